@@ -1,0 +1,99 @@
+#include "engine.h"
+
+#include "core/util/log.h"
+#include "core/platform/messenger.h"
+#include "core/util/service_container.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "qml_plugin_imports.inc"
+
+namespace vt {
+
+namespace {
+const QUrl kRootUrl(QStringLiteral("qrc:/qt/qml/Vantorell/Root/Root.qml"));
+}
+
+Engine::Engine(QQuickWindow* window, QStringList entryArgs, Messenger* messenger)
+    : QObject(window)
+    , m_window(window)
+    , m_entryArgs(std::move(entryArgs))
+    , m_messenger(messenger)
+    , m_container(std::make_unique<ServiceContainer>())
+    , m_qml(std::make_unique<QQmlEngine>())
+{
+    prepareQmlEngine(*m_qml, *m_container);
+}
+
+Engine::~Engine()
+{
+    delete m_root;
+    // The QML engine goes before the services its singletons point at.
+    m_qml.reset();
+    m_container.reset();
+}
+
+void Engine::prepareQmlEngine(QQmlEngine& engine, ServiceContainer& container)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    container.attachTo(&engine);
+}
+
+void Engine::start()
+{
+    auto task = startUp();
+    // Bound to this engine: the coroutine's frame holds no raw pointer past our lifetime
+    // because the engine outlives its window's event loop.
+    QCoro::connect(std::move(task), this, [] {});
+}
+
+QCoro::Task<> Engine::startUp()
+{
+    QPointer<Engine> self(this);
+    try {
+        // The full start-up sequence (stores, language, session) grows here step by step.
+        if (!self) {
+            co_return;
+        }
+        showRoot();
+    } catch (const std::exception& e) {
+        log::warn(u"[启动]", u"启动失败", QString::fromUtf8(e.what()));
+        if (self) {
+            Q_EMIT self->startFailed(QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void Engine::showRoot()
+{
+    QQmlComponent component(m_qml.get(), kRootUrl);
+    QObject* created = component.create();
+    if (!created) {
+        const QString error = component.errorString();
+        log::warn(u"[启动]", u"根界面加载失败", error);
+        Q_EMIT startFailed(error);
+        return;
+    }
+    m_root = qobject_cast<QQuickItem*>(created);
+    if (!m_root) {
+        delete created;
+        Q_EMIT startFailed(QStringLiteral("root is not an item"));
+        return;
+    }
+    QQuickItem* content = m_window->contentItem();
+    m_root->setParentItem(content);
+    m_root->setSize(content->size());
+    connect(content, &QQuickItem::widthChanged, m_root, [this, content] {
+        m_root->setWidth(content->width());
+    });
+    connect(content, &QQuickItem::heightChanged, m_root, [this, content] {
+        m_root->setHeight(content->height());
+    });
+    Q_EMIT rootShown();
+}
+
+} // namespace vt

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "vantorell_app.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <QCoroTask>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <memory>
+
+class QQmlEngine;
+class QQuickItem;
+class QQuickWindow;
+
+namespace vt {
+
+class Messenger;
+class ServiceContainer;
+
+// One QML engine, one service container and one messenger, bound to one window.
+// Child windows get an engine of their own.
+class VANTORELL_APP_EXPORT Engine : public QObject {
+    Q_OBJECT
+public:
+    Engine(QQuickWindow* window, QStringList entryArgs, Messenger* messenger);
+    ~Engine() override;
+
+    void start();
+
+    [[nodiscard]] QQmlEngine* qmlEngine() const { return m_qml.get(); }
+    [[nodiscard]] ServiceContainer& container() const { return *m_container; }
+    [[nodiscard]] QQuickWindow* window() const { return m_window; }
+    [[nodiscard]] QQuickItem* rootItem() const { return m_root; }
+    [[nodiscard]] const QStringList& entryArgs() const { return m_entryArgs; }
+
+    // Makes a QML engine that sees the app's modules and the container.
+    static void prepareQmlEngine(QQmlEngine& engine, ServiceContainer& container);
+
+Q_SIGNALS:
+    void rootShown();
+    void startFailed(const QString& error);
+
+private:
+    QCoro::Task<> startUp();
+    void showRoot();
+
+    QPointer<QQuickWindow> m_window;
+    QStringList m_entryArgs;
+    QPointer<Messenger> m_messenger;
+    std::unique_ptr<ServiceContainer> m_container;
+    std::unique_ptr<QQmlEngine> m_qml;
+    QPointer<QQuickItem> m_root;
+};
+
+} // namespace vt

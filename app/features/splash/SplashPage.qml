@@ -1,0 +1,6 @@
+import QtQuick
+
+// Shown until the session is ready.
+Rectangle {
+    color: "white"
+}

@@ -1,0 +1,23 @@
+#include "vantorell_app.h"
+
+#include "engine.h"
+
+#include "core/util/log.h"
+
+#include <QQuickWindow>
+
+namespace vt {
+
+Engine* startEngine(QQuickWindow* window, const QStringList& entryArgs, Messenger* messenger)
+{
+    static const bool handlerInstalled = [] {
+        log::installHandler();
+        return true;
+    }();
+    Q_UNUSED(handlerInstalled);
+    auto* engine = new Engine(window, entryArgs, messenger);
+    engine->start();
+    return engine;
+}
+
+} // namespace vt

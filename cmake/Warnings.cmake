@@ -1,0 +1,39 @@
+# Warnings on for our own targets; third-party headers come in as system includes.
+add_library(vt_warnings INTERFACE)
+target_compile_options(vt_warnings INTERFACE
+    $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wno-missing-field-initializers>)
+
+# vt_add_area(<target> [SOURCES ...] [LIBS ...])
+# One static library per area folder, linked whole into the vantorell_app shared library.
+set_property(GLOBAL PROPERTY VT_AREAS "")
+function(vt_add_area target)
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    if(NOT A_SOURCES)
+        file(GLOB A_SOURCES CONFIGURE_DEPENDS
+            ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    endif()
+    add_library(${target} STATIC ${A_SOURCES})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/app)
+    target_link_libraries(${target} PUBLIC ${A_LIBS} PRIVATE vt_warnings)
+    set_property(GLOBAL APPEND PROPERTY VT_AREAS ${target})
+endfunction()
+
+# vt_add_qml_area(<target> URI <uri> [QML_FILES ...] [SOURCES ...] [RESOURCES ...] [LIBS ...])
+# A feature or kit folder: a static library with its QML module (plugin linked statically).
+function(vt_add_qml_area target)
+    cmake_parse_arguments(A "" "URI" "QML_FILES;SOURCES;RESOURCES;LIBS" ${ARGN})
+    add_library(${target} STATIC)
+    qt_add_qml_module(${target}
+        URI ${A_URI}
+        VERSION 1.0
+        RESOURCE_PREFIX /qt/qml
+        QML_FILES ${A_QML_FILES}
+        SOURCES ${A_SOURCES}
+        RESOURCES ${A_RESOURCES}
+    )
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/app)
+    target_link_libraries(${target} PUBLIC ${A_LIBS} Qt6::Quick Qt6::Qml PRIVATE vt_warnings)
+    set_property(GLOBAL APPEND PROPERTY VT_AREAS ${target} ${target}plugin)
+    string(REPLACE "." "_" plugin_class "${A_URI}Plugin")
+    set_property(GLOBAL APPEND PROPERTY VT_QML_PLUGINS ${plugin_class})
+endfunction()

@@ -1,0 +1,10 @@
+#include "platform/platform.h"
+
+namespace vt::platform {
+
+QString osName()
+{
+    return QStringLiteral("linux");
+}
+
+} // namespace vt::platform

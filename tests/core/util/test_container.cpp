@@ -1,0 +1,111 @@
+#include "core/util/clock.h"
+#include "core/util/service_container.h"
+#include "manual_clock.h"
+
+#include <QCoroTimer>
+#include <QtTest>
+
+using vt::ServiceContainer;
+
+namespace {
+
+QStringList g_events;
+
+struct Leaf {
+    Leaf() { g_events << QStringLiteral("leaf+"); }
+    virtual ~Leaf() { g_events << QStringLiteral("leaf-"); }
+    virtual int value() const { return 1; }
+};
+
+struct Branch {
+    explicit Branch(ServiceContainer& c)
+        : leaf(c.get<Leaf>())
+    {
+        g_events << QStringLiteral("branch+");
+    }
+    ~Branch() { g_events << QStringLiteral("branch-"); }
+    Leaf& leaf;
+};
+
+struct FakeLeaf : Leaf {
+    int value() const override { return 42; }
+};
+
+struct Loop {
+    explicit Loop(ServiceContainer& c) { c.get<Loop>(); }
+};
+
+} // namespace
+
+class TestContainer : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void lazyCreationAndReverseDestruction()
+    {
+        g_events.clear();
+        {
+            ServiceContainer c;
+            QVERIFY(!c.has<Leaf>());
+            auto& b = c.get<Branch>();
+            QCOMPARE(&b, &c.get<Branch>());
+            QCOMPARE(&b.leaf, &c.get<Leaf>());
+        }
+        QCOMPARE(g_events, (QStringList{"leaf+", "branch+", "branch-", "leaf-"}));
+    }
+
+    void overrideBeforeFirstRead()
+    {
+        ServiceContainer c;
+        c.override<Leaf>(std::make_unique<FakeLeaf>());
+        QCOMPARE(c.get<Branch>().leaf.value(), 42);
+    }
+
+    void cycleIsAnError()
+    {
+        ServiceContainer c;
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, c.get<Loop>());
+    }
+
+    void manualClockDrivesTimersAndSleep()
+    {
+        vt::test::ManualClock clock(1000);
+        int fired = 0;
+        auto timer = clock.createTimer();
+        connect(timer.get(), &vt::ClockTimer::timeout, this, [&] { ++fired; });
+        timer->start(25'000);
+        clock.advance(24'999);
+        QCOMPARE(fired, 0);
+        clock.advance(1);
+        QCOMPARE(fired, 1);
+        clock.advance(50'000);
+        QCOMPARE(fired, 3);
+        timer->stop();
+        clock.advance(100'000);
+        QCOMPARE(fired, 3);
+
+        bool woke = false;
+        auto sleeper = [&]() -> QCoro::Task<> {
+            co_await clock.sleep(70'000);
+            woke = true;
+        }();
+        clock.advance(69'999);
+        QVERIFY(!woke);
+        clock.advance(1);
+        QVERIFY(woke);
+        QCOMPARE(clock.nowMs(), 1000 + 24'999 + 1 + 50'000 + 100'000 + 70'000);
+    }
+
+    void singleShotStopsWithItsContext()
+    {
+        vt::test::ManualClock clock;
+        int fired = 0;
+        auto* ctx = new QObject;
+        clock.singleShot(10, ctx, [&] { ++fired; });
+        delete ctx;
+        clock.advance(20);
+        QCOMPARE(fired, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestContainer)
+#include "test_container.moc"
