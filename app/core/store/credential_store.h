@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QSettings>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace vt {
+
+class SecretVault;
+
+// The process-wide key-value preference store. Every engine reads the same instance, so no
+// window overwrites another's keys. Reads come from memory and never wait; a write changes
+// the in-memory value at once and its task completes when the value is persisted.
+//
+// The protected keys ("authToken", "savedAccounts", "LoginAccount", "tunora.token") live only
+// in the OS credential vault; everything else in an INI file in the app config location.
+class CredentialStore : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        QString iniPath;                     // empty: "<AppConfigLocation>/preferences.ini"
+        std::shared_ptr<SecretVault> vault;  // empty: the OS vault (QtKeychain)
+    };
+
+    // Opens and loads the store once per process; later calls answer the same instance.
+    static QCoro::Task<CredentialStore*> init();
+    static QCoro::Task<CredentialStore*> init(Options options);
+    // Throws std::logic_error "CredentialStore 尚未初始化：请在 main() 中先 await
+    // CredentialStore.init()" before init has completed.
+    static CredentialStore& instance();
+    [[nodiscard]] static bool isInitialised();
+    // Tests: forget the instance so the next init opens the files again.
+    static void resetForTests();
+
+    [[nodiscard]] static bool isProtectedKey(const QString& key);
+
+    [[nodiscard]] std::optional<QString> getString(const QString& key) const;
+    QCoro::Task<bool> setString(const QString& key, std::optional<QString> value);
+    // A JSON object, or nullopt when absent, empty, malformed or not an object.
+    [[nodiscard]] std::optional<QJsonObject> getJson(const QString& key) const;
+    QCoro::Task<bool> setJson(const QString& key, std::optional<QJsonObject> value);
+    [[nodiscard]] bool getBool(const QString& key) const;
+    QCoro::Task<bool> setBool(const QString& key, bool value);
+    QCoro::Task<bool> remove(const QString& key);
+    // Keys of the plain preference file.
+    [[nodiscard]] QStringList keys() const;
+
+    [[nodiscard]] std::optional<QString> language() const;
+    [[nodiscard]] std::optional<QString> cid() const;
+    [[nodiscard]] std::optional<QString> clientId() const;
+    [[nodiscard]] std::optional<QString> authToken() const;
+    [[nodiscard]] std::optional<QString> cidVoip() const;
+    [[nodiscard]] std::optional<QString> cidVoipReported() const;
+    [[nodiscard]] QString lastUserId() const;
+    [[nodiscard]] std::optional<QJsonObject> userInfo() const;
+    [[nodiscard]] std::optional<QJsonObject> appSetting() const;
+    [[nodiscard]] std::optional<QJsonObject> globalConfig() const;
+    [[nodiscard]] bool hasSession() const;
+
+    QCoro::Task<bool> saveClientId(const QString& id);
+    QCoro::Task<bool> saveAuthToken(const QString& token);
+    QCoro::Task<bool> saveCidVoipReported(const QString& id);
+    QCoro::Task<bool> saveLastUserId(const QString& id);
+    QCoro::Task<bool> saveLanguage(std::optional<QString> code);
+    QCoro::Task<bool> saveUserInfo(const QJsonObject& json);
+    QCoro::Task<bool> saveAppSetting(const QJsonObject& json);
+    QCoro::Task<bool> saveGlobalConfig(const QJsonObject& json);
+
+    [[nodiscard]] static QString chatBackgroundKey(const QString& conversationId);
+    struct ChatBackground {
+        bool filter = false;
+        QString image;
+    };
+    [[nodiscard]] ChatBackground chatBackground(const QString& conversationId) const;
+    QCoro::Task<bool> saveChatBackground(const QString& conversationId, const QString& path);
+    QCoro::Task<> clearChatBackgrounds();
+
+    // Removes "authToken", "userInfo" and "client_id", in that order.
+    QCoro::Task<> clearSession();
+
+    // True when protected keys are persisted in a real vault (false: kept in memory only).
+    [[nodiscard]] bool vaultAvailable() const;
+
+Q_SIGNALS:
+    void valueChanged(const QString& key);
+
+private:
+    explicit CredentialStore(Options options);
+    QCoro::Task<> load();
+
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace vt
