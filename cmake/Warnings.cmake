@@ -23,7 +23,9 @@ endfunction()
 function(vt_add_qml_area target)
     cmake_parse_arguments(A "" "URI" "QML_FILES;SOURCES;RESOURCES;LIBS" ${ARGN})
     add_library(${target} STATIC)
+    string(REPLACE "." "/" uri_path "${A_URI}")
     qt_add_qml_module(${target}
+        OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml/${uri_path}
         URI ${A_URI}
         VERSION 1.0
         RESOURCE_PREFIX /qt/qml
