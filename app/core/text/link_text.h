@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+// Clickable links in message text and the safety class of a link before it is opened.
+namespace vt::text {
+
+[[nodiscard]] const QRegularExpression& linkPattern();
+
+struct LinkSegment {
+    enum class Kind { plain, url };
+    Kind kind = Kind::plain;
+    // The text as written.
+    QString text;
+    // The address to open (links only): the text itself when it starts with "http://" or
+    // "https://", else "http://" followed by it.
+    QString url;
+
+    [[nodiscard]] bool isLink() const { return kind == Kind::url; }
+    friend bool operator==(const LinkSegment&, const LinkSegment&) = default;
+};
+
+[[nodiscard]] QList<LinkSegment> parseLinkSegments(const QString& text);
+
+// Declared in this order on purpose: callers dispatch on it.
+enum class LinkSafety { official, blocked, thirdParty };
+
+// What decides a link's class: the official root domains and the block list.
+struct LinkPolicy {
+    QStringList officialRoots;
+    // Lower-case words and domains; a link whose text contains one is blocked.
+    QStringList blockList;
+
+    // The product's web domain (setting VANTORELL_WEB_DOMAIN) and the root of `apiHost`;
+    // the block list from the setting VANTORELL_LINK_BLOCKLIST (comma separated).
+    [[nodiscard]] static LinkPolicy forApiHost(const QString& apiHost);
+    // The same for the configured API host.
+    [[nodiscard]] static LinkPolicy fromSettings();
+};
+
+// The last two dot-separated labels of a host (the whole host when it has two or fewer).
+[[nodiscard]] QString rootDomainOf(const QString& host);
+
+// The lower-case host of a URL, "" when there is none. Backslashes count as slashes, as
+// they do in browsers, so "https://a.com\@b.com" has the host "a.com".
+[[nodiscard]] QString hostOfUrl(const QString& url);
+
+[[nodiscard]] bool isOfficialLink(const QString& url, const LinkPolicy& policy);
+[[nodiscard]] bool isOfficialLink(const QString& url);
+[[nodiscard]] LinkSafety linkSafetyOf(const QString& url, const LinkPolicy& policy);
+[[nodiscard]] LinkSafety linkSafetyOf(const QString& url);
+
+} // namespace vt::text

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+
+#include <optional>
+
+// Message text: plain text in which emoji travel as tokens "[!1f600]" (hexadecimal code
+// points joined by "-"), and which may also arrive as HTML-like markup. These functions
+// keep no state.
+namespace vt::text {
+
+// "\[!([\w-]+)\]": captured group 1 is the code text.
+[[nodiscard]] const QRegularExpression& emojiTokenPattern();
+
+[[nodiscard]] QString richToPlainText(const QString& text);
+[[nodiscard]] QString richToSingleLine(const QString& text);
+[[nodiscard]] QString decodeHtmlEntities(const QString& text);
+
+// The one-line form used by conversation rows, notifications and copying: markup removed,
+// white space collapsed, emoji tokens turned into their characters.
+[[nodiscard]] QString previewText(const QString& text);
+
+// The characters of a code text such as "1f468-200d-1f469"; nullopt when any part is not
+// a hexadecimal code point (surrogates included) or the text is empty.
+[[nodiscard]] std::optional<QString> emojiCharOf(QStringView code);
+
+// The reverse of emojiCharOf: "1f468-200d-1f469" for those characters (lower case, no
+// padding), "" for an empty text.
+[[nodiscard]] QString emojiCodeOf(QStringView characters);
+// "[!" + emojiCodeOf(characters) + "]".
+[[nodiscard]] QString emojiTokenOf(QStringView characters);
+
+struct EmojiSegment {
+    enum class Kind { text, emoji };
+    Kind kind = Kind::text;
+    // A run of plain text, or the characters of one valid token.
+    QString text;
+
+    [[nodiscard]] bool isEmoji() const { return kind == Kind::emoji; }
+    friend bool operator==(const EmojiSegment&, const EmojiSegment&) = default;
+};
+
+[[nodiscard]] QList<EmojiSegment> parseEmojiSegments(const QString& text);
+
+} // namespace vt::text
