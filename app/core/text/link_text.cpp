@@ -34,7 +34,10 @@ QString buildLinkPattern()
     }
     const QString urlChars = QLatin1String(kUrlChars);
     const QString scheme = QStringLiteral(R"((?:https?://|www\.))") + urlChars + u'+';
-    const QString bare = QStringLiteral(R"((?:[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?\.)+)")
+    // A bare link never starts inside a word or an e-mail address (the walk below skips
+    // those anyway); saying so here keeps long words from costing quadratic time.
+    const QString bare = QStringLiteral(R"((?<![A-Za-z0-9_@.\-]))")
+        + QStringLiteral(R"((?:[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?\.)+)")
         + QStringLiteral("(?:") + alternatives.join(u'|') + QStringLiteral(")(?![A-Za-z0-9])")
         + QStringLiteral("(?:/") + urlChars + QStringLiteral("*)?");
     return scheme + u'|' + bare;
