@@ -1,0 +1,458 @@
+#include "core/net/api_client.h"
+
+#include "core/config/app_config.h"
+#include "core/net/network_access.h"
+#include "core/notify/notice_bus.h"
+#include "core/store/credential_store.h"
+#include "core/util/clock.h"
+#include "core/util/log.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QScopeGuard>
+
+#include <QCoroNetworkReply>
+
+namespace vt {
+
+namespace {
+
+QByteArray tokenDigest(const QString& token)
+{
+    return QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256);
+}
+
+QByteArray encodeBody(const QJsonValue& body)
+{
+    if (body.isObject()) {
+        return QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
+    }
+    if (body.isArray()) {
+        return QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
+    }
+    return {};
+}
+
+// "No connection was made": the only failure worth one more try.
+bool isConnectionError(QNetworkReply::NetworkError e)
+{
+    switch (e) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isBadReply(QNetworkReply::NetworkError e)
+{
+    return e == QNetworkReply::ProtocolFailure || e == QNetworkReply::ProtocolUnknownError
+        || e == QNetworkReply::ProtocolInvalidOperationError;
+}
+
+std::optional<QString> nonEmpty(std::optional<QString> v)
+{
+    if (v && v->isEmpty()) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+// Builds the form anew for each attempt; files are streamed from disk.
+QHttpMultiPart* buildMultipart(const MultipartForm& form)
+{
+    auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto& field : form.fields) {
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+            QStringLiteral("form-data; name=\"%1\"").arg(field.name));
+        part.setBody(field.value);
+        multi->append(part);
+    }
+    static const QMimeDatabase mimes;
+    for (const auto& file : form.files) {
+        const QString fileName
+            = !file.fileName.isEmpty() ? file.fileName : QFileInfo(file.path).fileName();
+        QString type = file.contentType;
+        if (type.isEmpty()) {
+            type = mimes.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).name();
+        }
+        QHttpPart part;
+        // Quotes and line breaks in outside file names would break the header.
+        QString safeName = fileName;
+        safeName.replace(u'"', u'_').replace(u'\r', u'_').replace(u'\n', u'_');
+        part.setRawHeader("Content-Disposition",
+            QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
+                .arg(file.name, safeName)
+                .toUtf8());
+        part.setHeader(QNetworkRequest::ContentTypeHeader, type);
+        if (file.path.isEmpty()) {
+            part.setBody(file.bytes);
+        } else {
+            auto* device = new QFile(file.path, multi);
+            if (!device->open(QIODevice::ReadOnly)) {
+                const QString error = device->errorString();
+                delete multi;
+                throw std::runtime_error(
+                    QStringLiteral("无法读取文件 %1：%2").arg(fileName, error).toStdString());
+            }
+            part.setBodyDevice(device);
+        }
+        multi->append(part);
+    }
+    return multi;
+}
+
+// Thrown by one attempt when no connection was made; becomes NetworkUnavailableException
+// unless the one retry succeeds.
+struct ConnectionFailure {
+    ApiException::RequestSession session;
+};
+
+} // namespace
+
+struct ApiClient::Request {
+    QString path; // normalised
+    QJsonValue body;
+    std::optional<MultipartForm> form;
+    qint64 timeoutMs = kDefaultTimeoutMs;
+    bool reloginOnSessionEnd = true;
+};
+
+ApiClient::ApiClient(ServiceContainer& container)
+    : ApiClient(container.get<AppConfig>(), CredentialStore::instance(), container.get<Clock>(),
+        container.get<NetworkAccess>().manager(), &container.get<NoticeBus>())
+{
+}
+
+ApiClient::ApiClient(const AppConfig& config, CredentialStore& store, Clock& clock,
+    QNetworkAccessManager& manager, NoticeBus* bus, QObject* parent)
+    : QObject(parent)
+    , m_apiBase(config.apiBase())
+    , m_apiOrigin(QUrl(config.apiBase()))
+    , m_store(store)
+    , m_clock(clock)
+    , m_manager(&manager)
+    , m_bus(bus)
+{
+    NetworkAccess::ensureTrustedCa();
+}
+
+ApiClient::~ApiClient() = default;
+
+QString ApiClient::normalizePath(const QString& path)
+{
+    if (path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://"))) {
+        return path;
+    }
+    return path.startsWith(u'/') ? path : QLatin1Char('/') + path;
+}
+
+QUrl ApiClient::urlFor(const QString& path) const
+{
+    const QString normalised = normalizePath(path);
+    if (normalised.startsWith(u'/')) {
+        return QUrl(m_apiBase + normalised);
+    }
+    return QUrl(normalised);
+}
+
+bool ApiClient::isApiOrigin(const QUrl& url) const
+{
+    return url.isValid()
+        && url.scheme().compare(m_apiOrigin.scheme(), Qt::CaseInsensitive) == 0
+        && url.host().compare(m_apiOrigin.host(), Qt::CaseInsensitive) == 0
+        && url.port(443) == m_apiOrigin.port(443);
+}
+
+QString ApiClient::systemLanguageCode()
+{
+    for (const QString& name : QLocale::system().uiLanguages()) {
+        const QLocale locale(name);
+        switch (locale.language()) {
+        case QLocale::Chinese: {
+            const auto t = locale.territory();
+            const bool traditional = locale.script() == QLocale::TraditionalChineseScript
+                || t == QLocale::Taiwan || t == QLocale::HongKong || t == QLocale::Macao;
+            return traditional ? QStringLiteral("zh-Hant") : QStringLiteral("zh-Hans");
+        }
+        case QLocale::English: return QStringLiteral("en");
+        case QLocale::Japanese: return QStringLiteral("ja");
+        case QLocale::Spanish: return QStringLiteral("es");
+        case QLocale::French: return QStringLiteral("fr");
+        case QLocale::German: return QStringLiteral("de");
+        default: break;
+        }
+    }
+    return QStringLiteral("en");
+}
+
+QList<QPair<QByteArray, QByteArray>> ApiClient::buildHeaders() const
+{
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (const auto token = nonEmpty(m_store.authToken())) {
+        headers.append({"Authorization", token->toUtf8()});
+    }
+    if (const auto id = nonEmpty(m_store.clientId())) {
+        headers.append({"clientId", id->toUtf8()});
+    }
+    if (const auto cid = nonEmpty(m_store.cid())) {
+        headers.append({"cid", cid->toUtf8()});
+    }
+    const auto language = nonEmpty(m_store.language());
+    headers.append({"accept-language", (language ? *language : systemLanguageCode()).toUtf8()});
+    return headers;
+}
+
+void ApiClient::applyHeaders(
+    QNetworkRequest& req, const QUrl& url, std::optional<QString>& sentToken) const
+{
+    const bool sameOrigin = isApiOrigin(url);
+    for (const auto& [name, value] : buildHeaders()) {
+        if (!sameOrigin && name != "accept-language") {
+            continue; // session headers go only to the API origin
+        }
+        req.setRawHeader(name, value);
+        if (name == "Authorization") {
+            sentToken = QString::fromUtf8(value);
+        }
+    }
+}
+
+QCoro::Task<ApiResponse> ApiClient::attempt(const Request& request)
+{
+    const QUrl url = urlFor(request.path);
+    QNetworkRequest req(url);
+    std::optional<QString> sentToken;
+    applyHeaders(req, url, sentToken);
+
+    ApiException::RequestSession session;
+    if (sentToken) {
+        session.tokenDigest = tokenDigest(*sentToken);
+    }
+    session.reloginAllowed = request.reloginOnSessionEnd;
+    auto fail = [&session](auto exception) -> ApiResponse {
+        exception.setRequestSession(session);
+        throw exception;
+    };
+
+    if (!m_manager) {
+        co_return fail(UnknownApiException());
+    }
+
+    QPointer<QNetworkReply> reply;
+    if (request.form) {
+        QHttpMultiPart* multi = buildMultipart(*request.form);
+        reply = m_manager->post(req, multi);
+        multi->setParent(reply);
+    } else {
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        reply = m_manager->post(req, encodeBody(request.body));
+    }
+    const auto releaseReply = qScopeGuard([&reply] {
+        if (reply) {
+            reply->deleteLater();
+        }
+    });
+
+    // JSON calls have a deadline; uploads an inactivity limit that restarts whenever bytes
+    // move in either direction.
+    bool timedOut = false;
+    std::unique_ptr<ClockTimer> limit = m_clock.createTimer();
+    limit->setSingleShot(true);
+    QObject::connect(limit.get(), &ClockTimer::timeout, reply.data(), [&timedOut, r = reply.data()] {
+        timedOut = true;
+        r->abort();
+    });
+    if (request.form) {
+        auto restart = [t = limit.get(), ms = request.timeoutMs](qint64, qint64) { t->start(ms); };
+        QObject::connect(reply.data(), &QNetworkReply::uploadProgress, limit.get(), restart);
+        QObject::connect(reply.data(), &QNetworkReply::downloadProgress, limit.get(), restart);
+    }
+    limit->start(request.timeoutMs);
+
+    QPointer<ApiClient> self(this);
+    co_await qCoro(reply.data()).waitForFinished();
+    limit.reset();
+    if (!self || !reply) {
+        co_return fail(UnknownApiException());
+    }
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const auto error = reply->error();
+    if (timedOut) {
+        co_return fail(NetworkUnavailableException(NetworkUnavailableException::timeoutMessage()));
+    }
+    if (status == 401) {
+        co_return fail(UnauthorizedException());
+    }
+    if (status > 499) {
+        co_return fail(ServerException());
+    }
+    if (status <= 0) {
+        if (isConnectionError(error)) {
+            throw ConnectionFailure{session};
+        }
+        if (isBadReply(error)) {
+            co_return fail(UnknownApiException(UnknownApiException::badReplyMessage(0)));
+        }
+        co_return fail(UnknownApiException());
+    }
+    const ApiResponse response = ApiResponse::fromJson(asStringKeyedMap(reply->readAll()));
+    if (auto failure = response.toException()) {
+        failure->setRequestSession(session);
+        failure->raise();
+    }
+    co_return response;
+}
+
+QCoro::Task<ApiResponse> ApiClient::execute(Request request)
+{
+    QPointer<ApiClient> self(this);
+    for (int attemptNo = 1;; ++attemptNo) {
+        bool retry = false;
+        try {
+            co_return co_await attempt(request);
+        } catch (const ConnectionFailure& e) {
+            if (attemptNo > 1) {
+                NetworkUnavailableException failure;
+                failure.setRequestSession(e.session);
+                throw failure;
+            }
+            retry = true;
+        }
+        if (retry) {
+            log::line(QStringLiteral("[网络] POST %1 连接失败，%2ms 后重试（第 1 次）")
+                          .arg(request.path)
+                          .arg(kRetryDelayMs));
+            co_await m_clock.sleep(kRetryDelayMs);
+            if (!self) {
+                throw UnknownApiException();
+            }
+        }
+    }
+}
+
+QCoro::Task<ApiResponse> ApiClient::checked(Request request, bool notify)
+{
+    std::unique_ptr<ApiException> failure;
+    QPointer<ApiClient> self(this);
+    try {
+        co_return co_await execute(std::move(request));
+    } catch (const ApiException& e) {
+        failure = e.clone();
+    }
+    if (notify && self) {
+        notifyError(*failure);
+    }
+    failure->raise();
+}
+
+void ApiClient::notifyError(const ApiException& error)
+{
+    if (!m_bus) {
+        return;
+    }
+    bool relogin = error.endsSession();
+    if (relogin && error.requestSession()) {
+        // Only the session the app holds now can end: a late reply from before an account
+        // switch, or a sign-in to another account, only shows its message.
+        const auto& session = *error.requestSession();
+        const auto current = nonEmpty(m_store.authToken());
+        relogin = session.reloginAllowed && session.tokenDigest && current
+            && *session.tokenDigest == tokenDigest(*current);
+    }
+    if (relogin) {
+        m_bus->requireRelogin(error.message());
+    } else {
+        m_bus->toast(error.message());
+    }
+}
+
+QCoro::Task<ApiResponse> ApiClient::send(
+    QString path, QJsonValue body, std::optional<qint64> timeoutMs)
+{
+    Request r{normalizePath(path), std::move(body), std::nullopt,
+        timeoutMs.value_or(kDefaultTimeoutMs), true};
+    co_return co_await checked(std::move(r), false);
+}
+
+QCoro::Task<ApiResponse> ApiClient::post(QString path, QJsonValue body, ApiCallOptions options)
+{
+    Request r{normalizePath(path), std::move(body), std::nullopt,
+        options.timeoutMs.value_or(kDefaultTimeoutMs), options.reloginOnSessionEnd};
+    co_return co_await checked(std::move(r), options.notify);
+}
+
+QCoro::Task<> ApiClient::postVoid(QString path, QJsonValue body, ApiCallOptions options)
+{
+    co_await post(std::move(path), std::move(body), options);
+}
+
+QCoro::Task<QJsonObject> ApiClient::postMap(QString path, QJsonValue body, ApiCallOptions options)
+{
+    const ApiResponse r = co_await post(std::move(path), std::move(body), options);
+    co_return r.dataAsMap();
+}
+
+QCoro::Task<QJsonArray> ApiClient::postList(QString path, QJsonValue body)
+{
+    const ApiResponse r = co_await post(std::move(path), std::move(body), {});
+    co_return r.data.isArray() ? r.data.toArray() : QJsonArray{};
+}
+
+QCoro::Task<QList<QJsonObject>> ApiClient::postListMaps(QString path, QJsonValue body)
+{
+    const QJsonArray list = co_await postList(std::move(path), std::move(body));
+    QList<QJsonObject> maps;
+    for (const auto& item : list) {
+        if (item.isObject()) {
+            maps.append(item.toObject());
+        }
+    }
+    co_return maps;
+}
+
+QCoro::Task<ApiPage> ApiClient::postPage(QString path, QJsonValue body)
+{
+    const ApiResponse r = co_await post(std::move(path), std::move(body), {});
+    ApiPage page;
+    page.count = r.count;
+    if (r.data.isArray()) {
+        for (const auto& item : r.data.toArray()) {
+            if (item.isObject()) {
+                page.rows.append(item.toObject());
+            }
+        }
+    }
+    co_return page;
+}
+
+QCoro::Task<ApiResponse> ApiClient::uploadEnvelope(QString path, MultipartForm form)
+{
+    Request r{normalizePath(path), {}, std::move(form), kDefaultTimeoutMs, true};
+    co_return co_await checked(std::move(r), true);
+}
+
+QCoro::Task<QJsonObject> ApiClient::upload(MultipartForm form)
+{
+    const ApiResponse r
+        = co_await uploadEnvelope(QStringLiteral("/common/upload/uploadFile"), std::move(form));
+    co_return r.dataAsMap();
+}
+
+} // namespace vt
