@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSettings>
 #include <QString>
+#include <QVariant>
 
 #include <QCoroTask>
 
@@ -26,8 +27,12 @@ class CredentialStore : public QObject {
 public:
     struct Options {
         QString iniPath;                     // empty: "<AppConfigLocation>/preferences.ini"
-        std::shared_ptr<SecretVault> vault;  // empty: the OS vault (QtKeychain)
+        // empty: the OS vault (QtKeychain); in test mode (QStandardPaths) one in-memory vault
+        // per process, so tests never touch the user's credential vault.
+        std::shared_ptr<SecretVault> vault;
     };
+
+    ~CredentialStore() override;
 
     // Opens and loads the store once per process; later calls answer the same instance.
     static QCoro::Task<CredentialStore*> init();
@@ -42,6 +47,9 @@ public:
     [[nodiscard]] static bool isProtectedKey(const QString& key);
 
     [[nodiscard]] std::optional<QString> getString(const QString& key) const;
+    // Every write returns false only when persisting failed; the in-memory value keeps the
+    // change either way. Without a reachable vault, protected keys are kept in memory for the
+    // session (that is not a failure, see vaultAvailable()).
     QCoro::Task<bool> setString(const QString& key, std::optional<QString> value);
     // A JSON object, or nullopt when absent, empty, malformed or not an object.
     [[nodiscard]] std::optional<QJsonObject> getJson(const QString& key) const;
@@ -90,10 +98,13 @@ public:
 
 Q_SIGNALS:
     void valueChanged(const QString& key);
+    // Emitted once the store is open and loaded (wakes concurrent callers of init).
+    void opened();
 
 private:
     explicit CredentialStore(Options options);
     QCoro::Task<> load();
+    QCoro::Task<bool> store(const QString& key, std::optional<QVariant> value);
 
     struct Private;
     std::unique_ptr<Private> d;

@@ -1,0 +1,333 @@
+#include "core/store/credential_store.h"
+#include "core/store/memory_vault.h"
+#include "test_env.h"
+
+#include <QFile>
+#include <QtTest>
+
+using vt::CredentialStore;
+using vt::MemoryVault;
+
+namespace {
+
+const QStringList kProtected{QStringLiteral("authToken"), QStringLiteral("savedAccounts"),
+    QStringLiteral("LoginAccount"), QStringLiteral("tunora.token")};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestCredentialStore : public QObject {
+    Q_OBJECT
+
+    QString m_ini;
+    std::shared_ptr<MemoryVault> m_vault;
+
+    // Opens the store as a new process would (same files, same vault).
+    CredentialStore& reopen()
+    {
+        CredentialStore::resetForTests();
+        return *QCoro::waitFor(CredentialStore::init({m_ini, m_vault}));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        vt::test::isolateStorage();
+        m_ini = vt::test::freshDir(QStringLiteral("store")) + QStringLiteral("/prefs.ini");
+        m_vault = std::make_shared<MemoryVault>();
+        CredentialStore::resetForTests();
+    }
+
+    void cleanup() { CredentialStore::resetForTests(); }
+
+    void readBeforeInitFails()
+    {
+        QVERIFY(!CredentialStore::isInitialised());
+        try {
+            (void)CredentialStore::instance();
+            QFAIL("instance() before init must throw");
+        } catch (const std::logic_error& e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                QStringLiteral(
+                    "CredentialStore 尚未初始化：请在 main() 中先 await CredentialStore.init()"));
+        }
+        reopen();
+        QVERIFY(CredentialStore::isInitialised());
+        QCOMPARE(&CredentialStore::instance(), QCoro::waitFor(CredentialStore::init()));
+    }
+
+    void plainValuesSurviveRestart_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("slash in id") << "chat-bg-info12/34" << "a";
+        QTest::newRow("backslash, percent, blank") << "x\\y%2F z" << "b";
+        QTest::newRow("non-ascii key") << "群聊设置" << "值";
+        QTest::newRow("json with commas") << "globalConfig" << R"({"a":1,"b":[1,2],"c":"x, y"})";
+        QTest::newRow("looks like a variant") << "k" << "@Variant(abc)";
+        QTest::newRow("empty value") << "k" << "";
+    }
+    void plainValuesSurviveRestart()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        auto& s = reopen();
+        QVERIFY(QCoro::waitFor(s.setString(key, value)));
+        QCOMPARE(s.getString(key), std::optional<QString>(value));
+        auto& again = reopen();
+        QCOMPARE(again.getString(key), std::optional<QString>(value));
+        QCOMPARE(again.keys(), QStringList{key});
+        QVERIFY(QCoro::waitFor(again.setString(key, std::nullopt)));
+        QCOMPARE(reopen().getString(key), std::nullopt);
+    }
+
+    void booleansSurviveRestart()
+    {
+        auto& s = reopen();
+        QVERIFY(!s.getBool(QStringLiteral("fullScreenCallHintShown")));
+        QVERIFY(QCoro::waitFor(s.setBool(QStringLiteral("fullScreenCallHintShown"), true)));
+        QVERIFY(QCoro::waitFor(s.setBool(QStringLiteral("other"), false)));
+        QVERIFY(s.getBool(QStringLiteral("fullScreenCallHintShown")));
+        auto& again = reopen();
+        QVERIFY(again.getBool(QStringLiteral("fullScreenCallHintShown")));
+        QVERIFY(!again.getBool(QStringLiteral("other")));
+        QCOMPARE(again.getString(QStringLiteral("other")), QStringLiteral("false"));
+    }
+
+    void getJson_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<int>("size");
+        QTest::newRow("object") << R"({"a":1})" << true << 1;
+        QTest::newRow("empty object") << "{}" << true << 0;
+        QTest::newRow("list") << "[1,2]" << false << 0;
+        QTest::newRow("number") << "42" << false << 0;
+        QTest::newRow("empty text") << "" << false << 0;
+        QTest::newRow("malformed") << "{\"a\":" << false << 0;
+        QTest::newRow("trailing garbage") << "{} x" << false << 0;
+    }
+    void getJson()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, present);
+        QFETCH(int, size);
+        auto& s = reopen();
+        for (const QString& key : {QStringLiteral("appSetting"), QStringLiteral("LoginAccount")}) {
+            QVERIFY(QCoro::waitFor(s.setString(key, stored)));
+            const auto got = s.getJson(key);
+            QCOMPARE(got.has_value(), present);
+            if (got) {
+                QCOMPARE(got->size(), size);
+            }
+        }
+    }
+
+    void malformedJsonIsOverwrittenByNextWrite()
+    {
+        auto& s = reopen();
+        for (const QString& key : {QStringLiteral("clearedChats"), QStringLiteral("savedAccounts")}) {
+            QVERIFY(QCoro::waitFor(s.setString(key, QStringLiteral("{not json"))));
+        }
+        auto& again = reopen();
+        for (const QString& key : {QStringLiteral("clearedChats"), QStringLiteral("savedAccounts")}) {
+            QCOMPARE(again.getJson(key), std::nullopt);
+            QVERIFY(QCoro::waitFor(again.setJson(key, QJsonObject{{QStringLiteral("k"), 1}})));
+        }
+        auto& third = reopen();
+        for (const QString& key : {QStringLiteral("clearedChats"), QStringLiteral("savedAccounts")}) {
+            QCOMPARE(third.getJson(key), QJsonObject({{QStringLiteral("k"), 1}}));
+        }
+    }
+
+    void protectedKeysLiveOnlyInTheVault()
+    {
+        auto& s = reopen();
+        QVERIFY(s.vaultAvailable());
+        for (const QString& key : kProtected) {
+            QVERIFY(CredentialStore::isProtectedKey(key));
+            QVERIFY(QCoro::waitFor(s.setString(key, QStringLiteral("SECRET-") + key)));
+        }
+        QVERIFY(QCoro::waitFor(s.setString(QStringLiteral("language"), QStringLiteral("en"))));
+        const QByteArray ini = fileBytes(m_ini);
+        QVERIFY(ini.contains("language"));
+        QVERIFY(!ini.contains("SECRET"));
+        for (const QString& key : kProtected) {
+            QVERIFY2(!ini.contains(key.toUtf8()), qPrintable(key));
+            QCOMPARE(m_vault->contents().value(key), QStringLiteral("SECRET-") + key);
+        }
+        QVERIFY(!s.keys().contains(QStringLiteral("authToken")));
+        auto& again = reopen();
+        for (const QString& key : kProtected) {
+            QCOMPARE(again.getString(key), QStringLiteral("SECRET-") + key);
+        }
+    }
+
+    void withoutVaultSecretsStayInMemory()
+    {
+        m_vault = std::make_shared<MemoryVault>(false);
+        auto& s = reopen();
+        QVERIFY(!s.vaultAvailable());
+        for (const QString& key : kProtected) {
+            QVERIFY(QCoro::waitFor(s.setString(key, QStringLiteral("SECRET-") + key)));
+            QCOMPARE(s.getString(key), QStringLiteral("SECRET-") + key);
+        }
+        QVERIFY(s.hasSession());
+        QVERIFY(QCoro::waitFor(s.setString(QStringLiteral("language"), QStringLiteral("en"))));
+        const QByteArray ini = fileBytes(m_ini);
+        QVERIFY(!ini.isEmpty());
+        QVERIFY(!ini.contains("SECRET"));
+        QVERIFY(m_vault->contents().isEmpty());
+        // Nothing was written anywhere, so the next run starts signed out.
+        auto& again = reopen();
+        QVERIFY(!again.hasSession());
+        QCOMPARE(again.getString(QStringLiteral("savedAccounts")), std::nullopt);
+        QCOMPARE(again.language(), QStringLiteral("en"));
+    }
+
+    void secretFoundInPlainFileIsScrubbed()
+    {
+        {
+            QSettings raw(m_ini, QSettings::IniFormat);
+            raw.setValue(QStringLiteral("authToken"), QStringLiteral("LEAKED"));
+            raw.setValue(QStringLiteral("language"), QStringLiteral("fr"));
+        }
+        auto& s = reopen();
+        QCOMPARE(s.authToken(), std::nullopt);
+        QCOMPARE(s.language(), QStringLiteral("fr"));
+        QVERIFY(!fileBytes(m_ini).contains("LEAKED"));
+    }
+
+    void hasSessionNeedsNonEmptyToken_data()
+    {
+        QTest::addColumn<std::optional<QString>>("token");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("absent") << std::optional<QString>() << false;
+        QTest::newRow("empty") << std::optional<QString>(QString()) << false;
+        QTest::newRow("token") << std::optional<QString>(QStringLiteral("t")) << true;
+    }
+    void hasSessionNeedsNonEmptyToken()
+    {
+        QFETCH(std::optional<QString>, token);
+        QFETCH(bool, expected);
+        auto& s = reopen();
+        QVERIFY(QCoro::waitFor(s.setString(QStringLiteral("authToken"), token)));
+        QCOMPARE(s.hasSession(), expected);
+    }
+
+    void writeIsVisibleBeforeItCompletes()
+    {
+        auto& s = reopen();
+        QSignalSpy changed(&s, &CredentialStore::valueChanged);
+        (void)s.saveAuthToken(QStringLiteral("tok"));
+        (void)s.saveClientId(QStringLiteral("c1"));
+        QCOMPARE(s.authToken(), QStringLiteral("tok"));
+        QCOMPARE(s.clientId(), QStringLiteral("c1"));
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(changed.at(0).at(0).toString(), QStringLiteral("authToken"));
+    }
+
+    void clearSessionLeavesOtherKeys()
+    {
+        auto& s = reopen();
+        QCoro::waitFor(s.saveAuthToken(QStringLiteral("tok")));
+        QCoro::waitFor(s.saveUserInfo(QJsonObject{{QStringLiteral("user_id"), QStringLiteral("1")}}));
+        QCoro::waitFor(s.saveClientId(QStringLiteral("c1")));
+        QCoro::waitFor(s.saveLanguage(QStringLiteral("ja")));
+        QCoro::waitFor(s.saveAppSetting(QJsonObject{{QStringLiteral("voiceStatus"), false}}));
+        QCoro::waitFor(s.saveGlobalConfig(QJsonObject{{QStringLiteral("demon_mode"), true}}));
+        QCoro::waitFor(s.setString(QStringLiteral("savedAccounts"), QStringLiteral("[]")));
+        QCoro::waitFor(s.setString(QStringLiteral("LoginAccount"), QStringLiteral("{}")));
+        QCoro::waitFor(s.saveChatBackground(QStringLiteral("c/9"), QStringLiteral("/p.png")));
+
+        QCoro::waitFor(s.clearSession());
+        auto& again = reopen();
+        QCOMPARE(again.authToken(), std::nullopt);
+        QCOMPARE(again.userInfo(), std::nullopt);
+        QCOMPARE(again.clientId(), std::nullopt);
+        QVERIFY(!again.hasSession());
+        QCOMPARE(again.language(), QStringLiteral("ja"));
+        QVERIFY(again.appSetting().has_value());
+        QVERIFY(again.globalConfig().has_value());
+        QCOMPARE(again.getString(QStringLiteral("savedAccounts")), QStringLiteral("[]"));
+        QCOMPARE(again.getString(QStringLiteral("LoginAccount")), QStringLiteral("{}"));
+        QCOMPARE(again.chatBackground(QStringLiteral("c/9")).image, QStringLiteral("/p.png"));
+    }
+
+    void saveLanguageNoneFollowsSystem()
+    {
+        auto& s = reopen();
+        QCoro::waitFor(s.saveLanguage(QStringLiteral("de")));
+        QCoro::waitFor(s.saveLanguage(std::nullopt));
+        QCOMPARE(reopen().language(), std::nullopt);
+    }
+
+    void lastUserIdDefaultsToEmpty()
+    {
+        auto& s = reopen();
+        QCOMPARE(s.lastUserId(), QString());
+        QCoro::waitFor(s.saveLastUserId(QStringLiteral("42")));
+        QCOMPARE(reopen().lastUserId(), QStringLiteral("42"));
+    }
+
+    void chatBackground_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("filter");
+        QTest::addColumn<QString>("image");
+        QTest::newRow("missing") << QString() << false << "";
+        QTest::newRow("text 1") << R"({"filter":"1","image":"/a.png"})" << true << "/a.png";
+        QTest::newRow("number 1") << R"({"filter":1})" << true << "";
+        QTest::newRow("number 1.0") << R"({"filter":1.0})" << true << "";
+        QTest::newRow("bool true") << R"({"filter":true})" << true << "";
+        QTest::newRow("text true") << R"({"filter":"true"})" << false << "";
+        QTest::newRow("number 2") << R"({"filter":2})" << false << "";
+        QTest::newRow("malformed") << R"({"filter":)" << false << "";
+    }
+    void chatBackground()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, filter);
+        QFETCH(QString, image);
+        auto& s = reopen();
+        const QString id = QStringLiteral("conv/1");
+        if (!stored.isNull()) {
+            QCoro::waitFor(s.setString(CredentialStore::chatBackgroundKey(id), stored));
+        }
+        const auto bg = s.chatBackground(id);
+        QCOMPARE(bg.filter, filter);
+        QCOMPARE(bg.image, image);
+    }
+
+    void clearChatBackgroundsOnlyThose()
+    {
+        auto& s = reopen();
+        QCOMPARE(CredentialStore::chatBackgroundKey(QStringLiteral("7")), QStringLiteral("chat-bg-info7"));
+        QCoro::waitFor(s.saveChatBackground(QStringLiteral("1"), QStringLiteral("/1.png")));
+        QCoro::waitFor(s.saveChatBackground(QStringLiteral("g/2"), QStringLiteral("/2.png")));
+        QCoro::waitFor(s.saveLanguage(QStringLiteral("en")));
+        QCOMPARE(s.chatBackground(QStringLiteral("g/2")).filter, false);
+        QCoro::waitFor(s.clearChatBackgrounds());
+        QCOMPARE(reopen().keys(), QStringList{QStringLiteral("language")});
+    }
+
+    void defaultVaultInTestModeIsSharedInMemory()
+    {
+        CredentialStore::resetForTests();
+        auto* s = QCoro::waitFor(CredentialStore::init({m_ini, {}}));
+        QVERIFY(s->vaultAvailable());
+        QCoro::waitFor(s->saveAuthToken(QStringLiteral("shared")));
+        CredentialStore::resetForTests();
+        s = QCoro::waitFor(CredentialStore::init({m_ini, {}}));
+        QCOMPARE(s->authToken(), QStringLiteral("shared"));
+        QCoro::waitFor(s->clearSession());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCredentialStore)
+#include "test_credential_store.moc"

@@ -1,0 +1,134 @@
+#include "core/store/credential_store.h"
+#include "core/store/keychain_vault.h"
+#include "test_env.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QtTest>
+
+using vt::CredentialStore;
+using vt::KeychainVault;
+
+// Against the real Secret Service (gnome-keyring) that scripts/with-session-bus starts.
+class TestKeychainStore : public QObject {
+    Q_OBJECT
+
+    QString m_ini;
+    QString m_service;
+    bool m_noService = false;
+
+    CredentialStore& reopen()
+    {
+        CredentialStore::resetForTests();
+        return *QCoro::waitFor(
+            CredentialStore::init({m_ini, std::make_shared<KeychainVault>(m_service)}));
+    }
+
+    const QStringList m_protected{QStringLiteral("authToken"), QStringLiteral("savedAccounts"),
+        QStringLiteral("LoginAccount"), QStringLiteral("tunora.token")};
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_noService = qEnvironmentVariableIsSet("VT_TEST_NO_SECRET_SERVICE");
+        if (!m_noService && qEnvironmentVariableIsEmpty("VANTORELL_INNER_BUS")) {
+            QSKIP("needs the Secret Service of scripts/with-session-bus");
+        }
+        vt::test::isolateStorage();
+        m_ini = vt::test::freshDir(QStringLiteral("keychain")) + QStringLiteral("/prefs.ini");
+        // Own service name per run, so parallel test programs never share entries.
+        m_service = QStringLiteral("Vantorell-test-%1").arg(QCoreApplication::applicationPid());
+    }
+
+    void init()
+    {
+        if (m_noService && !QByteArray(QTest::currentTestFunction()).startsWith("noSecretService")) {
+            QSKIP("runs with a Secret Service");
+        }
+    }
+
+    // Run with a session bus address that leads nowhere: QtKeychain cannot reach any vault.
+    void noSecretServiceKeepsSecretsInMemory()
+    {
+        if (!m_noService) {
+            QSKIP("runs only without a Secret Service");
+        }
+        auto& s = reopen();
+        QVERIFY(!s.vaultAvailable());
+        for (const QString& key : m_protected) {
+            QVERIFY(QCoro::waitFor(s.setString(key, QStringLiteral("SECRET-") + key)));
+            QCOMPARE(s.getString(key), QStringLiteral("SECRET-") + key);
+        }
+        QVERIFY(QCoro::waitFor(s.saveLanguage(QStringLiteral("en"))));
+        QFile ini(m_ini);
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(!ini.readAll().contains("SECRET"));
+        auto& again = reopen();
+        QVERIFY(!again.hasSession());
+        QCOMPARE(again.language(), QStringLiteral("en"));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_service.isEmpty() || m_noService) {
+            return;
+        }
+        auto& s = reopen();
+        for (const QString& key : m_protected) {
+            QCoro::waitFor(s.remove(key));
+        }
+        CredentialStore::resetForTests();
+    }
+
+    void protectedKeysSurviveRestartOnlyInTheVault()
+    {
+        auto& s = reopen();
+        QVERIFY2(s.vaultAvailable(), "the session's gnome-keyring is not reachable or locked");
+        for (const QString& key : m_protected) {
+            QVERIFY(QCoro::waitFor(s.setString(key, QStringLiteral("{\"v\":\"SECRET-%1\"}").arg(key))));
+        }
+        QVERIFY(QCoro::waitFor(s.saveLanguage(QStringLiteral("en"))));
+
+        QFile ini(m_ini);
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray bytes = ini.readAll();
+        QVERIFY(bytes.contains("language"));
+        QVERIFY(!bytes.contains("SECRET"));
+        for (const QString& key : m_protected) {
+            QVERIFY2(!bytes.contains(key.toUtf8()), qPrintable(key));
+        }
+
+        auto& again = reopen();
+        QVERIFY(again.vaultAvailable());
+        for (const QString& key : m_protected) {
+            QCOMPARE(again.getJson(key), QJsonObject({{QStringLiteral("v"), QStringLiteral("SECRET-") + key}}));
+        }
+        QVERIFY(again.hasSession());
+    }
+
+    void unawaitedWritesLandInOrder()
+    {
+        auto& s = reopen();
+        // Not awaited: reads see the newest value at once, the vault ends with the last one.
+        (void)s.saveAuthToken(QStringLiteral("first"));
+        (void)s.saveAuthToken(QStringLiteral("second"));
+        QCOMPARE(s.authToken(), QStringLiteral("second"));
+        QVERIFY(QCoro::waitFor(s.saveAuthToken(QStringLiteral("third"))));
+        QCOMPARE(reopen().authToken(), QStringLiteral("third"));
+    }
+
+    void removedKeysStayRemoved()
+    {
+        auto& s = reopen();
+        QCoro::waitFor(s.saveAuthToken(QStringLiteral("t")));
+        QCoro::waitFor(s.clearSession());
+        QVERIFY(QCoro::waitFor(s.remove(QStringLiteral("tunora.token"))));
+        auto& again = reopen();
+        QCOMPARE(again.authToken(), std::nullopt);
+        QCOMPARE(again.getString(QStringLiteral("tunora.token")), std::nullopt);
+        QVERIFY(again.getString(QStringLiteral("savedAccounts")).has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeychainStore)
+#include "test_keychain_store.moc"
