@@ -12,28 +12,50 @@ constexpr qint64 maxBodyBytes = 512LL * 1024 * 1024;
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 413: return "Content Too Large";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "Status";
+    case 100:
+        return "Continue";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 413:
+        return "Content Too Large";
+    case 429:
+        return "Too Many Requests";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
+    default:
+        return "Status";
     }
 }
 
@@ -124,7 +146,7 @@ bool HttpConnection::readHeaders()
     const QList<QByteArray> lines = m_buffer.left(end).split('\n');
     m_buffer.remove(0, end + 4);
 
-    m_request = RecordedRequest{};
+    m_request = RecordedRequest {};
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
     if (first.size() != 3 || !first.at(2).startsWith("HTTP/1.")) {
         reject(400);
@@ -202,8 +224,8 @@ bool HttpConnection::readBody()
             return false;
         }
         QByteArray sizeText = m_buffer.mid(pos, lineEnd - pos);
-        sizeText = sizeText.left(sizeText.indexOf(';') < 0 ? sizeText.size()
-                                                            : sizeText.indexOf(';'));
+        sizeText
+            = sizeText.left(sizeText.indexOf(';') < 0 ? sizeText.size() : sizeText.indexOf(';'));
         bool ok = false;
         const qint64 size = sizeText.trimmed().toLongLong(&ok, 16);
         if (!ok || size < 0 || body.size() + size > maxBodyBytes) {
@@ -213,8 +235,8 @@ bool HttpConnection::readBody()
         pos = lineEnd + 2;
         if (size == 0) {
             // Trailers end with an empty line.
-            const qsizetype trailerEnd = m_buffer.mid(pos, 2) == "\r\n" ? pos
-                : m_buffer.indexOf("\r\n\r\n", pos);
+            const qsizetype trailerEnd
+                = m_buffer.mid(pos, 2) == "\r\n" ? pos : m_buffer.indexOf("\r\n\r\n", pos);
             if (trailerEnd < 0) {
                 return false;
             }
@@ -249,7 +271,15 @@ void HttpConnection::respond(const ScriptedReply& reply)
         return;
     }
     if (reply.drop) {
-        drop();
+        // Closing with no byte sent would let Qt's HTTP stack quietly send the request again
+        // on a new connection; closing inside the promised body is seen as the connection
+        // lost mid-reply, once.
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
+            + reasonPhrase(reply.status) + "\r\nContent-Length: "
+            + QByteArray::number(reply.body.size() + 1) + "\r\n\r\n" + reply.body;
+        m_socket->write(out);
+        m_stage = Stage::Gone;
+        m_socket->disconnectFromHost();
         return;
     }
     writeReply(reply, m_closeAfter);

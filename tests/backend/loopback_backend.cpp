@@ -53,15 +53,14 @@ bool LoopbackBackend::start(quint16 port)
     config.setPrivateKey(certificates.key);
     config.setPeerVerifyMode(QSslSocket::VerifyNone);
     config.setProtocol(QSsl::TlsV1_2OrLater);
-    config.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
+    config.setAllowedNextProtocols({ QSslConfiguration::NextProtocolHttp1_1 });
 
     m_server = new QSslServer(this);
     m_server->setSslConfiguration(config);
-    connect(m_server, &QTcpServer::pendingConnectionAvailable, this,
-            &LoopbackBackend::onEncrypted);
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &LoopbackBackend::onEncrypted);
     if (!m_server->listen(QHostAddress::LocalHost, port)) {
         qWarning("loopback backend: cannot listen on port %u: %s", unsigned(port),
-                 qPrintable(m_server->errorString()));
+            qPrintable(m_server->errorString()));
         delete m_server;
         m_server = nullptr;
         return false;
@@ -69,8 +68,8 @@ bool LoopbackBackend::start(quint16 port)
     m_port = m_server->serverPort();
 
     // The TLS is ours: the websocket server only speaks the protocol over our sockets.
-    m_wsServer = new QWebSocketServer(QStringLiteral("vantorell-backend"),
-                                      QWebSocketServer::NonSecureMode, this);
+    m_wsServer = new QWebSocketServer(
+        QStringLiteral("vantorell-backend"), QWebSocketServer::NonSecureMode, this);
     connect(m_wsServer, &QWebSocketServer::newConnection, this, &LoopbackBackend::onWebSocket);
     return true;
 }
@@ -148,16 +147,16 @@ void LoopbackBackend::queueReply(const QString& path, const ScriptedReply& reply
     m_queued[normalized(path)].append(reply);
 }
 
-void LoopbackBackend::setHandler(const QString& path,
-                                 std::function<ScriptedReply(const RecordedRequest&)> handler)
+void LoopbackBackend::setHandler(
+    const QString& path, std::function<ScriptedReply(const RecordedRequest&)> handler)
 {
     m_handlers.insert(normalized(path), std::move(handler));
 }
 
-void LoopbackBackend::serveFile(const QString& path, const QByteArray& bytes,
-                                const QByteArray& contentType)
+void LoopbackBackend::serveFile(
+    const QString& path, const QByteArray& bytes, const QByteArray& contentType)
 {
-    m_files.insert(normalized(path), File{bytes, contentType});
+    m_files.insert(normalized(path), File { bytes, contentType });
 }
 
 void LoopbackBackend::clearScripts()
@@ -268,13 +267,9 @@ void LoopbackBackend::onEncrypted()
         auto* connection = new HttpConnection(socket, this);
         m_http.append(connection);
         connect(connection, &HttpConnection::requestReady, this,
-                [this, connection](const RecordedRequest& request) {
-                    onRequest(connection, request);
-                });
+            [this, connection](const RecordedRequest& request) { onRequest(connection, request); });
         connect(connection, &HttpConnection::upgradeReady, this,
-                [this, connection](const RecordedRequest& request) {
-                    onUpgrade(connection, request);
-                });
+            [this, connection](const RecordedRequest& request) { onUpgrade(connection, request); });
         connect(connection, &HttpConnection::finished, this, [this, connection] {
             m_http.removeAll(connection);
             connection->deleteLater();
@@ -292,8 +287,8 @@ void LoopbackBackend::onRequest(HttpConnection* connection, const RecordedReques
     }
     const ScriptedReply reply = replyFor(request);
     if (reply.delayMs > 0) {
-        QTimer::singleShot(reply.delayMs, connection,
-                           [connection, reply] { connection->respond(reply); });
+        QTimer::singleShot(
+            reply.delayMs, connection, [connection, reply] { connection->respond(reply); });
     } else {
         connection->respond(reply);
     }
@@ -361,7 +356,7 @@ void LoopbackBackend::onWebSocket()
         const int id = m_nextConnection++;
         m_sockets.insert(id, socket);
         connect(socket, &QWebSocket::textMessageReceived, this,
-                [this, id](const QString& text) { onText(id, text); });
+            [this, id](const QString& text) { onText(id, text); });
         connect(socket, &QWebSocket::disconnected, this, [this, id, socket] {
             if (m_sockets.value(id) != socket) {
                 return;
@@ -371,9 +366,9 @@ void LoopbackBackend::onWebSocket()
             Q_EMIT clientDisconnected(id);
         });
         if (sendInitOnConnect) {
-            socket->sendTextMessage(frameText(QJsonObject{
-                {QStringLiteral("type"), QStringLiteral("init")},
-                {QStringLiteral("client_id"), clientIdFor(id)},
+            socket->sendTextMessage(frameText(QJsonObject {
+                { QStringLiteral("type"), QStringLiteral("init") },
+                { QStringLiteral("client_id"), clientIdFor(id) },
             }));
         }
         Q_EMIT clientConnected(id);
@@ -384,15 +379,15 @@ void LoopbackBackend::onText(int connection, const QString& text)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     if (!doc.isObject()) {
-        m_texts.append({connection, text.toUtf8()});
+        m_texts.append({ connection, text.toUtf8() });
         return;
     }
     const QJsonObject frame = doc.object();
-    m_frames.append({connection, frame});
+    m_frames.append({ connection, frame });
     if (answerPings && frame.value(QStringLiteral("type")).toString() == u"ping") {
         if (QWebSocket* socket = m_sockets.value(connection)) {
-            socket->sendTextMessage(frameText(QJsonObject{
-                {QStringLiteral("type"), QStringLiteral("pong")},
+            socket->sendTextMessage(frameText(QJsonObject {
+                { QStringLiteral("type"), QStringLiteral("pong") },
             }));
         }
     }
@@ -405,7 +400,7 @@ QList<QWebSocket*> LoopbackBackend::targets(int connection) const
         return m_sockets.values();
     }
     QWebSocket* socket = m_sockets.value(connection);
-    return socket ? QList<QWebSocket*>{socket} : QList<QWebSocket*>{};
+    return socket ? QList<QWebSocket*> { socket } : QList<QWebSocket*> {};
 }
 
 } // namespace vt::test

@@ -30,7 +30,10 @@ struct ScriptedReply {
     QByteArray contentType = "application/json";
     QList<QPair<QByteArray, QByteArray>> headers;
     qint64 delayMs = 0; // answer after this long (real time)
-    bool drop = false;  // close the connection without answering
+    // Close the connection without a whole answer: the status line and headers go out, the
+    // connection closes inside the body they promise (the client sees RemoteHostClosedError
+    // and does not resend the request by itself).
+    bool drop = false;
 
     // {"code": code, "msg": msg, "data": data}; msg defaults to "ok" for code 0.
     static ScriptedReply envelope(int code, const QJsonValue& data = {}, const QString& msg = {});
@@ -76,18 +79,18 @@ public:
     void stop();
     [[nodiscard]] bool isListening() const;
     [[nodiscard]] quint16 port() const;
-    [[nodiscard]] QString host() const;    // "127.0.0.1:<port>" (what VANTORELL_API_HOST takes)
-    [[nodiscard]] QString caFile() const;  // PEM path of the CA
+    [[nodiscard]] QString host() const; // "127.0.0.1:<port>" (what VANTORELL_API_HOST takes)
+    [[nodiscard]] QString caFile() const; // PEM path of the CA
     [[nodiscard]] QString apiBase() const; // "https://127.0.0.1:<port>"
-    [[nodiscard]] QString wssUrl() const;  // "wss://127.0.0.1:<port>/wss"
+    [[nodiscard]] QString wssUrl() const; // "wss://127.0.0.1:<port>/wss"
 
     // HTTP scripting. Unscripted POST paths answer {"code":0,"msg":"ok","data":null};
     // unscripted GET (and every other method) 404. Precedence for one request: the queue,
     // then the handler, then setReply, then a served file (GET), then the default.
-    void setReply(const QString& path, const ScriptedReply& reply);   // every request to path
+    void setReply(const QString& path, const ScriptedReply& reply); // every request to path
     void queueReply(const QString& path, const ScriptedReply& reply); // next request only (FIFO)
-    void setHandler(const QString& path,
-                    std::function<ScriptedReply(const RecordedRequest&)> handler);
+    void setHandler(
+        const QString& path, std::function<ScriptedReply(const RecordedRequest&)> handler);
     void serveFile(const QString& path, const QByteArray& bytes, const QByteArray& contentType);
     void clearScripts();
     [[nodiscard]] QList<RecordedRequest> requests() const;
@@ -98,12 +101,12 @@ public:
     // after stop()/start()).
     [[nodiscard]] QList<int> connections() const;
     bool sendInitOnConnect = true; // send {"type":"init","client_id":"c<n>"} on connect
-    bool answerPings = true;       // answer the client's "ping" with "pong"
+    bool answerPings = true; // answer the client's "ping" with "pong"
     bool refuseWebSockets = false; // reject upgrades with HTTP 403 (refused connect)
     bool holdWebSocketHandshake = false; // accept TCP/TLS but never finish the upgrade
-    void push(const QJsonObject& frame, int connection = -1);  // -1: all
+    void push(const QJsonObject& frame, int connection = -1); // -1: all
     void pushText(const QByteArray& raw, int connection = -1); // unparsable frames too
-    void closeConnection(int connection, bool abort = false);  // abort: drop without a close frame
+    void closeConnection(int connection, bool abort = false); // abort: drop without a close frame
     void dropAllConnections();
     [[nodiscard]] QList<QPair<int, QJsonObject>> receivedFrames() const;
     // Text frames that were not a JSON object, as received.

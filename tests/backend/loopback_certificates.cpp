@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -72,25 +73,25 @@ LoopbackCertificates make(QTemporaryDir& dir)
 
     // EC keys: made in milliseconds, unlike RSA.
     const QStringList steps[] = {
-        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-         QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-         QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-         QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
-         QStringLiteral("ca.pem"), QStringLiteral("-days"), QStringLiteral("30"),
-         QStringLiteral("-subj"), QStringLiteral("/O=Vantorell Tests/CN=Vantorell Loopback CA"),
-         QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
-         QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
-        {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-         QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
-         QStringLiteral("-nodes"), QStringLiteral("-keyout"), QStringLiteral("server.key"),
-         QStringLiteral("-out"), QStringLiteral("server.csr"), QStringLiteral("-subj"),
-         QStringLiteral("/O=Vantorell Tests/CN=127.0.0.1")},
-        {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
-         QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
-         QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-set_serial"),
-         QStringLiteral("2"), QStringLiteral("-days"), QStringLiteral("30"),
-         QStringLiteral("-extfile"), QStringLiteral("server.ext"), QStringLiteral("-out"),
-         QStringLiteral("server.pem")},
+        { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+            QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+            QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+            QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
+            QStringLiteral("ca.pem"), QStringLiteral("-days"), QStringLiteral("30"),
+            QStringLiteral("-subj"), QStringLiteral("/O=Vantorell Tests/CN=Vantorell Loopback CA"),
+            QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
+            QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign") },
+        { QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+            QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+            QStringLiteral("-nodes"), QStringLiteral("-keyout"), QStringLiteral("server.key"),
+            QStringLiteral("-out"), QStringLiteral("server.csr"), QStringLiteral("-subj"),
+            QStringLiteral("/O=Vantorell Tests/CN=127.0.0.1") },
+        { QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+            QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
+            QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-set_serial"),
+            QString::number(QRandomGenerator::global()->bounded(1, 1 << 30)), QStringLiteral("-days"), QStringLiteral("30"),
+            QStringLiteral("-extfile"), QStringLiteral("server.ext"), QStringLiteral("-out"),
+            QStringLiteral("server.pem") },
     };
     for (const QStringList& args : steps) {
         out.error = runOpenssl(program, base, args);

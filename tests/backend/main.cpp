@@ -13,7 +13,7 @@
 
 namespace {
 
-int signalPipe[2] = {-1, -1};
+int signalPipe[2] = { -1, -1 };
 
 void onSignal(int)
 {
@@ -45,7 +45,7 @@ void quitOnSignals(QCoreApplication& app)
 QByteArray resource(const QString& path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray{};
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray {};
 }
 
 } // namespace
@@ -60,24 +60,23 @@ int main(int argc, char* argv[])
         QStringLiteral("Loopback HTTPS and WSS backend for running Vantorell on one machine."));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"),
-                                        QStringLiteral("Port to listen on (default: any free)."),
-                                        QStringLiteral("port"), QStringLiteral("0"));
+        QStringLiteral("Port to listen on (default: any free)."), QStringLiteral("port"),
+        QStringLiteral("0"));
     parser.addOption(portOption);
     parser.process(app);
 
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);
     if (!ok || port > 65535) {
-        std::fprintf(stderr, "vantorell-backend: bad port %s\n",
-                     qPrintable(parser.value(portOption)));
+        std::fprintf(
+            stderr, "vantorell-backend: bad port %s\n", qPrintable(parser.value(portOption)));
         return 2;
     }
 
     vt::test::LoopbackBackend backend;
-    for (const QString& name : {QStringLiteral("notify.mp3"), QStringLiteral("guaduan.mp3")}) {
+    for (const QString& name : { QStringLiteral("notify.mp3"), QStringLiteral("guaduan.mp3") }) {
         backend.serveFile(QStringLiteral("/static/voice/") + name,
-                          resource(QStringLiteral(":/vantorell-backend/static/voice/") + name),
-                          "audio/mpeg");
+            resource(QStringLiteral(":/vantorell-backend/static/voice/") + name), "audio/mpeg");
     }
     if (!backend.start(static_cast<quint16>(port))) {
         std::fprintf(stderr, "vantorell-backend: cannot start\n");
@@ -85,7 +84,7 @@ int main(int argc, char* argv[])
     }
     quitOnSignals(app);
     std::printf("vantorell-backend listening on %s ca=%s\n", qPrintable(backend.host()),
-                qPrintable(backend.caFile()));
+        qPrintable(backend.caFile()));
     std::fflush(stdout);
     return QCoreApplication::exec();
 }

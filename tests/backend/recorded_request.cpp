@@ -56,7 +56,7 @@ QHash<QByteArray, QByteArray> headerParams(const QByteArray& value)
         const qsizetype eq = items.at(i).indexOf('=');
         if (eq > 0) {
             params.insert(items.at(i).left(eq).trimmed().toLower(),
-                          unquote(items.at(i).mid(eq + 1).trimmed()));
+                unquote(items.at(i).mid(eq + 1).trimmed()));
         }
     }
     return params;
@@ -66,7 +66,7 @@ QHash<QByteArray, QByteArray> headerParams(const QByteArray& value)
 
 ScriptedReply ScriptedReply::envelope(int code, const QJsonValue& data, const QString& msg)
 {
-    QJsonObject body{{QStringLiteral("code"), code}, {QStringLiteral("data"), data}};
+    QJsonObject body { { QStringLiteral("code"), code }, { QStringLiteral("data"), data } };
     if (!msg.isEmpty()) {
         body.insert(QStringLiteral("msg"), msg);
     } else if (code == 0) {
@@ -77,10 +77,9 @@ ScriptedReply ScriptedReply::envelope(int code, const QJsonValue& data, const QS
 
 ScriptedReply ScriptedReply::page(const QJsonArray& rows, qint64 count)
 {
-    return json(QJsonObject{{QStringLiteral("code"), 0},
-                            {QStringLiteral("msg"), QStringLiteral("ok")},
-                            {QStringLiteral("data"), rows},
-                            {QStringLiteral("count"), count}});
+    return json(QJsonObject { { QStringLiteral("code"), 0 },
+        { QStringLiteral("msg"), QStringLiteral("ok") }, { QStringLiteral("data"), rows },
+        { QStringLiteral("count"), count } });
 }
 
 ScriptedReply ScriptedReply::json(const QJsonObject& body, int status)
@@ -94,7 +93,7 @@ ScriptedReply ScriptedReply::json(const QJsonObject& body, int status)
 QJsonObject RecordedRequest::json() const
 {
     const QJsonDocument doc = QJsonDocument::fromJson(body);
-    return doc.isObject() ? doc.object() : QJsonObject{};
+    return doc.isObject() ? doc.object() : QJsonObject {};
 }
 
 QList<RecordedRequest::Part> RecordedRequest::parts() const
