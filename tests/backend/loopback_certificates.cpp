@@ -89,9 +89,9 @@ LoopbackCertificates make(QTemporaryDir& dir)
         { QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
             QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
             QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-set_serial"),
-            QString::number(QRandomGenerator::global()->bounded(1, 1 << 30)), QStringLiteral("-days"), QStringLiteral("30"),
-            QStringLiteral("-extfile"), QStringLiteral("server.ext"), QStringLiteral("-out"),
-            QStringLiteral("server.pem") },
+            QString::number(QRandomGenerator::global()->bounded(1, 1 << 30)),
+            QStringLiteral("-days"), QStringLiteral("30"), QStringLiteral("-extfile"),
+            QStringLiteral("server.ext"), QStringLiteral("-out"), QStringLiteral("server.pem") },
     };
     for (const QStringList& args : steps) {
         out.error = runOpenssl(program, base, args);

@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -478,6 +480,46 @@ private Q_SLOTS:
         QVERIFY(m_backend->start(port));
         QVERIFY(c.open(*m_backend));
         QTRY_COMPARE(m_backend->connections(), QList<int> { 4 });
+    }
+
+    // The standalone program: one line with its address and CA, the alert sounds, and a clean
+    // exit on SIGTERM that removes its certificate folder.
+    void standaloneProgram()
+    {
+        QProcess program;
+        program.start(QStringLiteral(VANTORELL_BACKEND_BIN),
+            { QStringLiteral("--port"), QStringLiteral("0") });
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine(), 15000);
+        const QString line = QString::fromUtf8(program.readLine()).trimmed();
+        const QRegularExpressionMatch match = QRegularExpression(
+            QStringLiteral("^vantorell-backend listening on (127\\.0\\.0\\.1:\\d+) ca=(.+)$"))
+                                                  .match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        const QString base = QStringLiteral("https://") + match.captured(1);
+        const QString ca = match.captured(2);
+        QVERIFY(QFile::exists(ca));
+
+        for (const char* name : { "notify", "guaduan" }) {
+            QNetworkRequest r(
+                QUrl(base + QStringLiteral("/static/voice/%1.mp3").arg(QLatin1String(name))));
+            r.setSslConfiguration(trusting(ca));
+            QNetworkReply* reply = finish(m_nam->get(r));
+            QCOMPARE(reply->error(), QNetworkReply::NoError);
+            QCOMPARE(reply->header(QNetworkRequest::ContentTypeHeader).toString(),
+                QStringLiteral("audio/mpeg"));
+            const QByteArray bytes = reply->readAll();
+            QVERIFY(bytes.size() > 500);
+            // An MPEG audio frame header starts with 11 set bits.
+            QCOMPARE(quint8(bytes.at(0)), quint8(0xff));
+            QCOMPARE(quint8(bytes.at(1)) & 0xe0, 0xe0);
+        }
+
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(!QFile::exists(ca));
     }
 };
 
