@@ -35,7 +35,8 @@ struct ScriptedReply {
     // and does not resend the request by itself).
     bool drop = false;
 
-    // {"code": code, "msg": msg, "data": data}; msg defaults to "ok" for code 0.
+    // {"code": code, "msg": msg, "data": data}; an empty msg is "ok" for code 0 and left out
+    // otherwise.
     static ScriptedReply envelope(int code, const QJsonValue& data = {}, const QString& msg = {});
     static ScriptedReply json(const QJsonObject& body, int status = 200);
     // {"code": 0, "msg": "ok", "data": rows, "count": count}
