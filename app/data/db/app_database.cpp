@@ -1,0 +1,248 @@
+#include "data/db/app_database.h"
+
+#include "core/util/log.h"
+#include "core/util/service_container.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+namespace vt {
+
+namespace {
+
+constexpr QStringView kTag = u"[数据库]";
+
+// The tables of the current schema, in creation order.
+constexpr const char* kCreateConversations = R"(
+CREATE TABLE db_conversations (
+    id TEXT NOT NULL,
+    display_name TEXT NOT NULL DEFAULT '',
+    avatar TEXT NOT NULL DEFAULT '',
+    last_content TEXT NOT NULL DEFAULT '',
+    last_send_time INTEGER NOT NULL DEFAULT 0,
+    last_type TEXT NOT NULL DEFAULT 'text',
+    is_group INTEGER NOT NULL DEFAULT 0,
+    unread INTEGER NOT NULL DEFAULT 0,
+    is_at INTEGER NOT NULL DEFAULT 0,
+    is_top INTEGER NOT NULL DEFAULT 0,
+    is_notice INTEGER NOT NULL DEFAULT 1,
+    role INTEGER NOT NULL DEFAULT 0,
+    dep_id INTEGER NOT NULL DEFAULT 0,
+    is_online INTEGER NOT NULL DEFAULT 0,
+    draft TEXT NOT NULL DEFAULT '',
+    extra TEXT NOT NULL DEFAULT '',
+    updated_at INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (id)
+);)";
+
+constexpr const char* kCreateMessages = R"(
+CREATE TABLE db_messages (
+    local_id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,
+    server_id INTEGER NULL,
+    msg_id TEXT NULL,
+    client_id TEXT NULL,
+    status TEXT NOT NULL DEFAULT 'sent',
+    conversation_id TEXT NOT NULL,
+    from_user_id TEXT NOT NULL DEFAULT '',
+    from_user_name TEXT NOT NULL DEFAULT '',
+    from_user_avatar TEXT NOT NULL DEFAULT '',
+    to_contact_id TEXT NOT NULL DEFAULT '',
+    to_user TEXT NOT NULL DEFAULT '',
+    type TEXT NOT NULL DEFAULT 'text',
+    content TEXT NOT NULL DEFAULT '',
+    send_time INTEGER NOT NULL DEFAULT 0,
+    at_users TEXT NOT NULL DEFAULT '[]',
+    ext TEXT NOT NULL DEFAULT '{}',
+    is_group INTEGER NOT NULL DEFAULT 0,
+    is_read INTEGER NOT NULL DEFAULT 0,
+    is_undo INTEGER NOT NULL DEFAULT 0,
+    is_mobile INTEGER NOT NULL DEFAULT 0,
+    extra TEXT NOT NULL DEFAULT ''
+);)";
+
+constexpr const char* kCreateContacts = R"(
+CREATE TABLE db_contacts (
+    id TEXT NOT NULL,
+    display_name TEXT NOT NULL DEFAULT '',
+    real_name TEXT NOT NULL DEFAULT '',
+    avatar TEXT NOT NULL DEFAULT '',
+    is_group INTEGER NOT NULL DEFAULT 0,
+    index_letter TEXT NOT NULL DEFAULT '',
+    name_py TEXT NOT NULL DEFAULT '',
+    account TEXT NOT NULL DEFAULT '',
+    is_online INTEGER NOT NULL DEFAULT 0,
+    role INTEGER NOT NULL DEFAULT 0,
+    owner_id TEXT NOT NULL DEFAULT '',
+    extra TEXT NOT NULL DEFAULT '',
+    updated_at INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (id)
+);)";
+
+constexpr const char* kCreateConversationIndex
+    = "CREATE INDEX idx_messages_conversation ON db_messages (conversation_id, send_time)";
+constexpr const char* kCreateMsgIdIndex
+    = "CREATE UNIQUE INDEX idx_messages_msg_id ON db_messages (msg_id)";
+
+QString documentsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+} // namespace
+
+AppDatabase::AppDatabase(QString folder, QObject* parent)
+    : QObject(parent)
+{
+    if (folder.isEmpty()) {
+        folder = documentsFolder();
+    }
+    if (!folder.isEmpty()) {
+        m_path = QDir(folder).filePath(QString::fromLatin1(fileName));
+    }
+    // One thread that never expires: the connection stays with it.
+    m_pool.setMaxThreadCount(1);
+    m_pool.setExpiryTimeout(-1);
+    qRegisterMetaType<vt::TableMask>("vt::TableMask");
+}
+
+AppDatabase::AppDatabase(ServiceContainer&)
+    : AppDatabase(QString())
+{
+}
+
+AppDatabase::~AppDatabase()
+{
+    m_pool.waitForDone();
+    m_conn.close();
+}
+
+void AppDatabase::notifyExternalChange()
+{
+    Q_EMIT tablesChanged(kAllTables);
+}
+
+void AppDatabase::execute(const std::function<void(SqlConnection&)>& fn, std::exception_ptr& error)
+{
+    try {
+        ensureOpen();
+        fn(m_conn);
+    } catch (const DbException& e) {
+        error = std::current_exception();
+        if (e.isCorruption() && m_conn.isOpen()) {
+            // The next statement starts on a fresh file; watches read it again.
+            vt::log::warn(kTag, u"数据库文件损坏：", e.message());
+            m_conn.close();
+            try {
+                moveAside();
+            } catch (const DbException&) {
+            }
+            m_conn.markChanged(kAllTables);
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    announce(m_conn.takeChanged());
+}
+
+void AppDatabase::announce(TableMask tables)
+{
+    if (tables == 0) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, tables] { Q_EMIT tablesChanged(tables); }, Qt::QueuedConnection);
+}
+
+void AppDatabase::ensureOpen()
+{
+    if (m_conn.isOpen()) {
+        return;
+    }
+    if (m_path.isEmpty()) {
+        throw DbException(SQLITE_CANTOPEN, QStringLiteral("no documents folder"));
+    }
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    try {
+        openAndMigrate();
+    } catch (const DbException& e) {
+        m_conn.close();
+        if (!e.isCorruption()) {
+            vt::log::warn(kTag, u"打开数据库失败：", e.message());
+            throw;
+        }
+        vt::log::warn(kTag, u"数据库文件损坏：", e.message());
+        moveAside();
+        openAndMigrate();
+    }
+}
+
+void AppDatabase::openAndMigrate()
+{
+    m_conn.open(m_path);
+    m_conn.execScript("PRAGMA journal_mode = WAL");
+    m_conn.execScript("PRAGMA synchronous = NORMAL");
+    migrate();
+    // Opening announces nothing.
+    (void)m_conn.takeChanged();
+}
+
+void AppDatabase::migrate()
+{
+    const int from = m_conn.userVersion();
+    switch (from) {
+    case 0:
+        m_conn.transaction([this] {
+            m_conn.execScript(kCreateConversations);
+            m_conn.execScript(kCreateMessages);
+            m_conn.execScript(kCreateContacts);
+            m_conn.execScript(kCreateConversationIndex);
+            m_conn.execScript(kCreateMsgIdIndex);
+            m_conn.setUserVersion(schemaVersion);
+        });
+        break;
+    case 1:
+        m_conn.transaction([this] {
+            m_conn.execScript("ALTER TABLE db_messages ADD COLUMN client_id TEXT NULL");
+            m_conn.execScript(
+                "ALTER TABLE db_messages ADD COLUMN status TEXT NOT NULL DEFAULT 'sent'");
+            m_conn.setUserVersion(2);
+        });
+        [[fallthrough]];
+    case 2:
+        m_conn.transaction([this] {
+            m_conn.execScript(kCreateContacts);
+            m_conn.setUserVersion(3);
+        });
+        [[fallthrough]];
+    case schemaVersion:
+        break;
+    default:
+        // Written by a newer build: no step applies; use it as it is.
+        vt::log::warn(kTag, u"数据库版本高于当前版本：", QString::number(from));
+        break;
+    }
+}
+
+void AppDatabase::moveAside()
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = m_path + QStringLiteral(".corrupt-") + stamp;
+    for (int n = 1; QFile::exists(target); ++n) {
+        target = m_path + QStringLiteral(".corrupt-") + stamp + u'-' + QString::number(n);
+    }
+    if (!QFile::rename(m_path, target)) {
+        // Never delete it: the next open reports the damage again.
+        vt::log::warn(kTag, u"无法移走损坏的数据库：", m_path);
+        throw DbException(SQLITE_CANTOPEN, QStringLiteral("cannot move the damaged database"));
+    }
+    vt::log::warn(kTag, u"损坏的数据库已移到：", target);
+    // The journal files belong to the damaged file; keep the log, drop the index.
+    QFile::rename(m_path + QStringLiteral("-wal"), target + QStringLiteral("-wal"));
+    QFile::remove(m_path + QStringLiteral("-shm"));
+}
+
+} // namespace vt

@@ -1,0 +1,189 @@
+#include "data/db/contact_dao.h"
+
+#include "core/util/clock.h"
+#include "core/util/log.h"
+#include "core/util/service_container.h"
+#include "data/db/db_tables.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace vt {
+
+namespace {
+
+QList<Contact> allOn(SqlConnection& c, std::optional<qint64> kind)
+{
+    QList<Contact> out;
+    auto st = c.prepare("SELECT " + tables::kContactColumns + " FROM db_contacts");
+    while (st.next()) {
+        Contact contact = Contact::fromRow(tables::readContact(st));
+        if (!kind || contact.isGroup() == *kind) {
+            out << std::move(contact);
+        }
+    }
+    return ContactDao::sortedForBook(std::move(out));
+}
+
+void upsertRow(SqlConnection& c, const DbContactsCompanion& row)
+{
+    if (!row.hasRequired()) {
+        throw InvalidDataException(QStringLiteral("db_contacts: id is required"));
+    }
+    tables::insert(c, "db_contacts", row, "id");
+}
+
+QByteArray placeholders(qsizetype n)
+{
+    QByteArray out;
+    out.reserve(n * 3);
+    for (qsizetype i = 0; i < n; ++i) {
+        out += i == 0 ? "?" : ", ?";
+    }
+    return out;
+}
+
+} // namespace
+
+ContactDao::ContactDao(AppDatabase& db, Clock* clock)
+    : m_db(db)
+    , m_clock(clock)
+{
+}
+
+ContactDao::ContactDao(ServiceContainer& container)
+    : ContactDao(container.get<AppDatabase>(), &container.get<Clock>())
+{
+}
+
+qint64 ContactDao::nowMs() const
+{
+    return m_clock ? m_clock->nowMs() : QDateTime::currentMSecsSinceEpoch();
+}
+
+QList<Contact> ContactDao::sortedForBook(QList<Contact> list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const Contact& a, const Contact& b) {
+        if (a.isGroup() != b.isGroup()) {
+            return a.isGroup() < b.isGroup();
+        }
+        // Ordinal: code unit by code unit, not a locale collation.
+        if (const int byName = QString::compare(a.namePy(), b.namePy(), Qt::CaseSensitive)) {
+            return byName < 0;
+        }
+        return QString::compare(a.id(), b.id(), Qt::CaseSensitive) < 0;
+    });
+    return list;
+}
+
+std::unique_ptr<Watch<QList<Contact>>> ContactDao::watchKind(
+    std::optional<qint64> kind, QObject* parent)
+{
+    return std::make_unique<Watch<QList<Contact>>>(m_db, maskOf(Table::Contacts),
+        [kind](SqlConnection& c) { return allOn(c, kind); }, parent);
+}
+
+std::unique_ptr<Watch<QList<Contact>>> ContactDao::watchContacts(QObject* parent)
+{
+    return watchKind(std::nullopt, parent);
+}
+
+std::unique_ptr<Watch<QList<Contact>>> ContactDao::watchFriends(QObject* parent)
+{
+    return watchKind(0, parent);
+}
+
+std::unique_ptr<Watch<QList<Contact>>> ContactDao::watchGroups(QObject* parent)
+{
+    return watchKind(1, parent);
+}
+
+std::unique_ptr<Watch<QList<Contact>>> ContactDao::watchSystems(QObject* parent)
+{
+    return watchKind(2, parent);
+}
+
+QCoro::Task<QList<Contact>> ContactDao::allContacts()
+{
+    return m_db.run([](SqlConnection& c) { return allOn(c, std::nullopt); });
+}
+
+QCoro::Task<> ContactDao::upsertContact(Contact contact)
+{
+    if (contact.id().isEmpty()) {
+        co_return;
+    }
+    const DbContactsCompanion row = contact.toCompanion(nowMs());
+    co_await m_db.run([row](SqlConnection& c) { upsertRow(c, row); });
+}
+
+QCoro::Task<> ContactDao::patchContact(QString id, DbContactsCompanion patch)
+{
+    patch.updatedAt = nowMs();
+    return m_db.run(
+        [=](SqlConnection& c) { tables::update(c, "db_contacts", patch, "id", SqlValue(id)); });
+}
+
+QCoro::Task<> ContactDao::deleteContact(QString id)
+{
+    return m_db.run([=](SqlConnection& c) {
+        auto st = c.prepare("DELETE FROM db_contacts WHERE id = ?");
+        st.bind(1, id).exec();
+    });
+}
+
+QCoro::Task<> ContactDao::syncContacts(
+    QList<Contact> list, QSet<qint64> kinds, std::optional<qint64> requestedAtMs)
+{
+    const qint64 now = nowMs();
+    QList<DbContactsCompanion> rows;
+    QStringList ids;
+    for (const Contact& contact : std::as_const(list)) {
+        if (!contact.id().isEmpty() && kinds.contains(contact.isGroup())) {
+            rows << contact.toCompanion(now);
+            ids << contact.id();
+        }
+    }
+    if (rows.isEmpty()) {
+        vt::log::line(QStringLiteral("[通讯录] 服务端返回空列表，保留本地缓存（不清空通讯录）"));
+        co_return;
+    }
+    QList<qint64> kindList(kinds.begin(), kinds.end());
+    co_await m_db.run([rows = std::move(rows), ids = std::move(ids),
+                          kindList = std::move(kindList), requestedAtMs](SqlConnection& c) {
+        c.transaction([&] {
+            for (const auto& row : rows) {
+                upsertRow(c, row);
+            }
+            QByteArray sql = "DELETE FROM db_contacts WHERE is_group IN ("
+                + placeholders(kindList.size()) + ") AND id NOT IN (" + placeholders(ids.size())
+                + ")";
+            if (requestedAtMs) {
+                sql += " AND updated_at < ?";
+            }
+            auto st = c.prepareOnce(sql);
+            int i = 1;
+            for (qint64 kind : kindList) {
+                st.bind(i++, kind);
+            }
+            for (const QString& id : ids) {
+                st.bind(i++, id);
+            }
+            if (requestedAtMs) {
+                st.bind(i, *requestedAtMs);
+            }
+            st.exec();
+        });
+    });
+}
+
+QCoro::Task<> ContactDao::clearContacts()
+{
+    return m_db.run([](SqlConnection& c) {
+        c.prepare("DELETE FROM db_contacts").exec();
+        c.markChanged(maskOf(Table::Contacts));
+    });
+}
+
+} // namespace vt

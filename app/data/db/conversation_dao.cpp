@@ -1,0 +1,181 @@
+#include "data/db/conversation_dao.h"
+
+#include "core/util/clock.h"
+#include "core/util/log.h"
+#include "core/util/service_container.h"
+#include "data/db/db_tables.h"
+#include "data/db/message_dao.h"
+
+#include <QDateTime>
+
+namespace vt {
+
+namespace {
+
+std::optional<DbConversation> byId(SqlConnection& c, const QString& id)
+{
+    auto st = c.prepare("SELECT " + tables::kConversationColumns
+        + " FROM db_conversations WHERE id = ?");
+    st.bind(1, id);
+    if (st.next()) {
+        return tables::readConversation(st);
+    }
+    return std::nullopt;
+}
+
+void upsertRow(SqlConnection& c, const DbConversationsCompanion& row)
+{
+    if (!row.hasRequired()) {
+        throw InvalidDataException(QStringLiteral("db_conversations: id is required"));
+    }
+    tables::insert(c, "db_conversations", row, "id");
+}
+
+// "?, ?, ..." for n values.
+QByteArray placeholders(qsizetype n)
+{
+    QByteArray out;
+    out.reserve(n * 3);
+    for (qsizetype i = 0; i < n; ++i) {
+        out += i == 0 ? "?" : ", ?";
+    }
+    return out;
+}
+
+} // namespace
+
+ConversationDao::ConversationDao(AppDatabase& db, Clock* clock)
+    : m_db(db)
+    , m_clock(clock)
+{
+}
+
+ConversationDao::ConversationDao(ServiceContainer& container)
+    : ConversationDao(container.get<AppDatabase>(), &container.get<Clock>())
+{
+}
+
+qint64 ConversationDao::nowMs() const
+{
+    return m_clock ? m_clock->nowMs() : QDateTime::currentMSecsSinceEpoch();
+}
+
+QList<Conversation> ConversationDao::allOn(SqlConnection& c)
+{
+    // Storage order feeds the stable list sort, so ties keep it.
+    auto st = c.prepare(
+        "SELECT " + tables::kConversationColumns + " FROM db_conversations ORDER BY rowid");
+    QList<Conversation> out;
+    while (st.next()) {
+        out << Conversation::fromRow(tables::readConversation(st));
+    }
+    return pinnedFirst(std::move(out));
+}
+
+QCoro::Task<std::optional<Conversation>> ConversationDao::findConversation(QString id)
+{
+    return m_db.run([=](SqlConnection& c) -> std::optional<Conversation> {
+        if (auto row = byId(c, id)) {
+            return Conversation::fromRow(*row);
+        }
+        return std::nullopt;
+    });
+}
+
+QCoro::Task<> ConversationDao::patchConversation(QString id, DbConversationsCompanion patch)
+{
+    patch.updatedAt = nowMs();
+    return m_db.run([=](SqlConnection& c) {
+        tables::update(c, "db_conversations", patch, "id", SqlValue(id));
+    });
+}
+
+QCoro::Task<> ConversationDao::saveDraft(QString id, QString draft)
+{
+    DbConversationsCompanion patch;
+    patch.draft = std::move(draft);
+    return patchConversation(std::move(id), std::move(patch));
+}
+
+QCoro::Task<> ConversationDao::upsertConversation(Conversation conversation)
+{
+    const DbConversationsCompanion row = conversation.toCompanion(nowMs());
+    return m_db.run([=](SqlConnection& c) { upsertRow(c, row); });
+}
+
+QCoro::Task<> ConversationDao::clearUnread(QString id)
+{
+    return m_db.run([=](SqlConnection& c) {
+        auto st = c.prepare("UPDATE db_conversations SET unread = 0 WHERE id = ?");
+        st.bind(1, id).exec();
+    });
+}
+
+QCoro::Task<> ConversationDao::deleteConversation(QString id)
+{
+    return m_db.run([=](SqlConnection& c) {
+        auto st = c.prepare("DELETE FROM db_conversations WHERE id = ?");
+        st.bind(1, id).exec();
+        MessageDao::deleteMessagesOn(c, id);
+    });
+}
+
+std::unique_ptr<Watch<QList<Conversation>>> ConversationDao::watchConversations(QObject* parent)
+{
+    return std::make_unique<Watch<QList<Conversation>>>(
+        m_db, maskOf(Table::Conversations), &ConversationDao::allOn, parent);
+}
+
+QCoro::Task<QList<Conversation>> ConversationDao::allConversations()
+{
+    return m_db.run(&ConversationDao::allOn);
+}
+
+QCoro::Task<> ConversationDao::syncConversations(
+    QList<Conversation> list, std::optional<qint64> requestedAtMs)
+{
+    if (list.isEmpty()) {
+        vt::log::line(QStringLiteral("[会话] 服务端返回空列表，保留本地缓存（不清空聊天列表）"));
+        co_return;
+    }
+    const qint64 now = nowMs();
+    QList<DbConversationsCompanion> rows;
+    QStringList ids;
+    rows.reserve(list.size());
+    for (const Conversation& conv : std::as_const(list)) {
+        rows << conv.toSyncCompanion(now);
+        ids << conv.id();
+    }
+    co_await m_db.run([rows = std::move(rows), ids = std::move(ids), requestedAtMs](
+                          SqlConnection& c) {
+        c.transaction([&] {
+            for (const auto& row : rows) {
+                upsertRow(c, row);
+            }
+            QByteArray sql = "DELETE FROM db_conversations WHERE id NOT IN ("
+                + placeholders(ids.size()) + ")";
+            if (requestedAtMs) {
+                sql += " AND updated_at < ?";
+            }
+            auto st = c.prepareOnce(sql);
+            int i = 1;
+            for (const QString& id : ids) {
+                st.bind(i++, id);
+            }
+            if (requestedAtMs) {
+                st.bind(i, *requestedAtMs);
+            }
+            st.exec();
+        });
+    });
+}
+
+QCoro::Task<> ConversationDao::clearConversations()
+{
+    return m_db.run([](SqlConnection& c) {
+        c.prepare("DELETE FROM db_conversations").exec();
+        c.markChanged(maskOf(Table::Conversations));
+    });
+}
+
+} // namespace vt

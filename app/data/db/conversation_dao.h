@@ -1,0 +1,53 @@
+#pragma once
+
+#include "data/db/app_database.h"
+#include "data/db/query_watch.h"
+#include "data/model/conversation.h"
+
+#include <QCoroTask>
+
+#include <memory>
+
+namespace vt {
+
+class Clock;
+class ServiceContainer;
+
+// Operations on db_conversations. Lists come out in the conversation-list order (pinned
+// first, newest last message first, ties in storage order).
+class ConversationDao {
+public:
+    // Without a clock, updated_at reads the system time.
+    explicit ConversationDao(AppDatabase& db, Clock* clock = nullptr);
+    explicit ConversationDao(ServiceContainer& container);
+
+    QCoro::Task<std::optional<Conversation>> findConversation(QString id);
+    // Writes the present columns and updated_at; never creates a row.
+    QCoro::Task<> patchConversation(QString id, DbConversationsCompanion patch);
+    QCoro::Task<> saveDraft(QString id, QString draft);
+    // Inserts, or overwrites every column (draft included) of the row with that id.
+    QCoro::Task<> upsertConversation(Conversation conversation);
+    QCoro::Task<> clearUnread(QString id);
+    // Deletes the row, then the conversation's messages.
+    QCoro::Task<> deleteConversation(QString id);
+    [[nodiscard]] std::unique_ptr<Watch<QList<Conversation>>> watchConversations(
+        QObject* parent = nullptr);
+    QCoro::Task<QList<Conversation>> allConversations();
+    // Replaces the cache with the server's list in one batch; local drafts stay. An empty list
+    // changes nothing. Rows written locally at or after `requestedAtMs` (the time the list
+    // request left) are kept even when the list lacks them.
+    QCoro::Task<> syncConversations(
+        QList<Conversation> list, std::optional<qint64> requestedAtMs = {});
+    QCoro::Task<> clearConversations();
+
+    // Worker side: every row in list order.
+    static QList<Conversation> allOn(SqlConnection& c);
+
+private:
+    [[nodiscard]] qint64 nowMs() const;
+
+    AppDatabase& m_db;
+    Clock* m_clock;
+};
+
+} // namespace vt

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "data/db/sql_connection.h"
+
+#include <QByteArray>
+
+// SQL shared by the data-access classes. Table and column names are our own constants; every
+// value travels as a bound parameter.
+namespace vt::tables {
+
+extern const QByteArray kMessageColumns;
+extern const QByteArray kConversationColumns;
+extern const QByteArray kContactColumns;
+
+[[nodiscard]] DbMessage readMessage(const SqlStatement& st);
+[[nodiscard]] DbConversation readConversation(const SqlStatement& st);
+[[nodiscard]] DbContact readContact(const SqlStatement& st);
+
+// "INSERT INTO <table> (<present columns>) VALUES (?, ...)", optionally with an upsert tail
+// that updates the present columns except `keepColumns` on a primary-key conflict.
+template <typename Companion>
+void insert(SqlConnection& c, const char* table, const Companion& row, const char* conflictKey = nullptr)
+{
+    QByteArray columns;
+    QByteArray marks;
+    QByteArray updates;
+    QList<SqlValue> values;
+    row.forEachPresent([&](const char* column, SqlValue value) {
+        if (!columns.isEmpty()) {
+            columns += ", ";
+            marks += ", ";
+        }
+        columns += column;
+        marks += '?';
+        if (conflictKey && qstrcmp(column, conflictKey) != 0) {
+            if (!updates.isEmpty()) {
+                updates += ", ";
+            }
+            updates += QByteArray(column) + " = excluded." + column;
+        }
+        values << std::move(value);
+    });
+    QByteArray sql = QByteArray("INSERT INTO ") + table + " (" + columns + ") VALUES (" + marks + ")";
+    if (conflictKey) {
+        sql += QByteArray(" ON CONFLICT (") + conflictKey + ") DO "
+            + (updates.isEmpty() ? QByteArray("NOTHING") : "UPDATE SET " + updates);
+    }
+    auto st = c.prepare(sql);
+    for (int i = 0; i < values.size(); ++i) {
+        st.bind(i + 1, values[i]);
+    }
+    st.exec();
+}
+
+// "UPDATE <table> SET <present columns> WHERE <keyColumn> = ?". Nothing present: no-op.
+template <typename Companion>
+void update(SqlConnection& c, const char* table, const Companion& row, const char* keyColumn,
+    const SqlValue& key)
+{
+    QByteArray sets;
+    QList<SqlValue> values;
+    row.forEachPresent([&](const char* column, SqlValue value) {
+        if (!sets.isEmpty()) {
+            sets += ", ";
+        }
+        sets += QByteArray(column) + " = ?";
+        values << std::move(value);
+    });
+    if (values.isEmpty()) {
+        return;
+    }
+    auto st = c.prepare(
+        QByteArray("UPDATE ") + table + " SET " + sets + " WHERE " + keyColumn + " = ?");
+    for (int i = 0; i < values.size(); ++i) {
+        st.bind(i + 1, values[i]);
+    }
+    st.bind(int(values.size()) + 1, key);
+    st.exec();
+}
+
+} // namespace vt::tables

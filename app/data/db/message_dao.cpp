@@ -1,0 +1,414 @@
+#include "data/db/message_dao.h"
+
+#include "core/util/log.h"
+#include "core/util/service_container.h"
+#include "data/db/db_tables.h"
+
+#include <QSet>
+
+#include <limits>
+
+namespace vt {
+
+namespace {
+
+constexpr qint64 kClaimWindowMs = 120000;
+constexpr int kMaxUnreadSenders = 20;
+constexpr int kMaxMentions = 50;
+
+const QByteArray& selectMessages()
+{
+    static const QByteArray sql = "SELECT " + tables::kMessageColumns + " FROM db_messages ";
+    return sql;
+}
+
+std::optional<DbMessage> readOne(SqlStatement& st)
+{
+    if (st.next()) {
+        return tables::readMessage(st);
+    }
+    return std::nullopt;
+}
+
+std::optional<DbMessage> byLocalId(SqlConnection& c, qint64 localId)
+{
+    auto st = c.prepare(selectMessages() + "WHERE local_id = ?");
+    st.bind(1, localId);
+    return readOne(st);
+}
+
+std::optional<DbMessage> byServerId(SqlConnection& c, const QString& conv, qint64 serverId)
+{
+    auto st = c.prepare(selectMessages() + "WHERE conversation_id = ? AND server_id = ? LIMIT 1");
+    st.bind(1, conv).bind(2, serverId);
+    return readOne(st);
+}
+
+std::optional<DbMessage> byMsgId(SqlConnection& c, const QString& conv, const QString& msgId)
+{
+    auto st = c.prepare(selectMessages() + "WHERE conversation_id = ? AND msg_id = ? LIMIT 1");
+    st.bind(1, conv).bind(2, msgId);
+    return readOne(st);
+}
+
+std::optional<DbMessage> byClientId(SqlConnection& c, const QString& conv, const QString& clientId)
+{
+    auto st = c.prepare(selectMessages() + "WHERE conversation_id = ? AND client_id = ? LIMIT 1");
+    st.bind(1, conv).bind(2, clientId);
+    return readOne(st);
+}
+
+std::optional<DbMessage> findOn(SqlConnection& c, const QString& conv,
+    std::optional<qint64> serverId, const std::optional<QString>& msgId,
+    const std::optional<QString>& clientId)
+{
+    if (serverId) {
+        return byServerId(c, conv, *serverId);
+    }
+    if (msgId && !msgId->isEmpty()) {
+        return byMsgId(c, conv, *msgId);
+    }
+    if (clientId && !clientId->isEmpty()) {
+        return byClientId(c, conv, *clientId);
+    }
+    return std::nullopt;
+}
+
+bool isClaimable(const Message& m)
+{
+    return m.status() == u"going" || (!m.serverId() && (!m.msgId() || m.msgId()->isEmpty()));
+}
+
+// What one batch knows about the conversations it writes: which row holds each server id, and
+// whether any row could still be claimed. Kept exact as the batch writes, so per-message
+// lookups by server id need no scan of the conversation.
+struct ConversationIndex {
+    QHash<qint64, qint64> byServerId; // server id -> a local id holding it
+    QSet<qint64> unsure;              // server ids whose holder must be read from SQL
+    qint64 claimable = 0;             // rows that are "going" or hold neither server id
+};
+
+ConversationIndex scanConversation(SqlConnection& c, const QString& conv)
+{
+    ConversationIndex index;
+    auto st = c.prepare("SELECT local_id, server_id, "
+                        "(status = 'going' OR (server_id IS NULL AND msg_id IS NULL)) "
+                        "FROM db_messages WHERE conversation_id = ?");
+    st.bind(1, conv);
+    while (st.next()) {
+        if (!st.isNull(1)) {
+            index.byServerId.insert(st.integer(1), st.integer(0));
+        }
+        index.claimable += st.integer(2);
+    }
+    return index;
+}
+
+// The newest row that an incoming copy answers, when it lies within the claim window. Only
+// the newest candidate counts, so one at or after (sendTime - window) is all we need to read.
+std::optional<DbMessage> claimOn(SqlConnection& c, const Message& in)
+{
+    if (in.fromUserId().isEmpty()) {
+        return std::nullopt;
+    }
+    const qint64 t = in.sendTime();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    const qint64 from = t < kMin + kClaimWindowMs ? kMin : t - kClaimWindowMs;
+    const qint64 to = t > kMax - kClaimWindowMs ? kMax : t + kClaimWindowMs;
+    auto st = c.prepare(selectMessages()
+        + "WHERE conversation_id = ? AND from_user_id = ? AND type = ? AND content = ? "
+          "AND (status = 'going' OR (server_id IS NULL AND msg_id IS NULL)) "
+          "AND send_time >= ? ORDER BY send_time DESC, local_id DESC LIMIT 1");
+    st.bind(1, in.conversationId())
+        .bind(2, in.fromUserId())
+        .bind(3, in.type())
+        .bind(4, in.content())
+        .bind(5, from);
+    auto row = readOne(st);
+    if (row && row->sendTime <= to) {
+        return row;
+    }
+    return std::nullopt;
+}
+
+void insertRow(SqlConnection& c, const DbMessagesCompanion& row)
+{
+    if (!row.hasRequired()) {
+        throw InvalidDataException(QStringLiteral("db_messages: conversation_id is required"));
+    }
+    tables::insert(c, "db_messages", row);
+}
+
+void updateRow(SqlConnection& c, qint64 localId, DbMessagesCompanion row)
+{
+    row.localId.reset();
+    tables::update(c, "db_messages", row, "local_id", SqlValue(localId));
+}
+
+int upsertOn(SqlConnection& c, const QList<Message>& messages)
+{
+    QHash<QString, ConversationIndex> indexes;
+    for (const Message& m : messages) {
+        if (!indexes.contains(m.conversationId())) {
+            indexes.insert(m.conversationId(), scanConversation(c, m.conversationId()));
+        }
+    }
+
+    int inserted = 0;
+    for (const Message& m : messages) {
+        ConversationIndex& index = indexes[m.conversationId()];
+        const QString& conv = m.conversationId();
+
+        // Stored copy: by server id, then msg_id, then client id, each within the conversation.
+        std::optional<DbMessage> found;
+        if (const auto sid = m.serverId()) {
+            if (index.unsure.contains(*sid)) {
+                found = byServerId(c, conv, *sid);
+            } else if (const auto it = index.byServerId.constFind(*sid);
+                       it != index.byServerId.constEnd()) {
+                found = byLocalId(c, *it);
+            }
+        }
+        if (!found && m.msgId() && !m.msgId()->isEmpty()) {
+            found = byMsgId(c, conv, *m.msgId());
+        }
+        if (!found && m.clientId() && !m.clientId()->isEmpty()) {
+            found = byClientId(c, conv, *m.clientId());
+        }
+        if (!found && index.claimable > 0) {
+            found = claimOn(c, m);
+        }
+
+        try {
+            if (!found) {
+                insertRow(c, m.toCompanion());
+                ++inserted;
+                const qint64 localId = c.lastInsertId();
+                if (const auto sid = m.serverId(); sid && !index.byServerId.contains(*sid)) {
+                    index.byServerId.insert(*sid, localId);
+                }
+                if (isClaimable(m)) {
+                    ++index.claimable;
+                }
+            } else {
+                const Message stored = Message::fromRow(*found);
+                const Message merged = stored.overlayWith(m);
+                updateRow(c, found->localId, merged.toCompanion());
+                if (merged.serverId() != stored.serverId()) {
+                    if (const auto old = stored.serverId();
+                        old && index.byServerId.value(*old, -1) == found->localId) {
+                        index.byServerId.remove(*old);
+                        index.unsure.insert(*old);
+                    }
+                    if (const auto now = merged.serverId(); now && !index.byServerId.contains(*now)) {
+                        index.byServerId.insert(*now, found->localId);
+                    }
+                }
+            }
+        } catch (const DbException& e) {
+            if (!e.isUniqueViolation() || e.code() == 0) {
+                throw;
+            }
+            // Its msg_id already belongs to another row (another conversation): skip only
+            // this message. SQLite has undone just the failed statement.
+            vt::log::warn(u"[消息]", u"msg_id 已属于其他消息，跳过：", m.toString());
+        }
+    }
+    return inserted;
+}
+
+QList<Message> readMessages(SqlStatement& st)
+{
+    QList<Message> out;
+    while (st.next()) {
+        out << Message::fromRow(tables::readMessage(st));
+    }
+    return out;
+}
+
+} // namespace
+
+MessageDao::MessageDao(ServiceContainer& container)
+    : MessageDao(container.get<AppDatabase>())
+{
+}
+
+QCoro::Task<int> MessageDao::upsertMessages(QList<Message> messages)
+{
+    if (messages.isEmpty()) {
+        co_return 0;
+    }
+    co_return co_await m_db.run([messages = std::move(messages)](SqlConnection& c) {
+        return c.transaction([&] { return upsertOn(c, messages); });
+    });
+}
+
+QCoro::Task<std::optional<Message>> MessageDao::findMessage(QString conversationId,
+    std::optional<qint64> serverId, std::optional<QString> msgId, std::optional<QString> clientId)
+{
+    return m_db.run([=](SqlConnection& c) -> std::optional<Message> {
+        if (auto row = findOn(c, conversationId, serverId, msgId, clientId)) {
+            return Message::fromRow(*row);
+        }
+        return std::nullopt;
+    });
+}
+
+QCoro::Task<std::optional<Message>> MessageDao::claimOutgoing(Message incoming)
+{
+    return m_db.run([incoming = std::move(incoming)](SqlConnection& c) -> std::optional<Message> {
+        if (auto row = claimOn(c, incoming)) {
+            return Message::fromRow(*row);
+        }
+        return std::nullopt;
+    });
+}
+
+QCoro::Task<qint64> MessageDao::insertOptimistic(Message message)
+{
+    return m_db.run([message = std::move(message)](SqlConnection& c) {
+        DbMessagesCompanion row = message.toCompanion();
+        row.localId.reset();
+        insertRow(c, row);
+        return c.lastInsertId();
+    });
+}
+
+QCoro::Task<> MessageDao::setStatus(qint64 localId, QString status)
+{
+    return m_db.run([=](SqlConnection& c) {
+        auto st = c.prepare("UPDATE db_messages SET status = ? WHERE local_id = ?");
+        st.bind(1, status).bind(2, localId).exec();
+    });
+}
+
+QCoro::Task<> MessageDao::patchMessage(qint64 localId, DbMessagesCompanion patch)
+{
+    return m_db.run([=](SqlConnection& c) {
+        tables::update(c, "db_messages", patch, "local_id", SqlValue(localId));
+    });
+}
+
+QCoro::Task<> MessageDao::deleteMessage(qint64 localId)
+{
+    return m_db.run([=](SqlConnection& c) {
+        auto st = c.prepare("DELETE FROM db_messages WHERE local_id = ?");
+        st.bind(1, localId).exec();
+    });
+}
+
+void MessageDao::deleteMessagesOn(SqlConnection& c, const QString& conversationId)
+{
+    auto st = c.prepare("DELETE FROM db_messages WHERE conversation_id = ?");
+    st.bind(1, conversationId).exec();
+}
+
+QCoro::Task<> MessageDao::deleteMessages(QString conversationId)
+{
+    return m_db.run([=](SqlConnection& c) { deleteMessagesOn(c, conversationId); });
+}
+
+QCoro::Task<> MessageDao::clearMessages()
+{
+    return m_db.run([](SqlConnection& c) {
+        c.prepare("DELETE FROM db_messages").exec();
+        // A DELETE without WHERE bypasses the update hook.
+        c.markChanged(maskOf(Table::Messages));
+    });
+}
+
+QList<Message> MessageDao::windowOn(SqlConnection& c, const QString& conversationId, int limit)
+{
+    if (limit <= 0) {
+        return {};
+    }
+    auto st = c.prepare(selectMessages()
+        + "WHERE conversation_id = ? ORDER BY send_time DESC, local_id DESC LIMIT ?");
+    st.bind(1, conversationId).bind(2, qint64(limit));
+    QList<Message> out = readMessages(st);
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+QCoro::Task<QList<Message>> MessageDao::messagesFor(QString conversationId, int limit)
+{
+    return m_db.run([=](SqlConnection& c) { return windowOn(c, conversationId, limit); });
+}
+
+std::unique_ptr<Watch<QList<Message>>> MessageDao::watchConversation(
+    const QString& conversationId, int limit, QObject* parent)
+{
+    return std::make_unique<Watch<QList<Message>>>(m_db, maskOf(Table::Messages),
+        [conversationId, limit](SqlConnection& c) { return windowOn(c, conversationId, limit); },
+        parent);
+}
+
+QCoro::Task<> MessageDao::markConversationRead(QString conversationId)
+{
+    return m_db.run([=](SqlConnection& c) {
+        // Rows already read are left alone: same result, no needless write or notice.
+        auto st = c.prepare(
+            "UPDATE db_messages SET is_read = 1 WHERE conversation_id = ? AND is_read <> 1");
+        st.bind(1, conversationId).exec();
+    });
+}
+
+QCoro::Task<bool> MessageDao::hasMessage(
+    QString conversationId, QString msgId, std::optional<qint64> serverId)
+{
+    if (!serverId && msgId.isEmpty()) {
+        co_return false;
+    }
+    co_return co_await m_db.run([=](SqlConnection& c) {
+        if (serverId) {
+            auto st = c.prepare(
+                "SELECT 1 FROM db_messages WHERE conversation_id = ? AND server_id = ? LIMIT 1");
+            st.bind(1, conversationId).bind(2, *serverId);
+            return st.next();
+        }
+        auto st = c.prepare(
+            "SELECT 1 FROM db_messages WHERE conversation_id = ? AND msg_id = ? LIMIT 1");
+        st.bind(1, conversationId).bind(2, msgId);
+        return st.next();
+    });
+}
+
+QCoro::Task<QStringList> MessageDao::unreadSenders(QString conversationId, QString myUserId)
+{
+    return m_db.run([=](SqlConnection& c) {
+        auto st = c.prepare("SELECT from_user_id FROM db_messages "
+                            "WHERE conversation_id = ? AND is_read = 0 "
+                            "ORDER BY send_time DESC, local_id DESC");
+        st.bind(1, conversationId);
+        QStringList senders;
+        while (senders.size() < kMaxUnreadSenders && st.next()) {
+            const QString id = st.text(0);
+            if (!id.isEmpty() && id != myUserId && !senders.contains(id)) {
+                senders << id;
+            }
+        }
+        return senders;
+    });
+}
+
+QCoro::Task<QList<Message>> MessageDao::messagesMentioning(QString conversationId, QString userId)
+{
+    if (userId.isEmpty()) {
+        co_return QList<Message>{};
+    }
+    co_return co_await m_db.run([=](SqlConnection& c) {
+        // Exact ids only: each element of the JSON array is compared as text, so no id can
+        // match as a part of another and no wildcard in an id means anything.
+        auto st = c.prepare(selectMessages()
+            + "WHERE conversation_id = ? AND EXISTS (SELECT 1 FROM json_each("
+              "CASE WHEN json_valid(at_users) THEN "
+              "CASE WHEN json_type(at_users) = 'array' THEN at_users END END) "
+              "WHERE CAST(value AS TEXT) = ?) "
+              "ORDER BY send_time DESC, local_id DESC LIMIT ?");
+        st.bind(1, conversationId).bind(2, userId).bind(3, qint64(kMaxMentions));
+        return readMessages(st);
+    });
+}
+
+} // namespace vt

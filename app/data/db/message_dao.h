@@ -1,0 +1,62 @@
+#pragma once
+
+#include "data/db/app_database.h"
+#include "data/db/query_watch.h"
+#include "data/model/message.h"
+
+#include <QCoroTask>
+
+#include <memory>
+
+namespace vt {
+
+class ServiceContainer;
+
+// Operations on db_messages. Holds no state; every call runs on the database worker.
+class MessageDao {
+public:
+    explicit MessageDao(AppDatabase& db)
+        : m_db(db)
+    {
+    }
+    explicit MessageDao(ServiceContainer& container);
+
+    // Stores each message once, in one transaction, and returns the number of rows inserted.
+    // A message that would give a second row the same msg_id is skipped (and logged); the
+    // rest of the batch is stored.
+    QCoro::Task<int> upsertMessages(QList<Message> messages);
+    // One row of the conversation by the first key given: server id, else a non-empty msg_id,
+    // else a non-empty client id.
+    QCoro::Task<std::optional<Message>> findMessage(QString conversationId,
+        std::optional<qint64> serverId, std::optional<QString> msgId = {},
+        std::optional<QString> clientId = {});
+    // The optimistic row that an incoming copy of an outgoing message answers.
+    QCoro::Task<std::optional<Message>> claimOutgoing(Message incoming);
+    QCoro::Task<qint64> insertOptimistic(Message message);
+    QCoro::Task<> setStatus(qint64 localId, QString status);
+    QCoro::Task<> patchMessage(qint64 localId, DbMessagesCompanion patch);
+    QCoro::Task<> deleteMessage(qint64 localId);
+    QCoro::Task<> deleteMessages(QString conversationId);
+    QCoro::Task<> clearMessages();
+    // The newest `limit` rows of the conversation, oldest first.
+    QCoro::Task<QList<Message>> messagesFor(QString conversationId, int limit);
+    // The same window as a watch (not started).
+    [[nodiscard]] std::unique_ptr<Watch<QList<Message>>> watchConversation(
+        const QString& conversationId, int limit, QObject* parent = nullptr);
+    QCoro::Task<> markConversationRead(QString conversationId);
+    QCoro::Task<bool> hasMessage(
+        QString conversationId, QString msgId, std::optional<qint64> serverId = {});
+    // Distinct senders of unread rows (not me, not empty), newest first, at most 20.
+    QCoro::Task<QStringList> unreadSenders(QString conversationId, QString myUserId);
+    // Rows whose mention list holds exactly this user id, newest first, at most 50.
+    QCoro::Task<QList<Message>> messagesMentioning(QString conversationId, QString userId);
+
+    // Worker-side steps, for callers that already run on the worker.
+    static void deleteMessagesOn(SqlConnection& c, const QString& conversationId);
+    static QList<Message> windowOn(SqlConnection& c, const QString& conversationId, int limit);
+
+private:
+    AppDatabase& m_db;
+};
+
+} // namespace vt

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "data/db/db_rows.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <stdexcept>
+#include <utility>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vt {
+
+// A failure reported by SQLite (or refused before reaching it). `code` is SQLite's extended
+// result code; 0 for data refused by us.
+class DbException : public std::runtime_error {
+public:
+    DbException(int code, const QString& message);
+    [[nodiscard]] int code() const { return m_code; }
+    [[nodiscard]] QString message() const { return QString::fromUtf8(what()); }
+    // The file is damaged or not a database at all.
+    [[nodiscard]] bool isCorruption() const;
+    [[nodiscard]] bool isUniqueViolation() const;
+
+private:
+    int m_code;
+};
+
+// Invalid data refused before it reached SQLite (a missing required column).
+class InvalidDataException : public DbException {
+public:
+    explicit InvalidDataException(const QString& message)
+        : DbException(0, message)
+    {
+    }
+};
+
+// A prepared statement. Bind, then step through the rows; reset() makes it reusable.
+class SqlStatement {
+public:
+    SqlStatement(sqlite3* db, sqlite3_stmt* stmt)
+        : m_db(db)
+        , m_stmt(stmt)
+    {
+    }
+    // Resets the cached statement so it holds no read snapshot once the caller is done.
+    ~SqlStatement();
+    SqlStatement(const SqlStatement&) = delete;
+    SqlStatement& operator=(const SqlStatement&) = delete;
+    SqlStatement(SqlStatement&& other) noexcept
+        : m_db(other.m_db)
+        , m_stmt(std::exchange(other.m_stmt, nullptr))
+        , m_owned(other.m_owned)
+    {
+    }
+
+    SqlStatement& bind(int index, const SqlValue& value);
+    SqlStatement& bind(int index, qint64 value);
+    SqlStatement& bind(int index, const QString& value);
+    SqlStatement& bindNull(int index);
+
+    // Moves to the next row; false when there is none.
+    bool next();
+    // Runs a statement that returns no rows.
+    void exec();
+
+    [[nodiscard]] qint64 integer(int column) const;
+    [[nodiscard]] std::optional<qint64> optInteger(int column) const;
+    [[nodiscard]] QString text(int column) const;
+    [[nodiscard]] std::optional<QString> optText(int column) const;
+    [[nodiscard]] bool isNull(int column) const;
+
+    void reset();
+
+private:
+    [[noreturn]] void fail(int rc) const;
+
+    friend class SqlConnection;
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt;
+    bool m_owned = false; // finalized on destruction instead of cached
+};
+
+// One SQLite connection. Used only from the database worker; not thread-safe on its own.
+// Statements are prepared once and cached by their text: SQL text is only ever built from
+// our own fixed column and table names, never from outside input.
+class SqlConnection {
+public:
+    SqlConnection() = default;
+    ~SqlConnection();
+    SqlConnection(const SqlConnection&) = delete;
+    SqlConnection& operator=(const SqlConnection&) = delete;
+
+    void open(const QString& path);
+    void close();
+    [[nodiscard]] bool isOpen() const { return m_db != nullptr; }
+
+    // A cached statement, reset and with its bindings cleared.
+    SqlStatement prepare(const QByteArray& sql);
+    // A statement used once (its text varies, e.g. with the length of a placeholder list).
+    SqlStatement prepareOnce(const QByteArray& sql);
+    // Runs one or more statements without parameters.
+    void execScript(const char* sql);
+
+    [[nodiscard]] qint64 lastInsertId() const;
+    [[nodiscard]] int changes() const;
+    [[nodiscard]] int userVersion();
+    void setUserVersion(int version);
+    [[nodiscard]] bool inTransaction() const;
+
+    // Runs fn inside BEGIN IMMEDIATE ... COMMIT; any exception rolls back and is rethrown.
+    template <typename F>
+    auto transaction(F&& fn)
+    {
+        begin();
+        try {
+            if constexpr (std::is_void_v<decltype(fn())>) {
+                fn();
+                commit();
+            } else {
+                auto result = fn();
+                commit();
+                return result;
+            }
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+    // Tables written since the last take; filled by SQLite's update hook and by markChanged
+    // for statements the hook does not see (a DELETE without WHERE truncates silently).
+    void markChanged(TableMask tables) { m_changed |= tables; }
+    [[nodiscard]] TableMask takeChanged();
+
+    [[nodiscard]] sqlite3* handle() const { return m_db; }
+
+private:
+    void begin();
+    void commit();
+    void rollback();
+    static void onUpdate(void* self, int op, const char* dbName, const char* table, long long row);
+
+    sqlite3* m_db = nullptr;
+    QHash<QByteArray, sqlite3_stmt*> m_cache;
+    TableMask m_changed = 0;
+    TableMask m_changedBeforeTxn = 0;
+};
+
+} // namespace vt

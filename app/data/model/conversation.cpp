@@ -1,0 +1,151 @@
+#include "data/model/conversation.h"
+
+#include "core/util/json.h"
+
+#include <algorithm>
+
+namespace vt {
+
+namespace {
+
+QJsonValue firstPresent(const QJsonObject& obj, QStringView key, QStringView fallback)
+{
+    const QJsonValue v = obj.value(key);
+    return v.isNull() || v.isUndefined() ? obj.value(fallback) : v;
+}
+
+QJsonObject decodeMap(const QString& text)
+{
+    return json::decodeObject(text.toUtf8()).value_or(QJsonObject{});
+}
+
+} // namespace
+
+Conversation::Conversation(QString id, QString displayName, QString avatar, QString lastContent,
+    qint64 lastSendTime, QString lastType, qint64 isGroup, qint64 unread, qint64 isAt,
+    qint64 isTop, qint64 isNotice, qint64 role, qint64 depId, qint64 isOnline, QString draft,
+    QJsonObject extra)
+    : m_id(std::move(id))
+    , m_displayName(std::move(displayName))
+    , m_avatar(std::move(avatar))
+    , m_lastContent(std::move(lastContent))
+    , m_lastSendTime(lastSendTime)
+    , m_lastType(std::move(lastType))
+    , m_isGroup(isGroup)
+    , m_unread(unread)
+    , m_isAt(isAt)
+    , m_isTop(isTop)
+    , m_isNotice(isNotice)
+    , m_role(role)
+    , m_depId(depId)
+    , m_isOnline(isOnline)
+    , m_draft(std::move(draft))
+    , m_extra(std::move(extra))
+{
+}
+
+Conversation Conversation::fromServerJson(const QJsonObject& j)
+{
+    Conversation c;
+    c.m_id = json::asText(j.value(u"id"));
+    c.m_displayName = json::asText(firstPresent(j, u"displayName", u"name"));
+    c.m_avatar = json::asText(j.value(u"avatar"));
+    c.m_lastContent = json::asText(j.value(u"lastContent"));
+    c.m_lastSendTime = json::toMillis(j.value(u"lastSendTime"));
+    c.m_lastType = json::asText(j.value(u"type"), QStringLiteral("text"));
+    c.m_isGroup = json::asInt(j.value(u"is_group"), 0);
+    c.m_unread = json::asInt(j.value(u"unread"), 0);
+    c.m_isAt = json::asInt(j.value(u"is_at"), 0);
+    c.m_isTop = json::asInt(j.value(u"is_top"), 0);
+    c.m_isNotice = json::asInt(j.value(u"is_notice"), 1);
+    c.m_role = json::asInt(j.value(u"role"), 0);
+    c.m_depId = json::asInt(j.value(u"dep_id"), 0);
+    c.m_isOnline = json::asInt(j.value(u"is_online"), 0);
+    c.m_draft = json::asText(j.value(u"draft"));
+    QJsonObject extra = j;
+    for (const char16_t* key : {u"id", u"displayName", u"name", u"avatar", u"lastContent",
+             u"lastSendTime", u"type", u"is_group", u"unread", u"is_at", u"is_top", u"is_notice",
+             u"role", u"dep_id", u"is_online", u"draft"}) {
+        extra.remove(QStringView(key));
+    }
+    c.m_extra = extra;
+    return c;
+}
+
+Conversation Conversation::fromRow(const DbConversation& r)
+{
+    return Conversation(r.id, r.displayName, r.avatar, r.lastContent, r.lastSendTime, r.lastType,
+        r.isGroup, r.unread, r.isAt, r.isTop, r.isNotice, r.role, r.depId, r.isOnline, r.draft,
+        decodeMap(r.extra));
+}
+
+DbConversationsCompanion Conversation::toCompanion(qint64 nowMs) const
+{
+    DbConversationsCompanion c = toSyncCompanion(nowMs);
+    c.draft = m_draft;
+    return c;
+}
+
+DbConversationsCompanion Conversation::toSyncCompanion(qint64 nowMs) const
+{
+    DbConversationsCompanion c;
+    c.id = m_id;
+    c.displayName = m_displayName;
+    c.avatar = m_avatar;
+    c.lastContent = m_lastContent;
+    c.lastSendTime = m_lastSendTime;
+    c.lastType = m_lastType;
+    c.isGroup = m_isGroup;
+    c.unread = m_unread;
+    c.isAt = m_isAt;
+    c.isTop = m_isTop;
+    c.isNotice = m_isNotice;
+    c.role = m_role;
+    c.depId = m_depId;
+    c.isOnline = m_isOnline;
+    c.extra = QString::fromUtf8(json::encode(m_extra));
+    c.updatedAt = nowMs;
+    return c;
+}
+
+Conversation Conversation::copyWith(QString lastContent, std::optional<qint64> isAt,
+    std::optional<qint64> lastSendTime, std::optional<QString> lastType,
+    std::optional<qint64> unread) const
+{
+    Conversation c = *this;
+    c.m_lastContent = std::move(lastContent);
+    c.m_isAt = isAt.value_or(m_isAt);
+    c.m_lastSendTime = lastSendTime.value_or(m_lastSendTime);
+    c.m_lastType = lastType.value_or(m_lastType);
+    c.m_unread = unread.value_or(m_unread);
+    return c;
+}
+
+QString Conversation::toString() const
+{
+    return QStringLiteral("Conversation(") + m_id + QStringLiteral(" \"") + m_displayName
+        + QStringLiteral("\" unread=") + QString::number(m_unread) + u')';
+}
+
+QList<Conversation> sortByLastMessage(QList<Conversation> list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const Conversation& a, const Conversation& b) {
+        const bool aTimed = a.lastSendTime() > 0;
+        const bool bTimed = b.lastSendTime() > 0;
+        if (aTimed != bTimed) {
+            return aTimed;
+        }
+        return aTimed && a.lastSendTime() > b.lastSendTime();
+    });
+    return list;
+}
+
+QList<Conversation> pinnedFirst(QList<Conversation> list)
+{
+    list = sortByLastMessage(std::move(list));
+    std::stable_partition(
+        list.begin(), list.end(), [](const Conversation& c) { return c.isTop() == 1; });
+    return list;
+}
+
+} // namespace vt

@@ -1,0 +1,263 @@
+#include "data/model/message.h"
+
+#include "core/util/json.h"
+
+#include <QJsonArray>
+
+namespace vt {
+
+namespace {
+
+QStringList decodeTextList(const QString& text)
+{
+    QStringList out;
+    const auto list = json::decodeArray(text.toUtf8());
+    if (!list) {
+        return out;
+    }
+    out.reserve(list->size());
+    for (const auto& item : *list) {
+        out << json::asText(item);
+    }
+    return out;
+}
+
+QJsonObject decodeMap(const QString& text)
+{
+    return json::decodeObject(text.toUtf8()).value_or(QJsonObject{});
+}
+
+QString encodeList(const QStringList& list)
+{
+    return QString::fromUtf8(json::encode(QJsonArray::fromStringList(list)));
+}
+
+QString encodeMap(const QJsonObject& map)
+{
+    return QString::fromUtf8(json::encode(map));
+}
+
+std::optional<QString> nonEmpty(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+// The value of `key`, or of `fallback` when `key` is absent (null counts as absent).
+QJsonValue firstPresent(const QJsonObject& obj, QStringView key, QStringView fallback)
+{
+    const QJsonValue v = obj.value(key);
+    return v.isNull() || v.isUndefined() ? obj.value(fallback) : v;
+}
+
+} // namespace
+
+Message::Message(std::optional<qint64> localId, std::optional<qint64> serverId,
+    std::optional<QString> msgId, std::optional<QString> clientId, QString conversationId,
+    QString fromUserId, QString fromUserName, QString fromUserAvatar, QString toContactId,
+    QString toUser, QString type, QString content, qint64 sendTime, QStringList at,
+    QJsonObject ext, qint64 isGroup, qint64 isRead, qint64 isUndo, qint64 isMobile,
+    QString status, QJsonObject extra, std::optional<QSet<QString>> presentKeys)
+    : m_localId(localId)
+    , m_serverId(serverId)
+    , m_msgId(std::move(msgId))
+    , m_clientId(std::move(clientId))
+    , m_conversationId(std::move(conversationId))
+    , m_fromUserId(std::move(fromUserId))
+    , m_fromUserName(std::move(fromUserName))
+    , m_fromUserAvatar(std::move(fromUserAvatar))
+    , m_toContactId(std::move(toContactId))
+    , m_toUser(std::move(toUser))
+    , m_type(std::move(type))
+    , m_content(std::move(content))
+    , m_sendTime(sendTime)
+    , m_at(std::move(at))
+    , m_ext(std::move(ext))
+    , m_isGroup(isGroup)
+    , m_isRead(isRead)
+    , m_isUndo(isUndo)
+    , m_isMobile(isMobile)
+    , m_status(std::move(status))
+    , m_extra(std::move(extra))
+    , m_presentKeys(std::move(presentKeys))
+{
+}
+
+Message Message::fromServerJson(const QJsonObject& j, const QString& conversationId)
+{
+    Message m;
+    const QJsonValue id = j.value(u"id");
+    if (const qint64 n = json::asInt(id, 0); n != 0) {
+        m.m_serverId = n;
+    }
+    if (const QString idText = json::asText(id);
+        !idText.isEmpty() && !json::parseInt(idText).has_value()) {
+        m.m_clientId = idText;
+    }
+    m.m_msgId = nonEmpty(json::asText(j.value(u"msg_id")));
+
+    const QJsonObject from = json::asMap(j.value(u"fromUser"));
+    m.m_fromUserId = json::asText(firstPresent(from, u"id", u"user_id"));
+    m.m_fromUserName = json::asText(firstPresent(from, u"displayName", u"realname"));
+    m.m_fromUserAvatar = json::asText(from.value(u"avatar"));
+
+    m.m_conversationId = conversationId;
+    m.m_toContactId = json::asText(j.value(u"toContactId"));
+    m.m_toUser = json::asText(j.value(u"toUser"));
+    m.m_content = json::asText(j.value(u"content"));
+    m.m_type = json::asText(j.value(u"type"), QStringLiteral("text"));
+    m.m_sendTime = json::toMillis(j.value(u"sendTime"));
+    if (const QJsonValue at = j.value(u"at"); at.isArray()) {
+        for (const auto& item : at.toArray()) {
+            m.m_at << json::asText(item);
+        }
+    }
+    m.m_ext = json::asMap(j.value(u"extends"));
+    m.m_isGroup = json::asInt(j.value(u"is_group"), 0);
+    m.m_isUndo = json::asInt(j.value(u"is_undo"), 0);
+    m.m_isMobile = json::asInt(m.m_ext.value(u"isMobile"), 0);
+    m.m_isRead = 0;
+    const QString status = json::asText(j.value(u"status"));
+    m.m_status = (status == u"going" || status == u"failed") ? status : QStringLiteral("sent");
+
+    QJsonObject extra = j;
+    extra.remove(u"fromUser");
+    extra.remove(u"extends");
+    m.m_extra = extra;
+    const QStringList keys = j.keys();
+    m.m_presentKeys = QSet<QString>(keys.begin(), keys.end());
+    return m;
+}
+
+Message Message::fromRow(const DbMessage& r)
+{
+    return Message(r.localId, r.serverId, r.msgId, r.clientId, r.conversationId, r.fromUserId,
+        r.fromUserName, r.fromUserAvatar, r.toContactId, r.toUser, r.type, r.content, r.sendTime,
+        decodeTextList(r.atUsers), decodeMap(r.ext), r.isGroup, r.isRead, r.isUndo, r.isMobile,
+        r.status, decodeMap(r.extra));
+}
+
+QString Message::conversationIdFor(const QJsonObject& json, const QString& myUserId)
+{
+    const QString toContact = json::asText(json.value(u"toContactId"));
+    if (toContact == myUserId) {
+        const QString toUser = json::asText(json.value(u"toUser"));
+        return toUser.isEmpty() ? toContact : toUser;
+    }
+    return toContact;
+}
+
+DbMessagesCompanion Message::toCompanion() const
+{
+    DbMessagesCompanion c;
+    if (m_localId) {
+        c.localId = *m_localId;
+    }
+    c.serverId = m_serverId;
+    // An empty id is stored as NULL so the unique index never sees empty text.
+    c.msgId = m_msgId && !m_msgId->isEmpty() ? m_msgId : std::nullopt;
+    c.clientId = m_clientId;
+    c.status = m_status;
+    c.conversationId = m_conversationId;
+    c.fromUserId = m_fromUserId;
+    c.fromUserName = m_fromUserName;
+    c.fromUserAvatar = m_fromUserAvatar;
+    c.toContactId = m_toContactId;
+    c.toUser = m_toUser;
+    c.type = m_type;
+    c.content = m_content;
+    c.sendTime = m_sendTime;
+    c.atUsers = encodeList(m_at);
+    c.ext = encodeMap(m_ext);
+    c.isGroup = m_isGroup;
+    c.isRead = m_isRead;
+    c.isUndo = m_isUndo;
+    c.isMobile = m_isMobile;
+    c.extra = encodeMap(m_extra);
+    return c;
+}
+
+Message Message::copyWith(std::optional<qint64> localId, std::optional<QString> status) const
+{
+    Message m = *this;
+    if (localId) {
+        m.m_localId = localId;
+    }
+    if (status) {
+        m.m_status = *status;
+    }
+    return m;
+}
+
+Message Message::overlayWith(const Message& in) const
+{
+    const auto missing = [&in](QStringView key) {
+        return in.m_presentKeys && !in.m_presentKeys->contains(key.toString());
+    };
+    const auto text = [&](const QString& stored, const QString& incoming, QStringView key) {
+        return missing(key) || incoming.isEmpty() ? stored : incoming;
+    };
+
+    Message m = *this;
+    if (in.m_serverId) {
+        m.m_serverId = in.m_serverId;
+    }
+    if (!missing(u"msg_id") && in.m_msgId && !in.m_msgId->isEmpty()) {
+        m.m_msgId = in.m_msgId;
+    }
+    if (in.m_clientId && !in.m_clientId->isEmpty()) {
+        m.m_clientId = in.m_clientId;
+    }
+    if (!in.m_conversationId.isEmpty()) {
+        m.m_conversationId = in.m_conversationId;
+    }
+    m.m_fromUserId = text(m_fromUserId, in.m_fromUserId, u"fromUser");
+    m.m_fromUserName = text(m_fromUserName, in.m_fromUserName, u"fromUser");
+    m.m_fromUserAvatar = text(m_fromUserAvatar, in.m_fromUserAvatar, u"fromUser");
+    m.m_toContactId = text(m_toContactId, in.m_toContactId, u"toContactId");
+    m.m_toUser = text(m_toUser, in.m_toUser, u"toUser");
+    m.m_type = text(m_type, in.m_type, u"type");
+    m.m_content = text(m_content, in.m_content, u"content");
+    if (!missing(u"sendTime") && in.m_sendTime >= 1) {
+        m.m_sendTime = in.m_sendTime;
+    }
+    if (!missing(u"at") && !in.m_at.isEmpty()) {
+        m.m_at = in.m_at;
+    }
+    if (!missing(u"extends") && !in.m_ext.isEmpty()) {
+        m.m_ext = in.m_ext;
+    }
+    if (!missing(u"is_group") && in.m_isGroup != 0) {
+        m.m_isGroup = in.m_isGroup;
+    }
+    // These flags only ever rise.
+    if (in.m_isRead == 1) {
+        m.m_isRead = 1;
+    }
+    if (in.m_isUndo == 1) {
+        m.m_isUndo = 1;
+    }
+    if (in.m_isMobile == 1) {
+        m.m_isMobile = 1;
+    }
+    if (in.m_status == u"sent") {
+        m.m_status = in.m_status;
+    }
+    if (!in.m_extra.isEmpty()) {
+        for (auto it = in.m_extra.begin(); it != in.m_extra.end(); ++it) {
+            m.m_extra.insert(it.key(), it.value());
+        }
+    }
+    m.m_presentKeys.reset();
+    return m;
+}
+
+QString Message::toString() const
+{
+    const QString shown = m_content.size() > 20 ? m_content.left(20) + u'…' : m_content;
+    return QStringLiteral("Message(#")
+        + (m_serverId ? QString::number(*m_serverId) : QStringLiteral("null")) + u' ' + m_type
+        + QStringLiteral(" \"") + shown + QStringLiteral("\" in ") + m_conversationId
+        + QStringLiteral(" @") + QString::number(m_sendTime) + u')';
+}
+
+} // namespace vt

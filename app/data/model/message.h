@@ -1,0 +1,93 @@
+#pragma once
+
+#include "data/db/db_rows.h"
+
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vt {
+
+// One chat message, as read from the server, stored locally and shown on screen. A value:
+// changes make copies.
+class Message {
+public:
+    Message() = default;
+    Message(std::optional<qint64> localId, std::optional<qint64> serverId,
+        std::optional<QString> msgId, std::optional<QString> clientId, QString conversationId,
+        QString fromUserId, QString fromUserName, QString fromUserAvatar, QString toContactId,
+        QString toUser, QString type, QString content, qint64 sendTime, QStringList at,
+        QJsonObject ext, qint64 isGroup, qint64 isRead, qint64 isUndo, qint64 isMobile,
+        QString status, QJsonObject extra, std::optional<QSet<QString>> presentKeys = {});
+
+    [[nodiscard]] static Message fromServerJson(
+        const QJsonObject& json, const QString& conversationId);
+    [[nodiscard]] static Message fromRow(const DbMessage& row);
+    // The conversation of a one-to-one server message: a message addressed to me belongs to
+    // the conversation named by "toUser".
+    [[nodiscard]] static QString conversationIdFor(const QJsonObject& json, const QString& myUserId);
+
+    [[nodiscard]] DbMessagesCompanion toCompanion() const;
+    [[nodiscard]] Message copyWith(
+        std::optional<qint64> localId, std::optional<QString> status = {}) const;
+    // This stored message merged with a fresher copy of itself.
+    [[nodiscard]] Message overlayWith(const Message& incoming) const;
+
+    [[nodiscard]] bool isFailed() const { return m_status == u"failed"; }
+    [[nodiscard]] bool isMine(const QString& userId) const { return m_fromUserId == userId; }
+    [[nodiscard]] QString toString() const;
+
+    [[nodiscard]] std::optional<qint64> localId() const { return m_localId; }
+    [[nodiscard]] std::optional<qint64> serverId() const { return m_serverId; }
+    [[nodiscard]] const std::optional<QString>& msgId() const { return m_msgId; }
+    [[nodiscard]] const std::optional<QString>& clientId() const { return m_clientId; }
+    [[nodiscard]] const QString& conversationId() const { return m_conversationId; }
+    [[nodiscard]] const QString& fromUserId() const { return m_fromUserId; }
+    [[nodiscard]] const QString& fromUserName() const { return m_fromUserName; }
+    [[nodiscard]] const QString& fromUserAvatar() const { return m_fromUserAvatar; }
+    [[nodiscard]] const QString& toContactId() const { return m_toContactId; }
+    [[nodiscard]] const QString& toUser() const { return m_toUser; }
+    [[nodiscard]] const QString& type() const { return m_type; }
+    [[nodiscard]] const QString& content() const { return m_content; }
+    [[nodiscard]] qint64 sendTime() const { return m_sendTime; }
+    [[nodiscard]] const QStringList& at() const { return m_at; }
+    [[nodiscard]] const QJsonObject& ext() const { return m_ext; }
+    [[nodiscard]] qint64 isGroup() const { return m_isGroup; }
+    [[nodiscard]] qint64 isRead() const { return m_isRead; }
+    [[nodiscard]] qint64 isUndo() const { return m_isUndo; }
+    [[nodiscard]] qint64 isMobile() const { return m_isMobile; }
+    [[nodiscard]] const QString& status() const { return m_status; }
+    [[nodiscard]] const QJsonObject& extra() const { return m_extra; }
+    [[nodiscard]] const std::optional<QSet<QString>>& presentKeys() const { return m_presentKeys; }
+
+    bool operator==(const Message&) const = default;
+
+private:
+    std::optional<qint64> m_localId;
+    std::optional<qint64> m_serverId;
+    std::optional<QString> m_msgId;
+    std::optional<QString> m_clientId;
+    QString m_conversationId;
+    QString m_fromUserId;
+    QString m_fromUserName;
+    QString m_fromUserAvatar;
+    QString m_toContactId;
+    QString m_toUser;
+    QString m_type = QStringLiteral("text");
+    QString m_content;
+    qint64 m_sendTime = 0;
+    QStringList m_at;
+    QJsonObject m_ext;
+    qint64 m_isGroup = 0;
+    qint64 m_isRead = 0;
+    qint64 m_isUndo = 0;
+    qint64 m_isMobile = 0;
+    QString m_status = QStringLiteral("sent");
+    QJsonObject m_extra;
+    std::optional<QSet<QString>> m_presentKeys;
+};
+
+} // namespace vt
