@@ -1,0 +1,102 @@
+#include "data/store/cleared_chats_store.h"
+
+#include "core/store/credential_store.h"
+#include "core/util/json.h"
+
+namespace vt {
+
+namespace {
+
+const QString kKey = QStringLiteral("clearedChats");
+
+QCoro::Task<bool> done(bool ok)
+{
+    co_return ok;
+}
+
+} // namespace
+
+ClearedChatsStore::ClearedChatsStore(ServiceContainer& container, QObject* parent)
+    : QObject(parent)
+{
+    (void)container;
+    reload();
+}
+
+void ClearedChatsStore::reload()
+{
+    QHash<QString, ClearedChat> marks;
+    if (const auto stored = CredentialStore::instance().getJson(kKey)) {
+        for (auto it = stored->constBegin(); it != stored->constEnd(); ++it) {
+            if (it.value().isObject()) {
+                marks.insert(it.key(), ClearedChat::fromJson(it.value().toObject()));
+            }
+        }
+    }
+    m_marks = std::move(marks);
+    Q_EMIT changed();
+}
+
+QCoro::Task<bool> ClearedChatsStore::mark(
+    const QString& conversationId, const QStringList& messageIds, qint64 lastSendTime)
+{
+    if (conversationId.isEmpty()) {
+        return done(true);
+    }
+    QStringList ids;
+    qint64 last = lastSendTime;
+    if (auto it = m_marks.constFind(conversationId); it != m_marks.cend()) {
+        ids = it->ids();
+        if (it->lastSendTime() >= lastSendTime) {
+            last = it->lastSendTime();
+        }
+    }
+    ids.append(messageIds);
+    m_marks.insert(conversationId, ClearedChat(ids, last));
+    Q_EMIT changed();
+    return persist();
+}
+
+bool ClearedChatsStore::hides(const QString& conversationId, const QString& messageId) const
+{
+    if (messageId.isEmpty()) {
+        return false;
+    }
+    const auto it = m_marks.constFind(conversationId);
+    return it != m_marks.cend() && it->contains(messageId);
+}
+
+bool ClearedChatsStore::hidesPreview(const QString& conversationId, qint64 lastMessageTime) const
+{
+    const auto it = m_marks.constFind(conversationId);
+    return it != m_marks.cend() && lastMessageTime >= 1 && lastMessageTime == it->lastSendTime();
+}
+
+QCoro::Task<bool> ClearedChatsStore::clearAll()
+{
+    if (m_marks.isEmpty()) {
+        return done(true);
+    }
+    m_marks.clear();
+    Q_EMIT changed();
+    return persist();
+}
+
+std::optional<ClearedChat> ClearedChatsStore::markOf(const QString& conversationId) const
+{
+    if (auto it = m_marks.constFind(conversationId); it != m_marks.cend()) {
+        return *it;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<bool> ClearedChatsStore::persist()
+{
+    QJsonObject all;
+    for (auto it = m_marks.cbegin(); it != m_marks.cend(); ++it) {
+        all.insert(it.key(), it->toJson());
+    }
+    return CredentialStore::instance().setJson(kKey, all);
+}
+
+} // namespace vt

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "data/store/conversation_id_set.h"
+
+namespace vt {
+
+class ServiceContainer;
+
+// Conversations the user removed from the list ("hiddenConversations"), until a new message
+// brings them back.
+class HiddenConversationsNotifier : public ConversationIdSet {
+    Q_OBJECT
+public:
+    explicit HiddenConversationsNotifier(ServiceContainer& container, QObject* parent = nullptr);
+
+    QCoro::Task<bool> hide(const QString& conversationId) { return add(conversationId); }
+    QCoro::Task<bool> show(const QString& conversationId) { return removeOne(conversationId); }
+    QCoro::Task<bool> clear() { return removeAll(); }
+};
+
+} // namespace vt

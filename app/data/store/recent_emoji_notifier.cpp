@@ -1,0 +1,69 @@
+#include "data/store/recent_emoji_notifier.h"
+
+#include "core/store/credential_store.h"
+#include "core/util/json.h"
+
+namespace vt {
+
+namespace {
+
+const QString kKey = QStringLiteral("recentEmojiChars");
+
+QCoro::Task<bool> done(bool ok)
+{
+    co_return ok;
+}
+
+} // namespace
+
+RecentEmojiNotifier::RecentEmojiNotifier(ServiceContainer&, QObject* parent)
+    : QObject(parent)
+{
+    const QString text = CredentialStore::instance().getString(kKey).value_or(QString());
+    if (const auto stored = json::decodeArray(text.toUtf8())) {
+        for (const QJsonValue& item : *stored) {
+            const QString emoji = json::asText(item);
+            if (!emoji.isEmpty()) {
+                m_emoji.append(emoji);
+            }
+            if (m_emoji.size() == kMax) {
+                break;
+            }
+        }
+    }
+}
+
+QCoro::Task<bool> RecentEmojiNotifier::use(const QString& emoji)
+{
+    if (emoji.isEmpty()) {
+        return done(true);
+    }
+    QStringList list{emoji};
+    for (const QString& e : std::as_const(m_emoji)) {
+        if (e != emoji) {
+            list.append(e);
+        }
+    }
+    if (list.size() > kMax) {
+        list.resize(kMax);
+    }
+    return publishAndWrite(std::move(list));
+}
+
+QCoro::Task<bool> RecentEmojiNotifier::clearAll()
+{
+    if (m_emoji.isEmpty()) {
+        return done(true);
+    }
+    return publishAndWrite({});
+}
+
+QCoro::Task<bool> RecentEmojiNotifier::publishAndWrite(QStringList emoji)
+{
+    m_emoji = std::move(emoji);
+    Q_EMIT changed();
+    return CredentialStore::instance().setString(
+        kKey, QString::fromUtf8(json::encode(QJsonArray::fromStringList(m_emoji))));
+}
+
+} // namespace vt

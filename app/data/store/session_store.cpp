@@ -1,0 +1,71 @@
+#include "data/store/session_store.h"
+
+#include "core/store/credential_store.h"
+#include "core/util/log.h"
+
+namespace vt {
+
+SessionStore::SessionStore(ServiceContainer& container, QObject* parent)
+    : QObject(parent)
+    , m_state(SessionState::restore(CredentialStore::instance()))
+{
+    (void)container;
+}
+
+QString SessionStore::userId() const
+{
+    return m_state.user ? m_state.user->userId : QString();
+}
+
+QString SessionStore::userName() const
+{
+    return m_state.user ? m_state.user->name() : QString();
+}
+
+void SessionStore::applyLogin(const UserInfo& user, const std::optional<QString>& authToken)
+{
+    auto& store = CredentialStore::instance();
+    // Writes are not awaited: the in-memory values change at once, so listeners of the new
+    // state already read them.
+    if (authToken) {
+        (void)store.saveAuthToken(*authToken);
+    }
+    (void)store.saveUserInfo(user.toJson());
+    // A token counts only when one is really held (the given one or the stored one).
+    publish(m_state.copyWith({.user = user, .ready = true, .hasToken = store.hasSession()}));
+    log::line(QStringLiteral("[会话] 登录成功：") + user.userId + QStringLiteral(" / ")
+        + user.name());
+}
+
+void SessionStore::clearSession()
+{
+    (void)CredentialStore::instance().clearSession();
+    publish(m_state.copyWith({.hasToken = false, .clearUser = true}));
+    log::line(QStringLiteral("[会话] 已清除本地会话"));
+}
+
+void SessionStore::applySetting(const AppSetting& setting)
+{
+    (void)CredentialStore::instance().saveAppSetting(setting.toJson());
+    publish(m_state.copyWith({.setting = setting}));
+}
+
+void SessionStore::applyConfig(const GlobalConfig& config)
+{
+    (void)CredentialStore::instance().saveGlobalConfig(config.toJson());
+    publish(m_state.copyWith({.config = config}));
+}
+
+SessionState SessionStore::markReady()
+{
+    publish(m_state.copyWith({.ready = true}));
+    return m_state;
+}
+
+void SessionStore::publish(SessionState state)
+{
+    m_state = std::move(state);
+    Q_EMIT stateChanged();
+}
+
+} // namespace vt

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/store/credential_store.h"
+#include "core/store/memory_vault.h"
+#include "core/util/service_container.h"
+#include "manual_clock.h"
+#include "test_env.h"
+
+#include <QFile>
+#include <QTest>
+
+// A fresh preference store (temporary INI file, in-memory vault) and a container with a
+// manual clock, for one test function.
+struct StoreFixture {
+    QString ini;
+    std::shared_ptr<vt::MemoryVault> vault = std::make_shared<vt::MemoryVault>();
+    std::unique_ptr<vt::ServiceContainer> container;
+    vt::test::ManualClock* clock = nullptr;
+
+    StoreFixture()
+    {
+        vt::test::isolateStorage();
+        ini = vt::test::freshDir(QStringLiteral("data-store")) + QStringLiteral("/prefs.ini");
+        restart();
+    }
+    ~StoreFixture()
+    {
+        container.reset();
+        vt::CredentialStore::resetForTests();
+    }
+
+    // As a new run would: the store opens the same files again, services are new.
+    void restart()
+    {
+        container.reset();
+        vt::CredentialStore::resetForTests();
+        QCoro::waitFor(vt::CredentialStore::init({ini, vault}));
+        container = std::make_unique<vt::ServiceContainer>();
+        clock = &container->override<vt::Clock, vt::test::ManualClock>(std::make_unique<vt::test::ManualClock>());
+    }
+
+    [[nodiscard]] vt::CredentialStore& store() const { return vt::CredentialStore::instance(); }
+
+    void put(const QString& key, const QString& text) const
+    {
+        QVERIFY(QCoro::waitFor(store().setString(key, text)));
+    }
+
+    [[nodiscard]] QByteArray iniBytes() const
+    {
+        QFile f(ini);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
