@@ -1,13 +1,39 @@
 import QtQuick
 
-// A plain page that names what will stand here.
+// A plain page that names what will stand here: the label (a route's path) and, below it,
+// an optional detail (the page it will be and the values it was given).
 Rectangle {
+    id: placeholder
+
     property string label
+    property string detail
+
     color: "#EDEDED"
-    Text {
+
+    Column {
         anchors.centerIn: parent
-        text: parent.label
-        textFormat: Text.PlainText
-        color: "#999999"
+        width: parent.width - 48
+        spacing: 8
+
+        Text {
+            width: parent.width
+            text: placeholder.label
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            font.pixelSize: 17
+            color: "#666666"
+        }
+
+        Text {
+            width: parent.width
+            visible: text.length > 0
+            text: placeholder.detail
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            font.pixelSize: 12
+            color: "#999999"
+        }
     }
 }

@@ -1,0 +1,57 @@
+#include "core/router/app_router.h"
+
+#include "core/router/app_routes.h"
+#include "core/router/route_guards.h"
+#include "core/router/session_guard.h"
+#include "core/ui/desktop_flags.h"
+#include "core/util/service_container.h"
+
+namespace vt {
+
+namespace {
+
+Router::Options appOptions(SessionGuard& guard, DesktopFlags& flags)
+{
+    Router::Options options;
+    options.initialLocation = QStringLiteral("/");
+    options.placeholderPage = routes::placeholderPage();
+    options.notFoundPage = routes::notFoundPage();
+    options.logNavigation = true;
+    options.redirect = [g = QPointer<SessionGuard>(&guard), f = QPointer<DesktopFlags>(&flags)](
+                           const QString& path) {
+        return AppRouter::redirectFor(
+            path, g && g->ready(), g && g->loggedIn(), f && f->features());
+    };
+    return options;
+}
+
+} // namespace
+
+AppRouter::AppRouter(ServiceContainer& container)
+    : AppRouter(container.get<SessionGuard>(), container.get<DesktopFlags>())
+{
+}
+
+AppRouter::AppRouter(SessionGuard& guard, DesktopFlags& flags, QObject* parent)
+    : Router(routes::appRoutes([f = QPointer<DesktopFlags>(&flags)] { return f && f->features(); }),
+        appOptions(guard, flags), parent)
+{
+    connect(&guard, &SessionGuard::changed, this, &Router::refresh);
+}
+
+AppRouter* AppRouter::create(QQmlEngine* qmlEngine, QJSEngine* jsEngine)
+{
+    Q_UNUSED(qmlEngine);
+    return qmlService<AppRouter>(jsEngine);
+}
+
+std::optional<QString> AppRouter::redirectFor(
+    QStringView path, bool ready, bool loggedIn, bool desktopFeatures)
+{
+    if (auto blocked = guards::desktopRegisterRedirect(path, desktopFeatures)) {
+        return blocked;
+    }
+    return guards::guardRedirect(path, ready, loggedIn);
+}
+
+} // namespace vt
