@@ -140,25 +140,33 @@ QCoro::Task<std::optional<QString>> HttpGeoIpService::ask(Endpoint endpoint)
         [t = timer.get()]() { t->start(kTimeoutMs); });
     timer->start(kTimeoutMs);
 
+    // The manager is the engine's: a lookup stops with its service.
+    connect(this, &QObject::destroyed, reply.data(), &QNetworkReply::abort);
+
     co_await qCoro(reply.data()).waitForFinished();
-    if (!self || !reply) {
+    if (!reply) {
+        co_return std::nullopt;
+    }
+    reply->deleteLater();
+    if (!self) {
         co_return std::nullopt;
     }
     timer->stop();
-    reply->deleteLater();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (*timedOut) {
         log::info(kTag, endpoint.url + QStringLiteral(" 查询失败"), u"timeout");
         co_return std::nullopt;
     }
-    if (reply->error() != QNetworkReply::NoError && status == 0) {
-        log::info(kTag, endpoint.url + QStringLiteral(" 查询失败"), reply->errorString());
+    if (status != 200) {
+        const QString error
+            = status == 0 ? reply->errorString() : QStringLiteral("HTTP %1").arg(status);
+        log::info(kTag, endpoint.url + QStringLiteral(" 查询失败"), error);
         co_return std::nullopt;
     }
-    if (status != 200) {
-        log::info(kTag, endpoint.url + QStringLiteral(" 查询失败"),
-            QStringLiteral("HTTP %1").arg(status));
+    // A 200 whose body was cut off.
+    if (reply->error() != QNetworkReply::NoError) {
+        log::info(kTag, endpoint.url + QStringLiteral(" 查询失败"), reply->errorString());
         co_return std::nullopt;
     }
 
