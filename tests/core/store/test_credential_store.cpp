@@ -1,8 +1,7 @@
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
-#include "test_env.h"
-
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using vt::CredentialStore;
@@ -26,6 +25,7 @@ class TestCredentialStore : public QObject {
 
     QString m_ini;
     std::shared_ptr<MemoryVault> m_vault;
+    std::unique_ptr<QTemporaryDir> m_dir;
 
     // Opens the store as a new process would (same files, same vault).
     CredentialStore& reopen()
@@ -37,8 +37,11 @@ class TestCredentialStore : public QObject {
 private Q_SLOTS:
     void init()
     {
-        vt::test::isolateStorage();
-        m_ini = vt::test::freshDir(QStringLiteral("store")) + QStringLiteral("/prefs.ini");
+        // Own temporary folder: test programs run in parallel.
+        QStandardPaths::setTestModeEnabled(true);
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_ini = m_dir->filePath(QStringLiteral("prefs.ini"));
         m_vault = std::make_shared<MemoryVault>();
         CredentialStore::resetForTests();
     }

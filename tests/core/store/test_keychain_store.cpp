@@ -1,9 +1,9 @@
 #include "core/store/credential_store.h"
 #include "core/store/keychain_vault.h"
-#include "test_env.h"
-
 #include <QCoreApplication>
 #include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using vt::CredentialStore;
@@ -16,6 +16,7 @@ class TestKeychainStore : public QObject {
     QString m_ini;
     QString m_service;
     bool m_noService = false;
+    QTemporaryDir m_dir;
 
     CredentialStore& reopen()
     {
@@ -34,8 +35,9 @@ private Q_SLOTS:
         if (!m_noService && qEnvironmentVariableIsEmpty("VANTORELL_INNER_BUS")) {
             QSKIP("needs the Secret Service of scripts/with-session-bus");
         }
-        vt::test::isolateStorage();
-        m_ini = vt::test::freshDir(QStringLiteral("keychain")) + QStringLiteral("/prefs.ini");
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_dir.isValid());
+        m_ini = m_dir.filePath(QStringLiteral("prefs.ini"));
         // Own service name per run, so parallel test programs never share entries.
         m_service = QStringLiteral("Vantorell-test-%1").arg(QCoreApplication::applicationPid());
     }

@@ -4,14 +4,16 @@
 #include "core/store/memory_vault.h"
 #include "core/util/service_container.h"
 #include "manual_clock.h"
-#include "test_env.h"
 
 #include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 // A fresh preference store (temporary INI file, in-memory vault) and a container with a
 // manual clock, for one test function.
 struct StoreFixture {
+    QTemporaryDir dir; // own folder: test programs run in parallel
     QString ini;
     std::shared_ptr<vt::MemoryVault> vault = std::make_shared<vt::MemoryVault>();
     std::unique_ptr<vt::ServiceContainer> container;
@@ -19,8 +21,8 @@ struct StoreFixture {
 
     StoreFixture()
     {
-        vt::test::isolateStorage();
-        ini = vt::test::freshDir(QStringLiteral("data-store")) + QStringLiteral("/prefs.ini");
+        QStandardPaths::setTestModeEnabled(true);
+        ini = dir.filePath(QStringLiteral("prefs.ini"));
         restart();
     }
     ~StoreFixture()
