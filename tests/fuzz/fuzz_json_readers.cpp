@@ -33,7 +33,8 @@ void readModels(const QJsonObject& o)
 
     const GlobalConfig g = GlobalConfig::fromJson(o);
     const GlobalConfig cached = GlobalConfig::fromJson(g.toJson());
-    check(cached.sysInfo == g.sysInfo && cached.compass == g.compass && cached.demoMode == g.demoMode);
+    check(cached.sysInfo == g.sysInfo && cached.compass == g.compass
+        && cached.demoMode == g.demoMode);
     check(cached.chatInfo.stunPass.isEmpty());
     ChatInfo withoutCredential = g.chatInfo;
     withoutCredential.stunPass.clear();
@@ -48,7 +49,8 @@ void readModels(const QJsonObject& o)
 
     const SavedAccount a = SavedAccount::fromJson(o);
     const SavedAccount again = SavedAccount::fromJson(a.toJson());
-    check(again.usedAt == a.usedAt && again.clientIds == a.clientIds && again.authToken == a.authToken);
+    check(again.usedAt == a.usedAt && again.clientIds == a.clientIds
+        && again.authToken == a.authToken);
     check(!a.clientIds.contains(QString()));
     (void)a.vantorellId();
 
@@ -103,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(
         reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     const auto object = json::decodeObject(bytes);
     const auto array = json::decodeArray(bytes);

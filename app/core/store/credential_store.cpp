@@ -27,8 +27,8 @@ const QString kChatBgPrefix = QStringLiteral("chat-bg-info");
 
 const QStringList& protectedKeys()
 {
-    static const QStringList keys{QStringLiteral("authToken"), QStringLiteral("savedAccounts"),
-        QStringLiteral("LoginAccount"), QStringLiteral("tunora.token")};
+    static const QStringList keys { QStringLiteral("authToken"), QStringLiteral("savedAccounts"),
+        QStringLiteral("LoginAccount"), QStringLiteral("tunora.token") };
     return keys;
 }
 
@@ -78,7 +78,7 @@ CredentialStore::~CredentialStore() = default;
 
 QCoro::Task<CredentialStore*> CredentialStore::init()
 {
-    return init(Options{});
+    return init(Options {});
 }
 
 QCoro::Task<CredentialStore*> CredentialStore::init(Options options)
@@ -396,8 +396,7 @@ QString CredentialStore::chatBackgroundKey(const QString& conversationId)
     return kChatBgPrefix + conversationId;
 }
 
-CredentialStore::ChatBackground CredentialStore::chatBackground(
-    const QString& conversationId) const
+CredentialStore::ChatBackground CredentialStore::chatBackground(const QString& conversationId) const
 {
     const auto stored = getJson(chatBackgroundKey(conversationId));
     if (!stored) {
@@ -414,7 +413,7 @@ QCoro::Task<bool> CredentialStore::saveChatBackground(
     const QString& conversationId, const QString& path)
 {
     return setJson(chatBackgroundKey(conversationId),
-        QJsonObject{{QStringLiteral("image"), path}, {QStringLiteral("filter"), false}});
+        QJsonObject { { QStringLiteral("image"), path }, { QStringLiteral("filter"), false } });
 }
 
 QCoro::Task<> CredentialStore::clearChatBackgrounds()
@@ -434,7 +433,7 @@ QCoro::Task<> CredentialStore::clearChatBackgrounds()
 QCoro::Task<> CredentialStore::clearSession()
 {
     QPointer<CredentialStore> self(this);
-    for (const QString& key : {kAuthToken, kUserInfo, kClientId}) {
+    for (const QString& key : { kAuthToken, kUserInfo, kClientId }) {
         if (!self) {
             co_return;
         }

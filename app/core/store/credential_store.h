@@ -26,7 +26,7 @@ class CredentialStore : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        QString iniPath;                     // empty: "<AppConfigLocation>/preferences.ini"
+        QString iniPath; // empty: "<AppConfigLocation>/preferences.ini"
         // empty: the OS vault (QtKeychain); in test mode (QStandardPaths) one in-memory vault
         // per process, so tests never touch the user's credential vault.
         std::shared_ptr<SecretVault> vault;

@@ -61,7 +61,7 @@ QCoro::Task<SecretVault::Loaded> KeychainVault::load(QStringList keys)
         JobPtr job(read);
         if (!co_await runJob(job)) {
             log::warn(kTag, u"凭据库无响应，敏感项仅保存在内存中");
-            co_return Loaded{};
+            co_return Loaded {};
         }
         switch (job->error()) {
         case QKeychain::NoError:
@@ -71,7 +71,7 @@ QCoro::Task<SecretVault::Loaded> KeychainVault::load(QStringList keys)
             break;
         default:
             log::warn(kTag, u"凭据库不可用，敏感项仅保存在内存中", job->errorString());
-            co_return Loaded{};
+            co_return Loaded {};
         }
     }
     co_return out;

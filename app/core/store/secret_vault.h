@@ -13,7 +13,7 @@ namespace vt {
 class SecretVault {
 public:
     struct Loaded {
-        bool reachable = false;         // false: nothing can be stored for this session
+        bool reachable = false; // false: nothing can be stored for this session
         QHash<QString, QString> values; // the keys that hold a value
     };
 

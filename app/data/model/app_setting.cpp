@@ -18,10 +18,10 @@ AppSetting AppSetting::fromJson(const std::optional<QJsonObject>& map)
 
 QJsonObject AppSetting::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("voiceStatus"), voiceStatus},
-        {QStringLiteral("vibrateStatus"), vibrateStatus},
-        {QStringLiteral("circleAvatar"), circleAvatar},
+    return QJsonObject {
+        { QStringLiteral("voiceStatus"), voiceStatus },
+        { QStringLiteral("vibrateStatus"), vibrateStatus },
+        { QStringLiteral("circleAvatar"), circleAvatar },
     };
 }
 

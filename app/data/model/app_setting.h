@@ -8,7 +8,7 @@ namespace vt {
 
 // The user's local switches.
 struct AppSetting {
-    bool voiceStatus = true;   // play the new-message sound
+    bool voiceStatus = true; // play the new-message sound
     bool vibrateStatus = true; // vibrate on a new message
     bool circleAvatar = false; // show avatars as circles
 

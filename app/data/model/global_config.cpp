@@ -40,15 +40,15 @@ SysInfo SysInfo::fromJson(const QJsonObject& map)
 
 QJsonObject SysInfo::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("logo"), logo},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("diyName"), diyName},
-        {QStringLiteral("regauth"), regauth},
-        {QStringLiteral("regtype"), regtype},
-        {QStringLiteral("runMode"), runMode},
-        {QStringLiteral("ipregion"), ipregion},
-        {QStringLiteral("multipleLogin"), multipleLogin},
+    return QJsonObject {
+        { QStringLiteral("logo"), logo },
+        { QStringLiteral("name"), name },
+        { QStringLiteral("diyName"), diyName },
+        { QStringLiteral("regauth"), regauth },
+        { QStringLiteral("regtype"), regtype },
+        { QStringLiteral("runMode"), runMode },
+        { QStringLiteral("ipregion"), ipregion },
+        { QStringLiteral("multipleLogin"), multipleLogin },
     };
 }
 
@@ -70,16 +70,16 @@ ChatInfo ChatInfo::fromJson(const QJsonObject& map)
 
 QJsonObject ChatInfo::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("online"), online},
-        {QStringLiteral("webrtc"), webrtc},
-        {QStringLiteral("dbDelMsg"), dbDelMsg},
-        {QStringLiteral("redoTime"), redoTime},
-        {QStringLiteral("groupChat"), groupChat},
-        {QStringLiteral("simpleChat"), simpleChat},
-        {QStringLiteral("stun"), stun},
-        {QStringLiteral("stunUser"), stunUser},
-        {QStringLiteral("stunPass"), stunPass},
+    return QJsonObject {
+        { QStringLiteral("online"), online },
+        { QStringLiteral("webrtc"), webrtc },
+        { QStringLiteral("dbDelMsg"), dbDelMsg },
+        { QStringLiteral("redoTime"), redoTime },
+        { QStringLiteral("groupChat"), groupChat },
+        { QStringLiteral("simpleChat"), simpleChat },
+        { QStringLiteral("stun"), stun },
+        { QStringLiteral("stunUser"), stunUser },
+        { QStringLiteral("stunPass"), stunPass },
     };
 }
 
@@ -96,12 +96,12 @@ CompassItem CompassItem::fromJson(const QJsonObject& map)
 
 QJsonObject CompassItem::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("icon"), icon},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("url"), url},
-        {QStringLiteral("type"), type},
-        {QStringLiteral("badge"), badge},
+    return QJsonObject {
+        { QStringLiteral("icon"), icon },
+        { QStringLiteral("name"), name },
+        { QStringLiteral("url"), url },
+        { QStringLiteral("type"), type },
+        { QStringLiteral("badge"), badge },
     };
 }
 
@@ -126,10 +126,10 @@ QJsonObject CompassConfig::toJson() const
     for (const CompassItem& item : list) {
         items.append(item.toJson());
     }
-    return QJsonObject{
-        {QStringLiteral("mode"), mode},
-        {QStringLiteral("status"), status},
-        {QStringLiteral("list"), items},
+    return QJsonObject {
+        { QStringLiteral("mode"), mode },
+        { QStringLiteral("status"), status },
+        { QStringLiteral("list"), items },
     };
 }
 
@@ -152,11 +152,11 @@ QJsonObject GlobalConfig::toJson() const
     QJsonObject chat = chatInfo.toJson();
     // The TURN credential is short-lived and secret: never cached.
     chat.remove(QStringLiteral("stunPass"));
-    return QJsonObject{
-        {QStringLiteral("sysInfo"), sysInfo.toJson()},
-        {QStringLiteral("chatInfo"), chat},
-        {QStringLiteral("compass"), compass.toJson()},
-        {QStringLiteral("demon_mode"), demoMode},
+    return QJsonObject {
+        { QStringLiteral("sysInfo"), sysInfo.toJson() },
+        { QStringLiteral("chatInfo"), chat },
+        { QStringLiteral("compass"), compass.toJson() },
+        { QStringLiteral("demon_mode"), demoMode },
     };
 }
 
@@ -180,14 +180,14 @@ bool GlobalConfig::operator==(const GlobalConfig& other) const
 
 size_t qHash(const SysInfo& v, size_t seed)
 {
-    return qHashMulti(seed, v.logo, v.name, v.diyName, v.regauth, v.regtype, v.runMode,
-        v.ipregion, v.multipleLogin);
+    return qHashMulti(seed, v.logo, v.name, v.diyName, v.regauth, v.regtype, v.runMode, v.ipregion,
+        v.multipleLogin);
 }
 
 size_t qHash(const ChatInfo& v, size_t seed)
 {
-    return qHashMulti(seed, v.online, v.webrtc, v.dbDelMsg, v.redoTime, v.groupChat,
-        v.simpleChat, v.stun, v.stunUser, v.stunPass);
+    return qHashMulti(seed, v.online, v.webrtc, v.dbDelMsg, v.redoTime, v.groupChat, v.simpleChat,
+        v.stun, v.stunUser, v.stunPass);
 }
 
 size_t qHash(const CompassItem& v, size_t seed)

@@ -34,26 +34,26 @@ QJsonObject UserInfo::toJson() const
     if (!raw.isEmpty()) {
         return raw;
     }
-    return QJsonObject{
-        {QStringLiteral("user_id"), userId},
-        {QStringLiteral("account"), account},
-        {QStringLiteral("displayName"), displayName},
-        {QStringLiteral("realname"), realname},
-        {QStringLiteral("avatar"), avatar},
-        {QStringLiteral("mobile"), mobile},
-        {QStringLiteral("email"), email},
-        {QStringLiteral("sex"), sex},
-        {QStringLiteral("motto"), motto},
-        {QStringLiteral("role"), role},
-        {QStringLiteral("is_auth"), isAuth},
-        {QStringLiteral("name_py"), namePy},
-        {QStringLiteral("qrUrl"), qrUrl},
+    return QJsonObject {
+        { QStringLiteral("user_id"), userId },
+        { QStringLiteral("account"), account },
+        { QStringLiteral("displayName"), displayName },
+        { QStringLiteral("realname"), realname },
+        { QStringLiteral("avatar"), avatar },
+        { QStringLiteral("mobile"), mobile },
+        { QStringLiteral("email"), email },
+        { QStringLiteral("sex"), sex },
+        { QStringLiteral("motto"), motto },
+        { QStringLiteral("role"), role },
+        { QStringLiteral("is_auth"), isAuth },
+        { QStringLiteral("name_py"), namePy },
+        { QStringLiteral("qrUrl"), qrUrl },
     };
 }
 
 QString UserInfo::name() const
 {
-    for (const QString* candidate : {&displayName, &realname, &account}) {
+    for (const QString* candidate : { &displayName, &realname, &account }) {
         const QString trimmed = candidate->trimmed();
         if (!trimmed.isEmpty()) {
             return trimmed;

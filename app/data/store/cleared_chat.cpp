@@ -38,9 +38,9 @@ ClearedChat ClearedChat::fromJson(const QJsonObject& map)
 
 QJsonObject ClearedChat::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("ids"), QJsonArray::fromStringList(m_ids)},
-        {QStringLiteral("lastSendTime"), m_lastSendTime},
+    return QJsonObject {
+        { QStringLiteral("ids"), QJsonArray::fromStringList(m_ids) },
+        { QStringLiteral("lastSendTime"), m_lastSendTime },
     };
 }
 

@@ -25,8 +25,8 @@ public:
     void reload();
 
     // Adds the ids to the conversation's mark and keeps the newer last send time.
-    QCoro::Task<bool> mark(const QString& conversationId, const QStringList& messageIds,
-        qint64 lastSendTime);
+    QCoro::Task<bool> mark(
+        const QString& conversationId, const QStringList& messageIds, qint64 lastSendTime);
     [[nodiscard]] bool hides(const QString& conversationId, const QString& messageId) const;
     // True when the conversation's last message is the one its clear ended with.
     [[nodiscard]] bool hidesPreview(const QString& conversationId, qint64 lastMessageTime) const;

@@ -38,7 +38,7 @@ QCoro::Task<bool> RecentEmojiNotifier::use(const QString& emoji)
     if (emoji.isEmpty()) {
         return done(true);
     }
-    QStringList list{emoji};
+    QStringList list { emoji };
     for (const QString& e : std::as_const(m_emoji)) {
         if (e != emoji) {
             list.append(e);

@@ -27,11 +27,11 @@ SavedAccount SavedAccount::fromJson(const QJsonObject& map)
 
 QJsonObject SavedAccount::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("user"), user.toJson()},
-        {QStringLiteral("authToken"), authToken},
-        {QStringLiteral("clientIds"), QJsonArray::fromStringList(clientIds)},
-        {QStringLiteral("usedAt"), usedAt},
+    return QJsonObject {
+        { QStringLiteral("user"), user.toJson() },
+        { QStringLiteral("authToken"), authToken },
+        { QStringLiteral("clientIds"), QJsonArray::fromStringList(clientIds) },
+        { QStringLiteral("usedAt"), usedAt },
     };
 }
 

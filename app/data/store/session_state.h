@@ -16,7 +16,7 @@ struct SessionState {
     std::optional<UserInfo> user;
     GlobalConfig config;
     AppSetting setting;
-    bool ready = false;    // the session bootstrap is done; the router leaves the splash page
+    bool ready = false; // the session bootstrap is done; the router leaves the splash page
     bool hasToken = false; // a non-empty session token is stored
 
     // Fields left unset keep their value; clearUser drops the user whatever `user` says.

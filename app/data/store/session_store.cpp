@@ -32,33 +32,33 @@ void SessionStore::applyLogin(const UserInfo& user, const std::optional<QString>
     }
     (void)store.saveUserInfo(user.toJson());
     // A token counts only when one is really held (the given one or the stored one).
-    publish(m_state.copyWith({.user = user, .ready = true, .hasToken = store.hasSession()}));
-    log::line(QStringLiteral("[会话] 登录成功：") + user.userId + QStringLiteral(" / ")
-        + user.name());
+    publish(m_state.copyWith({ .user = user, .ready = true, .hasToken = store.hasSession() }));
+    log::line(
+        QStringLiteral("[会话] 登录成功：") + user.userId + QStringLiteral(" / ") + user.name());
 }
 
 void SessionStore::clearSession()
 {
     (void)CredentialStore::instance().clearSession();
-    publish(m_state.copyWith({.hasToken = false, .clearUser = true}));
+    publish(m_state.copyWith({ .hasToken = false, .clearUser = true }));
     log::line(QStringLiteral("[会话] 已清除本地会话"));
 }
 
 void SessionStore::applySetting(const AppSetting& setting)
 {
     (void)CredentialStore::instance().saveAppSetting(setting.toJson());
-    publish(m_state.copyWith({.setting = setting}));
+    publish(m_state.copyWith({ .setting = setting }));
 }
 
 void SessionStore::applyConfig(const GlobalConfig& config)
 {
     (void)CredentialStore::instance().saveGlobalConfig(config.toJson());
-    publish(m_state.copyWith({.config = config}));
+    publish(m_state.copyWith({ .config = config }));
 }
 
 SessionState SessionStore::markReady()
 {
-    publish(m_state.copyWith({.ready = true}));
+    publish(m_state.copyWith({ .ready = true }));
     return m_state;
 }
 

@@ -9,8 +9,8 @@ using vt::MemoryVault;
 
 namespace {
 
-const QStringList kProtected{QStringLiteral("authToken"), QStringLiteral("savedAccounts"),
-    QStringLiteral("LoginAccount"), QStringLiteral("tunora.token")};
+const QStringList kProtected { QStringLiteral("authToken"), QStringLiteral("savedAccounts"),
+    QStringLiteral("LoginAccount"), QStringLiteral("tunora.token") };
 
 QByteArray fileBytes(const QString& path)
 {
@@ -31,7 +31,7 @@ class TestCredentialStore : public QObject {
     CredentialStore& reopen()
     {
         CredentialStore::resetForTests();
-        return *QCoro::waitFor(CredentialStore::init({m_ini, m_vault}));
+        return *QCoro::waitFor(CredentialStore::init({ m_ini, m_vault }));
     }
 
 private Q_SLOTS:
@@ -68,12 +68,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("slash in id") << "chat-bg-info12/34" << "a";
-        QTest::newRow("backslash, percent, blank") << "x\\y%2F z" << "b";
-        QTest::newRow("non-ascii key") << "群聊设置" << "值";
-        QTest::newRow("json with commas") << "globalConfig" << R"({"a":1,"b":[1,2],"c":"x, y"})";
-        QTest::newRow("looks like a variant") << "k" << "@Variant(abc)";
-        QTest::newRow("empty value") << "k" << "";
+        QTest::newRow("slash in id") << "chat-bg-info12/34"
+                                     << "a";
+        QTest::newRow("backslash, percent, blank") << "x\\y%2F z"
+                                                   << "b";
+        QTest::newRow("non-ascii key") << "群聊设置"
+                                       << "值";
+        QTest::newRow("json with commas") << "globalConfig"
+                                          << R"({"a":1,"b":[1,2],"c":"x, y"})";
+        QTest::newRow("looks like a variant") << "k"
+                                              << "@Variant(abc)";
+        QTest::newRow("empty value") << "k"
+                                     << "";
     }
     void plainValuesSurviveRestart()
     {
@@ -84,7 +90,7 @@ private Q_SLOTS:
         QCOMPARE(s.getString(key), std::optional<QString>(value));
         auto& again = reopen();
         QCOMPARE(again.getString(key), std::optional<QString>(value));
-        QCOMPARE(again.keys(), QStringList{key});
+        QCOMPARE(again.keys(), QStringList { key });
         QVERIFY(QCoro::waitFor(again.setString(key, std::nullopt)));
         QCOMPARE(reopen().getString(key), std::nullopt);
     }
@@ -121,7 +127,8 @@ private Q_SLOTS:
         QFETCH(bool, present);
         QFETCH(int, size);
         auto& s = reopen();
-        for (const QString& key : {QStringLiteral("appSetting"), QStringLiteral("LoginAccount")}) {
+        for (const QString& key :
+            { QStringLiteral("appSetting"), QStringLiteral("LoginAccount") }) {
             QVERIFY(QCoro::waitFor(s.setString(key, stored)));
             const auto got = s.getJson(key);
             QCOMPARE(got.has_value(), present);
@@ -134,17 +141,20 @@ private Q_SLOTS:
     void malformedJsonIsOverwrittenByNextWrite()
     {
         auto& s = reopen();
-        for (const QString& key : {QStringLiteral("clearedChats"), QStringLiteral("savedAccounts")}) {
+        for (const QString& key :
+            { QStringLiteral("clearedChats"), QStringLiteral("savedAccounts") }) {
             QVERIFY(QCoro::waitFor(s.setString(key, QStringLiteral("{not json"))));
         }
         auto& again = reopen();
-        for (const QString& key : {QStringLiteral("clearedChats"), QStringLiteral("savedAccounts")}) {
+        for (const QString& key :
+            { QStringLiteral("clearedChats"), QStringLiteral("savedAccounts") }) {
             QCOMPARE(again.getJson(key), std::nullopt);
-            QVERIFY(QCoro::waitFor(again.setJson(key, QJsonObject{{QStringLiteral("k"), 1}})));
+            QVERIFY(QCoro::waitFor(again.setJson(key, QJsonObject { { QStringLiteral("k"), 1 } })));
         }
         auto& third = reopen();
-        for (const QString& key : {QStringLiteral("clearedChats"), QStringLiteral("savedAccounts")}) {
-            QCOMPARE(third.getJson(key), QJsonObject({{QStringLiteral("k"), 1}}));
+        for (const QString& key :
+            { QStringLiteral("clearedChats"), QStringLiteral("savedAccounts") }) {
+            QCOMPARE(third.getJson(key), QJsonObject({ { QStringLiteral("k"), 1 } }));
         }
     }
 
@@ -239,11 +249,12 @@ private Q_SLOTS:
     {
         auto& s = reopen();
         QCoro::waitFor(s.saveAuthToken(QStringLiteral("tok")));
-        QCoro::waitFor(s.saveUserInfo(QJsonObject{{QStringLiteral("user_id"), QStringLiteral("1")}}));
+        QCoro::waitFor(
+            s.saveUserInfo(QJsonObject { { QStringLiteral("user_id"), QStringLiteral("1") } }));
         QCoro::waitFor(s.saveClientId(QStringLiteral("c1")));
         QCoro::waitFor(s.saveLanguage(QStringLiteral("ja")));
-        QCoro::waitFor(s.saveAppSetting(QJsonObject{{QStringLiteral("voiceStatus"), false}}));
-        QCoro::waitFor(s.saveGlobalConfig(QJsonObject{{QStringLiteral("demon_mode"), true}}));
+        QCoro::waitFor(s.saveAppSetting(QJsonObject { { QStringLiteral("voiceStatus"), false } }));
+        QCoro::waitFor(s.saveGlobalConfig(QJsonObject { { QStringLiteral("demon_mode"), true } }));
         QCoro::waitFor(s.setString(QStringLiteral("savedAccounts"), QStringLiteral("[]")));
         QCoro::waitFor(s.setString(QStringLiteral("LoginAccount"), QStringLiteral("{}")));
         QCoro::waitFor(s.saveChatBackground(QStringLiteral("c/9"), QStringLiteral("/p.png")));
@@ -310,23 +321,24 @@ private Q_SLOTS:
     void clearChatBackgroundsOnlyThose()
     {
         auto& s = reopen();
-        QCOMPARE(CredentialStore::chatBackgroundKey(QStringLiteral("7")), QStringLiteral("chat-bg-info7"));
+        QCOMPARE(CredentialStore::chatBackgroundKey(QStringLiteral("7")),
+            QStringLiteral("chat-bg-info7"));
         QCoro::waitFor(s.saveChatBackground(QStringLiteral("1"), QStringLiteral("/1.png")));
         QCoro::waitFor(s.saveChatBackground(QStringLiteral("g/2"), QStringLiteral("/2.png")));
         QCoro::waitFor(s.saveLanguage(QStringLiteral("en")));
         QCOMPARE(s.chatBackground(QStringLiteral("g/2")).filter, false);
         QCoro::waitFor(s.clearChatBackgrounds());
-        QCOMPARE(reopen().keys(), QStringList{QStringLiteral("language")});
+        QCOMPARE(reopen().keys(), QStringList { QStringLiteral("language") });
     }
 
     void defaultVaultInTestModeIsSharedInMemory()
     {
         CredentialStore::resetForTests();
-        auto* s = QCoro::waitFor(CredentialStore::init({m_ini, {}}));
+        auto* s = QCoro::waitFor(CredentialStore::init({ m_ini, {} }));
         QVERIFY(s->vaultAvailable());
         QCoro::waitFor(s->saveAuthToken(QStringLiteral("shared")));
         CredentialStore::resetForTests();
-        s = QCoro::waitFor(CredentialStore::init({m_ini, {}}));
+        s = QCoro::waitFor(CredentialStore::init({ m_ini, {} }));
         QCOMPARE(s->authToken(), QStringLiteral("shared"));
         QCoro::waitFor(s->clearSession());
     }

@@ -22,11 +22,11 @@ class TestKeychainStore : public QObject {
     {
         CredentialStore::resetForTests();
         return *QCoro::waitFor(
-            CredentialStore::init({m_ini, std::make_shared<KeychainVault>(m_service)}));
+            CredentialStore::init({ m_ini, std::make_shared<KeychainVault>(m_service) }));
     }
 
-    const QStringList m_protected{QStringLiteral("authToken"), QStringLiteral("savedAccounts"),
-        QStringLiteral("LoginAccount"), QStringLiteral("tunora.token")};
+    const QStringList m_protected { QStringLiteral("authToken"), QStringLiteral("savedAccounts"),
+        QStringLiteral("LoginAccount"), QStringLiteral("tunora.token") };
 
 private Q_SLOTS:
     void initTestCase()
@@ -44,7 +44,8 @@ private Q_SLOTS:
 
     void init()
     {
-        if (m_noService && !QByteArray(QTest::currentTestFunction()).startsWith("noSecretService")) {
+        if (m_noService
+            && !QByteArray(QTest::currentTestFunction()).startsWith("noSecretService")) {
             QSKIP("runs with a Secret Service");
         }
     }
@@ -87,7 +88,8 @@ private Q_SLOTS:
         auto& s = reopen();
         QVERIFY2(s.vaultAvailable(), "the session's gnome-keyring is not reachable or locked");
         for (const QString& key : m_protected) {
-            QVERIFY(QCoro::waitFor(s.setString(key, QStringLiteral("{\"v\":\"SECRET-%1\"}").arg(key))));
+            QVERIFY(
+                QCoro::waitFor(s.setString(key, QStringLiteral("{\"v\":\"SECRET-%1\"}").arg(key))));
         }
         QVERIFY(QCoro::waitFor(s.saveLanguage(QStringLiteral("en"))));
 
@@ -103,7 +105,8 @@ private Q_SLOTS:
         auto& again = reopen();
         QVERIFY(again.vaultAvailable());
         for (const QString& key : m_protected) {
-            QCOMPARE(again.getJson(key), QJsonObject({{QStringLiteral("v"), QStringLiteral("SECRET-") + key}}));
+            QCOMPARE(again.getJson(key),
+                QJsonObject({ { QStringLiteral("v"), QStringLiteral("SECRET-") + key } }));
         }
         QVERIFY(again.hasSession());
     }

@@ -36,9 +36,10 @@ struct StoreFixture {
     {
         container.reset();
         vt::CredentialStore::resetForTests();
-        QCoro::waitFor(vt::CredentialStore::init({ini, vault}));
+        QCoro::waitFor(vt::CredentialStore::init({ ini, vault }));
         container = std::make_unique<vt::ServiceContainer>();
-        clock = &container->override<vt::Clock, vt::test::ManualClock>(std::make_unique<vt::test::ManualClock>());
+        clock = &container->override<vt::Clock, vt::test::ManualClock>(
+            std::make_unique<vt::test::ManualClock>());
     }
 
     [[nodiscard]] vt::CredentialStore& store() const { return vt::CredentialStore::instance(); }

@@ -49,8 +49,10 @@ private Q_SLOTS:
     {
         StoreFixture f;
         auto& s = f.container->get<ClearedChatsStore>();
-        QVERIFY(QCoro::waitFor(s.mark(QStringLiteral("c"), range(QStringLiteral("a"), 0, 2000), 10)));
-        QVERIFY(QCoro::waitFor(s.mark(QStringLiteral("c"), range(QStringLiteral("b"), 0, 2000), 20)));
+        QVERIFY(
+            QCoro::waitFor(s.mark(QStringLiteral("c"), range(QStringLiteral("a"), 0, 2000), 10)));
+        QVERIFY(
+            QCoro::waitFor(s.mark(QStringLiteral("c"), range(QStringLiteral("b"), 0, 2000), 20)));
         const auto m = s.markOf(QStringLiteral("c")).value();
         QCOMPARE(m.ids().size(), 3000);
         QCOMPARE(m.ids().first(), QStringLiteral("a1000"));
@@ -58,7 +60,8 @@ private Q_SLOTS:
         QVERIFY(!s.hides(QStringLiteral("c"), QStringLiteral("a999")));
         QVERIFY(s.hides(QStringLiteral("c"), QStringLiteral("a1000")));
         f.restart();
-        const auto again = f.container->get<ClearedChatsStore>().markOf(QStringLiteral("c")).value();
+        const auto again
+            = f.container->get<ClearedChatsStore>().markOf(QStringLiteral("c")).value();
         QCOMPARE(again.ids(), m.ids());
         QCOMPARE(again.lastSendTime(), 20);
     }
@@ -67,10 +70,10 @@ private Q_SLOTS:
     {
         StoreFixture f;
         auto& s = f.container->get<ClearedChatsStore>();
-        QCoro::waitFor(s.mark(QStringLiteral("c"), {"1", "2"}, 0));
-        QCoro::waitFor(s.mark(QStringLiteral("c"), {"3", "1", "3"}, 0));
-        QCOMPARE(s.markOf(QStringLiteral("c"))->ids(), (QStringList{"1", "2", "3"}));
-        QCoro::waitFor(s.mark(QString(), {"9"}, 5));
+        QCoro::waitFor(s.mark(QStringLiteral("c"), { "1", "2" }, 0));
+        QCoro::waitFor(s.mark(QStringLiteral("c"), { "3", "1", "3" }, 0));
+        QCOMPARE(s.markOf(QStringLiteral("c"))->ids(), (QStringList { "1", "2", "3" }));
+        QCoro::waitFor(s.mark(QString(), { "9" }, 5));
         QCOMPARE(s.size(), 1);
     }
 
@@ -90,8 +93,8 @@ private Q_SLOTS:
         QFETCH(qint64, expected);
         StoreFixture f;
         auto& s = f.container->get<ClearedChatsStore>();
-        QCoro::waitFor(s.mark(QStringLiteral("c"), {"1"}, first));
-        QCoro::waitFor(s.mark(QStringLiteral("c"), {"2"}, second));
+        QCoro::waitFor(s.mark(QStringLiteral("c"), { "1" }, first));
+        QCoro::waitFor(s.mark(QStringLiteral("c"), { "2" }, second));
         QCOMPARE(s.markOf(QStringLiteral("c"))->lastSendTime(), expected);
     }
 
@@ -103,11 +106,16 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("lastMessageTime");
         QTest::addColumn<bool>("hides");
         QTest::addColumn<bool>("hidesPreview");
-        QTest::newRow("same id and time") << 700LL << "c" << "m1" << 700LL << true << true;
-        QTest::newRow("id differs in case") << 700LL << "c" << "M1" << 700LL << false << true;
-        QTest::newRow("newer message") << 700LL << "c" << "m2" << 701LL << false << false;
-        QTest::newRow("time 0 never hides preview") << 0LL << "c" << "" << 0LL << false << false;
-        QTest::newRow("other conversation") << 700LL << "d" << "m1" << 700LL << false << false;
+        QTest::newRow("same id and time") << 700LL << "c"
+                                          << "m1" << 700LL << true << true;
+        QTest::newRow("id differs in case") << 700LL << "c"
+                                            << "M1" << 700LL << false << true;
+        QTest::newRow("newer message") << 700LL << "c"
+                                       << "m2" << 701LL << false << false;
+        QTest::newRow("time 0 never hides preview") << 0LL << "c"
+                                                    << "" << 0LL << false << false;
+        QTest::newRow("other conversation") << 700LL << "d"
+                                            << "m1" << 700LL << false << false;
     }
     void hidesAndPreview()
     {
@@ -119,7 +127,7 @@ private Q_SLOTS:
         QFETCH(bool, hidesPreview);
         StoreFixture f;
         auto& s = f.container->get<ClearedChatsStore>();
-        QCoro::waitFor(s.mark(QStringLiteral("c"), {"m1"}, markTime));
+        QCoro::waitFor(s.mark(QStringLiteral("c"), { "m1" }, markTime));
         QCOMPARE(s.hides(conversation, messageId), hides);
         QCOMPARE(s.hidesPreview(conversation, lastMessageTime), hidesPreview);
     }
@@ -130,11 +138,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("conversations");
         QTest::addColumn<QStringList>("ids");
         QTest::addColumn<qint64>("last");
-        QTest::newRow("malformed") << "{" << QStringList{} << QStringList{} << 0LL;
-        QTest::newRow("list") << "[]" << QStringList{} << QStringList{} << 0LL;
+        QTest::newRow("malformed") << "{" << QStringList {} << QStringList {} << 0LL;
+        QTest::newRow("list") << "[]" << QStringList {} << QStringList {} << 0LL;
         QTest::newRow("mixed")
             << R"({"a":5,"b":{"ids":"x","lastSendTime":"soon"},"c":{"ids":[1,"m"],"lastSendTime":"42"}})"
-            << QStringList{"b", "c"} << QStringList{"1", "m"} << 42LL;
+            << QStringList { "b", "c" } << QStringList { "1", "m" } << 42LL;
     }
     void readingStoredMarks()
     {
@@ -150,14 +158,14 @@ private Q_SLOTS:
             QVERIFY(s.markOf(c).has_value());
         }
         if (!conversations.isEmpty()) {
-            QCOMPARE(s.markOf(QStringLiteral("b"))->ids(), QStringList{});
+            QCOMPARE(s.markOf(QStringLiteral("b"))->ids(), QStringList {});
             QCOMPARE(s.markOf(QStringLiteral("b"))->lastSendTime(), 0);
             QCOMPARE(s.markOf(QStringLiteral("c"))->ids(), ids);
             QCOMPARE(s.markOf(QStringLiteral("c"))->lastSendTime(), last);
         }
         // Nothing is written back until the next change, which replaces malformed text.
         QCOMPARE(f.store().getString(QStringLiteral("clearedChats")), stored);
-        QCoro::waitFor(s.mark(QStringLiteral("z"), {"1"}, 1));
+        QCoro::waitFor(s.mark(QStringLiteral("z"), { "1" }, 1));
         QVERIFY(f.store().getJson(QStringLiteral("clearedChats")).has_value());
     }
 
@@ -168,7 +176,7 @@ private Q_SLOTS:
         QSignalSpy spy(&s, &ClearedChatsStore::changed);
         QVERIFY(QCoro::waitFor(s.clearAll()));
         QCOMPARE(spy.count(), 0);
-        QCoro::waitFor(s.mark(QStringLiteral("c"), {"1"}, 1));
+        QCoro::waitFor(s.mark(QStringLiteral("c"), { "1" }, 1));
         QVERIFY(QCoro::waitFor(s.clearAll()));
         QCOMPARE(s.size(), 0);
         f.restart();
@@ -181,12 +189,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("ops");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<int>("writes");
-        QTest::newRow("insertion order") << "+b +a +c" << QStringList{"b", "a", "c"} << 3;
-        QTest::newRow("twice writes once") << "+a +a" << QStringList{"a"} << 1;
-        QTest::newRow("remove absent does nothing") << "+a -b" << QStringList{"a"} << 1;
-        QTest::newRow("remove one") << "+a +b -a" << QStringList{"b"} << 3;
-        QTest::newRow("empty when empty does nothing") << "*" << QStringList{} << 0;
-        QTest::newRow("empty") << "+a +b * +c" << QStringList{"c"} << 4;
+        QTest::newRow("insertion order") << "+b +a +c" << QStringList { "b", "a", "c" } << 3;
+        QTest::newRow("twice writes once") << "+a +a" << QStringList { "a" } << 1;
+        QTest::newRow("remove absent does nothing") << "+a -b" << QStringList { "a" } << 1;
+        QTest::newRow("remove one") << "+a +b -a" << QStringList { "b" } << 3;
+        QTest::newRow("empty when empty does nothing") << "*" << QStringList {} << 0;
+        QTest::newRow("empty") << "+a +b * +c" << QStringList { "c" } << 4;
     }
     void idSets()
     {
@@ -229,14 +237,14 @@ private Q_SLOTS:
         f.put(QStringLiteral("hiddenConversations"), QStringLiteral(R"(["a","",7,"a"])"));
         f.put(QStringLiteral("manualUnreadConversations"), QStringLiteral("{bad"));
         auto& hidden = f.container->get<HiddenConversationsNotifier>();
-        QCOMPARE(hidden.ids(), (QStringList{"a", "7"}));
+        QCOMPARE(hidden.ids(), (QStringList { "a", "7" }));
         QVERIFY(hidden.contains(QStringLiteral("7")));
         QCoro::waitFor(hidden.hide(QString()));
         QCOMPARE(hidden.ids().size(), 2);
         auto& unread = f.container->get<ManualUnreadNotifier>();
         QVERIFY(unread.ids().isEmpty());
         QCoro::waitFor(unread.mark(QStringLiteral("x")));
-        QCOMPARE(storedList(f, QStringLiteral("manualUnreadConversations")), QStringList{"x"});
+        QCOMPARE(storedList(f, QStringLiteral("manualUnreadConversations")), QStringList { "x" });
     }
 
     // Start list (one letter per emoji), emoji used, expected list.
@@ -245,11 +253,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("use");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("into empty") << "" << "a" << "a";
-        QTest::newRow("third moves to front") << "abcd" << "c" << "cabd";
-        QTest::newRow("already first") << "abc" << "a" << "abc";
-        QTest::newRow("25th drops the oldest") << "abcdefghijklmnopqrstuvwx" << "y" << "yabcdefghijklmnopqrstuvw";
-        QTest::newRow("empty ignored") << "ab" << "" << "ab";
+        QTest::newRow("into empty") << ""
+                                    << "a"
+                                    << "a";
+        QTest::newRow("third moves to front") << "abcd"
+                                              << "c"
+                                              << "cabd";
+        QTest::newRow("already first") << "abc"
+                                       << "a"
+                                       << "abc";
+        QTest::newRow("25th drops the oldest") << "abcdefghijklmnopqrstuvwx"
+                                               << "y"
+                                               << "yabcdefghijklmnopqrstuvw";
+        QTest::newRow("empty ignored") << "ab"
+                                       << ""
+                                       << "ab";
     }
     void recentEmoji()
     {
@@ -282,7 +300,8 @@ private Q_SLOTS:
         QFETCH(int, size);
         StoreFixture f;
         if (stored.isNull()) {
-            stored = QString::fromUtf8(json::encode(QJsonArray::fromStringList(range(QStringLiteral("e"), 0, 30))));
+            stored = QString::fromUtf8(
+                json::encode(QJsonArray::fromStringList(range(QStringLiteral("e"), 0, 30))));
         }
         f.put(QStringLiteral("recentEmojiChars"), stored);
         auto& r = f.container->get<RecentEmojiNotifier>();
@@ -300,13 +319,13 @@ private Q_SLOTS:
     {
         StoreFixture f;
         auto& r = f.container->get<RecentEmojiNotifier>();
-        QStringList storedWhenPublished{QStringLiteral("unset")};
+        QStringList storedWhenPublished { QStringLiteral("unset") };
         connect(&r, &RecentEmojiNotifier::changed, this,
             [&] { storedWhenPublished = storedList(f, QStringLiteral("recentEmojiChars")); });
         (void)r.use(QStringLiteral("x"));
-        QCOMPARE(r.emoji(), QStringList{"x"});
-        QCOMPARE(storedWhenPublished, QStringList{}); // listeners see the value before the write
-        QCOMPARE(storedList(f, QStringLiteral("recentEmojiChars")), QStringList{"x"});
+        QCOMPARE(r.emoji(), QStringList { "x" });
+        QCOMPARE(storedWhenPublished, QStringList {}); // listeners see the value before the write
+        QCOMPARE(storedList(f, QStringLiteral("recentEmojiChars")), QStringList { "x" });
     }
 };
 

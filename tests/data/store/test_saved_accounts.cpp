@@ -12,7 +12,7 @@ namespace {
 SavedAccount account(const QString& id, qint64 usedAt, QStringList clientIds = {})
 {
     SavedAccount a;
-    a.user = UserInfo::fromJson(QJsonObject{{QStringLiteral("user_id"), id}});
+    a.user = UserInfo::fromJson(QJsonObject { { QStringLiteral("user_id"), id } });
     a.authToken = QStringLiteral("tok-") + id;
     a.clientIds = std::move(clientIds);
     a.usedAt = usedAt;
@@ -40,13 +40,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("id");
         QTest::addColumn<qint64>("usedAt");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("into empty") << "" << "a" << 5LL << QStringList{"a"};
-        QTest::newRow("newest first") << "a:1,b:3" << "c" << 2LL << QStringList{"b", "c", "a"};
-        QTest::newRow("fourth evicts the oldest") << "a:10,b:20,c:30" << "d" << 40LL << QStringList{"d", "c", "b"};
-        QTest::newRow("fourth never evicts itself") << "a:10,b:20,c:30" << "d" << 1LL << QStringList{"c", "b", "d"};
-        QTest::newRow("tie evicts the first in the list") << "a:10,b:10,c:30" << "d" << 40LL << QStringList{"d", "c", "b"};
-        QTest::newRow("existing replaced, no duplicate") << "a:10,b:20,c:30" << "a" << 50LL << QStringList{"a", "c", "b"};
-        QTest::newRow("empty id stores nothing") << "a:10" << "" << 50LL << QStringList{"a"};
+        QTest::newRow("into empty") << ""
+                                    << "a" << 5LL << QStringList { "a" };
+        QTest::newRow("newest first") << "a:1,b:3"
+                                      << "c" << 2LL << QStringList { "b", "c", "a" };
+        QTest::newRow("fourth evicts the oldest") << "a:10,b:20,c:30"
+                                                  << "d" << 40LL << QStringList { "d", "c", "b" };
+        QTest::newRow("fourth never evicts itself") << "a:10,b:20,c:30"
+                                                    << "d" << 1LL << QStringList { "c", "b", "d" };
+        QTest::newRow("tie evicts the first in the list")
+            << "a:10,b:10,c:30"
+            << "d" << 40LL << QStringList { "d", "c", "b" };
+        QTest::newRow("existing replaced, no duplicate")
+            << "a:10,b:20,c:30"
+            << "a" << 50LL << QStringList { "a", "c", "b" };
+        QTest::newRow("empty id stores nothing") << "a:10"
+                                                 << "" << 50LL << QStringList { "a" };
     }
     void upsert()
     {
@@ -74,7 +83,9 @@ private Q_SLOTS:
         StoreFixture f;
         auto& s = f.container->get<SavedAccountsStore>();
         QCoro::waitFor(s.upsert(account(QStringLiteral("u1"), 1)));
-        QVERIFY(f.vault->contents().value(QStringLiteral("savedAccounts")).contains(QStringLiteral("tok-u1")));
+        QVERIFY(f.vault->contents()
+                    .value(QStringLiteral("savedAccounts"))
+                    .contains(QStringLiteral("tok-u1")));
         QVERIFY(!f.iniBytes().contains("tok-u1"));
     }
 
@@ -84,11 +95,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("add");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<bool>("writes");
-        QTest::newRow("append") << QStringList{"c1"} << "c2" << QStringList{"c1", "c2"} << true;
-        QTest::newRow("seventh drops the oldest") << QStringList{"1", "2", "3", "4", "5", "6"} << "7"
-                                                 << QStringList{"2", "3", "4", "5", "6", "7"} << true;
-        QTest::newRow("repeated id changes nothing") << QStringList{"c1", "c2"} << "c1" << QStringList{"c1", "c2"} << false;
-        QTest::newRow("empty id changes nothing") << QStringList{"c1"} << "" << QStringList{"c1"} << false;
+        QTest::newRow("append") << QStringList { "c1" } << "c2" << QStringList { "c1", "c2" }
+                                << true;
+        QTest::newRow("seventh drops the oldest")
+            << QStringList { "1", "2", "3", "4", "5", "6" } << "7"
+            << QStringList { "2", "3", "4", "5", "6", "7" } << true;
+        QTest::newRow("repeated id changes nothing")
+            << QStringList { "c1", "c2" } << "c1" << QStringList { "c1", "c2" } << false;
+        QTest::newRow("empty id changes nothing")
+            << QStringList { "c1" } << "" << QStringList { "c1" } << false;
     }
     void rememberClientId()
     {
@@ -127,10 +142,10 @@ private Q_SLOTS:
         QCoro::waitFor(s.upsert(account(QStringLiteral("b"), 200)));
         f.clock->setNow(300);
         QCoro::waitFor(s.touch(QStringLiteral("a")));
-        QCOMPARE(ids(s.accounts()), (QStringList{"a", "b"}));
+        QCOMPARE(ids(s.accounts()), (QStringList { "a", "b" }));
         QCOMPARE(s.byId(QStringLiteral("a"))->usedAt, 300);
         QCoro::waitFor(s.remove(QStringLiteral("a")));
-        QCOMPARE(ids(s.accounts()), QStringList{"b"});
+        QCOMPARE(ids(s.accounts()), QStringList { "b" });
         QVERIFY(!s.byId(QStringLiteral("a")));
     }
 
@@ -139,7 +154,7 @@ private Q_SLOTS:
         StoreFixture f;
         auto& s = f.container->get<SavedAccountsStore>();
         QVERIFY(!s.isOwnClientId(QStringLiteral("c1")));
-        QCoro::waitFor(s.upsert(account(QStringLiteral("a"), 1, {QStringLiteral("c1")})));
+        QCoro::waitFor(s.upsert(account(QStringLiteral("a"), 1, { QStringLiteral("c1") })));
         QVERIFY(s.isOwnClientId(QStringLiteral("c1")));
         QVERIFY(!s.isOwnClientId(QStringLiteral("C1")));
         QVERIFY(!s.isOwnClientId(QString()));
@@ -149,14 +164,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("malformed") << "[{" << QStringList{};
-        QTest::newRow("object, not list") << R"({"user":{}})" << QStringList{};
+        QTest::newRow("malformed") << "[{" << QStringList {};
+        QTest::newRow("object, not list") << R"({"user":{}})" << QStringList {};
         QTest::newRow("skips non-objects and empty ids")
             << R"([1,"x",{"user":{"user_id":""}},{"user":"nope"},{"user":{"id":"b"},"usedAt":"5"},{"user":{"user_id":"a"},"usedAt":9}])"
-            << QStringList{"a", "b"};
+            << QStringList { "a", "b" };
         QTest::newRow("fraction and text read as 0, sort last")
             << R"([{"user":{"user_id":"f"},"usedAt":1.5},{"user":{"user_id":"t"},"usedAt":"soon"},{"user":{"user_id":"n"},"usedAt":"2"}])"
-            << QStringList{"n", "f", "t"};
+            << QStringList { "n", "f", "t" };
     }
     void readingStoredList()
     {
@@ -176,21 +191,23 @@ private Q_SLOTS:
         auto& s = f.container->get<SavedAccountsStore>();
         QVERIFY(s.isEmpty());
         QCoro::waitFor(s.upsert(account(QStringLiteral("a"), 1)));
-        const auto list = json::decodeArray(f.store().getString(QStringLiteral("savedAccounts"))->toUtf8());
+        const auto list
+            = json::decodeArray(f.store().getString(QStringLiteral("savedAccounts"))->toUtf8());
         QVERIFY(list.has_value());
         QCOMPARE(list->size(), 1);
     }
 
     void recordRoundTrip()
     {
-        const QJsonObject stored{{QStringLiteral("user"),
-                                     QJsonObject{{QStringLiteral("id"), 8}, {QStringLiteral("account"), QStringLiteral("  ")}}},
-            {QStringLiteral("clientIds"), QJsonArray{QStringLiteral("c"), QString(), 5}},
-            {QStringLiteral("usedAt"), QStringLiteral("12")}};
+        const QJsonObject stored { { QStringLiteral("user"),
+                                       QJsonObject { { QStringLiteral("id"), 8 },
+                                           { QStringLiteral("account"), QStringLiteral("  ") } } },
+            { QStringLiteral("clientIds"), QJsonArray { QStringLiteral("c"), QString(), 5 } },
+            { QStringLiteral("usedAt"), QStringLiteral("12") } };
         const SavedAccount a = SavedAccount::fromJson(stored);
         QCOMPARE(a.user.userId, QStringLiteral("8"));
         QCOMPARE(a.authToken, QString());
-        QCOMPARE(a.clientIds, (QStringList{"c", "5"}));
+        QCOMPARE(a.clientIds, (QStringList { "c", "5" }));
         QCOMPARE(a.usedAt, 12);
         QCOMPARE(a.vantorellId(), QStringLiteral("8")); // blank account text
         const SavedAccount signedOut = a.copyWith(QString());
@@ -209,8 +226,8 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(t1) && QCoro::waitFor(t2) && QCoro::waitFor(t3));
         f.restart();
         auto& again = f.container->get<SavedAccountsStore>();
-        QCOMPARE(ids(again.accounts()), (QStringList{"b", "a"}));
-        QCOMPARE(again.byId(QStringLiteral("a"))->clientIds, QStringList{"c"});
+        QCOMPARE(ids(again.accounts()), (QStringList { "b", "a" }));
+        QCOMPARE(again.byId(QStringLiteral("a"))->clientIds, QStringList { "c" });
     }
 };
 

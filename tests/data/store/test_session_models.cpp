@@ -30,7 +30,8 @@ private Q_SLOTS:
         QCOMPARE(u.isAuth, 1);
         QCOMPARE(u.namePy, QStringLiteral("n"));
         QCOMPARE(u.toJson(), reply); // unchanged, extra keys included
-        QCOMPARE(UserInfo::fromJson(obj(R"({"user_id":"5","id":"6"})")).userId, QStringLiteral("5"));
+        QCOMPARE(
+            UserInfo::fromJson(obj(R"({"user_id":"5","id":"6"})")).userId, QStringLiteral("5"));
     }
 
     void userWithoutRawWritesItsFields()
@@ -51,10 +52,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("real");
         QTest::addColumn<QString>("account");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("display") << " D " << "R" << "A" << "D";
-        QTest::newRow("blank display") << "   " << "R" << "A" << "R";
-        QTest::newRow("account") << "" << "\t" << " A" << "A";
-        QTest::newRow("all blank") << " " << "" << "  " << "未命名";
+        QTest::newRow("display") << " D "
+                                 << "R"
+                                 << "A"
+                                 << "D";
+        QTest::newRow("blank display") << "   "
+                                       << "R"
+                                       << "A"
+                                       << "R";
+        QTest::newRow("account") << ""
+                                 << "\t"
+                                 << " A"
+                                 << "A";
+        QTest::newRow("all blank") << " "
+                                   << ""
+                                   << "  "
+                                   << "未命名";
     }
     void userName()
     {
@@ -71,8 +84,10 @@ private Q_SLOTS:
 
     void userEqualityIgnoresOtherFields()
     {
-        UserInfo a = UserInfo::fromJson(obj(R"({"user_id":"1","displayName":"N","avatar":"a","motto":"x"})"));
-        UserInfo b = UserInfo::fromJson(obj(R"({"user_id":"1","realname":"","displayName":" N ","avatar":"a","motto":"y"})"));
+        UserInfo a = UserInfo::fromJson(
+            obj(R"({"user_id":"1","displayName":"N","avatar":"a","motto":"x"})"));
+        UserInfo b = UserInfo::fromJson(
+            obj(R"({"user_id":"1","realname":"","displayName":" N ","avatar":"a","motto":"y"})"));
         QVERIFY(a == b);
         QCOMPARE(qHash(a), qHash(b));
         b.avatar = QStringLiteral("b");
@@ -81,7 +96,8 @@ private Q_SLOTS:
 
     void configDefaults()
     {
-        for (const auto& input : {std::optional<QJsonObject>(), std::optional<QJsonObject>(QJsonObject())}) {
+        for (const auto& input :
+            { std::optional<QJsonObject>(), std::optional<QJsonObject>(QJsonObject()) }) {
             const GlobalConfig g = GlobalConfig::fromJson(input);
             QCOMPARE(g.sysInfo.name, QStringLiteral("Im"));
             QCOMPARE(g.sysInfo.regtype, 2);
@@ -103,11 +119,16 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("webrtc");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("demo");
-        QTest::newRow("no chatInfo") << R"({"sysInfo":{"name":"X"}})" << 86400LL << 1LL << "X" << false;
-        QTest::newRow("redoTime text") << R"({"chatInfo":{"redoTime":"120","webrtc":0}})" << 120LL << 0LL << "Im" << false;
-        QTest::newRow("redoTime zero") << R"({"chatInfo":{"redoTime":0}})" << 0LL << 1LL << "Im" << false;
-        QTest::newRow("empty name") << R"({"sysInfo":{"name":""},"demon_mode":"1"})" << 86400LL << 1LL << "Im" << true;
-        QTest::newRow("blocks not objects") << R"({"sysInfo":[1],"chatInfo":"x","demon_mode":1})" << 86400LL << 1LL << "Im" << true;
+        QTest::newRow("no chatInfo")
+            << R"({"sysInfo":{"name":"X"}})" << 86400LL << 1LL << "X" << false;
+        QTest::newRow("redoTime text")
+            << R"({"chatInfo":{"redoTime":"120","webrtc":0}})" << 120LL << 0LL << "Im" << false;
+        QTest::newRow("redoTime zero")
+            << R"({"chatInfo":{"redoTime":0}})" << 0LL << 1LL << "Im" << false;
+        QTest::newRow("empty name")
+            << R"({"sysInfo":{"name":""},"demon_mode":"1"})" << 86400LL << 1LL << "Im" << true;
+        QTest::newRow("blocks not objects")
+            << R"({"sysInfo":[1],"chatInfo":"x","demon_mode":1})" << 86400LL << 1LL << "Im" << true;
     }
     void configFields()
     {
@@ -159,8 +180,10 @@ private Q_SLOTS:
 
         // The cache keeps neither "fileUpload" nor the TURN credential.
         const QJsonObject cached = a.toJson();
-        QCOMPARE(cached.keys(), (QStringList{"chatInfo", "compass", "demon_mode", "sysInfo"}));
-        QVERIFY(!cached.value(QStringLiteral("chatInfo")).toObject().contains(QStringLiteral("stunPass")));
+        QCOMPARE(cached.keys(), (QStringList { "chatInfo", "compass", "demon_mode", "sysInfo" }));
+        QVERIFY(!cached.value(QStringLiteral("chatInfo"))
+                     .toObject()
+                     .contains(QStringLiteral("stunPass")));
         QVERIFY(!QString::fromUtf8(json::encode(cached)).contains(QStringLiteral("\"p\"")));
         const GlobalConfig restored = GlobalConfig::fromJson(cached);
         QCOMPARE(restored.maxUploadMb(), 10);
@@ -168,7 +191,8 @@ private Q_SLOTS:
         QCOMPARE(restored.chatInfo.stunPass, QString());
         QCOMPARE(restored.compass, a.compass);
         QCOMPARE(restored.sysInfo, a.sysInfo);
-        QCOMPARE(a.chatInfo.toJson().value(QStringLiteral("stunPass")).toString(), QStringLiteral("p"));
+        QCOMPARE(
+            a.chatInfo.toJson().value(QStringLiteral("stunPass")).toString(), QStringLiteral("p"));
     }
 
     void appSetting_data()
@@ -181,8 +205,10 @@ private Q_SLOTS:
         QTest::newRow("empty") << "{}" << true << true << false;
         QTest::newRow("voice text 0") << R"({"voiceStatus":"0"})" << false << true << false;
         QTest::newRow("voice empty text") << R"({"voiceStatus":""})" << false << true << false;
-        QTest::newRow("all set") << R"({"voiceStatus":true,"vibrateStatus":0,"circleAvatar":"1"})" << true << false << true;
-        QTest::newRow("unreadable keeps default") << R"({"vibrateStatus":"maybe"})" << true << true << false;
+        QTest::newRow("all set") << R"({"voiceStatus":true,"vibrateStatus":0,"circleAvatar":"1"})"
+                                 << true << false << true;
+        QTest::newRow("unreadable keeps default")
+            << R"({"vibrateStatus":"maybe"})" << true << true << false;
     }
     void appSetting()
     {
@@ -192,7 +218,7 @@ private Q_SLOTS:
         QFETCH(bool, circle);
         const auto map = input.isNull() ? std::nullopt : json::decodeObject(input.toUtf8());
         const AppSetting s = AppSetting::fromJson(map);
-        QCOMPARE(s, (AppSetting{voice, vibrate, circle}));
+        QCOMPARE(s, (AppSetting { voice, vibrate, circle }));
         QCOMPARE(AppSetting::fromJson(s.toJson()), s);
     }
 
@@ -200,8 +226,8 @@ private Q_SLOTS:
     {
         const AppSetting s;
         const AppSetting t = s.copyWith(std::nullopt, false, true);
-        QCOMPARE(t, (AppSetting{true, false, true}));
-        QCOMPARE(t.copyWith(false), (AppSetting{false, false, true}));
+        QCOMPARE(t, (AppSetting { true, false, true }));
+        QCOMPARE(t.copyWith(false), (AppSetting { false, false, true }));
     }
 };
 

@@ -11,9 +11,9 @@ namespace {
 
 UserInfo user(const char* id, const char* name)
 {
-    return UserInfo::fromJson(QJsonObject{{QStringLiteral("user_id"), QString::fromLatin1(id)},
-        {QStringLiteral("displayName"), QString::fromLatin1(name)},
-        {QStringLiteral("vip"), 3}});
+    return UserInfo::fromJson(QJsonObject { { QStringLiteral("user_id"), QString::fromLatin1(id) },
+        { QStringLiteral("displayName"), QString::fromLatin1(name) },
+        { QStringLiteral("vip"), 3 } });
 }
 
 } // namespace
@@ -36,8 +36,8 @@ private Q_SLOTS:
         QVERIFY(!s.hasToken());
         QVERIFY(!s.ready());
         QVERIFY(!s.signedIn());
-        QCOMPARE(s.state().config, GlobalConfig{});
-        QCOMPARE(s.state().setting, AppSetting{});
+        QCOMPARE(s.state().config, GlobalConfig {});
+        QCOMPARE(s.state().setting, AppSetting {});
     }
 
     void restoreReadsStoredSession()
@@ -45,9 +45,9 @@ private Q_SLOTS:
         StoreFixture f;
         QCoro::waitFor(f.store().saveAuthToken(QStringLiteral("tok")));
         QCoro::waitFor(f.store().saveUserInfo(user("9", "Nine").toJson()));
-        QCoro::waitFor(f.store().saveAppSetting(AppSetting{false, true, true}.toJson()));
-        QCoro::waitFor(f.store().saveGlobalConfig(
-            QJsonObject{{QStringLiteral("chatInfo"), QJsonObject{{QStringLiteral("redoTime"), 5}}}}));
+        QCoro::waitFor(f.store().saveAppSetting(AppSetting { false, true, true }.toJson()));
+        QCoro::waitFor(f.store().saveGlobalConfig(QJsonObject {
+            { QStringLiteral("chatInfo"), QJsonObject { { QStringLiteral("redoTime"), 5 } } } }));
         f.restart();
         const auto& s = f.container->get<SessionStore>();
         QVERIFY(s.hasToken());
@@ -56,7 +56,7 @@ private Q_SLOTS:
         QCOMPARE(s.userId(), QStringLiteral("9"));
         QCOMPARE(s.userName(), QStringLiteral("Nine"));
         QCOMPARE(s.state().user->raw.value(QStringLiteral("vip")).toInt(), 3);
-        QCOMPARE(s.state().setting, (AppSetting{false, true, true}));
+        QCOMPARE(s.state().setting, (AppSetting { false, true, true }));
         QCOMPARE(s.state().config.chatInfo.redoTime, 5);
     }
 
@@ -68,8 +68,8 @@ private Q_SLOTS:
         f.put(QStringLiteral("globalConfig"), QStringLiteral("12"));
         const auto& s = f.container->get<SessionStore>();
         QVERIFY(!s.state().user);
-        QCOMPARE(s.state().setting, AppSetting{});
-        QCOMPARE(s.state().config, GlobalConfig{});
+        QCOMPARE(s.state().setting, AppSetting {});
+        QCOMPARE(s.state().config, GlobalConfig {});
     }
 
     void applyLoginPublishesAndStoresAtOnce()
@@ -99,8 +99,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expectedToken");
         QTest::addColumn<bool>("hasToken");
         using T = std::optional<QString>;
-        QTest::newRow("no token keeps the stored one") << T(QStringLiteral("old")) << T() << "old" << true;
-        QTest::newRow("new token replaces") << T(QStringLiteral("old")) << T(QStringLiteral("new")) << "new" << true;
+        QTest::newRow("no token keeps the stored one")
+            << T(QStringLiteral("old")) << T() << "old" << true;
+        QTest::newRow("new token replaces")
+            << T(QStringLiteral("old")) << T(QStringLiteral("new")) << "new" << true;
         QTest::newRow("no token and none stored") << T() << T() << "" << false;
         QTest::newRow("empty token") << T(QStringLiteral("old")) << T(QString()) << "" << false;
     }
@@ -127,7 +129,7 @@ private Q_SLOTS:
         StoreFixture f;
         QCoro::waitFor(f.store().saveLanguage(QStringLiteral("en")));
         auto& s = f.container->get<SessionStore>();
-        s.applySetting(AppSetting{false, false, false});
+        s.applySetting(AppSetting { false, false, false });
         s.applyLogin(user("1", "A"), QStringLiteral("tok"));
         QCoro::waitFor(f.store().saveClientId(QStringLiteral("c")));
         QTest::ignoreMessage(QtInfoMsg, "[会话] 已清除本地会话");
@@ -135,7 +137,7 @@ private Q_SLOTS:
         QVERIFY(s.ready());
         QVERIFY(!s.hasToken());
         QVERIFY(!s.state().user);
-        QCOMPARE(s.state().setting, (AppSetting{false, false, false}));
+        QCOMPARE(s.state().setting, (AppSetting { false, false, false }));
         QCOMPARE(f.store().authToken(), std::nullopt);
         QCOMPARE(f.store().userInfo(), std::nullopt);
         QCOMPARE(f.store().clientId(), std::nullopt);
@@ -148,12 +150,13 @@ private Q_SLOTS:
         StoreFixture f;
         auto& s = f.container->get<SessionStore>();
         QSignalSpy spy(&s, &SessionStore::stateChanged);
-        GlobalConfig g = GlobalConfig::fromJson(QJsonObject{
-            {QStringLiteral("chatInfo"), QJsonObject{{QStringLiteral("stunPass"), QStringLiteral("PW")},
-                                             {QStringLiteral("webrtc"), 0}}},
-            {QStringLiteral("fileUpload"), QJsonObject{{QStringLiteral("size"), 99}}}});
+        GlobalConfig g = GlobalConfig::fromJson(
+            QJsonObject { { QStringLiteral("chatInfo"),
+                              QJsonObject { { QStringLiteral("stunPass"), QStringLiteral("PW") },
+                                  { QStringLiteral("webrtc"), 0 } } },
+                { QStringLiteral("fileUpload"), QJsonObject { { QStringLiteral("size"), 99 } } } });
         s.applyConfig(g);
-        s.applySetting(AppSetting{}.copyWith(false));
+        s.applySetting(AppSetting {}.copyWith(false));
         QCOMPARE(spy.count(), 2);
         QCOMPARE(s.state().config.chatInfo.stunPass, QStringLiteral("PW")); // live copy keeps it
         QCOMPARE(s.state().config.maxUploadMb(), 99);
@@ -180,9 +183,9 @@ private Q_SLOTS:
     {
         SessionState s;
         s.user = user("1", "A");
-        const SessionState cleared = s.copyWith({.user = user("2", "B"), .clearUser = true});
+        const SessionState cleared = s.copyWith({ .user = user("2", "B"), .clearUser = true });
         QVERIFY(!cleared.user);
-        const SessionState replaced = s.copyWith({.user = user("2", "B"), .hasToken = true});
+        const SessionState replaced = s.copyWith({ .user = user("2", "B"), .hasToken = true });
         QCOMPARE(replaced.user->userId, QStringLiteral("2"));
         QVERIFY(replaced.hasToken);
         QVERIFY(!replaced.ready);
