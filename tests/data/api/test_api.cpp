@@ -185,7 +185,9 @@ QList<Row> rows(const Files& files)
           { { s("toContactId"), s("group-9") }, { s("is_group"), 1 }, { s("fromUser"), s("u3") },
             { s("messages"), QJsonArray { QJsonObject { { s("fromUser"), s("u3") } } } } },
           {}, false,
-          [](Apis& a) -> QCoro::Task<> { co_await a.chat.setMsgIsRead(s("group-9"), 1, s("u3")); } },
+          [](Apis& a) -> QCoro::Task<> {
+              co_await a.chat.setMsgIsRead(s("group-9"), 1, s("u3"));
+          } },
         { "chat.getMessageList", s("/enterprise/im/getMessageList"),
           { { s("is_group"), 0 }, { s("toContactId"), s("u2") }, { s("last_id"), s("") },
             { s("page"), 1 }, { s("limit"), 20 } }, {}, true,
@@ -220,7 +222,8 @@ QList<Row> rows(const Files& files)
           true, [](Apis& a) -> QCoro::Task<> { co_await a.chat.searchUser(s(" ann ")); } },
         { "chat.getContacts", s("/enterprise/im/getContacts"), {}, {}, true,
           [](Apis& a) -> QCoro::Task<> { co_await a.chat.getContacts(); } },
-        { "chat.delChat", s("/enterprise/im/delChat"), { { s("id"), s("u2") }, { s("is_group"), 0 } },
+        { "chat.delChat", s("/enterprise/im/delChat"),
+          { { s("id"), s("u2") }, { s("is_group"), 0 } },
           {}, true, [](Apis& a) -> QCoro::Task<> { co_await a.chat.delChat(s("u2"), 0); } },
         { "chat.deleteAccountMessage", s("/enterprise/im/deleteAccount"),
           { { s("password"), s(" secret ") } }, {}, false,
@@ -332,7 +335,9 @@ QList<Row> rows(const Files& files)
         { "group.setNoSpeak", s("/enterprise/group/setNoSpeak"),
           { { s("id"), s("group-9") }, { s("user_id"), s("u4") }, { s("noSpeakDay"), 1 },
             { s("noSpeakTimer"), 2 } }, {}, true,
-          [](Apis& a) -> QCoro::Task<> { co_await a.group.setNoSpeak(s("group-9"), s("u4"), 1, 2); } },
+          [](Apis& a) -> QCoro::Task<> {
+              co_await a.group.setNoSpeak(s("group-9"), s("u4"), 1, 2);
+          } },
         { "group.setManager", s("/enterprise/group/setManager"),
           { { s("id"), s("group-9") }, { s("user_id"), s("u4") }, { s("role"), 2 } }, {}, true,
           [](Apis& a) -> QCoro::Task<> { co_await a.group.setManager(s("group-9"), s("u4"), 2); } },
@@ -341,7 +346,9 @@ QList<Row> rows(const Files& files)
           [](Apis& a) -> QCoro::Task<> { co_await a.group.changeOwner(s("group-9"), s("u4")); } },
         { "group.setNotice", s("/enterprise/group/setNotice"),
           { { s("id"), s("group-9") }, { s("notice"), s("Friday 5pm") } }, {}, true,
-          [](Apis& a) -> QCoro::Task<> { co_await a.group.setNotice(s("group-9"), s("Friday 5pm")); } },
+          [](Apis& a) -> QCoro::Task<> {
+              co_await a.group.setNotice(s("group-9"), s("Friday 5pm"));
+          } },
 
         // ReportApi
         { "report.submit", s("/enterprise/report/submit"),
