@@ -11,6 +11,12 @@ DesktopFlags::DesktopFlags(QObject* parent)
 {
 }
 
+DesktopFlags::DesktopFlags(ServiceContainer& container)
+    : DesktopFlags(static_cast<QObject*>(nullptr))
+{
+    Q_UNUSED(container);
+}
+
 DesktopFlags* DesktopFlags::create(QQmlEngine* qmlEngine, QJSEngine* jsEngine)
 {
     Q_UNUSED(qmlEngine);

@@ -8,6 +8,8 @@ class QJSEngine;
 
 namespace vt {
 
+class ServiceContainer;
+
 // The desktop switches of one window's container: whether routed pages sit in the desktop
 // shell, whether desktop-only behaviour (wide layouts, desktop dialogs, the desktop sign-in
 // panel) is on, and how many desktop frames are mounted right now.
@@ -22,7 +24,10 @@ public:
     // A window is wide from this many logical pixels on (with desktop features on).
     static constexpr double kWideMinWidth = 900.0;
 
-    explicit DesktopFlags(QObject* parent = nullptr);
+    // Not default-constructible on purpose: Qt 6.4 would then make the QML singleton with the
+    // default constructor and never call create(), giving QML an instance of its own.
+    explicit DesktopFlags(QObject* parent);
+    explicit DesktopFlags(ServiceContainer& container);
 
     static DesktopFlags* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
 

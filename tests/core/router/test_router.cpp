@@ -32,7 +32,7 @@ struct Fixture {
             router->stack(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     }
     SessionGuard guard;
-    DesktopFlags flags;
+    DesktopFlags flags{nullptr};
     std::unique_ptr<AppRouter> router;
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
@@ -173,7 +173,7 @@ void TestRouter::guardChangesMoveTheUser()
     QFETCH(QStringList, paths);
 
     SessionGuard guard;
-    DesktopFlags flags;
+    DesktopFlags flags(nullptr);
     AppRouter router(guard, flags);
     QCOMPARE(router.path(), QStringLiteral("/splash"));
     for (qsizetype i = 0; i < steps.size(); ++i) {
