@@ -1,5 +1,6 @@
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
+#include <QCoroTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,6 +18,20 @@ QByteArray fileBytes(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// A vault that answers its load a little later, like the OS vault does.
+class SlowVault final : public vt::SecretVault {
+public:
+    int loads = 0;
+    QCoro::Task<Loaded> load(QStringList) override
+    {
+        ++loads;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_return Loaded { true, { { QStringLiteral("authToken"), QStringLiteral("t") } } };
+    }
+    QCoro::Task<bool> write(QString, QString) override { co_return true; }
+    QCoro::Task<bool> remove(QString) override { co_return true; }
+};
 
 } // namespace
 
@@ -329,6 +344,19 @@ private Q_SLOTS:
         QCOMPARE(s.chatBackground(QStringLiteral("g/2")).filter, false);
         QCoro::waitFor(s.clearChatBackgrounds());
         QCOMPARE(reopen().keys(), QStringList { QStringLiteral("language") });
+    }
+
+    void concurrentInitOpensOnce()
+    {
+        auto vault = std::make_shared<SlowVault>();
+        auto first = CredentialStore::init({ m_ini, vault });
+        auto second = CredentialStore::init({ m_ini, std::make_shared<MemoryVault>() });
+        QVERIFY(!CredentialStore::isInitialised());
+        CredentialStore* a = QCoro::waitFor(first);
+        CredentialStore* b = QCoro::waitFor(second);
+        QCOMPARE(a, b);
+        QCOMPARE(vault->loads, 1);
+        QCOMPARE(b->authToken(), QStringLiteral("t"));
     }
 
     void defaultVaultInTestModeIsSharedInMemory()
