@@ -15,11 +15,12 @@
 #include "data/api/scan_api.h"
 #include "data/api/upload_api.h"
 #include "loopback_backend.h"
-#include "test_env.h"
 
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <QCoroTask>
@@ -416,6 +417,7 @@ template <typename T> T wait(QCoro::Task<T> task)
 class TestApi : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_dir;
     LoopbackBackend m_backend;
     std::unique_ptr<SystemClock> m_clock;
     std::unique_ptr<NetworkAccess> m_network;
@@ -437,11 +439,13 @@ class TestApi : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        vt::test::isolateStorage();
+        // Own temporary folder: the shared test folders are emptied by other test programs.
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_dir.isValid());
         QVERIFY(m_backend.start());
         qputenv("VANTORELL_CA_FILE", m_backend.caFile().toUtf8());
 
-        const QString dir = vt::test::freshDir(QStringLiteral("api"));
+        const QString dir = m_dir.path();
         CredentialStore::resetForTests();
         CredentialStore& store = *QCoro::waitFor(CredentialStore::init(
             { dir + QStringLiteral("/prefs.ini"), std::make_shared<MemoryVault>() }));

@@ -2,9 +2,9 @@
 #include "data/geo/http_geo_ip_service.h"
 #include "loopback_backend.h"
 #include "manual_clock.h"
-#include "test_env.h"
 
 #include <QNetworkAccessManager>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <QCoroTask>
@@ -76,7 +76,7 @@ class TestGeoIp : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        vt::test::isolateStorage();
+        QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_backend.start());
         qputenv("VANTORELL_CA_FILE", m_backend.caFile().toUtf8());
         // The services are settings: all three point at the loopback backend.
