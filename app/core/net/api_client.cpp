@@ -303,7 +303,12 @@ QCoro::Task<ApiResponse> ApiClient::attempt(const Request& request)
     if (status > 499) {
         co_return fail(ServerException());
     }
-    if (status <= 0) {
+    // Network-layer failures (the connection lost mid-reply too) are transport failures
+    // whatever status line came before; HTTP error statuses are replies to read.
+    const bool transportFailure = (error != QNetworkReply::NoError
+                                      && error < QNetworkReply::ContentAccessDenied)
+        || error == QNetworkReply::ProtocolFailure || error == QNetworkReply::ProtocolUnknownError;
+    if (status <= 0 || transportFailure) {
         if (isConnectionError(error)) {
             throw ConnectionFailure{session};
         }
