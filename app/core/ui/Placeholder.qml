@@ -8,7 +8,7 @@ Rectangle {
     property string label
     property string detail
 
-    color: "#EDEDED"
+    color: "#FFFFFF"
 
     Column {
         anchors.centerIn: parent

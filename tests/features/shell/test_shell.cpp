@@ -216,6 +216,7 @@ private Q_SLOTS:
         QTRY_COMPARE(current()->property("label").toString(), QStringLiteral("/message/chat"));
         QVERIFY(current()->property("detail").toString().contains(QLatin1String("\"c 1\"")));
         QCOMPARE(depth(), 3);
+        QTRY_VERIFY(!view->property("busy").toBool());
         f.screenshot(QStringLiteral("router-chat-placeholder"));
 
         router.replace(QStringLiteral("/mine/about"));
@@ -230,6 +231,7 @@ private Q_SLOTS:
         QTRY_VERIFY(classOf(current()).startsWith(QLatin1String("RouteNotFoundPage")));
         QCOMPARE(current()->property("path").toString(), QStringLiteral("/no/such?x=1"));
         QCOMPARE(depth(), 1);
+        QTRY_VERIFY(!view->property("busy").toBool());
         f.screenshot(QStringLiteral("router-not-found"));
 
         // Signing out from deep in the stack lands on sign-in with one page.
