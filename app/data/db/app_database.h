@@ -71,7 +71,8 @@ public:
     template <typename F>
     QCoro::Task<ResultOf<F>> run(F fn)
     {
-        auto out = co_await submit(std::move(fn));
+        auto future = submit(std::move(fn));
+        auto out = co_await future;
         if (out.error) {
             std::rethrow_exception(out.error);
         }

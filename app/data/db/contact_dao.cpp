@@ -111,11 +111,12 @@ QCoro::Task<QList<Contact>> ContactDao::allContacts()
 
 QCoro::Task<> ContactDao::upsertContact(Contact contact)
 {
-    if (contact.id().isEmpty()) {
-        co_return;
-    }
     const DbContactsCompanion row = contact.toCompanion(nowMs());
-    co_await m_db.run([row](SqlConnection& c) { upsertRow(c, row); });
+    return m_db.run([row](SqlConnection& c) {
+        if (row.id && !row.id->isEmpty()) {
+            upsertRow(c, row);
+        }
+    });
 }
 
 QCoro::Task<> ContactDao::patchContact(QString id, DbContactsCompanion patch)
@@ -145,13 +146,14 @@ QCoro::Task<> ContactDao::syncContacts(
             ids << contact.id();
         }
     }
-    if (rows.isEmpty()) {
-        vt::log::line(QStringLiteral("[通讯录] 服务端返回空列表，保留本地缓存（不清空通讯录）"));
-        co_return;
-    }
     QList<qint64> kindList(kinds.begin(), kinds.end());
-    co_await m_db.run([rows = std::move(rows), ids = std::move(ids),
-                          kindList = std::move(kindList), requestedAtMs](SqlConnection& c) {
+    return m_db.run([rows = std::move(rows), ids = std::move(ids),
+                        kindList = std::move(kindList), requestedAtMs](SqlConnection& c) {
+        if (rows.isEmpty()) {
+            vt::log::line(
+                QStringLiteral("[通讯录] 服务端返回空列表，保留本地缓存（不清空通讯录）"));
+            return;
+        }
         c.transaction([&] {
             for (const auto& row : rows) {
                 upsertRow(c, row);

@@ -134,10 +134,6 @@ QCoro::Task<QList<Conversation>> ConversationDao::allConversations()
 QCoro::Task<> ConversationDao::syncConversations(
     QList<Conversation> list, std::optional<qint64> requestedAtMs)
 {
-    if (list.isEmpty()) {
-        vt::log::line(QStringLiteral("[会话] 服务端返回空列表，保留本地缓存（不清空聊天列表）"));
-        co_return;
-    }
     const qint64 now = nowMs();
     QList<DbConversationsCompanion> rows;
     QStringList ids;
@@ -146,8 +142,13 @@ QCoro::Task<> ConversationDao::syncConversations(
         rows << conv.toSyncCompanion(now);
         ids << conv.id();
     }
-    co_await m_db.run([rows = std::move(rows), ids = std::move(ids), requestedAtMs](
-                          SqlConnection& c) {
+    return m_db.run([rows = std::move(rows), ids = std::move(ids), requestedAtMs](
+                        SqlConnection& c) {
+        if (rows.isEmpty()) {
+            vt::log::line(
+                QStringLiteral("[会话] 服务端返回空列表，保留本地缓存（不清空聊天列表）"));
+            return;
+        }
         c.transaction([&] {
             for (const auto& row : rows) {
                 upsertRow(c, row);

@@ -236,10 +236,10 @@ MessageDao::MessageDao(ServiceContainer& container)
 
 QCoro::Task<int> MessageDao::upsertMessages(QList<Message> messages)
 {
-    if (messages.isEmpty()) {
-        co_return 0;
-    }
-    co_return co_await m_db.run([messages = std::move(messages)](SqlConnection& c) {
+    return m_db.run([messages = std::move(messages)](SqlConnection& c) {
+        if (messages.isEmpty()) {
+            return 0; // no transaction for nothing
+        }
         return c.transaction([&] { return upsertOn(c, messages); });
     });
 }
@@ -357,10 +357,10 @@ QCoro::Task<> MessageDao::markConversationRead(QString conversationId)
 QCoro::Task<bool> MessageDao::hasMessage(
     QString conversationId, QString msgId, std::optional<qint64> serverId)
 {
-    if (!serverId && msgId.isEmpty()) {
-        co_return false;
-    }
-    co_return co_await m_db.run([=](SqlConnection& c) {
+    return m_db.run([=](SqlConnection& c) {
+        if (!serverId && msgId.isEmpty()) {
+            return false;
+        }
         if (serverId) {
             auto st = c.prepare(
                 "SELECT 1 FROM db_messages WHERE conversation_id = ? AND server_id = ? LIMIT 1");
@@ -394,10 +394,10 @@ QCoro::Task<QStringList> MessageDao::unreadSenders(QString conversationId, QStri
 
 QCoro::Task<QList<Message>> MessageDao::messagesMentioning(QString conversationId, QString userId)
 {
-    if (userId.isEmpty()) {
-        co_return QList<Message>{};
-    }
-    co_return co_await m_db.run([=](SqlConnection& c) {
+    return m_db.run([=](SqlConnection& c) {
+        if (userId.isEmpty()) {
+            return QList<Message>{};
+        }
         // Exact ids only: each element of the JSON array is compared as text, so no id can
         // match as a part of another and no wildcard in an id means anything.
         auto st = c.prepare(selectMessages()

@@ -20,7 +20,7 @@ bool DbException::isCorruption() const
 
 bool DbException::isUniqueViolation() const
 {
-    return m_code == SQLITE_CONSTRAINT_UNIQUE || m_code == SQLITE_CONSTRAINT_PRIMARYKEY;
+    return m_code == SQLITE_CONSTRAINT_UNIQUE;
 }
 
 namespace {

@@ -23,6 +23,7 @@ public:
     [[nodiscard]] QString message() const { return QString::fromUtf8(what()); }
     // The file is damaged or not a database at all.
     [[nodiscard]] bool isCorruption() const;
+    // A UNIQUE index refused the row (not a primary-key clash).
     [[nodiscard]] bool isUniqueViolation() const;
 
 private:

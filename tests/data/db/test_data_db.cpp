@@ -1,0 +1,311 @@
+#include "db_fixture.h"
+
+#include "data/db/conversation_dao.h"
+#include "data/db/message_dao.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+using namespace vt;
+using vt::test::RawDb;
+using vt::test::wait;
+
+namespace {
+
+// The tables as the two older releases created them.
+constexpr const char* kV1Conversations = R"(
+CREATE TABLE db_conversations (id TEXT NOT NULL, display_name TEXT NOT NULL DEFAULT '',
+ avatar TEXT NOT NULL DEFAULT '', last_content TEXT NOT NULL DEFAULT '',
+ last_send_time INTEGER NOT NULL DEFAULT 0, last_type TEXT NOT NULL DEFAULT 'text',
+ is_group INTEGER NOT NULL DEFAULT 0, unread INTEGER NOT NULL DEFAULT 0,
+ is_at INTEGER NOT NULL DEFAULT 0, is_top INTEGER NOT NULL DEFAULT 0,
+ is_notice INTEGER NOT NULL DEFAULT 1, role INTEGER NOT NULL DEFAULT 0,
+ dep_id INTEGER NOT NULL DEFAULT 0, is_online INTEGER NOT NULL DEFAULT 0,
+ draft TEXT NOT NULL DEFAULT '', extra TEXT NOT NULL DEFAULT '',
+ updated_at INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (id));)";
+
+constexpr const char* kV1Messages = R"(
+CREATE TABLE db_messages (local_id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,
+ server_id INTEGER NULL, msg_id TEXT NULL, conversation_id TEXT NOT NULL,
+ from_user_id TEXT NOT NULL DEFAULT '', from_user_name TEXT NOT NULL DEFAULT '',
+ from_user_avatar TEXT NOT NULL DEFAULT '', to_contact_id TEXT NOT NULL DEFAULT '',
+ to_user TEXT NOT NULL DEFAULT '', type TEXT NOT NULL DEFAULT 'text',
+ content TEXT NOT NULL DEFAULT '', send_time INTEGER NOT NULL DEFAULT 0,
+ at_users TEXT NOT NULL DEFAULT '[]', ext TEXT NOT NULL DEFAULT '{}',
+ is_group INTEGER NOT NULL DEFAULT 0, is_read INTEGER NOT NULL DEFAULT 0,
+ is_undo INTEGER NOT NULL DEFAULT 0, is_mobile INTEGER NOT NULL DEFAULT 0,
+ extra TEXT NOT NULL DEFAULT '');)";
+
+constexpr const char* kV1Indexes
+    = "CREATE INDEX idx_messages_conversation ON db_messages (conversation_id, send_time);"
+      "CREATE UNIQUE INDEX idx_messages_msg_id ON db_messages (msg_id);";
+
+constexpr const char* kV2AddColumns
+    = "ALTER TABLE db_messages ADD COLUMN client_id TEXT NULL;"
+      "ALTER TABLE db_messages ADD COLUMN status TEXT NOT NULL DEFAULT 'sent';";
+
+QString indexesOf(RawDb& raw)
+{
+    return raw
+        .column("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' "
+                "ORDER BY name")
+        .join(u',');
+}
+
+} // namespace
+
+class TestDataDb : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    [[nodiscard]] QString path() const
+    {
+        return QDir(m_dir->path()).filePath(QStringLiteral("vantorell_im.sqlite"));
+    }
+
+private Q_SLOTS:
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+
+    void freshInstallCreatesCurrentSchema()
+    {
+        {
+            AppDatabase db(m_dir->path());
+            QVERIFY(!QFile::exists(path())); // nothing is opened before the first statement
+            MessageDao messages(db);
+            QCOMPARE(wait(messages.messagesFor(QStringLiteral("a"), 10)).size(), 0);
+        }
+        RawDb raw(path());
+        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("3"));
+        QCOMPARE(raw.one("PRAGMA journal_mode"), QStringLiteral("wal"));
+        QCOMPARE(indexesOf(raw), QStringLiteral("idx_messages_conversation,idx_messages_msg_id"));
+        QCOMPARE(raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
+                            "LIKE 'db_%' ORDER BY rowid"),
+            QStringList({QStringLiteral("db_conversations"), QStringLiteral("db_messages"),
+                QStringLiteral("db_contacts")}));
+        QCOMPARE(raw.one("SELECT count(*) FROM db_contacts"), QStringLiteral("0"));
+        QCOMPARE(raw.column("SELECT name FROM pragma_table_info('db_messages')").mid(0, 6),
+            QStringList({QStringLiteral("local_id"), QStringLiteral("server_id"),
+                QStringLiteral("msg_id"), QStringLiteral("client_id"), QStringLiteral("status"),
+                QStringLiteral("conversation_id")}));
+    }
+
+    void upgradeKeepsEveryRow_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("withIndexes");
+        QTest::newRow("v1 with indexes") << 1 << true;
+        QTest::newRow("v1 without indexes") << 1 << false;
+        QTest::newRow("v2 with indexes") << 2 << true;
+    }
+    void upgradeKeepsEveryRow()
+    {
+        QFETCH(int, version);
+        QFETCH(bool, withIndexes);
+        {
+            RawDb raw(path());
+            raw.exec(kV1Conversations);
+            raw.exec(kV1Messages);
+            if (withIndexes) {
+                raw.exec(kV1Indexes);
+            }
+            raw.exec("INSERT INTO db_conversations (id, display_name, draft) "
+                     "VALUES ('c1', 'Alice', 'half typed');"
+                     "INSERT INTO db_messages (server_id, msg_id, conversation_id, from_user_id, "
+                     "content, send_time, at_users) VALUES "
+                     "(11, 'm11', 'c1', 'u1', 'hello', 1000, '[\"u2\"]'),"
+                     "(12, NULL, 'c1', 'u2', 'hi', 2000, '[]'),"
+                     "(NULL, NULL, 'c2', 'u1', 'yo', 3000, 'not json');");
+            if (version == 2) {
+                raw.exec(kV2AddColumns);
+                raw.exec("INSERT INTO db_messages (client_id, status, conversation_id, content, "
+                         "send_time) VALUES ('cid-1', 'failed', 'c1', 'pending', 4000)");
+            }
+            raw.exec(version == 1 ? "PRAGMA user_version = 1" : "PRAGMA user_version = 2");
+        }
+        const QString indexesBefore = [&] {
+            RawDb raw(path());
+            return indexesOf(raw);
+        }();
+        {
+            AppDatabase db(m_dir->path());
+            MessageDao messages(db);
+            ConversationDao conversations(db);
+            const auto c1 = wait(messages.messagesFor(QStringLiteral("c1"), 50));
+            QCOMPARE(c1.size(), version == 2 ? 3 : 2);
+            QCOMPARE(c1[0].content(), QStringLiteral("hello"));
+            QCOMPARE(c1[0].serverId(), std::optional<qint64>(11));
+            QCOMPARE(c1[0].msgId(), std::optional<QString>(QStringLiteral("m11")));
+            QCOMPARE(c1[0].at(), QStringList{QStringLiteral("u2")});
+            QCOMPARE(c1[0].clientId(), std::nullopt);
+            QCOMPARE(c1[0].status(), QStringLiteral("sent"));
+            if (version == 2) {
+                QCOMPARE(c1[2].clientId(), std::optional<QString>(QStringLiteral("cid-1")));
+                QCOMPARE(c1[2].status(), QStringLiteral("failed"));
+            }
+            const auto c2 = wait(messages.messagesFor(QStringLiteral("c2"), 50));
+            QCOMPARE(c2.size(), 1);
+            QCOMPARE(c2[0].at(), QStringList{});
+            const auto conv = wait(conversations.findConversation(QStringLiteral("c1")));
+            QVERIFY(conv);
+            QCOMPARE(conv->draft(), QStringLiteral("half typed"));
+        }
+        RawDb raw(path());
+        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("3"));
+        QCOMPARE(raw.one("SELECT count(*) FROM db_contacts"), QStringLiteral("0"));
+        QCOMPARE(raw.one("SELECT count(*) FROM db_messages"), version == 2 ? u"4"_qs : u"3"_qs);
+        QCOMPARE(indexesOf(raw), indexesBefore); // the upgrade adds no index
+    }
+
+    void newerFileIsUsedAsItIs()
+    {
+        {
+            AppDatabase db(m_dir->path());
+            wait(MessageDao(db).messagesFor(QStringLiteral("a"), 1));
+        }
+        RawDb(path()).exec("PRAGMA user_version = 9");
+        AppDatabase db(m_dir->path());
+        MessageDao messages(db);
+        QCOMPARE(wait(messages.upsertMessages({vt::test::serverMessage(
+                     QStringLiteral("a"), 1, QStringLiteral("m1"), QStringLiteral("u"),
+                     QStringLiteral("x"), 1000)})),
+            1);
+        QCOMPARE(RawDb(path()).one("PRAGMA user_version"), QStringLiteral("9"));
+    }
+
+    void corruptFileIsMovedAsideAndReplaced()
+    {
+        const QByteArray garbage = QByteArray("this is not a database file at all ").repeated(200);
+        {
+            QFile f(path());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(garbage);
+        }
+        AppDatabase db(m_dir->path());
+        MessageDao messages(db);
+        QCOMPARE(wait(messages.upsertMessages({vt::test::serverMessage(QStringLiteral("a"), 1,
+                     QStringLiteral("m1"), QStringLiteral("u"), QStringLiteral("x"), 1000)})),
+            1);
+        const QStringList kept = QDir(m_dir->path())
+                                     .entryList({QStringLiteral("vantorell_im.sqlite.corrupt-*")},
+                                         QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QFile old(QDir(m_dir->path()).filePath(kept.first()));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), garbage);
+        QCOMPARE(wait(messages.messagesFor(QStringLiteral("a"), 5)).size(), 1);
+    }
+
+    void missingFolderFailsEveryStatement()
+    {
+        // A file where the folder should be: the open fails, and so does each statement.
+        const QString blocker = QDir(m_dir->path()).filePath(QStringLiteral("blocked"));
+        QFile f(blocker);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        AppDatabase db(blocker);
+        MessageDao messages(db);
+        for (int i = 0; i < 2; ++i) {
+            bool failed = false;
+            try {
+                wait(messages.messagesFor(QStringLiteral("a"), 5));
+            } catch (const DbException&) {
+                failed = true;
+            }
+            QVERIFY(failed);
+        }
+    }
+
+    void watchEmitsOnStartOncePerBatchAndAfterClear()
+    {
+        AppDatabase db(m_dir->path());
+        MessageDao messages(db);
+        auto watch = messages.watchConversation(QStringLiteral("a"), 50);
+        QSignalSpy spy(watch.get(), &QueryWatch::resultReady);
+        watch->start();
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(watch->result().size(), 0);
+
+        QList<Message> batch;
+        for (int i = 1; i <= 30; ++i) {
+            batch << vt::test::serverMessage(QStringLiteral("a"), i, u"m%1"_qs.arg(i),
+                QStringLiteral("u"), QStringLiteral("x"), 1000 + i);
+        }
+        QCOMPARE(wait(messages.upsertMessages(batch)), 30);
+        QTRY_COMPARE(spy.count(), 2);
+        QCOMPARE(watch->result().size(), 30);
+
+        // A write to another conversation's rows still re-runs it (one table, one notice).
+        wait(messages.markConversationRead(QStringLiteral("a")));
+        QTRY_COMPARE(spy.count(), 3);
+
+        wait(messages.clearMessages());
+        QTRY_COMPARE(spy.count(), 4);
+        QCOMPARE(watch->result().size(), 0);
+
+        // A watch of another table is not told about messages.
+        ConversationDao conversations(db);
+        auto convWatch = conversations.watchConversations();
+        QSignalSpy convSpy(convWatch.get(), &QueryWatch::resultReady);
+        convWatch->start();
+        QTRY_COMPARE(convSpy.count(), 1);
+        wait(messages.upsertMessages(batch.mid(0, 1)));
+        QTRY_COMPARE(spy.count(), 5);
+        QTest::qWait(20);
+        QCOMPARE(convSpy.count(), 1);
+
+        db.notifyExternalChange();
+        QTRY_COMPARE(spy.count(), 6);
+        QTRY_COMPARE(convSpy.count(), 2);
+        QTest::qWait(20);
+        QCOMPARE(spy.count(), 6);
+    }
+
+    void failedBatchIsNotAnnounced()
+    {
+        AppDatabase db(m_dir->path());
+        MessageDao messages(db);
+        auto watch = messages.watchConversation(QStringLiteral("a"), 50);
+        QSignalSpy spy(watch.get(), &QueryWatch::resultReady);
+        watch->start();
+        QTRY_COMPARE(spy.count(), 1);
+        // The second message carries a local id that the first one takes: the batch fails.
+        Message first = vt::test::serverMessage(QStringLiteral("a"), 1, QStringLiteral("m1"),
+            QStringLiteral("u"), QStringLiteral("x"), 1000);
+        const qint64 id = wait(messages.insertOptimistic(first));
+        QTRY_COMPARE(spy.count(), 2);
+        Message clash = vt::test::serverMessage(QStringLiteral("b"), 2, QStringLiteral("m2"),
+            QStringLiteral("u"), QStringLiteral("y"), 1000)
+                            .copyWith(id);
+        bool failed = false;
+        try {
+            wait(messages.upsertMessages({vt::test::serverMessage(QStringLiteral("a"), 3,
+                                              QStringLiteral("m3"), QStringLiteral("u"),
+                                              QStringLiteral("z"), 1000),
+                clash}));
+        } catch (const DbException&) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QCOMPARE(wait(messages.messagesFor(QStringLiteral("a"), 50)).size(), 1);
+        QTest::qWait(20);
+        QCOMPARE(spy.count(), 2);
+    }
+
+    void localIdIsNeverReused()
+    {
+        AppDatabase db(m_dir->path());
+        MessageDao messages(db);
+        const auto m = vt::test::outgoing(
+            QStringLiteral("a"), QStringLiteral("c1"), QStringLiteral("me"), QStringLiteral("x"), 1);
+        const qint64 first = wait(messages.insertOptimistic(m));
+        const qint64 second = wait(messages.insertOptimistic(m));
+        wait(messages.deleteMessage(second));
+        QVERIFY(wait(messages.insertOptimistic(m)) > second);
+        QVERIFY(second > first);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataDb)
+#include "test_data_db.moc"
