@@ -1,0 +1,147 @@
+#include "../net/log_capture.h"
+#include "core/ws/ws_client.h"
+#include "core/ws/ws_event.h"
+#include "core/ws/ws_router.h"
+
+#include <QtTest>
+
+using namespace vt;
+
+namespace {
+// Drives a dispatch that completes without suspending.
+void run(WsRouter& router, const WsEvent& event)
+{
+    auto task = router.dispatch(event);
+    QVERIFY(task.isReady());
+}
+} // namespace
+
+class TestWsRouter : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void parse_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<bool>("parses");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("dataKeys");
+        QTest::newRow("event") << R"({"type":"chat","data":{"a":1,"b":2}})" << true << "chat" << 2;
+        QTest::newRow("numeric type, no data") << R"({"type":5})" << true << "5" << 0;
+        QTest::newRow("data is a list") << R"({"type":"x","data":[1,2]})" << true << "x" << 0;
+        QTest::newRow("empty type") << R"({"type":"","data":{}})" << false << "" << 0;
+        QTest::newRow("missing type") << R"({"data":{}})" << false << "" << 0;
+        QTest::newRow("json list") << R"([{"type":"chat"}])" << false << "" << 0;
+        QTest::newRow("not json") << "hello" << false << "" << 0;
+        QTest::newRow("empty text") << "" << false << "" << 0;
+    }
+    void parse()
+    {
+        QFETCH(QString, frame);
+        QFETCH(bool, parses);
+        QFETCH(QString, type);
+        QFETCH(int, dataKeys);
+        const auto event = WsEvent::tryParse(frame);
+        QCOMPARE(event.has_value(), parses);
+        if (event) {
+            QCOMPARE(event->type, type);
+            QCOMPARE(event->data.size(), dataKeys);
+            QCOMPARE(event->toString(), QStringLiteral("WsEvent(") + type + QLatin1Char(')'));
+        }
+    }
+
+    void topAndIntValue()
+    {
+        const auto e = WsEvent::tryParse(
+            R"({"type":"x","data":{"i":12,"f":3.9,"s":"42","b":" 42","t":true},"extra":[1,2],"client_id":12345})");
+        QVERIFY(e);
+        QVERIFY(e->top(QStringLiteral("extra")).isArray());
+        QCOMPARE(e->intValue(QStringLiteral("i")), std::optional<qint64>(12));
+        QCOMPARE(e->intValue(QStringLiteral("f")), std::optional<qint64>(3));
+        QCOMPARE(e->intValue(QStringLiteral("s")), std::optional<qint64>(42));
+        QCOMPARE(e->intValue(QStringLiteral("b")), std::nullopt); // text is not trimmed
+        QCOMPARE(e->intValue(QStringLiteral("t")), std::nullopt);
+        QCOMPARE(e->intValue(QStringLiteral("missing")), std::nullopt);
+
+        const auto listData = WsEvent::tryParse(R"({"type":"x","data":[1]})");
+        QVERIFY(listData->data.isEmpty());
+        QVERIFY(listData->top(QStringLiteral("data")).isArray());
+    }
+
+    void backoff_data()
+    {
+        QTest::addColumn<int>("attempt");
+        QTest::addColumn<qint64>("ms");
+        QTest::newRow("0") << 0 << 1000LL;
+        QTest::newRow("1") << 1 << 1000LL;
+        QTest::newRow("2") << 2 << 2000LL;
+        QTest::newRow("3") << 3 << 4000LL;
+        QTest::newRow("4") << 4 << 8000LL;
+        QTest::newRow("5") << 5 << 16000LL;
+        QTest::newRow("6 capped") << 6 << 30000LL;
+        QTest::newRow("40 capped") << 40 << 30000LL;
+    }
+    void backoff()
+    {
+        QFETCH(int, attempt);
+        QFETCH(qint64, ms);
+        QCOMPARE(WsClient::backoffFor(attempt), ms);
+    }
+
+    void statusNames()
+    {
+        QCOMPARE(toString(WsStatus::reconnecting), QStringLiteral("WsStatus.reconnecting"));
+        QCOMPARE(wsStatusName(WsStatus::idle), QStringLiteral("idle"));
+    }
+
+    void routesByType()
+    {
+        WsRouter router;
+        QStringList seen;
+        router.registerSync(QStringLiteral("a"), [&](const WsEvent& e) { seen << e.type + QStringLiteral("1"); });
+        router.registerSync(QStringLiteral("b"), [&](const WsEvent& e) { seen << e.type; });
+        // Registering again replaces.
+        router.registerAll({{QStringLiteral("a"), [&](const WsEvent& e) -> QCoro::Task<> {
+                                 seen << e.type + QStringLiteral("2");
+                                 co_return;
+                             }}});
+        run(router, *WsEvent::tryParse(R"({"type":"a"})"));
+        run(router, *WsEvent::tryParse(R"({"type":"b"})"));
+        QCOMPARE(seen, (QStringList{QStringLiteral("a2"), QStringLiteral("b")}));
+    }
+
+    void throwingHandlerDoesNotStopTheNext()
+    {
+        WsRouter router;
+        int calls = 0;
+        router.registerSync(QStringLiteral("bad"), [&](const WsEvent&) {
+            ++calls;
+            throw std::runtime_error("boom");
+        });
+        router.registerHandler(QStringLiteral("badAsync"), [&](const WsEvent&) -> QCoro::Task<> {
+            ++calls;
+            throw std::runtime_error("later boom");
+            co_return;
+        });
+        router.registerSync(QStringLiteral("good"), [&](const WsEvent&) { ++calls; });
+        vt::test::LogCapture log;
+        run(router, *WsEvent::tryParse(R"({"type":"bad"})"));
+        run(router, *WsEvent::tryParse(R"({"type":"badAsync"})"));
+        run(router, *WsEvent::tryParse(R"({"type":"good"})"));
+        QCOMPARE(calls, 3);
+        QCOMPARE(log.count(QStringLiteral("[WS] 处理事件 bad 失败：boom")), 1);
+        QCOMPARE(log.count(QStringLiteral("[WS] 处理事件 badAsync 失败：later boom")), 1);
+    }
+
+    void unknownTypeLoggedOnce()
+    {
+        WsRouter router;
+        vt::test::LogCapture log;
+        run(router, *WsEvent::tryParse(R"({"type":"mystery"})"));
+        run(router, *WsEvent::tryParse(R"({"type":"mystery"})"));
+        QCOMPARE(log.count(QStringLiteral("[WS] 收到未处理的事件：mystery（已记入 unknownTypes）")), 1);
+        QCOMPARE(router.unknownTypes(), QStringList{QStringLiteral("mystery")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWsRouter)
+#include "test_ws_router.moc"
