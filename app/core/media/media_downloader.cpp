@@ -1,0 +1,142 @@
+#include "core/media/media_downloader.h"
+
+#include "core/media/media_error.h"
+#include "core/media/safe_file_name.h"
+#include "core/net/network_access.h"
+#include "core/util/json.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrl>
+
+#include <QCoroNetworkReply>
+
+namespace vt {
+
+namespace {
+
+// Inactivity limit: a slow download that keeps moving is never cut off.
+constexpr int kStallTimeoutMs = 30'000;
+
+QString addressKey(const QString& url)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+} // namespace
+
+MediaDownloader::MediaDownloader(ServiceContainer& container)
+    : MediaDownloader(container.get<NetworkAccess>().manager(),
+        QDir::tempPath() + QStringLiteral("/vantorell-media"))
+{
+}
+
+MediaDownloader::MediaDownloader(QNetworkAccessManager& network, QString cacheRoot, QObject* parent)
+    : QObject(parent)
+    , m_network(&network)
+    , m_root(std::move(cacheRoot))
+{
+}
+
+bool MediaDownloader::isWebUrl(const QString& text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+}
+
+QString MediaDownloader::cachePathFor(const QString& url, const QString& fileName) const
+{
+    return media::pathInside(
+        m_root + u'/' + addressKey(url.trimmed()), media::safeFileName(fileName));
+}
+
+QCoro::Task<QString> MediaDownloader::fetch(QString url, QString fileName)
+{
+    url = url.trimmed();
+    if (!isWebUrl(url)) {
+        throw MediaError(QStringLiteral("不支持的地址：%1").arg(url));
+    }
+    const QString target = cachePathFor(url, fileName);
+    if (QFileInfo(target).size() > 0) {
+        co_return target;
+    }
+    if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+        throw MediaError(QStringLiteral("无法创建缓存目录：%1").arg(target));
+    }
+    if (!m_network) {
+        throw MediaError(QStringLiteral("网络不可用"));
+    }
+
+    // A part file of its own per download, so two downloads of one address never mix.
+    QFile part(target + u'.' + uuidV4().left(8) + QStringLiteral(".part"));
+    if (!part.open(QIODevice::WriteOnly)) {
+        throw MediaError(
+            QStringLiteral("无法写入：%1（%2）").arg(part.fileName(), part.errorString()));
+    }
+    QNetworkRequest request { QUrl(url) };
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(kStallTimeoutMs);
+    QNetworkReply* reply = m_network->get(request);
+    // The reply goes with this coroutine, even when its owner drops it half way.
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(
+        reply, [](QNetworkReply* r) {
+            r->disconnect();
+            r->abort();
+            r->deleteLater();
+        });
+    bool writeFailed = false;
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, &part, &writeFailed]() {
+        const QByteArray chunk = reply->readAll();
+        if (part.write(chunk) != chunk.size()) {
+            writeFailed = true;
+            reply->abort();
+        }
+    });
+    if (!reply->isFinished()) {
+        co_await qCoro(reply).waitForFinished();
+    }
+    if (reply->bytesAvailable() > 0 && !writeFailed) {
+        const QByteArray rest = reply->readAll();
+        writeFailed = part.write(rest) != rest.size();
+    }
+    part.close();
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    QString failure;
+    if (writeFailed) {
+        failure = QStringLiteral("写入失败：") + part.errorString();
+    } else if (reply->error() != QNetworkReply::NoError) {
+        failure = reply->errorString();
+    } else if (status != 200) {
+        failure = QStringLiteral("HTTP %1").arg(status);
+    } else if (part.size() == 0) {
+        failure = QStringLiteral("内容为空");
+    } else if (length.isValid() && length.toLongLong() != part.size()) {
+        failure = QStringLiteral("内容不完整");
+    }
+    if (!failure.isEmpty()) {
+        part.remove();
+        throw MediaError(QStringLiteral("下载失败：%1（%2）").arg(url, failure));
+    }
+    // Another download of the same file may have finished first; its copy is as good.
+    if (QFileInfo(target).size() > 0) {
+        part.remove();
+        co_return target;
+    }
+    QFile::remove(target);
+    if (!part.rename(target)) {
+        part.remove();
+        throw MediaError(QStringLiteral("无法保存：%1").arg(target));
+    }
+    co_return target;
+}
+
+} // namespace vt
