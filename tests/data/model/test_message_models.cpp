@@ -1,0 +1,172 @@
+#include "data/model/contact.h"
+#include "data/model/conversation.h"
+#include "data/model/message.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+using namespace vt;
+
+namespace {
+QJsonObject obj(const char* json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+} // namespace
+
+class TestMessageModels : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void messageIds_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<qint64>("serverId"); // 0: none
+        QTest::addColumn<QString>("clientId"); // empty: none
+        QTest::addColumn<QString>("msgId");    // empty: none
+        QTest::newRow("number") << QByteArray("{\"id\":123,\"msg_id\":\"m\"}") << qint64(123)
+                                << QString() << u"m"_qs;
+        QTest::newRow("numeric text") << QByteArray("{\"id\":\"123\"}") << qint64(123) << QString()
+                                      << QString();
+        QTest::newRow("uuid") << QByteArray("{\"id\":\"0b7e-uuid\"}") << qint64(0)
+                              << u"0b7e-uuid"_qs << QString();
+        QTest::newRow("zero") << QByteArray("{\"id\":0}") << qint64(0) << QString() << QString();
+        QTest::newRow("absent, empty msg_id") << QByteArray("{\"msg_id\":\"\"}") << qint64(0)
+                                              << QString() << QString();
+    }
+    void messageIds()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(qint64, serverId);
+        QFETCH(QString, clientId);
+        QFETCH(QString, msgId);
+        const Message m = Message::fromServerJson(QJsonDocument::fromJson(json).object(), u"c"_qs);
+        QCOMPARE(m.serverId(), serverId ? std::optional<qint64>(serverId) : std::nullopt);
+        QCOMPARE(m.clientId(), clientId.isEmpty() ? std::nullopt : std::optional<QString>(clientId));
+        QCOMPARE(m.msgId(), msgId.isEmpty() ? std::nullopt : std::optional<QString>(msgId));
+        QVERIFY(!m.toCompanion().msgId->has_value() || !m.toCompanion().msgId->value().isEmpty());
+    }
+
+    void messageFields_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<qint64>("sendTime");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("failed, seconds") << QByteArray("{\"status\":\"failed\",\"sendTime\":1700000000}")
+                                         << u"failed"_qs << qint64(1'700'000'000'000) << QString()
+                                         << QString();
+        QTest::newRow("pending, millis")
+            << QByteArray("{\"status\":\"pending\",\"sendTime\":1700000000123}") << u"sent"_qs
+            << qint64(1'700'000'000'123) << QString() << QString();
+        QTest::newRow("user_id and realname")
+            << QByteArray("{\"fromUser\":{\"user_id\":7,\"realname\":\"R\"}}") << u"sent"_qs
+            << qint64(0) << u"7"_qs << u"R"_qs;
+    }
+    void messageFields()
+    {
+        QFETCH(QByteArray, json);
+        const Message m = Message::fromServerJson(QJsonDocument::fromJson(json).object(), u"c"_qs);
+        QTEST(m.status(), "status");
+        QTEST(m.sendTime(), "sendTime");
+        QTEST(m.fromUserId(), "from");
+        QTEST(m.fromUserName(), "name");
+        QCOMPARE(m.type(), QStringLiteral("text"));
+        QVERIFY(!m.extra().contains(u"fromUser"));
+    }
+
+    void overlaySettlesAndKeepsLocalKeys()
+    {
+        const Message stored(5, std::nullopt, std::nullopt, u"cid"_qs, u"c"_qs, u"me"_qs, u"Me"_qs,
+            {}, u"c"_qs, {}, u"image"_qs, u"file:///a.png"_qs, 1000, {u"u2"_qs}, {}, 0, 1, 0, 0,
+            u"going"_qs, QJsonObject{{u"localPath"_qs, u"/tmp/a.png"_qs}});
+        const Message echo = Message::fromServerJson(
+            obj("{\"id\":9,\"msg_id\":\"m9\",\"status\":\"sent\",\"is_read\":0,\"type\":\"image\", \"content\":\"https://x/a.png\",\"fileId\":\"f1\"}"),
+            u"c"_qs);
+        const Message merged = stored.overlayWith(echo);
+        QCOMPARE(merged.localId(), std::optional<qint64>(5));
+        QCOMPARE(merged.serverId(), std::optional<qint64>(9));
+        QCOMPARE(merged.msgId(), std::optional<QString>(u"m9"_qs));
+        QCOMPARE(merged.status(), u"sent"_qs);
+        QCOMPARE(merged.isRead(), 1);
+        QCOMPARE(merged.fromUserId(), u"me"_qs); // no "fromUser" key: kept
+        QCOMPARE(merged.at(), QStringList{u"u2"_qs});
+        QCOMPARE(merged.extra().value(u"localPath").toString(), u"/tmp/a.png"_qs);
+        QCOMPARE(merged.extra().value(u"fileId").toString(), u"f1"_qs);
+        QVERIFY(!merged.presentKeys());
+
+        // A copy without "content" keeps the stored content even when it carries one.
+        Message partial(std::nullopt, 9, std::nullopt, std::nullopt, u"c"_qs, {}, {}, {}, {}, {},
+            u"text"_qs, u"other"_qs, 0, {}, {}, 0, 0, 0, 0, u"going"_qs, {},
+            QSet<QString>{u"id"_qs});
+        QCOMPARE(merged.overlayWith(partial).content(), u"https://x/a.png"_qs);
+        QCOMPARE(merged.overlayWith(partial).status(), u"sent"_qs);
+    }
+
+    void rowRoundTripAndBadJson()
+    {
+        DbMessage row;
+        row.localId = 3;
+        row.conversationId = u"c"_qs;
+        row.atUsers = u"not json"_qs;
+        row.ext = u"[1]"_qs;
+        row.extra = QString();
+        const Message m = Message::fromRow(row);
+        QCOMPARE(m.at(), QStringList{});
+        QCOMPARE(m.ext(), QJsonObject{});
+        const DbMessagesCompanion c = m.toCompanion();
+        QCOMPARE(*c.localId, 3);
+        QCOMPARE(*c.atUsers, u"[]"_qs);
+        QCOMPARE(*c.serverId, std::nullopt);
+        QCOMPARE(Message::fromRow(row).toString(), u"Message(#null text \"\" in c @0)"_qs);
+    }
+
+    void conversationIdFor()
+    {
+        QCOMPARE(Message::conversationIdFor(obj("{\"toContactId\":\"me\",\"toUser\":\"peer\"}"), u"me"_qs),
+            u"peer"_qs);
+        QCOMPARE(Message::conversationIdFor(obj("{\"toContactId\":\"me\"}"), u"me"_qs), u"me"_qs);
+        QCOMPARE(Message::conversationIdFor(obj("{\"toContactId\":\"g1\",\"toUser\":\"x\"}"), u"me"_qs),
+            u"g1"_qs);
+    }
+
+    void conversationFromServer()
+    {
+        const Conversation c = Conversation::fromServerJson(
+            obj("{\"id\":5,\"name\":\"N\",\"is_notice\":\"0\",\"setting\":{\"a\":1},\"lastSendTime\":1700000000}"));
+        QCOMPARE(c.id(), u"5"_qs);
+        QCOMPARE(c.displayName(), u"N"_qs);
+        QCOMPARE(c.isNotice(), 0);
+        QCOMPARE(c.lastSendTime(), 1'700'000'000'000);
+        QCOMPARE(c.extra().keys(), QStringList{u"setting"_qs});
+        QCOMPARE(Conversation::fromServerJson(obj("{}")).isNotice(), 1);
+        const auto row = c.toSyncCompanion(42);
+        QVERIFY(!row.draft);
+        QCOMPARE(*row.updatedAt, 42);
+        QCOMPARE(*row.extra, u"{\"setting\":{\"a\":1}}"_qs);
+        QCOMPARE(*c.toCompanion(42).draft, QString());
+    }
+
+    void contactFromServer()
+    {
+        const Contact g = Contact::fromServerJson(obj("{\"group_id\":\"g1\",\"name\":\"Team\"}"));
+        QCOMPARE(g.id(), u"g1"_qs);
+        QCOMPARE(g.displayName(), u"Team"_qs);
+        QCOMPARE(g.realname(), QString());
+        QCOMPARE(g.title(), u"Team"_qs);
+        const Contact bare = Contact::fromServerJson(obj("{\"user_id\":9}"));
+        QCOMPARE(bare.title(), u"9"_qs);
+        const Contact a(u"1"_qs, u"A"_qs, {}, {}, 0, {}, {}, u"acc1"_qs, 0, 0, u"o"_qs, {});
+        const Contact b(u"1"_qs, u"A"_qs, {}, {}, 0, {}, {}, u"acc2"_qs, 0, 0, u"o"_qs,
+            QJsonObject{{u"k"_qs, 1}});
+        QCOMPARE(a, b);
+        QCOMPARE(qHash(a), qHash(b));
+        QVERIFY(a.isOwner(u"o"_qs));
+        QVERIFY(!Contact().isOwner(QString()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMessageModels)
+#include "test_message_models.moc"
