@@ -159,6 +159,11 @@ void LoopbackBackend::serveFile(
     m_files.insert(normalized(path), File { bytes, contentType });
 }
 
+void LoopbackBackend::setFallback(Fallback fallback)
+{
+    m_fallback = std::move(fallback);
+}
+
 void LoopbackBackend::clearScripts()
 {
     m_queued.clear();
@@ -310,6 +315,11 @@ ScriptedReply LoopbackBackend::replyFor(const RecordedRequest& request)
     }
     if (m_replies.contains(path)) {
         return m_replies.value(path);
+    }
+    if (m_fallback) {
+        if (std::optional<ScriptedReply> reply = m_fallback(request)) {
+            return *reply;
+        }
     }
     if (request.method == "GET" && m_files.contains(path)) {
         const File& file = m_files[path];

@@ -14,6 +14,7 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <optional>
 
 class QSslServer;
 class QWebSocket;
@@ -87,13 +88,18 @@ public:
 
     // HTTP scripting. Unscripted POST paths answer {"code":0,"msg":"ok","data":null};
     // unscripted GET (and every other method) 404. Precedence for one request: the queue,
-    // then the handler, then setReply, then a served file (GET), then the default.
+    // then the handler, then setReply, then the fallback, then a served file (GET), then the
+    // default.
     void setReply(const QString& path, const ScriptedReply& reply); // every request to path
     void queueReply(const QString& path, const ScriptedReply& reply); // next request only (FIFO)
     void setHandler(
         const QString& path, std::function<ScriptedReply(const RecordedRequest&)> handler);
     void serveFile(const QString& path, const QByteArray& bytes, const QByteArray& contentType);
     void clearScripts();
+    // A layer that answers from its own state (the demo backend) after every script of the
+    // test; no answer (nullopt) passes the request on. clearScripts() keeps it.
+    using Fallback = std::function<std::optional<ScriptedReply>(const RecordedRequest&)>;
+    void setFallback(Fallback fallback);
     [[nodiscard]] QList<RecordedRequest> requests() const;
     [[nodiscard]] QList<RecordedRequest> requestsTo(const QString& path) const;
     void clearRequests();
@@ -149,6 +155,7 @@ private:
         QByteArray contentType;
     };
     QHash<QString, File> m_files;
+    Fallback m_fallback;
 
     QList<RecordedRequest> m_requests;
     QList<QPair<int, QJsonObject>> m_frames;

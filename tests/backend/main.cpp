@@ -1,5 +1,5 @@
-// vantorell-backend: the loopback backend as a program, for running the client by hand.
-#include "loopback_backend.h"
+// vantorell-backend: the demo backend as a program, for running the client by hand.
+#include "demo_backend.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -48,6 +48,46 @@ QByteArray resource(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray {};
 }
 
+// Commands on stdin, one a line: "confirm [<code>] <user>" confirms a waiting QR sign-in (the
+// newest one without a code) for a user given by id or account.
+void readCommands(QCoreApplication& app, vt::test::DemoBackend& demo)
+{
+    auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier, &demo] {
+        char buffer[1024];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            notifier->setEnabled(false); // stdin closed
+            return;
+        }
+        static QByteArray pending;
+        pending.append(buffer, got);
+        qsizetype end = 0;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QStringList words
+                = QString::fromUtf8(pending.left(end)).split(u' ', Qt::SkipEmptyParts);
+            pending.remove(0, end + 1);
+            if (words.isEmpty()) {
+                continue;
+            }
+            QString answer;
+            if (words.first() == u"confirm" && (words.size() == 2 || words.size() == 3)) {
+                const QStringList codes = demo.pendingQrCodes();
+                const QString code = words.size() == 3
+                    ? words.at(1)
+                    : (codes.isEmpty() ? QString() : codes.last());
+                answer = demo.confirmQr(code, words.last())
+                    ? QStringLiteral("confirmed")
+                    : QStringLiteral("no such QR code or user");
+            } else {
+                answer = QStringLiteral("commands: confirm [<code>] <user>");
+            }
+            std::printf("%s\n", qPrintable(answer));
+            std::fflush(stdout);
+        }
+    });
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -63,6 +103,10 @@ int main(int argc, char* argv[])
         QStringLiteral("Port to listen on (default: any free)."), QStringLiteral("port"),
         QStringLiteral("0"));
     parser.addOption(portOption);
+    const QCommandLineOption seedOption(QStringLiteral("seed"),
+        QStringLiteral("Seed file of the demo data (default: the built-in one)."),
+        QStringLiteral("file"));
+    parser.addOption(seedOption);
     parser.process(app);
 
     bool ok = false;
@@ -73,18 +117,35 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    vt::test::LoopbackBackend backend;
+    vt::test::DemoBackend demo;
+    QString seedError;
+    const bool seeded = parser.isSet(seedOption)
+        ? demo.loadSeedFile(parser.value(seedOption), &seedError)
+        : demo.loadDefaultSeed(&seedError);
+    if (!seeded) {
+        std::fprintf(stderr, "vantorell-backend: bad seed: %s\n", qPrintable(seedError));
+        return 2;
+    }
+    vt::test::LoopbackBackend& backend = demo.loopback();
     for (const QString& name : { QStringLiteral("notify.mp3"), QStringLiteral("guaduan.mp3") }) {
         backend.serveFile(QStringLiteral("/static/voice/") + name,
             resource(QStringLiteral(":/vantorell-backend/static/voice/") + name), "audio/mpeg");
     }
-    if (!backend.start(static_cast<quint16>(port))) {
+    if (!demo.start(static_cast<quint16>(port))) {
         std::fprintf(stderr, "vantorell-backend: cannot start\n");
         return 1;
     }
     quitOnSignals(app);
     std::printf("vantorell-backend listening on %s ca=%s\n", qPrintable(backend.host()),
         qPrintable(backend.caFile()));
+    QStringList accounts;
+    for (const vt::test::DemoUser& user : demo.store().users()) {
+        accounts.append(user.account);
+    }
+    accounts.sort();
+    std::printf("demo accounts (passwords in the seed file): %s\n",
+        qPrintable(accounts.join(QStringLiteral(", "))));
     std::fflush(stdout);
+    readCommands(app, demo);
     return QCoreApplication::exec();
 }

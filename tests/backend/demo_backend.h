@@ -1,0 +1,114 @@
+#pragma once
+
+#include "demo_store.h"
+#include "loopback_backend.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vt::test {
+
+// Who sent a request: the signed-in user of its token (none on public paths) and the websocket
+// connection named by its "clientId" header (0 when none).
+struct DemoCaller {
+    const DemoUser* user = nullptr;
+    QString token;
+    int connection = 0;
+
+    [[nodiscard]] QString id() const { return user ? user->id : QString(); }
+};
+
+// The loopback backend with real in-memory state: users, friends, groups, conversations,
+// messages, uploads and sign-in, spoken as the client speaks it. Scripts that a test sets on
+// loopback() still win over the state for their path.
+class DemoBackend : public QObject {
+    Q_OBJECT
+public:
+    explicit DemoBackend(QObject* parent = nullptr); // owns its loopback backend
+    explicit DemoBackend(LoopbackBackend* backend, QObject* parent = nullptr); // wraps one
+    ~DemoBackend() override;
+
+    [[nodiscard]] LoopbackBackend& loopback() { return *m_backend; }
+    [[nodiscard]] DemoStore& store() { return m_store; }
+
+    // The built-in seed, a seed text or a seed file; the state is replaced.
+    bool loadDefaultSeed(QString* error = nullptr);
+    bool loadSeed(const QByteArray& json, QString* error = nullptr);
+    bool loadSeedFile(const QString& path, QString* error = nullptr);
+
+    bool start(quint16 port = 0);
+
+    // Websocket connections bound to a user with "bindUid" (or by a sign-in's client id).
+    [[nodiscard]] QList<int> connectionsOf(const QString& userId) const;
+    [[nodiscard]] QString userOfConnection(int connection) const;
+
+    // QR sign-in: the codes shown on waiting QR connections, oldest first.
+    [[nodiscard]] QStringList pendingQrCodes() const;
+    // A phone of that user (id or account) confirms the code: the QR connection gets
+    // "tokenLogin" with a new token. False for an unknown code or user.
+    bool confirmQr(const QString& code, const QString& user);
+    // The code that a sign-in or registration with that account will accept ("" when none
+    // was requested).
+    [[nodiscard]] QString issuedCode(const QString& account) const;
+
+    // For the route tables.
+    using Handler = std::function<ScriptedReply(const RecordedRequest&, const DemoCaller&)>;
+    void route(const QString& path, Handler handler, bool needsSession = true);
+    // Every connection of the user except one (0: none excepted).
+    void pushToUser(const QString& userId, const QJsonObject& frame, int except = 0);
+    void bind(int connection, const QString& userId);
+    void unbind(int connection);
+    // Remembers a verification code for an account.
+    void issueCode(const QString& account, const QString& code);
+    bool takeCode(const QString& account, const QString& code);
+
+Q_SIGNALS:
+    void userBound(const QString& userId, int connection);
+    void qrCodeIssued(int connection);
+    void messageStored(qint64 serverId);
+
+private:
+    void setUp();
+    [[nodiscard]] std::optional<ScriptedReply> answer(const RecordedRequest& request);
+    [[nodiscard]] std::optional<ScriptedReply> answerGet(const RecordedRequest& request) const;
+    [[nodiscard]] ScriptedReply answerScan(const RecordedRequest& request, const DemoCaller& c);
+    void onFrame(int connection, const QJsonObject& frame);
+    void onDisconnected(int connection);
+    void sendQrCode(int connection);
+    void announcePresence(const QString& userId, bool online);
+
+    struct Route {
+        Handler handler;
+        bool needsSession = true;
+    };
+    struct QrCode {
+        QString code;
+        qint64 issued = 0;
+        qint64 order = 0;
+    };
+
+    std::unique_ptr<LoopbackBackend> m_owned;
+    LoopbackBackend* m_backend = nullptr;
+    DemoStore m_store;
+    QHash<QString, Route> m_routes;
+    QHash<int, QString> m_bound; // connection -> user id
+    QHash<int, QrCode> m_qr; // QR connection -> its code
+    QHash<QString, QString> m_codes; // account -> verification code
+    qint64 m_qrSerial = 0;
+};
+
+// Envelopes of the demo's answers.
+[[nodiscard]] ScriptedReply demoOk(const QJsonValue& data = {}, const QString& msg = {});
+[[nodiscard]] ScriptedReply demoFail(const QString& msg, int code = 400);
+
+// The route tables, one per family of paths.
+void installSessionRoutes(DemoBackend& demo);
+void installChatRoutes(DemoBackend& demo);
+void installContactRoutes(DemoBackend& demo);
+
+} // namespace vt::test
