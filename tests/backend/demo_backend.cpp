@@ -48,8 +48,10 @@ DemoBackend::DemoBackend(LoopbackBackend* backend, QObject* parent)
 
 DemoBackend::~DemoBackend()
 {
-    m_backend->setFallback({});
-    m_backend->disconnect(this);
+    if (m_backend) {
+        m_backend->setFallback({});
+        m_backend->disconnect(this);
+    }
 }
 
 void DemoBackend::setUp()

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -93,7 +94,7 @@ private:
     };
 
     std::unique_ptr<LoopbackBackend> m_owned;
-    LoopbackBackend* m_backend = nullptr;
+    QPointer<LoopbackBackend> m_backend; // a wrapped one may go first
     DemoStore m_store;
     QHash<QString, Route> m_routes;
     QHash<int, QString> m_bound; // connection -> user id

@@ -239,6 +239,51 @@ private Q_SLOTS:
             -1);
     }
 
+    void registration_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("repass");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("new account") << "erin"
+                                     << "pw-1"
+                                     << "pw-1" << true;
+        QTest::newRow("taken account") << "alice"
+                                       << "pw-1"
+                                       << "pw-1" << false;
+        QTest::newRow("passwords differ") << "erin"
+                                          << "pw-1"
+                                          << "pw-2" << false;
+        QTest::newRow("no password") << "erin"
+                                     << ""
+                                     << "" << false;
+        QTest::newRow("no account") << " "
+                                    << "pw-1"
+                                    << "pw-1" << false;
+    }
+    void registration()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, password);
+        QFETCH(QString, repass);
+        QFETCH(bool, accepted);
+        const QJsonObject reply = post(QStringLiteral("/common/pub/register"),
+            { { "account", account }, { "realname", "Erin" }, { "password", password },
+                { "repass", repass }, { "code", "" } });
+        QCOMPARE(reply.value(u"code").toInt(-1) == 0, accepted);
+        QCOMPARE(signIn(account, password).isEmpty(), !accepted);
+        if (accepted) {
+            // A new user has no friends yet and may not write to strangers.
+            const QString token = signIn(account, password);
+            QVERIFY(rows(QStringLiteral("/enterprise/im/getFriendList"), {}, token).isEmpty());
+            QCOMPARE(
+                post(QStringLiteral("/enterprise/im/sendMessage"), outgoing(alice, "hi"), token)
+                    .value(u"code")
+                    .toInt(),
+                400);
+        }
+    }
+
     void seedTokensAndConfiguration()
     {
         // A token from the seed is a session; no token is none.
