@@ -248,5 +248,7 @@ private:
 [[nodiscard]] qint64 demoInt(const QJsonValue& value, qint64 fallback = 0);
 [[nodiscard]] bool demoFlag(const QJsonValue& value, bool fallback = false);
 [[nodiscard]] QStringList demoTextList(const QJsonValue& value);
+// A sortable name: the ASCII letters and digits of a name, lower case.
+[[nodiscard]] QString demoNamePy(const QString& name);
 
 } // namespace vt::test
