@@ -1,0 +1,27 @@
+#include "core/audio/audio_settings.h"
+
+#include "core/config/settings.h"
+
+#include <gst/gst.h>
+
+namespace vt::audio {
+
+QString sourceElement()
+{
+    return setting("VANTORELL_AUDIO_SOURCE", QStringLiteral("autoaudiosrc")).trimmed();
+}
+
+bool silentPlayback()
+{
+    const QString sink = setting("VANTORELL_AUDIO_SINK").trimmed().toLower();
+    return sink == u"null" || sink == u"fakesink";
+}
+
+void ensureGstreamer()
+{
+    if (!gst_is_initialized()) {
+        gst_init(nullptr, nullptr);
+    }
+}
+
+} // namespace vt::audio

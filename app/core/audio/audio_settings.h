@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace vt::audio {
+
+// The GStreamer element that records the microphone: VANTORELL_AUDIO_SOURCE, by default
+// "autoaudiosrc". Tests and machines without a sound card set "audiotestsrc".
+[[nodiscard]] QString sourceElement();
+
+// VANTORELL_AUDIO_SINK "null" or "fakesink": playback runs its course without sound (tests).
+[[nodiscard]] bool silentPlayback();
+
+// Makes sure GStreamer is initialised (once per process).
+void ensureGstreamer();
+
+} // namespace vt::audio

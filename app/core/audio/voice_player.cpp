@@ -1,0 +1,171 @@
+#include "core/audio/voice_player.h"
+
+#include "core/audio/audio_error.h"
+#include "core/audio/audio_settings.h"
+#include "core/format/media_format.h"
+#include "core/media/media_downloader.h"
+#include "core/util/log.h"
+
+#include <QAudioOutput>
+#include <QFileInfo>
+#include <QMediaPlayer>
+#include <QUrl>
+
+#include <QCoroSignal>
+
+namespace vt {
+
+VoicePlayerNotifier::VoicePlayerNotifier(ServiceContainer& container)
+    : VoicePlayerNotifier(container.get<MediaDownloader>())
+{
+}
+
+VoicePlayerNotifier::VoicePlayerNotifier(MediaDownloader& downloader, QObject* parent)
+    : QObject(parent)
+    , m_downloader(downloader)
+{
+}
+
+VoicePlayerNotifier::~VoicePlayerNotifier()
+{
+    if (m_player) {
+        m_player->disconnect(this);
+        m_player->stop();
+    }
+}
+
+void VoicePlayerNotifier::publish(const QString& url)
+{
+    if (m_playingUrl != url) {
+        m_playingUrl = url;
+        Q_EMIT playingUrlChanged();
+    }
+}
+
+void VoicePlayerNotifier::ensurePlayer()
+{
+    if (m_player) {
+        return;
+    }
+    m_player = new QMediaPlayer(this);
+    m_output = new QAudioOutput(this);
+    m_output->setMuted(audio::silentPlayback());
+    m_player->setAudioOutput(m_output);
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
+        [this](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::EndOfMedia && !m_playingUrl.isEmpty()) {
+                log::line(QStringLiteral("[语音] 播完：") + m_playingUrl);
+                publish({});
+            }
+        });
+}
+
+void VoicePlayerNotifier::toggle(const QString& url)
+{
+    [](QPointer<VoicePlayerNotifier> self, QString url) -> QCoro::Task<> {
+        try {
+            if (self) {
+                co_await self->toggleAsync(std::move(url));
+            }
+        } catch (const std::exception& e) {
+            log::warn(u"[语音]", u"播放失败", QString::fromUtf8(e.what()));
+        }
+    }(this, url);
+}
+
+void VoicePlayerNotifier::stop()
+{
+    m_generation++;
+    publish({});
+    if (m_player) {
+        m_player->stop();
+    }
+}
+
+QCoro::Task<> VoicePlayerNotifier::stopAsync()
+{
+    if (m_playingUrl.isEmpty() && !m_player) {
+        co_return;
+    }
+    // QMediaPlayer::stop() has stopped when it returns.
+    stop();
+}
+
+QCoro::Task<QString> VoicePlayerNotifier::localSourceOf(QString url)
+{
+    if (MediaDownloader::isWebUrl(url)) {
+        co_return co_await m_downloader.fetch(
+            url, format::fileNameFromUrl(url, QStringLiteral("voice.m4a")));
+    }
+    // Besides web addresses only local files: a "file://" URL or an absolute path.
+    QString local;
+    if (url.startsWith(QStringLiteral("file://"))) {
+        local = format::localFilePathOf(url);
+    } else if (url.startsWith(u'/')) {
+        local = url;
+    } else {
+        throw AudioError(QStringLiteral("不支持的地址：%1").arg(url));
+    }
+    if (!QFileInfo(local).isFile()) {
+        throw AudioError(QStringLiteral("文件不存在：%1").arg(local));
+    }
+    co_return local;
+}
+
+QCoro::Task<> VoicePlayerNotifier::toggleAsync(QString url)
+{
+    if (url.isEmpty()) {
+        co_return;
+    }
+    if (url == m_playingUrl) {
+        co_await stopAsync();
+        co_return;
+    }
+    co_await stopAsync();
+    const quint64 generation = ++m_generation;
+    publish(url);
+    QPointer<VoicePlayerNotifier> self(this);
+    const auto current = [&]() { return self && m_generation == generation; };
+    try {
+        const QString local = co_await localSourceOf(url);
+        if (!current()) {
+            co_return;
+        }
+        ensurePlayer();
+        QMediaPlayer* player = m_player;
+        player->setSource(QUrl::fromLocalFile(local));
+        while (current() && player->error() == QMediaPlayer::NoError
+            && (player->mediaStatus() == QMediaPlayer::LoadingMedia
+                || player->mediaStatus() == QMediaPlayer::NoMedia)) {
+            co_await qCoro(player, &QMediaPlayer::mediaStatusChanged);
+        }
+        if (!current()) {
+            co_return;
+        }
+        if (player->error() != QMediaPlayer::NoError
+            || player->mediaStatus() == QMediaPlayer::InvalidMedia) {
+            throw AudioError(player->errorString().isEmpty() ? QStringLiteral("无法播放")
+                                                             : player->errorString());
+        }
+        log::line(QStringLiteral("[语音] 开始播放：%1（时长 %2ms）")
+                      .arg(url)
+                      .arg(std::max<qint64>(player->duration(), 0)));
+        player->play();
+        while (current() && player->playbackState() != QMediaPlayer::StoppedState) {
+            co_await qCoro(player, &QMediaPlayer::playbackStateChanged);
+        }
+        if (current() && player->error() != QMediaPlayer::NoError) {
+            throw AudioError(player->errorString());
+        }
+    } catch (const std::exception& e) {
+        if (!self) {
+            co_return;
+        }
+        log::line(QStringLiteral("[语音] 播放失败：") + QString::fromUtf8(e.what()));
+        if (m_generation == generation && m_playingUrl == url) {
+            publish({});
+        }
+    }
+}
+
+} // namespace vt

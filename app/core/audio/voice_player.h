@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/util/service_container.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QCoroTask>
+
+class QAudioOutput;
+class QMediaPlayer;
+
+namespace vt {
+
+class MediaDownloader;
+
+// Plays one voice message at a time and tells every bubble which one plays: the state is
+// the URL (or file path) playing now, or "" for none.
+class VoicePlayerNotifier : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString playingUrl READ playingUrl NOTIFY playingUrlChanged)
+public:
+    explicit VoicePlayerNotifier(ServiceContainer& container);
+    explicit VoicePlayerNotifier(MediaDownloader& downloader, QObject* parent = nullptr);
+    ~VoicePlayerNotifier() override;
+
+    [[nodiscard]] const QString& playingUrl() const { return m_playingUrl; }
+
+    // Plays `url`, or stops it when it is the one playing; any other message stops first.
+    Q_INVOKABLE void toggle(const QString& url);
+    Q_INVOKABLE void stop();
+
+    // The same, completing when the work is done (toggle: when that playback ends).
+    QCoro::Task<> toggleAsync(QString url);
+    QCoro::Task<> stopAsync();
+
+Q_SIGNALS:
+    void playingUrlChanged();
+
+private:
+    void publish(const QString& url);
+    void ensurePlayer();
+    QCoro::Task<QString> localSourceOf(QString url);
+
+    MediaDownloader& m_downloader;
+    QString m_playingUrl;
+    QMediaPlayer* m_player = nullptr;
+    QAudioOutput* m_output = nullptr;
+    // Moves on with every start and stop, so an older playback never touches a newer one.
+    quint64 m_generation = 0;
+};
+
+} // namespace vt

@@ -1,0 +1,237 @@
+#include "core/audio/voice_recorder.h"
+
+#include "core/audio/audio_error.h"
+#include "core/audio/audio_settings.h"
+#include "core/audio/pipeline_bridge.h"
+#include "core/util/clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <gst/gst.h>
+
+namespace vt {
+
+namespace {
+
+constexpr int kSampleRate = 16'000;
+constexpr int kBitRate = 24'000;
+constexpr guint64 kLevelIntervalNs = 110'000'000;
+// Finishing a clip (end-of-stream through the muxer) takes far less; this only ends a wait
+// on a pipeline that has stalled.
+constexpr qint64 kFinishLimitMs = 5'000;
+
+GstElement* make(const char* factory)
+{
+    GstElement* element = gst_element_factory_make(factory, nullptr);
+    if (!element) {
+        throw AudioError(QStringLiteral("缺少 GStreamer 元件：%1").arg(QLatin1String(factory)));
+    }
+    return element;
+}
+
+bool hasProperty(GstElement* element, const char* name)
+{
+    return g_object_class_find_property(G_OBJECT_GET_CLASS(element), name) != nullptr;
+}
+
+// Ends a wait on the pipeline with `error` if it takes longer than the limit.
+std::unique_ptr<ClockTimer> limitWait(Clock& clock, audio::PipelineBridge* bridge, QString error)
+{
+    auto timer = clock.createTimer();
+    timer->setSingleShot(true);
+    QObject::connect(timer.get(), &ClockTimer::timeout, bridge,
+        [bridge, error = std::move(error)]() { bridge->fail(error); });
+    timer->start(kFinishLimitMs);
+    return timer;
+}
+
+void removeQuietly(const QString& path)
+{
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
+        QFile::remove(path);
+    }
+}
+
+} // namespace
+
+QString Recording::toString() const
+{
+    return QStringLiteral("Recording(%1, %2ms, %3 B)").arg(path).arg(durationMs).arg(bytes);
+}
+
+double VoiceRecorder::levelOf(double dbfs)
+{
+    return std::clamp((dbfs + 50.0) / 50.0, 0.0, 1.0);
+}
+
+SystemVoiceRecorder::SystemVoiceRecorder(ServiceContainer& container)
+    : SystemVoiceRecorder(container.get<Clock>())
+{
+}
+
+SystemVoiceRecorder::SystemVoiceRecorder(Clock& clock, QString folder, QObject* parent)
+    : VoiceRecorder(parent)
+    , m_clock(clock)
+    , m_folder(folder.isEmpty() ? QDir::tempPath() : std::move(folder))
+{
+    audio::ensureGstreamer();
+}
+
+SystemVoiceRecorder::~SystemVoiceRecorder()
+{
+    // A clip still being recorded when the engine goes is nobody's: remove it.
+    if (m_bridge) {
+        dropPipeline();
+        removeQuietly(m_path.value_or(QString()));
+    }
+}
+
+QString SystemVoiceRecorder::encoderElement()
+{
+    audio::ensureGstreamer();
+    for (const char* name : { "avenc_aac", "voaacenc" }) {
+        if (GstElementFactory* factory = gst_element_factory_find(name)) {
+            gst_object_unref(factory);
+            return QLatin1String(name);
+        }
+    }
+    return {};
+}
+
+QString SystemVoiceRecorder::clipPathFor(qint64 startMs) const
+{
+    return m_folder + QStringLiteral("/vt_voice_") + QString::number(startMs)
+        + QStringLiteral(".m4a");
+}
+
+QCoro::Task<bool> SystemVoiceRecorder::hasPermission()
+{
+    // The desktop has no microphone permission of its own: the source must exist.
+    GstElementFactory* factory
+        = gst_element_factory_find(audio::sourceElement().toUtf8().constData());
+    if (factory) {
+        gst_object_unref(factory);
+    }
+    co_return factory != nullptr;
+}
+
+void SystemVoiceRecorder::dropPipeline()
+{
+    m_bridge.reset();
+}
+
+QCoro::Task<> SystemVoiceRecorder::start()
+{
+    if (m_bridge) {
+        co_await cancel();
+    }
+    const qint64 startMs = m_clock.nowMs();
+    const QString path = clipPathFor(startMs);
+    const QString encoderName = encoderElement();
+    if (encoderName.isEmpty()) {
+        throw AudioError(QStringLiteral("没有可用的 AAC 编码器"));
+    }
+
+    GstElement* pipeline = gst_pipeline_new("voice-recorder");
+    GstElement* source = nullptr;
+    GstElement* encoder = nullptr;
+    try {
+        source = make(audio::sourceElement().toUtf8().constData());
+        GstElement* convert = make("audioconvert");
+        GstElement* resample = make("audioresample");
+        GstElement* caps = make("capsfilter");
+        GstElement* level = make("level");
+        GstElement* encodeConvert = make("audioconvert");
+        encoder = make(encoderName.toLatin1().constData());
+        GstElement* mux = make("mp4mux");
+        GstElement* sink = make("filesink");
+        gst_bin_add_many(GST_BIN(pipeline), source, convert, resample, caps, level, encodeConvert,
+            encoder, mux, sink, nullptr);
+        if (!gst_element_link_many(source, convert, resample, caps, level, encodeConvert, encoder,
+                mux, sink, nullptr)) {
+            throw AudioError(QStringLiteral("录音管线无法连接"));
+        }
+        GstCaps* raw = gst_caps_new_simple(
+            "audio/x-raw", "rate", G_TYPE_INT, kSampleRate, "channels", G_TYPE_INT, 1, nullptr);
+        g_object_set(caps, "caps", raw, nullptr);
+        gst_caps_unref(raw);
+        g_object_set(level, "interval", kLevelIntervalNs, "post-messages", TRUE, nullptr);
+        g_object_set(encoder, "bitrate", kBitRate, nullptr);
+        g_object_set(sink, "location", QFile::encodeName(path).constData(), nullptr);
+        // A test source must run in real time, like a microphone.
+        if (hasProperty(source, "is-live")) {
+            g_object_set(source, "is-live", TRUE, nullptr);
+        }
+    } catch (...) {
+        gst_object_unref(pipeline);
+        throw;
+    }
+
+    m_bridge = std::make_unique<audio::PipelineBridge>(pipeline);
+    audio::PipelineBridge* bridge = m_bridge.get();
+    connect(bridge, &audio::PipelineBridge::level, this,
+        [this](double peakDb) { Q_EMIT amplitude(levelOf(peakDb)); });
+    m_path = path;
+    auto guard = limitWait(m_clock, bridge, QStringLiteral("录音启动超时"));
+    QPointer<SystemVoiceRecorder> self(this);
+    const QString error = co_await bridge->play();
+    guard.reset();
+    if (!self || m_bridge.get() != bridge) {
+        co_return;
+    }
+    if (!error.isEmpty()) {
+        dropPipeline();
+        m_path.reset();
+        removeQuietly(path);
+        throw AudioError(QStringLiteral("录音启动失败：%1").arg(error));
+    }
+    m_startMs = m_clock.nowMs();
+}
+
+QCoro::Task<std::optional<Recording>> SystemVoiceRecorder::stop()
+{
+    const qint64 elapsed = m_clock.nowMs() - m_startMs;
+    const std::optional<QString> path = std::exchange(m_path, std::nullopt);
+    if (!m_bridge || !path) {
+        dropPipeline();
+        co_return std::nullopt;
+    }
+    audio::PipelineBridge* bridge = m_bridge.get();
+    auto guard = limitWait(m_clock, bridge, QStringLiteral("录音结束超时"));
+    QPointer<SystemVoiceRecorder> self(this);
+    const QString error = co_await bridge->finish();
+    guard.reset();
+    if (!self) {
+        co_return std::nullopt;
+    }
+    if (m_bridge.get() == bridge) {
+        dropPipeline();
+    }
+    if (!error.isEmpty()) {
+        removeQuietly(*path);
+        throw AudioError(QStringLiteral("录音结束失败：%1").arg(error));
+    }
+    const QFileInfo info(*path);
+    co_return Recording { *path, elapsed, info.exists() ? info.size() : 0 };
+}
+
+QCoro::Task<> SystemVoiceRecorder::cancel()
+{
+    const std::optional<QString> path = std::exchange(m_path, std::nullopt);
+    dropPipeline();
+    if (path) {
+        removeQuietly(*path);
+    }
+    co_return;
+}
+
+QCoro::Task<> SystemVoiceRecorder::discard(Recording recording)
+{
+    removeQuietly(recording.path);
+    co_return;
+}
+
+} // namespace vt
