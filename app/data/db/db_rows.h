@@ -29,12 +29,21 @@ SqlValue toSql(const std::optional<T>& v)
     return v ? toSql(*v) : SqlValue(nullptr);
 }
 
+// Walks the columns of a partial row in table order; f(position, name, value) is called for
+// each present one.
+template <typename F>
+struct Visitor {
+    F& f;
+    int position = 0;
+};
+
 template <typename F, typename T>
-void put(F& f, const char* column, const Col<T>& col)
+void put(Visitor<F>& v, const char* column, const Col<T>& col)
 {
     if (col) {
-        f(column, toSql(*col));
+        v.f(v.position, column, toSql(*col));
     }
+    ++v.position;
 }
 
 inline QString show(qint64 v) { return QString::number(v); }
@@ -149,32 +158,33 @@ struct DbMessagesCompanion {
 
     bool operator==(const DbMessagesCompanion&) const = default;
 
-    // Calls f(columnName, value) for each present column, in table order.
+    // Calls f(position, columnName, value) for each present column, in table order.
     template <typename F>
     void forEachPresent(F&& f) const
     {
         using rows::put;
-        put(f, "local_id", localId);
-        put(f, "server_id", serverId);
-        put(f, "msg_id", msgId);
-        put(f, "client_id", clientId);
-        put(f, "status", status);
-        put(f, "conversation_id", conversationId);
-        put(f, "from_user_id", fromUserId);
-        put(f, "from_user_name", fromUserName);
-        put(f, "from_user_avatar", fromUserAvatar);
-        put(f, "to_contact_id", toContactId);
-        put(f, "to_user", toUser);
-        put(f, "type", type);
-        put(f, "content", content);
-        put(f, "send_time", sendTime);
-        put(f, "at_users", atUsers);
-        put(f, "ext", ext);
-        put(f, "is_group", isGroup);
-        put(f, "is_read", isRead);
-        put(f, "is_undo", isUndo);
-        put(f, "is_mobile", isMobile);
-        put(f, "extra", extra);
+        rows::Visitor<F> v{f};
+        put(v, "local_id", localId);
+        put(v, "server_id", serverId);
+        put(v, "msg_id", msgId);
+        put(v, "client_id", clientId);
+        put(v, "status", status);
+        put(v, "conversation_id", conversationId);
+        put(v, "from_user_id", fromUserId);
+        put(v, "from_user_name", fromUserName);
+        put(v, "from_user_avatar", fromUserAvatar);
+        put(v, "to_contact_id", toContactId);
+        put(v, "to_user", toUser);
+        put(v, "type", type);
+        put(v, "content", content);
+        put(v, "send_time", sendTime);
+        put(v, "at_users", atUsers);
+        put(v, "ext", ext);
+        put(v, "is_group", isGroup);
+        put(v, "is_read", isRead);
+        put(v, "is_undo", isUndo);
+        put(v, "is_mobile", isMobile);
+        put(v, "extra", extra);
     }
     [[nodiscard]] bool hasRequired() const { return conversationId.has_value(); }
 };
@@ -246,23 +256,24 @@ struct DbConversationsCompanion {
     void forEachPresent(F&& f) const
     {
         using rows::put;
-        put(f, "id", id);
-        put(f, "display_name", displayName);
-        put(f, "avatar", avatar);
-        put(f, "last_content", lastContent);
-        put(f, "last_send_time", lastSendTime);
-        put(f, "last_type", lastType);
-        put(f, "is_group", isGroup);
-        put(f, "unread", unread);
-        put(f, "is_at", isAt);
-        put(f, "is_top", isTop);
-        put(f, "is_notice", isNotice);
-        put(f, "role", role);
-        put(f, "dep_id", depId);
-        put(f, "is_online", isOnline);
-        put(f, "draft", draft);
-        put(f, "extra", extra);
-        put(f, "updated_at", updatedAt);
+        rows::Visitor<F> v{f};
+        put(v, "id", id);
+        put(v, "display_name", displayName);
+        put(v, "avatar", avatar);
+        put(v, "last_content", lastContent);
+        put(v, "last_send_time", lastSendTime);
+        put(v, "last_type", lastType);
+        put(v, "is_group", isGroup);
+        put(v, "unread", unread);
+        put(v, "is_at", isAt);
+        put(v, "is_top", isTop);
+        put(v, "is_notice", isNotice);
+        put(v, "role", role);
+        put(v, "dep_id", depId);
+        put(v, "is_online", isOnline);
+        put(v, "draft", draft);
+        put(v, "extra", extra);
+        put(v, "updated_at", updatedAt);
     }
     [[nodiscard]] bool hasRequired() const { return id.has_value(); }
 };
@@ -324,19 +335,20 @@ struct DbContactsCompanion {
     void forEachPresent(F&& f) const
     {
         using rows::put;
-        put(f, "id", id);
-        put(f, "display_name", displayName);
-        put(f, "real_name", realName);
-        put(f, "avatar", avatar);
-        put(f, "is_group", isGroup);
-        put(f, "index_letter", indexLetter);
-        put(f, "name_py", namePy);
-        put(f, "account", account);
-        put(f, "is_online", isOnline);
-        put(f, "role", role);
-        put(f, "owner_id", ownerId);
-        put(f, "extra", extra);
-        put(f, "updated_at", updatedAt);
+        rows::Visitor<F> v{f};
+        put(v, "id", id);
+        put(v, "display_name", displayName);
+        put(v, "real_name", realName);
+        put(v, "avatar", avatar);
+        put(v, "is_group", isGroup);
+        put(v, "index_letter", indexLetter);
+        put(v, "name_py", namePy);
+        put(v, "account", account);
+        put(v, "is_online", isOnline);
+        put(v, "role", role);
+        put(v, "owner_id", ownerId);
+        put(v, "extra", extra);
+        put(v, "updated_at", updatedAt);
     }
     [[nodiscard]] bool hasRequired() const { return id.has_value(); }
 };

@@ -1,6 +1,44 @@
 #include "data/db/db_tables.h"
 
+#include <QHash>
+
 namespace vt::tables {
+
+QByteArray insertSql(const char* table, quint32 presentMask, const QList<const char*>& columns,
+    const char* conflictKey)
+{
+    // Used only on the database worker.
+    static thread_local QHash<QByteArray, QByteArray> cache;
+    const QByteArray key = QByteArray(table) + '|' + QByteArray::number(presentMask) + '|'
+        + (conflictKey ? conflictKey : "");
+    if (auto it = cache.constFind(key); it != cache.constEnd()) {
+        return *it;
+    }
+    QByteArray names;
+    QByteArray marks;
+    QByteArray updates;
+    for (const char* column : columns) {
+        if (!names.isEmpty()) {
+            names += ", ";
+            marks += ", ";
+        }
+        names += column;
+        marks += '?';
+        if (conflictKey && qstrcmp(column, conflictKey) != 0) {
+            if (!updates.isEmpty()) {
+                updates += ", ";
+            }
+            updates += QByteArray(column) + " = excluded." + column;
+        }
+    }
+    QByteArray sql = QByteArray("INSERT INTO ") + table + " (" + names + ") VALUES (" + marks + ")";
+    if (conflictKey) {
+        sql += QByteArray(" ON CONFLICT (") + conflictKey + ") DO "
+            + (updates.isEmpty() ? QByteArray("NOTHING") : "UPDATE SET " + updates);
+    }
+    cache.insert(key, sql);
+    return sql;
+}
 
 const QByteArray kMessageColumns = "local_id, server_id, msg_id, client_id, status, "
                                    "conversation_id, from_user_id, from_user_name, "

@@ -18,34 +18,24 @@ extern const QByteArray kContactColumns;
 
 // "INSERT INTO <table> (<present columns>) VALUES (?, ...)", optionally with an upsert tail
 // that updates the present columns except `keepColumns` on a primary-key conflict.
+// The SQL text of an insert with these present columns; built once per column set.
+QByteArray insertSql(const char* table, quint32 presentMask, const QList<const char*>& columns,
+    const char* conflictKey);
+
 template <typename Companion>
 void insert(SqlConnection& c, const char* table, const Companion& row, const char* conflictKey = nullptr)
 {
-    QByteArray columns;
-    QByteArray marks;
-    QByteArray updates;
+    QList<const char*> columns;
     QList<SqlValue> values;
-    row.forEachPresent([&](const char* column, SqlValue value) {
-        if (!columns.isEmpty()) {
-            columns += ", ";
-            marks += ", ";
-        }
-        columns += column;
-        marks += '?';
-        if (conflictKey && qstrcmp(column, conflictKey) != 0) {
-            if (!updates.isEmpty()) {
-                updates += ", ";
-            }
-            updates += QByteArray(column) + " = excluded." + column;
-        }
+    quint32 mask = 0; // one bit per column position: the exact set of present columns
+    columns.reserve(24);
+    values.reserve(24);
+    row.forEachPresent([&](int position, const char* column, SqlValue value) {
+        mask |= 1u << position;
+        columns << column;
         values << std::move(value);
     });
-    QByteArray sql = QByteArray("INSERT INTO ") + table + " (" + columns + ") VALUES (" + marks + ")";
-    if (conflictKey) {
-        sql += QByteArray(" ON CONFLICT (") + conflictKey + ") DO "
-            + (updates.isEmpty() ? QByteArray("NOTHING") : "UPDATE SET " + updates);
-    }
-    auto st = c.prepare(sql);
+    auto st = c.prepare(insertSql(table, mask, columns, conflictKey));
     for (int i = 0; i < values.size(); ++i) {
         st.bind(i + 1, values[i]);
     }
@@ -59,7 +49,7 @@ void update(SqlConnection& c, const char* table, const Companion& row, const cha
 {
     QByteArray sets;
     QList<SqlValue> values;
-    row.forEachPresent([&](const char* column, SqlValue value) {
+    row.forEachPresent([&](int, const char* column, SqlValue value) {
         if (!sets.isEmpty()) {
             sets += ", ";
         }

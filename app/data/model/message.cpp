@@ -11,6 +11,9 @@ namespace {
 QStringList decodeTextList(const QString& text)
 {
     QStringList out;
+    if (text.isEmpty() || text == u"[]") {
+        return out; // the common case, without a parse
+    }
     const auto list = json::decodeArray(text.toUtf8());
     if (!list) {
         return out;
@@ -24,6 +27,9 @@ QStringList decodeTextList(const QString& text)
 
 QJsonObject decodeMap(const QString& text)
 {
+    if (text.isEmpty() || text == u"{}") {
+        return {};
+    }
     return json::decodeObject(text.toUtf8()).value_or(QJsonObject{});
 }
 
