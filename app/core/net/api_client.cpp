@@ -1,6 +1,8 @@
 #include "core/net/api_client.h"
 
 #include "core/config/app_config.h"
+#include "core/i18n/locale_controller.h"
+#include "core/i18n/system_locales.h"
 #include "core/net/network_access.h"
 #include "core/notify/notice_bus.h"
 #include "core/store/credential_store.h"
@@ -12,7 +14,6 @@
 #include <QFileInfo>
 #include <QHttpMultiPart>
 #include <QJsonDocument>
-#include <QLocale>
 #include <QMimeDatabase>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -135,12 +136,13 @@ struct ApiClient::Request {
 
 ApiClient::ApiClient(ServiceContainer& container)
     : ApiClient(container.get<AppConfig>(), CredentialStore::instance(), container.get<Clock>(),
-        container.get<NetworkAccess>().manager(), &container.get<NoticeBus>())
+        container.get<NetworkAccess>().manager(), &container.get<NoticeBus>(), nullptr,
+        &container.get<SystemLocales>())
 {
 }
 
 ApiClient::ApiClient(const AppConfig& config, CredentialStore& store, Clock& clock,
-    QNetworkAccessManager& manager, NoticeBus* bus, QObject* parent)
+    QNetworkAccessManager& manager, NoticeBus* bus, QObject* parent, SystemLocales* locales)
     : QObject(parent)
     , m_apiBase(config.apiBase())
     , m_apiOrigin(QUrl(config.apiBase()))
@@ -148,6 +150,8 @@ ApiClient::ApiClient(const AppConfig& config, CredentialStore& store, Clock& clo
     , m_clock(clock)
     , m_manager(&manager)
     , m_bus(bus)
+    , m_ownLocales(locales ? nullptr : std::make_unique<SystemLocales>())
+    , m_locales(locales ? locales : m_ownLocales.get())
 {
     NetworkAccess::ensureTrustedCa();
 }
@@ -179,26 +183,9 @@ bool ApiClient::isApiOrigin(const QUrl& url) const
         && url.port(443) == m_apiOrigin.port(443);
 }
 
-QString ApiClient::systemLanguageCode()
+QString ApiClient::systemLanguageCode() const
 {
-    for (const QString& name : QLocale::system().uiLanguages()) {
-        const QLocale locale(name);
-        switch (locale.language()) {
-        case QLocale::Chinese: {
-            const auto t = locale.territory();
-            const bool traditional = locale.script() == QLocale::TraditionalChineseScript
-                || t == QLocale::Taiwan || t == QLocale::HongKong || t == QLocale::Macao;
-            return traditional ? QStringLiteral("zh-Hant") : QStringLiteral("zh-Hans");
-        }
-        case QLocale::English: return QStringLiteral("en");
-        case QLocale::Japanese: return QStringLiteral("ja");
-        case QLocale::Spanish: return QStringLiteral("es");
-        case QLocale::French: return QStringLiteral("fr");
-        case QLocale::German: return QStringLiteral("de");
-        default: break;
-        }
-    }
-    return QStringLiteral("en");
+    return LocaleController::systemLocaleCode(*m_locales);
 }
 
 QList<QPair<QByteArray, QByteArray>> ApiClient::buildHeaders() const

@@ -15,6 +15,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -26,6 +27,7 @@ class AppConfig;
 class Clock;
 class CredentialStore;
 class NoticeBus;
+class SystemLocales;
 
 // Per-call options. Designated initialisers read well at the call site:
 //   co_await api.postMap(u"/enterprise/im/getInfo"_s, body, {.notify = false});
@@ -51,8 +53,10 @@ public:
     // Reads AppConfig, Clock, NetworkAccess and NoticeBus from the container; the credential
     // store is the process-wide one (throws std::logic_error when it is not initialised).
     explicit ApiClient(ServiceContainer& container);
+    // `locales` null: the client reads the platform's languages itself.
     ApiClient(const AppConfig& config, CredentialStore& store, Clock& clock,
-        QNetworkAccessManager& manager, NoticeBus* bus, QObject* parent = nullptr);
+        QNetworkAccessManager& manager, NoticeBus* bus, QObject* parent = nullptr,
+        SystemLocales* locales = nullptr);
     ~ApiClient() override;
 
     // The successful envelope (code 0); failures are thrown and never notified.
@@ -107,7 +111,7 @@ public:
     [[nodiscard]] QList<QPair<QByteArray, QByteArray>> buildHeaders() const;
 
     // The system's UI language code among the supported ones, "en" when none maps.
-    [[nodiscard]] static QString systemLanguageCode();
+    [[nodiscard]] QString systemLanguageCode() const;
 
 private:
     struct Request;
@@ -122,6 +126,8 @@ private:
     Clock& m_clock;
     QPointer<QNetworkAccessManager> m_manager;
     QPointer<NoticeBus> m_bus;
+    std::unique_ptr<SystemLocales> m_ownLocales;
+    SystemLocales* m_locales;
 };
 
 } // namespace vt

@@ -2,6 +2,8 @@
 #include "log_capture.h"
 
 #include "core/config/app_config.h"
+#include "core/i18n/locale_controller.h"
+#include "core/i18n/system_locales.h"
 #include "core/net/api_client.h"
 #include "core/net/network_access.h"
 #include "core/notify/notice_bus.h"
@@ -235,7 +237,7 @@ private Q_SLOTS:
         QVERIFY(!h.contains("authorization"));
         QVERIFY(!h.contains("clientid"));
         QVERIFY(!h.contains("cid"));
-        QCOMPARE(h.value("accept-language"), ApiClient::systemLanguageCode().toUtf8());
+        QCOMPARE(h.value("accept-language"), LocaleController::systemLocaleCode(SystemLocales()).toUtf8());
     }
 
     void tokenSavedJustNowIsUsed()
