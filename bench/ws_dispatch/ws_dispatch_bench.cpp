@@ -21,7 +21,8 @@ constexpr int kBatch = 2000;
 
 const QByteArray& chatFrame()
 {
-    static const QByteArray frame = R"({"type":"chat","data":{"id":"91234567","msg_id":"3f2b8c1e-4d5a-4b6c-8e7f-9a0b1c2d3e4f","from_id":"10023","to_id":"10045","is_group":0,"type":"text","content":"晚上七点在老地方见，记得带上资料","time":1700000123,"extra":{"fileName":"","size":0}}})";
+    static const QByteArray frame
+        = R"({"type":"chat","data":{"id":"91234567","msg_id":"3f2b8c1e-4d5a-4b6c-8e7f-9a0b1c2d3e4f","from_id":"10023","to_id":"10045","is_group":0,"type":"text","content":"晚上七点在老地方见，记得带上资料","time":1700000123,"extra":{"fileName":"","size":0}}})";
     return frame;
 }
 

@@ -177,8 +177,7 @@ QUrl ApiClient::urlFor(const QString& path) const
 
 bool ApiClient::isApiOrigin(const QUrl& url) const
 {
-    return url.isValid()
-        && url.scheme().compare(m_apiOrigin.scheme(), Qt::CaseInsensitive) == 0
+    return url.isValid() && url.scheme().compare(m_apiOrigin.scheme(), Qt::CaseInsensitive) == 0
         && url.host().compare(m_apiOrigin.host(), Qt::CaseInsensitive) == 0
         && url.port(443) == m_apiOrigin.port(443);
 }
@@ -192,16 +191,16 @@ QList<QPair<QByteArray, QByteArray>> ApiClient::buildHeaders() const
 {
     QList<QPair<QByteArray, QByteArray>> headers;
     if (const auto token = nonEmpty(m_store.authToken())) {
-        headers.append({"Authorization", token->toUtf8()});
+        headers.append({ "Authorization", token->toUtf8() });
     }
     if (const auto id = nonEmpty(m_store.clientId())) {
-        headers.append({"clientId", id->toUtf8()});
+        headers.append({ "clientId", id->toUtf8() });
     }
     if (const auto cid = nonEmpty(m_store.cid())) {
-        headers.append({"cid", cid->toUtf8()});
+        headers.append({ "cid", cid->toUtf8() });
     }
     const auto language = nonEmpty(m_store.language());
-    headers.append({"accept-language", (language ? *language : systemLanguageCode()).toUtf8()});
+    headers.append({ "accept-language", (language ? *language : systemLanguageCode()).toUtf8() });
     return headers;
 }
 
@@ -261,10 +260,11 @@ QCoro::Task<ApiResponse> ApiClient::attempt(const Request& request)
     bool timedOut = false;
     std::unique_ptr<ClockTimer> limit = m_clock.createTimer();
     limit->setSingleShot(true);
-    QObject::connect(limit.get(), &ClockTimer::timeout, reply.data(), [&timedOut, r = reply.data()] {
-        timedOut = true;
-        r->abort();
-    });
+    QObject::connect(
+        limit.get(), &ClockTimer::timeout, reply.data(), [&timedOut, r = reply.data()] {
+            timedOut = true;
+            r->abort();
+        });
     if (request.form) {
         auto restart = [t = limit.get(), ms = request.timeoutMs](qint64, qint64) { t->start(ms); };
         QObject::connect(reply.data(), &QNetworkReply::uploadProgress, limit.get(), restart);
@@ -292,12 +292,12 @@ QCoro::Task<ApiResponse> ApiClient::attempt(const Request& request)
     }
     // Network-layer failures (the connection lost mid-reply too) are transport failures
     // whatever status line came before; HTTP error statuses are replies to read.
-    const bool transportFailure = (error != QNetworkReply::NoError
-                                      && error < QNetworkReply::ContentAccessDenied)
+    const bool transportFailure
+        = (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
         || error == QNetworkReply::ProtocolFailure || error == QNetworkReply::ProtocolUnknownError;
     if (status <= 0 || transportFailure) {
         if (isConnectionError(error)) {
-            throw ConnectionFailure{session};
+            throw ConnectionFailure { session };
         }
         if (isBadReply(error)) {
             co_return fail(UnknownApiException(UnknownApiException::badReplyMessage(0)));
@@ -378,15 +378,15 @@ void ApiClient::notifyError(const ApiException& error)
 QCoro::Task<ApiResponse> ApiClient::send(
     QString path, QJsonValue body, std::optional<qint64> timeoutMs)
 {
-    Request r{normalizePath(path), std::move(body), std::nullopt,
-        timeoutMs.value_or(kDefaultTimeoutMs), true};
+    Request r { normalizePath(path), std::move(body), std::nullopt,
+        timeoutMs.value_or(kDefaultTimeoutMs), true };
     co_return co_await checked(std::move(r), false);
 }
 
 QCoro::Task<ApiResponse> ApiClient::post(QString path, QJsonValue body, ApiCallOptions options)
 {
-    Request r{normalizePath(path), std::move(body), std::nullopt,
-        options.timeoutMs.value_or(kDefaultTimeoutMs), options.reloginOnSessionEnd};
+    Request r { normalizePath(path), std::move(body), std::nullopt,
+        options.timeoutMs.value_or(kDefaultTimeoutMs), options.reloginOnSessionEnd };
     co_return co_await checked(std::move(r), options.notify);
 }
 
@@ -404,7 +404,7 @@ QCoro::Task<QJsonObject> ApiClient::postMap(QString path, QJsonValue body, ApiCa
 QCoro::Task<QJsonArray> ApiClient::postList(QString path, QJsonValue body)
 {
     const ApiResponse r = co_await post(std::move(path), std::move(body), {});
-    co_return r.data.isArray() ? r.data.toArray() : QJsonArray{};
+    co_return r.data.isArray() ? r.data.toArray() : QJsonArray {};
 }
 
 QCoro::Task<QList<QJsonObject>> ApiClient::postListMaps(QString path, QJsonValue body)
@@ -436,7 +436,7 @@ QCoro::Task<ApiPage> ApiClient::postPage(QString path, QJsonValue body)
 
 QCoro::Task<ApiResponse> ApiClient::uploadEnvelope(QString path, MultipartForm form)
 {
-    Request r{normalizePath(path), {}, std::move(form), kDefaultTimeoutMs, true};
+    Request r { normalizePath(path), {}, std::move(form), kDefaultTimeoutMs, true };
     co_return co_await checked(std::move(r), true);
 }
 

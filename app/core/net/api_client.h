@@ -61,11 +61,11 @@ public:
 
     // The successful envelope (code 0); failures are thrown and never notified.
     QCoro::Task<ApiResponse> send(
-        QString path, QJsonValue body = QJsonObject{}, std::optional<qint64> timeoutMs = {});
+        QString path, QJsonValue body = QJsonObject {}, std::optional<qint64> timeoutMs = {});
 
     // The successful envelope (code 0); any failure is thrown after notifying per options.
-    QCoro::Task<ApiResponse> post(QString path, QJsonValue body = QJsonObject{},
-        ApiCallOptions options = {});
+    QCoro::Task<ApiResponse> post(
+        QString path, QJsonValue body = QJsonObject {}, ApiCallOptions options = {});
 
     // post, then convert the envelope's data. An exception of the converter passes through
     // without notification.
@@ -77,17 +77,17 @@ public:
         co_return convert(r.data);
     }
 
-    QCoro::Task<> postVoid(QString path, QJsonValue body = QJsonObject{},
-        ApiCallOptions options = {});
+    QCoro::Task<> postVoid(
+        QString path, QJsonValue body = QJsonObject {}, ApiCallOptions options = {});
     // `data` as a map (empty when it is not one).
-    QCoro::Task<QJsonObject> postMap(QString path, QJsonValue body = QJsonObject{},
-        ApiCallOptions options = {});
+    QCoro::Task<QJsonObject> postMap(
+        QString path, QJsonValue body = QJsonObject {}, ApiCallOptions options = {});
     // `data` as a list (empty when it is not one). Always notifies.
-    QCoro::Task<QJsonArray> postList(QString path, QJsonValue body = QJsonObject{});
+    QCoro::Task<QJsonArray> postList(QString path, QJsonValue body = QJsonObject {});
     // The map items of the `data` list; other items dropped. Always notifies.
-    QCoro::Task<QList<QJsonObject>> postListMaps(QString path, QJsonValue body = QJsonObject{});
+    QCoro::Task<QList<QJsonObject>> postListMaps(QString path, QJsonValue body = QJsonObject {});
     // The envelope's count and the map items of its data list. Always notifies.
-    QCoro::Task<ApiPage> postPage(QString path, QJsonValue body = QJsonObject{});
+    QCoro::Task<ApiPage> postPage(QString path, QJsonValue body = QJsonObject {});
 
     // A multipart upload: the successful envelope. Always notifies. The time limit is one of
     // inactivity (no bytes moving), so large files on slow links still go.
@@ -118,7 +118,8 @@ private:
     QCoro::Task<ApiResponse> execute(Request request);
     QCoro::Task<ApiResponse> attempt(const Request& request);
     QCoro::Task<ApiResponse> checked(Request request, bool notify);
-    void applyHeaders(QNetworkRequest& req, const QUrl& url, std::optional<QString>& sentToken) const;
+    void applyHeaders(
+        QNetworkRequest& req, const QUrl& url, std::optional<QString>& sentToken) const;
 
     QString m_apiBase;
     QUrl m_apiOrigin;

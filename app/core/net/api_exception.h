@@ -37,7 +37,7 @@ public:
     // asks for a new sign-in only when the request carried the token that is current now.
     struct RequestSession {
         std::optional<QByteArray> tokenDigest; // none: the request carried no token
-        bool reloginAllowed = true;            // false: only show the toast
+        bool reloginAllowed = true; // false: only show the toast
     };
     void setRequestSession(RequestSession session) { m_session = std::move(session); }
     [[nodiscard]] const std::optional<RequestSession>& requestSession() const { return m_session; }
@@ -49,8 +49,7 @@ private:
 };
 
 namespace detail {
-template <typename Self, ApiException::Kind K>
-class ApiExceptionKind : public ApiException {
+template <typename Self, ApiException::Kind K> class ApiExceptionKind : public ApiException {
 public:
     using ApiException::ApiException;
     [[nodiscard]] Kind kind() const override { return K; }

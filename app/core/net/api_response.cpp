@@ -48,7 +48,7 @@ std::unique_ptr<ApiException> ApiResponse::toException() const
 
 QJsonObject ApiResponse::dataAsMap() const
 {
-    return data.isObject() ? data.toObject() : QJsonObject{};
+    return data.isObject() ? data.toObject() : QJsonObject {};
 }
 
 QString ApiResponse::toString() const
@@ -60,7 +60,7 @@ QString ApiResponse::toString() const
 
 QJsonObject asStringKeyedMap(const QByteArray& body)
 {
-    return json::decodeObject(body.trimmed()).value_or(QJsonObject{});
+    return json::decodeObject(body.trimmed()).value_or(QJsonObject {});
 }
 
 std::unique_ptr<ApiException> mapBusinessCode(qint64 code, const std::optional<QString>& msg)

@@ -14,11 +14,11 @@ struct MultipartForm {
         QByteArray value;
     };
     struct File {
-        QString name;        // form field name, e.g. "file"
-        QString fileName;    // the name the server sees
+        QString name; // form field name, e.g. "file"
+        QString fileName; // the name the server sees
         QString contentType; // empty: guessed from the file name
-        QString path;        // a local file, read when sent...
-        QByteArray bytes;    // ...or these bytes when `path` is empty
+        QString path; // a local file, read when sent...
+        QByteArray bytes; // ...or these bytes when `path` is empty
     };
 
     QList<Field> fields;
@@ -26,20 +26,20 @@ struct MultipartForm {
 
     MultipartForm& addField(const QString& name, const QString& value)
     {
-        fields.append(Field{name, value.toUtf8()});
+        fields.append(Field { name, value.toUtf8() });
         return *this;
     }
     // `fileName` empty: the last segment of `path`.
     MultipartForm& addFile(const QString& name, const QString& path, const QString& fileName = {},
         const QString& contentType = {})
     {
-        files.append(File{name, fileName, contentType, path, {}});
+        files.append(File { name, fileName, contentType, path, {} });
         return *this;
     }
     MultipartForm& addBytes(const QString& name, const QByteArray& bytes, const QString& fileName,
         const QString& contentType = {})
     {
-        files.append(File{name, fileName, contentType, {}, bytes});
+        files.append(File { name, fileName, contentType, {}, bytes });
         return *this;
     }
 };

@@ -11,18 +11,18 @@ NoticeBus::NoticeBus(QObject* parent)
 
 void NoticeBus::toast(const QString& text)
 {
-    post(ToastNotice{text, {}, {}});
+    post(ToastNotice { text, {}, {} });
 }
 
 void NoticeBus::toastWithAction(
     const QString& text, const QString& actionLabel, std::function<void()> onAction)
 {
-    post(ToastNotice{text, actionLabel, std::move(onAction)});
+    post(ToastNotice { text, actionLabel, std::move(onAction) });
 }
 
 void NoticeBus::requireRelogin(const QString& text)
 {
-    post(ReloginNotice{text});
+    post(ReloginNotice { text });
 }
 
 void NoticeBus::post(AppNotice notice)

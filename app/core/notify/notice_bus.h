@@ -13,8 +13,8 @@ namespace vt {
 // A short message for the user. The text is shown unchanged (already translated).
 struct ToastNotice {
     QString text;
-    QString actionLabel;             // empty: none
-    std::function<void()> onAction;  // empty: none
+    QString actionLabel; // empty: none
+    std::function<void()> onAction; // empty: none
 };
 
 // The backend no longer accepts the session: show the reason, then sign out.
@@ -33,8 +33,8 @@ public:
     explicit NoticeBus(QObject* parent = nullptr);
 
     void toast(const QString& text);
-    void toastWithAction(const QString& text, const QString& actionLabel,
-        std::function<void()> onAction);
+    void toastWithAction(
+        const QString& text, const QString& actionLabel, std::function<void()> onAction);
     void requireRelogin(const QString& text);
     void post(AppNotice notice);
 

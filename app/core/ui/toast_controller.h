@@ -43,8 +43,8 @@ public:
 
     static ToastController* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
 
-    void show(const QString& text, const QString& actionLabel = {},
-        std::function<void()> onAction = {});
+    void show(
+        const QString& text, const QString& actionLabel = {}, std::function<void()> onAction = {});
 
     [[nodiscard]] QString text() const { return m_text.value_or(QString()); }
     [[nodiscard]] QString actionLabel() const { return m_actionLabel; }

@@ -174,10 +174,11 @@ void WsClient::wire(QWebSocket* socket)
     QObject::connect(socket, &QWebSocket::textMessageReceived, this, &WsClient::onText);
     QObject::connect(socket, &QWebSocket::binaryMessageReceived, this,
         [this](const QByteArray&) { m_lastFrameMs = m_clock.nowMs(); });
-    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket] {
-        log::warn(u"[WS]", u"连接出错", socket->errorString());
-        handleDisconnected();
-    });
+    QObject::connect(
+        socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket] {
+            log::warn(u"[WS]", u"连接出错", socket->errorString());
+            handleDisconnected();
+        });
     QObject::connect(socket, &QWebSocket::disconnected, this, &WsClient::handleDisconnected);
 }
 
@@ -199,7 +200,7 @@ void WsClient::onHeartbeat()
         forceReconnect();
         return;
     }
-    send(QJsonObject{{QStringLiteral("type"), QStringLiteral("ping")}});
+    send(QJsonObject { { QStringLiteral("type"), QStringLiteral("ping") } });
 }
 
 void WsClient::handleDisconnected()
@@ -214,8 +215,7 @@ void WsClient::handleDisconnected()
     }
     setStatus(WsStatus::reconnecting);
     const int n = ++m_attempts;
-    const qint64 delay
-        = backoffFor(n) + std::uniform_int_distribution<int>(0, kMaxJitterMs)(m_rng);
+    const qint64 delay = backoffFor(n) + std::uniform_int_distribution<int>(0, kMaxJitterMs)(m_rng);
     log::line(QStringLiteral("[WS] %1ms 后进行第 %2 次重连").arg(delay).arg(n));
     m_reconnect->stop();
     m_reconnect->start(delay);
@@ -268,7 +268,7 @@ QCoro::Task<> WsClient::close(bool graceful)
         QMetaObject::invokeMethod(m_pending, &QWebSocket::abort, Qt::QueuedConnection);
     }
     if (graceful && m_status == WsStatus::connected) {
-        send(QJsonObject{{QStringLiteral("type"), QStringLiteral("close")}});
+        send(QJsonObject { { QStringLiteral("type"), QStringLiteral("close") } });
     }
     teardownChannel(graceful);
     setStatus(WsStatus::closed);

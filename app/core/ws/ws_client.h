@@ -75,7 +75,7 @@ private:
     Clock& m_clock;
     Connector m_connector;
     WsStatus m_status = WsStatus::idle;
-    QPointer<QWebSocket> m_socket;  // the open channel
+    QPointer<QWebSocket> m_socket; // the open channel
     QPointer<QWebSocket> m_pending; // the channel being opened
     std::unique_ptr<ClockTimer> m_heartbeat;
     std::unique_ptr<ClockTimer> m_reconnect;
@@ -88,8 +88,7 @@ private:
 };
 
 // The engine's main connection, on AppConfig's websocket address.
-template <>
-struct ServiceFactory<WsClient> {
+template <> struct ServiceFactory<WsClient> {
     static std::unique_ptr<WsClient> create(ServiceContainer& c);
 };
 

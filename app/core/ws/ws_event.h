@@ -11,8 +11,8 @@ namespace vt {
 
 // One parsed websocket frame: {"type": ..., "data": {...}, other top-level keys}.
 struct WsEvent {
-    QString type;      // never empty for a parsed frame
-    QJsonObject data;  // empty when "data" is absent or not an object
+    QString type; // never empty for a parsed frame
+    QJsonObject data; // empty when "data" is absent or not an object
     QJsonObject frame; // the whole frame
 
     // A non-empty text holding a JSON object whose "type", in its text form, is not empty.

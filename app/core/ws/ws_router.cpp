@@ -35,7 +35,8 @@ QCoro::Task<> WsRouter::dispatch(WsEvent event)
     if (it == m_handlers.constEnd()) {
         if (!m_unknownTypes.contains(event.type)) {
             m_unknownTypes.append(event.type);
-            log::line(QStringLiteral("[WS] 收到未处理的事件：%1（已记入 unknownTypes）").arg(event.type));
+            log::line(
+                QStringLiteral("[WS] 收到未处理的事件：%1（已记入 unknownTypes）").arg(event.type));
         }
         co_return;
     }
@@ -46,7 +47,8 @@ QCoro::Task<> WsRouter::dispatch(WsEvent event)
     try {
         co_await handler(event);
     } catch (const std::exception& e) {
-        log::warnLine(QStringLiteral("[WS] 处理事件 %1 失败：%2").arg(type, QString::fromUtf8(e.what())));
+        log::warnLine(
+            QStringLiteral("[WS] 处理事件 %1 失败：%2").arg(type, QString::fromUtf8(e.what())));
     } catch (...) {
         log::warnLine(QStringLiteral("[WS] 处理事件 %1 失败：未知错误").arg(type));
     }

@@ -14,7 +14,7 @@ QHash<QString, WsRouter::Handler> protocolWsHandlers(WsClient& client,
     QPointer<WsClient> weakClient(&client);
     handlers.insert(QStringLiteral("ping"), [weakClient](const WsEvent&) -> QCoro::Task<> {
         if (weakClient) {
-            weakClient->send(QJsonObject{{QStringLiteral("type"), QStringLiteral("pong")}});
+            weakClient->send(QJsonObject { { QStringLiteral("type"), QStringLiteral("pong") } });
         }
         co_return;
     });

@@ -37,8 +37,7 @@ ScriptedReply raw(int status, const QByteArray& body, qint64 delayMs = 0)
 }
 
 // The call's failure, or nullptr on success.
-template <typename T>
-std::unique_ptr<ApiException> failureOf(QCoro::Task<T> task)
+template <typename T> std::unique_ptr<ApiException> failureOf(QCoro::Task<T> task)
 {
     try {
         vt::test::await(std::move(task));
@@ -85,7 +84,7 @@ private Q_SLOTS:
         // The client trusts the test CA the way a development build does.
         qputenv("VANTORELL_CA_FILE", m_backend.caFile().toUtf8());
         m_store = QCoro::waitFor(CredentialStore::init(
-            {m_dir.filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>()}));
+            { m_dir.filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>() }));
     }
 
     void init()
@@ -96,14 +95,14 @@ private Q_SLOTS:
         m_clock = std::make_unique<vt::test::ManualClock>();
         m_net = std::make_unique<NetworkAccess>();
         m_bus = std::make_unique<NoticeBus>();
-        m_api = std::make_unique<ApiClient>(AppConfig(m_backend.host(), {}), *m_store, *m_clock,
-            m_net->manager(), m_bus.get());
+        m_api = std::make_unique<ApiClient>(
+            AppConfig(m_backend.host(), {}), *m_store, *m_clock, m_net->manager(), m_bus.get());
         m_notices.clear();
         connect(m_bus.get(), &NoticeBus::noticePosted, this, [this](const AppNotice& n) {
             if (const auto* t = std::get_if<ToastNotice>(&n)) {
-                m_notices.append({false, t->text});
+                m_notices.append({ false, t->text });
             } else if (const auto* r = std::get_if<ReloginNotice>(&n)) {
-                m_notices.append({true, r->text});
+                m_notices.append({ true, r->text });
             }
         });
     }
@@ -124,25 +123,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind"); // empty: success
         QTest::addColumn<QString>("message");
         QTest::addColumn<qint64>("code");
-        QTest::newRow("code 0") << 200 << QByteArray(R"({"code":0,"data":{"a":1}})") << "" << "" << 0LL;
-        QTest::newRow("code text 0") << 200 << QByteArray(R"({"code":"0","data":{"a":1}})") << "" << "" << 0LL;
+        QTest::newRow("code 0") << 200 << QByteArray(R"({"code":0,"data":{"a":1}})") << ""
+                                << "" << 0LL;
+        QTest::newRow("code text 0") << 200 << QByteArray(R"({"code":"0","data":{"a":1}})") << ""
+                                     << "" << 0LL;
         QTest::newRow("code text 7 blanks")
-            << 200 << QByteArray(R"({"code":" 7 ","msg":"次数过多"})") << "BusinessException" << "次数过多" << 7LL;
-        QTest::newRow("empty body") << 200 << QByteArray() << "BusinessException" << "请求失败（-999）" << -999LL;
-        QTest::newRow("json list") << 200 << QByteArray("[1,2]") << "BusinessException" << "请求失败（-999）" << -999LL;
-        QTest::newRow("html page") << 200 << QByteArray("<html><body>oops</body></html>")
-                                   << "BusinessException" << "请求失败（-999）" << -999LL;
-        QTest::newRow("404 with code 0") << 404 << QByteArray(R"({"code":0,"data":{"a":1}})") << "" << "" << 0LL;
-        QTest::newRow("403 envelope") << 403 << QByteArray(R"({"code":9,"msg":"无权限"})")
-                                      << "BusinessException" << "无权限" << 9LL;
-        QTest::newRow("401 whatever body") << 401 << QByteArray(R"({"code":0,"data":{"a":1}})")
-                                           << "UnauthorizedException" << "登录状态已过期，请重新登录" << 0LL;
+            << 200 << QByteArray(R"({"code":" 7 ","msg":"次数过多"})") << "BusinessException"
+            << "次数过多" << 7LL;
+        QTest::newRow("empty body") << 200 << QByteArray() << "BusinessException"
+                                    << "请求失败（-999）" << -999LL;
+        QTest::newRow("json list") << 200 << QByteArray("[1,2]") << "BusinessException"
+                                   << "请求失败（-999）" << -999LL;
+        QTest::newRow("html page")
+            << 200 << QByteArray("<html><body>oops</body></html>") << "BusinessException"
+            << "请求失败（-999）" << -999LL;
+        QTest::newRow("404 with code 0") << 404 << QByteArray(R"({"code":0,"data":{"a":1}})") << ""
+                                         << "" << 0LL;
+        QTest::newRow("403 envelope")
+            << 403 << QByteArray(R"({"code":9,"msg":"无权限"})") << "BusinessException"
+            << "无权限" << 9LL;
+        QTest::newRow("401 whatever body")
+            << 401 << QByteArray(R"({"code":0,"data":{"a":1}})") << "UnauthorizedException"
+            << "登录状态已过期，请重新登录" << 0LL;
         QTest::newRow("503") << 503 << QByteArray(R"({"code":0})") << "ServerException"
                              << "服务器繁忙，请稍后再试" << 0LL;
         QTest::newRow("500 html") << 500 << QByteArray("<html/>") << "ServerException"
                                   << "服务器繁忙，请稍后再试" << 0LL;
-        QTest::newRow("code -1 empty msg") << 200 << QByteArray(R"({"code":-1,"msg":""})")
-                                           << "SessionExpiredException" << "登录状态已失效，请重新登录" << 0LL;
+        QTest::newRow("code -1 empty msg")
+            << 200 << QByteArray(R"({"code":-1,"msg":""})") << "SessionExpiredException"
+            << "登录状态已失效，请重新登录" << 0LL;
     }
     void replies()
     {
@@ -155,7 +164,8 @@ private Q_SLOTS:
         std::unique_ptr<ApiException> error;
         QJsonObject data;
         try {
-            data = vt::test::await(m_api->postMap(QStringLiteral("t/reply"), QJsonObject{}, {.notify = false}));
+            data = vt::test::await(
+                m_api->postMap(QStringLiteral("t/reply"), QJsonObject {}, { .notify = false }));
         } catch (const ApiException& e) {
             error = e.clone();
         }
@@ -178,7 +188,8 @@ private Q_SLOTS:
         ScriptedReply r;
         r.drop = true;
         m_backend.setReply(QStringLiteral("/t/drop"), r);
-        auto error = failureOf(m_api->post(QStringLiteral("/t/drop"), QJsonObject{}, {.notify = false}));
+        auto error = failureOf(
+            m_api->post(QStringLiteral("/t/drop"), QJsonObject {}, { .notify = false }));
         QVERIFY(error);
         QCOMPARE(error->kindName(), QStringLiteral("UnknownApiException"));
         QCOMPARE(error->message(), UnknownApiException::genericMessage());
@@ -198,7 +209,8 @@ private Q_SLOTS:
         QCOMPARE(page.rows.size(), 2);
         QCOMPARE(vt::test::await(m_api->postList(QStringLiteral("/t/list"))).size(), 4);
 
-        m_backend.setReply(QStringLiteral("/t/notlist"), raw(200, R"({"code":0,"count":5,"data":{"a":1}})"));
+        m_backend.setReply(
+            QStringLiteral("/t/notlist"), raw(200, R"({"code":0,"count":5,"data":{"a":1}})"));
         const auto none = vt::test::await(m_api->postPage(QStringLiteral("/t/notlist")));
         QCOMPARE(none.count, 5);
         QVERIFY(none.rows.isEmpty());
@@ -208,7 +220,8 @@ private Q_SLOTS:
     void bodyIsJson()
     {
         vt::test::await(m_api->postVoid(QStringLiteral("/t/body"),
-            QJsonObject{{QStringLiteral("page"), 2}, {QStringLiteral("kw"), QStringLiteral("你好")}}));
+            QJsonObject {
+                { QStringLiteral("page"), 2 }, { QStringLiteral("kw"), QStringLiteral("你好") } }));
         const auto req = m_backend.requestsTo(QStringLiteral("/t/body")).value(0);
         QCOMPARE(req.method, QByteArray("POST"));
         QCOMPARE(req.headers.value("content-type"), QByteArray("application/json"));
@@ -237,7 +250,8 @@ private Q_SLOTS:
         QVERIFY(!h.contains("authorization"));
         QVERIFY(!h.contains("clientid"));
         QVERIFY(!h.contains("cid"));
-        QCOMPARE(h.value("accept-language"), LocaleController::systemLocaleCode(SystemLocales()).toUtf8());
+        QCOMPARE(h.value("accept-language"),
+            LocaleController::systemLocaleCode(SystemLocales()).toUtf8());
     }
 
     void tokenSavedJustNowIsUsed()
@@ -267,11 +281,13 @@ private Q_SLOTS:
 
         // A full address on the API origin itself keeps them.
         vt::test::await(m_api->postVoid(m_backend.apiBase() + QStringLiteral("/t/same")));
-        QCOMPARE(m_backend.requestsTo(QStringLiteral("/t/same")).value(0).headers.value("authorization"),
+        QCOMPARE(
+            m_backend.requestsTo(QStringLiteral("/t/same")).value(0).headers.value("authorization"),
             QByteArray("tok-123"));
 
         QVERIFY(m_api->isApiOrigin(QUrl(m_backend.apiBase() + QStringLiteral("/x"))));
-        QVERIFY(!m_api->isApiOrigin(QUrl(QStringLiteral("http://") + m_backend.host() + QStringLiteral("/x"))));
+        QVERIFY(!m_api->isApiOrigin(
+            QUrl(QStringLiteral("http://") + m_backend.host() + QStringLiteral("/x"))));
         QVERIFY(!m_api->isApiOrigin(QUrl(other.apiBase())));
     }
 
@@ -281,11 +297,14 @@ private Q_SLOTS:
         const quint16 port = m_backend.port();
         m_backend.stop();
         vt::test::LogCapture log;
-        const QString retryLine = QStringLiteral("[网络] POST /t/retry 连接失败，600ms 后重试（第 1 次）");
-        auto call = vt::test::startCall(m_api->postMap(QStringLiteral("t/retry"), QJsonObject{}, {.notify = false}));
+        const QString retryLine
+            = QStringLiteral("[网络] POST /t/retry 连接失败，600ms 后重试（第 1 次）");
+        auto call = vt::test::startCall(
+            m_api->postMap(QStringLiteral("t/retry"), QJsonObject {}, { .notify = false }));
         QTRY_COMPARE(log.count(retryLine), 1); // the retry now waits on the clock
         QVERIFY(m_backend.start(port));
-        m_backend.setReply(QStringLiteral("/t/retry"), ScriptedReply::envelope(0, QJsonObject{{"ok", true}}));
+        m_backend.setReply(
+            QStringLiteral("/t/retry"), ScriptedReply::envelope(0, QJsonObject { { "ok", true } }));
         m_clock->advance(599);
         settle();
         QVERIFY(m_backend.requestsTo(QStringLiteral("/t/retry")).isEmpty());
@@ -312,14 +331,15 @@ private Q_SLOTS:
         QCOMPARE(call->error->message(), NetworkUnavailableException::noNetworkMessage());
         QCOMPARE(m_clock->activeTimers(), 0); // no third attempt scheduled
         QCOMPARE(log.count(QStringLiteral("[网络] POST /t/retry 连接失败")), 1);
-        QTRY_COMPARE(m_notices.size(), 1);    // notify is on by default
+        QTRY_COMPARE(m_notices.size(), 1); // notify is on by default
         QCOMPARE(m_notices.at(0).text, NetworkUnavailableException::noNetworkMessage());
     }
 
     void timeoutIsNotRetried()
     {
         m_backend.setReply(QStringLiteral("/t/slow"), raw(200, R"({"code":0})", 3000));
-        auto call = vt::test::startCall(m_api->postMap(QStringLiteral("/t/slow"), QJsonObject{}, {.notify = false}));
+        auto call = vt::test::startCall(
+            m_api->postMap(QStringLiteral("/t/slow"), QJsonObject {}, { .notify = false }));
         QTRY_COMPARE(m_backend.requestsTo(QStringLiteral("/t/slow")).size(), 1);
         m_clock->advance(ApiClient::kDefaultTimeoutMs - 1);
         settle();
@@ -337,8 +357,8 @@ private Q_SLOTS:
     void callTimeoutReplacesDefault()
     {
         m_backend.setReply(QStringLiteral("/t/slow"), raw(200, R"({"code":0})", 3000));
-        auto call = vt::test::startCall(
-            m_api->postMap(QStringLiteral("/t/slow"), QJsonObject{}, {.notify = false, .timeoutMs = 2000}));
+        auto call = vt::test::startCall(m_api->postMap(
+            QStringLiteral("/t/slow"), QJsonObject {}, { .notify = false, .timeoutMs = 2000 }));
         QTRY_COMPARE(m_backend.requestsTo(QStringLiteral("/t/slow")).size(), 1);
         m_clock->advance(2000);
         QTRY_VERIFY(call->done);
@@ -355,7 +375,7 @@ private Q_SLOTS:
         file.flush();
         setPrefs(QStringLiteral("tok-u"), std::nullopt, std::nullopt, std::nullopt);
         m_backend.setReply(QStringLiteral("/common/upload/uploadFile"),
-            ScriptedReply::envelope(0, QJsonObject{{"url", "https://cdn/x.png"}}));
+            ScriptedReply::envelope(0, QJsonObject { { "url", "https://cdn/x.png" } }));
         MultipartForm form;
         form.addField(QStringLiteral("message"), QStringLiteral(R"({"type":"image"})"))
             .addFile(QStringLiteral("file"), file.fileName(), QStringLiteral("照片.png"));
@@ -377,7 +397,8 @@ private Q_SLOTS:
             ScriptedReply::envelope(3, {}, QStringLiteral("文件过大")));
         MultipartForm form;
         form.addBytes(QStringLiteral("file"), "abc", QStringLiteral("a.gif"));
-        auto error = failureOf(m_api->uploadEnvelope(QStringLiteral("/common/upload/uploadEmoji"), form));
+        auto error
+            = failureOf(m_api->uploadEnvelope(QStringLiteral("/common/upload/uploadEmoji"), form));
         QVERIFY(error);
         QTRY_COMPARE(m_notices.size(), 1);
         QCOMPARE(m_notices.at(0).text, QStringLiteral("文件过大"));
@@ -391,7 +412,8 @@ private Q_SLOTS:
         m_backend.setReply(QStringLiteral("/t/bigupload"), ScriptedReply::envelope(0));
         MultipartForm form;
         form.addBytes(QStringLiteral("file"), big, QStringLiteral("big.bin"));
-        auto call = vt::test::startCall(m_api->uploadEnvelope(QStringLiteral("/t/bigupload"), form));
+        auto call
+            = vt::test::startCall(m_api->uploadEnvelope(QStringLiteral("/t/bigupload"), form));
         auto replies = m_net->manager().findChildren<QNetworkReply*>();
         QCOMPARE(replies.size(), 1);
         int progress = 0;
@@ -409,7 +431,10 @@ private Q_SLOTS:
         }
         QVERIFY2(!call->error, call->error ? qPrintable(call->error->toString()) : "");
         QVERIFY2(advances >= 3, qPrintable(QStringLiteral("only %1 progress steps").arg(advances)));
-        QCOMPARE(m_backend.requestsTo(QStringLiteral("/t/bigupload")).value(0).part(QStringLiteral("file")).data.size(),
+        QCOMPARE(m_backend.requestsTo(QStringLiteral("/t/bigupload"))
+                     .value(0)
+                     .part(QStringLiteral("file"))
+                     .data.size(),
             big.size());
     }
 
@@ -436,12 +461,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("reloginAllowed");
         QTest::addColumn<bool>("haveToken");
         QTest::addColumn<int>("expected"); // 0 nothing, 1 toast, 2 relogin
-        QTest::newRow("business toast") << QByteArray(R"({"code":5,"msg":"不行"})") << 200 << true << true << true << 1;
-        QTest::newRow("notify off") << QByteArray(R"({"code":5,"msg":"不行"})") << 200 << false << true << true << 0;
-        QTest::newRow("code -1 relogin") << QByteArray(R"({"code":-1,"msg":""})") << 200 << true << true << true << 2;
+        QTest::newRow("business toast")
+            << QByteArray(R"({"code":5,"msg":"不行"})") << 200 << true << true << true << 1;
+        QTest::newRow("notify off")
+            << QByteArray(R"({"code":5,"msg":"不行"})") << 200 << false << true << true << 0;
+        QTest::newRow("code -1 relogin")
+            << QByteArray(R"({"code":-1,"msg":""})") << 200 << true << true << true << 2;
         QTest::newRow("401 relogin") << QByteArray("{}") << 401 << true << true << true << 2;
-        QTest::newRow("code -1 notify off") << QByteArray(R"({"code":-1})") << 200 << false << true << true << 0;
-        QTest::newRow("add-account sign-in") << QByteArray(R"({"code":-1})") << 200 << true << false << true << 1;
+        QTest::newRow("code -1 notify off")
+            << QByteArray(R"({"code":-1})") << 200 << false << true << true << 0;
+        QTest::newRow("add-account sign-in")
+            << QByteArray(R"({"code":-1})") << 200 << true << false << true << 1;
         QTest::newRow("no session held") << QByteArray("{}") << 401 << true << true << false << 1;
     }
     void notification()
@@ -455,8 +485,8 @@ private Q_SLOTS:
         setPrefs(haveToken ? std::optional<QString>(QStringLiteral("tok-A")) : std::nullopt,
             std::nullopt, std::nullopt, std::nullopt);
         m_backend.setReply(QStringLiteral("/t/n"), raw(status, body));
-        auto error = failureOf(m_api->post(QStringLiteral("/t/n"), QJsonObject{},
-            {.notify = notify, .reloginOnSessionEnd = reloginAllowed}));
+        auto error = failureOf(m_api->post(QStringLiteral("/t/n"), QJsonObject {},
+            { .notify = notify, .reloginOnSessionEnd = reloginAllowed }));
         QVERIFY(error);
         settle();
         if (expected == 0) {
@@ -472,7 +502,8 @@ private Q_SLOTS:
     void staleSessionReplyOnlyToasts()
     {
         setPrefs(QStringLiteral("tok-old"), std::nullopt, std::nullopt, std::nullopt);
-        m_backend.setReply(QStringLiteral("/t/stale"), raw(200, R"({"code":-1,"msg":"已失效"})", 300));
+        m_backend.setReply(
+            QStringLiteral("/t/stale"), raw(200, R"({"code":-1,"msg":"已失效"})", 300));
         auto call = vt::test::startCall(m_api->postMap(QStringLiteral("/t/stale")));
         QTRY_COMPARE(m_backend.requestsTo(QStringLiteral("/t/stale")).size(), 1);
         QCoro::waitFor(m_store->saveAuthToken(QStringLiteral("tok-new")));

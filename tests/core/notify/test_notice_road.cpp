@@ -47,14 +47,14 @@ private Q_SLOTS:
         QVERIFY(m_backend.start());
         qputenv("VANTORELL_CA_FILE", m_backend.caFile().toUtf8());
         m_store = QCoro::waitFor(CredentialStore::init(
-            {m_dir.filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>()}));
+            { m_dir.filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>() }));
     }
 
     void init()
     {
         QCoro::waitFor(m_store->saveAuthToken(QStringLiteral("tok-A")));
-        QCoro::waitFor(m_store->saveUserInfo(
-            QJsonObject{{QStringLiteral("id"), 7}, {QStringLiteral("name"), QStringLiteral("甲")}}));
+        QCoro::waitFor(m_store->saveUserInfo(QJsonObject {
+            { QStringLiteral("id"), 7 }, { QStringLiteral("name"), QStringLiteral("甲") } }));
         m_backend.clearFrames();
         m_backend.clearRequests();
         m_c = std::make_unique<ServiceContainer>();

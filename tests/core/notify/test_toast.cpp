@@ -77,7 +77,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("button");
         QTest::addColumn<qint64>("stays");
         QTest::newRow("plain") << "" << false << false << ToastController::kPlainMs;
-        QTest::newRow("label, no action") << "去授权" << false << false << ToastController::kWithActionMs;
+        QTest::newRow("label, no action")
+            << "去授权" << false << false << ToastController::kWithActionMs;
         QTest::newRow("action, no label") << "" << true << false << ToastController::kWithActionMs;
         QTest::newRow("both") << "去授权" << true << true << ToastController::kWithActionMs;
     }
@@ -134,7 +135,8 @@ private Q_SLOTS:
             import QtQuick
             import Vantorell.Ui
             Item { width: 800; height: 600; ZavixToastLayer {} }
-        )", QUrl(QStringLiteral("qrc:/toast_host.qml")));
+        )",
+            QUrl(QStringLiteral("qrc:/toast_host.qml")));
         std::unique_ptr<QObject> root(host.create());
         QVERIFY2(root, qPrintable(host.errorString()));
         auto& toast = container.get<ToastController>();
@@ -146,7 +148,8 @@ private Q_SLOTS:
         QVERIFY(box->width() <= 800 * 0.6 + 0.5);
         QTRY_COMPARE(box->opacity(), 1.0);
         // Time up: the view fades the toast out and reports back, well before the limit.
-        static_cast<vt::test::ManualClock&>(container.get<Clock>()).advance(ToastController::kPlainMs);
+        static_cast<vt::test::ManualClock&>(container.get<Clock>())
+            .advance(ToastController::kPlainMs);
         QVERIFY(toast.fading());
         QTRY_VERIFY(!toast.shown());
         QVERIFY(!box->isVisible());

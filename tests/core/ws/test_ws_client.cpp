@@ -17,7 +17,7 @@ namespace {
 
 QJsonObject typeFrame(const char* type)
 {
-    return QJsonObject{{QStringLiteral("type"), QString::fromLatin1(type)}};
+    return QJsonObject { { QStringLiteral("type"), QString::fromLatin1(type) } };
 }
 
 // The delay of the n-th reconnect announced in the log, or -1.
@@ -70,7 +70,7 @@ private Q_SLOTS:
         QVERIFY(m_backend.start());
         qputenv("VANTORELL_CA_FILE", m_backend.caFile().toUtf8());
         m_store = QCoro::waitFor(CredentialStore::init(
-            {m_dir.filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>()}));
+            { m_dir.filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>() }));
     }
 
     void init()
@@ -105,8 +105,8 @@ private Q_SLOTS:
         QTRY_COMPARE(status(), QStringLiteral("connected"));
         QVERIFY(m_service->isConnected());
         const int conn = m_backend.connections().value(0);
-        m_backend.push(QJsonObject{{QStringLiteral("type"), QStringLiteral("init")},
-                           {QStringLiteral("client_id"), 12345}},
+        m_backend.push(QJsonObject { { QStringLiteral("type"), QStringLiteral("init") },
+                           { QStringLiteral("client_id"), 12345 } },
             conn);
         QTRY_COMPARE(announced, QStringLiteral("12345"));
         QCOMPARE(m_store->clientId().value_or(QString()), QStringLiteral("12345"));
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(m_backend.connections().size(), 1);
 
         // An empty id changes nothing.
-        m_backend.push(QJsonObject{{QStringLiteral("type"), QStringLiteral("init")}}, conn);
+        m_backend.push(QJsonObject { { QStringLiteral("type"), QStringLiteral("init") } }, conn);
         settle();
         QCOMPARE(m_service->clientId().value_or(QString()), QStringLiteral("12345"));
 
@@ -158,7 +158,7 @@ private Q_SLOTS:
     void silenceForcesReconnect_data()
     {
         QTest::addColumn<qint64>("lastFrameAt"); // after connect
-        QTest::addColumn<bool>("reconnects");    // at the tick of 75 s
+        QTest::addColumn<bool>("reconnects"); // at the tick of 75 s
         QTest::newRow("71 s quiet") << 4'000LL << true;
         QTest::newRow("69 s quiet") << 6'000LL << false;
     }
@@ -178,9 +178,10 @@ private Q_SLOTS:
         m_clock->advance(75'000 - lastFrameAt - 1);
         settle();
         QCOMPARE(framesOfType(QStringLiteral("ping")), 2); // at 25 s and 50 s
-        m_clock->advance(1);                               // the tick at 75 s
+        m_clock->advance(1); // the tick at 75 s
         settle();
-        QCOMPARE(log.count(QStringLiteral("[WS] 心跳超时（70s 无报文），强制重连")), reconnects ? 1 : 0);
+        QCOMPARE(
+            log.count(QStringLiteral("[WS] 心跳超时（70s 无报文），强制重连")), reconnects ? 1 : 0);
         if (reconnects) {
             QCOMPARE(status(), QStringLiteral("reconnecting"));
             QCOMPARE(framesOfType(QStringLiteral("ping")), 2);
@@ -199,12 +200,13 @@ private Q_SLOTS:
         m_backend.refuseWebSockets = true;
         vt::test::LogCapture log;
         auto task = m_client->connect();
-        const qint64 bases[] = {1000, 2000, 4000, 8000};
+        const qint64 bases[] = { 1000, 2000, 4000, 8000 };
         for (int n = 1; n <= 4; ++n) {
             QTRY_VERIFY(announcedDelay(log, n) >= 0);
             QCOMPARE(status(), QStringLiteral("reconnecting"));
             const qint64 delay = announcedDelay(log, n);
-            QVERIFY2(delay >= bases[n - 1] && delay < bases[n - 1] + 300, qPrintable(QString::number(delay)));
+            QVERIFY2(delay >= bases[n - 1] && delay < bases[n - 1] + 300,
+                qPrintable(QString::number(delay)));
             const int handshakes = m_backend.handshakeCount();
             m_clock->advance(delay - 1);
             settle();
@@ -317,13 +319,13 @@ private Q_SLOTS:
     void sendWhileDownDropsAndLogsOnlyType()
     {
         vt::test::LogCapture log;
-        QVERIFY(!m_client->send(QJsonObject{{QStringLiteral("type"), QStringLiteral("bindUid")},
-            {QStringLiteral("token"), QStringLiteral("secret-token-xyz")}}));
+        QVERIFY(!m_client->send(QJsonObject { { QStringLiteral("type"), QStringLiteral("bindUid") },
+            { QStringLiteral("token"), QStringLiteral("secret-token-xyz") } }));
         QCOMPARE(log.count(QStringLiteral("[WS] 未连接，丢弃发送：bindUid")), 1);
 
         connectAndWait();
-        QVERIFY(m_client->send(QJsonObject{{QStringLiteral("type"), QStringLiteral("bindUid")},
-            {QStringLiteral("token"), QStringLiteral("secret-token-xyz")}}));
+        QVERIFY(m_client->send(QJsonObject { { QStringLiteral("type"), QStringLiteral("bindUid") },
+            { QStringLiteral("token"), QStringLiteral("secret-token-xyz") } }));
         QTRY_COMPARE(framesOfType(QStringLiteral("bindUid")), 1);
         QCoro::waitFor(m_client->close());
         for (const auto& line : log.lines()) {
@@ -345,12 +347,14 @@ private Q_SLOTS:
         QTRY_COMPARE(status(), QStringLiteral("connected"));
         m_backend.pushText("not json at all");
         m_backend.pushText(R"([{"type":"chat"}])");
-        m_backend.push(QJsonObject{{QStringLiteral("type"), QStringLiteral("chat")},
-            {QStringLiteral("data"), QJsonObject{{QStringLiteral("n"), QStringLiteral("1")}}}});
-        m_backend.push(QJsonObject{{QStringLiteral("type"), QStringLiteral("chat")},
-            {QStringLiteral("data"), QJsonObject{{QStringLiteral("n"), QStringLiteral("2")}}}});
+        m_backend.push(QJsonObject { { QStringLiteral("type"), QStringLiteral("chat") },
+            { QStringLiteral("data"),
+                QJsonObject { { QStringLiteral("n"), QStringLiteral("1") } } } });
+        m_backend.push(QJsonObject { { QStringLiteral("type"), QStringLiteral("chat") },
+            { QStringLiteral("data"),
+                QJsonObject { { QStringLiteral("n"), QStringLiteral("2") } } } });
         QTRY_COMPARE(seen.size(), 2);
-        QCOMPARE(seen, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+        QCOMPARE(seen, (QStringList { QStringLiteral("1"), QStringLiteral("2") }));
         QCOMPARE(log.count(QStringLiteral("[WS] 无法解析的报文：not json at all")), 1);
         QCOMPARE(log.count(QStringLiteral("[WS] 无法解析的报文：[{\"type\":\"chat\"}]")), 1);
         QCOMPARE(log.count(QStringLiteral("[WS] 处理事件 chat 失败：first one fails")), 1);

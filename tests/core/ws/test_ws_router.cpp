@@ -97,16 +97,17 @@ private Q_SLOTS:
     {
         WsRouter router;
         QStringList seen;
-        router.registerSync(QStringLiteral("a"), [&](const WsEvent& e) { seen << e.type + QStringLiteral("1"); });
+        router.registerSync(
+            QStringLiteral("a"), [&](const WsEvent& e) { seen << e.type + QStringLiteral("1"); });
         router.registerSync(QStringLiteral("b"), [&](const WsEvent& e) { seen << e.type; });
         // Registering again replaces.
-        router.registerAll({{QStringLiteral("a"), [&](const WsEvent& e) -> QCoro::Task<> {
-                                 seen << e.type + QStringLiteral("2");
-                                 co_return;
-                             }}});
+        router.registerAll({ { QStringLiteral("a"), [&](const WsEvent& e) -> QCoro::Task<> {
+                                  seen << e.type + QStringLiteral("2");
+                                  co_return;
+                              } } });
         run(router, *WsEvent::tryParse(R"({"type":"a"})"));
         run(router, *WsEvent::tryParse(R"({"type":"b"})"));
-        QCOMPARE(seen, (QStringList{QStringLiteral("a2"), QStringLiteral("b")}));
+        QCOMPARE(seen, (QStringList { QStringLiteral("a2"), QStringLiteral("b") }));
     }
 
     void throwingHandlerDoesNotStopTheNext()
@@ -138,8 +139,9 @@ private Q_SLOTS:
         vt::test::LogCapture log;
         run(router, *WsEvent::tryParse(R"({"type":"mystery"})"));
         run(router, *WsEvent::tryParse(R"({"type":"mystery"})"));
-        QCOMPARE(log.count(QStringLiteral("[WS] 收到未处理的事件：mystery（已记入 unknownTypes）")), 1);
-        QCOMPARE(router.unknownTypes(), QStringList{QStringLiteral("mystery")});
+        QCOMPARE(
+            log.count(QStringLiteral("[WS] 收到未处理的事件：mystery（已记入 unknownTypes）")), 1);
+        QCOMPARE(router.unknownTypes(), QStringList { QStringLiteral("mystery") });
     }
 };
 
