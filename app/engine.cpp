@@ -1,7 +1,10 @@
 #include "engine.h"
 
-#include "core/util/log.h"
+#include "core/i18n/app_i18n.h"
+#include "core/i18n/locale_controller.h"
 #include "core/platform/messenger.h"
+#include "core/store/credential_store.h"
+#include "core/util/log.h"
 #include "core/util/service_container.h"
 
 #include <QQmlComponent>
@@ -56,6 +59,13 @@ QCoro::Task<> Engine::startUp()
     QPointer<Engine> self(this);
     try {
         // The full start-up sequence (stores, language, session) grows here step by step.
+        co_await CredentialStore::init();
+        if (!self) {
+            co_return;
+        }
+        // The stored language, else the system's; its table is current before any screen.
+        const QString code = m_container->get<LocaleController>().code();
+        co_await m_container->get<AppI18n>().load(code);
         if (!self) {
             co_return;
         }

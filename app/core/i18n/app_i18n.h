@@ -26,8 +26,8 @@ class AppI18n : public QObject {
     Q_PROPERTY(int revision READ revision NOTIFY changed)
 public:
     // `assetRoot` holds "<code>.json" for each language; tests point it elsewhere.
-    explicit AppI18n(QString assetRoot = QStringLiteral(":/assets/i18n"),
-        QObject* parent = nullptr);
+    explicit AppI18n(
+        QString assetRoot = QStringLiteral(":/assets/i18n"), QObject* parent = nullptr);
 
     // Loads the table of `code` and makes it current. On failure throws I18nLoadError and
     // keeps the current table.

@@ -139,8 +139,8 @@ std::optional<QString> LocaleController::codeOf(const QString& localeName)
         }
     }
     if (language == u"zh") {
-        const bool traditional = script == u"hant" || country == u"TW" || country == u"HK"
-            || country == u"MO";
+        const bool traditional
+            = script == u"hant" || country == u"TW" || country == u"HK" || country == u"MO";
         return traditional ? QStringLiteral("zh-Hant") : QStringLiteral("zh-Hans");
     }
     static const QStringList plain { QStringLiteral("en"), QStringLiteral("ja"),
@@ -184,8 +184,8 @@ QList<LocaleOption> LocaleController::pickerItems(const AppI18n& table)
 {
     QList<LocaleOption> items;
     items.reserve(locale_codes::options().size() + 1);
-    items.append({ locale_codes::kSystem.toString(),
-        table.t(QStringLiteral("common.followSystem")) });
+    items.append(
+        { locale_codes::kSystem.toString(), table.t(QStringLiteral("common.followSystem")) });
     items.append(locale_codes::options());
     return items;
 }

@@ -1,6 +1,30 @@
 import QtQuick
+import Vantorell.Ui
 
-// Shown until the session is ready.
+// Shown until the session is ready: the logo and a spinner, centred on white.
 Rectangle {
-    color: "white"
+    id: page
+
+    color: "#FFFFFF"
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 40 * Rpx.unit
+
+        RoundedImage {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 180 * Rpx.unit
+            height: 180 * Rpx.unit
+            radius: 18 * Rpx.unit
+            source: "qrc:/assets/images/logo.png"
+        }
+
+        CircularSpinner {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 48 * Rpx.unit
+            height: 48 * Rpx.unit
+            color: "#FF0081FF"
+            strokeWidth: 2
+        }
+    }
 }

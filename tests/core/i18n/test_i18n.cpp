@@ -111,23 +111,40 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("code");
-        QTest::newRow("plain Chinese") << "zh" << "zh-Hans";
-        QTest::newRow("mainland") << "zh-CN" << "zh-Hans";
-        QTest::newRow("Hong Kong, no script") << "zh-HK" << "zh-Hant";
-        QTest::newRow("Taiwan") << "zh-TW" << "zh-Hant";
-        QTest::newRow("Macau, POSIX form") << "zh_MO.UTF-8" << "zh-Hant";
-        QTest::newRow("script Hant") << "zh-Hant" << "zh-Hant";
-        QTest::newRow("script Hans in Taiwan: the country decides") << "zh-Hans-TW" << "zh-Hant";
-        QTest::newRow("script in another case") << "ZH-hant-SG" << "zh-Hant";
-        QTest::newRow("Singapore") << "zh-SG" << "zh-Hans";
-        QTest::newRow("English") << "en-GB" << "en";
-        QTest::newRow("French POSIX") << "fr_CA" << "fr";
-        QTest::newRow("German upper case") << "DE-de" << "de";
-        QTest::newRow("Japanese") << "ja" << "ja";
-        QTest::newRow("Spanish") << "es-419" << "es";
-        QTest::newRow("Korean") << "ko-KR" << "";
-        QTest::newRow("Portuguese") << "pt" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("plain Chinese") << "zh"
+                                       << "zh-Hans";
+        QTest::newRow("mainland") << "zh-CN"
+                                  << "zh-Hans";
+        QTest::newRow("Hong Kong, no script") << "zh-HK"
+                                              << "zh-Hant";
+        QTest::newRow("Taiwan") << "zh-TW"
+                                << "zh-Hant";
+        QTest::newRow("Macau, POSIX form") << "zh_MO.UTF-8"
+                                           << "zh-Hant";
+        QTest::newRow("script Hant") << "zh-Hant"
+                                     << "zh-Hant";
+        QTest::newRow("script Hans in Taiwan: the country decides") << "zh-Hans-TW"
+                                                                    << "zh-Hant";
+        QTest::newRow("script in another case") << "ZH-hant-SG"
+                                                << "zh-Hant";
+        QTest::newRow("Singapore") << "zh-SG"
+                                   << "zh-Hans";
+        QTest::newRow("English") << "en-GB"
+                                 << "en";
+        QTest::newRow("French POSIX") << "fr_CA"
+                                      << "fr";
+        QTest::newRow("German upper case") << "DE-de"
+                                           << "de";
+        QTest::newRow("Japanese") << "ja"
+                                  << "ja";
+        QTest::newRow("Spanish") << "es-419"
+                                 << "es";
+        QTest::newRow("Korean") << "ko-KR"
+                                << "";
+        QTest::newRow("Portuguese") << "pt"
+                                    << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void codeOfLocaleNames()
     {
@@ -155,7 +172,8 @@ private Q_SLOTS:
 
     void unreadableSystemLocalesFallBackToEnglish()
     {
-        QTest::ignoreMessage(QtWarningMsg, "[i18n] 读系统语言失败（no locale service），先按英语加载");
+        QTest::ignoreMessage(
+            QtWarningMsg, "[i18n] 读系统语言失败（no locale service），先按英语加载");
         QCOMPARE(LocaleController::systemLocaleCode(FixedLocales({ QStringLiteral("!") })),
             QStringLiteral("en"));
     }
@@ -247,8 +265,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("following the system: follows") << "" << "fr";
-        QTest::newRow("explicit choice: stays") << "de" << "de";
+        QTest::newRow("following the system: follows") << ""
+                                                       << "fr";
+        QTest::newRow("explicit choice: stays") << "de"
+                                                << "de";
     }
     void systemChanges()
     {
@@ -273,8 +293,8 @@ private Q_SLOTS:
         auto c = makeContainer({ QStringLiteral("en") });
         auto& controller = c->get<LocaleController>();
         const LocaleChoice before = controller.choice();
-        QVERIFY_THROWS_EXCEPTION(
-            I18nLoadError, vt::test::waitFor(controller.setLocale(QStringLiteral("../images/logo"))));
+        QVERIFY_THROWS_EXCEPTION(I18nLoadError,
+            vt::test::waitFor(controller.setLocale(QStringLiteral("../images/logo"))));
         QCOMPARE(controller.choice(), before);
         QCOMPARE(c->get<AppI18n>().code(), QStringLiteral("en"));
         QCOMPARE(CredentialStore::instance().language(), std::nullopt);
@@ -291,7 +311,8 @@ private Q_SLOTS:
 
         const QList<LocaleOption> items = LocaleController::pickerItems(i18n);
         QCOMPARE(items.size(), 8);
-        QCOMPARE(items.first(), (LocaleOption { QStringLiteral("system"), i18n.t("common.followSystem") }));
+        QCOMPARE(items.first(),
+            (LocaleOption { QStringLiteral("system"), i18n.t("common.followSystem") }));
         QStringList codes;
         for (qsizetype i = 1; i < items.size(); ++i) {
             codes << items.at(i).code;
@@ -318,13 +339,15 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("params");
         QTest::addColumn<QString>("text");
         QTest::newRow("plain") << "greet" << QVariantMap {} << "Hello {name}";
-        QTest::newRow("one parameter") << "greet" << QVariantMap { { "name", "Ana" } } << "Hello Ana";
+        QTest::newRow("one parameter")
+            << "greet" << QVariantMap { { "name", "Ana" } } << "Hello Ana";
         QTest::newRow("twice") << "twice" << QVariantMap { { "n", 3 } } << "3 and 3";
         QTest::newRow("value holding a placeholder stays as it is")
             << "pair" << QVariantMap { { "a", "{b}" }, { "b", "x" } } << "{b}-x";
         QTest::newRow("value holding its own placeholder")
             << "greet" << QVariantMap { { "name", "{name}" } } << "Hello {name}";
-        QTest::newRow("unknown placeholder kept") << "pair" << QVariantMap { { "b", "x" } } << "{a}-x";
+        QTest::newRow("unknown placeholder kept")
+            << "pair" << QVariantMap { { "b", "x" } } << "{a}-x";
         QTest::newRow("stray braces") << "braces" << QVariantMap { { "a", "1" } } << "{ {1} }";
         QTest::newRow("missing key answers the key") << "no.such" << QVariantMap {} << "no.such";
         QTest::newRow("parameters apply to a missing key too")
@@ -343,7 +366,8 @@ private Q_SLOTS:
         AppI18n i18n(root);
         i18n.loadNow(QStringLiteral("en"));
         if (key == u"nums") {
-            QCOMPARE(i18n.t(key) + u' ' + i18n.t(QStringLiteral("nested.x")), QStringLiteral("5 y"));
+            QCOMPARE(
+                i18n.t(key) + u' ' + i18n.t(QStringLiteral("nested.x")), QStringLiteral("5 y"));
             return;
         }
         QCOMPARE(i18n.t(key, params), text);
@@ -402,8 +426,8 @@ private Q_SLOTS:
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QString text = QString::fromUtf8(file.readAll());
-            static const QRegularExpression keyLine(QStringLiteral("^\\s*\"([^\"]+)\"\\s*:"),
-                QRegularExpression::MultilineOption);
+            static const QRegularExpression keyLine(
+                QStringLiteral("^\\s*\"([^\"]+)\"\\s*:"), QRegularExpression::MultilineOption);
             QStringList order;
             for (const auto& m : keyLine.globalMatch(text)) {
                 order << m.captured(1);

@@ -1,0 +1,66 @@
+import QtQuick
+import Vantorell.Ui
+
+// An indeterminate circular progress indicator: an arc that grows and shrinks while the
+// whole ring turns.
+Item {
+    id: root
+
+    property color color: Theme.progress
+    property real strokeWidth: 4
+    property bool running: visible
+
+    // Arc ends in degrees, relative to a base that moves on every cycle.
+    property real tail: 0
+    property real head: 20
+    property real base: 0
+
+    implicitWidth: 48
+    implicitHeight: 48
+
+    ArcItem {
+        anchors.fill: parent
+        color: root.color
+        strokeWidth: root.strokeWidth
+        startAngle: root.base + root.tail
+        sweepAngle: root.head - root.tail
+
+        RotationAnimator on rotation {
+            from: 0
+            to: 360
+            duration: 1568
+            loops: Animation.Infinite
+            running: root.running
+        }
+    }
+
+    SequentialAnimation {
+        loops: Animation.Infinite
+        running: root.running
+
+        NumberAnimation {
+            target: root
+            property: "head"
+            from: 20
+            to: 290
+            duration: 666
+            easing.type: Easing.InOutCubic
+        }
+        NumberAnimation {
+            target: root
+            property: "tail"
+            from: 0
+            to: 270
+            duration: 666
+            easing.type: Easing.InOutCubic
+        }
+        ScriptAction {
+            // The arc is now 270..290: start the next cycle from the same place.
+            script: {
+                root.base = (root.base + 270) % 360
+                root.tail = 0
+                root.head = 20
+            }
+        }
+    }
+}

@@ -1,0 +1,113 @@
+#include "core/ui/rounded_image.h"
+
+#include "core/util/log.h"
+
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+namespace vt {
+
+RoundedImage::RoundedImage(QQuickItem* parent)
+    : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+    setOpaquePainting(false);
+}
+
+void RoundedImage::setSource(const QUrl& source)
+{
+    if (m_source == source) {
+        return;
+    }
+    m_source = source;
+    load();
+    Q_EMIT sourceChanged();
+    update();
+}
+
+void RoundedImage::setRadius(qreal radius)
+{
+    if (qFuzzyCompare(m_radius, radius)) {
+        return;
+    }
+    m_radius = radius;
+    Q_EMIT radiusChanged();
+    update();
+}
+
+void RoundedImage::load()
+{
+    m_image = QImage();
+    m_scaled = QImage();
+    if (m_source.isEmpty()) {
+        return;
+    }
+    QUrl url = m_source;
+    if (url.isRelative()) {
+        if (QQmlContext* context = qmlContext(this)) {
+            url = context->resolvedUrl(url);
+        }
+    }
+    // Pictures that ship with the app or sit on this machine; remote ones are not fetched.
+    QString path;
+    if (url.scheme() == u"qrc") {
+        path = u':' + url.path();
+    } else if (url.isLocalFile()) {
+        path = url.toLocalFile();
+    } else {
+        log::warn(u"[界面]", u"图片地址不支持", url.scheme());
+        return;
+    }
+    QImageReader reader(path);
+    m_image = reader.read();
+    if (m_image.isNull()) {
+        log::warn(u"[界面]", u"图片读取失败", reader.errorString());
+    }
+}
+
+QRectF RoundedImage::coverSource(QSizeF imageSize, QSizeF target)
+{
+    if (imageSize.isEmpty() || target.isEmpty()) {
+        return {};
+    }
+    const qreal scale
+        = std::max(target.width() / imageSize.width(), target.height() / imageSize.height());
+    const QSizeF visible(target.width() / scale, target.height() / scale);
+    return { (imageSize.width() - visible.width()) / 2, (imageSize.height() - visible.height()) / 2,
+        visible.width(), visible.height() };
+}
+
+void RoundedImage::paint(QPainter* painter)
+{
+    const QSizeF target = size();
+    if (m_image.isNull() || target.isEmpty()) {
+        return;
+    }
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize device = (target * dpr).toSize();
+    if (device.isEmpty()) {
+        return;
+    }
+    if (m_scaled.size() != device) {
+        // Crop once, then scale smoothly to the pixels that will be shown.
+        const QRect crop = coverSource(m_image.size(), target).toRect().intersected(m_image.rect());
+        m_scaled
+            = m_image.copy(crop).scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QBrush brush(m_scaled);
+    brush.setTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+    QPainterPath path;
+    const qreal r = std::min({ m_radius, target.width() / 2, target.height() / 2 });
+    path.addRoundedRect(QRectF(QPointF(0, 0), target), r, r);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(brush);
+    painter->drawPath(path);
+}
+
+} // namespace vt

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QImage>
+#include <QQuickPaintedItem>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+namespace vt {
+
+// A local or resource picture drawn cropped to cover the item, with rounded corners
+// (antialiased edges, which a clipping rectangle cannot give).
+class RoundedImage : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
+    Q_PROPERTY(bool ready READ isReady NOTIFY sourceChanged)
+public:
+    explicit RoundedImage(QQuickItem* parent = nullptr);
+
+    [[nodiscard]] QUrl source() const { return m_source; }
+    void setSource(const QUrl& source);
+    [[nodiscard]] qreal radius() const { return m_radius; }
+    void setRadius(qreal radius);
+    [[nodiscard]] bool isReady() const { return !m_image.isNull(); }
+
+    void paint(QPainter* painter) override;
+
+    // The part of an image of `imageSize` that covers a target of `target` (centred crop).
+    [[nodiscard]] static QRectF coverSource(QSizeF imageSize, QSizeF target);
+
+Q_SIGNALS:
+    void sourceChanged();
+    void radiusChanged();
+
+private:
+    void load();
+
+    QUrl m_source;
+    qreal m_radius = 0;
+    QImage m_image;
+    QImage m_scaled;
+};
+
+} // namespace vt

@@ -1,0 +1,214 @@
+#include "core/i18n/app_i18n.h"
+#include "core/ui/app_size_context.h"
+#include "core/ui/rounded_image.h"
+#include "core/ui/rpx.h"
+#include "core/util/service_container.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
+
+using namespace vt;
+
+namespace {
+
+// A window 375 wide with an item tree: a probe measured against the window, and a probe
+// inside a 500-wide frame that marks itself as a layout scope.
+const QByteArray kLayout = R"(
+import QtQuick
+import Vantorell.Ui
+
+Item {
+    id: root
+    anchors.fill: parent
+    property bool frameIsScope: true
+    property real windowProbe: 100 * Rpx.unit
+    property real framedProbe: framed.probe
+    property real barHeight: Rpx.customBarHeight
+    property real insets: Rpx.statusBarHeight + Rpx.bottomSafeHeight
+
+    Item {
+        id: frame
+        objectName: "frame"
+        width: 500
+        Rpx.scope: root.frameIsScope
+
+        Item {
+            id: framed
+            objectName: "framed"
+            property real probe: 100 * Rpx.unit
+        }
+    }
+}
+)";
+
+} // namespace
+
+class TestUiKit : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ServiceContainer> m_container;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+
+    QObject* create(const QByteArray& qml)
+    {
+        QQmlComponent component(m_engine.get());
+        component.setData(qml, QUrl(QStringLiteral("qrc:/test/Probe.qml")));
+        QObject* object = component.create();
+        if (!object) {
+            qWarning() << component.errorString();
+            return nullptr;
+        }
+        if (auto* item = qobject_cast<QQuickItem*>(object)) {
+            item->setParentItem(m_window->contentItem());
+        }
+        return object;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        // A warning while loading kit QML is a fault of the kit.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        m_container = std::make_unique<ServiceContainer>();
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        m_container->attachTo(m_engine.get());
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->resize(375, 600);
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_engine.reset();
+        m_container.reset();
+    }
+
+    void unitFollowsTheWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("rpx100");
+        QTest::newRow("375 wide") << 375 << 50.0;
+        QTest::newRow("1500 wide") << 1500 << 200.0;
+        QTest::newRow("750 wide") << 750 << 100.0;
+    }
+    void unitFollowsTheWindow()
+    {
+        QFETCH(int, width);
+        QFETCH(double, rpx100);
+        std::unique_ptr<QObject> root(create(kLayout));
+        QVERIFY(root);
+        QCOMPARE(root->property("windowProbe").toReal(), 50.0);
+        m_window->resize(width, 600);
+        QCOMPARE(root->property("windowProbe").toReal(), rpx100);
+        QCOMPARE(root->property("barHeight").toReal(), rpx100);
+        QCOMPARE(root->property("insets").toReal(), 0.0);
+        QCOMPARE(Rpx::of(qobject_cast<QQuickItem*>(root.get()), 100), rpx100);
+    }
+
+    void nearestScopeWins()
+    {
+        std::unique_ptr<QObject> root(create(kLayout));
+        QVERIFY(root);
+        auto* frame = root->findChild<QQuickItem*>(QStringLiteral("frame"));
+        auto* framed = root->findChild<QQuickItem*>(QStringLiteral("framed"));
+        QVERIFY(frame && framed);
+
+        // 500 / 750 * 100, whatever the window.
+        QCOMPARE(root->property("framedProbe").toReal(), 500.0 / 750 * 100);
+        m_window->resize(1500, 600);
+        QCOMPARE(root->property("framedProbe").toReal(), 500.0 / 750 * 100);
+
+        // The frame narrows.
+        frame->setWidth(420);
+        QCOMPARE(root->property("framedProbe").toReal(), 420.0 / 750 * 100);
+
+        // The frame stops being a scope: back to the window.
+        root->setProperty("frameIsScope", false);
+        QCOMPARE(root->property("framedProbe").toReal(), 200.0);
+        root->setProperty("frameIsScope", true);
+        QCOMPARE(root->property("framedProbe").toReal(), 420.0 / 750 * 100);
+
+        // Moved out of the frame: measured against the window again.
+        framed->setParentItem(qobject_cast<QQuickItem*>(root.get()));
+        QCOMPARE(root->property("framedProbe").toReal(), 200.0);
+    }
+
+    void itemOutsideAWindowHasNoUnitUntilPlaced()
+    {
+        QQuickItem item;
+        QCOMPARE(Rpx::of(&item, 100), 0.0);
+        item.setParentItem(m_window->contentItem());
+        QCOMPARE(Rpx::of(&item, 100), 50.0);
+    }
+
+    void translationsRebindOnLanguageChange()
+    {
+        auto& i18n = m_container->get<AppI18n>();
+        i18n.loadNow(QStringLiteral("zh-Hans"));
+        std::unique_ptr<QObject> root(create(R"(
+import QtQuick
+import Vantorell.Ui
+Item {
+    property string plain: I18n.t("common.ok")
+    property string withParams: I18n.t("time.minAgo", { min: 5 })
+    property string missing: I18n.t("no.such.key")
+})"));
+        QVERIFY(root);
+        QCOMPARE(root->property("plain").toString(), QStringLiteral("确定"));
+        QCOMPARE(root->property("withParams").toString(), QStringLiteral("5分钟前"));
+        QCOMPARE(root->property("missing").toString(), QStringLiteral("no.such.key"));
+
+        i18n.loadNow(QStringLiteral("fr"));
+        QCOMPARE(root->property("plain").toString(), QStringLiteral("OK"));
+        QCOMPARE(root->property("withParams").toString(), QStringLiteral("il y a 5 min"));
+    }
+
+    void themeAndSpinnerLoad()
+    {
+        std::unique_ptr<QObject> root(create(R"(
+import QtQuick
+import Vantorell.Ui
+Item {
+    property color primary: Theme.primary
+    property color overlay: Theme.hoverOverlay
+    CircularSpinner { width: 48; height: 48 }
+})"));
+        QVERIFY(root);
+        QCOMPARE(root->property("primary").value<QColor>(), QColor(0x03, 0x89, 0xFB));
+        QCOMPARE(root->property("overlay").value<QColor>(), QColor::fromRgba(0x14000000));
+    }
+
+    void coverCropsTheMiddle_data()
+    {
+        QTest::addColumn<QSizeF>("image");
+        QTest::addColumn<QSizeF>("target");
+        QTest::addColumn<QRectF>("source");
+        QTest::newRow("square into square")
+            << QSizeF(512, 512) << QSizeF(90, 90) << QRectF(0, 0, 512, 512);
+        QTest::newRow("square into wide")
+            << QSizeF(512, 512) << QSizeF(100, 50) << QRectF(0, 128, 512, 256);
+        QTest::newRow("wide into square")
+            << QSizeF(400, 200) << QSizeF(50, 50) << QRectF(100, 0, 200, 200);
+        QTest::newRow("empty target") << QSizeF(400, 200) << QSizeF(0, 50) << QRectF();
+    }
+    void coverCropsTheMiddle()
+    {
+        QFETCH(QSizeF, image);
+        QFETCH(QSizeF, target);
+        QFETCH(QRectF, source);
+        QCOMPARE(RoundedImage::coverSource(image, target), source);
+    }
+};
+
+QTEST_MAIN(TestUiKit)
+#include "test_ui_kit.moc"
