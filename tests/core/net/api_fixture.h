@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/net/api_exception.h"
+#include "await.h"
 
 #include <QEventLoop>
 
@@ -32,38 +33,6 @@ template <typename T> std::shared_ptr<Pending<T>> startCall(QCoro::Task<T> task)
         p->done = true;
     }(std::move(task), pending);
     return pending;
-}
-
-// Like QCoro::waitFor, but a failure of the task is rethrown here instead of leaving the
-// nested loop running for ever.
-template <typename T> T await(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value {};
-    [](QCoro::Task<T> t, QEventLoop& l, bool& d, std::exception_ptr& e, auto& v) -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(t);
-            } else {
-                v = co_await std::move(t);
-            }
-        } catch (...) {
-            e = std::current_exception();
-        }
-        d = true;
-        l.quit();
-    }(std::move(task), loop, done, error, value);
-    if (!done) {
-        loop.exec();
-    }
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    if constexpr (!std::is_void_v<T>) {
-        return std::move(*value);
-    }
 }
 
 } // namespace vt::test
