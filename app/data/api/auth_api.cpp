@@ -36,7 +36,8 @@ QCoro::Task<QJsonObject> AuthApi::login(LoginRequest request)
             { QStringLiteral("code"), request.code },
             { QStringLiteral("client_id"), request.clientId },
             { QStringLiteral("rememberMe"), request.rememberMe },
-        });
+        },
+        { .reloginOnSessionEnd = !request.keepCurrentSession });
 }
 
 QCoro::Task<QJsonObject> AuthApi::registerAccount(RegisterRequest request)

@@ -29,6 +29,9 @@ public:
         QString code;
         QString clientId; // the websocket connection id, empty when none
         bool rememberMe = false;
+        // Signing in to another account while one is signed in: a session-ending failure only
+        // shows its toast and keeps the current session.
+        bool keepCurrentSession = false;
     };
     // The reply data with "authToken" and "userInfo". Failures are shown.
     QCoro::Task<QJsonObject> login(LoginRequest request);

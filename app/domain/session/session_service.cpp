@@ -1,0 +1,557 @@
+// The database's row helpers look qHash up where they are defined, so they come before any
+// header that declares a qHash of a model type.
+#include "data/db/conversation_dao.h"
+#include "data/db/message_dao.h"
+
+#include "domain/session/session_service.h"
+
+#include "core/net/api_client.h"
+#include "core/notify/notice_bus.h"
+#include "core/store/credential_store.h"
+#include "core/util/clock.h"
+#include "core/util/json.h"
+#include "core/util/log.h"
+#include "core/ws/ws_service.h"
+#include "data/api/auth_api.h"
+#include "data/store/cleared_chats_store.h"
+#include "data/store/hidden_conversations_notifier.h"
+#include "data/store/manual_unread_notifier.h"
+#include "data/store/recent_emoji_notifier.h"
+#include "data/store/saved_accounts_store.h"
+#include "data/store/session_store.h"
+#include "domain/session/bounded_wait.h"
+#include "domain/session/session_hooks.h"
+
+namespace vt {
+
+namespace {
+
+const QString kSystemInfoPath = QStringLiteral("/common/pub/getSystemInfo");
+
+CredentialStore& prefs()
+{
+    return CredentialStore::instance();
+}
+
+QString storedClientId()
+{
+    return prefs().clientId().value_or(QString());
+}
+
+// A value of the event's data, else of the frame's top level.
+QJsonValue eventValue(const WsEvent& event, const QString& key)
+{
+    const QJsonValue inData = event.data.value(key);
+    if (!inData.isUndefined() && !inData.isNull()) {
+        return inData;
+    }
+    return event.top(key);
+}
+
+bool isRetriedConfigFailure(const ApiException& e)
+{
+    return e.kind() == ApiException::Kind::networkUnavailable
+        || e.kind() == ApiException::Kind::server;
+}
+
+// Runs a task nobody awaits; its failure is logged, never thrown into the event loop.
+QCoro::Task<> detached(QCoro::Task<> task, QString what)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        log::warn(u"[会话]", what, QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+SessionService::SessionService(ServiceContainer& container)
+    : m_session(container.get<SessionStore>())
+    , m_auth(container.get<AuthApi>())
+    , m_api(container.get<ApiClient>())
+    , m_ws(container.get<WsService>())
+    , m_hooks(container.get<SessionHooks>())
+    , m_accounts(container.get<SavedAccountsStore>())
+    , m_hidden(container.get<HiddenConversationsNotifier>())
+    , m_manualUnread(container.get<ManualUnreadNotifier>())
+    , m_clearedChats(container.get<ClearedChatsStore>())
+    , m_recentEmoji(container.get<RecentEmojiNotifier>())
+    , m_conversations(container.get<ConversationDao>())
+    , m_messages(container.get<MessageDao>())
+    , m_notices(container.get<NoticeBus>())
+    , m_clock(container.get<Clock>())
+{
+}
+
+SessionService::~SessionService()
+{
+    // The websocket service outlives us: it must not call back into a dead service.
+    m_ws.setOnClientId({});
+}
+
+// ---- bootstrap and configuration ----
+
+QCoro::Task<> SessionService::bootstrap()
+{
+    QPointer<SessionService> self(this);
+    m_ws.router().registerAll({
+        { QStringLiteral("offline"),
+            [self](const WsEvent& event) -> QCoro::Task<> {
+                return self ? self->onOffline(event) : []() -> QCoro::Task<> { co_return; }();
+            } },
+        { QStringLiteral("updateConfig"),
+            [self](const WsEvent& event) -> QCoro::Task<> {
+                return self ? self->onUpdateConfig(event) : []() -> QCoro::Task<> { co_return; }();
+            } },
+    });
+    m_ws.setOnClientId([self](const QString& clientId) {
+        if (self) {
+            self->bindAfterInit(clientId);
+        }
+    });
+    m_ws.start();
+    m_hooks.startPush();
+    detached(m_hooks.ensurePush(), QStringLiteral("推送注册失败"));
+    startConfigRefresh();
+    m_session.markReady();
+    co_return;
+}
+
+void SessionService::startConfigRefresh()
+{
+    [](QCoro::Task<GlobalConfig> task) -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+        } catch (const std::exception& e) {
+            log::warn(u"[会话]", u"全局配置拉取失败", QString::fromUtf8(e.what()));
+        }
+    }(refreshGlobalConfig());
+}
+
+QCoro::Task<GlobalConfig> SessionService::refreshGlobalConfig()
+{
+    QPointer<SessionService> self(this);
+    int attempt = 1;
+    qint64 delay = kConfigRetryDelayMs;
+    GlobalConfig remembered = m_session.state().config;
+    while (self) {
+        remembered = m_session.state().config;
+        bool retry = false;
+        try {
+            const ApiResponse reply
+                = co_await m_api.post(kSystemInfoPath, QJsonObject {}, { .notify = false });
+            if (!self) {
+                co_return remembered;
+            }
+            const QJsonObject data = json::asMap(reply.data);
+            m_configLoaded = true;
+            if (data.isEmpty()) {
+                log::line(QStringLiteral("[会话] 全局配置接口返回空数据，保留现有配置"));
+                co_return remembered;
+            }
+            const GlobalConfig config = GlobalConfig::fromJson(data);
+            m_session.applyConfig(config);
+            co_return config;
+        } catch (const ApiException& e) {
+            log::line(QStringLiteral("[会话] 全局配置拉取失败（第 %1 次）：%2")
+                          .arg(attempt)
+                          .arg(e.message()));
+            retry = isRetriedConfigFailure(e) && attempt < kConfigAttempts && self;
+        }
+        if (!retry) {
+            co_return remembered;
+        }
+        co_await m_clock.sleep(delay);
+        delay *= 2;
+        ++attempt;
+    }
+    co_return remembered;
+}
+
+// ---- device binding ----
+
+void SessionService::bindAfterInit(const QString& clientId)
+{
+    detached(bindAfterInitTask(clientId), QStringLiteral("设备绑定失败"));
+}
+
+QCoro::Task<> SessionService::bindAfterInitTask(QString clientId)
+{
+    QPointer<SessionService> self(this);
+    if (!m_configLoaded) {
+        startConfigRefresh();
+    }
+    const SessionState& state = m_session.state();
+    if (!state.signedIn()) {
+        log::line(QStringLiteral("[会话] 连接就绪但未登录，暂不绑定设备（登录成功后会自动绑定）"));
+        co_return;
+    }
+    const QString userId = state.user->userId;
+    if (!sendWsBindUid(userId, prefs().authToken().value_or(QString()))) {
+        log::line(QStringLiteral("[WS] 连接未就绪，bindUid 未发出（重连后的 init 会再绑一次）"));
+    }
+    co_await m_accounts.rememberClientId(userId, clientId);
+    if (!self) {
+        co_return;
+    }
+    co_await waitAtMost(m_clock, kPushWaitMs, m_hooks.ensurePush(), QStringLiteral("[推送]"));
+    if (!self) {
+        co_return;
+    }
+    co_await bindDevice(clientId, userId);
+}
+
+QCoro::Task<> SessionService::bindDevice(QString clientId, QString userId)
+{
+    QPointer<SessionService> self(this);
+    for (int attempt = 1; attempt <= kBindAttempts; ++attempt) {
+        bool failed = false;
+        try {
+            co_await m_auth.bindUid(clientId, userId, prefs().cid().value_or(QString()));
+        } catch (const ApiException& e) {
+            failed = true;
+            log::line(QStringLiteral("[会话] bindUid 失败（第 %1/%2 次）：%3")
+                          .arg(attempt)
+                          .arg(kBindAttempts)
+                          .arg(e.message()));
+        }
+        if (!failed || !self || attempt == kBindAttempts) {
+            co_return;
+        }
+        co_await m_clock.sleep(attempt * 2000);
+        if (!self) {
+            co_return;
+        }
+    }
+}
+
+bool SessionService::sendWsBindUid(const QString& userId, const QString& token)
+{
+    return m_ws.send(QJsonObject {
+        { QStringLiteral("type"), QStringLiteral("bindUid") },
+        { QStringLiteral("user_id"), userId },
+        { QStringLiteral("token"), token },
+    });
+}
+
+// ---- sign-in ----
+
+QCoro::Task<UserInfo> SessionService::login(
+    QString account, QString password, QString code, bool rememberMe)
+{
+    QPointer<SessionService> self(this);
+    AuthApi::LoginRequest request;
+    request.account = account;
+    request.password = password;
+    request.code = code;
+    request.clientId = storedClientId();
+    request.rememberMe = rememberMe;
+    // Adding an account while one is signed in: a failure never signs the current one out.
+    request.keepCurrentSession = m_session.signedIn();
+    const QJsonObject data = co_await m_auth.login(std::move(request));
+    const QString token = json::asText(data.value(QLatin1String("authToken")));
+    const QJsonObject userJson = json::asMap(data.value(QLatin1String("userInfo")));
+    if (token.isEmpty() || userJson.isEmpty()) {
+        throw UnknownApiException(
+            QStringLiteral("登录响应缺少 authToken / userInfo，请检查服务端协议"));
+    }
+    if (!self) {
+        co_return UserInfo::fromJson(userJson);
+    }
+    co_return co_await applyLoginToken(token, userJson);
+}
+
+QCoro::Task<UserInfo> SessionService::applyQrLogin(QJsonObject payload)
+{
+    const QString token = json::asText(payload.value(QLatin1String("authToken")));
+    const QJsonObject userJson = json::asMap(payload.value(QLatin1String("userInfo")));
+    if (token.isEmpty() || userJson.isEmpty()) {
+        throw UnknownApiException(
+            QStringLiteral("扫码登录推送里缺少 authToken / userInfo，请检查服务端协议"));
+    }
+    co_return co_await applyLoginToken(token, userJson);
+}
+
+QCoro::Task<UserInfo> SessionService::applyLoginToken(QString token, QJsonObject userJson)
+{
+    QPointer<SessionService> self(this);
+    const UserInfo user = UserInfo::fromJson(userJson);
+    co_await preserveCurrentAccount();
+    if (!self) {
+        co_return user;
+    }
+    co_await resetLocalDataForAccount(user.userId, false);
+    if (!self) {
+        co_return user;
+    }
+    m_session.applyLogin(user, token);
+    co_await rememberAccount(user, token);
+    if (!self) {
+        co_return user;
+    }
+    detached(m_hooks.ensurePush(), QStringLiteral("推送注册失败"));
+    // Not sent while disconnected: the next "init" binds again.
+    sendWsBindUid(user.userId, token);
+    co_return user;
+}
+
+QCoro::Task<> SessionService::preserveCurrentAccount()
+{
+    const SessionState& state = m_session.state();
+    const QString token = prefs().authToken().value_or(QString());
+    if (!state.user || state.user->userId.isEmpty() || token.isEmpty()) {
+        co_return;
+    }
+    co_await rememberAccount(*state.user, token);
+}
+
+QCoro::Task<> SessionService::rememberAccount(UserInfo user, QString token)
+{
+    if (user.userId.isEmpty()) {
+        co_return;
+    }
+    SavedAccount account;
+    if (const auto known = m_accounts.byId(user.userId)) {
+        account.clientIds = known->clientIds;
+    }
+    account.user = std::move(user);
+    account.authToken = std::move(token);
+    account.usedAt = m_clock.nowMs();
+    co_await m_accounts.upsert(std::move(account));
+}
+
+QCoro::Task<> SessionService::resetLocalDataForAccount(QString userId, bool force)
+{
+    QPointer<SessionService> self(this);
+    const QString last = prefs().lastUserId();
+    if (!force && (last.isEmpty() || last == userId)) {
+        co_await prefs().saveLastUserId(userId);
+        co_return;
+    }
+    log::line(
+        QStringLiteral("[会话] 换账号登录（%1 → %2），清掉本机的会话与消息").arg(last, userId));
+    co_await m_conversations.clearConversations();
+    if (!self) {
+        co_return;
+    }
+    co_await m_messages.clearMessages();
+    if (!self) {
+        co_return;
+    }
+    co_await clearLocalLists();
+    if (!self) {
+        co_return;
+    }
+    co_await m_hooks.clearChatBackgrounds();
+    co_await prefs().saveLastUserId(userId);
+}
+
+QCoro::Task<> SessionService::clearLocalLists()
+{
+    QPointer<SessionService> self(this);
+    co_await m_hidden.clear();
+    if (!self) {
+        co_return;
+    }
+    co_await m_manualUnread.clearAll();
+    if (!self) {
+        co_return;
+    }
+    co_await m_clearedChats.clearAll();
+    if (!self) {
+        co_return;
+    }
+    co_await m_recentEmoji.clearAll();
+}
+
+// ---- registration and codes ----
+
+QCoro::Task<QJsonObject> SessionService::registerAccount(
+    QString account, QString code, QString password, QString realname, QString repass)
+{
+    AuthApi::RegisterRequest request;
+    request.account = std::move(account);
+    request.realname = std::move(realname);
+    request.password = std::move(password);
+    request.repass = std::move(repass);
+    request.code = std::move(code);
+    co_return co_await m_auth.registerAccount(std::move(request));
+}
+
+QCoro::Task<QJsonObject> SessionService::sendCode(QString account, int type)
+{
+    co_return co_await m_auth.sendCode(std::move(account), type);
+}
+
+// ---- sign-out and switching ----
+
+QCoro::Task<> SessionService::hangUpBeforeLeaving()
+{
+    try {
+        co_await m_hooks.hangUpActiveCall();
+    } catch (const std::exception& e) {
+        log::warn(u"[会话]", u"挂断通话失败", QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> SessionService::logout()
+{
+    QPointer<SessionService> self(this);
+    co_await hangUpBeforeLeaving();
+    if (!self) {
+        co_return;
+    }
+    const QString clientId = storedClientId();
+    if (!clientId.isEmpty()) {
+        try {
+            co_await m_auth.logout(clientId);
+        } catch (const ApiException& e) {
+            log::line(QStringLiteral("[会话] 登出接口失败（本地仍会清会话）：") + e.message());
+        }
+        if (!self) {
+            co_return;
+        }
+    }
+    co_await m_ws.stop();
+    if (!self) {
+        co_return;
+    }
+    co_await clearLocalLists();
+    if (!self) {
+        co_return;
+    }
+    co_await forgetActiveAccountToken();
+    if (!self) {
+        co_return;
+    }
+    m_session.clearSession();
+}
+
+QCoro::Task<> SessionService::forgetActiveAccountToken()
+{
+    const QString userId = m_session.userId();
+    if (userId.isEmpty()) {
+        co_return;
+    }
+    if (const auto account = m_accounts.byId(userId)) {
+        co_await m_accounts.upsert(account->copyWith(QString()));
+    }
+}
+
+QCoro::Task<AccountSwitchResult> SessionService::switchAccount(QString userId)
+{
+    QPointer<SessionService> self(this);
+    const auto account = m_accounts.byId(userId);
+    if (!account) {
+        co_return AccountSwitchResult::unknown;
+    }
+    if (account->user.userId == m_session.userId()) {
+        co_return AccountSwitchResult::alreadyActive;
+    }
+    if (account->authToken.isEmpty()) {
+        co_return AccountSwitchResult::needsLogin;
+    }
+    co_await hangUpBeforeLeaving();
+    if (!self) {
+        co_return AccountSwitchResult::unknown;
+    }
+    co_await preserveCurrentAccount();
+    if (!self) {
+        co_return AccountSwitchResult::unknown;
+    }
+    co_await m_ws.stop();
+    if (!self) {
+        co_return AccountSwitchResult::unknown;
+    }
+    co_await resetLocalDataForAccount(account->user.userId, true);
+    if (!self) {
+        co_return AccountSwitchResult::unknown;
+    }
+    co_await clearPreviousAccountTraces();
+    if (!self) {
+        co_return AccountSwitchResult::unknown;
+    }
+    m_session.applyLogin(account->user, account->authToken);
+    co_await m_accounts.touch(account->user.userId);
+    if (!self) {
+        co_return AccountSwitchResult::switched;
+    }
+    m_ws.start();
+    log::line(
+        QStringLiteral("[会话] 已切换到 %1（%2）").arg(account->user.name(), account->user.userId));
+    co_return AccountSwitchResult::switched;
+}
+
+QCoro::Task<> SessionService::clearPreviousAccountTraces()
+{
+    try {
+        co_await m_hooks.clearMessageNotifications();
+    } catch (const std::exception& e) {
+        log::line(QStringLiteral("[会话] 清通知栏失败：") + QString::fromUtf8(e.what()));
+    }
+    try {
+        m_hooks.stopVoicePlayback();
+    } catch (const std::exception& e) {
+        log::line(QStringLiteral("[会话] 停语音播放失败：") + QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- websocket events ----
+
+QCoro::Task<> SessionService::onOffline(WsEvent event)
+{
+    QPointer<SessionService> self(this);
+    const SessionState& state = m_session.state();
+    if (state.config.sysInfo.multipleLogin == 1) {
+        log::line(QStringLiteral("[WS] offline：服务端允许多端登录，忽略"));
+        co_return;
+    }
+    if (!state.signedIn()) {
+        co_return;
+    }
+    const QString userId = json::asText(eventValue(event, QStringLiteral("id")));
+    const QString clientId = json::asText(eventValue(event, QStringLiteral("client_id")));
+    const bool mobile = json::asBool(eventValue(event, QStringLiteral("isMobile")));
+    if (userId != state.user->userId || clientId.isEmpty()) {
+        co_return;
+    }
+    if (clientId == storedClientId()) {
+        co_return;
+    }
+    if (m_accounts.isOwnClientId(clientId)) {
+        log::line(QStringLiteral("[WS] offline：client_id 是本机自己用过的，忽略（不是别的设备）"));
+        co_return;
+    }
+    if (!mobile) {
+        log::line(QStringLiteral("[WS] offline：id 匹配但 isMobile 为假，按老端行为不踢下线"));
+        co_return;
+    }
+    m_notices.toast(QStringLiteral("您的账号在其他设备登录，已被迫下线！"));
+    co_await m_ws.stop();
+    if (!self) {
+        co_return;
+    }
+    co_await clearLocalLists();
+    if (!self) {
+        co_return;
+    }
+    // The remembered account keeps its token: another device took the session, not the user.
+    m_session.clearSession();
+}
+
+QCoro::Task<> SessionService::onUpdateConfig(WsEvent event)
+{
+    QJsonObject config = event.data;
+    if (config.isEmpty()) {
+        config = event.frame;
+        config.remove(QStringLiteral("type"));
+    }
+    if (config.isEmpty()) {
+        co_return;
+    }
+    m_session.applyConfig(GlobalConfig::fromJson(config));
+    log::line(QStringLiteral("[WS] 全局配置已更新"));
+}
+
+} // namespace vt

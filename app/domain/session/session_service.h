@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/util/service_container.h"
+#include "core/ws/ws_event.h"
+#include "data/model/user_info.h"
+#include "domain/session/account_switch_result.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QCoroTask>
+
+namespace vt {
+
+class ApiClient;
+class AuthApi;
+class ClearedChatsStore;
+class Clock;
+class ConversationDao;
+struct GlobalConfig;
+class HiddenConversationsNotifier;
+class ManualUnreadNotifier;
+class MessageDao;
+class NoticeBus;
+class RecentEmojiNotifier;
+class SavedAccountsStore;
+class SessionHooks;
+class SessionStore;
+class WsService;
+
+// Where a session begins, changes and ends: sign-in by password, code or QR, registration,
+// device binding after sign-in and after every connection, the server configuration, sign-out,
+// switching to a remembered account, and the session's websocket events ("offline",
+// "updateConfig"). It keeps no session state of its own; SessionStore holds it.
+class SessionService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kConfigRetryDelayMs = 800;
+    static constexpr int kConfigAttempts = 3;
+    static constexpr int kBindAttempts = 3;
+    static constexpr qint64 kPushWaitMs = 2000;
+
+    explicit SessionService(ServiceContainer& container);
+    ~SessionService() override;
+
+    // Installs the websocket handlers and the connection hook, starts the websocket and push,
+    // starts the configuration refresh (not awaited) and marks the session ready.
+    QCoro::Task<> bootstrap();
+    // The configuration in force afterwards. Retries network and server failures.
+    QCoro::Task<GlobalConfig> refreshGlobalConfig();
+
+    // The signed-in user. ApiException on failure (already shown to the user).
+    QCoro::Task<UserInfo> login(QString account, QString password, QString code, bool rememberMe);
+    // The reply data; signs nobody in.
+    QCoro::Task<QJsonObject> registerAccount(
+        QString account, QString code, QString password, QString realname, QString repass);
+    QCoro::Task<QJsonObject> sendCode(QString account, int type);
+    // The "tokenLogin" payload of the QR sign-in channel.
+    QCoro::Task<UserInfo> applyQrLogin(QJsonObject payload);
+    // Completes when the local session is cleared (a failed server call only logs).
+    QCoro::Task<> logout();
+    QCoro::Task<AccountSwitchResult> switchAccount(QString userId);
+
+    [[nodiscard]] bool configLoaded() const { return m_configLoaded; }
+
+private:
+    QCoro::Task<UserInfo> applyLoginToken(QString token, QJsonObject userJson);
+    QCoro::Task<> preserveCurrentAccount();
+    QCoro::Task<> rememberAccount(UserInfo user, QString token);
+    QCoro::Task<> resetLocalDataForAccount(QString userId, bool force);
+    QCoro::Task<> clearLocalLists();
+    QCoro::Task<> forgetActiveAccountToken();
+    QCoro::Task<> clearPreviousAccountTraces();
+    QCoro::Task<> hangUpBeforeLeaving();
+    bool sendWsBindUid(const QString& userId, const QString& token);
+
+    void bindAfterInit(const QString& clientId);
+    QCoro::Task<> bindAfterInitTask(QString clientId);
+    QCoro::Task<> bindDevice(QString clientId, QString userId);
+    QCoro::Task<> onOffline(WsEvent event);
+    QCoro::Task<> onUpdateConfig(WsEvent event);
+    void startConfigRefresh();
+
+    SessionStore& m_session;
+    AuthApi& m_auth;
+    ApiClient& m_api;
+    WsService& m_ws;
+    SessionHooks& m_hooks;
+    SavedAccountsStore& m_accounts;
+    HiddenConversationsNotifier& m_hidden;
+    ManualUnreadNotifier& m_manualUnread;
+    ClearedChatsStore& m_clearedChats;
+    RecentEmojiNotifier& m_recentEmoji;
+    ConversationDao& m_conversations;
+    MessageDao& m_messages;
+    NoticeBus& m_notices;
+    Clock& m_clock;
+    bool m_configLoaded = false;
+};
+
+} // namespace vt
