@@ -1,11 +1,9 @@
 #include "engine.h"
 
-#include "core/i18n/app_i18n.h"
-#include "core/i18n/locale_controller.h"
 #include "core/platform/messenger.h"
-#include "core/store/credential_store.h"
 #include "core/util/log.h"
 #include "core/util/service_container.h"
+#include "domain/session/startup_sequence.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -58,15 +56,9 @@ QCoro::Task<> Engine::startUp()
 {
     QPointer<Engine> self(this);
     try {
-        // The full start-up sequence (stores, language, session) grows here step by step.
-        co_await CredentialStore::init();
-        if (!self) {
-            co_return;
-        }
-        // The stored language, else the system's; its table is current before any screen.
-        const QString code = m_container->get<LocaleController>().code();
-        co_await m_container->get<AppI18n>().load(code);
-        if (!self) {
+        // The services come up in their fixed order (preferences and language first); a child
+        // window hands over instead and shows no root of ours.
+        if (!co_await StartupSequence(*m_container, m_entryArgs).run() || !self) {
             co_return;
         }
         showRoot();
