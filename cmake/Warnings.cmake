@@ -29,6 +29,7 @@ function(vt_add_qml_area target)
         URI ${A_URI}
         VERSION 1.0
         RESOURCE_PREFIX /qt/qml
+        DEPENDENCIES QtQuick
         QML_FILES ${A_QML_FILES}
         SOURCES ${A_SOURCES}
         RESOURCES ${A_RESOURCES}

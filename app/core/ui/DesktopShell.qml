@@ -27,5 +27,7 @@ Item {
         height: shell.height
         x: Math.round((shell.width - width) / 2)
         clip: shell.columned
+        // The column is the layout scope of its pages: rpx follows its 500 width.
+        Rpx.scope: shell.columned
     }
 }
