@@ -1,0 +1,91 @@
+#pragma once
+
+#include "data/db/contact_dao.h"
+#include "data/db/conversation_dao.h"
+#include "data/model/contact.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+
+#include <QCoroTask>
+
+#include <memory>
+
+namespace vt {
+
+class AppDatabase;
+class ChatApi;
+class Clock;
+class FriendApi;
+class ServiceContainer;
+
+// The contact book: keeps the local contacts table in step with the server's friend and
+// group lists, mirrors websocket events into it, and carries the friend operations that go
+// to the server. Holds no state: every read goes to the database or the server.
+class ContactRepository : public QObject {
+    Q_OBJECT
+public:
+    // The friend side of the table owns kinds 0 (friends) and 2 (system entries); the group
+    // side owns kind 1.
+    static const QSet<qint64>& friendKinds();
+    static const QSet<qint64>& groupKinds();
+    static constexpr int kPendingPageLimit = 50;
+
+    explicit ContactRepository(ServiceContainer& container);
+    ContactRepository(AppDatabase& db, ChatApi& chat, FriendApi& friends, Clock& clock,
+        QObject* parent = nullptr);
+
+    // Friends, then groups. Each half replaces only its kinds in one batch; an empty answer
+    // keeps the cache, and rows written here after the request left are kept. A REST error
+    // of one half is logged and the other half still runs; any other failure passes on.
+    QCoro::Task<> syncFromServer();
+    // Inserts or updates the row of the map's id; an empty id does nothing.
+    QCoro::Task<> upsertFromServer(QJsonObject map);
+    // Local only; no row, no change.
+    QCoro::Task<> rename(QString id, QString displayName);
+    QCoro::Task<> remove(QString id);
+    QCoro::Task<> setOnline(QString id, qint64 online);
+    // Empties the table (sign-out, user change).
+    QCoro::Task<> clear();
+
+    // Live lists in contact-book order (not started).
+    [[nodiscard]] std::unique_ptr<Watch<QList<Contact>>> watchFriends(QObject* parent = nullptr);
+    [[nodiscard]] std::unique_ptr<Watch<QList<Contact>>> watchGroups(QObject* parent = nullptr);
+    [[nodiscard]] std::unique_ptr<Watch<QList<Contact>>> watchSystems(QObject* parent = nullptr);
+
+    // The user-information answer for another user ("group_id" only for a "group-" id); the
+    // profile model reads it. Failures pass on.
+    QCoro::Task<QJsonObject> userDetail(QString userId, QString groupId = {});
+    // Each answers the server's message text; failures pass on unshown.
+    QCoro::Task<QString> addFriend(QString userId, QString remark);
+    // The local row goes only after the server accepted.
+    QCoro::Task<QString> deleteFriend(QString userId, bool blacklist);
+    // After the server accepted: the contact and the conversation of `userId` are renamed to
+    // the nickname, or to `fallbackName` when the nickname is empty.
+    QCoro::Task<QString> setFriendNickname(
+        QString fallbackName, QString friendId, QString nickname, QString userId);
+
+    // The server's friend and group lists for the forward picker, which builds its targets
+    // from them. A failing friend list passes on; a failing group list counts as empty.
+    struct ForwardCandidates {
+        QList<QJsonObject> friends;
+        QList<QJsonObject> groups;
+    };
+    QCoro::Task<ForwardCandidates> forwardCandidates();
+
+    // Received friend requests still waiting (status 2) on the first page of 50; 0 when the
+    // server cannot be asked (logged).
+    QCoro::Task<int> pendingApplyCount();
+
+private:
+    QCoro::Task<> syncHalf(bool groups);
+
+    ChatApi& m_chat;
+    FriendApi& m_friends;
+    Clock& m_clock;
+    ContactDao m_contacts;
+    ConversationDao m_conversations;
+};
+
+} // namespace vt

@@ -1,0 +1,255 @@
+#include "data/repo/message_repository.h"
+
+#include "core/net/api_exception.h"
+#include "core/util/json.h"
+#include "core/util/log.h"
+#include "core/util/service_container.h"
+#include "data/api/chat_api.h"
+#include "data/db/app_database.h"
+#include "data/store/cleared_chats_store.h"
+
+namespace vt {
+
+namespace {
+
+QString textOf(std::optional<qint64> id)
+{
+    return id ? QString::number(*id) : QString();
+}
+
+QString orNull(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral("null") : text;
+}
+
+} // namespace
+
+MessageRepository::MessageRepository(ServiceContainer& container)
+    : MessageRepository(container.get<AppDatabase>(), container.get<ChatApi>(),
+        container.get<ClearedChatsStore>())
+{
+}
+
+MessageRepository::MessageRepository(
+    AppDatabase& db, ChatApi& api, ClearedChatsStore& cleared, QObject* parent)
+    : QObject(parent)
+    , m_db(db)
+    , m_api(api)
+    , m_cleared(cleared)
+    , m_dao(db)
+{
+}
+
+std::unique_ptr<Watch<QList<Message>>> MessageRepository::watch(
+    const QString& conversationId, int limit, QObject* parent)
+{
+    return m_dao.watchConversation(conversationId, limit, parent);
+}
+
+QCoro::Task<QList<Message>> MessageRepository::cached(QString conversationId, int limit)
+{
+    return m_dao.messagesFor(std::move(conversationId), limit);
+}
+
+QCoro::Task<std::optional<Message>> MessageRepository::find(
+    QString conversationId, QString msgId, std::optional<qint64> serverId)
+{
+    if (!serverId && msgId.isEmpty()) {
+        co_return std::nullopt;
+    }
+    std::optional<QString> byMsgId;
+    if (!msgId.isEmpty()) {
+        byMsgId = msgId;
+    }
+    std::optional<Message> found = co_await m_dao.findMessage(conversationId, serverId, byMsgId);
+    co_return found;
+}
+
+QCoro::Task<bool> MessageRepository::has(
+    QString conversationId, QString msgId, std::optional<qint64> serverId)
+{
+    return m_dao.hasMessage(std::move(conversationId), std::move(msgId), serverId);
+}
+
+bool MessageRepository::isCleared(const Message& m) const
+{
+    const QString& conv = m.conversationId();
+    if (m_cleared.hides(conv, m.msgId().value_or(QString()))
+        || m_cleared.hides(conv, textOf(m.serverId()))) {
+        return true;
+    }
+    // Older history that was never cached here is covered by the clear as well.
+    const auto mark = m_cleared.markOf(conv);
+    return mark && mark->lastSendTime() >= 1 && m.sendTime() >= 1
+        && m.sendTime() <= mark->lastSendTime();
+}
+
+QCoro::Task<bool> MessageRepository::saveOne(Message message)
+{
+    if (isCleared(message)) {
+        co_return false;
+    }
+    QList<Message> batch;
+    batch << std::move(message);
+    const int inserted = co_await m_dao.upsertMessages(std::move(batch));
+    co_return inserted > 0;
+}
+
+void MessageRepository::notifyExternalChange()
+{
+    m_db.notifyExternalChange();
+}
+
+QCoro::Task<MessagePage> MessageRepository::loadPage(
+    QString toContactId, int isGroup, int page, QString lastId)
+{
+    const QList<QJsonObject> rows
+        = co_await m_api.getMessageList(isGroup, toContactId, std::move(lastId), page);
+    QList<Message> kept;
+    kept.reserve(rows.size());
+    for (const QJsonObject& row : rows) {
+        if (json::asText(row.value(u"type")).isEmpty()) {
+            continue;
+        }
+        Message m = Message::fromServerJson(row, toContactId);
+        if (!isCleared(m)) {
+            kept << std::move(m);
+        }
+    }
+    co_await m_dao.upsertMessages(std::move(kept));
+    // A full page from the server means older pages may follow, whatever was dropped here.
+    co_return MessagePage { .hasMore = rows.size() >= kPageSize };
+}
+
+QCoro::Task<MessagePage> MessageRepository::refreshNewest(QString toContactId, int isGroup)
+{
+    return loadPage(std::move(toContactId), isGroup, 1);
+}
+
+QCoro::Task<> MessageRepository::reportRead(QString toContactId, QString fromUser, int isGroup)
+{
+    try {
+        co_await m_api.setMsgIsRead(std::move(toContactId), isGroup, std::move(fromUser));
+    } catch (const ApiException& e) {
+        log::warn(u"[消息]", u"已读上报失败", e.message());
+    }
+}
+
+QCoro::Task<MessageRepository::Target> MessageRepository::locate(
+    QString conversationId, QString msgId, std::optional<qint64> serverId, QString clientId)
+{
+    // Arguments built before the await: temporaries inside a co_await expression are fragile
+    // with GCC 12.
+    std::optional<QString> byMsgId;
+    if (!msgId.isEmpty()) {
+        byMsgId = msgId;
+    }
+    std::optional<QString> byClientId;
+    if (!clientId.isEmpty()) {
+        byClientId = clientId;
+    }
+    Target t;
+    t.local = co_await m_dao.findMessage(conversationId, serverId, byMsgId, byClientId);
+    std::optional<qint64> sid = serverId;
+    if (!sid && t.local) {
+        sid = t.local->serverId();
+    }
+    t.msgId = msgId;
+    if (t.msgId.isEmpty() && t.local) {
+        t.msgId = t.local->msgId().value_or(QString());
+    }
+    t.reachedServer = sid.has_value() || !t.msgId.isEmpty();
+    if (sid) {
+        t.id = QString::number(*sid);
+    } else if (t.local) {
+        t.id = t.local->clientId().value_or(QString());
+    } else {
+        t.id = clientId;
+    }
+    co_return t;
+}
+
+QCoro::Task<bool> MessageRepository::undo(
+    QString conversationId, QString msgId, std::optional<qint64> serverId, QString clientId)
+{
+    const Target t = co_await locate(conversationId, msgId, serverId, clientId);
+    if (t.id.isEmpty() && t.msgId.isEmpty()) {
+        log::line(QStringLiteral("[消息] 撤回：这条既没有服务端 id 也没有 msg_id，跳过"));
+        co_return false;
+    }
+    try {
+        co_await m_api.undoMessage(t.id, t.msgId);
+    } catch (const ApiException& e) {
+        log::warn(u"[消息]", u"撤回失败", e.message());
+        co_return false;
+    }
+    if (t.local && t.local->localId()) {
+        // A recalled message never shows its original content again.
+        DbMessagesCompanion patch;
+        patch.isUndo = 1;
+        patch.content = QString();
+        co_await m_dao.patchMessage(*t.local->localId(), patch);
+    }
+    co_return true;
+}
+
+QCoro::Task<> MessageRepository::deleteMessage(
+    QString conversationId, QString msgId, std::optional<qint64> serverId, QString clientId)
+{
+    const Target t = co_await locate(conversationId, msgId, serverId, clientId);
+    if (!t.reachedServer) {
+        if (t.local && t.local->localId()) {
+            // Never reached the server: there is nothing to delete there.
+            co_await m_dao.deleteMessage(*t.local->localId());
+            co_return;
+        }
+        log::line(QStringLiteral("[消息] 删除：这条既没有服务端 id 也没有 msg_id，跳过"));
+        co_return;
+    }
+    try {
+        co_await m_api.delMessage(t.id, t.msgId);
+    } catch (const ApiException& e) {
+        log::warn(u"[消息]", u"删除失败", e.message());
+        throw;
+    }
+    if (t.local && t.local->localId()) {
+        co_await m_dao.deleteMessage(*t.local->localId());
+    }
+}
+
+QCoro::Task<> MessageRepository::applyUndo(std::optional<QString> content,
+    QString conversationId, QString msgId, std::optional<qint64> serverId)
+{
+    const std::optional<Message> local = co_await find(conversationId, msgId, serverId);
+    if (!local || !local->localId()) {
+        log::line(QStringLiteral("[消息] 撤回了一条本地没有的消息（") + orNull(textOf(serverId))
+            + QStringLiteral(" / ") + orNull(msgId) + QStringLiteral("）"));
+        co_return;
+    }
+    DbMessagesCompanion patch;
+    patch.isUndo = 1;
+    patch.content = content.value_or(QString());
+    co_await m_dao.patchMessage(*local->localId(), patch);
+}
+
+QCoro::Task<> MessageRepository::forward(QString msgId, QStringList userIds)
+{
+    return m_api.forwardMessage(std::move(userIds), std::move(msgId));
+}
+
+QCoro::Task<> MessageRepository::deleteFor(QString conversationId)
+{
+    return m_dao.deleteMessages(std::move(conversationId));
+}
+
+QCoro::Task<QList<Message>> MessageRepository::mentioning(QString conversationId, QString me)
+{
+    return m_dao.messagesMentioning(std::move(conversationId), std::move(me));
+}
+
+QCoro::Task<QStringList> MessageRepository::unreadSenders(QString conversationId, QString me)
+{
+    return m_dao.unreadSenders(std::move(conversationId), std::move(me));
+}
+
+} // namespace vt

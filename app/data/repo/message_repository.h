@@ -1,0 +1,110 @@
+#pragma once
+
+#include "data/db/message_dao.h"
+#include "data/model/message.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace vt {
+
+class AppDatabase;
+class ChatApi;
+class ClearedChatsStore;
+class ServiceContainer;
+
+// The result of one history page.
+struct MessagePage {
+    // The server filled the page, so older messages may follow. Judged from the rows the
+    // server returned, before any of them was filtered out here.
+    bool hasMore = false;
+};
+
+// The message history for everything but sending: pages history from the server into the
+// local store, reads and watches the local history, stores incoming messages past the
+// cleared-chat filter, recalls and deletes (server first), applies recalls made elsewhere,
+// forwards and reports read messages. Holds no state of its own.
+class MessageRepository : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 20;
+
+    explicit MessageRepository(ServiceContainer& container);
+    MessageRepository(AppDatabase& db, ChatApi& api, ClearedChatsStore& cleared,
+        QObject* parent = nullptr);
+
+    // The newest `limit` messages of the conversation, oldest first, after every change of
+    // the message table (not started).
+    [[nodiscard]] std::unique_ptr<Watch<QList<Message>>> watch(
+        const QString& conversationId, int limit, QObject* parent = nullptr);
+    QCoro::Task<QList<Message>> cached(QString conversationId, int limit);
+    // By server id when given, else by a non-empty msg_id; none otherwise.
+    QCoro::Task<std::optional<Message>> find(
+        QString conversationId, QString msgId, std::optional<qint64> serverId = {});
+    QCoro::Task<bool> has(
+        QString conversationId, QString msgId, std::optional<qint64> serverId = {});
+
+    // Stores one incoming message unless the cleared-chat filter drops it. True only when a
+    // new row was inserted (a repeated push, or a dropped one, gives false), so callers count
+    // and alert once per message.
+    QCoro::Task<bool> saveOne(Message message);
+    // True when the user cleared this message's history here: its id is in the conversation's
+    // cleared mark, or it is not newer than the newest message the clear covered.
+    [[nodiscard]] bool isCleared(const Message& message) const;
+    // Every watcher of the database reads again.
+    void notifyExternalChange();
+
+    // One history page: stored in one transaction, filtered as saveOne. `lastId` is the
+    // msg_id of the oldest message shown, empty for the newest page. REST errors pass on
+    // (already shown by the REST layer).
+    QCoro::Task<MessagePage> loadPage(
+        QString toContactId, int isGroup, int page, QString lastId = {});
+    QCoro::Task<MessagePage> refreshNewest(QString toContactId, int isGroup);
+
+    // The read report for one sender's messages; quiet, failures only logged.
+    QCoro::Task<> reportRead(QString toContactId, QString fromUser, int isGroup);
+
+    // Recall on the server, then mark the local copy recalled (its content blanked). False
+    // when there is nothing to identify it by or the server refused (logged and shown).
+    // `clientId` finds a local copy that has neither server id nor msg_id.
+    QCoro::Task<bool> undo(QString conversationId, QString msgId,
+        std::optional<qint64> serverId = {}, QString clientId = {});
+    // Delete on the server, then locally. A local message that never reached the server (no
+    // server id, no msg_id) is deleted locally without a server call. A REST error keeps the
+    // row and passes on.
+    QCoro::Task<> deleteMessage(QString conversationId, QString msgId,
+        std::optional<qint64> serverId = {}, QString clientId = {});
+    // A recall made elsewhere: the local copy is marked recalled and its content replaced by
+    // `content` (blanked when none is given).
+    QCoro::Task<> applyUndo(std::optional<QString> content, QString conversationId,
+        QString msgId, std::optional<qint64> serverId = {});
+    // REST errors pass on.
+    QCoro::Task<> forward(QString msgId, QStringList userIds);
+    QCoro::Task<> deleteFor(QString conversationId);
+    // Local messages that mention `me` (exact id), newest first, at most 50.
+    QCoro::Task<QList<Message>> mentioning(QString conversationId, QString me);
+    // Senders (not me) of unread local messages, newest first, at most 20 distinct.
+    QCoro::Task<QStringList> unreadSenders(QString conversationId, QString me);
+
+private:
+    struct Target {
+        std::optional<Message> local;
+        QString id; // server id, else the local client id; empty when unknown
+        QString msgId;
+        bool reachedServer = false;
+    };
+    QCoro::Task<Target> locate(
+        QString conversationId, QString msgId, std::optional<qint64> serverId, QString clientId);
+
+    AppDatabase& m_db;
+    ChatApi& m_api;
+    ClearedChatsStore& m_cleared;
+    MessageDao m_dao;
+};
+
+} // namespace vt

@@ -1,0 +1,345 @@
+#include "domain/chat_repo/conversation_repository.h"
+
+#include "core/net/api_exception.h"
+#include "core/util/clock.h"
+#include "core/util/json.h"
+#include "core/util/log.h"
+#include "core/util/service_container.h"
+#include "data/api/chat_api.h"
+#include "data/db/app_database.h"
+#include "data/db/db_tables.h"
+#include "data/store/cleared_chats_store.h"
+#include "domain/chat/conversation_rules.h"
+
+#include <QSet>
+
+namespace vt {
+
+namespace {
+
+std::optional<Conversation> conversationOn(SqlConnection& c, const QString& id)
+{
+    auto st = c.prepare(
+        "SELECT " + tables::kConversationColumns + " FROM db_conversations WHERE id = ?");
+    st.bind(1, id);
+    if (st.next()) {
+        return Conversation::fromRow(tables::readConversation(st));
+    }
+    return std::nullopt;
+}
+
+std::optional<Contact> contactOn(SqlConnection& c, const QString& id)
+{
+    auto st = c.prepare("SELECT " + tables::kContactColumns + " FROM db_contacts WHERE id = ?");
+    st.bind(1, id);
+    if (st.next()) {
+        return Contact::fromRow(tables::readContact(st));
+    }
+    return std::nullopt;
+}
+
+// Inserts the row unless one with its id exists; answers the stored row.
+Conversation insertMissingOn(SqlConnection& c, const Conversation& conversation, qint64 nowMs)
+{
+    if (auto stored = conversationOn(c, conversation.id())) {
+        return *stored;
+    }
+    tables::insert(c, "db_conversations", conversation.toCompanion(nowMs), "id");
+    return conversation;
+}
+
+QByteArray placeholders(qsizetype n)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < n; ++i) {
+        out += i == 0 ? "?" : ", ?";
+    }
+    return out;
+}
+
+// A new conversation of a contact: empty preview and draft, notifications on.
+Conversation fromContact(const Contact& contact)
+{
+    return Conversation(contact.id(), contact.title(), contact.avatar(), {}, 0,
+        QStringLiteral("text"), contact.isGroup(), 0, 0, 0, 1, contact.role(), 0,
+        contact.isOnline(), {}, {});
+}
+
+} // namespace
+
+ConversationRepository::ConversationRepository(ServiceContainer& container)
+    : ConversationRepository(container.get<AppDatabase>(), container.get<ChatApi>(),
+        container.get<ClearedChatsStore>(), container.get<Clock>())
+{
+}
+
+ConversationRepository::ConversationRepository(AppDatabase& db, ChatApi& api,
+    ClearedChatsStore& cleared, Clock& clock, QObject* parent)
+    : QObject(parent)
+    , m_db(db)
+    , m_api(api)
+    , m_cleared(cleared)
+    , m_clock(clock)
+    , m_conversations(db, &clock)
+    , m_messages(db)
+{
+}
+
+QCoro::Task<std::optional<Conversation>> ConversationRepository::find(QString id)
+{
+    return m_conversations.findConversation(std::move(id));
+}
+
+QCoro::Task<QList<Conversation>> ConversationRepository::all()
+{
+    return m_conversations.allConversations();
+}
+
+std::unique_ptr<Watch<QList<Conversation>>> ConversationRepository::watch(QObject* parent)
+{
+    return m_conversations.watchConversations(parent);
+}
+
+std::unique_ptr<Watch<std::optional<Conversation>>> ConversationRepository::watchOne(
+    const QString& id, QObject* parent)
+{
+    return std::make_unique<Watch<std::optional<Conversation>>>(m_db,
+        maskOf(Table::Conversations), [id](SqlConnection& c) { return conversationOn(c, id); },
+        parent);
+}
+
+QCoro::Task<> ConversationRepository::upsert(Conversation conversation)
+{
+    return m_conversations.upsertConversation(std::move(conversation));
+}
+
+QCoro::Task<> ConversationRepository::patch(QString id, DbConversationsCompanion patch)
+{
+    return m_conversations.patchConversation(std::move(id), std::move(patch));
+}
+
+QCoro::Task<> ConversationRepository::saveDraft(QString id, QString draft)
+{
+    return m_conversations.saveDraft(std::move(id), std::move(draft));
+}
+
+QCoro::Task<> ConversationRepository::renameLocal(QString id, QString name)
+{
+    DbConversationsCompanion p;
+    p.displayName = std::move(name);
+    return patch(std::move(id), std::move(p));
+}
+
+QCoro::Task<> ConversationRepository::setOnline(QString id, qint64 online)
+{
+    DbConversationsCompanion p;
+    p.isOnline = online;
+    return patch(std::move(id), std::move(p));
+}
+
+QCoro::Task<> ConversationRepository::applyServerPatch(QString id, ServerPatch fields)
+{
+    DbConversationsCompanion p;
+    p.displayName = std::move(fields.displayName);
+    p.isNotice = fields.isNotice;
+    p.isTop = fields.isTop;
+    if (p.displayName || p.isNotice || p.isTop) {
+        co_await patch(std::move(id), std::move(p));
+    }
+}
+
+QCoro::Task<> ConversationRepository::clearPreview(QString id)
+{
+    DbConversationsCompanion p;
+    p.lastContent = QString();
+    p.unread = 0;
+    p.isAt = 0;
+    return patch(std::move(id), std::move(p));
+}
+
+QCoro::Task<> ConversationRepository::markReadLocally(QString id)
+{
+    DbConversationsCompanion p;
+    p.unread = 0;
+    co_await patch(id, std::move(p));
+    co_await m_messages.markConversationRead(std::move(id));
+}
+
+QCoro::Task<> ConversationRepository::markUnread(QString id)
+{
+    DbConversationsCompanion p;
+    p.unread = 1;
+    return patch(std::move(id), std::move(p));
+}
+
+QCoro::Task<> ConversationRepository::removeLocal(QString id)
+{
+    return m_conversations.deleteConversation(std::move(id));
+}
+
+QCoro::Task<> ConversationRepository::wipeLocal()
+{
+    co_await m_conversations.clearConversations();
+    co_await m_messages.clearMessages();
+}
+
+QCoro::Task<> ConversationRepository::setTop(QString id, bool isTop, int isGroup)
+{
+    DbConversationsCompanion p;
+    p.isTop = isTop ? 1 : 0;
+    co_await patch(id, std::move(p));
+    try {
+        co_await m_api.setChatTop(std::move(id), isTop, isGroup);
+    } catch (const ApiException& e) {
+        log::warn(u"[会话]", u"置顶同步失败", e.message());
+    }
+}
+
+QCoro::Task<> ConversationRepository::setNotice(QString id, bool isNotice, int isGroup)
+{
+    DbConversationsCompanion p;
+    p.isNotice = isNotice ? 1 : 0;
+    co_await patch(id, std::move(p));
+    try {
+        co_await m_api.isNotice(std::move(id), isNotice, isGroup);
+    } catch (const ApiException& e) {
+        log::warn(u"[会话]", u"免打扰同步失败", e.message());
+    }
+}
+
+QCoro::Task<> ConversationRepository::clearAt(QString id)
+{
+    DbConversationsCompanion p;
+    p.isAt = 0;
+    co_await patch(id, std::move(p));
+    try {
+        co_await m_api.readAtMsg(std::move(id));
+    } catch (const ApiException& e) {
+        log::warn(u"[会话]", u"清 @ 失败", e.message());
+    }
+}
+
+QCoro::Task<> ConversationRepository::remove(QString id, int isGroup)
+{
+    co_await removeLocal(id);
+    try {
+        co_await m_api.delChat(std::move(id), isGroup);
+    } catch (const ApiException& e) {
+        log::warn(u"[会话]", u"删除同步失败", e.message());
+    }
+}
+
+QCoro::Task<QList<Conversation>> ConversationRepository::syncFromServer()
+{
+    // Rows written from this moment on are newer than the list the server is about to send.
+    const qint64 requestedAt = m_clock.nowMs();
+    const QList<QJsonObject> maps = co_await m_api.getContacts();
+    QList<Conversation> list;
+    list.reserve(maps.size());
+    for (const QJsonObject& map : maps) {
+        Conversation conv = Conversation::fromServerJson(map);
+        if (conv.id().isEmpty()) {
+            continue;
+        }
+        if (m_cleared.hidesPreview(conv.id(), conv.lastSendTime())) {
+            conv = conv.copyWith(QString(), 0, std::nullopt, std::nullopt, 0);
+        }
+        list << std::move(conv);
+    }
+
+    const qint64 now = m_clock.nowMs();
+    QList<DbConversationsCompanion> rows;
+    QStringList ids;
+    rows.reserve(list.size());
+    for (const Conversation& conv : std::as_const(list)) {
+        rows << conv.toSyncCompanion(now); // without the draft: local drafts stay
+        ids << conv.id();
+    }
+    auto write = [rows = std::move(rows), ids = std::move(ids), requestedAt](SqlConnection& c) {
+        if (rows.isEmpty()) {
+            log::line(QStringLiteral("[会话] 服务端返回空列表，保留本地缓存（不清空聊天列表）"));
+            return;
+        }
+        c.transaction([&] {
+            QSet<QString> changedHere;
+            auto fresh = c.prepare("SELECT id FROM db_conversations WHERE updated_at >= ?");
+            fresh.bind(1, requestedAt);
+            while (fresh.next()) {
+                changedHere.insert(fresh.text(0));
+            }
+            fresh.reset();
+            for (const auto& row : rows) {
+                if (!changedHere.contains(*row.id)) {
+                    tables::insert(c, "db_conversations", row, "id");
+                }
+            }
+            auto gone = c.prepareOnce("DELETE FROM db_conversations WHERE id NOT IN ("
+                + placeholders(ids.size()) + ") AND updated_at < ?");
+            int i = 1;
+            for (const QString& id : ids) {
+                gone.bind(i++, id);
+            }
+            gone.bind(i, requestedAt);
+            gone.exec();
+        });
+    };
+    co_await m_db.run(std::move(write));
+    co_return list;
+}
+
+QCoro::Task<Conversation> ConversationRepository::ensureFromContact(Contact contact)
+{
+    const Conversation made = fromContact(contact);
+    const qint64 now = m_clock.nowMs();
+    return m_db.run([made, now](SqlConnection& c) { return insertMissingOn(c, made, now); });
+}
+
+QCoro::Task<bool> ConversationRepository::ensureFromContactInfo(QJsonObject map)
+{
+    if (json::asText(map.value(u"id")).isEmpty()) {
+        co_return false;
+    }
+    const Conversation made = Conversation::fromServerJson(map);
+    const qint64 now = m_clock.nowMs();
+    auto ensure = [made, now](SqlConnection& c) { insertMissingOn(c, made, now); };
+    co_await m_db.run(std::move(ensure));
+    co_return true;
+}
+
+QCoro::Task<std::optional<Conversation>> ConversationRepository::applyIncomingMessage(
+    Message message, QString me)
+{
+    const QString id = message.conversationId();
+    if (id.isEmpty() || id == u"system") {
+        co_return std::nullopt;
+    }
+    const qint64 now = m_clock.nowMs();
+    auto apply = [message = std::move(message), me = std::move(me), id, now](
+                     SqlConnection& c) -> std::optional<Conversation> {
+            const std::optional<Conversation> stored = conversationOn(c, id);
+            std::optional<Contact> group;
+            if (!stored && message.isGroup() == 1) {
+                group = contactOn(c, id);
+            }
+            const Conversation result
+                = ConversationRules::applyIncoming(stored, message, me, group).conversation;
+            if (!stored) {
+                tables::insert(c, "db_conversations", result.toCompanion(now), "id");
+                return result;
+            }
+            // Only what the message changes: a name or flag written meanwhile stays.
+            DbConversationsCompanion p;
+            p.lastContent = result.lastContent();
+            p.lastSendTime = result.lastSendTime();
+            p.lastType = result.lastType();
+            p.unread = result.unread();
+            p.isAt = result.isAt();
+            p.updatedAt = now;
+            tables::update(c, "db_conversations", p, "id", SqlValue(id));
+            return result;
+        };
+    std::optional<Conversation> result = co_await m_db.run(std::move(apply));
+    co_return result;
+}
+
+} // namespace vt

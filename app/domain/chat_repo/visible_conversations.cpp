@@ -1,0 +1,56 @@
+#include "domain/chat_repo/visible_conversations.h"
+
+#include "core/util/service_container.h"
+#include "data/store/hidden_conversations_notifier.h"
+#include "domain/chat_repo/conversation_repository.h"
+
+namespace vt {
+
+VisibleConversations::VisibleConversations(ServiceContainer& container)
+    : VisibleConversations(
+        container.get<ConversationRepository>(), container.get<HiddenConversationsNotifier>())
+{
+}
+
+VisibleConversations::VisibleConversations(
+    ConversationRepository& repository, HiddenConversationsNotifier& hidden, QObject* parent)
+    : QObject(parent)
+    , m_hidden(hidden)
+    , m_watch(repository.watch())
+{
+    connect(m_watch.get(), &QueryWatch::resultReady, this, [this] {
+        m_loading = false;
+        m_error.clear();
+        rebuild();
+    });
+    connect(m_watch.get(), &QueryWatch::failed, this, [this](const QString& error) {
+        m_loading = false;
+        m_error = error;
+        Q_EMIT changed();
+    });
+    connect(&m_hidden, &ConversationIdSet::changed, this, [this] {
+        if (m_watch->hasResult()) {
+            rebuild();
+        }
+    });
+    m_watch->start();
+}
+
+VisibleConversations::~VisibleConversations() = default;
+
+void VisibleConversations::rebuild()
+{
+    QList<Conversation> visible;
+    const QList<Conversation>& all = m_watch->result();
+    visible.reserve(all.size());
+    for (const Conversation& c : all) {
+        if (!m_hidden.contains(c.id())) {
+            visible << c;
+        }
+    }
+    m_list = std::move(visible);
+    m_totals = ConversationRules::totals(m_list);
+    Q_EMIT changed();
+}
+
+} // namespace vt

@@ -1,0 +1,206 @@
+#pragma once
+
+// A signed-in engine for repository tests: a real SQLite file in a temporary folder, the REST
+// client against the loopback backend, an open credential store and a manual clock.
+
+#include "core/config/app_config.h"
+#include "core/net/network_access.h"
+#include "core/notify/notice_bus.h"
+#include "core/store/credential_store.h"
+#include "core/store/memory_vault.h"
+#include "core/util/service_container.h"
+#include "data/db/app_database.h"
+#include "loopback_backend.h"
+#include "manual_clock.h"
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QMutex>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <QCoroTask>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include <sqlite3.h>
+
+namespace vt::test {
+
+// Runs a task to its end in a nested event loop; returns its result or rethrows its failure.
+template <typename T>
+T finish(QCoro::Task<T> task)
+{
+    QEventLoop loop;
+    bool done = false;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    std::exception_ptr error;
+    auto runner = [&]() -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await task;
+                result = true;
+            } else {
+                result = co_await task;
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner();
+    if (!done) {
+        loop.exec();
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    if constexpr (!std::is_void_v<T>) {
+        return std::move(*result);
+    }
+}
+
+// Every log line written while it lives (any thread).
+class LogCapture {
+public:
+    LogCapture()
+    {
+        s_self = this;
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        s_self = nullptr;
+    }
+    [[nodiscard]] QStringList lines() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_lines;
+    }
+    [[nodiscard]] bool has(const QString& text) const { return lines().contains(text); }
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_lines.clear();
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+    {
+        if (LogCapture* self = s_self) {
+            QMutexLocker lock(&self->m_mutex);
+            self->m_lines << msg;
+        }
+        if (type == QtFatalMsg || type == QtCriticalMsg) {
+            if (s_self && s_self->m_previous) {
+                s_self->m_previous(type, ctx, msg);
+            }
+        }
+    }
+
+    static inline LogCapture* s_self = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+};
+
+// One engine: container, backend, database file, preferences.
+class RepoEnv {
+public:
+    RepoEnv()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        if (!dir.isValid() || !backend.start()) {
+            qFatal("test environment");
+        }
+        qputenv("VANTORELL_CA_FILE", backend.caFile().toUtf8());
+        CredentialStore::resetForTests();
+        finish(CredentialStore::init(
+            { dir.path() + QStringLiteral("/prefs.ini"), std::make_shared<MemoryVault>() }));
+        finish(CredentialStore::instance().saveAuthToken(QStringLiteral("session-token")));
+        c.override<AppConfig>(std::make_unique<AppConfig>(backend.host(), QString()));
+        c.provide<NetworkAccess>(sharedNetwork());
+        clock = &c.override<Clock>(std::make_unique<ManualClock>(kStart));
+        c.override<AppDatabase>(std::make_unique<AppDatabase>(dir.path()));
+        QObject::connect(&c.get<NoticeBus>(), &NoticeBus::noticePosted, &c,
+            [this](const AppNotice&) { ++notices; });
+    }
+    ~RepoEnv() = default;
+    RepoEnv(const RepoEnv&) = delete;
+    RepoEnv& operator=(const RepoEnv&) = delete;
+
+    [[nodiscard]] QString dbPath() const
+    {
+        return dir.path() + u'/' + QString::fromLatin1(AppDatabase::fileName);
+    }
+    // Notices are delivered from the event loop after the failing call returned.
+    static void flush() { QCoreApplication::processEvents(); }
+
+    // One network stack for the whole run: a QNetworkAccessManager destroyed after its
+    // replies crashed inside Qt 6.4 when each test made its own.
+    static NetworkAccess* sharedNetwork()
+    {
+        static NetworkAccess* network = new NetworkAccess();
+        return network;
+    }
+
+    static constexpr qint64 kStart = 1'700'000'000'000LL;
+    QTemporaryDir dir;
+    LogCapture log;
+    LoopbackBackend backend;
+    ServiceContainer c;
+    ManualClock* clock = nullptr;
+    int notices = 0;
+};
+
+// {"code":0,"msg":"ok","data":[...]}
+inline ScriptedReply listReply(const QJsonArray& rows)
+{
+    return ScriptedReply::envelope(0, rows);
+}
+
+// Direct reads of the database file, beside the app's connection.
+class Sql {
+public:
+    explicit Sql(const QString& path)
+    {
+        if (sqlite3_open(path.toUtf8().constData(), &m_db) != SQLITE_OK) {
+            qFatal("cannot open %s", qPrintable(path));
+        }
+    }
+    ~Sql() { sqlite3_close(m_db); }
+    Sql(const Sql&) = delete;
+    Sql& operator=(const Sql&) = delete;
+
+    // The first column of every row, as text ("<null>" for NULL).
+    QStringList column(const QString& sql)
+    {
+        QStringList out;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+            qWarning("%s", sqlite3_errmsg(m_db));
+            return out;
+        }
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            out << (text ? QString::fromUtf8(text) : QStringLiteral("<null>"));
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+    QString one(const QString& sql)
+    {
+        const QStringList all = column(sql);
+        return all.isEmpty() ? QString() : all.first();
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+} // namespace vt::test
