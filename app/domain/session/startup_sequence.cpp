@@ -66,7 +66,12 @@ QList<StartupSequence::Step> StartupSequence::mainWindowSteps()
              c.get<SavedAccountsStore>().reload();
          }) },
         { QStringLiteral("tunoraAudio"), [this] { return initTunoraAudio(); } },
-        { QStringLiteral("sessionGuard"), now([&c] { c.get<SessionGuardFeed>(); }) },
+        { QStringLiteral("sessionGuard"), now([&c] {
+             // The router follows the guard from here: the splash page until the session is
+             // ready.
+             c.get<AppRouter>();
+             c.get<SessionGuardFeed>();
+         }) },
         { QStringLiteral("sessionBootstrap"),
             [&c] { return c.get<SessionService>().bootstrap(); } },
         { QStringLiteral("chatSync"), now([&c] { c.get<StartupHooks>().startChatSync(); }) },

@@ -1,11 +1,15 @@
 import QtQuick
-import Vantorell.Splash
+import Vantorell.Shell
 
-// The root of the main window. Routing, guards and the host layers grow here.
+// The root of the main window: every routed page inside the desktop shell. The router shows
+// the splash page until the session is ready, then the sign-in page or the home shell.
+// The host layers that stay above any page (notifications, call and group-call overlays)
+// go between the shell and the pages as their features land.
 Item {
     id: root
 
-    SplashPage {
+    RootApp {
+        objectName: "rootApp"
         anchors.fill: parent
     }
 }

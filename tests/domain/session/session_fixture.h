@@ -115,22 +115,6 @@ struct SessionFixture {
         QStandardPaths::setTestModeEnabled(true);
         qputenv("VANTORELL_CA_FILE", backend.caFile().toUtf8());
         restart();
-        // The server's "init" goes out once the client listens on the new channel: a frame
-        // that arrives together with the handshake answer is not read by the client yet.
-        backend.sendInitOnConnect = false;
-        WsClient& client = container->get<WsClient>();
-        QObject::connect(
-            &client, &WsClient::statusChanged, container.get(), [this](WsStatus status) {
-                const int connection
-                    = backend.connections().value(backend.connections().size() - 1);
-                if (status != WsStatus::connected || connection == 0) {
-                    return;
-                }
-                backend.push(
-                    QJsonObject { { QStringLiteral("type"), QStringLiteral("init") },
-                        { QStringLiteral("client_id"), LoopbackBackend::clientIdFor(connection) } },
-                    connection);
-            });
     }
     ~SessionFixture()
     {
@@ -152,6 +136,27 @@ struct SessionFixture {
             std::make_unique<RecordingSessionHooks>());
         startupHooks = &container->override<StartupHooks, RecordingStartupHooks>(
             std::make_unique<RecordingStartupHooks>());
+        sendInitWhenListening();
+    }
+
+    // The server's "init" goes out once the client listens on the new channel: a frame that
+    // arrives together with the handshake answer is not read by the client yet.
+    void sendInitWhenListening()
+    {
+        backend.sendInitOnConnect = false;
+        WsClient& client = container->get<WsClient>();
+        QObject::connect(
+            &client, &WsClient::statusChanged, container.get(), [this](WsStatus status) {
+                const int connection
+                    = backend.connections().value(backend.connections().size() - 1);
+                if (status != WsStatus::connected || connection == 0) {
+                    return;
+                }
+                backend.push(
+                    QJsonObject { { QStringLiteral("type"), QStringLiteral("init") },
+                        { QStringLiteral("client_id"), LoopbackBackend::clientIdFor(connection) } },
+                    connection);
+            });
     }
 
     [[nodiscard]] CredentialStore& prefs() const { return CredentialStore::instance(); }

@@ -641,6 +641,7 @@ private Q_SLOTS:
         seedLocalData(f);
         f.bootstrapConnected();
         const int before = m_backend.connections().value(0);
+        QTRY_COMPARE(f.framesOfType(u"bindUid"_qs).size(), 1); // the first user's binding
         m_backend.clearFrames();
         LogCapture log;
 

@@ -1,0 +1,286 @@
+#include "session_fixture.h"
+
+#include "../../core/net/log_capture.h"
+#include "core/i18n/app_i18n.h"
+#include "core/router/app_router.h"
+#include "core/ui/desktop_flags.h"
+#include "domain/session/session_change_rule.h"
+#include "domain/session/startup_sequence.h"
+
+#include <QtTest>
+
+#include <QCoroSignal>
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+// Start-up hooks whose music store waits until the test opens the gate, and whose
+// orientation lock may never answer.
+class GatedStartupHooks : public RecordingStartupHooks {
+    Q_OBJECT
+public:
+    bool holdOrientation = false;
+    bool holdTunoraStore = false;
+
+    QCoro::Task<> lockPortraitOrientation() override
+    {
+        calls << QStringLiteral("lockPortraitOrientation");
+        if (holdOrientation) {
+            co_await qCoro(this, &GatedStartupHooks::released);
+        }
+    }
+    QCoro::Task<> initTunoraStore() override
+    {
+        calls << QStringLiteral("initTunoraStore");
+        if (holdTunoraStore) {
+            co_await qCoro(this, &GatedStartupHooks::released);
+        }
+    }
+
+Q_SIGNALS:
+    void released();
+};
+
+// Every start and end of a step, in order.
+struct StepTrace {
+    QStringList events;
+    explicit StepTrace(StartupSequence& sequence)
+    {
+        QObject::connect(&sequence, &StartupSequence::stepStarted, &sequence,
+            [this](const QString& name) { events << u"start:"_qs + name; });
+        QObject::connect(&sequence, &StartupSequence::stepFinished, &sequence,
+            [this](const QString& name) { events << u"end:"_qs + name; });
+    }
+};
+
+QStringList startedAndFinished(const QStringList& names)
+{
+    QStringList out;
+    for (const QString& name : names) {
+        out << u"start:"_qs + name << u"end:"_qs + name;
+    }
+    return out;
+}
+
+struct Running {
+    bool done = false;
+    bool mainWindow = false;
+};
+
+std::shared_ptr<Running> startRun(StartupSequence& sequence)
+{
+    auto state = std::make_shared<Running>();
+    [](StartupSequence& s, std::shared_ptr<Running> r) -> QCoro::Task<> {
+        r->mainWindow = co_await s.run();
+        r->done = true;
+    }(sequence, state);
+    return state;
+}
+
+} // namespace
+
+class TestStartupSequence : public QObject {
+    Q_OBJECT
+private:
+    LoopbackBackend m_backend;
+
+    GatedStartupHooks& gatedHooks(SessionFixture& f)
+    {
+        auto& hooks = f.container->override<StartupHooks, GatedStartupHooks>(
+            std::make_unique<GatedStartupHooks>());
+        f.startupHooks = &hooks;
+        return hooks;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_backend.start());
+        m_backend.setReply(u"/common/pub/getSystemInfo"_qs, ScriptedReply::envelope(0));
+    }
+
+    void init()
+    {
+        m_backend.dropAllConnections();
+        m_backend.clearFrames();
+        QTRY_VERIFY(m_backend.connections().isEmpty());
+    }
+
+    // Each step starts only once the one before it has finished, in the fixed order.
+    void stepsRunInOrder()
+    {
+        SessionFixture f(m_backend);
+        auto& hooks = gatedHooks(f);
+        hooks.holdTunoraStore = true;
+        StartupSequence sequence(*f.container, { u"main"_qs });
+        StepTrace trace(sequence);
+        // What the steps before have done, seen when a later step starts.
+        bool languageBeforeStores = false;
+        bool readyBeforeChatSync = false;
+        connect(&sequence, &StartupSequence::stepStarted, this, [&](const QString& name) {
+            if (name == u"reloadStores"_qs) {
+                languageBeforeStores = f.container->get<AppI18n>().isLoaded();
+            } else if (name == u"chatSync"_qs) {
+                readyBeforeChatSync = f.session().ready();
+            }
+        });
+
+        const auto running = startRun(sequence);
+        QTRY_VERIFY(trace.events.contains(u"start:tunoraStore"_qs));
+        QTest::qWait(30);
+        QCOMPARE(trace.events.constLast(), u"start:tunoraStore"_qs);
+        QVERIFY(!running->done);
+
+        Q_EMIT hooks.released();
+        QTRY_VERIFY(running->done);
+        QVERIFY(running->mainWindow);
+        const QStringList names = StartupSequence::stepNames();
+        QCOMPARE(names,
+            (QStringList { u"childWindow"_qs, u"orientation"_qs, u"selfCheck"_qs,
+                u"credentialStore"_qs, u"tunoraStore"_qs, u"language"_qs, u"reloadStores"_qs,
+                u"tunoraAudio"_qs, u"sessionGuard"_qs, u"sessionBootstrap"_qs, u"chatSync"_qs,
+                u"sessionChanges"_qs, u"callSync"_qs, u"groupCallSync"_qs, u"noticeHandler"_qs,
+                u"mediaNotificationTaps"_qs, u"startLine"_qs }));
+        QCOMPARE(trace.events, startedAndFinished(names));
+        QVERIFY(languageBeforeStores);
+        QVERIFY(readyBeforeChatSync);
+        QCOMPARE(hooks.calls,
+            (QStringList { u"runChildWindow:main"_qs, u"lockPortraitOrientation"_qs,
+                u"initTunoraStore"_qs, u"startChatSync"_qs, u"chatLoggedOut"_qs,
+                u"resetGroupCalls"_qs, u"startCallSync"_qs, u"startGroupCallSync"_qs,
+                u"startNoticeHandler"_qs }));
+    }
+
+    void childWindowRunsNothingElse()
+    {
+        SessionFixture f(m_backend);
+        f.startupHooks->childWindow = true;
+        StartupSequence sequence(*f.container, { u"{\"kind\":\"web\"}"_qs });
+        StepTrace trace(sequence);
+        QVERIFY(!QCoro::waitFor(sequence.run()));
+        QCOMPARE(trace.events, startedAndFinished({ u"childWindow"_qs }));
+        QCOMPARE(f.startupHooks->calls.size(), 1);
+        QVERIFY(!f.container->has<SessionService>());
+        QVERIFY(!f.container->has<WsService>());
+    }
+
+    void orientationGivesUpAfterTwoSeconds()
+    {
+        SessionFixture f(m_backend);
+        auto& hooks = gatedHooks(f);
+        hooks.holdOrientation = true;
+        StartupSequence sequence(*f.container, {});
+        StepTrace trace(sequence);
+        LogCapture log;
+        const auto running = startRun(sequence);
+        QTRY_VERIFY(trace.events.contains(u"start:orientation"_qs));
+        f.clock->advance(1999);
+        QTest::qWait(20);
+        QCOMPARE(trace.events.constLast(), u"start:orientation"_qs);
+        f.clock->advance(1);
+        QTRY_VERIFY(running->done);
+        QCOMPARE(log.count(u"[启动] 没有界面可锁方向，先继续"_qs), 1);
+        QVERIFY(running->mainWindow);
+    }
+
+    void startLineNamesBothAddresses()
+    {
+        SessionFixture f(m_backend);
+        LogCapture log;
+        StartupSequence sequence(*f.container, {});
+        QVERIFY(QCoro::waitFor(sequence.run()));
+        QCOMPARE(log.count(u"[启动] https://"_qs + m_backend.host() + u" / wss://"_qs
+                     + m_backend.host() + u"/wss"_qs),
+            1);
+    }
+
+    void sessionChangeRule_data()
+    {
+        QTest::addColumn<bool>("hasPrevious");
+        QTest::addColumn<QString>("previousUser");
+        QTest::addColumn<bool>("previousSignedIn");
+        QTest::addColumn<QString>("nextUser");
+        QTest::addColumn<bool>("nextSignedIn");
+        QTest::addColumn<bool>("signOutSteps");
+        QTest::addColumn<bool>("catchUp");
+        QTest::newRow("start, no session")
+            << false << QString() << false << QString() << false << true << false;
+        QTest::newRow("start, restored session")
+            << false << QString() << false << u"u1"_qs << true << false << true;
+        // Written so: any new signed-in user counts as a change of user.
+        QTest::newRow("sign-in") << true << QString() << false << u"u1"_qs << true << true << true;
+        QTest::newRow("sign-out") << true << u"u1"_qs << true << QString() << false << true
+                                  << false;
+        QTest::newRow("switch account")
+            << true << u"u1"_qs << true << u"u2"_qs << true << true << true;
+        QTest::newRow("same user, new configuration")
+            << true << u"u1"_qs << true << u"u1"_qs << true << false << false;
+        QTest::newRow("still signed out")
+            << true << QString() << false << QString() << false << false << false;
+        QTest::newRow("user without token stays out")
+            << true << QString() << false << u"u1"_qs << false << false << false;
+    }
+
+    void sessionChangeRule()
+    {
+        QFETCH(bool, hasPrevious);
+        QFETCH(QString, previousUser);
+        QFETCH(bool, previousSignedIn);
+        QFETCH(QString, nextUser);
+        QFETCH(bool, nextSignedIn);
+        QFETCH(bool, signOutSteps);
+        QFETCH(bool, catchUp);
+        std::optional<SessionChangeRule::Snapshot> previous;
+        if (hasPrevious) {
+            previous = SessionChangeRule::Snapshot { previousUser, previousSignedIn };
+        }
+        const auto decision = SessionChangeRule::decide(previous, { nextUser, nextSignedIn });
+        QCOMPARE(decision.signOutSteps, signOutSteps);
+        QCOMPARE(decision.catchUp, catchUp);
+    }
+
+    // The rule on the real session store: sign-in, configuration, switch, sign-out.
+    void sessionChangesReachTheHooks()
+    {
+        SessionFixture f(m_backend);
+        f.signIn(u"u1"_qs, u"tok-1"_qs);
+        auto& hooks = *f.startupHooks;
+        f.container->get<SessionChangeRule>();
+        QCOMPARE(hooks.calls, QStringList { u"chatCatchUp"_qs });
+
+        f.session().applyConfig(GlobalConfig {});
+        f.session().markReady();
+        QCOMPARE(hooks.calls.size(), 1);
+
+        f.session().applyLogin(user(u"u2"_qs), u"tok-2"_qs);
+        QCOMPARE(hooks.calls.mid(1),
+            (QStringList { u"chatLoggedOut"_qs, u"resetGroupCalls"_qs, u"chatCatchUp"_qs }));
+
+        f.session().clearSession();
+        QCOMPARE(hooks.calls.mid(4), (QStringList { u"chatLoggedOut"_qs, u"resetGroupCalls"_qs }));
+    }
+
+    void mediaTapOpensThePlayerOnce()
+    {
+        SessionFixture f(m_backend);
+        f.container->get<DesktopFlags>().setFeatures(false);
+        f.signIn(u"u1"_qs, u"tok-1"_qs);
+        StartupSequence sequence(*f.container, {});
+        QVERIFY(QCoro::waitFor(sequence.run()));
+        auto& router = f.container->get<AppRouter>();
+        QCOMPARE(router.path(), u"/"_qs);
+
+        Q_EMIT f.startupHooks->mediaNotificationTapped(false);
+        QCOMPARE(router.depth(), 1);
+        Q_EMIT f.startupHooks->mediaNotificationTapped(true);
+        QCOMPARE(router.path(), u"/tunora/player"_qs);
+        QCOMPARE(router.depth(), 2);
+        Q_EMIT f.startupHooks->mediaNotificationTapped(true);
+        QCOMPARE(router.depth(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartupSequence)
+#include "test_startup_sequence.moc"
