@@ -66,8 +66,7 @@ QString ChatBackgroundRepository::fileStemOf(const QString& conversationId)
             .left(40));
 }
 
-ChatBackgroundRepository::Choice ChatBackgroundRepository::load(
-    const QString& conversationId) const
+ChatBackgroundRepository::Choice ChatBackgroundRepository::load(const QString& conversationId) const
 {
     return m_store.chatBackground(conversationId);
 }

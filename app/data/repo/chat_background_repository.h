@@ -25,8 +25,8 @@ public:
 
     explicit ChatBackgroundRepository(ServiceContainer& container);
     // `documentsDir` empty: the user's documents folder.
-    ChatBackgroundRepository(CredentialStore& store, MediaPicker& picker,
-        QString documentsDir = {}, QObject* parent = nullptr);
+    ChatBackgroundRepository(CredentialStore& store, MediaPicker& picker, QString documentsDir = {},
+        QObject* parent = nullptr);
 
     [[nodiscard]] int version() const { return m_version; }
     [[nodiscard]] QString folder() const;

@@ -181,8 +181,7 @@ QCoro::Task<ContactRepository::ForwardCandidates> ContactRepository::forwardCand
     } catch (const ApiException& e) {
         log::warn(u"[通讯录]", u"群聊列表取不到，转发候选里少几个群", e.message());
     } catch (const std::exception& e) {
-        log::warn(u"[通讯录]", u"群聊列表取不到，转发候选里少几个群",
-            QString::fromUtf8(e.what()));
+        log::warn(u"[通讯录]", u"群聊列表取不到，转发候选里少几个群", QString::fromUtf8(e.what()));
     }
     co_return out;
 }
@@ -198,7 +197,8 @@ QCoro::Task<int> ContactRepository::pendingApplyCount()
     }
     int pending = 0;
     for (const QJsonObject& row : std::as_const(page.rows)) {
-        if (!requestIdOf(row).isEmpty() && json::asInt(row.value(u"status"), -1) == kPendingStatus) {
+        if (!requestIdOf(row).isEmpty()
+            && json::asInt(row.value(u"status"), -1) == kPendingStatus) {
             ++pending;
         }
     }

@@ -47,9 +47,8 @@ int clampRecordPage(int page, qint64 total)
     if (page < 1) {
         return 1;
     }
-    const qint64 pages = total > 0 ? (total + MessageRecordPage::kPageSize - 1)
-            / MessageRecordPage::kPageSize
-                                   : 1;
+    const qint64 pages
+        = total > 0 ? (total + MessageRecordPage::kPageSize - 1) / MessageRecordPage::kPageSize : 1;
     return page <= pages ? page : static_cast<int>(pages);
 }
 

@@ -25,8 +25,8 @@ QString orNull(const QString& text)
 } // namespace
 
 MessageRepository::MessageRepository(ServiceContainer& container)
-    : MessageRepository(container.get<AppDatabase>(), container.get<ChatApi>(),
-        container.get<ClearedChatsStore>())
+    : MessageRepository(
+        container.get<AppDatabase>(), container.get<ChatApi>(), container.get<ClearedChatsStore>())
 {
 }
 
@@ -217,8 +217,8 @@ QCoro::Task<> MessageRepository::deleteMessage(
     }
 }
 
-QCoro::Task<> MessageRepository::applyUndo(std::optional<QString> content,
-    QString conversationId, QString msgId, std::optional<qint64> serverId)
+QCoro::Task<> MessageRepository::applyUndo(std::optional<QString> content, QString conversationId,
+    QString msgId, std::optional<qint64> serverId)
 {
     const std::optional<Message> local = co_await find(conversationId, msgId, serverId);
     if (!local || !local->localId()) {

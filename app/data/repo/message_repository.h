@@ -35,8 +35,8 @@ public:
     static constexpr int kPageSize = 20;
 
     explicit MessageRepository(ServiceContainer& container);
-    MessageRepository(AppDatabase& db, ChatApi& api, ClearedChatsStore& cleared,
-        QObject* parent = nullptr);
+    MessageRepository(
+        AppDatabase& db, ChatApi& api, ClearedChatsStore& cleared, QObject* parent = nullptr);
 
     // The newest `limit` messages of the conversation, oldest first, after every change of
     // the message table (not started).
@@ -81,8 +81,8 @@ public:
         std::optional<qint64> serverId = {}, QString clientId = {});
     // A recall made elsewhere: the local copy is marked recalled and its content replaced by
     // `content` (blanked when none is given).
-    QCoro::Task<> applyUndo(std::optional<QString> content, QString conversationId,
-        QString msgId, std::optional<qint64> serverId = {});
+    QCoro::Task<> applyUndo(std::optional<QString> content, QString conversationId, QString msgId,
+        std::optional<qint64> serverId = {});
     // REST errors pass on.
     QCoro::Task<> forward(QString msgId, QStringList userIds);
     QCoro::Task<> deleteFor(QString conversationId);

@@ -73,8 +73,8 @@ ConversationRepository::ConversationRepository(ServiceContainer& container)
 {
 }
 
-ConversationRepository::ConversationRepository(AppDatabase& db, ChatApi& api,
-    ClearedChatsStore& cleared, Clock& clock, QObject* parent)
+ConversationRepository::ConversationRepository(
+    AppDatabase& db, ChatApi& api, ClearedChatsStore& cleared, Clock& clock, QObject* parent)
     : QObject(parent)
     , m_db(db)
     , m_api(api)
@@ -103,9 +103,9 @@ std::unique_ptr<Watch<QList<Conversation>>> ConversationRepository::watch(QObjec
 std::unique_ptr<Watch<std::optional<Conversation>>> ConversationRepository::watchOne(
     const QString& id, QObject* parent)
 {
-    return std::make_unique<Watch<std::optional<Conversation>>>(m_db,
-        maskOf(Table::Conversations), [id](SqlConnection& c) { return conversationOn(c, id); },
-        parent);
+    return std::make_unique<Watch<std::optional<Conversation>>>(
+        m_db, maskOf(Table::Conversations),
+        [id](SqlConnection& c) { return conversationOn(c, id); }, parent);
 }
 
 QCoro::Task<> ConversationRepository::upsert(Conversation conversation)
@@ -316,28 +316,28 @@ QCoro::Task<std::optional<Conversation>> ConversationRepository::applyIncomingMe
     const qint64 now = m_clock.nowMs();
     auto apply = [message = std::move(message), me = std::move(me), id, now](
                      SqlConnection& c) -> std::optional<Conversation> {
-            const std::optional<Conversation> stored = conversationOn(c, id);
-            std::optional<Contact> group;
-            if (!stored && message.isGroup() == 1) {
-                group = contactOn(c, id);
-            }
-            const Conversation result
-                = ConversationRules::applyIncoming(stored, message, me, group).conversation;
-            if (!stored) {
-                tables::insert(c, "db_conversations", result.toCompanion(now), "id");
-                return result;
-            }
-            // Only what the message changes: a name or flag written meanwhile stays.
-            DbConversationsCompanion p;
-            p.lastContent = result.lastContent();
-            p.lastSendTime = result.lastSendTime();
-            p.lastType = result.lastType();
-            p.unread = result.unread();
-            p.isAt = result.isAt();
-            p.updatedAt = now;
-            tables::update(c, "db_conversations", p, "id", SqlValue(id));
+        const std::optional<Conversation> stored = conversationOn(c, id);
+        std::optional<Contact> group;
+        if (!stored && message.isGroup() == 1) {
+            group = contactOn(c, id);
+        }
+        const Conversation result
+            = ConversationRules::applyIncoming(stored, message, me, group).conversation;
+        if (!stored) {
+            tables::insert(c, "db_conversations", result.toCompanion(now), "id");
             return result;
-        };
+        }
+        // Only what the message changes: a name or flag written meanwhile stays.
+        DbConversationsCompanion p;
+        p.lastContent = result.lastContent();
+        p.lastSendTime = result.lastSendTime();
+        p.lastType = result.lastType();
+        p.unread = result.unread();
+        p.isAt = result.isAt();
+        p.updatedAt = now;
+        tables::update(c, "db_conversations", p, "id", SqlValue(id));
+        return result;
+    };
     std::optional<Conversation> result = co_await m_db.run(std::move(apply));
     co_return result;
 }

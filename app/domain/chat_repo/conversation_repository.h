@@ -38,8 +38,8 @@ public:
     };
 
     explicit ConversationRepository(ServiceContainer& container);
-    ConversationRepository(AppDatabase& db, ChatApi& api, ClearedChatsStore& cleared,
-        Clock& clock, QObject* parent = nullptr);
+    ConversationRepository(AppDatabase& db, ChatApi& api, ClearedChatsStore& cleared, Clock& clock,
+        QObject* parent = nullptr);
 
     QCoro::Task<std::optional<Conversation>> find(QString id);
     // Pinned first, then newest last message first.

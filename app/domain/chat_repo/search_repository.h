@@ -22,8 +22,8 @@ class SearchRepository : public QObject {
     Q_OBJECT
 public:
     explicit SearchRepository(ServiceContainer& container);
-    SearchRepository(ChatApi& api, ConversationRepository& conversations,
-        QObject* parent = nullptr);
+    SearchRepository(
+        ChatApi& api, ConversationRepository& conversations, QObject* parent = nullptr);
 
     // One page of ten matches (keywords trimmed), ordered by time, with the server's total.
     // REST errors pass on (already shown).

@@ -24,8 +24,8 @@ class VisibleConversations : public QObject {
     Q_PROPERTY(int unread READ unread NOTIFY changed)
 public:
     explicit VisibleConversations(ServiceContainer& container);
-    VisibleConversations(ConversationRepository& repository,
-        HiddenConversationsNotifier& hidden, QObject* parent = nullptr);
+    VisibleConversations(ConversationRepository& repository, HiddenConversationsNotifier& hidden,
+        QObject* parent = nullptr);
     ~VisibleConversations() override;
 
     [[nodiscard]] const QList<Conversation>& conversations() const { return m_list; }

@@ -15,9 +15,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("record");
 
         QTest::newRow("zero") << qint64(0) << QStringLiteral("00:00:00") << QStringLiteral("00:00");
-        QTest::newRow("59 s") << qint64(59) << QStringLiteral("00:00:59") << QStringLiteral("00:59");
-        QTest::newRow("one minute") << qint64(60) << QStringLiteral("00:01:00")
-                                    << QStringLiteral("01:00");
+        QTest::newRow("59 s") << qint64(59) << QStringLiteral("00:00:59")
+                              << QStringLiteral("00:59");
+        QTest::newRow("one minute")
+            << qint64(60) << QStringLiteral("00:01:00") << QStringLiteral("01:00");
         QTest::newRow("just under an hour")
             << qint64(3599) << QStringLiteral("00:59:59") << QStringLiteral("59:59");
         QTest::newRow("one hour") << qint64(3600) << QStringLiteral("01:00:00")

@@ -31,8 +31,7 @@
 namespace vt::test {
 
 // Runs a task to its end in a nested event loop; returns its result or rethrows its failure.
-template <typename T>
-T finish(QCoro::Task<T> task)
+template <typename T> T finish(QCoro::Task<T> task)
 {
     QEventLoop loop;
     bool done = false;

@@ -1,6 +1,6 @@
 #include "core/media/media_error.h"
-#include "core/net/api_exception.h"
 #include "core/media/media_picker.h"
+#include "core/net/api_exception.h"
 #include "core/util/json.h"
 #include "data/db/contact_dao.h"
 #include "data/db/conversation_dao.h"
@@ -47,8 +47,8 @@ Message incoming(const QString& conv, qint64 id, const QString& msgId, qint64 se
 // A message of this device that the server never confirmed.
 Message localOnly(const QString& conv, const QString& clientId, const QString& status)
 {
-    return Message(std::nullopt, std::nullopt, std::nullopt, clientId, conv, s("me"), {}, {},
-        conv, {}, s("text"), s("draft text"), RepoEnv::kStart, {}, {}, 0, 1, 0, 0, status, {});
+    return Message(std::nullopt, std::nullopt, std::nullopt, clientId, conv, s("me"), {}, {}, conv,
+        {}, s("text"), s("draft text"), RepoEnv::kStart, {}, {}, 0, 1, 0, 0, status, {});
 }
 
 // Gives the files the test names, as if the user chose them in the dialog.
@@ -98,8 +98,8 @@ class TestDataRepo : public QObject {
     int messageCount(const QString& conv)
     {
         Sql sql(env().dbPath());
-        return sql.one(s("SELECT count(*) FROM db_messages WHERE conversation_id = '") + conv
-                   + s("'"))
+        return sql
+            .one(s("SELECT count(*) FROM db_messages WHERE conversation_id = '") + conv + s("'"))
             .toInt();
     }
     qint64 store(const Message& m)
@@ -242,9 +242,8 @@ private Q_SLOTS:
         QFETCH(bool, withServerIds);
         QFETCH(QJsonObject, body);
 
-        const qint64 local = withServerIds
-            ? store(incoming(s("u2"), 41, s("m41"), RepoEnv::kStart))
-            : store(localOnly(s("u2"), s("c-1"), s("sent")));
+        const qint64 local = withServerIds ? store(incoming(s("u2"), 41, s("m41"), RepoEnv::kStart))
+                                           : store(localOnly(s("u2"), s("c-1"), s("sent")));
         const bool ok = withServerIds ? finish(messages().undo(s("u2"), s("m41")))
                                       : finish(messages().undo(s("u2"), {}, {}, s("c-1")));
         QVERIFY(ok);
@@ -304,7 +303,8 @@ private Q_SLOTS:
         QCOMPARE(messageCount(s("u2")), 0);
         const auto sent = env().backend.requestsTo(s("/enterprise/im/delMessage"));
         QCOMPARE(sent.size(), 2);
-        QCOMPARE(sent.last().json(), (QJsonObject { { s("id"), s("41") }, { s("msg_id"), s("m41") } }));
+        QCOMPARE(
+            sent.last().json(), (QJsonObject { { s("id"), s("41") }, { s("msg_id"), s("m41") } }));
         Q_UNUSED(local);
     }
 
@@ -390,8 +390,8 @@ private Q_SLOTS:
 
         // An empty friend list keeps the book; a failing one still lets groups sync.
         env().backend.queueReply(s("/enterprise/im/getFriendList"), listReply({}));
-        env().backend.queueReply(s("/enterprise/im/getGroupList"),
-            ScriptedReply::envelope(500, {}, s("群列表坏了")));
+        env().backend.queueReply(
+            s("/enterprise/im/getGroupList"), ScriptedReply::envelope(500, {}, s("群列表坏了")));
         finish(contacts().syncFromServer());
         QVERIFY(env().log.has(s("[通讯录] 服务端返回空列表，保留本地缓存（不清空通讯录）")));
         QVERIFY(env().log.has(s("[通讯录] 群聊列表同步失败：群列表坏了")));
@@ -427,8 +427,8 @@ private Q_SLOTS:
         finish(contacts().setOnline(s("group-3"), 1));
         finish(contacts().rename(s("missing"), s("x"))); // no row, no change
         Sql sql(env().dbPath());
-        QCOMPARE(sql.one(s("SELECT display_name || '/' || is_online FROM db_contacts")),
-            s("Renamed/1"));
+        QCOMPARE(
+            sql.one(s("SELECT display_name || '/' || is_online FROM db_contacts")), s("Renamed/1"));
         QCOMPARE(sql.one(s("SELECT count(*) FROM db_contacts")), s("1"));
         finish(contacts().remove(s("group-3")));
         QCOMPARE(sql.one(s("SELECT count(*) FROM db_contacts")), s("0"));
@@ -437,7 +437,8 @@ private Q_SLOTS:
     // Friend operations are server first; the local rows change only after the answer.
     void contacts_friendOperations()
     {
-        finish(contacts().upsertFromServer({ { s("id"), s("7") }, { s("displayName"), s("Old") } }));
+        finish(
+            contacts().upsertFromServer({ { s("id"), s("7") }, { s("displayName"), s("Old") } }));
         finish(env().c.get<ConversationDao>().upsertConversation(
             Conversation::fromServerJson({ { s("id"), s("7") }, { s("displayName"), s("Old") } })));
 
@@ -453,7 +454,8 @@ private Q_SLOTS:
             ScriptedReply::json({ { s("code"), 0 }, { s("msg"), s("改好了") } }));
         QCOMPARE(finish(contacts().setFriendNickname(s("Alice"), s("7"), {}, s("7"))), s("改好了"));
         QCOMPARE(sql.one(s("SELECT display_name FROM db_contacts WHERE id = '7'")), s("Alice"));
-        QCOMPARE(sql.one(s("SELECT display_name FROM db_conversations WHERE id = '7'")), s("Alice"));
+        QCOMPARE(
+            sql.one(s("SELECT display_name FROM db_conversations WHERE id = '7'")), s("Alice"));
         QCOMPARE(env().backend.requestsTo(s("/enterprise/friend/setNickname")).first().json(),
             (QJsonObject { { s("friend_id"), 7 }, { s("nickname"), s("") } }));
 
@@ -472,8 +474,8 @@ private Q_SLOTS:
 
     void contacts_forwardAndPending()
     {
-        env().backend.setReply(s("/enterprise/im/getFriendList"),
-            listReply({ QJsonObject { { s("id"), s("u1") } } }));
+        env().backend.setReply(
+            s("/enterprise/im/getFriendList"), listReply({ QJsonObject { { s("id"), s("u1") } } }));
         env().backend.setReply(
             s("/enterprise/im/getGroupList"), ScriptedReply::envelope(500, {}, s("x")));
         const auto candidates = finish(contacts().forwardCandidates());
@@ -539,16 +541,16 @@ private Q_SLOTS:
         auto chooser = std::make_unique<ScriptedChooser>();
         ScriptedChooser& pick = *chooser;
         env().c.override<FileChooser>(std::move(chooser));
-        ChatBackgroundRepository bg(CredentialStore::instance(),
-            env().c.get<MediaPicker>(), env().dir.path() + s("/docs"));
+        ChatBackgroundRepository bg(
+            CredentialStore::instance(), env().c.get<MediaPicker>(), env().dir.path() + s("/docs"));
         const QString id = s("group/a. b");
 
         // An older picture of this conversation with another extension is replaced.
         const QString stem = ChatBackgroundRepository::fileStemOf(id);
         const QString old = writeFile(bg.folder() + u'/' + stem + s(".gif"), "OLD");
-        const QString other
-            = writeFile(bg.folder() + u'/' + ChatBackgroundRepository::fileStemOf(s("group_a__b"))
-                + s(".png"), "OTHER");
+        const QString other = writeFile(
+            bg.folder() + u'/' + ChatBackgroundRepository::fileStemOf(s("group_a__b")) + s(".png"),
+            "OTHER");
 
         pick.next = { QUrl::fromLocalFile(
             writeFile(env().dir.path() + s("/pick/") + fileName, "PIXELS")) };
@@ -574,8 +576,8 @@ private Q_SLOTS:
         auto chooser = std::make_unique<ScriptedChooser>();
         ScriptedChooser& pick = *chooser;
         env().c.override<FileChooser>(std::move(chooser));
-        ChatBackgroundRepository bg(CredentialStore::instance(),
-            env().c.get<MediaPicker>(), env().dir.path() + s("/docs"));
+        ChatBackgroundRepository bg(
+            CredentialStore::instance(), env().c.get<MediaPicker>(), env().dir.path() + s("/docs"));
 
         // Nothing picked, or a pick that vanished: nothing changes.
         QVERIFY(!finish(bg.pickImage(s("u1"))).has_value());
@@ -642,9 +644,9 @@ private Q_SLOTS:
         QCOMPARE(own.at(2).conversationId(), s("g1"));
 
         // Equal times by server id, an absent one counting as 0.
-        const QList<Message> sorted = sortByTime({ incoming(s("c"), 9, s("a"), 20),
-            incoming(s("c"), 3, s("b"), 20), incoming(s("c"), 0, s("z"), 20),
-            incoming(s("c"), 1, s("c"), 10) });
+        const QList<Message> sorted
+            = sortByTime({ incoming(s("c"), 9, s("a"), 20), incoming(s("c"), 3, s("b"), 20),
+                incoming(s("c"), 0, s("z"), 20), incoming(s("c"), 1, s("c"), 10) });
         QStringList order;
         for (const Message& m : sorted) {
             order << *m.msgId();
@@ -671,7 +673,8 @@ private Q_SLOTS:
             (QList<qint64> { 1, 2, 4, 3, 5 }));
         QCOMPARE(ids(mergeContextMessages({ b, c }, { a, b, noId1 }, 1)),
             (QList<qint64> { 1, 2, 4, 3 }));
-        QCOMPARE(ids(mergeContextMessages({ a }, { noId1, noId1 }, 2)), (QList<qint64> { 1, 4, 4 }));
+        QCOMPARE(
+            ids(mergeContextMessages({ a }, { noId1, noId1 }, 2)), (QList<qint64> { 1, 4, 4 }));
         QCOMPARE(ids(mergeContextMessages({ a, b }, { c }, 0)), (QList<qint64> { 3 }));
     }
 
