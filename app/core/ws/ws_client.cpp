@@ -12,6 +12,8 @@
 
 #include <QCoroSignal>
 
+#include <utility>
+
 namespace vt {
 
 namespace {
@@ -34,7 +36,18 @@ public:
         m_timer->setSingleShot(true);
         QObject::connect(m_timer.get(), &ClockTimer::timeout, this,
             [this, limitMs] { finish(false, QStringLiteral("连接超时（%1ms）").arg(limitMs)); });
+        // The server may speak in the same breath as the handshake answer ("init"): keep what
+        // arrives before the client has wired the channel.
+        QObject::connect(socket, &QWebSocket::textMessageReceived, this,
+            [this](const QString& text) { m_early << text; });
         m_timer->start(limitMs);
+    }
+
+    // Frames that arrived while the connect was settling; the watch stops listening.
+    QStringList takeEarlyFrames(QWebSocket* socket)
+    {
+        QObject::disconnect(socket, nullptr, this, nullptr);
+        return std::exchange(m_early, {});
     }
 
 Q_SIGNALS:
@@ -53,6 +66,7 @@ private:
 
     std::unique_ptr<ClockTimer> m_timer;
     bool m_done = false;
+    QStringList m_early;
 };
 
 // Silences a channel at once and drops it on the next turn of the loop; a channel may be
@@ -153,6 +167,7 @@ QCoro::Task<> WsClient::connect()
         discard(guard);
         co_return;
     }
+    const QStringList early = watch->takeEarlyFrames(socket);
     watch->deleteLater();
     if (!ok) {
         discard(socket);
@@ -167,6 +182,12 @@ QCoro::Task<> WsClient::connect()
     wire(socket);
     setStatus(WsStatus::connected);
     m_heartbeat->start(kPingIntervalMs);
+    for (const QString& text : early) {
+        if (!self || m_socket != socket) {
+            break;
+        }
+        onText(text);
+    }
 }
 
 void WsClient::wire(QWebSocket* socket)

@@ -123,6 +123,21 @@ private Q_SLOTS:
         QVERIFY(!m_service->clientId());
     }
 
+    // The server sends "init" right after the handshake answer, often in the same read; it
+    // must not be lost while the client wires the new channel.
+    void initSentWithHandshakeIsKept()
+    {
+        QCoro::waitFor(m_store->remove(QStringLiteral("client_id")));
+        QString announced;
+        m_service->setOnClientId([&announced](const QString& id) { announced = id; });
+        m_backend.sendInitOnConnect = true;
+        m_service->start();
+        QTRY_COMPARE(status(), QStringLiteral("connected"));
+        const int conn = m_backend.connections().value(0);
+        QTRY_COMPARE(announced, vt::test::LoopbackBackend::clientIdFor(conn));
+        QCoro::waitFor(m_service->stop());
+    }
+
     void pingsEvery25sAndAnswersServerPing()
     {
         m_service->start();
