@@ -58,11 +58,14 @@ QString show(const std::optional<T>& v)
 template <typename T>
 size_t hashOf(const std::optional<T>& v, size_t seed)
 {
+    // Qt's own overloads stay visible next to the vt::qHash ones of the models.
+    using ::qHash;
     return v ? qHash(*v, seed) : qHash(quintptr(0x9e37), seed);
 }
 template <typename T>
 size_t hashOf(const T& v, size_t seed)
 {
+    using ::qHash;
     return qHash(v, seed);
 }
 
