@@ -75,7 +75,9 @@ HttpGeoIpService::~HttpGeoIpService() = default;
 QCoro::Task<std::optional<QString>> HttpGeoIpService::countryCode()
 {
     if (m_cached) {
-        co_return m_cached;
+        // A copy: GCC 12 moves from a member named in co_return.
+        const std::optional<QString> cached = m_cached;
+        co_return cached;
     }
     if (m_running) {
         // Share the lookup that is already under way.
