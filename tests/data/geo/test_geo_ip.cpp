@@ -173,6 +173,7 @@ private Q_SLOTS:
         // Kept for the life of the service: no more requests.
         m_backend.clearRequests();
         QCOMPARE(lookup(), std::optional<QString>(expected));
+        QCOMPARE(lookup(), std::optional<QString>(expected));
         QVERIFY(m_backend.requests().isEmpty());
     }
 
