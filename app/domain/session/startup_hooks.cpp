@@ -1,5 +1,7 @@
 #include "domain/session/startup_hooks.h"
 
+#include "domain/notify/notice_handler.h"
+
 namespace vt {
 
 StartupHooks::StartupHooks(QObject* parent)
@@ -7,9 +9,10 @@ StartupHooks::StartupHooks(QObject* parent)
 {
 }
 
-StartupHooks::StartupHooks(ServiceContainer&)
+StartupHooks::StartupHooks(ServiceContainer& container)
     : StartupHooks(static_cast<QObject*>(nullptr))
 {
+    m_container = &container;
 }
 
 StartupHooks::~StartupHooks() = default;
@@ -18,6 +21,13 @@ QCoro::Task<bool> StartupHooks::runChildWindow(QStringList args)
 {
     Q_UNUSED(args);
     co_return false;
+}
+
+void StartupHooks::startNoticeHandler()
+{
+    if (m_container) {
+        m_container->get<NoticeHandler>().start();
+    }
 }
 
 } // namespace vt

@@ -37,7 +37,10 @@ public:
     virtual void startCallSync() { }
     virtual void startGroupCallSync() { }
     // The one notice handler of the main window.
-    virtual void startNoticeHandler() { }
+    virtual void startNoticeHandler();
+
+protected:
+    ServiceContainer* m_container = nullptr;
 
 Q_SIGNALS:
     // The music player's system notification was tapped (true: open the player page).

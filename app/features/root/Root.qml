@@ -1,5 +1,6 @@
 import QtQuick
 import Vantorell.Shell
+import Vantorell.Ui
 
 // The root of the main window: every routed page inside the desktop shell. The router shows
 // the splash page until the session is ready, then the sign-in page or the home shell.
@@ -12,4 +13,7 @@ Item {
         objectName: "rootApp"
         anchors.fill: parent
     }
+
+    // Toasts stand above every page.
+    ZavixToastLayer {}
 }
