@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vantorell.Ui
+
+// The popup menu of Dialogs.showAppMenu: one 48-high row per item, opened with its top-left
+// corner at `position` (window coordinates) and kept inside the window. Choosing a row
+// closes the menu with the row's value.
+KitPopup {
+    id: menu
+
+    // [{ value, label }, ...]
+    required property var items
+    required property rect position
+
+    // The window's unit (the menu lives in the window's overlay).
+    readonly property real unit: rows.Rpx.unit
+
+    modal: true
+    dim: false
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    x: position.x
+    y: position.y
+    margins: 8
+    topPadding: 8
+    bottomPadding: 8
+
+    enter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 120; easing.type: Easing.OutCubic }
+    }
+    exit: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 100 }
+    }
+
+    background: Item {
+        objectName: "appMenu"
+
+        ElevationShadow {
+            anchors.fill: parent
+            radius: Theme.menuRadius
+            elevation: Theme.menuElevation
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: Theme.menuRadius
+            color: Theme.menuBackground
+        }
+    }
+
+    contentItem: Item {
+        // Between 112 and 280 wide, like a standard menu.
+        implicitWidth: Math.max(112, Math.min(280, rows.widest + 32))
+        implicitHeight: rows.implicitHeight
+
+        Column {
+            id: rows
+
+            readonly property real widest: {
+                let w = 0
+                for (let i = 0; i < children.length; ++i) {
+                    if (children[i].labelWidth !== undefined)
+                        w = Math.max(w, children[i].labelWidth)
+                }
+                return w
+            }
+
+            width: parent.width
+
+            Repeater {
+                model: menu.items
+
+                delegate: MouseArea {
+                    id: row
+
+                    required property int index
+                    required property var modelData
+                    readonly property real labelWidth: label.implicitWidth
+
+                    objectName: "appMenuRow" + index
+                    width: rows.width
+                    height: 48
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+
+                    Rectangle {
+                        anchors.fill: parent
+                        visible: row.containsMouse || row.pressed
+                        color: row.pressed ? "#1F000000" : Theme.hoverOverlay
+                    }
+
+                    Text {
+                        id: label
+
+                        anchors.verticalCenter: parent.verticalCenter
+                        x: 16
+                        width: parent.width - 32
+                        text: row.modelData.label
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: "#333333"
+                        font.pixelSize: 31 * menu.unit
+                    }
+
+                    onClicked: menu.done(modelData.value)
+                }
+            }
+        }
+    }
+}

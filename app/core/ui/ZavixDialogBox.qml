@@ -1,0 +1,173 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Vantorell.Ui
+
+// A centred dialog: a white panel 600 units wide (measured against a layout of at most 500 on
+// the desktop) holding its content and, when there are actions, a hairline and a row of equal
+// action cells. An action with a tap callback runs it and stays open; one without closes the
+// dialog with its result.
+KitPopup {
+    id: box
+
+    default property alias content: body.data
+    property list<ZavixDialogAction> actions
+
+    readonly property real unit: scale.unit
+    readonly property real maxPanelHeight: parent ? parent.height - 160 * unit : 1e9
+
+    modal: true
+    dim: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? Math.round((parent.height - height) / 2) : 0
+    leftMargin: 75 * unit
+    rightMargin: 75 * unit
+    topMargin: 80 * unit
+    bottomMargin: 80 * unit
+
+    T.Overlay.modal: Rectangle {
+        color: "#8A000000"
+    }
+
+    enter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150; easing.type: Easing.OutCubic }
+    }
+    exit: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 150; easing.type: Easing.InCubic }
+    }
+
+    contentItem: DesktopOverlayScale {
+        id: scale
+
+        implicitWidth: panel.width
+        implicitHeight: panel.height
+
+        Rectangle {
+            id: panel
+
+            readonly property real u: Rpx.unit
+            readonly property int count: box.actions.length
+
+            objectName: "zavixDialogBox"
+            width: 600 * u
+            height: Math.min(column.implicitHeight, box.maxPanelHeight)
+            radius: 17 * u
+            color: "#FFFFFF"
+            clip: column.implicitHeight > height
+
+            Column {
+                id: column
+
+                width: parent.width
+
+                Column {
+                    id: body
+
+                    width: parent.width
+                }
+
+                Rectangle {
+                    objectName: "zavixDialogDivider"
+                    visible: panel.count > 0
+                    width: parent.width
+                    height: 0.5
+                    color: "#E5E5E5"
+                }
+
+                Item {
+                    id: actionRow
+
+                    readonly property real cellWidth: panel.count > 0
+                                                      ? (width - 0.5 * (panel.count - 1)) / panel.count : 0
+
+                    objectName: "zavixDialogActions"
+                    visible: panel.count > 0
+                    width: parent.width
+                    height: 104 * panel.u
+
+                    Repeater {
+                        model: box.actions
+
+                        delegate: MouseArea {
+                            id: cell
+
+                            required property int index
+                            required property ZavixDialogAction modelData
+                            readonly property bool lit: pressed || containsMouse
+
+                            objectName: "zavixDialogAction" + index
+                            x: index * (actionRow.cellWidth + 0.5)
+                            width: actionRow.cellWidth
+                            height: actionRow.height
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+
+                            // The press tint, rounded only where the cell meets the panel's
+                            // bottom corners.
+                            Item {
+                                anchors.fill: parent
+                                visible: cell.lit
+
+                                Rectangle {
+                                    anchors.fill: parent
+                                    radius: panel.radius
+                                    color: cell.pressed ? "#ECECEC" : "#F5F5F5"
+                                }
+                                Rectangle {
+                                    width: parent.width
+                                    height: panel.radius
+                                    color: cell.pressed ? "#ECECEC" : "#F5F5F5"
+                                }
+                                Rectangle {
+                                    visible: cell.index > 0
+                                    width: panel.radius
+                                    height: parent.height
+                                    color: cell.pressed ? "#ECECEC" : "#F5F5F5"
+                                }
+                                Rectangle {
+                                    visible: cell.index < panel.count - 1
+                                    x: parent.width - width
+                                    width: panel.radius
+                                    height: parent.height
+                                    color: cell.pressed ? "#ECECEC" : "#F5F5F5"
+                                }
+                            }
+
+                            Text {
+                                anchors.fill: parent
+                                anchors.leftMargin: 8 * panel.u
+                                anchors.rightMargin: 8 * panel.u
+                                text: cell.modelData.label
+                                textFormat: Text.PlainText
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                                elide: Text.ElideRight
+                                color: cell.modelData.color
+                                font.pixelSize: 32 * panel.u
+                            }
+
+                            onClicked: {
+                                if (!modelData.trigger())
+                                    box.done(modelData.result)
+                            }
+                        }
+                    }
+
+                    Repeater {
+                        model: Math.max(0, panel.count - 1)
+
+                        delegate: Rectangle {
+                            required property int index
+
+                            x: (index + 1) * actionRow.cellWidth + index * 0.5
+                            width: 0.5
+                            height: actionRow.height
+                            color: "#E5E5E5"
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

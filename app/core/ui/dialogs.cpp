@@ -1,0 +1,294 @@
+#include "core/ui/dialogs.h"
+
+#include "core/ui/desktop_flags.h"
+#include "core/ui/desktop_layout.h"
+#include "core/util/clock.h"
+#include "core/util/log.h"
+#include "core/util/service_container.h"
+
+#include <QJSValue>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <QCoroSignal>
+
+#include <memory>
+
+namespace vt {
+
+namespace {
+
+QUrl kitUrl(const char* file)
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Vantorell/Ui/") + QLatin1String(file));
+}
+
+QVariantList menuRows(const QList<AppMenuItem>& items)
+{
+    QVariantList rows;
+    rows.reserve(items.size());
+    for (const AppMenuItem& item : items) {
+        rows.append(QVariantMap { { QStringLiteral("value"), item.value },
+            { QStringLiteral("label"), item.label } });
+    }
+    return rows;
+}
+
+// JavaScript values that reach C++ as QJSValue become plain variants.
+QVariant plain(QVariant value)
+{
+    if (value.metaType() == QMetaType::fromType<QJSValue>()) {
+        return value.value<QJSValue>().toVariant();
+    }
+    return value;
+}
+
+} // namespace
+
+// Receives the `finished(var)` signal of one kit popup (a QML signal, connected by name);
+// the first answer wins, a popup destroyed before it closes answers nothing.
+class PopupResult : public QObject {
+    Q_OBJECT
+public:
+    bool delivered = false;
+    QVariant value;
+
+public Q_SLOTS:
+    void deliver(const QVariant& result)
+    {
+        if (delivered) {
+            return;
+        }
+        delivered = true;
+        value = result;
+        Q_EMIT ready(result);
+    }
+
+Q_SIGNALS:
+    void ready(const QVariant& result);
+};
+
+bool desktopFeaturesFor(const QObject* context)
+{
+    if (ServiceContainer* container = context ? ServiceContainer::of(qmlEngine(context)) : nullptr) {
+        return container->get<DesktopFlags>().features();
+    }
+    return !DesktopFlags::underTest();
+}
+
+bool desktopOverlayLayout(const QQuickItem* context)
+{
+    return DesktopFlags::isWide(desktopFeaturesFor(context), realWindowWidth(context));
+}
+
+Dialogs::Dialogs(ServiceContainer& container)
+    : Dialogs(container.get<Clock>(), nullptr)
+{
+}
+
+Dialogs::Dialogs(Clock& clock, QObject* parent)
+    : QObject(parent)
+    , m_clock(clock)
+{
+}
+
+QCoro::Task<bool> Dialogs::showZavixConfirm(
+    QQuickItem* context, QString message, ConfirmOptions options)
+{
+    QVariantMap properties;
+    properties.insert(QStringLiteral("message"), message);
+    properties.insert(QStringLiteral("danger"), options.danger);
+    if (options.cancelLabel) {
+        properties.insert(QStringLiteral("cancelLabel"), *options.cancelLabel);
+    }
+    if (options.confirmLabel) {
+        properties.insert(QStringLiteral("confirmLabel"), *options.confirmLabel);
+    }
+    const QVariant result
+        = co_await present(context, kitUrl("ZavixConfirmDialog.qml"), nullptr, properties);
+    co_return result.metaType() == QMetaType::fromType<bool>() && result.toBool();
+}
+
+QCoro::Task<> Dialogs::showZavixAlert(QQuickItem* context, QString message)
+{
+    QVariantMap properties;
+    properties.insert(QStringLiteral("message"), message);
+    co_await present(context, kitUrl("ZavixAlertDialog.qml"), nullptr, properties);
+}
+
+QCoro::Task<std::optional<QString>> Dialogs::showTextPrompt(
+    QQuickItem* context, QString title, QString initialText)
+{
+    QVariantMap properties;
+    properties.insert(QStringLiteral("title"), title);
+    properties.insert(QStringLiteral("initialText"), initialText);
+    const QVariant result
+        = co_await present(context, kitUrl("TextPromptDialog.qml"), nullptr, properties);
+    if (result.metaType() != QMetaType::fromType<QString>()) {
+        co_return std::nullopt;
+    }
+    co_return result.toString().trimmed();
+}
+
+QCoro::Task<> Dialogs::showSuccessCheck(QQuickItem* context, QString caption)
+{
+    Clock& clock = m_clock;
+    QVariantMap properties;
+    properties.insert(QStringLiteral("caption"), caption);
+    co_await present(context, kitUrl("SuccessCheckDialog.qml"), nullptr, properties,
+        [&clock](QObject* popup) {
+            // The timer belongs to the popup: a popup gone early takes its timer along.
+            ClockTimer* timer = clock.createTimer(popup).release();
+            timer->setSingleShot(true);
+            QObject::connect(timer, &ClockTimer::timeout, popup, [popup] {
+                QMetaObject::invokeMethod(popup, "done", Q_ARG(QVariant, QVariant()));
+            });
+            timer->start(kSuccessCheckMs);
+        });
+}
+
+QCoro::Task<QVariant> Dialogs::showAppSheet(QQuickItem* context, QQmlComponent* content,
+    QVariantMap contentProperties, QColor background, SheetOptions options)
+{
+    QQuickItem* anchor = anchorItem(context);
+    const bool desktop = anchor && desktopOverlayLayout(anchor);
+    QVariantMap properties;
+    properties.insert(QStringLiteral("content"), QVariant::fromValue(content));
+    properties.insert(QStringLiteral("contentProperties"), contentProperties);
+    if (!desktop) {
+        properties.insert(QStringLiteral("sheetColor"), background);
+        properties.insert(QStringLiteral("isScrollControlled"), options.isScrollControlled);
+        properties.insert(QStringLiteral("topRadius"), options.topRadius);
+        properties.insert(QStringLiteral("maxSheetWidth"), options.maxWidth);
+        properties.insert(QStringLiteral("maxSheetHeight"), options.maxHeight);
+    }
+    co_return co_await present(anchor,
+        kitUrl(desktop ? "DesktopSheetDialog.qml" : "AppBottomSheet.qml"), nullptr, properties);
+}
+
+QCoro::Task<QVariant> Dialogs::showAppContextMenu(
+    QQuickItem* context, QPointF globalPosition, QList<AppMenuItem> items)
+{
+    QQuickItem* anchor = anchorItem(context);
+    QRectF position(globalPosition, QSizeF(1, 1));
+    if (anchor && anchor->window()) {
+        position.moveTopLeft(anchor->window()->contentItem()->mapFromGlobal(globalPosition));
+    }
+    co_return co_await showAppMenu(anchor, position, std::move(items));
+}
+
+QCoro::Task<QVariant> Dialogs::showAppMenu(
+    QQuickItem* context, QRectF position, QList<AppMenuItem> items)
+{
+    QVariantMap properties;
+    properties.insert(QStringLiteral("items"), menuRows(items));
+    properties.insert(QStringLiteral("position"), position);
+    co_return co_await present(context, kitUrl("AppMenuPopup.qml"), nullptr, properties);
+}
+
+QCoro::Task<QVariant> Dialogs::showDialog(
+    QQuickItem* context, QQmlComponent* component, QVariantMap properties)
+{
+    co_return co_await present(context, QUrl(), component, std::move(properties));
+}
+
+QRectF Dialogs::appMenuPosition(QQuickItem* context, QQuickItem* anchor, qreal gap)
+{
+    QQuickItem* box = anchor && anchor->window() ? anchor : context;
+    if (!box) {
+        return {};
+    }
+    const QRectF rect = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+    return { rect.left(), rect.bottom() + gap, rect.width(), 0 };
+}
+
+void Dialogs::attachOverlay(QQuickItem* layer)
+{
+    m_layer = layer;
+}
+
+void Dialogs::detachOverlay(QQuickItem* layer)
+{
+    if (m_layer == layer) {
+        m_layer = nullptr;
+    }
+}
+
+QObject* Dialogs::currentPopup() const
+{
+    for (auto it = m_open.crbegin(); it != m_open.crend(); ++it) {
+        if (*it) {
+            return it->data();
+        }
+    }
+    return nullptr;
+}
+
+QQuickItem* Dialogs::anchorItem(QQuickItem* context) const
+{
+    if (context && context->window()) {
+        return context;
+    }
+    return m_layer && m_layer->window() ? m_layer.data() : nullptr;
+}
+
+QCoro::Task<QVariant> Dialogs::present(QQuickItem* context, QUrl url, QQmlComponent* component,
+    QVariantMap properties, std::function<void(QObject*)> onOpen)
+{
+    QQuickItem* anchor = anchorItem(context);
+    QQmlEngine* engine = anchor ? qmlEngine(anchor) : nullptr;
+    if (!engine) {
+        log::warn(u"[窗口]", u"没有可以弹出对话框的窗口", url.fileName());
+        co_return QVariant();
+    }
+    std::unique_ptr<QQmlComponent> owned;
+    if (!component) {
+        owned = std::make_unique<QQmlComponent>(engine, url);
+        component = owned.get();
+    }
+    if (!component->isReady()) {
+        log::warn(u"[窗口]", u"对话框创建失败", component->errorString());
+        co_return QVariant();
+    }
+    QQuickItem* host = anchor->window()->contentItem();
+    properties.insert(QStringLiteral("parent"), QVariant::fromValue(host));
+    QObject* made = component->createWithInitialProperties(properties);
+    if (!made) {
+        log::warn(u"[窗口]", u"对话框创建失败", component->errorString());
+        co_return QVariant();
+    }
+    QQmlEngine::setObjectOwnership(made, QQmlEngine::CppOwnership);
+    made->setParent(host);
+    const QPointer<QObject> popup(made);
+    const QPointer<Dialogs> self(this);
+
+    auto result = std::make_unique<PopupResult>();
+    PopupResult* sink = result.get();
+    QObject::connect(made, SIGNAL(finished(QVariant)), sink, SLOT(deliver(QVariant)));
+    QObject::connect(made, &QObject::destroyed, sink, [sink] { sink->deliver(QVariant()); });
+    m_open.append(popup);
+    QMetaObject::invokeMethod(made, "open");
+    if (onOpen) {
+        onOpen(made);
+    }
+    Q_EMIT popupOpened(made);
+
+    QVariant value = sink->value;
+    if (!sink->delivered) {
+        value = co_await qCoro(sink, &PopupResult::ready);
+    }
+    if (popup) {
+        popup->deleteLater();
+    }
+    if (self) {
+        self->m_open.removeAll(popup);
+        self->m_open.removeAll(QPointer<QObject>());
+    }
+    co_return plain(value);
+}
+
+} // namespace vt
+
+#include "dialogs.moc"

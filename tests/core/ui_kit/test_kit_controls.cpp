@@ -1,0 +1,204 @@
+#include "kit_fixture.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
+
+using namespace vt;
+
+namespace {
+
+const QByteArray kControls = R"(
+import QtQuick
+import Vantorell.Ui
+Item {
+    id: page
+    property int presses: 0
+    property int taps: 0
+    property int retries: 0
+    property bool busy: false
+    property bool withAction: true
+    property bool highlight: true
+
+    Column {
+        width: parent.width
+        HoverHighlight {
+            objectName: "highlight"
+            hoverEnabled: page.highlight
+            radius: 8
+            Rectangle { width: 200; height: 60; color: "white" }
+        }
+        ZavixGreenButton {
+            objectName: "green"
+            width: parent.width
+            text: "Send"
+            busy: page.busy
+            callback: page.withAction ? function() { page.presses++ } : null
+        }
+        ZavixAppBarAction {
+            objectName: "barAction"
+            label: "Publish"
+            busy: page.busy
+            callback: page.withAction ? function() { page.taps++ } : null
+        }
+        RetryView {
+            objectName: "retry"
+            width: parent.width
+            message: "Failed to load"
+            retryLabel: "Retry"
+            onRetry: page.retries++
+        }
+        DesktopOverlayScale {
+            objectName: "scale"
+            width: parent.width
+            height: 10
+            Item { objectName: "scaled"; property real unit: Rpx.unit }
+        }
+    }
+}
+)";
+
+} // namespace
+
+class TestKitControls : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { qunsetenv("VANTORELL_UNDER_TEST"); }
+
+    void hoverHighlightShowsItsLayerOnlyWhenEnabled_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("enabled") << true;
+        QTest::newRow("disabled") << false;
+    }
+    void hoverHighlightShowsItsLayerOnlyWhenEnabled()
+    {
+        QFETCH(bool, enabled);
+        KitFixture f;
+        QVERIFY(f.load(kControls, 420));
+        f.root->setProperty("highlight", enabled);
+        QQuickItem* highlight = f.find(QStringLiteral("highlight"));
+        QVERIFY(highlight);
+        QCOMPARE(highlight->size(), QSizeF(200, 60));
+        auto* layer = highlight->findChild<QQuickItem*>(QStringLiteral("hoverLayer"));
+        QVERIFY(layer);
+        QTest::mouseMove(f.window.get(), QPoint(300, 700));
+        QTRY_VERIFY(!layer->isVisible());
+
+        QTest::mouseMove(f.window.get(), QPoint(100, 30));
+        QTRY_COMPARE(highlight->property("hovering").toBool(), enabled);
+        QCOMPARE(layer->isVisible(), enabled);
+        QCOMPARE(f.window->cursor().shape(), enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+
+        QTest::mouseMove(f.window.get(), QPoint(300, 30));
+        QTRY_VERIFY(!highlight->property("hovering").toBool());
+        QVERIFY(!layer->isVisible());
+    }
+
+    void greenButtonPresses_data()
+    {
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<bool>("withAction");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("ready") << false << true << 1 << QColor(0x07C160);
+        QTest::newRow("busy with an action") << true << true << 0 << QColor(0x999999);
+        QTest::newRow("no action") << false << false << 0 << QColor(0x999999);
+    }
+    void greenButtonPresses()
+    {
+        QFETCH(bool, busy);
+        QFETCH(bool, withAction);
+        QFETCH(int, presses);
+        QFETCH(QColor, colour);
+        KitFixture f;
+        QVERIFY(f.load(kControls, 375));
+        f.root->setProperty("busy", busy);
+        f.root->setProperty("withAction", withAction);
+        QQuickItem* button = f.find(QStringLiteral("green"));
+        QVERIFY(button);
+        QCOMPARE(button->height(), 88 * 375 / 750.0);
+        QCOMPARE(button->width(), 375.0);
+        QCOMPARE(button->property("background").value<QQuickItem*>()->property("color").value<QColor>(),
+            colour);
+        f.click(button);
+        QCOMPARE(f.root->property("presses").toInt(), presses);
+        QCOMPARE(button->isEnabled(), !busy && withAction);
+    }
+
+    void appBarActionTapsOnlyWhenReady_data()
+    {
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<bool>("withAction");
+        QTest::addColumn<int>("taps");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("ready") << false << true << 1 << QColor(0x07C160);
+        QTest::newRow("busy") << true << true << 0 << QColor(0x999999);
+        QTest::newRow("no action") << false << false << 0 << QColor(0x999999);
+    }
+    void appBarActionTapsOnlyWhenReady()
+    {
+        QFETCH(bool, busy);
+        QFETCH(bool, withAction);
+        QFETCH(int, taps);
+        QFETCH(QColor, colour);
+        KitFixture f;
+        QVERIFY(f.load(kControls, 750));
+        f.root->setProperty("busy", busy);
+        f.root->setProperty("withAction", withAction);
+        QQuickItem* action = f.find(QStringLiteral("barAction"));
+        auto* pill = action->findChild<QQuickItem*>(QStringLiteral("appBarActionPill"));
+        QVERIFY(pill);
+        QCOMPARE(pill->height(), 64.0);
+        QVERIFY(pill->width() >= 112.0);
+        QCOMPARE(action->width(), pill->width() + 24);
+        QCOMPARE(pill->property("color").value<QColor>(), colour);
+        f.click(pill);
+        QCOMPARE(f.root->property("taps").toInt(), taps);
+    }
+
+    void retryViewCallsBack()
+    {
+        KitFixture f;
+        QVERIFY(f.load(kControls, 420));
+        QQuickItem* retry = f.find(QStringLiteral("retry"));
+        auto* button = retry->findChild<QQuickItem*>(QStringLiteral("retryButton"));
+        QVERIFY(button);
+        f.click(button);
+        QCOMPARE(f.root->property("retries").toInt(), 1);
+    }
+
+    void overlayScaleNarrowsTheUnitOnTheDesktop_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<double>("unit");
+        QTest::newRow("desktop 1600") << 1600 << true << 500 / 750.0;
+        QTest::newRow("desktop 500") << 500 << true << 500 / 750.0;
+        QTest::newRow("desktop 420") << 420 << true << 420 / 750.0;
+        QTest::newRow("no desktop features, 1600") << 1600 << false << 1600 / 750.0;
+    }
+    void overlayScaleNarrowsTheUnitOnTheDesktop()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(bool, desktop);
+        QFETCH(double, unit);
+        KitFixture f(desktop);
+        QVERIFY(f.load(kControls, windowWidth));
+        QQuickItem* scaled = f.find(QStringLiteral("scaled"));
+        QVERIFY(scaled);
+        QCOMPARE(scaled->property("unit").toReal(), unit);
+        // The content keeps its place.
+        QCOMPARE(scaled->mapToScene(QPointF(0, 0)).x(), 0.0);
+        // Turning desktop features off or on follows at once.
+        f.container->get<DesktopFlags>().setFeatures(!desktop);
+        if (windowWidth > 500) {
+            QCOMPARE(scaled->property("unit").toReal(), desktop ? windowWidth / 750.0 : 500 / 750.0);
+        }
+    }
+};
+
+QTEST_MAIN(TestKitControls)
+#include "test_kit_controls.moc"
