@@ -11,7 +11,7 @@
 class QQmlComponent;
 class QQmlEngine;
 class QJSEngine;
-class QQuickItem;
+#include <QQuickItem>
 
 namespace vt {
 

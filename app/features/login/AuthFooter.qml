@@ -1,0 +1,18 @@
+import QtQuick
+import Vantorell.Ui
+import Vantorell.Login
+
+// "<site name> for <version>" in small grey type, centred.
+Text {
+    id: footer
+
+    property string siteName
+
+    objectName: "authFooter"
+    text: AuthInfo.footer(siteName)
+    textFormat: Text.PlainText
+    horizontalAlignment: Text.AlignHCenter
+    elide: Text.ElideRight
+    color: "#B0B5BD"
+    font.pixelSize: 22 * Rpx.unit
+}

@@ -1,0 +1,71 @@
+import QtQuick
+import Vantorell.Ui
+
+// The frame of the sign-in pages: the backdrop, a scrollable column with a top row (an
+// optional back button and the language chip) followed by the page's children, and the
+// footer pinned 40 units above the bottom edge.
+Rectangle {
+    id: scaffold
+
+    property string siteName
+    // A JavaScript function; without one there is no back button.
+    property var backAction: null
+    default property alias children_: body.data
+
+    readonly property real unit: Rpx.unit
+    readonly property real keyboardHeight: Qt.inputMethod.visible
+                                           ? Qt.inputMethod.keyboardRectangle.height : 0
+
+    color: "#FFFFFF"
+
+    AuthBackdrop {
+        anchors.fill: parent
+    }
+
+    Flickable {
+        id: scroll
+
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: page.implicitHeight + 110 * scaffold.unit + scaffold.keyboardHeight
+        boundsBehavior: Flickable.StopAtBounds
+
+        Column {
+            id: page
+
+            width: scroll.width
+
+            Item {
+                width: parent.width
+                height: 72 * scaffold.unit + 48 * scaffold.unit
+
+                AuthRoundIconButton {
+                    objectName: "authBack"
+                    x: 30 * scaffold.unit
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: typeof scaffold.backAction === "function"
+                    onClicked: scaffold.backAction()
+                }
+
+                AuthLanguageChip {
+                    x: parent.width - width - 30 * scaffold.unit
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+
+            Column {
+                id: body
+
+                width: parent.width
+            }
+        }
+    }
+
+    AuthFooter {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 40 * scaffold.unit
+        siteName: scaffold.siteName
+    }
+}

@@ -1,0 +1,42 @@
+import QtQuick
+import Vantorell.Ui
+
+// The secondary button: full width, white, 96 units high, round ends, green outline and text.
+Rectangle {
+    id: button
+
+    property string label
+
+    signal clicked()
+
+    readonly property real unit: Rpx.unit
+
+    objectName: "authSecondaryButton"
+    width: parent ? parent.width : implicitWidth
+    implicitWidth: text.implicitWidth + 80 * unit
+    implicitHeight: 96 * unit
+    radius: height / 2
+    color: area.pressed ? "#EEF9F2" : (area.containsMouse ? "#F6FCF8" : "#FFFFFF")
+    border.width: 1.5
+    border.color: "#07C160"
+
+    Text {
+        id: text
+
+        anchors.centerIn: parent
+        text: button.label
+        textFormat: Text.PlainText
+        color: "#07C160"
+        font.pixelSize: 30 * button.unit
+        font.weight: Font.Medium
+    }
+
+    MouseArea {
+        id: area
+
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: button.clicked()
+    }
+}

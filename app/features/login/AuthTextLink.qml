@@ -1,0 +1,40 @@
+import QtQuick
+import Vantorell.Ui
+
+// A text link in the accent green; a tap anywhere on its padded box runs it.
+HoverHighlight {
+    id: link
+
+    property string label
+
+    signal clicked()
+
+    readonly property real unit: Rpx.unit
+
+    radius: 8 * unit
+
+    Item {
+        implicitWidth: text.implicitWidth + 24 * link.unit
+        implicitHeight: text.implicitHeight + 16 * link.unit
+        width: implicitWidth
+        height: implicitHeight
+
+        Text {
+            id: text
+
+            anchors.centerIn: parent
+            text: link.label
+            textFormat: Text.PlainText
+            color: "#07C160"
+            font.pixelSize: 26 * link.unit
+            font.weight: Font.Medium
+        }
+
+        MouseArea {
+            objectName: "authTextLinkArea"
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: link.clicked()
+        }
+    }
+}

@@ -1,0 +1,91 @@
+#include "features/login/language_picker.h"
+
+#include "core/i18n/app_i18n.h"
+#include "core/i18n/locale_controller.h"
+#include "core/ui/dialogs.h"
+#include "core/util/log.h"
+#include "core/util/service_container.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include <memory>
+
+namespace vt {
+
+LanguagePicker::LanguagePicker(ServiceContainer& container)
+    : m_i18n(container.get<AppI18n>())
+    , m_locale(container.get<LocaleController>())
+    , m_dialogs(container.get<Dialogs>())
+{
+    connect(&m_locale, &LocaleController::choiceChanged, this, &LanguagePicker::changed);
+    connect(&m_i18n, &AppI18n::changed, this, &LanguagePicker::changed);
+}
+
+LanguagePicker* LanguagePicker::create(QQmlEngine*, QJSEngine* jsEngine)
+{
+    return qmlService<LanguagePicker>(jsEngine);
+}
+
+QString LanguagePicker::label() const
+{
+    return m_locale.labelOf(m_i18n);
+}
+
+QString LanguagePicker::currentCode() const
+{
+    return m_locale.followsSystem() ? locale_codes::kSystem.toString() : m_locale.code();
+}
+
+QVariantList LanguagePicker::options() const
+{
+    QVariantList rows;
+    for (const LocaleOption& option : LocaleController::pickerItems(m_i18n)) {
+        rows.append(QVariantMap { { QStringLiteral("code"), option.code },
+            { QStringLiteral("label"), option.label } });
+    }
+    return rows;
+}
+
+void LanguagePicker::pick(QQuickItem* context)
+{
+    // Bound to this object: the sheet may outlive neither the picker nor its engine.
+    [](QPointer<LanguagePicker> self, QPointer<QQuickItem> context) -> QCoro::Task<> {
+        try {
+            if (self) {
+                co_await self->pickOver(context);
+            }
+        } catch (const std::exception& e) {
+            log::warn(u"[i18n]", u"切换语言失败", QString::fromUtf8(e.what()));
+        }
+    }(this, context);
+}
+
+QCoro::Task<> LanguagePicker::pickOver(QQuickItem* context)
+{
+    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
+    if (!engine) {
+        co_return;
+    }
+    const QPointer<LanguagePicker> self(this);
+    auto sheet = std::make_unique<QQmlComponent>(engine, QUrl(kSheetUrl));
+    QVariantMap properties;
+    properties.insert(QStringLiteral("options"), options());
+    properties.insert(QStringLiteral("currentCode"), currentCode());
+    SheetOptions look;
+    look.topRadius = 12;
+    const QVariant chosen = co_await m_dialogs.showAppSheet(
+        context, sheet.get(), properties, QColor(Qt::white), look);
+    if (!self || chosen.metaType() != QMetaType::fromType<QString>()) {
+        co_return;
+    }
+    co_await self->choose(chosen.toString());
+}
+
+QCoro::Task<> LanguagePicker::choose(QString code)
+{
+    co_await m_locale.setLocale(std::move(code));
+}
+
+} // namespace vt
