@@ -1,0 +1,199 @@
+#include "domain/chat_sync/incoming_ingest.h"
+
+#include "core/util/log.h"
+#include "data/db/db_tables.h"
+#include "data/db/sql_connection.h"
+#include "data/model/contact.h"
+#include "domain/chat/conversation_rules.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace vt {
+
+namespace {
+
+// What the batch knows of one conversation's stored messages, kept exact as it writes.
+struct MessageIndex {
+    QSet<qint64> serverIds;
+    QSet<QString> claimSenders; // senders of rows that a later copy could still claim
+};
+
+MessageIndex scan(SqlConnection& c, const QString& conversationId)
+{
+    MessageIndex index;
+    auto st = c.prepare("SELECT server_id, from_user_id, "
+                        "(status = 'going' OR (server_id IS NULL AND msg_id IS NULL)) "
+                        "FROM db_messages WHERE conversation_id = ?");
+    st.bind(1, conversationId);
+    while (st.next()) {
+        if (!st.isNull(0)) {
+            index.serverIds.insert(st.integer(0));
+        }
+        if (st.integer(2) != 0) {
+            index.claimSenders.insert(st.text(1));
+        }
+    }
+    return index;
+}
+
+bool exists(
+    SqlConnection& c, const QByteArray& column, const QString& conversationId, const QString& value)
+{
+    auto st = c.prepare(
+        "SELECT 1 FROM db_messages WHERE conversation_id = ? AND " + column + " = ? LIMIT 1");
+    st.bind(1, conversationId).bind(2, value);
+    return st.next();
+}
+
+std::optional<Conversation> conversationOn(SqlConnection& c, const QString& id)
+{
+    auto st = c.prepare(
+        "SELECT " + tables::kConversationColumns + " FROM db_conversations WHERE id = ?");
+    st.bind(1, id);
+    if (st.next()) {
+        return Conversation::fromRow(tables::readConversation(st));
+    }
+    return std::nullopt;
+}
+
+std::optional<Contact> contactOn(SqlConnection& c, const QString& id)
+{
+    auto st = c.prepare("SELECT " + tables::kContactColumns + " FROM db_contacts WHERE id = ?");
+    st.bind(1, id);
+    if (st.next()) {
+        return Contact::fromRow(tables::readContact(st));
+    }
+    return std::nullopt;
+}
+
+bool isClaimable(const Message& m)
+{
+    return m.status() == u"going" || (!m.serverId() && (!m.msgId() || m.msgId()->isEmpty()));
+}
+
+// A conversation as the batch sees it: the stored row (read once) and its state now.
+struct ConversationState {
+    bool stored = false;
+    bool dirty = false;
+    std::optional<Conversation> current;
+};
+
+} // namespace
+
+QList<IncomingOutcome> ingestIncomingOn(
+    SqlConnection& c, const QList<IncomingItem>& items, qint64 nowMs)
+{
+    QHash<QString, MessageIndex> indexes;
+    QHash<QString, ConversationState> conversations;
+    QStringList order; // conversations in the order they were first written
+    QList<IncomingOutcome> out;
+    out.reserve(items.size());
+
+    for (const IncomingItem& item : items) {
+        const Message& m = item.message;
+        const QString& id = m.conversationId();
+        IncomingOutcome outcome;
+
+        auto found = indexes.find(id);
+        if (found == indexes.end()) {
+            found = indexes.insert(id, scan(c, id));
+        }
+        MessageIndex& index = *found;
+        const QString msgId = m.msgId().value_or(QString());
+
+        // The duplicate test: by server id when given, else by msg_id.
+        const bool duplicate = m.serverId() ? index.serverIds.contains(*m.serverId())
+                                            : (!msgId.isEmpty() && exists(c, "msg_id", id, msgId));
+        if (duplicate) {
+            outcome.kind = IncomingOutcome::Kind::duplicate;
+            out << outcome;
+            continue;
+        }
+        if (item.cleared) {
+            outcome.kind = IncomingOutcome::Kind::cleared;
+            out << outcome;
+            continue;
+        }
+        const QString clientId = m.clientId().value_or(QString());
+        if (m.isMine(item.me) || index.claimSenders.contains(m.fromUserId())
+            || (m.serverId() && !msgId.isEmpty() && exists(c, "msg_id", id, msgId))
+            || (!clientId.isEmpty() && exists(c, "client_id", id, clientId))) {
+            outcome.kind = IncomingOutcome::Kind::deferred;
+            out << outcome;
+            continue;
+        }
+
+        try {
+            tables::insert(c, "db_messages", m.toCompanion());
+        } catch (const DbException& e) {
+            if (!e.isUniqueViolation() || e.code() == 0) {
+                throw;
+            }
+            // SQLite undid only this statement; the rest of the batch goes on.
+            log::warn(u"[消息]", u"msg_id 已属于其他消息，跳过：", m.toString());
+            outcome.kind = IncomingOutcome::Kind::skipped;
+            out << outcome;
+            continue;
+        }
+        if (m.serverId()) {
+            index.serverIds.insert(*m.serverId());
+        }
+        if (isClaimable(m)) {
+            index.claimSenders.insert(m.fromUserId());
+        }
+        outcome.kind = IncomingOutcome::Kind::inserted;
+        if (id == u"system") {
+            out << outcome;
+            continue;
+        }
+
+        auto state = conversations.find(id);
+        if (state == conversations.end()) {
+            ConversationState s;
+            s.current = conversationOn(c, id);
+            s.stored = s.current.has_value();
+            state = conversations.insert(id, s);
+        }
+        if (!state->current && !item.contactInfo.isEmpty()
+            && !item.contactInfo.value(u"id").isUndefined()) {
+            // A new conversation takes its name and avatar from the contact info.
+            const Conversation made = Conversation::fromServerJson(item.contactInfo);
+            if (made.id() == id) {
+                state->current = made;
+            }
+        }
+        std::optional<Contact> group;
+        if (!state->current && m.isGroup() == 1) {
+            group = contactOn(c, id);
+        }
+        state->current
+            = ConversationRules::applyIncoming(state->current, m, item.me, group).conversation;
+        if (!state->dirty) {
+            state->dirty = true;
+            order << id;
+        }
+        outcome.conversation = state->current;
+        out << outcome;
+    }
+
+    for (const QString& id : order) {
+        const ConversationState& s = conversations[id];
+        if (!s.stored) {
+            tables::insert(c, "db_conversations", s.current->toCompanion(nowMs), "id");
+            continue;
+        }
+        // Only what messages change: a name or flag written meanwhile stays.
+        DbConversationsCompanion p;
+        p.lastContent = s.current->lastContent();
+        p.lastSendTime = s.current->lastSendTime();
+        p.lastType = s.current->lastType();
+        p.unread = s.current->unread();
+        p.isAt = s.current->isAt();
+        p.updatedAt = nowMs;
+        tables::update(c, "db_conversations", p, "id", SqlValue(id));
+    }
+    return out;
+}
+
+} // namespace vt

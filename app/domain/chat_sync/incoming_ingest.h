@@ -1,0 +1,45 @@
+#pragma once
+
+#include "data/model/conversation.h"
+#include "data/model/message.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace vt {
+
+class SqlConnection;
+
+// One incoming message on its way into the store.
+struct IncomingItem {
+    Message message;
+    QJsonObject contactInfo; // the push's "contactInfo" (empty when absent)
+    QString me;
+    bool cleared = false; // inside the cleared range of its conversation
+};
+
+struct IncomingOutcome {
+    enum class Kind {
+        inserted, // a new row; the conversation (none for "system") was counted
+        duplicate, // a row with its server id (else msg_id) was already stored
+        cleared, // dropped by the cleared-chat filter
+        deferred, // the store would merge it into a row of its own: left to the full upsert
+        skipped, // its msg_id belongs to another conversation
+    };
+    Kind kind = Kind::skipped;
+    std::optional<Conversation> conversation; // after the message, for an inserted one
+};
+
+// Stores a batch of incoming messages in one step of the database worker (the caller opens
+// the transaction): for each message in order, the duplicate test, the insert and the count
+// of its conversation. A conversation's unread and mention totals grow only for a row that
+// was really inserted, so the same push twice counts once. Messages that the full upsert
+// would merge with a stored row (my own messages, rows matched by client id or msg_id,
+// pending rows of the same sender) are not written here but answered as deferred.
+[[nodiscard]] QList<IncomingOutcome> ingestIncomingOn(
+    SqlConnection& c, const QList<IncomingItem>& items, qint64 nowMs);
+
+} // namespace vt

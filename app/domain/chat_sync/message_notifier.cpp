@@ -1,0 +1,47 @@
+#include "domain/chat_sync/message_notifier.h"
+
+#include "core/audio/message_alerter.h"
+#include "core/i18n/app_i18n.h"
+#include "core/platform/app_foreground.h"
+#include "core/platform/message_notification_presenter.h"
+#include "core/util/service_container.h"
+#include "domain/chat_sync/message_notification.h"
+
+namespace vt {
+
+MessageNotifier::MessageNotifier(ServiceContainer& container)
+    : MessageNotifier(container.get<MessageNotificationPresenter>(),
+        container.get<MessageAlerter>(), container.get<AppForeground>(), container.get<AppI18n>())
+{
+}
+
+MessageNotifier::MessageNotifier(MessageNotificationPresenter& presenter, MessageAlerter& alerter,
+    AppForeground& foreground, AppI18n& i18n, QObject* parent)
+    : QObject(parent)
+    , m_presenter(presenter)
+    , m_alerter(alerter)
+    , m_foreground(foreground)
+    , m_i18n(i18n)
+{
+}
+
+QCoro::Task<> MessageNotifier::onIncoming(
+    std::optional<Conversation> conversation, Message message, QString me, AppSetting setting)
+{
+    if (message.isMine(me)) {
+        co_return;
+    }
+    if (conversation && conversation->isNotice() == 0) {
+        co_return;
+    }
+    if (m_foreground.value()) {
+        co_await m_alerter.alert(setting.vibrateStatus, setting.voiceStatus);
+        co_return;
+    }
+    const auto t = [this](const QString& key) { return m_i18n.t(key); };
+    if (auto notification = messageNotificationOf(conversation, message, me, t)) {
+        co_await m_presenter.showMessageNotification(std::move(*notification));
+    }
+}
+
+} // namespace vt

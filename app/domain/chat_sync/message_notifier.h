@@ -1,0 +1,44 @@
+#pragma once
+
+#include "data/model/app_setting.h"
+#include "data/model/conversation.h"
+#include "data/model/message.h"
+
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace vt {
+
+class AppForeground;
+class AppI18n;
+class MessageAlerter;
+class MessageNotificationPresenter;
+class ServiceContainer;
+
+// Alerts the user to one stored incoming message: the new-message sound while the
+// application is in front, a system notification while it is in the background. Nothing
+// for my own messages or a muted conversation. Failures of the alerter or the presenter
+// pass to the caller.
+class MessageNotifier : public QObject {
+    Q_OBJECT
+public:
+    explicit MessageNotifier(ServiceContainer& container);
+    MessageNotifier(MessageNotificationPresenter& presenter, MessageAlerter& alerter,
+        AppForeground& foreground, AppI18n& i18n, QObject* parent = nullptr);
+
+    // `conversation` is none for system notices.
+    QCoro::Task<> onIncoming(
+        std::optional<Conversation> conversation, Message message, QString me, AppSetting setting);
+
+private:
+    MessageNotificationPresenter& m_presenter;
+    MessageAlerter& m_alerter;
+    AppForeground& m_foreground;
+    AppI18n& m_i18n;
+};
+
+} // namespace vt

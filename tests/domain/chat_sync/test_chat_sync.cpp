@@ -1,0 +1,439 @@
+#include "chat_sync_fixture.h"
+
+#include "data/db/contact_dao.h"
+#include "data/store/cleared_chats_store.h"
+#include "data/store/hidden_conversations_notifier.h"
+#include "domain/chat_sync/peer_presence_hooks.h"
+
+#include <QElapsedTimer>
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+// Records what the call subsystem is told.
+class RecordingPresence final : public PeerPresenceHooks {
+public:
+    QStringList calls;
+    QCoro::Task<> peerOnline(QString id) override
+    {
+        calls << QStringLiteral("online:") + id;
+        co_return;
+    }
+    QCoro::Task<> peerOffline(QString id) override
+    {
+        calls << QStringLiteral("offline:") + id;
+        co_return;
+    }
+};
+
+qint64 unreadOf(const ChatSyncFixture& f, const QString& id)
+{
+    const auto c = f.conversation(id);
+    return c ? c->unread() : -1;
+}
+
+} // namespace
+
+class TestChatSync : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_f = std::make_unique<ChatSyncFixture>();
+        m_f->startSignedIn();
+    }
+    void cleanup() { m_f.reset(); }
+
+    void newPeerCreatesConversationAndAlertsOnce()
+    {
+        auto& f = *m_f;
+        QVERIFY(!f.conversation(dave));
+        const int alerts = f.alerter->alerts;
+        f.send(dave, alice, QStringLiteral("你好，我是 Dave"));
+        QTRY_COMPARE(unreadOf(f, dave), 1);
+        const Conversation c = *f.conversation(dave);
+        QCOMPARE(c.displayName(), QStringLiteral("Dave Zhao"));
+        QCOMPARE(c.lastContent(), QStringLiteral("你好，我是 Dave"));
+        QCOMPARE(f.alerter->alerts, alerts + 1);
+        QCOMPARE(f.messages(dave).size(), 1);
+    }
+
+    void samePushTwiceCountsAndAlertsOnce()
+    {
+        auto& f = *m_f;
+        const qint64 before = unreadOf(f, carol);
+        const int alerts = f.alerter->alerts;
+        DemoMessage m;
+        m.from = carol;
+        m.to = alice;
+        m.content = QStringLiteral("同一条推两次");
+        const DemoMessage stored = f.demo.store().addMessage(m);
+        const QJsonObject frame = f.frameOf(stored, alice);
+        f.demo.loopback().push(frame);
+        f.demo.loopback().push(frame);
+        QTRY_VERIFY(f.message(carol, stored.serverId).has_value());
+        // One more message behind them shows that both copies were handled.
+        f.send(carol, alice, QStringLiteral("后面一条"));
+        QTRY_COMPARE(unreadOf(f, carol), before + 2);
+        QCOMPARE(f.alerter->alerts, alerts + 2);
+        int copies = 0;
+        for (const Message& row : f.messages(carol)) {
+            copies += row.serverId() == stored.serverId ? 1 : 0;
+        }
+        QCOMPARE(copies, 1);
+    }
+
+    void twoPushesAtOnceCountTwo()
+    {
+        auto& f = *m_f;
+        const qint64 before = unreadOf(f, bob);
+        f.send(bob, alice, QStringLiteral("第一条"));
+        f.send(bob, alice, QStringLiteral("第二条"));
+        QTRY_COMPARE(unreadOf(f, bob), before + 2);
+        QCOMPARE(f.conversation(bob)->lastContent(), QStringLiteral("第二条"));
+    }
+
+    void myOwnMessageFromAnotherDevice()
+    {
+        auto& f = *m_f;
+        const qint64 before = unreadOf(f, bob);
+        const int alerts = f.alerter->alerts;
+        f.send(alice, bob, QStringLiteral("我在手机上发的"));
+        QTRY_COMPARE(f.conversation(bob)->lastContent(), QStringLiteral("我在手机上发的"));
+        QCOMPARE(unreadOf(f, bob), before);
+        QCOMPARE(f.alerter->alerts, alerts);
+    }
+
+    void mentionOfMeCountsInIsAt()
+    {
+        auto& f = *m_f;
+        const Conversation before = *f.conversation(productGroup);
+        f.send(bob, productGroup, QStringLiteral("@陈晓雨 看一下"), { alice });
+        f.send(bob, productGroup, QStringLiteral("@李卡洛 你也看"), { carol });
+        QTRY_COMPARE(unreadOf(f, productGroup), before.unread() + 2);
+        QCOMPARE(f.conversation(productGroup)->isAt(), before.isAt() + 1);
+        QCOMPARE(f.conversation(productGroup)->displayName(), QStringLiteral("产品小组"));
+    }
+
+    void newGroupTakesTheGroupName()
+    {
+        auto& f = *m_f;
+        DemoGroup& g
+            = f.demo.store().addGroup(QStringLiteral("周末爬山"), bob, { bob, alice, carol });
+        f.send(carol, g.conversationId(), QStringLiteral("几点出发？"));
+        QTRY_VERIFY(f.conversation(g.conversationId()).has_value());
+        QCOMPARE(f.conversation(g.conversationId())->displayName(), QStringLiteral("周末爬山"));
+        QCOMPARE(f.conversation(g.conversationId())->isGroup(), 1);
+    }
+
+    void clearedMessageIsNotStoredCountedOrAlerted()
+    {
+        auto& f = *m_f;
+        const Conversation before = *f.conversation(carol);
+        const int alerts = f.alerter->alerts;
+        DemoMessage m;
+        m.from = carol;
+        m.to = alice;
+        m.content = QStringLiteral("清空之前的");
+        const DemoMessage stored = f.demo.store().addMessage(m);
+        QVERIFY(vt::test::waitFor(
+            f.container->get<ClearedChatsStore>().mark(carol, { stored.msgId }, stored.sendTime)));
+        f.deliver(stored);
+        f.send(bob, alice, QStringLiteral("marker"));
+        QTRY_COMPARE(f.conversation(bob)->lastContent(), QStringLiteral("marker"));
+        QVERIFY(!f.message(carol, stored.serverId));
+        QCOMPARE(f.conversation(carol)->unread(), before.unread());
+        QCOMPARE(f.conversation(carol)->lastContent(), before.lastContent());
+        QCOMPARE(f.alerter->alerts, alerts + 1); // the marker only
+    }
+
+    void hiddenConversationComesBack()
+    {
+        auto& f = *m_f;
+        auto& hidden = f.container->get<HiddenConversationsNotifier>();
+        QVERIFY(vt::test::waitFor(hidden.hide(carol)));
+        f.send(carol, alice, QStringLiteral("在吗"));
+        QTRY_VERIFY(!hidden.contains(carol));
+    }
+
+    void backgroundShowsNotificationMutedStaysQuiet()
+    {
+        auto& f = *m_f;
+        f.foreground->update(false);
+        QSignalSpy shown(&f.presenter(), &LocalMessageNotificationPresenter::messageShown);
+        f.send(bob, productGroup, QStringLiteral("下午开会"));
+        QTRY_COMPARE(shown.count(), 1);
+        const auto n = shown.at(0).at(0).value<MessageNotification>();
+        QCOMPARE(n.conversationId, productGroup);
+        QCOMPARE(n.title, QStringLiteral("产品小组"));
+        QVERIFY(n.body.endsWith(QStringLiteral(": 下午开会")));
+
+        // Muted by another device: counted, never announced.
+        const qint64 before = unreadOf(f, carol);
+        f.pushEvent(QStringLiteral("setIsNotice"),
+            { { QStringLiteral("id"), carol }, { QStringLiteral("is_notice"), 0 } });
+        QTRY_COMPARE(f.conversation(carol)->isNotice(), 0);
+        f.send(carol, alice, QStringLiteral("静音的会话"));
+        QTRY_COMPARE(unreadOf(f, carol), before + 1);
+        f.foreground->update(true);
+        const int alerts = f.alerter->alerts;
+        f.send(carol, alice, QStringLiteral("前台也不响"));
+        QTRY_COMPARE(unreadOf(f, carol), before + 2);
+        QCOMPARE(f.alerter->alerts, alerts);
+        QCOMPARE(shown.count(), 1);
+    }
+
+    void reconnectFetchesListsAndUnreadPages()
+    {
+        auto& f = *m_f;
+        f.demo.loopback().clearRequests();
+        QSignalSpy synced(&f.sync(), &ChatSyncService::missedMessagesSynced);
+        f.dropAndReconnect();
+        QTRY_COMPARE_WITH_TIMEOUT(synced.count(), 1, 10000);
+        auto& lb = f.demo.loopback();
+        QCOMPARE(lb.requestsTo(QStringLiteral("/enterprise/im/getContacts")).size(), 1);
+        QCOMPARE(lb.requestsTo(QStringLiteral("/enterprise/im/getFriendList")).size(), 1);
+        QCOMPARE(lb.requestsTo(QStringLiteral("/enterprise/im/getGroupList")).size(), 1);
+        QStringList paged;
+        for (const auto& r : lb.requestsTo(QStringLiteral("/enterprise/im/getMessageList"))) {
+            paged << r.json().value(u"toContactId").toVariant().toString();
+        }
+        paged.sort();
+        QStringList expected { bob, carol, productGroup };
+        expected.sort();
+        QCOMPARE(paged, expected);
+    }
+
+    void reconnectDuringPassRunsOneMorePassNeverTwoAtOnce()
+    {
+        auto& f = *m_f;
+        auto& lb = f.demo.loopback();
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> arrivals;
+        constexpr qint64 delayMs = 150;
+        lb.setHandler(QStringLiteral("/enterprise/im/getMessageList"),
+            [&arrivals, &clock](const RecordedRequest&) {
+                arrivals << clock.elapsed();
+                ScriptedReply reply = ScriptedReply::page({}, 0);
+                reply.delayMs = delayMs;
+                return reply;
+            });
+        QSignalSpy synced(&f.sync(), &ChatSyncService::missedMessagesSynced);
+        f.dropAndReconnect();
+        QTRY_VERIFY_WITH_TIMEOUT(!arrivals.isEmpty(), 10000);
+        QVERIFY(f.sync().isCatchingUp());
+        f.dropAndReconnect();
+        QTRY_COMPARE_WITH_TIMEOUT(synced.count(), 1, 10000);
+        QTest::qWait(int(delayMs) * 2);
+        QCOMPARE(synced.count(), 1);
+        QCOMPARE(arrivals.size(), 6); // two passes over three conversations with unread
+        for (qsizetype i = 1; i < arrivals.size(); ++i) {
+            QVERIFY2(arrivals[i] - arrivals[i - 1] >= delayMs - 20,
+                "a page was asked for while another was still under way");
+        }
+        QVERIFY(!f.sync().isCatchingUp());
+    }
+
+    // The backend pushes 1 000 messages over four conversations while alice's connection is
+    // cut twice; whatever was lost comes back with the catch-up.
+    void thousandPushesAcrossTwoCuts()
+    {
+        auto& f = *m_f;
+        const QStringList peers { bob, carol, dave, productGroup };
+        QSignalSpy synced(&f.sync(), &ChatSyncService::missedMessagesSynced);
+        int sent = 0;
+        const auto pushSome = [&](int n) {
+            for (int i = 0; i < n; ++i, ++sent) {
+                const QString to = peers.at(sent % peers.size());
+                const QString from = to == productGroup ? carol : to;
+                f.send(from, to == productGroup ? to : alice, QStringLiteral("消息 %1").arg(sent));
+                if (i % 50 == 0) {
+                    QCoreApplication::processEvents();
+                }
+            }
+        };
+        pushSome(300);
+        f.demo.loopback().dropAllConnections(); // cut 1: pushes go nowhere until it is back
+        pushSome(60);
+        QTRY_VERIFY(f.ws().status() != WsStatus::connected);
+        f.reconnect();
+        pushSome(340); // while the first catch-up runs
+        QTRY_VERIFY_WITH_TIMEOUT(synced.count() >= 1 && !f.sync().isCatchingUp(), 20000);
+        f.demo.loopback().dropAllConnections(); // cut 2
+        pushSome(300);
+        QCOMPARE(sent, 1000);
+        QTRY_VERIFY(f.ws().status() != WsStatus::connected);
+        const int passes = int(synced.count());
+        f.reconnect();
+        QTRY_VERIFY_WITH_TIMEOUT(synced.count() > passes && !f.sync().isCatchingUp(), 20000);
+
+        const DemoStore& store = f.demo.store();
+        for (const QString& id : peers) {
+            QSet<qint64> expected;
+            for (const DemoMessage* m : store.history(alice, id)) {
+                expected.insert(m->serverId);
+            }
+            QList<qint64> stored;
+            for (const Message& m : f.messages(id)) {
+                stored << m.serverId().value_or(-1);
+            }
+            QCOMPARE(stored.size(), expected.size());
+            QCOMPARE(QSet<qint64>(stored.begin(), stored.end()), expected);
+            QCOMPARE(unreadOf(f, id), qint64(store.unreadCount(alice, id)));
+        }
+    }
+
+    void undoBlanksTheMessageAndItsPreview()
+    {
+        auto& f = *m_f;
+        const DemoMessage m = f.send(bob, alice, QStringLiteral("说错了，撤回"));
+        QTRY_VERIFY(f.message(bob, m.serverId).has_value());
+        QCOMPARE(f.conversation(bob)->lastContent(), QStringLiteral("说错了，撤回"));
+        f.pushEvent(QStringLiteral("undoMessage"),
+            {
+                { QStringLiteral("toContactId"), alice },
+                { QStringLiteral("toUser"), bob },
+                { QStringLiteral("id"), m.serverId },
+                { QStringLiteral("msg_id"), m.msgId },
+                { QStringLiteral("content"), QStringLiteral("说错了，撤回") },
+            });
+        QTRY_COMPARE(f.message(bob, m.serverId)->isUndo(), 1);
+        QCOMPARE(f.message(bob, m.serverId)->content(), QString());
+        QCOMPARE(f.conversation(bob)->lastContent(), QString());
+    }
+
+    void presenceReachesRowsAndRegisteredCallHooks()
+    {
+        auto& f = *m_f;
+        // Nothing registered: only the rows change.
+        f.pushEvent(QStringLiteral("isOnline"), { { QStringLiteral("is_online"), true } },
+            { { QStringLiteral("id"), bob } });
+        QTRY_COMPARE(f.conversation(bob)->isOnline(), 1);
+        QVERIFY(!f.container->has<PeerPresenceHooks>());
+
+        auto& calls = f.container->override<PeerPresenceHooks, RecordingPresence>(
+            std::make_unique<RecordingPresence>());
+        f.pushEvent(QStringLiteral("isOnline"),
+            { { QStringLiteral("id"), bob }, { QStringLiteral("is_online"), 0 } });
+        QTRY_COMPARE(calls.calls, QStringList { QStringLiteral("offline:") + bob });
+        QCOMPARE(f.conversation(bob)->isOnline(), 0);
+        QTRY_VERIFY(!vt::test::waitFor(ContactDao(f.db()).allContacts()).isEmpty());
+        for (const Contact& c : vt::test::waitFor(ContactDao(f.db()).allContacts())) {
+            if (c.id() == bob) {
+                QCOMPARE(c.isOnline(), 0);
+            }
+        }
+    }
+
+    void flagEventsTakeTheirDefaults()
+    {
+        auto& f = *m_f;
+        f.pushEvent(QStringLiteral("setChatTop"),
+            { { QStringLiteral("id"), carol }, { QStringLiteral("is_top"), 1 } });
+        QTRY_COMPARE(f.conversation(carol)->isTop(), 1);
+        f.pushEvent(QStringLiteral("setChatTop"), { { QStringLiteral("id"), carol } });
+        QTRY_COMPARE(f.conversation(carol)->isTop(), 0);
+        f.pushEvent(QStringLiteral("setIsNotice"),
+            { { QStringLiteral("id"), carol }, { QStringLiteral("is_notice"), 0 } });
+        QTRY_COMPARE(f.conversation(carol)->isNotice(), 0);
+        f.pushEvent(QStringLiteral("setIsNotice"), { { QStringLiteral("id"), carol } });
+        QTRY_COMPARE(f.conversation(carol)->isNotice(), 1);
+    }
+
+    void contactAndGroupEvents()
+    {
+        auto& f = *m_f;
+        const auto contact = [&f](const QString& id) -> std::optional<Contact> {
+            for (const Contact& c : vt::test::waitFor(ContactDao(f.db()).allContacts())) {
+                if (c.id() == id) {
+                    return c;
+                }
+            }
+            return std::nullopt;
+        };
+        // A new friend: contact and conversation.
+        f.pushEvent(QStringLiteral("appendContact"), f.demo.store().friendContactJson(alice, dave));
+        QTRY_VERIFY(contact(dave).has_value());
+        QTRY_VERIFY(f.conversation(dave).has_value());
+
+        // A group without "is_group" is a group; the connection is bound to it.
+        f.demo.loopback().clearRequests();
+        DemoGroup& g = f.demo.store().addGroup(QStringLiteral("读书会"), carol, { carol, alice });
+        QJsonObject added = f.demo.store().groupContactJson(g, alice);
+        added.remove(QStringLiteral("is_group"));
+        f.pushEvent(QStringLiteral("addGroup"), added);
+        const QString gid = g.conversationId();
+        QTRY_VERIFY(f.conversation(gid).has_value());
+        QCOMPARE(f.conversation(gid)->isGroup(), 1);
+        QCOMPARE(contact(gid)->isGroup(), 1);
+        QTRY_COMPARE(
+            f.demo.loopback().requestsTo(QStringLiteral("/common/pub/bindGroup")).size(), 1);
+        QCOMPARE(f.demo.loopback()
+                     .requestsTo(QStringLiteral("/common/pub/bindGroup"))
+                     .at(0)
+                     .json()
+                     .value(u"group_id")
+                     .toString(),
+            gid);
+
+        f.pushEvent(QStringLiteral("editGroupName"),
+            { { QStringLiteral("id"), gid },
+                { QStringLiteral("displayName"), QStringLiteral("读书会2") } });
+        QTRY_COMPARE(f.conversation(gid)->displayName(), QStringLiteral("读书会2"));
+        QCOMPARE(contact(gid)->displayName(), QStringLiteral("读书会2"));
+
+        // Another member leaving changes nothing; my removal takes the group away.
+        f.send(carol, gid, QStringLiteral("欢迎"));
+        QTRY_COMPARE(f.messages(gid).size(), 1);
+        f.pushEvent(QStringLiteral("removeUser"),
+            { { QStringLiteral("user_id"), bob }, { QStringLiteral("group_id"), gid } });
+        f.pushEvent(QStringLiteral("removeUser"),
+            { { QStringLiteral("user_id"), alice }, { QStringLiteral("group_id"), gid } });
+        QTRY_VERIFY(!f.conversation(gid).has_value());
+        QVERIFY(f.messages(gid).isEmpty());
+        QVERIFY(!contact(gid).has_value());
+
+        // "removeGroup" by "group_id".
+        QVERIFY(f.conversation(productGroup).has_value());
+        f.pushEvent(
+            QStringLiteral("removeGroup"), { { QStringLiteral("group_id"), productGroup } });
+        QTRY_VERIFY(!f.conversation(productGroup).has_value());
+        QVERIFY(!contact(productGroup).has_value());
+    }
+
+    void skippedFramesAndLoggedOut()
+    {
+        auto& f = *m_f;
+        WsEvent empty;
+        empty.type = QStringLiteral("simple");
+        QVERIFY(!vt::test::waitFor(f.sync().handleIncoming(empty)));
+        WsEvent orphan = empty;
+        orphan.data = { { QStringLiteral("content"), QStringLiteral("无主") } };
+        QVERIFY(!vt::test::waitFor(f.sync().handleIncoming(orphan)));
+        // A call record from the call subsystem: stored, no alert.
+        const int alerts = f.alerter->alerts;
+        WsEvent call = empty;
+        call.data = { { QStringLiteral("id"), 987654 },
+            { QStringLiteral("msg_id"), QStringLiteral("call-1") },
+            { QStringLiteral("toContactId"), alice }, { QStringLiteral("toUser"), bob },
+            { QStringLiteral("fromUser"), QJsonObject { { QStringLiteral("id"), bob } } },
+            { QStringLiteral("type"), QStringLiteral("webrtc") },
+            { QStringLiteral("content"), QStringLiteral("通话时长 00:12") } };
+        QVERIFY(vt::test::waitFor(f.sync().handleIncoming(call, false)));
+        QVERIFY(!vt::test::waitFor(f.sync().handleIncoming(call, false))); // repeated
+        QCOMPARE(f.alerter->alerts, alerts);
+
+        vt::test::waitFor(f.sync().onLoggedOut());
+        QVERIFY(vt::test::waitFor(ContactDao(f.db()).allContacts()).isEmpty());
+    }
+
+private:
+    std::unique_ptr<ChatSyncFixture> m_f;
+};
+
+QTEST_GUILESS_MAIN(TestChatSync)
+#include "test_chat_sync.moc"
