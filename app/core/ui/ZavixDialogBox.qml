@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
+import QtQuick.Window
 import Vantorell.Ui
 
 // A centred dialog: a white panel 600 units wide (measured against a layout of at most 500 on
@@ -67,11 +68,12 @@ KitPopup {
                     width: parent.width
                 }
 
+                // A hairline: half a pixel where the screen can show it, else one pixel.
                 Rectangle {
                     objectName: "zavixDialogDivider"
                     visible: panel.count > 0
                     width: parent.width
-                    height: 0.5
+                    height: Math.max(0.5, 1 / Screen.devicePixelRatio)
                     color: "#E5E5E5"
                 }
 
@@ -161,7 +163,7 @@ KitPopup {
                             required property int index
 
                             x: (index + 1) * actionRow.cellWidth + index * 0.5
-                            width: 0.5
+                            width: Math.max(0.5, 1 / Screen.devicePixelRatio)
                             height: actionRow.height
                             color: "#E5E5E5"
                         }

@@ -30,8 +30,8 @@ QVariantList menuRows(const QList<AppMenuItem>& items)
     QVariantList rows;
     rows.reserve(items.size());
     for (const AppMenuItem& item : items) {
-        rows.append(QVariantMap { { QStringLiteral("value"), item.value },
-            { QStringLiteral("label"), item.label } });
+        rows.append(QVariantMap {
+            { QStringLiteral("value"), item.value }, { QStringLiteral("label"), item.label } });
     }
     return rows;
 }
@@ -72,7 +72,8 @@ Q_SIGNALS:
 
 bool desktopFeaturesFor(const QObject* context)
 {
-    if (ServiceContainer* container = context ? ServiceContainer::of(qmlEngine(context)) : nullptr) {
+    if (ServiceContainer* container
+        = context ? ServiceContainer::of(qmlEngine(context)) : nullptr) {
         return container->get<DesktopFlags>().features();
     }
     return !DesktopFlags::underTest();
@@ -137,14 +138,13 @@ QCoro::Task<> Dialogs::showSuccessCheck(QQuickItem* context, QString caption)
     Clock& clock = m_clock;
     QVariantMap properties;
     properties.insert(QStringLiteral("caption"), caption);
-    co_await present(context, kitUrl("SuccessCheckDialog.qml"), nullptr, properties,
-        [&clock](QObject* popup) {
+    co_await present(
+        context, kitUrl("SuccessCheckDialog.qml"), nullptr, properties, [&clock](QObject* popup) {
             // The timer belongs to the popup: a popup gone early takes its timer along.
             ClockTimer* timer = clock.createTimer(popup).release();
             timer->setSingleShot(true);
-            QObject::connect(timer, &ClockTimer::timeout, popup, [popup] {
-                QMetaObject::invokeMethod(popup, "done", Q_ARG(QVariant, QVariant()));
-            });
+            QObject::connect(timer, &ClockTimer::timeout, popup,
+                [popup] { QMetaObject::invokeMethod(popup, "done", Q_ARG(QVariant, QVariant())); });
             timer->start(kSuccessCheckMs);
         });
 }

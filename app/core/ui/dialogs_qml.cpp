@@ -20,8 +20,8 @@ QList<AppMenuItem> menuItems(const QVariantList& rows)
     items.reserve(rows.size());
     for (const QVariant& row : rows) {
         const QVariantMap map = row.toMap();
-        items.append({ map.value(QStringLiteral("value")),
-            map.value(QStringLiteral("label")).toString() });
+        items.append(
+            { map.value(QStringLiteral("value")), map.value(QStringLiteral("label")).toString() });
     }
     return items;
 }
@@ -93,8 +93,8 @@ QCoro::QmlTask DialogsQml::showAppSheet(QQuickItem* context, QQmlComponent* cont
     sheet.topRadius = numberOption(options, QStringLiteral("topRadius"), 0);
     sheet.maxWidth = numberOption(options, QStringLiteral("maxWidth"), -1);
     sheet.maxHeight = numberOption(options, QStringLiteral("maxHeight"), -1);
-    return m_dialogs.showAppSheet(context, content,
-        options.value(QStringLiteral("properties")).toMap(), background, sheet);
+    return m_dialogs.showAppSheet(
+        context, content, options.value(QStringLiteral("properties")).toMap(), background, sheet);
 }
 
 QCoro::QmlTask DialogsQml::showAppContextMenu(

@@ -51,13 +51,14 @@ Flickable {
                 objectName: "languageRow_" + modelData.code
                 width: column.width
                 height: 56
-                hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
 
+                // Pressed only: rows sliding in under a resting pointer would keep a stale
+                // hover tint.
                 Rectangle {
                     anchors.fill: parent
-                    visible: row.containsMouse || row.pressed
-                    color: row.pressed ? "#1F000000" : "#0A000000"
+                    visible: row.pressed
+                    color: "#1F000000"
                 }
 
                 Text {

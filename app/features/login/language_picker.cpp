@@ -42,8 +42,8 @@ QVariantList LanguagePicker::options() const
 {
     QVariantList rows;
     for (const LocaleOption& option : LocaleController::pickerItems(m_i18n)) {
-        rows.append(QVariantMap { { QStringLiteral("code"), option.code },
-            { QStringLiteral("label"), option.label } });
+        rows.append(QVariantMap {
+            { QStringLiteral("code"), option.code }, { QStringLiteral("label"), option.label } });
     }
     return rows;
 }

@@ -54,8 +54,7 @@ Rectangle {
 
 // The task's answer once it is ready; a dialog that never closes fails the test instead of
 // hanging it.
-template <typename T>
-T settle(QCoro::Task<T>& task)
+template <typename T> T settle(QCoro::Task<T>& task)
 {
     if (!QTest::qWaitFor([&] { return task.isReady(); }, 3000)) {
         qFatal("the dialog did not close");
@@ -219,11 +218,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("hasText");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("only spaces, confirm") << "   " << "confirm" << true << "";
-        QTest::newRow("padded, confirm") << "  Team A \t" << "confirm" << true << "Team A";
-        QTest::newRow("enter") << " B " << "enter" << true << "B";
-        QTest::newRow("cancel") << "C" << "cancel" << false << "";
-        QTest::newRow("outside") << "D" << "outside" << false << "";
+        QTest::newRow("only spaces, confirm") << "   "
+                                              << "confirm" << true << "";
+        QTest::newRow("padded, confirm") << "  Team A \t"
+                                         << "confirm" << true << "Team A";
+        QTest::newRow("enter") << " B "
+                               << "enter" << true << "B";
+        QTest::newRow("cancel") << "C"
+                                << "cancel" << false << "";
+        QTest::newRow("outside") << "D"
+                                 << "outside" << false << "";
     }
     void textPromptTrimsAndTellsCancelApart()
     {
@@ -233,7 +237,8 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         KitFixture f;
         QVERIFY(f.load(kPage, 420));
-        auto task = f.dialogs().showTextPrompt(f.root, QStringLiteral("Rename"), QStringLiteral("old"));
+        auto task
+            = f.dialogs().showTextPrompt(f.root, QStringLiteral("Rename"), QStringLiteral("old"));
         QTRY_VERIFY(f.popupOpen());
         QQuickItem* field = f.find(QStringLiteral("textPromptField"));
         QVERIFY(field);
@@ -312,8 +317,7 @@ private Q_SLOTS:
         QVERIFY(f.load(kPage, windowWidth));
         auto content = f.component(kSheetContent);
         auto task = f.dialogs().showAppSheet(f.root, content.get(),
-            { { QStringLiteral("label"), QStringLiteral("picked") } }, Qt::white,
-            { true, 12 });
+            { { QStringLiteral("label"), QStringLiteral("picked") } }, Qt::white, { true, 12 });
         QTRY_VERIFY(f.popupOpen());
         QQuickItem* form = f.find(expected);
         QVERIFY(form);
@@ -398,7 +402,8 @@ private Q_SLOTS:
 import QtQuick
 import Vantorell.Ui
 Item { DialogLayer {} }
-)", 420));
+)",
+            420));
         auto task = f.dialogs().showZavixConfirm(nullptr, QStringLiteral("From a controller"));
         QTRY_VERIFY(f.popupOpen());
         f.click(f.find(QStringLiteral("zavixDialogAction1")));
@@ -418,7 +423,8 @@ Item {
     function ask() { Dialogs.showZavixConfirm(page, "Sure?", { danger: true }).then(r => answer = r) }
     function rename() { Dialogs.showTextPrompt(page, "Name", "x").then(t => prompt = t) }
 }
-)", 420));
+)",
+            420));
         QMetaObject::invokeMethod(f.root, "ask");
         QTRY_VERIFY(f.popupOpen());
         f.clickAt(QPoint(5, 5));

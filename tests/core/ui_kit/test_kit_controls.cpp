@@ -121,7 +121,8 @@ private Q_SLOTS:
         QVERIFY(button);
         QCOMPARE(button->height(), 88 * 375 / 750.0);
         QCOMPARE(button->width(), 375.0);
-        QCOMPARE(button->property("background").value<QQuickItem*>()->property("color").value<QColor>(),
+        QCOMPARE(
+            button->property("background").value<QQuickItem*>()->property("color").value<QColor>(),
             colour);
         f.click(button);
         QCOMPARE(f.root->property("presses").toInt(), presses);
@@ -195,7 +196,8 @@ private Q_SLOTS:
         // Turning desktop features off or on follows at once.
         f.container->get<DesktopFlags>().setFeatures(!desktop);
         if (windowWidth > 500) {
-            QCOMPARE(scaled->property("unit").toReal(), desktop ? windowWidth / 750.0 : 500 / 750.0);
+            QCOMPARE(
+                scaled->property("unit").toReal(), desktop ? windowWidth / 750.0 : 500 / 750.0);
         }
     }
 };

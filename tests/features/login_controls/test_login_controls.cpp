@@ -254,9 +254,11 @@ private Q_SLOTS:
         // language (French here).
         auto& picker = m_container->get<LanguagePicker>();
         QCOMPARE(picker.currentCode(), u"system");
-        QCOMPARE(picker.label(), m_container->get<AppI18n>().t(QStringLiteral("common.followSystem")));
+        QCOMPARE(
+            picker.label(), m_container->get<AppI18n>().t(QStringLiteral("common.followSystem")));
         QCOMPARE(picker.options().size(), 8);
-        QCOMPARE(picker.options().first().toMap().value(QStringLiteral("code")).toString(), u"system");
+        QCOMPARE(
+            picker.options().first().toMap().value(QStringLiteral("code")).toString(), u"system");
     }
 
     void languageSheetAppliesTheChosenCode_data()
@@ -267,12 +269,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("followsSystem");
         QTest::addColumn<int>("choiceChanges");
-        QTest::newRow("fixed language to another") << "de" << "ja" << "de" << "ja" << false << 1;
-        QTest::newRow("the active language again") << "de" << "de" << "de" << "de" << false << 0;
-        QTest::newRow("fixed language to the system's")
-            << "de" << "system" << "de" << "fr" << true << 1;
-        QTest::newRow("system to system") << "system" << "system" << "system" << "fr" << true << 0;
-        QTest::newRow("dismissed") << "es" << "" << "es" << "es" << false << 0;
+        QTest::newRow("fixed language to another") << "de"
+                                                   << "ja"
+                                                   << "de"
+                                                   << "ja" << false << 1;
+        QTest::newRow("the active language again") << "de"
+                                                   << "de"
+                                                   << "de"
+                                                   << "de" << false << 0;
+        QTest::newRow("fixed language to the system's") << "de"
+                                                        << "system"
+                                                        << "de"
+                                                        << "fr" << true << 1;
+        QTest::newRow("system to system") << "system"
+                                          << "system"
+                                          << "system"
+                                          << "fr" << true << 0;
+        QTest::newRow("dismissed") << "es"
+                                   << ""
+                                   << "es"
+                                   << "es" << false << 0;
     }
     void languageSheetAppliesTheChosenCode()
     {
@@ -312,6 +328,73 @@ private Q_SLOTS:
         // The chip follows.
         QCOMPARE(m_container->get<LanguagePicker>().currentCode(),
             followsSystem ? QStringLiteral("system") : code);
+    }
+
+    // Pictures of the controls and the kit's dialogs for looking at them by eye; runs only
+    // when VT_SCREENSHOT_DIR is set.
+    void gallery_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        for (const char* language : { "zh-Hans", "en" }) {
+            for (int width : { 1280, 420 }) {
+                QTest::addRow("%s-%d", language, width) << QString::fromLatin1(language) << width;
+            }
+        }
+    }
+    void gallery()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
+        if (dir.isEmpty()) {
+            QSKIP("set VT_SCREENSHOT_DIR to take pictures");
+        }
+        test::await(locale().setLocale(language));
+        QVERIFY(load(kForm, width, 800));
+        const QString prefix = dir + QLatin1Char('/') + language + QLatin1Char('-')
+            + QString::number(width) + QLatin1Char('-');
+        auto shot = [&](const QString& name) {
+            QTest::qWait(450);
+            m_window->grabWindow().save(prefix + name + QStringLiteral(".png"));
+        };
+        m_root->setProperty("remember", true);
+        shot(QStringLiteral("form"));
+
+        Dialogs& dialogs = m_container->get<Dialogs>();
+        auto confirm = dialogs.showZavixConfirm(m_root,
+            language == u"en" ? QStringLiteral("Delete this chat? Its messages will be removed.")
+                              : QStringLiteral("删除该聊天？聊天记录将一并删除。"),
+            { std::nullopt, std::nullopt, true });
+        shot(QStringLiteral("confirm"));
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        test::await(std::move(confirm));
+
+        auto prompt = dialogs.showTextPrompt(m_root,
+            language == u"en" ? QStringLiteral("Rename") : QStringLiteral("修改备注"),
+            QStringLiteral("Alice"));
+        shot(QStringLiteral("prompt"));
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        test::await(std::move(prompt));
+
+        auto success = dialogs.showSuccessCheck(
+            m_root, language == u"en" ? QStringLiteral("Saved") : QStringLiteral("已保存"));
+        QTest::qWait(300);
+        m_window->grabWindow().save(prefix + QStringLiteral("success.png"));
+        static_cast<test::ManualClock&>(m_container->get<Clock>()).advance(1400);
+        test::await(std::move(success));
+
+        auto menu = dialogs.showAppMenu(m_root, QRectF(40, 200, 1, 1),
+            { { 1, language == u"en" ? QStringLiteral("Copy") : QStringLiteral("复制") },
+                { 2, language == u"en" ? QStringLiteral("Delete") : QStringLiteral("删除") } });
+        shot(QStringLiteral("menu"));
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        test::await(std::move(menu));
+
+        click(find(QStringLiteral("authLanguageChip")));
+        shot(QStringLiteral("language"));
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!dialogs.currentPopup());
     }
 
     void narrowWindowOpensABottomSheet()
