@@ -14,6 +14,11 @@ Item {
         anchors.fill: parent
     }
 
+    // Dialogs opened from C++ controllers appear over this window.
+    DialogLayer {
+        anchors.fill: parent
+    }
+
     // Toasts stand above every page.
     ZavixToastLayer {}
 }
