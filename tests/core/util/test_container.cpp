@@ -84,10 +84,12 @@ private Q_SLOTS:
         QCOMPARE(fired, 3);
 
         bool woke = false;
-        auto sleeper = [&]() -> QCoro::Task<> {
+        // A named closure: an invoked temporary would be gone while its coroutine sleeps.
+        auto sleep = [&]() -> QCoro::Task<> {
             co_await clock.sleep(70'000);
             woke = true;
-        }();
+        };
+        auto sleeper = sleep();
         clock.advance(69'999);
         QVERIFY(!woke);
         clock.advance(1);
