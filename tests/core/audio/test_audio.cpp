@@ -1,3 +1,4 @@
+#include "await.h"
 #include "core/audio/message_alerter.h"
 #include "core/audio/voice_player.h"
 #include "core/audio/voice_recorder.h"
@@ -5,7 +6,6 @@
 #include "core/net/network_access.h"
 #include "loopback_backend.h"
 #include "manual_clock.h"
-#include "task_wait.h"
 #include "test_env.h"
 
 #include <QDir>
@@ -167,13 +167,13 @@ private Q_SLOTS:
     {
         ManualClock clock(1'700'000'000'123LL);
         SystemVoiceRecorder recorder(clock, m_dir.path());
-        QVERIFY(vt::test::waitFor(recorder.hasPermission()));
+        QVERIFY(vt::test::await(recorder.hasPermission()));
         QSignalSpy levels(&recorder, &VoiceRecorder::amplitude);
-        vt::test::waitFor(recorder.start());
+        vt::test::await(recorder.start());
         QVERIFY(recorder.isRecording());
         QTest::qWait(2000);
         clock.advance(2000);
-        const auto recording = vt::test::waitFor(recorder.stop());
+        const auto recording = vt::test::await(recorder.stop());
         QVERIFY(recording.has_value());
         QCOMPARE(recording->path, m_dir.path() + QStringLiteral("/vt_voice_1700000000123.m4a"));
         QCOMPARE(recording->durationMs, 2000);
@@ -197,36 +197,36 @@ private Q_SLOTS:
             QVERIFY(level >= 0.0 && level <= 1.0);
         }
         QVERIFY(recording->toString().startsWith(QStringLiteral("Recording(")));
-        vt::test::waitFor(recorder.discard(*recording));
+        vt::test::await(recorder.discard(*recording));
         QVERIFY(!QFileInfo::exists(recording->path));
         // A second discard of a file that is gone does no harm.
-        vt::test::waitFor(recorder.discard(*recording));
+        vt::test::await(recorder.discard(*recording));
     }
 
     void cancelDeletesTheClip()
     {
         ManualClock clock(1'700'000'001'000LL);
         SystemVoiceRecorder recorder(clock, m_dir.path());
-        vt::test::waitFor(recorder.start());
+        vt::test::await(recorder.start());
         const QString path = recorder.clipPathFor(1'700'000'001'000LL);
         QTRY_VERIFY(QFileInfo::exists(path));
-        vt::test::waitFor(recorder.cancel());
+        vt::test::await(recorder.cancel());
         QVERIFY(!QFileInfo::exists(path));
         QVERIFY(!recorder.isRecording());
         // Nothing recorded: stop answers none, cancel does nothing.
-        QVERIFY(!vt::test::waitFor(recorder.stop()).has_value());
-        vt::test::waitFor(recorder.cancel());
+        QVERIFY(!vt::test::await(recorder.stop()).has_value());
+        vt::test::await(recorder.cancel());
     }
 
     void cancelAfterFileRemoved()
     {
         ManualClock clock(1'700'000'002'000LL);
         SystemVoiceRecorder recorder(clock, m_dir.path());
-        vt::test::waitFor(recorder.start());
+        vt::test::await(recorder.start());
         const QString path = recorder.clipPathFor(1'700'000'002'000LL);
         QTRY_VERIFY(QFileInfo::exists(path));
         QFile::remove(path);
-        vt::test::waitFor(recorder.cancel());
+        vt::test::await(recorder.cancel());
         QVERIFY(!QFileInfo::exists(path));
     }
 
@@ -235,8 +235,8 @@ private Q_SLOTS:
         qputenv("VANTORELL_AUDIO_SOURCE", "nosuchaudiosrc");
         ManualClock clock;
         SystemVoiceRecorder recorder(clock, m_dir.path());
-        QVERIFY(!vt::test::waitFor(recorder.hasPermission()));
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, vt::test::waitFor(recorder.start()));
+        QVERIFY(!vt::test::await(recorder.hasPermission()));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, vt::test::await(recorder.start()));
         QVERIFY(!recorder.isRecording());
         qputenv("VANTORELL_AUDIO_SOURCE", "audiotestsrc");
     }
@@ -277,7 +277,7 @@ private Q_SLOTS:
         // Then plays again from the start.
         player.toggle(m_short);
         QCOMPARE(player.playingUrl(), m_short);
-        vt::test::waitFor(player.stopAsync());
+        vt::test::await(player.stopAsync());
         QCOMPARE(player.playingUrl(), QString());
     }
 
@@ -286,9 +286,9 @@ private Q_SLOTS:
         m_backend.serveFile(QStringLiteral("/voice/v1.m4a"), readFile(m_short), "audio/mp4");
         VoicePlayerNotifier player(*m_downloader);
         const QString url = m_backend.apiBase() + QStringLiteral("/voice/v1.m4a");
-        vt::test::waitFor(player.toggleAsync(url));
+        vt::test::await(player.toggleAsync(url));
         QCOMPARE(player.playingUrl(), QString());
-        vt::test::waitFor(player.toggleAsync(url));
+        vt::test::await(player.toggleAsync(url));
         QCOMPARE(m_backend.requestsTo(QStringLiteral("/voice/v1.m4a")).size(), 1);
     }
 
@@ -306,7 +306,7 @@ private Q_SLOTS:
         QFETCH(QString, url);
         VoicePlayerNotifier player(*m_downloader);
         QSignalSpy changes(&player, &VoicePlayerNotifier::playingUrlChanged);
-        vt::test::waitFor(player.toggleAsync(url));
+        vt::test::await(player.toggleAsync(url));
         QCOMPARE(player.playingUrl(), QString());
         QCOMPARE(changes.size(), 2);
     }
@@ -322,7 +322,7 @@ private Q_SLOTS:
         QSignalSpy marks(&alerter, &MessageAlerter::playingChanged);
 
         // Vibration only: nothing to play.
-        vt::test::waitFor(alerter.alert(true, false));
+        vt::test::await(alerter.alert(true, false));
         QCOMPARE(marks.size(), 0);
 
         bool firstDone = false;
@@ -332,7 +332,7 @@ private Q_SLOTS:
         }(alerter, firstDone);
         QVERIFY(alerter.isPlaying());
         // A second alert while the first plays returns at once without a second sound.
-        vt::test::waitFor(alerter.alert(true, true));
+        vt::test::await(alerter.alert(true, true));
         QCOMPARE(marks.size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(firstDone, 10000);
         QVERIFY(!alerter.isPlaying());
@@ -340,7 +340,7 @@ private Q_SLOTS:
         QCOMPARE(m_backend.requestsTo(QStringLiteral("/static/voice/notify.mp3")).size(), 1);
 
         // And the next alert plays again (from the cache).
-        vt::test::waitFor(alerter.alert(false, true));
+        vt::test::await(alerter.alert(false, true));
         QCOMPARE(marks.size(), 4);
         QCOMPARE(m_backend.requestsTo(QStringLiteral("/static/voice/notify.mp3")).size(), 1);
     }
@@ -364,7 +364,7 @@ private Q_SLOTS:
         clock.advance(1);
         QVERIFY(!alerter.isPlaying());
         // The next alert is not silenced by the stalled one.
-        vt::test::waitFor(alerter.alert(false, true));
+        vt::test::await(alerter.alert(false, true));
         QVERIFY(!alerter.isPlaying());
         QCOMPARE(m_backend.requestsTo(QStringLiteral("/static/voice/stalled.mp3")).size(), 2);
     }
@@ -375,7 +375,7 @@ private Q_SLOTS:
         MediaDownloader downloader(m_network->manager(), m_dir.path() + QStringLiteral("/alert3"));
         RemoteSoundAlerter alerter(
             m_backend.apiBase() + QStringLiteral("/static/voice/none.mp3"), downloader, clock);
-        vt::test::waitFor(alerter.alert(true, true));
+        vt::test::await(alerter.alert(true, true));
         QVERIFY(!alerter.isPlaying());
         alerter.dispose();
         QVERIFY(!alerter.isPlaying());

@@ -1,7 +1,7 @@
+#include "await.h"
 #include "core/audio/speech_to_text_service.h"
 #include "loopback_backend.h"
 #include "manual_clock.h"
-#include "task_wait.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -82,7 +82,7 @@ private Q_SLOTS:
         SpeechToTextService service(
             m_backend.apiBase() + QStringLiteral("/stt"), QLatin1String(kKey), clock);
         try {
-            const QString transcript = vt::test::waitFor(service.transcribe(m_clip));
+            const QString transcript = vt::test::await(service.transcribe(m_clip));
             QVERIFY2(reason.isEmpty(), "expected a failure");
             QCOMPARE(transcript, text);
         } catch (const SpeechToTextException& e) {
@@ -109,7 +109,7 @@ private Q_SLOTS:
         SpeechToTextService service(
             m_backend.apiBase() + QStringLiteral("/stt"), QLatin1String(kKey), clock);
         try {
-            vt::test::waitFor(service.transcribe(m_clip));
+            vt::test::await(service.transcribe(m_clip));
             QFAIL("expected a failure");
         } catch (const SpeechToTextException& e) {
             QVERIFY2(
@@ -150,7 +150,7 @@ private Q_SLOTS:
         SpeechToTextService service(
             QStringLiteral("https://127.0.0.1:1/stt"), QLatin1String(kKey), clock);
         try {
-            vt::test::waitFor(service.transcribe(m_clip));
+            vt::test::await(service.transcribe(m_clip));
             QFAIL("expected a failure");
         } catch (const SpeechToTextException& e) {
             QVERIFY(e.reason().startsWith(QStringLiteral("network error: ")));
@@ -166,10 +166,9 @@ private Q_SLOTS:
         qunsetenv("VANTORELL_STT_KEY");
         SpeechToTextService unset(QString(), QString(), clock);
         QVERIFY(!unset.isConfigured());
-        QVERIFY_THROWS_EXCEPTION(
-            SpeechToTextException, vt::test::waitFor(unset.transcribe(m_clip)));
+        QVERIFY_THROWS_EXCEPTION(SpeechToTextException, vt::test::await(unset.transcribe(m_clip)));
         try {
-            vt::test::waitFor(unset.transcribe(m_clip));
+            vt::test::await(unset.transcribe(m_clip));
         } catch (const SpeechToTextException& e) {
             QCOMPARE(e.reason(), QStringLiteral("speech-to-text not configured"));
         }
@@ -179,7 +178,7 @@ private Q_SLOTS:
         SpeechToTextService service(
             m_backend.apiBase() + QStringLiteral("/stt"), QLatin1String(kKey), clock);
         try {
-            vt::test::waitFor(service.transcribe(m_dir.path() + QStringLiteral("/none.m4a")));
+            vt::test::await(service.transcribe(m_dir.path() + QStringLiteral("/none.m4a")));
             QFAIL("expected a failure");
         } catch (const SpeechToTextException& e) {
             QCOMPARE(e.reason(), QStringLiteral("audio file missing"));

@@ -1,10 +1,10 @@
+#include "await.h"
 #include "core/i18n/app_i18n.h"
 #include "core/i18n/locale_controller.h"
 #include "core/i18n/system_locales.h"
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
 #include "core/util/service_container.h"
-#include "task_wait.h"
 #include "test_env.h"
 
 #include <QCoroTask>
@@ -293,8 +293,8 @@ private Q_SLOTS:
         auto c = makeContainer({ QStringLiteral("en") });
         auto& controller = c->get<LocaleController>();
         const LocaleChoice before = controller.choice();
-        QVERIFY_THROWS_EXCEPTION(I18nLoadError,
-            vt::test::waitFor(controller.setLocale(QStringLiteral("../images/logo"))));
+        QVERIFY_THROWS_EXCEPTION(
+            I18nLoadError, vt::test::await(controller.setLocale(QStringLiteral("../images/logo"))));
         QCOMPARE(controller.choice(), before);
         QCOMPARE(c->get<AppI18n>().code(), QStringLiteral("en"));
         QCOMPARE(CredentialStore::instance().language(), std::nullopt);
@@ -394,7 +394,7 @@ private Q_SLOTS:
         AppI18n i18n(root);
         i18n.loadNow(QStringLiteral("en"));
         QSignalSpy changed(&i18n, &AppI18n::changed);
-        QVERIFY_THROWS_EXCEPTION(I18nLoadError, vt::test::waitFor(i18n.load(code)));
+        QVERIFY_THROWS_EXCEPTION(I18nLoadError, vt::test::await(i18n.load(code)));
         QCOMPARE(i18n.code(), QStringLiteral("en"));
         QCOMPARE(i18n.t(QStringLiteral("common.ok")), QStringLiteral("OK"));
         QCOMPARE(changed.count(), 0);

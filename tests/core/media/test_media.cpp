@@ -1,3 +1,4 @@
+#include "await.h"
 #include "core/media/media_downloader.h"
 #include "core/media/media_error.h"
 #include "core/media/media_picker.h"
@@ -5,7 +6,6 @@
 #include "core/media/safe_file_name.h"
 #include "core/net/network_access.h"
 #include "loopback_backend.h"
-#include "task_wait.h"
 #include "test_env.h"
 
 #include <QDir>
@@ -24,7 +24,7 @@ namespace {
 
 template <typename T> T wait(QCoro::Task<T> task)
 {
-    return vt::test::waitFor(std::move(task));
+    return vt::test::await(std::move(task));
 }
 
 QByteArray readAll(const QString& path)

@@ -4,6 +4,7 @@
 // temporary folder, an open credential store holding alice's token and a manual clock set
 // to the real time (the demo backend stamps messages with it).
 
+#include "await.h"
 #include "core/config/app_config.h"
 #include "core/net/api_client.h"
 #include "core/store/credential_store.h"
@@ -17,7 +18,6 @@
 #include "demo_backend.h"
 #include "domain/chat/message_sender.h"
 #include "manual_clock.h"
-#include "task_wait.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -95,9 +95,9 @@ public:
         }
         qputenv("VANTORELL_CA_FILE", demo.loopback().caFile().toUtf8());
         CredentialStore::resetForTests();
-        vt::test::waitFor(CredentialStore::init(
+        vt::test::await(CredentialStore::init(
             { dir.path() + QStringLiteral("/prefs.ini"), std::make_shared<MemoryVault>() }));
-        vt::test::waitFor(
+        vt::test::await(
             CredentialStore::instance().saveAuthToken(QStringLiteral("demo-token-alice")));
         c.override<AppConfig>(std::make_unique<AppConfig>(demo.loopback().host(), QString()));
         clock = &c.override<Clock>(
@@ -109,8 +109,8 @@ public:
             QStringLiteral("text"), 0, 2, 0, 0, 1, 0, 0, 0, QString(), QJsonObject());
         group = Conversation(kGroup, QStringLiteral("产品小组"), QString(), QString(), 0,
             QStringLiteral("text"), 1, 0, 0, 0, 1, 1, 0, 0, QString(), QJsonObject());
-        vt::test::waitFor(ConversationDao(*db).upsertConversation(bob));
-        vt::test::waitFor(ConversationDao(*db).upsertConversation(group));
+        vt::test::await(ConversationDao(*db).upsertConversation(bob));
+        vt::test::await(ConversationDao(*db).upsertConversation(group));
         sender = &c.get<MessageSender>();
     }
     ~SendEnv() { CredentialStore::resetForTests(); }
@@ -122,7 +122,7 @@ public:
     // Every stored row of a conversation, oldest first.
     [[nodiscard]] QList<Message> rows(const QString& conversationId) const
     {
-        return vt::test::waitFor(messages().messagesFor(conversationId, 1000));
+        return vt::test::await(messages().messagesFor(conversationId, 1000));
     }
 
     // The rows that hold this client id (at most one is expected).

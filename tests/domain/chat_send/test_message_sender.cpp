@@ -72,8 +72,8 @@ private Q_SLOTS:
             });
         });
 
-        const SendResult r = vt::test::waitFor(
-            env.sender->sendText({}, text, env.bob, env.alice, std::nullopt, zh));
+        const SendResult r
+            = vt::test::await(env.sender->sendText({}, text, env.bob, env.alice, std::nullopt, zh));
         QVERIFY(goingSeen);
         QVERIFY2(r.ok, qPrintable(r.toString()));
         QVERIFY(!r.error);
@@ -121,7 +121,7 @@ private Q_SLOTS:
         }));
 
         const auto conversation
-            = vt::test::waitFor(ConversationDao(*env.db).findConversation(SendEnv::kBob));
+            = vt::test::await(ConversationDao(*env.db).findConversation(SendEnv::kBob));
         QVERIFY(conversation);
         QCOMPARE(conversation->lastContent(), text);
         QCOMPARE(conversation->lastType(), QStringLiteral("text"));
@@ -157,19 +157,19 @@ private Q_SLOTS:
         SendResult r;
         switch (kind) {
         case 0:
-            r = vt::test::waitFor(env.sender->sendText({ QStringLiteral("10003") },
+            r = vt::test::await(env.sender->sendText({ QStringLiteral("10003") },
                 QStringLiteral("@李卡洛 你看"), env.group, env.alice, quoted, zh));
             break;
         case 1:
-            r = vt::test::waitFor(env.sender->sendText(
+            r = vt::test::await(env.sender->sendText(
                 {}, QStringLiteral("好图"), env.bob, env.alice, noIdQuote, zh));
             break;
         case 2:
-            r = vt::test::waitFor(env.sender->sendSticker(
+            r = vt::test::await(env.sender->sendSticker(
                 env.bob, 0, env.alice, QStringLiteral("https://cdn/s.gif")));
             break;
         case 3:
-            r = vt::test::waitFor(env.sender->sendSticker(
+            r = vt::test::await(env.sender->sendSticker(
                 env.bob, 7, env.alice, QStringLiteral("https://cdn/s.gif")));
             break;
         case 4: {
@@ -178,12 +178,12 @@ private Q_SLOTS:
                 { QStringLiteral("displayName"), QStringLiteral("李卡洛") },
                 { QStringLiteral("avatar"), QStringLiteral("https://a/c.png") },
             });
-            r = vt::test::waitFor(env.sender->sendContactCard(
+            r = vt::test::await(env.sender->sendContactCard(
                 ContactCard::fromContact(carol), env.bob, env.alice, zh));
             break;
         }
         case 5:
-            r = vt::test::waitFor(env.sender->sendGroupCallRecord(env.group, env.alice, 3, 65, zh));
+            r = vt::test::await(env.sender->sendGroupCallRecord(env.group, env.alice, 3, 65, zh));
             break;
         case 6: {
             PickedMedia media;
@@ -191,7 +191,7 @@ private Q_SLOTS:
             media.path = QStringLiteral("file://"); // no local path left
             media.fileName = QStringLiteral("a.png");
             media.fileSize = 10;
-            r = vt::test::waitFor(env.sender->sendMedia(env.bob, env.alice, media));
+            r = vt::test::await(env.sender->sendMedia(env.bob, env.alice, media));
             break;
         }
         case 7: {
@@ -205,7 +205,7 @@ private Q_SLOTS:
                     return { { QStringLiteral("id"), QStringLiteral("n1") } };
                 }
             };
-            r = vt::test::waitFor(env.sender->sendNewsCard(Card {}, env.bob, env.alice, zh));
+            r = vt::test::await(env.sender->sendNewsCard(Card {}, env.bob, env.alice, zh));
             break;
         }
         }
@@ -315,7 +315,7 @@ private Q_SLOTS:
         media.width = 1280;
         media.height = 720;
 
-        const SendResult r = vt::test::waitFor(env.sender->sendMedia(env.bob, env.alice, media));
+        const SendResult r = vt::test::await(env.sender->sendMedia(env.bob, env.alice, media));
         QVERIFY2(r.ok, qPrintable(r.toString()));
         QCOMPARE(env.demo.loopback().requestsTo(kSendPath).size(), 0);
         const QList<RecordedRequest> uploads = env.demo.loopback().requestsTo(kUploadPath);
@@ -387,7 +387,7 @@ private Q_SLOTS:
         QCOMPARE(rows.first().status(), QStringLiteral("failed"));
 
         QVERIFY(env.demo.loopback().start(port));
-        const SendResult again = vt::test::waitFor(env.sender->resend(0, env.alice, rows.first()));
+        const SendResult again = vt::test::await(env.sender->resend(0, env.alice, rows.first()));
         QVERIFY2(again.ok, qPrintable(again.toString()));
         QCOMPARE(again.message.status(), QStringLiteral("sent"));
         QCOMPARE(again.message.localId(), failed.message.localId());
@@ -438,7 +438,7 @@ private Q_SLOTS:
             : Conversation(conversation, QString(), QString(), QString(), 0, QStringLiteral("text"),
                 0, 0, 0, 0, 1, 0, 0, 0, QString(), QJsonObject());
 
-        const SendResult r = vt::test::waitFor(
+        const SendResult r = vt::test::await(
             env.sender->sendText({}, QStringLiteral("你好"), target, env.alice, std::nullopt, zh));
         QVERIFY(!r.ok);
         QCOMPARE(r.message.status(), QStringLiteral("failed"));
@@ -463,7 +463,7 @@ private Q_SLOTS:
         media.kind = MediaKind::image;
         media.path = env.dir.path() + QStringLiteral("/gone.jpg");
         media.fileName = QStringLiteral("gone.jpg");
-        const SendResult r = vt::test::waitFor(env.sender->sendMedia(env.bob, env.alice, media));
+        const SendResult r = vt::test::await(env.sender->sendMedia(env.bob, env.alice, media));
         QVERIFY(!r.ok);
         QVERIFY(r.error);
         const QList<Message> rows = env.rowsWithClientId(SendEnv::kBob, *r.message.clientId());
@@ -477,7 +477,7 @@ private Q_SLOTS:
         SendEnv env;
         const Message loose = storedMessage(
             SendEnv::kBob, SendEnv::kAlice, QString(), QStringLiteral("text"), QStringLiteral("x"));
-        const SendResult r = vt::test::waitFor(env.sender->resend(0, env.alice, loose));
+        const SendResult r = vt::test::await(env.sender->resend(0, env.alice, loose));
         QVERIFY(!r.ok);
         QCOMPARE(r.error, std::optional<QString>(MessageSender::kNotStoredError));
         QCOMPARE(env.demo.loopback().requestsTo(kSendPath).size(), 0);
@@ -506,7 +506,7 @@ private Q_SLOTS:
             QList<Message> echo;
             echo << Message::fromServerJson(
                 json, Message::conversationIdFor(json, SendEnv::kAlice));
-            vt::test::waitFor(env.messages().upsertMessages(echo));
+            vt::test::await(env.messages().upsertMessages(echo));
             rowsBeforeReply = int(env.rows(SendEnv::kBob).size());
         });
 
@@ -514,9 +514,9 @@ private Q_SLOTS:
         if (image) {
             const QString staged = env.writeFile(QStringLiteral("p.jpg"), "JPEG");
             PickedMedia media { staged, QStringLiteral("p.jpg"), 4, MediaKind::image, 0, 0, 0 };
-            r = vt::test::waitFor(env.sender->sendMedia(env.bob, env.alice, media));
+            r = vt::test::await(env.sender->sendMedia(env.bob, env.alice, media));
         } else {
-            r = vt::test::waitFor(env.sender->sendText(
+            r = vt::test::await(env.sender->sendText(
                 {}, QStringLiteral("回声"), env.bob, env.alice, std::nullopt, zh));
         }
         QVERIFY2(r.ok, qPrintable(r.toString()));
@@ -545,16 +545,14 @@ private Q_SLOTS:
                 SendEnv::kAlice, QString(), QString(), SendEnv::kBob, QString(),
                 QStringLiteral("text"), content, 1000, {}, {}, 0, 1, 0, 0, status, {});
         };
-        const qint64 a
-            = vt::test::waitFor(dao.insertOptimistic(make(QStringLiteral("going"), "a")));
-        const qint64 b
-            = vt::test::waitFor(dao.insertOptimistic(make(QStringLiteral("going"), "b")));
-        const qint64 c = vt::test::waitFor(dao.insertOptimistic(make(QStringLiteral("sent"), "c")));
+        const qint64 a = vt::test::await(dao.insertOptimistic(make(QStringLiteral("going"), "a")));
+        const qint64 b = vt::test::await(dao.insertOptimistic(make(QStringLiteral("going"), "b")));
+        const qint64 c = vt::test::await(dao.insertOptimistic(make(QStringLiteral("sent"), "c")));
 
         // The next run: a new sender on the same file.
         MessageSender next(*env.db, env.c.get<ChatApi>(), *env.clock);
         // Its own start already did the work.
-        QCOMPARE(vt::test::waitFor(next.failInterrupted()), 0);
+        QCOMPARE(vt::test::await(next.failInterrupted()), 0);
         QHash<qint64, QString> status;
         for (const Message& m : env.rows(SendEnv::kBob)) {
             status.insert(*m.localId(), m.status());

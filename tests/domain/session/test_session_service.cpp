@@ -2,13 +2,13 @@
 
 #include "../../core/net/api_fixture.h"
 #include "../../core/net/log_capture.h"
+#include "await.h"
 #include "core/net/api_exception.h"
 #include "data/store/cleared_chats_store.h"
 #include "data/store/hidden_conversations_notifier.h"
 #include "data/store/manual_unread_notifier.h"
 #include "data/store/recent_emoji_notifier.h"
 #include "data/store/saved_accounts_store.h"
-#include "task_wait.h"
 
 #include <QtTest>
 
@@ -150,7 +150,7 @@ private Q_SLOTS:
             kLogin, ScriptedReply::envelope(0, loginData(u"tok-secret-1"_qs, u"u1"_qs)));
 
         const UserInfo signedIn
-            = vt::test::waitFor(f.service().login(u"ann"_qs, u"pw"_qs, QString(), true));
+            = vt::test::await(f.service().login(u"ann"_qs, u"pw"_qs, QString(), true));
 
         QCOMPARE(signedIn.userId, u"u1"_qs);
         const QJsonObject body = m_backend.requestsTo(kLogin).value(0).json();
@@ -197,7 +197,7 @@ private Q_SLOTS:
         seedLocalData(f);
         m_backend.setReply(kLogin, ScriptedReply::envelope(0, loginData(u"tok-1"_qs, u"u1"_qs)));
 
-        (void)vt::test::waitFor(f.service().login(u"ann"_qs, u"pw"_qs, QString(), false));
+        (void)vt::test::await(f.service().login(u"ann"_qs, u"pw"_qs, QString(), false));
 
         QCOMPARE(conversationCount(f), wiped ? 0 : 1);
         QCOMPARE(messageCount(f), wiped ? 0 : 1);
@@ -219,7 +219,7 @@ private Q_SLOTS:
         SessionFixture f(m_backend);
         m_backend.setReply(kLogin, ScriptedReply::envelope(0, data));
         try {
-            (void)vt::test::waitFor(f.service().login(u"ann"_qs, u"pw"_qs, QString(), false));
+            (void)vt::test::await(f.service().login(u"ann"_qs, u"pw"_qs, QString(), false));
             QFAIL("expected a failure");
         } catch (const UnknownApiException& e) {
             QCOMPARE(e.message(), u"登录响应缺少 authToken / userInfo，请检查服务端协议"_qs);
@@ -238,7 +238,7 @@ private Q_SLOTS:
         m_backend.setReply(kLogin, ScriptedReply::envelope(-1, {}, u"登录已过期"_qs));
 
         QVERIFY_THROWS_EXCEPTION(SessionExpiredException,
-            vt::test::waitFor(f.service().login(u"bob"_qs, u"pw"_qs, QString(), false)));
+            vt::test::await(f.service().login(u"bob"_qs, u"pw"_qs, QString(), false)));
 
         QTRY_COMPARE(notices.toasts(), 1);
         QTest::qWait(20);
@@ -252,7 +252,7 @@ private Q_SLOTS:
         SessionFixture f(m_backend);
         f.signIn(u"u1"_qs, u"tok-1"_qs);
         m_backend.setReply(kLogin, ScriptedReply::envelope(0, loginData(u"tok-2"_qs, u"u2"_qs)));
-        (void)vt::test::waitFor(f.service().login(u"bob"_qs, u"pw"_qs, QString(), false));
+        (void)vt::test::await(f.service().login(u"bob"_qs, u"pw"_qs, QString(), false));
         auto& accounts = f.container->get<SavedAccountsStore>();
         QCOMPARE(accounts.byId(u"u1"_qs).value_or(SavedAccount {}).authToken, u"tok-1"_qs);
         QCOMPARE(accounts.byId(u"u2"_qs).value_or(SavedAccount {}).authToken, u"tok-2"_qs);
@@ -263,14 +263,14 @@ private Q_SLOTS:
     {
         SessionFixture f(m_backend);
         const UserInfo u
-            = vt::test::waitFor(f.service().applyQrLogin(loginData(u"tok-q"_qs, u"u7"_qs)));
+            = vt::test::await(f.service().applyQrLogin(loginData(u"tok-q"_qs, u"u7"_qs)));
         QCOMPARE(u.userId, u"u7"_qs);
         QVERIFY(f.session().signedIn());
         QCOMPARE(f.prefs().authToken().value_or(QString()), u"tok-q"_qs);
 
         SessionFixture g(m_backend);
         QVERIFY_THROWS_EXCEPTION(UnknownApiException,
-            vt::test::waitFor(
+            vt::test::await(
                 g.service().applyQrLogin(QJsonObject { { u"authToken"_qs, u"t"_qs } })));
         QVERIFY(!g.session().signedIn());
     }
@@ -281,13 +281,13 @@ private Q_SLOTS:
         m_backend.setReply(u"/common/pub/register"_qs,
             ScriptedReply::envelope(0, QJsonObject { { u"user_id"_qs, u"u5"_qs } }));
         m_backend.setReply(u"/common/pub/sendCode"_qs, ScriptedReply::envelope(0, QJsonObject {}));
-        const QJsonObject reply = vt::test::waitFor(
+        const QJsonObject reply = vt::test::await(
             f.service().registerAccount(u"neo"_qs, u"123456"_qs, u"pw"_qs, u"Neo"_qs, u"pw"_qs));
         QCOMPARE(reply.value(u"user_id").toString(), u"u5"_qs);
         const QJsonObject body = m_backend.requestsTo(u"/common/pub/register"_qs).value(0).json();
         QCOMPARE(body.value(u"realname").toString(), u"Neo"_qs);
         QCOMPARE(body.value(u"code").toString(), u"123456"_qs);
-        (void)vt::test::waitFor(f.service().sendCode(u"neo"_qs, 2));
+        (void)vt::test::await(f.service().sendCode(u"neo"_qs, 2));
         QCOMPARE(
             m_backend.requestsTo(u"/common/pub/sendCode"_qs).value(0).json().value(u"type").toInt(),
             2);
@@ -434,7 +434,7 @@ private Q_SLOTS:
         QVERIFY(m_backend.requestsTo(kBindUid).isEmpty());
 
         m_backend.setReply(kLogin, ScriptedReply::envelope(0, loginData(u"tok-3"_qs, u"u3"_qs)));
-        (void)vt::test::waitFor(f.service().login(u"c"_qs, QString(), u"2468"_qs, false));
+        (void)vt::test::await(f.service().login(u"c"_qs, QString(), u"2468"_qs, false));
         QTRY_COMPARE(f.framesOfType(u"bindUid"_qs).size(), 1);
         // The REST binding follows the next "init".
         m_backend.push(QJsonObject { { u"type"_qs, u"init"_qs }, { u"client_id"_qs, u"c77"_qs } });
@@ -624,7 +624,7 @@ private Q_SLOTS:
         f.bootstrapConnected();
         const QList<int> connections = m_backend.connections();
 
-        QCOMPARE(vt::test::waitFor(f.service().switchAccount(target)), result);
+        QCOMPARE(vt::test::await(f.service().switchAccount(target)), result);
         QCOMPARE(f.session().userId(), u"u1"_qs);
         QVERIFY(f.ws().isStarted());
         QTest::qWait(30);
@@ -646,7 +646,7 @@ private Q_SLOTS:
         LogCapture log;
 
         QCOMPARE(
-            vt::test::waitFor(f.service().switchAccount(u"u2"_qs)), AccountSwitchResult::switched);
+            vt::test::await(f.service().switchAccount(u"u2"_qs)), AccountSwitchResult::switched);
 
         QCOMPARE(f.session().userId(), u"u2"_qs);
         QVERIFY(f.session().signedIn());
