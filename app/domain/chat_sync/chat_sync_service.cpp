@@ -18,6 +18,8 @@
 
 #include <QPointer>
 
+#include <QCoroFuture>
+
 #include <algorithm>
 
 namespace vt {
@@ -66,7 +68,12 @@ ChatSyncService::~ChatSyncService()
     // Handlers still waiting for their batch end without touching the service.
     Result gone;
     gone.aborted = true;
-    for (const Pending& p : std::exchange(m_inFlight, {}) + std::exchange(m_queue, {})) {
+    for (const Batch& b : std::exchange(m_inFlight, {})) {
+        for (const auto& slot : b.waiting) {
+            resolve(slot, gone);
+        }
+    }
+    for (const Pending& p : std::exchange(m_queue, {})) {
         resolve(p.slot, gone);
     }
 }
@@ -180,13 +187,17 @@ QCoro::Task<bool> ChatSyncService::handleIncoming(WsEvent event, bool alert)
         }
         co_return true;
     }
-    co_await m_hidden.show(conversationId);
-    if (!self) {
-        co_return true;
+    if (m_hidden.contains(conversationId)) {
+        co_await m_hidden.show(conversationId);
+        if (!self) {
+            co_return true;
+        }
     }
-    log::line(QStringLiteral("[聊天] ") + conversationId + QStringLiteral(" 收到 ")
-        + json::asText(event.data.value(u"type"), QStringLiteral("text"))
-        + QStringLiteral(" 消息"));
+    if (log::lcApp().isInfoEnabled()) {
+        log::line(QStringLiteral("[聊天] ") + conversationId + QStringLiteral(" 收到 ")
+            + json::asText(event.data.value(u"type"), QStringLiteral("text"))
+            + QStringLiteral(" 消息"));
+    }
     if (alert) {
         co_await m_notifier.onIncoming(result.conversation, message, me, m_session.state().setting);
     }
@@ -202,49 +213,74 @@ void ChatSyncService::resolve(const std::shared_ptr<Slot>& slot, Result result)
     }
 }
 
+void ChatSyncService::submitBatch()
+{
+    Batch batch;
+    const qsizetype n = std::min(m_queue.size(), kMaxBatch);
+    batch.waiting.reserve(n);
+    batch.items = std::make_shared<QList<IncomingItem>>();
+    batch.items->reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        batch.waiting << m_queue[i].slot;
+        batch.items->append(std::move(m_queue[i].item));
+    }
+    m_queue.remove(0, n);
+    const qint64 now = m_clock.nowMs();
+    auto cache = m_ingestCache;
+    auto items = batch.items;
+    // The worker runs batches in order; each is one transaction.
+    auto future = m_db.submit([items, cache, now](SqlConnection& c) {
+        try {
+            return c.transaction([&] { return ingestIncomingOn(c, *items, now, cache.get()); });
+        } catch (...) {
+            *cache = IncomingIngestCache(); // it saw rows that were rolled back
+            throw;
+        }
+    });
+    batch.stored = future.then([](const AppDatabase::Outcome<QList<IncomingOutcome>>& out) {
+        return AppDatabaseOutcome { out.value.value_or(QList<IncomingOutcome>()), out.error };
+    });
+    m_inFlight.append(std::move(batch));
+}
+
 QCoro::Task<> ChatSyncService::drain()
 {
     m_draining = true;
     QPointer<ChatSyncService> self(this);
-    while (!m_queue.isEmpty()) {
-        m_inFlight = std::exchange(m_queue, {});
-        QList<IncomingItem> items;
-        items.reserve(m_inFlight.size());
-        for (const Pending& p : std::as_const(m_inFlight)) {
-            items << p.item;
+    // Shared by the batches of this run only, so it never outlives a burst.
+    m_ingestCache = std::make_shared<IncomingIngestCache>();
+    while (!m_queue.isEmpty() || !m_inFlight.isEmpty()) {
+        // Two batches on the worker: it starts the next one while this thread answers the
+        // last, and frames read meanwhile wait in the queue.
+        while (m_inFlight.size() < 2 && !m_queue.isEmpty()) {
+            submitBatch();
         }
-        QList<IncomingOutcome> outcomes;
-        std::exception_ptr failure;
-        try {
-            const qint64 now = m_clock.nowMs();
-            // A named task: GCC 12 destroys a capturing lambda twice when it is a temporary
-            // of the co_await expression itself.
-            auto stored = m_db.run([items = std::move(items), now](SqlConnection& c) {
-                return c.transaction([&] { return ingestIncomingOn(c, items, now); });
-            });
-            outcomes = co_await std::move(stored);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        QFuture<AppDatabaseOutcome> stored = m_inFlight.constFirst().stored;
+        const AppDatabaseOutcome answer = co_await stored;
         if (!self) {
             co_return; // the destructor has answered the batch
         }
-        if (failure) {
+        const Batch batch = m_inFlight.takeFirst();
+        if (!m_queue.isEmpty()) {
+            submitBatch();
+        }
+        QList<IncomingOutcome> outcomes = answer.outcomes;
+        if (answer.error) {
             try {
-                std::rethrow_exception(failure);
+                std::rethrow_exception(answer.error);
             } catch (const std::exception& e) {
                 log::warn(u"[聊天]", u"收到的消息存不进数据库", QString::fromUtf8(e.what()));
             } catch (...) {
             }
         }
-        // Messages that the full upsert must see go one by one, in order, before the next
-        // batch, so no two steps of one conversation ever overlap.
+        // Messages that the full upsert must see go one by one, in order. A copy of one of
+        // them in a later batch is deferred as well, so it meets the stored row here.
         for (qsizetype i = 0; i < outcomes.size() && self; ++i) {
             if (outcomes[i].kind != Kind::deferred) {
                 continue;
             }
             try {
-                const Result r = co_await storeOne(m_inFlight[i].item);
+                const Result r = co_await storeOne((*batch.items)[i]);
                 if (!self) {
                     co_return;
                 }
@@ -258,19 +294,19 @@ QCoro::Task<> ChatSyncService::drain()
                 outcomes[i].kind = Kind::skipped;
             }
         }
-        const QList<Pending> done = std::exchange(m_inFlight, {});
-        for (qsizetype i = 0; i < done.size(); ++i) {
+        for (qsizetype i = 0; i < batch.waiting.size(); ++i) {
             Result r;
             if (i < outcomes.size()) {
                 r.kind = outcomes[i].kind;
-                r.conversation = outcomes[i].conversation;
+                r.conversation = std::move(outcomes[i].conversation);
             }
-            resolve(done[i].slot, std::move(r));
+            resolve(batch.waiting[i], std::move(r));
             if (!self) {
                 co_return;
             }
         }
     }
+    m_ingestCache.reset();
     m_draining = false;
 }
 

@@ -5,6 +5,7 @@
 #include "data/model/conversation.h"
 #include "domain/chat_sync/incoming_ingest.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -12,10 +13,17 @@
 #include <QCoroTask>
 
 #include <coroutine>
+#include <exception>
 #include <memory>
 #include <optional>
 
 namespace vt {
+
+// What the database worker answers for one batch (AppDatabase::Outcome).
+struct AppDatabaseOutcome {
+    QList<IncomingOutcome> outcomes;
+    std::exception_ptr error;
+};
 
 class AppDatabase;
 class AuthApi;
@@ -41,6 +49,8 @@ public:
     // History pages of one conversation that a missed-message pass may read: enough to cover
     // its unread messages, at most this many.
     static constexpr int kMaxCatchUpPages = 10;
+    // Incoming messages stored in one database step at most.
+    static constexpr qsizetype kMaxBatch = 500;
 
     explicit ChatSyncService(ServiceContainer& container);
     ~ChatSyncService() override;
@@ -83,6 +93,11 @@ private:
         IncomingItem item;
         std::shared_ptr<Slot> slot;
     };
+    struct Batch {
+        QList<std::shared_ptr<Slot>> waiting;
+        std::shared_ptr<QList<IncomingItem>> items;
+        QFuture<AppDatabaseOutcome> stored;
+    };
     struct SlotAwaiter {
         std::shared_ptr<Slot> slot;
         [[nodiscard]] bool await_ready() const noexcept { return slot->done; }
@@ -94,6 +109,8 @@ private:
     void onStatusChanged(WsStatus status);
     void resolve(const std::shared_ptr<Slot>& slot, Result result);
     QCoro::Task<> drain();
+    // Takes the next batch off the queue and hands it to the database worker.
+    void submitBatch();
     QCoro::Task<Result> storeOne(IncomingItem item);
     QCoro::Task<> missedPass();
     QCoro::Task<> forgetRecalledPreview(QString conversationId, Message recalled);
@@ -128,7 +145,8 @@ private:
     bool m_passRequested = false;
 
     QList<Pending> m_queue; // waiting for the next batch
-    QList<Pending> m_inFlight; // the batch on the database worker
+    QList<Batch> m_inFlight; // handed to the database worker, oldest first
+    std::shared_ptr<IncomingIngestCache> m_ingestCache;
     bool m_draining = false;
 };
 

@@ -9,15 +9,14 @@
 #include <QHash>
 #include <QSet>
 
+#include <sqlite3.h>
+
 namespace vt {
 
 namespace {
 
-// What the batch knows of one conversation's stored messages, kept exact as it writes.
-struct MessageIndex {
-    QSet<qint64> serverIds;
-    QSet<QString> claimSenders; // senders of rows that a later copy could still claim
-};
+using MessageIndex = IncomingIngestCache::MessageIndex;
+using ConversationState = IncomingIngestCache::ConversationState;
 
 MessageIndex scan(SqlConnection& c, const QString& conversationId)
 {
@@ -72,20 +71,22 @@ bool isClaimable(const Message& m)
     return m.status() == u"going" || (!m.serverId() && (!m.msgId() || m.msgId()->isEmpty()));
 }
 
-// A conversation as the batch sees it: the stored row (read once) and its state now.
-struct ConversationState {
-    bool stored = false;
-    bool dirty = false;
-    std::optional<Conversation> current;
-};
-
 } // namespace
 
 QList<IncomingOutcome> ingestIncomingOn(
-    SqlConnection& c, const QList<IncomingItem>& items, qint64 nowMs)
+    SqlConnection& c, const QList<IncomingItem>& items, qint64 nowMs, IncomingIngestCache* cache)
 {
-    QHash<QString, MessageIndex> indexes;
-    QHash<QString, ConversationState> conversations;
+    IncomingIngestCache local;
+    if (!cache) {
+        cache = &local;
+    }
+    if (cache->stamp != sqlite3_total_changes64(c.handle())) {
+        // Something else wrote since the last batch: read everything afresh.
+        cache->indexes.clear();
+        cache->conversations.clear();
+    }
+    QHash<QString, MessageIndex>& indexes = cache->indexes;
+    QHash<QString, ConversationState>& conversations = cache->conversations;
     QStringList order; // conversations in the order they were first written
     QList<IncomingOutcome> out;
     out.reserve(items.size());
@@ -117,7 +118,6 @@ QList<IncomingOutcome> ingestIncomingOn(
         }
         const QString clientId = m.clientId().value_or(QString());
         if (m.isMine(item.me) || index.claimSenders.contains(m.fromUserId())
-            || (m.serverId() && !msgId.isEmpty() && exists(c, "msg_id", id, msgId))
             || (!clientId.isEmpty() && exists(c, "client_id", id, clientId))) {
             outcome.kind = IncomingOutcome::Kind::deferred;
             out << outcome;
@@ -130,9 +130,14 @@ QList<IncomingOutcome> ingestIncomingOn(
             if (!e.isUniqueViolation() || e.code() == 0) {
                 throw;
             }
-            // SQLite undid only this statement; the rest of the batch goes on.
-            log::warn(u"[消息]", u"msg_id 已属于其他消息，跳过：", m.toString());
-            outcome.kind = IncomingOutcome::Kind::skipped;
+            // SQLite undid only this statement. A row of this conversation with the same
+            // msg_id is the full upsert's to merge; one of another conversation is skipped.
+            if (exists(c, "msg_id", id, msgId)) {
+                outcome.kind = IncomingOutcome::Kind::deferred;
+            } else {
+                log::warn(u"[消息]", u"msg_id 已属于其他消息，跳过：", m.toString());
+                outcome.kind = IncomingOutcome::Kind::skipped;
+            }
             out << outcome;
             continue;
         }
@@ -178,9 +183,11 @@ QList<IncomingOutcome> ingestIncomingOn(
     }
 
     for (const QString& id : order) {
-        const ConversationState& s = conversations[id];
+        ConversationState& s = conversations[id];
+        s.dirty = false;
         if (!s.stored) {
             tables::insert(c, "db_conversations", s.current->toCompanion(nowMs), "id");
+            s.stored = true;
             continue;
         }
         // Only what messages change: a name or flag written meanwhile stays.
@@ -193,6 +200,7 @@ QList<IncomingOutcome> ingestIncomingOn(
         p.updatedAt = nowMs;
         tables::update(c, "db_conversations", p, "id", SqlValue(id));
     }
+    cache->stamp = sqlite3_total_changes64(c.handle());
     return out;
 }
 

@@ -3,8 +3,10 @@
 #include "data/model/conversation.h"
 #include "data/model/message.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -33,13 +35,31 @@ struct IncomingOutcome {
     std::optional<Conversation> conversation; // after the message, for an inserted one
 };
 
+// What consecutive batches learn of the store (the server ids and pending senders of each
+// conversation they touched, and those conversations' rows). Used on the database worker
+// only; dropped as soon as anything else has written in between.
+struct IncomingIngestCache {
+    struct MessageIndex {
+        QSet<qint64> serverIds;
+        QSet<QString> claimSenders; // senders of rows that a later copy could still claim
+    };
+    struct ConversationState {
+        bool stored = false;
+        bool dirty = false;
+        std::optional<Conversation> current;
+    };
+    qint64 stamp = -1; // the connection's change count when the last batch ended
+    QHash<QString, MessageIndex> indexes;
+    QHash<QString, ConversationState> conversations;
+};
+
 // Stores a batch of incoming messages in one step of the database worker (the caller opens
 // the transaction): for each message in order, the duplicate test, the insert and the count
 // of its conversation. A conversation's unread and mention totals grow only for a row that
 // was really inserted, so the same push twice counts once. Messages that the full upsert
 // would merge with a stored row (my own messages, rows matched by client id or msg_id,
 // pending rows of the same sender) are not written here but answered as deferred.
-[[nodiscard]] QList<IncomingOutcome> ingestIncomingOn(
-    SqlConnection& c, const QList<IncomingItem>& items, qint64 nowMs);
+[[nodiscard]] QList<IncomingOutcome> ingestIncomingOn(SqlConnection& c,
+    const QList<IncomingItem>& items, qint64 nowMs, IncomingIngestCache* cache = nullptr);
 
 } // namespace vt

@@ -1,0 +1,234 @@
+// Incoming pipeline: 10 000 "simple" frames pushed by the loopback backend in one burst, from
+// the socket to stored rows and updated conversation totals through the chat
+// synchronisation, beside the store's floor (raw inserts of the same rows by one prepared
+// statement in one transaction). Both run in one program so the ratio compares like with like.
+
+// The database's row helpers look qHash up where they are defined: before the model headers.
+#include "data/db/conversation_dao.h"
+#include "data/db/message_dao.h"
+
+#include "../store_common/store_bench.h"
+
+#include "core/audio/message_alerter.h"
+#include "core/config/app_config.h"
+#include "core/platform/app_foreground.h"
+#include "core/store/credential_store.h"
+#include "core/store/memory_vault.h"
+#include "core/util/json.h"
+#include "core/util/service_container.h"
+#include "core/ws/ws_service.h"
+#include "data/model/user_info.h"
+#include "data/store/session_store.h"
+#include "domain/chat_sync/chat_sync_service.h"
+#include "loopback_backend.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+#include <benchmark/benchmark.h>
+
+using namespace vt;
+using namespace vt::bench;
+
+namespace {
+
+constexpr int kFrames = 10'000;
+constexpr int kPeers = 100;
+const QString kMe = QStringLiteral("10001");
+
+class QuietAlerter final : public MessageAlerter {
+public:
+    QCoro::Task<> alert(bool, bool) override { co_return; }
+    void dispose() override { }
+    [[nodiscard]] bool isPlaying() const override { return false; }
+};
+
+// The server JSON of message `serial` from one of the peers, as the backend pushes it.
+QJsonObject messageData(qint64 serial, qint64 sendTime)
+{
+    const QString peer = QString::number(20000 + serial % kPeers);
+    return QJsonObject {
+        { QStringLiteral("id"), serial },
+        { QStringLiteral("msg_id"), QStringLiteral("m-%1").arg(serial) },
+        { QStringLiteral("fromUser"),
+            QJsonObject { { QStringLiteral("id"), peer },
+                { QStringLiteral("displayName"), QStringLiteral("User ") + peer },
+                { QStringLiteral("avatar"), QStringLiteral("https://cdn.example/a.png") } } },
+        { QStringLiteral("toContactId"), kMe },
+        { QStringLiteral("toUser"), peer },
+        { QStringLiteral("type"), QStringLiteral("text") },
+        { QStringLiteral("content"),
+            QStringLiteral("message number %1 with some text").arg(serial) },
+        { QStringLiteral("sendTime"), sendTime },
+        { QStringLiteral("is_group"), 0 },
+        { QStringLiteral("contactInfo"),
+            QJsonObject { { QStringLiteral("id"), peer },
+                { QStringLiteral("displayName"), QStringLiteral("User ") + peer },
+                { QStringLiteral("avatar"), QStringLiteral("https://cdn.example/a.png") },
+                { QStringLiteral("is_group"), 0 } } },
+    };
+}
+
+QList<QByteArray> makeFrames()
+{
+    QList<QByteArray> frames;
+    frames.reserve(kFrames);
+    const qint64 t0 = 1'700'000'000'000;
+    for (qint64 i = 1; i <= kFrames; ++i) {
+        frames << json::encode(QJsonObject { { QStringLiteral("type"), QStringLiteral("simple") },
+            { QStringLiteral("data"), messageData(i, t0 + i) } });
+    }
+    return frames;
+}
+
+void pumpUntil(const std::function<bool()>& done)
+{
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
+// One signed-in client on a fresh store, connected to its own loopback backend.
+struct Rig {
+    QTemporaryDir dir;
+    test::LoopbackBackend backend;
+    std::unique_ptr<ServiceContainer> container;
+    int stored = 0;
+
+    bool start()
+    {
+        if (!backend.start()) {
+            return false;
+        }
+        qputenv("VANTORELL_CA_FILE", backend.caFile().toUtf8());
+        CredentialStore::resetForTests();
+        wait(CredentialStore::init(
+            { dir.filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>() }));
+        container = std::make_unique<ServiceContainer>();
+        container->override<AppConfig>(std::make_unique<AppConfig>(backend.host(), QString()));
+        container->override<AppDatabase>(std::make_unique<AppDatabase>(dir.path()));
+        container->override<MessageAlerter, QuietAlerter>(std::make_unique<QuietAlerter>());
+        container->override<AppForeground>(std::make_unique<AppForeground>(true));
+        container->get<SessionStore>().applyLogin(
+            UserInfo::fromJson(QJsonObject { { QStringLiteral("user_id"), kMe } }),
+            QStringLiteral("bench-token"));
+
+        auto& sync = container->get<ChatSyncService>();
+        bool caughtUp = false;
+        QObject::connect(
+            &sync, &ChatSyncService::missedMessagesSynced, &sync, [&caughtUp] { caughtUp = true; });
+        sync.start();
+        // The service's own handler, counted: a frame is done when its row is stored and its
+        // conversation counted.
+        auto& ws = container->get<WsService>();
+        ws.router().registerHandler(
+            QStringLiteral("simple"), [this, &sync](const WsEvent& event) -> QCoro::Task<> {
+                co_await sync.handleIncoming(event);
+                ++stored;
+            });
+        ws.start();
+        pumpUntil([&] { return caughtUp && !backend.connections().isEmpty(); });
+        return true;
+    }
+    ~Rig()
+    {
+        container.reset();
+        CredentialStore::resetForTests();
+    }
+};
+
+void BM_PipelineIngest(benchmark::State& state)
+{
+    const QList<QByteArray> frames = makeFrames();
+    QLoggingCategory::setFilterRules(QStringLiteral("vantorell.info=false"));
+    double total = 0;
+    double afterBurst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Rig rig;
+        if (!rig.start()) {
+            state.SkipWithError("loopback backend did not start");
+            return;
+        }
+        const int connection = rig.backend.connections().constLast();
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        for (const QByteArray& frame : frames) {
+            rig.backend.pushText(frame, connection);
+        }
+        const qint64 queued = t.nsecsElapsed();
+        pumpUntil([&] { return rig.stored >= kFrames; });
+        const qint64 elapsed = t.nsecsElapsed();
+        state.PauseTiming();
+        total += double(elapsed) / 1e9;
+        afterBurst += double(elapsed - queued) / 1e9;
+        const auto conversations
+            = wait(ConversationDao(rig.container->get<AppDatabase>()).allConversations());
+        qint64 unread = 0;
+        for (const Conversation& c : conversations) {
+            unread += c.unread();
+        }
+        if (conversations.size() != kPeers || unread != kFrames) {
+            state.SkipWithError("the totals do not match the frames");
+        }
+        state.ResumeTiming();
+    }
+    QLoggingCategory::setFilterRules(QString());
+    seconds()["pipeline"] = total / double(state.iterations());
+    seconds()["pipeline_client"] = afterBurst / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+void BM_PipelineRawFloor(benchmark::State& state)
+{
+    QList<DbMessagesCompanion> rows;
+    const qint64 t0 = 1'700'000'000'000;
+    for (qint64 i = 1; i <= kFrames; ++i) {
+        const QJsonObject data = messageData(i, t0 + i);
+        rows << Message::fromServerJson(data, Message::conversationIdFor(data, kMe)).toCompanion();
+    }
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        sqlite3* db = openRaw(makeSchema(dir.path()));
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        {
+            RawInserter inserter(db);
+            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+            for (const auto& row : rows) {
+                inserter.insert(row);
+            }
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        }
+        total += double(t.nsecsElapsed()) / 1e9;
+        state.PauseTiming();
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    seconds()["raw"] = total / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * rows.size());
+}
+
+} // namespace
+
+BENCHMARK(BM_PipelineRawFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PipelineIngest)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printRatio("pipeline from the burst / raw floor (speed)", "raw", "pipeline", "goal >= 0.3");
+    printRatio("pipeline after the burst was queued / raw floor (speed)", "raw", "pipeline_client",
+        "no goal");
+    return 0;
+}
