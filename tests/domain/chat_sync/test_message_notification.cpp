@@ -1,0 +1,202 @@
+#include "core/audio/message_alerter.h"
+#include "core/i18n/app_i18n.h"
+#include "core/platform/app_foreground.h"
+#include "core/platform/local_message_notification_presenter.h"
+#include "core/util/json.h"
+#include "domain/chat_sync/message_notification.h"
+#include "domain/chat_sync/message_notifier.h"
+#include "task_wait.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vt;
+
+namespace {
+
+// Keys stand for their texts.
+const ConversationRules::Translate t = [](const QString& key) { return key; };
+const QString me = QStringLiteral("10001");
+
+Message message(const QString& type, const QString& content, const QString& fromId,
+    const QString& fromName, int isGroup = 0, const QJsonObject& ext = {},
+    const QString& conversation = QStringLiteral("10002"))
+{
+    QJsonObject json {
+        { QStringLiteral("id"), 7 },
+        { QStringLiteral("msg_id"), QStringLiteral("m-7") },
+        { QStringLiteral("fromUser"),
+            QJsonObject { { QStringLiteral("id"), fromId },
+                { QStringLiteral("displayName"), fromName } } },
+        { QStringLiteral("type"), type },
+        { QStringLiteral("content"), content },
+        { QStringLiteral("is_group"), isGroup },
+    };
+    if (!ext.isEmpty()) {
+        json.insert(QStringLiteral("extends"), ext);
+    }
+    return Message::fromServerJson(json, conversation);
+}
+
+Conversation conversation(const QString& id, const QString& name, qint64 isNotice = 1)
+{
+    return Conversation(id, name, {}, {}, 0, QStringLiteral("text"), 0, 0, 0, 0, isNotice, 0, 0,
+        0, {}, {});
+}
+
+class CountingAlerter final : public MessageAlerter {
+public:
+    int alerts = 0;
+    QCoro::Task<> alert(bool, bool) override
+    {
+        ++alerts;
+        co_return;
+    }
+    void dispose() override { }
+    [[nodiscard]] bool isPlaying() const override { return false; }
+};
+
+} // namespace
+
+class TestMessageNotification : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void body_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<int>("isGroup");
+        QTest::addColumn<QJsonObject>("ext");
+        QTest::addColumn<QString>("expected");
+        const QJsonObject video { { QStringLiteral("type"), 1 } };
+        const QJsonObject voice { { QStringLiteral("type"), 0 } };
+        QTest::newRow("one-to-one text") << "text" << "晚上见" << 0 << QJsonObject() << "晚上见";
+        QTest::newRow("group text") << "text" << "晚上见" << 1 << QJsonObject() << "Bob: 晚上见";
+        QTest::newRow("emoji token") << "text" << "[!1f44d] 好" << 0 << QJsonObject()
+                                     << QStringLiteral("\U0001F44D 好");
+        QTest::newRow("group video call") << "webrtc" << "00:12" << 1 << video
+                                          << "Bob: [common.videoCalling]";
+        QTest::newRow("voice call") << "webrtc" << "00:12" << 0 << voice << "[common.voiceCalling]";
+        QTest::newRow("call without type") << "webrtc" << "00:12" << 0 << QJsonObject()
+                                           << "[common.webrtc]";
+        QTest::newRow("empty text") << "text" << "" << 0 << QJsonObject() << "[common.nonsupportMsg]";
+        QTest::newRow("picture") << "image" << "https://x/a.png" << 0 << QJsonObject()
+                                 << "[common.image]";
+    }
+    void body()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, content);
+        QFETCH(int, isGroup);
+        QFETCH(QJsonObject, ext);
+        QFETCH(QString, expected);
+        const Message m = message(type, content, QStringLiteral("10002"), QStringLiteral(" Bob "),
+            isGroup, ext);
+        QCOMPARE(notificationBodyOf(m, t), expected);
+    }
+
+    void ofStoredMessage()
+    {
+        const Message fromBob
+            = message(QStringLiteral("text"), QStringLiteral("hi"), QStringLiteral("10002"), {});
+        // The conversation's name; none for my own message or a muted conversation.
+        QCOMPARE(messageNotificationOf(conversation(QStringLiteral("10002"), QStringLiteral(" 博哥 ")),
+                     fromBob, me, t),
+            (MessageNotification { QStringLiteral("10002"), QStringLiteral("博哥"),
+                QStringLiteral("hi") }));
+        QVERIFY(!messageNotificationOf(conversation(QStringLiteral("10002"), QStringLiteral("博哥"), 0),
+            fromBob, me, t));
+        const Message mine = message(QStringLiteral("text"), QStringLiteral("hi"), me, {});
+        QVERIFY(!messageNotificationOf(std::nullopt, mine, me, t));
+        // No name anywhere: none, unless it is a system notice.
+        QVERIFY(!messageNotificationOf(std::nullopt, fromBob, me, t));
+        const Message notice = message(QStringLiteral("text"), QStringLiteral("维护通知"), {}, {}, 0,
+            {}, QStringLiteral("system"));
+        QCOMPARE(messageNotificationOf(std::nullopt, notice, me, t)->title,
+            QStringLiteral("user.systemNotice"));
+        QCOMPARE(messageNotificationOf(std::nullopt, notice, me, t)->toString(),
+            QStringLiteral("MessageNotification(system, user.systemNotice, 维护通知)"));
+    }
+
+    void fromPush()
+    {
+        // No payload: the push's own fields, trimmed.
+        const PushData bare { { QStringLiteral("contact_id"), QStringLiteral(" 10003 ") },
+            { QStringLiteral("title"), QStringLiteral(" 李卡洛 ") },
+            { QStringLiteral("content"), QStringLiteral(" 在吗 ") } };
+        QCOMPARE(messageNotificationFromPush(bare, me, t),
+            (MessageNotification { QStringLiteral("10003"), QStringLiteral("李卡洛"),
+                QStringLiteral("在吗") }));
+        // A payload that is not a JSON object falls back the same way.
+        PushData broken = bare;
+        broken.insert(QStringLiteral("payload"), QStringLiteral("{not json"));
+        QCOMPARE(messageNotificationFromPush(broken, me, t)->title, QStringLiteral("李卡洛"));
+        // A payload names the conversation and the title from its contact info.
+        const QJsonObject payload {
+            { QStringLiteral("id"), 9 },
+            { QStringLiteral("msg_id"), QStringLiteral("m-9") },
+            { QStringLiteral("fromUser"),
+                QJsonObject { { QStringLiteral("id"), QStringLiteral("10002") },
+                    { QStringLiteral("displayName"), QStringLiteral("王博") } } },
+            { QStringLiteral("toContactId"), me },
+            { QStringLiteral("toUser"), QStringLiteral("10002") },
+            { QStringLiteral("type"), QStringLiteral("image") },
+            { QStringLiteral("content"), QStringLiteral("https://x/a.png") },
+            { QStringLiteral("contactInfo"),
+                QJsonObject { { QStringLiteral("displayName"), QStringLiteral("博哥") } } },
+        };
+        PushData push = bare;
+        push.insert(QStringLiteral("payload"), QString::fromUtf8(json::encode(payload)));
+        QCOMPARE(messageNotificationFromPush(push, me, t),
+            (MessageNotification { QStringLiteral("10002"), QStringLiteral("博哥"),
+                QStringLiteral("[common.image]") }));
+        // My own message: none.
+        QJsonObject own = payload;
+        own.insert(QStringLiteral("fromUser"), QJsonObject { { QStringLiteral("id"), me } });
+        push.insert(QStringLiteral("payload"), QString::fromUtf8(json::encode(own)));
+        QVERIFY(!messageNotificationFromPush(push, me, t));
+    }
+
+    void notifierPicksSoundOrNotification()
+    {
+        LocalMessageNotificationPresenter presenter;
+        CountingAlerter alerter;
+        AppForeground foreground(true);
+        AppI18n i18n;
+        MessageNotifier notifier(presenter, alerter, foreground, i18n);
+        QSignalSpy shown(&presenter, &LocalMessageNotificationPresenter::messageShown);
+        const Message fromBob
+            = message(QStringLiteral("text"), QStringLiteral("hi"), QStringLiteral("10002"), {});
+        const Conversation open = conversation(QStringLiteral("10002"), QStringLiteral("博哥"));
+        const Conversation muted = conversation(QStringLiteral("10002"), QStringLiteral("博哥"), 0);
+
+        vt::test::waitFor(notifier.onIncoming(open, fromBob, me, {}));
+        QCOMPARE(alerter.alerts, 1);
+        vt::test::waitFor(notifier.onIncoming(muted, fromBob, me, {}));
+        vt::test::waitFor(notifier.onIncoming(open,
+            message(QStringLiteral("text"), QStringLiteral("hi"), me, {}), me, {}));
+        QCOMPARE(alerter.alerts, 1);
+
+        foreground.update(false);
+        vt::test::waitFor(notifier.onIncoming(open, fromBob, me, {}));
+        vt::test::waitFor(notifier.onIncoming(muted, fromBob, me, {}));
+        QCOMPARE(alerter.alerts, 1);
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(shown.at(0).at(0).value<MessageNotification>().title, QStringLiteral("博哥"));
+    }
+
+    void foregroundNotifiesOnlyOnChange()
+    {
+        AppForeground foreground(true);
+        QSignalSpy changed(&foreground, &AppForeground::changed);
+        foreground.update(true);
+        foreground.update(false);
+        foreground.update(false);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!foreground.value());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMessageNotification)
+#include "test_message_notification.moc"
