@@ -26,8 +26,8 @@ Message message(const QString& type, const QString& content, const QString& from
         { QStringLiteral("id"), 7 },
         { QStringLiteral("msg_id"), QStringLiteral("m-7") },
         { QStringLiteral("fromUser"),
-            QJsonObject { { QStringLiteral("id"), fromId },
-                { QStringLiteral("displayName"), fromName } } },
+            QJsonObject {
+                { QStringLiteral("id"), fromId }, { QStringLiteral("displayName"), fromName } } },
         { QStringLiteral("type"), type },
         { QStringLiteral("content"), content },
         { QStringLiteral("is_group"), isGroup },
@@ -40,8 +40,8 @@ Message message(const QString& type, const QString& content, const QString& from
 
 Conversation conversation(const QString& id, const QString& name, qint64 isNotice = 1)
 {
-    return Conversation(id, name, {}, {}, 0, QStringLiteral("text"), 0, 0, 0, 0, isNotice, 0, 0,
-        0, {}, {});
+    return Conversation(
+        id, name, {}, {}, 0, QStringLiteral("text"), 0, 0, 0, 0, isNotice, 0, 0, 0, {}, {});
 }
 
 class CountingAlerter final : public MessageAlerter {
@@ -71,18 +71,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QJsonObject video { { QStringLiteral("type"), 1 } };
         const QJsonObject voice { { QStringLiteral("type"), 0 } };
-        QTest::newRow("one-to-one text") << "text" << "晚上见" << 0 << QJsonObject() << "晚上见";
-        QTest::newRow("group text") << "text" << "晚上见" << 1 << QJsonObject() << "Bob: 晚上见";
-        QTest::newRow("emoji token") << "text" << "[!1f44d] 好" << 0 << QJsonObject()
-                                     << QStringLiteral("\U0001F44D 好");
-        QTest::newRow("group video call") << "webrtc" << "00:12" << 1 << video
-                                          << "Bob: [common.videoCalling]";
-        QTest::newRow("voice call") << "webrtc" << "00:12" << 0 << voice << "[common.voiceCalling]";
-        QTest::newRow("call without type") << "webrtc" << "00:12" << 0 << QJsonObject()
-                                           << "[common.webrtc]";
-        QTest::newRow("empty text") << "text" << "" << 0 << QJsonObject() << "[common.nonsupportMsg]";
-        QTest::newRow("picture") << "image" << "https://x/a.png" << 0 << QJsonObject()
-                                 << "[common.image]";
+        QTest::newRow("one-to-one text") << "text"
+                                         << "晚上见" << 0 << QJsonObject() << "晚上见";
+        QTest::newRow("group text") << "text"
+                                    << "晚上见" << 1 << QJsonObject() << "Bob: 晚上见";
+        QTest::newRow("emoji token")
+            << "text"
+            << "[!1f44d] 好" << 0 << QJsonObject() << QStringLiteral("\U0001F44D 好");
+        QTest::newRow("group video call") << "webrtc"
+                                          << "00:12" << 1 << video << "Bob: [common.videoCalling]";
+        QTest::newRow("voice call") << "webrtc"
+                                    << "00:12" << 0 << voice << "[common.voiceCalling]";
+        QTest::newRow("call without type") << "webrtc"
+                                           << "00:12" << 0 << QJsonObject() << "[common.webrtc]";
+        QTest::newRow("empty text") << "text"
+                                    << "" << 0 << QJsonObject() << "[common.nonsupportMsg]";
+        QTest::newRow("picture") << "image"
+                                 << "https://x/a.png" << 0 << QJsonObject() << "[common.image]";
     }
     void body()
     {
@@ -91,8 +96,8 @@ private Q_SLOTS:
         QFETCH(int, isGroup);
         QFETCH(QJsonObject, ext);
         QFETCH(QString, expected);
-        const Message m = message(type, content, QStringLiteral("10002"), QStringLiteral(" Bob "),
-            isGroup, ext);
+        const Message m = message(
+            type, content, QStringLiteral("10002"), QStringLiteral(" Bob "), isGroup, ext);
         QCOMPARE(notificationBodyOf(m, t), expected);
     }
 
@@ -101,18 +106,19 @@ private Q_SLOTS:
         const Message fromBob
             = message(QStringLiteral("text"), QStringLiteral("hi"), QStringLiteral("10002"), {});
         // The conversation's name; none for my own message or a muted conversation.
-        QCOMPARE(messageNotificationOf(conversation(QStringLiteral("10002"), QStringLiteral(" 博哥 ")),
-                     fromBob, me, t),
-            (MessageNotification { QStringLiteral("10002"), QStringLiteral("博哥"),
-                QStringLiteral("hi") }));
-        QVERIFY(!messageNotificationOf(conversation(QStringLiteral("10002"), QStringLiteral("博哥"), 0),
-            fromBob, me, t));
+        QCOMPARE(
+            messageNotificationOf(
+                conversation(QStringLiteral("10002"), QStringLiteral(" 博哥 ")), fromBob, me, t),
+            (MessageNotification {
+                QStringLiteral("10002"), QStringLiteral("博哥"), QStringLiteral("hi") }));
+        QVERIFY(!messageNotificationOf(
+            conversation(QStringLiteral("10002"), QStringLiteral("博哥"), 0), fromBob, me, t));
         const Message mine = message(QStringLiteral("text"), QStringLiteral("hi"), me, {});
         QVERIFY(!messageNotificationOf(std::nullopt, mine, me, t));
         // No name anywhere: none, unless it is a system notice.
         QVERIFY(!messageNotificationOf(std::nullopt, fromBob, me, t));
-        const Message notice = message(QStringLiteral("text"), QStringLiteral("维护通知"), {}, {}, 0,
-            {}, QStringLiteral("system"));
+        const Message notice = message(QStringLiteral("text"), QStringLiteral("维护通知"), {}, {},
+            0, {}, QStringLiteral("system"));
         QCOMPARE(messageNotificationOf(std::nullopt, notice, me, t)->title,
             QStringLiteral("user.systemNotice"));
         QCOMPARE(messageNotificationOf(std::nullopt, notice, me, t)->toString(),
@@ -126,8 +132,8 @@ private Q_SLOTS:
             { QStringLiteral("title"), QStringLiteral(" 李卡洛 ") },
             { QStringLiteral("content"), QStringLiteral(" 在吗 ") } };
         QCOMPARE(messageNotificationFromPush(bare, me, t),
-            (MessageNotification { QStringLiteral("10003"), QStringLiteral("李卡洛"),
-                QStringLiteral("在吗") }));
+            (MessageNotification {
+                QStringLiteral("10003"), QStringLiteral("李卡洛"), QStringLiteral("在吗") }));
         // A payload that is not a JSON object falls back the same way.
         PushData broken = bare;
         broken.insert(QStringLiteral("payload"), QStringLiteral("{not json"));
@@ -174,8 +180,8 @@ private Q_SLOTS:
         vt::test::waitFor(notifier.onIncoming(open, fromBob, me, {}));
         QCOMPARE(alerter.alerts, 1);
         vt::test::waitFor(notifier.onIncoming(muted, fromBob, me, {}));
-        vt::test::waitFor(notifier.onIncoming(open,
-            message(QStringLiteral("text"), QStringLiteral("hi"), me, {}), me, {}));
+        vt::test::waitFor(notifier.onIncoming(
+            open, message(QStringLiteral("text"), QStringLiteral("hi"), me, {}), me, {}));
         QCOMPARE(alerter.alerts, 1);
 
         foreground.update(false);
