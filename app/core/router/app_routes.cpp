@@ -28,6 +28,13 @@ Route pending(const char* path, const char* pageName, Args args = {}, Route::Fra
     return r;
 }
 
+// A route whose page is built.
+Route built(Route route, QUrl page)
+{
+    route.page = std::move(page);
+    return route;
+}
+
 // The two-pane desktop frame; section, list row and conversation as given (or read from
 // the query by the callers that need it).
 Route::Frame framed(QString section = {}, QString paneKey = {}, QString conversationKey = {},
@@ -150,13 +157,15 @@ QList<Route> appRoutes(std::function<bool()> desktopFeatures)
     QList<Route> list{
         splash,
         pending("/", "HomeShell"),
-        pending("/login", "LoginPage",
-            [](const RouteMatch&) {
-                return QVariantMap{{QStringLiteral("mode"), QStringLiteral("normal")},
-                    {QStringLiteral("account"), QString()}};
-            }),
-        pending("/login/register", "RegisterPage",
-            [](const RouteMatch&) { return one("mode", QStringLiteral("normal")); }),
+        built(pending("/login", "LoginPage",
+                  [](const RouteMatch&) {
+                      return QVariantMap{{QStringLiteral("mode"), QStringLiteral("normal")},
+                          {QStringLiteral("account"), QString()}};
+                  }),
+            qml("Login", "LoginPage")),
+        built(pending("/login/register", "RegisterPage",
+                  [](const RouteMatch&) { return one("mode", QStringLiteral("normal")); }),
+            qml("Login", "RegisterPage")),
         // The chat screen frames itself.
         pending("/message/chat", "ChatScreen", idOf("conversationId", "id")),
         pending("/message/detail", "ChatInfoPage",
@@ -209,13 +218,15 @@ QList<Route> appRoutes(std::function<bool()> desktopFeatures)
         pending("/mine/profile", "ProfilePage", {}, framed(kMine)),
         pending("/mine/setting", "SettingPage", {}, framed(kMine)),
         pending("/mine/accounts", "AccountsPage", {}, framed(kMine)),
-        pending("/mine/accounts/add", "LoginPage",
-            [](const RouteMatch& m) {
-                return QVariantMap{{QStringLiteral("mode"), QStringLiteral("addAccount")},
-                    {QStringLiteral("account"), m.text(QStringLiteral("account"))}};
-            }),
-        pending("/mine/accounts/add/register", "RegisterPage",
-            [](const RouteMatch&) { return one("mode", QStringLiteral("addAccount")); }),
+        built(pending("/mine/accounts/add", "LoginPage",
+                  [](const RouteMatch& m) {
+                      return QVariantMap{{QStringLiteral("mode"), QStringLiteral("addAccount")},
+                          {QStringLiteral("account"), m.text(QStringLiteral("account"))}};
+                  }),
+            qml("Login", "LoginPage")),
+        built(pending("/mine/accounts/add/register", "RegisterPage",
+                  [](const RouteMatch&) { return one("mode", QStringLiteral("addAccount")); }),
+            qml("Login", "RegisterPage")),
         pending("/mine/setting/notification", "NotificationSettingPage", {}, framed(kMine)),
         pending("/mine/setting/display", "DisplaySettingPage", {}, framed(kMine)),
         pending("/mine/setting/call", "CallSettingPage", {}, framed(kMine)),
@@ -234,7 +245,8 @@ QList<Route> appRoutes(std::function<bool()> desktopFeatures)
         pending("/mine/doc", "DocPage", {}, framed(kMine)),
         pending("/contacts/search", "UserSearchPage", {}, framed(kContacts)),
         pending("/index/qrcode", "QrCodePage", idOf("groupId", "group_id"), framed(kMine)),
-        pending("/login/qrlogin", "QrLoginPage", idOf("token", "token")),
+        built(pending("/login/qrlogin", "QrLoginPage", idOf("token", "token")),
+            qml("Login", "QrLoginPage")),
         scan,
     };
     list << newsRoutes() << tunoraRoutes() << externalLinkRoutes();

@@ -1,0 +1,254 @@
+import QtQuick
+import QtQuick.Shapes
+import Vantorell.Ui
+import Vantorell.Login
+
+// The wide desktop layout of the sign-in page: the brand panel on the left and, on the
+// right, the QR sign-in panel first or the page's sign-in card. Everything sized in layout
+// units is laid out as in a 500-wide window, whatever the real width.
+DesktopFrameScope {
+    id: view
+
+    property string siteName
+    property string intro
+    // The page's sign-in card and its registration entry (none when not offered).
+    property Component card
+    property Component registration
+    // A JavaScript function (add-account mode); without one there is no back button.
+    property var backAction: null
+
+    readonly property alias controller: desk
+
+    DesktopLoginController {
+        id: desk
+    }
+
+    Connections {
+        target: desk
+
+        function onPasswordLoginRefused() {
+            Dialogs.showZavixAlert(view, I18n.t("user.passloginUnsupported"))
+        }
+    }
+
+    function showLoginWays() {
+        if (desk.checking)
+            return
+        const items = [{ value: "password", label: I18n.t("user.passlogin") }]
+        Dialogs.showAppMenu(view, Dialogs.appMenuPosition(view, waysLink, 2), items)
+            .then(function(value) {
+                if (value === "password" && desk)
+                    desk.openPasswordLogin()
+            })
+    }
+
+    // The layout scope: 500 wide at the view's top left; its content spans the whole view.
+    Item {
+        id: scope
+
+        width: 500
+        height: view.height
+        Rpx.scope: true
+
+        Shape {
+            id: brand
+
+            objectName: "desktopBrandPanel"
+            width: Math.round(view.width / 2)
+            height: view.height
+
+            ShapePath {
+                strokeWidth: -1
+                fillGradient: LinearGradient {
+                    x1: 0
+                    y1: 0
+                    x2: brand.width
+                    y2: brand.height
+                    GradientStop { position: 0; color: "#07C160" }
+                    GradientStop { position: 1; color: "#10B060" }
+                }
+                startX: 0; startY: 0
+                PathLine { x: brand.width; y: 0 }
+                PathLine { x: brand.width; y: brand.height }
+                PathLine { x: 0; y: brand.height }
+                PathLine { x: 0; y: 0 }
+            }
+
+            Column {
+                x: Math.max(48, Math.round(brand.width * 0.14))
+                width: brand.width - 2 * x
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 0
+
+                RoundedImage {
+                    width: 84
+                    height: 84
+                    radius: 18
+                    source: "qrc:/assets/images/logo.png"
+                }
+
+                Item { width: 1; height: 24 }
+
+                Text {
+                    width: parent.width
+                    text: view.siteName
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: "#FFFFFF"
+                    font.pixelSize: 32
+                    font.weight: Font.DemiBold
+                }
+
+                Item { width: 1; height: 10 }
+
+                Text {
+                    width: parent.width
+                    text: view.intro
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: "#CCFFFFFF"
+                    font.pixelSize: 15
+                }
+
+                Item { width: 1; height: 28 }
+
+                Row {
+                    spacing: 8
+
+                    LoginGlyph {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "qr"
+                        size: 18
+                        lineWidth: 1.8
+                        color: "#FFFFFF"
+                    }
+
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: I18n.t("desktop.scanLoginHint")
+                        textFormat: Text.PlainText
+                        color: "#E6FFFFFF"
+                        font.pixelSize: 14
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            id: side
+
+            x: brand.width
+            width: view.width - brand.width
+            height: view.height
+            color: "#F5F6F8"
+
+            Flickable {
+                id: scroll
+
+                anchors.fill: parent
+                contentWidth: width
+                contentHeight: Math.max(height, panel.height + 64)
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+
+                Item {
+                    id: panel
+
+                    objectName: "desktopPanel"
+                    x: Math.round((scroll.width - width) / 2)
+                    y: Math.max(32, Math.round((scroll.height - height) / 2))
+                    width: 420
+                    height: desk.showQr ? qrPanel.height : formPanel.height
+
+                    QrPanel {
+                        id: qrPanel
+
+                        visible: desk.showQr
+                        width: parent.width
+                        controller: desk
+                        onWaysClicked: view.showLoginWays()
+                    }
+
+                    Column {
+                        id: formPanel
+
+                        objectName: "desktopFormPanel"
+                        visible: !desk.showQr
+                        width: parent.width
+                        spacing: 16
+
+                        Loader {
+                            width: parent.width
+                            active: !desk.showQr
+                            sourceComponent: view.card
+                        }
+
+                        Loader {
+                            width: parent.width
+                            active: !desk.showQr && view.registration !== null
+                            sourceComponent: view.registration
+                        }
+
+                        AuthTextLink {
+                            objectName: "desktopScanLink"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            label: I18n.t("desktop.scanLogin")
+                            onClicked: desk.showQrPanel()
+                        }
+                    }
+                }
+            }
+        }
+
+        // Above both halves: back at the top left, the language chip at the top right and
+        // the footer at the bottom right.
+        MouseArea {
+            objectName: "desktopBack"
+            visible: typeof view.backAction === "function"
+            x: 20
+            y: 16
+            width: backRow.implicitWidth + 20
+            height: 36
+            cursorShape: Qt.PointingHandCursor
+            onClicked: view.backAction()
+
+            Row {
+                id: backRow
+
+                anchors.centerIn: parent
+                spacing: 6
+
+                KitIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "back"
+                    size: 18
+                    color: "#FFFFFF"
+                }
+
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: I18n.t("common.back")
+                    textFormat: Text.PlainText
+                    color: "#FFFFFF"
+                    font.pixelSize: 15
+                }
+            }
+        }
+
+        AuthLanguageChip {
+            x: view.width - width - 24
+            y: 20
+        }
+
+        AuthFooter {
+            x: side.x
+            width: side.width - 24
+            y: view.height - height - 16
+            horizontalAlignment: Text.AlignRight
+            siteName: view.siteName
+        }
+    }
+
+    // The ways link lives in the QR panel; the menu opens under it.
+    readonly property Item waysLink: qrPanel.waysLinkItem
+}

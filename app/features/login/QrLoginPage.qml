@@ -1,0 +1,67 @@
+import QtQuick
+import Vantorell.Ui
+import Vantorell.Login
+
+// "/login/qrlogin": a signed-in user confirms the sign-in of the desktop client whose code
+// they scanned. Without a token the page closes itself.
+Rectangle {
+    id: page
+
+    property string token: ""
+
+    readonly property real unit: Rpx.unit
+
+    color: "#FFFFFF"
+
+    QrLoginController {
+        id: qrController
+
+        token: page.token
+    }
+
+    Column {
+        anchors.centerIn: parent
+        width: parent.width - 120 * page.unit
+        spacing: 0
+
+        LoginGlyph {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: "desktop"
+            size: 200 * page.unit
+            lineWidth: 1.2
+            color: "#B0B5BD"
+        }
+
+        Item { width: 1; height: 40 * page.unit }
+
+        Text {
+            width: parent.width
+            text: I18n.t("user.confirmQrlogin")
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            color: "#8A8F99"
+            font.pixelSize: 30 * page.unit
+        }
+
+        Item { width: 1; height: 80 * page.unit }
+
+        ZavixGreenButton {
+            objectName: "qrConfirm"
+            width: parent.width
+            text: I18n.t("user.login")
+            busy: qrController.submitting
+            callback: function() { qrController.confirm() }
+        }
+
+        Item { width: 1; height: 24 * page.unit }
+
+        AuthSecondaryButton {
+            objectName: "qrCancel"
+            width: parent.width
+            implicitHeight: 88 * page.unit
+            label: I18n.t("common.cancel")
+            onClicked: qrController.cancel()
+        }
+    }
+}

@@ -1,0 +1,305 @@
+#include "features/login/login_controller.h"
+
+#include "core/config/app_config.h"
+#include "core/net/api_exception.h"
+#include "core/router/app_router.h"
+#include "core/store/credential_store.h"
+#include "core/ui/desktop_flags.h"
+#include "core/util/json.h"
+#include "core/util/log.h"
+#include "core/util/service_container.h"
+#include "data/store/session_store.h"
+#include "domain/session/session_service.h"
+#include "features/login/demo_login.h"
+
+#include <QJsonObject>
+
+namespace vt {
+
+namespace {
+
+const QString kLoginAccountKey = QStringLiteral("LoginAccount");
+
+} // namespace
+
+LoginController::LoginController(QObject* parent)
+    : LoginPageController(parent)
+{
+}
+
+LoginController::~LoginController() = default;
+
+void LoginController::setAddAccount(bool on)
+{
+    if (m_addAccount != on) {
+        m_addAccount = on;
+        Q_EMIT inputsChanged();
+        Q_EMIT configChanged();
+    }
+}
+
+void LoginController::setPrefilledAccount(const QString& account)
+{
+    if (m_prefilledAccount != account) {
+        m_prefilledAccount = account;
+        Q_EMIT inputsChanged();
+    }
+}
+
+void LoginController::setAccount(const QString& text)
+{
+    if (m_account != text) {
+        m_account = text;
+        Q_EMIT accountChanged();
+    }
+}
+
+void LoginController::setPassword(const QString& text)
+{
+    if (m_password != text) {
+        m_password = text;
+        Q_EMIT passwordChanged();
+    }
+}
+
+void LoginController::setCode(const QString& text)
+{
+    if (m_code != text) {
+        m_code = text;
+        Q_EMIT codeChanged();
+    }
+}
+
+void LoginController::setRememberMe(bool on)
+{
+    if (m_rememberMe != on) {
+        m_rememberMe = on;
+        Q_EMIT rememberMeChanged();
+    }
+}
+
+void LoginController::setBusy(bool on)
+{
+    if (m_busy != on) {
+        m_busy = on;
+        Q_EMIT busyChanged();
+    }
+}
+
+const GlobalConfig* LoginController::config() const
+{
+    return isAttached() ? &container().get<SessionStore>().state().config : nullptr;
+}
+
+QString LoginController::siteName() const
+{
+    const GlobalConfig* c = config();
+    return AppInfo::siteName(c ? c->sysInfo.name : SysInfo().name);
+}
+
+QString LoginController::footer() const
+{
+    return AppInfo::footer(siteName());
+}
+
+QString LoginController::introKey() const
+{
+    return m_addAccount ? QStringLiteral("user.loginOtherAccount")
+                        : QStringLiteral("user.loginIntro");
+}
+
+bool LoginController::registrationOffered() const
+{
+    const GlobalConfig* c = config();
+    return c && !container().get<DesktopFlags>().features() && c->sysInfo.regtype == 1;
+}
+
+bool LoginController::demoHintShown() const
+{
+    const GlobalConfig* c = config();
+    return c && c->demoMode && !m_addAccount;
+}
+
+void LoginController::started()
+{
+    auto& session = container().get<SessionStore>();
+    auto& flags = container().get<DesktopFlags>();
+    restoreRememberedAccount();
+    prefillFromRoute();
+    maybePrefillDemoAccount(session.state().config);
+
+    // A configuration that arrives later may still prefill (once per page).
+    connect(&session, &SessionStore::stateChanged, this,
+        [this, &session, last = session.state().config]() mutable {
+            const GlobalConfig& now = session.state().config;
+            if (now == last && now.raw == last.raw) {
+                return;
+            }
+            last = now;
+            Q_EMIT configChanged();
+            maybePrefillDemoAccount(now);
+        });
+    connect(&flags, &DesktopFlags::featuresChanged, this, &LoginController::configChanged);
+    Q_EMIT configChanged();
+}
+
+void LoginController::restoreRememberedAccount()
+{
+    const std::optional<QJsonObject> entry = CredentialStore::instance().getJson(kLoginAccountKey);
+    if (!entry) {
+        return;
+    }
+    setAccount(json::asText(entry->value(QLatin1String("account"))));
+    setPassword(json::asText(entry->value(QLatin1String("password"))));
+    setCode(json::asText(entry->value(QLatin1String("code"))));
+    setRememberMe(json::asBool(entry->value(QLatin1String("rememberMe"))));
+}
+
+void LoginController::prefillFromRoute()
+{
+    const QString account = m_prefilledAccount.trimmed();
+    if (!account.isEmpty() && account != m_account) {
+        setAccount(account);
+        setPassword(QString());
+        setCode(QString());
+    }
+}
+
+void LoginController::maybePrefillDemoAccount(const GlobalConfig& config)
+{
+    if (!config.demoMode || m_demoPrefilled) {
+        return;
+    }
+    m_demoPrefilled = true;
+    if (m_account.isEmpty()) {
+        setAccount(demo::drawDemoAccount());
+        setPassword(demo::demoPassword());
+    }
+}
+
+void LoginController::toggleForget()
+{
+    // The placeholder password of code sign-in goes to the server only; the field keeps what
+    // the user typed.
+    m_codeMode = !m_codeMode;
+    Q_EMIT codeModeChanged();
+}
+
+void LoginController::sendCode()
+{
+    runDetached(sendCodeTask(), QStringLiteral("[登录]"));
+}
+
+void LoginController::login()
+{
+    runDetached(loginTask(), QStringLiteral("[登录]"));
+}
+
+void LoginController::goBack()
+{
+    popOr(QStringLiteral("/"));
+}
+
+void LoginController::openRegister()
+{
+    if (!isAttached()) {
+        return;
+    }
+    auto& router = container().get<AppRouter>();
+    if (m_addAccount) {
+        router.push(QStringLiteral("/mine/accounts/add/register"));
+    } else {
+        router.go(QStringLiteral("/login/register"));
+    }
+}
+
+QCoro::Task<> LoginController::sendCodeTask()
+{
+    if (!isAttached()) {
+        co_return;
+    }
+    const QString account = m_account.trimmed();
+    if (account.isEmpty()) {
+        toastKey(QStringLiteral("user.inputAccount"));
+        co_return;
+    }
+    try {
+        co_await container().get<SessionService>().sendCode(account, 1);
+    } catch (const ApiException& e) {
+        // The REST layer has shown the failure already.
+        log::warn(u"[登录]", u"发送验证码失败", e.message());
+    }
+}
+
+QCoro::Task<> LoginController::loginTask()
+{
+    if (!isAttached() || m_busy) {
+        co_return;
+    }
+    const QString account = m_account.trimmed();
+    if (account.isEmpty()) {
+        toastKey(QStringLiteral("user.inputAccount"));
+        co_return;
+    }
+    const bool codeMode = m_codeMode;
+    const QString code = m_code.trimmed();
+    if (codeMode && code.isEmpty()) {
+        toastKey(QStringLiteral("user.inputCaptcha"));
+        co_return;
+    }
+    // A password of blanks is a password: it is never trimmed.
+    if (!codeMode && m_password.isEmpty()) {
+        toastKey(QStringLiteral("user.inputPass"));
+        co_return;
+    }
+    QPointer<LoginController> self(this);
+    SessionService& sessions = container().get<SessionService>();
+    AppRouter& router = container().get<AppRouter>();
+    // Worked out before any co_await: GCC mishandles temporaries of ?: inside one.
+    const QString password = codeMode ? demo::demoPassword() : m_password;
+    const QString sentCode = codeMode ? code : QString();
+    const bool rememberMe = m_rememberMe;
+    setBusy(true);
+    try {
+        co_await saveRememberedAccount();
+        if (!self) {
+            co_return;
+        }
+        co_await sessions.login(account, password, sentCode, rememberMe);
+        // In normal mode the route guard leaves the sign-in page by itself.
+        if (self && m_addAccount) {
+            router.go(QStringLiteral("/"));
+        }
+    } catch (const ApiException& e) {
+        // The REST layer has shown its toast (or a new sign-in for a session-ending failure).
+        log::warn(u"[登录]", u"失败", e.message());
+    } catch (...) {
+        if (self) {
+            setBusy(false);
+        }
+        throw;
+    }
+    if (self) {
+        setBusy(false);
+    }
+}
+
+QCoro::Task<> LoginController::saveRememberedAccount()
+{
+    CredentialStore& store = CredentialStore::instance();
+    if (!m_rememberMe) {
+        co_await store.setJson(kLoginAccountKey, std::nullopt);
+        co_return;
+    }
+    // The password is kept only for a password sign-in; the entry lives in the credential
+    // vault only (a protected key).
+    QJsonObject entry {
+        { QStringLiteral("account"), m_account },
+        { QStringLiteral("password"), m_codeMode ? QString() : m_password },
+        { QStringLiteral("code"), m_code },
+        { QStringLiteral("rememberMe"), true },
+    };
+    co_await store.setJson(kLoginAccountKey, entry);
+}
+
+} // namespace vt

@@ -1,0 +1,90 @@
+#include "features/login/qr_login_controller.h"
+
+#include "core/net/api_exception.h"
+#include "core/util/clock.h"
+#include "core/util/log.h"
+#include "core/util/service_container.h"
+#include "data/api/chat_api.h"
+
+#include <QTimer>
+
+namespace vt {
+
+QrLoginController::QrLoginController(QObject* parent)
+    : LoginPageController(parent)
+{
+}
+
+QrLoginController::~QrLoginController() = default;
+
+void QrLoginController::setToken(const QString& token)
+{
+    if (m_token != token) {
+        m_token = token;
+        Q_EMIT tokenChanged();
+    }
+}
+
+void QrLoginController::started()
+{
+    if (m_token.isEmpty()) {
+        // Nothing to confirm: the page goes right after it is first shown.
+        QTimer::singleShot(0, this, &QrLoginController::close);
+    }
+}
+
+void QrLoginController::close()
+{
+    popOr(QStringLiteral("/"));
+}
+
+void QrLoginController::cancel()
+{
+    close();
+}
+
+void QrLoginController::confirm()
+{
+    runDetached(confirmTask(), QStringLiteral("[扫码登录]"));
+}
+
+QCoro::Task<> QrLoginController::confirmTask()
+{
+    if (!isAttached() || m_token.isEmpty() || m_submitting || m_done) {
+        co_return;
+    }
+    QPointer<QrLoginController> self(this);
+    ChatApi& api = container().get<ChatApi>();
+    Clock& clock = container().get<Clock>();
+    m_submitting = true;
+    Q_EMIT stateChanged();
+    QString message;
+    try {
+        message = co_await api.tokenLoginMessage(m_token);
+    } catch (const ApiException& e) {
+        log::warn(u"[扫码登录]", u"确认失败", e.message());
+        if (self) {
+            m_submitting = false;
+            Q_EMIT stateChanged();
+            toast(e.message());
+        }
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    m_submitting = false;
+    m_done = true;
+    Q_EMIT stateChanged();
+    if (message.isEmpty()) {
+        toastKey(QStringLiteral("user.qrLoginOk"));
+    } else {
+        toast(message);
+    }
+    co_await clock.sleep(kCloseDelayMs);
+    if (self) {
+        close();
+    }
+}
+
+} // namespace vt

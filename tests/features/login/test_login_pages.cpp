@@ -1,0 +1,307 @@
+#include "login_fixture.h"
+#include "qr_decode.h"
+
+#include "features/login/desktop_login_controller.h"
+#include "features/login/login_controller.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_SplashPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+const QByteArray kRootQml = R"(
+import QtQuick
+import Vantorell.Ui
+import Vantorell.Shell
+Item {
+    RootApp { anchors.fill: parent }
+    DialogLayer { anchors.fill: parent }
+}
+)";
+
+// The routed root of the main window on the fixture's container, in a window of its own.
+struct PageWindow {
+    LoginFixture& f;
+    std::unique_ptr<QQmlEngine> engine = std::make_unique<QQmlEngine>();
+    std::unique_ptr<QQuickWindow> window = std::make_unique<QQuickWindow>();
+    QQuickItem* root = nullptr;
+    bool exposed = false;
+
+    PageWindow(LoginFixture& fixture, int width, int height = 800)
+        : f(fixture)
+    {
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        f.container().attachTo(engine.get());
+        f.container().get<DesktopFlags>().setShell(true);
+        QQmlComponent component(engine.get());
+        component.setData(kRootQml, QUrl(QStringLiteral("qrc:/test/Harness.qml")));
+        root = qobject_cast<QQuickItem*>(component.create());
+        if (!root) {
+            qWarning().noquote() << component.errorString();
+            return;
+        }
+        window->resize(width, height);
+        root->setParentItem(window->contentItem());
+        root->setSize(QSizeF(width, height));
+        window->show();
+        exposed = QTest::qWaitForWindowExposed(window.get());
+    }
+
+    ~PageWindow()
+    {
+        delete root;
+        window.reset();
+        engine.reset();
+    }
+
+    template <typename T = QQuickItem> [[nodiscard]] T* find(const char* name) const
+    {
+        return root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    }
+
+    // The text input inside a sign-in field.
+    [[nodiscard]] QQuickItem* input(const char* field) const
+    {
+        QQuickItem* f = find(field);
+        return f ? f->findChild<QQuickItem*>(QStringLiteral("authFieldInput")) : nullptr;
+    }
+
+    // The controller of the sign-in page on screen.
+    template <typename T> [[nodiscard]] T* controller() const
+    {
+        const auto all = root->findChildren<T*>();
+        return all.isEmpty() ? nullptr : all.constLast();
+    }
+
+    void click(QQuickItem* item) const
+    {
+        QVERIFY(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    void type(const QString& text) const
+    {
+        for (const QChar c : text) {
+            QTest::sendKeyEvent(QTest::Click, window.get(), Qt::Key_unknown, c, Qt::NoModifier);
+        }
+    }
+    void key(Qt::Key key, Qt::KeyboardModifiers mods = {}) const
+    {
+        QTest::keyClick(window.get(), key, mods);
+    }
+
+    // Saves what the window shows when VT_SCREENSHOT_DIR is set (for looking at it by eye).
+    void screenshot(const QString& name) const
+    {
+        const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            window->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+        }
+    }
+};
+
+} // namespace
+
+class TestLoginPages : public QObject {
+    Q_OBJECT
+private:
+    DemoBackend m_demo;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_demo.start()); }
+
+    void init()
+    {
+        QVERIFY(m_demo.loadDefaultSeed());
+        m_demo.loopback().clearScripts();
+        m_demo.loopback().clearRequests();
+        m_demo.loopback().dropAllConnections();
+        QTRY_VERIFY(m_demo.loopback().connections().isEmpty());
+    }
+
+    // A person types a seed account on the narrow page: Tab to the hidden password, Enter
+    // signs in and the guard goes home.
+    void narrowSignIn()
+    {
+        LoginFixture f(m_demo);
+        PageWindow w(f, 420);
+        QVERIFY(w.root);
+        QVERIFY(w.exposed);
+        QTRY_COMPARE(f.router().path(), u"/login"_qs);
+        QTRY_VERIFY(w.input("loginAccount"));
+        QVERIFY(!w.find("qrPanel"));
+        QQuickItem* account = w.input("loginAccount");
+        QQuickItem* password = w.input("loginPassword");
+        QVERIFY(password);
+        QCOMPARE(password->property("echoMode").toInt(), 2); // TextInput.Password
+
+        // Nothing typed: the first check speaks.
+        w.click(w.find("loginButton"));
+        QTRY_COMPARE(f.notices->toasts, QStringList { f.tr("user.inputAccount") });
+
+        w.click(account);
+        QTRY_VERIFY(account->hasActiveFocus());
+        w.type(u"alice"_qs);
+        w.key(Qt::Key_Tab);
+        QTRY_VERIFY(password->hasActiveFocus());
+        w.type(u"alice-demo-1"_qs);
+        auto* controller = w.controller<LoginController>();
+        QVERIFY(controller);
+        QCOMPARE(controller->account(), u"alice"_qs);
+        QCOMPARE(controller->password(), u"alice-demo-1"_qs);
+        w.screenshot(u"login-narrow"_qs);
+        w.key(Qt::Key_Return);
+        QTRY_VERIFY(f.store().signedIn());
+        QTRY_COMPARE(f.router().path(), u"/"_qs);
+    }
+
+    // A wrong password keeps the page and the form and shows the backend's message once.
+    void wrongPassword()
+    {
+        LoginFixture f(m_demo);
+        PageWindow w(f, 420);
+        QTRY_VERIFY(w.input("loginAccount"));
+        auto* controller = w.controller<LoginController>();
+        controller->setAccount(u"bob"_qs);
+        controller->setPassword(u"nope"_qs);
+        QCOMPARE(w.input("loginAccount")->property("text").toString(), u"bob"_qs);
+        w.click(w.find("loginButton"));
+        QTRY_COMPARE(f.notices->toasts, QStringList { u"账号或密码错误"_qs });
+        QTRY_VERIFY(!controller->busy());
+        QTest::qWait(50);
+        QCOMPARE(f.notices->toasts.size(), 1);
+        QCOMPARE(f.router().path(), u"/login"_qs);
+        QCOMPARE(w.input("loginPassword")->property("text").toString(), u"nope"_qs);
+    }
+
+    // Code mode swaps the password row for the code row and its send-code control.
+    void codeMode()
+    {
+        LoginFixture f(m_demo);
+        PageWindow w(f, 420);
+        QTRY_VERIFY(w.find("loginModeLink"));
+        w.click(w.find("loginModeLink"));
+        auto* controller = w.controller<LoginController>();
+        QTRY_VERIFY(controller->codeMode());
+        QTRY_VERIFY(w.find("loginCode")->isVisible());
+        QVERIFY(!w.find("loginPassword")->isVisible());
+        controller->setAccount(u"carol"_qs);
+        w.click(w.find("loginSendCode"));
+        QTRY_VERIFY(!m_demo.issuedCode(u"carol"_qs).isEmpty());
+        w.click(w.input("loginCode"));
+        w.type(m_demo.issuedCode(u"carol"_qs) + u"9"_qs); // the seventh digit is refused
+        QCOMPARE(controller->code(), m_demo.issuedCode(u"carol"_qs));
+        w.key(Qt::Key_Enter);
+        QTRY_VERIFY(f.store().signedIn());
+    }
+
+    // On a wide desktop window the QR code comes first and reads back as the backend's
+    // address; the phone's confirmation signs the desktop in.
+    void wideQr()
+    {
+        LoginFixture f(m_demo, true);
+        PageWindow w(f, 1280);
+        QTRY_VERIFY(w.find("qrPanel"));
+        QVERIFY(!w.find("loginAccount"));
+        auto* desk = w.controller<DesktopLoginController>();
+        QVERIFY(desk);
+        QString url;
+        for (int i = 0; i < 250 && desk->qrPhase() != u"waiting"_qs; ++i) {
+            const auto connections = m_demo.loopback().connections();
+            if (!connections.isEmpty() && i % 5 == 0) {
+                m_demo.loopback().push(
+                    QJsonObject { { u"type"_qs, u"init"_qs } }, connections.constLast());
+            }
+            QTest::qWait(20);
+        }
+        url = desk->qrUrl();
+        QVERIFY(!url.isEmpty());
+        QQuickItem* code = w.find("qrCode");
+        QVERIFY(code);
+        QTRY_VERIFY(code->isVisible());
+        QTest::qWait(50);
+        w.screenshot(u"login-wide"_qs);
+        const QImage shot = w.window->grabWindow();
+        const QRectF box = w.find("qrBox")->mapRectToScene(
+            QRectF(0, 0, w.find("qrBox")->width(), w.find("qrBox")->height()));
+        QCOMPARE(decodeQr(shot.copy(box.toRect())), url);
+
+        QVERIFY(m_demo.confirmQr(url.section(u'/', -1), u"dave"_qs));
+        QTRY_VERIFY(f.store().signedIn());
+        QCOMPARE(f.store().state().user->account, u"dave"_qs);
+        QTRY_COMPARE(f.router().path(), u"/"_qs);
+    }
+
+    // Narrower than 900 the desktop gets the narrow form, with no QR panel.
+    void narrowDesktop()
+    {
+        LoginFixture f(m_demo, true);
+        PageWindow w(f, 899);
+        QTRY_VERIFY(w.input("loginAccount"));
+        QVERIFY(!w.find("qrPanel"));
+        w.window->resize(1000, 800);
+        QTRY_VERIFY(w.find("qrPanel"));
+    }
+
+    // Pasted ideographs leave the account field, the cursor at the end; the repeated password
+    // check comes last.
+    void registerPage()
+    {
+        LoginFixture f(m_demo);
+        f.router().go(u"/login/register"_qs);
+        PageWindow w(f, 420);
+        QTRY_VERIFY(w.input("registerAccount"));
+        QQuickItem* account = w.input("registerAccount");
+        w.click(account);
+        QTRY_VERIFY(account->hasActiveFocus());
+        QGuiApplication::clipboard()->setText(u"中文abc"_qs);
+        w.key(Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(account->property("text").toString(), u"abc"_qs);
+        QCOMPARE(account->property("cursorPosition").toInt(), 3);
+        w.key(Qt::Key_Left);
+        w.type(u"x"_qs);
+        QCOMPARE(account->property("text").toString(), u"abxc"_qs);
+        QCOMPARE(account->property("cursorPosition").toInt(), 3);
+
+        w.key(Qt::Key_Tab);
+        w.type(u"Nick"_qs);
+        w.key(Qt::Key_Tab);
+        QVERIFY(w.input("registerPassword")->hasActiveFocus());
+        w.type(u"secret1"_qs);
+        w.key(Qt::Key_Tab);
+        w.type(u"secret2"_qs);
+        w.screenshot(u"register-narrow"_qs);
+        w.key(Qt::Key_Return);
+        QTRY_COMPARE(f.notices->toasts, QStringList { f.tr("user.samePass") });
+    }
+
+    void qrConfirmPageWithoutToken()
+    {
+        LoginFixture f(m_demo);
+        f.store().applyLogin(user(u"u1"_qs), u"t1"_qs);
+        f.router().go(u"/mine/accounts"_qs);
+        PageWindow w(f, 420);
+        f.router().push(u"/login/qrlogin"_qs);
+        QTRY_COMPARE(f.stack(), QStringList { u"/mine/accounts"_qs });
+        QCOMPARE(f.requestsTo("/enterprise/im/tokenLogin"), 0);
+    }
+};
+
+QTEST_MAIN(TestLoginPages)
+#include "test_login_pages.moc"
