@@ -81,7 +81,7 @@ class TestI18n : public QObject {
     CredentialStore& openStore()
     {
         CredentialStore::resetForTests();
-        return *QCoro::waitFor(CredentialStore::init({ m_ini, std::make_shared<MemoryVault>() }));
+        return *vt::test::await(CredentialStore::init({ m_ini, std::make_shared<MemoryVault>() }));
     }
 
     // A container whose system languages are `system`, with the table of the starting
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(bool, follows);
         if (!stored.isEmpty()) {
-            QVERIFY(QCoro::waitFor(CredentialStore::instance().saveLanguage(stored)));
+            QVERIFY(vt::test::await(CredentialStore::instance().saveLanguage(stored)));
         }
         auto c = makeContainer(system);
         const LocaleChoice expected { code, follows };
@@ -222,14 +222,14 @@ private Q_SLOTS:
         const int revision = i18n.revision();
         QVERIFY(controller.followsSystem());
 
-        QCoro::waitFor(controller.setLocale(QStringLiteral("fr")));
+        vt::test::await(controller.setLocale(QStringLiteral("fr")));
         QCOMPARE(controller.choice(), (LocaleChoice { QStringLiteral("fr"), false }));
         QCOMPARE(CredentialStore::instance().language(), std::optional(QStringLiteral("fr")));
         QVERIFY(i18n.revision() > revision);
 
         // The same explicit choice again does nothing.
         const int after = i18n.revision();
-        QCoro::waitFor(controller.setLocale(QStringLiteral("fr")));
+        vt::test::await(controller.setLocale(QStringLiteral("fr")));
         QCOMPARE(i18n.revision(), after);
     }
 
@@ -241,19 +241,19 @@ private Q_SLOTS:
         QString seen;
         connect(&controller, &LocaleController::choiceChanged, this,
             [&] { seen = i18n.t(QStringLiteral("common.ok")); });
-        QCoro::waitFor(controller.setLocale(QStringLiteral("zh-Hans")));
+        vt::test::await(controller.setLocale(QStringLiteral("zh-Hans")));
         QCOMPARE(seen, QStringLiteral("确定"));
         QCOMPARE(i18n.code(), QStringLiteral("zh-Hans"));
     }
 
     void followingTheSystemAgainRemovesThePreference()
     {
-        QVERIFY(QCoro::waitFor(CredentialStore::instance().saveLanguage(QStringLiteral("de"))));
+        QVERIFY(vt::test::await(CredentialStore::instance().saveLanguage(QStringLiteral("de"))));
         auto c = makeContainer({ QStringLiteral("ja-JP") });
         auto& controller = c->get<LocaleController>();
         QCOMPARE(controller.choice(), (LocaleChoice { QStringLiteral("de"), false }));
 
-        QCoro::waitFor(controller.setLocale(QStringLiteral("system")));
+        vt::test::await(controller.setLocale(QStringLiteral("system")));
         QCOMPARE(controller.choice(), (LocaleChoice { QStringLiteral("ja"), true }));
         QCOMPARE(c->get<AppI18n>().code(), QStringLiteral("ja"));
         QCOMPARE(CredentialStore::instance().language(), std::nullopt);
@@ -275,12 +275,12 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(QString, expected);
         if (!stored.isEmpty()) {
-            QVERIFY(QCoro::waitFor(CredentialStore::instance().saveLanguage(stored)));
+            QVERIFY(vt::test::await(CredentialStore::instance().saveLanguage(stored)));
         }
         auto c = makeContainer({ QStringLiteral("en-US") });
         auto& controller = c->get<LocaleController>();
         static_cast<FixedLocales&>(c->get<SystemLocales>()).m_names = { QStringLiteral("fr-FR") };
-        QCoro::waitFor(controller.syncWithSystem());
+        vt::test::await(controller.syncWithSystem());
         QCOMPARE(controller.code(), expected);
         QCOMPARE(c->get<AppI18n>().code(), expected);
         QCOMPARE(controller.followsSystem(), stored.isEmpty());
@@ -302,7 +302,7 @@ private Q_SLOTS:
 
     void labelsAndPicker()
     {
-        QVERIFY(QCoro::waitFor(CredentialStore::instance().saveLanguage(QStringLiteral("ja"))));
+        QVERIFY(vt::test::await(CredentialStore::instance().saveLanguage(QStringLiteral("ja"))));
         auto c = makeContainer({ QStringLiteral("en") });
         auto& controller = c->get<LocaleController>();
         auto& i18n = c->get<AppI18n>();
@@ -319,7 +319,7 @@ private Q_SLOTS:
         }
         QCOMPARE(codes, kCodes);
 
-        QCoro::waitFor(controller.setSystem());
+        vt::test::await(controller.setSystem());
         QCOMPARE(controller.labelOf(i18n), QStringLiteral("Follow system"));
     }
 
@@ -456,10 +456,10 @@ private Q_SLOTS:
     void shippedTableLoadsThroughTheService()
     {
         AppI18n i18n;
-        QCoro::waitFor(i18n.load(QStringLiteral("zh-Hans")));
+        vt::test::await(i18n.load(QStringLiteral("zh-Hans")));
         QCOMPARE(i18n.t(QStringLiteral("time.minAgo"), { { QStringLiteral("min"), 5 } }),
             QStringLiteral("5分钟前"));
-        QCoro::waitFor(i18n.load(QStringLiteral("de")));
+        vt::test::await(i18n.load(QStringLiteral("de")));
         QCOMPARE(i18n.t(QStringLiteral("common.cancel")), QStringLiteral("Abbrechen"));
     }
 };

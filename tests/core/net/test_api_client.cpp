@@ -1,6 +1,7 @@
 #include "api_fixture.h"
 #include "log_capture.h"
 
+#include "await.h"
 #include "core/config/app_config.h"
 #include "core/i18n/locale_controller.h"
 #include "core/i18n/system_locales.h"
@@ -69,10 +70,10 @@ private:
     void setPrefs(std::optional<QString> token, std::optional<QString> clientId,
         std::optional<QString> cid, std::optional<QString> language)
     {
-        QCoro::waitFor(m_store->setString(QStringLiteral("authToken"), token));
-        QCoro::waitFor(m_store->setString(QStringLiteral("client_id"), clientId));
-        QCoro::waitFor(m_store->setString(QStringLiteral("cid"), cid));
-        QCoro::waitFor(m_store->setString(QStringLiteral("language"), language));
+        vt::test::await(m_store->setString(QStringLiteral("authToken"), token));
+        vt::test::await(m_store->setString(QStringLiteral("client_id"), clientId));
+        vt::test::await(m_store->setString(QStringLiteral("cid"), cid));
+        vt::test::await(m_store->setString(QStringLiteral("language"), language));
     }
     void settle() { QTest::qWait(20); }
 
@@ -83,7 +84,7 @@ private Q_SLOTS:
         QVERIFY(m_backend.start());
         // The client trusts the test CA the way a development build does.
         qputenv("VANTORELL_CA_FILE", m_backend.caFile().toUtf8());
-        m_store = QCoro::waitFor(CredentialStore::init(
+        m_store = vt::test::await(CredentialStore::init(
             { m_dir.filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>() }));
     }
 
@@ -257,7 +258,7 @@ private Q_SLOTS:
     void tokenSavedJustNowIsUsed()
     {
         vt::test::await(m_api->postVoid(QStringLiteral("/t/h")));
-        QCoro::waitFor(m_store->saveAuthToken(QStringLiteral("fresh")));
+        vt::test::await(m_store->saveAuthToken(QStringLiteral("fresh")));
         vt::test::await(m_api->postVoid(QStringLiteral("/t/h")));
         const auto reqs = m_backend.requestsTo(QStringLiteral("/t/h"));
         QCOMPARE(reqs.size(), 2);
@@ -506,7 +507,7 @@ private Q_SLOTS:
             QStringLiteral("/t/stale"), raw(200, R"({"code":-1,"msg":"已失效"})", 300));
         auto call = vt::test::startCall(m_api->postMap(QStringLiteral("/t/stale")));
         QTRY_COMPARE(m_backend.requestsTo(QStringLiteral("/t/stale")).size(), 1);
-        QCoro::waitFor(m_store->saveAuthToken(QStringLiteral("tok-new")));
+        vt::test::await(m_store->saveAuthToken(QStringLiteral("tok-new")));
         QTRY_VERIFY_WITH_TIMEOUT(call->done, 5000);
         QCOMPARE(call->error->kindName(), QStringLiteral("SessionExpiredException"));
         QTRY_COMPARE(m_notices.size(), 1);

@@ -1,4 +1,5 @@
 #include "../net/api_fixture.h"
+#include "await.h"
 #include "core/config/app_config.h"
 #include "core/net/api_client.h"
 #include "core/net/network_access.h"
@@ -26,7 +27,7 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         vt::test::LoopbackBackend backend;
         QVERIFY(backend.start());
-        auto* store = QCoro::waitFor(CredentialStore::init(
+        auto* store = vt::test::await(CredentialStore::init(
             { dir.filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>() }));
         vt::test::ManualClock clock;
         NetworkAccess net;
@@ -46,7 +47,7 @@ private Q_SLOTS:
         QTRY_COMPARE(wsStatusName(ws.status()), QStringLiteral("reconnecting"));
         QCOMPARE(log.count(QStringLiteral("[WS] 连接失败：")), 1);
         QVERIFY(backend.connections().isEmpty());
-        QCoro::waitFor(ws.close());
+        vt::test::await(ws.close());
     }
 };
 

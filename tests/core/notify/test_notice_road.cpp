@@ -1,4 +1,5 @@
 #include "../net/api_fixture.h"
+#include "await.h"
 #include "core/config/app_config.h"
 #include "core/net/api_client.h"
 #include "core/notify/notice_bus.h"
@@ -46,14 +47,14 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         QVERIFY(m_backend.start());
         qputenv("VANTORELL_CA_FILE", m_backend.caFile().toUtf8());
-        m_store = QCoro::waitFor(CredentialStore::init(
+        m_store = vt::test::await(CredentialStore::init(
             { m_dir.filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>() }));
     }
 
     void init()
     {
-        QCoro::waitFor(m_store->saveAuthToken(QStringLiteral("tok-A")));
-        QCoro::waitFor(m_store->saveUserInfo(QJsonObject {
+        vt::test::await(m_store->saveAuthToken(QStringLiteral("tok-A")));
+        vt::test::await(m_store->saveUserInfo(QJsonObject {
             { QStringLiteral("id"), 7 }, { QStringLiteral("name"), QStringLiteral("甲") } }));
         m_backend.clearFrames();
         m_backend.clearRequests();
@@ -103,7 +104,7 @@ private Q_SLOTS:
         m_backend.setReply(QStringLiteral("/t/late"), late);
         auto call = vt::test::startCall(m_c->get<ApiClient>().postMap(QStringLiteral("/t/late")));
         QTRY_COMPARE(m_backend.requestsTo(QStringLiteral("/t/late")).size(), 1);
-        QCoro::waitFor(m_store->saveAuthToken(QStringLiteral("tok-B")));
+        vt::test::await(m_store->saveAuthToken(QStringLiteral("tok-B")));
         QTRY_VERIFY_WITH_TIMEOUT(call->done, 5000);
         QTRY_COMPARE(m_toasts, 1);
         QTest::qWait(50);

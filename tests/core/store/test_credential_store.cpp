@@ -1,3 +1,4 @@
+#include "await.h"
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
 #include <QCoroTimer>
@@ -46,7 +47,7 @@ class TestCredentialStore : public QObject {
     CredentialStore& reopen()
     {
         CredentialStore::resetForTests();
-        return *QCoro::waitFor(CredentialStore::init({ m_ini, m_vault }));
+        return *vt::test::await(CredentialStore::init({ m_ini, m_vault }));
     }
 
 private Q_SLOTS:
@@ -76,7 +77,7 @@ private Q_SLOTS:
         }
         reopen();
         QVERIFY(CredentialStore::isInitialised());
-        QCOMPARE(&CredentialStore::instance(), QCoro::waitFor(CredentialStore::init()));
+        QCOMPARE(&CredentialStore::instance(), vt::test::await(CredentialStore::init()));
     }
 
     void plainValuesSurviveRestart_data()
@@ -101,12 +102,12 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QString, value);
         auto& s = reopen();
-        QVERIFY(QCoro::waitFor(s.setString(key, value)));
+        QVERIFY(vt::test::await(s.setString(key, value)));
         QCOMPARE(s.getString(key), std::optional<QString>(value));
         auto& again = reopen();
         QCOMPARE(again.getString(key), std::optional<QString>(value));
         QCOMPARE(again.keys(), QStringList { key });
-        QVERIFY(QCoro::waitFor(again.setString(key, std::nullopt)));
+        QVERIFY(vt::test::await(again.setString(key, std::nullopt)));
         QCOMPARE(reopen().getString(key), std::nullopt);
     }
 
@@ -114,8 +115,8 @@ private Q_SLOTS:
     {
         auto& s = reopen();
         QVERIFY(!s.getBool(QStringLiteral("fullScreenCallHintShown")));
-        QVERIFY(QCoro::waitFor(s.setBool(QStringLiteral("fullScreenCallHintShown"), true)));
-        QVERIFY(QCoro::waitFor(s.setBool(QStringLiteral("other"), false)));
+        QVERIFY(vt::test::await(s.setBool(QStringLiteral("fullScreenCallHintShown"), true)));
+        QVERIFY(vt::test::await(s.setBool(QStringLiteral("other"), false)));
         QVERIFY(s.getBool(QStringLiteral("fullScreenCallHintShown")));
         auto& again = reopen();
         QVERIFY(again.getBool(QStringLiteral("fullScreenCallHintShown")));
@@ -144,7 +145,7 @@ private Q_SLOTS:
         auto& s = reopen();
         for (const QString& key :
             { QStringLiteral("appSetting"), QStringLiteral("LoginAccount") }) {
-            QVERIFY(QCoro::waitFor(s.setString(key, stored)));
+            QVERIFY(vt::test::await(s.setString(key, stored)));
             const auto got = s.getJson(key);
             QCOMPARE(got.has_value(), present);
             if (got) {
@@ -158,13 +159,14 @@ private Q_SLOTS:
         auto& s = reopen();
         for (const QString& key :
             { QStringLiteral("clearedChats"), QStringLiteral("savedAccounts") }) {
-            QVERIFY(QCoro::waitFor(s.setString(key, QStringLiteral("{not json"))));
+            QVERIFY(vt::test::await(s.setString(key, QStringLiteral("{not json"))));
         }
         auto& again = reopen();
         for (const QString& key :
             { QStringLiteral("clearedChats"), QStringLiteral("savedAccounts") }) {
             QCOMPARE(again.getJson(key), std::nullopt);
-            QVERIFY(QCoro::waitFor(again.setJson(key, QJsonObject { { QStringLiteral("k"), 1 } })));
+            QVERIFY(
+                vt::test::await(again.setJson(key, QJsonObject { { QStringLiteral("k"), 1 } })));
         }
         auto& third = reopen();
         for (const QString& key :
@@ -179,9 +181,9 @@ private Q_SLOTS:
         QVERIFY(s.vaultAvailable());
         for (const QString& key : kProtected) {
             QVERIFY(CredentialStore::isProtectedKey(key));
-            QVERIFY(QCoro::waitFor(s.setString(key, QStringLiteral("SECRET-") + key)));
+            QVERIFY(vt::test::await(s.setString(key, QStringLiteral("SECRET-") + key)));
         }
-        QVERIFY(QCoro::waitFor(s.setString(QStringLiteral("language"), QStringLiteral("en"))));
+        QVERIFY(vt::test::await(s.setString(QStringLiteral("language"), QStringLiteral("en"))));
         const QByteArray ini = fileBytes(m_ini);
         QVERIFY(ini.contains("language"));
         QVERIFY(!ini.contains("SECRET"));
@@ -202,11 +204,11 @@ private Q_SLOTS:
         auto& s = reopen();
         QVERIFY(!s.vaultAvailable());
         for (const QString& key : kProtected) {
-            QVERIFY(QCoro::waitFor(s.setString(key, QStringLiteral("SECRET-") + key)));
+            QVERIFY(vt::test::await(s.setString(key, QStringLiteral("SECRET-") + key)));
             QCOMPARE(s.getString(key), QStringLiteral("SECRET-") + key);
         }
         QVERIFY(s.hasSession());
-        QVERIFY(QCoro::waitFor(s.setString(QStringLiteral("language"), QStringLiteral("en"))));
+        QVERIFY(vt::test::await(s.setString(QStringLiteral("language"), QStringLiteral("en"))));
         const QByteArray ini = fileBytes(m_ini);
         QVERIFY(!ini.isEmpty());
         QVERIFY(!ini.contains("SECRET"));
@@ -244,7 +246,7 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, token);
         QFETCH(bool, expected);
         auto& s = reopen();
-        QVERIFY(QCoro::waitFor(s.setString(QStringLiteral("authToken"), token)));
+        QVERIFY(vt::test::await(s.setString(QStringLiteral("authToken"), token)));
         QCOMPARE(s.hasSession(), expected);
     }
 
@@ -263,18 +265,18 @@ private Q_SLOTS:
     void clearSessionLeavesOtherKeys()
     {
         auto& s = reopen();
-        QCoro::waitFor(s.saveAuthToken(QStringLiteral("tok")));
-        QCoro::waitFor(
+        vt::test::await(s.saveAuthToken(QStringLiteral("tok")));
+        vt::test::await(
             s.saveUserInfo(QJsonObject { { QStringLiteral("user_id"), QStringLiteral("1") } }));
-        QCoro::waitFor(s.saveClientId(QStringLiteral("c1")));
-        QCoro::waitFor(s.saveLanguage(QStringLiteral("ja")));
-        QCoro::waitFor(s.saveAppSetting(QJsonObject { { QStringLiteral("voiceStatus"), false } }));
-        QCoro::waitFor(s.saveGlobalConfig(QJsonObject { { QStringLiteral("demon_mode"), true } }));
-        QCoro::waitFor(s.setString(QStringLiteral("savedAccounts"), QStringLiteral("[]")));
-        QCoro::waitFor(s.setString(QStringLiteral("LoginAccount"), QStringLiteral("{}")));
-        QCoro::waitFor(s.saveChatBackground(QStringLiteral("c/9"), QStringLiteral("/p.png")));
+        vt::test::await(s.saveClientId(QStringLiteral("c1")));
+        vt::test::await(s.saveLanguage(QStringLiteral("ja")));
+        vt::test::await(s.saveAppSetting(QJsonObject { { QStringLiteral("voiceStatus"), false } }));
+        vt::test::await(s.saveGlobalConfig(QJsonObject { { QStringLiteral("demon_mode"), true } }));
+        vt::test::await(s.setString(QStringLiteral("savedAccounts"), QStringLiteral("[]")));
+        vt::test::await(s.setString(QStringLiteral("LoginAccount"), QStringLiteral("{}")));
+        vt::test::await(s.saveChatBackground(QStringLiteral("c/9"), QStringLiteral("/p.png")));
 
-        QCoro::waitFor(s.clearSession());
+        vt::test::await(s.clearSession());
         auto& again = reopen();
         QCOMPARE(again.authToken(), std::nullopt);
         QCOMPARE(again.userInfo(), std::nullopt);
@@ -291,8 +293,8 @@ private Q_SLOTS:
     void saveLanguageNoneFollowsSystem()
     {
         auto& s = reopen();
-        QCoro::waitFor(s.saveLanguage(QStringLiteral("de")));
-        QCoro::waitFor(s.saveLanguage(std::nullopt));
+        vt::test::await(s.saveLanguage(QStringLiteral("de")));
+        vt::test::await(s.saveLanguage(std::nullopt));
         QCOMPARE(reopen().language(), std::nullopt);
     }
 
@@ -300,7 +302,7 @@ private Q_SLOTS:
     {
         auto& s = reopen();
         QCOMPARE(s.lastUserId(), QString());
-        QCoro::waitFor(s.saveLastUserId(QStringLiteral("42")));
+        vt::test::await(s.saveLastUserId(QStringLiteral("42")));
         QCOMPARE(reopen().lastUserId(), QStringLiteral("42"));
     }
 
@@ -326,7 +328,7 @@ private Q_SLOTS:
         auto& s = reopen();
         const QString id = QStringLiteral("conv/1");
         if (!stored.isNull()) {
-            QCoro::waitFor(s.setString(CredentialStore::chatBackgroundKey(id), stored));
+            vt::test::await(s.setString(CredentialStore::chatBackgroundKey(id), stored));
         }
         const auto bg = s.chatBackground(id);
         QCOMPARE(bg.filter, filter);
@@ -338,11 +340,11 @@ private Q_SLOTS:
         auto& s = reopen();
         QCOMPARE(CredentialStore::chatBackgroundKey(QStringLiteral("7")),
             QStringLiteral("chat-bg-info7"));
-        QCoro::waitFor(s.saveChatBackground(QStringLiteral("1"), QStringLiteral("/1.png")));
-        QCoro::waitFor(s.saveChatBackground(QStringLiteral("g/2"), QStringLiteral("/2.png")));
-        QCoro::waitFor(s.saveLanguage(QStringLiteral("en")));
+        vt::test::await(s.saveChatBackground(QStringLiteral("1"), QStringLiteral("/1.png")));
+        vt::test::await(s.saveChatBackground(QStringLiteral("g/2"), QStringLiteral("/2.png")));
+        vt::test::await(s.saveLanguage(QStringLiteral("en")));
         QCOMPARE(s.chatBackground(QStringLiteral("g/2")).filter, false);
-        QCoro::waitFor(s.clearChatBackgrounds());
+        vt::test::await(s.clearChatBackgrounds());
         QCOMPARE(reopen().keys(), QStringList { QStringLiteral("language") });
     }
 
@@ -352,8 +354,8 @@ private Q_SLOTS:
         auto first = CredentialStore::init({ m_ini, vault });
         auto second = CredentialStore::init({ m_ini, std::make_shared<MemoryVault>() });
         QVERIFY(!CredentialStore::isInitialised());
-        CredentialStore* a = QCoro::waitFor(first);
-        CredentialStore* b = QCoro::waitFor(second);
+        CredentialStore* a = vt::test::await(std::move(first));
+        CredentialStore* b = vt::test::await(std::move(second));
         QCOMPARE(a, b);
         QCOMPARE(vault->loads, 1);
         QCOMPARE(b->authToken(), QStringLiteral("t"));
@@ -362,13 +364,13 @@ private Q_SLOTS:
     void defaultVaultInTestModeIsSharedInMemory()
     {
         CredentialStore::resetForTests();
-        auto* s = QCoro::waitFor(CredentialStore::init({ m_ini, {} }));
+        auto* s = vt::test::await(CredentialStore::init({ m_ini, {} }));
         QVERIFY(s->vaultAvailable());
-        QCoro::waitFor(s->saveAuthToken(QStringLiteral("shared")));
+        vt::test::await(s->saveAuthToken(QStringLiteral("shared")));
         CredentialStore::resetForTests();
-        s = QCoro::waitFor(CredentialStore::init({ m_ini, {} }));
+        s = vt::test::await(CredentialStore::init({ m_ini, {} }));
         QCOMPARE(s->authToken(), QStringLiteral("shared"));
-        QCoro::waitFor(s->clearSession());
+        vt::test::await(s->clearSession());
     }
 };
 

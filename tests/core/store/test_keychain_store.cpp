@@ -1,3 +1,4 @@
+#include "await.h"
 #include "core/store/credential_store.h"
 #include "core/store/keychain_vault.h"
 #include <QCoreApplication>
@@ -21,7 +22,7 @@ class TestKeychainStore : public QObject {
     CredentialStore& reopen()
     {
         CredentialStore::resetForTests();
-        return *QCoro::waitFor(
+        return *vt::test::await(
             CredentialStore::init({ m_ini, std::make_shared<KeychainVault>(m_service) }));
     }
 
@@ -59,10 +60,10 @@ private Q_SLOTS:
         auto& s = reopen();
         QVERIFY(!s.vaultAvailable());
         for (const QString& key : m_protected) {
-            QVERIFY(QCoro::waitFor(s.setString(key, QStringLiteral("SECRET-") + key)));
+            QVERIFY(vt::test::await(s.setString(key, QStringLiteral("SECRET-") + key)));
             QCOMPARE(s.getString(key), QStringLiteral("SECRET-") + key);
         }
-        QVERIFY(QCoro::waitFor(s.saveLanguage(QStringLiteral("en"))));
+        QVERIFY(vt::test::await(s.saveLanguage(QStringLiteral("en"))));
         QFile ini(m_ini);
         QVERIFY(ini.open(QIODevice::ReadOnly));
         QVERIFY(!ini.readAll().contains("SECRET"));
@@ -78,7 +79,7 @@ private Q_SLOTS:
         }
         auto& s = reopen();
         for (const QString& key : m_protected) {
-            QCoro::waitFor(s.remove(key));
+            vt::test::await(s.remove(key));
         }
         CredentialStore::resetForTests();
     }
@@ -88,10 +89,10 @@ private Q_SLOTS:
         auto& s = reopen();
         QVERIFY2(s.vaultAvailable(), "the session's gnome-keyring is not reachable or locked");
         for (const QString& key : m_protected) {
-            QVERIFY(
-                QCoro::waitFor(s.setString(key, QStringLiteral("{\"v\":\"SECRET-%1\"}").arg(key))));
+            QVERIFY(vt::test::await(
+                s.setString(key, QStringLiteral("{\"v\":\"SECRET-%1\"}").arg(key))));
         }
-        QVERIFY(QCoro::waitFor(s.saveLanguage(QStringLiteral("en"))));
+        QVERIFY(vt::test::await(s.saveLanguage(QStringLiteral("en"))));
 
         QFile ini(m_ini);
         QVERIFY(ini.open(QIODevice::ReadOnly));
@@ -118,16 +119,16 @@ private Q_SLOTS:
         (void)s.saveAuthToken(QStringLiteral("first"));
         (void)s.saveAuthToken(QStringLiteral("second"));
         QCOMPARE(s.authToken(), QStringLiteral("second"));
-        QVERIFY(QCoro::waitFor(s.saveAuthToken(QStringLiteral("third"))));
+        QVERIFY(vt::test::await(s.saveAuthToken(QStringLiteral("third"))));
         QCOMPARE(reopen().authToken(), QStringLiteral("third"));
     }
 
     void removedKeysStayRemoved()
     {
         auto& s = reopen();
-        QCoro::waitFor(s.saveAuthToken(QStringLiteral("t")));
-        QCoro::waitFor(s.clearSession());
-        QVERIFY(QCoro::waitFor(s.remove(QStringLiteral("tunora.token"))));
+        vt::test::await(s.saveAuthToken(QStringLiteral("t")));
+        vt::test::await(s.clearSession());
+        QVERIFY(vt::test::await(s.remove(QStringLiteral("tunora.token"))));
         auto& again = reopen();
         QCOMPARE(again.authToken(), std::nullopt);
         QCOMPARE(again.getString(QStringLiteral("tunora.token")), std::nullopt);

@@ -1,4 +1,5 @@
 #include "../net/log_capture.h"
+#include "await.h"
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
 #include "core/ws/ws_client.h"
@@ -69,7 +70,7 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         QVERIFY(m_backend.start());
         qputenv("VANTORELL_CA_FILE", m_backend.caFile().toUtf8());
-        m_store = QCoro::waitFor(CredentialStore::init(
+        m_store = vt::test::await(CredentialStore::init(
             { m_dir.filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>() }));
     }
 
@@ -96,7 +97,7 @@ private Q_SLOTS:
 
     void initStoresClientId()
     {
-        QCoro::waitFor(m_store->remove(QStringLiteral("client_id")));
+        vt::test::await(m_store->remove(QStringLiteral("client_id")));
         QString announced;
         m_service->setOnClientId([&announced](const QString& id) { announced = id; });
         m_backend.sendInitOnConnect = false;
@@ -119,7 +120,7 @@ private Q_SLOTS:
         settle();
         QCOMPARE(m_service->clientId().value_or(QString()), QStringLiteral("12345"));
 
-        QCoro::waitFor(m_service->stop());
+        vt::test::await(m_service->stop());
         QVERIFY(!m_service->clientId());
     }
 
@@ -127,7 +128,7 @@ private Q_SLOTS:
     // must not be lost while the client wires the new channel.
     void initSentWithHandshakeIsKept()
     {
-        QCoro::waitFor(m_store->remove(QStringLiteral("client_id")));
+        vt::test::await(m_store->remove(QStringLiteral("client_id")));
         QString announced;
         m_service->setOnClientId([&announced](const QString& id) { announced = id; });
         m_backend.sendInitOnConnect = true;
@@ -135,7 +136,7 @@ private Q_SLOTS:
         QTRY_COMPARE(status(), QStringLiteral("connected"));
         const int conn = m_backend.connections().value(0);
         QTRY_COMPARE(announced, vt::test::LoopbackBackend::clientIdFor(conn));
-        QCoro::waitFor(m_service->stop());
+        vt::test::await(m_service->stop());
     }
 
     void pingsEvery25sAndAnswersServerPing()
@@ -250,7 +251,7 @@ private Q_SLOTS:
         QTRY_COMPARE(status(), QStringLiteral("reconnecting"));
         const int handshakes = m_backend.handshakeCount();
         QVERIFY(!m_client->send(typeFrame("ping")));
-        QCoro::waitFor(m_client->close());
+        vt::test::await(m_client->close());
         QCOMPARE(status(), QStringLiteral("closed"));
         m_clock->advance(120'000);
         settle();
@@ -266,7 +267,7 @@ private Q_SLOTS:
         QList<WsStatus> relayed;
         connect(m_service.get(), &WsService::statusChanged, this,
             [&relayed](WsStatus s) { relayed << s; });
-        QCoro::waitFor(m_service->stop());
+        vt::test::await(m_service->stop());
         QCOMPARE(status(), QStringLiteral("closed"));
         QVERIFY(relayed.isEmpty()); // the closing status of a stop is not relayed
         QTRY_COMPARE(framesOfType(QStringLiteral("close")), 1);
@@ -277,7 +278,7 @@ private Q_SLOTS:
         QCOMPARE(m_backend.handshakeCount(), handshakes);
 
         // restart() connects again.
-        QCoro::waitFor(m_service->restart());
+        vt::test::await(m_service->restart());
         QTRY_COMPARE(status(), QStringLiteral("connected"));
     }
 
@@ -288,7 +289,7 @@ private Q_SLOTS:
         m_service->start();
         QTRY_COMPARE(m_backend.handshakeCount(), before + 1);
         QCOMPARE(status(), QStringLiteral("connecting"));
-        QCoro::waitFor(m_service->stop());
+        vt::test::await(m_service->stop());
         QCOMPARE(status(), QStringLiteral("closed"));
         m_backend.holdWebSocketHandshake = false;
         m_clock->advance(60'000);
@@ -342,7 +343,7 @@ private Q_SLOTS:
         QVERIFY(m_client->send(QJsonObject { { QStringLiteral("type"), QStringLiteral("bindUid") },
             { QStringLiteral("token"), QStringLiteral("secret-token-xyz") } }));
         QTRY_COMPARE(framesOfType(QStringLiteral("bindUid")), 1);
-        QCoro::waitFor(m_client->close());
+        vt::test::await(m_client->close());
         for (const auto& line : log.lines()) {
             QVERIFY2(!line.contains(QStringLiteral("secret-token-xyz")), qPrintable(line));
         }

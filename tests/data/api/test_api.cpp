@@ -1,3 +1,4 @@
+#include "await.h"
 #include "core/config/app_config.h"
 #include "core/net/api_client.h"
 #include "core/net/network_access.h"
@@ -447,9 +448,9 @@ private Q_SLOTS:
 
         const QString dir = m_dir.path();
         CredentialStore::resetForTests();
-        CredentialStore& store = *QCoro::waitFor(CredentialStore::init(
+        CredentialStore& store = *vt::test::await(CredentialStore::init(
             { dir + QStringLiteral("/prefs.ini"), std::make_shared<MemoryVault>() }));
-        QVERIFY(QCoro::waitFor(store.saveAuthToken(QStringLiteral("session-token"))));
+        QVERIFY(vt::test::await(store.saveAuthToken(QStringLiteral("session-token"))));
 
         m_files.photo = writeFile(dir, QStringLiteral("local-copy.jpg"), "JPEG-BYTES");
         m_files.avatar = writeFile(dir, QStringLiteral("me.JPG"), "AVATAR");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "await.h"
 #include "data/db/app_database.h"
 #include "data/model/message.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "await.h"
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
 #include "core/util/service_container.h"
@@ -36,7 +37,7 @@ struct StoreFixture {
     {
         container.reset();
         vt::CredentialStore::resetForTests();
-        QCoro::waitFor(vt::CredentialStore::init({ ini, vault }));
+        vt::test::await(vt::CredentialStore::init({ ini, vault }));
         container = std::make_unique<vt::ServiceContainer>();
         clock = &container->override<vt::Clock, vt::test::ManualClock>(
             std::make_unique<vt::test::ManualClock>());
@@ -46,7 +47,7 @@ struct StoreFixture {
 
     void put(const QString& key, const QString& text) const
     {
-        QVERIFY(QCoro::waitFor(store().setString(key, text)));
+        QVERIFY(vt::test::await(store().setString(key, text)));
     }
 
     [[nodiscard]] QByteArray iniBytes() const

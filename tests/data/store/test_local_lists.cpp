@@ -3,6 +3,7 @@
 #include "data/store/manual_unread_notifier.h"
 #include "data/store/recent_emoji_notifier.h"
 
+#include "await.h"
 #include "core/util/json.h"
 #include "store_fixture.h"
 
@@ -50,9 +51,9 @@ private Q_SLOTS:
         StoreFixture f;
         auto& s = f.container->get<ClearedChatsStore>();
         QVERIFY(
-            QCoro::waitFor(s.mark(QStringLiteral("c"), range(QStringLiteral("a"), 0, 2000), 10)));
+            vt::test::await(s.mark(QStringLiteral("c"), range(QStringLiteral("a"), 0, 2000), 10)));
         QVERIFY(
-            QCoro::waitFor(s.mark(QStringLiteral("c"), range(QStringLiteral("b"), 0, 2000), 20)));
+            vt::test::await(s.mark(QStringLiteral("c"), range(QStringLiteral("b"), 0, 2000), 20)));
         const auto m = s.markOf(QStringLiteral("c")).value();
         QCOMPARE(m.ids().size(), 3000);
         QCOMPARE(m.ids().first(), QStringLiteral("a1000"));
@@ -70,10 +71,10 @@ private Q_SLOTS:
     {
         StoreFixture f;
         auto& s = f.container->get<ClearedChatsStore>();
-        QCoro::waitFor(s.mark(QStringLiteral("c"), { "1", "2" }, 0));
-        QCoro::waitFor(s.mark(QStringLiteral("c"), { "3", "1", "3" }, 0));
+        vt::test::await(s.mark(QStringLiteral("c"), { "1", "2" }, 0));
+        vt::test::await(s.mark(QStringLiteral("c"), { "3", "1", "3" }, 0));
         QCOMPARE(s.markOf(QStringLiteral("c"))->ids(), (QStringList { "1", "2", "3" }));
-        QCoro::waitFor(s.mark(QString(), { "9" }, 5));
+        vt::test::await(s.mark(QString(), { "9" }, 5));
         QCOMPARE(s.size(), 1);
     }
 
@@ -93,8 +94,8 @@ private Q_SLOTS:
         QFETCH(qint64, expected);
         StoreFixture f;
         auto& s = f.container->get<ClearedChatsStore>();
-        QCoro::waitFor(s.mark(QStringLiteral("c"), { "1" }, first));
-        QCoro::waitFor(s.mark(QStringLiteral("c"), { "2" }, second));
+        vt::test::await(s.mark(QStringLiteral("c"), { "1" }, first));
+        vt::test::await(s.mark(QStringLiteral("c"), { "2" }, second));
         QCOMPARE(s.markOf(QStringLiteral("c"))->lastSendTime(), expected);
     }
 
@@ -127,7 +128,7 @@ private Q_SLOTS:
         QFETCH(bool, hidesPreview);
         StoreFixture f;
         auto& s = f.container->get<ClearedChatsStore>();
-        QCoro::waitFor(s.mark(QStringLiteral("c"), { "m1" }, markTime));
+        vt::test::await(s.mark(QStringLiteral("c"), { "m1" }, markTime));
         QCOMPARE(s.hides(conversation, messageId), hides);
         QCOMPARE(s.hidesPreview(conversation, lastMessageTime), hidesPreview);
     }
@@ -165,7 +166,7 @@ private Q_SLOTS:
         }
         // Nothing is written back until the next change, which replaces malformed text.
         QCOMPARE(f.store().getString(QStringLiteral("clearedChats")), stored);
-        QCoro::waitFor(s.mark(QStringLiteral("z"), { "1" }, 1));
+        vt::test::await(s.mark(QStringLiteral("z"), { "1" }, 1));
         QVERIFY(f.store().getJson(QStringLiteral("clearedChats")).has_value());
     }
 
@@ -174,10 +175,10 @@ private Q_SLOTS:
         StoreFixture f;
         auto& s = f.container->get<ClearedChatsStore>();
         QSignalSpy spy(&s, &ClearedChatsStore::changed);
-        QVERIFY(QCoro::waitFor(s.clearAll()));
+        QVERIFY(vt::test::await(s.clearAll()));
         QCOMPARE(spy.count(), 0);
-        QCoro::waitFor(s.mark(QStringLiteral("c"), { "1" }, 1));
-        QVERIFY(QCoro::waitFor(s.clearAll()));
+        vt::test::await(s.mark(QStringLiteral("c"), { "1" }, 1));
+        QVERIFY(vt::test::await(s.clearAll()));
         QCOMPARE(s.size(), 0);
         f.restart();
         QCOMPARE(f.container->get<ClearedChatsStore>().size(), 0);
@@ -210,14 +211,14 @@ private Q_SLOTS:
         for (const QString& op : ops.split(u' ')) {
             const QString id = op.mid(1);
             if (op.startsWith(u'+')) {
-                QVERIFY(QCoro::waitFor(hidden.hide(id)));
-                QVERIFY(QCoro::waitFor(unread.mark(id)));
+                QVERIFY(vt::test::await(hidden.hide(id)));
+                QVERIFY(vt::test::await(unread.mark(id)));
             } else if (op.startsWith(u'-')) {
-                QVERIFY(QCoro::waitFor(hidden.show(id)));
-                QVERIFY(QCoro::waitFor(unread.clear(id)));
+                QVERIFY(vt::test::await(hidden.show(id)));
+                QVERIFY(vt::test::await(unread.clear(id)));
             } else {
-                QVERIFY(QCoro::waitFor(hidden.clear()));
-                QVERIFY(QCoro::waitFor(unread.clearAll()));
+                QVERIFY(vt::test::await(hidden.clear()));
+                QVERIFY(vt::test::await(unread.clearAll()));
             }
         }
         QCOMPARE(hidden.ids(), expected);
@@ -239,11 +240,11 @@ private Q_SLOTS:
         auto& hidden = f.container->get<HiddenConversationsNotifier>();
         QCOMPARE(hidden.ids(), (QStringList { "a", "7" }));
         QVERIFY(hidden.contains(QStringLiteral("7")));
-        QCoro::waitFor(hidden.hide(QString()));
+        vt::test::await(hidden.hide(QString()));
         QCOMPARE(hidden.ids().size(), 2);
         auto& unread = f.container->get<ManualUnreadNotifier>();
         QVERIFY(unread.ids().isEmpty());
-        QCoro::waitFor(unread.mark(QStringLiteral("x")));
+        vt::test::await(unread.mark(QStringLiteral("x")));
         QCOMPARE(storedList(f, QStringLiteral("manualUnreadConversations")), QStringList { "x" });
     }
 
@@ -277,10 +278,10 @@ private Q_SLOTS:
         StoreFixture f;
         auto& r = f.container->get<RecentEmojiNotifier>();
         for (qsizetype i = start.size() - 1; i >= 0; --i) {
-            QCoro::waitFor(r.use(start.mid(i, 1)));
+            vt::test::await(r.use(start.mid(i, 1)));
         }
         QCOMPARE(r.emoji(), letters(start));
-        QVERIFY(QCoro::waitFor(r.use(use)));
+        QVERIFY(vt::test::await(r.use(use)));
         QCOMPARE(r.emoji(), letters(expected));
         QCOMPARE(storedList(f, QStringLiteral("recentEmojiChars")), letters(expected));
     }
@@ -310,7 +311,7 @@ private Q_SLOTS:
             QCOMPARE(r.emoji(), range(QStringLiteral("e"), 0, 24));
         }
         QSignalSpy spy(&r, &RecentEmojiNotifier::changed);
-        QVERIFY(QCoro::waitFor(r.clearAll()));
+        QVERIFY(vt::test::await(r.clearAll()));
         QCOMPARE(spy.count(), size > 0 ? 1 : 0);
         QVERIFY(r.emoji().isEmpty());
     }

@@ -1,5 +1,6 @@
 #include "data/store/saved_accounts_store.h"
 
+#include "await.h"
 #include "core/util/json.h"
 #include "store_fixture.h"
 
@@ -67,10 +68,10 @@ private Q_SLOTS:
         auto& s = f.container->get<SavedAccountsStore>();
         for (const QString& part : start.split(u',', Qt::SkipEmptyParts)) {
             const auto kv = part.split(u':');
-            QVERIFY(QCoro::waitFor(s.upsert(account(kv[0], kv[1].toLongLong()))));
+            QVERIFY(vt::test::await(s.upsert(account(kv[0], kv[1].toLongLong()))));
         }
         const int before = s.version();
-        QVERIFY(QCoro::waitFor(s.upsert(account(id, usedAt))));
+        QVERIFY(vt::test::await(s.upsert(account(id, usedAt))));
         QCOMPARE(ids(s.accounts()), expected);
         QCOMPARE(s.version() > before, !id.isEmpty());
         // What was written reads back the same.
@@ -82,7 +83,7 @@ private Q_SLOTS:
     {
         StoreFixture f;
         auto& s = f.container->get<SavedAccountsStore>();
-        QCoro::waitFor(s.upsert(account(QStringLiteral("u1"), 1)));
+        vt::test::await(s.upsert(account(QStringLiteral("u1"), 1)));
         QVERIFY(f.vault->contents()
                     .value(QStringLiteral("savedAccounts"))
                     .contains(QStringLiteral("tok-u1")));
@@ -113,9 +114,9 @@ private Q_SLOTS:
         QFETCH(bool, writes);
         StoreFixture f;
         auto& s = f.container->get<SavedAccountsStore>();
-        QCoro::waitFor(s.upsert(account(QStringLiteral("u"), 7, start)));
+        vt::test::await(s.upsert(account(QStringLiteral("u"), 7, start)));
         const int writesBefore = f.vault->writeCount();
-        QVERIFY(QCoro::waitFor(s.rememberClientId(QStringLiteral("u"), add)));
+        QVERIFY(vt::test::await(s.rememberClientId(QStringLiteral("u"), add)));
         QCOMPARE(s.byId(QStringLiteral("u"))->clientIds, expected);
         QCOMPARE(s.byId(QStringLiteral("u"))->usedAt, 7);
         QCOMPARE(f.vault->writeCount() > writesBefore, writes);
@@ -125,11 +126,11 @@ private Q_SLOTS:
     {
         StoreFixture f;
         auto& s = f.container->get<SavedAccountsStore>();
-        QCoro::waitFor(s.upsert(account(QStringLiteral("u"), 7)));
+        vt::test::await(s.upsert(account(QStringLiteral("u"), 7)));
         const int version = s.version();
-        QVERIFY(QCoro::waitFor(s.rememberClientId(QStringLiteral("x"), QStringLiteral("c"))));
-        QVERIFY(QCoro::waitFor(s.touch(QStringLiteral("x"))));
-        QVERIFY(QCoro::waitFor(s.remove(QStringLiteral("x"))));
+        QVERIFY(vt::test::await(s.rememberClientId(QStringLiteral("x"), QStringLiteral("c"))));
+        QVERIFY(vt::test::await(s.touch(QStringLiteral("x"))));
+        QVERIFY(vt::test::await(s.remove(QStringLiteral("x"))));
         QCOMPARE(s.version(), version);
         QCOMPARE(s.accounts().size(), 1);
     }
@@ -138,13 +139,13 @@ private Q_SLOTS:
     {
         StoreFixture f;
         auto& s = f.container->get<SavedAccountsStore>();
-        QCoro::waitFor(s.upsert(account(QStringLiteral("a"), 100)));
-        QCoro::waitFor(s.upsert(account(QStringLiteral("b"), 200)));
+        vt::test::await(s.upsert(account(QStringLiteral("a"), 100)));
+        vt::test::await(s.upsert(account(QStringLiteral("b"), 200)));
         f.clock->setNow(300);
-        QCoro::waitFor(s.touch(QStringLiteral("a")));
+        vt::test::await(s.touch(QStringLiteral("a")));
         QCOMPARE(ids(s.accounts()), (QStringList { "a", "b" }));
         QCOMPARE(s.byId(QStringLiteral("a"))->usedAt, 300);
-        QCoro::waitFor(s.remove(QStringLiteral("a")));
+        vt::test::await(s.remove(QStringLiteral("a")));
         QCOMPARE(ids(s.accounts()), QStringList { "b" });
         QVERIFY(!s.byId(QStringLiteral("a")));
     }
@@ -154,7 +155,7 @@ private Q_SLOTS:
         StoreFixture f;
         auto& s = f.container->get<SavedAccountsStore>();
         QVERIFY(!s.isOwnClientId(QStringLiteral("c1")));
-        QCoro::waitFor(s.upsert(account(QStringLiteral("a"), 1, { QStringLiteral("c1") })));
+        vt::test::await(s.upsert(account(QStringLiteral("a"), 1, { QStringLiteral("c1") })));
         QVERIFY(s.isOwnClientId(QStringLiteral("c1")));
         QVERIFY(!s.isOwnClientId(QStringLiteral("C1")));
         QVERIFY(!s.isOwnClientId(QString()));
@@ -190,7 +191,7 @@ private Q_SLOTS:
         f.put(QStringLiteral("savedAccounts"), QStringLiteral("not json"));
         auto& s = f.container->get<SavedAccountsStore>();
         QVERIFY(s.isEmpty());
-        QCoro::waitFor(s.upsert(account(QStringLiteral("a"), 1)));
+        vt::test::await(s.upsert(account(QStringLiteral("a"), 1)));
         const auto list
             = json::decodeArray(f.store().getString(QStringLiteral("savedAccounts"))->toUtf8());
         QVERIFY(list.has_value());
@@ -223,7 +224,8 @@ private Q_SLOTS:
         auto t1 = s.upsert(account(QStringLiteral("a"), 1));
         auto t2 = s.upsert(account(QStringLiteral("b"), 2));
         auto t3 = s.rememberClientId(QStringLiteral("a"), QStringLiteral("c"));
-        QVERIFY(QCoro::waitFor(t1) && QCoro::waitFor(t2) && QCoro::waitFor(t3));
+        QVERIFY(vt::test::await(std::move(t1)) && vt::test::await(std::move(t2))
+            && vt::test::await(std::move(t3)));
         f.restart();
         auto& again = f.container->get<SavedAccountsStore>();
         QCOMPARE(ids(again.accounts()), (QStringList { "b", "a" }));

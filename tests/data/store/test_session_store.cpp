@@ -1,5 +1,6 @@
 #include "data/store/session_store.h"
 
+#include "await.h"
 #include "core/util/json.h"
 #include "store_fixture.h"
 
@@ -43,10 +44,10 @@ private Q_SLOTS:
     void restoreReadsStoredSession()
     {
         StoreFixture f;
-        QCoro::waitFor(f.store().saveAuthToken(QStringLiteral("tok")));
-        QCoro::waitFor(f.store().saveUserInfo(user("9", "Nine").toJson()));
-        QCoro::waitFor(f.store().saveAppSetting(AppSetting { false, true, true }.toJson()));
-        QCoro::waitFor(f.store().saveGlobalConfig(QJsonObject {
+        vt::test::await(f.store().saveAuthToken(QStringLiteral("tok")));
+        vt::test::await(f.store().saveUserInfo(user("9", "Nine").toJson()));
+        vt::test::await(f.store().saveAppSetting(AppSetting { false, true, true }.toJson()));
+        vt::test::await(f.store().saveGlobalConfig(QJsonObject {
             { QStringLiteral("chatInfo"), QJsonObject { { QStringLiteral("redoTime"), 5 } } } }));
         f.restart();
         const auto& s = f.container->get<SessionStore>();
@@ -114,7 +115,7 @@ private Q_SLOTS:
         QFETCH(bool, hasToken);
         StoreFixture f;
         if (stored) {
-            QCoro::waitFor(f.store().saveAuthToken(*stored));
+            vt::test::await(f.store().saveAuthToken(*stored));
         }
         auto& s = f.container->get<SessionStore>();
         s.applyLogin(user("1", "A"), given);
@@ -127,11 +128,11 @@ private Q_SLOTS:
     void clearSessionKeepsReadyAndOtherKeys()
     {
         StoreFixture f;
-        QCoro::waitFor(f.store().saveLanguage(QStringLiteral("en")));
+        vt::test::await(f.store().saveLanguage(QStringLiteral("en")));
         auto& s = f.container->get<SessionStore>();
         s.applySetting(AppSetting { false, false, false });
         s.applyLogin(user("1", "A"), QStringLiteral("tok"));
-        QCoro::waitFor(f.store().saveClientId(QStringLiteral("c")));
+        vt::test::await(f.store().saveClientId(QStringLiteral("c")));
         QTest::ignoreMessage(QtInfoMsg, "[会话] 已清除本地会话");
         s.clearSession();
         QVERIFY(s.ready());

@@ -4,6 +4,7 @@
 #include "data/db/conversation_dao.h"
 #include "data/db/message_dao.h"
 
+#include "await.h"
 #include "core/config/app_config.h"
 #include "core/notify/notice_bus.h"
 #include "core/store/credential_store.h"
@@ -127,7 +128,8 @@ struct SessionFixture {
     {
         container.reset();
         CredentialStore::resetForTests();
-        QCoro::waitFor(CredentialStore::init({ dir.filePath(QStringLiteral("prefs.ini")), vault }));
+        vt::test::await(
+            CredentialStore::init({ dir.filePath(QStringLiteral("prefs.ini")), vault }));
         container = std::make_unique<ServiceContainer>();
         clock = &container->override<Clock, ManualClock>(std::make_unique<ManualClock>());
         container->override<AppConfig>(std::make_unique<AppConfig>(backend.host(), QString()));
@@ -168,13 +170,13 @@ struct SessionFixture {
     void signIn(const QString& id, const QString& token) const
     {
         session().applyLogin(user(id), token);
-        QVERIFY(QCoro::waitFor(prefs().saveLastUserId(id)));
+        QVERIFY(vt::test::await(prefs().saveLastUserId(id)));
     }
 
     // Bootstraps and waits for the connection's "init" to be taken.
     void bootstrapConnected() const
     {
-        QCoro::waitFor(service().bootstrap());
+        vt::test::await(service().bootstrap());
         QTRY_VERIFY(ws().clientId().has_value());
     }
 

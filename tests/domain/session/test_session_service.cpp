@@ -47,23 +47,23 @@ Message message(const QString& conv, qint64 serverId)
 
 void seedLocalData(SessionFixture& f)
 {
-    QCoro::waitFor(f.container->get<ConversationDao>().upsertConversation(conversation(u"c1"_qs)));
-    QCoro::waitFor(f.container->get<MessageDao>().upsertMessages({ message(u"c1"_qs, 1) }));
-    QVERIFY(QCoro::waitFor(f.container->get<HiddenConversationsNotifier>().hide(u"c9"_qs)));
-    QVERIFY(QCoro::waitFor(f.container->get<ManualUnreadNotifier>().mark(u"c1"_qs)));
+    vt::test::await(f.container->get<ConversationDao>().upsertConversation(conversation(u"c1"_qs)));
+    vt::test::await(f.container->get<MessageDao>().upsertMessages({ message(u"c1"_qs, 1) }));
+    QVERIFY(vt::test::await(f.container->get<HiddenConversationsNotifier>().hide(u"c9"_qs)));
+    QVERIFY(vt::test::await(f.container->get<ManualUnreadNotifier>().mark(u"c1"_qs)));
     QVERIFY(
-        QCoro::waitFor(f.container->get<ClearedChatsStore>().mark(u"c1"_qs, { u"m1"_qs }, 100)));
-    QVERIFY(QCoro::waitFor(f.container->get<RecentEmojiNotifier>().use(u"[!1f600]"_qs)));
+        vt::test::await(f.container->get<ClearedChatsStore>().mark(u"c1"_qs, { u"m1"_qs }, 100)));
+    QVERIFY(vt::test::await(f.container->get<RecentEmojiNotifier>().use(u"[!1f600]"_qs)));
 }
 
 int conversationCount(SessionFixture& f)
 {
-    return int(QCoro::waitFor(f.container->get<ConversationDao>().allConversations()).size());
+    return int(vt::test::await(f.container->get<ConversationDao>().allConversations()).size());
 }
 
 int messageCount(SessionFixture& f)
 {
-    return int(QCoro::waitFor(f.container->get<MessageDao>().messagesFor(u"c1"_qs, 50)).size());
+    return int(vt::test::await(f.container->get<MessageDao>().messagesFor(u"c1"_qs, 50)).size());
 }
 
 // The four per-account lists are all empty.
@@ -192,7 +192,7 @@ private Q_SLOTS:
         QFETCH(bool, wiped);
         SessionFixture f(m_backend);
         if (!lastUserId.isEmpty()) {
-            QVERIFY(QCoro::waitFor(f.prefs().saveLastUserId(lastUserId)));
+            QVERIFY(vt::test::await(f.prefs().saveLastUserId(lastUserId)));
         }
         seedLocalData(f);
         m_backend.setReply(kLogin, ScriptedReply::envelope(0, loginData(u"tok-1"_qs, u"u1"_qs)));
@@ -305,7 +305,7 @@ private Q_SLOTS:
             r.delayMs = 150;
             return r;
         }());
-        QCoro::waitFor(f.service().bootstrap());
+        vt::test::await(f.service().bootstrap());
         QVERIFY(f.session().ready());
         QCOMPARE(f.session().state().config.sysInfo.name, u"Im"_qs);
         QVERIFY(f.hooks->calls.startsWith(u"startPush"_qs));
@@ -404,9 +404,9 @@ private Q_SLOTS:
     {
         SessionFixture f(m_backend);
         f.signIn(u"u1"_qs, u"tok-secret-2"_qs);
-        QVERIFY(QCoro::waitFor(f.container->get<SavedAccountsStore>().upsert(
+        QVERIFY(vt::test::await(f.container->get<SavedAccountsStore>().upsert(
             savedAccount(u"u1"_qs, u"tok-secret-2"_qs))));
-        QVERIFY(QCoro::waitFor(f.prefs().setString(u"cid"_qs, u"push-9"_qs)));
+        QVERIFY(vt::test::await(f.prefs().setString(u"cid"_qs, u"push-9"_qs)));
         LogCapture log;
         f.bootstrapConnected();
         const QString clientId = *f.ws().clientId();
@@ -514,14 +514,14 @@ private Q_SLOTS:
         SessionFixture f(m_backend);
         f.signIn(u"u1"_qs, u"tok-1"_qs);
         auto& accounts = f.container->get<SavedAccountsStore>();
-        QVERIFY(QCoro::waitFor(accounts.upsert(savedAccount(u"u1"_qs, u"tok-1"_qs))));
-        QVERIFY(QCoro::waitFor(
+        QVERIFY(vt::test::await(accounts.upsert(savedAccount(u"u1"_qs, u"tok-1"_qs))));
+        QVERIFY(vt::test::await(
             accounts.upsert(savedAccount(u"u9"_qs, u"tok-9"_qs, { u"c-mine-before"_qs }))));
         GlobalConfig config;
         config.sysInfo.multipleLogin = multipleLogin;
         f.session().applyConfig(config);
         m_backend.setReply(kSystemInfo, ScriptedReply::envelope(0));
-        QVERIFY(QCoro::waitFor(f.container->get<HiddenConversationsNotifier>().hide(u"c9"_qs)));
+        QVERIFY(vt::test::await(f.container->get<HiddenConversationsNotifier>().hide(u"c9"_qs)));
         NoticeLog notices(f.container->get<NoticeBus>());
         f.bootstrapConnected();
         if (clientId == u"own"_qs) {
@@ -568,12 +568,12 @@ private Q_SLOTS:
         SessionFixture f(m_backend);
         f.signIn(u"u1"_qs, u"tok-1"_qs);
         auto& accounts = f.container->get<SavedAccountsStore>();
-        QVERIFY(QCoro::waitFor(accounts.upsert(savedAccount(u"u1"_qs, u"tok-1"_qs))));
+        QVERIFY(vt::test::await(accounts.upsert(savedAccount(u"u1"_qs, u"tok-1"_qs))));
         seedLocalData(f);
         f.bootstrapConnected();
         const QString clientId = *f.ws().clientId();
 
-        QCoro::waitFor(f.service().logout());
+        vt::test::await(f.service().logout());
 
         QCOMPARE(f.hooks->calls.value(0) == u"startPush"_qs, true);
         QVERIFY(f.hooks->calls.contains(u"hangUpActiveCall"_qs));
@@ -596,7 +596,7 @@ private Q_SLOTS:
         m_backend.setReply(kLogout, ScriptedReply::json({}, 500));
         f.bootstrapConnected();
         LogCapture log;
-        QCoro::waitFor(f.service().logout());
+        vt::test::await(f.service().logout());
         QCOMPARE(log.count(u"[会话] 登出接口失败（本地仍会清会话）"_qs), 1);
         QVERIFY(!f.session().signedIn());
     }
@@ -619,8 +619,8 @@ private Q_SLOTS:
         SessionFixture f(m_backend);
         f.signIn(u"u1"_qs, u"tok-1"_qs);
         auto& accounts = f.container->get<SavedAccountsStore>();
-        QVERIFY(QCoro::waitFor(accounts.upsert(savedAccount(u"u1"_qs, u"tok-1"_qs))));
-        QVERIFY(QCoro::waitFor(accounts.upsert(savedAccount(u"u3"_qs, QString()))));
+        QVERIFY(vt::test::await(accounts.upsert(savedAccount(u"u1"_qs, u"tok-1"_qs))));
+        QVERIFY(vt::test::await(accounts.upsert(savedAccount(u"u3"_qs, QString()))));
         f.bootstrapConnected();
         const QList<int> connections = m_backend.connections();
 
@@ -637,7 +637,7 @@ private Q_SLOTS:
         SessionFixture f(m_backend);
         f.signIn(u"u1"_qs, u"tok-1"_qs);
         auto& accounts = f.container->get<SavedAccountsStore>();
-        QVERIFY(QCoro::waitFor(accounts.upsert(savedAccount(u"u2"_qs, u"tok-2"_qs))));
+        QVERIFY(vt::test::await(accounts.upsert(savedAccount(u"u2"_qs, u"tok-2"_qs))));
         seedLocalData(f);
         f.bootstrapConnected();
         const int before = m_backend.connections().value(0);

@@ -1,6 +1,7 @@
 #include "session_fixture.h"
 
 #include "../../core/net/log_capture.h"
+#include "await.h"
 #include "core/i18n/app_i18n.h"
 #include "core/router/app_router.h"
 #include "core/ui/desktop_flags.h"
@@ -159,7 +160,7 @@ private Q_SLOTS:
         f.startupHooks->childWindow = true;
         StartupSequence sequence(*f.container, { u"{\"kind\":\"web\"}"_qs });
         StepTrace trace(sequence);
-        QVERIFY(!QCoro::waitFor(sequence.run()));
+        QVERIFY(!vt::test::await(sequence.run()));
         QCOMPARE(trace.events, startedAndFinished({ u"childWindow"_qs }));
         QCOMPARE(f.startupHooks->calls.size(), 1);
         QVERIFY(!f.container->has<SessionService>());
@@ -190,7 +191,7 @@ private Q_SLOTS:
         SessionFixture f(m_backend);
         LogCapture log;
         StartupSequence sequence(*f.container, {});
-        QVERIFY(QCoro::waitFor(sequence.run()));
+        QVERIFY(vt::test::await(sequence.run()));
         QCOMPARE(log.count(u"[启动] https://"_qs + m_backend.host() + u" / wss://"_qs
                      + m_backend.host() + u"/wss"_qs),
             1);
@@ -268,7 +269,7 @@ private Q_SLOTS:
         f.container->get<DesktopFlags>().setFeatures(false);
         f.signIn(u"u1"_qs, u"tok-1"_qs);
         StartupSequence sequence(*f.container, {});
-        QVERIFY(QCoro::waitFor(sequence.run()));
+        QVERIFY(vt::test::await(sequence.run()));
         auto& router = f.container->get<AppRouter>();
         QCOMPARE(router.path(), u"/"_qs);
 

@@ -1,6 +1,7 @@
 #include "../../domain/session/session_fixture.h"
 
 #include "../../core/net/log_capture.h"
+#include "await.h"
 #include "core/router/app_router.h"
 #include "core/ui/desktop_flags.h"
 #include "demo_backend.h"
@@ -129,7 +130,7 @@ private Q_SLOTS:
         StartupSequence sequence(*f.container, {});
         RouterTrail trail;
         trail.follow(sequence, *f.container);
-        QVERIFY(QCoro::waitFor(sequence.run()));
+        QVERIFY(vt::test::await(sequence.run()));
 
         QCOMPARE(trail.paths, (QStringList { u"/splash"_qs, u"/login"_qs }));
         QTRY_COMPARE(w.pageLabel(), u"/login"_qs);
@@ -147,16 +148,16 @@ private Q_SLOTS:
         f.container->get<DesktopFlags>().setShell(true);
         const DemoUser& alice = *m_demo->store().userByAccount(u"alice"_qs);
         const QString token = m_demo->store().issueToken(alice.id);
-        QVERIFY(QCoro::waitFor(f.prefs().saveAuthToken(token)));
-        QVERIFY(QCoro::waitFor(f.prefs().saveUserInfo(m_demo->store().userInfoJson(alice))));
-        QVERIFY(QCoro::waitFor(f.prefs().saveLastUserId(alice.id)));
+        QVERIFY(vt::test::await(f.prefs().saveAuthToken(token)));
+        QVERIFY(vt::test::await(f.prefs().saveUserInfo(m_demo->store().userInfoJson(alice))));
+        QVERIFY(vt::test::await(f.prefs().saveLastUserId(alice.id)));
         f.restart(); // a new run finds the stored session
 
         LogCapture log;
         StartupSequence sequence(*f.container, {});
         RouterTrail trail;
         trail.follow(sequence, *f.container);
-        QVERIFY(QCoro::waitFor(sequence.run()));
+        QVERIFY(vt::test::await(sequence.run()));
         RootWindow w(*f.container);
         QVERIFY(w.load());
 
