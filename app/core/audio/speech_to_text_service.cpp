@@ -2,6 +2,7 @@
 
 #include "core/config/settings.h"
 #include "core/net/network_access.h"
+#include "core/net/reply_finished.h"
 #include "core/util/clock.h"
 
 #include <QFile>
@@ -12,8 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-
-#include <QCoroNetworkReply>
+#include <QScopeGuard>
 
 #include <stdexcept>
 
@@ -126,12 +126,14 @@ QCoro::Task<QString> SpeechToTextService::transcribe(QString path)
     request.setRawHeader("x-api-key", m_key.toUtf8());
     QNetworkReply* reply = m_network->post(request, form);
     form->setParent(reply);
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(
-        reply, [](QNetworkReply* r) {
-            r->disconnect();
-            r->abort();
-            r->deleteLater();
-        });
+    // Our manager deletes the reply itself when this service goes first.
+    const auto releaseReply = qScopeGuard([owned = QPointer<QNetworkReply>(reply)] {
+        if (owned) {
+            owned->disconnect();
+            owned->abort();
+            owned->deleteLater();
+        }
+    });
 
     // Connect limit until the first bytes move, then an inactivity limit for sending and
     // receiving; both on the engine's clock.
@@ -151,9 +153,9 @@ QCoro::Task<QString> SpeechToTextService::transcribe(QString path)
     connect(reply, &QNetworkReply::downloadProgress, limit.get(), progressed);
     limit->start(kConnectLimitMs);
 
-    QPointer<SpeechToTextService> self(this);
-    if (!reply->isFinished()) {
-        co_await qCoro(reply).waitForFinished();
+    const bool finished = co_await ReplyFinished(reply);
+    if (!finished) {
+        throw SpeechToTextException(QStringLiteral("network error: request cancelled"));
     }
     limit->stop();
 

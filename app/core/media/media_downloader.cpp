@@ -3,6 +3,7 @@
 #include "core/media/media_error.h"
 #include "core/media/safe_file_name.h"
 #include "core/net/network_access.h"
+#include "core/net/reply_finished.h"
 #include "core/util/json.h"
 
 #include <QCryptographicHash>
@@ -11,9 +12,8 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QUrl>
-
-#include <QCoroNetworkReply>
 
 namespace vt {
 
@@ -84,13 +84,15 @@ QCoro::Task<QString> MediaDownloader::fetch(QString url, QString fileName)
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(kStallTimeoutMs);
     QNetworkReply* reply = m_network->get(request);
-    // The reply goes with this coroutine, even when its owner drops it half way.
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(
-        reply, [](QNetworkReply* r) {
-            r->disconnect();
-            r->abort();
-            r->deleteLater();
-        });
+    // The reply goes with this coroutine, even when its owner drops it half way; its manager
+    // may have deleted it first.
+    const auto releaseReply = qScopeGuard([owned = QPointer<QNetworkReply>(reply)] {
+        if (owned) {
+            owned->disconnect();
+            owned->abort();
+            owned->deleteLater();
+        }
+    });
     bool writeFailed = false;
     connect(reply, &QNetworkReply::readyRead, reply, [reply, &part, &writeFailed]() {
         const QByteArray chunk = reply->readAll();
@@ -99,8 +101,11 @@ QCoro::Task<QString> MediaDownloader::fetch(QString url, QString fileName)
             reply->abort();
         }
     });
-    if (!reply->isFinished()) {
-        co_await qCoro(reply).waitForFinished();
+    const bool finished = co_await ReplyFinished(reply);
+    if (!finished) {
+        part.remove();
+        throw MediaError(
+            QStringLiteral("下载失败：%1（%2）").arg(url, QStringLiteral("网络不可用")));
     }
     if (reply->bytesAvailable() > 0 && !writeFailed) {
         const QByteArray rest = reply->readAll();

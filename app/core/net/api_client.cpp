@@ -4,6 +4,7 @@
 #include "core/i18n/locale_controller.h"
 #include "core/i18n/system_locales.h"
 #include "core/net/network_access.h"
+#include "core/net/reply_finished.h"
 #include "core/notify/notice_bus.h"
 #include "core/store/credential_store.h"
 #include "core/util/clock.h"
@@ -19,8 +20,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScopeGuard>
-
-#include <QCoroNetworkReply>
 
 namespace vt {
 
@@ -273,7 +272,7 @@ QCoro::Task<ApiResponse> ApiClient::attempt(const Request& request)
     limit->start(request.timeoutMs);
 
     QPointer<ApiClient> self(this);
-    co_await qCoro(reply.data()).waitForFinished();
+    co_await ReplyFinished(reply.data());
     limit.reset();
     if (!self || !reply) {
         co_return fail(UnknownApiException());

@@ -2,6 +2,7 @@
 
 #include "core/config/settings.h"
 #include "core/net/network_access.h"
+#include "core/net/reply_finished.h"
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
@@ -14,7 +15,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 
-#include <QCoroNetworkReply>
 #include <QCoroSignal>
 
 namespace vt {
@@ -145,7 +145,7 @@ QCoro::Task<std::optional<QString>> HttpGeoIpService::ask(Endpoint endpoint)
     // The manager is the engine's: a lookup stops with its service.
     connect(this, &QObject::destroyed, reply.data(), &QNetworkReply::abort);
 
-    co_await qCoro(reply.data()).waitForFinished();
+    co_await ReplyFinished(reply.data());
     if (!reply) {
         co_return std::nullopt;
     }

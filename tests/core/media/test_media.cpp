@@ -191,6 +191,29 @@ private Q_SLOTS:
         QCOMPARE(m_backend.requestsTo(path).size(), 2);
     }
 
+    // The engine's network stack going mid-download (its manager takes the reply along)
+    // fails the download and leaves no part file, instead of waiting for ever.
+    void managerGoneFailsTheDownload()
+    {
+        const QString path = QStringLiteral("/m/slow.bin");
+        const QString url = m_backend.apiBase() + path;
+        ScriptedReply slow;
+        slow.body = "late";
+        slow.delayMs = 2000;
+        m_backend.setReply(path, slow);
+        auto network = std::make_unique<NetworkAccess>();
+        MediaDownloader downloader(network->manager(), m_cache);
+        auto download = downloader.fetch(url, QStringLiteral("slow.bin"));
+        QTRY_COMPARE(m_backend.requestsTo(path).size(), 1);
+        network.reset();
+        QVERIFY_THROWS_EXCEPTION(MediaError, wait(std::move(download)));
+        const QString target = downloader.cachePathFor(url, QStringLiteral("slow.bin"));
+        QCOMPARE(QDir(QFileInfo(target).absolutePath())
+                     .entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden)
+                     .size(),
+            0);
+    }
+
     void failuresAndLeftovers()
     {
         const QString url = m_backend.apiBase() + QStringLiteral("/m/missing.png");

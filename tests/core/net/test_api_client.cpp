@@ -453,6 +453,31 @@ private Q_SLOTS:
         QCOMPARE(call->error->message(), NetworkUnavailableException::timeoutMessage());
     }
 
+    // The engine's network stack going while calls are under way (its manager takes its
+    // replies along) fails those calls instead of leaving them waiting for ever.
+    void managerGoneFailsCallsUnderWay_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("json") << false;
+        QTest::newRow("upload") << true;
+    }
+    void managerGoneFailsCallsUnderWay()
+    {
+        QFETCH(bool, upload);
+        const QString path
+            = upload ? QStringLiteral("/common/upload/uploadFile") : QStringLiteral("/t/slow");
+        m_backend.setReply(path, raw(200, R"({"code":0,"data":{}})", 2000));
+        MultipartForm form;
+        form.addBytes(QStringLiteral("file"), QByteArray(1000, 'x'), QStringLiteral("a.png"));
+        auto call = upload ? vt::test::startCall(m_api->upload(form))
+                           : vt::test::startCall(m_api->postMap(path));
+        QTRY_COMPARE(m_backend.requestsTo(path).size(), 1);
+        m_net.reset();
+        QTRY_VERIFY(call->done);
+        QVERIFY(call->error);
+        QCOMPARE(call->error->kindName(), QStringLiteral("UnknownApiException"));
+    }
+
     // ---- notification ----
     void notification_data()
     {
