@@ -4,7 +4,6 @@
 // client against the loopback backend, an open credential store and a manual clock.
 
 #include "core/config/app_config.h"
-#include "core/net/network_access.h"
 #include "core/notify/notice_bus.h"
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
@@ -123,7 +122,6 @@ public:
             { dir.path() + QStringLiteral("/prefs.ini"), std::make_shared<MemoryVault>() }));
         finish(CredentialStore::instance().saveAuthToken(QStringLiteral("session-token")));
         c.override<AppConfig>(std::make_unique<AppConfig>(backend.host(), QString()));
-        c.provide<NetworkAccess>(sharedNetwork());
         clock = &c.override<Clock>(std::make_unique<ManualClock>(kStart));
         c.override<AppDatabase>(std::make_unique<AppDatabase>(dir.path()));
         QObject::connect(&c.get<NoticeBus>(), &NoticeBus::noticePosted, &c,
@@ -139,14 +137,6 @@ public:
     }
     // Notices are delivered from the event loop after the failing call returned.
     static void flush() { QCoreApplication::processEvents(); }
-
-    // One network stack for the whole run: a QNetworkAccessManager destroyed after its
-    // replies crashed inside Qt 6.4 when each test made its own.
-    static NetworkAccess* sharedNetwork()
-    {
-        static NetworkAccess* network = new NetworkAccess();
-        return network;
-    }
 
     static constexpr qint64 kStart = 1'700'000'000'000LL;
     QTemporaryDir dir;
