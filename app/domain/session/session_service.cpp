@@ -139,8 +139,11 @@ QCoro::Task<GlobalConfig> SessionService::refreshGlobalConfig()
         remembered = m_session.state().config;
         bool retry = false;
         try {
-            const ApiResponse reply
-                = co_await m_api.post(kSystemInfoPath, QJsonObject {}, { .notify = false });
+            // Arguments built before the await: GCC 12 mishandles temporaries converted
+            // inside a co_await expression.
+            const QJsonValue body = QJsonObject {};
+            const ApiCallOptions quiet { .notify = false };
+            const ApiResponse reply = co_await m_api.post(kSystemInfoPath, body, quiet);
             if (!self) {
                 co_return remembered;
             }
@@ -154,6 +157,10 @@ QCoro::Task<GlobalConfig> SessionService::refreshGlobalConfig()
             m_session.applyConfig(config);
             co_return config;
         } catch (const ApiException& e) {
+            if (!self) {
+                // The service went away under the request: nothing to report or retry.
+                co_return remembered;
+            }
             log::line(QStringLiteral("[会话] 全局配置拉取失败（第 %1 次）：%2")
                           .arg(attempt)
                           .arg(e.message()));
@@ -208,7 +215,8 @@ QCoro::Task<> SessionService::bindDevice(QString clientId, QString userId)
     for (int attempt = 1; attempt <= kBindAttempts; ++attempt) {
         bool failed = false;
         try {
-            co_await m_auth.bindUid(clientId, userId, prefs().cid().value_or(QString()));
+            const QString cid = prefs().cid().value_or(QString());
+            co_await m_auth.bindUid(clientId, userId, cid);
         } catch (const ApiException& e) {
             failed = true;
             log::line(QStringLiteral("[会话] bindUid 失败（第 %1/%2 次）：%3")
@@ -435,7 +443,9 @@ QCoro::Task<> SessionService::forgetActiveAccountToken()
         co_return;
     }
     if (const auto account = m_accounts.byId(userId)) {
-        co_await m_accounts.upsert(account->copyWith(QString()));
+        // Built before the await: GCC 12 mishandles temporaries converted inside it.
+        SavedAccount withoutToken = account->copyWith(QString());
+        co_await m_accounts.upsert(std::move(withoutToken));
     }
 }
 

@@ -1,5 +1,8 @@
 #include "domain/session/startup_hooks.h"
 
+#include "core/util/spawn.h"
+#include "domain/chat/message_sender.h"
+#include "domain/chat_sync/chat_sync_service.h"
 #include "domain/notify/notice_handler.h"
 
 namespace vt {
@@ -21,6 +24,29 @@ QCoro::Task<bool> StartupHooks::runChildWindow(QStringList args)
 {
     Q_UNUSED(args);
     co_return false;
+}
+
+void StartupHooks::startChatSync()
+{
+    if (!m_container) {
+        return;
+    }
+    m_container->get<MessageSender>();
+    m_container->get<ChatSyncService>().start();
+}
+
+void StartupHooks::chatLoggedOut()
+{
+    if (m_container) {
+        spawn(m_container->get<ChatSyncService>().onLoggedOut(), QStringLiteral("[聊天]"));
+    }
+}
+
+void StartupHooks::chatCatchUp()
+{
+    if (m_container) {
+        spawn(m_container->get<ChatSyncService>().catchUp(), QStringLiteral("[聊天]"));
+    }
 }
 
 void StartupHooks::startNoticeHandler()

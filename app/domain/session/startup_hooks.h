@@ -27,10 +27,10 @@ public:
     virtual QCoro::Task<> initTunoraStore() { co_return; }
     virtual QCoro::Task<> initTunoraAudio() { co_return; }
 
-    // Chat synchronisation.
-    virtual void startChatSync() { }
-    virtual void chatLoggedOut() { }
-    virtual void chatCatchUp() { }
+    // Chat synchronisation (and the sender, whose start fails sends left "going").
+    virtual void startChatSync();
+    virtual void chatLoggedOut();
+    virtual void chatCatchUp();
     // Group-call presence reset and the end of a group-call session (not awaited).
     virtual void resetGroupCalls() { }
 
