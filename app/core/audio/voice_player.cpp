@@ -94,8 +94,9 @@ QCoro::Task<> VoicePlayerNotifier::stopAsync()
 QCoro::Task<QString> VoicePlayerNotifier::localSourceOf(QString url)
 {
     if (MediaDownloader::isWebUrl(url)) {
-        co_return co_await m_downloader.fetch(
-            url, format::fileNameFromUrl(url, QStringLiteral("voice.m4a")));
+        // Built before the await: GCC 12 mishandles temporaries inside a co_await.
+        const QString fileName = format::fileNameFromUrl(url, QStringLiteral("voice.m4a"));
+        co_return co_await m_downloader.fetch(url, fileName);
     }
     // Besides web addresses only local files: a "file://" URL or an absolute path.
     QString local;

@@ -77,7 +77,8 @@ QCoro::Task<bool> LocalMessageNotificationPresenter::bodyTakesMarkup()
 {
     if (!m_markup) {
         QPointer<LocalMessageNotificationPresenter> self(this);
-        const QDBusMessage reply = co_await ask(call(QStringLiteral("GetCapabilities")));
+        const QDBusMessage question = call(QStringLiteral("GetCapabilities"));
+        const QDBusMessage reply = co_await ask(question);
         if (!self) {
             co_return false;
         }

@@ -28,7 +28,8 @@ QCoro::Task<qint64> ReportApi::submit(Report report)
         { QStringLiteral("scene"), report.scene },
     };
     QString path = QStringLiteral("/enterprise/report/submit");
-    const ApiResponse reply = co_await m_client.send(std::move(path), body);
+    const QJsonValue payload = body; // converted before the await, not inside it
+    const ApiResponse reply = co_await m_client.send(std::move(path), payload);
     const QString key = QStringLiteral("report_id");
     co_return json::asInt(reply.dataAsMap().value(key));
 }

@@ -97,8 +97,9 @@ QCoro::Task<QJsonObject> ScanApi::verify(QString path, QString token)
         throw UnknownApiException(refusedMessage());
     }
     // Built before the co_await: GCC 12 rejects string literals inside it.
-    QJsonObject body;
-    body.insert(QStringLiteral("realToken"), token);
+    QJsonObject fields;
+    fields.insert(QStringLiteral("realToken"), token);
+    const QJsonValue body = fields;
     const ApiResponse reply = co_await m_client.send(*plain, body);
     co_return reply.dataAsMap();
 }

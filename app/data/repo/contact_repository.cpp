@@ -73,8 +73,9 @@ QCoro::Task<> ContactRepository::syncHalf(bool groups)
             contacts << std::move(c);
         }
     }
-    co_await m_contacts.syncContacts(
-        std::move(contacts), groups ? groupKinds() : friendKinds(), requestedAt);
+    // Built before the await: GCC 12 mishandles a conditional inside a co_await expression.
+    const QSet<qint64> kinds = groups ? groupKinds() : friendKinds();
+    co_await m_contacts.syncContacts(std::move(contacts), kinds, requestedAt);
 }
 
 QCoro::Task<> ContactRepository::syncFromServer()

@@ -207,8 +207,9 @@ QCoro::Task<SendResult> MessageSender::post(Message message, qint64 isGroup, Use
     try {
         QJsonObject data;
         if (outgoing::isFileType(message.type()) && !localPath.isEmpty()) {
-            data = co_await m_api.uploadFile(
-                payload, localPath, json::asText(extra.value(u"fileName")));
+            // Built before the await: GCC 12 mishandles temporaries inside a co_await.
+            const QString fileName = json::asText(extra.value(u"fileName"));
+            data = co_await m_api.uploadFile(payload, localPath, fileName);
         } else {
             data = co_await m_api.sendMessage(payload);
         }
