@@ -42,7 +42,10 @@ QCoro::Task<> LocaleController::setLocale(QString code)
     if (!self) {
         co_return;
     }
-    co_await CredentialStore::instance().saveLanguage(code);
+    // Converted before the await: GCC 12 mishandles a QString turned into an optional
+    // inside a co_await expression.
+    const std::optional<QString> stored = code;
+    co_await CredentialStore::instance().saveLanguage(stored);
     if (!self) {
         co_return;
     }
@@ -60,7 +63,8 @@ QCoro::Task<> LocaleController::setSystem()
     if (!self) {
         co_return;
     }
-    co_await CredentialStore::instance().saveLanguage(std::nullopt);
+    const std::optional<QString> followSystem;
+    co_await CredentialStore::instance().saveLanguage(followSystem);
     if (!self) {
         co_return;
     }
