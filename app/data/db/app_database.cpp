@@ -3,10 +3,13 @@
 #include "core/util/log.h"
 #include "core/util/service_container.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -103,10 +106,11 @@ AppDatabase::AppDatabase(QString folder, QObject* parent)
     if (!folder.isEmpty()) {
         m_path = QDir(folder).filePath(QString::fromLatin1(fileName));
     }
-    // One thread that never expires: the connection stays with it.
-    m_pool.setMaxThreadCount(1);
-    m_pool.setExpiryTimeout(-1);
     qRegisterMetaType<vt::TableMask>("vt::TableMask");
+    // One thread for the life of the object: the connection stays with it.
+    m_worker.reset(QThread::create([this] { workerLoop(); }));
+    m_worker->setObjectName(QStringLiteral("vt-database"));
+    m_worker->start();
 }
 
 AppDatabase::AppDatabase(ServiceContainer&)
@@ -116,8 +120,56 @@ AppDatabase::AppDatabase(ServiceContainer&)
 
 AppDatabase::~AppDatabase()
 {
-    m_pool.waitForDone();
+    // Every queued job still runs, then the worker ends.
+    {
+        const std::lock_guard lock(m_queueMutex);
+        m_stopping = true;
+    }
+    m_queueReady.notify_one();
+    m_worker->wait();
     m_conn.close();
+}
+
+void AppDatabase::enqueueJob(std::unique_ptr<Job> job)
+{
+    {
+        const std::lock_guard lock(m_queueMutex);
+        m_queue.push_back(std::move(job));
+    }
+    m_queueReady.notify_one();
+}
+
+void AppDatabase::workerLoop()
+{
+    for (;;) {
+        std::unique_ptr<Job> job;
+        {
+            std::unique_lock lock(m_queueMutex);
+            m_queueReady.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty()) {
+                return; // stopping, nothing left
+            }
+            job = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        job->run();
+    }
+}
+
+QPointer<QObject> AppDatabase::homeOfCurrentThread()
+{
+    if (QObject* dispatcher = QAbstractEventDispatcher::instance()) {
+        return dispatcher;
+    }
+    return QCoreApplication::instance();
+}
+
+void AppDatabase::resumeOn(const QPointer<QObject>& home, std::coroutine_handle<> awaiting)
+{
+    if (QObject* target = home.data()) {
+        QMetaObject::invokeMethod(
+            target, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
+    }
 }
 
 void AppDatabase::notifyExternalChange()

@@ -3,15 +3,23 @@
 #include "data/db/sql_connection.h"
 
 #include <QFuture>
+#include <QFutureInterface>
 #include <QObject>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPointer>
 
 #include <QCoroFuture>
 #include <QCoroTask>
 
+#include <condition_variable>
+#include <coroutine>
+#include <deque>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+
+class QThread;
 
 namespace vt {
 
@@ -36,43 +44,35 @@ public:
 
     [[nodiscard]] QString filePath() const { return m_path; }
 
-    template <typename R>
-    struct Outcome {
+    template <typename R> struct Outcome {
         std::optional<R> value;
         std::exception_ptr error;
     };
-    struct Unit {};
-    template <typename F>
-    using ResultOf = std::invoke_result_t<F&, SqlConnection&>;
+    struct Unit { };
+    template <typename F> using ResultOf = std::invoke_result_t<F&, SqlConnection&>;
     template <typename F>
     using Stored = std::conditional_t<std::is_void_v<ResultOf<F>>, Unit, ResultOf<F>>;
 
     // Queues fn(connection) on the worker. The future never carries an exception; a failure
     // travels in Outcome::error.
-    template <typename F>
-    QFuture<Outcome<Stored<F>>> submit(F fn)
+    template <typename F> QFuture<Outcome<Stored<F>>> submit(F fn)
     {
-        return QtConcurrent::run(&m_pool, [this, fn = std::move(fn)]() {
-            Outcome<Stored<F>> out;
-            execute([&](SqlConnection& c) {
-                if constexpr (std::is_void_v<ResultOf<F>>) {
-                    fn(c);
-                    out.value = Unit{};
-                } else {
-                    out.value = fn(c);
-                }
-            }, out.error);
-            return out;
+        QFutureInterface<Outcome<Stored<F>>> promise;
+        promise.reportStarted();
+        QFuture<Outcome<Stored<F>>> future = promise.future();
+        enqueue([this, fn = std::move(fn), promise]() mutable {
+            Outcome<Stored<F>> out = perform(fn);
+            promise.reportAndMoveResult(std::move(out));
+            promise.reportFinished();
         });
+        return future;
     }
 
     // Runs fn(connection) on the worker and resumes the caller on its own thread with the
     // result, or rethrows the failure there.
-    template <typename F>
-    QCoro::Task<ResultOf<F>> run(F fn)
+    template <typename F> QCoro::Task<ResultOf<F>> run(F fn)
     {
-        auto future = submit(std::move(fn));
-        auto out = co_await future;
+        auto out = co_await Hop<F>(*this, std::move(fn));
         if (out.error) {
             std::rethrow_exception(out.error);
         }
@@ -88,6 +88,74 @@ Q_SIGNALS:
     void tablesChanged(vt::TableMask tables);
 
 private:
+    // One unit of work for the worker; move-only so results and promises travel without copies.
+    struct Job {
+        virtual ~Job() = default;
+        virtual void run() = 0;
+    };
+    template <typename G> struct JobOf final : Job {
+        explicit JobOf(G g)
+            : fn(std::move(g))
+        {
+        }
+        void run() override { fn(); }
+        G fn;
+    };
+
+    // Awaits one unit of work: queued on the worker, then the awaiting coroutine is resumed by
+    // the event loop of the thread that awaited (a posted call, like a queued signal).
+    template <typename F> class Hop {
+    public:
+        Hop(AppDatabase& db, F fn)
+            : m_db(db)
+            , m_fn(std::move(fn))
+        {
+        }
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> awaiting)
+        {
+            QPointer<QObject> home = homeOfCurrentThread();
+            m_db.enqueue([this, awaiting, home = std::move(home)] {
+                m_out = m_db.perform(m_fn);
+                resumeOn(home, awaiting);
+            });
+        }
+        Outcome<Stored<F>> await_resume() { return std::move(m_out); }
+
+    private:
+        AppDatabase& m_db;
+        F m_fn;
+        Outcome<Stored<F>> m_out;
+    };
+
+    // Runs fn on the worker's connection and captures its value or failure.
+    template <typename F> Outcome<Stored<F>> perform(F& fn)
+    {
+        Outcome<Stored<F>> out;
+        execute(
+            [&](SqlConnection& c) {
+                if constexpr (std::is_void_v<ResultOf<F>>) {
+                    fn(c);
+                    out.value = Unit {};
+                } else {
+                    out.value = fn(c);
+                }
+            },
+            out.error);
+        return out;
+    }
+
+    template <typename G> void enqueue(G g)
+    {
+        enqueueJob(std::make_unique<JobOf<G>>(std::move(g)));
+    }
+    void enqueueJob(std::unique_ptr<Job> job);
+    void workerLoop();
+    // The object whose thread resumes an awaiting coroutine: the current thread's event
+    // dispatcher (or the application when the thread has none yet).
+    static QPointer<QObject> homeOfCurrentThread();
+    static void resumeOn(const QPointer<QObject>& home, std::coroutine_handle<> awaiting);
+
     void execute(const std::function<void(SqlConnection&)>& fn, std::exception_ptr& error);
     void ensureOpen();
     void openAndMigrate();
@@ -96,7 +164,12 @@ private:
     void announce(TableMask tables);
 
     QString m_path;
-    QThreadPool m_pool;
+    // The worker: one thread that owns the connection and runs jobs in the order queued.
+    std::mutex m_queueMutex;
+    std::condition_variable m_queueReady;
+    std::deque<std::unique_ptr<Job>> m_queue;
+    bool m_stopping = false;
+    std::unique_ptr<QThread> m_worker;
     // Touched only on the worker.
     SqlConnection m_conn;
 };

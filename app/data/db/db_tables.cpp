@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <cstring>
+
 namespace vt::tables {
 
 QByteArray insertSql(const char* table, quint32 presentMask, const QList<const char*>& columns,
@@ -74,6 +76,55 @@ DbMessage readMessage(const SqlStatement& st)
     r.sendTime = st.integer(13);
     r.atUsers = st.text(14);
     r.ext = st.text(15);
+    r.isGroup = st.integer(16);
+    r.isRead = st.integer(17);
+    r.isUndo = st.integer(18);
+    r.isMobile = st.integer(19);
+    r.extra = st.text(20);
+    return r;
+}
+
+QString MessageRowReader::RecentTexts::take(QUtf8StringView utf8)
+{
+    if (utf8.isNull()) {
+        return {}; // NULL reads as a null string, as text() reads it
+    }
+    const qsizetype size = utf8.size();
+    if (size > kMaxBytes) {
+        return QString::fromUtf8(utf8.data(), size);
+    }
+    for (const Entry& e : m_entries) {
+        if (e.size == size && std::memcmp(e.bytes.data(), utf8.data(), size_t(size)) == 0) {
+            return e.text;
+        }
+    }
+    Entry& slot = m_entries[size_t(m_next)];
+    m_next = (m_next + 1) % int(m_entries.size());
+    slot.text = QString::fromUtf8(utf8.data(), size);
+    slot.size = size;
+    std::memcpy(slot.bytes.data(), utf8.data(), size_t(size));
+    return slot.text;
+}
+
+DbMessage MessageRowReader::read(const SqlStatement& st)
+{
+    DbMessage r;
+    r.localId = st.integer(0);
+    r.serverId = st.optInteger(1);
+    r.msgId = st.optText(2);
+    r.clientId = st.optText(3);
+    r.status = m_recent[0].take(st.utf8(4));
+    r.conversationId = m_recent[1].take(st.utf8(5));
+    r.fromUserId = m_recent[2].take(st.utf8(6));
+    r.fromUserName = m_recent[3].take(st.utf8(7));
+    r.fromUserAvatar = m_recent[4].take(st.utf8(8));
+    r.toContactId = m_recent[5].take(st.utf8(9));
+    r.toUser = m_recent[6].take(st.utf8(10));
+    r.type = m_recent[7].take(st.utf8(11));
+    r.content = st.text(12);
+    r.sendTime = st.integer(13);
+    r.atUsers = m_recent[8].take(st.utf8(14));
+    r.ext = m_recent[9].take(st.utf8(15));
     r.isGroup = st.integer(16);
     r.isRead = st.integer(17);
     r.isUndo = st.integer(18);

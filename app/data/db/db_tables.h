@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <array>
+
 // SQL shared by the data-access classes. Table and column names are our own constants; every
 // value travels as a bound parameter.
 namespace vt::tables {
@@ -13,6 +15,32 @@ extern const QByteArray kConversationColumns;
 extern const QByteArray kContactColumns;
 
 [[nodiscard]] DbMessage readMessage(const SqlStatement& st);
+
+// Reads message rows of one query. Equal values of the columns that repeat from row to row
+// (conversation, sender, addressee, type, status, empty JSON) share one string, so a window
+// of rows costs a few allocations per row instead of one per column.
+class MessageRowReader {
+public:
+    [[nodiscard]] DbMessage read(const SqlStatement& st);
+
+private:
+    // The last few values of one column, compared by their stored bytes.
+    class RecentTexts {
+    public:
+        QString take(QUtf8StringView utf8);
+
+    private:
+        static constexpr qsizetype kMaxBytes = 120; // longer values are not shared
+        struct Entry {
+            QString text;
+            qsizetype size = -1;
+            std::array<char, kMaxBytes> bytes;
+        };
+        std::array<Entry, 4> m_entries;
+        int m_next = 0;
+    };
+    std::array<RecentTexts, 10> m_recent;
+};
 [[nodiscard]] DbConversation readConversation(const SqlStatement& st);
 [[nodiscard]] DbContact readContact(const SqlStatement& st);
 
@@ -23,7 +51,8 @@ QByteArray insertSql(const char* table, quint32 presentMask, const QList<const c
     const char* conflictKey);
 
 template <typename Companion>
-void insert(SqlConnection& c, const char* table, const Companion& row, const char* conflictKey = nullptr)
+void insert(
+    SqlConnection& c, const char* table, const Companion& row, const char* conflictKey = nullptr)
 {
     QList<const char*> columns;
     QList<SqlValue> values;

@@ -32,28 +32,35 @@ std::optional<DbMessage> readOne(SqlStatement& st)
 
 std::optional<DbMessage> byLocalId(SqlConnection& c, qint64 localId)
 {
-    auto st = c.prepare(selectMessages() + "WHERE local_id = ?");
+    static const QByteArray sql = selectMessages() + "WHERE local_id = ?";
+    auto st = c.prepare(sql);
     st.bind(1, localId);
     return readOne(st);
 }
 
 std::optional<DbMessage> byServerId(SqlConnection& c, const QString& conv, qint64 serverId)
 {
-    auto st = c.prepare(selectMessages() + "WHERE conversation_id = ? AND server_id = ? LIMIT 1");
+    static const QByteArray sql
+        = selectMessages() + "WHERE conversation_id = ? AND server_id = ? LIMIT 1";
+    auto st = c.prepare(sql);
     st.bind(1, conv).bind(2, serverId);
     return readOne(st);
 }
 
 std::optional<DbMessage> byMsgId(SqlConnection& c, const QString& conv, const QString& msgId)
 {
-    auto st = c.prepare(selectMessages() + "WHERE conversation_id = ? AND msg_id = ? LIMIT 1");
+    static const QByteArray sql
+        = selectMessages() + "WHERE conversation_id = ? AND msg_id = ? LIMIT 1";
+    auto st = c.prepare(sql);
     st.bind(1, conv).bind(2, msgId);
     return readOne(st);
 }
 
 std::optional<DbMessage> byClientId(SqlConnection& c, const QString& conv, const QString& clientId)
 {
-    auto st = c.prepare(selectMessages() + "WHERE conversation_id = ? AND client_id = ? LIMIT 1");
+    static const QByteArray sql
+        = selectMessages() + "WHERE conversation_id = ? AND client_id = ? LIMIT 1";
+    auto st = c.prepare(sql);
     st.bind(1, conv).bind(2, clientId);
     return readOne(st);
 }
@@ -84,8 +91,8 @@ bool isClaimable(const Message& m)
 // lookups by server id need no scan of the conversation.
 struct ConversationIndex {
     QHash<qint64, qint64> byServerId; // server id -> a local id holding it
-    QSet<qint64> unsure;              // server ids whose holder must be read from SQL
-    qint64 claimable = 0;             // rows that are "going" or hold neither server id
+    QSet<qint64> unsure; // server ids whose holder must be read from SQL
+    qint64 claimable = 0; // rows that are "going" or hold neither server id
 };
 
 ConversationIndex scanConversation(SqlConnection& c, const QString& conv)
@@ -116,10 +123,11 @@ std::optional<DbMessage> claimOn(SqlConnection& c, const Message& in)
     constexpr qint64 kMax = std::numeric_limits<qint64>::max();
     const qint64 from = t < kMin + kClaimWindowMs ? kMin : t - kClaimWindowMs;
     const qint64 to = t > kMax - kClaimWindowMs ? kMax : t + kClaimWindowMs;
-    auto st = c.prepare(selectMessages()
+    static const QByteArray sql = selectMessages()
         + "WHERE conversation_id = ? AND from_user_id = ? AND type = ? AND content = ? "
           "AND (status = 'going' OR (server_id IS NULL AND msg_id IS NULL)) "
-          "AND send_time >= ? ORDER BY send_time DESC, local_id DESC LIMIT 1");
+          "AND send_time >= ? ORDER BY send_time DESC, local_id DESC LIMIT 1";
+    auto st = c.prepare(sql);
     st.bind(1, in.conversationId())
         .bind(2, in.fromUserId())
         .bind(3, in.type())
@@ -132,10 +140,75 @@ std::optional<DbMessage> claimOn(SqlConnection& c, const Message& in)
     return std::nullopt;
 }
 
+// Whether every column but local_id is present: the shape Message::toCompanion() gives.
+bool isFullRow(const DbMessagesCompanion& r)
+{
+    return r.serverId && r.msgId && r.clientId && r.status && r.conversationId && r.fromUserId
+        && r.fromUserName && r.fromUserAvatar && r.toContactId && r.toUser && r.type && r.content
+        && r.sendTime && r.atUsers && r.ext && r.isGroup && r.isRead && r.isUndo && r.isMobile
+        && r.extra;
+}
+
+// The same INSERT that tables::insert builds for a full row, with one fixed statement and the
+// values bound straight from the row.
+void insertFullRow(SqlConnection& c, const DbMessagesCompanion& r)
+{
+    static const QByteArray columns = "server_id, msg_id, client_id, status, conversation_id, "
+                                      "from_user_id, from_user_name, from_user_avatar, "
+                                      "to_contact_id, to_user, type, content, send_time, "
+                                      "at_users, ext, is_group, is_read, is_undo, is_mobile, extra";
+    static const QByteArray marks = "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?";
+    static const QByteArray withoutId
+        = "INSERT INTO db_messages (" + columns + ") VALUES (" + marks + ")";
+    static const QByteArray withId
+        = "INSERT INTO db_messages (local_id, " + columns + ") VALUES (?, " + marks + ")";
+    auto st = c.prepare(r.localId ? withId : withoutId);
+    int i = 1;
+    if (r.localId) {
+        st.bind(i++, *r.localId);
+    }
+    const auto optional = [&](const auto& value) {
+        if (value) {
+            st.bindText(i++, *value);
+        } else {
+            st.bindNull(i++);
+        }
+    };
+    if (*r.serverId) {
+        st.bind(i++, **r.serverId);
+    } else {
+        st.bindNull(i++);
+    }
+    optional(*r.msgId);
+    optional(*r.clientId);
+    st.bindText(i++, *r.status);
+    st.bindText(i++, *r.conversationId);
+    st.bindText(i++, *r.fromUserId);
+    st.bindText(i++, *r.fromUserName);
+    st.bindText(i++, *r.fromUserAvatar);
+    st.bindText(i++, *r.toContactId);
+    st.bindText(i++, *r.toUser);
+    st.bindText(i++, *r.type);
+    st.bindText(i++, *r.content);
+    st.bind(i++, *r.sendTime);
+    st.bindText(i++, *r.atUsers);
+    st.bindText(i++, *r.ext);
+    st.bind(i++, *r.isGroup);
+    st.bind(i++, *r.isRead);
+    st.bind(i++, *r.isUndo);
+    st.bind(i++, *r.isMobile);
+    st.bindText(i++, *r.extra);
+    st.exec();
+}
+
 void insertRow(SqlConnection& c, const DbMessagesCompanion& row)
 {
     if (!row.hasRequired()) {
         throw InvalidDataException(QStringLiteral("db_messages: conversation_id is required"));
+    }
+    if (isFullRow(row)) {
+        insertFullRow(c, row);
+        return;
     }
     tables::insert(c, "db_messages", row);
 }
@@ -146,9 +219,29 @@ void updateRow(SqlConnection& c, qint64 localId, DbMessagesCompanion row)
     tables::update(c, "db_messages", row, "local_id", SqlValue(localId));
 }
 
-int upsertOn(SqlConnection& c, const QList<Message>& messages)
+// The conversation indexes of earlier batches, kept with the connection. They stay exact only
+// while nothing else writes db_messages: any other write on this connection (counted by the
+// update hook, the same one that drives change notices) or a commit by another connection
+// (data_version) drops them, and the next batch scans again.
+struct BatchIndexCache {
+    static constexpr qsizetype kMaxServerIds = 250000; // about 10 MB at most
+    QHash<QString, ConversationIndex> conversations;
+    bool valid = false;
+    quint64 writes = 0;
+    qint64 dataVersion = -1;
+};
+
+int upsertOn(SqlConnection& c, const QList<Message>& messages, BatchIndexCache& cache)
 {
-    QHash<QString, ConversationIndex> indexes;
+    const qint64 dataVersion = c.dataVersion();
+    if (!cache.valid || cache.writes != c.writeCount(Table::Messages)
+        || cache.dataVersion != dataVersion) {
+        cache.conversations.clear();
+    }
+    cache.valid = false; // until this batch commits
+    cache.dataVersion = dataVersion;
+
+    QHash<QString, ConversationIndex>& indexes = cache.conversations;
     for (const Message& m : messages) {
         if (!indexes.contains(m.conversationId())) {
             indexes.insert(m.conversationId(), scanConversation(c, m.conversationId()));
@@ -201,7 +294,8 @@ int upsertOn(SqlConnection& c, const QList<Message>& messages)
                         index.byServerId.remove(*old);
                         index.unsure.insert(*old);
                     }
-                    if (const auto now = merged.serverId(); now && !index.byServerId.contains(*now)) {
+                    if (const auto now = merged.serverId();
+                        now && !index.byServerId.contains(*now)) {
                         index.byServerId.insert(*now, found->localId);
                     }
                 }
@@ -218,11 +312,13 @@ int upsertOn(SqlConnection& c, const QList<Message>& messages)
     return inserted;
 }
 
-QList<Message> readMessages(SqlStatement& st)
+QList<Message> readMessages(SqlStatement& st, qsizetype expected = 0)
 {
     QList<Message> out;
+    out.reserve(expected);
+    tables::MessageRowReader reader;
     while (st.next()) {
-        out << Message::fromRow(tables::readMessage(st));
+        out.append(Message::fromRow(reader.read(st)));
     }
     return out;
 }
@@ -240,7 +336,34 @@ QCoro::Task<int> MessageDao::upsertMessages(QList<Message> messages)
         if (messages.isEmpty()) {
             return 0; // no transaction for nothing
         }
-        return c.transaction([&] { return upsertOn(c, messages); });
+        auto& cache = c.attached<BatchIndexCache>();
+        const int inserted = c.transaction([&] { return upsertOn(c, messages, cache); });
+        // Committed: the indexes now describe the file, as long as nobody else writes.
+        cache.writes = c.writeCount(Table::Messages);
+        cache.valid = true;
+        qsizetype held = 0;
+        for (const ConversationIndex& index : std::as_const(cache.conversations)) {
+            held += index.byServerId.size() + index.unsure.size();
+        }
+        if (held > BatchIndexCache::kMaxServerIds) {
+            // Keep memory bounded: start over with only this batch's conversations.
+            QHash<QString, ConversationIndex> kept;
+            for (const Message& m : messages) {
+                if (const auto it = cache.conversations.constFind(m.conversationId());
+                    it != cache.conversations.constEnd() && !kept.contains(it.key())) {
+                    kept.insert(it.key(), *it);
+                }
+            }
+            cache.conversations = std::move(kept);
+            held = 0;
+            for (const ConversationIndex& index : std::as_const(cache.conversations)) {
+                held += index.byServerId.size() + index.unsure.size();
+            }
+            if (held > BatchIndexCache::kMaxServerIds) {
+                cache.conversations.clear(); // one huge conversation: scan it each time
+            }
+        }
+        return inserted;
     });
 }
 
@@ -323,10 +446,11 @@ QList<Message> MessageDao::windowOn(SqlConnection& c, const QString& conversatio
     if (limit <= 0) {
         return {};
     }
-    auto st = c.prepare(selectMessages()
-        + "WHERE conversation_id = ? ORDER BY send_time DESC, local_id DESC LIMIT ?");
+    static const QByteArray sql = selectMessages()
+        + "WHERE conversation_id = ? ORDER BY send_time DESC, local_id DESC LIMIT ?";
+    auto st = c.prepare(sql);
     st.bind(1, conversationId).bind(2, qint64(limit));
-    QList<Message> out = readMessages(st);
+    QList<Message> out = readMessages(st, qMin(limit, 256)); // a large limit is a bound, not a size
     std::reverse(out.begin(), out.end());
     return out;
 }
@@ -339,7 +463,8 @@ QCoro::Task<QList<Message>> MessageDao::messagesFor(QString conversationId, int 
 std::unique_ptr<Watch<QList<Message>>> MessageDao::watchConversation(
     const QString& conversationId, int limit, QObject* parent)
 {
-    return std::make_unique<Watch<QList<Message>>>(m_db, maskOf(Table::Messages),
+    return std::make_unique<Watch<QList<Message>>>(
+        m_db, maskOf(Table::Messages),
         [conversationId, limit](SqlConnection& c) { return windowOn(c, conversationId, limit); },
         parent);
 }
@@ -396,7 +521,7 @@ QCoro::Task<QList<Message>> MessageDao::messagesMentioning(QString conversationI
 {
     return m_db.run([=](SqlConnection& c) {
         if (userId.isEmpty()) {
-            return QList<Message>{};
+            return QList<Message> {};
         }
         // Exact ids only: each element of the JSON array is compared as text, so no id can
         // match as a part of another and no wildcard in an id means anything.

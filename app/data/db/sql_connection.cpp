@@ -40,6 +40,9 @@ SqlStatement::~SqlStatement()
         sqlite3_finalize(m_stmt);
     } else if (m_stmt) {
         sqlite3_reset(m_stmt);
+        if (!m_texts.isEmpty()) {
+            sqlite3_clear_bindings(m_stmt); // the texts go with this object
+        }
     }
 }
 
@@ -82,6 +85,18 @@ SqlStatement& SqlStatement::bind(int index, const QString& value)
     return *this;
 }
 
+SqlStatement& SqlStatement::bindText(int index, const QString& value)
+{
+    m_texts.append(value.toUtf8());
+    const QByteArray& utf8 = m_texts.last();
+    if (const int rc
+        = sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+        rc != SQLITE_OK) {
+        fail(rc);
+    }
+    return *this;
+}
+
 SqlStatement& SqlStatement::bindNull(int index)
 {
     if (const int rc = sqlite3_bind_null(m_stmt, index); rc != SQLITE_OK) {
@@ -105,8 +120,7 @@ bool SqlStatement::next()
 
 void SqlStatement::exec()
 {
-    while (next()) {
-    }
+    while (next()) { }
 }
 
 qint64 SqlStatement::integer(int column) const
@@ -131,6 +145,15 @@ QString SqlStatement::text(int column) const
     return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
 }
 
+QUtf8StringView SqlStatement::utf8(int column) const
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    if (!data) {
+        return {};
+    }
+    return QUtf8StringView(data, sqlite3_column_bytes(m_stmt, column));
+}
+
 std::optional<QString> SqlStatement::optText(int column) const
 {
     if (isNull(column)) {
@@ -147,6 +170,8 @@ bool SqlStatement::isNull(int column) const
 void SqlStatement::reset()
 {
     sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    m_texts.clear();
 }
 
 SqlConnection::~SqlConnection()
@@ -180,6 +205,7 @@ void SqlConnection::close()
         sqlite3_finalize(stmt);
     }
     m_cache.clear();
+    m_attached.clear();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_changed = 0;
@@ -261,6 +287,44 @@ bool SqlConnection::inTransaction() const
     return m_db && sqlite3_get_autocommit(m_db) == 0;
 }
 
+namespace {
+
+int slotOf(Table table)
+{
+    switch (table) {
+    case Table::Conversations:
+        return 0;
+    case Table::Messages:
+        return 1;
+    case Table::Contacts:
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+void SqlConnection::markChanged(TableMask tables)
+{
+    m_changed |= tables;
+    for (const Table t : { Table::Conversations, Table::Messages, Table::Contacts }) {
+        if (tables & maskOf(t)) {
+            ++m_writes[size_t(slotOf(t))];
+        }
+    }
+}
+
+quint64 SqlConnection::writeCount(Table table) const
+{
+    return m_writes[size_t(slotOf(table))];
+}
+
+qint64 SqlConnection::dataVersion()
+{
+    auto st = prepare("PRAGMA data_version");
+    return st.next() ? st.integer(0) : -1;
+}
+
 TableMask SqlConnection::takeChanged()
 {
     return std::exchange(m_changed, TableMask(0));
@@ -291,10 +355,13 @@ void SqlConnection::onUpdate(void* self, int, const char*, const char* table, lo
     auto* conn = static_cast<SqlConnection*>(self);
     if (std::strcmp(table, "db_messages") == 0) {
         conn->m_changed |= maskOf(Table::Messages);
+        ++conn->m_writes[size_t(slotOf(Table::Messages))];
     } else if (std::strcmp(table, "db_conversations") == 0) {
         conn->m_changed |= maskOf(Table::Conversations);
+        ++conn->m_writes[size_t(slotOf(Table::Conversations))];
     } else if (std::strcmp(table, "db_contacts") == 0) {
         conn->m_changed |= maskOf(Table::Contacts);
+        ++conn->m_writes[size_t(slotOf(Table::Contacts))];
     }
 }
 

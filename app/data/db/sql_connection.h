@@ -5,8 +5,14 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QUtf8StringView>
+#include <QVarLengthArray>
 
+#include <array>
+#include <memory>
 #include <stdexcept>
+#include <typeindex>
+#include <unordered_map>
 #include <utility>
 
 struct sqlite3;
@@ -55,6 +61,7 @@ public:
         : m_db(other.m_db)
         , m_stmt(std::exchange(other.m_stmt, nullptr))
         , m_owned(other.m_owned)
+        , m_texts(std::move(other.m_texts))
     {
     }
 
@@ -62,6 +69,9 @@ public:
     SqlStatement& bind(int index, qint64 value);
     SqlStatement& bind(int index, const QString& value);
     SqlStatement& bindNull(int index);
+    // Binds text whose UTF-8 copy this statement keeps until it is reset, so SQLite need not
+    // make a second copy of its own.
+    SqlStatement& bindText(int index, const QString& value);
 
     // Moves to the next row; false when there is none.
     bool next();
@@ -72,6 +82,8 @@ public:
     [[nodiscard]] std::optional<qint64> optInteger(int column) const;
     [[nodiscard]] QString text(int column) const;
     [[nodiscard]] std::optional<QString> optText(int column) const;
+    // The column's UTF-8 bytes, valid until the next step or reset; empty for NULL.
+    [[nodiscard]] QUtf8StringView utf8(int column) const;
     [[nodiscard]] bool isNull(int column) const;
 
     void reset();
@@ -83,6 +95,7 @@ private:
     sqlite3* m_db;
     sqlite3_stmt* m_stmt;
     bool m_owned = false; // finalized on destruction instead of cached
+    QVarLengthArray<QByteArray, 24> m_texts; // bound by bindText(), alive until reset
 };
 
 // One SQLite connection. Used only from the database worker; not thread-safe on its own.
@@ -113,8 +126,7 @@ public:
     [[nodiscard]] bool inTransaction() const;
 
     // Runs fn inside BEGIN IMMEDIATE ... COMMIT; any exception rolls back and is rethrown.
-    template <typename F>
-    auto transaction(F&& fn)
+    template <typename F> auto transaction(F&& fn)
     {
         begin();
         try {
@@ -134,8 +146,25 @@ public:
 
     // Tables written since the last take; filled by SQLite's update hook and by markChanged
     // for statements the hook does not see (a DELETE without WHERE truncates silently).
-    void markChanged(TableMask tables) { m_changed |= tables; }
+    void markChanged(TableMask tables);
     [[nodiscard]] TableMask takeChanged();
+    // How many writes this connection has made to a table since it opened (rows seen by the
+    // update hook, plus markChanged calls). Lets worker-side caches tell that nothing but
+    // themselves wrote a table meanwhile.
+    [[nodiscard]] quint64 writeCount(Table table) const;
+    // SQLite's data_version: changes when another connection commits to the file.
+    [[nodiscard]] qint64 dataVersion();
+
+    // Worker-side state that a data-access class keeps with this connection, one per type,
+    // created on first use and dropped when the connection closes.
+    template <typename T> T& attached()
+    {
+        std::shared_ptr<void>& slot = m_attached[std::type_index(typeid(T))];
+        if (!slot) {
+            slot = std::make_shared<T>();
+        }
+        return *static_cast<T*>(slot.get());
+    }
 
     [[nodiscard]] sqlite3* handle() const { return m_db; }
 
@@ -149,6 +178,8 @@ private:
     QHash<QByteArray, sqlite3_stmt*> m_cache;
     TableMask m_changed = 0;
     TableMask m_changedBeforeTxn = 0;
+    std::array<quint64, 3> m_writes {}; // by table: conversations, messages, contacts
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_attached;
 };
 
 } // namespace vt

@@ -8,7 +8,46 @@ namespace vt {
 
 namespace {
 
-QStringList decodeTextList(const QString& text)
+QString encodeList(const QStringList& list)
+{
+    if (list.isEmpty()) {
+        return QStringLiteral("[]"); // what the writer makes of it, without a document
+    }
+    return QString::fromUtf8(json::encode(QJsonArray::fromStringList(list)));
+}
+
+QString encodeMap(const QJsonObject& map)
+{
+    if (map.isEmpty()) {
+        return QStringLiteral("{}");
+    }
+    return QString::fromUtf8(json::encode(map));
+}
+
+std::optional<QString> nonEmpty(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+// The value of `key`, or of `fallback` when `key` is absent (null counts as absent).
+QJsonValue firstPresent(const QJsonObject& obj, QStringView key, QStringView fallback)
+{
+    const QJsonValue v = obj.value(key);
+    return v.isNull() || v.isUndefined() ? obj.value(fallback) : v;
+}
+
+// A column value from its stored text: the empty forms cost nothing, the rest decode on read.
+template <typename Column> Column columnFrom(QString&& text, QStringView emptyForm)
+{
+    if (text.isEmpty() || text == emptyForm) {
+        return {};
+    }
+    return Column::fromText(std::move(text));
+}
+
+} // namespace
+
+QStringList decodeJsonTextList(const QString& text)
 {
     QStringList out;
     if (text.isEmpty() || text == u"[]") {
@@ -25,44 +64,20 @@ QStringList decodeTextList(const QString& text)
     return out;
 }
 
-QJsonObject decodeMap(const QString& text)
+QJsonObject decodeJsonMap(const QString& text)
 {
     if (text.isEmpty() || text == u"{}") {
         return {};
     }
-    return json::decodeObject(text.toUtf8()).value_or(QJsonObject{});
+    return json::decodeObject(text.toUtf8()).value_or(QJsonObject {});
 }
-
-QString encodeList(const QStringList& list)
-{
-    return QString::fromUtf8(json::encode(QJsonArray::fromStringList(list)));
-}
-
-QString encodeMap(const QJsonObject& map)
-{
-    return QString::fromUtf8(json::encode(map));
-}
-
-std::optional<QString> nonEmpty(const QString& text)
-{
-    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-
-// The value of `key`, or of `fallback` when `key` is absent (null counts as absent).
-QJsonValue firstPresent(const QJsonObject& obj, QStringView key, QStringView fallback)
-{
-    const QJsonValue v = obj.value(key);
-    return v.isNull() || v.isUndefined() ? obj.value(fallback) : v;
-}
-
-} // namespace
 
 Message::Message(std::optional<qint64> localId, std::optional<qint64> serverId,
     std::optional<QString> msgId, std::optional<QString> clientId, QString conversationId,
     QString fromUserId, QString fromUserName, QString fromUserAvatar, QString toContactId,
-    QString toUser, QString type, QString content, qint64 sendTime, QStringList at,
-    QJsonObject ext, qint64 isGroup, qint64 isRead, qint64 isUndo, qint64 isMobile,
-    QString status, QJsonObject extra, std::optional<QSet<QString>> presentKeys)
+    QString toUser, QString type, QString content, qint64 sendTime, QStringList at, QJsonObject ext,
+    qint64 isGroup, qint64 isRead, qint64 isUndo, qint64 isMobile, QString status,
+    QJsonObject extra, std::optional<QSet<QString>> presentKeys)
     : m_localId(localId)
     , m_serverId(serverId)
     , m_msgId(std::move(msgId))
@@ -114,13 +129,13 @@ Message Message::fromServerJson(const QJsonObject& j, const QString& conversatio
     m.m_sendTime = json::toMillis(j.value(u"sendTime"));
     if (const QJsonValue at = j.value(u"at"); at.isArray()) {
         for (const auto& item : at.toArray()) {
-            m.m_at << json::asText(item);
+            m.m_at.edit() << json::asText(item);
         }
     }
     m.m_ext = json::asMap(j.value(u"extends"));
     m.m_isGroup = json::asInt(j.value(u"is_group"), 0);
     m.m_isUndo = json::asInt(j.value(u"is_undo"), 0);
-    m.m_isMobile = json::asInt(m.m_ext.value(u"isMobile"), 0);
+    m.m_isMobile = json::asInt(m.ext().value(u"isMobile"), 0);
     m.m_isRead = 0;
     const QString status = json::asText(j.value(u"status"));
     m.m_status = (status == u"going" || status == u"failed") ? status : QStringLiteral("sent");
@@ -136,10 +151,34 @@ Message Message::fromServerJson(const QJsonObject& j, const QString& conversatio
 
 Message Message::fromRow(const DbMessage& r)
 {
-    return Message(r.localId, r.serverId, r.msgId, r.clientId, r.conversationId, r.fromUserId,
-        r.fromUserName, r.fromUserAvatar, r.toContactId, r.toUser, r.type, r.content, r.sendTime,
-        decodeTextList(r.atUsers), decodeMap(r.ext), r.isGroup, r.isRead, r.isUndo, r.isMobile,
-        r.status, decodeMap(r.extra));
+    return fromRow(DbMessage(r));
+}
+
+Message Message::fromRow(DbMessage&& r)
+{
+    Message m;
+    m.m_localId = r.localId;
+    m.m_serverId = r.serverId;
+    m.m_msgId = std::move(r.msgId);
+    m.m_clientId = std::move(r.clientId);
+    m.m_conversationId = std::move(r.conversationId);
+    m.m_fromUserId = std::move(r.fromUserId);
+    m.m_fromUserName = std::move(r.fromUserName);
+    m.m_fromUserAvatar = std::move(r.fromUserAvatar);
+    m.m_toContactId = std::move(r.toContactId);
+    m.m_toUser = std::move(r.toUser);
+    m.m_type = std::move(r.type);
+    m.m_content = std::move(r.content);
+    m.m_sendTime = r.sendTime;
+    m.m_at = columnFrom<decltype(m.m_at)>(std::move(r.atUsers), u"[]");
+    m.m_ext = columnFrom<decltype(m.m_ext)>(std::move(r.ext), u"{}");
+    m.m_isGroup = r.isGroup;
+    m.m_isRead = r.isRead;
+    m.m_isUndo = r.isUndo;
+    m.m_isMobile = r.isMobile;
+    m.m_status = std::move(r.status);
+    m.m_extra = columnFrom<decltype(m.m_extra)>(std::move(r.extra), u"{}");
+    return m;
 }
 
 QString Message::conversationIdFor(const QJsonObject& json, const QString& myUserId)
@@ -172,13 +211,13 @@ DbMessagesCompanion Message::toCompanion() const
     c.type = m_type;
     c.content = m_content;
     c.sendTime = m_sendTime;
-    c.atUsers = encodeList(m_at);
-    c.ext = encodeMap(m_ext);
+    c.atUsers = encodeList(m_at.get());
+    c.ext = encodeMap(m_ext.get());
     c.isGroup = m_isGroup;
     c.isRead = m_isRead;
     c.isUndo = m_isUndo;
     c.isMobile = m_isMobile;
-    c.extra = encodeMap(m_extra);
+    c.extra = encodeMap(m_extra.get());
     return c;
 }
 
@@ -226,10 +265,10 @@ Message Message::overlayWith(const Message& in) const
     if (!missing(u"sendTime") && in.m_sendTime >= 1) {
         m.m_sendTime = in.m_sendTime;
     }
-    if (!missing(u"at") && !in.m_at.isEmpty()) {
+    if (!missing(u"at") && !in.at().isEmpty()) {
         m.m_at = in.m_at;
     }
-    if (!missing(u"extends") && !in.m_ext.isEmpty()) {
+    if (!missing(u"extends") && !in.ext().isEmpty()) {
         m.m_ext = in.m_ext;
     }
     if (!missing(u"is_group") && in.m_isGroup != 0) {
@@ -248,9 +287,10 @@ Message Message::overlayWith(const Message& in) const
     if (in.m_status == u"sent") {
         m.m_status = in.m_status;
     }
-    if (!in.m_extra.isEmpty()) {
-        for (auto it = in.m_extra.begin(); it != in.m_extra.end(); ++it) {
-            m.m_extra.insert(it.key(), it.value());
+    if (const QJsonObject& incoming = in.extra(); !incoming.isEmpty()) {
+        QJsonObject& merged = m.m_extra.edit();
+        for (auto it = incoming.begin(); it != incoming.end(); ++it) {
+            merged.insert(it.key(), it.value());
         }
     }
     m.m_presentKeys.reset();

@@ -7,9 +7,73 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace vt {
+
+// Decoders of the stored JSON columns: anything malformed or of another shape reads as empty.
+[[nodiscard]] QJsonObject decodeJsonMap(const QString& text);
+[[nodiscard]] QStringList decodeJsonTextList(const QString& text);
+
+// A value held by a JSON column. A value read from a row keeps the stored text and is decoded
+// on first read, once, whichever thread reads first; copies share that decoding. Windows of
+// messages are mostly shown, not inspected, so most rows never pay for a parse.
+template <typename T, T (*Decode)(const QString&)> class JsonColumn {
+public:
+    JsonColumn() = default;
+    JsonColumn(T value) // NOLINT(google-explicit-constructor): a decoded value is a column
+        : m_value(std::move(value))
+    {
+    }
+    [[nodiscard]] static JsonColumn fromText(QString text)
+    {
+        JsonColumn column;
+        column.m_pending = std::make_shared<Pending>(std::move(text));
+        return column;
+    }
+
+    [[nodiscard]] const T& get() const { return m_pending ? m_pending->get() : m_value; }
+    // The value for changing; decodes a pending text first.
+    T& edit()
+    {
+        if (m_pending) {
+            m_value = m_pending->get();
+            m_pending.reset();
+        }
+        return m_value;
+    }
+    bool operator==(const JsonColumn& other) const
+    {
+        if (m_pending && m_pending == other.m_pending) {
+            return true;
+        }
+        return get() == other.get();
+    }
+
+private:
+    struct Pending {
+        explicit Pending(QString t)
+            : text(std::move(t))
+        {
+        }
+        const T& get()
+        {
+            std::call_once(once, [this] {
+                value = Decode(text);
+                text = QString();
+            });
+            return value;
+        }
+        QString text;
+        std::once_flag once;
+        T value;
+    };
+
+    T m_value;
+    std::shared_ptr<Pending> m_pending;
+};
 
 // One chat message, as read from the server, stored locally and shown on screen. A value:
 // changes make copies.
@@ -26,9 +90,12 @@ public:
     [[nodiscard]] static Message fromServerJson(
         const QJsonObject& json, const QString& conversationId);
     [[nodiscard]] static Message fromRow(const DbMessage& row);
+    // The same, taking the row's strings over instead of sharing them.
+    [[nodiscard]] static Message fromRow(DbMessage&& row);
     // The conversation of a one-to-one server message: a message addressed to me belongs to
     // the conversation named by "toUser".
-    [[nodiscard]] static QString conversationIdFor(const QJsonObject& json, const QString& myUserId);
+    [[nodiscard]] static QString conversationIdFor(
+        const QJsonObject& json, const QString& myUserId);
 
     [[nodiscard]] DbMessagesCompanion toCompanion() const;
     [[nodiscard]] Message copyWith(
@@ -53,14 +120,14 @@ public:
     [[nodiscard]] const QString& type() const { return m_type; }
     [[nodiscard]] const QString& content() const { return m_content; }
     [[nodiscard]] qint64 sendTime() const { return m_sendTime; }
-    [[nodiscard]] const QStringList& at() const { return m_at; }
-    [[nodiscard]] const QJsonObject& ext() const { return m_ext; }
+    [[nodiscard]] const QStringList& at() const { return m_at.get(); }
+    [[nodiscard]] const QJsonObject& ext() const { return m_ext.get(); }
     [[nodiscard]] qint64 isGroup() const { return m_isGroup; }
     [[nodiscard]] qint64 isRead() const { return m_isRead; }
     [[nodiscard]] qint64 isUndo() const { return m_isUndo; }
     [[nodiscard]] qint64 isMobile() const { return m_isMobile; }
     [[nodiscard]] const QString& status() const { return m_status; }
-    [[nodiscard]] const QJsonObject& extra() const { return m_extra; }
+    [[nodiscard]] const QJsonObject& extra() const { return m_extra.get(); }
     [[nodiscard]] const std::optional<QSet<QString>>& presentKeys() const { return m_presentKeys; }
 
     bool operator==(const Message&) const = default;
@@ -79,14 +146,14 @@ private:
     QString m_type = QStringLiteral("text");
     QString m_content;
     qint64 m_sendTime = 0;
-    QStringList m_at;
-    QJsonObject m_ext;
+    JsonColumn<QStringList, decodeJsonTextList> m_at;
+    JsonColumn<QJsonObject, decodeJsonMap> m_ext;
     qint64 m_isGroup = 0;
     qint64 m_isRead = 0;
     qint64 m_isUndo = 0;
     qint64 m_isMobile = 0;
     QString m_status = QStringLiteral("sent");
-    QJsonObject m_extra;
+    JsonColumn<QJsonObject, decodeJsonMap> m_extra;
     std::optional<QSet<QString>> m_presentKeys;
 };
 

@@ -40,17 +40,17 @@ private Q_SLOTS:
 
     void sameMessageTwiceInOneBatchStoresOneRow()
     {
-        const auto first = serverMessage(kConv, 7, QStringLiteral("m7"), QStringLiteral("u1"),
-            QStringLiteral("hello"), 1000);
+        const auto first = serverMessage(
+            kConv, 7, QStringLiteral("m7"), QStringLiteral("u1"), QStringLiteral("hello"), 1000);
         const auto second = serverMessage(kConv, 7, QStringLiteral("m7"), QStringLiteral("u1"),
-            QStringLiteral("hello, edited"), 1000, {{QStringLiteral("is_undo"), 1}});
-        QCOMPARE(wait(m_dao->upsertMessages({first, second})), 1);
+            QStringLiteral("hello, edited"), 1000, { { QStringLiteral("is_undo"), 1 } });
+        QCOMPARE(wait(m_dao->upsertMessages({ first, second })), 1);
         const auto rows = all();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].content(), QStringLiteral("hello, edited"));
         QCOMPARE(rows[0].isUndo(), 1);
         // A later push of the same message in another batch is not a second row either.
-        QCOMPARE(wait(m_dao->upsertMessages({first})), 0);
+        QCOMPARE(wait(m_dao->upsertMessages({ first })), 0);
         QCOMPARE(all().size(), 1);
     }
 
@@ -58,12 +58,12 @@ private Q_SLOTS:
     {
         const qint64 localId = wait(m_dao->insertOptimistic(
             outgoing(kConv, QStringLiteral("cid-1"), kMe, QStringLiteral("hi"), 5000)));
-        QJsonObject j{{QStringLiteral("id"), QStringLiteral("cid-1")},
-            {QStringLiteral("msg_id"), QStringLiteral("m1")},
-            {QStringLiteral("fromUser"), QJsonObject{{QStringLiteral("id"), kMe}}},
-            {QStringLiteral("content"), QStringLiteral("hi")},
-            {QStringLiteral("sendTime"), 9'000'000}};
-        QCOMPARE(wait(m_dao->upsertMessages({Message::fromServerJson(j, kConv)})), 0);
+        QJsonObject j { { QStringLiteral("id"), QStringLiteral("cid-1") },
+            { QStringLiteral("msg_id"), QStringLiteral("m1") },
+            { QStringLiteral("fromUser"), QJsonObject { { QStringLiteral("id"), kMe } } },
+            { QStringLiteral("content"), QStringLiteral("hi") },
+            { QStringLiteral("sendTime"), 9'000'000 } };
+        QCOMPARE(wait(m_dao->upsertMessages({ Message::fromServerJson(j, kConv) })), 0);
         const auto rows = all();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].localId(), std::optional<qint64>(localId));
@@ -83,8 +83,8 @@ private Q_SLOTS:
         QTest::newRow("exactly 120000 earlier") << qint64(-120000) << going << kMe << true;
         QTest::newRow("120001 later") << qint64(120001) << going << kMe << false;
         QTest::newRow("120001 earlier") << qint64(-120001) << going << kMe << false;
-        QTest::newRow("failed row without ids") << qint64(0) << QStringLiteral("failed") << kMe
-                                                << true;
+        QTest::newRow("failed row without ids")
+            << qint64(0) << QStringLiteral("failed") << kMe << true;
         QTest::newRow("empty sender") << qint64(0) << going << QString() << false;
     }
     void claimWindowEdges()
@@ -97,11 +97,11 @@ private Q_SLOTS:
         const qint64 localId = wait(m_dao->insertOptimistic(
             outgoing(kConv, QStringLiteral("cid"), sender, QStringLiteral("hi"), t, storedStatus)));
         // The echo carries no client id.
-        const auto echo = serverMessage(kConv, 99, QStringLiteral("m99"), sender,
-            QStringLiteral("hi"), t + delta);
+        const auto echo = serverMessage(
+            kConv, 99, QStringLiteral("m99"), sender, QStringLiteral("hi"), t + delta);
         const auto found = wait(m_dao->claimOutgoing(echo));
         QCOMPARE(found.has_value(), claimed);
-        QCOMPARE(wait(m_dao->upsertMessages({echo})), claimed ? 0 : 1);
+        QCOMPARE(wait(m_dao->upsertMessages({ echo })), claimed ? 0 : 1);
         const auto rows = all();
         QCOMPARE(rows.size(), claimed ? 1 : 2);
         if (claimed) {
@@ -113,31 +113,36 @@ private Q_SLOTS:
     void onlyNewestCandidateIsTried()
     {
         const qint64 t = 1'000'000'000;
-        wait(m_dao->insertOptimistic(outgoing(kConv, QStringLiteral("a"), kMe, QStringLiteral("hi"), t)));
+        wait(m_dao->insertOptimistic(
+            outgoing(kConv, QStringLiteral("a"), kMe, QStringLiteral("hi"), t)));
         // A newer pending copy far outside the window hides the older one.
         wait(m_dao->insertOptimistic(
             outgoing(kConv, QStringLiteral("b"), kMe, QStringLiteral("hi"), t + 10'000'000)));
-        const auto echo = serverMessage(kConv, 5, QStringLiteral("m5"), kMe, QStringLiteral("hi"), t);
+        const auto echo
+            = serverMessage(kConv, 5, QStringLiteral("m5"), kMe, QStringLiteral("hi"), t);
         QVERIFY(!wait(m_dao->claimOutgoing(echo)));
     }
 
     void sentRowWithMsgIdIsNotClaimed()
     {
-        wait(m_dao->upsertMessages({serverMessage(
-            kConv, 1, QStringLiteral("m1"), kMe, QStringLiteral("hi"), 1000)}));
-        const auto echo = serverMessage(kConv, 2, QStringLiteral("m2"), kMe, QStringLiteral("hi"), 1000);
+        wait(m_dao->upsertMessages(
+            { serverMessage(kConv, 1, QStringLiteral("m1"), kMe, QStringLiteral("hi"), 1000) }));
+        const auto echo
+            = serverMessage(kConv, 2, QStringLiteral("m2"), kMe, QStringLiteral("hi"), 1000);
         QVERIFY(!wait(m_dao->claimOutgoing(echo)));
-        QCOMPARE(wait(m_dao->upsertMessages({echo})), 1);
+        QCOMPARE(wait(m_dao->upsertMessages({ echo })), 1);
     }
 
     void msgIdOfAnotherConversationSkipsOnlyThatMessage()
     {
-        wait(m_dao->upsertMessages({serverMessage(QStringLiteral("other"), 1, QStringLiteral("m1"),
-            QStringLiteral("u"), QStringLiteral("there"), 1000)}));
-        const QList<Message> batch{
-            serverMessage(kConv, 2, QStringLiteral("m2"), QStringLiteral("u"), QStringLiteral("a"), 2000),
-            serverMessage(kConv, 1, QStringLiteral("m1"), QStringLiteral("u"), QStringLiteral("b"), 3000),
-            serverMessage(kConv, 3, QStringLiteral("m3"), QStringLiteral("u"), QStringLiteral("c"), 4000)};
+        wait(m_dao->upsertMessages({ serverMessage(QStringLiteral("other"), 1, QStringLiteral("m1"),
+            QStringLiteral("u"), QStringLiteral("there"), 1000) }));
+        const QList<Message> batch { serverMessage(kConv, 2, QStringLiteral("m2"),
+                                         QStringLiteral("u"), QStringLiteral("a"), 2000),
+            serverMessage(
+                kConv, 1, QStringLiteral("m1"), QStringLiteral("u"), QStringLiteral("b"), 3000),
+            serverMessage(
+                kConv, 3, QStringLiteral("m3"), QStringLiteral("u"), QStringLiteral("c"), 4000) };
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("msg_id")));
         QCOMPARE(wait(m_dao->upsertMessages(batch)), 2);
         const auto rows = all();
@@ -147,24 +152,74 @@ private Q_SLOTS:
         QCOMPARE(all(QStringLiteral("other"))[0].content(), QStringLiteral("there"));
     }
 
+    // Batches remember what they learnt of a conversation; a write between two batches, here
+    // or through another connection, must never leave the second batch working on stale rows.
+    void laterBatchSeesWritesBetweenBatches_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<qint64>("serverId");
+        QTest::addColumn<int>("inserted");
+        QTest::newRow("row deleted here") << u"delete"_qs << qint64(7) << 1;
+        QTest::newRow("table cleared here") << u"clear"_qs << qint64(7) << 1;
+        QTest::newRow("row deleted elsewhere") << u"raw delete"_qs << qint64(7) << 1;
+        QTest::newRow("server id patched here") << u"patch"_qs << qint64(9) << 0;
+        QTest::newRow("server id changed elsewhere") << u"raw update"_qs << qint64(9) << 0;
+        QTest::newRow("nothing written") << u"none"_qs << qint64(7) << 0;
+    }
+    void laterBatchSeesWritesBetweenBatches()
+    {
+        QFETCH(QString, write);
+        QFETCH(qint64, serverId);
+        QFETCH(int, inserted);
+        QCOMPARE(wait(m_dao->upsertMessages({ serverMessage(kConv, 7, QStringLiteral("m7"),
+                     QStringLiteral("u"), QStringLiteral("first"), 1000) })),
+            1);
+        const qint64 localId = *all()[0].localId();
+        RawDb raw(m_db->filePath());
+        if (write == u"delete") {
+            wait(m_dao->deleteMessage(localId));
+        } else if (write == u"clear") {
+            wait(m_dao->clearMessages());
+        } else if (write == u"raw delete") {
+            raw.exec("DELETE FROM db_messages");
+        } else if (write == u"patch") {
+            DbMessagesCompanion patch;
+            patch.serverId = std::optional<qint64>(9);
+            wait(m_dao->patchMessage(localId, patch));
+        } else if (write == u"raw update") {
+            raw.exec("UPDATE db_messages SET server_id = 9");
+        }
+        // Another msg_id, so only the server id can find the stored row.
+        QCOMPARE(wait(m_dao->upsertMessages({ serverMessage(kConv, serverId, QStringLiteral("m7b"),
+                     QStringLiteral("u"), QStringLiteral("second"), 1000) })),
+            inserted);
+        const auto rows = all();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].content(), QStringLiteral("second"));
+        QCOMPARE(rows[0].serverId(), std::optional<qint64>(serverId));
+    }
+
     void lookupKeysInTurn()
     {
         // Stored without a server id; the copy's server id matches nothing, its msg_id does.
-        QJsonObject j{{QStringLiteral("msg_id"), QStringLiteral("m1")},
-            {QStringLiteral("fromUser"), QJsonObject{{QStringLiteral("id"), QStringLiteral("u")}}},
-            {QStringLiteral("content"), QStringLiteral("x")}, {QStringLiteral("sendTime"), 1000}};
-        wait(m_dao->upsertMessages({Message::fromServerJson(j, kConv)}));
+        QJsonObject j { { QStringLiteral("msg_id"), QStringLiteral("m1") },
+            { QStringLiteral("fromUser"),
+                QJsonObject { { QStringLiteral("id"), QStringLiteral("u") } } },
+            { QStringLiteral("content"), QStringLiteral("x") },
+            { QStringLiteral("sendTime"), 1000 } };
+        wait(m_dao->upsertMessages({ Message::fromServerJson(j, kConv) }));
         QVERIFY(!wait(m_dao->findMessage(kConv, 42, QStringLiteral("m1"))));
         QVERIFY(wait(m_dao->findMessage(kConv, std::nullopt, QStringLiteral("m1"))));
-        QVERIFY(!wait(m_dao->findMessage(QStringLiteral("elsewhere"), std::nullopt, QStringLiteral("m1"))));
+        QVERIFY(!wait(
+            m_dao->findMessage(QStringLiteral("elsewhere"), std::nullopt, QStringLiteral("m1"))));
         QVERIFY(!wait(m_dao->findMessage(kConv, std::nullopt, QString(), QString())));
-        QCOMPARE(wait(m_dao->upsertMessages({serverMessage(
-                     kConv, 42, QStringLiteral("m1"), QStringLiteral("u"), QStringLiteral("x"), 1000)})),
+        QCOMPARE(wait(m_dao->upsertMessages({ serverMessage(kConv, 42, QStringLiteral("m1"),
+                     QStringLiteral("u"), QStringLiteral("x"), 1000) })),
             0);
         QCOMPARE(all()[0].serverId(), std::optional<qint64>(42));
         // Now the server id finds it, in the same batch as a server id change elsewhere.
-        QCOMPARE(wait(m_dao->upsertMessages({serverMessage(kConv, 42, QString(), QStringLiteral("u"),
-                     QStringLiteral("y"), 1000)})),
+        QCOMPARE(wait(m_dao->upsertMessages({ serverMessage(
+                     kConv, 42, QString(), QStringLiteral("u"), QStringLiteral("y"), 1000) })),
             0);
         QCOMPARE(all().size(), 1);
         QCOMPARE(all()[0].content(), QStringLiteral("y"));
@@ -184,7 +239,7 @@ private Q_SLOTS:
             contents << m.content();
         }
         // 1 and 2 share a send time: the lower local id comes first.
-        QCOMPARE(contents, QStringList({u"2"_qs, u"3"_qs, u"4"_qs, u"5"_qs}));
+        QCOMPARE(contents, QStringList({ u"2"_qs, u"3"_qs, u"4"_qs, u"5"_qs }));
         QCOMPARE(wait(m_dao->messagesFor(kConv, 10))[0].content(), QStringLiteral("1"));
         QCOMPARE(wait(m_dao->messagesFor(kConv, 0)).size(), 0);
     }
@@ -193,12 +248,13 @@ private Q_SLOTS:
     {
         QList<Message> batch;
         for (int i = 0; i < 30; ++i) {
-            batch << serverMessage(kConv, i + 1, QString(), u"u%1"_qs.arg(i), QStringLiteral("x"),
-                1000 + i);
+            batch << serverMessage(
+                kConv, i + 1, QString(), u"u%1"_qs.arg(i), QStringLiteral("x"), 1000 + i);
         }
         batch << serverMessage(kConv, 100, QString(), kMe, QStringLiteral("x"), 5000);
         batch << serverMessage(kConv, 101, QString(), QString(), QStringLiteral("x"), 5001);
-        batch << serverMessage(kConv, 102, QString(), QStringLiteral("u29"), QStringLiteral("x"), 5002);
+        batch << serverMessage(
+            kConv, 102, QString(), QStringLiteral("u29"), QStringLiteral("x"), 5002);
         wait(m_dao->upsertMessages(batch));
         const QStringList senders = wait(m_dao->unreadSenders(kConv, kMe));
         QCOMPARE(senders.size(), 20);
@@ -240,8 +296,8 @@ private Q_SLOTS:
 
     void hasMessageNeedsAKey()
     {
-        wait(m_dao->upsertMessages(
-            {serverMessage(kConv, 3, QStringLiteral("m3"), QStringLiteral("u"), QStringLiteral("x"), 1)}));
+        wait(m_dao->upsertMessages({ serverMessage(
+            kConv, 3, QStringLiteral("m3"), QStringLiteral("u"), QStringLiteral("x"), 1) }));
         QVERIFY(!wait(m_dao->hasMessage(kConv, QString())));
         QVERIFY(wait(m_dao->hasMessage(kConv, QStringLiteral("m3"))));
         QVERIFY(wait(m_dao->hasMessage(kConv, QString(), 3)));

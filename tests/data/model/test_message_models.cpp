@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <thread>
+
 using namespace vt;
 
 namespace {
@@ -24,16 +26,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<qint64>("serverId"); // 0: none
         QTest::addColumn<QString>("clientId"); // empty: none
-        QTest::addColumn<QString>("msgId");    // empty: none
+        QTest::addColumn<QString>("msgId"); // empty: none
         QTest::newRow("number") << QByteArray("{\"id\":123,\"msg_id\":\"m\"}") << qint64(123)
                                 << QString() << u"m"_qs;
-        QTest::newRow("numeric text") << QByteArray("{\"id\":\"123\"}") << qint64(123) << QString()
-                                      << QString();
+        QTest::newRow("numeric text")
+            << QByteArray("{\"id\":\"123\"}") << qint64(123) << QString() << QString();
         QTest::newRow("uuid") << QByteArray("{\"id\":\"0b7e-uuid\"}") << qint64(0)
                               << u"0b7e-uuid"_qs << QString();
         QTest::newRow("zero") << QByteArray("{\"id\":0}") << qint64(0) << QString() << QString();
-        QTest::newRow("absent, empty msg_id") << QByteArray("{\"msg_id\":\"\"}") << qint64(0)
-                                              << QString() << QString();
+        QTest::newRow("absent, empty msg_id")
+            << QByteArray("{\"msg_id\":\"\"}") << qint64(0) << QString() << QString();
     }
     void messageIds()
     {
@@ -43,7 +45,8 @@ private Q_SLOTS:
         QFETCH(QString, msgId);
         const Message m = Message::fromServerJson(QJsonDocument::fromJson(json).object(), u"c"_qs);
         QCOMPARE(m.serverId(), serverId ? std::optional<qint64>(serverId) : std::nullopt);
-        QCOMPARE(m.clientId(), clientId.isEmpty() ? std::nullopt : std::optional<QString>(clientId));
+        QCOMPARE(
+            m.clientId(), clientId.isEmpty() ? std::nullopt : std::optional<QString>(clientId));
         QCOMPARE(m.msgId(), msgId.isEmpty() ? std::nullopt : std::optional<QString>(msgId));
         QVERIFY(!m.toCompanion().msgId->has_value() || !m.toCompanion().msgId->value().isEmpty());
     }
@@ -55,9 +58,9 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("sendTime");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("name");
-        QTest::newRow("failed, seconds") << QByteArray("{\"status\":\"failed\",\"sendTime\":1700000000}")
-                                         << u"failed"_qs << qint64(1'700'000'000'000) << QString()
-                                         << QString();
+        QTest::newRow("failed, seconds")
+            << QByteArray("{\"status\":\"failed\",\"sendTime\":1700000000}") << u"failed"_qs
+            << qint64(1'700'000'000'000) << QString() << QString();
         QTest::newRow("pending, millis")
             << QByteArray("{\"status\":\"pending\",\"sendTime\":1700000000123}") << u"sent"_qs
             << qint64(1'700'000'000'123) << QString() << QString();
@@ -80,10 +83,11 @@ private Q_SLOTS:
     void overlaySettlesAndKeepsLocalKeys()
     {
         const Message stored(5, std::nullopt, std::nullopt, u"cid"_qs, u"c"_qs, u"me"_qs, u"Me"_qs,
-            {}, u"c"_qs, {}, u"image"_qs, u"file:///a.png"_qs, 1000, {u"u2"_qs}, {}, 0, 1, 0, 0,
-            u"going"_qs, QJsonObject{{u"localPath"_qs, u"/tmp/a.png"_qs}});
+            {}, u"c"_qs, {}, u"image"_qs, u"file:///a.png"_qs, 1000, { u"u2"_qs }, {}, 0, 1, 0, 0,
+            u"going"_qs, QJsonObject { { u"localPath"_qs, u"/tmp/a.png"_qs } });
         const Message echo = Message::fromServerJson(
-            obj("{\"id\":9,\"msg_id\":\"m9\",\"status\":\"sent\",\"is_read\":0,\"type\":\"image\", \"content\":\"https://x/a.png\",\"fileId\":\"f1\"}"),
+            obj("{\"id\":9,\"msg_id\":\"m9\",\"status\":\"sent\",\"is_read\":0,\"type\":\"image\", "
+                "\"content\":\"https://x/a.png\",\"fileId\":\"f1\"}"),
             u"c"_qs);
         const Message merged = stored.overlayWith(echo);
         QCOMPARE(merged.localId(), std::optional<qint64>(5));
@@ -92,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(merged.status(), u"sent"_qs);
         QCOMPARE(merged.isRead(), 1);
         QCOMPARE(merged.fromUserId(), u"me"_qs); // no "fromUser" key: kept
-        QCOMPARE(merged.at(), QStringList{u"u2"_qs});
+        QCOMPARE(merged.at(), QStringList { u"u2"_qs });
         QCOMPARE(merged.extra().value(u"localPath").toString(), u"/tmp/a.png"_qs);
         QCOMPARE(merged.extra().value(u"fileId").toString(), u"f1"_qs);
         QVERIFY(!merged.presentKeys());
@@ -100,7 +104,7 @@ private Q_SLOTS:
         // A copy without "content" keeps the stored content even when it carries one.
         Message partial(std::nullopt, 9, std::nullopt, std::nullopt, u"c"_qs, {}, {}, {}, {}, {},
             u"text"_qs, u"other"_qs, 0, {}, {}, 0, 0, 0, 0, u"going"_qs, {},
-            QSet<QString>{u"id"_qs});
+            QSet<QString> { u"id"_qs });
         QCOMPARE(merged.overlayWith(partial).content(), u"https://x/a.png"_qs);
         QCOMPARE(merged.overlayWith(partial).status(), u"sent"_qs);
     }
@@ -114,8 +118,8 @@ private Q_SLOTS:
         row.ext = u"[1]"_qs;
         row.extra = QString();
         const Message m = Message::fromRow(row);
-        QCOMPARE(m.at(), QStringList{});
-        QCOMPARE(m.ext(), QJsonObject{});
+        QCOMPARE(m.at(), QStringList {});
+        QCOMPARE(m.ext(), QJsonObject {});
         const DbMessagesCompanion c = m.toCompanion();
         QCOMPARE(*c.localId, 3);
         QCOMPARE(*c.atUsers, u"[]"_qs);
@@ -123,24 +127,71 @@ private Q_SLOTS:
         QCOMPARE(Message::fromRow(row).toString(), u"Message(#null text \"\" in c @0)"_qs);
     }
 
+    // JSON columns of a row are read when first asked for; the message must still compare,
+    // copy and write back exactly as one built from decoded values, from any thread.
+    void rowJsonReadsLikeDecodedValues()
+    {
+        DbMessage row;
+        row.localId = 5;
+        row.conversationId = u"c"_qs;
+        row.atUsers = u"[\"u2\",\"u1\"]"_qs;
+        row.ext = u"{\"isMobile\":1,\"duration\":3}"_qs;
+        row.extra = u"{\"b\":2,\"a\":\"x\"}"_qs;
+        const Message lazy = Message::fromRow(row);
+        const Message decoded(5, std::nullopt, std::nullopt, std::nullopt, u"c"_qs, {}, {}, {}, {},
+            {}, u"text"_qs, {}, 0, { u"u2"_qs, u"u1"_qs }, obj("{\"duration\":3,\"isMobile\":1}"),
+            0, 0, 0, 0, u"sent"_qs, obj("{\"a\":\"x\",\"b\":2}"));
+        QVERIFY(lazy == decoded);
+        QCOMPARE(lazy.toCompanion(), decoded.toCompanion());
+        QCOMPARE(*lazy.toCompanion().extra, u"{\"a\":\"x\",\"b\":2}"_qs);
+
+        // Copies made before the first read, read at once from several threads.
+        const Message shared = Message::fromRow(row);
+        QList<Message> copies(8, shared);
+        QList<QJsonObject> seen(copies.size());
+        std::vector<std::thread> readers;
+        for (qsizetype i = 0; i < copies.size(); ++i) {
+            readers.emplace_back([&, i] { seen[i] = (i % 2 ? shared : copies[i]).extra(); });
+        }
+        for (auto& t : readers) {
+            t.join();
+        }
+        for (const QJsonObject& value : seen) {
+            QCOMPARE(value, obj("{\"a\":\"x\",\"b\":2}"));
+        }
+        QCOMPARE(shared.at(), QStringList({ u"u2"_qs, u"u1"_qs }));
+        QCOMPARE(shared.ext().value(u"duration").toInt(), 3);
+
+        // A merge changes its own copy only.
+        const Message merged = shared.overlayWith(decoded.copyWith(std::nullopt));
+        QCOMPARE(merged.extra(), shared.extra());
+        Message withLocal(std::nullopt, 1, std::nullopt, std::nullopt, u"c"_qs, {}, {}, {}, {}, {},
+            u"text"_qs, {}, 0, {}, {}, 0, 0, 0, 0, u"sent"_qs, obj("{\"localPath\":\"/p\"}"));
+        QCOMPARE(shared.overlayWith(withLocal).extra().value(u"localPath").toString(), u"/p"_qs);
+        QCOMPARE(shared.extra().size(), 2);
+    }
+
     void conversationIdFor()
     {
-        QCOMPARE(Message::conversationIdFor(obj("{\"toContactId\":\"me\",\"toUser\":\"peer\"}"), u"me"_qs),
+        QCOMPARE(Message::conversationIdFor(
+                     obj("{\"toContactId\":\"me\",\"toUser\":\"peer\"}"), u"me"_qs),
             u"peer"_qs);
         QCOMPARE(Message::conversationIdFor(obj("{\"toContactId\":\"me\"}"), u"me"_qs), u"me"_qs);
-        QCOMPARE(Message::conversationIdFor(obj("{\"toContactId\":\"g1\",\"toUser\":\"x\"}"), u"me"_qs),
+        QCOMPARE(
+            Message::conversationIdFor(obj("{\"toContactId\":\"g1\",\"toUser\":\"x\"}"), u"me"_qs),
             u"g1"_qs);
     }
 
     void conversationFromServer()
     {
         const Conversation c = Conversation::fromServerJson(
-            obj("{\"id\":5,\"name\":\"N\",\"is_notice\":\"0\",\"setting\":{\"a\":1},\"lastSendTime\":1700000000}"));
+            obj("{\"id\":5,\"name\":\"N\",\"is_notice\":\"0\",\"setting\":{\"a\":1},"
+                "\"lastSendTime\":1700000000}"));
         QCOMPARE(c.id(), u"5"_qs);
         QCOMPARE(c.displayName(), u"N"_qs);
         QCOMPARE(c.isNotice(), 0);
         QCOMPARE(c.lastSendTime(), 1'700'000'000'000);
-        QCOMPARE(c.extra().keys(), QStringList{u"setting"_qs});
+        QCOMPARE(c.extra().keys(), QStringList { u"setting"_qs });
         QCOMPARE(Conversation::fromServerJson(obj("{}")).isNotice(), 1);
         const auto row = c.toSyncCompanion(42);
         QVERIFY(!row.draft);
@@ -160,7 +211,7 @@ private Q_SLOTS:
         QCOMPARE(bare.title(), u"9"_qs);
         const Contact a(u"1"_qs, u"A"_qs, {}, {}, 0, {}, {}, u"acc1"_qs, 0, 0, u"o"_qs, {});
         const Contact b(u"1"_qs, u"A"_qs, {}, {}, 0, {}, {}, u"acc2"_qs, 0, 0, u"o"_qs,
-            QJsonObject{{u"k"_qs, 1}});
+            QJsonObject { { u"k"_qs, 1 } });
         QCOMPARE(a, b);
         QCOMPARE(qHash(a), qHash(b));
         QVERIFY(a.isOwner(u"o"_qs));
