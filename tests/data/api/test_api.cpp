@@ -385,32 +385,7 @@ QList<Row> rows(const Files& files)
 // loop running for ever).
 template <typename T> T wait(QCoro::Task<T> task)
 {
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value {};
-    [](QCoro::Task<T> t, QEventLoop& l, bool& d, std::exception_ptr& e, auto& v) -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(t);
-            } else {
-                v = co_await std::move(t);
-            }
-        } catch (...) {
-            e = std::current_exception();
-        }
-        d = true;
-        l.quit();
-    }(std::move(task), loop, done, error, value);
-    if (!done) {
-        loop.exec();
-    }
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    if constexpr (!std::is_void_v<T>) {
-        return std::move(*value);
-    }
+    return vt::test::await(std::move(task));
 }
 
 } // namespace

@@ -20,37 +20,9 @@ namespace vt::test {
 
 // Runs a task to its end in a nested event loop and returns its result or rethrows its
 // failure (QCoro::waitFor of QCoro 0.8 never returns when the task throws).
-template <typename T>
-T wait(QCoro::Task<T> task)
+template <typename T> T wait(QCoro::Task<T> task)
 {
-    QEventLoop loop;
-    bool done = false;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    std::exception_ptr error;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await task;
-                result = true;
-            } else {
-                result = co_await task;
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = runner();
-    if (!done) {
-        loop.exec();
-    }
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    if constexpr (!std::is_void_v<T>) {
-        return std::move(*result);
-    }
+    return vt::test::await(std::move(task));
 }
 
 // A server message as the backend sends it.

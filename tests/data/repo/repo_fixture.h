@@ -3,6 +3,7 @@
 // A signed-in engine for repository tests: a real SQLite file in a temporary folder, the REST
 // client against the loopback backend, an open credential store and a manual clock.
 
+#include "await.h"
 #include "core/config/app_config.h"
 #include "core/notify/notice_bus.h"
 #include "core/store/credential_store.h"
@@ -32,34 +33,7 @@ namespace vt::test {
 // Runs a task to its end in a nested event loop; returns its result or rethrows its failure.
 template <typename T> T finish(QCoro::Task<T> task)
 {
-    QEventLoop loop;
-    bool done = false;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    std::exception_ptr error;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await task;
-                result = true;
-            } else {
-                result = co_await task;
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = runner();
-    if (!done) {
-        loop.exec();
-    }
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    if constexpr (!std::is_void_v<T>) {
-        return std::move(*result);
-    }
+    return vt::test::await(std::move(task));
 }
 
 // Every log line written while it lives (any thread).
