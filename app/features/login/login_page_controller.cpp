@@ -30,8 +30,16 @@ void LoginPageController::attach(ServiceContainer& container)
 
 void LoginPageController::componentComplete()
 {
-    if (auto* container = ServiceContainer::of(qmlEngine(this))) {
+    auto* container = ServiceContainer::of(qmlEngine(this));
+    if (!container) {
+        return;
+    }
+    // Nothing may be thrown through QML: a page whose services cannot start stays inert.
+    try {
         attach(*container);
+    } catch (const std::exception& e) {
+        m_container = nullptr;
+        log::warn(u"[登录]", u"页面无法启动", QString::fromUtf8(e.what()));
     }
 }
 

@@ -1,8 +1,10 @@
 #include "login_fixture.h"
 #include "qr_decode.h"
 
+#include "core/ui/dialogs.h"
 #include "features/login/desktop_login_controller.h"
 #include "features/login/login_controller.h"
+#include "features/login/qr_login_controller.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -74,6 +76,41 @@ struct PageWindow {
         return root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
     }
 
+    // The router view has finished its page transition (it takes no input during one).
+    [[nodiscard]] bool settled() const
+    {
+        for (QQuickItem* item : root->findChildren<QQuickItem*>()) {
+            if (item->inherits("QQuickStackView") && item->property("busy").toBool()) {
+                window->update();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // An item anywhere in the window, popups included.
+    [[nodiscard]] QQuickItem* findInScene(const char* name) const
+    {
+        QQuickItem* top = window->contentItem();
+        while (top->parentItem()) {
+            top = top->parentItem();
+        }
+        return findItem(top, QString::fromLatin1(name));
+    }
+
+    static QQuickItem* findItem(QQuickItem* item, const QString& name)
+    {
+        if (item->objectName() == name) {
+            return item;
+        }
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = findItem(child, name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
     // The text input inside a sign-in field.
     [[nodiscard]] QQuickItem* input(const char* field) const
     {
@@ -124,7 +161,15 @@ private:
     DemoBackend m_demo;
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_demo.start()); }
+    void initTestCase()
+    {
+        QVERIFY(m_demo.start());
+        // The country service is a setting: here it is the loopback backend.
+        const QByteArray geo = (m_demo.loopback().apiBase() + u"/geo/one"_qs).toUtf8();
+        qputenv("VANTORELL_GEOIP_URL_1", geo);
+        qputenv("VANTORELL_GEOIP_URL_2", geo);
+        qputenv("VANTORELL_GEOIP_URL_3", geo);
+    }
 
     void init()
     {
@@ -202,6 +247,7 @@ private Q_SLOTS:
         QTRY_VERIFY(w.find("loginCode")->isVisible());
         QVERIFY(!w.find("loginPassword")->isVisible());
         controller->setAccount(u"carol"_qs);
+        w.screenshot(u"login-code"_qs);
         w.click(w.find("loginSendCode"));
         QTRY_VERIFY(!m_demo.issuedCode(u"carol"_qs).isEmpty());
         w.click(w.input("loginCode"));
@@ -248,6 +294,60 @@ private Q_SLOTS:
         QTRY_COMPARE(f.router().path(), u"/"_qs);
     }
 
+    // The ways menu under its link offers password sign-in; in the United States it opens the
+    // account form (add-account mode: with the back button), elsewhere the alert shows and
+    // the QR panel stays.
+    void wideWays_data()
+    {
+        QTest::addColumn<QString>("country");
+        QTest::newRow("US") << "US";
+        QTest::newRow("GB") << "GB";
+    }
+
+    void wideWays()
+    {
+        QFETCH(QString, country);
+        m_demo.loopback().setReply(
+            u"/geo/one"_qs, ScriptedReply::json(QJsonObject { { u"country"_qs, country } }));
+        LoginFixture f(m_demo, true);
+        f.store().applyLogin(user(u"u1"_qs), u"t1"_qs);
+        f.router().go(u"/mine/accounts"_qs);
+        f.router().push(u"/mine/accounts/add"_qs);
+        PageWindow w(f, 1280);
+        QTRY_VERIFY(w.find("otherWaysLink"));
+        QVERIFY(w.find("desktopBack")->isVisible());
+        auto& dialogs = f.container().get<Dialogs>();
+        QSignalSpy opened(&dialogs, &Dialogs::popupOpened);
+
+        w.click(w.find("otherWaysLink")->findChild<QQuickItem*>(u"authTextLinkArea"_qs));
+        QTRY_COMPARE(opened.count(), 1);
+        QObject* menu = opened.at(0).at(0).value<QObject*>();
+        Q_UNUSED(menu);
+        auto* row = w.findInScene("appMenuRow0");
+        QVERIFY(row);
+        QTRY_VERIFY(row->isVisible() && row->height() > 0);
+        w.click(row);
+        if (country == u"US"_qs) {
+            QTRY_VERIFY(w.input("loginAccount"));
+            QVERIFY(!w.find("qrPanel")->isVisible());
+            QCOMPARE(opened.count(), 1);
+            w.screenshot(u"login-wide-form"_qs);
+            w.click(w.find("desktopScanLink")->findChild<QQuickItem*>(u"authTextLinkArea"_qs));
+            QTRY_VERIFY(w.find("qrPanel")->isVisible());
+        } else {
+            QTRY_COMPARE(opened.count(), 2);
+            QTRY_VERIFY(w.findInScene("zavixDialogBox"));
+            QTest::qWait(300);
+            w.screenshot(u"login-wide-refused"_qs);
+            w.key(Qt::Key_Escape);
+            QTRY_VERIFY(!w.findInScene("zavixDialogBox"));
+            QVERIFY(w.find("qrPanel")->isVisible());
+            QVERIFY(!w.input("loginAccount"));
+        }
+        w.click(w.find("desktopBack"));
+        QTRY_COMPARE(f.stack(), QStringList { u"/mine/accounts"_qs });
+    }
+
     // Narrower than 900 the desktop gets the narrow form, with no QR panel.
     void narrowDesktop()
     {
@@ -289,6 +389,27 @@ private Q_SLOTS:
         w.screenshot(u"register-narrow"_qs);
         w.key(Qt::Key_Return);
         QTRY_COMPARE(f.notices->toasts, QStringList { f.tr("user.samePass") });
+    }
+
+    // The phone confirms through the page's button; the page closes 1.5 s later.
+    void qrConfirmPage()
+    {
+        LoginFixture f(m_demo);
+        f.store().applyLogin(user(u"u1"_qs), u"t1"_qs);
+        f.router().go(u"/mine/accounts"_qs);
+        PageWindow w(f, 420);
+        f.router().push(u"/login/qrlogin?token=abc"_qs);
+        m_demo.loopback().queueReply(u"/enterprise/im/tokenLogin"_qs,
+            ScriptedReply::json(QJsonObject { { u"code"_qs, 0 }, { u"data"_qs, QJsonValue() } }));
+        QTRY_VERIFY(w.find("qrConfirm"));
+        QTRY_VERIFY(w.settled());
+        w.screenshot(u"qr-confirm"_qs);
+        QTRY_VERIFY(w.settled());
+        w.click(w.find("qrConfirm"));
+        QTRY_COMPARE(f.notices->toasts, QStringList { f.tr("user.qrLoginOk") });
+        QCOMPARE(f.lastBodyTo("/enterprise/im/tokenLogin").value(u"token").toString(), u"abc"_qs);
+        f.session->clock->advance(1500);
+        QTRY_COMPARE(f.stack(), QStringList { u"/mine/accounts"_qs });
     }
 
     void qrConfirmPageWithoutToken()

@@ -19,6 +19,7 @@ Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_SplashPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_RootPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
 
 using namespace vt;
 using namespace vt::test;
@@ -122,6 +123,8 @@ private Q_SLOTS:
     {
         SessionFixture f(m_backend);
         f.container->get<DesktopFlags>().setShell(true);
+        // The narrow sign-in page: the wide one opens a QR connection of its own.
+        f.container->get<DesktopFlags>().setFeatures(false);
         RootWindow w(*f.container);
         QVERIFY(w.load());
         QTRY_VERIFY(w.pageClass().startsWith(u"SplashPage"_qs));
@@ -133,7 +136,7 @@ private Q_SLOTS:
         QVERIFY(vt::test::await(sequence.run()));
 
         QCOMPARE(trail.paths, (QStringList { u"/splash"_qs, u"/login"_qs }));
-        QTRY_COMPARE(w.pageLabel(), u"/login"_qs);
+        QTRY_VERIFY(w.pageClass().startsWith(u"LoginPage"_qs));
         QCOMPARE(f.startupHooks->count(u"chatLoggedOut"_qs), 1);
         QCOMPARE(f.startupHooks->count(u"resetGroupCalls"_qs), 1);
         QCOMPARE(f.startupHooks->count(u"chatCatchUp"_qs), 0);

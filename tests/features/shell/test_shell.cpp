@@ -1,8 +1,13 @@
 #include "shell_fixture.h"
 
+#include "core/store/credential_store.h"
+#include "core/store/memory_vault.h"
 #include "features/shell/web_view_host.h"
+#include "await.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -10,6 +15,7 @@ Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_SplashPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
 
 using namespace vt;
 
@@ -191,6 +197,12 @@ private Q_SLOTS:
 
     void routerViewFollowsTheRouter()
     {
+        // The sign-in page reads the preference store.
+        QTemporaryDir prefs;
+        CredentialStore::resetForTests();
+        QVERIFY(vt::test::await(CredentialStore::init(
+            { prefs.filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>() })));
+        const auto closeStore = qScopeGuard([] { CredentialStore::resetForTests(); });
         ShellFixture f(false);
         auto& guard = f.container->get<SessionGuard>();
         auto& router = f.container->get<AppRouter>();
@@ -204,7 +216,8 @@ private Q_SLOTS:
         QTRY_COMPARE(depth(), 1);
 
         guard.update(false, true);
-        QTRY_COMPARE(current()->property("label").toString(), QStringLiteral("/login"));
+        QTRY_VERIFY(QString::fromLatin1(current()->metaObject()->className())
+                        .startsWith(QStringLiteral("LoginPage")));
         QCOMPARE(depth(), 1);
         f.screenshot(QStringLiteral("router-login"));
 
@@ -238,7 +251,8 @@ private Q_SLOTS:
         router.push(QStringLiteral("/mine/setting"));
         QTRY_COMPARE(depth(), 2);
         guard.update(false, true);
-        QTRY_COMPARE(current()->property("label").toString(), QStringLiteral("/login"));
+        QTRY_VERIFY(QString::fromLatin1(current()->metaObject()->className())
+                        .startsWith(QStringLiteral("LoginPage")));
         QCOMPARE(depth(), 1);
     }
 
