@@ -47,7 +47,9 @@ struct LoginFixture {
         , session(std::make_unique<SessionFixture>(backend.loopback()))
     {
         auto& c = *session->container;
-        c.get<AppI18n>().loadNow(QStringLiteral("en"));
+        // English, unless screenshots are asked for in another language.
+        const QString language = qEnvironmentVariable("VT_SCREENSHOT_LANG");
+        c.get<AppI18n>().loadNow(language.isEmpty() ? QStringLiteral("en") : language);
         c.get<DesktopFlags>().setFeatures(desktopFeatures);
         c.get<SessionGuardFeed>();
         notices = std::make_unique<NoticeLog>(c.get<NoticeBus>());
