@@ -94,7 +94,10 @@ QCoro::Task<std::optional<PickedMedia>> SystemMediaPicker::pickCamera()
 
 QCoro::Task<QList<PickedMedia>> SystemMediaPicker::pickFiles()
 {
-    co_return co_await pickFromDisk(std::nullopt, kMaxFiles, {});
+    // Named first: GCC 12 mishandles converted temporaries inside co_await.
+    std::optional<MediaKind> anyKind;
+    QString noFilter;
+    co_return co_await pickFromDisk(std::move(anyKind), kMaxFiles, std::move(noFilter));
 }
 
 QCoro::Task<PickedMedia> NoopImageCompressor::compress(PickedMedia media)

@@ -138,15 +138,17 @@ QCoro::Task<> Dialogs::showSuccessCheck(QQuickItem* context, QString caption)
     Clock& clock = m_clock;
     QVariantMap properties;
     properties.insert(QStringLiteral("caption"), caption);
-    co_await present(
-        context, kitUrl("SuccessCheckDialog.qml"), nullptr, properties, [&clock](QObject* popup) {
-            // The timer belongs to the popup: a popup gone early takes its timer along.
-            ClockTimer* timer = clock.createTimer(popup).release();
-            timer->setSingleShot(true);
-            QObject::connect(timer, &ClockTimer::timeout, popup,
-                [popup] { QMetaObject::invokeMethod(popup, "done", Q_ARG(QVariant, QVariant())); });
-            timer->start(kSuccessCheckMs);
-        });
+    // Named first: GCC 12 mishandles a lambda converted inside a co_await expression.
+    std::function<void(QObject*)> onOpen = [&clock](QObject* popup) {
+        // The timer belongs to the popup: a popup gone early takes its timer along.
+        ClockTimer* timer = clock.createTimer(popup).release();
+        timer->setSingleShot(true);
+        QObject::connect(timer, &ClockTimer::timeout, popup,
+            [popup] { QMetaObject::invokeMethod(popup, "done", Q_ARG(QVariant, QVariant())); });
+        timer->start(kSuccessCheckMs);
+    };
+    const QUrl url = kitUrl("SuccessCheckDialog.qml");
+    co_await present(context, url, nullptr, properties, std::move(onOpen));
 }
 
 QCoro::Task<QVariant> Dialogs::showAppSheet(QQuickItem* context, QQmlComponent* content,
@@ -164,8 +166,8 @@ QCoro::Task<QVariant> Dialogs::showAppSheet(QQuickItem* context, QQmlComponent* 
         properties.insert(QStringLiteral("maxSheetWidth"), options.maxWidth);
         properties.insert(QStringLiteral("maxSheetHeight"), options.maxHeight);
     }
-    co_return co_await present(anchor,
-        kitUrl(desktop ? "DesktopSheetDialog.qml" : "AppBottomSheet.qml"), nullptr, properties);
+    const QUrl url = kitUrl(desktop ? "DesktopSheetDialog.qml" : "AppBottomSheet.qml");
+    co_return co_await present(anchor, url, nullptr, properties);
 }
 
 QCoro::Task<QVariant> Dialogs::showAppContextMenu(

@@ -183,7 +183,9 @@ QCoro::Task<bool> ChatSyncService::handleIncoming(WsEvent event, bool alert)
     if (!result.conversation) {
         // Merged into a stored row (counted when it was first stored), or a system notice.
         if (conversationId == u"system" && result.kind == Kind::inserted && alert) {
-            co_await m_notifier.onIncoming(std::nullopt, message, me, m_session.state().setting);
+            std::optional<Conversation> none;
+            const AppSetting setting = m_session.state().setting;
+            co_await m_notifier.onIncoming(std::move(none), message, me, setting);
         }
         co_return true;
     }
@@ -478,7 +480,8 @@ QCoro::Task<> ChatSyncService::onUndo(const WsEvent& event)
     }
     // A recalled message never shows its original content: whatever the event carries, the
     // stored copy is blanked.
-    co_await m_messages.applyUndo(std::nullopt, conversationId, msgId, serverId);
+    std::optional<QString> noContent;
+    co_await m_messages.applyUndo(std::move(noContent), conversationId, msgId, serverId);
     if (!self) {
         co_return;
     }

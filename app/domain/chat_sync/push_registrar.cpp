@@ -134,7 +134,9 @@ QCoro::Task<> PushRegistrar::run(std::shared_ptr<Flight> flight)
             if (self && token && !token->isEmpty()) {
                 const bool accepted = co_await report(*token);
                 if (accepted && self) {
-                    co_await m_store.setString(QStringLiteral("cid"), *token);
+                    // Named first: GCC 12 mishandles a converted temporary inside co_await.
+                    std::optional<QString> cid = *token;
+                    co_await m_store.setString(QStringLiteral("cid"), std::move(cid));
                 }
             } else if (self && !token) {
                 say(QStringLiteral("没拿到设备标识（推送通道不可用？），这次不登记"));

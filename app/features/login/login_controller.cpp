@@ -288,7 +288,9 @@ QCoro::Task<> LoginController::saveRememberedAccount()
 {
     CredentialStore& store = CredentialStore::instance();
     if (!m_rememberMe) {
-        co_await store.setJson(kLoginAccountKey, std::nullopt);
+        // Named first: GCC 12 mishandles a converted temporary inside co_await.
+        std::optional<QJsonObject> none;
+        co_await store.setJson(kLoginAccountKey, std::move(none));
         co_return;
     }
     // The password is kept only for a password sign-in; the entry lives in the credential
@@ -299,7 +301,8 @@ QCoro::Task<> LoginController::saveRememberedAccount()
         { QStringLiteral("code"), m_code },
         { QStringLiteral("rememberMe"), true },
     };
-    co_await store.setJson(kLoginAccountKey, entry);
+    std::optional<QJsonObject> stored = std::move(entry);
+    co_await store.setJson(kLoginAccountKey, std::move(stored));
 }
 
 } // namespace vt
