@@ -29,7 +29,7 @@ constexpr auto kFriends = R"([
 constexpr auto kGroups = R"([
             {"id":"g1","displayName":"Team","is_group":"1","name_py":"tuandui"}])";
 
-struct Spec {
+struct Sample {
     QString type = QStringLiteral("text");
     QString content = QStringLiteral("hi");
     QString from = QStringLiteral("me");
@@ -40,7 +40,7 @@ struct Spec {
     QJsonObject extra;
 };
 
-Message make(const Spec& s)
+Message make(const Sample& s)
 {
     return Message(std::nullopt, 1, QStringLiteral("m1"), std::nullopt, QStringLiteral("c1"),
         s.from, QStringLiteral("name"), {}, {}, {}, s.type, s.content, s.sendTime, {}, s.ext, 0, 0,
@@ -145,7 +145,7 @@ private Q_SLOTS:
         QFETCH(qint64, role);
         QFETCH(bool, deleteEnabled);
         QFETCH(QString, expected);
-        Spec s;
+        Sample s;
         s.type = type;
         s.from = from;
         s.sendTime = kNow - ageMs;
@@ -158,7 +158,7 @@ private Q_SLOTS:
 
     void reportRules()
     {
-        Spec s;
+        Sample s;
         s.from = QStringLiteral("u2");
         QVERIFY(MessageActions::canReport(make(s), kMe));
         QVERIFY(!MessageActions::canReport(make(s), QString()));
@@ -168,7 +168,7 @@ private Q_SLOTS:
 
     void reedit()
     {
-        Spec s;
+        Sample s;
         s.isUndo = 1;
         QVERIFY(MessageActions::canReedit(make(s), kMe, kNow, 120));
         s.sendTime = kNow - 120000;
@@ -189,7 +189,7 @@ private Q_SLOTS:
 
     void copyAndReport()
     {
-        Spec s;
+        Sample s;
         s.content = QStringLiteral("<p>a</p><p>b [!1f600]</p>");
         QCOMPARE(MessageActions::copyText(make(s)), QStringLiteral("a b \U0001F600"));
         QCOMPARE(MessageActions::reportPreview(make(s), {}), QStringLiteral("a b \U0001F600"));
@@ -218,7 +218,7 @@ private Q_SLOTS:
         QFETCH(bool, morePending);
         QFETCH(QString, expected);
         QList<Message> messages;
-        Spec s;
+        Sample s;
         s.sendTime = kNow - 3600000;
         messages << make(s);
         for (qint64 gap : gaps) {
@@ -244,7 +244,7 @@ private Q_SLOTS:
 
     void filePayloads()
     {
-        Spec s;
+        Sample s;
         s.type = QStringLiteral("file");
         s.from = QStringLiteral("u2");
         s.content = QStringLiteral("https://cdn.a.com/files/Report.PDF?sig=1/2");
@@ -286,7 +286,7 @@ private Q_SLOTS:
         f.write("x");
         f.close();
 
-        Spec s;
+        Sample s;
         s.type = QStringLiteral("voice");
         s.from = QStringLiteral("u2");
         s.content = QStringLiteral("HTTPS://cdn.a.com/v.m4a");
@@ -320,7 +320,7 @@ private Q_SLOTS:
 
     void otherPayloads()
     {
-        Spec s;
+        Sample s;
         s.ext = obj("{\"id\":42,\"realname\":\"Real\",\"avatar\":\"https://a.com/p.png\"}");
         ContactPayload c = contactPayloadOf(make(s));
         QCOMPARE(c.id, QStringLiteral("42"));
