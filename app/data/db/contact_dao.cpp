@@ -34,15 +34,6 @@ void upsertRow(SqlConnection& c, const DbContactsCompanion& row)
     tables::insert(c, "db_contacts", row, "id");
 }
 
-QByteArray placeholders(qsizetype n)
-{
-    QByteArray out;
-    out.reserve(n * 3);
-    for (qsizetype i = 0; i < n; ++i) {
-        out += i == 0 ? "?" : ", ?";
-    }
-    return out;
-}
 
 } // namespace
 
@@ -159,7 +150,7 @@ QCoro::Task<> ContactDao::syncContacts(
                 upsertRow(c, row);
             }
             QByteArray sql = "DELETE FROM db_contacts WHERE is_group IN ("
-                + placeholders(kindList.size()) + ") AND id NOT IN (" + placeholders(ids.size())
+                + tables::placeholders(kindList.size()) + ") AND id NOT IN (" + tables::placeholders(ids.size())
                 + ")";
             if (requestedAtMs) {
                 sql += " AND updated_at < ?";

@@ -31,16 +31,6 @@ void upsertRow(SqlConnection& c, const DbConversationsCompanion& row)
     tables::insert(c, "db_conversations", row, "id");
 }
 
-// "?, ?, ..." for n values.
-QByteArray placeholders(qsizetype n)
-{
-    QByteArray out;
-    out.reserve(n * 3);
-    for (qsizetype i = 0; i < n; ++i) {
-        out += i == 0 ? "?" : ", ?";
-    }
-    return out;
-}
 
 } // namespace
 
@@ -154,7 +144,7 @@ QCoro::Task<> ConversationDao::syncConversations(
                 upsertRow(c, row);
             }
             QByteArray sql = "DELETE FROM db_conversations WHERE id NOT IN ("
-                + placeholders(ids.size()) + ")";
+                + tables::placeholders(ids.size()) + ")";
             if (requestedAtMs) {
                 sql += " AND updated_at < ?";
             }

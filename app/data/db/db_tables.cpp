@@ -6,6 +6,16 @@
 
 namespace vt::tables {
 
+QByteArray placeholders(qsizetype n)
+{
+    QByteArray out;
+    out.reserve(n * 3);
+    for (qsizetype i = 0; i < n; ++i) {
+        out += i == 0 ? "?" : ", ?";
+    }
+    return out;
+}
+
 QByteArray insertSql(const char* table, quint32 presentMask, const QList<const char*>& columns,
     const char* conflictKey)
 {

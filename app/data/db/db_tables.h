@@ -10,6 +10,9 @@
 // value travels as a bound parameter.
 namespace vt::tables {
 
+// "?, ?, ..." for an IN list of n bound values.
+[[nodiscard]] QByteArray placeholders(qsizetype n);
+
 extern const QByteArray kMessageColumns;
 extern const QByteArray kConversationColumns;
 extern const QByteArray kContactColumns;

@@ -48,14 +48,6 @@ Conversation insertMissingOn(SqlConnection& c, const Conversation& conversation,
     return conversation;
 }
 
-QByteArray placeholders(qsizetype n)
-{
-    QByteArray out;
-    for (qsizetype i = 0; i < n; ++i) {
-        out += i == 0 ? "?" : ", ?";
-    }
-    return out;
-}
 
 // A new conversation of a contact: empty preview and draft, notifications on.
 Conversation fromContact(const Contact& contact)
@@ -274,7 +266,7 @@ QCoro::Task<QList<Conversation>> ConversationRepository::syncFromServer()
                 }
             }
             auto gone = c.prepareOnce("DELETE FROM db_conversations WHERE id NOT IN ("
-                + placeholders(ids.size()) + ") AND updated_at < ?");
+                + tables::placeholders(ids.size()) + ") AND updated_at < ?");
             int i = 1;
             for (const QString& id : ids) {
                 gone.bind(i++, id);

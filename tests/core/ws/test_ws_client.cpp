@@ -1,4 +1,4 @@
-#include "../net/log_capture.h"
+#include "log_capture.h"
 #include "await.h"
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"

@@ -1,4 +1,4 @@
-#include "../net/log_capture.h"
+#include "log_capture.h"
 #include "core/ws/ws_client.h"
 #include "core/ws/ws_event.h"
 #include "core/ws/ws_router.h"

@@ -4,6 +4,7 @@
 // client against the loopback backend, an open credential store and a manual clock.
 
 #include "await.h"
+#include "log_capture.h"
 #include "core/config/app_config.h"
 #include "core/notify/notice_bus.h"
 #include "core/store/credential_store.h"
@@ -36,50 +37,6 @@ template <typename T> T finish(QCoro::Task<T> task)
     return vt::test::await(std::move(task));
 }
 
-// Every log line written while it lives (any thread).
-class LogCapture {
-public:
-    LogCapture()
-    {
-        s_self = this;
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_self = nullptr;
-    }
-    [[nodiscard]] QStringList lines() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_lines;
-    }
-    [[nodiscard]] bool has(const QString& text) const { return lines().contains(text); }
-    void clear()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_lines.clear();
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
-    {
-        if (LogCapture* self = s_self) {
-            QMutexLocker lock(&self->m_mutex);
-            self->m_lines << msg;
-        }
-        if (type == QtFatalMsg || type == QtCriticalMsg) {
-            if (s_self && s_self->m_previous) {
-                s_self->m_previous(type, ctx, msg);
-            }
-        }
-    }
-
-    static inline LogCapture* s_self = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    mutable QMutex m_mutex;
-    QStringList m_lines;
-};
 
 // One engine: container, backend, database file, preferences.
 class RepoEnv {

@@ -1,6 +1,6 @@
 #include "session_fixture.h"
 
-#include "../../core/net/log_capture.h"
+#include "log_capture.h"
 #include "core/net/api_exception.h"
 #include "demo_backend.h"
 #include "domain/session/qr_login_session.h"

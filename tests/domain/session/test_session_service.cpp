@@ -1,7 +1,7 @@
 #include "session_fixture.h"
 
 #include "../../core/net/api_fixture.h"
-#include "../../core/net/log_capture.h"
+#include "log_capture.h"
 #include "await.h"
 #include "core/net/api_exception.h"
 #include "data/store/cleared_chats_store.h"

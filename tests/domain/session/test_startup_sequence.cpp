@@ -1,6 +1,6 @@
 #include "session_fixture.h"
 
-#include "../../core/net/log_capture.h"
+#include "log_capture.h"
 #include "await.h"
 #include "core/i18n/app_i18n.h"
 #include "core/router/app_router.h"

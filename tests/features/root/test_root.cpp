@@ -1,6 +1,6 @@
 #include "../../domain/session/session_fixture.h"
 
-#include "../../core/net/log_capture.h"
+#include "log_capture.h"
 #include "await.h"
 #include "core/router/app_router.h"
 #include "core/ui/desktop_flags.h"
