@@ -4,6 +4,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -107,6 +109,10 @@ int main(int argc, char* argv[])
         QStringLiteral("Seed file of the demo data (default: the built-in one)."),
         QStringLiteral("file"));
     parser.addOption(seedOption);
+    const QCommandLineOption countryOption(QStringLiteral("country"),
+        QStringLiteral("Country code that /demo/geoip answers (default: US)."),
+        QStringLiteral("code"), QStringLiteral("US"));
+    parser.addOption(countryOption);
     parser.process(app);
 
     bool ok = false;
@@ -131,6 +137,12 @@ int main(int argc, char* argv[])
         backend.serveFile(QStringLiteral("/static/voice/") + name,
             resource(QStringLiteral(":/vantorell-backend/static/voice/") + name), "audio/mpeg");
     }
+    // Stands in for the public country lookup on machines without the internet, so the
+    // desktop sign-in panel offers its password form ("--country" picks the answer).
+    backend.serveFile(QStringLiteral("/demo/geoip"),
+        QJsonDocument(QJsonObject { { QStringLiteral("country"), parser.value(countryOption) } })
+            .toJson(QJsonDocument::Compact),
+        "application/json");
     if (!demo.start(static_cast<quint16>(port))) {
         std::fprintf(stderr, "vantorell-backend: cannot start\n");
         return 1;

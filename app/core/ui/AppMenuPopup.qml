@@ -12,8 +12,10 @@ KitPopup {
     required property var items
     required property rect position
 
-    // The window's unit (the menu lives in the window's overlay).
-    readonly property real unit: rows.Rpx.unit
+    // The window's unit (the menu lives in the window's overlay), kept at phone size on the
+    // desktop like the kit's dialogs: a wide window measures as if it were 500 wide.
+    readonly property real unit: DesktopFlags.features ? Math.min(rows.Rpx.unit, 500 / 750)
+                                                       : rows.Rpx.unit
 
     modal: true
     dim: false
