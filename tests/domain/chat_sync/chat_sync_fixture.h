@@ -17,7 +17,7 @@
 #include "demo_backend.h"
 #include "domain/chat_sync/chat_sync_service.h"
 #include "manual_clock.h"
-#include "task_wait.h"
+#include "await.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -173,16 +173,16 @@ struct ChatSyncFixture {
 
     [[nodiscard]] std::optional<Conversation> conversation(const QString& id) const
     {
-        return vt::test::waitFor(ConversationDao(db()).findConversation(id));
+        return vt::test::await(ConversationDao(db()).findConversation(id));
     }
     [[nodiscard]] QList<Message> messages(const QString& id) const
     {
-        return vt::test::waitFor(MessageDao(db()).messagesFor(id, 100000));
+        return vt::test::await(MessageDao(db()).messagesFor(id, 100000));
     }
     [[nodiscard]] std::optional<Message> message(
         const QString& conversationId, qint64 serverId) const
     {
-        return vt::test::waitFor(MessageDao(db()).findMessage(conversationId, serverId));
+        return vt::test::await(MessageDao(db()).findMessage(conversationId, serverId));
     }
 };
 

@@ -139,7 +139,7 @@ private Q_SLOTS:
         m.to = alice;
         m.content = QStringLiteral("清空之前的");
         const DemoMessage stored = f.demo.store().addMessage(m);
-        QVERIFY(vt::test::waitFor(
+        QVERIFY(vt::test::await(
             f.container->get<ClearedChatsStore>().mark(carol, { stored.msgId }, stored.sendTime)));
         f.deliver(stored);
         f.send(bob, alice, QStringLiteral("marker"));
@@ -154,7 +154,7 @@ private Q_SLOTS:
     {
         auto& f = *m_f;
         auto& hidden = f.container->get<HiddenConversationsNotifier>();
-        QVERIFY(vt::test::waitFor(hidden.hide(carol)));
+        QVERIFY(vt::test::await(hidden.hide(carol)));
         f.send(carol, alice, QStringLiteral("在吗"));
         QTRY_VERIFY(!hidden.contains(carol));
     }
@@ -321,8 +321,8 @@ private Q_SLOTS:
             { { QStringLiteral("id"), bob }, { QStringLiteral("is_online"), 0 } });
         QTRY_COMPARE(calls.calls, QStringList { QStringLiteral("offline:") + bob });
         QCOMPARE(f.conversation(bob)->isOnline(), 0);
-        QTRY_VERIFY(!vt::test::waitFor(ContactDao(f.db()).allContacts()).isEmpty());
-        for (const Contact& c : vt::test::waitFor(ContactDao(f.db()).allContacts())) {
+        QTRY_VERIFY(!vt::test::await(ContactDao(f.db()).allContacts()).isEmpty());
+        for (const Contact& c : vt::test::await(ContactDao(f.db()).allContacts())) {
             if (c.id() == bob) {
                 QCOMPARE(c.isOnline(), 0);
             }
@@ -348,7 +348,7 @@ private Q_SLOTS:
     {
         auto& f = *m_f;
         const auto contact = [&f](const QString& id) -> std::optional<Contact> {
-            for (const Contact& c : vt::test::waitFor(ContactDao(f.db()).allContacts())) {
+            for (const Contact& c : vt::test::await(ContactDao(f.db()).allContacts())) {
                 if (c.id() == id) {
                     return c;
                 }
@@ -410,10 +410,10 @@ private Q_SLOTS:
         auto& f = *m_f;
         WsEvent empty;
         empty.type = QStringLiteral("simple");
-        QVERIFY(!vt::test::waitFor(f.sync().handleIncoming(empty)));
+        QVERIFY(!vt::test::await(f.sync().handleIncoming(empty)));
         WsEvent orphan = empty;
         orphan.data = { { QStringLiteral("content"), QStringLiteral("无主") } };
-        QVERIFY(!vt::test::waitFor(f.sync().handleIncoming(orphan)));
+        QVERIFY(!vt::test::await(f.sync().handleIncoming(orphan)));
         // A call record from the call subsystem: stored, no alert.
         const int alerts = f.alerter->alerts;
         WsEvent call = empty;
@@ -423,12 +423,12 @@ private Q_SLOTS:
             { QStringLiteral("fromUser"), QJsonObject { { QStringLiteral("id"), bob } } },
             { QStringLiteral("type"), QStringLiteral("webrtc") },
             { QStringLiteral("content"), QStringLiteral("通话时长 00:12") } };
-        QVERIFY(vt::test::waitFor(f.sync().handleIncoming(call, false)));
-        QVERIFY(!vt::test::waitFor(f.sync().handleIncoming(call, false))); // repeated
+        QVERIFY(vt::test::await(f.sync().handleIncoming(call, false)));
+        QVERIFY(!vt::test::await(f.sync().handleIncoming(call, false))); // repeated
         QCOMPARE(f.alerter->alerts, alerts);
 
-        vt::test::waitFor(f.sync().onLoggedOut());
-        QVERIFY(vt::test::waitFor(ContactDao(f.db()).allContacts()).isEmpty());
+        vt::test::await(f.sync().onLoggedOut());
+        QVERIFY(vt::test::await(ContactDao(f.db()).allContacts()).isEmpty());
     }
 
 private:

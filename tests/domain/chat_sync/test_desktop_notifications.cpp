@@ -1,7 +1,7 @@
 // The desktop presenter against a notification service on a real session bus (run under
 // scripts/with-session-bus; skipped without a bus).
 #include "core/platform/local_message_notification_presenter.h"
-#include "task_wait.h"
+#include "await.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -65,7 +65,7 @@ private Q_SLOTS:
     {
         LocalMessageNotificationPresenter presenter;
         QSignalSpy opened(&presenter, &MessageNotificationPresenter::activated);
-        vt::test::waitFor(presenter.showMessageNotification(
+        vt::test::await(presenter.showMessageNotification(
             { QStringLiteral("10002"), QStringLiteral("博哥"), QStringLiteral("<b>晚上见</b>") }));
         QTRY_COMPARE(m_server.shown.size(), 1);
         QCOMPARE(m_server.shown[0].summary, QStringLiteral("博哥"));
@@ -76,7 +76,7 @@ private Q_SLOTS:
         QVERIFY(id != 0);
 
         // A newer message of the same conversation replaces its notification.
-        vt::test::waitFor(presenter.showMessageNotification(
+        vt::test::await(presenter.showMessageNotification(
             { QStringLiteral("10002"), QStringLiteral("博哥"), QStringLiteral("还在吗") }));
         QTRY_COMPARE(m_server.shown.size(), 2);
         QCOMPARE(m_server.shown[1].replaces, id);
@@ -87,7 +87,7 @@ private Q_SLOTS:
         QCOMPARE(opened.at(0).at(0).toString(), QStringLiteral("10002"));
 
         // Opening the chat closes it.
-        vt::test::waitFor(presenter.clearConversation(QStringLiteral("10002")));
+        vt::test::await(presenter.clearConversation(QStringLiteral("10002")));
         QTRY_COMPARE(m_server.closed, QList<uint> { id });
         QVERIFY(presenter.shownIds().isEmpty());
     }

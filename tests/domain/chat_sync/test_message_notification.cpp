@@ -5,7 +5,7 @@
 #include "core/util/json.h"
 #include "domain/chat_sync/message_notification.h"
 #include "domain/chat_sync/message_notifier.h"
-#include "task_wait.h"
+#include "await.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -177,16 +177,16 @@ private Q_SLOTS:
         const Conversation open = conversation(QStringLiteral("10002"), QStringLiteral("博哥"));
         const Conversation muted = conversation(QStringLiteral("10002"), QStringLiteral("博哥"), 0);
 
-        vt::test::waitFor(notifier.onIncoming(open, fromBob, me, {}));
+        vt::test::await(notifier.onIncoming(open, fromBob, me, {}));
         QCOMPARE(alerter.alerts, 1);
-        vt::test::waitFor(notifier.onIncoming(muted, fromBob, me, {}));
-        vt::test::waitFor(notifier.onIncoming(
+        vt::test::await(notifier.onIncoming(muted, fromBob, me, {}));
+        vt::test::await(notifier.onIncoming(
             open, message(QStringLiteral("text"), QStringLiteral("hi"), me, {}), me, {}));
         QCOMPARE(alerter.alerts, 1);
 
         foreground.update(false);
-        vt::test::waitFor(notifier.onIncoming(open, fromBob, me, {}));
-        vt::test::waitFor(notifier.onIncoming(muted, fromBob, me, {}));
+        vt::test::await(notifier.onIncoming(open, fromBob, me, {}));
+        vt::test::await(notifier.onIncoming(muted, fromBob, me, {}));
         QCOMPARE(alerter.alerts, 1);
         QCOMPARE(shown.count(), 1);
         QCOMPARE(shown.at(0).at(0).value<MessageNotification>().title, QStringLiteral("博哥"));

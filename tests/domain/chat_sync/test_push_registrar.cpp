@@ -6,7 +6,7 @@
 #include "data/store/session_store.h"
 #include "domain/chat_sync/push_registrar.h"
 #include "loopback_backend.h"
-#include "task_wait.h"
+#include "await.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -114,11 +114,11 @@ private Q_SLOTS:
     {
         auto& store = CredentialStore::instance();
         auto& registrar = m_container->get<PushRegistrar>();
-        QVERIFY(vt::test::waitFor(
+        QVERIFY(vt::test::await(
             store.setString(QStringLiteral("cidVoip"), QStringLiteral("voip-token-1"))));
 
         // Nobody signed in: not reported, not remembered.
-        vt::test::waitFor(registrar.retryVoip());
+        vt::test::await(registrar.retryVoip());
         QVERIFY(m_backend.requestsTo(QStringLiteral("/common/Pub/bindUid")).isEmpty());
         QVERIFY(!store.cidVoipReported());
 
@@ -126,8 +126,8 @@ private Q_SLOTS:
             UserInfo::fromJson(
                 QJsonObject { { QStringLiteral("user_id"), QStringLiteral("10001") } }),
             QStringLiteral("token-a"));
-        QVERIFY(vt::test::waitFor(store.saveClientId(QStringLiteral("c7"))));
-        vt::test::waitFor(registrar.retryVoip());
+        QVERIFY(vt::test::await(store.saveClientId(QStringLiteral("c7"))));
+        vt::test::await(registrar.retryVoip());
         const auto sent = m_backend.requestsTo(QStringLiteral("/common/Pub/bindUid"));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].json().value(u"cid").toString(), QStringLiteral("voip-token-1"));
@@ -135,7 +135,7 @@ private Q_SLOTS:
         QCOMPARE(store.cidVoipReported(), std::optional<QString>(QStringLiteral("voip-token-1")));
 
         // Accepted once: never again.
-        vt::test::waitFor(registrar.retryVoip());
+        vt::test::await(registrar.retryVoip());
         QCOMPARE(m_backend.requestsTo(QStringLiteral("/common/Pub/bindUid")).size(), 1);
     }
 
