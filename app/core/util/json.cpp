@@ -186,6 +186,16 @@ QJsonArray asList(const QJsonValue& v)
     return v.isArray() ? v.toArray() : QJsonArray{};
 }
 
+QJsonValue firstPresent(const QJsonObject& obj, std::initializer_list<QStringView> keys)
+{
+    for (QStringView key : keys) {
+        if (const QJsonValue v = obj.value(key); !isAbsent(v)) {
+            return v;
+        }
+    }
+    return QJsonValue(QJsonValue::Undefined);
+}
+
 QJsonValue idValue(const QString& text)
 {
     if (auto n = parseInt(text)) {

@@ -5,6 +5,8 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <initializer_list>
+
 // Lenient readers for the backend's loosely typed JSON. None of them throws; each returns
 // a usable value whatever the shape of its input. Null and undefined both mean "absent".
 namespace vt::json {
@@ -15,6 +17,11 @@ namespace vt::json {
 [[nodiscard]] bool asBool(const QJsonValue& v, bool fallback = false);
 [[nodiscard]] QJsonObject asMap(const QJsonValue& v);
 [[nodiscard]] QJsonArray asList(const QJsonValue& v);
+
+// The value of the first of `keys` that the object holds (null counts as absent); undefined
+// when none is there.
+[[nodiscard]] QJsonValue firstPresent(const QJsonObject& obj,
+    std::initializer_list<QStringView> keys);
 
 // A numeric id travels as a JSON number, any other id as text.
 [[nodiscard]] QJsonValue idValue(const QString& text);

@@ -4,26 +4,6 @@
 
 namespace vt {
 
-namespace {
-
-bool absent(const QJsonValue& v)
-{
-    return v.isNull() || v.isUndefined();
-}
-
-// The first of the keys that the object holds (null counts as absent).
-QJsonValue firstPresent(const QJsonObject& obj, std::initializer_list<QStringView> keys)
-{
-    for (QStringView key : keys) {
-        if (const QJsonValue v = obj.value(key); !absent(v)) {
-            return v;
-        }
-    }
-    return {};
-}
-
-} // namespace
-
 Contact::Contact(QString id, QString displayName, QString realname, QString avatar,
     qint64 isGroup, QString index, QString namePy, QString account, qint64 isOnline, qint64 role,
     QString ownerId, QJsonObject extra)
@@ -45,8 +25,8 @@ Contact::Contact(QString id, QString displayName, QString realname, QString avat
 Contact Contact::fromServerJson(const QJsonObject& j)
 {
     Contact c;
-    c.m_id = json::asText(firstPresent(j, {u"id", u"user_id", u"group_id"}));
-    c.m_displayName = json::asText(firstPresent(j, {u"displayName", u"realname", u"name"}));
+    c.m_id = json::asText(json::firstPresent(j, {u"id", u"user_id", u"group_id"}));
+    c.m_displayName = json::asText(json::firstPresent(j, {u"displayName", u"realname", u"name"}));
     c.m_realname = json::asText(j.value(u"realname"));
     c.m_avatar = json::asText(j.value(u"avatar"));
     c.m_isGroup = json::asInt(j.value(u"is_group"), 0);

@@ -8,12 +8,6 @@ namespace vt {
 
 namespace {
 
-QJsonValue firstPresent(const QJsonObject& obj, QStringView key, QStringView fallback)
-{
-    const QJsonValue v = obj.value(key);
-    return v.isNull() || v.isUndefined() ? obj.value(fallback) : v;
-}
-
 QJsonObject decodeMap(const QString& text)
 {
     return json::decodeObject(text.toUtf8()).value_or(QJsonObject{});
@@ -48,7 +42,7 @@ Conversation Conversation::fromServerJson(const QJsonObject& j)
 {
     Conversation c;
     c.m_id = json::asText(j.value(u"id"));
-    c.m_displayName = json::asText(firstPresent(j, u"displayName", u"name"));
+    c.m_displayName = json::asText(json::firstPresent(j, {u"displayName", u"name"}));
     c.m_avatar = json::asText(j.value(u"avatar"));
     c.m_lastContent = json::asText(j.value(u"lastContent"));
     c.m_lastSendTime = json::toMillis(j.value(u"lastSendTime"));

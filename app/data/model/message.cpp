@@ -29,13 +29,6 @@ std::optional<QString> nonEmpty(const QString& text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-// The value of `key`, or of `fallback` when `key` is absent (null counts as absent).
-QJsonValue firstPresent(const QJsonObject& obj, QStringView key, QStringView fallback)
-{
-    const QJsonValue v = obj.value(key);
-    return v.isNull() || v.isUndefined() ? obj.value(fallback) : v;
-}
-
 // A column value from its stored text: the empty forms cost nothing, the rest decode on read.
 template <typename Column> Column columnFrom(QString&& text, QStringView emptyForm)
 {
@@ -117,8 +110,8 @@ Message Message::fromServerJson(const QJsonObject& j, const QString& conversatio
     m.m_msgId = nonEmpty(json::asText(j.value(u"msg_id")));
 
     const QJsonObject from = json::asMap(j.value(u"fromUser"));
-    m.m_fromUserId = json::asText(firstPresent(from, u"id", u"user_id"));
-    m.m_fromUserName = json::asText(firstPresent(from, u"displayName", u"realname"));
+    m.m_fromUserId = json::asText(json::firstPresent(from, {u"id", u"user_id"}));
+    m.m_fromUserName = json::asText(json::firstPresent(from, {u"displayName", u"realname"}));
     m.m_fromUserAvatar = json::asText(from.value(u"avatar"));
 
     m.m_conversationId = conversationId;
