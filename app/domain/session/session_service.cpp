@@ -11,6 +11,7 @@
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
+#include "core/util/spawn.h"
 #include "core/ws/ws_service.h"
 #include "data/api/auth_api.h"
 #include "data/store/cleared_chats_store.h"
@@ -52,16 +53,6 @@ bool isRetriedConfigFailure(const ApiException& e)
 {
     return e.kind() == ApiException::Kind::networkUnavailable
         || e.kind() == ApiException::Kind::server;
-}
-
-// Runs a task nobody awaits; its failure is logged, never thrown into the event loop.
-QCoro::Task<> detached(QCoro::Task<> task, QString what)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& e) {
-        log::warn(u"[会话]", what, QString::fromUtf8(e.what()));
-    }
 }
 
 } // namespace
@@ -111,8 +102,7 @@ QCoro::Task<> SessionService::bootstrap()
         }
     });
     m_ws.start();
-    m_hooks.startPush();
-    detached(m_hooks.ensurePush(), QStringLiteral("推送注册失败"));
+    m_hooks.start(SessionHooks::Point::Started);
     startConfigRefresh();
     m_session.markReady();
     co_return;
@@ -180,7 +170,8 @@ QCoro::Task<GlobalConfig> SessionService::refreshGlobalConfig()
 
 void SessionService::bindAfterInit(const QString& clientId)
 {
-    detached(bindAfterInitTask(clientId), QStringLiteral("设备绑定失败"));
+    spawn(this, bindAfterInitTask(clientId), QStringLiteral("[会话]"),
+        QStringLiteral("设备绑定失败"));
 }
 
 QCoro::Task<> SessionService::bindAfterInitTask(QString clientId)
@@ -202,7 +193,8 @@ QCoro::Task<> SessionService::bindAfterInitTask(QString clientId)
     if (!self) {
         co_return;
     }
-    co_await waitAtMost(m_clock, kPushWaitMs, m_hooks.ensurePush(), QStringLiteral("[推送]"));
+    co_await waitAtMost(
+        m_clock, kPushWaitMs, m_hooks.run(SessionHooks::Point::Bound), QStringLiteral("[推送]"));
     if (!self) {
         co_return;
     }
@@ -298,7 +290,7 @@ QCoro::Task<UserInfo> SessionService::applyLoginToken(QString token, QJsonObject
     if (!self) {
         co_return user;
     }
-    detached(m_hooks.ensurePush(), QStringLiteral("推送注册失败"));
+    m_hooks.start(SessionHooks::Point::TokenApplied);
     // Not sent while disconnected: the next "init" binds again.
     sendWsBindUid(user.userId, token);
     co_return user;
@@ -351,7 +343,7 @@ QCoro::Task<> SessionService::resetLocalDataForAccount(QString userId, bool forc
     if (!self) {
         co_return;
     }
-    co_await m_hooks.clearChatBackgrounds();
+    co_await m_hooks.run(SessionHooks::Point::LocalDataReset);
     co_await prefs().saveLastUserId(userId);
 }
 
@@ -396,11 +388,8 @@ QCoro::Task<QJsonObject> SessionService::sendCode(QString account, int type)
 
 QCoro::Task<> SessionService::hangUpBeforeLeaving()
 {
-    try {
-        co_await m_hooks.hangUpActiveCall();
-    } catch (const std::exception& e) {
-        log::warn(u"[会话]", u"挂断通话失败", QString::fromUtf8(e.what()));
-    }
+    // Best effort: the hooks log their own failures.
+    co_await m_hooks.run(SessionHooks::Point::BeforeLeaving);
 }
 
 QCoro::Task<> SessionService::logout()
@@ -495,16 +484,7 @@ QCoro::Task<AccountSwitchResult> SessionService::switchAccount(QString userId)
 
 QCoro::Task<> SessionService::clearPreviousAccountTraces()
 {
-    try {
-        co_await m_hooks.clearMessageNotifications();
-    } catch (const std::exception& e) {
-        log::line(QStringLiteral("[会话] 清通知栏失败：") + QString::fromUtf8(e.what()));
-    }
-    try {
-        m_hooks.stopVoicePlayback();
-    } catch (const std::exception& e) {
-        log::line(QStringLiteral("[会话] 停语音播放失败：") + QString::fromUtf8(e.what()));
-    }
+    co_await m_hooks.run(SessionHooks::Point::AccountLeft);
 }
 
 // ---- websocket events ----

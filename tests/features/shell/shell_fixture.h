@@ -1,5 +1,6 @@
 #pragma once
 
+#include "composition/composition.h"
 #include "core/router/app_router.h"
 #include "core/router/session_guard.h"
 #include "core/ui/desktop_flags.h"
@@ -9,12 +10,13 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <memory>
 
 // A window with one QML item in it, on an engine that sees the app's modules and a
-// container of its own.
+// composed container of its own.
 struct ShellFixture {
     std::unique_ptr<vt::ServiceContainer> container = std::make_unique<vt::ServiceContainer>();
     std::unique_ptr<QQmlEngine> engine = std::make_unique<QQmlEngine>();
@@ -23,6 +25,9 @@ struct ShellFixture {
 
     explicit ShellFixture(bool desktopFeatures = true)
     {
+        // The sign-in page's services keep their files in the test locations.
+        QStandardPaths::setTestModeEnabled(true);
+        vt::composeMainWindow(*container);
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         container->attachTo(engine.get());
         auto& flags = container->get<vt::DesktopFlags>();
@@ -58,16 +63,15 @@ struct ShellFixture {
         window->resize(width, height);
         root->setParentItem(window->contentItem());
         root->setSize(QSizeF(width, height));
-        QObject::connect(window.get(), &QWindow::widthChanged, root,
-            [this](int w) { root->setWidth(w); });
+        QObject::connect(
+            window.get(), &QWindow::widthChanged, root, [this](int w) { root->setWidth(w); });
         window->show();
         return QTest::qWaitForWindowExposed(window.get());
     }
 
     void resize(int width) { window->resize(width, window->height()); }
 
-    template <typename T = QQuickItem>
-    [[nodiscard]] T* find(const char* name) const
+    template <typename T = QQuickItem> [[nodiscard]] T* find(const char* name) const
     {
         return root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
     }

@@ -1,4 +1,6 @@
-#include "core/router/app_routes.h"
+#include "composition/app_routes.h"
+
+#include "core/router/app_router.h"
 
 namespace vt::routes {
 
@@ -11,13 +13,8 @@ const QString kContacts = QStringLiteral("contacts");
 const QString kMine = QStringLiteral("mine");
 const QString kCompass = QStringLiteral("compass");
 
-QUrl qml(const char* module, const char* file)
-{
-    return QUrl(QStringLiteral("qrc:/qt/qml/Vantorell/%1/%2.qml")
-                    .arg(QLatin1String(module), QLatin1String(file)));
-}
-
-// A route whose page is not built yet: the router shows the placeholder naming the path.
+// A route of the table; the router shows the placeholder naming the path until a feature
+// gives it its page.
 Route pending(const char* path, const char* pageName, Args args = {}, Route::Frame frame = {})
 {
     Route r;
@@ -26,13 +23,6 @@ Route pending(const char* path, const char* pageName, Args args = {}, Route::Fra
     r.args = std::move(args);
     r.frame = std::move(frame);
     return r;
-}
-
-// A route whose page is built.
-Route built(Route route, QUrl page)
-{
-    route.page = std::move(page);
-    return route;
 }
 
 // The two-pane desktop frame; section, list row and conversation as given (or read from
@@ -83,16 +73,6 @@ QStringList parsePresetIds(const QString& text)
     return ids;
 }
 
-QUrl placeholderPage()
-{
-    return qml("Ui", "Placeholder");
-}
-
-QUrl notFoundPage()
-{
-    return qml("Ui", "RouteNotFoundPage");
-}
-
 QList<Route> newsRoutes()
 {
     return {
@@ -141,10 +121,7 @@ QList<Route> appRoutes(std::function<bool()> desktopFeatures)
             {QStringLiteral("isGroup"), m.integer(QStringLiteral("is_group"))}};
     };
 
-    Route splash;
-    splash.pattern = QStringLiteral("/splash");
-    splash.pageName = QStringLiteral("SplashPage");
-    splash.page = qml("Splash", "SplashPage");
+    Route splash = pending("/splash", "SplashPage");
 
     Route scan = pending("/index/scan", "ScanPage");
     scan.redirect = [desktopFeatures](const RouteMatch&) -> std::optional<QString> {
@@ -157,15 +134,13 @@ QList<Route> appRoutes(std::function<bool()> desktopFeatures)
     QList<Route> list{
         splash,
         pending("/", "HomeShell"),
-        built(pending("/login", "LoginPage",
+        pending("/login", "LoginPage",
                   [](const RouteMatch&) {
                       return QVariantMap{{QStringLiteral("mode"), QStringLiteral("normal")},
                           {QStringLiteral("account"), QString()}};
                   }),
-            qml("Login", "LoginPage")),
-        built(pending("/login/register", "RegisterPage",
+        pending("/login/register", "RegisterPage",
                   [](const RouteMatch&) { return one("mode", QStringLiteral("normal")); }),
-            qml("Login", "RegisterPage")),
         // The chat screen frames itself.
         pending("/message/chat", "ChatScreen", idOf("conversationId", "id")),
         pending("/message/detail", "ChatInfoPage",
@@ -218,15 +193,13 @@ QList<Route> appRoutes(std::function<bool()> desktopFeatures)
         pending("/mine/profile", "ProfilePage", {}, framed(kMine)),
         pending("/mine/setting", "SettingPage", {}, framed(kMine)),
         pending("/mine/accounts", "AccountsPage", {}, framed(kMine)),
-        built(pending("/mine/accounts/add", "LoginPage",
+        pending("/mine/accounts/add", "LoginPage",
                   [](const RouteMatch& m) {
                       return QVariantMap{{QStringLiteral("mode"), QStringLiteral("addAccount")},
                           {QStringLiteral("account"), m.text(QStringLiteral("account"))}};
                   }),
-            qml("Login", "LoginPage")),
-        built(pending("/mine/accounts/add/register", "RegisterPage",
+        pending("/mine/accounts/add/register", "RegisterPage",
                   [](const RouteMatch&) { return one("mode", QStringLiteral("addAccount")); }),
-            qml("Login", "RegisterPage")),
         pending("/mine/setting/notification", "NotificationSettingPage", {}, framed(kMine)),
         pending("/mine/setting/display", "DisplaySettingPage", {}, framed(kMine)),
         pending("/mine/setting/call", "CallSettingPage", {}, framed(kMine)),
@@ -245,8 +218,7 @@ QList<Route> appRoutes(std::function<bool()> desktopFeatures)
         pending("/mine/doc", "DocPage", {}, framed(kMine)),
         pending("/contacts/search", "UserSearchPage", {}, framed(kContacts)),
         pending("/index/qrcode", "QrCodePage", idOf("groupId", "group_id"), framed(kMine)),
-        built(pending("/login/qrlogin", "QrLoginPage", idOf("token", "token")),
-            qml("Login", "QrLoginPage")),
+        pending("/login/qrlogin", "QrLoginPage", idOf("token", "token")),
         scan,
     };
     list << newsRoutes() << tunoraRoutes() << externalLinkRoutes();
@@ -256,7 +228,7 @@ QList<Route> appRoutes(std::function<bool()> desktopFeatures)
     Route moments;
     moments.pattern = QStringLiteral("/compass/moments");
     moments.pageName = QStringLiteral("PlaceholderPage");
-    moments.page = placeholderPage();
+    moments.page = AppRouter::placeholderPage();
     moments.args = [](const RouteMatch&) {
         return QVariantMap{{QStringLiteral("label"), QStringLiteral("朋友圈")},
             {QStringLiteral("detail"),
