@@ -2,6 +2,7 @@
 
 #include "composition/composition.h"
 #include "core/platform/messenger.h"
+#include "core/store/credential_store.h"
 #include "core/util/log.h"
 #include "core/util/service_container.h"
 #include "core/util/spawn.h"
@@ -18,8 +19,18 @@
 namespace vt {
 
 namespace {
+
 const QUrl kRootUrl(QStringLiteral("qrc:/qt/qml/Vantorell/Root/Root.qml"));
+
+// One preference store for the whole process, so no window overwrites another's keys. Never
+// freed: a write may still be on its way when the last engine goes.
+CredentialStore& processPreferences()
+{
+    static auto* store = new CredentialStore();
+    return *store;
 }
+
+} // namespace
 
 Engine::Engine(QQuickWindow* window, QStringList entryArgs, Messenger* messenger)
     : QObject(window)
@@ -29,6 +40,7 @@ Engine::Engine(QQuickWindow* window, QStringList entryArgs, Messenger* messenger
     , m_container(std::make_unique<ServiceContainer>())
     , m_qml(std::make_unique<QQmlEngine>())
 {
+    m_container->provide<CredentialStore>(&processPreferences());
     composeMainWindow(*m_container);
     prepareQmlEngine(*m_qml, *m_container);
 }

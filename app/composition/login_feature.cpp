@@ -40,7 +40,7 @@ LoginServices loginServices(ServiceContainer& s)
         .sessions = s.get<SessionService>(),
         .flags = s.get<DesktopFlags>(),
         .clock = s.get<Clock>(),
-        .prefs = CredentialStore::instance(),
+        .prefs = s.get<CredentialStore>(),
         .chatApi = s.get<ChatApi>(),
         .geo = s.get<GeoIpService>(),
         .newQrSession = [&s] { return new QrLoginSession(s); },

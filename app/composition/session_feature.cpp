@@ -16,7 +16,7 @@ void registerSessionFeature(Composition& app)
     // The stored chat-background choices go with the account's local data (the picture
     // files go with the background repository).
     app.onSession(SessionHooks::Point::LocalDataReset, QStringLiteral("chatBackgrounds"),
-        []() -> QCoro::Task<> { co_await CredentialStore::instance().clearChatBackgrounds(); });
+        [&s]() -> QCoro::Task<> { co_await s.get<CredentialStore>().clearChatBackgrounds(); });
 
     // A tap on the media player's system notification opens the player page once.
     app.onStartup(StartupHooks::Stage::Running, QStringLiteral("mediaNotificationTaps"),

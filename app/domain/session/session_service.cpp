@@ -29,16 +29,6 @@ namespace {
 
 const QString kSystemInfoPath = QStringLiteral("/common/pub/getSystemInfo");
 
-CredentialStore& prefs()
-{
-    return CredentialStore::instance();
-}
-
-QString storedClientId()
-{
-    return prefs().clientId().value_or(QString());
-}
-
 // A value of the event's data, else of the frame's top level.
 QJsonValue eventValue(const WsEvent& event, const QString& key)
 {
@@ -63,6 +53,7 @@ SessionService::SessionService(ServiceContainer& container)
     , m_api(container.get<ApiClient>())
     , m_ws(container.get<WsService>())
     , m_hooks(container.get<SessionHooks>())
+    , m_prefs(container.get<CredentialStore>())
     , m_accounts(container.get<SavedAccountsStore>())
     , m_hidden(container.get<HiddenConversationsNotifier>())
     , m_manualUnread(container.get<ManualUnreadNotifier>())
@@ -186,7 +177,7 @@ QCoro::Task<> SessionService::bindAfterInitTask(QString clientId)
         co_return;
     }
     const QString userId = state.user->userId;
-    if (!sendWsBindUid(userId, prefs().authToken().value_or(QString()))) {
+    if (!sendWsBindUid(userId, m_prefs.authToken().value_or(QString()))) {
         log::line(QStringLiteral("[WS] 连接未就绪，bindUid 未发出（重连后的 init 会再绑一次）"));
     }
     co_await m_accounts.rememberClientId(userId, clientId);
@@ -207,7 +198,7 @@ QCoro::Task<> SessionService::bindDevice(QString clientId, QString userId)
     for (int attempt = 1; attempt <= kBindAttempts; ++attempt) {
         bool failed = false;
         try {
-            const QString cid = prefs().cid().value_or(QString());
+            const QString cid = m_prefs.cid().value_or(QString());
             co_await m_auth.bindUid(clientId, userId, cid);
         } catch (const ApiException& e) {
             failed = true;
@@ -245,7 +236,7 @@ QCoro::Task<UserInfo> SessionService::login(
     request.account = account;
     request.password = password;
     request.code = code;
-    request.clientId = storedClientId();
+    request.clientId = m_prefs.clientId().value_or(QString());
     request.rememberMe = rememberMe;
     // Adding an account while one is signed in: a failure never signs the current one out.
     request.keepCurrentSession = m_session.signedIn();
@@ -299,7 +290,7 @@ QCoro::Task<UserInfo> SessionService::applyLoginToken(QString token, QJsonObject
 QCoro::Task<> SessionService::preserveCurrentAccount()
 {
     const SessionState& state = m_session.state();
-    const QString token = prefs().authToken().value_or(QString());
+    const QString token = m_prefs.authToken().value_or(QString());
     if (!state.user || state.user->userId.isEmpty() || token.isEmpty()) {
         co_return;
     }
@@ -324,9 +315,9 @@ QCoro::Task<> SessionService::rememberAccount(UserInfo user, QString token)
 QCoro::Task<> SessionService::resetLocalDataForAccount(QString userId, bool force)
 {
     QPointer<SessionService> self(this);
-    const QString last = prefs().lastUserId();
+    const QString last = m_prefs.lastUserId();
     if (!force && (last.isEmpty() || last == userId)) {
-        co_await prefs().saveLastUserId(userId);
+        co_await m_prefs.saveLastUserId(userId);
         co_return;
     }
     log::line(
@@ -344,7 +335,7 @@ QCoro::Task<> SessionService::resetLocalDataForAccount(QString userId, bool forc
         co_return;
     }
     co_await m_hooks.run(SessionHooks::Point::LocalDataReset);
-    co_await prefs().saveLastUserId(userId);
+    co_await m_prefs.saveLastUserId(userId);
 }
 
 QCoro::Task<> SessionService::clearLocalLists()
@@ -399,7 +390,7 @@ QCoro::Task<> SessionService::logout()
     if (!self) {
         co_return;
     }
-    const QString clientId = storedClientId();
+    const QString clientId = m_prefs.clientId().value_or(QString());
     if (!clientId.isEmpty()) {
         try {
             co_await m_auth.logout(clientId);
@@ -506,7 +497,7 @@ QCoro::Task<> SessionService::onOffline(WsEvent event)
     if (userId != state.user->userId || clientId.isEmpty()) {
         co_return;
     }
-    if (clientId == storedClientId()) {
+    if (clientId == m_prefs.clientId().value_or(QString())) {
         co_return;
     }
     if (m_accounts.isOwnClientId(clientId)) {

@@ -65,7 +65,7 @@ QList<StartupSequence::Step> StartupSequence::mainWindowSteps()
         { QStringLiteral("orientation"), [this] { return lockOrientation(); } },
         { QStringLiteral("selfCheck"), now([&c] { c.get<AppConfig>().logSelfCheck(); }) },
         { QStringLiteral("credentialStore"),
-            []() -> QCoro::Task<> { co_await CredentialStore::init(); } },
+            [&c]() -> QCoro::Task<> { co_await c.get<CredentialStore>().open(); } },
     };
     steps << stage(StartupHooks::Stage::Preferences);
     steps << Step { QStringLiteral("language"), [this] { return loadLanguage(); } };

@@ -19,6 +19,8 @@
 #include "loopback_backend.h"
 #include "manual_clock.h"
 
+#include "prefs.h"
+
 #include <QCoroSignal>
 #include <QJsonObject>
 #include <QMetaEnum>
@@ -123,6 +125,7 @@ struct SessionFixture {
     QTemporaryDir dir;
     std::shared_ptr<MemoryVault> vault = std::make_shared<MemoryVault>();
     LoopbackBackend& backend;
+    std::unique_ptr<CredentialStore> prefsStore;
     std::unique_ptr<ServiceContainer> container;
     ManualClock* clock = nullptr;
     std::unique_ptr<RecordingSessionHooks> hooks;
@@ -139,17 +142,15 @@ struct SessionFixture {
     {
         // The container's hooks call the recorders: it goes first.
         container.reset();
-        CredentialStore::resetForTests();
     }
 
     // As a new run would: the same files, new services.
     void restart()
     {
         container.reset();
-        CredentialStore::resetForTests();
-        vt::test::await(
-            CredentialStore::init({ dir.filePath(QStringLiteral("prefs.ini")), vault }));
+        prefsStore = vt::test::openPrefs(dir.filePath(QStringLiteral("prefs.ini")), vault);
         container = std::make_unique<ServiceContainer>();
+        container->provide<CredentialStore>(prefsStore.get());
         clock = &container->override<Clock, ManualClock>(std::make_unique<ManualClock>());
         container->override<AppConfig>(std::make_unique<AppConfig>(backend.host(), QString()));
         container->override<AppDatabase>(std::make_unique<AppDatabase>(dir.path()));
@@ -180,7 +181,7 @@ struct SessionFixture {
             });
     }
 
-    [[nodiscard]] CredentialStore& prefs() const { return CredentialStore::instance(); }
+    [[nodiscard]] CredentialStore& prefs() const { return *prefsStore; }
     [[nodiscard]] SessionService& service() const { return container->get<SessionService>(); }
     [[nodiscard]] SessionStore& session() const { return container->get<SessionStore>(); }
     [[nodiscard]] WsService& ws() const { return container->get<WsService>(); }

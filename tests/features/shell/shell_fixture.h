@@ -5,12 +5,14 @@
 #include "core/router/session_guard.h"
 #include "core/ui/desktop_flags.h"
 #include "core/util/service_container.h"
+#include "prefs.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -18,6 +20,10 @@
 // A window with one QML item in it, on an engine that sees the app's modules and a
 // composed container of its own.
 struct ShellFixture {
+    // The sign-in page reads the preference store.
+    QTemporaryDir prefsDir;
+    std::unique_ptr<vt::CredentialStore> prefs
+        = vt::test::openPrefs(prefsDir.filePath(QStringLiteral("prefs.ini")));
     std::unique_ptr<vt::ServiceContainer> container = std::make_unique<vt::ServiceContainer>();
     std::unique_ptr<QQmlEngine> engine = std::make_unique<QQmlEngine>();
     std::unique_ptr<QQuickWindow> window = std::make_unique<QQuickWindow>();
@@ -27,6 +33,7 @@ struct ShellFixture {
     {
         // The sign-in page's services keep their files in the test locations.
         QStandardPaths::setTestModeEnabled(true);
+        container->provide<vt::CredentialStore>(prefs.get());
         vt::composeMainWindow(*container);
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         container->attachTo(engine.get());
