@@ -184,7 +184,7 @@ QCoro::Task<bool> ChatSyncService::handleIncoming(WsEvent event, bool alert)
             co_return true;
         }
     }
-    if (log::lcApp().isInfoEnabled()) {
+    if (log::lcChat().isInfoEnabled()) {
         log::line(QStringLiteral("[聊天] ") + conversationId + QStringLiteral(" 收到 ")
             + json::asText(event.data.value(u"type"), QStringLiteral("text"))
             + QStringLiteral(" 消息"));
