@@ -34,7 +34,8 @@ Route::Frame framed(QString section = {}, QString paneKey = {}, QString conversa
         RouteFrame f;
         f.framed = true;
         f.section = section;
-        f.paneId = !fixedPane.isEmpty() ? fixedPane : (paneKey.isEmpty() ? QString() : m.text(paneKey));
+        f.paneId
+            = !fixedPane.isEmpty() ? fixedPane : (paneKey.isEmpty() ? QString() : m.text(paneKey));
         f.conversationId = conversationKey.isEmpty() ? QString() : m.text(conversationKey);
         return f;
     };
@@ -42,21 +43,18 @@ Route::Frame framed(QString section = {}, QString paneKey = {}, QString conversa
 
 QVariantMap one(const char* key, const QVariant& value)
 {
-    return {{QString::fromLatin1(key), value}};
+    return { { QString::fromLatin1(key), value } };
 }
 
 Args textArg(const char* pageKey, const char* queryKey)
 {
-    return [=](const RouteMatch& m) {
-        return one(pageKey, m.text(QString::fromLatin1(queryKey)));
-    };
+    return [=](const RouteMatch& m) { return one(pageKey, m.text(QString::fromLatin1(queryKey))); };
 }
 
 Args intArg(const char* pageKey, const char* queryKey)
 {
-    return [=](const RouteMatch& m) {
-        return one(pageKey, m.integer(QString::fromLatin1(queryKey)));
-    };
+    return
+        [=](const RouteMatch& m) { return one(pageKey, m.integer(QString::fromLatin1(queryKey))); };
 }
 
 } // namespace
@@ -77,10 +75,11 @@ QList<Route> newsRoutes()
 {
     return {
         pending("/news/index", "NewsListPage", {}, framed(kCompass)),
-        pending("/news/detail", "NewsDetailPage",
+        pending(
+            "/news/detail", "NewsDetailPage",
             [](const RouteMatch& m) {
-                return QVariantMap{{QStringLiteral("articleId"), m.text(QStringLiteral("id"))},
-                    {QStringLiteral("card"), m.extraOfKind("NewsCard")}};
+                return QVariantMap { { QStringLiteral("articleId"), m.text(QStringLiteral("id")) },
+                    { QStringLiteral("card"), m.extraOfKind("NewsCard") } };
             },
             framed(kCompass)),
     };
@@ -102,10 +101,11 @@ QList<Route> tunoraRoutes()
 QList<Route> externalLinkRoutes()
 {
     return {
-        pending("/mine/webview", "WebViewPage",
+        pending(
+            "/mine/webview", "WebViewPage",
             [](const RouteMatch& m) {
-                return QVariantMap{{QStringLiteral("title"), m.text(QStringLiteral("title"))},
-                    {QStringLiteral("src"), m.text(QStringLiteral("src"))}};
+                return QVariantMap { { QStringLiteral("title"), m.text(QStringLiteral("title")) },
+                    { QStringLiteral("src"), m.text(QStringLiteral("src")) } };
             },
             framed()),
         pending("/mine/linkBlocked", "LinkBlockedPage", textArg("url", "url"), framed()),
@@ -115,10 +115,11 @@ QList<Route> externalLinkRoutes()
 
 QList<Route> appRoutes(std::function<bool()> desktopFeatures)
 {
-    const auto idOf = [](const char* pageKey, const char* queryKey) { return textArg(pageKey, queryKey); };
+    const auto idOf
+        = [](const char* pageKey, const char* queryKey) { return textArg(pageKey, queryKey); };
     const auto conversationAndKind = [](const RouteMatch& m) {
-        return QVariantMap{{QStringLiteral("conversationId"), m.text(QStringLiteral("id"))},
-            {QStringLiteral("isGroup"), m.integer(QStringLiteral("is_group"))}};
+        return QVariantMap { { QStringLiteral("conversationId"), m.text(QStringLiteral("id")) },
+            { QStringLiteral("isGroup"), m.integer(QStringLiteral("is_group")) } };
     };
 
     Route splash = pending("/splash", "SplashPage");
@@ -131,75 +132,83 @@ QList<Route> appRoutes(std::function<bool()> desktopFeatures)
         return std::nullopt;
     };
 
-    QList<Route> list{
+    QList<Route> list {
         splash,
         pending("/", "HomeShell"),
         pending("/login", "LoginPage",
-                  [](const RouteMatch&) {
-                      return QVariantMap{{QStringLiteral("mode"), QStringLiteral("normal")},
-                          {QStringLiteral("account"), QString()}};
-                  }),
+            [](const RouteMatch&) {
+                return QVariantMap { { QStringLiteral("mode"), QStringLiteral("normal") },
+                    { QStringLiteral("account"), QString() } };
+            }),
         pending("/login/register", "RegisterPage",
-                  [](const RouteMatch&) { return one("mode", QStringLiteral("normal")); }),
+            [](const RouteMatch&) { return one("mode", QStringLiteral("normal")); }),
         // The chat screen frames itself.
         pending("/message/chat", "ChatScreen", idOf("conversationId", "id")),
-        pending("/message/detail", "ChatInfoPage",
+        pending(
+            "/message/detail", "ChatInfoPage",
             [conversationAndKind](const RouteMatch& m) {
                 QVariantMap a = conversationAndKind(m);
                 a.insert(QStringLiteral("embedded"), false);
                 return a;
             },
             framed(kMessage, QStringLiteral("id"), QStringLiteral("id"))),
-        pending("/message/group/notice", "GroupNoticePage",
+        pending(
+            "/message/group/notice", "GroupNoticePage",
             [](const RouteMatch& m) {
-                return QVariantMap{{QStringLiteral("groupId"), m.text(QStringLiteral("id"))},
-                    {QStringLiteral("canEdit"), m.text(QStringLiteral("auth")) == QLatin1String("1")}};
+                return QVariantMap { { QStringLiteral("groupId"), m.text(QStringLiteral("id")) },
+                    { QStringLiteral("canEdit"),
+                        m.text(QStringLiteral("auth")) == QLatin1String("1") } };
             },
             framed(kMessage, QStringLiteral("id"), QStringLiteral("id"))),
         pending("/message/record", "ChatRecordPage", conversationAndKind,
             framed(kMessage, QStringLiteral("id"), QStringLiteral("id"))),
         pending("/message/call", "CallPage"),
-        pending("/message/group/info", "GroupJoinPage",
+        pending(
+            "/message/group/info", "GroupJoinPage",
             [](const RouteMatch& m) {
-                return QVariantMap{{QStringLiteral("groupId"), m.text(QStringLiteral("group_id"))},
-                    {QStringLiteral("joinInfo"), m.extraOfKind("GroupJoinInfo")}};
+                return QVariantMap { { QStringLiteral("groupId"),
+                                         m.text(QStringLiteral("group_id")) },
+                    { QStringLiteral("joinInfo"), m.extraOfKind("GroupJoinInfo") } };
             },
             framed(kMessage)),
         pending("/message/group/call", "GroupCallPage",
             [](const RouteMatch& m) {
-                return QVariantMap{{QStringLiteral("groupId"), m.text(QStringLiteral("id"))},
-                    {QStringLiteral("name"), m.text(QStringLiteral("name"))}};
+                return QVariantMap { { QStringLiteral("groupId"), m.text(QStringLiteral("id")) },
+                    { QStringLiteral("name"), m.text(QStringLiteral("name")) } };
             }),
         pending("/message/group/groupUser", "GroupMembersPage", idOf("groupId", "group_id"),
             framed(kMessage, QStringLiteral("group_id"), QStringLiteral("group_id"))),
-        pending("/index/userSelection", "UserSelectionPage",
+        pending(
+            "/index/userSelection", "UserSelectionPage",
             [](const RouteMatch& m) {
                 return one("preselected", parsePresetIds(m.text(QStringLiteral("contact_id"))));
             },
             framed(kMessage)),
         pending("/message/emoji", "EmojiManagePage", {}, framed(kMessage)),
-        pending("/contacts/group", "GroupListPage", {}, framed(kContacts, {}, {}, QStringLiteral("groups"))),
+        pending("/contacts/group", "GroupListPage", {},
+            framed(kContacts, {}, {}, QStringLiteral("groups"))),
         pending("/contacts/detail/friend", "FriendDataPage", idOf("userId", "id"),
             framed(kContacts, QStringLiteral("id"))),
         pending("/contacts/friend", "NewFriendsPage", {},
             framed(kContacts, {}, {}, QStringLiteral("newFriends"))),
-        pending("/contacts/detail", "UserDetailPage",
+        pending(
+            "/contacts/detail", "UserDetailPage",
             [](const RouteMatch& m) {
-                return QVariantMap{{QStringLiteral("userId"), m.text(QStringLiteral("id"))},
-                    {QStringLiteral("groupId"), m.text(QStringLiteral("group_id"))},
-                    {QStringLiteral("embedded"), false}};
+                return QVariantMap { { QStringLiteral("userId"), m.text(QStringLiteral("id")) },
+                    { QStringLiteral("groupId"), m.text(QStringLiteral("group_id")) },
+                    { QStringLiteral("embedded"), false } };
             },
             framed(kContacts, QStringLiteral("id"))),
         pending("/mine/profile", "ProfilePage", {}, framed(kMine)),
         pending("/mine/setting", "SettingPage", {}, framed(kMine)),
         pending("/mine/accounts", "AccountsPage", {}, framed(kMine)),
         pending("/mine/accounts/add", "LoginPage",
-                  [](const RouteMatch& m) {
-                      return QVariantMap{{QStringLiteral("mode"), QStringLiteral("addAccount")},
-                          {QStringLiteral("account"), m.text(QStringLiteral("account"))}};
-                  }),
+            [](const RouteMatch& m) {
+                return QVariantMap { { QStringLiteral("mode"), QStringLiteral("addAccount") },
+                    { QStringLiteral("account"), m.text(QStringLiteral("account")) } };
+            }),
         pending("/mine/accounts/add/register", "RegisterPage",
-                  [](const RouteMatch&) { return one("mode", QStringLiteral("addAccount")); }),
+            [](const RouteMatch&) { return one("mode", QStringLiteral("addAccount")); }),
         pending("/mine/setting/notification", "NotificationSettingPage", {}, framed(kMine)),
         pending("/mine/setting/display", "DisplaySettingPage", {}, framed(kMine)),
         pending("/mine/setting/call", "CallSettingPage", {}, framed(kMine)),
@@ -209,10 +218,11 @@ QList<Route> appRoutes(std::function<bool()> desktopFeatures)
         pending("/mine/secure/cancel", "AccountCancelPage", {}, framed(kMine)),
         pending("/mine/about", "AboutPage", {}, framed(kMine)),
         pending("/mine/about/feature", "FeaturePage", {}, framed(kMine)),
-        pending("/mine/about/complaint", "ReportPage",
+        pending(
+            "/mine/about/complaint", "ReportPage",
             [](const RouteMatch&) {
-                return QVariantMap{{QStringLiteral("target"), QStringLiteral("platform")},
-                    {QStringLiteral("titleKey"), QStringLiteral("chat.complaint")}};
+                return QVariantMap { { QStringLiteral("target"), QStringLiteral("platform") },
+                    { QStringLiteral("titleKey"), QStringLiteral("chat.complaint") } };
             },
             framed(kMine)),
         pending("/mine/doc", "DocPage", {}, framed(kMine)),
@@ -230,9 +240,9 @@ QList<Route> appRoutes(std::function<bool()> desktopFeatures)
     moments.pageName = QStringLiteral("PlaceholderPage");
     moments.page = AppRouter::placeholderPage();
     moments.args = [](const RouteMatch&) {
-        return QVariantMap{{QStringLiteral("label"), QStringLiteral("朋友圈")},
-            {QStringLiteral("detail"),
-                QStringLiteral("pages/compass/moments\n暂不做（老端那份也只是静态模板）")}};
+        return QVariantMap { { QStringLiteral("label"), QStringLiteral("朋友圈") },
+            { QStringLiteral("detail"),
+                QStringLiteral("pages/compass/moments\n暂不做（老端那份也只是静态模板）") } };
     };
     moments.frame = framed(kCompass);
     list << moments;

@@ -28,6 +28,7 @@ void composeMainWindow(ServiceContainer& services)
     registerSessionFeature(app);
     registerChatFeature(app);
     registerNoticeFeature(app);
+    registerTunoraFeature(app);
 }
 
 } // namespace vt

@@ -13,6 +13,7 @@ void registerLoginFeature(Composition& app);
 void registerChatFeature(Composition& app);
 void registerNoticeFeature(Composition& app);
 void registerSessionFeature(Composition& app);
+void registerTunoraFeature(Composition& app);
 
 // The sign-in controllers' services from an engine's container (also for tests that build a
 // controller without its page).
