@@ -65,7 +65,7 @@ private Q_SLOTS:
         options.initialLocation = location;
         Router router(f.container->get<RouteTable>().routes(), options);
 
-        const QVariantMap properties = router.preparePage(0).value(u"properties"_qs).toMap();
+        const QVariantMap properties = router.preparePage(0).value(1).toMap();
         auto page = std::make_unique<QObject>();
         router.adoptPage(page.get(), properties);
         QObject* built = properties.value(u"controller"_qs).value<QObject*>();

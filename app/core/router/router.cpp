@@ -150,7 +150,7 @@ RoutePage Router::pageFor(RouteMatch match, const Route* route) const
     return page;
 }
 
-QVariantMap Router::preparePage(int row)
+QVariantList Router::preparePage(int row)
 {
     const QList<RoutePage>& pages = m_stack.pages();
     if (row < 0 || row >= pages.size()) {
@@ -170,13 +170,12 @@ QVariantMap Router::preparePage(int row)
             }
         } catch (const std::exception& e) {
             log::warn(u"[路由]", u"页面无法打开", QString::fromUtf8(e.what()));
-            return { { QStringLiteral("page"), m_options.placeholderPage },
-                { QStringLiteral("properties"),
-                    QVariantMap { { QStringLiteral("label"), entry.match.path },
-                        { QStringLiteral("detail"), QString::fromUtf8(e.what()) } } } };
+            return { m_options.placeholderPage,
+                QVariantMap { { QStringLiteral("label"), entry.match.path },
+                    { QStringLiteral("detail"), QString::fromUtf8(e.what()) } } };
         }
     }
-    return { { QStringLiteral("page"), entry.page }, { QStringLiteral("properties"), properties } };
+    return { entry.page, properties };
 }
 
 void Router::adoptPage(QObject* page, const QVariantMap& properties)

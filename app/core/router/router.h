@@ -59,11 +59,11 @@ public:
     // "path?k=v&..." with keys and values encoded as URI components.
     Q_INVOKABLE QString locationOf(const QString& path, const QVariantMap& query = {}) const;
 
-    // What a view needs to show the page at `row`: {"page": url, "properties": map}, the
-    // properties holding the page's args and its newly built controller and models. The
-    // built objects belong to the router until adoptPage() hands them to the page; a page
-    // whose build fails shows the placeholder with the failure.
-    Q_INVOKABLE QVariantMap preparePage(int row);
+    // What a view needs to show the page at `row`: [url, properties], the properties holding
+    // the page's args and its newly built controller and models (empty for a row out of
+    // range). The built objects belong to the router until adoptPage() hands them to the
+    // page; a page whose build fails shows the placeholder with the failure.
+    Q_INVOKABLE QVariantList preparePage(int row);
     // Gives the objects built by preparePage() to `page`, so they live exactly as long as
     // it does. Without a page (it could not be made) they are deleted.
     Q_INVOKABLE void adoptPage(QObject* page, const QVariantMap& properties);

@@ -12,8 +12,7 @@ StackView {
 
     // The page at `row` of the router's stack, ready for the view: [url, properties].
     function prepared(row) {
-        const entry = view.router.preparePage(row)
-        return [entry.page, entry.properties]
+        return view.router.preparePage(row)
     }
 
     // Hands the built objects to the page just made from them.

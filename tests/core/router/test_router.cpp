@@ -580,9 +580,9 @@ void TestRouter::pagesOwnWhatTheirRouteBuilds()
     Router router({ page, broken }, options);
     QCOMPARE(builds, 0); // nothing is built until a view shows the page
 
-    const QVariantMap shown = router.preparePage(0);
-    QCOMPARE(shown.value("page").toUrl(), page.page);
-    const QVariantMap properties = shown.value("properties").toMap();
+    const QVariantList shown = router.preparePage(0);
+    QCOMPARE(shown.value(0).toUrl(), page.page);
+    const QVariantMap properties = shown.value(1).toMap();
     QCOMPARE(properties.value("id").toString(), QStringLiteral("7"));
     QPointer<QObject> controller = properties.value("controller").value<QObject*>();
     QVERIFY(controller);
@@ -597,21 +597,19 @@ void TestRouter::pagesOwnWhatTheirRouteBuilds()
 
     // A page that could not be made: what was built for it goes at once.
     QPointer<QObject> orphan
-        = router.preparePage(0).value("properties").toMap().value("controller").value<QObject*>();
+        = router.preparePage(0).value(1).toMap().value("controller").value<QObject*>();
     QVERIFY(orphan);
     router.adoptPage(
         nullptr, { { QStringLiteral("controller"), QVariant::fromValue(orphan.data()) } });
     QVERIFY(!orphan);
     QCOMPARE(builds, 2);
-    QCOMPARE(router.preparePage(5), QVariantMap());
+    QCOMPARE(router.preparePage(5), QVariantList());
 
     router.push(QStringLiteral("/broken"));
-    const QVariantMap failed = router.preparePage(1);
-    QCOMPARE(failed.value("page").toUrl(), AppRouter::placeholderPage());
-    QCOMPARE(
-        failed.value("properties").toMap().value("label").toString(), QStringLiteral("/broken"));
-    QCOMPARE(failed.value("properties").toMap().value("detail").toString(),
-        QStringLiteral("no service"));
+    const QVariantList failed = router.preparePage(1);
+    QCOMPARE(failed.value(0).toUrl(), AppRouter::placeholderPage());
+    QCOMPARE(failed.value(1).toMap().value("label").toString(), QStringLiteral("/broken"));
+    QCOMPARE(failed.value(1).toMap().value("detail").toString(), QStringLiteral("no service"));
 }
 
 void TestRouter::navigationLogHidesTokens()

@@ -70,8 +70,7 @@ struct LoginFixture {
     template <typename T> [[nodiscard]] std::unique_ptr<T> topController() const
     {
         AppRouter& r = router();
-        const QVariantMap properties
-            = r.preparePage(r.depth() - 1).value(QStringLiteral("properties")).toMap();
+        const QVariantMap properties = r.preparePage(r.depth() - 1).value(1).toMap();
         QObject* built = properties.value(QStringLiteral("controller")).value<QObject*>();
         if (built) {
             built->setParent(nullptr);
