@@ -22,6 +22,10 @@ void composeMainWindow(ServiceContainer& services)
         table.add(std::move(route));
     }
 
+    // Within a stage, steps and hooks run in the order their features register here. The
+    // start-up order to keep: music store (Preferences), music media session (Stores, best
+    // effort), chat sync (Session), then call and group-call sync before the notice handler
+    // and the media-notification taps (Running).
     Composition app(services);
     registerSplashFeature(app);
     registerLoginFeature(app);
