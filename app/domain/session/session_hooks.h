@@ -7,8 +7,8 @@
 namespace vt {
 
 // What the session service asks of the subsystems that sit beside it (push registration,
-// message notifications, voice playback, calls). Each call does nothing until its subsystem
-// is wired in here; tests replace the whole object in the container.
+// message notifications, voice playback, calls, chat backgrounds). Tests may replace the
+// whole object in the container.
 class SessionHooks {
 public:
     SessionHooks() = default;
@@ -19,15 +19,19 @@ public:
 
     // Push registration: started once at bootstrap, then made sure of after each sign-in and
     // each connection.
-    virtual void startPush() { }
-    virtual QCoro::Task<> ensurePush() { co_return; }
+    virtual void startPush();
+    virtual QCoro::Task<> ensurePush();
     // Removes the shown message notifications of the account that is being left.
-    virtual QCoro::Task<> clearMessageNotifications() { co_return; }
-    virtual void stopVoicePlayback() { }
-    // A best-effort hang-up of a running call before signing out or switching account.
+    virtual QCoro::Task<> clearMessageNotifications();
+    virtual void stopVoicePlayback();
+    // A best-effort hang-up of a running call before signing out or switching account. The
+    // call subsystem fills this in; without it there is no call to end.
     virtual QCoro::Task<> hangUpActiveCall() { co_return; }
-    // Forgets every conversation's chat background.
+    // Forgets every conversation's chat background, pictures included.
     virtual QCoro::Task<> clearChatBackgrounds();
+
+protected:
+    ServiceContainer* m_container = nullptr;
 };
 
 } // namespace vt

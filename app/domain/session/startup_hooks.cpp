@@ -4,6 +4,9 @@
 #include "domain/chat/message_sender.h"
 #include "domain/chat_sync/chat_sync_service.h"
 #include "domain/notify/notice_handler.h"
+#include "domain/session/session_service.h"
+
+#include <QPointer>
 
 namespace vt {
 
@@ -45,15 +48,24 @@ void StartupHooks::chatLoggedOut()
 void StartupHooks::chatCatchUp()
 {
     if (m_container) {
-        spawn(m_container->get<ChatSyncService>().catchUp(), QStringLiteral("[聊天]"));
+        // Only when the connection is up; otherwise its connected edge starts the catch-up.
+        m_container->get<ChatSyncService>().catchUpIfLive();
     }
 }
 
 void StartupHooks::startNoticeHandler()
 {
-    if (m_container) {
-        m_container->get<NoticeHandler>().start();
+    if (!m_container) {
+        return;
     }
+    NoticeHandler& handler = m_container->get<NoticeHandler>();
+    QPointer<ServiceContainer> container(m_container);
+    handler.setSignOut([container]() -> QCoro::Task<> {
+        if (container) {
+            co_await container->get<SessionService>().logout();
+        }
+    });
+    handler.start();
 }
 
 } // namespace vt
