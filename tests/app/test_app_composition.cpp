@@ -385,6 +385,16 @@ private Q_SLOTS:
     // backgrounds of the account it leaves.
     void sessionHooksDoTheirWork()
     {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) {
+            QSKIP("no session bus (run under scripts/with-session-bus)");
+        }
+        FakeNotificationServer server;
+        QVERIFY(server.registerOn(bus));
+        const auto release = qScopeGuard([&] {
+            bus.unregisterService(u"org.freedesktop.Notifications"_qs);
+            bus.unregisterObject(u"/org/freedesktop/Notifications"_qs);
+        });
         LogCapture log;
         AppFixture app(*m_demo);
         app.storeSession(QStringLiteral("alice"));
@@ -397,8 +407,18 @@ private Q_SLOTS:
             QStringLiteral("bob"), QStringLiteral("bob-demo-2"), QString(), false));
         settle();
 
-        // Bob's account has a chat background, a voice message playing (its download is
-        // held) and a shown notification.
+        // Bob's account has a shown notification, a chat background and a voice message
+        // playing (its download is held).
+        QTRY_VERIFY(app.get<WsService>().clientId().has_value());
+        QTRY_VERIFY(!m_demo->connectionsOf(idOf(u"bob"_qs)).isEmpty());
+        QWindow elsewhere;
+        elsewhere.resize(200, 200);
+        elsewhere.show();
+        elsewhere.requestActivate();
+        QTRY_VERIFY(!app.get<AppForeground>().value());
+        sendAs(u"alice"_qs, idOf(u"bob"_qs), u"see you"_qs);
+        QTRY_COMPARE(server.shown.size(), 1);
+
         auto& backgrounds = app.get<ChatBackgroundRepository>();
         QVERIFY(QDir().mkpath(backgrounds.folder()));
         const QString picture = backgrounds.folder() + u"/"_qs
@@ -418,6 +438,7 @@ private Q_SLOTS:
         QCOMPARE(vt::test::await(app.get<SessionService>().switchAccount(idOf(u"alice"_qs))),
             AccountSwitchResult::switched);
         QVERIFY(voice.playingUrl().isEmpty());
+        QTRY_COMPARE(server.closed, QList<uint> { server.lastId });
         QVERIFY(!QFile::exists(picture));
         QVERIFY(backgrounds.load(idOf(u"alice"_qs)).image.isEmpty());
         QVERIFY(log.count(u"[推送] 没拿到设备标识（推送通道不可用？），这次不登记"_qs) >= 2);
