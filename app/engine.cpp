@@ -12,6 +12,7 @@
 #include "features/root/root_locale_follower.h"
 
 #include <QCoroSignal>
+#include <QCoroTimer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -111,8 +112,13 @@ void Engine::showSplash()
 
 QCoro::Task<> Engine::firstFrame()
 {
+    QPointer<Engine> self(this);
     QPointer<QQuickWindow> window(m_window);
-    if (!m_splash || !window || !window->isVisible()) {
+    if (window && !window->isVisible()) {
+        // The host shows its window right after starting the engine: one turn of the loop.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    }
+    if (!self || !m_splash || !window || !window->isVisible()) {
         co_return; // nothing on screen to wait for (a window started hidden)
     }
     co_await qCoro(window.data(), &QQuickWindow::frameSwapped, kFirstFrameLimit);

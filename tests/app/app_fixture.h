@@ -77,12 +77,13 @@ struct AppFixture {
         clock = &c.override<Clock, ManualClock>(std::make_unique<ManualClock>());
         c.override<AppConfig>(std::make_unique<AppConfig>(demo.loopback().host(), QString()));
         c.override<AppDatabase>(std::make_unique<AppDatabase>(dir.path()));
-        window->show();
         if (beforeStart) {
             beforeStart(*window, *engine);
         }
         QSignalSpy shown(engine, &Engine::rootShown);
+        // As the host does it: the engine starts, then the window shows.
         engine->start();
+        window->show();
         QVERIFY(shown.wait(20000));
     }
 
