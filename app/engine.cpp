@@ -18,6 +18,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include "qml_plugin_imports.inc"
 
@@ -121,7 +122,14 @@ QCoro::Task<> Engine::firstFrame()
     if (!self || !m_splash || !window || !window->isVisible()) {
         co_return; // nothing on screen to wait for (a window started hidden)
     }
-    co_await qCoro(window.data(), &QQuickWindow::frameSwapped, kFirstFrameLimit);
+    // frameSwapped comes from the render thread: it is passed to this thread first, so the
+    // start-up resumes here.
+    QTimer presented;
+    presented.setSingleShot(true);
+    connect(
+        window.data(), &QQuickWindow::frameSwapped, &presented,
+        [&presented] { presented.start(0); }, Qt::QueuedConnection);
+    co_await qCoro(&presented, &QTimer::timeout, kFirstFrameLimit);
 }
 
 void Engine::fill(QQuickItem* item)
