@@ -1,12 +1,15 @@
 #include "engine.h"
 
+#include "composition/composition.h"
 #include "core/i18n/locale_controller.h"
 #include "core/platform/app_foreground.h"
 #include "core/platform/message_notification_presenter.h"
 #include "core/platform/messenger.h"
 #include "core/router/app_router.h"
+#include "core/store/credential_store.h"
 #include "core/util/log.h"
 #include "core/util/service_container.h"
+#include "core/util/spawn.h"
 #include "domain/notify/notification_host.h"
 #include "domain/session/startup_sequence.h"
 #include "features/root/root_locale_follower.h"
@@ -25,11 +28,21 @@
 namespace vt {
 
 namespace {
+
 const QUrl kRootUrl(QStringLiteral("qrc:/qt/qml/Vantorell/Root/Root.qml"));
 const QUrl kSplashUrl(QStringLiteral("qrc:/qt/qml/Vantorell/Splash/SplashPage.qml"));
 // How long start-up waits for the splash to reach the screen. A window that is shown but
 // never painted (a broken graphics stack) must not stop the client.
 constexpr std::chrono::milliseconds kFirstFrameLimit { 1500 };
+
+// One preference store for the whole process, so no window overwrites another's keys. Never
+// freed: a write may still be on its way when the last engine goes.
+CredentialStore& processPreferences()
+{
+    static auto* store = new CredentialStore();
+    return *store;
+}
+
 } // namespace
 
 Engine::Engine(QQuickWindow* window, QStringList entryArgs, Messenger* messenger)
@@ -40,6 +53,8 @@ Engine::Engine(QQuickWindow* window, QStringList entryArgs, Messenger* messenger
     , m_container(std::make_unique<ServiceContainer>())
     , m_qml(std::make_unique<QQmlEngine>())
 {
+    m_container->provide<CredentialStore>(&processPreferences());
+    composeMainWindow(*m_container);
     prepareQmlEngine(*m_qml, *m_container);
 }
 
@@ -63,10 +78,8 @@ void Engine::prepareQmlEngine(QQmlEngine& engine, ServiceContainer& container)
 void Engine::start()
 {
     showSplash();
-    auto task = startUp();
-    // Bound to this engine: the coroutine's frame holds no raw pointer past our lifetime
-    // because the engine outlives its window's event loop.
-    QCoro::connect(std::move(task), this, [] {});
+    // The start-up checks its QPointer to this engine after each step.
+    spawn(this, startUp(), QStringLiteral("[启动]"), QStringLiteral("启动失败"));
 }
 
 QCoro::Task<> Engine::startUp()

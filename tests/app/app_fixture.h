@@ -13,6 +13,7 @@
 #include "engine.h"
 #include "loopback_backend.h"
 #include "manual_clock.h"
+#include "prefs.h"
 
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -31,6 +32,7 @@ namespace vt::test {
 struct AppFixture {
     QTemporaryDir dir;
     std::shared_ptr<MemoryVault> vault = std::make_shared<MemoryVault>();
+    std::unique_ptr<CredentialStore> store;
     DemoBackend& demo;
     std::unique_ptr<QQuickWindow> window;
     Engine* engine = nullptr;
@@ -43,17 +45,11 @@ struct AppFixture {
     {
         QStandardPaths::setTestModeEnabled(true);
         qputenv("VANTORELL_CA_FILE", demo.loopback().caFile().toUtf8());
-        CredentialStore::resetForTests();
-        vt::test::await(
-            CredentialStore::init({ dir.filePath(QStringLiteral("prefs.ini")), vault }));
+        store = vt::test::openPrefs(dir.filePath(QStringLiteral("prefs.ini")), vault);
     }
-    ~AppFixture()
-    {
-        stop();
-        CredentialStore::resetForTests();
-    }
+    ~AppFixture() { stop(); }
 
-    [[nodiscard]] CredentialStore& prefs() const { return CredentialStore::instance(); }
+    [[nodiscard]] CredentialStore& prefs() const { return *store; }
     [[nodiscard]] ServiceContainer& container() const { return engine->container(); }
     template <typename T> [[nodiscard]] T& get() const { return engine->container().get<T>(); }
 
@@ -74,6 +70,8 @@ struct AppFixture {
         window->resize(size);
         engine = new Engine(window.get(), {}, nullptr);
         ServiceContainer& c = engine->container();
+        // The test's own preference file instead of the process's.
+        c.provide<CredentialStore>(store.get());
         clock = &c.override<Clock, ManualClock>(std::make_unique<ManualClock>());
         c.override<AppConfig>(std::make_unique<AppConfig>(demo.loopback().host(), QString()));
         c.override<AppDatabase>(std::make_unique<AppDatabase>(dir.path()));

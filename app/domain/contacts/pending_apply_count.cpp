@@ -22,7 +22,7 @@ PendingApplyCount::~PendingApplyCount() = default;
 
 void PendingApplyCount::refresh()
 {
-    spawn(refreshTask(), QStringLiteral("[通讯录]"));
+    spawn(this, refreshTask(), QStringLiteral("[通讯录]"));
 }
 
 QCoro::Task<> PendingApplyCount::refreshTask()

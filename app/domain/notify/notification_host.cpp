@@ -32,7 +32,7 @@ void NotificationHost::start()
     connect(&m_presenter, &MessageNotificationPresenter::activated, this,
         &NotificationHost::onActivated);
     onActiveChanged();
-    spawn(startupStep(), QStringLiteral("[通知]"));
+    spawn(this, startupStep(), QStringLiteral("[通知]"));
 }
 
 void NotificationHost::onActiveChanged()
@@ -61,7 +61,7 @@ void NotificationHost::openConversation(const QString& conversationId)
     }
     log::line(QStringLiteral("[通知] 点通知进会话：") + conversationId);
     // The chat opens now: its other notifications have done their job.
-    spawn(m_presenter.clearConversation(conversationId), QStringLiteral("[通知]"));
+    spawn(this, m_presenter.clearConversation(conversationId), QStringLiteral("[通知]"));
     m_router.push(QStringLiteral("/message/chat?id=")
         + QString::fromUtf8(QUrl::toPercentEncoding(conversationId)));
 }

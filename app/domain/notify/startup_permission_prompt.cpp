@@ -49,8 +49,9 @@ QCoro::Task<> StartupPermissionPrompt::run()
 
 QCoro::Task<> runStartupPermissionPrompt(ServiceContainer& container)
 {
-    StartupPermissionPrompt prompt(CredentialStore::instance(), container.get<CallActiveProbe>(),
-        container.get<PermissionGateway>(), container.get<MessageNotificationPresenter>());
+    StartupPermissionPrompt prompt(container.get<CredentialStore>(),
+        container.get<CallActiveProbe>(), container.get<PermissionGateway>(),
+        container.get<MessageNotificationPresenter>());
     co_await prompt.run();
 }
 

@@ -1,56 +1,51 @@
 #include "domain/session/session_hooks.h"
 
-#include "core/audio/voice_player.h"
-#include "core/platform/message_notification_presenter.h"
-#include "core/store/credential_store.h"
-#include "data/repo/chat_background_repository.h"
-#include "domain/chat_sync/push_registrar.h"
+#include "core/util/log.h"
+#include "core/util/spawn.h"
+
+#include <QPointer>
+
+#include <exception>
 
 namespace vt {
 
-SessionHooks::SessionHooks(ServiceContainer& container)
-    : m_container(&container)
+void SessionHooks::add(Point point, QString name, Hook hook)
 {
+    m_entries.append({ point, std::move(name), std::move(hook) });
 }
 
-SessionHooks::~SessionHooks() = default;
-
-void SessionHooks::startPush()
+QCoro::Task<> SessionHooks::run(Point point)
 {
-    if (m_container) {
-        m_container->get<PushRegistrar>().start();
+    // A copy: work added while this runs waits for the next time.
+    const QList<Entry> entries = m_entries;
+    for (const Entry& entry : entries) {
+        if (entry.point != point) {
+            continue;
+        }
+        try {
+            co_await entry.hook();
+        } catch (const std::exception& e) {
+            log::warn(u"[会话]", entry.name + QStringLiteral(" 失败"), QString::fromUtf8(e.what()));
+        } catch (...) {
+            log::warn(u"[会话]", entry.name + QStringLiteral(" 失败"), u"unknown");
+        }
     }
 }
 
-QCoro::Task<> SessionHooks::ensurePush()
+void SessionHooks::start(Point point)
 {
-    if (m_container) {
-        co_await m_container->get<PushRegistrar>().ensure();
-    }
+    spawn(this, run(point), QStringLiteral("[会话]"));
 }
 
-QCoro::Task<> SessionHooks::clearMessageNotifications()
+QStringList SessionHooks::names(Point point) const
 {
-    if (m_container) {
-        co_await m_container->get<MessageNotificationPresenter>().clearAll();
+    QStringList out;
+    for (const Entry& entry : m_entries) {
+        if (entry.point == point) {
+            out << entry.name;
+        }
     }
-}
-
-void SessionHooks::stopVoicePlayback()
-{
-    if (m_container) {
-        m_container->get<VoicePlayerNotifier>().stop();
-    }
-}
-
-QCoro::Task<> SessionHooks::clearChatBackgrounds()
-{
-    if (m_container) {
-        // The stored choices and the picture files.
-        co_await m_container->get<ChatBackgroundRepository>().clearAll();
-        co_return;
-    }
-    co_await CredentialStore::instance().clearChatBackgrounds();
+    return out;
 }
 
 } // namespace vt

@@ -38,7 +38,7 @@ bool RootLocaleFollower::eventFilter(QObject* watched, QEvent* event)
 {
     // The platform tells the application object once per change of the system's languages.
     if (event->type() == QEvent::LocaleChange && watched == QCoreApplication::instance()) {
-        spawn(followSystem(), QStringLiteral("[语言]"));
+        spawn(this, followSystem(), QStringLiteral("[语言]"));
     }
     return QObject::eventFilter(watched, event);
 }

@@ -2,6 +2,7 @@
 // and a call probe standing in for platforms this machine is not.
 #include "await.h"
 #include "log_capture.h"
+#include "prefs.h"
 
 #include "core/platform/call_active_probe.h"
 #include "core/platform/local_message_notification_presenter.h"
@@ -51,17 +52,16 @@ class TestStartupPermissionPrompt : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CredentialStore> m_prefs;
 
 private Q_SLOTS:
     void init()
     {
         // A fresh preference file for every case.
         m_dir = std::make_unique<QTemporaryDir>();
-        CredentialStore::resetForTests();
-        vt::test::await(CredentialStore::init(
-            { m_dir->filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>() }));
+        m_prefs = vt::test::openPrefs(m_dir->filePath(QStringLiteral("prefs.ini")));
     }
-    void cleanup() { CredentialStore::resetForTests(); }
+    void cleanup() { m_prefs.reset(); }
 
     void prompt_data()
     {
@@ -92,7 +92,7 @@ private Q_SLOTS:
         QFETCH(bool, callActive);
         QFETCH(PermissionStatus, current);
         QFETCH(PermissionStatus, answer);
-        CredentialStore& store = CredentialStore::instance();
+        CredentialStore& store = *m_prefs;
         const QString key = QString::fromLatin1(StartupPermissionPrompt::kDeniedKey);
         if (deniedBefore) {
             QVERIFY(vt::test::await(store.setBool(key, true)));
