@@ -1,18 +1,27 @@
 #include "engine.h"
 
 #include "composition/composition.h"
+#include "core/i18n/locale_controller.h"
+#include "core/platform/app_foreground.h"
+#include "core/platform/message_notification_presenter.h"
 #include "core/platform/messenger.h"
+#include "core/router/app_router.h"
 #include "core/store/credential_store.h"
 #include "core/util/log.h"
 #include "core/util/service_container.h"
 #include "core/util/spawn.h"
+#include "domain/notify/notification_host.h"
 #include "domain/session/startup_sequence.h"
+#include "features/root/root_locale_follower.h"
 
+#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include "qml_plugin_imports.inc"
 
@@ -21,6 +30,10 @@ namespace vt {
 namespace {
 
 const QUrl kRootUrl(QStringLiteral("qrc:/qt/qml/Vantorell/Root/Root.qml"));
+const QUrl kSplashUrl(QStringLiteral("qrc:/qt/qml/Vantorell/Splash/SplashPage.qml"));
+// How long start-up waits for the splash to reach the screen. A window that is shown but
+// never painted (a broken graphics stack) must not stop the client.
+constexpr std::chrono::milliseconds kFirstFrameLimit { 1500 };
 
 // One preference store for the whole process, so no window overwrites another's keys. Never
 // freed: a write may still be on its way when the last engine goes.
@@ -47,6 +60,9 @@ Engine::Engine(QQuickWindow* window, QStringList entryArgs, Messenger* messenger
 
 Engine::~Engine()
 {
+    m_notifications.reset();
+    m_locale.reset();
+    delete m_splash;
     delete m_root;
     // The QML engine goes before the services its singletons point at.
     m_qml.reset();
@@ -61,6 +77,7 @@ void Engine::prepareQmlEngine(QQmlEngine& engine, ServiceContainer& container)
 
 void Engine::start()
 {
+    showSplash();
     // The start-up checks its QPointer to this engine after each step.
     spawn(this, startUp(), QStringLiteral("[启动]"), QStringLiteral("启动失败"));
 }
@@ -69,9 +86,19 @@ QCoro::Task<> Engine::startUp()
 {
     QPointer<Engine> self(this);
     try {
+        // The splash reaches the screen before any start-up work can hold the event loop.
+        co_await firstFrame();
+        if (!self) {
+            co_return;
+        }
         // The services come up in their fixed order (preferences and language first); a child
         // window hands over instead and shows no root of ours.
-        if (!co_await StartupSequence(*m_container, m_entryArgs).run() || !self) {
+        const bool mainWindow = co_await StartupSequence(*m_container, m_entryArgs).run();
+        if (!self) {
+            co_return;
+        }
+        if (!mainWindow) {
+            delete m_splash;
             co_return;
         }
         showRoot();
@@ -81,6 +108,52 @@ QCoro::Task<> Engine::startUp()
             Q_EMIT self->startFailed(QString::fromUtf8(e.what()));
         }
     }
+}
+
+void Engine::showSplash()
+{
+    if (!m_window) {
+        return;
+    }
+    QQmlComponent component(m_qml.get(), kSplashUrl);
+    m_splash = qobject_cast<QQuickItem*>(component.create());
+    if (!m_splash) {
+        log::warn(u"[启动]", u"启动页加载失败", component.errorString());
+        return;
+    }
+    fill(m_splash);
+}
+
+QCoro::Task<> Engine::firstFrame()
+{
+    QPointer<Engine> self(this);
+    QPointer<QQuickWindow> window(m_window);
+    if (window && !window->isVisible()) {
+        // The host shows its window right after starting the engine: one turn of the loop.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    }
+    if (!self || !m_splash || !window || !window->isVisible()) {
+        co_return; // nothing on screen to wait for (a window started hidden)
+    }
+    // frameSwapped comes from the render thread: it is passed to this thread first, so the
+    // start-up resumes here.
+    QTimer presented;
+    presented.setSingleShot(true);
+    connect(
+        window.data(), &QQuickWindow::frameSwapped, &presented,
+        [&presented] { presented.start(0); }, Qt::QueuedConnection);
+    co_await qCoro(&presented, &QTimer::timeout, kFirstFrameLimit);
+}
+
+void Engine::fill(QQuickItem* item)
+{
+    QQuickItem* content = m_window->contentItem();
+    item->setParentItem(content);
+    item->setSize(content->size());
+    connect(content, &QQuickItem::widthChanged, item,
+        [item, content] { item->setWidth(content->width()); });
+    connect(content, &QQuickItem::heightChanged, item,
+        [item, content] { item->setHeight(content->height()); });
 }
 
 void Engine::showRoot()
@@ -99,13 +172,13 @@ void Engine::showRoot()
         Q_EMIT startFailed(QStringLiteral("root is not an item"));
         return;
     }
-    QQuickItem* content = m_window->contentItem();
-    m_root->setParentItem(content);
-    m_root->setSize(content->size());
-    connect(content, &QQuickItem::widthChanged, m_root,
-        [this, content] { m_root->setWidth(content->width()); });
-    connect(content, &QQuickItem::heightChanged, m_root,
-        [this, content] { m_root->setHeight(content->height()); });
+    fill(m_root);
+    delete m_splash;
+    m_locale = std::make_unique<RootLocaleFollower>(*m_qml, m_container->get<LocaleController>());
+    m_notifications
+        = std::make_unique<NotificationHost>(*m_window, m_container->get<AppForeground>(),
+            m_container->get<MessageNotificationPresenter>(), m_container->get<AppRouter>());
+    m_notifications->start();
     Q_EMIT rootShown();
 }
 

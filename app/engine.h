@@ -19,7 +19,9 @@ class QQuickWindow;
 namespace vt {
 
 class Messenger;
+class NotificationHost;
 class ServiceContainer;
+class RootLocaleFollower;
 
 // One QML engine, one service container and one messenger, bound to one window.
 // Child windows get an engine of their own.
@@ -35,6 +37,9 @@ public:
     [[nodiscard]] ServiceContainer& container() const { return *m_container; }
     [[nodiscard]] QQuickWindow* window() const { return m_window; }
     [[nodiscard]] QQuickItem* rootItem() const { return m_root; }
+    // The splash shown from the first frame until the root replaces it.
+    [[nodiscard]] QQuickItem* splashItem() const { return m_splash; }
+    [[nodiscard]] NotificationHost* notificationHost() const { return m_notifications.get(); }
     [[nodiscard]] const QStringList& entryArgs() const { return m_entryArgs; }
 
     // Makes a QML engine that sees the app's modules and the container.
@@ -46,6 +51,9 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> startUp();
+    void showSplash();
+    QCoro::Task<> firstFrame();
+    void fill(QQuickItem* item);
     void showRoot();
 
     QPointer<QQuickWindow> m_window;
@@ -54,6 +62,9 @@ private:
     std::unique_ptr<ServiceContainer> m_container;
     std::unique_ptr<QQmlEngine> m_qml;
     QPointer<QQuickItem> m_root;
+    QPointer<QQuickItem> m_splash;
+    std::unique_ptr<NotificationHost> m_notifications;
+    std::unique_ptr<RootLocaleFollower> m_locale;
 };
 
 } // namespace vt

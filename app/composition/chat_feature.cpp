@@ -19,8 +19,13 @@ void registerChatFeature(Composition& app)
         });
     app.onSession(SessionHooks::Point::SignedOut, QStringLiteral("chatLoggedOut"),
         [&s] { return s.get<ChatSyncService>().onLoggedOut(); });
-    app.onSession(SessionHooks::Point::SignedIn, QStringLiteral("chatCatchUp"),
-        [&s] { return s.get<ChatSyncService>().catchUp(); });
+    app.onSession(
+        SessionHooks::Point::SignedIn, QStringLiteral("chatCatchUp"), [&s]() -> QCoro::Task<> {
+            // Only when the connection is up; otherwise its connected edge starts the
+            // catch-up.
+            s.get<ChatSyncService>().catchUpIfLive();
+            co_return;
+        });
 }
 
 } // namespace vt

@@ -3,6 +3,7 @@
 
 #include "core/util/service_container.h"
 #include "domain/notify/notice_handler.h"
+#include "domain/session/session_service.h"
 
 namespace vt {
 
@@ -12,7 +13,10 @@ void registerNoticeFeature(Composition& app)
     // The one notice handler of the main window.
     app.onStartup(
         StartupHooks::Stage::Running, QStringLiteral("noticeHandler"), [&s]() -> QCoro::Task<> {
-            s.get<NoticeHandler>().start();
+            NoticeHandler& handler = s.get<NoticeHandler>();
+            // A re-login notice signs out as the user would: token, marks and traces go too.
+            handler.setSignOut([&s] { return s.get<SessionService>().logout(); });
+            handler.start();
             co_return;
         });
 }

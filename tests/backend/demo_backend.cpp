@@ -26,6 +26,56 @@ ScriptedReply demoOk(const QJsonValue& data, const QString& msg)
     return ScriptedReply::envelope(0, data, msg);
 }
 
+namespace {
+
+// The language of an accept-language value as the translation table names it; empty for
+// Simplified Chinese (the texts as written) and for languages the table does not have.
+QString tableLanguage(const QByteArray& header)
+{
+    const QString first = QString::fromLatin1(header).section(u',', 0, 0).section(u';', 0, 0);
+    const QString tag = first.trimmed().toLower().replace(u'_', u'-');
+    if (tag.startsWith(u"zh")) {
+        const bool traditional = tag.contains(u"hant") || tag.endsWith(u"-tw")
+            || tag.endsWith(u"-hk") || tag.endsWith(u"-mo");
+        return traditional ? QStringLiteral("zh-Hant") : QString();
+    }
+    const QString language = tag.left(2);
+    static const QStringList known { QStringLiteral("en"), QStringLiteral("ja"),
+        QStringLiteral("es"), QStringLiteral("fr"), QStringLiteral("de") };
+    return known.contains(language) ? language : QString();
+}
+
+const QJsonObject& messageTable()
+{
+    static const QJsonObject table = [] {
+        QFile file(QStringLiteral(":/vantorell-backend/demo_messages.json"));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                              : QJsonObject();
+    }();
+    return table;
+}
+
+// A failure's text in the request's language, as a real server answers it.
+void localize(ScriptedReply& reply, const QByteArray& acceptLanguage)
+{
+    const QString language = tableLanguage(acceptLanguage);
+    if (language.isEmpty() || !reply.contentType.startsWith("application/json")) {
+        return;
+    }
+    QJsonObject body = QJsonDocument::fromJson(reply.body).object();
+    const QString msg = body.value(u"msg").toString();
+    if (body.value(u"code").toInt() == 0 || msg.isEmpty()) {
+        return;
+    }
+    const QString translated = messageTable().value(msg).toObject().value(language).toString();
+    if (!translated.isEmpty()) {
+        body.insert(QStringLiteral("msg"), translated);
+        reply.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    }
+}
+
+} // namespace
+
 ScriptedReply demoFail(const QString& msg, int code)
 {
     return ScriptedReply::envelope(code, {}, msg);
@@ -252,7 +302,12 @@ std::optional<ScriptedReply> DemoBackend::answer(const RecordedRequest& request)
     caller.connection = connectionOfClientId(QString::fromUtf8(request.headers.value("clientid")));
 
     if (request.path.startsWith(u"/scan/")) {
-        return caller.user ? answerScan(request, caller) : ScriptedReply::envelope(-1);
+        if (!caller.user) {
+            return ScriptedReply::envelope(-1);
+        }
+        ScriptedReply reply = answerScan(request, caller);
+        localize(reply, request.headers.value("accept-language"));
+        return reply;
     }
     const auto route = m_routes.constFind(request.path);
     if (route == m_routes.constEnd()) {
@@ -261,7 +316,9 @@ std::optional<ScriptedReply> DemoBackend::answer(const RecordedRequest& request)
     if (route->needsSession && !caller.user) {
         return ScriptedReply::envelope(-1); // the session is gone: sign in again
     }
-    return route->handler(request, caller);
+    ScriptedReply reply = route->handler(request, caller);
+    localize(reply, request.headers.value("accept-language"));
+    return reply;
 }
 
 std::optional<ScriptedReply> DemoBackend::answerGet(const RecordedRequest& request) const

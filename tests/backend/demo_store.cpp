@@ -291,6 +291,16 @@ bool DemoStore::loadSeed(const QByteArray& json, QString* error)
         m_users.insert(user.id, user);
     }
 
+    // The numbered demo accounts that the sign-in page of a demo server offers, all with the
+    // one demo password.
+    const QJsonObject demoAccounts = seed.value(u"demoAccounts").toObject();
+    const qint64 firstDemo = demoInt(demoAccounts.value(u"first"));
+    const QString demoPassword = demoText(seed.value(u"demoPassword"));
+    for (qint64 i = 0; firstDemo > 0 && i < demoInt(demoAccounts.value(u"count")); ++i) {
+        const QString account = QString::number(firstDemo + i);
+        addUser(account, QStringLiteral("演示用户 %1").arg(i + 1), demoPassword);
+    }
+
     for (const QJsonValue& item : seed.value(u"friends").toArray()) {
         const QJsonObject f = item.toObject();
         const QStringList pair = demoTextList(f.value(u"users"));

@@ -202,6 +202,34 @@ private Q_SLOTS:
         QTest::newRow("code") << login("alice", "", "246810") << true;
         QTest::newRow("wrong code") << login("alice", "", "111111") << false;
     }
+    // Failures come back in the request's language, as a real server answers them.
+    void errorsInRequestLanguage_data()
+    {
+        QTest::addColumn<QByteArray>("language");
+        QTest::addColumn<QString>("msg");
+        QTest::newRow("zh-Hans") << QByteArray("zh-Hans") << QStringLiteral("账号或密码错误");
+        QTest::newRow("zh-Hant") << QByteArray("zh-Hant") << QStringLiteral("帳號或密碼錯誤");
+        QTest::newRow("zh_TW") << QByteArray("zh_TW") << QStringLiteral("帳號或密碼錯誤");
+        QTest::newRow("en") << QByteArray("en") << QStringLiteral("Wrong account or password");
+        QTest::newRow("fr-FR list")
+            << QByteArray("fr-FR,fr;q=0.9") << QStringLiteral("Compte ou mot de passe incorrect");
+        QTest::newRow("de") << QByteArray("de") << QStringLiteral("Konto oder Passwort ist falsch");
+        QTest::newRow("unknown: as written")
+            << QByteArray("ko") << QStringLiteral("账号或密码错误");
+    }
+    void errorsInRequestLanguage()
+    {
+        QFETCH(QByteArray, language);
+        QNetworkRequest r = request(QStringLiteral("/common/Pub/login"), {}, {});
+        r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        r.setRawHeader("accept-language", language);
+        const QJsonObject body { { "account", "alice" }, { "password", "wrong" } };
+        QNetworkReply* reply = finish(m_nam->post(r, QJsonDocument(body).toJson()));
+        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+        QVERIFY(answer.value(u"code").toInt() != 0);
+        QTEST(answer.value(u"msg").toString(), "msg");
+    }
+
     void signIn()
     {
         QFETCH(QJsonObject, body);

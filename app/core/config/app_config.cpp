@@ -66,9 +66,20 @@ bool AppConfig::logSelfCheck() const
 
 namespace AppInfo {
 
+QString platformName()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("Windows");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("macOS");
+#else
+    return QStringLiteral("Linux");
+#endif
+}
+
 QString footer(const QString& text)
 {
-    return text + QStringLiteral(" for ") + QLatin1String(kVersion);
+    return text + QStringLiteral(" for ") + platformName() + u' ' + QLatin1String(kVersion);
 }
 
 QString siteName(const QString& name)
@@ -80,8 +91,8 @@ QString siteName(const QString& name)
             n += c;
         }
     }
-    static const QStringList ours{QString(), QStringLiteral("im"), QStringLiteral("vantorellim"),
-        QStringLiteral("zavix"), QStringLiteral("zavixim")};
+    static const QStringList ours { QString(), QStringLiteral("im"), QStringLiteral("vantorellim"),
+        QStringLiteral("zavix"), QStringLiteral("zavixim") };
     if (ours.contains(n)) {
         return QStringLiteral("Vantorell");
     }

@@ -38,12 +38,14 @@ private:
 
 namespace AppInfo {
 inline constexpr auto kVersion = "1.0.1";
+// The desktop system this build runs on, as the footer names it ("Windows", "Linux", "macOS").
+[[nodiscard]] QString platformName();
+// "<text> for <platform> <version>".
 [[nodiscard]] QString footer(const QString& text);
 [[nodiscard]] QString siteName(const QString& name);
 } // namespace AppInfo
 
-template <>
-struct ServiceFactory<AppConfig> {
+template <> struct ServiceFactory<AppConfig> {
     static std::unique_ptr<AppConfig> create(ServiceContainer&)
     {
         return std::make_unique<AppConfig>(AppConfig::fromSettings());

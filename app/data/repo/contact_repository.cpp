@@ -142,9 +142,10 @@ std::unique_ptr<Watch<QList<Contact>>> ContactRepository::watchSystems(QObject* 
     return m_contacts.watchSystems(parent);
 }
 
-QCoro::Task<QJsonObject> ContactRepository::userDetail(QString userId, QString groupId)
+QCoro::Task<UserDetail> ContactRepository::userDetail(QString userId, QString groupId)
 {
-    return m_chat.getUserInfo(std::move(userId), std::move(groupId));
+    const QJsonObject data = co_await m_chat.getUserInfo(std::move(userId), std::move(groupId));
+    co_return UserDetail::fromServerJson(data);
 }
 
 QCoro::Task<QString> ContactRepository::addFriend(QString userId, QString remark)
@@ -173,18 +174,18 @@ QCoro::Task<QString> ContactRepository::setFriendNickname(
     co_return message;
 }
 
-QCoro::Task<ContactRepository::ForwardCandidates> ContactRepository::forwardCandidates()
+QCoro::Task<QList<ForwardTarget>> ContactRepository::forwardTargets(QString excludeId)
 {
-    ForwardCandidates out;
-    out.friends = co_await m_chat.getFriendList();
+    const QList<QJsonObject> friends = co_await m_chat.getFriendList();
+    QList<QJsonObject> groups;
     try {
-        out.groups = co_await m_chat.getGroupList();
+        groups = co_await m_chat.getGroupList();
     } catch (const ApiException& e) {
         log::warn(u"[通讯录]", u"群聊列表取不到，转发候选里少几个群", e.message());
     } catch (const std::exception& e) {
         log::warn(u"[通讯录]", u"群聊列表取不到，转发候选里少几个群", QString::fromUtf8(e.what()));
     }
-    co_return out;
+    co_return buildForwardTargets(excludeId, friends, groups);
 }
 
 QCoro::Task<int> ContactRepository::pendingApplyCount()

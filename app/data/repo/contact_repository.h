@@ -3,6 +3,8 @@
 #include "data/db/contact_dao.h"
 #include "data/db/conversation_dao.h"
 #include "data/model/contact.h"
+#include "data/model/forward_target.h"
+#include "data/model/user_detail.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -54,9 +56,8 @@ public:
     [[nodiscard]] std::unique_ptr<Watch<QList<Contact>>> watchGroups(QObject* parent = nullptr);
     [[nodiscard]] std::unique_ptr<Watch<QList<Contact>>> watchSystems(QObject* parent = nullptr);
 
-    // The user-information answer for another user ("group_id" only for a "group-" id); the
-    // profile model reads it. Failures pass on.
-    QCoro::Task<QJsonObject> userDetail(QString userId, QString groupId = {});
+    // Another user's profile ("group_id" is sent only for a "group-" id). Failures pass on.
+    QCoro::Task<UserDetail> userDetail(QString userId, QString groupId = {});
     // Each answers the server's message text; failures pass on unshown.
     QCoro::Task<QString> addFriend(QString userId, QString remark);
     // The local row goes only after the server accepted.
@@ -66,13 +67,10 @@ public:
     QCoro::Task<QString> setFriendNickname(
         QString fallbackName, QString friendId, QString nickname, QString userId);
 
-    // The server's friend and group lists for the forward picker, which builds its targets
-    // from them. A failing friend list passes on; a failing group list counts as empty.
-    struct ForwardCandidates {
-        QList<QJsonObject> friends;
-        QList<QJsonObject> groups;
-    };
-    QCoro::Task<ForwardCandidates> forwardCandidates();
+    // The forward picker's candidates from the server: friends, then groups, without
+    // `excludeId` (empty: none left out). A failing friend list passes on; a failing group
+    // list counts as empty. Asked anew each time the picker opens.
+    QCoro::Task<QList<ForwardTarget>> forwardTargets(QString excludeId);
 
     // Received friend requests still waiting (status 2) on the first page of 50; 0 when the
     // server cannot be asked (logged).

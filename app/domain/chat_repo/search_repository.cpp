@@ -42,19 +42,19 @@ QCoro::Task<QList<Message>> SearchRepository::contextMessages(
     co_return sortByTime(parseRecordMessages(rows));
 }
 
-QCoro::Task<QList<QJsonObject>> SearchRepository::searchUsers(QString keyword)
+QCoro::Task<QList<UserSearchResult>> SearchRepository::searchUsers(QString keyword)
 {
-    const QString trimmed = keyword.trimmed();
-    if (trimmed.isEmpty()) {
-        co_return QList<QJsonObject> {};
+    if (isBlankKeyword(keyword)) {
+        co_return QList<UserSearchResult> {};
     }
+    const QString trimmed = keyword.trimmed();
     QList<QJsonObject> rows;
     try {
         rows = co_await m_api.searchUser(trimmed);
     } catch (const ApiException& e) {
         log::warn(u"[搜索]", u"搜人失败", e.message());
     }
-    co_return rows;
+    co_return parseUserSearch(rows);
 }
 
 QCoro::Task<bool> SearchRepository::ensureChatWith(QString userId)

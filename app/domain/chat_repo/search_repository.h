@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/model/message.h"
+#include "data/model/user_search_result.h"
 #include "data/repo/message_record.h"
 
 #include <QJsonObject>
@@ -34,7 +35,7 @@ public:
     QCoro::Task<QList<Message>> contextMessages(int direction, int isGroup, QString msgId);
     // The server's rows for the keyword (trimmed); the user-search rules read them. Empty at
     // once for a blank keyword, and on a REST error (logged; shown by the REST layer).
-    QCoro::Task<QList<QJsonObject>> searchUsers(QString keyword);
+    QCoro::Task<QList<UserSearchResult>> searchUsers(QString keyword);
     // True when a conversation with the user exists afterwards. Never fails on REST errors.
     QCoro::Task<bool> ensureChatWith(QString userId);
 

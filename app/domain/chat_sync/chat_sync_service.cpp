@@ -109,9 +109,24 @@ void ChatSyncService::onStatusChanged(WsStatus status)
 {
     const bool edge = status == WsStatus::connected && m_lastStatus != WsStatus::connected;
     m_lastStatus = status;
-    if (edge && m_session.signedIn()) {
-        spawn(this, catchUp(), QStringLiteral("[聊天]"), QStringLiteral("补齐失败"));
+    if (edge) {
+        ++m_connection;
+        catchUpIfLive();
     }
+}
+
+void ChatSyncService::catchUpIfLive()
+{
+    // The live status: a stopped service reports no status change of its own.
+    if (m_ws.status() != WsStatus::connected || !m_session.signedIn()) {
+        return;
+    }
+    const QString key = QString::number(m_connection) + u'/' + me();
+    if (key == m_caughtUpFor) {
+        return; // this edge has its catch-up already
+    }
+    m_caughtUpFor = key;
+    spawn(this, catchUp(), QStringLiteral("[聊天]"), QStringLiteral("补齐失败"));
 }
 
 // --- Incoming messages ---------------------------------------------------------------------
@@ -605,6 +620,7 @@ QCoro::Task<> ChatSyncService::bindGroupClient(QString groupId)
 
 QCoro::Task<> ChatSyncService::onLoggedOut()
 {
+    m_caughtUpFor.clear();
     co_await m_contacts.clear();
 }
 

@@ -40,9 +40,9 @@ class WsService;
 // Keeps the local store in step with the server: handles every chat, contact and group event
 // that the backend pushes, turns each incoming message into a stored row, an updated
 // conversation and an alert, and catches up (conversation list, contact book, newest history
-// of every conversation with unread messages) whenever the connection comes up while signed
-// in. Incoming messages are stored in batches, one database step each: the duplicate test,
-// the insert and the count happen together, so a message pushed twice counts and alerts once.
+// of every conversation with unread messages) once per edge into "signed in and connected".
+// Incoming messages are stored in batches, one database step each: the duplicate test, the insert
+// and the count happen together, so a message pushed twice counts and alerts once.
 class ChatSyncService : public QObject {
     Q_OBJECT
 public:
@@ -65,13 +65,18 @@ public:
     QCoro::Task<bool> handleIncoming(WsEvent event, bool alert = true);
     // Conversation list, contact book, then the missed messages; REST errors are logged.
     QCoro::Task<> catchUp();
+    // Starts a catch-up (not awaited) when signed in and connected, once per edge into that
+    // state: a new connection, or another user on the same one. Called by the connection's
+    // edge and by the session's. The catch-up needs the live connection to close the gap
+    // behind it, so a sign-in before the connection is up waits for the connection.
+    void catchUpIfLive();
     // The newest history of every conversation with unread messages. A pass asked for while
     // one runs is remembered and runs once after it; two never run at once.
     QCoro::Task<> syncMissedMessages();
     [[nodiscard]] bool isCatchingUp() const { return m_busy; }
     // Binds the websocket connection to a group's broadcast; quiet on failure.
     QCoro::Task<> bindGroupClient(QString groupId);
-    // Clears the contact book.
+    // Clears the contact book; the next sign-in catches up again.
     QCoro::Task<> onLoggedOut();
 
 Q_SIGNALS:
@@ -143,6 +148,8 @@ private:
     WsStatus m_lastStatus = WsStatus::idle;
     bool m_busy = false;
     bool m_passRequested = false;
+    quint64 m_connection = 0; // rises with every edge into connected
+    QString m_caughtUpFor; // "<connection>/<user>" of the last catch-up started
 
     QList<Pending> m_queue; // waiting for the next batch
     QList<Batch> m_inFlight; // handed to the database worker, oldest first

@@ -108,11 +108,15 @@ QCoro::Task<> PushRegistrar::retryVoip()
 
 QCoro::Task<> PushRegistrar::ensure()
 {
-    if (!m_flight) {
-        m_flight = std::make_shared<Flight>();
-        auto running = run(m_flight);
+    // Held here: a run that finishes at once (no token source to wait for) has already
+    // cleared the marker when it returns.
+    std::shared_ptr<Flight> flight = m_flight;
+    if (!flight) {
+        flight = std::make_shared<Flight>();
+        m_flight = flight;
+        auto running = run(flight);
     }
-    FlightAwaiter shared { m_flight }; // named: see the note in chat_sync_service.cpp
+    FlightAwaiter shared { flight }; // named: see the note in chat_sync_service.cpp
     co_await shared;
 }
 

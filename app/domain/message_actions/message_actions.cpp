@@ -53,16 +53,6 @@ QString toString(MessageAction action)
     return QStringLiteral("MessageAction.delete");
 }
 
-QString ForwardTarget::toString() const
-{
-    return QStringLiteral("ForwardTarget(%1, %2, isGroup=%3)").arg(id, displayName).arg(isGroup);
-}
-
-size_t qHash(const ForwardTarget& target, size_t seed)
-{
-    return qHashMulti(seed, target.id, target.displayName, target.avatar, target.isGroup);
-}
-
 bool MessageActions::canUndo(bool isGroup, const Message& message, const QString& me, qint64 nowMs,
     qint64 undoWindowSeconds, qint64 role)
 {
@@ -189,26 +179,14 @@ QString MessageActions::mapUrlOf(const QString&, double latitude, double longitu
 QList<ForwardTarget> MessageActions::parseForwardTargets(
     const QString& me, const QJsonArray& friends, const QJsonArray& groups)
 {
-    QList<ForwardTarget> targets;
-    for (const QJsonArray* list : { &friends, &groups }) {
-        for (const QJsonValue& entry : *list) {
-            const QJsonObject map = json::asMap(entry);
-            const QString id = json::asText(map.value(QStringLiteral("id")));
-            if (id.isEmpty() || id == me) {
-                continue;
-            }
-            const QJsonValue groupValue = map.value(QStringLiteral("is_group"));
-            const qint64 isGroup
-                = groupValue.isNull() || groupValue.isUndefined() ? 0 : json::asInt(groupValue, -1);
-            if (isGroup != 0 && isGroup != 1) {
-                continue;
-            }
-            targets.append({ id, json::asText(map.value(QStringLiteral("displayName"))),
-                json::asText(map.value(QStringLiteral("avatar"))), isGroup,
-                json::asText(map.value(QStringLiteral("name_py"))) });
+    const auto maps = [](const QJsonArray& list) {
+        QList<QJsonObject> out;
+        for (const QJsonValue& entry : list) {
+            out.append(json::asMap(entry));
         }
-    }
-    return targets;
+        return out;
+    };
+    return buildForwardTargets(me, maps(friends), maps(groups));
 }
 
 QList<ForwardTarget> MessageActions::searchForwardTargets(

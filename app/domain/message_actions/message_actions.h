@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/model/forward_target.h"
 #include "domain/chat/conversation_rules.h"
 
 #include <QHash>
@@ -33,27 +34,6 @@ struct ChatItem {
     }
     [[nodiscard]] static ChatItem ofTime(const QString& label) { return { Kind::time, {}, label }; }
 };
-
-// One entry of the forward picker.
-struct ForwardTarget {
-    QString id;
-    QString displayName;
-    QString avatar;
-    // 0 user, 1 group.
-    qint64 isGroup = 0;
-    // Pinyin of the name (searched, not compared).
-    QString namePy;
-
-    friend bool operator==(const ForwardTarget& a, const ForwardTarget& b)
-    {
-        return a.id == b.id && a.displayName == b.displayName && a.avatar == b.avatar
-            && a.isGroup == b.isGroup;
-    }
-    // "ForwardTarget(<id>, <name>, isGroup=<0|1>)".
-    [[nodiscard]] QString toString() const;
-};
-
-[[nodiscard]] size_t qHash(const ForwardTarget& target, size_t seed = 0);
 
 // The pure rules of the chat screen: menus, recall, the list with its time separators, and
 // the forward picker.

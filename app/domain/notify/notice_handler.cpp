@@ -36,6 +36,12 @@ QCoro::Task<> NoticeHandler::handle(AppNotice notice)
         }
         if (const auto* r = std::get_if<ReloginNotice>(&notice)) {
             toast.show(r->text);
+            if (m_signOut) {
+                // Copied first: the handler may be replaced while signing out.
+                const SignOut signOut = m_signOut;
+                co_await signOut();
+                co_return;
+            }
             co_await m_container.get<WsService>().stop();
             if (!self) {
                 co_return;

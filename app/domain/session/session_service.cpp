@@ -277,6 +277,8 @@ QCoro::Task<UserInfo> SessionService::applyLoginToken(QString token, QJsonObject
         co_return user;
     }
     m_session.applyLogin(user, token);
+    // A sign-out stopped the connection; the new session needs it back (no-op when running).
+    m_ws.start();
     co_await rememberAccount(user, token);
     if (!self) {
         co_return user;

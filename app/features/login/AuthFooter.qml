@@ -2,7 +2,7 @@ import QtQuick
 import Vantorell.Ui
 import Vantorell.Login
 
-// "<site name> for <version>" in small grey type, centred.
+// "<site name> for <platform> <version>" in small grey type, centred.
 Text {
     id: footer
 

@@ -115,11 +115,16 @@ DesktopFrameScope {
 
                 Item { width: 1; height: 28 }
 
-                Row {
-                    spacing: 8
+                // The hint wraps inside the column: long translations must not run past the
+                // panel's edge.
+                Item {
+                    width: parent.width
+                    height: Math.max(qrGlyph.height, scanHint.height)
 
                     LoginGlyph {
-                        anchors.verticalCenter: parent.verticalCenter
+                        id: qrGlyph
+
+                        y: Math.round((scanHint.lineHeightPx - height) / 2)
                         name: "qr"
                         size: 18
                         lineWidth: 1.8
@@ -127,9 +132,16 @@ DesktopFrameScope {
                     }
 
                     Text {
-                        anchors.verticalCenter: parent.verticalCenter
+                        id: scanHint
+
+                        readonly property real lineHeightPx: font.pixelSize * 1.4
+
+                        objectName: "desktopScanHint"
+                        x: qrGlyph.width + 8
+                        width: parent.width - x
                         text: I18n.t("desktop.scanLoginHint")
                         textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
                         color: "#E6FFFFFF"
                         font.pixelSize: 14
                     }
@@ -160,7 +172,8 @@ DesktopFrameScope {
                     objectName: "desktopPanel"
                     x: Math.round((scroll.width - width) / 2)
                     y: Math.max(32, Math.round((scroll.height - height) / 2))
-                    width: 420
+                    // Wide enough for the longest translations of the form's one-line texts.
+                    width: Math.min(520, scroll.width - 48)
                     height: view.controller.showQr ? qrPanel.height : formPanel.height
 
                     QrPanel {

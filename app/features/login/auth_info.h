@@ -13,7 +13,7 @@ class AuthInfo : public QObject {
 public:
     using QObject::QObject;
 
-    // "<site name> for <version>".
+    // "<site name> for <platform> <version>".
     Q_INVOKABLE QString footer(const QString& siteName) const;
 };
 

@@ -103,8 +103,9 @@ bool LoginController::registrationOffered() const
 
 bool LoginController::demoHintShown() const
 {
+    // The hint promises a filled-in password: without a demo password it would mislead.
     const GlobalConfig* c = config();
-    return c && c->demoMode && !m_addAccount;
+    return c && c->demoMode && !m_addAccount && !demo::demoPassword().isEmpty();
 }
 
 void LoginController::start()
@@ -154,7 +155,8 @@ void LoginController::prefillFromRoute()
 
 void LoginController::maybePrefillDemoAccount(const GlobalConfig& config)
 {
-    if (!config.demoMode || m_demoPrefilled) {
+    // Without a demo password a drawn account could not sign in: leave the fields to the user.
+    if (!config.demoMode || m_demoPrefilled || demo::demoPassword().isEmpty()) {
         return;
     }
     m_demoPrefilled = true;

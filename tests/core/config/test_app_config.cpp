@@ -52,7 +52,11 @@ private Q_SLOTS:
         QCOMPARE(vt::AppInfo::siteName(name), expected);
     }
 
-    void footer() { QCOMPARE(vt::AppInfo::footer(QStringLiteral("Vantorell")), QStringLiteral("Vantorell for 1.0.1")); }
+    void footer()
+    {
+        QCOMPARE(vt::AppInfo::footer(QStringLiteral("Vantorell")),
+            QStringLiteral("Vantorell for Linux 1.0.1"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAppConfig)

@@ -478,9 +478,9 @@ private Q_SLOTS:
             s("/enterprise/im/getFriendList"), listReply({ QJsonObject { { s("id"), s("u1") } } }));
         env().backend.setReply(
             s("/enterprise/im/getGroupList"), ScriptedReply::envelope(500, {}, s("x")));
-        const auto candidates = finish(contacts().forwardCandidates());
-        QCOMPARE(candidates.friends.size(), 1);
-        QVERIFY(candidates.groups.isEmpty());
+        const auto candidates = finish(contacts().forwardTargets({}));
+        QCOMPARE(candidates.size(), 1);
+        QCOMPARE(candidates.first().id, s("u1"));
         QVERIFY(env().log.has(s("[通讯录] 群聊列表取不到，转发候选里少几个群：x")));
 
         QJsonArray rows;

@@ -286,8 +286,12 @@ private Q_SLOTS:
         QVERIFY(finish(search.searchUsers(s("  \t "))).isEmpty());
         QVERIFY(env().backend.requests().isEmpty());
         env().backend.setReply(s("/enterprise/im/searchUser"),
-            listReply({ QJsonObject { { s("user_id"), s("u1") } } }));
-        QCOMPARE(finish(search.searchUsers(s(" 50%_o'k "))).size(), 1);
+            listReply({ QJsonObject { { s("user_id"), s("u1") }, { s("realname"), s("Uma") },
+                            { s("friend"), s("1") } },
+                QJsonObject { { s("realname"), s("no id") } } }));
+        const auto found = finish(search.searchUsers(s(" 50%_o'k ")));
+        QCOMPARE(found.size(), 1); // the row without a user id is skipped
+        QCOMPARE(found.first().toString(), s("UserSearchResult(u1, Uma, friend=true)"));
         QCOMPARE(env().backend.requests().first().json(),
             (QJsonObject { { s("keywords"), s("50%_o'k") } }));
         env().backend.setReply(

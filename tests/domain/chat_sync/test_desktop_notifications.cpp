@@ -1,7 +1,8 @@
 // The desktop presenter against a notification service on a real session bus (run under
 // scripts/with-session-bus; skipped without a bus).
-#include "core/platform/local_message_notification_presenter.h"
 #include "await.h"
+#include "core/platform/local_message_notification_presenter.h"
+#include "fake_notification_server.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -11,35 +12,6 @@
 #include <QVariantMap>
 
 using namespace vt;
-
-// Stands in for the desktop's notification daemon: records what it was asked.
-class FakeNotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Shown {
-        uint replaces = 0;
-        QString summary;
-        QString body;
-    };
-    QList<Shown> shown;
-    QList<uint> closed;
-    QStringList capabilities { QStringLiteral("body"), QStringLiteral("body-markup") };
-    uint lastId = 0;
-
-public Q_SLOTS:
-    QStringList GetCapabilities() { return capabilities; }
-    uint Notify(const QString&, uint replaces, const QString&, const QString& summary,
-        const QString& body, const QStringList&, const QVariantMap&, int)
-    {
-        shown << Shown { replaces, summary, body };
-        return replaces != 0 ? replaces : ++lastId;
-    }
-    void CloseNotification(uint id) { closed << id; }
-
-Q_SIGNALS:
-    void ActionInvoked(uint id, const QString& action);
-};
 
 class TestDesktopNotifications : public QObject {
     Q_OBJECT
@@ -55,10 +27,7 @@ private Q_SLOTS:
                 QString::fromLatin1(LocalMessageNotificationPresenter::kService))) {
             QSKIP("a real notification daemon owns the name on this bus");
         }
-        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &m_server,
-            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
-        QVERIFY(
-            bus.registerService(QString::fromLatin1(LocalMessageNotificationPresenter::kService)));
+        QVERIFY(m_server.registerOn(bus));
     }
 
     void showsReplacesClearsAndOpens()

@@ -167,7 +167,9 @@ private Q_SLOTS:
         page->setRememberMe(false);
         await(page->loginTask());
 
-        QTRY_COMPARE(f.notices->toasts, QStringList { QStringLiteral("账号或密码错误") });
+        // The server answers in the request's language, English here.
+        QTRY_COMPARE(
+            f.notices->toasts, QStringList { QStringLiteral("Wrong account or password") });
         QTest::qWait(50);
         QCOMPARE(f.notices->toasts.size(), 1);
         QVERIFY(!f.store().signedIn());

@@ -227,7 +227,7 @@ private Q_SLOTS:
         controller->setPassword(u"nope"_qs);
         QCOMPARE(w.input("loginAccount")->property("text").toString(), u"bob"_qs);
         w.click(w.find("loginButton"));
-        QTRY_COMPARE(f.notices->toasts, QStringList { u"账号或密码错误"_qs });
+        QTRY_COMPARE(f.notices->toasts, QStringList { u"Wrong account or password"_qs });
         QTRY_VERIFY(!controller->busy());
         QTest::qWait(50);
         QCOMPARE(f.notices->toasts.size(), 1);

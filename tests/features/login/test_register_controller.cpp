@@ -224,7 +224,7 @@ private Q_SLOTS:
         auto page = openPage(f);
         fill(*page, u"alice"_qs, u"A"_qs, u"pass12"_qs, u"pass12"_qs);
         auto pending = startRegister(*page);
-        QTRY_COMPARE(f.notices->toasts, QStringList { u"该账号已注册"_qs });
+        QTRY_COMPARE(f.notices->toasts, QStringList { u"This account is already registered"_qs });
         QTRY_VERIFY(pending->done);
         QCOMPARE(page->account(), u"alice"_qs);
         QCOMPARE(page->password(), u"pass12"_qs);

@@ -250,7 +250,7 @@ private Q_SLOTS:
     {
         QVERIFY(load(kForm));
         QCOMPARE(find(QStringLiteral("authFooter"))->property("text").toString(),
-            u"Vantorell for 1.0.1");
+            u"Vantorell for Linux 1.0.1");
         // Following the system: the chip names the follow-system option in the system's
         // language (French here).
         auto& picker = m_container->get<LanguagePicker>();

@@ -1,0 +1,1 @@
+#include "core/platform/call_active_probe.h"

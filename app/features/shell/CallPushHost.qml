@@ -1,0 +1,11 @@
+import QtQuick
+
+// Incoming-call rings from pushes. The one-to-one call work fills this layer; until then it shows its page unchanged.
+Item {
+    default property alias content: holder.data
+
+    Item {
+        id: holder
+        anchors.fill: parent
+    }
+}

@@ -1,0 +1,470 @@
+// The engine as the app builds it (real start-up and session hooks, real services) against
+// the loopback demo backend: what the running client asks of the server, and what reaches
+// the user.
+#include "app_fixture.h"
+#include "fake_notification_server.h"
+#include "log_capture.h"
+
+#include "core/audio/voice_player.h"
+#include "core/i18n/locale_controller.h"
+#include "core/i18n/system_locales.h"
+#include "core/notify/notice_bus.h"
+#include "core/platform/app_foreground.h"
+#include "core/router/app_router.h"
+#include "core/ws/ws_service.h"
+#include "data/repo/chat_background_repository.h"
+#include "data/store/saved_accounts_store.h"
+#include "data/store/session_store.h"
+#include "domain/chat_repo/conversation_repository.h"
+#include "domain/chat_sync/chat_sync_service.h"
+#include "domain/chat_sync/push_registrar.h"
+#include "domain/session/session_service.h"
+
+#include <QDBusConnectionInterface>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QQmlEngine>
+#include <QtTest>
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+const QString kContacts = QStringLiteral("/enterprise/im/getContacts");
+const QString kFriends = QStringLiteral("/enterprise/im/getFriendList");
+const QString kGroups = QStringLiteral("/enterprise/im/getGroupList");
+const QString kHistory = QStringLiteral("/enterprise/im/getMessageList");
+
+struct CatchUpCounts {
+    int contacts = 0;
+    int friends = 0;
+    int groups = 0;
+    int history = 0;
+    bool operator==(const CatchUpCounts&) const = default;
+};
+
+char* toString(const CatchUpCounts& c)
+{
+    return QTest::toString(QStringLiteral("getContacts %1, getFriendList %2, getGroupList %3, "
+                                          "getMessageList %4")
+                               .arg(c.contacts)
+                               .arg(c.friends)
+                               .arg(c.groups)
+                               .arg(c.history));
+}
+
+// The system's languages as a test sets them.
+class SettableSystemLocales : public SystemLocales {
+public:
+    QStringList languages { QStringLiteral("en-US") };
+    [[nodiscard]] QStringList preferred() const override { return languages; }
+};
+
+} // namespace
+
+class TestAppComposition : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<DemoBackend> m_demo;
+
+    [[nodiscard]] LoopbackBackend& backend() const { return m_demo->loopback(); }
+
+    [[nodiscard]] CatchUpCounts counts() const
+    {
+        const auto n
+            = [this](const QString& path) { return int(backend().requestsTo(path).size()); };
+        return { n(kContacts), n(kFriends), n(kGroups), n(kHistory) };
+    }
+
+    // Waits until the client has asked nothing new for a while: the checks below are about
+    // requests that must not come.
+    void settle() const
+    {
+        qsizetype seen = -1;
+        int quiet = 0;
+        while (quiet < 3) {
+            QTest::qWait(150);
+            const qsizetype now = backend().requests().size();
+            quiet = now == seen ? quiet + 1 : 0;
+            seen = now;
+        }
+    }
+
+    // One catch-up: each list once, and each history page of a conversation once.
+    void verifyOneCatchUp(const char* flow) const
+    {
+        const CatchUpCounts seen = counts();
+        qInfo().noquote() << flow << toString(seen);
+        QSet<QString> pages;
+        for (const RecordedRequest& r : backend().requestsTo(kHistory)) {
+            const QJsonObject body = r.json();
+            pages.insert(body.value(u"toContactId").toVariant().toString() + u'#'
+                + body.value(u"page").toVariant().toString());
+        }
+        QVERIFY(seen.history >= 1);
+        QCOMPARE(seen, (CatchUpCounts { 1, 1, 1, int(pages.size()) }));
+    }
+
+    // Posts a chat message as another user, over the backend's own sending path.
+    void sendAs(const QString& fromAccount, const QString& toUserId, const QString& text) const
+    {
+        DemoStore& store = m_demo->store();
+        const QString token = store.issueToken(store.userByAccount(fromAccount)->id);
+        QNetworkRequest r(QUrl(backend().apiBase() + QStringLiteral("/enterprise/im/sendMessage")));
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(backend().caFile());
+        r.setSslConfiguration(ssl);
+        r.setRawHeader("Authorization", token.toUtf8());
+        r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        QNetworkAccessManager nam;
+        const QJsonObject body { { "toContactId", toUserId }, { "type", "text" },
+            { "content", text } };
+        QNetworkReply* reply = nam.post(r, QJsonDocument(body).toJson());
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        QVERIFY(reply->isFinished() || done.wait(10000));
+        QCOMPARE(QJsonDocument::fromJson(reply->readAll()).object().value(u"code").toInt(-1), 0);
+        delete reply;
+    }
+
+    [[nodiscard]] QString idOf(const QString& account) const
+    {
+        return m_demo->store().userByAccount(account)->id;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_demo = std::make_unique<DemoBackend>();
+        QVERIFY(m_demo->start());
+        QVERIFY(m_demo->loadDefaultSeed());
+    }
+    void cleanup() { m_demo.reset(); }
+
+    void coldStartWithStoredSessionCatchesUpOnce()
+    {
+        AppFixture app(*m_demo);
+        app.storeSession(QStringLiteral("alice"));
+        app.start();
+        QTRY_VERIFY(app.get<WsService>().clientId().has_value());
+        QTRY_VERIFY(counts().history >= 1);
+        settle();
+        verifyOneCatchUp("cold start with a stored session:");
+    }
+
+    void signInCatchesUpOnce()
+    {
+        AppFixture app(*m_demo);
+        app.start();
+        QTRY_VERIFY(app.get<WsService>().clientId().has_value());
+        settle();
+        QCOMPARE(counts(), CatchUpCounts {});
+        vt::test::await(app.get<SessionService>().login(
+            QStringLiteral("alice"), QStringLiteral("alice-demo-1"), QString(), false));
+        QTRY_VERIFY(counts().history >= 1);
+        settle();
+        verifyOneCatchUp("sign-in:");
+
+        // Signing out stops the connection; signing in again brings it back and catches up.
+        vt::test::await(app.get<SessionService>().logout());
+        QVERIFY(!app.get<SessionStore>().signedIn());
+        settle();
+        backend().clearRequests();
+        vt::test::await(app.get<SessionService>().login(
+            QStringLiteral("alice"), QStringLiteral("alice-demo-1"), QString(), false));
+        QTRY_VERIFY(app.get<WsService>().clientId().has_value());
+        QTRY_VERIFY(counts().history >= 1);
+        settle();
+        verifyOneCatchUp("sign-in after sign-out:");
+    }
+
+    void accountSwitchCatchesUpOnce()
+    {
+        AppFixture app(*m_demo);
+        app.storeSession(QStringLiteral("alice"));
+        app.start();
+        QTRY_VERIFY(app.get<WsService>().clientId().has_value());
+        settle();
+        // Bob signs in beside alice, so both are remembered with a token.
+        vt::test::await(app.get<SessionService>().login(
+            QStringLiteral("bob"), QStringLiteral("bob-demo-2"), QString(), false));
+        settle();
+        backend().clearRequests();
+
+        const QString alice = m_demo->store().userByAccount(QStringLiteral("alice"))->id;
+        QCOMPARE(vt::test::await(app.get<SessionService>().switchAccount(alice)),
+            AccountSwitchResult::switched);
+        QTRY_VERIFY(counts().history >= 1);
+        settle();
+        verifyOneCatchUp("account switch:");
+    }
+
+    // A message sent to the user after the sign-in but before the connection is up still
+    // arrives: the catch-up waits for the connection.
+    void messageBetweenSignInAndConnectionArrives()
+    {
+        AppFixture app(*m_demo);
+        backend().refuseWebSockets = true;
+        app.start();
+        QTRY_VERIFY(backend().handshakeCount() >= 1);
+        vt::test::await(app.get<SessionService>().login(
+            QStringLiteral("carol"), QStringLiteral("carol-demo-3"), QString(), false));
+        QVERIFY(app.get<SessionStore>().signedIn());
+
+        DemoStore& store = m_demo->store();
+        DemoMessage message;
+        message.from = store.userByAccount(QStringLiteral("dave"))->id;
+        message.to = store.userByAccount(QStringLiteral("carol"))->id;
+        message.content = QStringLiteral("still there?");
+        message.sendTime = QDateTime::currentSecsSinceEpoch();
+        store.addMessage(message);
+
+        QSignalSpy synced(&app.get<ChatSyncService>(), &ChatSyncService::missedMessagesSynced);
+        backend().refuseWebSockets = false;
+        const int handshakes = backend().handshakeCount();
+        while (backend().handshakeCount() == handshakes) {
+            app.clock->advance(1000);
+            QTest::qWait(20);
+        }
+        QTRY_VERIFY(app.get<WsService>().clientId().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(synced.count() >= 1, 10000);
+        const auto stored = vt::test::await(app.get<MessageDao>().messagesFor(message.from, 20));
+        QVERIFY(std::any_of(stored.begin(), stored.end(),
+            [](const Message& m) { return m.content() == u"still there?"; }));
+        settle();
+        QCOMPARE(counts().contacts, 1);
+    }
+
+    // The splash is what the window paints first; the route of the start-up follows.
+    void splashIsTheFirstFrame()
+    {
+        AppFixture app(*m_demo);
+        app.storeSession(QStringLiteral("alice"));
+        QImage first;
+        bool rootInFirstFrame = true;
+        app.beforeStart = [&](QQuickWindow& window, Engine& engine) {
+            // Queued: delivered before the engine's own wait for this frame resumes start-up.
+            QObject::connect(
+                &window, &QQuickWindow::frameSwapped, &window,
+                [&] {
+                    if (first.isNull()) {
+                        rootInFirstFrame = engine.rootItem() != nullptr;
+                        first = window.grabWindow();
+                    }
+                },
+                Qt::QueuedConnection);
+        };
+        app.start();
+        QVERIFY(!first.isNull());
+        QVERIFY(!rootInFirstFrame);
+        QVERIFY(app.engine->splashItem() == nullptr); // replaced by the root
+        // White page, the logo in the middle.
+        QCOMPARE(first.pixelColor(5, 5), QColor(Qt::white));
+        const QColor middle = first.pixelColor(first.width() / 2, first.height() / 2 - 40);
+        QVERIFY2(middle != QColor(Qt::white), qPrintable(middle.name()));
+        QTRY_COMPARE(app.get<AppRouter>().path(), u"/"_qs);
+        QVERIFY(app.window->grabWindow() != first);
+    }
+
+    // Every page sits in the host layers, outermost first.
+    void rootLayersAroundEveryPage()
+    {
+        AppFixture app(*m_demo);
+        app.start();
+        auto* rootApp = app.engine->rootItem()->findChild<QQuickItem*>(u"rootApp"_qs);
+        QVERIFY(rootApp);
+        QCOMPARE(rootApp->property("maxFactor").toReal(), 1.3);
+        auto* view = rootApp->property("routerView").value<QQuickItem*>();
+        QVERIFY(view);
+        QStringList layers;
+        const QStringList known { u"CallHost"_qs, u"GroupCallMiniBarHost"_qs,
+            u"GroupCallBannerHost"_qs, u"GroupCallPushHost"_qs, u"CallPushHost"_qs,
+            u"NotificationHostLayer"_qs, u"DesktopShell"_qs, u"TextScaleClamp"_qs };
+        for (QQuickItem* item = view->parentItem(); item; item = item->parentItem()) {
+            // RootApp itself is the outermost layer (a TextScaleClamp).
+            const QMetaObject* type
+                = item == rootApp ? item->metaObject()->superClass() : item->metaObject();
+            const QString name = QString::fromLatin1(type->className()).section(u'_', 0, 0);
+            if (known.contains(name)) {
+                layers << name;
+            }
+        }
+        QCOMPARE(layers, known);
+    }
+
+    // The chosen language is the UI locale; a change of the system's languages is followed
+    // while the choice follows the system.
+    void languageIsTheUiLocale()
+    {
+        AppFixture app(*m_demo);
+        app.beforeStart = [](QQuickWindow&, Engine& engine) {
+            engine.container().override<SystemLocales, SettableSystemLocales>(
+                std::make_unique<SettableSystemLocales>());
+        };
+        app.start();
+        auto& system = static_cast<SettableSystemLocales&>(app.get<SystemLocales>());
+        auto& locales = app.get<LocaleController>();
+        QCOMPARE(locales.code(), u"en"_qs);
+        QCOMPARE(QLocale().language(), QLocale::English);
+
+        vt::test::await(locales.setLocale(u"fr"_qs));
+        QCOMPARE(QLocale().language(), QLocale::French);
+        QCOMPARE(app.engine->qmlEngine()->uiLanguage(), u"fr"_qs);
+
+        // An explicit choice ignores the system; following the system follows its changes.
+        system.languages = { u"de-DE"_qs };
+        QEvent first(QEvent::LocaleChange);
+        QCoreApplication::sendEvent(qApp, &first);
+        QTest::qWait(50);
+        QCOMPARE(locales.code(), u"fr"_qs);
+        vt::test::await(locales.setSystem());
+        QCOMPARE(locales.code(), u"de"_qs);
+        system.languages = { u"ja-JP"_qs };
+        QEvent change(QEvent::LocaleChange);
+        QCoreApplication::sendEvent(qApp, &change);
+        QTRY_COMPARE(locales.code(), u"ja"_qs);
+        QCOMPARE(QLocale().language(), QLocale::Japanese);
+        QLocale::setDefault(QLocale::c());
+    }
+
+    // A message that arrives while the window is not active raises a desktop notification;
+    // clicking it brings the window forward on that chat. In front, no notification.
+    void notificationWhileAwayOpensTheChat()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) {
+            QSKIP("no session bus (run under scripts/with-session-bus)");
+        }
+        FakeNotificationServer server;
+        QVERIFY(server.registerOn(bus));
+        const auto release = qScopeGuard([&] {
+            bus.unregisterService(u"org.freedesktop.Notifications"_qs);
+            bus.unregisterObject(u"/org/freedesktop/Notifications"_qs);
+        });
+
+        AppFixture app(*m_demo);
+        app.storeSession(QStringLiteral("alice"));
+        app.start();
+        QTRY_VERIFY(app.get<WsService>().clientId().has_value());
+        QTRY_VERIFY(!m_demo->connectionsOf(idOf(u"alice"_qs)).isEmpty());
+        settle();
+
+        app.window->requestActivate();
+        QTRY_VERIFY(app.window->isActive());
+        QTRY_VERIFY(app.get<AppForeground>().value());
+        sendAs(u"bob"_qs, idOf(u"alice"_qs), u"in front"_qs);
+        settle();
+        QVERIFY(server.shown.isEmpty());
+
+        // Another window takes the focus.
+        QWindow elsewhere;
+        elsewhere.resize(200, 200);
+        elsewhere.show();
+        elsewhere.requestActivate();
+        QTRY_VERIFY(!app.window->isActive());
+        QTRY_VERIFY(!app.get<AppForeground>().value());
+        sendAs(u"bob"_qs, idOf(u"alice"_qs), u"are you there?"_qs);
+        QTRY_COMPARE(server.shown.size(), 1);
+        // Titled with the conversation's name as alice's list shows it.
+        const auto chat = vt::test::await(app.get<ConversationRepository>().find(idOf(u"bob"_qs)));
+        QVERIFY(chat.has_value());
+        QCOMPARE(server.shown[0].summary, chat->displayName());
+        QVERIFY(server.shown[0].body.contains(u"are you there?"_qs));
+
+        Q_EMIT server.ActionInvoked(server.lastId, u"default"_qs);
+        QTRY_COMPARE(app.get<AppRouter>().path(), u"/message/chat"_qs);
+        QCOMPARE(app.get<AppRouter>().location(), u"/message/chat?id="_qs + idOf(u"bob"_qs));
+        QTRY_VERIFY(app.window->isActive());
+        QTRY_VERIFY(app.get<AppForeground>().value());
+        // Opening the chat closed its notification.
+        QTRY_COMPARE(server.closed, QList<uint> { server.lastId });
+    }
+
+    // The session's hooks do their work in the app: push registration at start, and an
+    // account switch clears notifications, stops voice playback and deletes the chat
+    // backgrounds of the account it leaves.
+    void sessionHooksDoTheirWork()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) {
+            QSKIP("no session bus (run under scripts/with-session-bus)");
+        }
+        FakeNotificationServer server;
+        QVERIFY(server.registerOn(bus));
+        const auto release = qScopeGuard([&] {
+            bus.unregisterService(u"org.freedesktop.Notifications"_qs);
+            bus.unregisterObject(u"/org/freedesktop/Notifications"_qs);
+        });
+        LogCapture log;
+        AppFixture app(*m_demo);
+        app.storeSession(QStringLiteral("alice"));
+        app.start();
+        QTRY_VERIFY(app.get<WsService>().clientId().has_value());
+        QTRY_VERIFY(app.get<PushRegistrar>().runs() >= 1);
+        QCOMPARE(log.count(u"[推送] 这台设备没有推送通道，跳过设备标识登记"_qs), 1);
+        settle();
+        vt::test::await(app.get<SessionService>().login(
+            QStringLiteral("bob"), QStringLiteral("bob-demo-2"), QString(), false));
+        settle();
+
+        // Bob's account has a shown notification, a chat background and a voice message
+        // playing (its download is held).
+        QTRY_VERIFY(app.get<WsService>().clientId().has_value());
+        QTRY_VERIFY(!m_demo->connectionsOf(idOf(u"bob"_qs)).isEmpty());
+        QWindow elsewhere;
+        elsewhere.resize(200, 200);
+        elsewhere.show();
+        elsewhere.requestActivate();
+        QTRY_VERIFY(!app.get<AppForeground>().value());
+        sendAs(u"alice"_qs, idOf(u"bob"_qs), u"see you"_qs);
+        QTRY_COMPARE(server.shown.size(), 1);
+
+        auto& backgrounds = app.get<ChatBackgroundRepository>();
+        QVERIFY(QDir().mkpath(backgrounds.folder()));
+        const QString picture = backgrounds.folder() + u"/"_qs
+            + ChatBackgroundRepository::fileStemOf(idOf(u"alice"_qs)) + u".png"_qs;
+        QFile file(picture);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("png");
+        file.close();
+        QVERIFY(vt::test::await(app.prefs().saveChatBackground(idOf(u"alice"_qs), picture)));
+        ScriptedReply held = ScriptedReply::envelope(0);
+        held.delayMs = 20000;
+        backend().setReply(u"/voice/held.m4a"_qs, held);
+        auto& voice = app.get<VoicePlayerNotifier>();
+        voice.toggle(backend().apiBase() + u"/voice/held.m4a"_qs);
+        QVERIFY(!voice.playingUrl().isEmpty());
+
+        QCOMPARE(vt::test::await(app.get<SessionService>().switchAccount(idOf(u"alice"_qs))),
+            AccountSwitchResult::switched);
+        QVERIFY(voice.playingUrl().isEmpty());
+        QTRY_COMPARE(server.closed, QList<uint> { server.lastId });
+        QVERIFY(!QFile::exists(picture));
+        QVERIFY(backgrounds.load(idOf(u"alice"_qs)).image.isEmpty());
+        QVERIFY(log.count(u"[推送] 没拿到设备标识（推送通道不可用？），这次不登记"_qs) >= 2);
+    }
+
+    // A re-login notice ends the session through the sign-out: the connection stops and the
+    // remembered account no longer holds the dead token.
+    void reloginNoticeSignsOut()
+    {
+        AppFixture app(*m_demo);
+        app.storeSession(QStringLiteral("alice"));
+        app.start();
+        QTRY_VERIFY(app.get<WsService>().clientId().has_value());
+        settle();
+        vt::test::await(app.get<SessionService>().login(
+            QStringLiteral("alice"), QStringLiteral("alice-demo-1"), QString(), false));
+        const QString alice = idOf(u"alice"_qs);
+        QVERIFY(!app.get<SavedAccountsStore>().byId(alice)->authToken.isEmpty());
+
+        app.get<NoticeBus>().requireRelogin(u"登录已过期"_qs);
+        QTRY_VERIFY(!app.get<SessionStore>().signedIn());
+        QTRY_COMPARE(app.get<AppRouter>().path(), u"/login"_qs);
+        QVERIFY(!app.get<WsService>().clientId().has_value());
+        QTRY_VERIFY(app.get<SavedAccountsStore>().byId(alice)->authToken.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestAppComposition)
+#include "test_app_composition.moc"

@@ -1,0 +1,1 @@
+#include "fake_notification_server.h"
