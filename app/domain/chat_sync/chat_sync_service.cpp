@@ -113,6 +113,7 @@ void ChatSyncService::start()
     });
     onStatusChanged(m_ws.status());
     connect(&m_ws, &WsService::statusChanged, this, &ChatSyncService::onStatusChanged);
+    connect(&m_db, &AppDatabase::recovered, this, &ChatSyncService::onDatabaseRecovered);
 }
 
 void ChatSyncService::onStatusChanged(WsStatus status)
@@ -120,6 +121,15 @@ void ChatSyncService::onStatusChanged(WsStatus status)
     const bool edge = status == WsStatus::connected && m_lastStatus != WsStatus::connected;
     m_lastStatus = status;
     if (edge && m_session.signedIn()) {
+        auto task = detached(catchUp(), QStringLiteral("补齐失败"));
+    }
+}
+
+void ChatSyncService::onDatabaseRecovered()
+{
+    // The fresh file is empty: fill it again now. Offline, the next connection catches up.
+    if (m_lastStatus == WsStatus::connected && m_session.signedIn()) {
+        log::warn(u"[聊天]", u"本地数据库已重建，重新从服务器同步");
         auto task = detached(catchUp(), QStringLiteral("补齐失败"));
     }
 }
