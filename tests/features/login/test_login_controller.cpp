@@ -172,7 +172,7 @@ private Q_SLOTS:
         await(page->loginTask());
 
         QTRY_COMPARE(f.notices->toasts, QStringList { QStringLiteral("账号或密码错误") });
-        QTest::qWait(50);
+        QTest::qWait(50); // proves one toast, not two
         QCOMPARE(f.notices->toasts.size(), 1);
         QVERIFY(!f.store().signedIn());
         QCOMPARE(f.router().path(), QStringLiteral("/login"));
@@ -364,7 +364,7 @@ private Q_SLOTS:
             ScriptedReply::envelope(-1, {}, QStringLiteral("登录已过期")));
         await(page->loginTask());
         QTRY_COMPARE(f.notices->toasts.size(), 2);
-        QTest::qWait(50);
+        QTest::qWait(50); // proves no sign-out notice follows
         QCOMPARE(f.notices->relogins, 0);
         QVERIFY(f.store().signedIn());
         QCOMPARE(f.store().state().user->account, QStringLiteral("alice"));
