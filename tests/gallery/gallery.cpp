@@ -1,5 +1,5 @@
-// Saves pictures of the sign-in controls, the kit's dialogs and the kit's pages in each
-// language and window width, for looking at them by eye:
+// Saves pictures of the sign-in controls, the kit's dialogs and pages, the desktop shell and
+// the web view's fallback page in each language and window width, for looking at them by eye:
 //   vt_gallery <out-dir> [language ...]
 // (scripts/screenshots builds and runs it offscreen).
 #include "await.h"
@@ -27,6 +27,7 @@
 
 Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
 
 using namespace vt;
 
@@ -66,6 +67,30 @@ import Vantorell.Ui
 RouteNotFoundPage { path: "/no/such?x=1" }
 )";
 
+// A routed page inside the desktop shell (the grey sides and the 500 column when wide).
+const QByteArray kShellPlaceholder = R"(
+import QtQuick
+import Vantorell.Ui
+DesktopShell {
+    Placeholder {
+        anchors.fill: parent
+        label: "/message/chat"
+        detail: "ChatPage {\"id\": \"c 1\"}"
+    }
+}
+)";
+
+const QByteArray kWebFallback = R"(
+import QtQuick
+import Vantorell.Shell
+import Vantorell.Ui
+WebViewFallback {
+    address: "https://example.com/page"
+    tipText: I18n.t("webview.desktopTip")
+    openText: I18n.t("webview.openInBrowser")
+}
+)";
+
 // One engine, container and window in one language and width.
 class Stage {
 public:
@@ -78,6 +103,7 @@ public:
         test::await(m_container.get<LocaleController>().setLocale(language));
         m_container.get<AppI18n>().loadNow(m_container.get<LocaleController>().code());
         m_container.get<DesktopFlags>().setFeatures(true);
+        m_container.get<DesktopFlags>().setShell(true);
         m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         m_container.attachTo(&m_engine);
     }
@@ -115,7 +141,7 @@ public:
     QImage grab()
     {
         if (QObject* popup = dialogs().currentPopup()) {
-            QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }, 3000);
+            (void)QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }, 3000);
         }
         // Transitions run on the window's animation driver, not on our clock.
         QTest::qWait(400);
@@ -201,10 +227,12 @@ bool shoot(const QString& out, const QString& prefs, const QString& language, in
         QTest::mouseClick(stage.window(), Qt::LeftButton, {}, centre.toPoint());
         ok = save("language") && ok;
         QTest::keyClick(stage.window(), Qt::Key_Escape);
-        QTest::qWaitFor([&dialogs] { return !dialogs.currentPopup(); }, 3000);
+        (void)QTest::qWaitFor([&dialogs] { return !dialogs.currentPopup(); }, 3000);
     }
 
-    return stage.load(kNotFound) && save("not-found") && ok;
+    ok = stage.load(kNotFound) && save("not-found") && ok;
+    ok = stage.load(kShellPlaceholder) && save("shell-placeholder") && ok;
+    return stage.load(kWebFallback) && save("webview-fallback") && ok;
 }
 
 } // namespace

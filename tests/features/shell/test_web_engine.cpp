@@ -71,10 +71,6 @@ private Q_SLOTS:
         QCOMPARE(f.root->property("lastError").toString(), QString());
         auto* fallback = f.find("fallbackLoader");
         QVERIFY(!fallback->property("active").toBool());
-        if (qEnvironmentVariableIsSet("VT_SCREENSHOT_DIR")) {
-            QTest::qWait(500); // the page paints in its own process; only the picture needs it
-        }
-        f.screenshot(QStringLiteral("webview-engine"));
 
         // An address the view may not load is refused with an error, never loaded.
         f.root->setProperty("url", QStringLiteral("file:///etc/hostname"));
