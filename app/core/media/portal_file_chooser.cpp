@@ -168,13 +168,14 @@ QCoro::Task<QList<QUrl>> PortalFileChooser::chooseFiles(QString filter)
                               .arg(QCoreApplication::applicationPid())
                               .arg(++m_requests);
     auto request = std::make_unique<PortalRequest>();
+    // Only the portal's own answer counts: another program on the bus could send one too.
+    const QString portal = QString::fromLatin1(kService);
     // Listen before asking, so a quick answer is not missed.
     QString listened = requestPath(token);
     QDBusConnection bus = m_bus;
-    bus.connect(QString(), listened, kRequest, kResponse, request.get(),
-        SLOT(onResponse(uint, QVariantMap)));
-    QDBusServiceWatcher watcher(
-        QString::fromLatin1(kService), bus, QDBusServiceWatcher::WatchForUnregistration);
+    bus.connect(
+        portal, listened, kRequest, kResponse, request.get(), SLOT(onResponse(uint, QVariantMap)));
+    QDBusServiceWatcher watcher(portal, bus, QDBusServiceWatcher::WatchForUnregistration);
     QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, request.get(),
         &PortalRequest::onPortalGone);
 
@@ -187,14 +188,14 @@ QCoro::Task<QList<QUrl>> PortalFileChooser::chooseFiles(QString filter)
         options.insert(QStringLiteral("current_filter"), QVariant::fromValue(only));
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
-        QString::fromLatin1(kService), kPortalPath, kFileChooser, QStringLiteral("OpenFile"));
+        portal, kPortalPath, kFileChooser, QStringLiteral("OpenFile"));
     call << QString() << QString() << options;
     QDBusPendingCall pending = bus.asyncCall(call);
     auto replied = qCoro(pending).waitForFinished();
     const QDBusMessage reply = co_await std::move(replied);
 
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        bus.disconnect(QString(), listened, kRequest, kResponse, request.get(),
+        bus.disconnect(portal, listened, kRequest, kResponse, request.get(),
             SLOT(onResponse(uint, QVariantMap)));
         log::info(u"[文件]", u"文件选择门户不可用，改用应用内对话框", reply.errorName());
         co_return co_await m_fallback->chooseFiles(std::move(filter));
@@ -202,17 +203,17 @@ QCoro::Task<QList<QUrl>> PortalFileChooser::chooseFiles(QString filter)
     const QString handle = reply.arguments().constFirst().value<QDBusObjectPath>().path();
     if (!handle.isEmpty() && handle != listened) {
         // Older portals choose the request path themselves.
-        bus.disconnect(QString(), listened, kRequest, kResponse, request.get(),
+        bus.disconnect(portal, listened, kRequest, kResponse, request.get(),
             SLOT(onResponse(uint, QVariantMap)));
         listened = handle;
-        bus.connect(QString(), listened, kRequest, kResponse, request.get(),
+        bus.connect(portal, listened, kRequest, kResponse, request.get(),
             SLOT(onResponse(uint, QVariantMap)));
     }
     if (!request->settled) {
         co_await qCoro(request.get(), &PortalRequest::done);
     }
-    bus.disconnect(QString(), listened, kRequest, kResponse, request.get(),
-        SLOT(onResponse(uint, QVariantMap)));
+    bus.disconnect(
+        portal, listened, kRequest, kResponse, request.get(), SLOT(onResponse(uint, QVariantMap)));
 
     QList<QUrl> chosen;
     if (request->response != kChosen) {

@@ -63,7 +63,7 @@ class FakePortal : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.FileChooser")
 public:
-    enum class Mode { answerAtOnce, ownRequestPath, never };
+    enum class Mode { answerAtOnce, ownRequestPath, never, impostorFirst };
 
     Mode mode = Mode::answerAtOnce;
     uint response = 0;
@@ -72,8 +72,11 @@ public:
     int calls = 0;
     QDBusConnection bus;
 
+    QDBusConnection impostor;
+
     FakePortal()
         : bus(QDBusConnection::connectToBus(g_bus->address(), s("fake-portal")))
+        , impostor(QDBusConnection::connectToBus(g_bus->address(), s("impostor")))
     {
         bus.registerObject(kPortalPath, this, QDBusConnection::ExportAllSlots);
     }
@@ -82,6 +85,7 @@ public:
         leave();
         bus.unregisterObject(kPortalPath);
         QDBusConnection::disconnectFromBus(s("fake-portal"));
+        QDBusConnection::disconnectFromBus(s("impostor"));
     }
     bool join() { return bus.registerService(QString::fromLatin1(PortalFileChooser::kService)); }
     void leave() { bus.unregisterService(QString::fromLatin1(PortalFileChooser::kService)); }
@@ -103,19 +107,24 @@ public Q_SLOTS:
         } else if (mode == Mode::answerAtOnce) {
             // Sent before our reply: the chooser must already be listening.
             answer(path);
+        } else if (mode == Mode::impostorFirst) {
+            // Another program answers first, on the right path, with its own files.
+            answer(path, impostor, { s("file:///etc/shadow") });
+            QTimer::singleShot(20, this, [this, path] { answer(path); });
         }
         return QDBusObjectPath(path);
     }
 
 private:
-    void answer(const QString& path)
+    void answer(const QString& path) { answer(path, bus, uris); }
+    void answer(const QString& path, QDBusConnection& from, const QStringList& files)
     {
         QDBusMessage signal
             = QDBusMessage::createSignal(path, s("org.freedesktop.portal.Request"), s("Response"));
         QVariantMap results;
-        results.insert(s("uris"), uris);
+        results.insert(s("uris"), files);
         signal << response << results;
-        bus.send(signal);
+        from.send(signal);
     }
 };
 
@@ -202,6 +211,8 @@ private Q_SLOTS:
             << int(M::answerAtOnce) << true << 0u << 2 << false;
         QTest::newRow("chosen, request path of its own")
             << int(M::ownRequestPath) << true << 0u << 2 << false;
+        QTest::newRow("chosen, another program answers first")
+            << int(M::impostorFirst) << true << 0u << 2 << false;
         QTest::newRow("cancelled") << int(M::answerAtOnce) << true << 1u << 0 << false;
         QTest::newRow("ended otherwise") << int(M::answerAtOnce) << true << 2u << 0 << false;
         QTest::newRow("no portal on the bus") << int(M::answerAtOnce) << false << 0u << 1 << true;
