@@ -6,11 +6,11 @@
 #include "core/i18n/app_i18n.h"
 #include "core/i18n/locale_controller.h"
 #include "core/store/credential_store.h"
-#include "core/store/memory_vault.h"
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
 #include "core/util/service_container.h"
 #include "manual_clock.h"
+#include "prefs.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -96,9 +96,9 @@ class Stage {
 public:
     Stage(const QString& prefsFile, const QString& language, int width)
         : m_width(width)
+        , m_prefs(test::openPrefs(prefsFile))
     {
-        CredentialStore::resetForTests();
-        QCoro::waitFor(CredentialStore::init({ prefsFile, std::make_shared<MemoryVault>() }));
+        m_container.provide<CredentialStore>(m_prefs.get());
         m_clock = &m_container.override<Clock>(std::make_unique<test::ManualClock>());
         test::await(m_container.get<LocaleController>().setLocale(language));
         m_container.get<AppI18n>().loadNow(m_container.get<LocaleController>().code());
@@ -111,7 +111,6 @@ public:
     {
         delete m_root;
         m_window.reset();
-        CredentialStore::resetForTests();
     }
 
     bool load(const QByteArray& qml)
@@ -167,6 +166,7 @@ public:
 
 private:
     int m_width;
+    std::unique_ptr<CredentialStore> m_prefs;
     ServiceContainer m_container;
     QQmlEngine m_engine;
     std::unique_ptr<QQuickWindow> m_window = std::make_unique<QQuickWindow>();
