@@ -1,6 +1,10 @@
 #include "core/media/media_picker.h"
 
-#include <QFileDialog>
+#include "core/media/portal_file_chooser.h"
+#include "core/media/quick_file_chooser.h"
+#include "core/ui/dialogs.h"
+
+#include <QDBusConnection>
 #include <QFileInfo>
 
 namespace vt {
@@ -22,10 +26,10 @@ QString videoFilter()
 
 } // namespace
 
-QCoro::Task<QList<QUrl>> DialogFileChooser::chooseFiles(QString filter)
+std::unique_ptr<FileChooser> ServiceFactory<FileChooser>::create(ServiceContainer& c)
 {
-    // The platform theme shows its native (or portal) dialog when it has one.
-    co_return QFileDialog::getOpenFileUrls(nullptr, {}, {}, filter);
+    return std::make_unique<PortalFileChooser>(
+        QDBusConnection::sessionBus(), std::make_unique<QuickFileChooser>(c.get<Dialogs>()));
 }
 
 SystemMediaPicker::SystemMediaPicker(FileChooser& chooser)

@@ -22,16 +22,10 @@ public:
     virtual QCoro::Task<QList<QUrl>> chooseFiles(QString filter) = 0;
 };
 
-class DialogFileChooser final : public FileChooser {
-public:
-    QCoro::Task<QList<QUrl>> chooseFiles(QString filter) override;
-};
-
+// The desktop's file-chooser portal on the session bus, else the toolkit's dialog over the
+// engine's window (PortalFileChooser, QuickFileChooser).
 template <> struct ServiceFactory<FileChooser> {
-    static std::unique_ptr<FileChooser> create(ServiceContainer&)
-    {
-        return std::make_unique<DialogFileChooser>();
-    }
+    static std::unique_ptr<FileChooser> create(ServiceContainer& c);
 };
 
 class MediaPicker {

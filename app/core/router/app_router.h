@@ -18,8 +18,9 @@ class SessionGuard;
 // The main window's router: the routes of the engine's route table, starting at "/", with
 // the redirect chain
 // (the desktop registration block, then the session guard) run again whenever the session
-// guard changes. Logs every navigation.
-class AppRouter : public Router {
+// guard changes. Logs every navigation. The base is named with its namespace so the QML type
+// registrar records it (QML then accepts an AppRouter where a Router is wanted).
+class AppRouter : public vt::Router {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Vantorell.Ui
@@ -102,7 +103,7 @@ KitPopup {
                         font.pixelSize: 31 * menu.unit
                     }
 
-                    onClicked: menu.done(modelData.value)
+                    onClicked: menu.done(row.modelData.value)
                 }
             }
         }

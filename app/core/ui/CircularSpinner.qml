@@ -15,6 +15,13 @@ Item {
     property real head: 20
     property real base: 0
 
+    // The arc is now 270..290: start the next cycle from the same place.
+    function nextCycle() {
+        root.base = (root.base + 270) % 360;
+        root.tail = 0;
+        root.head = 20;
+    }
+
     implicitWidth: 48
     implicitHeight: 48
 
@@ -55,12 +62,7 @@ Item {
             easing.type: Easing.InOutCubic
         }
         ScriptAction {
-            // The arc is now 270..290: start the next cycle from the same place.
-            script: {
-                root.base = (root.base + 270) % 360
-                root.tail = 0
-                root.head = 20
-            }
+            script: root.nextCycle()
         }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // A soft shadow under a rounded box, drawn as a few widening translucent outlines (no
@@ -17,8 +18,10 @@ Item {
         model: shadow.steps
 
         Rectangle {
+            id: ring
+
             required property int index
-            readonly property real spread: shadow.elevation * (index + 1) / shadow.steps
+            readonly property real spread: shadow.elevation * (ring.index + 1) / shadow.steps
 
             x: -spread
             y: -spread + shadow.elevation * 0.35
@@ -26,7 +29,7 @@ Item {
             height: shadow.height + 2 * spread
             radius: shadow.radius + spread
             color: Qt.rgba(shadow.color.r, shadow.color.g, shadow.color.b,
-                           shadow.strength / shadow.steps * (1 - index / shadow.steps))
+                           shadow.strength / shadow.steps * (1 - ring.index / shadow.steps))
         }
     }
 }

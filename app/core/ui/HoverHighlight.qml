@@ -1,5 +1,4 @@
 import QtQuick
-import Vantorell.Ui
 
 // Lays a faint layer over its content while the pointer is over it, and shows the hand
 // cursor. Sized by its content unless given a size. `hoverEnabled: false` shows no layer and

@@ -17,6 +17,8 @@ ZavixDialogBox {
     onOpened: field.forceActiveFocus()
 
     Item {
+        id: promptBox
+
         readonly property real u: Rpx.unit
 
         width: parent ? parent.width : 0
@@ -37,7 +39,7 @@ ZavixDialogBox {
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
                 color: "#1A1A1A"
-                font.pixelSize: 33 * promptColumn.parent.u
+                font.pixelSize: 33 * promptBox.u
                 lineHeightMode: Text.FixedHeight
                 lineHeight: 1.4 * font.pixelSize
             }
@@ -48,7 +50,7 @@ ZavixDialogBox {
                 objectName: "textPromptField"
                 width: parent.width
                 text: dialog.initialText
-                font.pixelSize: 28 * promptColumn.parent.u
+                font.pixelSize: 28 * promptBox.u
                 color: "#1A1A1A"
                 selectionColor: "#660389FB"
                 selectedTextColor: "#1A1A1A"

@@ -55,7 +55,7 @@ Item {
             cursorShape: Qt.PointingHandCursor
             onClicked: {
                 if (root.tappable)
-                    root.callback()
+                    root.callback.call(root)
             }
         }
     }

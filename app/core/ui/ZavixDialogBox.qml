@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
@@ -99,7 +100,7 @@ KitPopup {
                             readonly property bool lit: pressed || containsMouse
 
                             objectName: "zavixDialogAction" + index
-                            x: index * (actionRow.cellWidth + 0.5)
+                            x: cell.index * (actionRow.cellWidth + 0.5)
                             width: actionRow.cellWidth
                             height: actionRow.height
                             hoverEnabled: true
@@ -150,8 +151,8 @@ KitPopup {
                             }
 
                             onClicked: {
-                                if (!modelData.trigger())
-                                    box.done(modelData.result)
+                                if (!cell.modelData.trigger())
+                                    box.done(cell.modelData.result)
                             }
                         }
                     }
@@ -160,9 +161,11 @@ KitPopup {
                         model: Math.max(0, panel.count - 1)
 
                         delegate: Rectangle {
+                            id: divider
+
                             required property int index
 
-                            x: (index + 1) * actionRow.cellWidth + index * 0.5
+                            x: (divider.index + 1) * actionRow.cellWidth + divider.index * 0.5
                             width: Math.max(0.5, 1 / Screen.devicePixelRatio)
                             height: actionRow.height
                             color: "#E5E5E5"

@@ -21,7 +21,7 @@ Button {
 
     onClicked: {
         if (!busy && typeof callback === "function")
-            callback()
+            callback.call(button)
     }
 
     background: Rectangle {

@@ -196,6 +196,22 @@ QCoro::Task<QVariant> Dialogs::showDialog(
     co_return co_await present(context, QUrl(), component, std::move(properties));
 }
 
+QCoro::Task<QList<QUrl>> Dialogs::showOpenFiles(QQuickItem* context, QString nameFilter)
+{
+    QVariantMap properties;
+    properties.insert(QStringLiteral("nameFilter"), nameFilter);
+    const QVariant answer
+        = co_await present(context, kitUrl("OpenFilesDialog.qml"), nullptr, properties);
+    QList<QUrl> urls;
+    for (const QVariant& item : answer.toList()) {
+        const QUrl url = item.toUrl();
+        if (url.isValid()) {
+            urls.append(url);
+        }
+    }
+    co_return urls;
+}
+
 QRectF Dialogs::appMenuPosition(QQuickItem* context, QQuickItem* anchor, qreal gap)
 {
     QQuickItem* box = anchor && anchor->window() ? anchor : context;

@@ -87,6 +87,10 @@ public:
     QCoro::Task<QVariant> showDialog(
         QQuickItem* context, QQmlComponent* component, QVariantMap properties = {});
 
+    // The toolkit's open-file dialog with multiple selection; `nameFilter` in Qt's form
+    // ("Images (*.png *.jpg)"), empty for any file. The chosen files, empty when cancelled.
+    QCoro::Task<QList<QUrl>> showOpenFiles(QQuickItem* context, QString nameFilter);
+
     // Where a menu opens under `anchor` (or under `context` when there is no anchor): its
     // left edge, `gap` below its bottom edge, in the window's coordinates.
     [[nodiscard]] static QRectF appMenuPosition(

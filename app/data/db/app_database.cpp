@@ -193,6 +193,8 @@ void AppDatabase::execute(const std::function<void(SqlConnection&)>& fn, std::ex
             } catch (const DbException&) {
             }
             m_conn.markChanged(kAllTables);
+            QMetaObject::invokeMethod(
+                this, [this] { Q_EMIT recovered(); }, Qt::QueuedConnection);
         }
     } catch (...) {
         error = std::current_exception();

@@ -86,6 +86,9 @@ public:
 
 Q_SIGNALS:
     void tablesChanged(vt::TableMask tables);
+    // A file found damaged after it was opened was moved aside and a fresh one started: what
+    // it cached is gone and has to come from the server again. On the owner's thread.
+    void recovered();
 
 private:
     // One unit of work for the worker; move-only so results and promises travel without copies.

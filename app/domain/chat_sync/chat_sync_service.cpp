@@ -103,6 +103,7 @@ void ChatSyncService::start()
     });
     onStatusChanged(m_ws.status());
     connect(&m_ws, &WsService::statusChanged, this, &ChatSyncService::onStatusChanged);
+    connect(&m_db, &AppDatabase::recovered, this, &ChatSyncService::onDatabaseRecovered);
 }
 
 void ChatSyncService::onStatusChanged(WsStatus status)
@@ -127,6 +128,15 @@ void ChatSyncService::catchUpIfLive()
     }
     m_caughtUpFor = key;
     spawn(this, catchUp(), QStringLiteral("[聊天]"), QStringLiteral("补齐失败"));
+}
+
+void ChatSyncService::onDatabaseRecovered()
+{
+    // The fresh file is empty: fill it again now. Offline, the next connection catches up.
+    if (m_ws.status() == WsStatus::connected && m_session.signedIn()) {
+        log::warn(u"[聊天]", u"本地数据库已重建，重新从服务器同步");
+        spawn(this, catchUp(), QStringLiteral("[聊天]"), QStringLiteral("补齐失败"));
+    }
 }
 
 // --- Incoming messages ---------------------------------------------------------------------

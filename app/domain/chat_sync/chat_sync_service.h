@@ -112,6 +112,7 @@ private:
 
     [[nodiscard]] QString me() const;
     void onStatusChanged(WsStatus status);
+    void onDatabaseRecovered();
     void resolve(const std::shared_ptr<Slot>& slot, Result result);
     QCoro::Task<> drain();
     // Takes the next batch off the queue and hands it to the database worker.

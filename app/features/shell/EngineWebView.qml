@@ -9,6 +9,7 @@ WebEngineView {
     signal progressed(int percent)
     signal failedToLoad(string message)
     signal startFailed(string message)
+    signal titleReceived(string title)
 
     property bool loadedOnce: false
 
@@ -18,6 +19,7 @@ WebEngineView {
     settings.javascriptCanOpenWindows: false
 
     onLoadProgressChanged: engine.progressed(engine.loadProgress)
+    onTitleChanged: engine.titleReceived(engine.title)
 
     onLoadingChanged: function(request) {
         if (request.status === WebEngineView.LoadSucceededStatus) {

@@ -53,7 +53,7 @@ Item {
         function onProgressed(percent) { host.progress(percent) }
         function onFailedToLoad(message) { host.error(message) }
         function onStartFailed(message) { host.fail(message) }
-        function onTitleChanged() { host.titleReceived(engineLoader.item.title) }
+        function onTitleReceived(title) { host.titleReceived(title) }
     }
 
     onUrlChanged: loadCurrent()
@@ -69,15 +69,44 @@ Item {
     }
 
     Loader {
+        id: fallbackLoader
+
         objectName: "fallbackLoader"
         anchors.fill: parent
         active: host.failed
-        sourceComponent: WebViewFallback {
-            address: host.url
-            tipText: host.tipText
-            openText: host.openText
-            onProgressed: function(percent) { host.progress(percent) }
-            onFailed: function(message) { host.error(message) }
-        }
+        sourceComponent: fallbackPage
+    }
+
+    Component {
+        id: fallbackPage
+
+        WebViewFallback {}
+    }
+
+    // The fallback page is fed from out here, like the engine's view: a component's own
+    // scope does not reach this item's ids.
+    Binding {
+        target: fallbackLoader.item
+        property: "address"
+        value: host.url
+        when: fallbackLoader.item !== null
+    }
+    Binding {
+        target: fallbackLoader.item
+        property: "tipText"
+        value: host.tipText
+        when: fallbackLoader.item !== null
+    }
+    Binding {
+        target: fallbackLoader.item
+        property: "openText"
+        value: host.openText
+        when: fallbackLoader.item !== null
+    }
+    Connections {
+        target: fallbackLoader.item
+        ignoreUnknownSignals: true
+        function onProgressed(percent) { host.progress(percent) }
+        function onFailed(message) { host.error(message) }
     }
 }

@@ -7,14 +7,19 @@ import Vantorell.Shell
 Item {
     id: fallback
 
-    required property string address
+    property string address
     property string tipText: "webview.desktopTip"
     property string openText: "webview.openInBrowser"
 
     signal progressed(int percent)
     signal failed(string message)
 
-    Component.onCompleted: Qt.callLater(function() { fallback.progressed(100) })
+    // Reported once the page that holds us has finished building (as a loaded page would).
+    Timer {
+        running: true
+        interval: 0
+        onTriggered: fallback.progressed(100)
+    }
 
     Column {
         anchors.centerIn: parent

@@ -171,7 +171,7 @@ private Q_SLOTS:
         QSignalSpy levels(&recorder, &VoiceRecorder::amplitude);
         vt::test::await(recorder.start());
         QVERIFY(recorder.isRecording());
-        QTest::qWait(2000);
+        QTest::qWait(2000); // two real seconds of sound; the clip length is checked below
         clock.advance(2000);
         const auto recording = vt::test::await(recorder.stop());
         QVERIFY(recording.has_value());
@@ -259,7 +259,7 @@ private Q_SLOTS:
         QCOMPARE(seen, QStringList({ QString(), m_other }));
         QTRY_VERIFY(findChildPlaying(player));
         // A's stop does not clear B.
-        QTest::qWait(100);
+        QTest::qWait(100); // proves a late stop of A does not clear B
         QCOMPARE(player.playingUrl(), m_other);
 
         // The same message again stops it.

@@ -77,6 +77,8 @@ private:
         vt::test::await(m_store->setString(QStringLiteral("cid"), cid));
         vt::test::await(m_store->setString(QStringLiteral("language"), language));
     }
+    // Gives a request or notice that must NOT come a chance to show up: for checks that
+    // nothing happens, never as a wait for something that should.
     void settle() { QTest::qWait(20); }
 
 private Q_SLOTS:

@@ -45,7 +45,13 @@ private Q_SLOTS:
             m_noService = true; // only the tests of an unusable vault run
         }
         if (!m_noService && qEnvironmentVariableIsEmpty("VANTORELL_INNER_BUS")) {
-            QSKIP("needs the Secret Service of scripts/with-session-bus");
+            // CI must never pass without having reached a vault.
+            const QByteArray ci = qgetenv("CI").toLower();
+            if (!ci.isEmpty() && ci != "false" && ci != "0") {
+                QFAIL("no Secret Service to test against: run the keychain tests under "
+                      "scripts/with-session-bus (it starts an unlocked gnome-keyring)");
+            }
+            QSKIP("needs the Secret Service of scripts/with-session-bus (in CI this fails)");
         }
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());

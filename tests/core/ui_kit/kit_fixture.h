@@ -108,13 +108,4 @@ struct KitFixture {
     }
 
     void clickAt(QPoint point) const { QTest::mouseClick(window.get(), Qt::LeftButton, {}, point); }
-
-    // Saves what the window shows when VT_SCREENSHOT_DIR is set (for looking at it by eye).
-    void screenshot(const QString& name) const
-    {
-        const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            window->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-        }
-    }
 };

@@ -122,7 +122,6 @@ private Q_SLOTS:
         QCOMPARE(actions.at(1)->property("label").toString(), u"Leave");
         QCOMPARE(actions.at(0)->property("color").value<QColor>(), QColor(0x1A1A1A));
         QCOMPARE(actions.at(1)->property("color").value<QColor>(), QColor(0xE54D42));
-        f.screenshot(QStringLiteral("confirm-danger"));
         f.click(f.find(QStringLiteral("zavixDialogAction1")));
         QVERIFY(settle(task));
     }
@@ -172,7 +171,7 @@ private Q_SLOTS:
 
         f.click(f.find(QStringLiteral("zavixDialogAction0")));
         QCOMPARE(popup->property("taps").toInt(), 1);
-        QTest::qWait(200);
+        QTest::qWait(200); // proves the dialog stays open
         QVERIFY(f.popupOpen());
         QVERIFY(!task.isReady());
 
@@ -365,7 +364,6 @@ private Q_SLOTS:
         const QPointF first = f.find(QStringLiteral("appMenuRow0"))->mapToScene(QPointF(0, 0));
         QCOMPARE(first.x(), 200.0);
         QCOMPARE(first.y(), 308.0);
-        f.screenshot(QStringLiteral("menu"));
         f.click(row);
         QCOMPARE(settle(task), QVariant(QStringLiteral("del")));
 

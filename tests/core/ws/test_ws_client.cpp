@@ -64,6 +64,8 @@ private:
         QTRY_COMPARE(status(), QStringLiteral("connected"));
         QTRY_COMPARE(m_backend.connections().size(), 1);
     }
+    // Gives a frame or timer that must NOT come a chance to show up: for checks that nothing
+    // happens, never as a wait for something that should.
     void settle() { QTest::qWait(30); }
 
 private Q_SLOTS:
@@ -163,11 +165,15 @@ private Q_SLOTS:
     {
         connectAndWait();
         const int handshakes = m_backend.handshakeCount();
+        int pongs = 0;
+        QObject counter;
+        connect(m_client.get(), &WsClient::eventReceived, &counter,
+            [&pongs](const WsEvent& e) { pongs += e.type == u"pong" ? 1 : 0; });
         for (int i = 0; i < 24; ++i) { // ten minutes
             const int before = framesOfType(QStringLiteral("ping"));
             m_clock->advance(25'000);
             QTRY_COMPARE(framesOfType(QStringLiteral("ping")), before + 1);
-            QTest::qWait(5); // the pong comes back
+            QTRY_COMPARE(pongs, i + 1); // the pong is back before the clock moves on
         }
         QCOMPARE(status(), QStringLiteral("connected"));
         QCOMPARE(m_backend.handshakeCount(), handshakes);

@@ -108,7 +108,7 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtInfoMsg, "[会话] 服务端返回空列表，保留本地缓存（不清空聊天列表）");
         wait(m_convs->syncConversations({}));
         QCOMPARE(convIds(), QStringList({u"keep"_qs, u"new"_qs}));
-        QTest::qWait(20);
+        QTest::qWait(20); // proves the empty list announces nothing
         QCOMPARE(spy.count(), 2);
     }
 

@@ -155,7 +155,10 @@ public:
         auto runner = [&]() -> QCoro::Task<> { result = co_await std::move(task); };
         auto running = runner();
         for (int i = 0; i < 2000 && !result; ++i) {
-            QTest::qWait(10);
+            // The reply travels over a real socket: time moves on only when none has come.
+            if (QTest::qWaitFor([&result] { return result.has_value(); }, 10)) {
+                break;
+            }
             clock->advance(ApiClient::kRetryDelayMs);
         }
         if (!result) {

@@ -127,7 +127,8 @@ struct ChatSyncFixture {
     {
         for (int i = 0; i < 400 && ws().status() != WsStatus::connected; ++i) {
             clock->advance(250);
-            QTest::qWait(5);
+            // An attempt under way ends (connected, or waiting again) before time moves on.
+            QTRY_VERIFY_WITH_TIMEOUT(ws().status() != WsStatus::connecting, 10000);
         }
         QVERIFY(ws().status() == WsStatus::connected);
     }

@@ -6,8 +6,12 @@
 #include "data/store/hidden_conversations_notifier.h"
 #include "domain/chat_sync/peer_presence_hooks.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
+
+#include <sqlite3.h>
 
 using namespace vt;
 using namespace vt::test;
@@ -34,6 +38,34 @@ qint64 unreadOf(const ChatSyncFixture& f, const QString& id)
 {
     const auto c = f.conversation(id);
     return c ? c->unread() : -1;
+}
+
+// Damages the store the way a failing disk would, under the client's open connection: every
+// page after the first is overwritten. A one-value write through a second connection then
+// makes the client's connection drop its cached pages and read the damaged ones.
+bool damageUnderOpenConnection(const QString& path)
+{
+    sqlite3* other = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &other) != SQLITE_OK) {
+        sqlite3_close(other);
+        return false;
+    }
+    const auto exec = [other](const char* sql) {
+        return sqlite3_exec(other, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    bool ok = exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    QFile file(path);
+    if (ok && file.open(QIODevice::ReadWrite) && file.size() > 4096) {
+        const qint64 pageSize = 4096;
+        file.seek(pageSize);
+        file.write(QByteArray(file.size() - pageSize, '\xff'));
+        file.close();
+    } else {
+        ok = false;
+    }
+    ok = ok && exec("PRAGMA user_version = 3");
+    sqlite3_close(other);
+    return ok;
 }
 
 } // namespace
@@ -209,6 +241,41 @@ private Q_SLOTS:
         QCOMPARE(paged, expected);
     }
 
+    // The file goes bad while the client runs: the damage is found by the next write (an
+    // incoming message), the file is moved aside, and conversations, contacts and the
+    // messages come back from the server, the one that met the damage included.
+    void damagedStoreIsMovedAsideAndRefilledFromTheServer()
+    {
+        auto& f = *m_f;
+        const QString path = f.db().filePath();
+        QVERIFY(f.conversation(bob).has_value());
+        const qsizetype contacts = vt::test::await(ContactDao(f.db()).allContacts()).size();
+        QVERIFY(contacts > 0);
+        const qint64 conversations
+            = vt::test::await(ConversationDao(f.db()).allConversations()).size();
+
+        QVERIFY(damageUnderOpenConnection(path));
+        QSignalSpy recovered(&f.db(), &AppDatabase::recovered);
+        QSignalSpy synced(&f.sync(), &ChatSyncService::missedMessagesSynced);
+        f.demo.loopback().clearRequests();
+        const qint64 sentId = f.send(bob, alice, QStringLiteral("写在坏掉的时候")).serverId;
+
+        QVERIFY(recovered.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(synced.count(), 1, 10000);
+        const QStringList aside
+            = QDir(QFileInfo(path).absolutePath())
+                  .entryList(
+                      { QFileInfo(path).fileName() + QStringLiteral(".corrupt-*") }, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(vt::test::await(ConversationDao(f.db()).allConversations()).size(), conversations);
+        QCOMPARE(vt::test::await(ContactDao(f.db()).allContacts()).size(), contacts);
+        QVERIFY(f.message(bob, sentId).has_value());
+        QVERIFY(unreadOf(f, bob) >= 1);
+        QVERIFY(!f.demo.loopback()
+                     .requestsTo(QStringLiteral("/enterprise/im/getMessageList"))
+                     .isEmpty());
+    }
+
     void reconnectDuringPassRunsOneMorePassNeverTwoAtOnce()
     {
         auto& f = *m_f;
@@ -230,7 +297,7 @@ private Q_SLOTS:
         QVERIFY(f.sync().isCatchingUp());
         f.dropAndReconnect();
         QTRY_COMPARE_WITH_TIMEOUT(synced.count(), 1, 10000);
-        QTest::qWait(int(delayMs) * 2);
+        QTest::qWait(int(delayMs) * 2); // proves no third pass follows
         QCOMPARE(synced.count(), 1);
         QCOMPARE(arrivals.size(), 6); // two passes over three conversations with unread
         for (qsizetype i = 1; i < arrivals.size(); ++i) {

@@ -145,7 +145,7 @@ private Q_SLOTS:
         QTRY_COMPARE(codeRequests(), asked + 1);
         showCode(u"secret-code-2"_qs);
         m_backend.push(QJsonObject { { u"type"_qs, u"codeLoginQr"_qs }, { u"qrurl"_qs, u""_qs } });
-        QTest::qWait(30);
+        QTest::qWait(30); // proves the empty code is ignored
         QCOMPARE(m_qr->qrUrl(), kCodeBase + u"secret-code-2"_qs);
     }
 
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_backend.connections().isEmpty());
         QTest::qWait(100); // the client takes the channel
         m_clock->advance(QrLoginSession::kRequestIntervalMs - 1);
-        QTest::qWait(30);
+        QTest::qWait(30); // proves no request before its time
         QCOMPARE(codeRequests(), 0);
         m_clock->advance(1);
         QTRY_COMPARE(codeRequests(), 1);
@@ -175,7 +175,7 @@ private Q_SLOTS:
         // While the session is applied: a second confirmation and a retry do nothing.
         pushToken(payload);
         m_qr->restart();
-        QTest::qWait(50);
+        QTest::qWait(50); // proves the second confirmation does nothing
         QCOMPARE(m_sink->payloads.size(), 1);
         QCOMPARE(m_qr->phase(), QrLoginPhase::confirmed);
         QVERIFY(m_qr->hasConnection());
@@ -187,7 +187,7 @@ private Q_SLOTS:
         // No code requests after the confirmation.
         const int asked = codeRequests();
         m_clock->advance(QrLoginSession::kRequestIntervalMs * 2);
-        QTest::qWait(30);
+        QTest::qWait(30); // proves no request after the confirmation
         QCOMPARE(codeRequests(), asked);
     }
 
@@ -197,7 +197,7 @@ private Q_SLOTS:
         initUntilAsked();
         showCode(u"c1"_qs);
         pushToken(QJsonObject {});
-        QTest::qWait(50);
+        QTest::qWait(50); // proves the empty confirmation is ignored
         QVERIFY(m_sink->payloads.isEmpty());
         QCOMPARE(m_qr->phase(), QrLoginPhase::waiting);
     }

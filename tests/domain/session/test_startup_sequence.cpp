@@ -95,7 +95,7 @@ private Q_SLOTS:
 
         const auto running = startRun(sequence);
         QTRY_VERIFY(trace.events.contains(u"start:preferencesStep"_qs));
-        QTest::qWait(30);
+        QTest::qWait(30); // proves the sequence waits here
         QCOMPARE(trace.events.constLast(), u"start:preferencesStep"_qs);
         QVERIFY(!running->done);
 
@@ -143,7 +143,7 @@ private Q_SLOTS:
         const auto running = startRun(sequence);
         QTRY_VERIFY(trace.events.contains(u"start:orientation"_qs));
         f.clock->advance(1999);
-        QTest::qWait(20);
+        QTest::qWait(20); // proves nothing starts before its time
         QCOMPARE(trace.events.constLast(), u"start:orientation"_qs);
         f.clock->advance(1);
         QTRY_VERIFY(running->done);

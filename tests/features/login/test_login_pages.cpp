@@ -229,7 +229,7 @@ private Q_SLOTS:
         w.click(w.find("loginButton"));
         QTRY_COMPARE(f.notices->toasts, QStringList { u"Wrong account or password"_qs });
         QTRY_VERIFY(!controller->busy());
-        QTest::qWait(50);
+        QTest::qWait(50); // proves one toast, not two
         QCOMPARE(f.notices->toasts.size(), 1);
         QCOMPARE(f.router().path(), u"/login"_qs);
         QCOMPARE(w.input("loginPassword")->property("text").toString(), u"nope"_qs);

@@ -227,7 +227,7 @@ private Q_SLOTS:
         QVERIFY(page);
         QTRY_COMPARE(f.stack(), QStringList { u"/"_qs });
         page->confirm();
-        QTest::qWait(50);
+        QTest::qWait(50); // proves no confirmation is sent
         QCOMPARE(f.requestsTo(kConfirmPath), 0);
     }
 

@@ -82,13 +82,4 @@ struct ShellFixture {
     {
         return root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
     }
-
-    // Saves what the window shows when VT_SCREENSHOT_DIR is set (for looking at it by eye).
-    void screenshot(const QString& name) const
-    {
-        const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            window->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-        }
-    }
 };

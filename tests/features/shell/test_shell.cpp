@@ -128,9 +128,6 @@ private Q_SLOTS:
         QCOMPARE(page->width(), qreal(columnWidth));
         QCOMPARE(page->mapToScene({ 0, 0 }).x(), qreal(qRound((windowWidth - columnWidth) / 2.0)));
         QCOMPARE(f.root->property("columned").toBool(), grey);
-        if (windowWidth == 1280 && grey) {
-            f.screenshot(QStringLiteral("shell-column-1280"));
-        }
     }
 
     void wideLayout_data()
@@ -213,7 +210,6 @@ private Q_SLOTS:
         QTRY_VERIFY(QString::fromLatin1(current()->metaObject()->className())
                         .startsWith(QStringLiteral("LoginPage")));
         QCOMPARE(depth(), 1);
-        f.screenshot(QStringLiteral("router-login"));
 
         guard.update(true, true);
         QTRY_COMPARE(current()->property("label").toString(), QStringLiteral("/"));
@@ -224,7 +220,6 @@ private Q_SLOTS:
         QVERIFY(current()->property("detail").toString().contains(QLatin1String("\"c 1\"")));
         QCOMPARE(depth(), 3);
         QTRY_VERIFY(!view->property("busy").toBool());
-        f.screenshot(QStringLiteral("router-chat-placeholder"));
 
         router.replace(QStringLiteral("/mine/about"));
         QTRY_COMPARE(current()->property("label").toString(), QStringLiteral("/mine/about"));
@@ -239,7 +234,6 @@ private Q_SLOTS:
         QCOMPARE(current()->property("path").toString(), QStringLiteral("/no/such?x=1"));
         QCOMPARE(depth(), 1);
         QTRY_VERIFY(!view->property("busy").toBool());
-        f.screenshot(QStringLiteral("router-not-found"));
 
         // Signing out from deep in the stack lands on sign-in with one page.
         router.push(QStringLiteral("/mine/setting"));
@@ -307,7 +301,6 @@ private Q_SLOTS:
         QCOMPARE(address->property("text").toString(), QStringLiteral("https://example.com/page"));
         QCOMPARE(f.find("fallbackTip")->property("text").toString(),
             QStringLiteral("webview.desktopTip"));
-        f.screenshot(QStringLiteral("webview-fallback"));
 
         // A new address on a failed view loads nothing; the page names the new one.
         f.root->setProperty("url", QStringLiteral("https://example.com/other"));

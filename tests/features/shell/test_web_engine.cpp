@@ -71,8 +71,6 @@ private Q_SLOTS:
         QCOMPARE(f.root->property("lastError").toString(), QString());
         auto* fallback = f.find("fallbackLoader");
         QVERIFY(!fallback->property("active").toBool());
-        QTest::qWait(500);
-        f.screenshot(QStringLiteral("webview-engine"));
 
         // An address the view may not load is refused with an error, never loaded.
         f.root->setProperty("url", QStringLiteral("file:///etc/hostname"));

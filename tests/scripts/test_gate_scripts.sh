@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs scripts/check-layers and scripts/check-format on throw-away trees.
+set -uo pipefail
+repo=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+expect() { # expect <status 0|1> <name> <command...>
+    local want=$1 name=$2
+    shift 2
+    local out status=0
+    out=$("$@" 2>&1) || status=$?
+    if { [ "$want" = 0 ] && [ "$status" -ne 0 ]; } || { [ "$want" = 1 ] && [ "$status" -eq 0 ]; }; then
+        echo "FAIL: $name (exit $status)"
+        printf '%s\n' "$out"
+        failures=$((failures + 1))
+    else
+        echo "PASS: $name"
+    fi
+    LAST_OUTPUT=$out
+}
+
+# Layers: downward and same-layer includes pass; one upward include fails, named.
+tree=$work/layers
+mkdir -p "$tree/app/core/a" "$tree/app/data/b" "$tree/app/domain/c" "$tree/app/features/d"
+printf '#include "core/a/a.h"\n' >"$tree/app/data/b/b.cpp"
+printf '#include "data/b/b.h"\n#include "domain/c/other.h"\n#include <QObject>\n' \
+    >"$tree/app/domain/c/c.cpp"
+printf '#include "domain/c/c.h"\n#include "features/d/e.h"\n' >"$tree/app/features/d/d.h"
+printf '#include "features/d/d.h"\n' >"$tree/app/engine.cpp"
+expect 0 "layers: downward includes pass" env VT_CHECK_ROOT="$tree" "$repo/scripts/check-layers"
+printf '#include "core/a/a.h"\n  #  include "domain/c/c.h"\n' >"$tree/app/data/b/b.cpp"
+expect 1 "layers: data including domain fails" env VT_CHECK_ROOT="$tree" "$repo/scripts/check-layers"
+grep -q "app/data/b/b.cpp:2" <<<"$LAST_OUTPUT" || { echo "FAIL: the upward include is not named"; failures=$((failures + 1)); }
+
+# Format: a drifting file fails with the fix named; --fix makes the tree pass.
+tree=$work/format
+mkdir -p "$tree/app" "$tree/host" "$tree/tests" "$tree/bench"
+cp "$repo/.clang-format" "$tree/"
+printf 'int f(){return 1;}\n' >"$tree/app/drift.cpp"
+expect 1 "format: drift fails" env VT_CHECK_ROOT="$tree" "$repo/scripts/check-format"
+grep -q "scripts/check-format --fix" <<<"$LAST_OUTPUT" || { echo "FAIL: the fix is not named"; failures=$((failures + 1)); }
+expect 0 "format: --fix" env VT_CHECK_ROOT="$tree" "$repo/scripts/check-format" --fix
+expect 0 "format: clean after --fix" env VT_CHECK_ROOT="$tree" "$repo/scripts/check-format"
+
+exit $((failures > 0))
