@@ -1,6 +1,8 @@
 #include "engine.h"
 
-#include "core/platform/messenger.h"
+#include "core/channel/messenger.h"
+#include "core/i18n/app_i18n.h"
+#include "core/platform/tray_native.h"
 #include "core/util/log.h"
 #include "core/util/service_container.h"
 #include "domain/session/startup_sequence.h"
@@ -28,6 +30,11 @@ Engine::Engine(QQuickWindow* window, QStringList entryArgs, Messenger* messenger
     , m_qml(std::make_unique<QQmlEngine>())
 {
     prepareQmlEngine(*m_qml, *m_container);
+    // Without a host (tests, tools) the engine's channels still exist; nobody answers them.
+    if (!m_messenger) {
+        m_messenger = new Messenger(this);
+    }
+    m_container->provide<MessengerEnd>(m_messenger->app());
 }
 
 Engine::~Engine()
@@ -62,6 +69,7 @@ QCoro::Task<> Engine::startUp()
             co_return;
         }
         showRoot();
+        m_container->get<TrayNative>().follow(m_container->get<AppI18n>());
     } catch (const std::exception& e) {
         log::warn(u"[启动]", u"启动失败", QString::fromUtf8(e.what()));
         if (self) {
@@ -89,12 +97,10 @@ void Engine::showRoot()
     QQuickItem* content = m_window->contentItem();
     m_root->setParentItem(content);
     m_root->setSize(content->size());
-    connect(content, &QQuickItem::widthChanged, m_root, [this, content] {
-        m_root->setWidth(content->width());
-    });
-    connect(content, &QQuickItem::heightChanged, m_root, [this, content] {
-        m_root->setHeight(content->height());
-    });
+    connect(content, &QQuickItem::widthChanged, m_root,
+        [this, content] { m_root->setWidth(content->width()); });
+    connect(content, &QQuickItem::heightChanged, m_root,
+        [this, content] { m_root->setHeight(content->height()); });
     Q_EMIT rootShown();
 }
 

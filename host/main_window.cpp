@@ -1,6 +1,20 @@
 #include "main_window.h"
 
+#include "platform/tray_icon.h"
+
+#include <QCloseEvent>
+
+#include <cstdio>
+
 namespace vt {
+
+namespace {
+void logLine(const char* text)
+{
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+}
+} // namespace
 
 MainWindow::MainWindow()
 {
@@ -8,6 +22,47 @@ MainWindow::MainWindow()
     setMinimumSize(QSize(kMinWidth, kMinHeight));
     resize(1100, 760);
     setColor(Qt::white);
+}
+
+void MainWindow::setTray(platform::TrayIcon* tray)
+{
+    m_tray = tray;
+}
+
+void MainWindow::restore()
+{
+    if (windowStates() & Qt::WindowMinimized) {
+        showNormal();
+    } else {
+        show();
+    }
+    raise();
+    requestActivate();
+    logLine("[托盘] 主窗口已恢复 (tray-shown)");
+}
+
+void MainWindow::exit()
+{
+    m_quitting = true;
+    hide();
+    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_tray && m_tray->isAdded() && !m_quitting) {
+        event->ignore();
+        hide();
+        logLine("[托盘] 主窗口已缩进托盘 (tray-hidden)");
+        if (!m_balloonShown) {
+            m_balloonShown = true;
+            m_tray->showBalloon(QStringLiteral("Vantorell"));
+        }
+        return;
+    }
+    m_closed = true;
+    QQuickWindow::closeEvent(event);
+    Q_EMIT closedForReal();
 }
 
 } // namespace vt
