@@ -1,6 +1,7 @@
 #include "host_program.h"
 #include "initial_geometry.h"
 #include "main_window.h"
+#include "platform/host_log.h"
 #include "platform/media_controls.h"
 #include "platform/platform.h"
 #include "platform/single_instance.h"
@@ -15,18 +16,10 @@
 #include <QScreen>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
-#include <cstdio>
-
 namespace {
 
 // The lock's name: one running program per user session.
 const QString kInstanceKey = QStringLiteral("Vantorell-7F1C2A64-9B3E-4E7A-9D2B-6F5A1C4E8B30");
-
-void logLine(const char* text)
-{
-    std::fprintf(stderr, "%s\n", text);
-    std::fflush(stderr);
-}
 
 } // namespace
 
@@ -77,7 +70,8 @@ int main(int argc, char* argv[])
     host.start(entryArgs, vt::host::initialGeometry(area));
 
     const int rc = QApplication::exec();
-    logLine(host.mainWindow()->isClosedForReal() ? "[窗口] 消息循环结束（主窗口关闭）"
-                                                 : "[窗口] 消息循环结束（其它原因）");
+    const bool closed = host.mainWindow()->isClosedForReal();
+    vt::platform::hostLog(closed ? QStringLiteral("[窗口] 消息循环结束（主窗口关闭）")
+                                 : QStringLiteral("[窗口] 消息循环结束（其它原因）"));
     return rc;
 }

@@ -1,19 +1,13 @@
 #include "main_window.h"
+#include "platform/host_log.h"
 
 #include "platform/tray_icon.h"
 
 #include <QCloseEvent>
 
-#include <cstdio>
-
 namespace vt {
 
 namespace {
-void logLine(const char* text)
-{
-    std::fprintf(stderr, "%s\n", text);
-    std::fflush(stderr);
-}
 } // namespace
 
 MainWindow::MainWindow()
@@ -38,7 +32,7 @@ void MainWindow::restore()
     }
     raise();
     requestActivate();
-    logLine("[托盘] 主窗口已恢复 (tray-shown)");
+    platform::hostLog(QStringLiteral("[托盘] 主窗口已恢复 (tray-shown)"));
 }
 
 void MainWindow::exit()
@@ -53,7 +47,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     if (m_tray && m_tray->isAdded() && !m_quitting) {
         event->ignore();
         hide();
-        logLine("[托盘] 主窗口已缩进托盘 (tray-hidden)");
+        platform::hostLog(QStringLiteral("[托盘] 主窗口已缩进托盘 (tray-hidden)"));
         if (!m_balloonShown) {
             m_balloonShown = true;
             m_tray->showBalloon(QStringLiteral("Vantorell"));

@@ -1,11 +1,11 @@
 #include "channels/child_window_handler.h"
+#include "platform/host_log.h"
 
 #include "channels/arguments.h"
 #include "channels/child_window_registry.h"
 #include "platform/window_ops.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace vt::host {
 
@@ -146,7 +146,7 @@ MethodResult ChildWindowHandler::setPip(const QVariant& args)
         if (!saved) {
             saved = ChildWindowRegistry::PipSaved { m_ops->bounds() };
         }
-        std::fprintf(stderr, "[窗口] 进画中画小窗\n");
+        platform::hostLog(QStringLiteral("[窗口] 进画中画小窗"));
         const QSize size(truncated(numberArg(map.value(QStringLiteral("w"))).value_or(0)),
             truncated(numberArg(map.value(QStringLiteral("h"))).value_or(0)));
         m_ops->setPipStyle(true);
@@ -155,7 +155,7 @@ MethodResult ChildWindowHandler::setPip(const QVariant& args)
     } else if (saved) {
         const QRect before = saved->bounds;
         saved.reset();
-        std::fprintf(stderr, "[窗口] 退出画中画小窗\n");
+        platform::hostLog(QStringLiteral("[窗口] 退出画中画小窗"));
         m_ops->setPipStyle(false);
         m_ops->setGeometry(before);
         m_ops->show();

@@ -1,4 +1,5 @@
 #include "channels/child_window_registry.h"
+#include "platform/host_log.h"
 
 #include "core/channel/channel_errors.h"
 #include "core/channel/method_channel.h"
@@ -6,17 +7,9 @@
 
 #include <QCloseEvent>
 
-#include <cstdio>
-
 namespace vt::host {
 
 namespace {
-
-void logLine(const QString& text)
-{
-    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-    std::fflush(stderr);
-}
 
 // Asks the window's app; an error or no answer destroys the window now.
 QCoro::Task<> askToClose(QPointer<ChildWindowRegistry> registry, QPointer<QWindow> window,
@@ -26,13 +19,13 @@ QCoro::Task<> askToClose(QPointer<ChildWindowRegistry> registry, QPointer<QWindo
         const QString method = QStringLiteral("close_requested");
         co_await channel->invokeMethod(method);
     } catch (const PlatformException& e) {
-        logLine(QStringLiteral("[窗口] 应用拒绝了关闭请求（") + e.code()
+        platform::hostLog(QStringLiteral("[窗口] 应用拒绝了关闭请求（") + e.code()
             + QStringLiteral("），直接销毁子窗口"));
         if (registry && window) {
             registry->destroyDeferred(window);
         }
     } catch (const std::exception&) {
-        logLine(QStringLiteral("[窗口] 这扇窗没接关闭请求：照老路直接销毁"));
+        platform::hostLog(QStringLiteral("[窗口] 这扇窗没接关闭请求：照老路直接销毁"));
         if (registry && window) {
             registry->destroyDeferred(window);
         }
@@ -118,9 +111,9 @@ void ChildWindowRegistry::destroyDeferred(QWindow* window)
             if (!target) {
                 return;
             }
-            logLine(QStringLiteral("[窗口] 开始销毁子窗口"));
+            platform::hostLog(QStringLiteral("[窗口] 开始销毁子窗口"));
             delete target.data();
-            logLine(QStringLiteral("[窗口] 子窗口销毁返回（进程还活着）"));
+            platform::hostLog(QStringLiteral("[窗口] 子窗口销毁返回（进程还活着）"));
         },
         Qt::QueuedConnection);
 }
@@ -149,11 +142,12 @@ void ChildWindowRegistry::closeRequested(QWindow* window)
         return;
     }
     if (entry.pending) {
-        logLine(QStringLiteral("[窗口] 关闭请求已在路上，应用还在收尾，这次不再重复发送"));
+        platform::hostLog(
+            QStringLiteral("[窗口] 关闭请求已在路上，应用还在收尾，这次不再重复发送"));
         return;
     }
     entry.pending = true;
-    logLine(QStringLiteral("[窗口] 关闭请求先交给应用：应用收尾完会自己调用 close"));
+    platform::hostLog(QStringLiteral("[窗口] 关闭请求先交给应用：应用收尾完会自己调用 close"));
     QCoro::connect(
         askToClose(QPointer<ChildWindowRegistry>(this), QPointer<QWindow>(window), entry.channel),
         this, [] {});
@@ -163,7 +157,7 @@ void ChildWindowRegistry::closeRequested(QWindow* window)
         QPointer<QWindow> target(window);
         connect(entry.timer.get(), &ClockTimer::timeout, this, [this, target] {
             if (target) {
-                logLine(QStringLiteral("[窗口] 等应用收尾超时（5 秒），直接销毁子窗口"));
+                platform::hostLog(QStringLiteral("[窗口] 等应用收尾超时（5 秒），直接销毁子窗口"));
                 destroyDeferred(target);
             }
         });
@@ -177,7 +171,7 @@ void ChildWindowRegistry::forget(QWindow* window)
     if (it == m_entries.end()) {
         return;
     }
-    logLine(QStringLiteral("[窗口] 子窗口已销毁，清掉它的记录"));
+    platform::hostLog(QStringLiteral("[窗口] 子窗口已销毁，清掉它的记录"));
     // The close timer goes with its window.
     Entry entry = std::move(it->second);
     m_entries.erase(it);

@@ -1,8 +1,7 @@
 #include "channels/media_session_table.h"
+#include "platform/host_log.h"
 
 #include "core/channel/method_channel.h"
-
-#include <cstdio>
 
 namespace vt::host {
 
@@ -54,7 +53,7 @@ void MediaSessionTable::release(QWindow* window)
     if (it == m_sessions.end()) {
         return;
     }
-    std::fprintf(stderr, "[窗口] 释放媒体会话：找到\n");
+    platform::hostLog(QStringLiteral("[窗口] 释放媒体会话：找到"));
     Session session = std::move(it->second);
     m_sessions.erase(it);
     session.controls->release();

@@ -1,3 +1,4 @@
+#include "platform/host_log.h"
 #include "platform/linux/mpris_adaptors.h"
 #include "platform/media_controls.h"
 
@@ -5,8 +6,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QUrl>
-
-#include <cstdio>
 
 namespace vt::platform {
 
@@ -47,12 +46,6 @@ qlonglong MprisPlayerAdaptor::position() const
 namespace {
 
 const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
-
-void logLine(const QString& text)
-{
-    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-    std::fflush(stderr);
-}
 
 // One bus connection per window: each window is a player of its own under its own name.
 class MprisMediaControls final : public MediaControls {
@@ -152,7 +145,7 @@ public:
         bus.unregisterObject(kPath);
         m_object.reset();
         QDBusConnection::disconnectFromBus(m_connectionName);
-        logLine(QStringLiteral("[窗口] 系统媒体会话已释放"));
+        hostLog(QStringLiteral("[窗口] 系统媒体会话已释放"));
     }
 
 private:

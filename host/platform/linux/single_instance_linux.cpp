@@ -1,3 +1,4 @@
+#include "platform/host_log.h"
 #include "platform/single_instance.h"
 
 #include <QDir>
@@ -11,20 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 namespace vt::platform {
 
 namespace {
 
 const QByteArray kRestore = QByteArrayLiteral("restore");
 constexpr int kMaxMessage = 64;
-
-void logLine(const QString& text)
-{
-    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-    std::fflush(stderr);
-}
 
 // A folder only this user can enter: the runtime folder, or one of ours under the temp folder.
 QString privateFolder()
@@ -69,7 +62,7 @@ public:
     {
         const QString folder = privateFolder();
         if (folder.isEmpty()) {
-            logLine(QStringLiteral("[单实例] 建锁失败（没有私有目录），按老行为继续启动"));
+            hostLog(QStringLiteral("[单实例] 建锁失败（没有私有目录），按老行为继续启动"));
             return Outcome::Unguarded;
         }
         const QString path = folder + QChar('/') + m_key + QStringLiteral(".sock");
@@ -77,7 +70,7 @@ public:
         QLockFile lock(folder + QChar('/') + m_key + QStringLiteral(".lock"));
         lock.tryLock(5000);
         if (handOver(path)) {
-            logLine(
+            hostLog(
                 QStringLiteral("[单实例] 已经有一个 Vantorell 在跑：把它的窗口叫到前面，本次退出"));
             return Outcome::HandedOver;
         }
@@ -86,7 +79,7 @@ public:
         m_server = new QLocalServer(this);
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
         if (!m_server->listen(path)) {
-            logLine(QStringLiteral("[单实例] 建锁失败（") + m_server->errorString()
+            hostLog(QStringLiteral("[单实例] 建锁失败（") + m_server->errorString()
                 + QStringLiteral("），按老行为继续启动"));
             return Outcome::Unguarded;
         }

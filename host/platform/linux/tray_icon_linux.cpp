@@ -1,3 +1,4 @@
+#include "platform/host_log.h"
 #include "platform/tray_icon.h"
 
 #include <QAction>
@@ -6,17 +7,9 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-#include <cstdio>
-
 namespace vt::platform {
 
 namespace {
-
-void logLine(const char* text)
-{
-    std::fprintf(stderr, "%s\n", text);
-    std::fflush(stderr);
-}
 
 class SystemTrayIcon final : public TrayIcon {
 public:
@@ -26,7 +19,7 @@ public:
             return true;
         }
         if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-            logLine("[托盘] 图标加不上（外壳没起？）(tray-add-failed)");
+            hostLog(QStringLiteral("[托盘] 图标加不上（外壳没起？）(tray-add-failed)"));
             return false;
         }
         m_icon = std::make_unique<QSystemTrayIcon>(QApplication::windowIcon());
@@ -43,7 +36,7 @@ public:
                 }
             });
         m_icon->show();
-        logLine("[托盘] 图标已就位 (tray-ready)");
+        hostLog(QStringLiteral("[托盘] 图标已就位 (tray-ready)"));
         return true;
     }
 
