@@ -1,6 +1,7 @@
 #include "channels/tray_channel_handler.h"
 
 #include "channels/arguments.h"
+#include "platform/host_log.h"
 #include "platform/tray_icon.h"
 
 namespace vt::host {
@@ -23,6 +24,7 @@ MethodResult TrayChannelHandler::handle(const MethodCall& call)
     m_tray.setLabels(stringArg(texts.value(QStringLiteral("open"))),
         stringArg(texts.value(QStringLiteral("exit"))),
         stringArg(texts.value(QStringLiteral("balloon"))));
+    platform::hostLog(QStringLiteral("[托盘] 菜单和气泡的文案已更新 (tray-configured)"));
     return MethodResult::success(true);
 }
 

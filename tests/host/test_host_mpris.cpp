@@ -6,6 +6,7 @@
 #include "core/platform/system_media_session.h"
 #include "host_program.h"
 #include "platform/media_controls.h"
+#include "platform/theme.h"
 #include "platform/window_ops.h"
 
 #include <QDBusConnection>
@@ -24,6 +25,7 @@ class TestHostMpris : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void eachWindowIsItsOwnPlayer();
+    void noPortalNoThemePreference();
 
 private:
     static QString run(const QStringList& args);
@@ -109,6 +111,12 @@ void TestHostMpris::eachWindowIsItsOwnPlayer()
     QTRY_VERIFY(!bus->isServiceRegistered(busA).value());
     QVERIFY(bus->isServiceRegistered(busB).value());
     QVERIFY(!run({ "-l" }).split('\n').contains(playerA));
+}
+
+void TestHostMpris::noPortalNoThemePreference()
+{
+    // This private bus has no desktop portal: the look is left as it is.
+    QCOMPARE(platform::prefersLightTheme(), std::optional<bool>());
 }
 
 QTEST_MAIN(TestHostMpris)

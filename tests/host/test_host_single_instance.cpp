@@ -84,6 +84,8 @@ void TestHostSingleInstance::secondStartRestoresTheFirst()
 {
     QProcess* first = startProgram("first");
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath()), 20000);
+    // The app library's engine reached the host: it gave the tray its texts.
+    QVERIFY2(waitForLine(first, "(tray-configured)"), m_output[first].constData());
     // The socket is this user's only.
     QCOMPARE(QFileInfo(socketPath()).permissions()
             & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
