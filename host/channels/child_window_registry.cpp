@@ -17,7 +17,8 @@ QCoro::Task<> askToClose(QPointer<ChildWindowRegistry> registry, QPointer<QWindo
 {
     try {
         const QString method = QStringLiteral("close_requested");
-        co_await channel->invokeMethod(method);
+        const QVariant none;
+        co_await channel->invokeMethod(method, none);
     } catch (const PlatformException& e) {
         platform::hostLog(QStringLiteral("[窗口] 应用拒绝了关闭请求（") + e.code()
             + QStringLiteral("），直接销毁子窗口"));

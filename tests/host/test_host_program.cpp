@@ -141,6 +141,9 @@ void TestHostProgram::unguardedChildCloseDestroysIt()
     c.window->show();
     test::await(c.app.setTitle("文章"));
     QCOMPARE(c.window->title(), QStringLiteral("文章"));
+    // A child engine has no app-info channel: the version falls back.
+    PlatformAppVersionSource version(c.messenger->app());
+    QCOMPARE(test::await(version.read()), AppVersionInfo::fallback());
     clickClose(c.window);
     QVERIFY(c.window); // not inside its own close handling
     QTRY_VERIFY(!c.window);

@@ -30,7 +30,8 @@ QCoro::Task<AppVersionInfo> PlatformAppVersionSource::read()
     try {
         MethodChannel channel(QStringLiteral("vantorellim/app_info"), m_end);
         const QString method = QStringLiteral("version");
-        const QVariant answer = co_await channel.invokeMethod(method);
+        const QVariant none;
+        const QVariant answer = co_await channel.invokeMethod(method, none);
         co_return fromAnswer(answer);
     } catch (const std::exception& e) {
         log::line(

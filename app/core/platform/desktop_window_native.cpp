@@ -16,7 +16,8 @@ QCoro::Task<> declareGuard(QPointer<MethodChannel> channel)
     try {
         if (channel) {
             const QString method = QStringLiteral("guardClose");
-            co_await channel->invokeMethod(method);
+            const QVariant none;
+            co_await channel->invokeMethod(method, none);
         }
     } catch (const std::exception& e) {
         log::line(QStringLiteral("[窗口] 没能声明「✕ 自己收摊」（老 runner？）：")

@@ -51,7 +51,8 @@ QCoro::Task<> SystemMediaSession::clear()
 {
     try {
         const QString method = QStringLiteral("clear");
-        co_await m_channel->invokeMethod(method);
+        const QVariant none;
+        co_await m_channel->invokeMethod(method, none);
     } catch (const std::exception& e) {
         log::line(kTag + QStringLiteral(" 系统媒体会话没更新上（不影响播放）：")
             + QString::fromUtf8(e.what()));
