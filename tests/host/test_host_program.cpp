@@ -136,6 +136,7 @@ void TestHostProgram::withoutTrayCloseQuits()
 void TestHostProgram::unguardedChildCloseDestroysIt()
 {
     Setup s;
+    QSignalSpy finished(s.host.get(), &host::HostProgram::finished);
     Child c;
     s.host->attachChildWindow(c.window, c.messenger);
     c.window->show();
@@ -147,6 +148,10 @@ void TestHostProgram::unguardedChildCloseDestroysIt()
     clickClose(c.window);
     QVERIFY(c.window); // not inside its own close handling
     QTRY_VERIFY(!c.window);
+    // A child window going never ends the program.
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(s.host->mainWindow()->isVisible());
 }
 
 void TestHostProgram::guardedChildIsAskedOnce()
