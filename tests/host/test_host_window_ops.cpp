@@ -3,12 +3,16 @@
 
 #include "channels/child_window_handler.h"
 #include "channels/child_window_registry.h"
+#include "host_program.h"
+#include "main_window.h"
+#include "platform/tray_icon.h"
 #include "platform/window_ops.h"
 
+#include <QApplication>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace vt;
@@ -20,6 +24,7 @@ private Q_SLOTS:
     void initTestCase();
     void sizeCentreAndPip();
     void dragStopsAtTheEdge();
+    void noTrayHostMeansCloseQuits();
 
 private:
     MethodResult call(const QString& method, const QVariant& args = {})
@@ -93,11 +98,31 @@ void TestHostWindowOps::dragStopsAtTheEdge()
     QCOMPARE(call("dragUpdate").value, QVariant(false));
 }
 
+void TestHostWindowOps::noTrayHostMeansCloseQuits()
+{
+    // Xvfb has no notification area: the real tray reports it and closing really closes.
+    test::ManualClock clock;
+    host::HostParts parts;
+    parts.makeTray = &platform::createTrayIcon;
+    parts.makeMediaControls
+        = [](QWindow*, int) { return std::make_unique<test::FakeMediaControls>(); };
+    parts.makeWindowOps = &platform::createWindowOps;
+    parts.clock = &clock;
+    host::HostProgram host(std::move(parts));
+    host.start({}, QRect(0, 0, 900, 600));
+    QVERIFY(QTest::qWaitForWindowExposed(host.mainWindow()));
+    QVERIFY(!host.tray()->isAdded());
+    QSignalSpy finished(&host, &host::HostProgram::finished);
+    host.mainWindow()->close();
+    QTRY_COMPARE(finished.size(), 1);
+}
+
 int main(int argc, char* argv[])
 {
     // Run under xvfb-run: the real X platform, not the offscreen one the tests default to.
     qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv); // the tray needs widgets, as in the program
+    QApplication::setQuitOnLastWindowClosed(false);
     TestHostWindowOps test;
     return QTest::qExec(&test, argc, argv);
 }
