@@ -48,13 +48,15 @@ ChildWindowRegistry::~ChildWindowRegistry()
     }
 }
 
-void ChildWindowRegistry::add(QWindow* window, MethodChannel* channel)
+void ChildWindowRegistry::add(QWindow* window, MethodChannel* channel, bool replaceChannel)
 {
     if (!window) {
         return;
     }
     const bool known = m_entries.count(window) != 0;
-    m_entries[window].channel = channel;
+    if (replaceChannel || !known) {
+        m_entries[window].channel = channel;
+    }
     if (!known) {
         window->installEventFilter(this);
         connect(window, &QObject::destroyed, this, [this, window] { forget(window); });
@@ -82,11 +84,14 @@ bool ChildWindowRegistry::isPending(QWindow* window) const
 
 std::optional<ChildWindowRegistry::PipSaved>& ChildWindowRegistry::pipSaved(QWindow* window)
 {
+    // Kept only for known windows, so nothing outlives its window.
+    add(window, nullptr, false);
     return m_entries[window].pip;
 }
 
 std::optional<ChildWindowRegistry::DragState>& ChildWindowRegistry::dragState(QWindow* window)
 {
+    add(window, nullptr, false);
     return m_entries[window].drag;
 }
 

@@ -42,8 +42,8 @@ public:
     ~ChildWindowRegistry() override;
 
     // `channel` is the host end of the window's "vantorellim/child_window"; a newer one replaces
-    // it.
-    void add(QWindow* window, MethodChannel* channel);
+    // it unless `replaceChannel` is false.
+    void add(QWindow* window, MethodChannel* channel, bool replaceChannel = true);
     [[nodiscard]] bool contains(QWindow* window) const { return m_entries.count(window) != 0; }
 
     void guard(QWindow* window);
