@@ -55,6 +55,9 @@ QProcess* TestHostSingleInstance::startProgram(const QString& name)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("VANTORELL_API_HOST", "127.0.0.1:9");
     env.remove("VANTORELL_ENGINE_SWITCHES");
+    // Off the suite's session bus: the programs must not touch the keyring other tests use.
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    env.remove("DISPLAY");
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::MergedChannels);
     connect(p, &QProcess::readyRead, this, [this, p] { m_output[p] += p->readAll(); });
