@@ -1,10 +1,12 @@
 #include "engine.h"
 
 #include "composition/composition.h"
+#include "core/channel/messenger.h"
+#include "core/i18n/app_i18n.h"
 #include "core/i18n/locale_controller.h"
 #include "core/platform/app_foreground.h"
 #include "core/platform/message_notification_presenter.h"
-#include "core/platform/messenger.h"
+#include "core/platform/tray_native.h"
 #include "core/router/app_router.h"
 #include "core/store/credential_store.h"
 #include "core/util/log.h"
@@ -56,6 +58,11 @@ Engine::Engine(QQuickWindow* window, QStringList entryArgs, Messenger* messenger
     m_container->provide<CredentialStore>(&processPreferences());
     composeMainWindow(*m_container);
     prepareQmlEngine(*m_qml, *m_container);
+    // Without a host (tests, tools) the engine's channels still exist; nobody answers them.
+    if (!m_messenger) {
+        m_messenger = new Messenger(this);
+    }
+    m_container->provide<MessengerEnd>(m_messenger->app());
 }
 
 Engine::~Engine()
@@ -102,6 +109,7 @@ QCoro::Task<> Engine::startUp()
             co_return;
         }
         showRoot();
+        m_container->get<TrayNative>().follow(m_container->get<AppI18n>());
     } catch (const std::exception& e) {
         log::warn(u"[启动]", u"启动失败", QString::fromUtf8(e.what()));
         if (self) {

@@ -1,26 +1,77 @@
+#include "host_program.h"
+#include "initial_geometry.h"
 #include "main_window.h"
+#include "platform/host_log.h"
+#include "platform/media_controls.h"
 #include "platform/platform.h"
+#include "platform/single_instance.h"
+#include "platform/tray_icon.h"
+#include "platform/window_ops.h"
 
+#include "core/util/clock.h"
 #include "vantorell_app.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QScreen>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+namespace {
+
+// The lock's name: one running program per user session.
+const QString kInstanceKey = QStringLiteral("Vantorell-7F1C2A64-9B3E-4E7A-9D2B-6F5A1C4E8B30");
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication::setOrganizationName(QStringLiteral("Vantorell"));
     QApplication::setApplicationName(QStringLiteral("Vantorell"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.1"));
+    QApplication::setApplicationVersion(QStringLiteral(VANTORELL_VERSION_TEXT));
+    QApplication::setDesktopFileName(QStringLiteral("vantorell"));
     // The embedded web view's engine must be prepared before the application object.
     QtWebEngineQuick::initialize();
     // The tray needs Qt Widgets, hence QApplication rather than QGuiApplication.
     QApplication app(argc, argv);
-    // The main window stays up while the tray is there; tray and single instance join later.
+    // Only the main window's real close ends the program; child windows come and go.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/host/logo.png")));
 
-    vt::MainWindow window;
+    // A development switch lets two programs run side by side.
+    std::unique_ptr<vt::platform::SingleInstance> instance;
+    if (qEnvironmentVariable("VANTORELL_ENGINE_SWITCHES").isEmpty()) {
+        instance = vt::platform::createSingleInstance(kInstanceKey);
+        if (instance->claim() == vt::platform::SingleInstance::Outcome::HandedOver) {
+            return 0;
+        }
+    }
+
+    vt::SystemClock clock;
+    vt::host::HostParts parts;
+    parts.makeTray = &vt::platform::createTrayIcon;
+    parts.makeMediaControls = &vt::platform::createMediaControls;
+    parts.makeWindowOps = &vt::platform::createWindowOps;
+    parts.clock = &clock;
+    parts.startEngine = [](QQuickWindow* window, const QStringList& args,
+                            vt::Messenger* messenger) { vt::startEngine(window, args, messenger); };
+    parts.versionText = QStringLiteral(VANTORELL_VERSION_TEXT);
+    parts.buildNumber = VANTORELL_BUILD_NUMBER;
+    vt::host::HostProgram host(std::move(parts));
+    if (instance) {
+        QObject::connect(instance.get(), &vt::platform::SingleInstance::restoreRequested, &host,
+            &vt::host::HostProgram::restore);
+    }
+    QObject::connect(&host, &vt::host::HostProgram::finished, &app, &QCoreApplication::quit);
+
     QStringList entryArgs = QApplication::arguments();
     entryArgs.removeFirst();
-    vt::startEngine(&window, entryArgs, nullptr);
-    window.show();
-    return QApplication::exec();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    host.start(entryArgs, vt::host::initialGeometry(area));
+
+    const int rc = QApplication::exec();
+    const bool closed = host.mainWindow()->isClosedForReal();
+    vt::platform::hostLog(closed ? QStringLiteral("[窗口] 消息循环结束（主窗口关闭）")
+                                 : QStringLiteral("[窗口] 消息循环结束（其它原因）"));
+    return rc;
 }

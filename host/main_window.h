@@ -1,10 +1,16 @@
 #pragma once
 
+#include <QPointer>
 #include <QQuickWindow>
+
+namespace vt::platform {
+class TrayIcon;
+}
 
 namespace vt {
 
-// The main window: a Quick window that hosts the main engine.
+// The main window: a Quick window that hosts the main engine. With a tray icon its close button
+// hides it (the first time with a balloon); the tray's exit, or no tray at all, really closes it.
 class MainWindow : public QQuickWindow {
     Q_OBJECT
 public:
@@ -12,6 +18,25 @@ public:
     static constexpr int kMinHeight = 600;
 
     MainWindow();
+
+    void setTray(platform::TrayIcon* tray);
+    // Visible, restored from minimised, raised and active.
+    void restore();
+    // The tray's exit: closes for real even with a tray icon.
+    void exit();
+    [[nodiscard]] bool isClosedForReal() const { return m_closed; }
+
+Q_SIGNALS:
+    void closedForReal();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QPointer<platform::TrayIcon> m_tray;
+    bool m_balloonShown = false;
+    bool m_quitting = false;
+    bool m_closed = false;
 };
 
 } // namespace vt

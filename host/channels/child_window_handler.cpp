@@ -1,0 +1,188 @@
+#include "channels/child_window_handler.h"
+#include "platform/host_log.h"
+
+#include "channels/arguments.h"
+#include "channels/child_window_registry.h"
+#include "platform/window_ops.h"
+
+#include <cmath>
+
+namespace vt::host {
+
+namespace {
+
+const QString kBadArgs = QStringLiteral("bad_args");
+const QString kNoWindow = QStringLiteral("no_hwnd");
+const QString kNoWindowText = QStringLiteral("拿不到子窗口句柄");
+
+int truncated(double v)
+{
+    return int(std::trunc(v));
+}
+
+} // namespace
+
+ChildWindowHandler::ChildWindowHandler(
+    QWindow* window, std::unique_ptr<platform::WindowOps> ops, ChildWindowRegistry& registry)
+    : m_window(window)
+    , m_ops(std::move(ops))
+    , m_registry(registry)
+{
+}
+
+ChildWindowHandler::~ChildWindowHandler() = default;
+
+QRect ChildWindowHandler::clamped(const QRect& bounds, const QRect& area)
+{
+    const int maxX = std::max(area.left(), area.x() + area.width() - bounds.width());
+    const int maxY = std::max(area.top(), area.y() + area.height() - bounds.height());
+    const int x = std::min(std::max(bounds.x(), area.left()), maxX);
+    const int y = std::min(std::max(bounds.y(), area.top()), maxY);
+    return QRect(QPoint(x, y), bounds.size());
+}
+
+QRect ChildWindowHandler::pipBounds(const QSize& size, const QRect& area)
+{
+    const int cx = std::max(size.width(), 1);
+    const int cy = std::max(size.height(), 1);
+    const int x = std::max(area.left(), area.x() + area.width() - kPipMargin - cx);
+    const int y = std::max(area.top(), area.y() + area.height() - kPipMargin - cy);
+    return QRect(x, y, cx, cy);
+}
+
+MethodResult ChildWindowHandler::handle(const MethodCall& call)
+{
+    const QString& m = call.method;
+    const bool alive = m_window && m_ops && m_ops->exists();
+    if (m == u"setTitle") {
+        if (!alive || call.arguments.typeId() != QMetaType::QString) {
+            return MethodResult::error(kBadArgs, QStringLiteral("setTitle 需要一个字符串"));
+        }
+        m_ops->setTitle(call.arguments.toString());
+        return MethodResult::success();
+    }
+    if (m == u"guardClose") {
+        if (alive) {
+            m_registry.guard(m_window);
+        }
+        return MethodResult::success();
+    }
+    if (m == u"close") {
+        if (alive) {
+            m_registry.destroyDeferred(m_window);
+        }
+        return MethodResult::success();
+    }
+    if (m == u"show") {
+        if (alive) {
+            m_ops->show();
+        }
+        return MethodResult::success();
+    }
+    if (m == u"setSize") {
+        return setSize(call.arguments);
+    }
+    if (m == u"setPip") {
+        return setPip(call.arguments);
+    }
+    const bool needsWindow = m == u"center" || m == u"bounds" || m == u"dragBegin"
+        || m == u"dragUpdate" || m == u"dragEnd";
+    if (!needsWindow) {
+        return MethodResult::notImplemented();
+    }
+    if (!alive) {
+        return MethodResult::error(kNoWindow, kNoWindowText);
+    }
+    if (m == u"center") {
+        return center();
+    }
+    if (m == u"bounds") {
+        const QRect b = m_ops->bounds();
+        return MethodResult::success(
+            QVariantMap { { QStringLiteral("x"), b.x() }, { QStringLiteral("y"), b.y() },
+                { QStringLiteral("w"), b.width() }, { QStringLiteral("h"), b.height() } });
+    }
+    if (m == u"dragBegin") {
+        return dragBegin();
+    }
+    if (m == u"dragUpdate") {
+        return dragUpdate();
+    }
+    m_registry.dragState(m_window).reset();
+    return MethodResult::success(true);
+}
+
+MethodResult ChildWindowHandler::setSize(const QVariant& args)
+{
+    const QVariantMap map = args.toMap();
+    const auto w = numberArg(map.value(QStringLiteral("w")));
+    const auto h = numberArg(map.value(QStringLiteral("h")));
+    if (!isMap(args) || !w || !h || !m_window || !m_ops || !m_ops->exists()) {
+        return MethodResult::error(kBadArgs, QStringLiteral("setSize 需要一个 {w,h}"));
+    }
+    m_ops->resize(std::max(truncated(*w), 1), std::max(truncated(*h), 1));
+    return MethodResult::success();
+}
+
+MethodResult ChildWindowHandler::center()
+{
+    const QRect bounds = m_ops->bounds();
+    const QRect area = m_ops->workArea();
+    const int x = std::max(area.left() + (area.width() - bounds.width()) / 2, area.left());
+    const int y = std::max(area.top() + (area.height() - bounds.height()) / 2, area.top());
+    m_ops->move(QPoint(x, y));
+    return MethodResult::success();
+}
+
+MethodResult ChildWindowHandler::setPip(const QVariant& args)
+{
+    if (!isMap(args) || !m_window || !m_ops || !m_ops->exists()) {
+        return MethodResult::error(kBadArgs, QStringLiteral("setPip 需要一个 {on, w, h}"));
+    }
+    const QVariantMap map = args.toMap();
+    std::optional<ChildWindowRegistry::PipSaved>& saved = m_registry.pipSaved(m_window);
+    if (boolArg(map.value(QStringLiteral("on")))) {
+        // A second "on" keeps the state from before the first.
+        if (!saved) {
+            saved = ChildWindowRegistry::PipSaved { m_ops->bounds() };
+        }
+        platform::hostLog(QStringLiteral("[窗口] 进画中画小窗"));
+        const QSize size(truncated(numberArg(map.value(QStringLiteral("w"))).value_or(0)),
+            truncated(numberArg(map.value(QStringLiteral("h"))).value_or(0)));
+        m_ops->setPipStyle(true);
+        m_ops->setGeometry(pipBounds(size, m_ops->workArea()));
+        m_ops->show();
+    } else if (saved) {
+        const QRect before = saved->bounds;
+        saved.reset();
+        platform::hostLog(QStringLiteral("[窗口] 退出画中画小窗"));
+        m_ops->setPipStyle(false);
+        m_ops->setGeometry(before);
+        m_ops->show();
+    }
+    return MethodResult::success(true);
+}
+
+MethodResult ChildWindowHandler::dragBegin()
+{
+    const std::optional<QPoint> cursor = m_ops->cursorPos();
+    if (!cursor) {
+        return MethodResult::success(false);
+    }
+    m_registry.dragState(m_window) = ChildWindowRegistry::DragState { *cursor, m_ops->bounds() };
+    return MethodResult::success(true);
+}
+
+MethodResult ChildWindowHandler::dragUpdate()
+{
+    const std::optional<ChildWindowRegistry::DragState>& drag = m_registry.dragState(m_window);
+    const std::optional<QPoint> cursor = m_ops->cursorPos();
+    if (!drag || !cursor) {
+        return MethodResult::success(false);
+    }
+    const QRect moved = drag->bounds.translated(*cursor - drag->cursor);
+    m_ops->move(clamped(moved, m_ops->workArea()).topLeft());
+    return MethodResult::success(true);
+}
+
+} // namespace vt::host

@@ -1,0 +1,106 @@
+#include "host_program.h"
+
+#include "channels/app_info_handler.h"
+#include "channels/child_window_handler.h"
+#include "channels/child_window_registry.h"
+#include "channels/media_session_handler.h"
+#include "channels/tray_channel_handler.h"
+#include "main_window.h"
+#include "platform/tray_icon.h"
+#include "platform/window_ops.h"
+
+#include "core/channel/messenger.h"
+#include "core/channel/method_channel.h"
+
+#include <memory>
+
+namespace vt::host {
+
+HostProgram::HostProgram(HostParts parts, QObject* parent)
+    : QObject(parent)
+    , m_parts(std::move(parts))
+    , m_media(new MediaSessionTable(m_parts.makeMediaControls, this))
+    , m_children(new ChildWindowRegistry(*m_parts.clock, this))
+{
+    m_children->setOnWindowGone([media = QPointer<MediaSessionTable>(m_media)](QWindow* window) {
+        if (media) {
+            media->release(window);
+        }
+    });
+}
+
+HostProgram::~HostProgram()
+{
+    // The engine and its channels go with the window, before the tray they point at.
+    m_main.reset();
+}
+
+MainWindow* HostProgram::mainWindow() const
+{
+    return m_main.get();
+}
+
+void HostProgram::start(const QStringList& entryArgs, const QRect& geometry)
+{
+    m_main = std::make_unique<MainWindow>();
+    m_main->setGeometry(geometry);
+    m_mainMessenger = new Messenger(m_main.get());
+
+    registerMediaSession(m_main.get(), m_mainMessenger);
+
+    auto* appInfo
+        = new MethodChannel(AppInfoHandler::kChannel, m_mainMessenger->host(), m_mainMessenger);
+    appInfo->setSyncMethodCallHandler(
+        [handler = AppInfoHandler(m_parts.versionText, m_parts.buildNumber)](
+            const MethodCall& call) { return handler.handle(call); });
+
+    m_tray = m_parts.makeTray();
+    m_tray->add(QStringLiteral("Vantorell"));
+    m_main->setTray(m_tray.get());
+    connect(m_tray.get(), &platform::TrayIcon::openRequested, this, &HostProgram::restore);
+    connect(m_tray.get(), &platform::TrayIcon::exitRequested, m_main.get(), &MainWindow::exit);
+    auto* trayChannel
+        = new MethodChannel(TrayChannelHandler::kChannel, m_mainMessenger->host(), m_mainMessenger);
+    trayChannel->setSyncMethodCallHandler(
+        [handler = std::make_shared<TrayChannelHandler>(*m_tray)](
+            const MethodCall& call) { return handler->handle(call); });
+
+    connect(m_main.get(), &MainWindow::closedForReal, this, &HostProgram::finished,
+        Qt::QueuedConnection);
+
+    if (m_parts.startEngine) {
+        m_parts.startEngine(m_main.get(), entryArgs, m_mainMessenger);
+    }
+    m_main->show();
+}
+
+void HostProgram::restore()
+{
+    if (m_main) {
+        m_main->restore();
+    }
+}
+
+void HostProgram::registerMediaSession(QQuickWindow* window, Messenger* messenger)
+{
+    auto* channel = new MethodChannel(MediaSessionHandler::kChannel, messenger->host(), messenger);
+    channel->setSyncMethodCallHandler(
+        [handler = std::make_shared<MediaSessionHandler>(window, channel, *m_media)](
+            const MethodCall& call) { return handler->handle(call); });
+}
+
+void HostProgram::attachChildWindow(QQuickWindow* window, Messenger* messenger)
+{
+    if (!window || !messenger) {
+        return;
+    }
+    auto* channel = new MethodChannel(ChildWindowHandler::kChannel, messenger->host(), messenger);
+    auto handler
+        = std::make_shared<ChildWindowHandler>(window, m_parts.makeWindowOps(window), *m_children);
+    channel->setSyncMethodCallHandler(
+        [handler](const MethodCall& call) { return handler->handle(call); });
+    m_children->add(window, channel);
+    registerMediaSession(window, messenger);
+}
+
+} // namespace vt::host

@@ -1,0 +1,21 @@
+# Installs into a scratch prefix and checks that the desktop finds the program by name and icon.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+    RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "install failed: ${rc}")
+endif()
+foreach(f bin/vantorell share/applications/vantorell.desktop
+        share/icons/hicolor/512x512/apps/vantorell.png share/icons/hicolor/scalable/apps/vantorell.svg)
+    if(NOT EXISTS ${PREFIX}/${f})
+        message(FATAL_ERROR "not installed: ${f}")
+    endif()
+endforeach()
+file(READ ${PREFIX}/share/applications/vantorell.desktop entry)
+foreach(line "Name=Vantorell" "Exec=vantorell" "Icon=vantorell" "Type=Application")
+    string(FIND "${entry}" "${line}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "desktop entry lacks ${line}")
+    endif()
+endforeach()
+file(REMOVE_RECURSE ${PREFIX})

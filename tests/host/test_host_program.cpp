@@ -1,0 +1,214 @@
+#include "await.h"
+#include "fakes.h"
+#include "log_capture.h"
+#include "manual_clock.h"
+
+#include "channels/child_window_registry.h"
+#include "core/channel/messenger.h"
+#include "core/channel/method_channel.h"
+#include "core/platform/app_version_source.h"
+#include "core/platform/desktop_window_native.h"
+#include "host_program.h"
+#include "main_window.h"
+#include "platform/window_ops.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vt;
+
+// The host as the program builds it (real messengers, channels, windows and window operations),
+// with the tray and media controls faked and the app's own clients on the engine's end.
+class TestHostProgram : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void mainEngineHasItsChannelsOnly();
+    void closeHidesToTheTrayOnce();
+    void withoutTrayCloseQuits();
+    void unguardedChildCloseDestroysIt();
+    void guardedChildIsAskedOnce();
+    void guardedChildTimesOut();
+    void closeTimerGoesWithTheWindow();
+
+private:
+    struct Setup {
+        test::ManualClock clock;
+        test::FakeTray* tray = nullptr;
+        Messenger* engineMessenger = nullptr;
+        std::unique_ptr<host::HostProgram> host;
+
+        explicit Setup(bool trayAvailable = true)
+        {
+            host::HostParts parts;
+            parts.makeTray = [this, trayAvailable] {
+                auto t = std::make_unique<test::FakeTray>(trayAvailable);
+                tray = t.get();
+                return t;
+            };
+            parts.makeMediaControls
+                = [](QWindow*, int) { return std::make_unique<test::FakeMediaControls>(); };
+            parts.makeWindowOps = &platform::createWindowOps;
+            parts.clock = &clock;
+            parts.startEngine
+                = [this](QQuickWindow*, const QStringList&, Messenger* m) { engineMessenger = m; };
+            parts.versionText = QStringLiteral("1.0.1+261016");
+            parts.buildNumber = 261016;
+            host = std::make_unique<host::HostProgram>(std::move(parts));
+            host->start({}, QRect(40, 40, 1000, 700));
+        }
+    };
+    // A child window with its own engine messenger, attached as the multi-window part will.
+    struct Child {
+        QPointer<QQuickWindow> window = new QQuickWindow;
+        Messenger* messenger = new Messenger(window);
+        DesktopWindowNative app { messenger->app() };
+        Child() { window->show(); } // a window that was never shown gets no close event
+    };
+    static void clickClose(QWindow* w)
+    {
+        QMetaObject::invokeMethod(w, "close", Qt::DirectConnection);
+    }
+};
+
+void TestHostProgram::init()
+{
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+}
+
+void TestHostProgram::mainEngineHasItsChannelsOnly()
+{
+    Setup s;
+    QVERIFY(s.engineMessenger);
+    QVERIFY(s.host->mainWindow()->isVisible());
+    QCOMPARE(s.host->mainWindow()->geometry(), QRect(40, 40, 1000, 700));
+    PlatformAppVersionSource version(s.engineMessenger->app());
+    QCOMPARE(test::await(version.read()), (AppVersionInfo { "1.0.1", 261016 }));
+    // No child-window channel in the main engine.
+    test::LogCapture log;
+    DesktopWindowNative window(s.engineMessenger->app());
+    test::await(window.setTitle("x"));
+    QCOMPARE(log.count("[窗口] native 动作失败（忽略）："), 1);
+    // The media session answers there.
+    MethodChannel media(QStringLiteral("vantorellim/media_session"), s.engineMessenger->app());
+    QCOMPARE(test::await(media.invokeMethod("update", QVariantMap { { "title", "t" } })),
+        QVariant(true));
+}
+
+void TestHostProgram::closeHidesToTheTrayOnce()
+{
+    Setup s;
+    MainWindow* main = s.host->mainWindow();
+    QSignalSpy finished(s.host.get(), &host::HostProgram::finished);
+    MethodChannel tray(QStringLiteral("vantorellim/tray"), s.engineMessenger->app());
+    test::await(tray.invokeMethod("configure",
+        QVariantMap { { "open", "Open" }, { "exit", "Quit" }, { "balloon", "Still here" } }));
+
+    clickClose(main);
+    QVERIFY(!main->isVisible());
+    QCOMPARE(s.tray->balloons.size(), 1);
+    QCOMPARE(s.tray->balloons[0], (QPair<QString, QString> { "Vantorell", "Still here" }));
+    s.host->restore();
+    QVERIFY(main->isVisible());
+    clickClose(main);
+    QVERIFY(!main->isVisible());
+    QCOMPARE(s.tray->balloons.size(), 1); // once per process
+    QCOMPARE(finished.size(), 0);
+
+    // The tray's open brings it back; its exit ends the program.
+    Q_EMIT s.tray->openRequested();
+    QVERIFY(main->isVisible());
+    Q_EMIT s.tray->exitRequested();
+    QTRY_COMPARE(finished.size(), 1);
+    QVERIFY(main->isClosedForReal());
+}
+
+void TestHostProgram::withoutTrayCloseQuits()
+{
+    Setup s(false);
+    QSignalSpy finished(s.host.get(), &host::HostProgram::finished);
+    clickClose(s.host->mainWindow());
+    QTRY_COMPARE(finished.size(), 1);
+}
+
+void TestHostProgram::unguardedChildCloseDestroysIt()
+{
+    Setup s;
+    QSignalSpy finished(s.host.get(), &host::HostProgram::finished);
+    Child c;
+    s.host->attachChildWindow(c.window, c.messenger);
+    c.window->show();
+    test::await(c.app.setTitle("文章"));
+    QCOMPARE(c.window->title(), QStringLiteral("文章"));
+    // A child engine has no app-info channel: the version falls back.
+    PlatformAppVersionSource version(c.messenger->app());
+    QCOMPARE(test::await(version.read()), AppVersionInfo::fallback());
+    clickClose(c.window);
+    QVERIFY(c.window); // not inside its own close handling
+    QTRY_VERIFY(!c.window);
+    // A child window going never ends the program.
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(s.host->mainWindow()->isVisible());
+}
+
+void TestHostProgram::guardedChildIsAskedOnce()
+{
+    Setup s;
+    Child c;
+    s.host->attachChildWindow(c.window, c.messenger);
+    int asked = 0;
+    c.app.onCloseRequested([&asked] { ++asked; });
+    QTRY_VERIFY(s.host->childWindows().isGuarded(c.window));
+    for (int i = 0; i < 3; ++i) {
+        clickClose(c.window);
+    }
+    QTRY_COMPARE(asked, 1);
+    QTest::qWait(20);
+    QCOMPARE(asked, 1);
+    QVERIFY(c.window);
+    s.clock.advance(2000);
+    test::await(c.app.close());
+    QTRY_VERIFY(!c.window);
+    QCOMPARE(s.clock.activeTimers(), 0);
+}
+
+void TestHostProgram::guardedChildTimesOut()
+{
+    Setup s;
+    Child c;
+    s.host->attachChildWindow(c.window, c.messenger);
+    c.app.onCloseRequested([] {}); // never calls close()
+    QTRY_VERIFY(s.host->childWindows().isGuarded(c.window));
+    clickClose(c.window);
+    QTRY_VERIFY(s.host->childWindows().isPending(c.window));
+    s.clock.advance(4999);
+    QCoreApplication::processEvents();
+    QVERIFY(c.window);
+    s.clock.advance(1);
+    QTRY_VERIFY(!c.window);
+}
+
+void TestHostProgram::closeTimerGoesWithTheWindow()
+{
+    Setup s;
+    Child c;
+    s.host->attachChildWindow(c.window, c.messenger);
+    c.app.onCloseRequested([] {});
+    QTRY_VERIFY(s.host->childWindows().isGuarded(c.window));
+    clickClose(c.window);
+    QTRY_VERIFY(s.host->childWindows().isPending(c.window));
+    QCOMPARE(s.clock.activeTimers(), 1);
+    delete c.window.data(); // gone by other means
+    QCOMPARE(s.clock.activeTimers(), 0);
+    // A new window starts unguarded.
+    Child next;
+    s.host->attachChildWindow(next.window, next.messenger);
+    QVERIFY(!s.host->childWindows().isGuarded(next.window));
+    delete next.window.data();
+}
+
+QTEST_MAIN(TestHostProgram)
+#include "test_host_program.moc"
