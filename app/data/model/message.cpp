@@ -110,8 +110,8 @@ Message Message::fromServerJson(const QJsonObject& j, const QString& conversatio
     m.m_msgId = nonEmpty(json::asText(j.value(u"msg_id")));
 
     const QJsonObject from = json::asMap(j.value(u"fromUser"));
-    m.m_fromUserId = json::asText(json::firstPresent(from, { u"id", u"user_id" }));
-    m.m_fromUserName = json::asText(json::firstPresent(from, { u"displayName", u"realname" }));
+    m.m_fromUserId = json::asText(json::firstPresent(from, {u"id", u"user_id"}));
+    m.m_fromUserName = json::asText(json::firstPresent(from, {u"displayName", u"realname"}));
     m.m_fromUserAvatar = json::asText(from.value(u"avatar"));
 
     m.m_conversationId = conversationId;
@@ -133,15 +133,12 @@ Message Message::fromServerJson(const QJsonObject& j, const QString& conversatio
     const QString status = json::asText(j.value(u"status"));
     m.m_status = (status == u"going" || status == u"failed") ? status : QStringLiteral("sent");
 
-    // The rest of the object, made when first read (usually on the database worker, where the
-    // row is written), not on the thread that receives the frame.
-    m.m_extra = decltype(m.m_extra)::fromMaker([j] {
-        QJsonObject extra = j;
-        extra.remove(u"fromUser");
-        extra.remove(u"extends");
-        return extra;
-    });
-    m.m_sentJson = j;
+    QJsonObject extra = j;
+    extra.remove(u"fromUser");
+    extra.remove(u"extends");
+    m.m_extra = extra;
+    const QStringList keys = j.keys();
+    m.m_presentKeys = QSet<QString>(keys.begin(), keys.end());
     return m;
 }
 
@@ -232,10 +229,7 @@ Message Message::copyWith(std::optional<qint64> localId, std::optional<QString> 
 Message Message::overlayWith(const Message& in) const
 {
     const auto missing = [&in](QStringView key) {
-        if (in.m_presentKeys) {
-            return !in.m_presentKeys->contains(key.toString());
-        }
-        return in.m_sentJson && !in.m_sentJson->contains(key);
+        return in.m_presentKeys && !in.m_presentKeys->contains(key.toString());
     };
     const auto text = [&](const QString& stored, const QString& incoming, QStringView key) {
         return missing(key) || incoming.isEmpty() ? stored : incoming;
@@ -293,7 +287,6 @@ Message Message::overlayWith(const Message& in) const
         }
     }
     m.m_presentKeys.reset();
-    m.m_sentJson.reset();
     return m;
 }
 

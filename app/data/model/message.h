@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,14 +31,6 @@ public:
     {
         JsonColumn column;
         column.m_pending = std::make_shared<Pending>(std::move(text));
-        return column;
-    }
-    // A value made on first read by `make`, on whichever thread reads first.
-    [[nodiscard]] static JsonColumn fromMaker(std::function<T()> make)
-    {
-        JsonColumn column;
-        column.m_pending = std::make_shared<Pending>(QString());
-        column.m_pending->make = std::move(make);
         return column;
     }
 
@@ -70,14 +61,12 @@ private:
         const T& get()
         {
             std::call_once(once, [this] {
-                value = make ? make() : Decode(text);
+                value = Decode(text);
                 text = QString();
-                make = nullptr;
             });
             return value;
         }
         QString text;
-        std::function<T()> make;
         std::once_flag once;
         T value;
     };
@@ -139,9 +128,7 @@ public:
     [[nodiscard]] qint64 isMobile() const { return m_isMobile; }
     [[nodiscard]] const QString& status() const { return m_status; }
     [[nodiscard]] const QJsonObject& extra() const { return m_extra.get(); }
-    // Whether this copy knows which keys its source carried (a copy read from server JSON, or
-    // one made with a key set); overlayWith keeps stored values for keys it lacked.
-    [[nodiscard]] bool knowsPresentKeys() const { return m_presentKeys || m_sentJson; }
+    [[nodiscard]] const std::optional<QSet<QString>>& presentKeys() const { return m_presentKeys; }
 
     bool operator==(const Message&) const = default;
 
@@ -168,8 +155,6 @@ private:
     QString m_status = QStringLiteral("sent");
     JsonColumn<QJsonObject, decodeJsonMap> m_extra;
     std::optional<QSet<QString>> m_presentKeys;
-    // The server object this copy was read from, shared, for the keys it carried.
-    std::optional<QJsonObject> m_sentJson;
 };
 
 } // namespace vt

@@ -99,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(merged.at(), QStringList { u"u2"_qs });
         QCOMPARE(merged.extra().value(u"localPath").toString(), u"/tmp/a.png"_qs);
         QCOMPARE(merged.extra().value(u"fileId").toString(), u"f1"_qs);
-        QVERIFY(!merged.knowsPresentKeys());
+        QVERIFY(!merged.presentKeys());
 
         // A copy without "content" keeps the stored content even when it carries one.
         Message partial(std::nullopt, 9, std::nullopt, std::nullopt, u"c"_qs, {}, {}, {}, {}, {},
