@@ -4,7 +4,9 @@
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
+#include "core/util/log_excerpt.h"
 #include "core/util/service_container.h"
+#include "core/util/spawn.h"
 #include "core/ws/ws_service.h"
 #include "data/api/auth_api.h"
 #include "data/db/app_database.h"
@@ -32,18 +34,6 @@ std::optional<qint64> serverIdOf(const QJsonValue& value)
 {
     const qint64 id = json::asInt(value);
     return id == 0 ? std::nullopt : std::optional<qint64>(id);
-}
-
-// Runs a task nobody awaits; its failure is logged, never thrown across the event loop.
-QCoro::Task<> detached(QCoro::Task<> task, QString what)
-{
-    try {
-        co_await std::move(task);
-    } catch (const ApiException& e) {
-        log::warn(u"[聊天]", what, e.message());
-    } catch (const std::exception& e) {
-        log::warn(u"[聊天]", what, QString::fromUtf8(e.what()));
-    }
 }
 
 } // namespace
@@ -120,7 +110,7 @@ void ChatSyncService::onStatusChanged(WsStatus status)
     const bool edge = status == WsStatus::connected && m_lastStatus != WsStatus::connected;
     m_lastStatus = status;
     if (edge && m_session.signedIn()) {
-        auto task = detached(catchUp(), QStringLiteral("补齐失败"));
+        spawn(this, catchUp(), QStringLiteral("[聊天]"), QStringLiteral("补齐失败"));
     }
 }
 
@@ -134,15 +124,17 @@ QCoro::Task<> ChatSyncService::onMessage(const WsEvent& event)
 QCoro::Task<bool> ChatSyncService::handleIncoming(WsEvent event, bool alert)
 {
     if (event.data().isEmpty()) {
-        log::line(QStringLiteral("[聊天] ") + event.type + QStringLiteral(" 事件没有 data 字段：")
-            + QString::fromUtf8(json::encode(event.frame())));
+        log::line(QStringLiteral("[聊天] ") + log::clip(event.type, 32)
+            + QStringLiteral(" 事件没有 data 字段，已跳过"));
         co_return false;
     }
     const QString me = this->me();
     const QString conversationId = Message::conversationIdFor(event.data(), me);
     if (conversationId.isEmpty()) {
+        // Type and size only: the frame carries the message text.
         log::line(QStringLiteral("[聊天] 消息没有归属会话，已跳过：")
-            + QString::fromUtf8(json::encode(event.data())));
+            + log::clip(json::asText(event.data().value(u"type"), QStringLiteral("text")), 32)
+            + QStringLiteral("，%1 个字段").arg(event.data().size()));
         co_return false;
     }
     IncomingItem item;
@@ -195,9 +187,9 @@ QCoro::Task<bool> ChatSyncService::handleIncoming(WsEvent event, bool alert)
             co_return true;
         }
     }
-    if (log::lcApp().isInfoEnabled()) {
+    if (log::lcChat().isInfoEnabled()) {
         log::line(QStringLiteral("[聊天] ") + conversationId + QStringLiteral(" 收到 ")
-            + json::asText(event.data().value(u"type"), QStringLiteral("text"))
+            + log::clip(json::asText(event.data().value(u"type"), QStringLiteral("text")), 32)
             + QStringLiteral(" 消息"));
     }
     if (alert) {
@@ -471,6 +463,10 @@ QCoro::Task<> ChatSyncService::onSetIsNotice(const WsEvent& event)
 QCoro::Task<> ChatSyncService::onUndo(const WsEvent& event)
 {
     const QString conversationId = Message::conversationIdFor(event.data(), me());
+    if (conversationId.isEmpty()) {
+        log::line(QStringLiteral("[聊天] 撤回通知没有归属会话，已跳过"));
+        co_return;
+    }
     const std::optional<qint64> serverId = serverIdOf(event.data().value(u"id"));
     const QString msgId = json::asText(event.data().value(u"msg_id"));
     QPointer<ChatSyncService> self(this);
