@@ -13,8 +13,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QScreen>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 namespace {
 
@@ -29,8 +30,10 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Vantorell"));
     QApplication::setApplicationVersion(QStringLiteral(VANTORELL_VERSION_TEXT));
     QApplication::setDesktopFileName(QStringLiteral("vantorell"));
-    // The embedded web view's engine must be prepared before the application object.
-    QtWebEngineQuick::initialize();
+    // What the embedded web view's engine needs before the application object: one OpenGL
+    // context shared by all windows. The engine itself loads with the first web view.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     // The tray needs Qt Widgets, hence QApplication rather than QGuiApplication.
     QApplication app(argc, argv);
     // Only the main window's real close ends the program; child windows come and go.

@@ -378,12 +378,7 @@ void installConversationRoutes(DemoBackend& demo)
 
     demo.route(im + QStringLiteral("getContacts"),
         [&store](const RecordedRequest&, const DemoCaller& caller) {
-            QList<QJsonObject> rows;
-            for (const QString& id : store.conversationIds(caller.id())) {
-                if (mayOpen(store, caller.id(), id)) {
-                    rows.append(store.conversationJson(caller.id(), id));
-                }
-            }
+            QList<QJsonObject> rows = store.conversationListJson(caller.id());
             std::sort(rows.begin(), rows.end(), [](const QJsonObject& a, const QJsonObject& b) {
                 const int topA = a.value(u"is_top").toInt();
                 const int topB = b.value(u"is_top").toInt();

@@ -91,6 +91,13 @@ struct DemoMessage {
     [[nodiscard]] bool involves(const QString& userA, const QString& userB) const;
 };
 
+// What the conversation list shows of one conversation's messages, for one viewer.
+struct DemoConversationSummary {
+    const DemoMessage* last = nullptr; // the newest the viewer sees
+    int unread = 0;
+    int at = 0; // unread mentions of the viewer (or of everybody) after the cleared mark
+};
+
 // What one user keeps of one conversation.
 struct DemoConversationState {
     bool listed = true;
@@ -205,6 +212,9 @@ public:
     [[nodiscard]] QJsonObject messageJson(const DemoMessage& message, const QString& viewer) const;
     [[nodiscard]] QJsonObject conversationJson(
         const QString& viewer, const QString& conversationId) const;
+    // The viewer's listed conversations that may be opened, each as conversationJson gives it,
+    // summarised in one pass over the messages.
+    [[nodiscard]] QList<QJsonObject> conversationListJson(const QString& viewer) const;
     [[nodiscard]] QJsonObject friendContactJson(const QString& viewer, const QString& peer) const;
     [[nodiscard]] QJsonObject groupContactJson(const DemoGroup& group, const QString& viewer) const;
     [[nodiscard]] QJsonObject groupInfoJson(const DemoGroup& group, const QString& viewer) const;
@@ -220,6 +230,11 @@ public:
 
 private:
     void clear();
+    // Adds one message the viewer sees to its conversation's summary.
+    void summarise(const QString& viewer, qint64 atClearedUpTo, const DemoMessage& message,
+        DemoConversationSummary& summary) const;
+    [[nodiscard]] QJsonObject conversationJson(const QString& viewer, const QString& conversationId,
+        const DemoConversationSummary& summary) const;
 
     QString m_base;
     QJsonObject m_config;

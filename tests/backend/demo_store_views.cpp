@@ -190,18 +190,77 @@ QJsonObject DemoStore::memberJson(const DemoMember& m) const
     };
 }
 
+void DemoStore::summarise(const QString& viewer, qint64 atClearedUpTo, const DemoMessage& m,
+    DemoConversationSummary& summary) const
+{
+    summary.last = &m;
+    if (m.from == viewer || m.undone || m.readBy.contains(viewer)) {
+        return;
+    }
+    ++summary.unread;
+    if ((m.at.contains(viewer) || m.at.contains(QStringLiteral("0")))
+        && m.serverId > atClearedUpTo) {
+        ++summary.at;
+    }
+}
+
 QJsonObject DemoStore::conversationJson(const QString& viewer, const QString& conversationId) const
+{
+    const qint64 cleared = m_conversations.value(viewer).value(conversationId).atClearedUpTo;
+    DemoConversationSummary summary;
+    for (const DemoMessage* m : history(viewer, conversationId)) {
+        summarise(viewer, cleared, *m, summary);
+    }
+    return conversationJson(viewer, conversationId, summary);
+}
+
+QList<QJsonObject> DemoStore::conversationListJson(const QString& viewer) const
+{
+    const QHash<QString, DemoConversationState> states = m_conversations.value(viewer);
+    QHash<QString, DemoConversationSummary> summaries;
+    for (auto it = states.begin(); it != states.end(); ++it) {
+        if (it->listed) {
+            summaries.insert(it.key(), {});
+        }
+    }
+    for (const DemoMessage& m : m_messages) {
+        if (!m.isGroup && m.from != viewer && m.to != viewer) {
+            continue;
+        }
+        const auto found = summaries.find(m.conversationFor(viewer));
+        if (found == summaries.end() || !canSee(viewer, m) || m.deletedFor.contains(viewer)) {
+            continue;
+        }
+        summarise(viewer, states.value(found.key()).atClearedUpTo, m, *found);
+    }
+    QList<QJsonObject> rows;
+    rows.reserve(summaries.size());
+    for (auto it = summaries.cbegin(); it != summaries.cend(); ++it) {
+        const QString& id = it.key();
+        bool mayOpen = m_users.contains(id);
+        if (id.startsWith(groupPrefix)) {
+            const auto group = m_groups.constFind(groupNumber(id));
+            mayOpen = group != m_groups.constEnd() && group->member(viewer);
+        }
+        if (mayOpen) {
+            rows.append(conversationJson(viewer, id, *it));
+        }
+    }
+    return rows;
+}
+
+QJsonObject DemoStore::conversationJson(const QString& viewer, const QString& conversationId,
+    const DemoConversationSummary& summary) const
 {
     const DemoConversationState state
         = m_conversations.value(viewer).value(conversationId, DemoConversationState {});
-    const QList<const DemoMessage*> messages = history(viewer, conversationId);
-    const DemoMessage* last = messages.isEmpty() ? nullptr : messages.last();
+    const DemoMessage* last = summary.last;
     QJsonObject json = contactInfoJson(viewer, conversationId);
     json.insert(QStringLiteral("lastContent"), last && !last->undone ? last->content : QString());
     json.insert(QStringLiteral("lastSendTime"), last ? last->sendTime : 0);
     json.insert(QStringLiteral("type"), last ? last->type : QStringLiteral("text"));
-    json.insert(QStringLiteral("unread"), unreadCount(viewer, conversationId));
-    json.insert(QStringLiteral("is_at"), atCount(viewer, conversationId));
+    json.insert(QStringLiteral("unread"), summary.unread);
+    json.insert(QStringLiteral("is_at"), summary.at);
     json.insert(QStringLiteral("is_top"), state.isTop);
     json.insert(QStringLiteral("is_notice"), state.isNotice);
     json.insert(QStringLiteral("dep_id"), 0);

@@ -1,5 +1,6 @@
 // vantorell-backend: the demo backend as a program, for running the client by hand.
 #include "demo_backend.h"
+#include "demo_scale.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -113,6 +114,11 @@ int main(int argc, char* argv[])
         QStringLiteral("Country code that /demo/geoip answers (default: US)."),
         QStringLiteral("code"), QStringLiteral("US"));
     parser.addOption(countryOption);
+    const QCommandLineOption scaleOption(QStringLiteral("scale"),
+        QStringLiteral("Adds group conversations and read messages to one account, as "
+                       "<account>:<conversations>:<messages>, for measuring at scale."),
+        QStringLiteral("spec"));
+    parser.addOption(scaleOption);
     parser.process(app);
 
     bool ok = false;
@@ -131,6 +137,21 @@ int main(int argc, char* argv[])
     if (!seeded) {
         std::fprintf(stderr, "vantorell-backend: bad seed: %s\n", qPrintable(seedError));
         return 2;
+    }
+    if (parser.isSet(scaleOption)) {
+        const QStringList parts = parser.value(scaleOption).split(u':');
+        const vt::test::DemoUser* user
+            = parts.size() == 3 ? demo.store().findUser(parts.at(0)) : nullptr;
+        bool conversationsOk = false;
+        bool messagesOk = false;
+        const int conversations = parts.value(1).toInt(&conversationsOk);
+        const int messages = parts.value(2).toInt(&messagesOk);
+        if (!user || !conversationsOk || !messagesOk || conversations <= 0 || messages < 0) {
+            std::fprintf(stderr, "vantorell-backend: bad --scale %s\n",
+                qPrintable(parser.value(scaleOption)));
+            return 2;
+        }
+        vt::test::addScaleData(demo.store(), user->id, conversations, messages);
     }
     vt::test::LoopbackBackend& backend = demo.loopback();
     for (const QString& name : { QStringLiteral("notify.mp3"), QStringLiteral("guaduan.mp3") }) {

@@ -1,4 +1,5 @@
 #include "demo_backend.h"
+#include "demo_scale.h"
 
 #include <QHttpMultiPart>
 #include <QJsonArray>
@@ -15,7 +16,9 @@
 
 #include <memory>
 
+using vt::test::addScaleData;
 using vt::test::DemoBackend;
+using vt::test::DemoStore;
 using vt::test::ScriptedReply;
 
 namespace {
@@ -358,6 +361,25 @@ private Q_SLOTS:
 
     // A text from alice: bob's bound connection and alice's other connection get "simple",
     // the sending connection does not; it is in both histories and bob's list.
+    // The conversation list is gathered in one pass over the messages; each row must still be
+    // what the single-conversation view says, for the seed and for an account at scale.
+    void conversationListMatchesEachConversation()
+    {
+        DemoStore& store = m_demo->store();
+        const QString alice = store.findUser(QStringLiteral("alice"))->id;
+        const int seeded = int(
+            rows(QStringLiteral("/enterprise/im/getContacts"), {}, "demo-token-alice").size());
+        addScaleData(store, alice, 40, 400);
+        store.messages().last().undone = true; // a recalled last message shows no content
+        const QJsonArray list
+            = rows(QStringLiteral("/enterprise/im/getContacts"), {}, "demo-token-alice");
+        QCOMPARE(list.size(), seeded + 40);
+        for (const QJsonValue& row : list) {
+            const QString id = row.toObject().value(u"id").toString();
+            QCOMPARE(row.toObject(), store.conversationJson(alice, id));
+        }
+    }
+
     void textReachesPeerAndOtherDevices()
     {
         const QString token = signIn(QStringLiteral("alice"), QStringLiteral("alice-demo-1"));

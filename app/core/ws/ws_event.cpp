@@ -5,34 +5,369 @@
 #include <QVariant>
 
 #include <cmath>
+#include <mutex>
 
 namespace vt {
+
+// The received text and, once someone reads it, its decoded form.
+struct WsEvent::Body {
+    QString text; // empty for an event built from parts
+    mutable std::once_flag decoded;
+    mutable QJsonObject frame;
+    mutable QJsonObject data;
+
+    void decode() const
+    {
+        std::call_once(decoded, [this] {
+            if (text.isEmpty()) {
+                return;
+            }
+            frame = json::decodeObject(text.toUtf8()).value_or(QJsonObject {});
+            if (const QJsonValue d = frame.value(QLatin1String("data")); d.isObject()) {
+                data = d.toObject();
+            }
+        });
+    }
+};
+
+namespace {
+
+// A strict JSON check over the received UTF-16 text that also finds the top-level "type".
+// It answers only what it is sure of: anything unusual (escapes in the key or a surrogate
+// escape, a type that is not a plain string, a repeated "type", deep nesting, or any fault)
+// sends the frame to the full decoder, which then decides as it always has.
+class TypeScan {
+public:
+    explicit TypeScan(QStringView text)
+        : m_p(text.data())
+        , m_end(text.data() + text.size())
+    {
+    }
+
+    // The type when the text is certainly one JSON object with one plain string "type".
+    std::optional<QStringView> run()
+    {
+        skipBlank();
+        if (!object(true)) {
+            return std::nullopt;
+        }
+        skipBlank();
+        if (m_p != m_end || m_typeCount != 1 || !m_type) {
+            return std::nullopt;
+        }
+        return m_type;
+    }
+
+private:
+    static constexpr int kMaxDepth = 512;
+
+    void skipBlank()
+    {
+        while (m_p != m_end && (*m_p == u' ' || *m_p == u'\n' || *m_p == u'\r' || *m_p == u'\t')) {
+            ++m_p;
+        }
+    }
+
+    // A string at m_p; `plain` tells whether it held no escape.
+    bool string(QStringView* out, bool* plain)
+    {
+        if (m_p == m_end || *m_p != u'"') {
+            return false;
+        }
+        const QChar* start = ++m_p;
+        *plain = true;
+        while (m_p != m_end) {
+            const char16_t c = m_p->unicode();
+            if (c == u'"') {
+                *out = QStringView(start, m_p);
+                ++m_p;
+                return true;
+            }
+            if (c < 0x20) {
+                return false;
+            }
+            if (c == u'\\') {
+                *plain = false;
+                if (++m_p == m_end) {
+                    return false;
+                }
+                const char16_t e = m_p->unicode();
+                if (e == u'u') {
+                    if (m_end - m_p < 5) {
+                        return false;
+                    }
+                    char16_t unit = 0;
+                    for (int i = 1; i <= 4; ++i) {
+                        const char16_t h = m_p[i].unicode();
+                        unit <<= 4;
+                        if (h >= u'0' && h <= u'9') {
+                            unit |= h - u'0';
+                        } else if (h >= u'a' && h <= u'f') {
+                            unit |= h - u'a' + 10;
+                        } else if (h >= u'A' && h <= u'F') {
+                            unit |= h - u'A' + 10;
+                        } else {
+                            return false;
+                        }
+                    }
+                    if (unit >= 0xD800 && unit <= 0xDFFF) {
+                        return false; // surrogate pairs: let the decoder judge
+                    }
+                    m_p += 4;
+                } else if (e != u'"' && e != u'\\' && e != u'/' && e != u'b' && e != u'f'
+                    && e != u'n' && e != u'r' && e != u't') {
+                    return false;
+                }
+            } else if (QChar::isSurrogate(c)) {
+                return false; // the decoder replaces broken pairs; leave that to it
+            }
+            ++m_p;
+        }
+        return false;
+    }
+
+    bool digits()
+    {
+        const QChar* start = m_p;
+        while (m_p != m_end && *m_p >= u'0' && *m_p <= u'9') {
+            ++m_p;
+        }
+        return m_p != start;
+    }
+
+    bool number()
+    {
+        if (*m_p == u'-') {
+            ++m_p;
+        }
+        if (m_p != m_end && *m_p == u'0') {
+            ++m_p;
+        } else if (!digits()) {
+            return false;
+        }
+        if (m_p != m_end && *m_p == u'.') {
+            ++m_p;
+            if (!digits()) {
+                return false;
+            }
+        }
+        if (m_p != m_end && (*m_p == u'e' || *m_p == u'E')) {
+            ++m_p;
+            if (m_p != m_end && (*m_p == u'+' || *m_p == u'-')) {
+                ++m_p;
+            }
+            if (!digits()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool word(QStringView w)
+    {
+        if (m_end - m_p < w.size() || QStringView(m_p, w.size()) != w) {
+            return false;
+        }
+        m_p += w.size();
+        return true;
+    }
+
+    bool value()
+    {
+        if (m_p == m_end) {
+            return false;
+        }
+        switch (m_p->unicode()) {
+        case u'{':
+            return object(false);
+        case u'[':
+            return array();
+        case u'"': {
+            QStringView s;
+            bool plain = false;
+            return string(&s, &plain);
+        }
+        case u't':
+            return word(u"true");
+        case u'f':
+            return word(u"false");
+        case u'n':
+            return word(u"null");
+        default:
+            return number();
+        }
+    }
+
+    bool array()
+    {
+        if (++m_depth > kMaxDepth) {
+            return false;
+        }
+        ++m_p; // '['
+        skipBlank();
+        if (m_p != m_end && *m_p == u']') {
+            ++m_p;
+            --m_depth;
+            return true;
+        }
+        for (;;) {
+            skipBlank();
+            if (!value()) {
+                return false;
+            }
+            skipBlank();
+            if (m_p == m_end) {
+                return false;
+            }
+            if (*m_p == u']') {
+                ++m_p;
+                --m_depth;
+                return true;
+            }
+            if (*m_p != u',') {
+                return false;
+            }
+            ++m_p;
+        }
+    }
+
+    bool object(bool top)
+    {
+        if (m_p == m_end || *m_p != u'{' || ++m_depth > kMaxDepth) {
+            return false;
+        }
+        ++m_p;
+        skipBlank();
+        if (m_p != m_end && *m_p == u'}') {
+            ++m_p;
+            --m_depth;
+            return true;
+        }
+        for (;;) {
+            skipBlank();
+            QStringView key;
+            bool plainKey = false;
+            if (!string(&key, &plainKey)) {
+                return false;
+            }
+            if (top && !plainKey) {
+                return false; // an escaped key could spell "type"
+            }
+            skipBlank();
+            if (m_p == m_end || *m_p != u':') {
+                return false;
+            }
+            ++m_p;
+            skipBlank();
+            if (top && key == u"type") {
+                ++m_typeCount;
+                bool plain = false;
+                QStringView type;
+                if (m_p == m_end || *m_p != u'"' || !string(&type, &plain) || !plain) {
+                    return false;
+                }
+                m_type = type;
+            } else if (!value()) {
+                return false;
+            }
+            skipBlank();
+            if (m_p == m_end) {
+                return false;
+            }
+            if (*m_p == u'}') {
+                ++m_p;
+                --m_depth;
+                return true;
+            }
+            if (*m_p != u',') {
+                return false;
+            }
+            ++m_p;
+        }
+    }
+
+    const QChar* m_p;
+    const QChar* m_end;
+    int m_depth = 0;
+    int m_typeCount = 0;
+    std::optional<QStringView> m_type;
+};
+
+} // namespace
+
+WsEvent::WsEvent(QString type, QJsonObject data, QJsonObject frame)
+    : type(std::move(type))
+{
+    auto body = std::make_shared<Body>();
+    body->data = std::move(data);
+    body->frame = std::move(frame);
+    m_body = std::move(body);
+}
 
 std::optional<WsEvent> WsEvent::tryParse(const QString& text)
 {
     if (text.isEmpty()) {
         return std::nullopt;
     }
-    auto frame = json::decodeObject(text.toUtf8());
-    if (!frame) {
-        return std::nullopt;
-    }
+    auto body = std::make_shared<Body>();
+    body->text = text;
     WsEvent event;
-    event.type = json::asText(frame->value(QLatin1String("type")));
+    if (const auto type = TypeScan(text).run()) {
+        event.type = type->toString();
+    } else {
+        // Not certain from the scan: decode it all now and judge as the decoder does.
+        body->decode();
+        if (body->frame.isEmpty() && !json::decodeObject(text.toUtf8())) {
+            return std::nullopt;
+        }
+        event.type = json::asText(body->frame.value(QLatin1String("type")));
+    }
     if (event.type.isEmpty()) {
         return std::nullopt;
     }
-    const QJsonValue data = frame->value(QLatin1String("data"));
-    if (data.isObject()) {
-        event.data = data.toObject();
-    }
-    event.frame = std::move(*frame);
+    event.m_body = std::move(body);
     return event;
+}
+
+const QJsonObject& WsEvent::data() const
+{
+    static const QJsonObject none;
+    if (!m_body) {
+        return none;
+    }
+    m_body->decode();
+    return m_body->data;
+}
+
+const QJsonObject& WsEvent::frame() const
+{
+    static const QJsonObject none;
+    if (!m_body) {
+        return none;
+    }
+    m_body->decode();
+    return m_body->frame;
+}
+
+void WsEvent::setData(QJsonObject data)
+{
+    auto body = std::make_shared<Body>();
+    body->frame = frame();
+    body->data = std::move(data);
+    m_body = std::move(body);
+}
+
+void WsEvent::setFrame(QJsonObject frame)
+{
+    auto body = std::make_shared<Body>();
+    body->data = this->data();
+    body->frame = std::move(frame);
+    m_body = std::move(body);
 }
 
 std::optional<qint64> WsEvent::intValue(const QString& key) const
 {
-    const QJsonValue v = data.value(key);
+    const QJsonValue v = data().value(key);
     if (v.isDouble()) {
         if (v.toVariant().typeId() == QMetaType::LongLong) {
             return v.toInteger();

@@ -128,10 +128,12 @@ AppDatabase::~AppDatabase()
     m_queueReady.notify_one();
     m_worker->wait();
     m_conn.close();
+    m_reader.close();
 }
 
 void AppDatabase::enqueueJob(std::unique_ptr<Job> job)
 {
+    m_pending.fetch_add(1, std::memory_order_acq_rel);
     {
         const std::lock_guard lock(m_queueMutex);
         m_queue.push_back(std::move(job));
@@ -153,6 +155,30 @@ void AppDatabase::workerLoop()
             m_queue.pop_front();
         }
         job->run();
+        job.reset();
+        m_pending.fetch_sub(1, std::memory_order_acq_rel);
+    }
+}
+
+bool AppDatabase::readerReady()
+{
+    if (m_pending.load(std::memory_order_acquire) != 0 || QThread::currentThread() != thread()) {
+        return false;
+    }
+    const quint64 generation = m_openGeneration.load(std::memory_order_acquire);
+    if (generation == 0) {
+        return false; // not opened (or migrated) yet, or being replaced: the worker does it
+    }
+    if (m_reader.isOpen() && m_readerGeneration == generation) {
+        return true;
+    }
+    try {
+        m_reader.open(m_path, true);
+        m_readerGeneration = generation;
+        return true;
+    } catch (const DbException&) {
+        m_reader.close();
+        return false;
     }
 }
 
@@ -187,6 +213,7 @@ void AppDatabase::execute(const std::function<void(SqlConnection&)>& fn, std::ex
         if (e.isCorruption() && m_conn.isOpen()) {
             // The next statement starts on a fresh file; watches read it again.
             vt::log::warn(kTag, u"数据库文件损坏：", e.message());
+            m_openGeneration.store(0, std::memory_order_release);
             m_conn.close();
             try {
                 moveAside();
@@ -232,6 +259,7 @@ void AppDatabase::ensureOpen()
         moveAside();
         openAndMigrate();
     }
+    m_openGeneration.store(++m_openings, std::memory_order_release);
 }
 
 void AppDatabase::openAndMigrate()

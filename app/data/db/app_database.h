@@ -10,6 +10,7 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 
+#include <atomic>
 #include <condition_variable>
 #include <coroutine>
 #include <deque>
@@ -79,6 +80,27 @@ public:
         if constexpr (!std::is_void_v<ResultOf<F>>) {
             co_return std::move(*out.value);
         }
+    }
+
+    // A small indexed read. On this object's thread, while the worker has nothing queued or
+    // under way (so every write asked for earlier has committed), it runs right here on a
+    // read-only connection of this thread: no thread crossing, and the rows are built and
+    // freed on one thread. Otherwise, or when that connection fails, it runs like run().
+    template <typename F> QCoro::Task<ResultOf<F>> read(F fn)
+    {
+        static_assert(!std::is_void_v<ResultOf<F>>, "a read returns its rows");
+        if (readerReady()) {
+            std::optional<ResultOf<F>> here;
+            try {
+                here = fn(m_reader);
+            } catch (...) {
+                m_reader.close(); // the worker reads it again and reports what is wrong
+            }
+            if (here) {
+                co_return std::move(*here);
+            }
+        }
+        co_return co_await run(std::move(fn));
     }
 
     // Marks every table as changed without writing, so every watch reads again.
@@ -165,6 +187,7 @@ private:
     void migrate();
     void moveAside();
     void announce(TableMask tables);
+    bool readerReady();
 
     QString m_path;
     // The worker: one thread that owns the connection and runs jobs in the order queued.
@@ -173,8 +196,16 @@ private:
     std::deque<std::unique_ptr<Job>> m_queue;
     bool m_stopping = false;
     std::unique_ptr<QThread> m_worker;
+    // Jobs queued or running; the owner's thread reads here only when there are none.
+    std::atomic<int> m_pending { 0 };
+    // Which opening of the file the worker holds; 0 while it holds none.
+    std::atomic<quint64> m_openGeneration { 0 };
     // Touched only on the worker.
     SqlConnection m_conn;
+    quint64 m_openings = 0;
+    // Touched only on the owner's thread.
+    SqlConnection m_reader;
+    quint64 m_readerGeneration = 0;
 };
 
 } // namespace vt

@@ -16,6 +16,8 @@ namespace {
 constexpr qint64 kClaimWindowMs = 120000;
 constexpr int kMaxUnreadSenders = 20;
 constexpr int kMaxMentions = 50;
+// Windows up to this size are read on the caller's thread when the worker is idle.
+constexpr int kSmallWindow = 200;
 
 const QByteArray& selectMessages()
 {
@@ -264,10 +266,40 @@ int upsertOn(SqlConnection& c, const QList<Message>& messages, BatchIndexCache& 
                 found = byLocalId(c, *it);
             }
         }
-        if (!found && m.msgId() && !m.msgId()->isEmpty()) {
+        const auto recordInsert = [&] {
+            ++inserted;
+            const qint64 localId = c.lastInsertId();
+            if (const auto sid = m.serverId(); sid && !index.byServerId.contains(*sid)) {
+                index.byServerId.insert(*sid, localId);
+            }
+            if (isClaimable(m)) {
+                ++index.claimable;
+            }
+        };
+        const bool hasMsgId = m.msgId() && !m.msgId()->isEmpty();
+        const bool hasClientId = m.clientId() && !m.clientId()->isEmpty();
+        if (!found && hasMsgId && !hasClientId && index.claimable == 0) {
+            // Only the msg_id could still match, and its unique index answers that during the
+            // insert: a new message (the usual case) needs no lookup first.
+            try {
+                insertRow(c, m.toCompanion());
+                recordInsert();
+                continue;
+            } catch (const DbException& e) {
+                if (!e.isUniqueViolation() || e.code() == 0) {
+                    throw;
+                }
+            }
+            found = byMsgId(c, conv, *m.msgId());
+            if (!found) {
+                vt::log::warn(u"[消息]", u"msg_id 已属于其他消息，跳过：", m.toString());
+                continue;
+            }
+        }
+        if (!found && hasMsgId) {
             found = byMsgId(c, conv, *m.msgId());
         }
-        if (!found && m.clientId() && !m.clientId()->isEmpty()) {
+        if (!found && hasClientId) {
             found = byClientId(c, conv, *m.clientId());
         }
         if (!found && index.claimable > 0) {
@@ -277,14 +309,7 @@ int upsertOn(SqlConnection& c, const QList<Message>& messages, BatchIndexCache& 
         try {
             if (!found) {
                 insertRow(c, m.toCompanion());
-                ++inserted;
-                const qint64 localId = c.lastInsertId();
-                if (const auto sid = m.serverId(); sid && !index.byServerId.contains(*sid)) {
-                    index.byServerId.insert(*sid, localId);
-                }
-                if (isClaimable(m)) {
-                    ++index.claimable;
-                }
+                recordInsert();
             } else {
                 const Message stored = Message::fromRow(*found);
                 const Message merged = stored.overlayWith(m);
@@ -458,7 +483,11 @@ QList<Message> MessageDao::windowOn(SqlConnection& c, const QString& conversatio
 
 QCoro::Task<QList<Message>> MessageDao::messagesFor(QString conversationId, int limit)
 {
-    return m_db.run([=](SqlConnection& c) { return windowOn(c, conversationId, limit); });
+    auto query = [=](SqlConnection& c) { return windowOn(c, conversationId, limit); };
+    if (limit <= kSmallWindow) {
+        return m_db.read(std::move(query)); // one index range: cheap enough for this thread
+    }
+    return m_db.run(std::move(query));
 }
 
 std::unique_ptr<Watch<QList<Message>>> MessageDao::watchConversation(

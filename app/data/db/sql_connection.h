@@ -108,7 +108,9 @@ public:
     SqlConnection(const SqlConnection&) = delete;
     SqlConnection& operator=(const SqlConnection&) = delete;
 
-    void open(const QString& path);
+    // Opens read-write (creating the file), or read-only for a second connection that only
+    // reads a file another connection keeps up to date.
+    void open(const QString& path, bool readOnly = false);
     void close();
     [[nodiscard]] bool isOpen() const { return m_db != nullptr; }
 

@@ -148,23 +148,23 @@ QCoro::Task<> ChatSyncService::onMessage(const WsEvent& event)
 
 QCoro::Task<bool> ChatSyncService::handleIncoming(WsEvent event, bool alert)
 {
-    if (event.data.isEmpty()) {
+    if (event.data().isEmpty()) {
         log::line(QStringLiteral("[聊天] ") + log::clip(event.type, 32)
             + QStringLiteral(" 事件没有 data 字段，已跳过"));
         co_return false;
     }
     const QString me = this->me();
-    const QString conversationId = Message::conversationIdFor(event.data, me);
+    const QString conversationId = Message::conversationIdFor(event.data(), me);
     if (conversationId.isEmpty()) {
         // Type and size only: the frame carries the message text.
         log::line(QStringLiteral("[聊天] 消息没有归属会话，已跳过：")
-            + log::clip(json::asText(event.data.value(u"type"), QStringLiteral("text")), 32)
-            + QStringLiteral("，%1 个字段").arg(event.data.size()));
+            + log::clip(json::asText(event.data().value(u"type"), QStringLiteral("text")), 32)
+            + QStringLiteral("，%1 个字段").arg(event.data().size()));
         co_return false;
     }
     IncomingItem item;
-    item.message = Message::fromServerJson(event.data, conversationId);
-    item.contactInfo = json::asMap(event.data.value(u"contactInfo"));
+    item.message = Message::fromServerJson(event.data(), conversationId);
+    item.contactInfo = json::asMap(event.data().value(u"contactInfo"));
     item.me = me;
     item.cleared = m_messages.isCleared(item.message);
     const Message message = item.message;
@@ -184,8 +184,8 @@ QCoro::Task<bool> ChatSyncService::handleIncoming(WsEvent event, bool alert)
     switch (result.kind) {
     case Kind::duplicate:
         log::line(QStringLiteral("[聊天] 重复推送，让界面重读一遍：")
-            + json::asText(event.data.value(u"id")) + QStringLiteral(" / ")
-            + json::asText(event.data.value(u"msg_id")));
+            + json::asText(event.data().value(u"id")) + QStringLiteral(" / ")
+            + json::asText(event.data().value(u"msg_id")));
         m_messages.notifyExternalChange();
         co_return false;
     case Kind::skipped:
@@ -214,7 +214,7 @@ QCoro::Task<bool> ChatSyncService::handleIncoming(WsEvent event, bool alert)
     }
     if (log::lcChat().isInfoEnabled()) {
         log::line(QStringLiteral("[聊天] ") + conversationId + QStringLiteral(" 收到 ")
-            + log::clip(json::asText(event.data.value(u"type"), QStringLiteral("text")), 32)
+            + log::clip(json::asText(event.data().value(u"type"), QStringLiteral("text")), 32)
             + QStringLiteral(" 消息"));
     }
     if (alert) {
@@ -441,14 +441,14 @@ QCoro::Task<> ChatSyncService::missedPass()
 
 QCoro::Task<> ChatSyncService::onOnline(const WsEvent& event)
 {
-    QString id = json::asText(event.data.value(u"id"));
+    QString id = json::asText(event.data().value(u"id"));
     if (id.isEmpty()) {
         id = json::asText(event.top(QStringLiteral("id")));
     }
     if (id.isEmpty()) {
         co_return;
     }
-    const qint64 online = json::asBool(event.data.value(u"is_online")) ? 1 : 0;
+    const qint64 online = json::asBool(event.data().value(u"is_online")) ? 1 : 0;
     QPointer<ChatSyncService> self(this);
     co_await m_conversations.setOnline(id, online);
     co_await m_contacts.setOnline(id, online);
@@ -465,35 +465,35 @@ QCoro::Task<> ChatSyncService::onOnline(const WsEvent& event)
 
 QCoro::Task<> ChatSyncService::onSetChatTop(const WsEvent& event)
 {
-    const QString id = json::asText(event.data.value(u"id"));
+    const QString id = json::asText(event.data().value(u"id"));
     if (id.isEmpty()) {
         co_return;
     }
     ConversationRepository::ServerPatch patch;
-    patch.isTop = json::asInt(event.data.value(u"is_top"), 0);
+    patch.isTop = json::asInt(event.data().value(u"is_top"), 0);
     co_await m_conversations.applyServerPatch(id, patch);
 }
 
 QCoro::Task<> ChatSyncService::onSetIsNotice(const WsEvent& event)
 {
-    const QString id = json::asText(event.data.value(u"id"));
+    const QString id = json::asText(event.data().value(u"id"));
     if (id.isEmpty()) {
         co_return;
     }
     ConversationRepository::ServerPatch patch;
-    patch.isNotice = json::asInt(event.data.value(u"is_notice"), 1);
+    patch.isNotice = json::asInt(event.data().value(u"is_notice"), 1);
     co_await m_conversations.applyServerPatch(id, patch);
 }
 
 QCoro::Task<> ChatSyncService::onUndo(const WsEvent& event)
 {
-    const QString conversationId = Message::conversationIdFor(event.data, me());
+    const QString conversationId = Message::conversationIdFor(event.data(), me());
     if (conversationId.isEmpty()) {
         log::line(QStringLiteral("[聊天] 撤回通知没有归属会话，已跳过"));
         co_return;
     }
-    const std::optional<qint64> serverId = serverIdOf(event.data.value(u"id"));
-    const QString msgId = json::asText(event.data.value(u"msg_id"));
+    const std::optional<qint64> serverId = serverIdOf(event.data().value(u"id"));
+    const QString msgId = json::asText(event.data().value(u"msg_id"));
     QPointer<ChatSyncService> self(this);
     const std::optional<Message> local = co_await m_messages.find(conversationId, msgId, serverId);
     if (!self) {
@@ -530,20 +530,20 @@ QCoro::Task<> ChatSyncService::forgetRecalledPreview(QString conversationId, Mes
 
 QCoro::Task<> ChatSyncService::onAppendContact(const WsEvent& event)
 {
-    if (event.data.isEmpty()) {
+    if (event.data().isEmpty()) {
         co_return;
     }
     QPointer<ChatSyncService> self(this);
-    co_await m_contacts.upsertFromServer(event.data);
+    co_await m_contacts.upsertFromServer(event.data());
     if (self) {
-        co_await m_conversations.ensureFromContactInfo(event.data);
+        co_await m_conversations.ensureFromContactInfo(event.data());
     }
 }
 
 QCoro::Task<> ChatSyncService::onAddGroup(const WsEvent& event)
 {
-    QJsonObject group = event.data;
-    group.insert(QStringLiteral("is_group"), json::asInt(event.data.value(u"is_group"), 1));
+    QJsonObject group = event.data();
+    group.insert(QStringLiteral("is_group"), json::asInt(event.data().value(u"is_group"), 1));
     const QString id = json::asText(group.value(u"id"));
     QPointer<ChatSyncService> self(this);
     co_await m_contacts.upsertFromServer(group);
@@ -558,8 +558,8 @@ QCoro::Task<> ChatSyncService::onAddGroup(const WsEvent& event)
 
 QCoro::Task<> ChatSyncService::onEditGroupName(const WsEvent& event)
 {
-    const QString id = json::asText(event.data.value(u"id"));
-    const QString name = json::asText(event.data.value(u"displayName"));
+    const QString id = json::asText(event.data().value(u"id"));
+    const QString name = json::asText(event.data().value(u"displayName"));
     if (id.isEmpty() || name.isEmpty()) {
         co_return;
     }
@@ -575,9 +575,9 @@ QCoro::Task<> ChatSyncService::onEditGroupName(const WsEvent& event)
 
 QCoro::Task<> ChatSyncService::onRemoveGroup(const WsEvent& event)
 {
-    QString id = json::asText(event.data.value(u"group_id"));
+    QString id = json::asText(event.data().value(u"group_id"));
     if (id.isEmpty()) {
-        id = json::asText(event.data.value(u"id"));
+        id = json::asText(event.data().value(u"id"));
     }
     if (!id.isEmpty()) {
         co_await removeGroupLocally(id);
@@ -586,8 +586,8 @@ QCoro::Task<> ChatSyncService::onRemoveGroup(const WsEvent& event)
 
 QCoro::Task<> ChatSyncService::onRemoveUser(const WsEvent& event)
 {
-    const QString userId = json::asText(event.data.value(u"user_id"));
-    const QString groupId = json::asText(event.data.value(u"group_id"));
+    const QString userId = json::asText(event.data().value(u"user_id"));
+    const QString groupId = json::asText(event.data().value(u"group_id"));
     const QString me = this->me();
     if (me.isEmpty() || userId != me || groupId.isEmpty()) {
         co_return; // another member left: nothing of mine changes

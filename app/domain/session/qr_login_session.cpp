@@ -112,7 +112,7 @@ void QrLoginSession::onEvent(const WsEvent& event)
         log::line(QStringLiteral("[扫码登录] 二维码已就绪"));
         setState(url, QrLoginPhase::waiting, m_message);
     } else if (event.type == u"tokenLogin") {
-        auto applying = onTokenLogin(event.data);
+        auto applying = onTokenLogin(event.data());
     }
 }
 

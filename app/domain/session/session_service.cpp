@@ -32,7 +32,7 @@ const QString kSystemInfoPath = QStringLiteral("/common/pub/getSystemInfo");
 // A value of the event's data, else of the frame's top level.
 QJsonValue eventValue(const WsEvent& event, const QString& key)
 {
-    const QJsonValue inData = event.data.value(key);
+    const QJsonValue inData = event.data().value(key);
     if (!inData.isUndefined() && !inData.isNull()) {
         return inData;
     }
@@ -525,9 +525,9 @@ QCoro::Task<> SessionService::onOffline(WsEvent event)
 
 QCoro::Task<> SessionService::onUpdateConfig(WsEvent event)
 {
-    QJsonObject config = event.data;
+    QJsonObject config = event.data();
     if (config.isEmpty()) {
-        config = event.frame;
+        config = event.frame();
         config.remove(QStringLiteral("type"));
     }
     if (config.isEmpty()) {

@@ -26,8 +26,8 @@ public:
 
     static WebViewHost* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
 
-    // True once the host prepared QtWebEngine before the application object was made
-    // (QtWebEngineQuick::initialize() sets the shared-context attribute).
+    // True once the host prepared for QtWebEngine before the application object was made
+    // (the shared-context attribute); the engine itself loads with the first view.
     [[nodiscard]] static bool engineInitialised();
 
     // The engine is used only when it was prepared and the process is not under the UI test

@@ -417,7 +417,7 @@ private Q_SLOTS:
     {
         QStringList seen;
         m_service->router().registerSync(QStringLiteral("chat"), [&seen](const WsEvent& e) {
-            seen << e.data.value(QStringLiteral("n")).toString();
+            seen << e.data().value(QStringLiteral("n")).toString();
             if (seen.size() == 1) {
                 throw std::runtime_error("first one fails");
             }

@@ -1,7 +1,8 @@
-#include "log_capture.h"
+#include "core/util/json.h"
 #include "core/ws/ws_client.h"
 #include "core/ws/ws_event.h"
 #include "core/ws/ws_router.h"
+#include "log_capture.h"
 
 #include <QtTest>
 
@@ -44,8 +45,54 @@ private Q_SLOTS:
         QCOMPARE(event.has_value(), parses);
         if (event) {
             QCOMPARE(event->type, type);
-            QCOMPARE(event->data.size(), dataKeys);
+            QCOMPARE(event->data().size(), dataKeys);
             QCOMPARE(event->toString(), QStringLiteral("WsEvent(") + type + QLatin1Char(')'));
+        }
+    }
+
+    // Frames are routed on a quick look at "type"; whatever the look decides must be what a
+    // full decode of the frame says: the same frames parse, with the same type and contents.
+    void quickTypeAgreesWithFullDecode_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::newRow("plain") << R"({"type":"chat","data":{"id":"9","content":"晚上见"}})";
+        QTest::newRow("blanks") << " \n{ \"type\" : \"chat\" , \"data\" : { } }\t";
+        QTest::newRow("type last") << R"({"data":{"a":[1,2,{"b":null}]},"type":"x"})";
+        QTest::newRow("nested type is not it") << R"({"data":{"type":"inner"},"type":"outer"})";
+        QTest::newRow("only nested type") << R"({"data":{"type":"inner"}})";
+        QTest::newRow("escaped type") << "{\"type\":\"ch\\\"at\\u00e9\",\"data\":{}}";
+        QTest::newRow("escaped key") << "{\"typ\\u0065\":\"chat\"}";
+        QTest::newRow("repeated type") << R"({"type":"a","type":"b"})";
+        QTest::newRow("numbers") << R"({"type":"n","data":{"a":-0.5e+3,"b":0,"c":12345678901234}})";
+        QTest::newRow("bool type") << R"({"type":true})";
+        QTest::newRow("null type") << R"({"type":null,"data":{}})";
+        QTest::newRow("surrogate escape") << "{\"type\":\"\\ud83d\\ude00\",\"data\":{}}";
+        QTest::newRow("emoji") << QStringLiteral(u"{\"type\":\"x\",\"data\":{\"t\":\"😀\"}}");
+        QTest::newRow("lone surrogate") << QStringLiteral(u"{\"type\":\"x\",\"data\":{\"t\":\"")
+                + QChar(0xD800) + QStringLiteral(u"\"}}");
+        QTest::newRow("garbage after") << R"({"type":"x"} y)";
+        QTest::newRow("two objects") << R"({"type":"x"}{"type":"y"})";
+        QTest::newRow("unclosed") << R"({"type":"x","data":{"a":1})";
+        QTest::newRow("trailing comma") << R"({"type":"x",})";
+        QTest::newRow("bad number") << R"({"type":"x","data":{"a":01}})";
+        QTest::newRow("bare word") << R"({"type":"x","data":{"a":nul}})";
+        QTest::newRow("control character") << QStringLiteral("{\"type\":\"x\ty\"}");
+        QTest::newRow("deep") << QStringLiteral("{\"type\":\"d\",\"data\":") + QString(600, u'[')
+                + QString(600, u']') + QStringLiteral("}");
+    }
+    void quickTypeAgreesWithFullDecode()
+    {
+        QFETCH(QString, frame);
+        const auto full = json::decodeObject(frame.toUtf8());
+        const QString fullType = full ? json::asText(full->value(u"type")) : QString();
+        const auto event = WsEvent::tryParse(frame);
+        QCOMPARE(event.has_value(), !fullType.isEmpty());
+        if (event) {
+            QCOMPARE(event->type, fullType);
+            QCOMPARE(event->frame(), *full);
+            QCOMPARE(event->data(), full->value(u"data").toObject());
+            const WsEvent copy = *event; // copies share the decoded frame
+            QCOMPARE(copy.data(), event->data());
         }
     }
 
@@ -63,7 +110,7 @@ private Q_SLOTS:
         QCOMPARE(e->intValue(QStringLiteral("missing")), std::nullopt);
 
         const auto listData = WsEvent::tryParse(R"({"type":"x","data":[1]})");
-        QVERIFY(listData->data.isEmpty());
+        QVERIFY(listData->data().isEmpty());
         QVERIFY(listData->top(QStringLiteral("data")).isArray());
     }
 

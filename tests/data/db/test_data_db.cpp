@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QThread>
 
 using namespace vt;
 using vt::test::RawDb;
@@ -82,13 +83,13 @@ private Q_SLOTS:
         QCOMPARE(indexesOf(raw), QStringLiteral("idx_messages_conversation,idx_messages_msg_id"));
         QCOMPARE(raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
                             "LIKE 'db_%' ORDER BY rowid"),
-            QStringList({QStringLiteral("db_conversations"), QStringLiteral("db_messages"),
-                QStringLiteral("db_contacts")}));
+            QStringList({ QStringLiteral("db_conversations"), QStringLiteral("db_messages"),
+                QStringLiteral("db_contacts") }));
         QCOMPARE(raw.one("SELECT count(*) FROM db_contacts"), QStringLiteral("0"));
         QCOMPARE(raw.column("SELECT name FROM pragma_table_info('db_messages')").mid(0, 6),
-            QStringList({QStringLiteral("local_id"), QStringLiteral("server_id"),
+            QStringList({ QStringLiteral("local_id"), QStringLiteral("server_id"),
                 QStringLiteral("msg_id"), QStringLiteral("client_id"), QStringLiteral("status"),
-                QStringLiteral("conversation_id")}));
+                QStringLiteral("conversation_id") }));
     }
 
     void upgradeKeepsEveryRow_data()
@@ -137,7 +138,7 @@ private Q_SLOTS:
             QCOMPARE(c1[0].content(), QStringLiteral("hello"));
             QCOMPARE(c1[0].serverId(), std::optional<qint64>(11));
             QCOMPARE(c1[0].msgId(), std::optional<QString>(QStringLiteral("m11")));
-            QCOMPARE(c1[0].at(), QStringList{QStringLiteral("u2")});
+            QCOMPARE(c1[0].at(), QStringList { QStringLiteral("u2") });
             QCOMPARE(c1[0].clientId(), std::nullopt);
             QCOMPARE(c1[0].status(), QStringLiteral("sent"));
             if (version == 2) {
@@ -146,7 +147,7 @@ private Q_SLOTS:
             }
             const auto c2 = wait(messages.messagesFor(QStringLiteral("c2"), 50));
             QCOMPARE(c2.size(), 1);
-            QCOMPARE(c2[0].at(), QStringList{});
+            QCOMPARE(c2[0].at(), QStringList {});
             const auto conv = wait(conversations.findConversation(QStringLiteral("c1")));
             QVERIFY(conv);
             QCOMPARE(conv->draft(), QStringLiteral("half typed"));
@@ -167,9 +168,8 @@ private Q_SLOTS:
         RawDb(path()).exec("PRAGMA user_version = 9");
         AppDatabase db(m_dir->path());
         MessageDao messages(db);
-        QCOMPARE(wait(messages.upsertMessages({vt::test::serverMessage(
-                     QStringLiteral("a"), 1, QStringLiteral("m1"), QStringLiteral("u"),
-                     QStringLiteral("x"), 1000)})),
+        QCOMPARE(wait(messages.upsertMessages({ vt::test::serverMessage(QStringLiteral("a"), 1,
+                     QStringLiteral("m1"), QStringLiteral("u"), QStringLiteral("x"), 1000) })),
             1);
         QCOMPARE(RawDb(path()).one("PRAGMA user_version"), QStringLiteral("9"));
     }
@@ -184,17 +184,46 @@ private Q_SLOTS:
         }
         AppDatabase db(m_dir->path());
         MessageDao messages(db);
-        QCOMPARE(wait(messages.upsertMessages({vt::test::serverMessage(QStringLiteral("a"), 1,
-                     QStringLiteral("m1"), QStringLiteral("u"), QStringLiteral("x"), 1000)})),
+        QCOMPARE(wait(messages.upsertMessages({ vt::test::serverMessage(QStringLiteral("a"), 1,
+                     QStringLiteral("m1"), QStringLiteral("u"), QStringLiteral("x"), 1000) })),
             1);
-        const QStringList kept = QDir(m_dir->path())
-                                     .entryList({QStringLiteral("vantorell_im.sqlite.corrupt-*")},
-                                         QDir::Files);
+        const QStringList kept
+            = QDir(m_dir->path())
+                  .entryList({ QStringLiteral("vantorell_im.sqlite.corrupt-*") }, QDir::Files);
         QCOMPARE(kept.size(), 1);
         QFile old(QDir(m_dir->path()).filePath(kept.first()));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), garbage);
         QCOMPARE(wait(messages.messagesFor(QStringLiteral("a"), 5)).size(), 1);
+    }
+
+    // A small read skips the worker only while nothing is queued there, so it never misses a
+    // write asked for before it, nor one committed by another connection.
+    void smallReadsSeeEveryEarlierWrite()
+    {
+        AppDatabase db(m_dir->path());
+        MessageDao messages(db);
+        const auto message = [](qint64 n) {
+            return vt::test::serverMessage(QStringLiteral("a"), n, QStringLiteral("m%1").arg(n),
+                QStringLiteral("u"), QStringLiteral("x%1").arg(n), 1000 + n);
+        };
+        QCOMPARE(wait(messages.upsertMessages({ message(1) })), 1);
+        const auto threadOfRead = [&db] {
+            return wait(db.read([](SqlConnection&) { return QThread::currentThread(); }));
+        };
+        QCOMPARE(threadOfRead(), QThread::currentThread()); // idle worker: read here
+
+        // Queued but not awaited: the read goes behind it on the worker.
+        auto writing = messages.upsertMessages({ message(2) });
+        auto window = messages.messagesFor(QStringLiteral("a"), 10);
+        QCOMPARE(wait(std::move(window)).size(), 2);
+        QCOMPARE(wait(std::move(writing)), 1);
+
+        RawDb(path()).exec("UPDATE db_messages SET content = 'edited' WHERE server_id = 2");
+        QCOMPARE(threadOfRead(), QThread::currentThread());
+        const auto rows = wait(messages.messagesFor(QStringLiteral("a"), 10));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.last().content(), QStringLiteral("edited"));
     }
 
     void missingFolderFailsEveryStatement()
@@ -280,10 +309,10 @@ private Q_SLOTS:
                             .copyWith(id);
         bool failed = false;
         try {
-            wait(messages.upsertMessages({vt::test::serverMessage(QStringLiteral("a"), 3,
-                                              QStringLiteral("m3"), QStringLiteral("u"),
-                                              QStringLiteral("z"), 1000),
-                clash}));
+            wait(messages.upsertMessages(
+                { vt::test::serverMessage(QStringLiteral("a"), 3, QStringLiteral("m3"),
+                      QStringLiteral("u"), QStringLiteral("z"), 1000),
+                    clash }));
         } catch (const DbException&) {
             failed = true;
         }
@@ -297,8 +326,8 @@ private Q_SLOTS:
     {
         AppDatabase db(m_dir->path());
         MessageDao messages(db);
-        const auto m = vt::test::outgoing(
-            QStringLiteral("a"), QStringLiteral("c1"), QStringLiteral("me"), QStringLiteral("x"), 1);
+        const auto m = vt::test::outgoing(QStringLiteral("a"), QStringLiteral("c1"),
+            QStringLiteral("me"), QStringLiteral("x"), 1);
         const qint64 first = wait(messages.insertOptimistic(m));
         const qint64 second = wait(messages.insertOptimistic(m));
         wait(messages.deleteMessage(second));

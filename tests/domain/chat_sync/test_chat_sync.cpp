@@ -481,17 +481,17 @@ private Q_SLOTS:
         empty.type = QStringLiteral("simple");
         QVERIFY(!vt::test::await(f.sync().handleIncoming(empty)));
         WsEvent orphan = empty;
-        orphan.data = { { QStringLiteral("content"), QStringLiteral("无主") } };
+        orphan.setData({ { QStringLiteral("content"), QStringLiteral("无主") } });
         QVERIFY(!vt::test::await(f.sync().handleIncoming(orphan)));
         // A call record from the call subsystem: stored, no alert.
         const int alerts = f.alerter->alerts;
         WsEvent call = empty;
-        call.data = { { QStringLiteral("id"), 987654 },
+        call.setData({ { QStringLiteral("id"), 987654 },
             { QStringLiteral("msg_id"), QStringLiteral("call-1") },
             { QStringLiteral("toContactId"), alice }, { QStringLiteral("toUser"), bob },
             { QStringLiteral("fromUser"), QJsonObject { { QStringLiteral("id"), bob } } },
             { QStringLiteral("type"), QStringLiteral("webrtc") },
-            { QStringLiteral("content"), QStringLiteral("通话时长 00:12") } };
+            { QStringLiteral("content"), QStringLiteral("通话时长 00:12") } });
         QVERIFY(vt::test::await(f.sync().handleIncoming(call, false)));
         QVERIFY(!vt::test::await(f.sync().handleIncoming(call, false))); // repeated
         QCOMPARE(f.alerter->alerts, alerts);

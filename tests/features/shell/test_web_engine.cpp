@@ -6,11 +6,12 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <unistd.h>
 
@@ -43,9 +44,9 @@ const QByteArray kPage = R"(<!doctype html>
 
 } // namespace
 
-// The embedded engine, prepared as the host prepares it, showing a page of the loopback
-// backend over HTTPS. Chromium trusts the backend's CA through an NSS database in a
-// throw-away home folder, as a user's system would trust a real CA.
+// The embedded engine, prepared as the host prepares it and loaded by the first view, showing
+// a page of the loopback backend over HTTPS. Chromium trusts the backend's CA through an NSS
+// database in a throw-away home folder, as a user's system would trust a real CA.
 class TestWebEngine : public QObject {
     Q_OBJECT
 public:
@@ -65,8 +66,8 @@ private Q_SLOTS:
         QVERIFY(f.load(kWebQml, 800, 600));
         f.root->setProperty("url", backend.apiBase() + QStringLiteral("/page.html"));
 
-        QTRY_COMPARE_WITH_TIMEOUT(f.root->property("lastTitle").toString(),
-            QStringLiteral("Loopback page"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            f.root->property("lastTitle").toString(), QStringLiteral("Loopback page"), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(f.root->property("lastProgress").toInt(), 100, 30000);
         QCOMPARE(f.root->property("lastError").toString(), QString());
         auto* fallback = f.find("fallbackLoader");
@@ -74,7 +75,8 @@ private Q_SLOTS:
 
         // An address the view may not load is refused with an error, never loaded.
         f.root->setProperty("url", QStringLiteral("file:///etc/hostname"));
-        QTRY_COMPARE(f.root->property("lastError").toString(), QStringLiteral("unsupported address"));
+        QTRY_COMPARE(
+            f.root->property("lastError").toString(), QStringLiteral("unsupported address"));
     }
 
 private:
@@ -83,14 +85,15 @@ private:
         const QString db = QStringLiteral("sql:") + home + QStringLiteral("/.pki/nssdb");
         QDir().mkpath(home + QStringLiteral("/.pki/nssdb"));
         if (QProcess::execute(QStringLiteral("certutil"),
-                {QStringLiteral("-N"), QStringLiteral("-d"), db, QStringLiteral("--empty-password")})
+                { QStringLiteral("-N"), QStringLiteral("-d"), db,
+                    QStringLiteral("--empty-password") })
             != 0) {
             return false;
         }
         return QProcess::execute(QStringLiteral("certutil"),
-                   {QStringLiteral("-A"), QStringLiteral("-d"), db, QStringLiteral("-n"),
+                   { QStringLiteral("-A"), QStringLiteral("-d"), db, QStringLiteral("-n"),
                        QStringLiteral("vantorell-loopback"), QStringLiteral("-t"),
-                       QStringLiteral("C,,"), QStringLiteral("-i"), caFile})
+                       QStringLiteral("C,,"), QStringLiteral("-i"), caFile })
             == 0;
     }
 };
@@ -104,7 +107,9 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qunsetenv("VANTORELL_UNDER_TEST");
-    QtWebEngineQuick::initialize();
+    // As the host prepares: the shared context and OpenGL only; the engine loads with the view.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     test::isolateStorage();
     TestWebEngine test;
