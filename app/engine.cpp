@@ -1,6 +1,9 @@
 #include "engine.h"
 
+#include "composition.h"
+#include "core/platform/app_foreground.h"
 #include "core/platform/messenger.h"
+#include "core/platform/window_foreground.h"
 #include "core/util/log.h"
 #include "core/util/service_container.h"
 #include "domain/session/startup_sequence.h"
@@ -27,6 +30,7 @@ Engine::Engine(QQuickWindow* window, QStringList entryArgs, Messenger* messenger
     , m_container(std::make_unique<ServiceContainer>())
     , m_qml(std::make_unique<QQmlEngine>())
 {
+    composeFeatures(*m_container);
     prepareQmlEngine(*m_qml, *m_container);
 }
 
@@ -86,6 +90,8 @@ void Engine::showRoot()
         Q_EMIT startFailed(QStringLiteral("root is not an item"));
         return;
     }
+    // The main window's active state is the application's foreground state.
+    followWindowActive(*m_window, m_container->get<AppForeground>());
     QQuickItem* content = m_window->contentItem();
     m_root->setParentItem(content);
     m_root->setSize(content->size());

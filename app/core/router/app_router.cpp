@@ -1,6 +1,7 @@
 #include "core/router/app_router.h"
 
 #include "core/router/app_routes.h"
+#include "core/router/route_registry.h"
 #include "core/router/route_guards.h"
 #include "core/router/session_guard.h"
 #include "core/ui/desktop_flags.h"
@@ -10,9 +11,14 @@ namespace vt {
 
 namespace {
 
-Router::Options appOptions(SessionGuard& guard, DesktopFlags& flags)
+Router::Options appOptions(
+    SessionGuard& guard, DesktopFlags& flags, const RouteRegistry* registry)
 {
     Router::Options options;
+    if (registry) {
+        options.framePage = registry->framePage();
+        options.frameController = registry->frameController();
+    }
     options.initialLocation = QStringLiteral("/");
     options.placeholderPage = routes::placeholderPage();
     options.notFoundPage = routes::notFoundPage();
@@ -28,13 +34,23 @@ Router::Options appOptions(SessionGuard& guard, DesktopFlags& flags)
 } // namespace
 
 AppRouter::AppRouter(ServiceContainer& container)
-    : AppRouter(container.get<SessionGuard>(), container.get<DesktopFlags>())
+    : AppRouter(container.get<SessionGuard>(), container.get<DesktopFlags>(),
+        &container.get<RouteRegistry>())
 {
 }
 
 AppRouter::AppRouter(SessionGuard& guard, DesktopFlags& flags, QObject* parent)
-    : Router(routes::appRoutes([f = QPointer<DesktopFlags>(&flags)] { return f && f->features(); }),
-        appOptions(guard, flags), parent)
+    : AppRouter(guard, flags, nullptr, parent)
+{
+}
+
+AppRouter::AppRouter(
+    SessionGuard& guard, DesktopFlags& flags, const RouteRegistry* registry, QObject* parent)
+    : Router(registry ? registry->apply(routes::appRoutes(
+                 [f = QPointer<DesktopFlags>(&flags)] { return f && f->features(); }))
+                      : routes::appRoutes(
+                          [f = QPointer<DesktopFlags>(&flags)] { return f && f->features(); }),
+        appOptions(guard, flags, registry), parent)
 {
     connect(&guard, &SessionGuard::changed, this, &Router::refresh);
 }

@@ -11,6 +11,7 @@ class QJSEngine;
 namespace vt {
 
 class DesktopFlags;
+class RouteRegistry;
 class ServiceContainer;
 class SessionGuard;
 
@@ -24,6 +25,9 @@ class AppRouter : public Router {
 public:
     explicit AppRouter(ServiceContainer& container);
     AppRouter(SessionGuard& guard, DesktopFlags& flags, QObject* parent = nullptr);
+    // With the pages and frame the features registered.
+    AppRouter(SessionGuard& guard, DesktopFlags& flags, const RouteRegistry* registry,
+        QObject* parent = nullptr);
 
     static AppRouter* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
 

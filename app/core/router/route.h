@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QObject>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -54,8 +55,13 @@ struct RouteFrame {
     QString conversationId;  // the conversation selected beside the page
 };
 
+class Router;
+
 struct Route {
     using Args = std::function<QVariantMap(const RouteMatch&)>;
+    // Builds the page's controller with its services; the page gets it as "controller". The
+    // router showing the page is passed in, so a factory never looks it up while it is made.
+    using Controller = std::function<QObject*(const RouteMatch&, Router&)>;
     using Frame = std::function<RouteFrame(const RouteMatch&)>;
     using Redirect = std::function<std::optional<QString>(const RouteMatch&)>;
 
@@ -65,6 +71,7 @@ struct Route {
     Args args;         // the page's initial properties
     Frame frame;
     Redirect redirect; // applied after the router's own redirect chain
+    Controller controller; // none: the page needs no controller
 };
 
 // Matches the first route whose pattern fits the path (case-sensitive, whole segments).

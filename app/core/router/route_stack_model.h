@@ -3,6 +3,8 @@
 #include "core/router/route.h"
 
 #include <QAbstractListModel>
+
+#include <memory>
 #include <QtQml/qqmlregistration.h>
 
 namespace vt {
@@ -16,6 +18,9 @@ struct RoutePage {
     QVariantMap properties;  // the initial properties of `page` (the args, or the
                              // placeholder's label and detail)
     RouteFrame frame;
+    // Controllers built for this page (its own, and the frame's on a framed page); they go
+    // with the page.
+    QList<std::shared_ptr<QObject>> owned;
 };
 
 // The router's page stack, bottom first. Changed only by the router.

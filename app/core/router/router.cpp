@@ -59,7 +59,22 @@ QString describeArgs(const QVariantMap& args)
     return parts.join(QStringLiteral(", "));
 }
 
+// Controllers go with their page; deleted later so a page leaving with a transition never
+// reads a controller that is already gone.
+std::shared_ptr<QObject> own(QObject* controller)
+{
+    return std::shared_ptr<QObject>(controller, [](QObject* o) { o->deleteLater(); });
+}
+
 } // namespace
+
+Router::~Router() = default;
+
+Router& Router::self() const
+{
+    // Pages are resolved from const lookups; the controllers they get may navigate.
+    return const_cast<Router&>(*this);
+}
 
 Router::Router(QList<Route> routes, Options options, QObject* parent)
     : QObject(parent)
@@ -142,6 +157,27 @@ RoutePage Router::pageFor(RouteMatch match, const Route* route) const
     } else {
         page.page = route->page;
         page.properties = args;
+        if (route->controller) {
+            if (QObject* controller = route->controller(match, self())) {
+                page.owned << own(controller);
+                page.properties.insert(QStringLiteral("controller"), QVariant::fromValue(controller));
+            }
+        }
+    }
+    if (page.frame.framed && !m_options.framePage.isEmpty()) {
+        QVariantMap framed{{QStringLiteral("child"), page.page},
+            {QStringLiteral("childProperties"), page.properties},
+            {QStringLiteral("section"), page.frame.section},
+            {QStringLiteral("paneId"), page.frame.paneId},
+            {QStringLiteral("conversationId"), page.frame.conversationId}};
+        if (m_options.frameController) {
+            if (QObject* controller = m_options.frameController(match, self())) {
+                page.owned << own(controller);
+                framed.insert(QStringLiteral("controller"), QVariant::fromValue(controller));
+            }
+        }
+        page.page = m_options.framePage;
+        page.properties = framed;
     }
     page.match = std::move(match);
     return page;

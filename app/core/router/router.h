@@ -38,9 +38,15 @@ public:
         QUrl placeholderPage;     // stands in for a route whose page is not built
         QUrl notFoundPage;        // gets the location as its "path" property
         bool logNavigation = false;
+        // Framed routes are shown through this page, which holds the routed page ("child",
+        // "childProperties") and gets the frame's values and `frameController` as
+        // "controller". Empty: framed pages show alone.
+        QUrl framePage;
+        Route::Controller frameController;
     };
 
     Router(QList<Route> routes, Options options, QObject* parent = nullptr);
+    ~Router() override;
 
     [[nodiscard]] QString location() const;
     [[nodiscard]] QString path() const;
@@ -72,6 +78,7 @@ Q_SIGNALS:
 private:
     [[nodiscard]] RoutePage pageFor(RouteMatch match, const Route* route) const;
     void finish(Change change);
+    [[nodiscard]] Router& self() const;
     void logLocation() const;
 
     QList<Route> m_routes;
