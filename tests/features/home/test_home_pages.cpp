@@ -87,6 +87,13 @@ struct AppWindow {
         return under ? find(name, under) : nullptr;
     }
 
+    // True once the router view has finished its transition.
+    [[nodiscard]] bool settled() const
+    {
+        auto* view = root->property("routerView").value<QQuickItem*>();
+        return view && !view->property("busy").toBool();
+    }
+
     // The router view's current page.
     [[nodiscard]] QQuickItem* page() const
     {
@@ -98,7 +105,7 @@ struct AppWindow {
     {
         const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
-            QTest::qWait(200);
+            QTest::qWait(800);
             window.grabWindow().save(dir + QLatin1Char('/') + name + u".png"_qs);
         }
     }
@@ -300,6 +307,33 @@ private Q_SLOTS:
         w.screenshot(u"add-menu-1280"_qs);
         QTest::keyClick(&w.window, Qt::Key_Escape);
         QTRY_VERIFY(!menu->property("opened").toBool());
+    }
+
+    // The selection page lists the friends; tapping a row ticks it, fills the picked bar and
+    // enables the complete button. On a wide window it sits in the message section's pane.
+    void selectionPage()
+    {
+        auto f = fixture(m_demo);
+        f->storeFriends({ { u"10002"_qs, u"王博"_qs }, { u"10003"_qs, u"Carol Li"_qs },
+            { u"10004"_qs, u"Dave"_qs } });
+        AppWindow w(f->container());
+        QVERIFY(w.loadApp(420));
+        f->router().push(u"/index/userSelection?type=1&contact_id=10004"_qs);
+        QTRY_VERIFY(w.findUnder(w.page(), u"selectionRow_10002"_qs));
+        QTRY_VERIFY(w.settled());
+        QQuickItem* complete = w.findUnder(w.page(), u"selectionComplete"_qs);
+        QVERIFY(complete && complete->isEnabled());
+        QQuickItem* row = w.findUnder(w.page(), u"selectionRow_10002"_qs);
+        QTest::mouseClick(&w.window, Qt::LeftButton, {},
+            row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+        QTRY_COMPARE(w.findUnder(w.page(), u"pickedCount"_qs)->property("text").toString(),
+            f->tr("common.checked") + u" 2 "_qs + f->tr("group.per"));
+        w.screenshot(u"selection-420"_qs);
+
+        w.resize(1280);
+        QTRY_VERIFY(w.findUnder(w.page(), u"desktopPane"_qs));
+        QVERIFY(w.findUnder(w.findUnder(w.page(), u"desktopPane"_qs), u"selectionList"_qs));
+        w.screenshot(u"selection-1280"_qs);
     }
 
     // The health banner shows only for a reported hint; never for the desktop adapter, also
