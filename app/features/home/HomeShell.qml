@@ -12,6 +12,9 @@ Item {
     required property HomeController controller
     readonly property bool wide: DesktopLayout.wide
 
+    // The prompts that follow sign-in start after the shell's first frame.
+    Component.onCompleted: controller.shellShown(shell)
+
     Loader {
         objectName: "homeLayout"
         anchors.fill: parent

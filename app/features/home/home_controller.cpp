@@ -10,12 +10,16 @@
 #include "domain/chat_repo/visible_conversations.h"
 #include "features/home/home_pages.h"
 #include "features/home/home_tab_index.h"
+#include "features/home/startup_prompts.h"
+
+#include <QQuickWindow>
 
 namespace vt {
 
 HomeController::HomeController(HomeTabIndex& tabIndex, VisibleConversations& totals,
     SessionStore& session, DesktopFlags& flags, AppI18n& i18n, Router& router,
-    ConversationRepository& conversations, HomePages& pages, QObject* parent)
+    ConversationRepository& conversations, HomePages& pages, StartupPrompts& prompts,
+    QObject* parent)
     : QObject(parent)
     , m_tabIndex(tabIndex)
     , m_totals(totals)
@@ -25,6 +29,7 @@ HomeController::HomeController(HomeTabIndex& tabIndex, VisibleConversations& tot
     , m_router(&router)
     , m_conversations(conversations)
     , m_pages(pages)
+    , m_prompts(prompts)
 {
     rebuildTabs();
     followTotals();
@@ -183,6 +188,40 @@ QVariantMap HomeController::page(const QString& slot, const QVariantMap& args, Q
             QUrl(QStringLiteral("qrc:/qt/qml/Vantorell/Home/") + file + QStringLiteral(".qml")) },
         { QStringLiteral("properties"), properties }
     };
+}
+
+void HomeController::shellShown(QQuickItem* shell)
+{
+    if (!shell) {
+        return;
+    }
+    QQuickWindow* window = shell->window();
+    if (!window) {
+        // Not on a window yet: start once it is.
+        auto waiting = std::make_shared<QMetaObject::Connection>();
+        *waiting = connect(
+            shell, &QQuickItem::windowChanged, this, [this, waiting, shell](QQuickWindow* w) {
+                if (w) {
+                    disconnect(*waiting);
+                    shellShown(shell);
+                }
+            });
+        return;
+    }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this, once, target = QPointer<QQuickItem>(shell)] {
+            disconnect(*once);
+            if (!target) {
+                return;
+            }
+            m_prompts.runUpdateCheck(target);
+            if (target) {
+                m_prompts.runPermissionPrompt();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void HomeController::openSearch(int type)

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -16,6 +17,7 @@ class ConversationRepository;
 class DesktopFlags;
 class HomePages;
 class HomeTabIndex;
+class StartupPrompts;
 class Router;
 class SessionStore;
 class VisibleConversations;
@@ -39,7 +41,7 @@ class HomeController : public QObject {
 public:
     HomeController(HomeTabIndex& tabIndex, VisibleConversations& totals, SessionStore& session,
         DesktopFlags& flags, AppI18n& i18n, Router& router, ConversationRepository& conversations,
-        HomePages& pages, QObject* parent = nullptr);
+        HomePages& pages, StartupPrompts& prompts, QObject* parent = nullptr);
 
     [[nodiscard]] QVariantList tabs() const;
     [[nodiscard]] const QList<ShellTabSpec>& tabSpecs() const { return m_tabs; }
@@ -67,6 +69,10 @@ public:
     Q_INVOKABLE QVariantMap page(
         const QString& slot, const QVariantMap& args, QObject* owner) const;
 
+    // The home shell is on screen: after its first frame, the update check and then the
+    // permission prompt start, neither waiting for the other, unless the shell is gone.
+    Q_INVOKABLE void shellShown(QQuickItem* shell);
+
     Q_INVOKABLE void openSearch(int type);
     Q_INVOKABLE void openProfile();
     Q_INVOKABLE void openSettings();
@@ -92,6 +98,7 @@ private:
     QPointer<Router> m_router;
     ConversationRepository& m_conversations;
     HomePages& m_pages;
+    StartupPrompts& m_prompts;
     QList<ShellTabSpec> m_tabs;
     int m_unread = 0;
     bool m_refreshing = false;

@@ -15,6 +15,7 @@
 #include "features/home/home_controller.h"
 #include "features/home/home_pages.h"
 #include "features/home/home_tab_index.h"
+#include "features/home/startup_prompts.h"
 #include "features/home/user_selection_controller.h"
 
 namespace vt {
@@ -34,7 +35,7 @@ void registerHomeRoutes(ServiceContainer& container)
     const Route::Controller home = [c](const RouteMatch&, Router& router) -> QObject* {
         return new HomeController(c->get<HomeTabIndex>(), c->get<VisibleConversations>(),
             c->get<SessionStore>(), c->get<DesktopFlags>(), c->get<AppI18n>(), router,
-            c->get<ConversationRepository>(), c->get<HomePages>());
+            c->get<ConversationRepository>(), c->get<HomePages>(), c->get<StartupPrompts>());
     };
     auto& registry = container.get<RouteRegistry>();
     registry.setPage(QStringLiteral("/"), { page("HomeShell"), home, {} });

@@ -5,6 +5,7 @@
 #include "core/platform/system_health_notifier.h"
 #include "core/ui/desktop_flags.h"
 #include "data/model/conversation.h"
+#include "features/home/startup_prompts.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -139,6 +140,17 @@ public:
     }
 };
 
+// Records the prompts the home shell starts.
+class RecordingPrompts final : public StartupPrompts {
+public:
+    QStringList calls;
+    void runUpdateCheck(QPointer<QQuickItem> context) override
+    {
+        calls << (context ? u"update"_qs : u"update without shell"_qs);
+    }
+    void runPermissionPrompt() override { calls << u"permission"_qs; }
+};
+
 } // namespace
 
 class TestHomePages : public QObject {
@@ -166,6 +178,28 @@ private Q_SLOTS:
         QVERIFY(m_demo.loadDefaultSeed());
         m_demo.loopback().clearScripts();
         m_demo.loopback().clearRequests();
+    }
+
+    // After the shell's first frame the update check starts, then the permission prompt, once
+    // per shell; the chat screen's frame starts none.
+    void startupPrompts()
+    {
+        auto f = std::make_unique<HomeFixture>(m_demo, true);
+        auto& prompts = f->container().override<StartupPrompts, RecordingPrompts>(
+            std::make_unique<RecordingPrompts>());
+        f->container().get<DesktopFlags>().setShell(true);
+        f->router().go(u"/message/chat?id=20001"_qs);
+        AppWindow w(f->container());
+        QVERIFY(w.loadApp(1280));
+        QTRY_VERIFY(w.findUnder(w.page(), u"desktopFrame"_qs));
+        QTest::qWait(50);
+        QVERIFY(prompts.calls.isEmpty());
+        f->router().go(u"/"_qs);
+        QTRY_COMPARE(prompts.calls, (QStringList { u"update"_qs, u"permission"_qs }));
+        w.resize(899);
+        QTRY_VERIFY(w.findUnder(w.page(), u"homePhone"_qs));
+        QTest::qWait(50);
+        QCOMPARE(prompts.calls.size(), 2);
     }
 
     // 899 wide is the phone layout, 900 the frame (counted while it is on screen); crossing
