@@ -43,6 +43,30 @@ DesktopFrameScope {
             selectedContact = id
     }
 
+    // Rows chosen in the list columns: in place without a pane, else through their routes.
+    Connections {
+        target: frame.controller
+
+        function onConversationOpened(id) {
+            if (frame.pane === null)
+                frame.selectConversation(id)
+            else
+                frame.controller.openChat(id)
+        }
+
+        function onContactOpened(id) {
+            if (frame.pane === null)
+                frame.selectContact(id)
+            else
+                frame.controller.openContactDetail(id)
+        }
+
+        function onContactGone(id) {
+            if (id === frame.selectedContact)
+                frame.selectedContact = ""
+        }
+    }
+
     Rectangle {
         anchors.fill: parent
         color: "#FFFFFF"

@@ -15,6 +15,20 @@ Item {
     // The prompts that follow sign-in start after the shell's first frame.
     Component.onCompleted: controller.shellShown(shell)
 
+    // On the phone layout a chosen row opens its own page.
+    Connections {
+        target: shell.controller
+        enabled: !shell.wide
+
+        function onConversationOpened(id) {
+            shell.controller.openChat(id)
+        }
+
+        function onContactOpened(id) {
+            shell.controller.openContactDetail(id)
+        }
+    }
+
     Loader {
         objectName: "homeLayout"
         anchors.fill: parent

@@ -161,12 +161,31 @@ QCoro::Task<> HomeController::refresh()
     }
 }
 
+void HomeController::openConversation(const QString& conversationId)
+{
+    Q_EMIT conversationOpened(conversationId);
+}
+
+void HomeController::openContact(const QString& userId)
+{
+    Q_EMIT contactOpened(userId);
+}
+
+void HomeController::contactRemoved(const QString& userId)
+{
+    Q_EMIT contactGone(userId);
+}
+
 QVariantMap HomeController::page(const QString& slot, const QVariantMap& args, QObject* owner) const
 {
     QVariantMap properties = args;
     if (const HomePages::Entry* entry = m_pages.find(slot)) {
         if (entry->controller) {
-            if (QObject* controller = entry->controller(args)) {
+            // The page's controller reaches the frame through "home" (row choices).
+            QVariantMap factoryArgs = args;
+            factoryArgs.insert(
+                QStringLiteral("home"), QVariant::fromValue(const_cast<HomeController*>(this)));
+            if (QObject* controller = entry->controller(factoryArgs)) {
                 controller->setParent(owner);
                 properties.insert(QStringLiteral("controller"), QVariant::fromValue(controller));
             }
@@ -250,6 +269,18 @@ void HomeController::openChat(const QString& conversationId)
     if (m_router) {
         m_router->push(m_router->locationOf(
             QStringLiteral("/message/chat"), { { QStringLiteral("id"), conversationId } }));
+    }
+}
+
+} // namespace vt
+
+namespace vt {
+
+void HomeController::openContactDetail(const QString& userId)
+{
+    if (m_router) {
+        m_router->push(m_router->locationOf(
+            QStringLiteral("/contacts/detail"), { { QStringLiteral("id"), userId } }));
     }
 }
 

@@ -69,6 +69,13 @@ public:
     Q_INVOKABLE QVariantMap page(
         const QString& slot, const QVariantMap& args, QObject* owner) const;
 
+    // What the list pages call when a row is chosen; the frame (or the phone layout) decides:
+    // in place beside the list, else the row's route.
+    Q_INVOKABLE void openConversation(const QString& conversationId);
+    Q_INVOKABLE void openContact(const QString& userId);
+    // The embedded detail page deleted this friend.
+    Q_INVOKABLE void contactRemoved(const QString& userId);
+
     // The home shell is on screen: after its first frame, the update check and then the
     // permission prompt start, neither waiting for the other, unless the shell is gone.
     Q_INVOKABLE void shellShown(QQuickItem* shell);
@@ -77,6 +84,7 @@ public:
     Q_INVOKABLE void openProfile();
     Q_INVOKABLE void openSettings();
     Q_INVOKABLE void openChat(const QString& conversationId);
+    Q_INVOKABLE void openContactDetail(const QString& userId);
 
 Q_SIGNALS:
     void tabsChanged();
@@ -84,6 +92,9 @@ Q_SIGNALS:
     void unreadChanged();
     void sessionChanged();
     void refreshingChanged();
+    void conversationOpened(const QString& conversationId);
+    void contactOpened(const QString& userId);
+    void contactGone(const QString& userId);
 
 private:
     void rebuildTabs();

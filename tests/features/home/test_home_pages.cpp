@@ -220,6 +220,16 @@ private Q_SLOTS:
         QTRY_COMPARE(f->container().get<DesktopFlags>().frameCount(), 1);
         QCOMPARE(w.find(u"desktopFrame"_qs)->property("activeIndex").toInt(), 1);
         QVERIFY(w.find(u"contactsColumn"_qs));
+        // A contact chosen in the list shows beside it; deleting that friend brings the
+        // prompt back.
+        auto* home = f->pageController<HomeController>();
+        QVERIFY(w.find(u"emptyPane"_qs));
+        home->openContact(u"10002"_qs);
+        QTRY_VERIFY(!w.find(u"emptyPane"_qs));
+        home->contactRemoved(u"10002"_qs);
+        QTRY_VERIFY(w.find(u"emptyPane"_qs));
+        QCOMPARE(
+            w.find(u"emptyPaneText"_qs)->property("text").toString(), f->tr("desktop.pickContact"));
         // The frame has the whole window; its contents measure against 420.
         QCOMPARE(w.find(u"desktopFrame"_qs)->width(), 900.0);
 
@@ -313,6 +323,14 @@ private Q_SLOTS:
         QVERIFY(pane->isAncestorOf(placeholder()));
         QCOMPARE(placeholder()->width(), pane->width() - 0.5);
         w.screenshot(u"framed-route-1280"_qs);
+        // With a pane, a chosen row opens its route.
+        auto* frameHome = qobject_cast<HomeController*>(
+            f->router().current().properties.value(u"controller"_qs).value<QObject*>());
+        QVERIFY(frameHome);
+        frameHome->openContact(u"10003"_qs);
+        QCOMPARE(f->router().location(), u"/contacts/detail?id=10003"_qs);
+        QVERIFY(f->router().pop());
+        QTRY_VERIFY(w.settled());
 
         w.resize(420);
         QTRY_VERIFY(!w.find(u"desktopFrame"_qs));
