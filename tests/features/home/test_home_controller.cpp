@@ -1,8 +1,10 @@
 #include "home_fixture.h"
 
 #include "core/net/api_exception.h"
+#include "core/ws/ws_service.h"
 #include "data/model/conversation.h"
 #include "data/model/message.h"
+#include "domain/chat_sync/chat_sync_service.h"
 #include "domain/group_admin/group_admin_repository.h"
 #include "features/home/shell_add_menu.h"
 #include "features/home/user_selection_controller.h"
@@ -211,6 +213,40 @@ private Q_SLOTS:
         QTRY_COMPARE(home->unread(), 100);
         QCOMPARE(home->badgeText(), u"99+"_qs);
         QVERIFY(changed.count() >= 1);
+    }
+
+    // Through the running app: a message pushed over the websocket raises the badge with no
+    // reload.
+    void badgeRisesWithAPushedMessage()
+    {
+        HomeFixture f(m_demo);
+        // The backend ties the connection to alice, as a bound device is.
+        const QMetaObject::Connection binder
+            = connect(&m_demo.loopback(), &LoopbackBackend::clientConnected, this,
+                [this](int connection) { m_demo.bind(connection, u"10001"_qs); });
+        auto cleanup = qScopeGuard([binder] { QObject::disconnect(binder); });
+        auto& sync = f.container().get<ChatSyncService>();
+        QSignalSpy synced(&sync, &ChatSyncService::missedMessagesSynced);
+        sync.start();
+        f.session->ws().start();
+        QTRY_VERIFY_WITH_TIMEOUT(synced.count() >= 1, 10000);
+        QTRY_VERIFY(!m_demo.connectionsOf(u"10001"_qs).isEmpty());
+        HomeController* home = openHome(f);
+        QTRY_VERIFY(home->unread() > 0);
+        const int before = home->unread();
+
+        DemoMessage m;
+        m.from = u"10002"_qs;
+        m.to = u"10001"_qs;
+        m.content = u"are you there?"_qs;
+        const DemoMessage& stored = m_demo.store().addMessage(m);
+        QJsonObject data = m_demo.store().messageJson(stored, u"10001"_qs);
+        data.insert(u"contactInfo"_qs,
+            m_demo.store().contactInfoJson(u"10001"_qs, stored.conversationFor(u"10001"_qs)));
+        m_demo.pushToUser(
+            u"10001"_qs, QJsonObject { { u"type"_qs, u"simple"_qs }, { u"data"_qs, data } });
+        QTRY_COMPARE(home->unread(), before + 1);
+        QCOMPARE(home->badgeText(), QString::number(before + 1));
     }
 
     // A section names the frame's tab; one naming no tab falls back to the stored tab, clamped.
