@@ -47,16 +47,6 @@ QCoro::Task<> NoopAudioSessionConfigurator::configureForMusic()
     co_return;
 }
 
-QCoro::Task<PermissionStatus> SystemPermissionGateway::status(Permission)
-{
-    co_return PermissionStatus::unsupported;
-}
-
-QCoro::Task<PermissionStatus> SystemPermissionGateway::request(Permission)
-{
-    co_return PermissionStatus::unsupported;
-}
-
 bool openAppSettings()
 {
     return false;
@@ -86,10 +76,6 @@ std::unique_ptr<AudioSessionConfigurator> ServiceFactory<AudioSessionConfigurato
     ServiceContainer&)
 {
     return std::make_unique<NoopAudioSessionConfigurator>();
-}
-std::unique_ptr<PermissionGateway> ServiceFactory<PermissionGateway>::create(ServiceContainer&)
-{
-    return std::make_unique<SystemPermissionGateway>();
 }
 std::unique_ptr<AppInstaller> ServiceFactory<AppInstaller>::create(ServiceContainer&)
 {

@@ -47,11 +47,4 @@ public:
     QCoro::Task<> configureForMusic() override;
 };
 
-// Every status and every request answers `unsupported`: callers treat it as granted.
-class SystemPermissionGateway final : public PermissionGateway {
-public:
-    QCoro::Task<PermissionStatus> status(Permission permission) override;
-    QCoro::Task<PermissionStatus> request(Permission permission) override;
-};
-
 } // namespace vt

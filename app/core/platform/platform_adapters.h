@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/permission_gateway.h"
 #include "core/util/service_container.h"
 
 #include <QCoroTask>
@@ -14,9 +15,6 @@ namespace vt {
 
 // Each platform service the logic needs sits behind one of these contracts, read from the
 // container, so call, music, update and settings code runs unchanged on every platform.
-
-enum class PermissionStatus { granted, denied, permanentlyDenied, unsupported };
-enum class Permission { microphone, camera, notifications };
 
 // What the background-health adapter can report; every value but `none` shows the
 // notifications-off banner.
@@ -74,14 +72,6 @@ public:
     virtual QCoro::Task<> configureForMusic() = 0;
 };
 
-// Status and request of one runtime permission.
-class PermissionGateway {
-public:
-    virtual ~PermissionGateway() = default;
-    virtual QCoro::Task<PermissionStatus> status(Permission permission) = 0;
-    virtual QCoro::Task<PermissionStatus> request(Permission permission) = 0;
-};
-
 // Cancels a download from outside; shared between the caller and the download.
 struct CancelFlag {
     bool cancelled = false;
@@ -136,9 +126,6 @@ template <> struct ServiceFactory<BackgroundHealth> {
 };
 template <> struct ServiceFactory<AudioSessionConfigurator> {
     static std::unique_ptr<AudioSessionConfigurator> create(ServiceContainer&);
-};
-template <> struct ServiceFactory<PermissionGateway> {
-    static std::unique_ptr<PermissionGateway> create(ServiceContainer&);
 };
 template <> struct ServiceFactory<AppInstaller> {
     static std::unique_ptr<AppInstaller> create(ServiceContainer&);

@@ -5,11 +5,11 @@
 #include "core/util/log.h"
 
 #include <QDir>
-#include <QNetworkRequest>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPointer>
 
 #include <algorithm>

@@ -19,8 +19,6 @@ public:
     struct Page {
         QUrl page;
         Route::Controller controller;
-        // Extra initial properties read from the match, laid over the route's own arguments.
-        Route::Args args;
     };
 
     using QObject::QObject;

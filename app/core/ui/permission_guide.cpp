@@ -23,7 +23,7 @@ PermissionGuide::PermissionGuide(PermissionGateway& gateway, Dialogs& dialogs, A
 }
 
 QCoro::Task<bool> PermissionGuide::ensurePermission(
-    QPointer<QQuickItem> context, Permission permission, QString reasonKey)
+    QPointer<QQuickItem> context, RuntimePermission permission, QString reasonKey)
 {
     if (passes(co_await m_gateway.status(permission))) {
         co_return true;
@@ -40,7 +40,7 @@ QCoro::Task<bool> PermissionGuide::ensurePermission(
 QCoro::Task<bool> PermissionGuide::ensureCallPermissions(QPointer<QQuickItem> context, bool video)
 {
     const bool microphone = co_await ensurePermission(
-        context, Permission::microphone, QStringLiteral("perm.needMic"));
+        context, RuntimePermission::microphone, QStringLiteral("perm.needMic"));
     if (!microphone || !video) {
         co_return microphone;
     }
@@ -48,7 +48,7 @@ QCoro::Task<bool> PermissionGuide::ensureCallPermissions(QPointer<QQuickItem> co
         co_return false;
     }
     co_return co_await ensurePermission(
-        context, Permission::camera, QStringLiteral("perm.needCamera"));
+        context, RuntimePermission::camera, QStringLiteral("perm.needCamera"));
 }
 
 QCoro::Task<> PermissionGuide::showPermissionGuide(QPointer<QQuickItem> context, QString reasonKey)

@@ -20,7 +20,7 @@ public:
     PermissionGuide(PermissionGateway& gateway, Dialogs& dialogs, AppI18n& i18n);
 
     QCoro::Task<bool> ensurePermission(
-        QPointer<QQuickItem> context, Permission permission, QString reasonKey);
+        QPointer<QQuickItem> context, RuntimePermission permission, QString reasonKey);
     QCoro::Task<bool> ensureCallPermissions(QPointer<QQuickItem> context, bool video);
     // A dialog with the reason; "settings" opens the system settings page.
     QCoro::Task<> showPermissionGuide(QPointer<QQuickItem> context, QString reasonKey);

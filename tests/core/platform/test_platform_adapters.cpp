@@ -27,16 +27,16 @@ namespace {
 // A permission gateway that answers from a script and records what was asked.
 class ScriptedGateway final : public PermissionGateway {
 public:
-    QMap<Permission, PermissionStatus> statuses;
-    QMap<Permission, PermissionStatus> answers;
-    QList<Permission> requested;
+    QMap<RuntimePermission, PermissionStatus> statuses;
+    QMap<RuntimePermission, PermissionStatus> answers;
+    QList<RuntimePermission> requested;
     std::function<void()> whileRequesting;
 
-    QCoro::Task<PermissionStatus> status(Permission p) override
+    QCoro::Task<PermissionStatus> status(RuntimePermission p) override
     {
         co_return statuses.value(p, PermissionStatus::denied);
     }
-    QCoro::Task<PermissionStatus> request(Permission p) override
+    QCoro::Task<PermissionStatus> request(RuntimePermission p) override
     {
         requested << p;
         if (whileRequesting) {
@@ -223,23 +223,23 @@ private Q_SLOTS:
             PermissionGuide(system, dialogs, i18n).ensureCallPermissions(context, true)));
 
         ScriptedGateway scripted;
-        scripted.answers[Permission::microphone] = PermissionStatus::granted;
+        scripted.answers[RuntimePermission::microphone] = PermissionStatus::granted;
         PermissionGuide guide(scripted, dialogs, i18n);
         QVERIFY(vt::test::await(guide.ensureCallPermissions(context, false)));
-        QCOMPARE(scripted.requested, QList<Permission> { Permission::microphone });
+        QCOMPARE(scripted.requested, QList<RuntimePermission> { RuntimePermission::microphone });
 
         scripted.requested.clear();
-        scripted.answers[Permission::camera] = PermissionStatus::granted;
+        scripted.answers[RuntimePermission::camera] = PermissionStatus::granted;
         scripted.whileRequesting = [&item] { item.reset(); };
         QVERIFY(!vt::test::await(guide.ensureCallPermissions(context, true)));
-        QCOMPARE(scripted.requested, QList<Permission> { Permission::microphone });
+        QCOMPARE(scripted.requested, QList<RuntimePermission> { RuntimePermission::microphone });
 
         // Denied with no screen left: no guide, false.
         scripted.whileRequesting = {};
         scripted.requested.clear();
-        QVERIFY(!vt::test::await(
-            guide.ensurePermission(context, Permission::notifications, u"perm.needCamera"_qs)));
-        QCOMPARE(scripted.requested, QList<Permission> { Permission::notifications });
+        QVERIFY(!vt::test::await(guide.ensurePermission(
+            context, RuntimePermission::notifications, u"perm.needCamera"_qs)));
+        QCOMPARE(scripted.requested, QList<RuntimePermission> { RuntimePermission::notifications });
         QVERIFY(!openAppSettings());
     }
 

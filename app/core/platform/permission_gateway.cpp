@@ -1,0 +1,1 @@
+#include "core/platform/permission_gateway.h"
