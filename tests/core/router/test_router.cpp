@@ -5,6 +5,7 @@
 #include "core/ui/desktop_flags.h"
 
 #include <QAbstractItemModelTester>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void unchangedFlagsDoNotReroute();
     void unknownPathShowsNotFound_data();
     void unknownPathShowsNotFound();
+    void controllersGoWithTheirPages();
     void queryValues_data();
     void queryValues();
     void signInPagesGetTheirMode();
@@ -390,6 +392,56 @@ void TestRouter::pushIsRedirectedToo()
     QCOMPARE(pathsOf(*f.router), (QStringList{"/mine/accounts", "/"}));
     f.router->replace(QStringLiteral("/index/scan"));
     QCOMPARE(pathsOf(*f.router), (QStringList{"/mine/accounts", "/"}));
+}
+
+// A route's controller is built when the page is resolved, given as "controller", and goes
+// with the page; a framed route shows through the frame page, which holds the routed page
+// and gets a controller of its own.
+void TestRouter::controllersGoWithTheirPages()
+{
+    Route plain;
+    plain.pattern = QStringLiteral("/plain");
+    plain.page = QUrl(QStringLiteral("qrc:/plain.qml"));
+    plain.args = [](const RouteMatch& m) { return QVariantMap { { "id", m.text("id") } }; };
+    plain.controller = [](const RouteMatch& m, Router&) -> QObject* {
+        auto* o = new QObject;
+        o->setObjectName(m.text("id"));
+        return o;
+    };
+    Route framed = plain;
+    framed.pattern = QStringLiteral("/framed");
+    framed.frame = [](const RouteMatch&) {
+        return RouteFrame { true, QStringLiteral("mine"), QStringLiteral("row"), {} };
+    };
+    Router::Options options;
+    options.framePage = QUrl(QStringLiteral("qrc:/frame.qml"));
+    options.frameController = [](const RouteMatch&, Router&) -> QObject* {
+        auto* o = new QObject;
+        o->setObjectName(QStringLiteral("frame"));
+        return o;
+    };
+    Router router({ plain, framed }, options);
+
+    router.push(QStringLiteral("/plain?id=a"));
+    QPointer<QObject> controller
+        = router.current().properties.value("controller").value<QObject*>();
+    QVERIFY(controller);
+    QCOMPARE(controller->objectName(), QStringLiteral("a"));
+    QCOMPARE(router.current().properties.value("id").toString(), QStringLiteral("a"));
+
+    router.push(QStringLiteral("/framed?id=b"));
+    const QVariantMap outer = router.current().properties;
+    QCOMPARE(router.current().page, options.framePage);
+    QCOMPARE(outer.value("child").toUrl(), plain.page);
+    QCOMPARE(outer.value("section").toString(), QStringLiteral("mine"));
+    QCOMPARE(outer.value("paneId").toString(), QStringLiteral("row"));
+    QCOMPARE(outer.value("controller").value<QObject*>()->objectName(), QStringLiteral("frame"));
+    const QVariantMap inner = outer.value("childProperties").toMap();
+    QCOMPARE(inner.value("controller").value<QObject*>()->objectName(), QStringLiteral("b"));
+    QPointer<QObject> frameController = outer.value("controller").value<QObject*>();
+
+    router.go(QStringLiteral("/plain?id=c"));
+    QTRY_VERIFY(!controller && !frameController);
 }
 
 void TestRouter::pathParameters()
