@@ -144,26 +144,30 @@ void UserSelectionController::submit()
 QCoro::Task<> UserSelectionController::doSubmit(QStringList ids)
 {
     QPointer<UserSelectionController> self(this);
+    // The services outlive the page; the page may close while the request runs.
+    ApiClient* api = &m_api;
+    QPointer<Router> router = m_router;
     QString groupId;
     try {
         groupId = co_await m_groups.createGroup(ids);
     } catch (const ApiException& e) {
         log::line(QStringLiteral("[创建群聊] 失败：") + e.message());
-        if (!self) {
-            co_return;
+        if (self) {
+            setSubmitting(false);
         }
-        setSubmitting(false);
-        m_api.notifyError(e);
-        Q_EMIT submitFinished(false);
+        api->notifyError(e);
+        if (self) {
+            Q_EMIT submitFinished(false);
+        }
         co_return;
     }
-    if (!self || !m_router) {
+    if (!self || !router) {
         co_return;
     }
     Q_EMIT submitFinished(true);
     // In place of the selection: going back returns to the page that opened it.
-    m_router->replace(m_router->locationOf(
-        QStringLiteral("/message/chat"), { { QStringLiteral("id"), groupId } }));
+    router->replace(
+        router->locationOf(QStringLiteral("/message/chat"), { { QStringLiteral("id"), groupId } }));
 }
 
 } // namespace vt
