@@ -3,6 +3,7 @@
 #include "core/router/route.h"
 
 #include <QAbstractListModel>
+#include <QPointer>
 
 #include <memory>
 #include <QtQml/qqmlregistration.h>
@@ -18,9 +19,9 @@ struct RoutePage {
     QVariantMap properties;  // the initial properties of `page` (the args, or the
                              // placeholder's label and detail)
     RouteFrame frame;
-    // Controllers built for this page (its own, and the frame's on a framed page); they go
-    // with the page.
-    QList<std::shared_ptr<QObject>> owned;
+    // Controllers built for this page (its own, and the frame's on a framed page). The router
+    // holds them until the view's page item adopts them; one never adopted goes with the entry.
+    std::shared_ptr<QList<QPointer<QObject>>> owned;
 };
 
 // The router's page stack, bottom first. Changed only by the router.

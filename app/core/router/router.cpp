@@ -59,16 +59,57 @@ QString describeArgs(const QVariantMap& args)
     return parts.join(QStringLiteral(", "));
 }
 
-// Controllers go with their page; deleted later so a page leaving with a transition never
-// reads a controller that is already gone.
-std::shared_ptr<QObject> own(QObject* controller)
+// The controllers of one page entry: those still held by the router (never adopted by a page
+// item) are deleted with the entry.
+std::shared_ptr<QList<QPointer<QObject>>> heldBy(const QObject* router)
 {
-    return std::shared_ptr<QObject>(controller, [](QObject* o) { o->deleteLater(); });
+    return std::shared_ptr<QList<QPointer<QObject>>>(
+        new QList<QPointer<QObject>>, [router](QList<QPointer<QObject>>* list) {
+            for (const QPointer<QObject>& o : std::as_const(*list)) {
+                if (o && o->parent() == router) {
+                    o->deleteLater();
+                }
+            }
+            delete list;
+        });
 }
 
 } // namespace
 
 Router::~Router() = default;
+
+void Router::hold(RoutePage& page, QObject* controller) const
+{
+    if (!page.owned) {
+        page.owned = heldBy(this);
+    }
+    // Held by the router, never by the script engine, until a page item adopts it.
+    controller->setParent(&self());
+    page.owned->append(controller);
+}
+
+void Router::adoptPage(QObject* item, const QVariantMap& properties)
+{
+    if (!item) {
+        return;
+    }
+    for (const QVariant& value : properties) {
+        if (value.metaType().id() == QMetaType::QVariantMap) {
+            adoptPage(item, value.toMap());
+            continue;
+        }
+        QObject* object = value.value<QObject*>();
+        if (!object || object->parent() != this) {
+            continue;
+        }
+        for (const RoutePage& page : m_stack.pages()) {
+            if (page.owned && page.owned->contains(object)) {
+                object->setParent(item);
+                break;
+            }
+        }
+    }
+}
 
 Router& Router::self() const
 {
@@ -159,7 +200,7 @@ RoutePage Router::pageFor(RouteMatch match, const Route* route) const
         page.properties = args;
         if (route->controller) {
             if (QObject* controller = route->controller(match, self())) {
-                page.owned << own(controller);
+                hold(page, controller);
                 page.properties.insert(QStringLiteral("controller"), QVariant::fromValue(controller));
             }
         }
@@ -172,7 +213,7 @@ RoutePage Router::pageFor(RouteMatch match, const Route* route) const
             {QStringLiteral("conversationId"), page.frame.conversationId}};
         if (m_options.frameController) {
             if (QObject* controller = m_options.frameController(match, self())) {
-                page.owned << own(controller);
+                hold(page, controller);
                 framed.insert(QStringLiteral("controller"), QVariant::fromValue(controller));
             }
         }

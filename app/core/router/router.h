@@ -65,6 +65,11 @@ public:
     // "path?k=v&..." with keys and values encoded as URI components.
     Q_INVOKABLE QString locationOf(const QString& path, const QVariantMap& query = {}) const;
 
+    // The view made `item` for a page with these properties: the controllers the router built
+    // for it (also those inside nested maps, as a frame's child has) now live as long as the
+    // item, so a page leaving with a transition keeps them to its end.
+    Q_INVOKABLE void adoptPage(QObject* item, const QVariantMap& properties);
+
     // Runs the redirects again on the current page (the refresh source changed).
     void refresh();
 
@@ -79,6 +84,7 @@ private:
     [[nodiscard]] RoutePage pageFor(RouteMatch match, const Route* route) const;
     void finish(Change change);
     [[nodiscard]] Router& self() const;
+    void hold(RoutePage& page, QObject* controller) const;
     void logLocation() const;
 
     QList<Route> m_routes;

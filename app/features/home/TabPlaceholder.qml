@@ -11,6 +11,7 @@ Rectangle {
     // What the real page will be given in the desktop frame.
     property string selectedId
     property bool desktop: false
+    property QtObject controller: null
 
     color: "#EDEDED"
 

@@ -18,6 +18,8 @@ StackView {
         }
         view.clear(StackView.Immediate)
         view.push(items, StackView.Immediate)
+        for (let row = 0; row < view.depth; ++row)
+            view.router.adoptPage(view.get(row, StackView.ForceLoad), view.router.stack.get(row).properties)
     }
 
     Component.onCompleted: rebuild()
@@ -27,15 +29,18 @@ StackView {
 
         function onNavigated(change) {
             const top = view.router.stack.get(view.router.depth - 1)
+            let made = null
             if (change === Router.Push) {
-                view.push(top.page, top.properties)
+                made = view.push(top.page, top.properties)
             } else if (change === Router.Pop) {
                 view.pop()
             } else if (change === Router.Replace) {
-                view.replace(view.currentItem, top.page, top.properties)
+                made = view.replace(view.currentItem, top.page, top.properties)
             } else {
-                view.replace(null, top.page, top.properties)
+                made = view.replace(null, top.page, top.properties)
             }
+            if (made)
+                view.router.adoptPage(made, top.properties)
             if (view.depth !== view.router.depth) {
                 view.rebuild()
             }

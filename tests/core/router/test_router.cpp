@@ -442,6 +442,22 @@ void TestRouter::controllersGoWithTheirPages()
 
     router.go(QStringLiteral("/plain?id=c"));
     QTRY_VERIFY(!controller && !frameController);
+
+    // A page item that adopted its controllers keeps them past its entry, to its own end.
+    router.push(QStringLiteral("/framed?id=d"));
+    auto item = std::make_unique<QObject>();
+    router.adoptPage(item.get(), router.current().properties);
+    QPointer<QObject> child = router.current()
+                                  .properties.value("childProperties")
+                                  .toMap()
+                                  .value("controller")
+                                  .value<QObject*>();
+    QCOMPARE(child->parent(), item.get());
+    router.go(QStringLiteral("/plain?id=e"));
+    QTest::qWait(1);
+    QVERIFY(child);
+    item.reset();
+    QVERIFY(!child);
 }
 
 void TestRouter::pathParameters()

@@ -5,6 +5,7 @@
 #include "core/platform/system_health_notifier.h"
 #include "core/ui/desktop_flags.h"
 #include "data/model/conversation.h"
+#include "features/home/home_pages.h"
 #include "features/home/startup_prompts.h"
 
 #include <QQmlComponent>
@@ -200,6 +201,36 @@ private Q_SLOTS:
         QTRY_VERIFY(w.findUnder(w.page(), u"homePhone"_qs));
         QTest::qWait(50);
         QCOMPARE(prompts.calls.size(), 2);
+    }
+
+    // A feature fills a slot with one registration: its page shows in place of the
+    // placeholder, with a controller built from the slot's arguments (which carry the home
+    // controller for row choices).
+    void registeredPageFillsItsSlot()
+    {
+        auto f = std::make_unique<HomeFixture>(m_demo, true);
+        QVariantMap seen;
+        f->container().get<HomePages>().set(u"contacts"_qs,
+            { QUrl(u"qrc:/qt/qml/Vantorell/Home/TabPlaceholder.qml"_qs),
+                [&seen](const QVariantMap& args) -> QObject* {
+                    seen = args;
+                    auto* controller = new QObject;
+                    controller->setObjectName(u"contactsController"_qs);
+                    return controller;
+                } });
+        f->container().get<DesktopFlags>().setShell(true);
+        f->tabIndex().set(1);
+        f->router().go(u"/"_qs);
+        AppWindow w(f->container());
+        QVERIFY(w.loadApp(1280));
+        QTRY_VERIFY(w.findUnder(w.page(), u"contactsColumn"_qs));
+        QObject* page
+            = w.findUnder(w.page(), u"contactsColumn"_qs)->property("item").value<QObject*>();
+        QVERIFY(page);
+        QCOMPARE(
+            page->property("controller").value<QObject*>()->objectName(), u"contactsController"_qs);
+        QVERIFY(seen.value(u"desktop"_qs).toBool());
+        QCOMPARE(seen.value(u"home"_qs).value<QObject*>(), f->pageController<HomeController>());
     }
 
     // 899 wide is the phone layout, 900 the frame (counted while it is on screen); crossing
