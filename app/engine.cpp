@@ -95,12 +95,10 @@ void Engine::showRoot()
     QQuickItem* content = m_window->contentItem();
     m_root->setParentItem(content);
     m_root->setSize(content->size());
-    connect(content, &QQuickItem::widthChanged, m_root, [this, content] {
-        m_root->setWidth(content->width());
-    });
-    connect(content, &QQuickItem::heightChanged, m_root, [this, content] {
-        m_root->setHeight(content->height());
-    });
+    connect(content, &QQuickItem::widthChanged, m_root,
+        [this, content] { m_root->setWidth(content->width()); });
+    connect(content, &QQuickItem::heightChanged, m_root,
+        [this, content] { m_root->setHeight(content->height()); });
     Q_EMIT rootShown();
 }
 

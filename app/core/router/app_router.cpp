@@ -1,8 +1,8 @@
 #include "core/router/app_router.h"
 
 #include "core/router/app_routes.h"
-#include "core/router/route_registry.h"
 #include "core/router/route_guards.h"
+#include "core/router/route_registry.h"
 #include "core/router/session_guard.h"
 #include "core/ui/desktop_flags.h"
 #include "core/util/service_container.h"
@@ -11,8 +11,7 @@ namespace vt {
 
 namespace {
 
-Router::Options appOptions(
-    SessionGuard& guard, DesktopFlags& flags, const RouteRegistry* registry)
+Router::Options appOptions(SessionGuard& guard, DesktopFlags& flags, const RouteRegistry* registry)
 {
     Router::Options options;
     if (registry) {

@@ -27,9 +27,10 @@ QString loggableLocation(const RouteMatch& match)
     QStringList pieces = out.mid(mark + 1).split(QLatin1Char('&'));
     for (QString& piece : pieces) {
         const qsizetype eq = piece.indexOf(QLatin1Char('='));
-        const QString key = QUrl::fromPercentEncoding(piece.left(eq < 0 ? piece.size() : eq)
-                                                          .replace(QLatin1Char('+'), QLatin1Char(' '))
-                                                          .toUtf8());
+        const QString key
+            = QUrl::fromPercentEncoding(piece.left(eq < 0 ? piece.size() : eq)
+                                            .replace(QLatin1Char('+'), QLatin1Char(' '))
+                                            .toUtf8());
         if (eq >= 0 && isSecretKey(key)) {
             piece = piece.left(eq + 1) + QStringLiteral("***");
         }
@@ -44,7 +45,8 @@ QString describeArgs(const QVariantMap& args)
         const QVariant& v = it.value();
         QString shown;
         if (v.metaType().id() == QMetaType::QStringList) {
-            shown = QLatin1Char('[') + v.toStringList().join(QStringLiteral(", ")) + QLatin1Char(']');
+            shown
+                = QLatin1Char('[') + v.toStringList().join(QStringLiteral(", ")) + QLatin1Char(']');
         } else if (isSecretKey(it.key())) {
             shown = QStringLiteral("***");
         } else if (v.metaType().id() == QMetaType::QString) {
@@ -177,7 +179,7 @@ RoutePage Router::pageFor(RouteMatch match, const Route* route) const
     page.key = m_nextKey++;
     if (!route) {
         page.page = m_options.notFoundPage;
-        page.properties = {{QStringLiteral("path"), match.location}};
+        page.properties = { { QStringLiteral("path"), match.location } };
         page.match = std::move(match);
         return page;
     }
@@ -193,24 +195,25 @@ RoutePage Router::pageFor(RouteMatch match, const Route* route) const
         if (!args.isEmpty()) {
             detail += QStringLiteral("\n") + describeArgs(args);
         }
-        page.properties = {{QStringLiteral("label"), match.path},
-            {QStringLiteral("detail"), detail}};
+        page.properties
+            = { { QStringLiteral("label"), match.path }, { QStringLiteral("detail"), detail } };
     } else {
         page.page = route->page;
         page.properties = args;
         if (route->controller) {
             if (QObject* controller = route->controller(match, self())) {
                 hold(page, controller);
-                page.properties.insert(QStringLiteral("controller"), QVariant::fromValue(controller));
+                page.properties.insert(
+                    QStringLiteral("controller"), QVariant::fromValue(controller));
             }
         }
     }
     if (page.frame.framed && !m_options.framePage.isEmpty()) {
-        QVariantMap framed{{QStringLiteral("child"), page.page},
-            {QStringLiteral("childProperties"), page.properties},
-            {QStringLiteral("section"), page.frame.section},
-            {QStringLiteral("paneId"), page.frame.paneId},
-            {QStringLiteral("conversationId"), page.frame.conversationId}};
+        QVariantMap framed { { QStringLiteral("child"), page.page },
+            { QStringLiteral("childProperties"), page.properties },
+            { QStringLiteral("section"), page.frame.section },
+            { QStringLiteral("paneId"), page.frame.paneId },
+            { QStringLiteral("conversationId"), page.frame.conversationId } };
         if (m_options.frameController) {
             if (QObject* controller = m_options.frameController(match, self())) {
                 hold(page, controller);
@@ -226,7 +229,7 @@ RoutePage Router::pageFor(RouteMatch match, const Route* route) const
 
 void Router::go(const QString& location, const QVariant& extra)
 {
-    m_stack.reset({resolve(location, extra)});
+    m_stack.reset({ resolve(location, extra) });
     finish(Reset);
 }
 
@@ -264,7 +267,7 @@ void Router::refresh()
     if (next.match.location == top.match.location) {
         return;
     }
-    m_stack.reset({std::move(next)});
+    m_stack.reset({ std::move(next) });
     finish(Reset);
 }
 
@@ -280,8 +283,8 @@ void Router::logLocation() const
     if (!m_options.logNavigation) {
         return;
     }
-    log::line(QStringLiteral("[路由] ") + loggableLocation(current().match)
-        + QStringLiteral("（") + QString::number(depth()) + QStringLiteral(" 页）"));
+    log::line(QStringLiteral("[路由] ") + loggableLocation(current().match) + QStringLiteral("（")
+        + QString::number(depth()) + QStringLiteral(" 页）"));
 }
 
 } // namespace vt

@@ -34,9 +34,9 @@ public:
 
     struct Options {
         QString initialLocation = QStringLiteral("/");
-        Redirect redirect;        // the chain run before the routes' own redirects
-        QUrl placeholderPage;     // stands in for a route whose page is not built
-        QUrl notFoundPage;        // gets the location as its "path" property
+        Redirect redirect; // the chain run before the routes' own redirects
+        QUrl placeholderPage; // stands in for a route whose page is not built
+        QUrl notFoundPage; // gets the location as its "path" property
         bool logNavigation = false;
         // Framed routes are shown through this page, which holds the routed page ("child",
         // "childProperties") and gets the frame's values and `frameController` as

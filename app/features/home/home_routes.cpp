@@ -41,12 +41,11 @@ void registerHomeRoutes(ServiceContainer& container)
     registry.setPage(QStringLiteral("/"), { page("HomeShell"), home });
     registry.setPage(QStringLiteral("/message/chat"), { page("ChatScreen"), home });
     registry.setPage(QStringLiteral("/index/userSelection"),
-        { page("UserSelectionPage"),
-            [c](const RouteMatch& m, Router& router) -> QObject* {
-                return new UserSelectionController(c->get<ContactRepository>(),
-                    c->get<GroupAdminRepository>(), c->get<ApiClient>(), router,
-                    routes::parsePresetIds(m.text(QStringLiteral("contact_id"))));
-            } });
+        { page("UserSelectionPage"), [c](const RouteMatch& m, Router& router) -> QObject* {
+             return new UserSelectionController(c->get<ContactRepository>(),
+                 c->get<GroupAdminRepository>(), c->get<ApiClient>(), router,
+                 routes::parsePresetIds(m.text(QStringLiteral("contact_id"))));
+         } });
     registry.setFrame(page("DesktopPageFrame"), home);
 }
 

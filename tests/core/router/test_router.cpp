@@ -33,7 +33,7 @@ struct Fixture {
             router->stack(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     }
     SessionGuard guard;
-    DesktopFlags flags{nullptr};
+    DesktopFlags flags { nullptr };
     std::unique_ptr<AppRouter> router;
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
@@ -117,8 +117,8 @@ void TestRouter::redirects_data()
         << "/login/register" << true << true << false << "/";
     QTest::newRow("signed in: add account stays")
         << "/mine/accounts/add?account=bob" << true << true << false << "/mine/accounts/add";
-    QTest::newRow("signed in: other page stays") << "/mine/setting" << true << true << false
-                                                 << "/mine/setting";
+    QTest::newRow("signed in: other page stays")
+        << "/mine/setting" << true << true << false << "/mine/setting";
     QTest::newRow("signed out: qr login goes to login")
         << "/login/qrlogin?token=abc" << true << false << false << "/login";
     QTest::newRow("signed out: add account goes to login")
@@ -161,12 +161,11 @@ void TestRouter::guardChangesMoveTheUser_data()
     QTest::addColumn<QStringList>("paths");
 
     QTest::newRow("restored session: splash then home")
-        << Steps{{true, false}, {true, true}} << QStringList{"/splash", "/"};
+        << Steps { { true, false }, { true, true } } << QStringList { "/splash", "/" };
     QTest::newRow("no session: splash then login")
-        << Steps{{false, false}, {false, true}} << QStringList{"/splash", "/login"};
-    QTest::newRow("sign in, sign out, sign in")
-        << Steps{{false, true}, {true, true}, {false, true}, {true, true}}
-        << QStringList{"/login", "/", "/login", "/"};
+        << Steps { { false, false }, { false, true } } << QStringList { "/splash", "/login" };
+    QTest::newRow("sign in, sign out, sign in") << Steps { { false, true }, { true, true },
+        { false, true }, { true, true } } << QStringList { "/login", "/", "/login", "/" };
 }
 
 void TestRouter::guardChangesMoveTheUser()
@@ -193,21 +192,21 @@ void TestRouter::unchangedFlagsDoNotReroute()
     QSignalSpy spy(f.router.get(), &Router::navigated);
     f.guard.update(true, true);
     QCOMPARE(spy.count(), 0);
-    QCOMPARE(pathsOf(*f.router), (QStringList{"/", "/mine/setting"}));
+    QCOMPARE(pathsOf(*f.router), (QStringList { "/", "/mine/setting" }));
 
     // A real change re-runs the chain on the current page: signing out lands on sign-in.
     f.guard.update(false, true);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).value<Router::Change>(), Router::Reset);
-    QCOMPARE(pathsOf(*f.router), QStringList{"/login"});
+    QCOMPARE(pathsOf(*f.router), QStringList { "/login" });
 
     // A change that leaves the current page allowed keeps the stack as it is.
     f.router->push(QStringLiteral("/login/register"));
     spy.clear();
     f.guard.update(false, false);
-    QCOMPARE(pathsOf(*f.router), QStringList{"/splash"});
+    QCOMPARE(pathsOf(*f.router), QStringList { "/splash" });
     f.guard.update(false, true);
-    QCOMPARE(pathsOf(*f.router), QStringList{"/login"});
+    QCOMPARE(pathsOf(*f.router), QStringList { "/login" });
 }
 
 void TestRouter::unknownPathShowsNotFound_data()
@@ -241,45 +240,44 @@ void TestRouter::queryValues_data()
     QTest::addColumn<QVariantMap>("args");
 
     QTest::newRow("chat id decoded")
-        << "/message/chat?id=a%2Fb%20c"
-        << QVariantMap{{"conversationId", "a/b c"}};
-    QTest::newRow("plus is a space")
-        << "/message/group/call?id=9&name=Team+A%2B"
-        << QVariantMap{{"groupId", "9"}, {"name", "Team A+"}};
+        << "/message/chat?id=a%2Fb%20c" << QVariantMap { { "conversationId", "a/b c" } };
+    QTest::newRow("plus is a space") << "/message/group/call?id=9&name=Team+A%2B"
+                                     << QVariantMap { { "groupId", "9" }, { "name", "Team A+" } };
     QTest::newRow("absent values are empty")
-        << "/message/group/call" << QVariantMap{{"groupId", ""}, {"name", ""}};
+        << "/message/group/call" << QVariantMap { { "groupId", "" }, { "name", "" } };
     QTest::newRow("album id not a number is 0")
-        << "/tunora/album?id=abc" << QVariantMap{{"albumId", qint64(0)}};
-    QTest::newRow("album id")
-        << "/tunora/album?id=%2042" << QVariantMap{{"albumId", qint64(42)}};
-    QTest::newRow("sheet id absent is 0") << "/tunora/sheet" << QVariantMap{{"sheetId", qint64(0)}};
+        << "/tunora/album?id=abc" << QVariantMap { { "albumId", qint64(0) } };
+    QTest::newRow("album id") << "/tunora/album?id=%2042"
+                              << QVariantMap { { "albumId", qint64(42) } };
+    QTest::newRow("sheet id absent is 0")
+        << "/tunora/sheet" << QVariantMap { { "sheetId", qint64(0) } };
     QTest::newRow("detail group kind x is 0")
         << "/message/detail?id=5&is_group=x"
-        << QVariantMap{{"conversationId", "5"}, {"isGroup", qint64(0)}, {"embedded", false}};
+        << QVariantMap { { "conversationId", "5" }, { "isGroup", qint64(0) },
+               { "embedded", false } };
     QTest::newRow("record group kind")
         << "/message/record?id=5&is_group=1"
-        << QVariantMap{{"conversationId", "5"}, {"isGroup", qint64(1)}};
+        << QVariantMap { { "conversationId", "5" }, { "isGroup", qint64(1) } };
     QTest::newRow("notice editable only for auth 1")
         << "/message/group/notice?id=3&auth=1"
-        << QVariantMap{{"groupId", "3"}, {"canEdit", true}};
-    QTest::newRow("notice auth other")
-        << "/message/group/notice?id=3&auth=true"
-        << QVariantMap{{"groupId", "3"}, {"canEdit", false}};
+        << QVariantMap { { "groupId", "3" }, { "canEdit", true } };
+    QTest::newRow("notice auth other") << "/message/group/notice?id=3&auth=true"
+                                       << QVariantMap { { "groupId", "3" }, { "canEdit", false } };
     QTest::newRow("repeated key keeps the last")
         << "/contacts/detail?id=1&id=2&group_id=g"
-        << QVariantMap{{"userId", "2"}, {"groupId", "g"}, {"embedded", false}};
+        << QVariantMap { { "userId", "2" }, { "groupId", "g" }, { "embedded", false } };
     QTest::newRow("add account prefilled")
         << "/mine/accounts/add?account=%E5%BC%A0%E4%B8%89"
-        << QVariantMap{{"mode", "addAccount"}, {"account", QString::fromUtf8("张三")}};
+        << QVariantMap { { "mode", "addAccount" }, { "account", QString::fromUtf8("张三") } };
     QTest::newRow("web view title and src")
         << "/mine/webview?title=A%26B&src=https%3A%2F%2Fexample.com%2Fp%3Fq%3D1"
-        << QVariantMap{{"title", "A&B"}, {"src", "https://example.com/p?q=1"}};
+        << QVariantMap { { "title", "A&B" }, { "src", "https://example.com/p?q=1" } };
     QTest::newRow("fragment is not part of the query")
-        << "/mine/linkConfirm?url=x#frag" << QVariantMap{{"url", "x"}};
-    QTest::newRow("search type") << "/index/search?type=2" << QVariantMap{{"type", "2"}};
+        << "/mine/linkConfirm?url=x#frag" << QVariantMap { { "url", "x" } };
+    QTest::newRow("search type") << "/index/search?type=2" << QVariantMap { { "type", "2" } };
     QTest::newRow("complaint target")
         << "/mine/about/complaint"
-        << QVariantMap{{"target", "platform"}, {"titleKey", "chat.complaint"}};
+        << QVariantMap { { "target", "platform" }, { "titleKey", "chat.complaint" } };
 }
 
 void TestRouter::queryValues()
@@ -296,9 +294,9 @@ void TestRouter::signInPagesGetTheirMode()
 {
     Fixture f(true, false);
     f.router->go(QStringLiteral("/login"));
-    QCOMPARE(f.router->current().args, (QVariantMap{{"mode", "normal"}, {"account", ""}}));
+    QCOMPARE(f.router->current().args, (QVariantMap { { "mode", "normal" }, { "account", "" } }));
     f.router->go(QStringLiteral("/login/register"));
-    QCOMPARE(f.router->current().args, (QVariantMap{{"mode", "normal"}}));
+    QCOMPARE(f.router->current().args, (QVariantMap { { "mode", "normal" } }));
 }
 
 void TestRouter::passedObjects()
@@ -307,15 +305,17 @@ void TestRouter::passedObjects()
     GroupJoinInfo info;
     NewsCard card;
 
-    f.router->push(QStringLiteral("/message/group/info?group_id=12"), QVariant::fromValue<QObject*>(&info));
+    f.router->push(
+        QStringLiteral("/message/group/info?group_id=12"), QVariant::fromValue<QObject*>(&info));
     QCOMPARE(f.router->current().args.value("groupId").toString(), QStringLiteral("12"));
     QCOMPARE(f.router->current().args.value("joinInfo").value<QObject*>(), &info);
     QCOMPARE(f.router->current().match.extra.value<QObject*>(), &info);
 
     // Another kind of object is not given to the page.
-    f.router->push(QStringLiteral("/message/group/info?group_id=12"), QVariant::fromValue<QObject*>(&card));
+    f.router->push(
+        QStringLiteral("/message/group/info?group_id=12"), QVariant::fromValue<QObject*>(&card));
     QVERIFY(!f.router->current().args.value("joinInfo").isValid());
-    f.router->push(QStringLiteral("/message/group/info"), QVariantMap{{"id", 1}});
+    f.router->push(QStringLiteral("/message/group/info"), QVariantMap { { "id", 1 } });
     QVERIFY(!f.router->current().args.value("joinInfo").isValid());
 
     f.router->push(QStringLiteral("/news/detail?id=n1"), QVariant::fromValue<QObject*>(&card));
@@ -332,8 +332,8 @@ void TestRouter::parsePresetIds_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("ids");
     QTest::newRow("empty") << "" << QStringList();
-    QTest::newRow("blanks and empty pieces") << " ,3,, 5 ," << QStringList{"3", "5"};
-    QTest::newRow("order kept") << "9,1" << QStringList{"9", "1"};
+    QTest::newRow("blanks and empty pieces") << " ,3,, 5 ," << QStringList { "3", "5" };
+    QTest::newRow("order kept") << "9,1" << QStringList { "9", "1" };
 }
 
 void TestRouter::parsePresetIds()
@@ -359,25 +359,25 @@ void TestRouter::stackOperations()
 
     f.router->push(QStringLiteral("/mine/setting"));
     f.router->push(QStringLiteral("/mine/setting/display"));
-    QCOMPARE(pathsOf(*f.router), (QStringList{"/", "/mine/setting", "/mine/setting/display"}));
+    QCOMPARE(pathsOf(*f.router), (QStringList { "/", "/mine/setting", "/mine/setting/display" }));
     QVERIFY(f.router->canPop());
 
     f.router->replace(QStringLiteral("/mine/setting/call"));
-    QCOMPARE(pathsOf(*f.router), (QStringList{"/", "/mine/setting", "/mine/setting/call"}));
+    QCOMPARE(pathsOf(*f.router), (QStringList { "/", "/mine/setting", "/mine/setting/call" }));
 
     QVERIFY(f.router->pop());
-    QCOMPARE(pathsOf(*f.router), (QStringList{"/", "/mine/setting"}));
+    QCOMPARE(pathsOf(*f.router), (QStringList { "/", "/mine/setting" }));
 
     f.router->push(QStringLiteral("/mine/setting"));
     QCOMPARE(f.router->depth(), 3);
     QVERIFY(f.router->stack()->get(1).value("key") != f.router->stack()->get(2).value("key"));
 
     f.router->go(QStringLiteral("/mine/about?x=1"));
-    QCOMPARE(pathsOf(*f.router), QStringList{"/mine/about"});
+    QCOMPARE(pathsOf(*f.router), QStringList { "/mine/about" });
     QCOMPARE(f.router->location(), QStringLiteral("/mine/about?x=1"));
 
-    const QList<Router::Change> kinds{Router::Push, Router::Push, Router::Replace, Router::Pop,
-        Router::Push, Router::Reset};
+    const QList<Router::Change> kinds { Router::Push, Router::Push, Router::Replace, Router::Pop,
+        Router::Push, Router::Reset };
     QCOMPARE(navigated.count(), kinds.size());
     for (qsizetype i = 0; i < kinds.size(); ++i) {
         QCOMPARE(navigated.at(i).at(0).value<Router::Change>(), kinds.at(i));
@@ -389,9 +389,9 @@ void TestRouter::pushIsRedirectedToo()
     Fixture f(true, true, true);
     f.router->go(QStringLiteral("/mine/accounts"));
     f.router->push(QStringLiteral("/mine/accounts/add/register"));
-    QCOMPARE(pathsOf(*f.router), (QStringList{"/mine/accounts", "/"}));
+    QCOMPARE(pathsOf(*f.router), (QStringList { "/mine/accounts", "/" }));
     f.router->replace(QStringLiteral("/index/scan"));
-    QCOMPARE(pathsOf(*f.router), (QStringList{"/mine/accounts", "/"}));
+    QCOMPARE(pathsOf(*f.router), (QStringList { "/mine/accounts", "/" }));
 }
 
 // A route's controller is built when the page is resolved, given as "controller", and goes
@@ -467,18 +467,18 @@ void TestRouter::pathParameters()
     user.pageName = QStringLiteral("PostPage");
     user.page = QUrl(QStringLiteral("qrc:/post.qml"));
     user.args = [](const RouteMatch& m) {
-        return QVariantMap{{"user", m.text("id")}, {"post", m.integer("post")},
-            {"sort", m.text("sort")}};
+        return QVariantMap { { "user", m.text("id") }, { "post", m.integer("post") },
+            { "sort", m.text("sort") } };
     };
     Router::Options options;
     options.notFoundPage = QUrl(QStringLiteral("qrc:/lost.qml"));
-    Router router({user}, options);
+    Router router({ user }, options);
     QVERIFY(!router.current().match.found()); // "/" has no route here
 
     router.go(QStringLiteral("/user/a%20b/posts/17?sort=new"));
     QCOMPARE(router.current().page, user.page);
     QCOMPARE(router.current().properties,
-        (QVariantMap{{"user", "a b"}, {"post", qint64(17)}, {"sort", "new"}}));
+        (QVariantMap { { "user", "a b" }, { "post", qint64(17) }, { "sort", "new" } }));
     QCOMPARE(router.current().match.pathParams.value("id"), QStringLiteral("a b"));
 
     router.go(QStringLiteral("/user//posts/1"));
@@ -494,14 +494,38 @@ void TestRouter::locationParsing_data()
     QTest::addColumn<QString>("queryKey");
     QTest::addColumn<QString>("queryValue");
 
-    QTest::newRow("empty is root") << "" << "/" << "" << "";
-    QTest::newRow("query only") << "?a=1" << "/" << "a" << "1";
-    QTest::newRow("key without value") << "/x?flag" << "/x" << "flag" << "";
-    QTest::newRow("value with equals") << "/x?a=b=c" << "/x" << "a" << "b=c";
-    QTest::newRow("encoded key") << "/x?a%20b=1" << "/x" << "a b" << "1";
-    QTest::newRow("unicode path") << "/%E4%B8%AD" << "/%E4%B8%AD" << "" << "";
-    QTest::newRow("bad escape kept") << "/x?a=%zz%4" << "/x" << "a" << "%zz%4";
-    QTest::newRow("escape at the end") << "/x?a=b%41" << "/x" << "a" << "bA";
+    QTest::newRow("empty is root") << ""
+                                   << "/"
+                                   << ""
+                                   << "";
+    QTest::newRow("query only") << "?a=1"
+                                << "/"
+                                << "a"
+                                << "1";
+    QTest::newRow("key without value") << "/x?flag"
+                                       << "/x"
+                                       << "flag"
+                                       << "";
+    QTest::newRow("value with equals") << "/x?a=b=c"
+                                       << "/x"
+                                       << "a"
+                                       << "b=c";
+    QTest::newRow("encoded key") << "/x?a%20b=1"
+                                 << "/x"
+                                 << "a b"
+                                 << "1";
+    QTest::newRow("unicode path") << "/%E4%B8%AD"
+                                  << "/%E4%B8%AD"
+                                  << ""
+                                  << "";
+    QTest::newRow("bad escape kept") << "/x?a=%zz%4"
+                                     << "/x"
+                                     << "a"
+                                     << "%zz%4";
+    QTest::newRow("escape at the end") << "/x?a=b%41"
+                                       << "/x"
+                                       << "a"
+                                       << "bA";
 }
 
 void TestRouter::locationParsing()
@@ -521,7 +545,7 @@ void TestRouter::locationParsing()
 
 void TestRouter::buildLocationRoundTrips()
 {
-    const QVariantMap query{{"id", "a&b=c d+e/ü"}, {"n", 5}};
+    const QVariantMap query { { "id", "a&b=c d+e/ü" }, { "n", 5 } };
     const QString location = buildLocation(QStringLiteral("/message/chat"), query);
     QVERIFY(!location.contains(QLatin1Char(' ')));
     const ParsedLocation parsed = parseLocation(location);
@@ -541,17 +565,17 @@ void TestRouter::routeTableFrames()
         const char* conversationId;
     };
     const Case cases[] = {
-        {"/message/chat?id=5", false, "", "", ""},
-        {"/message/detail?id=5", true, "message", "5", "5"},
-        {"/message/group/groupUser?group_id=g1", true, "message", "g1", "g1"},
-        {"/contacts/group", true, "contacts", "groups", ""},
-        {"/contacts/friend", true, "contacts", "newFriends", ""},
-        {"/contacts/detail/friend?id=u1", true, "contacts", "u1", ""},
-        {"/mine/setting", true, "mine", "", ""},
-        {"/mine/webview?src=x", true, "", "", ""},
-        {"/tunora/player", true, "compass", "", ""},
-        {"/compass/moments", true, "compass", "", ""},
-        {"/login/qrlogin?token=t", false, "", "", ""},
+        { "/message/chat?id=5", false, "", "", "" },
+        { "/message/detail?id=5", true, "message", "5", "5" },
+        { "/message/group/groupUser?group_id=g1", true, "message", "g1", "g1" },
+        { "/contacts/group", true, "contacts", "groups", "" },
+        { "/contacts/friend", true, "contacts", "newFriends", "" },
+        { "/contacts/detail/friend?id=u1", true, "contacts", "u1", "" },
+        { "/mine/setting", true, "mine", "", "" },
+        { "/mine/webview?src=x", true, "", "", "" },
+        { "/tunora/player", true, "compass", "", "" },
+        { "/compass/moments", true, "compass", "", "" },
+        { "/login/qrlogin?token=t", false, "", "", "" },
     };
     for (const Case& c : cases) {
         f.router->go(QString::fromLatin1(c.location));
