@@ -58,12 +58,17 @@ std::optional<double> SystemAppInstaller::fraction(qint64 received, qint64 total
 QCoro::Task<QString> SystemAppInstaller::download(
     QString address, CancelToken cancel, QString fileName, Progress progress)
 {
+    const QUrl url(address);
+    // Update packages travel over https only.
+    if (!url.isValid() || url.scheme().compare(u"https", Qt::CaseInsensitive) != 0
+        || url.host().isEmpty()) {
+        throw std::runtime_error("update address is not https");
+    }
     const QString target = QDir::tempPath() + QLatin1Char('/') + safeName(fileName);
     auto file = std::make_shared<QFile>(target);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         throw std::runtime_error(file->errorString().toStdString());
     }
-    const QUrl url(address);
     QNetworkRequest request(url);
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);

@@ -18,7 +18,7 @@ public:
     explicit SystemAppInstaller(QObject* parent = nullptr);
     ~SystemAppInstaller() override;
 
-    // Failures (cancellation included) are thrown as std::runtime_error.
+    // Only https addresses. Failures (cancellation included) are thrown as std::runtime_error.
     QCoro::Task<QString> download(
         QString address, CancelToken cancel, QString fileName, Progress progress) override;
     QCoro::Task<bool> installPackage(QString path) override;

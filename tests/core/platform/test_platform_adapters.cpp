@@ -142,6 +142,12 @@ private Q_SLOTS:
                 installer.download(base + u"/pkg/missing.msi"_qs, {}, u"gone.msi"_qs, {})));
         QVERIFY(!QFile::exists(QDir::tempPath() + u"/gone.msi"_qs));
 
+        // Only https.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+            vt::test::await(installer.download(
+                u"http://"_qs + backend.host() + u"/pkg/app.msi"_qs, {}, u"plain.msi"_qs, {})));
+        QVERIFY(!QFile::exists(QDir::tempPath() + u"/plain.msi"_qs));
+
         auto cancel = std::make_shared<CancelFlag>();
         cancel->cancelled = true;
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
