@@ -390,6 +390,14 @@ private Q_SLOTS:
         w.screenshot(u"add-menu-1280"_qs);
         QTest::keyClick(&w.window, Qt::Key_Escape);
         QTRY_VERIFY(!menu->property("opened").toBool());
+
+        // The keys move between the entries; Enter chooses one.
+        QMetaObject::invokeMethod(menu, "open");
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QTest::keyClick(&w.window, Qt::Key_Down);
+        QTest::keyClick(&w.window, Qt::Key_Return);
+        QTRY_COMPARE(f->router().path(), u"/contacts/search"_qs);
+        QTRY_VERIFY(!menu->property("opened").toBool());
     }
 
     // The selection page lists the friends; tapping a row ticks it, fills the picked bar and
