@@ -1,11 +1,13 @@
 #include "engine.h"
 
-#include "composition.h"
+#include "composition/composition.h"
 #include "core/platform/app_foreground.h"
 #include "core/platform/messenger.h"
 #include "core/platform/window_foreground.h"
+#include "core/store/credential_store.h"
 #include "core/util/log.h"
 #include "core/util/service_container.h"
+#include "core/util/spawn.h"
 #include "domain/session/startup_sequence.h"
 
 #include <QQmlComponent>
@@ -19,8 +21,18 @@
 namespace vt {
 
 namespace {
+
 const QUrl kRootUrl(QStringLiteral("qrc:/qt/qml/Vantorell/Root/Root.qml"));
+
+// One preference store for the whole process, so no window overwrites another's keys. Never
+// freed: a write may still be on its way when the last engine goes.
+CredentialStore& processPreferences()
+{
+    static auto* store = new CredentialStore();
+    return *store;
 }
+
+} // namespace
 
 Engine::Engine(QQuickWindow* window, QStringList entryArgs, Messenger* messenger)
     : QObject(window)
@@ -30,7 +42,8 @@ Engine::Engine(QQuickWindow* window, QStringList entryArgs, Messenger* messenger
     , m_container(std::make_unique<ServiceContainer>())
     , m_qml(std::make_unique<QQmlEngine>())
 {
-    composeFeatures(*m_container);
+    m_container->provide<CredentialStore>(&processPreferences());
+    composeMainWindow(*m_container);
     prepareQmlEngine(*m_qml, *m_container);
 }
 
@@ -50,10 +63,8 @@ void Engine::prepareQmlEngine(QQmlEngine& engine, ServiceContainer& container)
 
 void Engine::start()
 {
-    auto task = startUp();
-    // Bound to this engine: the coroutine's frame holds no raw pointer past our lifetime
-    // because the engine outlives its window's event loop.
-    QCoro::connect(std::move(task), this, [] {});
+    // The start-up checks its QPointer to this engine after each step.
+    spawn(this, startUp(), QStringLiteral("[启动]"), QStringLiteral("启动失败"));
 }
 
 QCoro::Task<> Engine::startUp()

@@ -1,8 +1,7 @@
 #include "core/router/app_router.h"
 
-#include "core/router/app_routes.h"
 #include "core/router/route_guards.h"
-#include "core/router/route_registry.h"
+#include "core/router/route_table.h"
 #include "core/router/session_guard.h"
 #include "core/ui/desktop_flags.h"
 #include "core/util/service_container.h"
@@ -11,16 +10,14 @@ namespace vt {
 
 namespace {
 
-Router::Options appOptions(SessionGuard& guard, DesktopFlags& flags, const RouteRegistry* registry)
+Router::Options appOptions(const RouteTable& table, SessionGuard& guard, DesktopFlags& flags)
 {
     Router::Options options;
-    if (registry) {
-        options.framePage = registry->framePage();
-        options.frameController = registry->frameController();
-    }
+    options.framePage = table.framePage();
+    options.frameBuild = table.frameBuild();
     options.initialLocation = QStringLiteral("/");
-    options.placeholderPage = routes::placeholderPage();
-    options.notFoundPage = routes::notFoundPage();
+    options.placeholderPage = AppRouter::placeholderPage();
+    options.notFoundPage = AppRouter::notFoundPage();
     options.logNavigation = true;
     options.redirect = [g = QPointer<SessionGuard>(&guard), f = QPointer<DesktopFlags>(&flags)](
                            const QString& path) {
@@ -33,23 +30,14 @@ Router::Options appOptions(SessionGuard& guard, DesktopFlags& flags, const Route
 } // namespace
 
 AppRouter::AppRouter(ServiceContainer& container)
-    : AppRouter(container.get<SessionGuard>(), container.get<DesktopFlags>(),
-        &container.get<RouteRegistry>())
-{
-}
-
-AppRouter::AppRouter(SessionGuard& guard, DesktopFlags& flags, QObject* parent)
-    : AppRouter(guard, flags, nullptr, parent)
+    : AppRouter(
+        container.get<RouteTable>(), container.get<SessionGuard>(), container.get<DesktopFlags>())
 {
 }
 
 AppRouter::AppRouter(
-    SessionGuard& guard, DesktopFlags& flags, const RouteRegistry* registry, QObject* parent)
-    : Router(registry ? registry->apply(routes::appRoutes(
-                 [f = QPointer<DesktopFlags>(&flags)] { return f && f->features(); }))
-                      : routes::appRoutes(
-                          [f = QPointer<DesktopFlags>(&flags)] { return f && f->features(); }),
-        appOptions(guard, flags, registry), parent)
+    const RouteTable& table, SessionGuard& guard, DesktopFlags& flags, QObject* parent)
+    : Router(table.routes(), appOptions(table, guard, flags), parent)
 {
     connect(&guard, &SessionGuard::changed, this, &Router::refresh);
 }
@@ -67,6 +55,16 @@ std::optional<QString> AppRouter::redirectFor(
         return blocked;
     }
     return guards::guardRedirect(path, ready, loggedIn);
+}
+
+QUrl AppRouter::placeholderPage()
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Vantorell/Ui/Placeholder.qml"));
+}
+
+QUrl AppRouter::notFoundPage()
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Vantorell/Ui/RouteNotFoundPage.qml"));
 }
 
 } // namespace vt

@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -55,15 +54,13 @@ struct RouteFrame {
     QString conversationId; // the conversation selected beside the page
 };
 
-class Router;
-
 struct Route {
     using Args = std::function<QVariantMap(const RouteMatch&)>;
-    // Builds the page's controller with its services; the page gets it as "controller". The
-    // router showing the page is passed in, so a factory never looks it up while it is made.
-    using Controller = std::function<QObject*(const RouteMatch&, Router&)>;
     using Frame = std::function<RouteFrame(const RouteMatch&)>;
     using Redirect = std::function<std::optional<QString>(const RouteMatch&)>;
+    // What the page receives besides its args (its controller, its models), built in C++
+    // each time the page is shown, by the page property that takes it. The page owns them.
+    using Build = std::function<QVariantMap(const QVariantMap& args)>;
 
     QString pattern; // "/a/b" or "/a/:id"
     QString pageName; // the page this route shows, named for placeholders
@@ -71,7 +68,7 @@ struct Route {
     Args args; // the page's initial properties
     Frame frame;
     Redirect redirect; // applied after the router's own redirect chain
-    Controller controller; // none: the page needs no controller
+    Build build; // empty for pages that need nothing but their args
 };
 
 // Matches the first route whose pattern fits the path (case-sensitive, whole segments).

@@ -3,10 +3,7 @@
 #include "core/router/route.h"
 
 #include <QAbstractListModel>
-#include <QPointer>
-
 #include <QtQml/qqmlregistration.h>
-#include <memory>
 
 namespace vt {
 
@@ -19,9 +16,7 @@ struct RoutePage {
     QVariantMap properties; // the initial properties of `page` (the args, or the
                             // placeholder's label and detail)
     RouteFrame frame;
-    // Controllers built for this page (its own, and the frame's on a framed page). The router
-    // holds them until the view's page item adopts them; one never adopted goes with the entry.
-    std::shared_ptr<QList<QPointer<QObject>>> owned;
+    Route::Build build; // the page's controller and models, built when it is shown
 };
 
 // The router's page stack, bottom first. Changed only by the router.

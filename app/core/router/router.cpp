@@ -61,63 +61,7 @@ QString describeArgs(const QVariantMap& args)
     return parts.join(QStringLiteral(", "));
 }
 
-// The controllers of one page entry: those still held by the router (never adopted by a page
-// item) are deleted with the entry.
-std::shared_ptr<QList<QPointer<QObject>>> heldBy(const QObject* router)
-{
-    return std::shared_ptr<QList<QPointer<QObject>>>(
-        new QList<QPointer<QObject>>, [router](QList<QPointer<QObject>>* list) {
-            for (const QPointer<QObject>& o : std::as_const(*list)) {
-                if (o && o->parent() == router) {
-                    o->deleteLater();
-                }
-            }
-            delete list;
-        });
-}
-
 } // namespace
-
-Router::~Router() = default;
-
-void Router::hold(RoutePage& page, QObject* controller) const
-{
-    if (!page.owned) {
-        page.owned = heldBy(this);
-    }
-    // Held by the router, never by the script engine, until a page item adopts it.
-    controller->setParent(&self());
-    page.owned->append(controller);
-}
-
-void Router::adoptPage(QObject* item, const QVariantMap& properties)
-{
-    if (!item) {
-        return;
-    }
-    for (const QVariant& value : properties) {
-        if (value.metaType().id() == QMetaType::QVariantMap) {
-            adoptPage(item, value.toMap());
-            continue;
-        }
-        QObject* object = value.value<QObject*>();
-        if (!object || object->parent() != this) {
-            continue;
-        }
-        for (const RoutePage& page : m_stack.pages()) {
-            if (page.owned && page.owned->contains(object)) {
-                object->setParent(item);
-                break;
-            }
-        }
-    }
-}
-
-Router& Router::self() const
-{
-    // Pages are resolved from const lookups; the controllers they get may navigate.
-    return const_cast<Router&>(*this);
-}
 
 Router::Router(QList<Route> routes, Options options, QObject* parent)
     : QObject(parent)
@@ -200,31 +144,77 @@ RoutePage Router::pageFor(RouteMatch match, const Route* route) const
     } else {
         page.page = route->page;
         page.properties = args;
-        if (route->controller) {
-            if (QObject* controller = route->controller(match, self())) {
-                hold(page, controller);
-                page.properties.insert(
-                    QStringLiteral("controller"), QVariant::fromValue(controller));
-            }
-        }
-    }
-    if (page.frame.framed && !m_options.framePage.isEmpty()) {
-        QVariantMap framed { { QStringLiteral("child"), page.page },
-            { QStringLiteral("childProperties"), page.properties },
-            { QStringLiteral("section"), page.frame.section },
-            { QStringLiteral("paneId"), page.frame.paneId },
-            { QStringLiteral("conversationId"), page.frame.conversationId } };
-        if (m_options.frameController) {
-            if (QObject* controller = m_options.frameController(match, self())) {
-                hold(page, controller);
-                framed.insert(QStringLiteral("controller"), QVariant::fromValue(controller));
-            }
-        }
-        page.page = m_options.framePage;
-        page.properties = framed;
+        page.build = route->build;
     }
     page.match = std::move(match);
     return page;
+}
+
+QVariantList Router::preparePage(int row)
+{
+    const QList<RoutePage>& pages = m_stack.pages();
+    if (row < 0 || row >= pages.size()) {
+        return {};
+    }
+    const RoutePage& entry = pages.at(row);
+    QVariantMap properties = entry.properties;
+    if (entry.build) {
+        try {
+            const QVariantMap built = entry.build(entry.args);
+            for (auto it = built.cbegin(); it != built.cend(); ++it) {
+                if (QObject* object = it.value().value<QObject*>()) {
+                    // Held by us, not by the script engine, until the page takes it.
+                    object->setParent(this);
+                }
+                properties.insert(it.key(), it.value());
+            }
+        } catch (const std::exception& e) {
+            log::warn(u"[路由]", u"页面无法打开", QString::fromUtf8(e.what()));
+            return { m_options.placeholderPage,
+                QVariantMap { { QStringLiteral("label"), entry.match.path },
+                    { QStringLiteral("detail"), QString::fromUtf8(e.what()) } } };
+        }
+    }
+    if (!entry.frame.framed || m_options.framePage.isEmpty()) {
+        return { entry.page, properties };
+    }
+    // On a framed route the frame page holds the routed page and builds the frame's own
+    // objects; it adopts both.
+    QVariantMap framed { { QStringLiteral("child"), entry.page },
+        { QStringLiteral("childProperties"), properties },
+        { QStringLiteral("section"), entry.frame.section },
+        { QStringLiteral("paneId"), entry.frame.paneId },
+        { QStringLiteral("conversationId"), entry.frame.conversationId } };
+    if (m_options.frameBuild) {
+        const QVariantMap built = m_options.frameBuild(entry.args);
+        for (auto it = built.cbegin(); it != built.cend(); ++it) {
+            if (QObject* object = it.value().value<QObject*>()) {
+                object->setParent(this);
+            }
+            framed.insert(it.key(), it.value());
+        }
+    }
+    return { m_options.framePage, framed };
+}
+
+void Router::adoptPage(QObject* page, const QVariantMap& properties)
+{
+    for (const QVariant& value : properties) {
+        if (value.metaType().id() == QMetaType::QVariantMap) {
+            // A framed page's child: its objects live as long as the frame page too.
+            adoptPage(page, value.toMap());
+            continue;
+        }
+        QObject* object = value.value<QObject*>();
+        if (!object || object->parent() != this) {
+            continue;
+        }
+        if (page) {
+            object->setParent(page);
+        } else {
+            delete object;
+        }
+    }
 }
 
 void Router::go(const QString& location, const QVariant& extra)

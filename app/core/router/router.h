@@ -39,14 +39,13 @@ public:
         QUrl notFoundPage; // gets the location as its "path" property
         bool logNavigation = false;
         // Framed routes are shown through this page, which holds the routed page ("child",
-        // "childProperties") and gets the frame's values and `frameController` as
-        // "controller". Empty: framed pages show alone.
+        // "childProperties") and gets the frame's values and what `frameBuild` makes.
+        // Empty: framed pages show alone.
         QUrl framePage;
-        Route::Controller frameController;
+        Route::Build frameBuild;
     };
 
     Router(QList<Route> routes, Options options, QObject* parent = nullptr);
-    ~Router() override;
 
     [[nodiscard]] QString location() const;
     [[nodiscard]] QString path() const;
@@ -65,10 +64,14 @@ public:
     // "path?k=v&..." with keys and values encoded as URI components.
     Q_INVOKABLE QString locationOf(const QString& path, const QVariantMap& query = {}) const;
 
-    // The view made `item` for a page with these properties: the controllers the router built
-    // for it (also those inside nested maps, as a frame's child has) now live as long as the
-    // item, so a page leaving with a transition keeps them to its end.
-    Q_INVOKABLE void adoptPage(QObject* item, const QVariantMap& properties);
+    // What a view needs to show the page at `row`: [url, properties], the properties holding
+    // the page's args and its newly built controller and models (empty for a row out of
+    // range). The built objects belong to the router until adoptPage() hands them to the
+    // page; a page whose build fails shows the placeholder with the failure.
+    Q_INVOKABLE QVariantList preparePage(int row);
+    // Gives the objects built by preparePage() to `page`, so they live exactly as long as
+    // it does. Without a page (it could not be made) they are deleted.
+    Q_INVOKABLE void adoptPage(QObject* page, const QVariantMap& properties);
 
     // Runs the redirects again on the current page (the refresh source changed).
     void refresh();
@@ -83,8 +86,6 @@ Q_SIGNALS:
 private:
     [[nodiscard]] RoutePage pageFor(RouteMatch match, const Route* route) const;
     void finish(Change change);
-    [[nodiscard]] Router& self() const;
-    void hold(RoutePage& page, QObject* controller) const;
     void logLocation() const;
 
     QList<Route> m_routes;

@@ -1,8 +1,11 @@
+#include "composition/app_routes.h"
+#include "composition/composition.h"
 #include "core/router/app_router.h"
-#include "core/router/app_routes.h"
 #include "core/router/route_guards.h"
+#include "core/router/route_table.h"
 #include "core/router/session_guard.h"
 #include "core/ui/desktop_flags.h"
+#include "core/util/service_container.h"
 
 #include <QAbstractItemModelTester>
 #include <QPointer>
@@ -28,12 +31,16 @@ struct Fixture {
     {
         flags.setFeatures(desktop);
         guard.update(loggedIn, ready);
-        router = std::make_unique<AppRouter>(guard, flags);
+        services.provide<DesktopFlags>(&flags);
+        composeMainWindow(services);
+        router = std::make_unique<AppRouter>(services.get<RouteTable>(), guard, flags);
         tester = std::make_unique<QAbstractItemModelTester>(
             router->stack(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     }
     SessionGuard guard;
     DesktopFlags flags { nullptr };
+    // The engine's composition gives the route table.
+    ServiceContainer services;
     std::unique_ptr<AppRouter> router;
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
@@ -60,7 +67,6 @@ private Q_SLOTS:
     void unchangedFlagsDoNotReroute();
     void unknownPathShowsNotFound_data();
     void unknownPathShowsNotFound();
-    void controllersGoWithTheirPages();
     void queryValues_data();
     void queryValues();
     void signInPagesGetTheirMode();
@@ -75,6 +81,8 @@ private Q_SLOTS:
     void buildLocationRoundTrips();
     void routeTableFrames();
     void navigationLogHidesTokens();
+    void pagesOwnWhatTheirRouteBuilds();
+    void framedPagesShowThroughTheFramePage();
     void redirectLoopEndsOnNotFound();
 };
 
@@ -175,7 +183,10 @@ void TestRouter::guardChangesMoveTheUser()
 
     SessionGuard guard;
     DesktopFlags flags(nullptr);
-    AppRouter router(guard, flags);
+    ServiceContainer services;
+    services.provide<DesktopFlags>(&flags);
+    composeMainWindow(services);
+    AppRouter router(services.get<RouteTable>(), guard, flags);
     QCOMPARE(router.path(), QStringLiteral("/splash"));
     for (qsizetype i = 0; i < steps.size(); ++i) {
         guard.update(steps.at(i).first, steps.at(i).second);
@@ -228,7 +239,7 @@ void TestRouter::unknownPathShowsNotFound()
     f.router->go(location);
     const RoutePage& page = f.router->current();
     QVERIFY(!page.match.found());
-    QCOMPARE(page.page, routes::notFoundPage());
+    QCOMPARE(page.page, AppRouter::notFoundPage());
     QCOMPARE(page.properties.value("path").toString(), location);
     QCOMPARE(f.router->location(), location);
     QCOMPARE(f.router->stack()->get(0).value("notFound").toBool(), true);
@@ -394,72 +405,6 @@ void TestRouter::pushIsRedirectedToo()
     QCOMPARE(pathsOf(*f.router), (QStringList { "/mine/accounts", "/" }));
 }
 
-// A route's controller is built when the page is resolved, given as "controller", and goes
-// with the page; a framed route shows through the frame page, which holds the routed page
-// and gets a controller of its own.
-void TestRouter::controllersGoWithTheirPages()
-{
-    Route plain;
-    plain.pattern = QStringLiteral("/plain");
-    plain.page = QUrl(QStringLiteral("qrc:/plain.qml"));
-    plain.args = [](const RouteMatch& m) { return QVariantMap { { "id", m.text("id") } }; };
-    plain.controller = [](const RouteMatch& m, Router&) -> QObject* {
-        auto* o = new QObject;
-        o->setObjectName(m.text("id"));
-        return o;
-    };
-    Route framed = plain;
-    framed.pattern = QStringLiteral("/framed");
-    framed.frame = [](const RouteMatch&) {
-        return RouteFrame { true, QStringLiteral("mine"), QStringLiteral("row"), {} };
-    };
-    Router::Options options;
-    options.framePage = QUrl(QStringLiteral("qrc:/frame.qml"));
-    options.frameController = [](const RouteMatch&, Router&) -> QObject* {
-        auto* o = new QObject;
-        o->setObjectName(QStringLiteral("frame"));
-        return o;
-    };
-    Router router({ plain, framed }, options);
-
-    router.push(QStringLiteral("/plain?id=a"));
-    QPointer<QObject> controller
-        = router.current().properties.value("controller").value<QObject*>();
-    QVERIFY(controller);
-    QCOMPARE(controller->objectName(), QStringLiteral("a"));
-    QCOMPARE(router.current().properties.value("id").toString(), QStringLiteral("a"));
-
-    router.push(QStringLiteral("/framed?id=b"));
-    const QVariantMap outer = router.current().properties;
-    QCOMPARE(router.current().page, options.framePage);
-    QCOMPARE(outer.value("child").toUrl(), plain.page);
-    QCOMPARE(outer.value("section").toString(), QStringLiteral("mine"));
-    QCOMPARE(outer.value("paneId").toString(), QStringLiteral("row"));
-    QCOMPARE(outer.value("controller").value<QObject*>()->objectName(), QStringLiteral("frame"));
-    const QVariantMap inner = outer.value("childProperties").toMap();
-    QCOMPARE(inner.value("controller").value<QObject*>()->objectName(), QStringLiteral("b"));
-    QPointer<QObject> frameController = outer.value("controller").value<QObject*>();
-
-    router.go(QStringLiteral("/plain?id=c"));
-    QTRY_VERIFY(!controller && !frameController);
-
-    // A page item that adopted its controllers keeps them past its entry, to its own end.
-    router.push(QStringLiteral("/framed?id=d"));
-    auto item = std::make_unique<QObject>();
-    router.adoptPage(item.get(), router.current().properties);
-    QPointer<QObject> child = router.current()
-                                  .properties.value("childProperties")
-                                  .toMap()
-                                  .value("controller")
-                                  .value<QObject*>();
-    QCOMPARE(child->parent(), item.get());
-    router.go(QStringLiteral("/plain?id=e"));
-    QTest::qWait(1);
-    QVERIFY(child);
-    item.reset();
-    QVERIFY(!child);
-}
-
 void TestRouter::pathParameters()
 {
     Route user;
@@ -590,10 +535,10 @@ void TestRouter::routeTableFrames()
     // The pending record is the placeholder with its title and note; unbuilt pages are
     // placeholders naming their path; the splash page is real.
     f.router->go(QStringLiteral("/compass/moments"));
-    QCOMPARE(f.router->current().page, routes::placeholderPage());
+    QCOMPARE(f.router->current().page, AppRouter::placeholderPage());
     QCOMPARE(f.router->current().properties.value("label").toString(), QString::fromUtf8("朋友圈"));
     f.router->go(QStringLiteral("/mine/doc"));
-    QCOMPARE(f.router->current().page, routes::placeholderPage());
+    QCOMPARE(f.router->current().page, AppRouter::placeholderPage());
     QCOMPARE(f.router->current().properties.value("label").toString(), QStringLiteral("/mine/doc"));
     f.guard.update(true, false);
     QCOMPARE(f.router->current().page, QUrl("qrc:/qt/qml/Vantorell/Splash/SplashPage.qml"));
@@ -606,6 +551,113 @@ void TestRouter::routeTableFrames()
     QCOMPARE(all.size(), 38 + 2 + 7 + 3 + 1 + 1);
     QCOMPARE(all.at(37).pattern, QStringLiteral("/index/scan"));
     QCOMPARE(all.constLast().pattern, QStringLiteral("/compass/moments"));
+}
+
+// A page gets its args and what its route builds from them; the page owns the built objects,
+// a page that could not be made frees them, and a failing build shows the placeholder.
+void TestRouter::pagesOwnWhatTheirRouteBuilds()
+{
+    int builds = 0;
+    Route page;
+    page.pattern = QStringLiteral("/item");
+    page.page = QUrl(QStringLiteral("qrc:/Item.qml"));
+    page.args = [](const RouteMatch& m) {
+        return QVariantMap { { QStringLiteral("id"), m.text(QStringLiteral("id")) } };
+    };
+    page.build = [&builds](const QVariantMap& args) {
+        ++builds;
+        auto* controller = new QObject;
+        controller->setObjectName(args.value(QStringLiteral("id")).toString());
+        return QVariantMap { { QStringLiteral("controller"), QVariant::fromValue(controller) } };
+    };
+    Route broken;
+    broken.pattern = QStringLiteral("/broken");
+    broken.page = QUrl(QStringLiteral("qrc:/Broken.qml"));
+    broken.build
+        = [](const QVariantMap&) -> QVariantMap { throw std::runtime_error("no service"); };
+    Router::Options options;
+    options.initialLocation = QStringLiteral("/item?id=7");
+    options.placeholderPage = AppRouter::placeholderPage();
+    Router router({ page, broken }, options);
+    QCOMPARE(builds, 0); // nothing is built until a view shows the page
+
+    const QVariantList shown = router.preparePage(0);
+    QCOMPARE(shown.value(0).toUrl(), page.page);
+    const QVariantMap properties = shown.value(1).toMap();
+    QCOMPARE(properties.value("id").toString(), QStringLiteral("7"));
+    QPointer<QObject> controller = properties.value("controller").value<QObject*>();
+    QVERIFY(controller);
+    QCOMPARE(controller->objectName(), QStringLiteral("7"));
+    QCOMPARE(controller->parent(), &router);
+
+    auto item = std::make_unique<QObject>();
+    router.adoptPage(item.get(), properties);
+    QCOMPARE(controller->parent(), item.get());
+    item.reset();
+    QVERIFY(!controller); // gone with its page
+
+    // A page that could not be made: what was built for it goes at once.
+    QPointer<QObject> orphan
+        = router.preparePage(0).value(1).toMap().value("controller").value<QObject*>();
+    QVERIFY(orphan);
+    router.adoptPage(
+        nullptr, { { QStringLiteral("controller"), QVariant::fromValue(orphan.data()) } });
+    QVERIFY(!orphan);
+    QCOMPARE(builds, 2);
+    QCOMPARE(router.preparePage(5), QVariantList());
+
+    router.push(QStringLiteral("/broken"));
+    const QVariantList failed = router.preparePage(1);
+    QCOMPARE(failed.value(0).toUrl(), AppRouter::placeholderPage());
+    QCOMPARE(failed.value(1).toMap().value("label").toString(), QStringLiteral("/broken"));
+    QCOMPARE(failed.value(1).toMap().value("detail").toString(), QStringLiteral("no service"));
+}
+
+// With a frame page, a framed route shows through it: the frame page gets the routed page,
+// its properties (with what its route built), the frame's values and the frame's own
+// controller, and adopts all of them. Routes without a frame show alone.
+void TestRouter::framedPagesShowThroughTheFramePage()
+{
+    const auto named = [](const QString& name) {
+        auto* o = new QObject;
+        o->setObjectName(name);
+        return QVariantMap { { QStringLiteral("controller"), QVariant::fromValue(o) } };
+    };
+    Route plain;
+    plain.pattern = QStringLiteral("/plain");
+    plain.page = QUrl(QStringLiteral("qrc:/Plain.qml"));
+    plain.build = [named](const QVariantMap&) { return named(QStringLiteral("plain")); };
+    Route framed = plain;
+    framed.pattern = QStringLiteral("/framed");
+    framed.frame = [](const RouteMatch&) {
+        return RouteFrame { true, QStringLiteral("mine"), QStringLiteral("row"), {} };
+    };
+    Router::Options options;
+    options.initialLocation = QStringLiteral("/plain");
+    options.framePage = QUrl(QStringLiteral("qrc:/Frame.qml"));
+    options.frameBuild = [named](const QVariantMap&) { return named(QStringLiteral("frame")); };
+    Router router({ plain, framed }, options);
+
+    QCOMPARE(router.preparePage(0).value(0).toUrl(), plain.page);
+    router.push(QStringLiteral("/framed"));
+    const QVariantList shown = router.preparePage(1);
+    QCOMPARE(shown.value(0).toUrl(), options.framePage);
+    const QVariantMap outer = shown.value(1).toMap();
+    QCOMPARE(outer.value("child").toUrl(), plain.page);
+    QCOMPARE(outer.value("section").toString(), QStringLiteral("mine"));
+    QCOMPARE(outer.value("paneId").toString(), QStringLiteral("row"));
+    QPointer<QObject> frame = outer.value("controller").value<QObject*>();
+    QPointer<QObject> child
+        = outer.value("childProperties").toMap().value("controller").value<QObject*>();
+    QCOMPARE(frame->objectName(), QStringLiteral("frame"));
+    QCOMPARE(child->objectName(), QStringLiteral("plain"));
+
+    auto item = std::make_unique<QObject>();
+    router.adoptPage(item.get(), outer);
+    QCOMPARE(frame->parent(), item.get());
+    QCOMPARE(child->parent(), item.get());
+    item.reset();
+    QVERIFY(!frame && !child);
 }
 
 void TestRouter::navigationLogHidesTokens()

@@ -2,7 +2,6 @@
 
 #include "../login/login_fixture.h"
 
-#include "composition.h"
 #include "core/router/app_router.h"
 #include "data/repo/contact_repository.h"
 #include "domain/chat_repo/conversation_repository.h"
@@ -19,15 +18,24 @@ struct HomeFixture : LoginFixture {
         const QString& token = QStringLiteral("demo-token-alice"))
         : LoginFixture(backend, desktopFeatures)
     {
-        composeFeatures(container());
         session->signIn(userId, token);
     }
 
-    // The controller the router gave the current page (inside the frame's page on a framed
-    // route), else the frame's.
-    template <typename T> [[nodiscard]] T* pageController() const
+    // The current page as a view would get it: [url, properties], its controllers built and
+    // held by `holder` (as a page item would hold them) until the next call.
+    QVariantList preparedPage()
     {
-        const QVariantMap& properties = router().current().properties;
+        holder = std::make_unique<QObject>();
+        const QVariantList prepared = router().preparePage(router().depth() - 1);
+        router().adoptPage(holder.get(), prepared.value(1).toMap());
+        return prepared;
+    }
+
+    // The controller built for the current page (the routed page's inside the frame page on
+    // a framed route), else the frame's.
+    template <typename T> [[nodiscard]] T* pageController()
+    {
+        const QVariantMap properties = preparedPage().value(1).toMap();
         const QVariantMap child = properties.value(QStringLiteral("childProperties")).toMap();
         if (auto* own
             = qobject_cast<T*>(child.value(QStringLiteral("controller")).value<QObject*>())) {
@@ -47,6 +55,8 @@ struct HomeFixture : LoginFixture {
                 { QStringLiteral("displayName"), name }, { QStringLiteral("is_group"), 0 } }));
         }
     }
+
+    std::unique_ptr<QObject> holder;
 };
 
 } // namespace vt::test

@@ -272,9 +272,10 @@ private Q_SLOTS:
         openHome(f);
         f.router().push(u"/mine/setting"_qs);
         // Framed: the page shows through the frame page, which gets the frame's controller.
-        const RoutePage& framed = f.router().current();
-        QCOMPARE(framed.page, QUrl(u"qrc:/qt/qml/Vantorell/Home/DesktopPageFrame.qml"_qs));
-        QCOMPARE(framed.properties.value(u"section"_qs).toString(), u"mine"_qs);
+        const QVariantList framed = f.preparedPage();
+        QCOMPARE(
+            framed.value(0).toUrl(), QUrl(u"qrc:/qt/qml/Vantorell/Home/DesktopPageFrame.qml"_qs));
+        QCOMPARE(framed.value(1).toMap().value(u"section"_qs).toString(), u"mine"_qs);
         auto* frame = f.pageController<HomeController>();
         QVERIFY(frame);
         frame->chooseRailTab(2, true);

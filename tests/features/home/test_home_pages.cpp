@@ -96,6 +96,14 @@ struct AppWindow {
         return view && !view->property("busy").toBool();
     }
 
+    // The controller the current page was given.
+    [[nodiscard]] HomeController* homeController() const
+    {
+        QQuickItem* p = page();
+        return p ? qobject_cast<HomeController*>(p->property("controller").value<QObject*>())
+                 : nullptr;
+    }
+
     // The router view's current page.
     [[nodiscard]] QQuickItem* page() const
     {
@@ -230,7 +238,7 @@ private Q_SLOTS:
         QCOMPARE(
             page->property("controller").value<QObject*>()->objectName(), u"contactsController"_qs);
         QVERIFY(seen.value(u"desktop"_qs).toBool());
-        QCOMPARE(seen.value(u"home"_qs).value<QObject*>(), f->pageController<HomeController>());
+        QCOMPARE(seen.value(u"home"_qs).value<QObject*>(), w.homeController());
     }
 
     // 899 wide is the phone layout, 900 the frame (counted while it is on screen); crossing
@@ -245,7 +253,7 @@ private Q_SLOTS:
         QVERIFY(w.find(u"navBar"_qs));
         QCOMPARE(f->container().get<DesktopFlags>().frameCount(), 0);
 
-        f->pageController<HomeController>()->selectTab(1);
+        w.homeController()->selectTab(1);
         w.resize(900);
         QTRY_VERIFY(w.find(u"desktopFrame"_qs));
         QTRY_COMPARE(f->container().get<DesktopFlags>().frameCount(), 1);
@@ -253,7 +261,7 @@ private Q_SLOTS:
         QVERIFY(w.find(u"contactsColumn"_qs));
         // A contact chosen in the list shows beside it; deleting that friend brings the
         // prompt back.
-        auto* home = f->pageController<HomeController>();
+        auto* home = w.homeController();
         QVERIFY(w.find(u"emptyPane"_qs));
         home->openContact(u"10002"_qs);
         QTRY_VERIFY(!w.find(u"emptyPane"_qs));
@@ -267,10 +275,10 @@ private Q_SLOTS:
         w.resize(899);
         QTRY_VERIFY(w.find(u"homePhone"_qs));
         QTRY_COMPARE(f->container().get<DesktopFlags>().frameCount(), 0);
-        QCOMPARE(f->pageController<HomeController>()->currentIndex(), 1);
+        QCOMPARE(w.homeController()->currentIndex(), 1);
         QVERIFY(w.find(u"navBar"_qs));
         // "mine" has no navigation bar.
-        f->pageController<HomeController>()->selectTab(3);
+        w.homeController()->selectTab(3);
         QTRY_VERIFY(!w.find(u"navBar"_qs));
     }
 
@@ -355,8 +363,7 @@ private Q_SLOTS:
         QCOMPARE(placeholder()->width(), pane->width() - 0.5);
         w.screenshot(u"framed-route-1280"_qs);
         // With a pane, a chosen row opens its route.
-        auto* frameHome = qobject_cast<HomeController*>(
-            f->router().current().properties.value(u"controller"_qs).value<QObject*>());
+        auto* frameHome = w.homeController();
         QVERIFY(frameHome);
         frameHome->openContact(u"10003"_qs);
         QCOMPARE(f->router().location(), u"/contacts/detail?id=10003"_qs);

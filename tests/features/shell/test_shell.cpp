@@ -1,9 +1,9 @@
 #include "shell_fixture.h"
 
+#include "await.h"
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
 #include "features/shell/web_view_host.h"
-#include "await.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -16,6 +16,7 @@ Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_SplashPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
 
 using namespace vt;
 
@@ -126,7 +127,7 @@ private Q_SLOTS:
         auto* page = f.find("page");
         QVERIFY(page);
         QCOMPARE(page->width(), qreal(columnWidth));
-        QCOMPARE(page->mapToScene({0, 0}).x(), qreal(qRound((windowWidth - columnWidth) / 2.0)));
+        QCOMPARE(page->mapToScene({ 0, 0 }).x(), qreal(qRound((windowWidth - columnWidth) / 2.0)));
         QCOMPARE(f.root->property("columned").toBool(), grey);
         if (windowWidth == 1280 && grey) {
             f.screenshot(QStringLiteral("shell-column-1280"));
@@ -197,12 +198,6 @@ private Q_SLOTS:
 
     void routerViewFollowsTheRouter()
     {
-        // The sign-in page reads the preference store.
-        QTemporaryDir prefs;
-        CredentialStore::resetForTests();
-        QVERIFY(vt::test::await(CredentialStore::init(
-            { prefs.filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>() })));
-        const auto closeStore = qScopeGuard([] { CredentialStore::resetForTests(); });
         ShellFixture f(false);
         auto& guard = f.container->get<SessionGuard>();
         auto& router = f.container->get<AppRouter>();
@@ -211,6 +206,14 @@ private Q_SLOTS:
         QVERIFY(view);
         const auto current = [view] { return view->property("currentItem").value<QQuickItem*>(); };
         const auto depth = [view] { return view->property("depth").toInt(); };
+        // A framed route's page sits inside the frame page.
+        const auto label = [current] {
+            QQuickItem* item = current();
+            if (auto* inner = item ? item->property("page").value<QQuickItem*>() : nullptr) {
+                item = inner;
+            }
+            return item ? item->property("label").toString() : QString();
+        };
 
         QCOMPARE(router.path(), QStringLiteral("/splash"));
         QTRY_COMPARE(depth(), 1);
@@ -222,22 +225,22 @@ private Q_SLOTS:
         f.screenshot(QStringLiteral("router-login"));
 
         guard.update(true, true);
-        QTRY_COMPARE(current()->property("label").toString(), QStringLiteral("/"));
+        QTRY_VERIFY(classOf(current()).startsWith(QLatin1String("HomeShell")));
 
         router.push(QStringLiteral("/mine/setting"));
         router.push(QStringLiteral("/message/chat?id=c%201"));
-        QTRY_COMPARE(current()->property("label").toString(), QStringLiteral("/message/chat"));
-        QVERIFY(current()->property("detail").toString().contains(QLatin1String("\"c 1\"")));
+        QTRY_VERIFY(classOf(current()).startsWith(QLatin1String("ChatScreen")));
+        QCOMPARE(current()->property("conversationId").toString(), QStringLiteral("c 1"));
         QCOMPARE(depth(), 3);
         QTRY_VERIFY(!view->property("busy").toBool());
         f.screenshot(QStringLiteral("router-chat-placeholder"));
 
         router.replace(QStringLiteral("/mine/about"));
-        QTRY_COMPARE(current()->property("label").toString(), QStringLiteral("/mine/about"));
+        QTRY_COMPARE(label(), QStringLiteral("/mine/about"));
         QCOMPARE(depth(), 3);
 
         QVERIFY(router.pop());
-        QTRY_COMPARE(current()->property("label").toString(), QStringLiteral("/mine/setting"));
+        QTRY_COMPARE(label(), QStringLiteral("/mine/setting"));
         QCOMPARE(depth(), 2);
 
         router.go(QStringLiteral("/no/such?x=1"));
@@ -266,7 +269,9 @@ private Q_SLOTS:
         QVERIFY(f.load(kRootQml, 800));
         auto* view = f.root->property("routerView").value<QQuickItem*>();
         QCOMPARE(view->property("depth").toInt(), 2);
-        QCOMPARE(view->property("currentItem").value<QQuickItem*>()->property("label").toString(),
+        // A framed route: its page sits inside the frame page.
+        auto* frame = view->property("currentItem").value<QQuickItem*>();
+        QCOMPARE(frame->property("page").value<QQuickItem*>()->property("label").toString(),
             QStringLiteral("/mine/setting"));
     }
 
