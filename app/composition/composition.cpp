@@ -51,6 +51,19 @@ void Composition::pageWith(const QString& pattern, QUrl qml, ObjectsFactory obje
     m_routes.add(std::move(route));
 }
 
+void Composition::frame(QUrl qml, ControllerFactory controller)
+{
+    Route::Build build;
+    if (controller) {
+        build = [&services = m_services, controller = std::move(controller)](
+                    const QVariantMap& args) {
+            return QVariantMap { { QStringLiteral("controller"),
+                QVariant::fromValue(controller(services, args)) } };
+        };
+    }
+    m_routes.setFrame(std::move(qml), std::move(build));
+}
+
 void Composition::route(Route route)
 {
     m_routes.add(std::move(route));

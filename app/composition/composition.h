@@ -58,6 +58,8 @@ public:
     void pageWith(const QString& pattern, QUrl qml, ObjectsFactory objects);
     // A route of its own (args, frame, redirect), added after the table's.
     void route(Route route);
+    // The page that shows framed routes on wide windows, with its controller.
+    void frame(QUrl qml, ControllerFactory controller);
 
     // A named step of start-up at its stage, after the steps added before it.
     void onStartup(StartupHooks::Stage stage, QString name, StartupHooks::Hook step);

@@ -33,6 +33,7 @@ void composeMainWindow(ServiceContainer& services)
     registerChatFeature(app);
     registerNoticeFeature(app);
     registerTunoraFeature(app);
+    registerHomeFeature(app);
 }
 
 } // namespace vt

@@ -14,6 +14,7 @@ void registerChatFeature(Composition& app);
 void registerNoticeFeature(Composition& app);
 void registerSessionFeature(Composition& app);
 void registerTunoraFeature(Composition& app);
+void registerHomeFeature(Composition& app);
 
 // The sign-in controllers' services from an engine's container (also for tests that build a
 // controller without its page).

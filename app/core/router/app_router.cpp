@@ -10,9 +10,11 @@ namespace vt {
 
 namespace {
 
-Router::Options appOptions(SessionGuard& guard, DesktopFlags& flags)
+Router::Options appOptions(const RouteTable& table, SessionGuard& guard, DesktopFlags& flags)
 {
     Router::Options options;
+    options.framePage = table.framePage();
+    options.frameBuild = table.frameBuild();
     options.initialLocation = QStringLiteral("/");
     options.placeholderPage = AppRouter::placeholderPage();
     options.notFoundPage = AppRouter::notFoundPage();
@@ -35,7 +37,7 @@ AppRouter::AppRouter(ServiceContainer& container)
 
 AppRouter::AppRouter(
     const RouteTable& table, SessionGuard& guard, DesktopFlags& flags, QObject* parent)
-    : Router(table.routes(), appOptions(guard, flags), parent)
+    : Router(table.routes(), appOptions(table, guard, flags), parent)
 {
     connect(&guard, &SessionGuard::changed, this, &Router::refresh);
 }

@@ -16,11 +16,22 @@ public:
     // args, frame and redirect. False when no route has the pattern.
     bool setPage(const QString& pattern, QUrl page, Route::Build build = {});
 
+    // The page that shows framed routes on wide windows, and what it is built with.
+    void setFrame(QUrl page, Route::Build build)
+    {
+        m_framePage = std::move(page);
+        m_frameBuild = std::move(build);
+    }
+    [[nodiscard]] const QUrl& framePage() const { return m_framePage; }
+    [[nodiscard]] const Route::Build& frameBuild() const { return m_frameBuild; }
+
     [[nodiscard]] const QList<Route>& routes() const { return m_routes; }
     [[nodiscard]] const Route* find(const QString& pattern) const;
 
 private:
     QList<Route> m_routes;
+    QUrl m_framePage;
+    Route::Build m_frameBuild;
 };
 
 } // namespace vt

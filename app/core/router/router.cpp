@@ -175,12 +175,36 @@ QVariantList Router::preparePage(int row)
                     { QStringLiteral("detail"), QString::fromUtf8(e.what()) } } };
         }
     }
-    return { entry.page, properties };
+    if (!entry.frame.framed || m_options.framePage.isEmpty()) {
+        return { entry.page, properties };
+    }
+    // On a framed route the frame page holds the routed page and builds the frame's own
+    // objects; it adopts both.
+    QVariantMap framed { { QStringLiteral("child"), entry.page },
+        { QStringLiteral("childProperties"), properties },
+        { QStringLiteral("section"), entry.frame.section },
+        { QStringLiteral("paneId"), entry.frame.paneId },
+        { QStringLiteral("conversationId"), entry.frame.conversationId } };
+    if (m_options.frameBuild) {
+        const QVariantMap built = m_options.frameBuild(entry.args);
+        for (auto it = built.cbegin(); it != built.cend(); ++it) {
+            if (QObject* object = it.value().value<QObject*>()) {
+                object->setParent(this);
+            }
+            framed.insert(it.key(), it.value());
+        }
+    }
+    return { m_options.framePage, framed };
 }
 
 void Router::adoptPage(QObject* page, const QVariantMap& properties)
 {
     for (const QVariant& value : properties) {
+        if (value.metaType().id() == QMetaType::QVariantMap) {
+            // A framed page's child: its objects live as long as the frame page too.
+            adoptPage(page, value.toMap());
+            continue;
+        }
         QObject* object = value.value<QObject*>();
         if (!object || object->parent() != this) {
             continue;

@@ -38,6 +38,11 @@ public:
         QUrl placeholderPage; // stands in for a route whose page is not built
         QUrl notFoundPage; // gets the location as its "path" property
         bool logNavigation = false;
+        // Framed routes are shown through this page, which holds the routed page ("child",
+        // "childProperties") and gets the frame's values and what `frameBuild` makes.
+        // Empty: framed pages show alone.
+        QUrl framePage;
+        Route::Build frameBuild;
     };
 
     Router(QList<Route> routes, Options options, QObject* parent = nullptr);

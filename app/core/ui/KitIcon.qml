@@ -1,7 +1,9 @@
 import QtQuick
 
 // Line icons drawn on a 24-unit grid in one colour: "check", "back", "chevronDown", "eye",
-// "eyeOff", "language", "person", "lock", "phone", "mail", "shield", "close".
+// "eyeOff", "language", "person", "lock", "phone", "mail", "shield", "close", "search",
+// "addCircle", "refresh", "personAdd", "groupAdd", "scan", "menu", "chat", "chevronRight",
+// "notificationsOff", "construction", "checkbox", "checkboxOn".
 Item {
     id: icon
 
@@ -23,7 +25,20 @@ Item {
         phone: "M7 2.5 L17 2.5 L17 21.5 L7 21.5 Z M11 18.5 L13 18.5",
         mail: "M3 5.5 L21 5.5 L21 18.5 L3 18.5 Z M3.5 6 L12 13 L20.5 6",
         shield: "M12 2.5 L20 5.5 L20 11 Q20 18 12 21.5 Q4 18 4 11 L4 5.5 Z M8.5 12 L11 14.5 L15.5 9.5",
-        close: "M6 6 L18 18 M18 6 L6 18"
+        close: "M6 6 L18 18 M18 6 L6 18",
+        search: "M17 10.5 A6.5 6.5 0 1 1 4 10.5 A6.5 6.5 0 1 1 17 10.5 M15.5 15.5 L21 21",
+        addCircle: "M21 12 A9 9 0 1 1 3 12 A9 9 0 1 1 21 12 M12 7.5 L12 16.5 M7.5 12 L16.5 12",
+        refresh: "M19.5 12 A7.5 7.5 0 1 1 17 6.4 M17.5 2.5 L17.5 6.8 L13.2 6.8",
+        personAdd: "M14 8 A4 4 0 1 1 6 8 A4 4 0 1 1 14 8 M2.5 20.5 Q2.5 14 10 14 Q14 14 15.8 16 M19 13 L19 21 M15 17 L23 17",
+        groupAdd: "M12 8 A3.5 3.5 0 1 1 5 8 A3.5 3.5 0 1 1 12 8 M2 20 Q2 14 8.5 14 Q12 14 13.5 15.8 M15 4.8 A3.2 3.2 0 0 1 15.5 11 M19 14 L19 21 M15.5 17.5 L22.5 17.5",
+        scan: "M3 8 L3 3 L8 3 M16 3 L21 3 L21 8 M21 16 L21 21 L16 21 M8 21 L3 21 L3 16 M6 12 L18 12",
+        menu: "M4 6.5 L20 6.5 M4 12 L20 12 M4 17.5 L20 17.5",
+        chat: "M4 5 L20 5 L20 16 L10 16 L6 20 L6 16 L4 16 Z M8 9.5 L16 9.5 M8 12.5 L13 12.5",
+        chevronRight: "M9 5 L16 12 L9 19",
+        notificationsOff: "M6 17 L6 11 Q6 5.5 12 5 Q18 5.5 18 11 L18 17 L20 18.5 L4 18.5 Z M10 21 L14 21 M3 3 L21 21",
+        construction: "M3 21 L21 21 M6 21 L10 4 L14 4 L18 21 M7.8 14 L16.2 14 M9 9 L15 9",
+        checkbox: "M21 12 A9 9 0 1 1 3 12 A9 9 0 1 1 21 12",
+        checkboxOn: "M21 12 A9 9 0 1 1 3 12 A9 9 0 1 1 21 12 M7.5 12.5 L10.5 15.5 L16.5 9"
     })
 
     implicitWidth: size

@@ -48,6 +48,23 @@ void AppSizeContext::setScope(bool scope)
     }
 }
 
+void AppSizeContext::setReportedWidth(qreal width)
+{
+    if (qFuzzyCompare(width + 1, m_reportedWidth + 1)) {
+        return;
+    }
+    m_reportedWidth = width;
+    if (width > 0 && !m_scope) {
+        setScope(true);
+        return;
+    }
+    Q_EMIT scopeChanged();
+    rewire();
+    if (m_item) {
+        rewireDescendants(m_item);
+    }
+}
+
 void AppSizeContext::rewireDescendants(QQuickItem* item)
 {
     const QList<QQuickItem*> children = item->childItems();
@@ -95,7 +112,8 @@ void AppSizeContext::updateWidth()
 {
     qreal width = 0;
     if (auto* item = qobject_cast<QQuickItem*>(m_widthSource.data())) {
-        width = item->width();
+        const AppSizeContext* scope = item == parent() ? this : existingFor(item);
+        width = scope && scope->reportedWidth() > 0 ? scope->reportedWidth() : item->width();
     } else if (auto* window = qobject_cast<QWindow*>(m_widthSource.data())) {
         width = window->width();
     }

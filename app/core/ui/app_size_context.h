@@ -23,6 +23,9 @@ class AppSizeContext : public QObject {
     Q_PROPERTY(qreal statusBarHeight READ statusBarHeight CONSTANT)
     Q_PROPERTY(qreal bottomSafeHeight READ bottomSafeHeight CONSTANT)
     Q_PROPERTY(bool scope READ isScope WRITE setScope NOTIFY scopeChanged)
+    // A scope that reports another width than its own to its contents (the desktop frame
+    // reports 420 over the whole window); 0 reports the scope's own width.
+    Q_PROPERTY(qreal reportedWidth READ reportedWidth WRITE setReportedWidth NOTIFY scopeChanged)
 public:
     // The width of the design that one unit is a 750th of.
     static constexpr qreal kDesignWidth = 750.0;
@@ -39,6 +42,8 @@ public:
 
     [[nodiscard]] bool isScope() const { return m_scope; }
     void setScope(bool scope);
+    [[nodiscard]] qreal reportedWidth() const { return m_reportedWidth; }
+    void setReportedWidth(qreal width);
 
     // The attached context of `item`, when one was made.
     [[nodiscard]] static AppSizeContext* existingFor(QObject* object);
@@ -56,6 +61,7 @@ private:
     QPointer<QObject> m_widthSource;
     qreal m_scopeWidth = 0;
     bool m_scope = false;
+    qreal m_reportedWidth = 0;
     QList<QMetaObject::Connection> m_tracking;
 };
 

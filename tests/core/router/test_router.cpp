@@ -82,6 +82,7 @@ private Q_SLOTS:
     void routeTableFrames();
     void navigationLogHidesTokens();
     void pagesOwnWhatTheirRouteBuilds();
+    void framedPagesShowThroughTheFramePage();
     void redirectLoopEndsOnNotFound();
 };
 
@@ -610,6 +611,53 @@ void TestRouter::pagesOwnWhatTheirRouteBuilds()
     QCOMPARE(failed.value(0).toUrl(), AppRouter::placeholderPage());
     QCOMPARE(failed.value(1).toMap().value("label").toString(), QStringLiteral("/broken"));
     QCOMPARE(failed.value(1).toMap().value("detail").toString(), QStringLiteral("no service"));
+}
+
+// With a frame page, a framed route shows through it: the frame page gets the routed page,
+// its properties (with what its route built), the frame's values and the frame's own
+// controller, and adopts all of them. Routes without a frame show alone.
+void TestRouter::framedPagesShowThroughTheFramePage()
+{
+    const auto named = [](const QString& name) {
+        auto* o = new QObject;
+        o->setObjectName(name);
+        return QVariantMap { { QStringLiteral("controller"), QVariant::fromValue(o) } };
+    };
+    Route plain;
+    plain.pattern = QStringLiteral("/plain");
+    plain.page = QUrl(QStringLiteral("qrc:/Plain.qml"));
+    plain.build = [named](const QVariantMap&) { return named(QStringLiteral("plain")); };
+    Route framed = plain;
+    framed.pattern = QStringLiteral("/framed");
+    framed.frame = [](const RouteMatch&) {
+        return RouteFrame { true, QStringLiteral("mine"), QStringLiteral("row"), {} };
+    };
+    Router::Options options;
+    options.initialLocation = QStringLiteral("/plain");
+    options.framePage = QUrl(QStringLiteral("qrc:/Frame.qml"));
+    options.frameBuild = [named](const QVariantMap&) { return named(QStringLiteral("frame")); };
+    Router router({ plain, framed }, options);
+
+    QCOMPARE(router.preparePage(0).value(0).toUrl(), plain.page);
+    router.push(QStringLiteral("/framed"));
+    const QVariantList shown = router.preparePage(1);
+    QCOMPARE(shown.value(0).toUrl(), options.framePage);
+    const QVariantMap outer = shown.value(1).toMap();
+    QCOMPARE(outer.value("child").toUrl(), plain.page);
+    QCOMPARE(outer.value("section").toString(), QStringLiteral("mine"));
+    QCOMPARE(outer.value("paneId").toString(), QStringLiteral("row"));
+    QPointer<QObject> frame = outer.value("controller").value<QObject*>();
+    QPointer<QObject> child
+        = outer.value("childProperties").toMap().value("controller").value<QObject*>();
+    QCOMPARE(frame->objectName(), QStringLiteral("frame"));
+    QCOMPARE(child->objectName(), QStringLiteral("plain"));
+
+    auto item = std::make_unique<QObject>();
+    router.adoptPage(item.get(), outer);
+    QCOMPARE(frame->parent(), item.get());
+    QCOMPARE(child->parent(), item.get());
+    item.reset();
+    QVERIFY(!frame && !child);
 }
 
 void TestRouter::navigationLogHidesTokens()

@@ -21,6 +21,7 @@ Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_SplashPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_RootPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
 
 using namespace vt;
 using namespace vt::test;
@@ -167,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(w.load());
 
         QCOMPARE(trail.paths, (QStringList { u"/splash"_qs, u"/"_qs }));
-        QTRY_COMPARE(w.pageLabel(), u"/"_qs);
+        QTRY_VERIFY(w.pageClass().startsWith(u"HomeShell"_qs));
         QCOMPARE(f.hooks->count(u"SignedIn"_qs), 1);
         QCOMPARE(f.hooks->count(u"SignedOut"_qs), 0);
 

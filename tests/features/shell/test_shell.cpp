@@ -16,6 +16,7 @@ Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_SplashPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
 
 using namespace vt;
 
@@ -202,6 +203,14 @@ private Q_SLOTS:
         QVERIFY(view);
         const auto current = [view] { return view->property("currentItem").value<QQuickItem*>(); };
         const auto depth = [view] { return view->property("depth").toInt(); };
+        // A framed route's page sits inside the frame page.
+        const auto label = [current] {
+            QQuickItem* item = current();
+            if (auto* inner = item ? item->property("page").value<QQuickItem*>() : nullptr) {
+                item = inner;
+            }
+            return item ? item->property("label").toString() : QString();
+        };
 
         QCOMPARE(router.path(), QStringLiteral("/splash"));
         QTRY_COMPARE(depth(), 1);
@@ -212,21 +221,21 @@ private Q_SLOTS:
         QCOMPARE(depth(), 1);
 
         guard.update(true, true);
-        QTRY_COMPARE(current()->property("label").toString(), QStringLiteral("/"));
+        QTRY_VERIFY(classOf(current()).startsWith(QLatin1String("HomeShell")));
 
         router.push(QStringLiteral("/mine/setting"));
         router.push(QStringLiteral("/message/chat?id=c%201"));
-        QTRY_COMPARE(current()->property("label").toString(), QStringLiteral("/message/chat"));
-        QVERIFY(current()->property("detail").toString().contains(QLatin1String("\"c 1\"")));
+        QTRY_VERIFY(classOf(current()).startsWith(QLatin1String("ChatScreen")));
+        QCOMPARE(current()->property("conversationId").toString(), QStringLiteral("c 1"));
         QCOMPARE(depth(), 3);
         QTRY_VERIFY(!view->property("busy").toBool());
 
         router.replace(QStringLiteral("/mine/about"));
-        QTRY_COMPARE(current()->property("label").toString(), QStringLiteral("/mine/about"));
+        QTRY_COMPARE(label(), QStringLiteral("/mine/about"));
         QCOMPARE(depth(), 3);
 
         QVERIFY(router.pop());
-        QTRY_COMPARE(current()->property("label").toString(), QStringLiteral("/mine/setting"));
+        QTRY_COMPARE(label(), QStringLiteral("/mine/setting"));
         QCOMPARE(depth(), 2);
 
         router.go(QStringLiteral("/no/such?x=1"));
@@ -254,7 +263,9 @@ private Q_SLOTS:
         QVERIFY(f.load(kRootQml, 800));
         auto* view = f.root->property("routerView").value<QQuickItem*>();
         QCOMPARE(view->property("depth").toInt(), 2);
-        QCOMPARE(view->property("currentItem").value<QQuickItem*>()->property("label").toString(),
+        // A framed route: its page sits inside the frame page.
+        auto* frame = view->property("currentItem").value<QQuickItem*>();
+        QCOMPARE(frame->property("page").value<QQuickItem*>()->property("label").toString(),
             QStringLiteral("/mine/setting"));
     }
 

@@ -1,0 +1,43 @@
+#include "composition/composition.h"
+#include "composition/features.h"
+
+#include "core/i18n/app_i18n.h"
+#include "core/net/api_client.h"
+#include "core/router/app_router.h"
+#include "core/ui/desktop_flags.h"
+#include "core/util/service_container.h"
+#include "data/repo/contact_repository.h"
+#include "data/store/session_store.h"
+#include "domain/chat_repo/conversation_repository.h"
+#include "domain/chat_repo/visible_conversations.h"
+#include "domain/group_admin/group_admin_repository.h"
+#include "features/home/home_controller.h"
+#include "features/home/home_pages.h"
+#include "features/home/home_tab_index.h"
+#include "features/home/startup_prompts.h"
+#include "features/home/user_selection_controller.h"
+
+namespace vt {
+
+void registerHomeFeature(Composition& app)
+{
+    // The home shell, the chat screen and the frame around framed routes share one kind of
+    // controller: the tabs, the badge, the add menu and the rail.
+    const Composition::ControllerFactory home
+        = [](ServiceContainer& s, const QVariantMap&) -> QObject* {
+        return new HomeController(s.get<HomeTabIndex>(), s.get<VisibleConversations>(),
+            s.get<SessionStore>(), s.get<DesktopFlags>(), s.get<AppI18n>(), s.get<AppRouter>(),
+            s.get<ConversationRepository>(), s.get<HomePages>(), s.get<StartupPrompts>());
+    };
+    app.page(QStringLiteral("/"), Composition::qml("Home", "HomeShell"), home);
+    app.page(QStringLiteral("/message/chat"), Composition::qml("Home", "ChatScreen"), home);
+    app.page(QStringLiteral("/index/userSelection"), Composition::qml("Home", "UserSelectionPage"),
+        [](ServiceContainer& s, const QVariantMap& args) -> QObject* {
+            return new UserSelectionController(s.get<ContactRepository>(),
+                s.get<GroupAdminRepository>(), s.get<ApiClient>(), s.get<AppRouter>(),
+                args.value(QStringLiteral("preselected")).toStringList());
+        });
+    app.frame(Composition::qml("Home", "DesktopPageFrame"), home);
+}
+
+} // namespace vt

@@ -1,0 +1,71 @@
+#include "domain/group_admin/group_admin_repository.h"
+
+#include "core/net/api_exception.h"
+#include "core/util/json.h"
+#include "core/util/log.h"
+#include "core/util/service_container.h"
+#include "data/api/group_api.h"
+#include "data/model/conversation.h"
+#include "data/repo/contact_repository.h"
+#include "domain/chat_repo/conversation_repository.h"
+#include "domain/chat_sync/chat_sync_service.h"
+
+namespace vt {
+
+GroupAdminRepository::GroupAdminRepository(ServiceContainer& c)
+    : GroupAdminRepository(c.get<GroupApi>(), c.get<ContactRepository>(),
+        c.get<ConversationRepository>(),
+        // Looked up when it runs: the sync service may be made after this repository.
+        [container = &c](QString groupId) -> QCoro::Task<> {
+            return container->get<ChatSyncService>().bindGroupClient(std::move(groupId));
+        })
+{
+}
+
+GroupAdminRepository::GroupAdminRepository(GroupApi& api, ContactRepository& contacts,
+    ConversationRepository& conversations, BindGroup bindGroup, QObject* parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_contacts(contacts)
+    , m_conversations(conversations)
+    , m_bindGroup(std::move(bindGroup))
+{
+}
+
+QCoro::Task<QString> GroupAdminRepository::createGroup(QStringList userIds)
+{
+    if (userIds.isEmpty()) {
+        throw BusinessException(400, QStringLiteral("请选择人员"));
+    }
+    const QJsonObject reply = co_await m_api.add(userIds);
+    const QString id = json::asText(reply.value(QStringLiteral("id")));
+    if (id.isEmpty()) {
+        throw UnknownApiException(QStringLiteral("创建群聊失败：服务端没有返回群 id"));
+    }
+    co_await registerGroup(reply);
+    co_return id;
+}
+
+QCoro::Task<> GroupAdminRepository::registerGroup(QJsonObject group)
+{
+    const QString id = json::asText(group.value(QStringLiteral("id")));
+    if (id.isEmpty()) {
+        co_return;
+    }
+    const QJsonValue kind = group.value(QStringLiteral("is_group"));
+    group.insert(
+        QStringLiteral("is_group"), kind.isUndefined() || kind.isNull() ? 1 : json::asInt(kind, 1));
+    co_await m_contacts.upsertFromServer(group);
+    Conversation conversation = Conversation::fromServerJson(group);
+    co_await m_conversations.upsert(std::move(conversation));
+    if (!m_bindGroup) {
+        co_return;
+    }
+    try {
+        co_await m_bindGroup(id);
+    } catch (const std::exception& e) {
+        log::line(QStringLiteral("[群] bindGroup 失败：") + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace vt

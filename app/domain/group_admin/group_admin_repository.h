@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+namespace vt {
+
+class ContactRepository;
+class ConversationRepository;
+class GroupApi;
+class ServiceContainer;
+
+// Changes groups on the server and brings the local contact and conversation tables into
+// line afterwards, so the lists that watch them follow without being told.
+class GroupAdminRepository : public QObject {
+    Q_OBJECT
+public:
+    // Ties the current connection to a group so its live events arrive.
+    using BindGroup = std::function<QCoro::Task<>(QString groupId)>;
+
+    explicit GroupAdminRepository(ServiceContainer& container);
+    GroupAdminRepository(GroupApi& api, ContactRepository& contacts,
+        ConversationRepository& conversations, BindGroup bindGroup, QObject* parent = nullptr);
+
+    // Creates a group of `userIds` (in this order) and answers its id. Throws the ApiException
+    // family; the call shows no toast of its own.
+    QCoro::Task<QString> createGroup(QStringList userIds);
+
+private:
+    QCoro::Task<> registerGroup(QJsonObject group);
+
+    GroupApi& m_api;
+    ContactRepository& m_contacts;
+    ConversationRepository& m_conversations;
+    BindGroup m_bindGroup;
+};
+
+} // namespace vt

@@ -1,0 +1,60 @@
+import QtQuick
+import Vantorell.Ui
+import Vantorell.Home
+
+// A routed page that the route table frames: on a wide desktop window it sits in the right
+// pane of the desktop frame, with the section's list beside it; otherwise it shows alone. The
+// page is made once and moves between the two, so it keeps its state across the wide line.
+Item {
+    id: pageFrame
+
+    required property HomeController controller
+    required property url child
+    required property var childProperties
+    property string section: ""
+    property string paneId: ""
+    property string conversationId: ""
+
+    readonly property bool wide: DesktopLayout.wide
+    property Item page: null
+
+    Item {
+        id: alone
+
+        anchors.fill: parent
+    }
+
+    function place() {
+        if (page && !wide) {
+            page.parent = alone
+            page.anchors.fill = alone
+        }
+    }
+
+    Component.onCompleted: {
+        const component = Qt.createComponent(child)
+        if (component.status === Component.Ready) {
+            page = component.createObject(pageFrame, childProperties)
+        } else {
+            console.warn("[路由] 页面加载失败：" + component.errorString())
+        }
+        place()
+    }
+
+    onWideChanged: Qt.callLater(place)
+
+    Loader {
+        objectName: "pageFrameLayout"
+        anchors.fill: parent
+        active: pageFrame.wide
+
+        sourceComponent: DesktopFrame {
+            controller: pageFrame.controller
+            conversationId: pageFrame.conversationId
+            section: pageFrame.section
+            paneId: pageFrame.paneId
+            pane: pageFrame.page
+            fromRoute: true
+        }
+    }
+}

@@ -1,0 +1,38 @@
+import QtQuick
+import Vantorell.Ui
+
+// The right pane with nothing chosen: a grey area with an icon and a prompt.
+Rectangle {
+    id: pane
+
+    property string icon
+    property string text
+
+    objectName: "emptyPane"
+    color: "#F5F5F5"
+
+    Column {
+        anchors.centerIn: parent
+        width: parent.width - 40
+        spacing: 20 * Rpx.unit
+
+        KitIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: pane.icon
+            size: 90 * Rpx.unit
+            color: "#B2B2B2"
+            lineWidth: 1.5
+        }
+
+        Text {
+            objectName: "emptyPaneText"
+            width: parent.width
+            text: pane.text
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            font.pixelSize: 28 * Rpx.unit
+            color: "#999999"
+        }
+    }
+}

@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import Vantorell.Ui
+
+// A line icon that acts as a button: hover layer, hand cursor, keyboard focus ring and a
+// tooltip after 500 ms when given one.
+Item {
+    id: button
+
+    property string icon
+    property real size: 22
+    property color color: "#1A1A1A"
+    property string tooltip
+    signal clicked()
+
+    implicitWidth: size + 12
+    implicitHeight: size + 12
+    activeFocusOnTab: true
+    Keys.onReturnPressed: clicked()
+    Keys.onSpacePressed: clicked()
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 6
+        color: hover.hovered ? "#14000000" : "transparent"
+        border.color: "#0389FB"
+        border.width: button.activeFocus ? 1.5 : 0
+    }
+
+    KitIcon {
+        anchors.centerIn: parent
+        name: button.icon
+        size: button.size
+        color: button.color
+        lineWidth: 1.6
+    }
+
+    HoverHandler {
+        id: hover
+
+        cursorShape: Qt.PointingHandCursor
+    }
+
+    TapHandler {
+        onTapped: button.clicked()
+    }
+
+    ToolTip.visible: tooltip.length > 0 && hover.hovered
+    ToolTip.delay: 500
+    ToolTip.text: tooltip
+}

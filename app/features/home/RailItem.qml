@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Controls
+import Vantorell.Ui
+
+// One tab of the desktop rail: its icon (green when active), a tooltip with its label after
+// 500 ms of hovering, and the unread badge on the message tab.
+Item {
+    id: item
+
+    required property var tab
+    property bool active: false
+    property string badgeText
+    signal chosen()
+
+    objectName: "railItem_" + tab.id
+    width: 60
+    height: 52
+    activeFocusOnTab: true
+    Keys.onReturnPressed: chosen()
+    Keys.onSpacePressed: chosen()
+
+    HoverHighlight {
+        id: highlight
+
+        anchors.centerIn: parent
+        width: 44
+        height: 44
+        radius: 6
+
+        Image {
+            anchors.centerIn: parent
+            width: 52 * Rpx.unit
+            height: 52 * Rpx.unit
+            sourceSize.width: 96
+            sourceSize.height: 96
+            source: item.active ? item.tab.activeIcon : item.tab.icon
+
+            UnreadBadge {
+                objectName: "railBadge"
+                text: item.badgeText
+                pillHeight: 16
+                textSize: 10
+                x: parent.width - width / 2
+                y: -height / 3
+            }
+        }
+
+        TapHandler {
+            onTapped: item.chosen()
+        }
+    }
+
+    Rectangle {
+        anchors.fill: highlight
+        color: "transparent"
+        radius: 6
+        border.color: "#0389FB"
+        border.width: 1.5
+        visible: item.activeFocus
+    }
+
+    ToolTip.visible: highlight.hovering
+    ToolTip.delay: 500
+    ToolTip.text: tab.label
+}

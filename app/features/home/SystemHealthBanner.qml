@@ -1,0 +1,70 @@
+import QtQuick
+import Vantorell.Ui
+
+// The red bar at the top of the conversation list when the platform keeps messages from
+// reaching the user; nothing (no height) while healthy, checking or after a failed check.
+// Tapping it opens the fix.
+Item {
+    id: banner
+
+    // The system health notifier of the window.
+    required property QtObject health
+    readonly property bool shown: health !== null && health.showsBanner === true
+
+    objectName: "systemHealthBanner"
+    implicitWidth: parent ? parent.width : 0
+    implicitHeight: shown ? bar.implicitHeight : 0
+    visible: shown
+
+    Rectangle {
+        id: bar
+
+        width: parent.width
+        implicitHeight: content.implicitHeight + 28 * Rpx.unit
+        color: "#FDE2E2"
+
+        Row {
+            id: content
+
+            x: 20 * Rpx.unit
+            y: 14 * Rpx.unit
+            width: parent.width - 40 * Rpx.unit
+            spacing: 10 * Rpx.unit
+
+            KitIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "notificationsOff"
+                size: 30 * Rpx.unit
+                color: "#F56C6C"
+            }
+
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                width: content.width - 80 * Rpx.unit
+                text: I18n.t("system.notNotify")
+                textFormat: Text.PlainText
+                color: "#F56C6C"
+                font.pixelSize: 24 * Rpx.unit
+                lineHeight: 1.3
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+            }
+
+            KitIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "chevronRight"
+                size: 30 * Rpx.unit
+                color: "#999999"
+            }
+        }
+
+        HoverHandler {
+            cursorShape: Qt.PointingHandCursor
+        }
+
+        TapHandler {
+            onTapped: banner.health.fixHint()
+        }
+    }
+}

@@ -1,0 +1,324 @@
+import QtQuick
+import QtQuick.Controls
+import Vantorell.Ui
+import Vantorell.Home
+
+// Picks friends for a new group chat. The complete button creates the group (once, however
+// often it is pressed) and the new group's chat takes this page's place.
+Rectangle {
+    id: page
+
+    required property UserSelectionController controller
+    // From the route; the controller was given the same preset ids.
+    property var preselected: []
+
+    color: "#EDEDED"
+
+    function goBack() {
+        controller.goBack()
+    }
+
+    // Top bar.
+    Rectangle {
+        id: bar
+
+        width: parent.width
+        height: Rpx.statusBarHeight + Rpx.customBarHeight
+        color: "#EDEDED"
+
+        IconButton {
+            objectName: "selectionBack"
+            anchors.left: parent.left
+            anchors.leftMargin: 6
+            anchors.verticalCenter: parent.verticalCenter
+            icon: "back"
+            size: 20
+            visible: page.controller.canGoBack
+            onClicked: page.goBack()
+        }
+
+        Text {
+            anchors.centerIn: parent
+            text: I18n.t("user.createGroup")
+            textFormat: Text.PlainText
+            font.pixelSize: 17
+            font.weight: Font.DemiBold
+            color: "#1A1A1A"
+        }
+
+        CircularSpinner {
+            objectName: "selectionSpinner"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            width: 18
+            height: 18
+            visible: page.controller.submitting
+        }
+
+        Rectangle {
+            id: complete
+
+            objectName: "selectionComplete"
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !page.controller.submitting
+            width: completeText.implicitWidth + 20
+            height: 30
+            radius: 4
+            color: completeHover.hovered && enabled ? "#140389FB" : "transparent"
+            enabled: page.controller.canSubmit
+            activeFocusOnTab: true
+            border.color: activeFocus ? "#0389FB" : "transparent"
+            border.width: 1.5
+            Keys.onReturnPressed: page.controller.submit()
+            Keys.onSpacePressed: page.controller.submit()
+
+            Text {
+                id: completeText
+
+                anchors.centerIn: parent
+                text: I18n.t("common.complete")
+                textFormat: Text.PlainText
+                font.pixelSize: 16
+                color: complete.enabled ? "#0389FB" : "#B2B2B2"
+            }
+
+            HoverHandler {
+                id: completeHover
+
+                cursorShape: complete.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+            }
+
+            TapHandler {
+                onTapped: page.controller.submit()
+            }
+        }
+    }
+
+    // Search field.
+    Rectangle {
+        id: searchRow
+
+        anchors.top: bar.bottom
+        width: parent.width
+        height: 96 * Rpx.unit
+        color: "#FFFFFF"
+
+        KitIcon {
+            id: searchIcon
+
+            anchors.left: parent.left
+            anchors.leftMargin: 30 * Rpx.unit
+            anchors.verticalCenter: parent.verticalCenter
+            name: "search"
+            size: 18
+            color: "#999999"
+        }
+
+        TextField {
+            id: search
+
+            objectName: "selectionSearch"
+            anchors.left: searchIcon.right
+            anchors.leftMargin: 8
+            anchors.right: parent.right
+            anchors.rightMargin: 20 * Rpx.unit
+            anchors.verticalCenter: parent.verticalCenter
+            placeholderText: I18n.t("common.keywords")
+            text: page.controller.keyword
+            background: null
+            font.pixelSize: 15
+            onTextEdited: page.controller.keyword = text
+        }
+    }
+
+    ListView {
+        id: list
+
+        objectName: "selectionList"
+        anchors.top: searchRow.bottom
+        anchors.topMargin: 1
+        anchors.bottom: pickedBar.visible ? pickedBar.top : parent.bottom
+        width: parent.width
+        clip: true
+        model: page.controller.friends
+        boundsBehavior: Flickable.StopAtBounds
+
+        delegate: Rectangle {
+            id: row
+
+            required property string userId
+            required property string title
+            required property string avatar
+            required property bool picked
+
+            objectName: "selectionRow_" + userId
+            width: ListView.view.width
+            height: 110 * Rpx.unit
+            color: rowHover.hovered ? "#F2F2F2" : "#FFFFFF"
+            activeFocusOnTab: true
+            Keys.onReturnPressed: page.controller.toggle(userId)
+            Keys.onSpacePressed: page.controller.toggle(userId)
+
+            UserAvatar {
+                id: rowAvatar
+
+                anchors.left: parent.left
+                anchors.leftMargin: 30 * Rpx.unit
+                anchors.verticalCenter: parent.verticalCenter
+                size: 80 * Rpx.unit
+                source: row.avatar
+                round: true
+            }
+
+            Text {
+                anchors.left: rowAvatar.right
+                anchors.leftMargin: 20 * Rpx.unit
+                anchors.right: check.left
+                anchors.rightMargin: 20 * Rpx.unit
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: 16
+                color: "#1A1A1A"
+            }
+
+            KitIcon {
+                id: check
+
+                objectName: "selectionCheck"
+                anchors.right: parent.right
+                anchors.rightMargin: 30 * Rpx.unit
+                anchors.verticalCenter: parent.verticalCenter
+                name: row.picked ? "checkboxOn" : "checkbox"
+                size: 22
+                color: row.picked ? "#0389FB" : "#C8C8C8"
+                lineWidth: 1.6
+            }
+
+            Rectangle {
+                anchors.bottom: parent.bottom
+                anchors.left: parent.left
+                anchors.leftMargin: 130 * Rpx.unit
+                anchors.right: parent.right
+                height: 0.5
+                color: "#EEEEEE"
+            }
+
+            Rectangle {
+                anchors.fill: parent
+                color: "transparent"
+                border.color: "#0389FB"
+                border.width: 1.5
+                visible: row.activeFocus
+            }
+
+            HoverHandler {
+                id: rowHover
+
+                cursorShape: Qt.PointingHandCursor
+            }
+
+            TapHandler {
+                onTapped: page.controller.toggle(row.userId)
+            }
+        }
+    }
+
+    Column {
+        objectName: "selectionEmpty"
+        anchors.centerIn: list
+        visible: list.count === 0
+        spacing: 12
+
+        KitIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: "person"
+            size: 56
+            color: "#C8C8C8"
+            lineWidth: 1.4
+        }
+
+        Text {
+            objectName: "selectionEmptyText"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: I18n.t(page.controller.emptyKey)
+            textFormat: Text.PlainText
+            font.pixelSize: 14
+            color: "#999999"
+        }
+    }
+
+    // The picked friends, in picking order; tapping one unticks it.
+    Rectangle {
+        id: pickedBar
+
+        objectName: "pickedBar"
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 130 * Rpx.unit + Rpx.bottomSafeHeight
+        visible: page.controller.pickedCount > 0
+        color: "#F7F7F7"
+
+        Rectangle {
+            width: parent.width
+            height: 0.5
+            color: "#DCDCDC"
+        }
+
+        Flickable {
+            anchors.fill: parent
+            anchors.leftMargin: 20 * Rpx.unit
+            anchors.rightMargin: 20 * Rpx.unit
+            contentWidth: pickedRow.width
+            flickableDirection: Flickable.HorizontalFlick
+            clip: true
+
+            Row {
+                id: pickedRow
+
+                height: parent.height
+                spacing: 16 * Rpx.unit
+
+                Repeater {
+                    model: page.controller.pickedFriends
+
+                    HoverHighlight {
+                        id: pickedAvatar
+
+                        required property var modelData
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 80 * Rpx.unit
+                        height: 80 * Rpx.unit
+                        radius: width / 2
+
+                        UserAvatar {
+                            anchors.fill: parent
+                            size: 80 * Rpx.unit
+                            source: pickedAvatar.modelData.avatar
+                            round: true
+                        }
+
+                        TapHandler {
+                            onTapped: page.controller.toggle(pickedAvatar.modelData.userId)
+                        }
+                    }
+                }
+
+                Text {
+                    objectName: "pickedCount"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: I18n.t("common.checked") + " " + page.controller.pickedCount + " "
+                          + I18n.t("group.per")
+                    textFormat: Text.PlainText
+                    font.pixelSize: 14
+                    color: "#666666"
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,173 @@
+#include "features/home/user_selection_controller.h"
+
+#include "core/net/api_client.h"
+#include "core/net/api_exception.h"
+#include "core/router/router.h"
+#include "core/util/log.h"
+#include "data/db/query_watch.h"
+#include "data/repo/contact_repository.h"
+#include "domain/group_admin/group_admin_repository.h"
+
+#include <algorithm>
+
+namespace vt {
+
+UserSelectionController::UserSelectionController(ContactRepository& contacts,
+    GroupAdminRepository& groups, ApiClient& api, Router& router, QStringList presetIds,
+    QObject* parent)
+    : QObject(parent)
+    , m_contacts(contacts)
+    , m_groups(groups)
+    , m_api(api)
+    , m_router(&router)
+    , m_model(this)
+{
+    for (const QString& id : std::as_const(presetIds)) {
+        if (!m_picked.contains(id)) {
+            m_picked << id;
+        }
+    }
+    m_watch = m_contacts.watchFriends(this);
+    connect(m_watch.get(), &QueryWatch::resultReady, this, [this] {
+        m_friends = m_watch->result();
+        rebuild();
+        Q_EMIT pickedChanged();
+    });
+    m_watch->start();
+}
+
+UserSelectionController::~UserSelectionController() = default;
+
+QList<Contact> UserSelectionController::shownFriends(
+    const QList<Contact>& friends, const QString& keyword)
+{
+    const QString needle = keyword.trimmed().toLower();
+    QList<Contact> shown;
+    for (const Contact& c : friends) {
+        if (needle.isEmpty() || c.displayName().toLower().contains(needle)
+            || c.realname().toLower().contains(needle) || c.namePy().toLower().contains(needle)
+            || c.account().toLower().contains(needle)) {
+            shown << c;
+        }
+    }
+    // By index letter ("#" and other non-letters last), ties keep the list's order.
+    const auto letter = [](const Contact& c) {
+        const QString i = c.index().trimmed().toUpper();
+        return i.size() == 1 && i.at(0) >= u'A' && i.at(0) <= u'Z' ? i : QStringLiteral("~");
+    };
+    std::stable_sort(shown.begin(), shown.end(),
+        [&letter](const Contact& a, const Contact& b) { return letter(a) < letter(b); });
+    return shown;
+}
+
+void UserSelectionController::rebuild()
+{
+    m_model.setRows(
+        shownFriends(m_friends, m_keyword), QSet<QString>(m_picked.cbegin(), m_picked.cend()));
+}
+
+void UserSelectionController::setKeyword(const QString& keyword)
+{
+    if (m_keyword == keyword) {
+        return;
+    }
+    m_keyword = keyword;
+    rebuild();
+    Q_EMIT keywordChanged();
+}
+
+QString UserSelectionController::emptyKey() const
+{
+    return m_keyword.trimmed().isEmpty() ? QStringLiteral("common.none")
+                                         : QStringLiteral("common.searchNone");
+}
+
+QVariantList UserSelectionController::pickedFriends() const
+{
+    QVariantList out;
+    for (const QString& id : m_picked) {
+        const auto it = std::find_if(
+            m_friends.cbegin(), m_friends.cend(), [&id](const Contact& c) { return c.id() == id; });
+        if (it != m_friends.cend()) {
+            out << QVariantMap { { QStringLiteral("userId"), it->id() },
+                { QStringLiteral("title"), it->title() },
+                { QStringLiteral("avatar"), it->avatar() } };
+        }
+    }
+    return out;
+}
+
+bool UserSelectionController::canGoBack() const
+{
+    return m_router && m_router->canPop();
+}
+
+void UserSelectionController::goBack()
+{
+    if (m_router) {
+        m_router->pop();
+    }
+}
+
+void UserSelectionController::toggle(const QString& userId)
+{
+    if (userId.isEmpty()) {
+        return;
+    }
+    if (!m_picked.removeOne(userId)) {
+        m_picked << userId;
+    }
+    m_model.setPicked(QSet<QString>(m_picked.cbegin(), m_picked.cend()));
+    Q_EMIT pickedChanged();
+    Q_EMIT stateChanged();
+}
+
+void UserSelectionController::setSubmitting(bool on)
+{
+    if (m_submitting == on) {
+        return;
+    }
+    m_submitting = on;
+    Q_EMIT submittingChanged();
+    Q_EMIT stateChanged();
+}
+
+void UserSelectionController::submit()
+{
+    if (m_picked.isEmpty() || m_submitting) {
+        return;
+    }
+    setSubmitting(true);
+    QCoro::connect(doSubmit(m_picked), this, [] {});
+}
+
+QCoro::Task<> UserSelectionController::doSubmit(QStringList ids)
+{
+    QPointer<UserSelectionController> self(this);
+    // The services outlive the page; the page may close while the request runs.
+    ApiClient* api = &m_api;
+    QPointer<Router> router = m_router;
+    QString groupId;
+    try {
+        groupId = co_await m_groups.createGroup(ids);
+    } catch (const ApiException& e) {
+        log::line(QStringLiteral("[创建群聊] 失败：") + e.message());
+        if (self) {
+            setSubmitting(false);
+        }
+        api->notifyError(e);
+        if (self) {
+            Q_EMIT submitFinished(false);
+        }
+        co_return;
+    }
+    if (!self || !router) {
+        co_return;
+    }
+    Q_EMIT submitFinished(true);
+    // In place of the selection: going back returns to the page that opened it.
+    router->replace(
+        router->locationOf(QStringLiteral("/message/chat"), { { QStringLiteral("id"), groupId } }));
+}
+
+} // namespace vt

@@ -1,0 +1,476 @@
+#include "home_fixture.h"
+
+#include "core/platform/app_foreground.h"
+#include "core/platform/noop_adapters.h"
+#include "core/platform/system_health_notifier.h"
+#include "core/ui/desktop_flags.h"
+#include "data/model/conversation.h"
+#include "features/home/home_pages.h"
+#include "features/home/startup_prompts.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+// The routed part of the main window (the desktop shell around the router view) on a real
+// window over the fixture's container.
+struct AppWindow {
+    QQmlEngine engine;
+    QQuickWindow window;
+    QQuickItem* root = nullptr;
+
+    explicit AppWindow(ServiceContainer& container)
+    {
+        engine.addImportPath(u"qrc:/qt/qml"_qs);
+        container.attachTo(&engine);
+    }
+    ~AppWindow() { delete root; }
+
+    bool load(const QByteArray& qml, int width, int height = 800)
+    {
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl(u"qrc:/test/Harness.qml"_qs));
+        root = qobject_cast<QQuickItem*>(component.create());
+        if (!root) {
+            qWarning().noquote() << component.errorString();
+            return false;
+        }
+        window.resize(width, height);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(width, height));
+        QObject::connect(
+            &window, &QWindow::widthChanged, root, [this](int w) { root->setWidth(w); });
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+
+    bool loadApp(int width, int height = 800)
+    {
+        return load("import QtQuick\nimport Vantorell.Shell\nRootApp {}\n", width, height);
+    }
+
+    void resize(int width) { window.resize(width, window.height()); }
+
+    // The first visible item with this name in the visual tree under `under` (the window's
+    // content when none): delegates of repeaters are found too.
+    [[nodiscard]] QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const
+    {
+        QQuickItem* start = under ? under : window.contentItem();
+        QList<QQuickItem*> queue { start };
+        while (!queue.isEmpty()) {
+            QQuickItem* item = queue.takeFirst();
+            if (!item->isVisible()) {
+                continue;
+            }
+            if (item != start && item->objectName() == name) {
+                return item;
+            }
+            queue << item->childItems();
+        }
+        return nullptr;
+    }
+
+    [[nodiscard]] QQuickItem* findUnder(QQuickItem* under, const QString& name) const
+    {
+        return under ? find(name, under) : nullptr;
+    }
+
+    // True once the router view has finished its transition.
+    [[nodiscard]] bool settled() const
+    {
+        auto* view = root->property("routerView").value<QQuickItem*>();
+        return view && !view->property("busy").toBool();
+    }
+
+    // The controller the current page was given.
+    [[nodiscard]] HomeController* homeController() const
+    {
+        QQuickItem* p = page();
+        return p ? qobject_cast<HomeController*>(p->property("controller").value<QObject*>())
+                 : nullptr;
+    }
+
+    // The router view's current page.
+    [[nodiscard]] QQuickItem* page() const
+    {
+        auto* view = root->property("routerView").value<QQuickItem*>();
+        return view ? view->property("currentItem").value<QQuickItem*>() : nullptr;
+    }
+
+    void screenshot(const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QTest::qWait(800);
+            window.grabWindow().save(dir + QLatin1Char('/') + name + u".png"_qs);
+        }
+    }
+};
+
+QJsonObject conversationJson(const QString& id, const QString& name, qint64 unread)
+{
+    return QJsonObject { { u"id"_qs, id }, { u"displayName"_qs, name }, { u"unread"_qs, unread },
+        { u"lastContent"_qs, u"hello"_qs }, { u"lastSendTime"_qs, qint64(1700000000000) },
+        { u"type"_qs, u"text"_qs }, { u"is_group"_qs, 0 } };
+}
+
+// A background-health adapter that reports what the test says.
+class ScriptedHealth final : public BackgroundHealth {
+public:
+    SystemHealthHint hint = SystemHealthHint::none;
+    bool fail = false;
+    int fixes = 0;
+    QCoro::Task<SystemHealthHint> check() override
+    {
+        if (fail) {
+            throw std::runtime_error("check failed");
+        }
+        co_return hint;
+    }
+    QCoro::Task<bool> fullScreenCallAllowed() override { co_return true; }
+    QCoro::Task<> fix(SystemHealthHint) override
+    {
+        ++fixes;
+        co_return;
+    }
+};
+
+// Records the prompts the home shell starts.
+class RecordingPrompts final : public StartupPrompts {
+public:
+    QStringList calls;
+    void runUpdateCheck(QPointer<QQuickItem> context) override
+    {
+        calls << (context ? u"update"_qs : u"update without shell"_qs);
+    }
+    void runPermissionPrompt() override { calls << u"permission"_qs; }
+};
+
+} // namespace
+
+class TestHomePages : public QObject {
+    Q_OBJECT
+private:
+    DemoBackend m_demo;
+
+    static std::unique_ptr<HomeFixture> fixture(DemoBackend& demo)
+    {
+        auto f = std::make_unique<HomeFixture>(demo, true);
+        f->container().get<DesktopFlags>().setShell(true);
+        f->router().go(u"/"_qs);
+        return f;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_demo.loadDefaultSeed());
+        QVERIFY(m_demo.start());
+    }
+
+    void init()
+    {
+        QVERIFY(m_demo.loadDefaultSeed());
+        m_demo.loopback().clearScripts();
+        m_demo.loopback().clearRequests();
+    }
+
+    // After the shell's first frame the update check starts, then the permission prompt, once
+    // per shell; the chat screen's frame starts none.
+    void startupPrompts()
+    {
+        auto f = std::make_unique<HomeFixture>(m_demo, true);
+        auto& prompts = f->container().override<StartupPrompts, RecordingPrompts>(
+            std::make_unique<RecordingPrompts>());
+        f->container().get<DesktopFlags>().setShell(true);
+        f->router().go(u"/message/chat?id=20001"_qs);
+        AppWindow w(f->container());
+        QVERIFY(w.loadApp(1280));
+        QTRY_VERIFY(w.findUnder(w.page(), u"desktopFrame"_qs));
+        QTest::qWait(50);
+        QVERIFY(prompts.calls.isEmpty());
+        f->router().go(u"/"_qs);
+        QTRY_COMPARE(prompts.calls, (QStringList { u"update"_qs, u"permission"_qs }));
+        w.resize(899);
+        QTRY_VERIFY(w.findUnder(w.page(), u"homePhone"_qs));
+        QTest::qWait(50);
+        QCOMPARE(prompts.calls.size(), 2);
+    }
+
+    // A feature fills a slot with one registration: its page shows in place of the
+    // placeholder, with a controller built from the slot's arguments (which carry the home
+    // controller for row choices).
+    void registeredPageFillsItsSlot()
+    {
+        auto f = std::make_unique<HomeFixture>(m_demo, true);
+        QVariantMap seen;
+        f->container().get<HomePages>().set(u"contacts"_qs,
+            { QUrl(u"qrc:/qt/qml/Vantorell/Home/TabPlaceholder.qml"_qs),
+                [&seen](const QVariantMap& args) -> QObject* {
+                    seen = args;
+                    auto* controller = new QObject;
+                    controller->setObjectName(u"contactsController"_qs);
+                    return controller;
+                } });
+        f->container().get<DesktopFlags>().setShell(true);
+        f->tabIndex().set(1);
+        f->router().go(u"/"_qs);
+        AppWindow w(f->container());
+        QVERIFY(w.loadApp(1280));
+        QTRY_VERIFY(w.findUnder(w.page(), u"contactsColumn"_qs));
+        QObject* page
+            = w.findUnder(w.page(), u"contactsColumn"_qs)->property("item").value<QObject*>();
+        QVERIFY(page);
+        QCOMPARE(
+            page->property("controller").value<QObject*>()->objectName(), u"contactsController"_qs);
+        QVERIFY(seen.value(u"desktop"_qs).toBool());
+        QCOMPARE(seen.value(u"home"_qs).value<QObject*>(), w.homeController());
+    }
+
+    // 899 wide is the phone layout, 900 the frame (counted while it is on screen); crossing
+    // the line keeps the selected tab.
+    void wideLineKeepsTheTab()
+    {
+        auto f = fixture(m_demo);
+        AppWindow w(f->container());
+        QVERIFY(w.loadApp(899));
+        QTRY_VERIFY(w.find(u"homePhone"_qs));
+        QVERIFY(!w.find(u"desktopFrame"_qs));
+        QVERIFY(w.find(u"navBar"_qs));
+        QCOMPARE(f->container().get<DesktopFlags>().frameCount(), 0);
+
+        w.homeController()->selectTab(1);
+        w.resize(900);
+        QTRY_VERIFY(w.find(u"desktopFrame"_qs));
+        QTRY_COMPARE(f->container().get<DesktopFlags>().frameCount(), 1);
+        QCOMPARE(w.find(u"desktopFrame"_qs)->property("activeIndex").toInt(), 1);
+        QVERIFY(w.find(u"contactsColumn"_qs));
+        // A contact chosen in the list shows beside it; deleting that friend brings the
+        // prompt back.
+        auto* home = w.homeController();
+        QVERIFY(w.find(u"emptyPane"_qs));
+        home->openContact(u"10002"_qs);
+        QTRY_VERIFY(!w.find(u"emptyPane"_qs));
+        home->contactRemoved(u"10002"_qs);
+        QTRY_VERIFY(w.find(u"emptyPane"_qs));
+        QCOMPARE(
+            w.find(u"emptyPaneText"_qs)->property("text").toString(), f->tr("desktop.pickContact"));
+        // The frame has the whole window; its contents measure against 420.
+        QCOMPARE(w.find(u"desktopFrame"_qs)->width(), 900.0);
+
+        w.resize(899);
+        QTRY_VERIFY(w.find(u"homePhone"_qs));
+        QTRY_COMPARE(f->container().get<DesktopFlags>().frameCount(), 0);
+        QCOMPARE(w.homeController()->currentIndex(), 1);
+        QVERIFY(w.find(u"navBar"_qs));
+        // "mine" has no navigation bar.
+        w.homeController()->selectTab(3);
+        QTRY_VERIFY(!w.find(u"navBar"_qs));
+    }
+
+    // The badge is on the message tab only, on the rail and on the tab bar, and follows the
+    // database.
+    void badgeOnTheMessageTabOnly()
+    {
+        auto f = fixture(m_demo);
+        AppWindow w(f->container());
+        QVERIFY(w.loadApp(1280));
+        QTRY_VERIFY(w.find(u"desktopFrame"_qs));
+        QQuickItem* messageItem = w.find(u"railItem_message"_qs);
+        QVERIFY(messageItem);
+        QVERIFY(!w.findUnder(messageItem, u"railBadge"_qs));
+
+        auto& conversations = f->container().get<ConversationRepository>();
+        vt::test::await(conversations.upsert(
+            Conversation::fromServerJson(conversationJson(u"20001"_qs, u"Bob"_qs, 100))));
+        QTRY_VERIFY(w.findUnder(messageItem, u"railBadge"_qs));
+        QCOMPARE(w.findUnder(messageItem, u"railBadge"_qs)->property("text").toString(), u"99+"_qs);
+        for (const QString id : { u"contacts"_qs, u"compass"_qs, u"mine"_qs }) {
+            QVERIFY(!w.findUnder(w.find(u"railItem_"_qs + id), u"railBadge"_qs));
+        }
+        w.screenshot(u"home-frame-1280"_qs);
+
+        w.resize(420);
+        QTRY_VERIFY(w.find(u"tabButton_message"_qs));
+        QQuickItem* tab = w.find(u"tabButton_message"_qs);
+        QTRY_VERIFY(w.findUnder(tab, u"tabBadge"_qs));
+        QCOMPARE(w.findUnder(tab, u"tabBadge"_qs)->property("text").toString(), u"99+"_qs);
+        QVERIFY(!w.findUnder(w.find(u"tabButton_contacts"_qs), u"tabBadge"_qs));
+        w.screenshot(u"home-phone-420"_qs);
+    }
+
+    // The chat route shows the frame with the conversation on a wide window, the plain chat
+    // below 900.
+    void chatRouteAcrossTheLine()
+    {
+        auto f = fixture(m_demo);
+        AppWindow w(f->container());
+        QVERIFY(w.loadApp(1280));
+        f->router().push(u"/message/chat?id=20001"_qs);
+        QTRY_VERIFY(w.findUnder(w.page(), u"framedChat"_qs));
+        QVERIFY(w.findUnder(w.page(), u"desktopFrame"_qs));
+        QQuickItem* chat = w.findUnder(w.page(), u"framedChat"_qs);
+        QTRY_VERIFY(chat->property("item").value<QObject*>());
+        QCOMPARE(chat->property("item").value<QObject*>()->property("conversationId").toString(),
+            u"20001"_qs);
+        w.screenshot(u"chat-frame-1280"_qs);
+
+        w.resize(899);
+        QTRY_VERIFY(w.findUnder(w.page(), u"plainChat"_qs));
+        QTRY_VERIFY(!w.findUnder(w.page(), u"desktopFrame"_qs));
+        QCOMPARE(f->router().location(), u"/message/chat?id=20001"_qs);
+    }
+
+    // A framed route sits in the frame's pane on a wide window (the rail showing its section)
+    // and alone on a narrow one; choosing a rail tab there goes home with that tab.
+    void framedRouteInThePane()
+    {
+        auto f = fixture(m_demo);
+        AppWindow w(f->container());
+        QVERIFY(w.loadApp(1280));
+        f->router().push(u"/mine/setting"_qs);
+        QTRY_VERIFY(w.findUnder(w.page(), u"desktopPane"_qs));
+        QQuickItem* pane = w.findUnder(w.page(), u"desktopPane"_qs);
+        QQuickItem* frame = w.findUnder(w.page(), u"desktopFrame"_qs);
+        QCOMPARE(frame->property("activeIndex").toInt(), 3);
+        const auto placeholder = [&w]() -> QQuickItem* {
+            QList<QQuickItem*> queue { w.window.contentItem() };
+            while (!queue.isEmpty()) {
+                QQuickItem* item = queue.takeFirst();
+                if (item->isVisible() && item->property("label").toString() == u"/mine/setting") {
+                    return item;
+                }
+                queue << item->childItems();
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(placeholder());
+        QVERIFY(pane->isAncestorOf(placeholder()));
+        QCOMPARE(placeholder()->width(), pane->width() - 0.5);
+        w.screenshot(u"framed-route-1280"_qs);
+        // With a pane, a chosen row opens its route.
+        auto* frameHome = w.homeController();
+        QVERIFY(frameHome);
+        frameHome->openContact(u"10003"_qs);
+        QCOMPARE(f->router().location(), u"/contacts/detail?id=10003"_qs);
+        QVERIFY(f->router().pop());
+        QTRY_VERIFY(w.settled());
+
+        w.resize(420);
+        QTRY_VERIFY(!w.find(u"desktopFrame"_qs));
+        QTRY_VERIFY(placeholder() && placeholder()->width() > 0);
+        QCOMPARE(placeholder()->width(), 420.0);
+
+        w.resize(1280);
+        QTRY_VERIFY(w.findUnder(w.page(), u"railItem_compass"_qs));
+        QMetaObject::invokeMethod(w.findUnder(w.page(), u"railItem_compass"_qs), "chosen");
+        QTRY_COMPARE(f->stack(), QStringList { u"/"_qs });
+        QCOMPARE(f->tabIndex().value(), 2);
+        QTRY_VERIFY(w.findUnder(w.page(), u"desktopPanel"_qs));
+    }
+
+    // The add menu opens under its trigger with the allowed entries, and Esc closes it.
+    void addMenuClosesOnEscape()
+    {
+        auto f = fixture(m_demo);
+        AppWindow w(f->container());
+        QVERIFY(w.loadApp(1280));
+        QTRY_VERIFY(w.find(u"columnAddMenu"_qs));
+        QQuickItem* menu = w.find(u"columnAddMenu"_qs);
+        QMetaObject::invokeMethod(menu, "open");
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QCOMPARE(menu->property("entries").toList().size(), 3);
+        w.screenshot(u"add-menu-1280"_qs);
+        QTest::keyClick(&w.window, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->property("opened").toBool());
+
+        // The keys move between the entries; Enter chooses one.
+        QMetaObject::invokeMethod(menu, "open");
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QTest::keyClick(&w.window, Qt::Key_Down);
+        QTest::keyClick(&w.window, Qt::Key_Return);
+        QTRY_COMPARE(f->router().path(), u"/contacts/search"_qs);
+        QTRY_VERIFY(!menu->property("opened").toBool());
+    }
+
+    // The selection page lists the friends; tapping a row ticks it, fills the picked bar and
+    // enables the complete button. On a wide window it sits in the message section's pane.
+    void selectionPage()
+    {
+        auto f = fixture(m_demo);
+        f->storeFriends({ { u"10002"_qs, u"王博"_qs }, { u"10003"_qs, u"Carol Li"_qs },
+            { u"10004"_qs, u"Dave"_qs } });
+        AppWindow w(f->container());
+        QVERIFY(w.loadApp(420));
+        f->router().push(u"/index/userSelection?type=1&contact_id=10004"_qs);
+        QTRY_VERIFY(w.findUnder(w.page(), u"selectionRow_10002"_qs));
+        QTRY_VERIFY(w.settled());
+        QQuickItem* complete = w.findUnder(w.page(), u"selectionComplete"_qs);
+        QVERIFY(complete && complete->isEnabled());
+        QQuickItem* row = w.findUnder(w.page(), u"selectionRow_10002"_qs);
+        QTest::mouseClick(&w.window, Qt::LeftButton, {},
+            row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+        QTRY_COMPARE(w.findUnder(w.page(), u"pickedCount"_qs)->property("text").toString(),
+            f->tr("common.checked") + u" 2 "_qs + f->tr("group.per"));
+        w.screenshot(u"selection-420"_qs);
+
+        w.resize(1280);
+        QTRY_VERIFY(w.findUnder(w.page(), u"desktopPane"_qs));
+        QVERIFY(w.findUnder(w.findUnder(w.page(), u"desktopPane"_qs), u"selectionList"_qs));
+        w.screenshot(u"selection-1280"_qs);
+    }
+
+    // The health banner shows only for a reported hint; never for the desktop adapter, also
+    // after coming back to the foreground; a failed check leaves it hidden.
+    void healthBanner()
+    {
+        auto f = fixture(m_demo);
+        AppForeground foreground(true);
+        ScriptedHealth scripted;
+        scripted.hint = SystemHealthHint::notificationsOff;
+        NoopBackgroundHealth noop;
+        SystemHealthNotifier desktop(noop, foreground);
+        SystemHealthNotifier hinted(scripted, foreground);
+        AppWindow w(f->container());
+        QVERIFY(w.load("import QtQuick\nimport Vantorell.Home\nColumn {\n"
+                       "    property QtObject a\n    property QtObject b\n    width: 420\n"
+                       "    SystemHealthBanner { objectName: \"desktopBanner\"; width: 420; "
+                       "health: parent.a }\n"
+                       "    SystemHealthBanner { objectName: \"hintBanner\"; width: 420; health: "
+                       "parent.b }\n}\n",
+            420));
+        w.root->setProperty("a", QVariant::fromValue<QObject*>(&desktop));
+        w.root->setProperty("b", QVariant::fromValue<QObject*>(&hinted));
+        QTRY_VERIFY(hinted.showsBanner());
+        QVERIFY(w.find(u"hintBanner"_qs));
+        QVERIFY(!w.find(u"desktopBanner"_qs));
+        foreground.update(false);
+        foreground.update(true);
+        QTRY_COMPARE(desktop.checks(), 2);
+        QVERIFY(!w.find(u"desktopBanner"_qs));
+        QTest::mouseClick(&w.window, Qt::LeftButton, {}, QPoint(200, 10));
+        QTRY_COMPARE(scripted.fixes, 1);
+
+        scripted.fail = true;
+        hinted.refresh();
+        QTRY_COMPARE(hinted.status(), u"error"_qs);
+        QTRY_VERIFY(!w.find(u"hintBanner"_qs));
+    }
+};
+
+QTEST_MAIN(TestHomePages)
+#include "test_home_pages.moc"
