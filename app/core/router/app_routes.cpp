@@ -167,7 +167,8 @@ QList<Route> appRoutes(std::function<bool()> desktopFeatures)
                   [](const RouteMatch&) { return one("mode", QStringLiteral("normal")); }),
             qml("Login", "RegisterPage")),
         // The chat screen frames itself.
-        pending("/message/chat", "ChatScreen", idOf("conversationId", "id")),
+        built(pending("/message/chat", "ChatScreen", idOf("conversationId", "id")),
+            qml("Chat", "ChatScreen")),
         pending("/message/detail", "ChatInfoPage",
             [conversationAndKind](const RouteMatch& m) {
                 QVariantMap a = conversationAndKind(m);
