@@ -10,7 +10,8 @@ Rectangle {
     required property ChatController controller
     required property MessageListModel messages
 
-    readonly property real u: Rpx.unit
+    // Phone-sized on a wide desktop window, as the kit's dialogs are.
+    readonly property real u: DesktopFlags.features ? Math.min(Rpx.unit, 500 / 750) : Rpx.unit
     readonly property bool embedded: controller.embedded
 
     color: Theme.pageBackground
@@ -85,13 +86,14 @@ Rectangle {
             readonly property real fromNewest: Math.max(0, originY + contentHeight - contentY - height)
             readonly property real towardsOldest: Math.max(0, contentY - originY)
 
+            // Older history is asked for only when the user scrolls, never by the layout
+            // settling, so a short conversation asks nothing at open.
             function reportScroll() {
                 page.controller.setDistanceFromNewest(fromNewest)
-                if (count > 0 && towardsOldest < 400 && contentHeight > 0)
+                if (moving && count > 0 && towardsOldest < 400)
                     page.controller.loadHistory()
             }
             onContentYChanged: reportScroll()
-            onContentHeightChanged: if (fromNewest > 0) reportScroll()
 
             delegate: MessageBubble {
                 width: ListView.view.width

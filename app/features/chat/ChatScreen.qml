@@ -16,12 +16,18 @@ Item {
         embedded: screen.embedded
     }
 
-    Loader {
-        anchors.fill: parent
-        active: factory.controller !== null
-        sourceComponent: ChatPage {
-            controller: factory.controller
-            messages: factory.controller.messages
+    // A page serves one conversation: another controller gets a new page, so entering
+    // runs again and nothing of the previous conversation carries over.
+    Repeater {
+        model: factory.controller ? [factory.controller] : []
+
+        ChatPage {
+            required property ChatController modelData
+
+            width: screen.width
+            height: screen.height
+            controller: modelData
+            messages: modelData.messages
         }
     }
 }

@@ -17,6 +17,7 @@ Item {
     required property string divider
     required property string systemText
     required property string body
+    required property bool links
     required property string quote
     required property string boxLabel
     required property string status
@@ -175,13 +176,13 @@ Item {
 
                     width: parent.width
                     height: bubble.height
-                    LayoutMirroring.enabled: row.mine
 
                     Canvas {
                         id: tailShape
 
                         visible: row.tail
-                        x: 0
+                        // Beside the bubble, on the sender's side.
+                        x: row.mine ? bubble.x + bubble.width : 0
                         y: row.type === "text" ? 12 * row.u : (bubble.height - height) / 2
                         width: 14 * row.u
                         height: 26 * row.u
@@ -208,7 +209,8 @@ Item {
                         id: bubble
 
                         objectName: "bubble"
-                        x: row.tail ? 14 * row.u : 0
+                        x: row.mine ? parent.width - width - (row.tail ? 14 * row.u : 0)
+                                    : (row.tail ? 14 * row.u : 0)
                         readonly property bool isText: row.form === "text"
                         width: isText ? Math.min(row.maxBubble, textBody.implicitWidth + 36 * row.u)
                                       : Math.min(row.maxBubble, Math.max(200 * row.u, boxText.implicitWidth + 48 * row.u))
@@ -226,9 +228,8 @@ Item {
                             x: 18 * row.u
                             y: 10 * row.u
                             width: Math.min(implicitWidth, row.maxBubble - 36 * row.u)
-                            LayoutMirroring.enabled: false
-                            // Markup built from escaped pieces by the model.
-                            textFormat: Text.StyledText
+                            // With links: markup built from escaped pieces by the model.
+                            textFormat: row.links ? Text.RichText : Text.PlainText
                             text: bubble.isText ? row.body : ""
                             wrapMode: Text.Wrap
                             lineHeight: 1.3

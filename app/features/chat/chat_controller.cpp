@@ -251,8 +251,14 @@ QCoro::Task<> ChatController::enterNow()
     }
     if (m_unreadAtEntry > 0 || !senders.isEmpty()) {
         co_await conversations.markReadLocally(id);
+        if (!self) {
+            co_return;
+        }
         co_await manualUnread.clear(id);
         for (const QString& sender : senders) {
+            if (!self) {
+                co_return;
+            }
             co_await messages.reportRead(id, sender, isGroup);
         }
     }
@@ -383,12 +389,17 @@ QCoro::Task<> ChatController::onIncoming(QList<Message> list)
     const QString id = m_conversationId;
     MessageRepository& messages = m_services.messages;
     ManualUnreadNotifier& manualUnread = m_services.manualUnread;
-    co_await m_services.conversations.markReadLocally(id);
-    co_await manualUnread.clear(id);
     const QString sender = newest.fromUserId();
     const int isGroup = int(newest.isGroup());
+    co_await m_services.conversations.markReadLocally(id);
+    if (!self) {
+        co_return;
+    }
+    co_await manualUnread.clear(id);
+    if (!self) {
+        co_return;
+    }
     co_await messages.reportRead(id, sender, isGroup);
-    Q_UNUSED(self)
 }
 
 void ChatController::clearNewCount()

@@ -64,6 +64,7 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         { SystemTextRole, "systemText" },
         { ReeditRole, "reedit" },
         { BodyRole, "body" },
+        { LinksRole, "links" },
         { QuoteRole, "quote" },
         { BoxLabelRole, "boxLabel" },
         { StatusRole, "status" },
@@ -104,7 +105,9 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
     case ReeditRole:
         return m.isUndo() == 1 && !m_me.isEmpty() && m.isMine(m_me);
     case BodyRole:
-        return row.body;
+        return row.body.text;
+    case LinksRole:
+        return row.body.links;
     case QuoteRole:
         if (m.type() != u"text" || isSystemLine(m)) {
             return QString();
@@ -159,11 +162,19 @@ int MessageListModel::roleOf(const Message& m) const
     return m_memberRoles.value(m.fromUserId(), 3);
 }
 
-QString MessageListModel::bodyMarkup(const QString& content)
+MessageListModel::Body MessageListModel::bodyOf(const QString& content)
 {
-    QString out;
     const QString plain = text::richToPlainText(content);
-    for (const text::EmojiSegment& piece : text::parseEmojiSegments(plain)) {
+    const QList<text::EmojiSegment> pieces = text::parseEmojiSegments(plain);
+    if (!text::linkPattern().match(plain).hasMatch()) {
+        QString joined;
+        for (const text::EmojiSegment& piece : pieces) {
+            joined += piece.text;
+        }
+        return { joined, false };
+    }
+    QString out;
+    for (const text::EmojiSegment& piece : pieces) {
         if (piece.isEmoji()) {
             out += piece.text.toHtmlEscaped();
             continue;
@@ -182,7 +193,7 @@ QString MessageListModel::bodyMarkup(const QString& content)
     }
     // Line breaks survive the markup.
     out.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    return out;
+    return { out, true };
 }
 
 void MessageListModel::setWindow(const QList<Message>& oldestFirst, bool hasMore)
@@ -242,7 +253,7 @@ void MessageListModel::setWindow(const QList<Message>& oldestFirst, bool hasMore
             beginInsertRows({}, i, last);
             for (int j = i; j <= last; ++j) {
                 if (wanted[j].message.type() == u"text") {
-                    wanted[j].body = bodyMarkup(wanted[j].message.content());
+                    wanted[j].body = bodyOf(wanted[j].message.content());
                 }
                 present.insert(wanted[j].key());
                 m_rows.insert(j, wanted[j]);
@@ -267,8 +278,7 @@ void MessageListModel::setWindow(const QList<Message>& oldestFirst, bool hasMore
         }
         if (have.message.content() != want.message.content()
             || have.message.type() != want.message.type()) {
-            have.body
-                = want.message.type() == u"text" ? bodyMarkup(want.message.content()) : QString();
+            have.body = want.message.type() == u"text" ? bodyOf(want.message.content()) : Body {};
         }
         have.message = want.message;
         have.divider = want.divider;

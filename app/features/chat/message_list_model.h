@@ -33,7 +33,8 @@ public:
         DividerRole, // the time line above this message, empty for none
         SystemTextRole, // the text of a system line
         ReeditRole, // a recalled message of the user's own (the re-edit link may show)
-        BodyRole, // a text bubble's markup, built here from escaped pieces
+        BodyRole, // a text bubble's text: plain, or markup built here from escaped pieces
+        LinksRole, // the body holds links (markup) rather than plain text
         QuoteRole, // a text message's quote line, empty for none
         BoxLabelRole, // the label of a media or card box
         StatusRole, // "going", "sent" or "failed"
@@ -58,8 +59,13 @@ public:
     void setMemberRoles(QHash<QString, int> roles);
     [[nodiscard]] const Message& messageAt(int row) const { return m_rows.at(row).message; }
 
-    // The markup of a text bubble: emoji and plain pieces escaped, links as anchors.
-    [[nodiscard]] static QString bodyMarkup(const QString& content);
+    // A text bubble's body: the plain text when it holds no link, else markup with the
+    // emoji and plain pieces escaped and the links as anchors.
+    struct Body {
+        QString text;
+        bool links = false;
+    };
+    [[nodiscard]] static Body bodyOf(const QString& content);
 
 Q_SIGNALS:
     void countChanged();
@@ -68,7 +74,7 @@ private:
     struct Row {
         Message message;
         QString divider;
-        QString body;
+        Body body;
         [[nodiscard]] qint64 key() const { return message.localId().value_or(-1); }
     };
     [[nodiscard]] QString systemText(const Message& m) const;

@@ -25,6 +25,20 @@ using namespace vt::test;
 
 namespace {
 
+// An item anywhere under `item` (delegates and repeated pages hang from their views).
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 const QString kList = QStringLiteral("/enterprise/im/getMessageList");
 const QString kRead = QStringLiteral("/enterprise/im/setMsgIsRead");
 
@@ -188,9 +202,11 @@ private Q_SLOTS:
 
         f->send(bob, alice, u"&lt;b&gt;live&lt;/b&gt;"_qs);
         QTRY_COMPARE(c->messages()->rowCount(), rows + 1);
+        // Shown as plain text: the characters, not bold.
+        const QModelIndex newest = c->messages()->index(0);
         QCOMPARE(
-            c->messages()->data(c->messages()->index(0), MessageListModel::BodyRole).toString(),
-            u"&lt;b&gt;live&lt;/b&gt;"_qs);
+            c->messages()->data(newest, MessageListModel::BodyRole).toString(), u"<b>live</b>"_qs);
+        QVERIFY(!c->messages()->data(newest, MessageListModel::LinksRole).toBool());
         QTRY_COMPARE(requests(kRead), reads + 1);
         QCOMPARE(c->newCount(), 0);
         QTRY_COMPARE(f->conversation(bob)->unread(), 0);
@@ -344,10 +360,10 @@ private Q_SLOTS:
             return out;
         };
         QTRY_VERIFY(texts().join(u'|').contains(u"&lt;b&gt;not bold&lt;/b&gt;"_qs));
-        QQuickItem* title = root->findChild<QQuickItem*>(u"chatTitle"_qs);
+        QQuickItem* title = findItem(root.get(), u"chatTitle"_qs);
         QVERIFY(title);
         QTRY_COMPARE(title->property("text").toString(), u"博哥"_qs);
-        QQuickItem* back = root->findChild<QQuickItem*>(u"chatBack"_qs);
+        QQuickItem* back = findItem(root.get(), u"chatBack"_qs);
         QCOMPARE(back->isVisible(), !embedded);
         QTRY_VERIFY(root->findChild<ChatController*>()->entered());
 
@@ -366,8 +382,8 @@ private Q_SLOTS:
 
         // A conversation that is not stored: its id as the title and the notice.
         root->setProperty("id", u"nobody"_qs);
-        QTRY_COMPARE(root->findChild<QQuickItem*>(u"chatTitle"_qs)->property("text").toString(),
-            u"nobody"_qs);
+        QTRY_COMPARE(
+            findItem(root.get(), u"chatTitle"_qs)->property("text").toString(), u"nobody"_qs);
         root.reset();
     }
 };

@@ -182,6 +182,13 @@ private Q_SLOTS:
         QVERIFY(!body.contains(u"<b>"_qs) && !body.contains(u"<img"_qs));
         QVERIFY(body.contains(u"<a href=\"http://example.com\""_qs));
         QVERIFY(body.contains(u">example.com</a>."_qs));
+        QVERIFY(model.data(model.index(0), MessageListModel::LinksRole).toBool());
+        // Without links the text stays plain and is shown as plain text.
+        QCOMPARE(
+            role(model, sample(1, 1, bob, u"a &lt;b&gt; [!1f600]"_qs), MessageListModel::BodyRole)
+                .toString(),
+            u"a <b> \U0001F600"_qs);
+        QVERIFY(!model.data(model.index(0), MessageListModel::LinksRole).toBool());
 
         // Recalled, anyone's: the recall line, never the text.
         for (const QString& from : { me, bob }) {

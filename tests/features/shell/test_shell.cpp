@@ -225,12 +225,12 @@ private Q_SLOTS:
         QTRY_COMPARE(current()->property("label").toString(), QStringLiteral("/"));
 
         router.push(QStringLiteral("/mine/setting"));
-        router.push(QStringLiteral("/message/chat?id=c%201"));
-        QTRY_COMPARE(current()->property("label").toString(), QStringLiteral("/message/chat"));
+        router.push(QStringLiteral("/message/record?id=c%201"));
+        QTRY_COMPARE(current()->property("label").toString(), QStringLiteral("/message/record"));
         QVERIFY(current()->property("detail").toString().contains(QLatin1String("\"c 1\"")));
         QCOMPARE(depth(), 3);
         QTRY_VERIFY(!view->property("busy").toBool());
-        f.screenshot(QStringLiteral("router-chat-placeholder"));
+        f.screenshot(QStringLiteral("router-record-placeholder"));
 
         router.replace(QStringLiteral("/mine/about"));
         QTRY_COMPARE(current()->property("label").toString(), QStringLiteral("/mine/about"));
