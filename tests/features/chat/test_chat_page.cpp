@@ -367,6 +367,10 @@ private Q_SLOTS:
         QCOMPARE(back->isVisible(), !embedded);
         QTRY_VERIFY(root->findChild<ChatController*>()->entered());
 
+        // Sent by bob through the backend while the page is open: on screen live.
+        QVERIFY(f->demo.sendAs(u"bob"_qs, alice, u"just arrived"_qs));
+        QTRY_VERIFY(texts().contains(u"just arrived"_qs));
+
         const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
             QTest::qWait(300);
