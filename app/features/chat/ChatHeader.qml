@@ -68,10 +68,14 @@ Rectangle {
         Row {
             id: titleRow
 
+            // Room left for the title between the two sides.
+            readonly property real room: row.width - back.width - side.width
+                                         - (bar.embedded ? 28 * bar.unit : 0)
+                                         - (bar.controller.online ? 12 : 0)
+
             anchors.verticalCenter: parent.verticalCenter
             x: bar.embedded ? 28 * bar.unit
                             : Math.max(back.width, (row.width - width) / 2)
-            width: Math.min(implicitWidth, row.width - back.width - side.width - (bar.embedded ? 28 * bar.unit : 0))
             spacing: 4
 
             Rectangle {
@@ -86,7 +90,7 @@ Rectangle {
                 id: title
 
                 objectName: "chatTitle"
-                width: Math.min(implicitWidth, titleRow.width - (bar.controller.online ? 12 : 0))
+                width: Math.min(implicitWidth, Math.max(0, titleRow.room))
                 text: bar.controller.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight

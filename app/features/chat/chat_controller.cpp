@@ -51,6 +51,11 @@ ChatController::ChatController(
     connect(m_conversationWatch.get(), &QueryWatch::resultReady, this, [this] {
         m_conversation = m_conversationWatch->result();
         m_loaded = true;
+        // Ranks come from the member list, read once the conversation is known as a group.
+        if (m_conversation && m_conversation->isGroup() == 1 && !m_rolesAsked) {
+            m_rolesAsked = true;
+            spawn(loadMemberRoles(), kTag);
+        }
         Q_EMIT conversationChanged();
     });
     m_conversationWatch->start();
@@ -241,10 +246,6 @@ QCoro::Task<> ChatController::enterNow()
     if (!self) {
         co_return;
     }
-    if (isGroup == 1) {
-        spawn(loadMemberRoles(), kTag);
-    }
-
     const QStringList senders = co_await messages.unreadSenders(id, myId);
     if (!self) {
         co_return;

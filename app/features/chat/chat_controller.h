@@ -144,6 +144,7 @@ private:
     std::unique_ptr<Watch<std::optional<Conversation>>> m_conversationWatch;
     std::optional<Conversation> m_conversation;
     bool m_loaded = false;
+    bool m_rolesAsked = false;
     QList<Message> m_lastMessages;
     int m_limit = kWindowStep;
     int m_page = 1;

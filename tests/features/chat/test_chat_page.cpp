@@ -165,6 +165,19 @@ private Q_SLOTS:
         QTRY_COMPARE(c->title(), u"产品小组"_qs);
         QCOMPARE(c->backBadge(), u"3"_qs);
 
+        // Ranks come from the group's member list: bob manages the group, carol is a member.
+        const auto rankOf = [&c](const QString& sender) {
+            MessageListModel* m = c->messages();
+            for (int i = 0; i < m->rowCount(); ++i) {
+                if (m->messageAt(i).fromUserId() == sender) {
+                    return m->data(m->index(i), MessageListModel::RoleTagRole).toInt();
+                }
+            }
+            return -1;
+        };
+        QTRY_COMPARE(rankOf(bob), 2);
+        QCOMPARE(rankOf(carol), 3);
+
         // Nothing unread: no report.
         auto again = open(group);
         enter(*again);
