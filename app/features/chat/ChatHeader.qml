@@ -113,14 +113,14 @@ Rectangle {
                 width: visible ? 56 : 0
                 height: parent.height
 
-                Text {
+                NavAction {
                     objectName: "chatMore"
                     anchors.centerIn: parent
                     visible: !bar.system
-                    text: "•••"
-                    font.pixelSize: 14
-                    color: Theme.navBarForeground
-                    TapHandler { onTapped: bar.controller.openDetail() }
+                    glyph: "more"
+                    tip: I18n.t("message.info")
+                    unit: bar.unit
+                    onClicked: bar.controller.openDetail()
                 }
             }
 
