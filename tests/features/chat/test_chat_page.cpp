@@ -15,6 +15,7 @@
 #include "features/chat/mention_list_model.h"
 #include "features/chat/message_list_model.h"
 
+#include <QDateTime>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -383,6 +384,32 @@ private Q_SLOTS:
         // Sent by bob through the backend while the page is open: on screen live.
         QVERIFY(f->demo.sendAs(u"bob"_qs, alice, u"just arrived"_qs));
         QTRY_VERIFY(texts().contains(u"just arrived"_qs));
+
+        // Marks beside the user's own messages, and a recall line for anyone's recall.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        Message going = stored(bob, alice, 1, now + 1000);
+        Message failed = stored(bob, alice, 2, now + 2000);
+        Message recalled(std::nullopt, 900003, u"r-3"_qs, std::nullopt, bob, bob, u"B"_qs, {}, bob,
+            alice, u"text"_qs, u"was here"_qs, now + 3000, {}, {}, 0, 0, 1, 0, u"sent"_qs, {});
+        putMessages({ going.copyWith(std::nullopt, u"going"_qs),
+            failed.copyWith(std::nullopt, u"failed"_qs), recalled });
+        const auto shown = [&root](const char* name) {
+            int n = 0;
+            const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+                if (item->objectName() == QLatin1String(name) && item->isVisible()) {
+                    ++n;
+                }
+                for (QQuickItem* child : item->childItems()) {
+                    walk(child);
+                }
+            };
+            walk(root.get());
+            return n;
+        };
+        QTRY_COMPARE(shown("failedMark"), 1);
+        QCOMPARE(shown("sendingSpinner"), 1);
+        QTRY_COMPARE(shown("systemLine"), 1);
+        QVERIFY(!texts().contains(u"was here"_qs));
 
         const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
