@@ -144,7 +144,7 @@ void setUp()
 void BM_ChatPage(benchmark::State& state)
 {
     QQmlComponent component(g_env->engine.get());
-    component.setData("import QtQuick\nimport Vantorell.Chat\nChatScreen { }",
+    component.setData("import QtQuick\nimport Vantorell.Chat\nChatPageHost { }",
         QUrl(QStringLiteral("qrc:/bench/ChatOpen.qml")));
     int c = 0;
     double total = 0;

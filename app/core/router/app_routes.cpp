@@ -168,7 +168,7 @@ QList<Route> appRoutes(std::function<bool()> desktopFeatures)
             qml("Login", "RegisterPage")),
         // The chat screen frames itself.
         built(pending("/message/chat", "ChatScreen", idOf("conversationId", "id")),
-            qml("Chat", "ChatScreen")),
+            qml("Chat", "ChatPageHost")),
         pending("/message/detail", "ChatInfoPage",
             [conversationAndKind](const RouteMatch& m) {
                 QVariantMap a = conversationAndKind(m);

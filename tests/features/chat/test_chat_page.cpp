@@ -344,7 +344,7 @@ private Q_SLOTS:
             QByteArrayLiteral("import QtQuick\nimport Vantorell.Ui\nimport Vantorell.Chat\n"
                               "Item { property alias id: screen.conversationId\n"
                               " property alias embedded: screen.embedded\n"
-                              " ChatScreen { id: screen; anchors.fill: parent }\n"
+                              " ChatPageHost { id: screen; anchors.fill: parent }\n"
                               " DialogLayer { anchors.fill: parent } }"),
             QUrl(QStringLiteral("qrc:/test/ChatHarness.qml")));
         std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));

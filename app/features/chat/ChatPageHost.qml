@@ -1,8 +1,8 @@
 import QtQuick
 import Vantorell.Chat
 
-// The chat route ("/message/chat?id=…") and the desktop frame's pane: builds the page's
-// controller through the feature's factory and shows the page with it.
+// Hosts a chat page for the chat route ("/message/chat?id=…") or the desktop frame's pane:
+// builds the page's controller through the feature's factory and shows the page with it.
 Item {
     id: screen
 
