@@ -24,6 +24,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace vt {
 
 namespace {
@@ -270,8 +272,9 @@ QCoro::Task<> ChatController::enterNow()
     if (!self) {
         co_return;
     }
-    if (!seen.isEmpty()) {
-        m_newestServerId = seen.constLast().serverId().value_or(0);
+    // The largest server id of the window counts as seen, whatever the order of send times.
+    for (const Message& m : seen) {
+        m_newestServerId = std::max(m_newestServerId, m.serverId().value_or(0));
     }
     m_entered = true;
     Q_EMIT enteredChanged();
@@ -376,12 +379,15 @@ QCoro::Task<> ChatController::onIncoming(QList<Message> list)
     }
     // Only other people's messages newer than what the page has seen go on the pill.
     int fresh = 0;
+    qint64 largest = n;
     for (const Message& m : std::as_const(list)) {
-        if (m.serverId().value_or(0) > m_newestServerId && !m.isMine(myId)) {
+        const qint64 id = m.serverId().value_or(0);
+        if (id > m_newestServerId && !m.isMine(myId)) {
             ++fresh;
         }
+        largest = std::max(largest, id);
     }
-    m_newestServerId = n;
+    m_newestServerId = largest;
     if (m_distance > kPillDistance) {
         m_newCount += fresh;
         Q_EMIT newCountChanged();

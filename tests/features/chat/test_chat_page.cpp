@@ -43,13 +43,17 @@ QQuickItem* findItem(QQuickItem* item, const QString& name)
 const QString kList = QStringLiteral("/enterprise/im/getMessageList");
 const QString kRead = QStringLiteral("/enterprise/im/setMsgIsRead");
 
-Message stored(
-    const QString& conversation, const QString& from, int n, qint64 sendTime, qint64 isGroup = 0)
+// A stored message; `serverId` 0 leaves it without one.
+Message stored(const QString& conversation, const QString& from, int n, qint64 sendTime,
+    qint64 isGroup = 0, qint64 serverId = -1)
 {
-    return Message(std::nullopt, 900000 + n, QStringLiteral("%1-%2").arg(conversation).arg(n),
-        std::nullopt, conversation, from, from == alice ? u"陈晓雨"_qs : u"Someone"_qs, {},
-        conversation, alice, u"text"_qs, QStringLiteral("message %1").arg(n), sendTime, {}, {},
-        isGroup, 0, 0, 0, u"sent"_qs, {});
+    const std::optional<qint64> id = serverId < 0
+        ? std::optional<qint64>(900000 + n)
+        : (serverId == 0 ? std::nullopt : std::optional<qint64>(serverId));
+    return Message(std::nullopt, id, QStringLiteral("%1-%2").arg(conversation).arg(n), std::nullopt,
+        conversation, from, from == alice ? u"陈晓雨"_qs : u"Someone"_qs, {}, conversation, alice,
+        u"text"_qs, QStringLiteral("message %1").arg(n), sendTime, {}, {}, isGroup, 0, 0, 0,
+        u"sent"_qs, {});
 }
 
 } // namespace
@@ -315,6 +319,71 @@ private Q_SLOTS:
                     ->data(group->mentions()->index(0), MentionListModel::PreviewRole)
                     .toString()
                     .contains(u"评审"_qs));
+    }
+
+    // Scrolling the page by hand: towards the oldest rows the window grows from the store and
+    // then from the server; scrolled away, a new message goes on the pill, whose tap brings
+    // the newest rows back and clears it.
+    void scrolling()
+    {
+        const QString peer = carol;
+        putConversation(peer, 0, 0);
+        QList<Message> rows;
+        const qint64 start = QDateTime::currentMSecsSinceEpoch() - 100 * 60'000;
+        for (int i = 1; i <= 30; ++i) {
+            // Older than anything the server holds, so without ids above the server's.
+            rows << stored(peer, i % 2 ? peer : alice, i, start + i * 1000, 0, 0);
+        }
+        putMessages(rows);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        f->container->attachTo(&engine);
+        QQmlComponent component(&engine);
+        component.setData(QByteArrayLiteral("import QtQuick\nimport Vantorell.Ui\n"
+                                            "import Vantorell.Chat\nItem { ChatPageHost {\n"
+                                            " anchors.fill: parent; conversationId: \"10003\" }\n"
+                                            " DialogLayer { anchors.fill: parent } }"),
+            QUrl(QStringLiteral("qrc:/test/ScrollHarness.qml")));
+        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        QQuickWindow window;
+        window.resize(420, 800);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(420, 800));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* c = root->findChild<ChatController*>();
+        QVERIFY(c);
+        QTRY_VERIFY(c->entered());
+        QTRY_COMPARE(c->messages()->rowCount(), 20);
+        QCOMPARE(c->windowSize(), 20);
+
+        // Drag the list down a few times: the older rows come into view.
+        const auto drag = [&window] {
+            QPoint at(200, 250);
+            QTest::mousePress(&window, Qt::LeftButton, {}, at);
+            for (int i = 0; i < 10; ++i) {
+                at.ry() += 40;
+                QTest::mouseMove(&window, at, 10);
+            }
+            QTest::mouseRelease(&window, Qt::LeftButton, {}, at, 10);
+        };
+        for (int i = 0; i < 12 && c->windowSize() < 40; ++i) {
+            drag();
+            QTest::qWait(50);
+        }
+        QTRY_VERIFY(c->windowSize() >= 40);
+        QTRY_VERIFY(c->messages()->rowCount() > 30);
+
+        // Away from the newest end, a message from carol goes on the pill.
+        QVERIFY(f->demo.sendAs(peer, alice, u"while scrolled up"_qs));
+        QTRY_COMPARE(c->newCount(), 1);
+        QQuickItem* pill = findItem(root.get(), u"newMessagePill"_qs);
+        QVERIFY(pill && pill->isVisible());
+        const QPointF centre = pill->mapToScene(QPointF(pill->width() / 2, pill->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+        QTRY_COMPARE(c->newCount(), 0);
+        QTRY_VERIFY(!pill->isVisible());
     }
 
     // The page on screen: the route's page built by the factory shows plain outside text,
