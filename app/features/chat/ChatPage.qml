@@ -99,6 +99,7 @@ Rectangle {
                 width: ListView.view.width
                 unit: page.u
                 circleAvatar: page.controller.circleAvatar
+                online: page.controller.online
                 onLinkActivated: link => page.controller.openLink(link)
             }
 

@@ -24,6 +24,8 @@ Item {
     required property int roleTag
     required property real unit
     property bool circleAvatar: false
+    // The peer's presence, drawn on other people's avatars.
+    property bool online: false
 
     signal linkActivated(string link)
 
@@ -118,6 +120,19 @@ Item {
                     color: "#999999"
                     size: parent.width * 0.6
                 }
+            }
+
+            Rectangle {
+                objectName: "presenceDot"
+                visible: row.online && !row.mine
+                x: avatarBox.x + 88 * row.u - width
+                y: avatarBox.y + 88 * row.u - height
+                width: 20 * row.u
+                height: width
+                radius: width / 2
+                color: "#39B54A"
+                border.color: "white"
+                border.width: 1.5
             }
 
             Column {
