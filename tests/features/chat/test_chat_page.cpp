@@ -305,6 +305,35 @@ private Q_SLOTS:
         QCOMPARE(group->groupCallLabel(), QString());
     }
 
+    // The conversation's background: a web picture as it is, a local one as a file; the
+    // filter flag, stored as 1 or "1", lays the veil over it.
+    void background_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QJsonValue>("filter");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("veil");
+        QTest::newRow("web, flag 1") << u"https://cdn.example/bg.png"_qs << QJsonValue(1)
+                                     << u"https://cdn.example/bg.png"_qs << true;
+        QTest::newRow("file, flag \"1\"") << u"/tmp/chat-bg/x.png"_qs << QJsonValue(u"1"_qs)
+                                          << u"file:///tmp/chat-bg/x.png"_qs << true;
+        QTest::newRow("no flag") << u"/tmp/chat-bg/x.png"_qs << QJsonValue(false)
+                                 << u"file:///tmp/chat-bg/x.png"_qs << false;
+        QTest::newRow("none") << QString() << QJsonValue(1) << QString() << false;
+    }
+    void background()
+    {
+        QFETCH(QString, image);
+        QFETCH(QJsonValue, filter);
+        QFETCH(QString, source);
+        QFETCH(bool, veil);
+        vt::test::await(CredentialStore::instance().setJson(CredentialStore::chatBackgroundKey(bob),
+            QJsonObject { { u"image"_qs, image }, { u"filter"_qs, filter } }));
+        auto c = open(bob);
+        QCOMPARE(c->background(), source);
+        QCOMPARE(c->backgroundVeil(), veil);
+    }
+
     // The mention pill clears the count, then the panel lists the mentioning messages.
     void mentions()
     {
