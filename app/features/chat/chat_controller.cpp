@@ -510,13 +510,13 @@ QCoro::Task<> ChatController::startCallNow(int kind)
         m_services.notices.toast(m_services.i18n.t(QStringLiteral("group.callBusy")));
         co_return;
     }
-    // Permissions and the full-screen reminder are the call subsystem's; on this platform
-    // the controller asks for media itself.
+    // The permission and full-screen prompts come with the call subsystem's screens.
     const ChatInfo& chat = m_services.session.state().config.chatInfo;
     const bool simpleChat = chat.simpleChat == 1;
     const bool enabled = chat.webrtc == 1;
-    co_await m_services.calls.start(
-        conversation->avatar(), id, conversation->displayName(), simpleChat, kind, enabled);
+    const QString avatar = conversation->avatar();
+    const QString name = conversation->displayName();
+    co_await m_services.calls.start(avatar, id, name, simpleChat, kind, enabled);
 }
 
 void ChatController::openGroupCall()
