@@ -572,25 +572,4 @@ void ChatController::openLink(const QString& url)
     }
 }
 
-ChatServices ChatServices::from(ServiceContainer& c)
-{
-    return ChatServices {
-        c.get<ConversationRepository>(),
-        c.get<MessageRepository>(),
-        c.get<ManualUnreadNotifier>(),
-        c.get<SessionStore>(),
-        c.get<AppI18n>(),
-        c.get<Clock>(),
-        c.get<AppRouter>(),
-        c.get<NoticeBus>(),
-        c.get<GroupApi>(),
-        c.get<ChatBackgroundRepository>(),
-        c.get<CallBusy>(),
-        c.get<GroupCallBusy>(),
-        c.get<CallController>(),
-        c.get<GroupCallPresenceTracker>(),
-        c.get<GroupCallSessionHost>(),
-    };
-}
-
 } // namespace vt
