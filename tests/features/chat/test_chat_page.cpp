@@ -305,6 +305,54 @@ private Q_SLOTS:
         QCOMPARE(group->groupCallLabel(), QString());
     }
 
+    // On screen: the mention pill opens the sheet listing the message that mentions alice,
+    // and the group-call bar appears with a live call.
+    void mentionSheetAndCallBar()
+    {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        f->container->attachTo(&engine);
+        QQmlComponent component(&engine);
+        component.setData(QByteArrayLiteral("import QtQuick\nimport Vantorell.Ui\n"
+                                            "import Vantorell.Chat\nItem { ChatPageHost {\n"
+                                            " anchors.fill: parent; conversationId: \"group-1\" }\n"
+                                            " DialogLayer { anchors.fill: parent } }"),
+            QUrl(QStringLiteral("qrc:/test/MentionHarness.qml")));
+        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        QQuickWindow window;
+        window.resize(420, 800);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(420, 800));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* c = root->findChild<ChatController*>();
+        QTRY_VERIFY(c && c->entered());
+
+        QQuickItem* bar = findItem(root.get(), u"group-call-bar"_qs);
+        QVERIFY(bar && !bar->isVisible());
+        f->container->get<GroupCallPresenceTracker>().setLive({ productGroup, 3 });
+        QTRY_VERIFY(bar->isVisible());
+        QTRY_COMPARE(findItem(bar, u"groupCallLabel"_qs)->property("text").toString(),
+            f->container->get<AppI18n>().t(u"group.callPeople"_qs, { { u"n"_qs, 3 } }));
+
+        QQuickItem* pill = findItem(root.get(), u"mentionPill"_qs);
+        QTRY_VERIFY(pill && pill->isVisible());
+        const QPointF centre = pill->mapToScene(QPointF(pill->width() / 2, pill->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+        QQuickItem* top = window.contentItem();
+        while (top->parentItem()) {
+            top = top->parentItem();
+        }
+        QTRY_VERIFY(findItem(top, u"mentionList"_qs));
+        QTRY_COMPARE(findItem(top, u"mentionList"_qs)->property("count").toInt(), 1);
+        QTRY_VERIFY(!pill->isVisible());
+        if (const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QTest::qWait(400);
+            window.grabWindow().save(dir + u"/chat-mentions.png"_qs);
+        }
+    }
+
     // The conversation's background: a web picture as it is, a local one as a file; the
     // filter flag, stored as 1 or "1", lays the veil over it.
     void background_data()
