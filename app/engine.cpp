@@ -1,8 +1,11 @@
 #include "engine.h"
 
+#include "composition/composition.h"
 #include "core/platform/messenger.h"
+#include "core/store/credential_store.h"
 #include "core/util/log.h"
 #include "core/util/service_container.h"
+#include "core/util/spawn.h"
 #include "domain/session/startup_sequence.h"
 
 #include <QQmlComponent>
@@ -16,8 +19,18 @@
 namespace vt {
 
 namespace {
+
 const QUrl kRootUrl(QStringLiteral("qrc:/qt/qml/Vantorell/Root/Root.qml"));
+
+// One preference store for the whole process, so no window overwrites another's keys. Never
+// freed: a write may still be on its way when the last engine goes.
+CredentialStore& processPreferences()
+{
+    static auto* store = new CredentialStore();
+    return *store;
 }
+
+} // namespace
 
 Engine::Engine(QQuickWindow* window, QStringList entryArgs, Messenger* messenger)
     : QObject(window)
@@ -27,6 +40,8 @@ Engine::Engine(QQuickWindow* window, QStringList entryArgs, Messenger* messenger
     , m_container(std::make_unique<ServiceContainer>())
     , m_qml(std::make_unique<QQmlEngine>())
 {
+    m_container->provide<CredentialStore>(&processPreferences());
+    composeMainWindow(*m_container);
     prepareQmlEngine(*m_qml, *m_container);
 }
 
@@ -46,10 +61,8 @@ void Engine::prepareQmlEngine(QQmlEngine& engine, ServiceContainer& container)
 
 void Engine::start()
 {
-    auto task = startUp();
-    // Bound to this engine: the coroutine's frame holds no raw pointer past our lifetime
-    // because the engine outlives its window's event loop.
-    QCoro::connect(std::move(task), this, [] {});
+    // The start-up checks its QPointer to this engine after each step.
+    spawn(this, startUp(), QStringLiteral("[启动]"), QStringLiteral("启动失败"));
 }
 
 QCoro::Task<> Engine::startUp()
@@ -89,12 +102,10 @@ void Engine::showRoot()
     QQuickItem* content = m_window->contentItem();
     m_root->setParentItem(content);
     m_root->setSize(content->size());
-    connect(content, &QQuickItem::widthChanged, m_root, [this, content] {
-        m_root->setWidth(content->width());
-    });
-    connect(content, &QQuickItem::heightChanged, m_root, [this, content] {
-        m_root->setHeight(content->height());
-    });
+    connect(content, &QQuickItem::widthChanged, m_root,
+        [this, content] { m_root->setWidth(content->width()); });
+    connect(content, &QQuickItem::heightChanged, m_root,
+        [this, content] { m_root->setHeight(content->height()); });
     Q_EMIT rootShown();
 }
 

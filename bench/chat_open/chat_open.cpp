@@ -106,6 +106,7 @@ double openAndRender(QQuickWindow& window, QQmlComponent& component, QQmlContext
 }
 
 struct Env {
+    std::unique_ptr<CredentialStore> prefs;
     std::unique_ptr<ServiceContainer> container;
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> window;
@@ -115,11 +116,13 @@ Env* g_env = nullptr;
 void setUp()
 {
     g_env = new Env;
-    CredentialStore::resetForTests();
-    wait(CredentialStore::init({ QDir(g_dir->path()).filePath(QStringLiteral("prefs.ini")),
-        std::make_shared<MemoryVault>() }));
+    g_env->prefs = std::make_unique<CredentialStore>(
+        CredentialStore::Options { QDir(g_dir->path()).filePath(QStringLiteral("prefs.ini")),
+            std::make_shared<MemoryVault>() });
+    wait(g_env->prefs->open());
     g_env->container = std::make_unique<ServiceContainer>();
     auto& c = *g_env->container;
+    c.provide<CredentialStore>(g_env->prefs.get());
     // Nothing answers there: the page's server refresh fails quietly after the frame.
     c.override<AppConfig>(std::make_unique<AppConfig>(QStringLiteral("127.0.0.1:9"), QString()));
     c.override<AppDatabase>(std::make_unique<AppDatabase>(g_dir->path()));
@@ -206,7 +209,6 @@ int main(int argc, char** argv)
     g_env->engine.reset();
     g_env->container.reset();
     delete g_env;
-    CredentialStore::resetForTests();
     delete g_dir;
     return 0;
 }

@@ -94,6 +94,7 @@ void pumpUntil(const std::function<bool()>& done)
 struct Rig {
     QTemporaryDir dir;
     test::LoopbackBackend backend;
+    std::unique_ptr<CredentialStore> prefs;
     std::unique_ptr<ServiceContainer> container;
     int stored = 0;
 
@@ -103,10 +104,11 @@ struct Rig {
             return false;
         }
         qputenv("VANTORELL_CA_FILE", backend.caFile().toUtf8());
-        CredentialStore::resetForTests();
-        wait(CredentialStore::init(
-            { dir.filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>() }));
+        prefs = std::make_unique<CredentialStore>(CredentialStore::Options {
+            dir.filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>() });
+        wait(prefs->open());
         container = std::make_unique<ServiceContainer>();
+        container->provide<CredentialStore>(prefs.get());
         container->override<AppConfig>(std::make_unique<AppConfig>(backend.host(), QString()));
         container->override<AppDatabase>(std::make_unique<AppDatabase>(dir.path()));
         container->override<MessageAlerter, QuietAlerter>(std::make_unique<QuietAlerter>());
@@ -132,11 +134,7 @@ struct Rig {
         pumpUntil([&] { return caughtUp && !backend.connections().isEmpty(); });
         return true;
     }
-    ~Rig()
-    {
-        container.reset();
-        CredentialStore::resetForTests();
-    }
+    ~Rig() { container.reset(); }
 };
 
 void BM_PipelineIngest(benchmark::State& state)

@@ -14,14 +14,16 @@ namespace vt {
 LocaleController::LocaleController(ServiceContainer& container)
     : m_i18n(container.get<AppI18n>())
     , m_system(container.get<SystemLocales>())
-    , m_choice(initialChoice(m_system))
+    , m_prefs(container.get<CredentialStore>())
+    , m_choice(initialChoice(m_system, m_prefs))
 {
 }
 
-LocaleChoice LocaleController::initialChoice(const SystemLocales& system)
+LocaleChoice LocaleController::initialChoice(
+    const SystemLocales& system, const CredentialStore& prefs)
 {
     // A stored code that is not one of ours (an older build, a hand edit) reads as absent.
-    const std::optional<QString> stored = CredentialStore::instance().language();
+    const std::optional<QString> stored = prefs.language();
     if (stored && locale_codes::isSupported(*stored)) {
         return { *stored, false };
     }
@@ -45,7 +47,7 @@ QCoro::Task<> LocaleController::setLocale(QString code)
     // Converted before the await: GCC 12 mishandles a QString turned into an optional
     // inside a co_await expression.
     const std::optional<QString> stored = code;
-    co_await CredentialStore::instance().saveLanguage(stored);
+    co_await m_prefs.saveLanguage(stored);
     if (!self) {
         co_return;
     }
@@ -64,7 +66,7 @@ QCoro::Task<> LocaleController::setSystem()
         co_return;
     }
     const std::optional<QString> followSystem;
-    co_await CredentialStore::instance().saveLanguage(followSystem);
+    co_await m_prefs.saveLanguage(followSystem);
     if (!self) {
         co_return;
     }

@@ -12,6 +12,7 @@
 namespace vt {
 
 class AppI18n;
+class CredentialStore;
 class ServiceContainer;
 class SystemLocales;
 
@@ -39,7 +40,8 @@ public:
 
     [[nodiscard]] QString systemLocaleCode() const;
     // The stored choice when it is one of the seven codes, else the system's code.
-    [[nodiscard]] static LocaleChoice initialChoice(const SystemLocales& system);
+    [[nodiscard]] static LocaleChoice initialChoice(
+        const SystemLocales& system, const CredentialStore& prefs);
     [[nodiscard]] static QString systemLocaleCode(const SystemLocales& system);
 
     // One of the seven codes for a BCP 47 name ("zh-HK", "fr_FR", "zh-Hant"), or none.
@@ -57,6 +59,7 @@ private:
 
     AppI18n& m_i18n;
     SystemLocales& m_system;
+    CredentialStore& m_prefs;
     LocaleChoice m_choice;
 };
 

@@ -134,9 +134,9 @@ struct ApiClient::Request {
 };
 
 ApiClient::ApiClient(ServiceContainer& container)
-    : ApiClient(container.get<AppConfig>(), CredentialStore::instance(), container.get<Clock>(),
-        container.get<NetworkAccess>().manager(), &container.get<NoticeBus>(), nullptr,
-        &container.get<SystemLocales>())
+    : ApiClient(container.get<AppConfig>(), container.get<CredentialStore>(),
+        container.get<Clock>(), container.get<NetworkAccess>().manager(),
+        &container.get<NoticeBus>(), nullptr, &container.get<SystemLocales>())
 {
 }
 

@@ -1,7 +1,7 @@
 #include "core/router/app_router.h"
 
-#include "core/router/app_routes.h"
 #include "core/router/route_guards.h"
+#include "core/router/route_table.h"
 #include "core/router/session_guard.h"
 #include "core/ui/desktop_flags.h"
 #include "core/util/service_container.h"
@@ -14,8 +14,8 @@ Router::Options appOptions(SessionGuard& guard, DesktopFlags& flags)
 {
     Router::Options options;
     options.initialLocation = QStringLiteral("/");
-    options.placeholderPage = routes::placeholderPage();
-    options.notFoundPage = routes::notFoundPage();
+    options.placeholderPage = AppRouter::placeholderPage();
+    options.notFoundPage = AppRouter::notFoundPage();
     options.logNavigation = true;
     options.redirect = [g = QPointer<SessionGuard>(&guard), f = QPointer<DesktopFlags>(&flags)](
                            const QString& path) {
@@ -28,13 +28,14 @@ Router::Options appOptions(SessionGuard& guard, DesktopFlags& flags)
 } // namespace
 
 AppRouter::AppRouter(ServiceContainer& container)
-    : AppRouter(container.get<SessionGuard>(), container.get<DesktopFlags>())
+    : AppRouter(
+        container.get<RouteTable>(), container.get<SessionGuard>(), container.get<DesktopFlags>())
 {
 }
 
-AppRouter::AppRouter(SessionGuard& guard, DesktopFlags& flags, QObject* parent)
-    : Router(routes::appRoutes([f = QPointer<DesktopFlags>(&flags)] { return f && f->features(); }),
-        appOptions(guard, flags), parent)
+AppRouter::AppRouter(
+    const RouteTable& table, SessionGuard& guard, DesktopFlags& flags, QObject* parent)
+    : Router(table.routes(), appOptions(guard, flags), parent)
 {
     connect(&guard, &SessionGuard::changed, this, &Router::refresh);
 }
@@ -52,6 +53,16 @@ std::optional<QString> AppRouter::redirectFor(
         return blocked;
     }
     return guards::guardRedirect(path, ready, loggedIn);
+}
+
+QUrl AppRouter::placeholderPage()
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Vantorell/Ui/Placeholder.qml"));
+}
+
+QUrl AppRouter::notFoundPage()
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Vantorell/Ui/RouteNotFoundPage.qml"));
 }
 
 } // namespace vt

@@ -11,10 +11,12 @@ class QJSEngine;
 namespace vt {
 
 class DesktopFlags;
+class RouteTable;
 class ServiceContainer;
 class SessionGuard;
 
-// The main window's router: the full route table, starting at "/", with the redirect chain
+// The main window's router: the routes of the engine's route table, starting at "/", with
+// the redirect chain
 // (the desktop registration block, then the session guard) run again whenever the session
 // guard changes. Logs every navigation.
 class AppRouter : public Router {
@@ -23,13 +25,18 @@ class AppRouter : public Router {
     QML_SINGLETON
 public:
     explicit AppRouter(ServiceContainer& container);
-    AppRouter(SessionGuard& guard, DesktopFlags& flags, QObject* parent = nullptr);
+    AppRouter(const RouteTable& table, SessionGuard& guard, DesktopFlags& flags,
+        QObject* parent = nullptr);
 
     static AppRouter* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
 
     // The redirect chain on one path with the current flags.
     [[nodiscard]] static std::optional<QString> redirectFor(
         QStringView path, bool ready, bool loggedIn, bool desktopFeatures);
+
+    // The pages the router itself shows.
+    [[nodiscard]] static QUrl placeholderPage();
+    [[nodiscard]] static QUrl notFoundPage();
 };
 
 } // namespace vt

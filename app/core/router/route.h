@@ -16,10 +16,10 @@ namespace vt {
 // canonical percent-encoding per segment ("%6Cogin" reads "login", "%2F" stays encoded),
 // so an encoded slash can never form a route separator.
 struct ParsedLocation {
-    QString path;                 // canonical, without a trailing "/" (except the root)
-    QStringList segments;         // decoded segments of the path
+    QString path; // canonical, without a trailing "/" (except the root)
+    QStringList segments; // decoded segments of the path
     QHash<QString, QString> query; // decoded; a repeated key keeps its last value
-    bool valid = false;           // false when the location is not an absolute path
+    bool valid = false; // false when the location is not an absolute path
 };
 
 [[nodiscard]] ParsedLocation parseLocation(const QString& location);
@@ -29,12 +29,12 @@ struct ParsedLocation {
 
 // A location matched against the routes: what a page is built from.
 struct RouteMatch {
-    QString location;                    // as navigated to, with its query
-    QString path;                        // canonical path
-    QString pattern;                     // the matched route's pattern; empty when none
-    QHash<QString, QString> pathParams;  // ":name" segments, decoded
+    QString location; // as navigated to, with its query
+    QString path; // canonical path
+    QString pattern; // the matched route's pattern; empty when none
+    QHash<QString, QString> pathParams; // ":name" segments, decoded
     QHash<QString, QString> query;
-    QVariant extra;                      // the object passed along with the navigation
+    QVariant extra; // the object passed along with the navigation
 
     [[nodiscard]] bool found() const { return !pattern.isEmpty(); }
     // A path parameter, else a query value, else the empty text.
@@ -48,27 +48,31 @@ struct RouteMatch {
 
 // Where a routed page sits on a wide desktop window.
 struct RouteFrame {
-    bool framed = false;     // inside the two-pane desktop frame on wide windows
-    QString section;         // "message", "contacts", "mine", "compass", or empty
-    QString paneId;          // the list row the page belongs to
-    QString conversationId;  // the conversation selected beside the page
+    bool framed = false; // inside the two-pane desktop frame on wide windows
+    QString section; // "message", "contacts", "mine", "compass", or empty
+    QString paneId; // the list row the page belongs to
+    QString conversationId; // the conversation selected beside the page
 };
 
 struct Route {
     using Args = std::function<QVariantMap(const RouteMatch&)>;
     using Frame = std::function<RouteFrame(const RouteMatch&)>;
     using Redirect = std::function<std::optional<QString>(const RouteMatch&)>;
+    // What the page receives besides its args (its controller, its models), built in C++
+    // each time the page is shown, by the page property that takes it. The page owns them.
+    using Build = std::function<QVariantMap(const QVariantMap& args)>;
 
-    QString pattern;   // "/a/b" or "/a/:id"
-    QString pageName;  // the page this route shows, named for placeholders
-    QUrl page;         // empty while that page is not built: a placeholder stands in
-    Args args;         // the page's initial properties
+    QString pattern; // "/a/b" or "/a/:id"
+    QString pageName; // the page this route shows, named for placeholders
+    QUrl page; // empty while that page is not built: a placeholder stands in
+    Args args; // the page's initial properties
     Frame frame;
     Redirect redirect; // applied after the router's own redirect chain
+    Build build; // empty for pages that need nothing but their args
 };
 
 // Matches the first route whose pattern fits the path (case-sensitive, whole segments).
-[[nodiscard]] const Route* matchRoute(const QList<Route>& routes, const ParsedLocation& parsed,
-    QHash<QString, QString>* pathParams);
+[[nodiscard]] const Route* matchRoute(
+    const QList<Route>& routes, const ParsedLocation& parsed, QHash<QString, QString>* pathParams);
 
 } // namespace vt

@@ -9,13 +9,14 @@ namespace vt {
 
 // One page of the navigation stack: the match it was built from and what the view shows.
 struct RoutePage {
-    int key = 0;             // unique per router, so a view can tell pages apart
+    int key = 0; // unique per router, so a view can tell pages apart
     RouteMatch match;
-    QUrl page;               // the QML page (or the placeholder or the not-found page)
-    QVariantMap args;        // what the route gives its page (read from the match)
-    QVariantMap properties;  // the initial properties of `page` (the args, or the
-                             // placeholder's label and detail)
+    QUrl page; // the QML page (or the placeholder or the not-found page)
+    QVariantMap args; // what the route gives its page (read from the match)
+    QVariantMap properties; // the initial properties of `page` (the args, or the
+                            // placeholder's label and detail)
     RouteFrame frame;
+    Route::Build build; // the page's controller and models, built when it is shown
 };
 
 // The router's page stack, bottom first. Changed only by the router.
@@ -26,15 +27,15 @@ class RouteStackModel : public QAbstractListModel {
 public:
     enum Role {
         KeyRole = Qt::UserRole + 1, // int: unique key of the page
-        LocationRole,               // text: the location with its query
-        PathRole,                   // text: the canonical path
-        PageRole,                   // url: the QML page to show
-        PropertiesRole,             // map: the page's initial properties
-        FramedRole,                 // bool: inside the desktop frame on wide windows
-        SectionRole,                // text: the frame's rail section
-        PaneIdRole,                 // text: the highlighted row of the frame's list
-        ConversationIdRole,         // text: the conversation selected in the frame
-        NotFoundRole,               // bool: no route matched
+        LocationRole, // text: the location with its query
+        PathRole, // text: the canonical path
+        PageRole, // url: the QML page to show
+        PropertiesRole, // map: the page's initial properties
+        FramedRole, // bool: inside the desktop frame on wide windows
+        SectionRole, // text: the frame's rail section
+        PaneIdRole, // text: the highlighted row of the frame's list
+        ConversationIdRole, // text: the conversation selected in the frame
+        NotFoundRole, // bool: no route matched
         LastRole
     };
     Q_ENUM(Role)

@@ -27,9 +27,10 @@ QString loggableLocation(const RouteMatch& match)
     QStringList pieces = out.mid(mark + 1).split(QLatin1Char('&'));
     for (QString& piece : pieces) {
         const qsizetype eq = piece.indexOf(QLatin1Char('='));
-        const QString key = QUrl::fromPercentEncoding(piece.left(eq < 0 ? piece.size() : eq)
-                                                          .replace(QLatin1Char('+'), QLatin1Char(' '))
-                                                          .toUtf8());
+        const QString key
+            = QUrl::fromPercentEncoding(piece.left(eq < 0 ? piece.size() : eq)
+                                            .replace(QLatin1Char('+'), QLatin1Char(' '))
+                                            .toUtf8());
         if (eq >= 0 && isSecretKey(key)) {
             piece = piece.left(eq + 1) + QStringLiteral("***");
         }
@@ -44,7 +45,8 @@ QString describeArgs(const QVariantMap& args)
         const QVariant& v = it.value();
         QString shown;
         if (v.metaType().id() == QMetaType::QStringList) {
-            shown = QLatin1Char('[') + v.toStringList().join(QStringLiteral(", ")) + QLatin1Char(']');
+            shown
+                = QLatin1Char('[') + v.toStringList().join(QStringLiteral(", ")) + QLatin1Char(']');
         } else if (isSecretKey(it.key())) {
             shown = QStringLiteral("***");
         } else if (v.metaType().id() == QMetaType::QString) {
@@ -121,7 +123,7 @@ RoutePage Router::pageFor(RouteMatch match, const Route* route) const
     page.key = m_nextKey++;
     if (!route) {
         page.page = m_options.notFoundPage;
-        page.properties = {{QStringLiteral("path"), match.location}};
+        page.properties = { { QStringLiteral("path"), match.location } };
         page.match = std::move(match);
         return page;
     }
@@ -137,19 +139,63 @@ RoutePage Router::pageFor(RouteMatch match, const Route* route) const
         if (!args.isEmpty()) {
             detail += QStringLiteral("\n") + describeArgs(args);
         }
-        page.properties = {{QStringLiteral("label"), match.path},
-            {QStringLiteral("detail"), detail}};
+        page.properties
+            = { { QStringLiteral("label"), match.path }, { QStringLiteral("detail"), detail } };
     } else {
         page.page = route->page;
         page.properties = args;
+        page.build = route->build;
     }
     page.match = std::move(match);
     return page;
 }
 
+QVariantList Router::preparePage(int row)
+{
+    const QList<RoutePage>& pages = m_stack.pages();
+    if (row < 0 || row >= pages.size()) {
+        return {};
+    }
+    const RoutePage& entry = pages.at(row);
+    QVariantMap properties = entry.properties;
+    if (entry.build) {
+        try {
+            const QVariantMap built = entry.build(entry.args);
+            for (auto it = built.cbegin(); it != built.cend(); ++it) {
+                if (QObject* object = it.value().value<QObject*>()) {
+                    // Held by us, not by the script engine, until the page takes it.
+                    object->setParent(this);
+                }
+                properties.insert(it.key(), it.value());
+            }
+        } catch (const std::exception& e) {
+            log::warn(u"[路由]", u"页面无法打开", QString::fromUtf8(e.what()));
+            return { m_options.placeholderPage,
+                QVariantMap { { QStringLiteral("label"), entry.match.path },
+                    { QStringLiteral("detail"), QString::fromUtf8(e.what()) } } };
+        }
+    }
+    return { entry.page, properties };
+}
+
+void Router::adoptPage(QObject* page, const QVariantMap& properties)
+{
+    for (const QVariant& value : properties) {
+        QObject* object = value.value<QObject*>();
+        if (!object || object->parent() != this) {
+            continue;
+        }
+        if (page) {
+            object->setParent(page);
+        } else {
+            delete object;
+        }
+    }
+}
+
 void Router::go(const QString& location, const QVariant& extra)
 {
-    m_stack.reset({resolve(location, extra)});
+    m_stack.reset({ resolve(location, extra) });
     finish(Reset);
 }
 
@@ -187,7 +233,7 @@ void Router::refresh()
     if (next.match.location == top.match.location) {
         return;
     }
-    m_stack.reset({std::move(next)});
+    m_stack.reset({ std::move(next) });
     finish(Reset);
 }
 
@@ -203,8 +249,8 @@ void Router::logLocation() const
     if (!m_options.logNavigation) {
         return;
     }
-    log::line(QStringLiteral("[路由] ") + loggableLocation(current().match)
-        + QStringLiteral("（") + QString::number(depth()) + QStringLiteral(" 页）"));
+    log::line(QStringLiteral("[路由] ") + loggableLocation(current().match) + QStringLiteral("（")
+        + QString::number(depth()) + QStringLiteral(" 页）"));
 }
 
 } // namespace vt

@@ -34,9 +34,9 @@ public:
 
     struct Options {
         QString initialLocation = QStringLiteral("/");
-        Redirect redirect;        // the chain run before the routes' own redirects
-        QUrl placeholderPage;     // stands in for a route whose page is not built
-        QUrl notFoundPage;        // gets the location as its "path" property
+        Redirect redirect; // the chain run before the routes' own redirects
+        QUrl placeholderPage; // stands in for a route whose page is not built
+        QUrl notFoundPage; // gets the location as its "path" property
         bool logNavigation = false;
     };
 
@@ -58,6 +58,15 @@ public:
     Q_INVOKABLE bool pop();
     // "path?k=v&..." with keys and values encoded as URI components.
     Q_INVOKABLE QString locationOf(const QString& path, const QVariantMap& query = {}) const;
+
+    // What a view needs to show the page at `row`: [url, properties], the properties holding
+    // the page's args and its newly built controller and models (empty for a row out of
+    // range). The built objects belong to the router until adoptPage() hands them to the
+    // page; a page whose build fails shows the placeholder with the failure.
+    Q_INVOKABLE QVariantList preparePage(int row);
+    // Gives the objects built by preparePage() to `page`, so they live exactly as long as
+    // it does. Without a page (it could not be made) they are deleted.
+    Q_INVOKABLE void adoptPage(QObject* page, const QVariantMap& properties);
 
     // Runs the redirects again on the current page (the refresh source changed).
     void refresh();

@@ -54,12 +54,11 @@ QString variantText(const QVariant& v)
     return v.toString();
 }
 
-CredentialStore* s_instance = nullptr;
-QPointer<CredentialStore> s_opening;
-
 } // namespace
 
 struct CredentialStore::Private {
+    enum class State { closed, opening, open };
+    State state = State::closed;
     Options options;
     std::unique_ptr<QSettings> settings;
     QHash<QString, QVariant> plain; // QString or bool, by unescaped key
@@ -76,51 +75,25 @@ CredentialStore::CredentialStore(Options options)
 
 CredentialStore::~CredentialStore() = default;
 
-QCoro::Task<CredentialStore*> CredentialStore::init()
+QCoro::Task<> CredentialStore::open()
 {
-    return init(Options {});
-}
-
-QCoro::Task<CredentialStore*> CredentialStore::init(Options options)
-{
-    if (s_instance) {
-        co_return s_instance;
+    if (d->state == Private::State::open) {
+        co_return;
     }
-    if (s_opening) {
-        // Another engine is opening it right now: wait for that one.
-        QPointer<CredentialStore> opening = s_opening;
-        co_await qCoro(opening.data(), &CredentialStore::opened, std::chrono::milliseconds(-1));
-        if (s_instance) {
-            co_return s_instance;
-        }
+    if (d->state == Private::State::opening) {
+        // Another engine is opening it right now: wait for that.
+        co_await qCoro(this, &CredentialStore::opened, std::chrono::milliseconds(-1));
+        co_return;
     }
-    auto* store = new CredentialStore(std::move(options));
-    s_opening = store;
-    co_await store->load();
-    s_opening = nullptr;
-    s_instance = store;
-    Q_EMIT store->opened();
-    co_return store;
+    d->state = Private::State::opening;
+    co_await load();
+    d->state = Private::State::open;
+    Q_EMIT opened();
 }
 
-CredentialStore& CredentialStore::instance()
+bool CredentialStore::isOpen() const
 {
-    if (!s_instance) {
-        throw std::logic_error(
-            "CredentialStore 尚未初始化：请在 main() 中先 await CredentialStore.init()");
-    }
-    return *s_instance;
-}
-
-bool CredentialStore::isInitialised()
-{
-    return s_instance != nullptr;
-}
-
-void CredentialStore::resetForTests()
-{
-    delete s_instance;
-    s_instance = nullptr;
+    return d->state == Private::State::open;
 }
 
 bool CredentialStore::isProtectedKey(const QString& key)

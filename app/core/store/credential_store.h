@@ -7,18 +7,22 @@
 #include <QString>
 #include <QVariant>
 
+#include "core/util/service_container.h"
+
 #include <QCoroTask>
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace vt {
 
 class SecretVault;
 
-// The process-wide key-value preference store. Every engine reads the same instance, so no
-// window overwrites another's keys. Reads come from memory and never wait; a write changes
-// the in-memory value at once and its task completes when the value is persisted.
+// The key-value preference store. The process has one, which the host's engines put in
+// their containers, so no window overwrites another's keys; everything else receives it.
+// Reads come from memory and never wait; a write changes the in-memory value at once and its
+// task completes when the value is persisted.
 //
 // The protected keys ("authToken", "savedAccounts", "LoginAccount", "tunora.token") live only
 // in the OS credential vault; everything else in an INI file in the app config location.
@@ -32,17 +36,13 @@ public:
         std::shared_ptr<SecretVault> vault;
     };
 
+    explicit CredentialStore(Options options = {});
     ~CredentialStore() override;
 
-    // Opens and loads the store once per process; later calls answer the same instance.
-    static QCoro::Task<CredentialStore*> init();
-    static QCoro::Task<CredentialStore*> init(Options options);
-    // Throws std::logic_error "CredentialStore 尚未初始化：请在 main() 中先 await
-    // CredentialStore.init()" before init has completed.
-    static CredentialStore& instance();
-    [[nodiscard]] static bool isInitialised();
-    // Tests: forget the instance so the next init opens the files again.
-    static void resetForTests();
+    // Loads the store; later and concurrent calls wait for the same loading. Until it has
+    // completed every key reads as absent.
+    QCoro::Task<> open();
+    [[nodiscard]] bool isOpen() const;
 
     [[nodiscard]] static bool isProtectedKey(const QString& key);
 
@@ -98,16 +98,24 @@ public:
 
 Q_SIGNALS:
     void valueChanged(const QString& key);
-    // Emitted once the store is open and loaded (wakes concurrent callers of init).
+    // Emitted once the store is open and loaded (wakes concurrent callers of open).
     void opened();
 
 private:
-    explicit CredentialStore(Options options);
     QCoro::Task<> load();
     QCoro::Task<bool> store(const QString& key, std::optional<QVariant> value);
 
     struct Private;
     std::unique_ptr<Private> d;
+};
+
+// The preference store is never made by a container: the engine provides the process's one
+// (tests provide their own), so a missing one is a wiring fault, not a second store.
+template <> struct ServiceFactory<CredentialStore> {
+    [[noreturn]] static std::unique_ptr<CredentialStore> create(ServiceContainer&)
+    {
+        throw std::logic_error("CredentialStore 未提供：引擎须先把偏好存储交给容器");
+    }
 };
 
 } // namespace vt

@@ -1,5 +1,7 @@
 #include "core/ui/zavix_dialog_action.h"
 
+#include "core/util/log.h"
+
 #include <QDebug>
 
 namespace vt {
@@ -67,7 +69,7 @@ bool ZavixDialogAction::trigger()
     if (m_tap.isCallable()) {
         const QJSValue outcome = m_tap.call();
         if (outcome.isError()) {
-            qWarning().noquote() << "dialog action failed:" << outcome.toString();
+            log::warn(u"[界面]", u"对话框按钮的回调出错", outcome.toString());
         }
         return true;
     }

@@ -7,6 +7,90 @@
 namespace vt::log {
 
 Q_LOGGING_CATEGORY(lcApp, "vantorell")
+Q_LOGGING_CATEGORY(lcStartup, "vantorell.startup")
+Q_LOGGING_CATEGORY(lcNet, "vantorell.net")
+Q_LOGGING_CATEGORY(lcWs, "vantorell.ws")
+Q_LOGGING_CATEGORY(lcDb, "vantorell.db")
+Q_LOGGING_CATEGORY(lcStore, "vantorell.store")
+Q_LOGGING_CATEGORY(lcSession, "vantorell.session")
+Q_LOGGING_CATEGORY(lcLogin, "vantorell.login")
+Q_LOGGING_CATEGORY(lcChat, "vantorell.chat")
+Q_LOGGING_CATEGORY(lcContacts, "vantorell.contacts")
+Q_LOGGING_CATEGORY(lcSearch, "vantorell.search")
+Q_LOGGING_CATEGORY(lcNotify, "vantorell.notify")
+Q_LOGGING_CATEGORY(lcMedia, "vantorell.media")
+Q_LOGGING_CATEGORY(lcUi, "vantorell.ui")
+Q_LOGGING_CATEGORY(lcRouter, "vantorell.router")
+Q_LOGGING_CATEGORY(lcI18n, "vantorell.i18n")
+
+namespace {
+
+using Category = const QLoggingCategory& (*)();
+
+// Which area each tag of the log lines belongs to.
+struct TagArea {
+    QStringView tag;
+    Category category;
+};
+constexpr TagArea kAreas[] = {
+    { u"启动", lcStartup },
+    { u"AppConfig", lcStartup },
+    { u"网络", lcNet },
+    { u"地域", lcNet },
+    { u"WS", lcWs },
+    { u"数据库", lcDb },
+    { u"存储", lcStore },
+    { u"会话", lcSession },
+    { u"推送", lcSession },
+    { u"登录", lcLogin },
+    { u"注册", lcLogin },
+    { u"扫码登录", lcLogin },
+    { u"聊天", lcChat },
+    { u"消息", lcChat },
+    { u"发送", lcChat },
+    { u"聊天背景", lcChat },
+    { u"通讯录", lcContacts },
+    { u"搜索", lcSearch },
+    { u"通知", lcNotify },
+    { u"提醒", lcNotify },
+    { u"语音", lcMedia },
+    { u"文件", lcMedia },
+    { u"Tunora", lcMedia },
+    { u"界面", lcUi },
+    { u"窗口", lcUi },
+    { u"webview", lcUi },
+    { u"路由", lcRouter },
+    { u"i18n", lcI18n },
+};
+
+void write(QtMsgType type, const QLoggingCategory& category, const QString& text)
+{
+    QMessageLogger logger(nullptr, 0, nullptr, category.categoryName());
+    if (type == QtWarningMsg) {
+        if (category.isWarningEnabled()) {
+            logger.warning().noquote() << text;
+        }
+    } else if (category.isInfoEnabled()) {
+        logger.info().noquote() << text;
+    }
+}
+
+} // namespace
+
+const QLoggingCategory& areaOf(QStringView tagOrLine)
+{
+    QStringView tag = tagOrLine;
+    if (tag.startsWith(u'[')) {
+        const qsizetype end = tag.indexOf(u']');
+        tag = end > 0 ? tag.mid(1, end - 1) : QStringView();
+    }
+    for (const TagArea& area : kAreas) {
+        if (area.tag == tag) {
+            return area.category();
+        }
+    }
+    return lcApp();
+}
 
 QString format(QStringView tag, QStringView description, QStringView error)
 {
@@ -34,22 +118,22 @@ QString format(QStringView tag, QStringView description, QStringView error)
 
 void info(QStringView tag, QStringView description, QStringView error)
 {
-    qCInfo(lcApp).noquote() << format(tag, description, error);
+    write(QtInfoMsg, areaOf(tag), format(tag, description, error));
 }
 
 void warn(QStringView tag, QStringView description, QStringView error)
 {
-    qCWarning(lcApp).noquote() << format(tag, description, error);
+    write(QtWarningMsg, areaOf(tag), format(tag, description, error));
 }
 
 void line(const QString& text)
 {
-    qCInfo(lcApp).noquote() << text;
+    write(QtInfoMsg, areaOf(text), text);
 }
 
 void warnLine(const QString& text)
 {
-    qCWarning(lcApp).noquote() << text;
+    write(QtWarningMsg, areaOf(text), text);
 }
 
 namespace {
@@ -57,11 +141,21 @@ void handler(QtMsgType type, const QMessageLogContext&, const QString& msg)
 {
     const char* level = "I";
     switch (type) {
-    case QtDebugMsg: level = "D"; break;
-    case QtInfoMsg: level = "I"; break;
-    case QtWarningMsg: level = "W"; break;
-    case QtCriticalMsg: level = "E"; break;
-    case QtFatalMsg: level = "F"; break;
+    case QtDebugMsg:
+        level = "D";
+        break;
+    case QtInfoMsg:
+        level = "I";
+        break;
+    case QtWarningMsg:
+        level = "W";
+        break;
+    case QtCriticalMsg:
+        level = "E";
+        break;
+    case QtFatalMsg:
+        level = "F";
+        break;
     }
     const QByteArray text = msg.toUtf8();
     std::fprintf(stderr, "%s %s %s\n",

@@ -2,26 +2,41 @@
 
 #include "core/util/log.h"
 
+#include <QPointer>
+
 #include <exception>
 
 namespace vt {
 
 namespace {
-QCoro::Task<> guarded(QCoro::Task<> task, QString tag)
+
+QCoro::Task<> guarded(
+    QPointer<QObject> owner, bool owned, QCoro::Task<> task, QString tag, QString what)
 {
+    QString error;
     try {
         co_await std::move(task);
+        co_return;
     } catch (const std::exception& e) {
-        log::warn(tag, u"后台任务失败", QString::fromUtf8(e.what()));
+        error = QString::fromUtf8(e.what());
     } catch (...) {
-        log::warn(tag, u"后台任务失败", u"unknown");
+        error = QStringLiteral("unknown");
     }
+    if (what.isEmpty()) {
+        what = QStringLiteral("后台任务失败");
+    }
+    if (owned && !owner) {
+        what += QStringLiteral("（所属对象已销毁）");
+    }
+    log::warn(tag, what, error);
 }
+
 } // namespace
 
-void spawn(QCoro::Task<> task, QString tag)
+void spawn(QObject* owner, QCoro::Task<> task, QString tag, QString what)
 {
-    guarded(std::move(task), std::move(tag));
+    guarded(QPointer<QObject>(owner), owner != nullptr, std::move(task), std::move(tag),
+        std::move(what));
 }
 
 } // namespace vt

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <QCoroTask>
 
 namespace vt {
 
-// Starts a task without awaiting it. Its failure is logged under `tag` and never crosses the
-// event loop. The task itself checks its owner (a QPointer) after each co_await.
-void spawn(QCoro::Task<> task, QString tag);
+// Starts a task that nobody awaits, bound to `owner`. Every failure is caught and logged as
+// "[tag] what：error"; nothing crosses the event loop. The task keeps to the house rule of
+// checking a QPointer to its owner after each co_await; the helper itself touches the owner
+// only while it exists, and tells in the log when a task failed after its owner had gone.
+// A task that belongs to no object (it touches none) passes a null owner.
+void spawn(QObject* owner, QCoro::Task<> task, QString tag, QString what = {});
 
 } // namespace vt

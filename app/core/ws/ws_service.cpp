@@ -47,7 +47,7 @@ QHash<QString, WsRouter::Handler> protocolWsHandlers(WsClient& client,
 }
 
 WsService::WsService(ServiceContainer& container)
-    : WsService(container.get<WsClient>(), CredentialStore::instance())
+    : WsService(container.get<WsClient>(), container.get<CredentialStore>())
 {
 }
 

@@ -37,7 +37,7 @@ QString pictureExtensionOf(const QString& name)
 } // namespace
 
 ChatBackgroundRepository::ChatBackgroundRepository(ServiceContainer& container)
-    : ChatBackgroundRepository(CredentialStore::instance(), container.get<MediaPicker>())
+    : ChatBackgroundRepository(container.get<CredentialStore>(), container.get<MediaPicker>())
 {
 }
 

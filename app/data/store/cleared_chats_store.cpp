@@ -2,6 +2,7 @@
 
 #include "core/store/credential_store.h"
 #include "core/util/json.h"
+#include "core/util/service_container.h"
 
 namespace vt {
 
@@ -18,15 +19,15 @@ QCoro::Task<bool> done(bool ok)
 
 ClearedChatsStore::ClearedChatsStore(ServiceContainer& container, QObject* parent)
     : QObject(parent)
+    , m_prefs(container.get<CredentialStore>())
 {
-    (void)container;
     reload();
 }
 
 void ClearedChatsStore::reload()
 {
     QHash<QString, ClearedChat> marks;
-    if (const auto stored = CredentialStore::instance().getJson(kKey)) {
+    if (const auto stored = m_prefs.getJson(kKey)) {
         for (auto it = stored->constBegin(); it != stored->constEnd(); ++it) {
             if (it.value().isObject()) {
                 marks.insert(it.key(), ClearedChat::fromJson(it.value().toObject()));
@@ -96,7 +97,7 @@ QCoro::Task<bool> ClearedChatsStore::persist()
     for (auto it = m_marks.cbegin(); it != m_marks.cend(); ++it) {
         all.insert(it.key(), it->toJson());
     }
-    return CredentialStore::instance().setJson(kKey, all);
+    return m_prefs.setJson(kKey, all);
 }
 
 } // namespace vt

@@ -11,6 +11,7 @@
 
 namespace vt {
 
+class CredentialStore;
 class ServiceContainer;
 
 // Conversations whose history the user cleared here ("clearedChats"): those messages and
@@ -41,6 +42,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<bool> persist();
 
+    CredentialStore& m_prefs;
     QHash<QString, ClearedChat> m_marks;
 };
 

@@ -14,11 +14,12 @@ QCoro::Task<bool> done(bool ok)
 
 } // namespace
 
-ConversationIdSet::ConversationIdSet(QString key, QObject* parent)
+ConversationIdSet::ConversationIdSet(CredentialStore& prefs, QString key, QObject* parent)
     : QObject(parent)
+    , m_prefs(prefs)
     , m_key(std::move(key))
 {
-    const QString text = CredentialStore::instance().getString(m_key).value_or(QString());
+    const QString text = m_prefs.getString(m_key).value_or(QString());
     if (const auto stored = json::decodeArray(text.toUtf8())) {
         for (const QJsonValue& item : *stored) {
             const QString id = json::asText(item);
@@ -68,7 +69,7 @@ QCoro::Task<bool> ConversationIdSet::publishAndWrite(QStringList ids)
     m_ids = std::move(ids);
     m_lookup = QSet<QString>(m_ids.cbegin(), m_ids.cend());
     Q_EMIT changed();
-    return CredentialStore::instance().setString(
+    return m_prefs.setString(
         m_key, QString::fromUtf8(json::encode(QJsonArray::fromStringList(m_ids))));
 }
 

@@ -8,6 +8,8 @@
 
 namespace vt {
 
+class CredentialStore;
+
 // A set of conversation ids kept under one preference key as a JSON list, in insertion order.
 // Each change publishes the new set before it is written.
 class ConversationIdSet : public QObject {
@@ -23,7 +25,7 @@ Q_SIGNALS:
 
 protected:
     // Reads the key at once (CredentialStore must be open).
-    ConversationIdSet(QString key, QObject* parent);
+    ConversationIdSet(CredentialStore& prefs, QString key, QObject* parent);
 
     QCoro::Task<bool> add(const QString& conversationId);
     QCoro::Task<bool> removeOne(const QString& conversationId);
@@ -32,6 +34,7 @@ protected:
 private:
     QCoro::Task<bool> publishAndWrite(QStringList ids);
 
+    CredentialStore& m_prefs;
     QString m_key;
     QStringList m_ids;
     QSet<QString> m_lookup;

@@ -1,9 +1,14 @@
 #include "data/store/hidden_conversations_notifier.h"
 
+#include "core/store/credential_store.h"
+#include "core/util/service_container.h"
+
 namespace vt {
 
-HiddenConversationsNotifier::HiddenConversationsNotifier(ServiceContainer&, QObject* parent)
-    : ConversationIdSet(QStringLiteral("hiddenConversations"), parent)
+HiddenConversationsNotifier::HiddenConversationsNotifier(
+    ServiceContainer& container, QObject* parent)
+    : ConversationIdSet(
+        container.get<CredentialStore>(), QStringLiteral("hiddenConversations"), parent)
 {
 }
 

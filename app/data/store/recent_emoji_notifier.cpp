@@ -2,6 +2,7 @@
 
 #include "core/store/credential_store.h"
 #include "core/util/json.h"
+#include "core/util/service_container.h"
 
 namespace vt {
 
@@ -16,10 +17,11 @@ QCoro::Task<bool> done(bool ok)
 
 } // namespace
 
-RecentEmojiNotifier::RecentEmojiNotifier(ServiceContainer&, QObject* parent)
+RecentEmojiNotifier::RecentEmojiNotifier(ServiceContainer& container, QObject* parent)
     : QObject(parent)
+    , m_prefs(container.get<CredentialStore>())
 {
-    const QString text = CredentialStore::instance().getString(kKey).value_or(QString());
+    const QString text = m_prefs.getString(kKey).value_or(QString());
     if (const auto stored = json::decodeArray(text.toUtf8())) {
         for (const QJsonValue& item : *stored) {
             const QString emoji = json::asText(item);
@@ -62,7 +64,7 @@ QCoro::Task<bool> RecentEmojiNotifier::publishAndWrite(QStringList emoji)
 {
     m_emoji = std::move(emoji);
     Q_EMIT changed();
-    return CredentialStore::instance().setString(
+    return m_prefs.setString(
         kKey, QString::fromUtf8(json::encode(QJsonArray::fromStringList(m_emoji))));
 }
 

@@ -7,6 +7,7 @@
 
 namespace vt {
 
+class CredentialStore;
 class ServiceContainer;
 
 // The recently used emoji ("recentEmojiChars"), most recent first, at most kMax.
@@ -31,6 +32,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<bool> publishAndWrite(QStringList emoji);
 
+    CredentialStore& m_prefs;
     QStringList m_emoji;
 };
 

@@ -3,6 +3,7 @@
 #include "core/store/credential_store.h"
 #include "core/util/clock.h"
 #include "core/util/json.h"
+#include "core/util/service_container.h"
 
 #include <QJsonArray>
 
@@ -30,6 +31,7 @@ void sortNewestFirst(QList<SavedAccount>& list)
 SavedAccountsStore::SavedAccountsStore(ServiceContainer& container, QObject* parent)
     : QObject(parent)
     , m_clock(container.get<Clock>())
+    , m_prefs(container.get<CredentialStore>())
 {
     reload();
 }
@@ -37,7 +39,7 @@ SavedAccountsStore::SavedAccountsStore(ServiceContainer& container, QObject* par
 void SavedAccountsStore::reload()
 {
     QList<SavedAccount> list;
-    const QString text = CredentialStore::instance().getString(kKey).value_or(QString());
+    const QString text = m_prefs.getString(kKey).value_or(QString());
     if (const auto stored = json::decodeArray(text.toUtf8())) {
         for (const QJsonValue& item : *stored) {
             if (!item.isObject()) {
@@ -149,7 +151,7 @@ QCoro::Task<bool> SavedAccountsStore::persist()
     for (const SavedAccount& a : std::as_const(m_accounts)) {
         list.append(a.toJson());
     }
-    return CredentialStore::instance().setString(kKey, QString::fromUtf8(json::encode(list)));
+    return m_prefs.setString(kKey, QString::fromUtf8(json::encode(list)));
 }
 
 void SavedAccountsStore::bump()

@@ -10,6 +10,7 @@
 namespace vt {
 
 class Clock;
+class CredentialStore;
 class ServiceContainer;
 
 // Up to three accounts that signed in on this machine, most recently used first, kept under
@@ -48,6 +49,7 @@ private:
     void bump();
 
     Clock& m_clock;
+    CredentialStore& m_prefs;
     QList<SavedAccount> m_accounts;
     int m_version = 0;
 };

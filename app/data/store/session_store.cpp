@@ -2,14 +2,15 @@
 
 #include "core/store/credential_store.h"
 #include "core/util/log.h"
+#include "core/util/service_container.h"
 
 namespace vt {
 
 SessionStore::SessionStore(ServiceContainer& container, QObject* parent)
     : QObject(parent)
-    , m_state(SessionState::restore(CredentialStore::instance()))
+    , m_prefs(container.get<CredentialStore>())
+    , m_state(SessionState::restore(m_prefs))
 {
-    (void)container;
 }
 
 QString SessionStore::userId() const
@@ -24,7 +25,7 @@ QString SessionStore::userName() const
 
 void SessionStore::applyLogin(const UserInfo& user, const std::optional<QString>& authToken)
 {
-    auto& store = CredentialStore::instance();
+    auto& store = m_prefs;
     // Writes are not awaited: the in-memory values change at once, so listeners of the new
     // state already read them.
     if (authToken) {
@@ -39,20 +40,20 @@ void SessionStore::applyLogin(const UserInfo& user, const std::optional<QString>
 
 void SessionStore::clearSession()
 {
-    (void)CredentialStore::instance().clearSession();
+    (void)m_prefs.clearSession();
     publish(m_state.copyWith({ .hasToken = false, .clearUser = true }));
     log::line(QStringLiteral("[会话] 已清除本地会话"));
 }
 
 void SessionStore::applySetting(const AppSetting& setting)
 {
-    (void)CredentialStore::instance().saveAppSetting(setting.toJson());
+    (void)m_prefs.saveAppSetting(setting.toJson());
     publish(m_state.copyWith({ .setting = setting }));
 }
 
 void SessionStore::applyConfig(const GlobalConfig& config)
 {
-    (void)CredentialStore::instance().saveGlobalConfig(config.toJson());
+    (void)m_prefs.saveGlobalConfig(config.toJson());
     publish(m_state.copyWith({ .config = config }));
 }
 

@@ -9,6 +9,7 @@
 
 namespace vt {
 
+class CredentialStore;
 class ServiceContainer;
 
 // Holds the session state of its engine: restores it from the preferences when first read,
@@ -21,7 +22,7 @@ class SessionStore : public QObject {
     Q_PROPERTY(bool hasToken READ hasToken NOTIFY stateChanged)
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY stateChanged)
 public:
-    // Reads CredentialStore::instance(): fails the same way before the store is open.
+    // Reads the preference store, which must be open.
     explicit SessionStore(ServiceContainer& container, QObject* parent = nullptr);
 
     [[nodiscard]] const SessionState& state() const { return m_state; }
@@ -45,6 +46,7 @@ Q_SIGNALS:
 private:
     void publish(SessionState state);
 
+    CredentialStore& m_prefs;
     SessionState m_state;
 };
 

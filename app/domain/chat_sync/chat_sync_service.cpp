@@ -5,6 +5,7 @@
 #include "core/util/json.h"
 #include "core/util/log.h"
 #include "core/util/service_container.h"
+#include "core/util/spawn.h"
 #include "core/ws/ws_service.h"
 #include "data/api/auth_api.h"
 #include "data/db/app_database.h"
@@ -32,18 +33,6 @@ std::optional<qint64> serverIdOf(const QJsonValue& value)
 {
     const qint64 id = json::asInt(value);
     return id == 0 ? std::nullopt : std::optional<qint64>(id);
-}
-
-// Runs a task nobody awaits; its failure is logged, never thrown across the event loop.
-QCoro::Task<> detached(QCoro::Task<> task, QString what)
-{
-    try {
-        co_await std::move(task);
-    } catch (const ApiException& e) {
-        log::warn(u"[聊天]", what, e.message());
-    } catch (const std::exception& e) {
-        log::warn(u"[聊天]", what, QString::fromUtf8(e.what()));
-    }
 }
 
 } // namespace
@@ -120,7 +109,7 @@ void ChatSyncService::onStatusChanged(WsStatus status)
     const bool edge = status == WsStatus::connected && m_lastStatus != WsStatus::connected;
     m_lastStatus = status;
     if (edge && m_session.signedIn()) {
-        auto task = detached(catchUp(), QStringLiteral("补齐失败"));
+        spawn(this, catchUp(), QStringLiteral("[聊天]"), QStringLiteral("补齐失败"));
     }
 }
 
@@ -195,7 +184,7 @@ QCoro::Task<bool> ChatSyncService::handleIncoming(WsEvent event, bool alert)
             co_return true;
         }
     }
-    if (log::lcApp().isInfoEnabled()) {
+    if (log::lcChat().isInfoEnabled()) {
         log::line(QStringLiteral("[聊天] ") + conversationId + QStringLiteral(" 收到 ")
             + json::asText(event.data.value(u"type"), QStringLiteral("text"))
             + QStringLiteral(" 消息"));

@@ -23,7 +23,7 @@ PushTokenSource::~PushTokenSource() = default;
 
 PushRegistrar::PushRegistrar(ServiceContainer& container)
     : PushRegistrar(container.get<PushTokenSource>(), container.get<AuthApi>(),
-        container.get<SessionStore>(), CredentialStore::instance())
+        container.get<SessionStore>(), container.get<CredentialStore>())
 {
 }
 

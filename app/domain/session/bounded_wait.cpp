@@ -1,9 +1,10 @@
 #include "domain/session/bounded_wait.h"
 
 #include "core/util/clock.h"
-#include "core/util/log.h"
+#include "core/util/spawn.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <QCoroSignal>
 
@@ -37,16 +38,15 @@ private:
     bool m_inTime = false;
 };
 
-QCoro::Task<> runTask(QCoro::Task<> task, QPointer<Race> race, QString tag)
+// Ends the race when the task ends, failed or not; the failure is the spawner's to log.
+QCoro::Task<> runTask(QCoro::Task<> task, QPointer<Race> race)
 {
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& e) {
-        log::warn(tag, u"步骤失败", QString::fromUtf8(e.what()));
-    }
-    if (race) {
-        race->finish(true);
-    }
+    const auto finish = qScopeGuard([race] {
+        if (race) {
+            race->finish(true);
+        }
+    });
+    co_await std::move(task);
 }
 
 } // namespace
@@ -56,7 +56,9 @@ QCoro::Task<bool> waitAtMost(Clock& clock, qint64 limitMs, QCoro::Task<> task, Q
     auto race = std::make_unique<Race>();
     Race* raw = race.get();
     clock.singleShot(limitMs, raw, [raw] { raw->finish(false); });
-    auto runner = runTask(std::move(task), QPointer<Race>(raw), std::move(tag));
+    // The task may outlive the wait: it is not bound to the race, which goes with this call.
+    spawn(nullptr, runTask(std::move(task), QPointer<Race>(raw)), std::move(tag),
+        QStringLiteral("步骤失败"));
     if (!raw->isSettled()) {
         co_await qCoro(raw, &Race::settled);
     }

@@ -1,16 +1,16 @@
 #include "domain/session/session_change_rule.h"
 
 #include "data/store/session_store.h"
-#include "domain/session/startup_hooks.h"
+#include "domain/session/session_hooks.h"
 
 namespace vt {
 
 SessionChangeRule::SessionChangeRule(ServiceContainer& container)
-    : SessionChangeRule(container.get<SessionStore>(), container.get<StartupHooks>())
+    : SessionChangeRule(container.get<SessionStore>(), container.get<SessionHooks>())
 {
 }
 
-SessionChangeRule::SessionChangeRule(SessionStore& store, StartupHooks& hooks, QObject* parent)
+SessionChangeRule::SessionChangeRule(SessionStore& store, SessionHooks& hooks, QObject* parent)
     : QObject(parent)
     , m_store(&store)
     , m_hooks(&hooks)
@@ -42,11 +42,10 @@ void SessionChangeRule::onState()
     const Decision decision = decide(m_previous, next);
     m_previous = next;
     if (decision.signOutSteps) {
-        m_hooks->chatLoggedOut();
-        m_hooks->resetGroupCalls();
+        m_hooks->start(SessionHooks::Point::SignedOut);
     }
     if (decision.catchUp) {
-        m_hooks->chatCatchUp();
+        m_hooks->start(SessionHooks::Point::SignedIn);
     }
 }
 

@@ -11,18 +11,18 @@
 namespace vt {
 
 class SessionStore;
-class StartupHooks;
+class SessionHooks;
 
 // Starts and stops the per-account work of the other services as the session changes: at
 // once with the current state, then on every change. Signing out (or no session at start)
-// runs the sign-out steps; signing in (or a restored session) starts a catch-up; a change
+// runs the hooks' SignedOut work; signing in (or a restored session) their SignedIn work; a change
 // from one signed-in user to another runs both, in that order. A change of the configuration,
 // the settings or the ready flag alone starts nothing.
 class SessionChangeRule : public QObject {
     Q_OBJECT
 public:
     explicit SessionChangeRule(ServiceContainer& container);
-    SessionChangeRule(SessionStore& store, StartupHooks& hooks, QObject* parent = nullptr);
+    SessionChangeRule(SessionStore& store, SessionHooks& hooks, QObject* parent = nullptr);
 
     // What one change calls for.
     struct Decision {
@@ -41,7 +41,7 @@ private:
     void onState();
 
     QPointer<SessionStore> m_store;
-    QPointer<StartupHooks> m_hooks;
+    QPointer<SessionHooks> m_hooks;
     std::optional<Snapshot> m_previous;
 };
 

@@ -1,17 +1,51 @@
 #include "domain/session/session_hooks.h"
 
-#include "core/store/credential_store.h"
+#include "core/util/log.h"
+#include "core/util/spawn.h"
+
+#include <QPointer>
+
+#include <exception>
 
 namespace vt {
 
-SessionHooks::SessionHooks(ServiceContainer&) { }
-
-SessionHooks::~SessionHooks() = default;
-
-QCoro::Task<> SessionHooks::clearChatBackgrounds()
+void SessionHooks::add(Point point, QString name, Hook hook)
 {
-    // The picture files go with the background repository; the stored choices go here.
-    co_await CredentialStore::instance().clearChatBackgrounds();
+    m_entries.append({ point, std::move(name), std::move(hook) });
+}
+
+QCoro::Task<> SessionHooks::run(Point point)
+{
+    // A copy: work added while this runs waits for the next time.
+    const QList<Entry> entries = m_entries;
+    for (const Entry& entry : entries) {
+        if (entry.point != point) {
+            continue;
+        }
+        try {
+            co_await entry.hook();
+        } catch (const std::exception& e) {
+            log::warn(u"[会话]", entry.name + QStringLiteral(" 失败"), QString::fromUtf8(e.what()));
+        } catch (...) {
+            log::warn(u"[会话]", entry.name + QStringLiteral(" 失败"), u"unknown");
+        }
+    }
+}
+
+void SessionHooks::start(Point point)
+{
+    spawn(this, run(point), QStringLiteral("[会话]"));
+}
+
+QStringList SessionHooks::names(Point point) const
+{
+    QStringList out;
+    for (const Entry& entry : m_entries) {
+        if (entry.point == point) {
+            out << entry.name;
+        }
+    }
+    return out;
 }
 
 } // namespace vt

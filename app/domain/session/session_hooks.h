@@ -1,33 +1,54 @@
 #pragma once
 
-#include "core/util/service_container.h"
+#include <QList>
+#include <QObject>
+#include <QString>
 
 #include <QCoroTask>
 
+#include <functional>
+
 namespace vt {
 
-// What the session service asks of the subsystems that sit beside it (push registration,
-// message notifications, voice playback, calls). Each call does nothing until its subsystem
-// is wired in here; tests replace the whole object in the container.
-class SessionHooks {
+// What the features do when the session moves: the composition registers the work, the
+// session service and the session-change rule run it at these points. A point with nothing
+// registered does nothing.
+class SessionHooks : public QObject {
+    Q_OBJECT
 public:
-    SessionHooks() = default;
-    explicit SessionHooks(ServiceContainer& container);
-    virtual ~SessionHooks();
-    SessionHooks(const SessionHooks&) = delete;
-    SessionHooks& operator=(const SessionHooks&) = delete;
+    using Hook = std::function<QCoro::Task<>()>;
 
-    // Push registration: started once at bootstrap, then made sure of after each sign-in and
-    // each connection.
-    virtual void startPush() { }
-    virtual QCoro::Task<> ensurePush() { co_return; }
-    // Removes the shown message notifications of the account that is being left.
-    virtual QCoro::Task<> clearMessageNotifications() { co_return; }
-    virtual void stopVoicePlayback() { }
-    // A best-effort hang-up of a running call before signing out or switching account.
-    virtual QCoro::Task<> hangUpActiveCall() { co_return; }
-    // Forgets every conversation's chat background.
-    virtual QCoro::Task<> clearChatBackgrounds();
+    enum class Point {
+        Started, // the session service has started (not awaited)
+        Bound, // signed in and bound to this device: awaited for a bounded time
+        TokenApplied, // a new sign-in token is in place (not awaited)
+        BeforeLeaving, // before a sign-out or an account switch: best effort, awaited
+        AccountLeft, // after a switch: the previous account's traces go
+        LocalDataReset, // the local data of the account is being reset
+        SignedOut, // the session was left (no user, or another user): not awaited
+        SignedIn, // a user is signed in (sign-in, restore or switch): not awaited
+    };
+    Q_ENUM(Point)
+
+    using QObject::QObject;
+
+    // Adds work at a point, run after the work added before it.
+    void add(Point point, QString name, Hook hook);
+
+    // Runs the point's work in order. A failure is logged and the next one still runs.
+    QCoro::Task<> run(Point point);
+    // The same, not awaited, bound to this object.
+    void start(Point point);
+
+    [[nodiscard]] QStringList names(Point point) const;
+
+private:
+    struct Entry {
+        Point point;
+        QString name;
+        Hook hook;
+    };
+    QList<Entry> m_entries;
 };
 
 } // namespace vt

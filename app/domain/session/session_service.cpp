@@ -11,6 +11,7 @@
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
+#include "core/util/spawn.h"
 #include "core/ws/ws_service.h"
 #include "data/api/auth_api.h"
 #include "data/store/cleared_chats_store.h"
@@ -28,16 +29,6 @@ namespace {
 
 const QString kSystemInfoPath = QStringLiteral("/common/pub/getSystemInfo");
 
-CredentialStore& prefs()
-{
-    return CredentialStore::instance();
-}
-
-QString storedClientId()
-{
-    return prefs().clientId().value_or(QString());
-}
-
 // A value of the event's data, else of the frame's top level.
 QJsonValue eventValue(const WsEvent& event, const QString& key)
 {
@@ -54,16 +45,6 @@ bool isRetriedConfigFailure(const ApiException& e)
         || e.kind() == ApiException::Kind::server;
 }
 
-// Runs a task nobody awaits; its failure is logged, never thrown into the event loop.
-QCoro::Task<> detached(QCoro::Task<> task, QString what)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& e) {
-        log::warn(u"[会话]", what, QString::fromUtf8(e.what()));
-    }
-}
-
 } // namespace
 
 SessionService::SessionService(ServiceContainer& container)
@@ -72,6 +53,7 @@ SessionService::SessionService(ServiceContainer& container)
     , m_api(container.get<ApiClient>())
     , m_ws(container.get<WsService>())
     , m_hooks(container.get<SessionHooks>())
+    , m_prefs(container.get<CredentialStore>())
     , m_accounts(container.get<SavedAccountsStore>())
     , m_hidden(container.get<HiddenConversationsNotifier>())
     , m_manualUnread(container.get<ManualUnreadNotifier>())
@@ -111,8 +93,7 @@ QCoro::Task<> SessionService::bootstrap()
         }
     });
     m_ws.start();
-    m_hooks.startPush();
-    detached(m_hooks.ensurePush(), QStringLiteral("推送注册失败"));
+    m_hooks.start(SessionHooks::Point::Started);
     startConfigRefresh();
     m_session.markReady();
     co_return;
@@ -180,7 +161,8 @@ QCoro::Task<GlobalConfig> SessionService::refreshGlobalConfig()
 
 void SessionService::bindAfterInit(const QString& clientId)
 {
-    detached(bindAfterInitTask(clientId), QStringLiteral("设备绑定失败"));
+    spawn(this, bindAfterInitTask(clientId), QStringLiteral("[会话]"),
+        QStringLiteral("设备绑定失败"));
 }
 
 QCoro::Task<> SessionService::bindAfterInitTask(QString clientId)
@@ -195,14 +177,15 @@ QCoro::Task<> SessionService::bindAfterInitTask(QString clientId)
         co_return;
     }
     const QString userId = state.user->userId;
-    if (!sendWsBindUid(userId, prefs().authToken().value_or(QString()))) {
+    if (!sendWsBindUid(userId, m_prefs.authToken().value_or(QString()))) {
         log::line(QStringLiteral("[WS] 连接未就绪，bindUid 未发出（重连后的 init 会再绑一次）"));
     }
     co_await m_accounts.rememberClientId(userId, clientId);
     if (!self) {
         co_return;
     }
-    co_await waitAtMost(m_clock, kPushWaitMs, m_hooks.ensurePush(), QStringLiteral("[推送]"));
+    co_await waitAtMost(
+        m_clock, kPushWaitMs, m_hooks.run(SessionHooks::Point::Bound), QStringLiteral("[推送]"));
     if (!self) {
         co_return;
     }
@@ -215,7 +198,7 @@ QCoro::Task<> SessionService::bindDevice(QString clientId, QString userId)
     for (int attempt = 1; attempt <= kBindAttempts; ++attempt) {
         bool failed = false;
         try {
-            const QString cid = prefs().cid().value_or(QString());
+            const QString cid = m_prefs.cid().value_or(QString());
             co_await m_auth.bindUid(clientId, userId, cid);
         } catch (const ApiException& e) {
             failed = true;
@@ -253,7 +236,7 @@ QCoro::Task<UserInfo> SessionService::login(
     request.account = account;
     request.password = password;
     request.code = code;
-    request.clientId = storedClientId();
+    request.clientId = m_prefs.clientId().value_or(QString());
     request.rememberMe = rememberMe;
     // Adding an account while one is signed in: a failure never signs the current one out.
     request.keepCurrentSession = m_session.signedIn();
@@ -298,7 +281,7 @@ QCoro::Task<UserInfo> SessionService::applyLoginToken(QString token, QJsonObject
     if (!self) {
         co_return user;
     }
-    detached(m_hooks.ensurePush(), QStringLiteral("推送注册失败"));
+    m_hooks.start(SessionHooks::Point::TokenApplied);
     // Not sent while disconnected: the next "init" binds again.
     sendWsBindUid(user.userId, token);
     co_return user;
@@ -307,7 +290,7 @@ QCoro::Task<UserInfo> SessionService::applyLoginToken(QString token, QJsonObject
 QCoro::Task<> SessionService::preserveCurrentAccount()
 {
     const SessionState& state = m_session.state();
-    const QString token = prefs().authToken().value_or(QString());
+    const QString token = m_prefs.authToken().value_or(QString());
     if (!state.user || state.user->userId.isEmpty() || token.isEmpty()) {
         co_return;
     }
@@ -332,9 +315,9 @@ QCoro::Task<> SessionService::rememberAccount(UserInfo user, QString token)
 QCoro::Task<> SessionService::resetLocalDataForAccount(QString userId, bool force)
 {
     QPointer<SessionService> self(this);
-    const QString last = prefs().lastUserId();
+    const QString last = m_prefs.lastUserId();
     if (!force && (last.isEmpty() || last == userId)) {
-        co_await prefs().saveLastUserId(userId);
+        co_await m_prefs.saveLastUserId(userId);
         co_return;
     }
     log::line(
@@ -351,8 +334,8 @@ QCoro::Task<> SessionService::resetLocalDataForAccount(QString userId, bool forc
     if (!self) {
         co_return;
     }
-    co_await m_hooks.clearChatBackgrounds();
-    co_await prefs().saveLastUserId(userId);
+    co_await m_hooks.run(SessionHooks::Point::LocalDataReset);
+    co_await m_prefs.saveLastUserId(userId);
 }
 
 QCoro::Task<> SessionService::clearLocalLists()
@@ -396,11 +379,8 @@ QCoro::Task<QJsonObject> SessionService::sendCode(QString account, int type)
 
 QCoro::Task<> SessionService::hangUpBeforeLeaving()
 {
-    try {
-        co_await m_hooks.hangUpActiveCall();
-    } catch (const std::exception& e) {
-        log::warn(u"[会话]", u"挂断通话失败", QString::fromUtf8(e.what()));
-    }
+    // Best effort: the hooks log their own failures.
+    co_await m_hooks.run(SessionHooks::Point::BeforeLeaving);
 }
 
 QCoro::Task<> SessionService::logout()
@@ -410,7 +390,7 @@ QCoro::Task<> SessionService::logout()
     if (!self) {
         co_return;
     }
-    const QString clientId = storedClientId();
+    const QString clientId = m_prefs.clientId().value_or(QString());
     if (!clientId.isEmpty()) {
         try {
             co_await m_auth.logout(clientId);
@@ -495,16 +475,7 @@ QCoro::Task<AccountSwitchResult> SessionService::switchAccount(QString userId)
 
 QCoro::Task<> SessionService::clearPreviousAccountTraces()
 {
-    try {
-        co_await m_hooks.clearMessageNotifications();
-    } catch (const std::exception& e) {
-        log::line(QStringLiteral("[会话] 清通知栏失败：") + QString::fromUtf8(e.what()));
-    }
-    try {
-        m_hooks.stopVoicePlayback();
-    } catch (const std::exception& e) {
-        log::line(QStringLiteral("[会话] 停语音播放失败：") + QString::fromUtf8(e.what()));
-    }
+    co_await m_hooks.run(SessionHooks::Point::AccountLeft);
 }
 
 // ---- websocket events ----
@@ -526,7 +497,7 @@ QCoro::Task<> SessionService::onOffline(WsEvent event)
     if (userId != state.user->userId || clientId.isEmpty()) {
         co_return;
     }
-    if (clientId == storedClientId()) {
+    if (clientId == m_prefs.clientId().value_or(QString())) {
         co_return;
     }
     if (m_accounts.isOwnClientId(clientId)) {

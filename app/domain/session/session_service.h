@@ -18,6 +18,7 @@ class ApiClient;
 class AuthApi;
 class ClearedChatsStore;
 class Clock;
+class CredentialStore;
 class ConversationDao;
 struct GlobalConfig;
 class HiddenConversationsNotifier;
@@ -88,6 +89,7 @@ private:
     ApiClient& m_api;
     WsService& m_ws;
     SessionHooks& m_hooks;
+    CredentialStore& m_prefs;
     SavedAccountsStore& m_accounts;
     HiddenConversationsNotifier& m_hidden;
     ManualUnreadNotifier& m_manualUnread;

@@ -1,59 +1,36 @@
 #include "domain/session/startup_hooks.h"
 
-#include "core/util/spawn.h"
-#include "domain/chat/message_sender.h"
-#include "domain/chat_sync/chat_sync_service.h"
-#include "domain/notify/notice_handler.h"
-
 namespace vt {
 
-StartupHooks::StartupHooks(QObject* parent)
-    : QObject(parent)
+void StartupHooks::add(Stage stage, QString name, Hook run)
 {
+    m_steps.append({ stage, Step { std::move(name), std::move(run) } });
 }
-
-StartupHooks::StartupHooks(ServiceContainer& container)
-    : StartupHooks(static_cast<QObject*>(nullptr))
-{
-    m_container = &container;
-}
-
-StartupHooks::~StartupHooks() = default;
 
 QCoro::Task<bool> StartupHooks::runChildWindow(QStringList args)
 {
-    Q_UNUSED(args);
-    co_return false;
-}
-
-void StartupHooks::startChatSync()
-{
-    if (!m_container) {
-        return;
+    if (!m_childWindow) {
+        co_return false;
     }
-    m_container->get<MessageSender>();
-    m_container->get<ChatSyncService>().start();
+    co_return co_await m_childWindow(std::move(args));
 }
 
-void StartupHooks::chatLoggedOut()
+QCoro::Task<> StartupHooks::lockOrientation()
 {
-    if (m_container) {
-        spawn(m_container->get<ChatSyncService>().onLoggedOut(), QStringLiteral("[聊天]"));
+    if (m_orientationLock) {
+        co_await m_orientationLock();
     }
 }
 
-void StartupHooks::chatCatchUp()
+QList<StartupHooks::Step> StartupHooks::steps(Stage stage) const
 {
-    if (m_container) {
-        spawn(m_container->get<ChatSyncService>().catchUp(), QStringLiteral("[聊天]"));
+    QList<Step> out;
+    for (const auto& [at, step] : m_steps) {
+        if (at == stage) {
+            out.append(step);
+        }
     }
-}
-
-void StartupHooks::startNoticeHandler()
-{
-    if (m_container) {
-        m_container->get<NoticeHandler>().start();
-    }
+    return out;
 }
 
 } // namespace vt

@@ -23,7 +23,6 @@ namespace vt {
 namespace {
 
 const QString kChildWindow = QStringLiteral("childWindow");
-const QString kPlayerPath = QStringLiteral("/tunora/player");
 
 QCoro::Task<> nothing()
 {
@@ -54,48 +53,50 @@ StartupSequence::~StartupSequence() = default;
 QList<StartupSequence::Step> StartupSequence::mainWindowSteps()
 {
     ServiceContainer& c = m_container;
-    return {
+    const StartupHooks& hooks = c.get<StartupHooks>();
+    const auto stage = [&hooks](StartupHooks::Stage at) {
+        QList<Step> out;
+        for (const StartupHooks::Step& step : hooks.steps(at)) {
+            out.append({ step.name, step.run });
+        }
+        return out;
+    };
+    QList<Step> steps {
         { QStringLiteral("orientation"), [this] { return lockOrientation(); } },
         { QStringLiteral("selfCheck"), now([&c] { c.get<AppConfig>().logSelfCheck(); }) },
         { QStringLiteral("credentialStore"),
-            []() -> QCoro::Task<> { co_await CredentialStore::init(); } },
-        { QStringLiteral("tunoraStore"), [&c] { return c.get<StartupHooks>().initTunoraStore(); } },
-        { QStringLiteral("language"), [this] { return loadLanguage(); } },
-        { QStringLiteral("reloadStores"), now([&c] {
-             c.get<ClearedChatsStore>().reload();
-             c.get<SavedAccountsStore>().reload();
-         }) },
-        { QStringLiteral("tunoraAudio"), [this] { return initTunoraAudio(); } },
-        { QStringLiteral("sessionGuard"), now([&c] {
-             // The router follows the guard from here: the splash page until the session is
-             // ready.
-             c.get<AppRouter>();
-             c.get<SessionGuardFeed>();
-         }) },
-        { QStringLiteral("sessionBootstrap"),
-            [&c] { return c.get<SessionService>().bootstrap(); } },
-        { QStringLiteral("chatSync"), now([&c] { c.get<StartupHooks>().startChatSync(); }) },
-        { QStringLiteral("sessionChanges"), now([&c] { c.get<SessionChangeRule>(); }) },
-        { QStringLiteral("callSync"), now([&c] { c.get<StartupHooks>().startCallSync(); }) },
-        { QStringLiteral("groupCallSync"),
-            now([&c] { c.get<StartupHooks>().startGroupCallSync(); }) },
-        { QStringLiteral("noticeHandler"),
-            now([&c] { c.get<StartupHooks>().startNoticeHandler(); }) },
-        { QStringLiteral("mediaNotificationTaps"), now([this] { watchMediaNotificationTaps(); }) },
-        { QStringLiteral("startLine"), now([&c] {
-             const AppConfig& config = c.get<AppConfig>();
-             log::line(QStringLiteral("[启动] ") + config.apiBase() + QStringLiteral(" / ")
-                 + config.wssUrl());
-         }) },
+            [&c]() -> QCoro::Task<> { co_await c.get<CredentialStore>().open(); } },
     };
+    steps << stage(StartupHooks::Stage::Preferences);
+    steps << Step { QStringLiteral("language"), [this] { return loadLanguage(); } };
+    steps << Step { QStringLiteral("reloadStores"), now([&c] {
+                       c.get<ClearedChatsStore>().reload();
+                       c.get<SavedAccountsStore>().reload();
+                   }) };
+    steps << stage(StartupHooks::Stage::Stores);
+    steps << Step { QStringLiteral("sessionGuard"), now([&c] {
+                       // The router follows the guard from here: the splash page until the
+                       // session is ready.
+                       c.get<AppRouter>();
+                       c.get<SessionGuardFeed>();
+                   }) };
+    steps << Step { QStringLiteral("sessionBootstrap"),
+        [&c] { return c.get<SessionService>().bootstrap(); } };
+    steps << stage(StartupHooks::Stage::Session);
+    steps << Step { QStringLiteral("sessionChanges"), now([&c] { c.get<SessionChangeRule>(); }) };
+    steps << stage(StartupHooks::Stage::Running);
+    steps << Step { QStringLiteral("startLine"), now([&c] {
+                       const AppConfig& config = c.get<AppConfig>();
+                       log::line(QStringLiteral("[启动] ") + config.apiBase()
+                           + QStringLiteral(" / ") + config.wssUrl());
+                   }) };
+    return steps;
 }
 
 QStringList StartupSequence::stepNames()
 {
-    ServiceContainer scratch;
-    StartupSequence names(scratch, {});
     QStringList out { kChildWindow };
-    for (const Step& step : names.mainWindowSteps()) {
+    for (const Step& step : mainWindowSteps()) {
         out.append(step.name);
     }
     return out;
@@ -130,7 +131,7 @@ QCoro::Task<> StartupSequence::lockOrientation()
 {
     StartupHooks& hooks = m_container.get<StartupHooks>();
     const bool inTime = co_await waitAtMost(m_container.get<Clock>(), kOrientationLimitMs,
-        hooks.lockPortraitOrientation(), QStringLiteral("[启动]"));
+        hooks.lockOrientation(), QStringLiteral("[启动]"));
     if (!inTime) {
         log::line(QStringLiteral("[启动] 没有界面可锁方向，先继续"));
     }
@@ -141,35 +142,6 @@ QCoro::Task<> StartupSequence::loadLanguage()
     // The stored language when it is one of ours, else the system's.
     const QString code = m_container.get<LocaleController>().code();
     co_await m_container.get<AppI18n>().load(code);
-}
-
-QCoro::Task<> StartupSequence::initTunoraAudio()
-{
-    try {
-        co_await m_container.get<StartupHooks>().initTunoraAudio();
-    } catch (const std::exception& e) {
-        log::warn(u"[Tunora]", u"媒体会话启动失败", QString::fromUtf8(e.what()));
-    }
-}
-
-void StartupSequence::watchMediaNotificationTaps()
-{
-    QPointer<ServiceContainer> container(&m_container);
-    StartupHooks& hooks = m_container.get<StartupHooks>();
-    connect(&hooks, &StartupHooks::mediaNotificationTapped, &hooks, [container](bool open) {
-        if (!open || !container) {
-            return;
-        }
-        try {
-            AppRouter& router = container->get<AppRouter>();
-            if (router.path() != kPlayerPath) {
-                router.push(kPlayerPath);
-            }
-        } catch (const std::exception& e) {
-            log::line(
-                QStringLiteral("[Tunora] 点通知回播放页失败：") + QString::fromUtf8(e.what()));
-        }
-    });
 }
 
 } // namespace vt

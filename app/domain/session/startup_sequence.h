@@ -12,11 +12,12 @@ namespace vt {
 class ServiceContainer;
 
 // Brings the services of one engine up in a fixed order, each step finished before the next
-// starts: child-window hand-over, orientation, configuration self-check, preferences, music
-// store, language, remembered stores, music media session, session guard, session bootstrap,
-// chat synchronisation, session-change rule, call and group-call synchronisation, notice
-// handler, media-notification taps and the start line. The listeners it installs live in the
-// container, so the sequence itself may go once run() has completed.
+// starts: child-window hand-over, orientation, configuration self-check, preferences, the
+// features' preference steps, language, remembered stores, the features' store steps, session
+// guard, session bootstrap, the features' session steps, session-change rule, the features'
+// last steps and the start line. The features' steps come from the container's StartupHooks.
+// The listeners it installs live in the container, so the sequence itself may go once run()
+// has completed.
 class StartupSequence : public QObject {
     Q_OBJECT
 public:
@@ -30,8 +31,8 @@ public:
     // the language table reach the caller.
     QCoro::Task<bool> run();
 
-    // Step names in running order.
-    [[nodiscard]] static QStringList stepNames();
+    // Step names in running order, with the registered features' steps.
+    [[nodiscard]] QStringList stepNames();
 
 Q_SIGNALS:
     void stepStarted(const QString& name);
@@ -45,8 +46,6 @@ private:
     [[nodiscard]] QList<Step> mainWindowSteps();
     QCoro::Task<> lockOrientation();
     QCoro::Task<> loadLanguage();
-    QCoro::Task<> initTunoraAudio();
-    void watchMediaNotificationTaps();
 
     ServiceContainer& m_container;
     QStringList m_entryArgs;

@@ -9,6 +9,8 @@ Rectangle {
 
     required property ChatController controller
     required property MessageListModel messages
+    // The route's argument; the controller already serves this conversation.
+    property string conversationId: ""
 
     // Phone-sized on a wide desktop window, as the kit's dialogs are.
     readonly property real u: DesktopFlags.features ? Math.min(Rpx.unit, 500 / 750) : Rpx.unit

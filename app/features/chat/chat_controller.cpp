@@ -56,7 +56,7 @@ ChatController::ChatController(
         // Ranks come from the member list, read once the conversation is known as a group.
         if (m_conversation && m_conversation->isGroup() == 1 && !m_rolesAsked) {
             m_rolesAsked = true;
-            spawn(loadMemberRoles(), kTag);
+            spawn(this, loadMemberRoles(), kTag);
         }
         Q_EMIT conversationChanged();
     });
@@ -203,12 +203,12 @@ void ChatController::onWindow()
     m_lastMessages = m_window->result();
     m_model->setWindow(m_lastMessages, hasMore());
     Q_EMIT windowDelivered();
-    spawn(onIncoming(m_lastMessages), kTag);
+    spawn(this, onIncoming(m_lastMessages), kTag);
 }
 
 void ChatController::enter()
 {
-    spawn(enterNow(), kTag);
+    spawn(this, enterNow(), kTag);
 }
 
 QCoro::Task<> ChatController::enterNow()
@@ -312,7 +312,7 @@ QCoro::Task<> ChatController::loadMemberRoles()
 
 void ChatController::loadHistory()
 {
-    spawn(loadHistoryNow(), kTag);
+    spawn(this, loadHistoryNow(), kTag);
 }
 
 QCoro::Task<> ChatController::loadHistoryNow()
@@ -484,7 +484,7 @@ void ChatController::chooseCall(const QString& value)
 
 void ChatController::startCall(int kind)
 {
-    spawn(startCallNow(kind), kTag);
+    spawn(this, startCallNow(kind), kTag);
 }
 
 QCoro::Task<> ChatController::startCallNow(int kind)
@@ -536,7 +536,7 @@ void ChatController::openGroupCall()
 
 void ChatController::openMentions()
 {
-    spawn(openMentionsNow(), kTag);
+    spawn(this, openMentionsNow(), kTag);
 }
 
 QCoro::Task<> ChatController::openMentionsNow()

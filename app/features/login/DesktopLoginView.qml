@@ -17,14 +17,17 @@ DesktopFrameScope {
     // A JavaScript function (add-account mode); without one there is no back button.
     property var backAction: null
 
-    readonly property alias controller: desk
+    required property DesktopLoginController controller
 
-    DesktopLoginController {
-        id: desk
+    // The QR session runs while this view is on screen.
+    Binding {
+        target: view.controller
+        property: "shown"
+        value: true
     }
 
     Connections {
-        target: desk
+        target: view.controller
 
         function onPasswordLoginRefused() {
             Dialogs.showZavixAlert(view, I18n.t("user.passloginUnsupported"))
@@ -32,13 +35,13 @@ DesktopFrameScope {
     }
 
     function showLoginWays() {
-        if (desk.checking)
+        if (view.controller.checking)
             return
         const items = [{ value: "password", label: I18n.t("user.passlogin") }]
         Dialogs.showAppMenu(view, Dialogs.appMenuPosition(view, waysLink, 2), items)
             .then(function(value) {
-                if (value === "password" && desk)
-                    desk.openPasswordLogin()
+                if (value === "password" && view.controller)
+                    view.controller.openPasswordLogin()
             })
     }
 
@@ -158,14 +161,14 @@ DesktopFrameScope {
                     x: Math.round((scroll.width - width) / 2)
                     y: Math.max(32, Math.round((scroll.height - height) / 2))
                     width: 420
-                    height: desk.showQr ? qrPanel.height : formPanel.height
+                    height: view.controller.showQr ? qrPanel.height : formPanel.height
 
                     QrPanel {
                         id: qrPanel
 
-                        visible: desk.showQr
+                        visible: view.controller.showQr
                         width: parent.width
-                        controller: desk
+                        controller: view.controller
                         onWaysClicked: view.showLoginWays()
                     }
 
@@ -173,19 +176,19 @@ DesktopFrameScope {
                         id: formPanel
 
                         objectName: "desktopFormPanel"
-                        visible: !desk.showQr
+                        visible: !view.controller.showQr
                         width: parent.width
                         spacing: 16
 
                         Loader {
                             width: parent.width
-                            active: !desk.showQr
+                            active: !view.controller.showQr
                             sourceComponent: view.card
                         }
 
                         Loader {
                             width: parent.width
-                            active: !desk.showQr && view.registration !== null
+                            active: !view.controller.showQr && view.registration !== null
                             sourceComponent: view.registration
                         }
 
@@ -193,7 +196,7 @@ DesktopFrameScope {
                             objectName: "desktopScanLink"
                             anchors.horizontalCenter: parent.horizontalCenter
                             label: I18n.t("desktop.scanLogin")
-                            onClicked: desk.showQrPanel()
+                            onClicked: view.controller.showQrPanel()
                         }
                     }
                 }

@@ -8,20 +8,18 @@ import Vantorell.Login
 Item {
     id: page
 
+    // The route's args (the controller was built from them).
     property string mode: "normal"
     property string account: ""
 
+    required property LoginController controller
+    // The wide layout's QR-first view.
+    required property DesktopLoginController desktopController
+
     readonly property bool wide: DesktopLayout.wide
 
-    LoginController {
-        id: loginController
-
-        addAccount: page.mode === "addAccount"
-        prefilledAccount: page.account
-    }
-
     function goBack() {
-        loginController.goBack()
+        page.controller.goBack()
     }
 
     Loader {
@@ -34,7 +32,7 @@ Item {
         id: cardComponent
 
         LoginCard {
-            controller: loginController
+            controller: page.controller
         }
     }
 
@@ -53,7 +51,7 @@ Item {
                 y: 40 * Rpx.unit
                 width: parent.width - 80 * Rpx.unit
                 label: I18n.t("user.register")
-                onClicked: loginController.openRegister()
+                onClicked: page.controller.openRegister()
             }
         }
     }
@@ -62,12 +60,12 @@ Item {
         id: narrowLayout
 
         AuthScaffold {
-            siteName: loginController.siteName
-            backAction: loginController.addAccount ? page.goBack : null
+            siteName: page.controller.siteName
+            backAction: page.controller.addAccount ? page.goBack : null
 
             AuthBrand {
-                siteName: loginController.siteName
-                intro: I18n.t(loginController.introKey)
+                siteName: page.controller.siteName
+                intro: I18n.t(page.controller.introKey)
             }
 
             Item {
@@ -76,23 +74,23 @@ Item {
             }
 
             LoginCard {
-                controller: loginController
+                controller: page.controller
             }
 
             Loader {
                 width: parent.width
-                active: loginController.registrationOffered
+                active: page.controller.registrationOffered
                 sourceComponent: registrationComponent
             }
 
             Item {
                 width: 1
                 height: 40 * Rpx.unit
-                visible: loginController.demoHintShown
+                visible: page.controller.demoHintShown
             }
 
             DemoHintBox {
-                visible: loginController.demoHintShown
+                visible: page.controller.demoHintShown
             }
         }
     }
@@ -101,11 +99,12 @@ Item {
         id: wideLayout
 
         DesktopLoginView {
-            siteName: loginController.siteName
-            intro: I18n.t(loginController.introKey)
+            controller: page.desktopController
+            siteName: page.controller.siteName
+            intro: I18n.t(page.controller.introKey)
             card: cardComponent
-            registration: loginController.registrationOffered ? registrationComponent : null
-            backAction: loginController.addAccount ? page.goBack : null
+            registration: page.controller.registrationOffered ? registrationComponent : null
+            backAction: page.controller.addAccount ? page.goBack : null
         }
     }
 }

@@ -7,17 +7,14 @@ import Vantorell.Login
 Rectangle {
     id: page
 
+    // The route's arg (the controller was built from it).
     property string token: ""
+
+    required property QrLoginController controller
 
     readonly property real unit: Rpx.unit
 
     color: "#FFFFFF"
-
-    QrLoginController {
-        id: qrController
-
-        token: page.token
-    }
 
     Column {
         anchors.centerIn: parent
@@ -50,8 +47,8 @@ Rectangle {
             objectName: "qrConfirm"
             width: parent.width
             text: I18n.t("user.login")
-            busy: qrController.submitting
-            callback: function() { qrController.confirm() }
+            busy: page.controller.submitting
+            callback: function() { page.controller.confirm() }
         }
 
         Item { width: 1; height: 24 * page.unit }
@@ -61,7 +58,7 @@ Rectangle {
             width: parent.width
             implicitHeight: 88 * page.unit
             label: I18n.t("common.cancel")
-            onClicked: qrController.cancel()
+            onClicked: page.controller.cancel()
         }
     }
 }

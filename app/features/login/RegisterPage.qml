@@ -7,25 +7,22 @@ import Vantorell.Login
 Item {
     id: page
 
+    // The route's arg (the controller was built from it).
     property string mode: "normal"
 
-    RegisterController {
-        id: registerController
-
-        addAccount: page.mode === "addAccount"
-    }
+    required property RegisterController controller
 
     function goBack() {
-        registerController.goBack()
+        page.controller.goBack()
     }
 
     AuthScaffold {
         anchors.fill: parent
-        siteName: registerController.siteName
+        siteName: page.controller.siteName
         backAction: page.goBack
 
         AuthBrand {
-            siteName: registerController.siteName
+            siteName: page.controller.siteName
             intro: I18n.t("user.registerIntro")
         }
 
@@ -41,15 +38,15 @@ Item {
                 AuthTextField {
                     objectName: "registerAccount"
                     activeFocusOnTab: true
-                    hint: I18n.t(registerController.accountHintKey)
+                    hint: I18n.t(page.controller.accountHintKey)
                     icon: "person"
                     maximumLength: 32
                     enterKeyType: Qt.EnterKeyNext
                     // Ideographs are taken out of what is typed or pasted.
                     input.validator: AccountFilter {}
-                    text: registerController.account
-                    onEdited: value => registerController.account = value
-                    onAccepted: registerController.submit()
+                    text: page.controller.account
+                    onEdited: value => page.controller.account = value
+                    onAccepted: page.controller.submit()
                 }
             }
 
@@ -63,14 +60,14 @@ Item {
                     icon: "person"
                     maximumLength: 32
                     enterKeyType: Qt.EnterKeyNext
-                    text: registerController.nickname
-                    onEdited: value => registerController.nickname = value
-                    onAccepted: registerController.submit()
+                    text: page.controller.nickname
+                    onEdited: value => page.controller.nickname = value
+                    onAccepted: page.controller.submit()
                 }
             }
 
             AuthFormRow {
-                visible: registerController.codeRowShown
+                visible: page.controller.codeRowShown
                 label: I18n.t("user.captcha")
 
                 AuthTextField {
@@ -80,13 +77,13 @@ Item {
                     icon: "shield"
                     inputMethodHints: Qt.ImhDigitsOnly
                     maximumLength: 6
-                    text: registerController.code
-                    onEdited: value => registerController.code = value
-                    onAccepted: registerController.submit()
+                    text: page.controller.code
+                    onEdited: value => page.controller.code = value
+                    onAccepted: page.controller.submit()
                     trailing: AuthCodeButton {
                         objectName: "registerSendCode"
                         label: I18n.t("user.sendCode")
-                        onClicked: registerController.sendCode()
+                        onClicked: page.controller.sendCode()
                     }
                 }
             }
@@ -102,9 +99,9 @@ Item {
                     obscure: true
                     maximumLength: 32
                     enterKeyType: Qt.EnterKeyNext
-                    text: registerController.password
-                    onEdited: value => registerController.password = value
-                    onAccepted: registerController.submit()
+                    text: page.controller.password
+                    onEdited: value => page.controller.password = value
+                    onAccepted: page.controller.submit()
                 }
             }
 
@@ -119,9 +116,9 @@ Item {
                     obscure: true
                     maximumLength: 32
                     enterKeyType: Qt.EnterKeyDone
-                    text: registerController.repass
-                    onEdited: value => registerController.repass = value
-                    onAccepted: registerController.submit()
+                    text: page.controller.repass
+                    onEdited: value => page.controller.repass = value
+                    onAccepted: page.controller.submit()
                 }
             }
 
@@ -133,8 +130,8 @@ Item {
             AuthButton {
                 objectName: "registerButton"
                 label: I18n.t("user.register")
-                busy: registerController.busy
-                onClicked: registerController.submit()
+                busy: page.controller.busy
+                onClicked: page.controller.submit()
             }
         }
 

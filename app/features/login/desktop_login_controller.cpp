@@ -22,20 +22,13 @@ void releaseSession(QrLoginSession* session)
 
 } // namespace
 
-DesktopLoginController::DesktopLoginController(QObject* parent)
-    : LoginPageController(parent)
+DesktopLoginController::DesktopLoginController(LoginServices services, QObject* parent)
+    : LoginPageController(std::move(services), parent)
     , m_qr(nullptr, &releaseSession)
 {
 }
 
 DesktopLoginController::~DesktopLoginController() = default;
-
-void DesktopLoginController::started()
-{
-    if (m_showQr) {
-        openQrSession();
-    }
-}
 
 QString DesktopLoginController::qrPhase() const
 {
@@ -65,18 +58,33 @@ QString DesktopLoginController::qrMessage() const
     return m_qr ? m_qr->message() : QString();
 }
 
+void DesktopLoginController::setShown(bool on)
+{
+    if (m_shown == on) {
+        return;
+    }
+    m_shown = on;
+    followPanel();
+    Q_EMIT shownChanged();
+}
+
 void DesktopLoginController::setShowQr(bool on)
 {
     if (m_showQr == on) {
         return;
     }
     m_showQr = on;
-    if (on) {
+    followPanel();
+    Q_EMIT showQrChanged();
+}
+
+void DesktopLoginController::followPanel()
+{
+    if (m_shown && m_showQr) {
         openQrSession();
     } else {
         closeQrSession();
     }
-    Q_EMIT showQrChanged();
 }
 
 void DesktopLoginController::setChecking(bool on)
@@ -89,10 +97,10 @@ void DesktopLoginController::setChecking(bool on)
 
 void DesktopLoginController::openQrSession()
 {
-    if (!isAttached() || m_qr) {
+    if (m_qr) {
         return;
     }
-    m_qr.reset(new QrLoginSession(container()));
+    m_qr.reset(services().newQrSession());
     connect(m_qr.get(), &QrLoginSession::stateChanged, this, &DesktopLoginController::qrChanged);
     Q_EMIT qrChanged();
     // Started once the panel is on screen, after the current frame's work.
@@ -127,11 +135,11 @@ void DesktopLoginController::openPasswordLogin()
 
 QCoro::Task<> DesktopLoginController::openPasswordLoginTask()
 {
-    if (!isAttached() || m_checking) {
+    if (m_checking) {
         co_return;
     }
     QPointer<DesktopLoginController> self(this);
-    GeoIpService& geo = container().get<GeoIpService>();
+    GeoIpService& geo = services().geo;
     setChecking(true);
     std::optional<QString> country;
     try {

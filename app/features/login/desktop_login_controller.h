@@ -17,6 +17,9 @@ class QrLoginSession;
 class DesktopLoginController : public LoginPageController {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("Built by the sign-in feature's factory")
+    // Whether the view is on screen; the QR session runs only while it is and shows the panel.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     Q_PROPERTY(bool showQr READ showQr NOTIFY showQrChanged)
     Q_PROPERTY(bool checking READ checking NOTIFY checkingChanged)
     // The QR session's state: "connecting", "waiting", "confirmed" or "failed".
@@ -24,9 +27,11 @@ class DesktopLoginController : public LoginPageController {
     Q_PROPERTY(QString qrUrl READ qrUrl NOTIFY qrChanged)
     Q_PROPERTY(QString qrMessage READ qrMessage NOTIFY qrChanged)
 public:
-    explicit DesktopLoginController(QObject* parent = nullptr);
+    explicit DesktopLoginController(LoginServices services, QObject* parent = nullptr);
     ~DesktopLoginController() override;
 
+    [[nodiscard]] bool shown() const { return m_shown; }
+    void setShown(bool on);
     [[nodiscard]] bool showQr() const { return m_showQr; }
     [[nodiscard]] bool checking() const { return m_checking; }
     [[nodiscard]] QString qrPhase() const;
@@ -45,21 +50,21 @@ public:
     QCoro::Task<> openPasswordLoginTask();
 
 Q_SIGNALS:
+    void shownChanged();
     void showQrChanged();
     void checkingChanged();
     void qrChanged();
     // The country does not allow password sign-in (or could not be found).
     void passwordLoginRefused();
 
-protected:
-    void started() override;
-
 private:
     void setShowQr(bool on);
     void setChecking(bool on);
+    void followPanel();
     void openQrSession();
     void closeQrSession();
 
+    bool m_shown = false;
     bool m_showQr = true;
     bool m_checking = false;
     std::unique_ptr<QrLoginSession, void (*)(QrLoginSession*)> m_qr;

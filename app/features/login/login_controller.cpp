@@ -22,29 +22,16 @@ const QString kLoginAccountKey = QStringLiteral("LoginAccount");
 
 } // namespace
 
-LoginController::LoginController(QObject* parent)
-    : LoginPageController(parent)
+LoginController::LoginController(
+    LoginServices services, bool addAccount, QString prefilledAccount, QObject* parent)
+    : LoginPageController(std::move(services), parent)
+    , m_addAccount(addAccount)
+    , m_prefilledAccount(std::move(prefilledAccount))
 {
+    start();
 }
 
 LoginController::~LoginController() = default;
-
-void LoginController::setAddAccount(bool on)
-{
-    if (m_addAccount != on) {
-        m_addAccount = on;
-        Q_EMIT inputsChanged();
-        Q_EMIT configChanged();
-    }
-}
-
-void LoginController::setPrefilledAccount(const QString& account)
-{
-    if (m_prefilledAccount != account) {
-        m_prefilledAccount = account;
-        Q_EMIT inputsChanged();
-    }
-}
 
 void LoginController::setAccount(const QString& text)
 {
@@ -88,7 +75,7 @@ void LoginController::setBusy(bool on)
 
 const GlobalConfig* LoginController::config() const
 {
-    return isAttached() ? &container().get<SessionStore>().state().config : nullptr;
+    return &services().session.state().config;
 }
 
 QString LoginController::siteName() const
@@ -111,7 +98,7 @@ QString LoginController::introKey() const
 bool LoginController::registrationOffered() const
 {
     const GlobalConfig* c = config();
-    return c && !container().get<DesktopFlags>().features() && c->sysInfo.regtype == 1;
+    return c && !services().flags.features() && c->sysInfo.regtype == 1;
 }
 
 bool LoginController::demoHintShown() const
@@ -120,10 +107,10 @@ bool LoginController::demoHintShown() const
     return c && c->demoMode && !m_addAccount;
 }
 
-void LoginController::started()
+void LoginController::start()
 {
-    auto& session = container().get<SessionStore>();
-    auto& flags = container().get<DesktopFlags>();
+    auto& session = services().session;
+    auto& flags = services().flags;
     restoreRememberedAccount();
     prefillFromRoute();
     maybePrefillDemoAccount(session.state().config);
@@ -145,7 +132,7 @@ void LoginController::started()
 
 void LoginController::restoreRememberedAccount()
 {
-    const std::optional<QJsonObject> entry = CredentialStore::instance().getJson(kLoginAccountKey);
+    const std::optional<QJsonObject> entry = services().prefs.getJson(kLoginAccountKey);
     if (!entry) {
         return;
     }
@@ -202,10 +189,7 @@ void LoginController::goBack()
 
 void LoginController::openRegister()
 {
-    if (!isAttached()) {
-        return;
-    }
-    auto& router = container().get<AppRouter>();
+    auto& router = services().router;
     if (m_addAccount) {
         router.push(QStringLiteral("/mine/accounts/add/register"));
     } else {
@@ -215,16 +199,13 @@ void LoginController::openRegister()
 
 QCoro::Task<> LoginController::sendCodeTask()
 {
-    if (!isAttached()) {
-        co_return;
-    }
     const QString account = m_account.trimmed();
     if (account.isEmpty()) {
         toastKey(QStringLiteral("user.inputAccount"));
         co_return;
     }
     try {
-        co_await container().get<SessionService>().sendCode(account, 1);
+        co_await services().sessions.sendCode(account, 1);
     } catch (const ApiException& e) {
         // The REST layer has shown the failure already.
         log::warn(u"[登录]", u"发送验证码失败", e.message());
@@ -233,7 +214,7 @@ QCoro::Task<> LoginController::sendCodeTask()
 
 QCoro::Task<> LoginController::loginTask()
 {
-    if (!isAttached() || m_busy) {
+    if (m_busy) {
         co_return;
     }
     const QString account = m_account.trimmed();
@@ -253,8 +234,8 @@ QCoro::Task<> LoginController::loginTask()
         co_return;
     }
     QPointer<LoginController> self(this);
-    SessionService& sessions = container().get<SessionService>();
-    AppRouter& router = container().get<AppRouter>();
+    SessionService& sessions = services().sessions;
+    AppRouter& router = services().router;
     // Worked out before any co_await: GCC mishandles temporaries of ?: inside one.
     const QString password = codeMode ? demo::demoPassword() : m_password;
     const QString sentCode = codeMode ? code : QString();
@@ -286,7 +267,7 @@ QCoro::Task<> LoginController::loginTask()
 
 QCoro::Task<> LoginController::saveRememberedAccount()
 {
-    CredentialStore& store = CredentialStore::instance();
+    CredentialStore& store = services().prefs;
     if (!m_rememberMe) {
         // Named first: GCC 12 mishandles a converted temporary inside co_await.
         std::optional<QJsonObject> none;

@@ -15,10 +15,10 @@ struct GlobalConfig;
 class LoginController : public LoginPageController {
     Q_OBJECT
     QML_ELEMENT
-    // Inputs from the route (set before the controller completes).
-    Q_PROPERTY(bool addAccount READ addAccount WRITE setAddAccount NOTIFY inputsChanged)
-    Q_PROPERTY(QString prefilledAccount READ prefilledAccount WRITE setPrefilledAccount NOTIFY
-            inputsChanged)
+    QML_UNCREATABLE("Built by the sign-in feature's factory")
+    // Inputs from the route.
+    Q_PROPERTY(bool addAccount READ addAccount CONSTANT)
+    Q_PROPERTY(QString prefilledAccount READ prefilledAccount CONSTANT)
     // The form.
     Q_PROPERTY(QString account READ account WRITE setAccount NOTIFY accountChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
@@ -37,13 +37,13 @@ public:
     static constexpr int kMaxPasswordLength = 32;
     static constexpr int kMaxCodeLength = 6;
 
-    explicit LoginController(QObject* parent = nullptr);
+    // `addAccount`: the add-account mode; `prefilledAccount`: the account the route names.
+    LoginController(LoginServices services, bool addAccount, QString prefilledAccount,
+        QObject* parent = nullptr);
     ~LoginController() override;
 
     [[nodiscard]] bool addAccount() const { return m_addAccount; }
-    void setAddAccount(bool on);
     [[nodiscard]] QString prefilledAccount() const { return m_prefilledAccount; }
-    void setPrefilledAccount(const QString& account);
 
     [[nodiscard]] QString account() const { return m_account; }
     void setAccount(const QString& text);
@@ -86,10 +86,8 @@ Q_SIGNALS:
     void busyChanged();
     void configChanged();
 
-protected:
-    void started() override;
-
 private:
+    void start();
     void restoreRememberedAccount();
     void prefillFromRoute();
     void maybePrefillDemoAccount(const GlobalConfig& config);

@@ -10,28 +10,17 @@
 
 namespace vt {
 
-QrLoginController::QrLoginController(QObject* parent)
-    : LoginPageController(parent)
-{
-}
-
-QrLoginController::~QrLoginController() = default;
-
-void QrLoginController::setToken(const QString& token)
-{
-    if (m_token != token) {
-        m_token = token;
-        Q_EMIT tokenChanged();
-    }
-}
-
-void QrLoginController::started()
+QrLoginController::QrLoginController(LoginServices services, QString token, QObject* parent)
+    : LoginPageController(std::move(services), parent)
+    , m_token(std::move(token))
 {
     if (m_token.isEmpty()) {
         // Nothing to confirm: the page goes right after it is first shown.
         QTimer::singleShot(0, this, &QrLoginController::close);
     }
 }
+
+QrLoginController::~QrLoginController() = default;
 
 void QrLoginController::close()
 {
@@ -50,12 +39,12 @@ void QrLoginController::confirm()
 
 QCoro::Task<> QrLoginController::confirmTask()
 {
-    if (!isAttached() || m_token.isEmpty() || m_submitting || m_done) {
+    if (m_token.isEmpty() || m_submitting || m_done) {
         co_return;
     }
     QPointer<QrLoginController> self(this);
-    ChatApi& api = container().get<ChatApi>();
-    Clock& clock = container().get<Clock>();
+    ChatApi& api = services().chatApi;
+    Clock& clock = services().clock;
     m_submitting = true;
     Q_EMIT stateChanged();
     QString message;

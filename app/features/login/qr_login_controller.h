@@ -12,17 +12,17 @@ namespace vt {
 class QrLoginController : public LoginPageController {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString token READ token WRITE setToken NOTIFY tokenChanged)
+    QML_UNCREATABLE("Built by the sign-in feature's factory")
+    Q_PROPERTY(QString token READ token CONSTANT)
     Q_PROPERTY(bool submitting READ submitting NOTIFY stateChanged)
     Q_PROPERTY(bool done READ done NOTIFY stateChanged)
 public:
     static constexpr qint64 kCloseDelayMs = 1500;
 
-    explicit QrLoginController(QObject* parent = nullptr);
+    QrLoginController(LoginServices services, QString token, QObject* parent = nullptr);
     ~QrLoginController() override;
 
     [[nodiscard]] QString token() const { return m_token; }
-    void setToken(const QString& token);
     [[nodiscard]] bool submitting() const { return m_submitting; }
     [[nodiscard]] bool done() const { return m_done; }
 
@@ -33,11 +33,7 @@ public:
     QCoro::Task<> confirmTask();
 
 Q_SIGNALS:
-    void tokenChanged();
     void stateChanged();
-
-protected:
-    void started() override;
 
 private:
     void close();

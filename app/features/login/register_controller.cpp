@@ -12,20 +12,14 @@
 
 namespace vt {
 
-RegisterController::RegisterController(QObject* parent)
-    : LoginPageController(parent)
+RegisterController::RegisterController(LoginServices services, bool addAccount, QObject* parent)
+    : LoginPageController(std::move(services), parent)
+    , m_addAccount(addAccount)
 {
+    start();
 }
 
 RegisterController::~RegisterController() = default;
-
-void RegisterController::setAddAccount(bool on)
-{
-    if (m_addAccount != on) {
-        m_addAccount = on;
-        Q_EMIT addAccountChanged();
-    }
-}
 
 void RegisterController::setAccount(const QString& text)
 {
@@ -76,9 +70,9 @@ void RegisterController::setBusy(bool on)
     }
 }
 
-void RegisterController::started()
+void RegisterController::start()
 {
-    auto& session = container().get<SessionStore>();
+    auto& session = services().session;
     connect(&session, &SessionStore::stateChanged, this,
         [this, &session, last = session.state().config.sysInfo]() mutable {
             if (session.state().config.sysInfo != last) {
@@ -91,14 +85,12 @@ void RegisterController::started()
 
 qint64 RegisterController::regauth() const
 {
-    return isAttached() ? container().get<SessionStore>().state().config.sysInfo.regauth : 0;
+    return services().session.state().config.sysInfo.regauth;
 }
 
 QString RegisterController::siteName() const
 {
-    return AppInfo::siteName(isAttached()
-            ? container().get<SessionStore>().state().config.sysInfo.name
-            : SysInfo().name);
+    return AppInfo::siteName(services().session.state().config.sysInfo.name);
 }
 
 QString RegisterController::footer() const
@@ -142,16 +134,13 @@ void RegisterController::goBack()
 
 QCoro::Task<> RegisterController::sendCodeTask()
 {
-    if (!isAttached()) {
-        co_return;
-    }
     const QString account = m_account.trimmed();
     if (account.isEmpty()) {
         toastKey(QStringLiteral("user.inputAccount"));
         co_return;
     }
     try {
-        co_await container().get<SessionService>().sendCode(account, 2);
+        co_await services().sessions.sendCode(account, 2);
     } catch (const ApiException& e) {
         // The REST layer has shown the failure already.
         log::warn(u"[注册]", u"发送验证码失败", e.message());
@@ -160,7 +149,7 @@ QCoro::Task<> RegisterController::sendCodeTask()
 
 QCoro::Task<> RegisterController::registerTask()
 {
-    if (!isAttached() || m_busy) {
+    if (m_busy) {
         co_return;
     }
     const QString account = m_account.trimmed();
@@ -190,9 +179,9 @@ QCoro::Task<> RegisterController::registerTask()
     const QString code = codeRowShown() ? m_code.trimmed() : QString();
 
     QPointer<RegisterController> self(this);
-    SessionService& sessions = container().get<SessionService>();
-    AppRouter& router = container().get<AppRouter>();
-    Clock& clock = container().get<Clock>();
+    SessionService& sessions = services().sessions;
+    AppRouter& router = services().router;
+    Clock& clock = services().clock;
     const bool addAccount = m_addAccount;
     setBusy(true);
     try {

@@ -12,7 +12,8 @@ namespace vt {
 class RegisterController : public LoginPageController {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool addAccount READ addAccount WRITE setAddAccount NOTIFY addAccountChanged)
+    QML_UNCREATABLE("Built by the sign-in feature's factory")
+    Q_PROPERTY(bool addAccount READ addAccount CONSTANT)
     Q_PROPERTY(QString account READ account WRITE setAccount NOTIFY accountChanged)
     Q_PROPERTY(QString nickname READ nickname WRITE setNickname NOTIFY nicknameChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
@@ -28,11 +29,10 @@ public:
     static constexpr int kMaxPasswordLength = 16;
     static constexpr qint64 kDoneDelayMs = 2000;
 
-    explicit RegisterController(QObject* parent = nullptr);
+    RegisterController(LoginServices services, bool addAccount, QObject* parent = nullptr);
     ~RegisterController() override;
 
     [[nodiscard]] bool addAccount() const { return m_addAccount; }
-    void setAddAccount(bool on);
     [[nodiscard]] QString account() const { return m_account; }
     // Ideographs (U+4E00..U+9FA5) are removed from the account as it is typed or pasted.
     void setAccount(const QString& text);
@@ -59,7 +59,6 @@ public:
     QCoro::Task<> registerTask();
 
 Q_SIGNALS:
-    void addAccountChanged();
     void accountChanged();
     void nicknameChanged();
     void passwordChanged();
@@ -68,10 +67,8 @@ Q_SIGNALS:
     void busyChanged();
     void configChanged();
 
-protected:
-    void started() override;
-
 private:
+    void start();
     void setBusy(bool on);
     [[nodiscard]] qint64 regauth() const;
 

@@ -3,21 +3,30 @@ import QtQuick.Controls
 import Vantorell.Router
 
 // Shows a router's page stack: every push, pop, replace and reset of the router is
-// mirrored here, so the visible pages are always the router's pages.
+// mirrored here, so the visible pages are always the router's pages. Each page is given
+// its args and the controller and models its route builds in C++; the page owns them.
 StackView {
     id: view
 
     required property Router router
 
+    // The page at `row` of the router's stack, ready for the view: [url, properties].
+    function prepared(row) {
+        return view.router.preparePage(row)
+    }
+
+    // Hands the built objects to the page just made from them.
+    function adopt(item, properties) {
+        view.router.adoptPage(item, properties)
+    }
+
     // Builds the stack afresh from the router (at start, and if the two ever disagree).
     function rebuild() {
-        const items = []
-        for (let row = 0; row < view.router.depth; ++row) {
-            const entry = view.router.stack.get(row)
-            items.push(entry.page, entry.properties)
-        }
         view.clear(StackView.Immediate)
-        view.push(items, StackView.Immediate)
+        for (let row = 0; row < view.router.depth; ++row) {
+            const [page, properties] = view.prepared(row)
+            view.adopt(view.push(page, properties, StackView.Immediate), properties)
+        }
     }
 
     Component.onCompleted: rebuild()
@@ -26,15 +35,20 @@ StackView {
         target: view.router
 
         function onNavigated(change) {
-            const top = view.router.stack.get(view.router.depth - 1)
-            if (change === Router.Push) {
-                view.push(top.page, top.properties)
-            } else if (change === Router.Pop) {
+            if (change === Router.Pop) {
                 view.pop()
+                if (view.depth !== view.router.depth) {
+                    view.rebuild()
+                }
+                return
+            }
+            const [page, properties] = view.prepared(view.router.depth - 1)
+            if (change === Router.Push) {
+                view.adopt(view.push(page, properties), properties)
             } else if (change === Router.Replace) {
-                view.replace(view.currentItem, top.page, top.properties)
+                view.adopt(view.replace(view.currentItem, page, properties), properties)
             } else {
-                view.replace(null, top.page, top.properties)
+                view.adopt(view.replace(null, page, properties), properties)
             }
             if (view.depth !== view.router.depth) {
                 view.rebuild()

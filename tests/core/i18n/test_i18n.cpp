@@ -5,6 +5,7 @@
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
 #include "core/util/service_container.h"
+#include "prefs.h"
 #include "test_env.h"
 
 #include <QCoroTask>
@@ -69,6 +70,7 @@ class TestI18n : public QObject {
     // Own temporary folders: the shared test-mode folders may be emptied by other programs.
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_ini;
+    std::unique_ptr<CredentialStore> m_prefs;
 
     QString freshDir(const QString& name)
     {
@@ -80,8 +82,9 @@ class TestI18n : public QObject {
 
     CredentialStore& openStore()
     {
-        CredentialStore::resetForTests();
-        return *vt::test::await(CredentialStore::init({ m_ini, std::make_shared<MemoryVault>() }));
+        m_prefs.reset();
+        m_prefs = vt::test::openPrefs(m_ini);
+        return *m_prefs;
     }
 
     // A container whose system languages are `system`, with the table of the starting
@@ -89,6 +92,7 @@ class TestI18n : public QObject {
     std::unique_ptr<ServiceContainer> makeContainer(const QStringList& system)
     {
         auto c = std::make_unique<ServiceContainer>();
+        c->provide<CredentialStore>(m_prefs.get());
         c->override<SystemLocales>(std::make_unique<FixedLocales>(system));
         auto& controller = c->get<LocaleController>();
         c->get<AppI18n>().loadNow(controller.code());
@@ -105,7 +109,7 @@ private Q_SLOTS:
         openStore();
     }
 
-    void cleanup() { CredentialStore::resetForTests(); }
+    void cleanup() { m_prefs.reset(); }
 
     void codeOfLocaleNames_data()
     {
@@ -198,7 +202,7 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(bool, follows);
         if (!stored.isEmpty()) {
-            QVERIFY(vt::test::await(CredentialStore::instance().saveLanguage(stored)));
+            QVERIFY(vt::test::await(m_prefs->saveLanguage(stored)));
         }
         auto c = makeContainer(system);
         const LocaleChoice expected { code, follows };
@@ -224,7 +228,7 @@ private Q_SLOTS:
 
         vt::test::await(controller.setLocale(QStringLiteral("fr")));
         QCOMPARE(controller.choice(), (LocaleChoice { QStringLiteral("fr"), false }));
-        QCOMPARE(CredentialStore::instance().language(), std::optional(QStringLiteral("fr")));
+        QCOMPARE(m_prefs->language(), std::optional(QStringLiteral("fr")));
         QVERIFY(i18n.revision() > revision);
 
         // The same explicit choice again does nothing.
@@ -248,7 +252,7 @@ private Q_SLOTS:
 
     void followingTheSystemAgainRemovesThePreference()
     {
-        QVERIFY(vt::test::await(CredentialStore::instance().saveLanguage(QStringLiteral("de"))));
+        QVERIFY(vt::test::await(m_prefs->saveLanguage(QStringLiteral("de"))));
         auto c = makeContainer({ QStringLiteral("ja-JP") });
         auto& controller = c->get<LocaleController>();
         QCOMPARE(controller.choice(), (LocaleChoice { QStringLiteral("de"), false }));
@@ -256,9 +260,9 @@ private Q_SLOTS:
         vt::test::await(controller.setLocale(QStringLiteral("system")));
         QCOMPARE(controller.choice(), (LocaleChoice { QStringLiteral("ja"), true }));
         QCOMPARE(c->get<AppI18n>().code(), QStringLiteral("ja"));
-        QCOMPARE(CredentialStore::instance().language(), std::nullopt);
+        QCOMPARE(m_prefs->language(), std::nullopt);
         // The removal is persisted: a new run follows the system too.
-        QCOMPARE(openStore().language(), std::nullopt);
+        QCOMPARE(vt::test::openPrefs(m_ini)->language(), std::nullopt);
     }
 
     void systemChanges_data()
@@ -275,7 +279,7 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(QString, expected);
         if (!stored.isEmpty()) {
-            QVERIFY(vt::test::await(CredentialStore::instance().saveLanguage(stored)));
+            QVERIFY(vt::test::await(m_prefs->saveLanguage(stored)));
         }
         auto c = makeContainer({ QStringLiteral("en-US") });
         auto& controller = c->get<LocaleController>();
@@ -285,7 +289,7 @@ private Q_SLOTS:
         QCOMPARE(c->get<AppI18n>().code(), expected);
         QCOMPARE(controller.followsSystem(), stored.isEmpty());
         // The preference is never touched by a system change.
-        QCOMPARE(CredentialStore::instance().language().value_or(QString()), stored);
+        QCOMPARE(m_prefs->language().value_or(QString()), stored);
     }
 
     void failedLoadChangesNothing()
@@ -297,12 +301,12 @@ private Q_SLOTS:
             I18nLoadError, vt::test::await(controller.setLocale(QStringLiteral("../images/logo"))));
         QCOMPARE(controller.choice(), before);
         QCOMPARE(c->get<AppI18n>().code(), QStringLiteral("en"));
-        QCOMPARE(CredentialStore::instance().language(), std::nullopt);
+        QCOMPARE(m_prefs->language(), std::nullopt);
     }
 
     void labelsAndPicker()
     {
-        QVERIFY(vt::test::await(CredentialStore::instance().saveLanguage(QStringLiteral("ja"))));
+        QVERIFY(vt::test::await(m_prefs->saveLanguage(QStringLiteral("ja"))));
         auto c = makeContainer({ QStringLiteral("en") });
         auto& controller = c->get<LocaleController>();
         auto& i18n = c->get<AppI18n>();

@@ -1,5 +1,6 @@
 #include "api_fixture.h"
 #include "log_capture.h"
+#include "prefs.h"
 
 #include "await.h"
 #include "core/config/app_config.h"
@@ -60,6 +61,7 @@ class TestApiClient : public QObject {
 private:
     LoopbackBackend m_backend;
     QTemporaryDir m_dir;
+    std::unique_ptr<CredentialStore> m_prefs;
     CredentialStore* m_store = nullptr;
     std::unique_ptr<vt::test::ManualClock> m_clock;
     std::unique_ptr<NetworkAccess> m_net;
@@ -84,8 +86,8 @@ private Q_SLOTS:
         QVERIFY(m_backend.start());
         // The client trusts the test CA the way a development build does.
         qputenv("VANTORELL_CA_FILE", m_backend.caFile().toUtf8());
-        m_store = vt::test::await(CredentialStore::init(
-            { m_dir.filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>() }));
+        m_prefs = vt::test::openPrefs(m_dir.filePath(QStringLiteral("prefs.ini")));
+        m_store = m_prefs.get();
     }
 
     void init()

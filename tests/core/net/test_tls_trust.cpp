@@ -9,6 +9,7 @@
 #include "log_capture.h"
 #include "loopback_backend.h"
 #include "manual_clock.h"
+#include "prefs.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -27,8 +28,8 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         vt::test::LoopbackBackend backend;
         QVERIFY(backend.start());
-        auto* store = vt::test::await(CredentialStore::init(
-            { dir.filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>() }));
+        const auto prefs = vt::test::openPrefs(dir.filePath(QStringLiteral("prefs.ini")));
+        auto* store = prefs.get();
         vt::test::ManualClock clock;
         NetworkAccess net;
         ApiClient api(AppConfig(backend.host(), {}), *store, clock, net.manager(), nullptr);

@@ -11,6 +11,7 @@
 #include "domain/notify/notice_handler.h"
 #include "loopback_backend.h"
 #include "manual_clock.h"
+#include "prefs.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -26,6 +27,7 @@ class TestNoticeRoad : public QObject {
 private:
     LoopbackBackend m_backend;
     QTemporaryDir m_dir;
+    std::unique_ptr<CredentialStore> m_prefs;
     CredentialStore* m_store = nullptr;
     std::unique_ptr<ServiceContainer> m_c;
     int m_relogins = 0;
@@ -47,8 +49,8 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         QVERIFY(m_backend.start());
         qputenv("VANTORELL_CA_FILE", m_backend.caFile().toUtf8());
-        m_store = vt::test::await(CredentialStore::init(
-            { m_dir.filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>() }));
+        m_prefs = vt::test::openPrefs(m_dir.filePath(QStringLiteral("prefs.ini")));
+        m_store = m_prefs.get();
     }
 
     void init()
@@ -59,6 +61,7 @@ private Q_SLOTS:
         m_backend.clearFrames();
         m_backend.clearRequests();
         m_c = std::make_unique<ServiceContainer>();
+        m_c->provide<CredentialStore>(m_store);
         m_c->override<AppConfig>(std::make_unique<AppConfig>(m_backend.host(), QString()));
         m_c->override<Clock>(std::make_unique<vt::test::ManualClock>());
         m_c->get<ToastController>().attachOverlay(&m_overlay);

@@ -1,10 +1,14 @@
+#include "composition/app_routes.h"
+#include "composition/composition.h"
 #include "core/router/app_router.h"
-#include "core/router/app_routes.h"
 #include "core/router/route_guards.h"
+#include "core/router/route_table.h"
 #include "core/router/session_guard.h"
 #include "core/ui/desktop_flags.h"
+#include "core/util/service_container.h"
 
 #include <QAbstractItemModelTester>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -27,12 +31,16 @@ struct Fixture {
     {
         flags.setFeatures(desktop);
         guard.update(loggedIn, ready);
-        router = std::make_unique<AppRouter>(guard, flags);
+        services.provide<DesktopFlags>(&flags);
+        composeMainWindow(services);
+        router = std::make_unique<AppRouter>(services.get<RouteTable>(), guard, flags);
         tester = std::make_unique<QAbstractItemModelTester>(
             router->stack(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     }
     SessionGuard guard;
-    DesktopFlags flags{nullptr};
+    DesktopFlags flags { nullptr };
+    // The engine's composition gives the route table.
+    ServiceContainer services;
     std::unique_ptr<AppRouter> router;
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
@@ -73,6 +81,7 @@ private Q_SLOTS:
     void buildLocationRoundTrips();
     void routeTableFrames();
     void navigationLogHidesTokens();
+    void pagesOwnWhatTheirRouteBuilds();
     void redirectLoopEndsOnNotFound();
 };
 
@@ -115,8 +124,8 @@ void TestRouter::redirects_data()
         << "/login/register" << true << true << false << "/";
     QTest::newRow("signed in: add account stays")
         << "/mine/accounts/add?account=bob" << true << true << false << "/mine/accounts/add";
-    QTest::newRow("signed in: other page stays") << "/mine/setting" << true << true << false
-                                                 << "/mine/setting";
+    QTest::newRow("signed in: other page stays")
+        << "/mine/setting" << true << true << false << "/mine/setting";
     QTest::newRow("signed out: qr login goes to login")
         << "/login/qrlogin?token=abc" << true << false << false << "/login";
     QTest::newRow("signed out: add account goes to login")
@@ -159,12 +168,11 @@ void TestRouter::guardChangesMoveTheUser_data()
     QTest::addColumn<QStringList>("paths");
 
     QTest::newRow("restored session: splash then home")
-        << Steps{{true, false}, {true, true}} << QStringList{"/splash", "/"};
+        << Steps { { true, false }, { true, true } } << QStringList { "/splash", "/" };
     QTest::newRow("no session: splash then login")
-        << Steps{{false, false}, {false, true}} << QStringList{"/splash", "/login"};
-    QTest::newRow("sign in, sign out, sign in")
-        << Steps{{false, true}, {true, true}, {false, true}, {true, true}}
-        << QStringList{"/login", "/", "/login", "/"};
+        << Steps { { false, false }, { false, true } } << QStringList { "/splash", "/login" };
+    QTest::newRow("sign in, sign out, sign in") << Steps { { false, true }, { true, true },
+        { false, true }, { true, true } } << QStringList { "/login", "/", "/login", "/" };
 }
 
 void TestRouter::guardChangesMoveTheUser()
@@ -174,7 +182,10 @@ void TestRouter::guardChangesMoveTheUser()
 
     SessionGuard guard;
     DesktopFlags flags(nullptr);
-    AppRouter router(guard, flags);
+    ServiceContainer services;
+    services.provide<DesktopFlags>(&flags);
+    composeMainWindow(services);
+    AppRouter router(services.get<RouteTable>(), guard, flags);
     QCOMPARE(router.path(), QStringLiteral("/splash"));
     for (qsizetype i = 0; i < steps.size(); ++i) {
         guard.update(steps.at(i).first, steps.at(i).second);
@@ -191,21 +202,21 @@ void TestRouter::unchangedFlagsDoNotReroute()
     QSignalSpy spy(f.router.get(), &Router::navigated);
     f.guard.update(true, true);
     QCOMPARE(spy.count(), 0);
-    QCOMPARE(pathsOf(*f.router), (QStringList{"/", "/mine/setting"}));
+    QCOMPARE(pathsOf(*f.router), (QStringList { "/", "/mine/setting" }));
 
     // A real change re-runs the chain on the current page: signing out lands on sign-in.
     f.guard.update(false, true);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).value<Router::Change>(), Router::Reset);
-    QCOMPARE(pathsOf(*f.router), QStringList{"/login"});
+    QCOMPARE(pathsOf(*f.router), QStringList { "/login" });
 
     // A change that leaves the current page allowed keeps the stack as it is.
     f.router->push(QStringLiteral("/login/register"));
     spy.clear();
     f.guard.update(false, false);
-    QCOMPARE(pathsOf(*f.router), QStringList{"/splash"});
+    QCOMPARE(pathsOf(*f.router), QStringList { "/splash" });
     f.guard.update(false, true);
-    QCOMPARE(pathsOf(*f.router), QStringList{"/login"});
+    QCOMPARE(pathsOf(*f.router), QStringList { "/login" });
 }
 
 void TestRouter::unknownPathShowsNotFound_data()
@@ -227,7 +238,7 @@ void TestRouter::unknownPathShowsNotFound()
     f.router->go(location);
     const RoutePage& page = f.router->current();
     QVERIFY(!page.match.found());
-    QCOMPARE(page.page, routes::notFoundPage());
+    QCOMPARE(page.page, AppRouter::notFoundPage());
     QCOMPARE(page.properties.value("path").toString(), location);
     QCOMPARE(f.router->location(), location);
     QCOMPARE(f.router->stack()->get(0).value("notFound").toBool(), true);
@@ -239,45 +250,44 @@ void TestRouter::queryValues_data()
     QTest::addColumn<QVariantMap>("args");
 
     QTest::newRow("chat id decoded")
-        << "/message/chat?id=a%2Fb%20c"
-        << QVariantMap{{"conversationId", "a/b c"}};
-    QTest::newRow("plus is a space")
-        << "/message/group/call?id=9&name=Team+A%2B"
-        << QVariantMap{{"groupId", "9"}, {"name", "Team A+"}};
+        << "/message/chat?id=a%2Fb%20c" << QVariantMap { { "conversationId", "a/b c" } };
+    QTest::newRow("plus is a space") << "/message/group/call?id=9&name=Team+A%2B"
+                                     << QVariantMap { { "groupId", "9" }, { "name", "Team A+" } };
     QTest::newRow("absent values are empty")
-        << "/message/group/call" << QVariantMap{{"groupId", ""}, {"name", ""}};
+        << "/message/group/call" << QVariantMap { { "groupId", "" }, { "name", "" } };
     QTest::newRow("album id not a number is 0")
-        << "/tunora/album?id=abc" << QVariantMap{{"albumId", qint64(0)}};
-    QTest::newRow("album id")
-        << "/tunora/album?id=%2042" << QVariantMap{{"albumId", qint64(42)}};
-    QTest::newRow("sheet id absent is 0") << "/tunora/sheet" << QVariantMap{{"sheetId", qint64(0)}};
+        << "/tunora/album?id=abc" << QVariantMap { { "albumId", qint64(0) } };
+    QTest::newRow("album id") << "/tunora/album?id=%2042"
+                              << QVariantMap { { "albumId", qint64(42) } };
+    QTest::newRow("sheet id absent is 0")
+        << "/tunora/sheet" << QVariantMap { { "sheetId", qint64(0) } };
     QTest::newRow("detail group kind x is 0")
         << "/message/detail?id=5&is_group=x"
-        << QVariantMap{{"conversationId", "5"}, {"isGroup", qint64(0)}, {"embedded", false}};
+        << QVariantMap { { "conversationId", "5" }, { "isGroup", qint64(0) },
+               { "embedded", false } };
     QTest::newRow("record group kind")
         << "/message/record?id=5&is_group=1"
-        << QVariantMap{{"conversationId", "5"}, {"isGroup", qint64(1)}};
+        << QVariantMap { { "conversationId", "5" }, { "isGroup", qint64(1) } };
     QTest::newRow("notice editable only for auth 1")
         << "/message/group/notice?id=3&auth=1"
-        << QVariantMap{{"groupId", "3"}, {"canEdit", true}};
-    QTest::newRow("notice auth other")
-        << "/message/group/notice?id=3&auth=true"
-        << QVariantMap{{"groupId", "3"}, {"canEdit", false}};
+        << QVariantMap { { "groupId", "3" }, { "canEdit", true } };
+    QTest::newRow("notice auth other") << "/message/group/notice?id=3&auth=true"
+                                       << QVariantMap { { "groupId", "3" }, { "canEdit", false } };
     QTest::newRow("repeated key keeps the last")
         << "/contacts/detail?id=1&id=2&group_id=g"
-        << QVariantMap{{"userId", "2"}, {"groupId", "g"}, {"embedded", false}};
+        << QVariantMap { { "userId", "2" }, { "groupId", "g" }, { "embedded", false } };
     QTest::newRow("add account prefilled")
         << "/mine/accounts/add?account=%E5%BC%A0%E4%B8%89"
-        << QVariantMap{{"mode", "addAccount"}, {"account", QString::fromUtf8("张三")}};
+        << QVariantMap { { "mode", "addAccount" }, { "account", QString::fromUtf8("张三") } };
     QTest::newRow("web view title and src")
         << "/mine/webview?title=A%26B&src=https%3A%2F%2Fexample.com%2Fp%3Fq%3D1"
-        << QVariantMap{{"title", "A&B"}, {"src", "https://example.com/p?q=1"}};
+        << QVariantMap { { "title", "A&B" }, { "src", "https://example.com/p?q=1" } };
     QTest::newRow("fragment is not part of the query")
-        << "/mine/linkConfirm?url=x#frag" << QVariantMap{{"url", "x"}};
-    QTest::newRow("search type") << "/index/search?type=2" << QVariantMap{{"type", "2"}};
+        << "/mine/linkConfirm?url=x#frag" << QVariantMap { { "url", "x" } };
+    QTest::newRow("search type") << "/index/search?type=2" << QVariantMap { { "type", "2" } };
     QTest::newRow("complaint target")
         << "/mine/about/complaint"
-        << QVariantMap{{"target", "platform"}, {"titleKey", "chat.complaint"}};
+        << QVariantMap { { "target", "platform" }, { "titleKey", "chat.complaint" } };
 }
 
 void TestRouter::queryValues()
@@ -294,9 +304,9 @@ void TestRouter::signInPagesGetTheirMode()
 {
     Fixture f(true, false);
     f.router->go(QStringLiteral("/login"));
-    QCOMPARE(f.router->current().args, (QVariantMap{{"mode", "normal"}, {"account", ""}}));
+    QCOMPARE(f.router->current().args, (QVariantMap { { "mode", "normal" }, { "account", "" } }));
     f.router->go(QStringLiteral("/login/register"));
-    QCOMPARE(f.router->current().args, (QVariantMap{{"mode", "normal"}}));
+    QCOMPARE(f.router->current().args, (QVariantMap { { "mode", "normal" } }));
 }
 
 void TestRouter::passedObjects()
@@ -305,15 +315,17 @@ void TestRouter::passedObjects()
     GroupJoinInfo info;
     NewsCard card;
 
-    f.router->push(QStringLiteral("/message/group/info?group_id=12"), QVariant::fromValue<QObject*>(&info));
+    f.router->push(
+        QStringLiteral("/message/group/info?group_id=12"), QVariant::fromValue<QObject*>(&info));
     QCOMPARE(f.router->current().args.value("groupId").toString(), QStringLiteral("12"));
     QCOMPARE(f.router->current().args.value("joinInfo").value<QObject*>(), &info);
     QCOMPARE(f.router->current().match.extra.value<QObject*>(), &info);
 
     // Another kind of object is not given to the page.
-    f.router->push(QStringLiteral("/message/group/info?group_id=12"), QVariant::fromValue<QObject*>(&card));
+    f.router->push(
+        QStringLiteral("/message/group/info?group_id=12"), QVariant::fromValue<QObject*>(&card));
     QVERIFY(!f.router->current().args.value("joinInfo").isValid());
-    f.router->push(QStringLiteral("/message/group/info"), QVariantMap{{"id", 1}});
+    f.router->push(QStringLiteral("/message/group/info"), QVariantMap { { "id", 1 } });
     QVERIFY(!f.router->current().args.value("joinInfo").isValid());
 
     f.router->push(QStringLiteral("/news/detail?id=n1"), QVariant::fromValue<QObject*>(&card));
@@ -330,8 +342,8 @@ void TestRouter::parsePresetIds_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("ids");
     QTest::newRow("empty") << "" << QStringList();
-    QTest::newRow("blanks and empty pieces") << " ,3,, 5 ," << QStringList{"3", "5"};
-    QTest::newRow("order kept") << "9,1" << QStringList{"9", "1"};
+    QTest::newRow("blanks and empty pieces") << " ,3,, 5 ," << QStringList { "3", "5" };
+    QTest::newRow("order kept") << "9,1" << QStringList { "9", "1" };
 }
 
 void TestRouter::parsePresetIds()
@@ -357,25 +369,25 @@ void TestRouter::stackOperations()
 
     f.router->push(QStringLiteral("/mine/setting"));
     f.router->push(QStringLiteral("/mine/setting/display"));
-    QCOMPARE(pathsOf(*f.router), (QStringList{"/", "/mine/setting", "/mine/setting/display"}));
+    QCOMPARE(pathsOf(*f.router), (QStringList { "/", "/mine/setting", "/mine/setting/display" }));
     QVERIFY(f.router->canPop());
 
     f.router->replace(QStringLiteral("/mine/setting/call"));
-    QCOMPARE(pathsOf(*f.router), (QStringList{"/", "/mine/setting", "/mine/setting/call"}));
+    QCOMPARE(pathsOf(*f.router), (QStringList { "/", "/mine/setting", "/mine/setting/call" }));
 
     QVERIFY(f.router->pop());
-    QCOMPARE(pathsOf(*f.router), (QStringList{"/", "/mine/setting"}));
+    QCOMPARE(pathsOf(*f.router), (QStringList { "/", "/mine/setting" }));
 
     f.router->push(QStringLiteral("/mine/setting"));
     QCOMPARE(f.router->depth(), 3);
     QVERIFY(f.router->stack()->get(1).value("key") != f.router->stack()->get(2).value("key"));
 
     f.router->go(QStringLiteral("/mine/about?x=1"));
-    QCOMPARE(pathsOf(*f.router), QStringList{"/mine/about"});
+    QCOMPARE(pathsOf(*f.router), QStringList { "/mine/about" });
     QCOMPARE(f.router->location(), QStringLiteral("/mine/about?x=1"));
 
-    const QList<Router::Change> kinds{Router::Push, Router::Push, Router::Replace, Router::Pop,
-        Router::Push, Router::Reset};
+    const QList<Router::Change> kinds { Router::Push, Router::Push, Router::Replace, Router::Pop,
+        Router::Push, Router::Reset };
     QCOMPARE(navigated.count(), kinds.size());
     for (qsizetype i = 0; i < kinds.size(); ++i) {
         QCOMPARE(navigated.at(i).at(0).value<Router::Change>(), kinds.at(i));
@@ -387,9 +399,9 @@ void TestRouter::pushIsRedirectedToo()
     Fixture f(true, true, true);
     f.router->go(QStringLiteral("/mine/accounts"));
     f.router->push(QStringLiteral("/mine/accounts/add/register"));
-    QCOMPARE(pathsOf(*f.router), (QStringList{"/mine/accounts", "/"}));
+    QCOMPARE(pathsOf(*f.router), (QStringList { "/mine/accounts", "/" }));
     f.router->replace(QStringLiteral("/index/scan"));
-    QCOMPARE(pathsOf(*f.router), (QStringList{"/mine/accounts", "/"}));
+    QCOMPARE(pathsOf(*f.router), (QStringList { "/mine/accounts", "/" }));
 }
 
 void TestRouter::pathParameters()
@@ -399,18 +411,18 @@ void TestRouter::pathParameters()
     user.pageName = QStringLiteral("PostPage");
     user.page = QUrl(QStringLiteral("qrc:/post.qml"));
     user.args = [](const RouteMatch& m) {
-        return QVariantMap{{"user", m.text("id")}, {"post", m.integer("post")},
-            {"sort", m.text("sort")}};
+        return QVariantMap { { "user", m.text("id") }, { "post", m.integer("post") },
+            { "sort", m.text("sort") } };
     };
     Router::Options options;
     options.notFoundPage = QUrl(QStringLiteral("qrc:/lost.qml"));
-    Router router({user}, options);
+    Router router({ user }, options);
     QVERIFY(!router.current().match.found()); // "/" has no route here
 
     router.go(QStringLiteral("/user/a%20b/posts/17?sort=new"));
     QCOMPARE(router.current().page, user.page);
     QCOMPARE(router.current().properties,
-        (QVariantMap{{"user", "a b"}, {"post", qint64(17)}, {"sort", "new"}}));
+        (QVariantMap { { "user", "a b" }, { "post", qint64(17) }, { "sort", "new" } }));
     QCOMPARE(router.current().match.pathParams.value("id"), QStringLiteral("a b"));
 
     router.go(QStringLiteral("/user//posts/1"));
@@ -426,14 +438,38 @@ void TestRouter::locationParsing_data()
     QTest::addColumn<QString>("queryKey");
     QTest::addColumn<QString>("queryValue");
 
-    QTest::newRow("empty is root") << "" << "/" << "" << "";
-    QTest::newRow("query only") << "?a=1" << "/" << "a" << "1";
-    QTest::newRow("key without value") << "/x?flag" << "/x" << "flag" << "";
-    QTest::newRow("value with equals") << "/x?a=b=c" << "/x" << "a" << "b=c";
-    QTest::newRow("encoded key") << "/x?a%20b=1" << "/x" << "a b" << "1";
-    QTest::newRow("unicode path") << "/%E4%B8%AD" << "/%E4%B8%AD" << "" << "";
-    QTest::newRow("bad escape kept") << "/x?a=%zz%4" << "/x" << "a" << "%zz%4";
-    QTest::newRow("escape at the end") << "/x?a=b%41" << "/x" << "a" << "bA";
+    QTest::newRow("empty is root") << ""
+                                   << "/"
+                                   << ""
+                                   << "";
+    QTest::newRow("query only") << "?a=1"
+                                << "/"
+                                << "a"
+                                << "1";
+    QTest::newRow("key without value") << "/x?flag"
+                                       << "/x"
+                                       << "flag"
+                                       << "";
+    QTest::newRow("value with equals") << "/x?a=b=c"
+                                       << "/x"
+                                       << "a"
+                                       << "b=c";
+    QTest::newRow("encoded key") << "/x?a%20b=1"
+                                 << "/x"
+                                 << "a b"
+                                 << "1";
+    QTest::newRow("unicode path") << "/%E4%B8%AD"
+                                  << "/%E4%B8%AD"
+                                  << ""
+                                  << "";
+    QTest::newRow("bad escape kept") << "/x?a=%zz%4"
+                                     << "/x"
+                                     << "a"
+                                     << "%zz%4";
+    QTest::newRow("escape at the end") << "/x?a=b%41"
+                                       << "/x"
+                                       << "a"
+                                       << "bA";
 }
 
 void TestRouter::locationParsing()
@@ -453,7 +489,7 @@ void TestRouter::locationParsing()
 
 void TestRouter::buildLocationRoundTrips()
 {
-    const QVariantMap query{{"id", "a&b=c d+e/ü"}, {"n", 5}};
+    const QVariantMap query { { "id", "a&b=c d+e/ü" }, { "n", 5 } };
     const QString location = buildLocation(QStringLiteral("/message/chat"), query);
     QVERIFY(!location.contains(QLatin1Char(' ')));
     const ParsedLocation parsed = parseLocation(location);
@@ -473,17 +509,17 @@ void TestRouter::routeTableFrames()
         const char* conversationId;
     };
     const Case cases[] = {
-        {"/message/chat?id=5", false, "", "", ""},
-        {"/message/detail?id=5", true, "message", "5", "5"},
-        {"/message/group/groupUser?group_id=g1", true, "message", "g1", "g1"},
-        {"/contacts/group", true, "contacts", "groups", ""},
-        {"/contacts/friend", true, "contacts", "newFriends", ""},
-        {"/contacts/detail/friend?id=u1", true, "contacts", "u1", ""},
-        {"/mine/setting", true, "mine", "", ""},
-        {"/mine/webview?src=x", true, "", "", ""},
-        {"/tunora/player", true, "compass", "", ""},
-        {"/compass/moments", true, "compass", "", ""},
-        {"/login/qrlogin?token=t", false, "", "", ""},
+        { "/message/chat?id=5", false, "", "", "" },
+        { "/message/detail?id=5", true, "message", "5", "5" },
+        { "/message/group/groupUser?group_id=g1", true, "message", "g1", "g1" },
+        { "/contacts/group", true, "contacts", "groups", "" },
+        { "/contacts/friend", true, "contacts", "newFriends", "" },
+        { "/contacts/detail/friend?id=u1", true, "contacts", "u1", "" },
+        { "/mine/setting", true, "mine", "", "" },
+        { "/mine/webview?src=x", true, "", "", "" },
+        { "/tunora/player", true, "compass", "", "" },
+        { "/compass/moments", true, "compass", "", "" },
+        { "/login/qrlogin?token=t", false, "", "", "" },
     };
     for (const Case& c : cases) {
         f.router->go(QString::fromLatin1(c.location));
@@ -498,10 +534,10 @@ void TestRouter::routeTableFrames()
     // The pending record is the placeholder with its title and note; unbuilt pages are
     // placeholders naming their path; the splash page is real.
     f.router->go(QStringLiteral("/compass/moments"));
-    QCOMPARE(f.router->current().page, routes::placeholderPage());
+    QCOMPARE(f.router->current().page, AppRouter::placeholderPage());
     QCOMPARE(f.router->current().properties.value("label").toString(), QString::fromUtf8("朋友圈"));
     f.router->go(QStringLiteral("/mine/doc"));
-    QCOMPARE(f.router->current().page, routes::placeholderPage());
+    QCOMPARE(f.router->current().page, AppRouter::placeholderPage());
     QCOMPARE(f.router->current().properties.value("label").toString(), QStringLiteral("/mine/doc"));
     f.guard.update(true, false);
     QCOMPARE(f.router->current().page, QUrl("qrc:/qt/qml/Vantorell/Splash/SplashPage.qml"));
@@ -514,6 +550,66 @@ void TestRouter::routeTableFrames()
     QCOMPARE(all.size(), 38 + 2 + 7 + 3 + 1 + 1);
     QCOMPARE(all.at(37).pattern, QStringLiteral("/index/scan"));
     QCOMPARE(all.constLast().pattern, QStringLiteral("/compass/moments"));
+}
+
+// A page gets its args and what its route builds from them; the page owns the built objects,
+// a page that could not be made frees them, and a failing build shows the placeholder.
+void TestRouter::pagesOwnWhatTheirRouteBuilds()
+{
+    int builds = 0;
+    Route page;
+    page.pattern = QStringLiteral("/item");
+    page.page = QUrl(QStringLiteral("qrc:/Item.qml"));
+    page.args = [](const RouteMatch& m) {
+        return QVariantMap { { QStringLiteral("id"), m.text(QStringLiteral("id")) } };
+    };
+    page.build = [&builds](const QVariantMap& args) {
+        ++builds;
+        auto* controller = new QObject;
+        controller->setObjectName(args.value(QStringLiteral("id")).toString());
+        return QVariantMap { { QStringLiteral("controller"), QVariant::fromValue(controller) } };
+    };
+    Route broken;
+    broken.pattern = QStringLiteral("/broken");
+    broken.page = QUrl(QStringLiteral("qrc:/Broken.qml"));
+    broken.build
+        = [](const QVariantMap&) -> QVariantMap { throw std::runtime_error("no service"); };
+    Router::Options options;
+    options.initialLocation = QStringLiteral("/item?id=7");
+    options.placeholderPage = AppRouter::placeholderPage();
+    Router router({ page, broken }, options);
+    QCOMPARE(builds, 0); // nothing is built until a view shows the page
+
+    const QVariantList shown = router.preparePage(0);
+    QCOMPARE(shown.value(0).toUrl(), page.page);
+    const QVariantMap properties = shown.value(1).toMap();
+    QCOMPARE(properties.value("id").toString(), QStringLiteral("7"));
+    QPointer<QObject> controller = properties.value("controller").value<QObject*>();
+    QVERIFY(controller);
+    QCOMPARE(controller->objectName(), QStringLiteral("7"));
+    QCOMPARE(controller->parent(), &router);
+
+    auto item = std::make_unique<QObject>();
+    router.adoptPage(item.get(), properties);
+    QCOMPARE(controller->parent(), item.get());
+    item.reset();
+    QVERIFY(!controller); // gone with its page
+
+    // A page that could not be made: what was built for it goes at once.
+    QPointer<QObject> orphan
+        = router.preparePage(0).value(1).toMap().value("controller").value<QObject*>();
+    QVERIFY(orphan);
+    router.adoptPage(
+        nullptr, { { QStringLiteral("controller"), QVariant::fromValue(orphan.data()) } });
+    QVERIFY(!orphan);
+    QCOMPARE(builds, 2);
+    QCOMPARE(router.preparePage(5), QVariantList());
+
+    router.push(QStringLiteral("/broken"));
+    const QVariantList failed = router.preparePage(1);
+    QCOMPARE(failed.value(0).toUrl(), AppRouter::placeholderPage());
+    QCOMPARE(failed.value(1).toMap().value("label").toString(), QStringLiteral("/broken"));
+    QCOMPARE(failed.value(1).toMap().value("detail").toString(), QStringLiteral("no service"));
 }
 
 void TestRouter::navigationLogHidesTokens()

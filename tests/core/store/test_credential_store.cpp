@@ -1,6 +1,7 @@
 #include "await.h"
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
+#include "core/util/service_container.h"
 #include <QCoroTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -42,12 +43,15 @@ class TestCredentialStore : public QObject {
     QString m_ini;
     std::shared_ptr<MemoryVault> m_vault;
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CredentialStore> m_store;
 
     // Opens the store as a new process would (same files, same vault).
     CredentialStore& reopen()
     {
-        CredentialStore::resetForTests();
-        return *vt::test::await(CredentialStore::init({ m_ini, m_vault }));
+        m_store.reset();
+        m_store = std::make_unique<CredentialStore>(CredentialStore::Options { m_ini, m_vault });
+        vt::test::await(m_store->open());
+        return *m_store;
     }
 
 private Q_SLOTS:
@@ -59,25 +63,41 @@ private Q_SLOTS:
         QVERIFY(m_dir->isValid());
         m_ini = m_dir->filePath(QStringLiteral("prefs.ini"));
         m_vault = std::make_shared<MemoryVault>();
-        CredentialStore::resetForTests();
     }
 
-    void cleanup() { CredentialStore::resetForTests(); }
+    void cleanup() { m_store.reset(); }
 
-    void readBeforeInitFails()
+    // A container never makes a store of its own: the engine provides the process's one,
+    // and every engine that is given it reads the same keys.
+    void containersOnlyReadTheProvidedStore()
     {
-        QVERIFY(!CredentialStore::isInitialised());
+        vt::ServiceContainer unwired;
         try {
-            (void)CredentialStore::instance();
-            QFAIL("instance() before init must throw");
+            (void)unwired.get<CredentialStore>();
+            QFAIL("a container without a provided store must throw");
         } catch (const std::logic_error& e) {
             QCOMPARE(QString::fromUtf8(e.what()),
-                QStringLiteral(
-                    "CredentialStore 尚未初始化：请在 main() 中先 await CredentialStore.init()"));
+                QStringLiteral("CredentialStore 未提供：引擎须先把偏好存储交给容器"));
         }
-        reopen();
-        QVERIFY(CredentialStore::isInitialised());
-        QCOMPARE(&CredentialStore::instance(), vt::test::await(CredentialStore::init()));
+        CredentialStore& store = reopen();
+        vt::ServiceContainer first;
+        vt::ServiceContainer second;
+        first.provide<CredentialStore>(&store);
+        second.provide<CredentialStore>(&store);
+        vt::test::await(first.get<CredentialStore>().saveLanguage(QStringLiteral("ja")));
+        QCOMPARE(&second.get<CredentialStore>(), &store);
+        QCOMPARE(second.get<CredentialStore>().language(), QStringLiteral("ja"));
+    }
+
+    void readsBeforeOpenAreEmpty()
+    {
+        vt::test::await(reopen().saveLanguage(QStringLiteral("fr")));
+        CredentialStore closed({ m_ini, m_vault });
+        QVERIFY(!closed.isOpen());
+        QCOMPARE(closed.language(), std::nullopt);
+        vt::test::await(closed.open());
+        QVERIFY(closed.isOpen());
+        QCOMPARE(closed.language(), QStringLiteral("fr"));
     }
 
     void plainValuesSurviveRestart_data()
@@ -348,27 +368,29 @@ private Q_SLOTS:
         QCOMPARE(reopen().keys(), QStringList { QStringLiteral("language") });
     }
 
-    void concurrentInitOpensOnce()
+    // Two engines starting together open the one store once.
+    void concurrentOpenLoadsOnce()
     {
         auto vault = std::make_shared<SlowVault>();
-        auto first = CredentialStore::init({ m_ini, vault });
-        auto second = CredentialStore::init({ m_ini, std::make_shared<MemoryVault>() });
-        QVERIFY(!CredentialStore::isInitialised());
-        CredentialStore* a = vt::test::await(std::move(first));
-        CredentialStore* b = vt::test::await(std::move(second));
-        QCOMPARE(a, b);
+        CredentialStore store({ m_ini, vault });
+        auto first = store.open();
+        auto second = store.open();
+        QVERIFY(!store.isOpen());
+        vt::test::await(std::move(second));
+        QVERIFY(store.isOpen());
+        vt::test::await(std::move(first));
         QCOMPARE(vault->loads, 1);
-        QCOMPARE(b->authToken(), QStringLiteral("t"));
+        QCOMPARE(store.authToken(), QStringLiteral("t"));
     }
 
     void defaultVaultInTestModeIsSharedInMemory()
     {
-        CredentialStore::resetForTests();
-        auto* s = vt::test::await(CredentialStore::init({ m_ini, {} }));
+        auto s = std::make_unique<CredentialStore>(CredentialStore::Options { m_ini, {} });
+        vt::test::await(s->open());
         QVERIFY(s->vaultAvailable());
         vt::test::await(s->saveAuthToken(QStringLiteral("shared")));
-        CredentialStore::resetForTests();
-        s = vt::test::await(CredentialStore::init({ m_ini, {} }));
+        s = std::make_unique<CredentialStore>(CredentialStore::Options { m_ini, {} });
+        vt::test::await(s->open());
         QCOMPARE(s->authToken(), QStringLiteral("shared"));
         vt::test::await(s->clearSession());
     }

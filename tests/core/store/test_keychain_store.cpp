@@ -19,11 +19,15 @@ class TestKeychainStore : public QObject {
     bool m_noService = false;
     QTemporaryDir m_dir;
 
+    std::unique_ptr<CredentialStore> m_store;
+
     CredentialStore& reopen()
     {
-        CredentialStore::resetForTests();
-        return *vt::test::await(
-            CredentialStore::init({ m_ini, std::make_shared<KeychainVault>(m_service) }));
+        m_store.reset();
+        m_store = std::make_unique<CredentialStore>(
+            CredentialStore::Options { m_ini, std::make_shared<KeychainVault>(m_service) });
+        vt::test::await(m_store->open());
+        return *m_store;
     }
 
     const QStringList m_protected { QStringLiteral("authToken"), QStringLiteral("savedAccounts"),
@@ -81,7 +85,7 @@ private Q_SLOTS:
         for (const QString& key : m_protected) {
             vt::test::await(s.remove(key));
         }
-        CredentialStore::resetForTests();
+        m_store.reset();
     }
 
     void protectedKeysSurviveRestartOnlyInTheVault()

@@ -1,11 +1,12 @@
-#include "log_capture.h"
 #include "await.h"
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
 #include "core/ws/ws_client.h"
 #include "core/ws/ws_service.h"
+#include "log_capture.h"
 #include "loopback_backend.h"
 #include "manual_clock.h"
+#include "prefs.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -42,6 +43,7 @@ class TestWsClient : public QObject {
 private:
     LoopbackBackend m_backend;
     QTemporaryDir m_dir;
+    std::unique_ptr<CredentialStore> m_prefs;
     CredentialStore* m_store = nullptr;
     std::unique_ptr<vt::test::ManualClock> m_clock;
     std::unique_ptr<WsClient> m_client;
@@ -70,8 +72,8 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         QVERIFY(m_backend.start());
         qputenv("VANTORELL_CA_FILE", m_backend.caFile().toUtf8());
-        m_store = vt::test::await(CredentialStore::init(
-            { m_dir.filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>() }));
+        m_prefs = vt::test::openPrefs(m_dir.filePath(QStringLiteral("prefs.ini")));
+        m_store = m_prefs.get();
     }
 
     void init()

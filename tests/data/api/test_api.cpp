@@ -16,6 +16,7 @@
 #include "data/api/scan_api.h"
 #include "data/api/upload_api.h"
 #include "loopback_backend.h"
+#include "prefs.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -398,6 +399,7 @@ class TestApi : public QObject {
     std::unique_ptr<SystemClock> m_clock;
     std::unique_ptr<NetworkAccess> m_network;
     std::unique_ptr<NoticeBus> m_bus;
+    std::unique_ptr<CredentialStore> m_prefs;
     std::unique_ptr<ApiClient> m_client;
     std::unique_ptr<Apis> m_apis;
     Files m_files;
@@ -422,9 +424,8 @@ private Q_SLOTS:
         qputenv("VANTORELL_CA_FILE", m_backend.caFile().toUtf8());
 
         const QString dir = m_dir.path();
-        CredentialStore::resetForTests();
-        CredentialStore& store = *vt::test::await(CredentialStore::init(
-            { dir + QStringLiteral("/prefs.ini"), std::make_shared<MemoryVault>() }));
+        m_prefs = vt::test::openPrefs(dir + QStringLiteral("/prefs.ini"));
+        CredentialStore& store = *m_prefs;
         QVERIFY(vt::test::await(store.saveAuthToken(QStringLiteral("session-token"))));
 
         m_files.photo = writeFile(dir, QStringLiteral("local-copy.jpg"), "JPEG-BYTES");
@@ -446,7 +447,7 @@ private Q_SLOTS:
     {
         m_apis.reset();
         m_client.reset();
-        CredentialStore::resetForTests();
+        m_prefs.reset();
     }
 
     void init()

@@ -4,15 +4,16 @@
 // client against the loopback backend, an open credential store and a manual clock.
 
 #include "await.h"
-#include "log_capture.h"
 #include "core/config/app_config.h"
 #include "core/notify/notice_bus.h"
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
 #include "core/util/service_container.h"
 #include "data/db/app_database.h"
+#include "log_capture.h"
 #include "loopback_backend.h"
 #include "manual_clock.h"
+#include "prefs.h"
 
 #include <QEventLoop>
 #include <QJsonArray>
@@ -37,7 +38,6 @@ template <typename T> T finish(QCoro::Task<T> task)
     return vt::test::await(std::move(task));
 }
 
-
 // One engine: container, backend, database file, preferences.
 class RepoEnv {
 public:
@@ -48,10 +48,9 @@ public:
             qFatal("test environment");
         }
         qputenv("VANTORELL_CA_FILE", backend.caFile().toUtf8());
-        CredentialStore::resetForTests();
-        finish(CredentialStore::init(
-            { dir.path() + QStringLiteral("/prefs.ini"), std::make_shared<MemoryVault>() }));
-        finish(CredentialStore::instance().saveAuthToken(QStringLiteral("session-token")));
+        prefs = vt::test::openPrefs(dir.path() + QStringLiteral("/prefs.ini"));
+        c.provide<CredentialStore>(prefs.get());
+        finish(prefs->saveAuthToken(QStringLiteral("session-token")));
         c.override<AppConfig>(std::make_unique<AppConfig>(backend.host(), QString()));
         clock = &c.override<Clock>(std::make_unique<ManualClock>(kStart));
         c.override<AppDatabase>(std::make_unique<AppDatabase>(dir.path()));
@@ -73,6 +72,7 @@ public:
     QTemporaryDir dir;
     LogCapture log;
     LoopbackBackend backend;
+    std::unique_ptr<CredentialStore> prefs;
     ServiceContainer c;
     ManualClock* clock = nullptr;
     int notices = 0;

@@ -542,7 +542,7 @@ private Q_SLOTS:
         ScriptedChooser& pick = *chooser;
         env().c.override<FileChooser>(std::move(chooser));
         ChatBackgroundRepository bg(
-            CredentialStore::instance(), env().c.get<MediaPicker>(), env().dir.path() + s("/docs"));
+            *env().prefs, env().c.get<MediaPicker>(), env().dir.path() + s("/docs"));
         const QString id = s("group/a. b");
 
         // An older picture of this conversation with another extension is replaced.
@@ -577,7 +577,7 @@ private Q_SLOTS:
         ScriptedChooser& pick = *chooser;
         env().c.override<FileChooser>(std::move(chooser));
         ChatBackgroundRepository bg(
-            CredentialStore::instance(), env().c.get<MediaPicker>(), env().dir.path() + s("/docs"));
+            *env().prefs, env().c.get<MediaPicker>(), env().dir.path() + s("/docs"));
 
         // Nothing picked, or a pick that vanished: nothing changes.
         QVERIFY(!finish(bg.pickImage(s("u1"))).has_value());

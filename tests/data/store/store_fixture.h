@@ -5,6 +5,7 @@
 #include "core/store/memory_vault.h"
 #include "core/util/service_container.h"
 #include "manual_clock.h"
+#include "prefs.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -17,6 +18,7 @@ struct StoreFixture {
     QTemporaryDir dir; // own folder: test programs run in parallel
     QString ini;
     std::shared_ptr<vt::MemoryVault> vault = std::make_shared<vt::MemoryVault>();
+    std::unique_ptr<vt::CredentialStore> prefs;
     std::unique_ptr<vt::ServiceContainer> container;
     vt::test::ManualClock* clock = nullptr;
 
@@ -26,24 +28,20 @@ struct StoreFixture {
         ini = dir.filePath(QStringLiteral("prefs.ini"));
         restart();
     }
-    ~StoreFixture()
-    {
-        container.reset();
-        vt::CredentialStore::resetForTests();
-    }
+    ~StoreFixture() { container.reset(); }
 
     // As a new run would: the store opens the same files again, services are new.
     void restart()
     {
         container.reset();
-        vt::CredentialStore::resetForTests();
-        vt::test::await(vt::CredentialStore::init({ ini, vault }));
+        prefs = vt::test::openPrefs(ini, vault);
         container = std::make_unique<vt::ServiceContainer>();
+        container->provide<vt::CredentialStore>(prefs.get());
         clock = &container->override<vt::Clock, vt::test::ManualClock>(
             std::make_unique<vt::test::ManualClock>());
     }
 
-    [[nodiscard]] vt::CredentialStore& store() const { return vt::CredentialStore::instance(); }
+    [[nodiscard]] vt::CredentialStore& store() const { return *prefs; }
 
     void put(const QString& key, const QString& text) const
     {

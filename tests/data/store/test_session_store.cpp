@@ -22,9 +22,9 @@ UserInfo user(const char* id, const char* name)
 class TestSessionStore : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void buildingBeforeInitFails()
+    // Without the engine's preference store there is no session to restore.
+    void buildingWithoutTheStoreFails()
     {
-        CredentialStore::resetForTests();
         ServiceContainer c;
         QVERIFY_THROWS_EXCEPTION(std::logic_error, c.get<SessionStore>());
     }

@@ -18,6 +18,7 @@
 #include "demo_backend.h"
 #include "domain/chat/message_sender.h"
 #include "manual_clock.h"
+#include "prefs.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -94,11 +95,9 @@ public:
             qFatal("test environment");
         }
         qputenv("VANTORELL_CA_FILE", demo.loopback().caFile().toUtf8());
-        CredentialStore::resetForTests();
-        vt::test::await(CredentialStore::init(
-            { dir.path() + QStringLiteral("/prefs.ini"), std::make_shared<MemoryVault>() }));
-        vt::test::await(
-            CredentialStore::instance().saveAuthToken(QStringLiteral("demo-token-alice")));
+        prefs = vt::test::openPrefs(dir.path() + QStringLiteral("/prefs.ini"));
+        c.provide<CredentialStore>(prefs.get());
+        vt::test::await(prefs->saveAuthToken(QStringLiteral("demo-token-alice")));
         c.override<AppConfig>(std::make_unique<AppConfig>(demo.loopback().host(), QString()));
         clock = &c.override<Clock>(
             std::make_unique<ManualClock>(QDateTime::currentMSecsSinceEpoch()));
@@ -113,7 +112,7 @@ public:
         vt::test::await(ConversationDao(*db).upsertConversation(group));
         sender = &c.get<MessageSender>();
     }
-    ~SendEnv() { CredentialStore::resetForTests(); }
+    ~SendEnv() = default;
     SendEnv(const SendEnv&) = delete;
     SendEnv& operator=(const SendEnv&) = delete;
 
@@ -168,6 +167,7 @@ public:
     QTemporaryDir dir;
     SendLog log;
     DemoBackend demo;
+    std::unique_ptr<CredentialStore> prefs;
     ServiceContainer c;
     ManualClock* clock = nullptr;
     AppDatabase* db = nullptr;

@@ -4,6 +4,7 @@
 #include "data/db/conversation_dao.h"
 #include "data/db/message_dao.h"
 
+#include "await.h"
 #include "core/audio/message_alerter.h"
 #include "core/config/app_config.h"
 #include "core/platform/app_foreground.h"
@@ -17,7 +18,7 @@
 #include "demo_backend.h"
 #include "domain/chat_sync/chat_sync_service.h"
 #include "manual_clock.h"
-#include "await.h"
+#include "prefs.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -54,6 +55,7 @@ public:
 struct ChatSyncFixture {
     DemoBackend demo;
     QTemporaryDir dir;
+    std::unique_ptr<CredentialStore> prefs;
     std::unique_ptr<ServiceContainer> container;
     ManualClock* clock = nullptr;
     CountingAlerter* alerter = nullptr;
@@ -66,10 +68,9 @@ struct ChatSyncFixture {
         QVERIFY(demo.loadDefaultSeed());
         QVERIFY(demo.start());
         qputenv("VANTORELL_CA_FILE", demo.loopback().caFile().toUtf8());
-        CredentialStore::resetForTests();
-        QCoro::waitFor(CredentialStore::init(
-            { dir.filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>() }));
+        prefs = vt::test::openPrefs(dir.filePath(QStringLiteral("prefs.ini")));
         container = std::make_unique<ServiceContainer>();
+        container->provide<CredentialStore>(prefs.get());
         clock = &container->override<Clock, ManualClock>(std::make_unique<ManualClock>());
         container->override<AppConfig>(
             std::make_unique<AppConfig>(demo.loopback().host(), QString()));
@@ -84,7 +85,6 @@ struct ChatSyncFixture {
     {
         QObject::disconnect(binder);
         container.reset();
-        CredentialStore::resetForTests();
     }
 
     [[nodiscard]] ChatSyncService& sync() const { return container->get<ChatSyncService>(); }

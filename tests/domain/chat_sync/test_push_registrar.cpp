@@ -1,3 +1,4 @@
+#include "await.h"
 #include "core/config/app_config.h"
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
@@ -6,7 +7,7 @@
 #include "data/store/session_store.h"
 #include "domain/chat_sync/push_registrar.h"
 #include "loopback_backend.h"
-#include "await.h"
+#include "prefs.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -51,10 +52,9 @@ private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        CredentialStore::resetForTests();
-        QCoro::waitFor(CredentialStore::init(
-            { m_dir->filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>() }));
+        m_prefs = vt::test::openPrefs(m_dir->filePath(QStringLiteral("prefs.ini")));
         m_container = std::make_unique<ServiceContainer>();
+        m_container->provide<CredentialStore>(m_prefs.get());
         m_container->override<AppConfig>(std::make_unique<AppConfig>(m_backend.host(), QString()));
         m_source
             = &m_container->override<PushTokenSource, GatedSource>(std::make_unique<GatedSource>());
@@ -63,7 +63,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_container.reset();
-        CredentialStore::resetForTests();
+        m_prefs.reset();
     }
 
     void shorten_data()
@@ -112,7 +112,7 @@ private Q_SLOTS:
 
     void voipTokenReportedOnceWithUserAndConnection()
     {
-        auto& store = CredentialStore::instance();
+        auto& store = *m_prefs;
         auto& registrar = m_container->get<PushRegistrar>();
         QVERIFY(vt::test::await(
             store.setString(QStringLiteral("cidVoip"), QStringLiteral("voip-token-1"))));
@@ -142,6 +142,7 @@ private Q_SLOTS:
 private:
     test::LoopbackBackend m_backend;
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CredentialStore> m_prefs;
     std::unique_ptr<ServiceContainer> m_container;
     GatedSource* m_source = nullptr;
 };

@@ -19,7 +19,11 @@
 #include "loopback_backend.h"
 #include "manual_clock.h"
 
+#include "prefs.h"
+
+#include <QCoroSignal>
 #include <QJsonObject>
+#include <QMetaEnum>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -30,51 +34,67 @@
 
 namespace vt::test {
 
-// Records what the session asks of its neighbours.
-class RecordingSessionHooks : public SessionHooks {
+// Records what the session asks of the features: the name of each hook point reached.
+class RecordingSessionHooks {
 public:
     QStringList calls;
 
-    void startPush() override { calls << QStringLiteral("startPush"); }
-    QCoro::Task<> ensurePush() override
+    void attach(SessionHooks& hooks)
     {
-        calls << QStringLiteral("ensurePush");
-        co_return;
+        const QMetaEnum points = QMetaEnum::fromType<SessionHooks::Point>();
+        for (int i = 0; i < points.keyCount(); ++i) {
+            const auto point = SessionHooks::Point(points.value(i));
+            const QString name = QString::fromLatin1(points.key(i));
+            hooks.add(point, QStringLiteral("record"), [this, name]() -> QCoro::Task<> {
+                calls << name;
+                co_return;
+            });
+        }
     }
-    QCoro::Task<> clearMessageNotifications() override
-    {
-        calls << QStringLiteral("clearMessageNotifications");
-        co_return;
-    }
-    void stopVoicePlayback() override { calls << QStringLiteral("stopVoicePlayback"); }
-    QCoro::Task<> hangUpActiveCall() override
-    {
-        calls << QStringLiteral("hangUpActiveCall");
-        co_return;
-    }
+
+    [[nodiscard]] int count(const QString& call) const { return int(calls.count(call)); }
 };
 
-// Records the start-up steps of the later subsystems.
-class RecordingStartupHooks : public StartupHooks {
+// Records the start-up work of the features: the child-window hand-over, the orientation
+// lock and one step per stage ("<stage>Step").
+class RecordingStartupHooks : public QObject {
     Q_OBJECT
 public:
     QStringList calls;
     bool childWindow = false;
+    bool holdOrientation = false;
+    bool holdPreferencesStep = false;
 
-    QCoro::Task<bool> runChildWindow(QStringList args) override
+    void attach(StartupHooks& hooks)
     {
-        calls << QStringLiteral("runChildWindow:") + args.join(u',');
-        co_return childWindow;
+        hooks.setChildWindow([this](QStringList args) -> QCoro::Task<bool> {
+            calls << QStringLiteral("runChildWindow:") + args.join(u',');
+            co_return childWindow;
+        });
+        hooks.setOrientationLock([this]() -> QCoro::Task<> {
+            calls << QStringLiteral("lockOrientation");
+            if (holdOrientation) {
+                co_await qCoro(this, &RecordingStartupHooks::released);
+            }
+        });
+        const QMetaEnum stages = QMetaEnum::fromType<StartupHooks::Stage>();
+        for (int i = 0; i < stages.keyCount(); ++i) {
+            const QString name
+                = QString::fromLatin1(stages.key(i)).toLower() + QStringLiteral("Step");
+            const auto stage = StartupHooks::Stage(stages.value(i));
+            hooks.add(stage, name, [this, name, stage]() -> QCoro::Task<> {
+                calls << name;
+                if (stage == StartupHooks::Stage::Preferences && holdPreferencesStep) {
+                    co_await qCoro(this, &RecordingStartupHooks::released);
+                }
+            });
+        }
     }
-    void startChatSync() override { calls << QStringLiteral("startChatSync"); }
-    void chatLoggedOut() override { calls << QStringLiteral("chatLoggedOut"); }
-    void chatCatchUp() override { calls << QStringLiteral("chatCatchUp"); }
-    void resetGroupCalls() override { calls << QStringLiteral("resetGroupCalls"); }
-    void startCallSync() override { calls << QStringLiteral("startCallSync"); }
-    void startGroupCallSync() override { calls << QStringLiteral("startGroupCallSync"); }
-    void startNoticeHandler() override { calls << QStringLiteral("startNoticeHandler"); }
 
     [[nodiscard]] int count(const QString& call) const { return int(calls.count(call)); }
+
+Q_SIGNALS:
+    void released();
 };
 
 inline QJsonObject userJson(const QString& id, const QString& name = {})
@@ -105,10 +125,11 @@ struct SessionFixture {
     QTemporaryDir dir;
     std::shared_ptr<MemoryVault> vault = std::make_shared<MemoryVault>();
     LoopbackBackend& backend;
+    std::unique_ptr<CredentialStore> prefsStore;
     std::unique_ptr<ServiceContainer> container;
     ManualClock* clock = nullptr;
-    RecordingSessionHooks* hooks = nullptr;
-    RecordingStartupHooks* startupHooks = nullptr;
+    std::unique_ptr<RecordingSessionHooks> hooks;
+    std::unique_ptr<RecordingStartupHooks> startupHooks;
 
     explicit SessionFixture(LoopbackBackend& loopback)
         : backend(loopback)
@@ -119,25 +140,24 @@ struct SessionFixture {
     }
     ~SessionFixture()
     {
+        // The container's hooks call the recorders: it goes first.
         container.reset();
-        CredentialStore::resetForTests();
     }
 
     // As a new run would: the same files, new services.
     void restart()
     {
         container.reset();
-        CredentialStore::resetForTests();
-        vt::test::await(
-            CredentialStore::init({ dir.filePath(QStringLiteral("prefs.ini")), vault }));
+        prefsStore = vt::test::openPrefs(dir.filePath(QStringLiteral("prefs.ini")), vault);
         container = std::make_unique<ServiceContainer>();
+        container->provide<CredentialStore>(prefsStore.get());
         clock = &container->override<Clock, ManualClock>(std::make_unique<ManualClock>());
         container->override<AppConfig>(std::make_unique<AppConfig>(backend.host(), QString()));
         container->override<AppDatabase>(std::make_unique<AppDatabase>(dir.path()));
-        hooks = &container->override<SessionHooks, RecordingSessionHooks>(
-            std::make_unique<RecordingSessionHooks>());
-        startupHooks = &container->override<StartupHooks, RecordingStartupHooks>(
-            std::make_unique<RecordingStartupHooks>());
+        hooks = std::make_unique<RecordingSessionHooks>();
+        hooks->attach(container->get<SessionHooks>());
+        startupHooks = std::make_unique<RecordingStartupHooks>();
+        startupHooks->attach(container->get<StartupHooks>());
         sendInitWhenListening();
     }
 
@@ -161,7 +181,7 @@ struct SessionFixture {
             });
     }
 
-    [[nodiscard]] CredentialStore& prefs() const { return CredentialStore::instance(); }
+    [[nodiscard]] CredentialStore& prefs() const { return *prefsStore; }
     [[nodiscard]] SessionService& service() const { return container->get<SessionService>(); }
     [[nodiscard]] SessionStore& session() const { return container->get<SessionStore>(); }
     [[nodiscard]] WsService& ws() const { return container->get<WsService>(); }

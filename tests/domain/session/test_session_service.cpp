@@ -1,7 +1,6 @@
 #include "session_fixture.h"
 
 #include "../../core/net/api_fixture.h"
-#include "log_capture.h"
 #include "await.h"
 #include "core/net/api_exception.h"
 #include "data/store/cleared_chats_store.h"
@@ -9,6 +8,7 @@
 #include "data/store/manual_unread_notifier.h"
 #include "data/store/recent_emoji_notifier.h"
 #include "data/store/saved_accounts_store.h"
+#include "log_capture.h"
 
 #include <QtTest>
 
@@ -173,7 +173,7 @@ private Q_SLOTS:
         const QJsonObject frame = f.framesOfType(u"bindUid"_qs).constFirst();
         QCOMPARE(frame.value(u"user_id").toString(), u"u1"_qs);
         QCOMPARE(frame.value(u"token").toString(), u"tok-secret-1"_qs);
-        QVERIFY(f.hooks->calls.contains(u"ensurePush"_qs));
+        QVERIFY(f.hooks->calls.contains(u"TokenApplied"_qs));
         QVERIFY(!anyLineContains(log, u"tok-secret-1"_qs));
     }
 
@@ -308,7 +308,7 @@ private Q_SLOTS:
         vt::test::await(f.service().bootstrap());
         QVERIFY(f.session().ready());
         QCOMPARE(f.session().state().config.sysInfo.name, u"Im"_qs);
-        QVERIFY(f.hooks->calls.startsWith(u"startPush"_qs));
+        QVERIFY(f.hooks->calls.startsWith(u"Started"_qs));
         QVERIFY(f.ws().isStarted());
 
         QTRY_COMPARE(f.session().state().config.sysInfo.name, u"Site X"_qs);
@@ -575,8 +575,8 @@ private Q_SLOTS:
 
         vt::test::await(f.service().logout());
 
-        QCOMPARE(f.hooks->calls.value(0) == u"startPush"_qs, true);
-        QVERIFY(f.hooks->calls.contains(u"hangUpActiveCall"_qs));
+        QCOMPARE(f.hooks->calls.value(0) == u"Started"_qs, true);
+        QVERIFY(f.hooks->calls.contains(u"BeforeLeaving"_qs));
         QCOMPARE(
             m_backend.requestsTo(kLogout).value(0).json().value(u"client_id").toString(), clientId);
         QVERIFY(!f.ws().isStarted());
@@ -629,7 +629,7 @@ private Q_SLOTS:
         QVERIFY(f.ws().isStarted());
         QTest::qWait(30);
         QCOMPARE(m_backend.connections(), connections);
-        QVERIFY(!f.hooks->calls.contains(u"hangUpActiveCall"_qs));
+        QVERIFY(!f.hooks->calls.contains(u"BeforeLeaving"_qs));
     }
 
     void switchAccountSwitches()
@@ -657,9 +657,8 @@ private Q_SLOTS:
         QVERIFY(listsCleared(f));
         // The account left behind stays switchable, with its token.
         QCOMPARE(accounts.byId(u"u1"_qs).value_or(SavedAccount {}).authToken, u"tok-1"_qs);
-        QCOMPARE(f.hooks->calls.mid(f.hooks->calls.indexOf(u"hangUpActiveCall"_qs), 3),
-            (QStringList { u"hangUpActiveCall"_qs, u"clearMessageNotifications"_qs,
-                u"stopVoicePlayback"_qs }));
+        QCOMPARE(f.hooks->calls.mid(f.hooks->calls.indexOf(u"BeforeLeaving"_qs), 3),
+            (QStringList { u"BeforeLeaving"_qs, u"LocalDataReset"_qs, u"AccountLeft"_qs }));
         // A new connection, bound to the new user with its stored token.
         QTRY_VERIFY(!m_backend.connections().contains(before));
         QTRY_COMPARE(m_backend.connections().size(), 1);

@@ -1,12 +1,12 @@
 #include "session_fixture.h"
 
-#include "log_capture.h"
 #include "await.h"
 #include "core/i18n/app_i18n.h"
 #include "core/router/app_router.h"
 #include "core/ui/desktop_flags.h"
 #include "domain/session/session_change_rule.h"
 #include "domain/session/startup_sequence.h"
+#include "log_capture.h"
 
 #include <QtTest>
 
@@ -16,33 +16,6 @@ using namespace vt;
 using namespace vt::test;
 
 namespace {
-
-// Start-up hooks whose music store waits until the test opens the gate, and whose
-// orientation lock may never answer.
-class GatedStartupHooks : public RecordingStartupHooks {
-    Q_OBJECT
-public:
-    bool holdOrientation = false;
-    bool holdTunoraStore = false;
-
-    QCoro::Task<> lockPortraitOrientation() override
-    {
-        calls << QStringLiteral("lockPortraitOrientation");
-        if (holdOrientation) {
-            co_await qCoro(this, &GatedStartupHooks::released);
-        }
-    }
-    QCoro::Task<> initTunoraStore() override
-    {
-        calls << QStringLiteral("initTunoraStore");
-        if (holdTunoraStore) {
-            co_await qCoro(this, &GatedStartupHooks::released);
-        }
-    }
-
-Q_SIGNALS:
-    void released();
-};
 
 // Every start and end of a step, in order.
 struct StepTrace {
@@ -87,14 +60,6 @@ class TestStartupSequence : public QObject {
 private:
     LoopbackBackend m_backend;
 
-    GatedStartupHooks& gatedHooks(SessionFixture& f)
-    {
-        auto& hooks = f.container->override<StartupHooks, GatedStartupHooks>(
-            std::make_unique<GatedStartupHooks>());
-        f.startupHooks = &hooks;
-        return hooks;
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -113,8 +78,8 @@ private Q_SLOTS:
     void stepsRunInOrder()
     {
         SessionFixture f(m_backend);
-        auto& hooks = gatedHooks(f);
-        hooks.holdTunoraStore = true;
+        auto& hooks = *f.startupHooks;
+        hooks.holdPreferencesStep = true;
         StartupSequence sequence(*f.container, { u"main"_qs });
         StepTrace trace(sequence);
         // What the steps before have done, seen when a later step starts.
@@ -123,35 +88,36 @@ private Q_SLOTS:
         connect(&sequence, &StartupSequence::stepStarted, this, [&](const QString& name) {
             if (name == u"reloadStores"_qs) {
                 languageBeforeStores = f.container->get<AppI18n>().isLoaded();
-            } else if (name == u"chatSync"_qs) {
+            } else if (name == u"sessionStep"_qs) {
                 readyBeforeChatSync = f.session().ready();
             }
         });
 
         const auto running = startRun(sequence);
-        QTRY_VERIFY(trace.events.contains(u"start:tunoraStore"_qs));
+        QTRY_VERIFY(trace.events.contains(u"start:preferencesStep"_qs));
         QTest::qWait(30);
-        QCOMPARE(trace.events.constLast(), u"start:tunoraStore"_qs);
+        QCOMPARE(trace.events.constLast(), u"start:preferencesStep"_qs);
         QVERIFY(!running->done);
 
         Q_EMIT hooks.released();
         QTRY_VERIFY(running->done);
         QVERIFY(running->mainWindow);
-        const QStringList names = StartupSequence::stepNames();
+        // The features' steps sit at their stages, between the sequence's own.
+        const QStringList names = sequence.stepNames();
         QCOMPARE(names,
             (QStringList { u"childWindow"_qs, u"orientation"_qs, u"selfCheck"_qs,
-                u"credentialStore"_qs, u"tunoraStore"_qs, u"language"_qs, u"reloadStores"_qs,
-                u"tunoraAudio"_qs, u"sessionGuard"_qs, u"sessionBootstrap"_qs, u"chatSync"_qs,
-                u"sessionChanges"_qs, u"callSync"_qs, u"groupCallSync"_qs, u"noticeHandler"_qs,
-                u"mediaNotificationTaps"_qs, u"startLine"_qs }));
+                u"credentialStore"_qs, u"preferencesStep"_qs, u"language"_qs, u"reloadStores"_qs,
+                u"storesStep"_qs, u"sessionGuard"_qs, u"sessionBootstrap"_qs, u"sessionStep"_qs,
+                u"sessionChanges"_qs, u"runningStep"_qs, u"startLine"_qs }));
         QCOMPARE(trace.events, startedAndFinished(names));
         QVERIFY(languageBeforeStores);
         QVERIFY(readyBeforeChatSync);
         QCOMPARE(hooks.calls,
-            (QStringList { u"runChildWindow:main"_qs, u"lockPortraitOrientation"_qs,
-                u"initTunoraStore"_qs, u"startChatSync"_qs, u"chatLoggedOut"_qs,
-                u"resetGroupCalls"_qs, u"startCallSync"_qs, u"startGroupCallSync"_qs,
-                u"startNoticeHandler"_qs }));
+            (QStringList { u"runChildWindow:main"_qs, u"lockOrientation"_qs, u"preferencesStep"_qs,
+                u"storesStep"_qs, u"sessionStep"_qs, u"runningStep"_qs }));
+        // No session at start: the change rule ran the sign-out work.
+        QCOMPARE(f.hooks->calls.mid(f.hooks->calls.indexOf(u"SignedOut"_qs)),
+            QStringList { u"SignedOut"_qs });
     }
 
     void childWindowRunsNothingElse()
@@ -170,8 +136,7 @@ private Q_SLOTS:
     void orientationGivesUpAfterTwoSeconds()
     {
         SessionFixture f(m_backend);
-        auto& hooks = gatedHooks(f);
-        hooks.holdOrientation = true;
+        f.startupHooks->holdOrientation = true;
         StartupSequence sequence(*f.container, {});
         StepTrace trace(sequence);
         LogCapture log;
@@ -247,39 +212,20 @@ private Q_SLOTS:
     {
         SessionFixture f(m_backend);
         f.signIn(u"u1"_qs, u"tok-1"_qs);
-        auto& hooks = *f.startupHooks;
+        auto& hooks = *f.hooks;
+        hooks.calls.clear();
         f.container->get<SessionChangeRule>();
-        QCOMPARE(hooks.calls, QStringList { u"chatCatchUp"_qs });
+        QCOMPARE(hooks.calls, QStringList { u"SignedIn"_qs });
 
         f.session().applyConfig(GlobalConfig {});
         f.session().markReady();
         QCOMPARE(hooks.calls.size(), 1);
 
         f.session().applyLogin(user(u"u2"_qs), u"tok-2"_qs);
-        QCOMPARE(hooks.calls.mid(1),
-            (QStringList { u"chatLoggedOut"_qs, u"resetGroupCalls"_qs, u"chatCatchUp"_qs }));
+        QCOMPARE(hooks.calls.mid(1), (QStringList { u"SignedOut"_qs, u"SignedIn"_qs }));
 
         f.session().clearSession();
-        QCOMPARE(hooks.calls.mid(4), (QStringList { u"chatLoggedOut"_qs, u"resetGroupCalls"_qs }));
-    }
-
-    void mediaTapOpensThePlayerOnce()
-    {
-        SessionFixture f(m_backend);
-        f.container->get<DesktopFlags>().setFeatures(false);
-        f.signIn(u"u1"_qs, u"tok-1"_qs);
-        StartupSequence sequence(*f.container, {});
-        QVERIFY(vt::test::await(sequence.run()));
-        auto& router = f.container->get<AppRouter>();
-        QCOMPARE(router.path(), u"/"_qs);
-
-        Q_EMIT f.startupHooks->mediaNotificationTapped(false);
-        QCOMPARE(router.depth(), 1);
-        Q_EMIT f.startupHooks->mediaNotificationTapped(true);
-        QCOMPARE(router.path(), u"/tunora/player"_qs);
-        QCOMPARE(router.depth(), 2);
-        Q_EMIT f.startupHooks->mediaNotificationTapped(true);
-        QCOMPARE(router.depth(), 2);
+        QCOMPARE(hooks.calls.mid(3), QStringList { u"SignedOut"_qs });
     }
 };
 

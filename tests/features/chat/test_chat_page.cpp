@@ -375,7 +375,7 @@ private Q_SLOTS:
         QFETCH(QJsonValue, filter);
         QFETCH(QString, source);
         QFETCH(bool, veil);
-        vt::test::await(CredentialStore::instance().setJson(CredentialStore::chatBackgroundKey(bob),
+        vt::test::await(f->container->get<CredentialStore>().setJson(CredentialStore::chatBackgroundKey(bob),
             QJsonObject { { u"image"_qs, image }, { u"filter"_qs, filter } }));
         auto c = open(bob);
         QCOMPARE(c->background(), source);

@@ -4,14 +4,19 @@
 
 #include "../../core/net/api_fixture.h"
 
+#include "composition/composition.h"
+#include "composition/features.h"
 #include "core/i18n/app_i18n.h"
 #include "core/router/app_router.h"
 #include "core/ui/desktop_flags.h"
 #include "data/model/global_config.h"
 #include "demo_backend.h"
 #include "domain/session/session_guard_feed.h"
+#include "features/login/login_services.h"
 
 #include <QJsonDocument>
+
+#include <QPointer>
 
 #include <memory>
 #include <variant>
@@ -47,6 +52,7 @@ struct LoginFixture {
         , session(std::make_unique<SessionFixture>(backend.loopback()))
     {
         auto& c = *session->container;
+        composeMainWindow(c);
         // English, unless screenshots are asked for in another language.
         const QString language = qEnvironmentVariable("VT_SCREENSHOT_LANG");
         c.get<AppI18n>().loadNow(language.isEmpty() ? QStringLiteral("en") : language);
@@ -57,6 +63,21 @@ struct LoginFixture {
     }
 
     [[nodiscard]] ServiceContainer& container() const { return *session->container; }
+    // What the sign-in feature's factory hands its controllers.
+    [[nodiscard]] LoginServices services() const { return loginServices(container()); }
+
+    // The controller the composition builds for the router's top page, owned by the caller.
+    template <typename T> [[nodiscard]] std::unique_ptr<T> topController() const
+    {
+        AppRouter& r = router();
+        const QVariantMap properties = r.preparePage(r.depth() - 1).value(1).toMap();
+        QObject* built = properties.value(QStringLiteral("controller")).value<QObject*>();
+        if (built) {
+            built->setParent(nullptr);
+        }
+        r.adoptPage(nullptr, properties); // the rest of what was built
+        return std::unique_ptr<T>(qobject_cast<T*>(built));
+    }
     [[nodiscard]] SessionStore& store() const { return session->session(); }
     [[nodiscard]] AppRouter& router() const { return container().get<AppRouter>(); }
     [[nodiscard]] CredentialStore& prefs() const { return session->prefs(); }

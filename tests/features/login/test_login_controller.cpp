@@ -18,11 +18,7 @@ const QString kDemoPassword = QStringLiteral("246810");
 std::unique_ptr<LoginController> openPage(
     LoginFixture& f, bool addAccount = false, const QString& account = {})
 {
-    auto page = std::make_unique<LoginController>();
-    page->setAddAccount(addAccount);
-    page->setPrefilledAccount(account);
-    page->attach(f.container());
-    return page;
+    return std::make_unique<LoginController>(f.services(), addAccount, account);
 }
 
 QJsonObject remembered(const QString& account, const QString& password, const QString& code = {})

@@ -23,8 +23,8 @@ const char* const kConfirmPath = "/enterprise/im/tokenLogin";
 
 std::unique_ptr<DesktopLoginController> openView(LoginFixture& f)
 {
-    auto view = std::make_unique<DesktopLoginController>();
-    view->attach(f.container());
+    auto view = std::make_unique<DesktopLoginController>(f.services());
+    view->setShown(true);
     return view;
 }
 
@@ -223,10 +223,10 @@ private Q_SLOTS:
         f.store().applyLogin(user(u"u1"_qs), u"t1"_qs);
         f.router().go(u"/"_qs);
         f.router().push(u"/login/qrlogin"_qs);
-        QrLoginController page;
-        page.attach(f.container());
+        const auto page = f.topController<QrLoginController>();
+        QVERIFY(page);
         QTRY_COMPARE(f.stack(), QStringList { u"/"_qs });
-        page.confirm();
+        page->confirm();
         QTest::qWait(50);
         QCOMPARE(f.requestsTo(kConfirmPath), 0);
     }
@@ -239,9 +239,10 @@ private Q_SLOTS:
         f.store().applyLogin(user(u"u1"_qs), u"t1"_qs);
         f.router().go(u"/"_qs);
         f.router().push(u"/login/qrlogin?token=abc"_qs);
-        QrLoginController page;
-        page.setToken(f.router().current().args.value(u"token"_qs).toString());
-        page.attach(f.container());
+        // Built by the composition from the route's args, as the page receives it.
+        const auto built = f.topController<QrLoginController>();
+        QVERIFY(built);
+        QrLoginController& page = *built;
         QCOMPARE(page.token(), u"abc"_qs);
 
         m_demo.loopback().queueReply(QString::fromLatin1(kConfirmPath),
@@ -274,9 +275,7 @@ private Q_SLOTS:
         LoginFixture f(m_demo);
         f.store().applyLogin(user(u"u1"_qs), u"t1"_qs);
         f.router().go(u"/login/qrlogin?token=abc"_qs);
-        QrLoginController page;
-        page.setToken(u"abc"_qs);
-        page.attach(f.container());
+        QrLoginController page(f.services(), u"abc"_qs);
         m_demo.loopback().queueReply(
             QString::fromLatin1(kConfirmPath), ScriptedReply::envelope(0, {}, u"已确认"_qs));
         startCall([](QrLoginController& p) -> QCoro::Task<int> {

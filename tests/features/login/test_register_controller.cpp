@@ -14,10 +14,7 @@ const char* const kRegisterPath = "/common/pub/register";
 
 std::unique_ptr<RegisterController> openPage(LoginFixture& f, bool addAccount = false)
 {
-    auto page = std::make_unique<RegisterController>();
-    page->setAddAccount(addAccount);
-    page->attach(f.container());
-    return page;
+    return std::make_unique<RegisterController>(f.services(), addAccount);
 }
 
 void fill(RegisterController& page, const QString& account, const QString& nickname,
@@ -277,7 +274,8 @@ private Q_SLOTS:
         QCOMPARE(text, output);
         QCOMPARE(pos, cursorAfter);
 
-        RegisterController page;
+        LoginFixture f(m_demo);
+        RegisterController page(f.services(), false);
         page.setAccount(input);
         QCOMPARE(page.account(), output);
     }

@@ -9,6 +9,7 @@
 #include "core/util/service_container.h"
 #include "features/login/language_picker.h"
 #include "manual_clock.h"
+#include "prefs.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -81,6 +82,7 @@ class TestLoginControls : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CredentialStore> m_prefs;
     std::unique_ptr<ServiceContainer> m_container;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
@@ -135,10 +137,9 @@ private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        CredentialStore::resetForTests();
-        QVERIFY(QCoro::waitFor(CredentialStore::init(
-            { m_dir->filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>() })));
+        m_prefs = vt::test::openPrefs(m_dir->filePath(QStringLiteral("prefs.ini")));
         m_container = std::make_unique<ServiceContainer>();
+        m_container->provide<CredentialStore>(m_prefs.get());
         m_container->override<Clock>(std::make_unique<test::ManualClock>());
         m_container->override<SystemLocales>(
             std::make_unique<FixedLocales>(QStringList { QStringLiteral("fr-FR") }));
@@ -157,7 +158,7 @@ private Q_SLOTS:
         m_window.reset();
         m_engine.reset();
         m_container.reset();
-        CredentialStore::resetForTests();
+        m_prefs.reset();
     }
 
     void obscureFieldStartsHiddenAndTheEyeShowsIt()
@@ -323,8 +324,7 @@ private Q_SLOTS:
         QTRY_COMPARE(locale().code(), code);
         QCOMPARE(locale().followsSystem(), followsSystem);
         QCOMPARE(changes.count(), choiceChanges);
-        QCOMPARE(CredentialStore::instance().language(),
-            followsSystem ? std::nullopt : std::optional<QString>(code));
+        QCOMPARE(m_prefs->language(), followsSystem ? std::nullopt : std::optional<QString>(code));
         // The chip follows.
         QCOMPARE(m_container->get<LanguagePicker>().currentCode(),
             followsSystem ? QStringLiteral("system") : code);

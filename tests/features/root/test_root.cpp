@@ -1,11 +1,12 @@
 #include "../../domain/session/session_fixture.h"
 
-#include "log_capture.h"
 #include "await.h"
+#include "composition/composition.h"
 #include "core/router/app_router.h"
 #include "core/ui/desktop_flags.h"
 #include "demo_backend.h"
 #include "domain/session/startup_sequence.h"
+#include "log_capture.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -122,6 +123,7 @@ private Q_SLOTS:
     void coldStartShowsSplashThenSignIn()
     {
         SessionFixture f(m_backend);
+        composeMainWindow(*f.container);
         f.container->get<DesktopFlags>().setShell(true);
         // The narrow sign-in page: the wide one opens a QR connection of its own.
         f.container->get<DesktopFlags>().setFeatures(false);
@@ -137,9 +139,8 @@ private Q_SLOTS:
 
         QCOMPARE(trail.paths, (QStringList { u"/splash"_qs, u"/login"_qs }));
         QTRY_VERIFY(w.pageClass().startsWith(u"LoginPage"_qs));
-        QCOMPARE(f.startupHooks->count(u"chatLoggedOut"_qs), 1);
-        QCOMPARE(f.startupHooks->count(u"resetGroupCalls"_qs), 1);
-        QCOMPARE(f.startupHooks->count(u"chatCatchUp"_qs), 0);
+        QCOMPARE(f.hooks->count(u"SignedOut"_qs), 1);
+        QCOMPARE(f.hooks->count(u"SignedIn"_qs), 0);
         // Connected, but nobody to bind.
         QTRY_COMPARE(log.count(u"[会话] 连接就绪但未登录"_qs), 1);
         QVERIFY(f.framesOfType(u"bindUid"_qs).isEmpty());
@@ -155,6 +156,7 @@ private Q_SLOTS:
         QVERIFY(vt::test::await(f.prefs().saveUserInfo(m_demo->store().userInfoJson(alice))));
         QVERIFY(vt::test::await(f.prefs().saveLastUserId(alice.id)));
         f.restart(); // a new run finds the stored session
+        composeMainWindow(*f.container);
 
         LogCapture log;
         StartupSequence sequence(*f.container, {});
@@ -166,15 +168,15 @@ private Q_SLOTS:
 
         QCOMPARE(trail.paths, (QStringList { u"/splash"_qs, u"/"_qs }));
         QTRY_COMPARE(w.pageLabel(), u"/"_qs);
-        QCOMPARE(f.startupHooks->count(u"chatCatchUp"_qs), 1);
-        QCOMPARE(f.startupHooks->count(u"chatLoggedOut"_qs), 0);
+        QCOMPARE(f.hooks->count(u"SignedIn"_qs), 1);
+        QCOMPARE(f.hooks->count(u"SignedOut"_qs), 0);
 
         // The connection is bound to the user ("bindUid" with the stored token), never logged.
         QTRY_VERIFY(!m_demo->connectionsOf(alice.id).isEmpty());
         QCOMPARE(f.framesOfType(u"bindUid"_qs).value(0).value(u"token").toString(), token);
         QTRY_COMPARE(m_backend.requestsTo(u"/common/Pub/bindUid"_qs).size(), 1);
         QCOMPARE(log.count(token), 0);
-        QCOMPARE(f.startupHooks->count(u"chatCatchUp"_qs), 1);
+        QCOMPARE(f.hooks->count(u"SignedIn"_qs), 1);
     }
 };
 

@@ -1,21 +1,29 @@
 #pragma once
 
+#include "composition/composition.h"
 #include "core/router/app_router.h"
 #include "core/router/session_guard.h"
 #include "core/ui/desktop_flags.h"
 #include "core/util/service_container.h"
+#include "prefs.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 // A window with one QML item in it, on an engine that sees the app's modules and a
-// container of its own.
+// composed container of its own.
 struct ShellFixture {
+    // The sign-in page reads the preference store.
+    QTemporaryDir prefsDir;
+    std::unique_ptr<vt::CredentialStore> prefs
+        = vt::test::openPrefs(prefsDir.filePath(QStringLiteral("prefs.ini")));
     std::unique_ptr<vt::ServiceContainer> container = std::make_unique<vt::ServiceContainer>();
     std::unique_ptr<QQmlEngine> engine = std::make_unique<QQmlEngine>();
     std::unique_ptr<QQuickWindow> window = std::make_unique<QQuickWindow>();
@@ -23,6 +31,10 @@ struct ShellFixture {
 
     explicit ShellFixture(bool desktopFeatures = true)
     {
+        // The sign-in page's services keep their files in the test locations.
+        QStandardPaths::setTestModeEnabled(true);
+        container->provide<vt::CredentialStore>(prefs.get());
+        vt::composeMainWindow(*container);
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         container->attachTo(engine.get());
         auto& flags = container->get<vt::DesktopFlags>();
@@ -58,16 +70,15 @@ struct ShellFixture {
         window->resize(width, height);
         root->setParentItem(window->contentItem());
         root->setSize(QSizeF(width, height));
-        QObject::connect(window.get(), &QWindow::widthChanged, root,
-            [this](int w) { root->setWidth(w); });
+        QObject::connect(
+            window.get(), &QWindow::widthChanged, root, [this](int w) { root->setWidth(w); });
         window->show();
         return QTest::qWaitForWindowExposed(window.get());
     }
 
     void resize(int width) { window->resize(width, window->height()); }
 
-    template <typename T = QQuickItem>
-    [[nodiscard]] T* find(const char* name) const
+    template <typename T = QQuickItem> [[nodiscard]] T* find(const char* name) const
     {
         return root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
     }

@@ -1,9 +1,9 @@
 #include "shell_fixture.h"
 
+#include "await.h"
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
 #include "features/shell/web_view_host.h"
-#include "await.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -126,7 +126,7 @@ private Q_SLOTS:
         auto* page = f.find("page");
         QVERIFY(page);
         QCOMPARE(page->width(), qreal(columnWidth));
-        QCOMPARE(page->mapToScene({0, 0}).x(), qreal(qRound((windowWidth - columnWidth) / 2.0)));
+        QCOMPARE(page->mapToScene({ 0, 0 }).x(), qreal(qRound((windowWidth - columnWidth) / 2.0)));
         QCOMPARE(f.root->property("columned").toBool(), grey);
         if (windowWidth == 1280 && grey) {
             f.screenshot(QStringLiteral("shell-column-1280"));
@@ -197,12 +197,6 @@ private Q_SLOTS:
 
     void routerViewFollowsTheRouter()
     {
-        // The sign-in page reads the preference store.
-        QTemporaryDir prefs;
-        CredentialStore::resetForTests();
-        QVERIFY(vt::test::await(CredentialStore::init(
-            { prefs.filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>() })));
-        const auto closeStore = qScopeGuard([] { CredentialStore::resetForTests(); });
         ShellFixture f(false);
         auto& guard = f.container->get<SessionGuard>();
         auto& router = f.container->get<AppRouter>();

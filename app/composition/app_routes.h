@@ -14,12 +14,9 @@ namespace vt::routes {
 [[nodiscard]] QList<Route> tunoraRoutes();
 [[nodiscard]] QList<Route> externalLinkRoutes();
 
-// Every route of the main window, in order. `desktopFeatures` answers the desktop flag at
+// Every route of the main window, in order, each a placeholder until its feature gives it a
+// page. `desktopFeatures` answers the desktop flag at
 // navigation time (the scan page is phone-only).
 [[nodiscard]] QList<Route> appRoutes(std::function<bool()> desktopFeatures);
-
-// The pages the router itself shows.
-[[nodiscard]] QUrl placeholderPage();
-[[nodiscard]] QUrl notFoundPage();
 
 } // namespace vt::routes

@@ -1,4 +1,6 @@
-#include "core/router/app_routes.h"
+#include "composition/app_routes.h"
+
+#include "core/router/app_router.h"
 
 namespace vt::routes {
 
@@ -11,13 +13,8 @@ const QString kContacts = QStringLiteral("contacts");
 const QString kMine = QStringLiteral("mine");
 const QString kCompass = QStringLiteral("compass");
 
-QUrl qml(const char* module, const char* file)
-{
-    return QUrl(QStringLiteral("qrc:/qt/qml/Vantorell/%1/%2.qml")
-                    .arg(QLatin1String(module), QLatin1String(file)));
-}
-
-// A route whose page is not built yet: the router shows the placeholder naming the path.
+// A route of the table; the router shows the placeholder naming the path until a feature
+// gives it its page.
 Route pending(const char* path, const char* pageName, Args args = {}, Route::Frame frame = {})
 {
     Route r;
@@ -26,13 +23,6 @@ Route pending(const char* path, const char* pageName, Args args = {}, Route::Fra
     r.args = std::move(args);
     r.frame = std::move(frame);
     return r;
-}
-
-// A route whose page is built.
-Route built(Route route, QUrl page)
-{
-    route.page = std::move(page);
-    return route;
 }
 
 // The two-pane desktop frame; section, list row and conversation as given (or read from
@@ -44,7 +34,8 @@ Route::Frame framed(QString section = {}, QString paneKey = {}, QString conversa
         RouteFrame f;
         f.framed = true;
         f.section = section;
-        f.paneId = !fixedPane.isEmpty() ? fixedPane : (paneKey.isEmpty() ? QString() : m.text(paneKey));
+        f.paneId
+            = !fixedPane.isEmpty() ? fixedPane : (paneKey.isEmpty() ? QString() : m.text(paneKey));
         f.conversationId = conversationKey.isEmpty() ? QString() : m.text(conversationKey);
         return f;
     };
@@ -52,21 +43,18 @@ Route::Frame framed(QString section = {}, QString paneKey = {}, QString conversa
 
 QVariantMap one(const char* key, const QVariant& value)
 {
-    return {{QString::fromLatin1(key), value}};
+    return { { QString::fromLatin1(key), value } };
 }
 
 Args textArg(const char* pageKey, const char* queryKey)
 {
-    return [=](const RouteMatch& m) {
-        return one(pageKey, m.text(QString::fromLatin1(queryKey)));
-    };
+    return [=](const RouteMatch& m) { return one(pageKey, m.text(QString::fromLatin1(queryKey))); };
 }
 
 Args intArg(const char* pageKey, const char* queryKey)
 {
-    return [=](const RouteMatch& m) {
-        return one(pageKey, m.integer(QString::fromLatin1(queryKey)));
-    };
+    return
+        [=](const RouteMatch& m) { return one(pageKey, m.integer(QString::fromLatin1(queryKey))); };
 }
 
 } // namespace
@@ -83,24 +71,15 @@ QStringList parsePresetIds(const QString& text)
     return ids;
 }
 
-QUrl placeholderPage()
-{
-    return qml("Ui", "Placeholder");
-}
-
-QUrl notFoundPage()
-{
-    return qml("Ui", "RouteNotFoundPage");
-}
-
 QList<Route> newsRoutes()
 {
     return {
         pending("/news/index", "NewsListPage", {}, framed(kCompass)),
-        pending("/news/detail", "NewsDetailPage",
+        pending(
+            "/news/detail", "NewsDetailPage",
             [](const RouteMatch& m) {
-                return QVariantMap{{QStringLiteral("articleId"), m.text(QStringLiteral("id"))},
-                    {QStringLiteral("card"), m.extraOfKind("NewsCard")}};
+                return QVariantMap { { QStringLiteral("articleId"), m.text(QStringLiteral("id")) },
+                    { QStringLiteral("card"), m.extraOfKind("NewsCard") } };
             },
             framed(kCompass)),
     };
@@ -122,10 +101,11 @@ QList<Route> tunoraRoutes()
 QList<Route> externalLinkRoutes()
 {
     return {
-        pending("/mine/webview", "WebViewPage",
+        pending(
+            "/mine/webview", "WebViewPage",
             [](const RouteMatch& m) {
-                return QVariantMap{{QStringLiteral("title"), m.text(QStringLiteral("title"))},
-                    {QStringLiteral("src"), m.text(QStringLiteral("src"))}};
+                return QVariantMap { { QStringLiteral("title"), m.text(QStringLiteral("title")) },
+                    { QStringLiteral("src"), m.text(QStringLiteral("src")) } };
             },
             framed()),
         pending("/mine/linkBlocked", "LinkBlockedPage", textArg("url", "url"), framed()),
@@ -135,16 +115,14 @@ QList<Route> externalLinkRoutes()
 
 QList<Route> appRoutes(std::function<bool()> desktopFeatures)
 {
-    const auto idOf = [](const char* pageKey, const char* queryKey) { return textArg(pageKey, queryKey); };
+    const auto idOf
+        = [](const char* pageKey, const char* queryKey) { return textArg(pageKey, queryKey); };
     const auto conversationAndKind = [](const RouteMatch& m) {
-        return QVariantMap{{QStringLiteral("conversationId"), m.text(QStringLiteral("id"))},
-            {QStringLiteral("isGroup"), m.integer(QStringLiteral("is_group"))}};
+        return QVariantMap { { QStringLiteral("conversationId"), m.text(QStringLiteral("id")) },
+            { QStringLiteral("isGroup"), m.integer(QStringLiteral("is_group")) } };
     };
 
-    Route splash;
-    splash.pattern = QStringLiteral("/splash");
-    splash.pageName = QStringLiteral("SplashPage");
-    splash.page = qml("Splash", "SplashPage");
+    Route splash = pending("/splash", "SplashPage");
 
     Route scan = pending("/index/scan", "ScanPage");
     scan.redirect = [desktopFeatures](const RouteMatch&) -> std::optional<QString> {
@@ -154,80 +132,83 @@ QList<Route> appRoutes(std::function<bool()> desktopFeatures)
         return std::nullopt;
     };
 
-    QList<Route> list{
+    QList<Route> list {
         splash,
         pending("/", "HomeShell"),
-        built(pending("/login", "LoginPage",
-                  [](const RouteMatch&) {
-                      return QVariantMap{{QStringLiteral("mode"), QStringLiteral("normal")},
-                          {QStringLiteral("account"), QString()}};
-                  }),
-            qml("Login", "LoginPage")),
-        built(pending("/login/register", "RegisterPage",
-                  [](const RouteMatch&) { return one("mode", QStringLiteral("normal")); }),
-            qml("Login", "RegisterPage")),
+        pending("/login", "LoginPage",
+            [](const RouteMatch&) {
+                return QVariantMap { { QStringLiteral("mode"), QStringLiteral("normal") },
+                    { QStringLiteral("account"), QString() } };
+            }),
+        pending("/login/register", "RegisterPage",
+            [](const RouteMatch&) { return one("mode", QStringLiteral("normal")); }),
         // The chat screen frames itself.
-        built(pending("/message/chat", "ChatScreen", idOf("conversationId", "id")),
-            qml("Chat", "ChatPageHost")),
-        pending("/message/detail", "ChatInfoPage",
+        pending("/message/chat", "ChatScreen", idOf("conversationId", "id")),
+        pending(
+            "/message/detail", "ChatInfoPage",
             [conversationAndKind](const RouteMatch& m) {
                 QVariantMap a = conversationAndKind(m);
                 a.insert(QStringLiteral("embedded"), false);
                 return a;
             },
             framed(kMessage, QStringLiteral("id"), QStringLiteral("id"))),
-        pending("/message/group/notice", "GroupNoticePage",
+        pending(
+            "/message/group/notice", "GroupNoticePage",
             [](const RouteMatch& m) {
-                return QVariantMap{{QStringLiteral("groupId"), m.text(QStringLiteral("id"))},
-                    {QStringLiteral("canEdit"), m.text(QStringLiteral("auth")) == QLatin1String("1")}};
+                return QVariantMap { { QStringLiteral("groupId"), m.text(QStringLiteral("id")) },
+                    { QStringLiteral("canEdit"),
+                        m.text(QStringLiteral("auth")) == QLatin1String("1") } };
             },
             framed(kMessage, QStringLiteral("id"), QStringLiteral("id"))),
         pending("/message/record", "ChatRecordPage", conversationAndKind,
             framed(kMessage, QStringLiteral("id"), QStringLiteral("id"))),
         pending("/message/call", "CallPage"),
-        pending("/message/group/info", "GroupJoinPage",
+        pending(
+            "/message/group/info", "GroupJoinPage",
             [](const RouteMatch& m) {
-                return QVariantMap{{QStringLiteral("groupId"), m.text(QStringLiteral("group_id"))},
-                    {QStringLiteral("joinInfo"), m.extraOfKind("GroupJoinInfo")}};
+                return QVariantMap { { QStringLiteral("groupId"),
+                                         m.text(QStringLiteral("group_id")) },
+                    { QStringLiteral("joinInfo"), m.extraOfKind("GroupJoinInfo") } };
             },
             framed(kMessage)),
         pending("/message/group/call", "GroupCallPage",
             [](const RouteMatch& m) {
-                return QVariantMap{{QStringLiteral("groupId"), m.text(QStringLiteral("id"))},
-                    {QStringLiteral("name"), m.text(QStringLiteral("name"))}};
+                return QVariantMap { { QStringLiteral("groupId"), m.text(QStringLiteral("id")) },
+                    { QStringLiteral("name"), m.text(QStringLiteral("name")) } };
             }),
         pending("/message/group/groupUser", "GroupMembersPage", idOf("groupId", "group_id"),
             framed(kMessage, QStringLiteral("group_id"), QStringLiteral("group_id"))),
-        pending("/index/userSelection", "UserSelectionPage",
+        pending(
+            "/index/userSelection", "UserSelectionPage",
             [](const RouteMatch& m) {
                 return one("preselected", parsePresetIds(m.text(QStringLiteral("contact_id"))));
             },
             framed(kMessage)),
         pending("/message/emoji", "EmojiManagePage", {}, framed(kMessage)),
-        pending("/contacts/group", "GroupListPage", {}, framed(kContacts, {}, {}, QStringLiteral("groups"))),
+        pending("/contacts/group", "GroupListPage", {},
+            framed(kContacts, {}, {}, QStringLiteral("groups"))),
         pending("/contacts/detail/friend", "FriendDataPage", idOf("userId", "id"),
             framed(kContacts, QStringLiteral("id"))),
         pending("/contacts/friend", "NewFriendsPage", {},
             framed(kContacts, {}, {}, QStringLiteral("newFriends"))),
-        pending("/contacts/detail", "UserDetailPage",
+        pending(
+            "/contacts/detail", "UserDetailPage",
             [](const RouteMatch& m) {
-                return QVariantMap{{QStringLiteral("userId"), m.text(QStringLiteral("id"))},
-                    {QStringLiteral("groupId"), m.text(QStringLiteral("group_id"))},
-                    {QStringLiteral("embedded"), false}};
+                return QVariantMap { { QStringLiteral("userId"), m.text(QStringLiteral("id")) },
+                    { QStringLiteral("groupId"), m.text(QStringLiteral("group_id")) },
+                    { QStringLiteral("embedded"), false } };
             },
             framed(kContacts, QStringLiteral("id"))),
         pending("/mine/profile", "ProfilePage", {}, framed(kMine)),
         pending("/mine/setting", "SettingPage", {}, framed(kMine)),
         pending("/mine/accounts", "AccountsPage", {}, framed(kMine)),
-        built(pending("/mine/accounts/add", "LoginPage",
-                  [](const RouteMatch& m) {
-                      return QVariantMap{{QStringLiteral("mode"), QStringLiteral("addAccount")},
-                          {QStringLiteral("account"), m.text(QStringLiteral("account"))}};
-                  }),
-            qml("Login", "LoginPage")),
-        built(pending("/mine/accounts/add/register", "RegisterPage",
-                  [](const RouteMatch&) { return one("mode", QStringLiteral("addAccount")); }),
-            qml("Login", "RegisterPage")),
+        pending("/mine/accounts/add", "LoginPage",
+            [](const RouteMatch& m) {
+                return QVariantMap { { QStringLiteral("mode"), QStringLiteral("addAccount") },
+                    { QStringLiteral("account"), m.text(QStringLiteral("account")) } };
+            }),
+        pending("/mine/accounts/add/register", "RegisterPage",
+            [](const RouteMatch&) { return one("mode", QStringLiteral("addAccount")); }),
         pending("/mine/setting/notification", "NotificationSettingPage", {}, framed(kMine)),
         pending("/mine/setting/display", "DisplaySettingPage", {}, framed(kMine)),
         pending("/mine/setting/call", "CallSettingPage", {}, framed(kMine)),
@@ -237,17 +218,17 @@ QList<Route> appRoutes(std::function<bool()> desktopFeatures)
         pending("/mine/secure/cancel", "AccountCancelPage", {}, framed(kMine)),
         pending("/mine/about", "AboutPage", {}, framed(kMine)),
         pending("/mine/about/feature", "FeaturePage", {}, framed(kMine)),
-        pending("/mine/about/complaint", "ReportPage",
+        pending(
+            "/mine/about/complaint", "ReportPage",
             [](const RouteMatch&) {
-                return QVariantMap{{QStringLiteral("target"), QStringLiteral("platform")},
-                    {QStringLiteral("titleKey"), QStringLiteral("chat.complaint")}};
+                return QVariantMap { { QStringLiteral("target"), QStringLiteral("platform") },
+                    { QStringLiteral("titleKey"), QStringLiteral("chat.complaint") } };
             },
             framed(kMine)),
         pending("/mine/doc", "DocPage", {}, framed(kMine)),
         pending("/contacts/search", "UserSearchPage", {}, framed(kContacts)),
         pending("/index/qrcode", "QrCodePage", idOf("groupId", "group_id"), framed(kMine)),
-        built(pending("/login/qrlogin", "QrLoginPage", idOf("token", "token")),
-            qml("Login", "QrLoginPage")),
+        pending("/login/qrlogin", "QrLoginPage", idOf("token", "token")),
         scan,
     };
     list << newsRoutes() << tunoraRoutes() << externalLinkRoutes();
@@ -257,11 +238,11 @@ QList<Route> appRoutes(std::function<bool()> desktopFeatures)
     Route moments;
     moments.pattern = QStringLiteral("/compass/moments");
     moments.pageName = QStringLiteral("PlaceholderPage");
-    moments.page = placeholderPage();
+    moments.page = AppRouter::placeholderPage();
     moments.args = [](const RouteMatch&) {
-        return QVariantMap{{QStringLiteral("label"), QStringLiteral("朋友圈")},
-            {QStringLiteral("detail"),
-                QStringLiteral("pages/compass/moments\n暂不做（老端那份也只是静态模板）")}};
+        return QVariantMap { { QStringLiteral("label"), QStringLiteral("朋友圈") },
+            { QStringLiteral("detail"),
+                QStringLiteral("pages/compass/moments\n暂不做（老端那份也只是静态模板）") } };
     };
     moments.frame = framed(kCompass);
     list << moments;

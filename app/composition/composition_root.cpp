@@ -1,0 +1,38 @@
+#include "composition/app_routes.h"
+#include "composition/composition.h"
+#include "composition/features.h"
+
+#include "core/router/route_table.h"
+#include "core/ui/desktop_flags.h"
+#include "core/util/service_container.h"
+
+#include <QPointer>
+
+namespace vt {
+
+void composeMainWindow(ServiceContainer& services)
+{
+    RouteTable& table = services.get<RouteTable>();
+    if (!table.routes().isEmpty()) {
+        return; // composed already
+    }
+    // Every route of the main window, as placeholders; the features give them their pages.
+    QPointer<DesktopFlags> flags(&services.get<DesktopFlags>());
+    for (Route& route : routes::appRoutes([flags] { return flags && flags->features(); })) {
+        table.add(std::move(route));
+    }
+
+    // Within a stage, steps and hooks run in the order their features register here. The
+    // start-up order to keep: music store (Preferences), music media session (Stores, best
+    // effort), chat sync (Session), then call and group-call sync before the notice handler
+    // and the media-notification taps (Running).
+    Composition app(services);
+    registerSplashFeature(app);
+    registerLoginFeature(app);
+    registerSessionFeature(app);
+    registerChatFeature(app);
+    registerNoticeFeature(app);
+    registerTunoraFeature(app);
+}
+
+} // namespace vt

@@ -1,0 +1,22 @@
+#pragma once
+
+namespace vt {
+
+class Composition;
+class ServiceContainer;
+struct LoginServices;
+
+// One call per feature: its pages, services and hooks. composeMainWindow() calls them in
+// this order.
+void registerSplashFeature(Composition& app);
+void registerLoginFeature(Composition& app);
+void registerChatFeature(Composition& app);
+void registerNoticeFeature(Composition& app);
+void registerSessionFeature(Composition& app);
+void registerTunoraFeature(Composition& app);
+
+// The sign-in controllers' services from an engine's container (also for tests that build a
+// controller without its page).
+[[nodiscard]] LoginServices loginServices(ServiceContainer& services);
+
+} // namespace vt

@@ -1,0 +1,152 @@
+#include "../domain/session/session_fixture.h"
+
+#include "await.h"
+#include "composition/composition.h"
+#include "core/router/app_router.h"
+#include "core/router/route_table.h"
+#include "core/ui/desktop_flags.h"
+#include "domain/chat_sync/chat_sync_service.h"
+#include "domain/session/startup_sequence.h"
+#include "features/chat/chat_controller.h"
+#include "features/login/desktop_login_controller.h"
+#include "features/login/login_controller.h"
+#include "features/login/qr_login_controller.h"
+#include "features/login/register_controller.h"
+
+#include <QtTest>
+
+using namespace vt;
+using namespace vt::test;
+
+// The main window as the engine composes it: its routes build their pages' controllers, its
+// features' steps run at their stages, its hooks at their points.
+class TestComposition : public QObject {
+    Q_OBJECT
+private:
+    LoopbackBackend m_backend;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_backend.start());
+        m_backend.setReply(u"/common/pub/getSystemInfo"_qs, ScriptedReply::envelope(0));
+    }
+
+    void init()
+    {
+        m_backend.dropAllConnections();
+        QTRY_VERIFY(m_backend.connections().isEmpty());
+    }
+
+    // Each sign-in route gives its page a controller built from the route's args.
+    void routesBuildTheirControllers_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("controller");
+        QTest::addColumn<bool>("addAccount");
+        QTest::newRow("sign-in") << "/login"
+                                 << "vt::LoginController" << false;
+        QTest::newRow("add account") << "/mine/accounts/add?account=bob"
+                                     << "vt::LoginController" << true;
+        QTest::newRow("registration") << "/login/register"
+                                      << "vt::RegisterController" << false;
+        QTest::newRow("add-account registration") << "/mine/accounts/add/register"
+                                                  << "vt::RegisterController" << true;
+        QTest::newRow("QR confirmation") << "/login/qrlogin?token=abc"
+                                         << "vt::QrLoginController" << false;
+        QTest::newRow("chat") << "/message/chat?id=10002"
+                              << "vt::ChatController" << false;
+    }
+    void routesBuildTheirControllers()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, controller);
+        QFETCH(bool, addAccount);
+        SessionFixture f(m_backend);
+        composeMainWindow(*f.container);
+        Router::Options options;
+        options.initialLocation = location;
+        Router router(f.container->get<RouteTable>().routes(), options);
+
+        const QVariantMap properties = router.preparePage(0).value(1).toMap();
+        auto page = std::make_unique<QObject>();
+        router.adoptPage(page.get(), properties);
+        QObject* built = properties.value(u"controller"_qs).value<QObject*>();
+        QVERIFY(built);
+        QCOMPARE(QString::fromLatin1(built->metaObject()->className()), controller);
+        QCOMPARE(built->parent(), page.get());
+        if (auto* login = qobject_cast<LoginController*>(built)) {
+            QCOMPARE(login->addAccount(), addAccount);
+            QCOMPARE(login->prefilledAccount(), addAccount ? u"bob"_qs : QString());
+            // The wide layout's view comes with it, its QR session closed until shown.
+            auto* desktop = properties.value(u"desktopController"_qs).value<QObject*>();
+            QVERIFY(qobject_cast<DesktopLoginController*>(desktop));
+            QVERIFY(!qobject_cast<DesktopLoginController*>(desktop)->qrSession());
+        } else if (auto* registration = qobject_cast<RegisterController*>(built)) {
+            QCOMPARE(registration->addAccount(), addAccount);
+        } else if (auto* qr = qobject_cast<QrLoginController*>(built)) {
+            QCOMPARE(qr->token(), u"abc"_qs);
+        } else if (auto* chat = qobject_cast<ChatController*>(built)) {
+            // The page gets the controller's own message window beside it.
+            QCOMPARE(chat->conversationId(), u"10002"_qs);
+            QVERIFY(!chat->embedded());
+            QCOMPARE(properties.value(u"messages"_qs).value<QObject*>(), chat->messages());
+        }
+        page.reset(); // the controller goes with its page
+    }
+
+    // The features' steps sit at their stages of the start-up sequence.
+    void startupStepsOfTheMainWindow()
+    {
+        SessionFixture f(m_backend);
+        composeMainWindow(*f.container);
+        StartupSequence sequence(*f.container, {});
+        // The fixture's recording steps were registered first, so they lead each stage.
+        QCOMPARE(sequence.stepNames(),
+            (QStringList { u"childWindow"_qs, u"orientation"_qs, u"selfCheck"_qs,
+                u"credentialStore"_qs, u"preferencesStep"_qs, u"language"_qs, u"reloadStores"_qs,
+                u"storesStep"_qs, u"sessionGuard"_qs, u"sessionBootstrap"_qs, u"sessionStep"_qs,
+                u"chatSync"_qs, u"sessionChanges"_qs, u"runningStep"_qs, u"noticeHandler"_qs,
+                u"mediaNotificationTaps"_qs, u"startLine"_qs }));
+        QVERIFY(vt::test::await(sequence.run()));
+        QVERIFY(f.container->has<ChatSyncService>());
+    }
+
+    // Composing twice adds nothing twice.
+    void composingIsOnce()
+    {
+        SessionFixture f(m_backend);
+        composeMainWindow(*f.container);
+        const qsizetype routes = f.container->get<RouteTable>().routes().size();
+        const QStringList signedIn
+            = f.container->get<SessionHooks>().names(SessionHooks::Point::SignedIn);
+        composeMainWindow(*f.container);
+        QCOMPARE(f.container->get<RouteTable>().routes().size(), routes);
+        QCOMPARE(f.container->get<SessionHooks>().names(SessionHooks::Point::SignedIn), signedIn);
+        QVERIFY(signedIn.contains(u"chatCatchUp"_qs));
+    }
+
+    void mediaTapOpensThePlayerOnce()
+    {
+        SessionFixture f(m_backend);
+        composeMainWindow(*f.container);
+        f.container->get<DesktopFlags>().setFeatures(false);
+        f.signIn(u"u1"_qs, u"tok-1"_qs);
+        StartupSequence sequence(*f.container, {});
+        QVERIFY(vt::test::await(sequence.run()));
+        auto& router = f.container->get<AppRouter>();
+        QCOMPARE(router.path(), u"/"_qs);
+
+        auto& hooks = f.container->get<StartupHooks>();
+        Q_EMIT hooks.mediaNotificationTapped(false);
+        QCOMPARE(router.depth(), 1);
+        Q_EMIT hooks.mediaNotificationTapped(true);
+        QCOMPARE(router.path(), u"/tunora/player"_qs);
+        QCOMPARE(router.depth(), 2);
+        Q_EMIT hooks.mediaNotificationTapped(true);
+        QCOMPARE(router.depth(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestComposition)
+#include "test_composition.moc"
