@@ -228,6 +228,11 @@ void LoopbackBackend::closeConnection(int connection, bool abort)
     }
 }
 
+int LoopbackBackend::closeCodeOf(int connection) const
+{
+    return m_closeCodes.value(connection, -1);
+}
+
 void LoopbackBackend::dropAllConnections()
 {
     const QList<QWebSocket*> sockets = m_sockets.values();
@@ -372,6 +377,7 @@ void LoopbackBackend::onWebSocket()
                 return;
             }
             m_sockets.remove(id);
+            m_closeCodes.insert(id, int(socket->closeCode()));
             socket->deleteLater();
             Q_EMIT clientDisconnected(id);
         });

@@ -115,6 +115,8 @@ public:
     void pushText(const QByteArray& raw, int connection = -1); // unparsable frames too
     void closeConnection(int connection, bool abort = false); // abort: drop without a close frame
     void dropAllConnections();
+    // The close code a connection ended with (as this side saw it), -1 while it is open.
+    [[nodiscard]] int closeCodeOf(int connection) const;
     [[nodiscard]] QList<QPair<int, QJsonObject>> receivedFrames() const;
     // Text frames that were not a JSON object, as received.
     [[nodiscard]] QList<QPair<int, QByteArray>> receivedTexts() const;
@@ -144,6 +146,7 @@ private:
     quint16 m_port = 0;
     QList<QPointer<HttpConnection>> m_http;
     QMap<int, QWebSocket*> m_sockets;
+    QMap<int, int> m_closeCodes;
     int m_nextConnection = 1;
     int m_handshakes = 0;
 

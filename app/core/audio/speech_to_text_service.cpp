@@ -4,6 +4,7 @@
 #include "core/net/network_access.h"
 #include "core/net/reply_finished.h"
 #include "core/util/clock.h"
+#include "core/util/log_excerpt.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -94,7 +95,7 @@ QString SpeechToTextService::fileNameOf(const QString& path)
 
 QString SpeechToTextService::truncated(const QString& text)
 {
-    return text.size() > kCutLength ? text.left(kCutLength) + QStringLiteral("…") : text;
+    return log::clip(text, kCutLength);
 }
 
 QCoro::Task<QString> SpeechToTextService::transcribe(QString path)

@@ -141,7 +141,12 @@ QCoro::Task<> CredentialStore::load()
     if (loaded.reachable) {
         d->secrets = loaded.values;
     } else {
-        log::warn(kTag, u"未找到可用的凭据库：敏感项只在本次运行中保存在内存");
+        // One line, with the reason when the vault gave one.
+        if (loaded.why.isEmpty()) {
+            log::warn(kTag, u"未找到可用的凭据库：敏感项只在本次运行中保存在内存");
+        } else {
+            log::warn(kTag, u"未找到可用的凭据库，敏感项只在本次运行中保存在内存：", loaded.why);
+        }
     }
 }
 

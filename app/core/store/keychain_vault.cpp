@@ -1,6 +1,9 @@
 #include "core/store/keychain_vault.h"
 
+#include "core/store/secret_service_probe.h"
 #include "core/util/log.h"
+
+#include <QDBusConnection>
 
 #include <QCoroSignal>
 #include <qt6keychain/keychain.h>
@@ -53,6 +56,12 @@ KeychainVault::KeychainVault(QString service)
 QCoro::Task<SecretVault::Loaded> KeychainVault::load(QStringList keys)
 {
     const QString service = m_service;
+    // A locked keyring, or one that must be created first, would prompt; nobody may be
+    // there to answer, so such a vault is not used at all.
+    const SecretServiceState state = co_await probeSecretService(QDBusConnection::sessionBus());
+    if (!state.usable) {
+        co_return Loaded { false, {}, state.why };
+    }
     Loaded out;
     out.reachable = true;
     for (const QString& key : keys) {
@@ -60,8 +69,7 @@ QCoro::Task<SecretVault::Loaded> KeychainVault::load(QStringList keys)
         read->setKey(key);
         JobPtr job(read);
         if (!co_await runJob(job)) {
-            log::warn(kTag, u"凭据库无响应，敏感项仅保存在内存中");
-            co_return Loaded {};
+            co_return Loaded { false, {}, QStringLiteral("凭据库无响应") };
         }
         switch (job->error()) {
         case QKeychain::NoError:
@@ -70,8 +78,7 @@ QCoro::Task<SecretVault::Loaded> KeychainVault::load(QStringList keys)
         case QKeychain::EntryNotFound:
             break;
         default:
-            log::warn(kTag, u"凭据库不可用，敏感项仅保存在内存中", job->errorString());
-            co_return Loaded {};
+            co_return Loaded { false, {}, job->errorString() };
         }
     }
     co_return out;

@@ -15,6 +15,7 @@ public:
     struct Loaded {
         bool reachable = false; // false: nothing can be stored for this session
         QHash<QString, QString> values; // the keys that hold a value
+        QString why; // when not reachable: the reason, for the one log line
     };
 
     virtual ~SecretVault() = default;

@@ -1,24 +1,12 @@
 #include "core/text/link_text.h"
 
-#include "core/config/app_config.h"
-#include "core/config/settings.h"
-
 #include <QUrl>
-
-#ifndef VANTORELL_WEB_DOMAIN
-#define VANTORELL_WEB_DOMAIN ""
-#endif
 
 namespace vt::text {
 
 namespace {
 
 using RE = QRegularExpression;
-
-// The build's block list: brand words and domains of another messaging and payment vendor
-// whose links are not opened from chats. VANTORELL_LINK_BLOCKLIST replaces it.
-constexpr auto kBlockList = u"wechat,weixin,tencent,tenpay,wxpay,qq.com,wechat.com,"
-                            u"\u5FAE\u4FE1,\u817E\u8BAF,\u8D22\u4ED8\u901A";
 
 constexpr auto kUrlChars = R"([A-Za-z0-9\-._~:/?#\[\]@!$&'()*+,;=%])";
 
@@ -61,18 +49,6 @@ bool isWordJoiner(QChar c)
 {
     return (c.unicode() < 128 && c.isLetterOrNumber()) || c == u'_' || c == u'@' || c == u'.'
         || c == u'-';
-}
-
-QStringList splitList(const QString& text)
-{
-    QStringList out;
-    for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {
-        const QString entry = part.trimmed().toLower();
-        if (!entry.isEmpty()) {
-            out << entry;
-        }
-    }
-    return out;
 }
 
 bool isWebScheme(const QString& scheme)
@@ -145,88 +121,111 @@ QString rootDomainOf(const QString& host)
     return (labels[labels.size() - 2] + u'.' + labels.back()).toLower();
 }
 
-LinkPolicy LinkPolicy::forApiHost(const QString& apiHost)
-{
-    LinkPolicy policy;
-    for (const QString& root :
-        { setting("VANTORELL_WEB_DOMAIN", QString::fromUtf8(VANTORELL_WEB_DOMAIN)),
-            rootDomainOf(apiHost) }) {
-        const QString entry = root.trimmed().toLower();
-        if (!entry.isEmpty() && !policy.officialRoots.contains(entry)) {
-            policy.officialRoots << entry;
-        }
-    }
-    policy.blockList
-        = splitList(setting("VANTORELL_LINK_BLOCKLIST", QString::fromUtf16(kBlockList)));
-    return policy;
-}
-
-LinkPolicy LinkPolicy::fromSettings()
-{
-    return forApiHost(AppConfig::fromSettings().host());
-}
-
 QString hostOfUrl(const QString& url)
 {
-    QString s = url.trimmed();
+    const QString s = url.trimmed();
     if (s.isEmpty()) {
         return {};
     }
-    // Browsers read a backslash as a slash in web addresses; so do we, or
-    // "https://evil.com\@ours.com" would look like ours.
-    s.replace(u'\\', u'/');
-    const QUrl parsed(s);
-    if (parsed.isValid() && !parsed.host().isEmpty()) {
-        return parsed.host().toLower();
+    // Exactly as the web view and the launcher will read it: a text QUrl cannot parse
+    // strictly has no host we could vouch for.
+    const QUrl parsed(s, QUrl::StrictMode);
+    if (!parsed.isValid()) {
+        return {};
     }
-    if (const auto at = s.indexOf(QStringLiteral("://")); at >= 0) {
-        s = s.mid(at + 3);
-    }
-    static const RE pathStart(QStringLiteral("[/?#]"));
-    const auto end = s.indexOf(pathStart);
-    if (end >= 0) {
-        s.truncate(end);
-    }
-    if (const auto at = s.lastIndexOf(u'@'); at >= 0) {
-        s = s.mid(at + 1);
-    }
-    if (const auto colon = s.lastIndexOf(u':'); colon >= 0) {
-        s.truncate(colon);
-    }
-    return s.toLower();
+    return parsed.host(QUrl::EncodeUnicode).toLower();
 }
+
+namespace {
+
+// The host as the text writes it: after "://", before the first "/", "?", "#" or "\\",
+// after the last "@", without the port.
+QString writtenHostOf(QStringView url)
+{
+    const auto marker = url.indexOf(u"://");
+    if (marker < 0) {
+        return {};
+    }
+    QStringView rest = url.mid(marker + 3);
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const QChar c = rest[i];
+        if (c == u'/' || c == u'?' || c == u'#' || c == u'\\') {
+            rest.truncate(i);
+            break;
+        }
+    }
+    if (const auto at = rest.lastIndexOf(u'@'); at >= 0) {
+        rest = rest.mid(at + 1);
+    }
+    if (rest.startsWith(u'[')) {
+        const auto close = rest.indexOf(u']');
+        return close < 0 ? QString() : rest.first(close + 1).toString().toLower();
+    }
+    if (const auto colon = rest.lastIndexOf(u':'); colon >= 0) {
+        rest.truncate(colon);
+    }
+    return rest.toString().toLower();
+}
+
+QString aceOf(const QString& host)
+{
+    if (host.startsWith(u'[')) {
+        return host;
+    }
+    return QString::fromLatin1(QUrl::toAce(host, QUrl::IgnoreIDNWhitelist)).toLower();
+}
+
+// Decodes percent escapes (repeatedly, since "%2577" hides "%77"), applies NFKC and folds
+// case: the spelling a block-list entry is compared with.
+QString normalisedForMatch(const QString& text)
+{
+    QString s = text;
+    for (int round = 0; round < 3 && s.contains(u'%'); ++round) {
+        const QString decoded = QUrl::fromPercentEncoding(s.toUtf8());
+        if (decoded == s) {
+            break;
+        }
+        s = decoded;
+    }
+    return s.toCaseFolded().normalized(QString::NormalizationForm_KC).toCaseFolded();
+}
+
+// The host in Unicode, whatever its spelling: punycode labels decoded, full-width and other
+// compatibility forms folded, percent escapes decoded.
+QString normalisedHostOf(const QString& url)
+{
+    const QString raw = url.trimmed();
+    QString host = QUrl(raw, QUrl::TolerantMode).host(QUrl::FullyDecoded);
+    if (host.isEmpty()) {
+        host = writtenHostOf(raw);
+    }
+    host = normalisedForMatch(host);
+    const QString unicode = QUrl::fromAce(host.toUtf8(), QUrl::IgnoreIDNWhitelist);
+    return normalisedForMatch(unicode.isEmpty() ? host : unicode);
+}
+
+} // namespace
 
 bool isOfficialLink(const QString& url, const LinkPolicy& policy)
 {
-    // Official links open inside the app, so only web addresses qualify (a bare host
-    // such as "www.x.com" opens as http).
-    // "name://" is a scheme; so is "name:" without a dot ("javascript:"), while
-    // "host.com:8080" is a host with a port.
-    static const RE schemePrefix(QStringLiteral(R"(^([A-Za-z][A-Za-z0-9+.\-]*):(//)?)"));
-    QString s = url.trimmed();
-    s.replace(u'\\', u'/');
-    if (const auto m = schemePrefix.match(s); m.hasMatch()) {
-        const QString scheme = m.captured(1).toLower();
-        const bool isScheme = m.capturedLength(2) > 0 || !scheme.contains(u'.');
-        if (isScheme && !isWebScheme(scheme)) {
-            return false;
-        }
+    // Official links open inside the app, so only web addresses qualify, and only when the
+    // host that the opener will load is the host the text shows.
+    const QString s = url.trimmed();
+    const QUrl parsed(s, QUrl::StrictMode);
+    if (!parsed.isValid() || !isWebScheme(parsed.scheme().toLower())) {
+        return false;
     }
-    const QString host = hostOfUrl(url);
-    if (host.isEmpty()) {
+    const QString host = hostOfUrl(s);
+    if (host.isEmpty() || host != aceOf(writtenHostOf(s))) {
         return false;
     }
     for (const QString& root : policy.officialRoots) {
-        if (host == root || host.endsWith(u'.' + root)) {
+        const QString aceRoot = aceOf(root);
+        if (host == aceRoot || host.endsWith(u'.' + aceRoot)) {
             return true;
         }
     }
     return false;
-}
-
-bool isOfficialLink(const QString& url)
-{
-    return isOfficialLink(url, LinkPolicy::fromSettings());
 }
 
 LinkSafety linkSafetyOf(const QString& url, const LinkPolicy& policy)
@@ -235,17 +234,20 @@ LinkSafety linkSafetyOf(const QString& url, const LinkPolicy& policy)
     if (lower.isEmpty()) {
         return LinkSafety::thirdParty;
     }
+    // Every spelling counts: the text as written, the text decoded and folded, and the host
+    // as a browser would resolve it (punycode, full-width and percent-encoded forms).
+    const QString folded = normalisedForMatch(url.trimmed());
+    const QString host = normalisedHostOf(url);
     for (const QString& entry : policy.blockList) {
-        if (lower.contains(entry)) {
+        const QString needle = normalisedForMatch(entry);
+        if (needle.isEmpty()) {
+            continue;
+        }
+        if (lower.contains(entry) || folded.contains(needle) || host.contains(needle)) {
             return LinkSafety::blocked;
         }
     }
     return isOfficialLink(url, policy) ? LinkSafety::official : LinkSafety::thirdParty;
-}
-
-LinkSafety linkSafetyOf(const QString& url)
-{
-    return linkSafetyOf(url, LinkPolicy::fromSettings());
 }
 
 } // namespace vt::text

@@ -31,7 +31,8 @@ enum class LinkSafety { official, blocked, thirdParty };
 // What decides a link's class: the official root domains and the block list.
 struct LinkPolicy {
     QStringList officialRoots;
-    // Lower-case words and domains; a link whose text contains one is blocked.
+    // Lower-case words and domains; a link whose text or host, in any spelling (percent
+    // escapes, full-width letters, punycode), contains one is blocked.
     QStringList blockList;
 
     // The product's web domain (setting VANTORELL_WEB_DOMAIN) and the root of `apiHost`;
@@ -44,8 +45,8 @@ struct LinkPolicy {
 // The last two dot-separated labels of a host (the whole host when it has two or fewer).
 [[nodiscard]] QString rootDomainOf(const QString& host);
 
-// The lower-case host of a URL, "" when there is none. Backslashes count as slashes, as
-// they do in browsers, so "https://a.com\@b.com" has the host "a.com".
+// The lower-case host (ASCII form) of a URL exactly as QUrl reads it in strict mode, which is
+// how the web view and the launcher will open it; "" when it does not parse or has none.
 [[nodiscard]] QString hostOfUrl(const QString& url);
 
 [[nodiscard]] bool isOfficialLink(const QString& url, const LinkPolicy& policy);

@@ -1,12 +1,30 @@
 #include "core/text/rich_text.h"
 
+#include "core/text/emoji_sequence.h"
+
 #include <QHash>
+
+#include <algorithm>
 
 namespace vt::text {
 
 namespace {
 
 using RE = QRegularExpression;
+
+bool isHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
+// Characters that end a line or are not shown but act: controls, and the bidirectional
+// embeddings, overrides and isolates that would reorder the rest of a one-line text.
+bool isLineBreakOrControl(char32_t cp)
+{
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029
+        || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
 
 bool isValidCodePoint(qint64 value)
 {
@@ -128,26 +146,52 @@ QString richToPlainText(const QString& text)
 
 QString richToSingleLine(const QString& text)
 {
-    // Unicode white space as well (ideographic and no-break spaces).
-    static const RE blanks(QStringLiteral(R"(\s+)"), RE::UseUnicodePropertiesOption);
-    QString s = richToPlainText(text);
-    s.replace(blanks, QStringLiteral(" "));
-    return s.trimmed();
+    return oneLineText(richToPlainText(text));
+}
+
+QString oneLineText(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool blank = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        // Unicode white space as well (ideographic and no-break spaces, line separators).
+        if (c.isSpace()) {
+            blank = !out.isEmpty();
+            continue;
+        }
+        if (isLineBreakOrControl(c.unicode())) {
+            continue;
+        }
+        if (blank) {
+            out += u' ';
+            blank = false;
+        }
+        out += c;
+    }
+    return out;
 }
 
 std::optional<QString> emojiCharOf(QStringView code)
 {
     QString out;
     for (QStringView part : code.split(u'-')) {
-        bool ok = false;
-        const qint64 value = part.toLongLong(&ok, 16);
-        if (!ok || !isValidCodePoint(value)) {
+        // Hexadecimal digits only: no "0x", sign or blanks.
+        if (part.isEmpty() || part.size() > 6
+            || !std::all_of(part.begin(), part.end(), [](QChar c) { return isHexDigit(c); })) {
+            return std::nullopt;
+        }
+        const qint64 value = part.toLongLong(nullptr, 16);
+        if (!isValidCodePoint(value)) {
             return std::nullopt;
         }
         const char32_t cp = char32_t(value);
         out += QString::fromUcs4(&cp, 1);
     }
-    if (out.isEmpty()) {
+    // A token stands for an emoji only: never a line break, a control or a bidirectional
+    // override that could fake lines or reverse a preview.
+    if (out.isEmpty() || !isEmojiSequence(out)) {
         return std::nullopt;
     }
     return out;
@@ -200,7 +244,7 @@ QString previewText(const QString& text)
     for (const auto& segment : parseEmojiSegments(richToSingleLine(text))) {
         out += segment.text;
     }
-    return out.trimmed();
+    return oneLineText(out);
 }
 
 } // namespace vt::text

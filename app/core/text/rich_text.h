@@ -18,12 +18,18 @@ namespace vt::text {
 [[nodiscard]] QString richToSingleLine(const QString& text);
 [[nodiscard]] QString decodeHtmlEntities(const QString& text);
 
+// Outside text made safe for one line (previews, notification titles and bodies, list
+// rows): every run of white space and line breaks becomes one blank, controls and
+// bidirectional embeddings, overrides and isolates are removed, both ends trimmed.
+[[nodiscard]] QString oneLineText(QStringView text);
+
 // The one-line form used by conversation rows, notifications and copying: markup removed,
 // white space collapsed, emoji tokens turned into their characters.
 [[nodiscard]] QString previewText(const QString& text);
 
 // The characters of a code text such as "1f468-200d-1f469"; nullopt when any part is not
-// a hexadecimal code point (surrogates included) or the text is empty.
+// plain hexadecimal digits of a code point (surrogates excluded), the text is empty, or the
+// characters are not an emoji or emoji sequence.
 [[nodiscard]] std::optional<QString> emojiCharOf(QStringView code);
 
 // The reverse of emojiCharOf: "1f468-200d-1f469" for those characters (lower case, no

@@ -5,6 +5,7 @@
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
+#include "core/util/log_excerpt.h"
 
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -149,6 +150,8 @@ QCoro::Task<> WsClient::connect()
     NetworkAccess::ensureTrustedCa();
     QWebSocket* socket = m_connector ? m_connector().release() : new QWebSocket();
     socket->setParent(this);
+    socket->setMaxAllowedIncomingFrameSize(quint64(kMaxIncomingBytes));
+    socket->setMaxAllowedIncomingMessageSize(quint64(kMaxIncomingBytes));
     m_pending = socket;
     auto* watch = new OpenWatch(socket, m_clock, kConnectTimeoutMs);
     QPointer<WsClient> self(this);
@@ -195,12 +198,26 @@ void WsClient::wire(QWebSocket* socket)
     QObject::connect(socket, &QWebSocket::textMessageReceived, this, &WsClient::onText);
     QObject::connect(socket, &QWebSocket::binaryMessageReceived, this,
         [this](const QByteArray&) { m_lastFrameMs = m_clock.nowMs(); });
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+        [this, socket] { onChannelLost(socket, true); });
     QObject::connect(
-        socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket] {
-            log::warn(u"[WS]", u"连接出错", socket->errorString());
-            handleDisconnected();
-        });
-    QObject::connect(socket, &QWebSocket::disconnected, this, &WsClient::handleDisconnected);
+        socket, &QWebSocket::disconnected, this, [this, socket] { onChannelLost(socket, false); });
+}
+
+void WsClient::onChannelLost(QWebSocket* socket, bool isError)
+{
+    // A dropped TCP connection reports both an error and the end of the stream; the first
+    // one retires the channel, so the second finds it gone and counts nothing.
+    if (socket != m_socket) {
+        return;
+    }
+    if (socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData) {
+        log::warn(u"[WS]", u"报文过大，连接已关闭（1009）");
+    } else if (isError) {
+        log::warn(u"[WS]", u"连接出错", socket->errorString());
+    }
+    teardownChannel(false);
+    handleDisconnected();
 }
 
 void WsClient::onText(const QString& text)
@@ -208,7 +225,8 @@ void WsClient::onText(const QString& text)
     m_lastFrameMs = m_clock.nowMs();
     auto event = WsEvent::tryParse(text);
     if (!event) {
-        log::warn(u"[WS]", u"无法解析的报文", text);
+        // Never the whole frame: it may be huge, or carry someone's message.
+        log::warn(u"[WS]", u"无法解析的报文", log::excerpt(text));
         return;
     }
     Q_EMIT eventReceived(*event);

@@ -36,6 +36,9 @@ public:
     static constexpr qint64 kSilenceLimitMs = 70'000;
     static constexpr qint64 kConnectTimeoutMs = 15'000;
     static constexpr int kMaxJitterMs = 299;
+    // Far above any real frame (a few kilobytes); a bigger frame or message closes the
+    // connection with 1009 ("too big") before it is read into memory, and a reconnect follows.
+    static constexpr qint64 kMaxIncomingBytes = 8 * 1024 * 1024;
 
     WsClient(QString url, Clock& clock, Connector connector = {}, QObject* parent = nullptr);
     ~WsClient() override;
@@ -67,6 +70,8 @@ private:
     void onText(const QString& text);
     void onHeartbeat();
     void handleDisconnected();
+    // The open channel ended (an error, the end of the stream, or both): one loss, one attempt.
+    void onChannelLost(QWebSocket* socket, bool isError);
     void forceReconnect();
     void teardownChannel(bool graceful);
     void wire(QWebSocket* socket);

@@ -1,6 +1,7 @@
 #include "core/ws/ws_router.h"
 
 #include "core/util/log.h"
+#include "core/util/log_excerpt.h"
 
 namespace vt {
 
@@ -35,8 +36,8 @@ QCoro::Task<> WsRouter::dispatch(WsEvent event)
     if (it == m_handlers.constEnd()) {
         if (!m_unknownTypes.contains(event.type)) {
             m_unknownTypes.append(event.type);
-            log::line(
-                QStringLiteral("[WS] 收到未处理的事件：%1（已记入 unknownTypes）").arg(event.type));
+            log::line(QStringLiteral("[WS] 收到未处理的事件：%1（已记入 unknownTypes）")
+                          .arg(log::clip(event.type, 64)));
         }
         co_return;
     }
@@ -47,10 +48,10 @@ QCoro::Task<> WsRouter::dispatch(WsEvent event)
     try {
         co_await handler(event);
     } catch (const std::exception& e) {
-        log::warnLine(
-            QStringLiteral("[WS] 处理事件 %1 失败：%2").arg(type, QString::fromUtf8(e.what())));
+        log::warnLine(QStringLiteral("[WS] 处理事件 %1 失败：%2")
+                          .arg(log::clip(type, 64), QString::fromUtf8(e.what())));
     } catch (...) {
-        log::warnLine(QStringLiteral("[WS] 处理事件 %1 失败：未知错误").arg(type));
+        log::warnLine(QStringLiteral("[WS] 处理事件 %1 失败：未知错误").arg(log::clip(type, 64)));
     }
 }
 

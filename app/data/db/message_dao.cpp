@@ -3,6 +3,7 @@
 #include "core/util/log.h"
 #include "core/util/service_container.h"
 #include "data/db/db_tables.h"
+#include "data/model/message_log.h"
 
 #include <QSet>
 
@@ -306,7 +307,7 @@ int upsertOn(SqlConnection& c, const QList<Message>& messages, BatchIndexCache& 
             }
             // Its msg_id already belongs to another row (another conversation): skip only
             // this message. SQLite has undone just the failed statement.
-            vt::log::warn(u"[消息]", u"msg_id 已属于其他消息，跳过：", m.toString());
+            vt::log::warn(u"[消息]", u"msg_id 已属于其他消息，跳过：", messageLogLabel(m));
         }
     }
     return inserted;

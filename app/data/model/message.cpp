@@ -1,12 +1,31 @@
 #include "data/model/message.h"
 
 #include "core/util/json.h"
+#include "core/util/log_excerpt.h"
 
 #include <QJsonArray>
+
+#include <cmath>
 
 namespace vt {
 
 namespace {
+
+// An id as text: a string as is, an integer in decimal; "" for any other type (an object, a
+// list, a boolean or a fraction is not an id and reads as missing).
+QString idText(const QJsonValue& v)
+{
+    if (v.isString()) {
+        return v.toString();
+    }
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 9.0e15) {
+            return QString::number(v.toInteger());
+        }
+    }
+    return {};
+}
 
 QString encodeList(const QStringList& list)
 {
@@ -176,9 +195,10 @@ Message Message::fromRow(DbMessage&& r)
 
 QString Message::conversationIdFor(const QJsonObject& json, const QString& myUserId)
 {
-    const QString toContact = json::asText(json.value(u"toContactId"));
-    if (toContact == myUserId) {
-        const QString toUser = json::asText(json.value(u"toUser"));
+    // Only a text or an integer names a conversation: anything else would become a junk row.
+    const QString toContact = idText(json.value(u"toContactId"));
+    if (!toContact.isEmpty() && toContact == myUserId) {
+        const QString toUser = idText(json.value(u"toUser"));
         return toUser.isEmpty() ? toContact : toUser;
     }
     return toContact;
@@ -292,7 +312,7 @@ Message Message::overlayWith(const Message& in) const
 
 QString Message::toString() const
 {
-    const QString shown = m_content.size() > 20 ? m_content.left(20) + u'…' : m_content;
+    const QString shown = log::clip(m_content, 20);
     return QStringLiteral("Message(#")
         + (m_serverId ? QString::number(*m_serverId) : QStringLiteral("null")) + u' ' + m_type
         + QStringLiteral(" \"") + shown + QStringLiteral("\" in ") + m_conversationId

@@ -3,6 +3,7 @@
 #include "core/util/log.h"
 #include "data/db/app_database.h"
 #include "data/db/db_tables.h"
+#include "data/model/message_log.h"
 
 namespace vt {
 
@@ -72,7 +73,7 @@ std::optional<Message> settleOn(SqlConnection& c, qint64 localId, const Message&
     write.localId.reset();
     if (msgIdTaken) {
         // Another conversation's row holds that msg_id: keep this one without it.
-        vt::log::warn(u"[发送]", u"msg_id 已属于其他消息，未写入：", merged.toString());
+        vt::log::warn(u"[发送]", u"msg_id 已属于其他消息，未写入：", messageLogLabel(merged));
         write.msgId.emplace(row.msgId);
     }
     tables::update(c, "db_messages", write, "local_id", SqlValue(localId));

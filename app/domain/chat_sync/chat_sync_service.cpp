@@ -4,6 +4,7 @@
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
+#include "core/util/log_excerpt.h"
 #include "core/util/service_container.h"
 #include "core/util/spawn.h"
 #include "core/ws/ws_service.h"
@@ -123,15 +124,17 @@ QCoro::Task<> ChatSyncService::onMessage(const WsEvent& event)
 QCoro::Task<bool> ChatSyncService::handleIncoming(WsEvent event, bool alert)
 {
     if (event.data.isEmpty()) {
-        log::line(QStringLiteral("[聊天] ") + event.type + QStringLiteral(" 事件没有 data 字段：")
-            + QString::fromUtf8(json::encode(event.frame)));
+        log::line(QStringLiteral("[聊天] ") + log::clip(event.type, 32)
+            + QStringLiteral(" 事件没有 data 字段，已跳过"));
         co_return false;
     }
     const QString me = this->me();
     const QString conversationId = Message::conversationIdFor(event.data, me);
     if (conversationId.isEmpty()) {
+        // Type and size only: the frame carries the message text.
         log::line(QStringLiteral("[聊天] 消息没有归属会话，已跳过：")
-            + QString::fromUtf8(json::encode(event.data)));
+            + log::clip(json::asText(event.data.value(u"type"), QStringLiteral("text")), 32)
+            + QStringLiteral("，%1 个字段").arg(event.data.size()));
         co_return false;
     }
     IncomingItem item;
@@ -186,7 +189,7 @@ QCoro::Task<bool> ChatSyncService::handleIncoming(WsEvent event, bool alert)
     }
     if (log::lcChat().isInfoEnabled()) {
         log::line(QStringLiteral("[聊天] ") + conversationId + QStringLiteral(" 收到 ")
-            + json::asText(event.data.value(u"type"), QStringLiteral("text"))
+            + log::clip(json::asText(event.data.value(u"type"), QStringLiteral("text")), 32)
             + QStringLiteral(" 消息"));
     }
     if (alert) {
@@ -460,6 +463,10 @@ QCoro::Task<> ChatSyncService::onSetIsNotice(const WsEvent& event)
 QCoro::Task<> ChatSyncService::onUndo(const WsEvent& event)
 {
     const QString conversationId = Message::conversationIdFor(event.data, me());
+    if (conversationId.isEmpty()) {
+        log::line(QStringLiteral("[聊天] 撤回通知没有归属会话，已跳过"));
+        co_return;
+    }
     const std::optional<qint64> serverId = serverIdOf(event.data.value(u"id"));
     const QString msgId = json::asText(event.data.value(u"msg_id"));
     QPointer<ChatSyncService> self(this);

@@ -4,6 +4,7 @@
 #include "data/db/db_tables.h"
 #include "data/db/sql_connection.h"
 #include "data/model/contact.h"
+#include "data/model/message_log.h"
 #include "domain/chat/conversation_rules.h"
 
 #include <QHash>
@@ -135,7 +136,7 @@ QList<IncomingOutcome> ingestIncomingOn(
             if (exists(c, "msg_id", id, msgId)) {
                 outcome.kind = IncomingOutcome::Kind::deferred;
             } else {
-                log::warn(u"[消息]", u"msg_id 已属于其他消息，跳过：", m.toString());
+                log::warn(u"[消息]", u"msg_id 已属于其他消息，跳过：", messageLogLabel(m));
                 outcome.kind = IncomingOutcome::Kind::skipped;
             }
             out << outcome;

@@ -33,7 +33,9 @@ QString notificationBodyOf(const Message& message, const ConversationRules::Tran
     if (text.isEmpty()) {
         text = typeLabel(message, t);
     }
-    const QString sender = message.fromUserName().trimmed();
+    // Names and texts come from outside: one line, no controls or bidirectional overrides.
+    text = text::oneLineText(text);
+    const QString sender = text::oneLineText(message.fromUserName());
     if (message.isGroup() == 1 && !sender.isEmpty()) {
         return sender + QStringLiteral(": ") + text;
     }
@@ -50,10 +52,11 @@ std::optional<MessageNotification> messageNotificationOf(
     if (conversation && conversation->isNotice() == 0) {
         return std::nullopt;
     }
-    QString title
-        = conversation ? ConversationRules::displayNameOf(*conversation, t).trimmed() : QString();
+    QString title = conversation
+        ? text::oneLineText(ConversationRules::displayNameOf(*conversation, t))
+        : QString();
     if (title.isEmpty()) {
-        title = message.fromUserName().trimmed();
+        title = text::oneLineText(message.fromUserName());
     }
     if (title.isEmpty() && message.conversationId() == u"system") {
         title = t(QStringLiteral("user.systemNotice"));
@@ -85,20 +88,20 @@ std::optional<MessageNotification> messageNotificationFromPush(
     if (conversationId.isEmpty()) {
         return std::nullopt;
     }
-    QString title = payload
-        ? json::asText(json::asMap(payload->value(u"contactInfo")).value(u"displayName")).trimmed()
-        : QString();
+    QString title = payload ? text::oneLineText(json::asText(
+                        json::asMap(payload->value(u"contactInfo")).value(u"displayName")))
+                            : QString();
     if (title.isEmpty() && message) {
-        title = message->fromUserName().trimmed();
+        title = text::oneLineText(message->fromUserName());
     }
     if (title.isEmpty()) {
-        title = push.value(QStringLiteral("title")).trimmed();
+        title = text::oneLineText(push.value(QStringLiteral("title")));
     }
     if (title.isEmpty()) {
         return std::nullopt;
     }
     const QString body = message ? notificationBodyOf(*message, t)
-                                 : push.value(QStringLiteral("content")).trimmed();
+                                 : text::oneLineText(push.value(QStringLiteral("content")));
     return MessageNotification { conversationId, title, body };
 }
 

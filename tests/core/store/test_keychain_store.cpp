@@ -1,7 +1,9 @@
 #include "await.h"
 #include "core/store/credential_store.h"
 #include "core/store/keychain_vault.h"
+#include "log_capture.h"
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -17,6 +19,7 @@ class TestKeychainStore : public QObject {
     QString m_ini;
     QString m_service;
     bool m_noService = false;
+    QString m_prompting; // "locked" or "nokeyring" under with-prompting-keyring
     QTemporaryDir m_dir;
 
     std::unique_ptr<CredentialStore> m_store;
@@ -37,6 +40,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_noService = qEnvironmentVariableIsSet("VT_TEST_NO_SECRET_SERVICE");
+        m_prompting = qEnvironmentVariable("VT_TEST_PROMPTING_VAULT");
+        if (!m_prompting.isEmpty()) {
+            m_noService = true; // only the tests of an unusable vault run
+        }
         if (!m_noService && qEnvironmentVariableIsEmpty("VANTORELL_INNER_BUS")) {
             QSKIP("needs the Secret Service of scripts/with-session-bus");
         }
@@ -49,9 +56,11 @@ private Q_SLOTS:
 
     void init()
     {
-        if (m_noService
-            && !QByteArray(QTest::currentTestFunction()).startsWith("noSecretService")) {
-            QSKIP("runs with a Secret Service");
+        const QByteArray name(QTest::currentTestFunction());
+        const bool needsUnusableVault
+            = name.startsWith("noSecretService") || name.startsWith("promptingVault");
+        if (m_noService && !needsUnusableVault) {
+            QSKIP("runs with a usable Secret Service");
         }
     }
 
@@ -74,6 +83,29 @@ private Q_SLOTS:
         auto& again = reopen();
         QVERIFY(!again.hasSession());
         QCOMPARE(again.language(), QStringLiteral("en"));
+    }
+
+    // A locked keyring, or a Secret Service without one, would show a prompt that nobody
+    // answers here: the store sees it at once, keeps secrets in memory and says so once.
+    void promptingVaultFallsBackAtOnce()
+    {
+        if (m_prompting.isEmpty()) {
+            QSKIP("runs only under tests/core/store/with-prompting-keyring");
+        }
+        vt::test::LogCapture log;
+        QElapsedTimer clock;
+        clock.start();
+        auto& s = reopen();
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!s.vaultAvailable());
+        QCOMPARE(log.count(QStringLiteral("[存储] 未找到可用的凭据库")), 1);
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY(
+            vt::test::await(s.setString(QStringLiteral("authToken"), QStringLiteral("SECRET-t"))));
+        QCOMPARE(s.getString(QStringLiteral("authToken")), QStringLiteral("SECRET-t"));
+        QVERIFY(clock.elapsed() < 5000);
+        QFile ini(m_ini);
+        QVERIFY(!ini.open(QIODevice::ReadOnly) || !ini.readAll().contains("SECRET"));
     }
 
     void cleanupTestCase()

@@ -1,9 +1,16 @@
 #include "core/text/custom_emoji.h"
+#include "core/text/emoji_sequence.h"
 #include "core/text/link_text.h"
 #include "core/text/rich_text.h"
+#include "core/util/log_excerpt.h"
 
 #include <QJsonDocument>
+#include <QUrl>
 #include <QtTest>
+
+#include <unicode/uchar.h>
+#include <unicode/uniset.h>
+#include <unicode/usetiter.h>
 
 using namespace vt::text;
 
@@ -147,8 +154,7 @@ private Q_SLOTS:
         QTest::newRow("text only") << "abc"
                                    << "\"abc\"";
         QTest::newRow("around") << "a[!1f600]b" << QStringLiteral("\"a\"{\U0001F600}\"b\"");
-        QTest::newRow("adjacent") << "[!41][!42]"
-                                  << "{A}{B}";
+        QTest::newRow("adjacent") << "[!1f600][!2764]" << QStringLiteral("{\U0001F600}{\u2764}");
         QTest::newRow("surrogate stays text") << "x[!d83d]"
                                               << "\"x[!d83d]\"";
         QTest::newRow("not hex stays text") << "[!hello]y"
@@ -157,8 +163,8 @@ private Q_SLOTS:
                                             << "\"[!1f600-]\"";
         QTest::newRow("zwj family is one segment")
             << "[!1f468-200d-1f469]" << QStringLiteral("{\U0001F468\u200D\U0001F469}");
-        QTest::newRow("invalid then valid") << "[!x] [!41]"
-                                            << "\"[!x] \"{A}";
+        QTest::newRow("invalid then valid")
+            << "[!x] [!2764]" << QStringLiteral("\"[!x] \"{\u2764}");
     }
     void emojiSegments()
     {
@@ -203,6 +209,164 @@ private Q_SLOTS:
         QCOMPARE(emojiCharOf(u"110000"), std::nullopt);
         QCOMPARE(emojiCharOf(u"dfff"), std::nullopt);
         QCOMPARE(emojiCharOf(u"1f600--41"), std::nullopt);
+    }
+
+    // A token stands for an emoji or nothing: what would fake a line, reverse a preview or
+    // spell a letter stays as written.
+    void tokensExpandOnlyToEmoji_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("expands");
+        QTest::newRow("line feed") << "a" << false;
+        QTest::newRow("carriage return") << "d" << false;
+        QTest::newRow("line separator") << "2028" << false;
+        QTest::newRow("paragraph separator") << "2029" << false;
+        QTest::newRow("right-to-left override") << "202e" << false;
+        QTest::newRow("isolate") << "2067" << false;
+        QTest::newRow("letter") << "41" << false;
+        QTest::newRow("digit alone") << "31" << false;
+        QTest::newRow("joiner alone") << "200d" << false;
+        QTest::newRow("override inside a sequence") << "1f600-202e" << false;
+        QTest::newRow("line break after a face") << "1f600-a" << false;
+        QTest::newRow("hex prefix") << "0x1f600" << false;
+        QTest::newRow("sign") << "+1f600" << false;
+        QTest::newRow("too many digits") << "00001f600" << false;
+        QTest::newRow("face") << "1f600" << true;
+        QTest::newRow("face, leading zeros") << "01f600" << true;
+        QTest::newRow("keycap") << "31-fe0f-20e3" << true;
+        QTest::newRow("flag") << "1f1e8-1f1f3" << true;
+        QTest::newRow("subdivision flag") << "1f3f4-e0067-e0062-e0065-e006e-e0067-e007f" << true;
+        QTest::newRow("skin tone alone") << "1f3fb" << true;
+        QTest::newRow("copyright sign") << "a9" << true;
+    }
+    void tokensExpandOnlyToEmoji()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, expands);
+        QCOMPARE(emojiCharOf(code).has_value(), expands);
+        const QString text = QStringLiteral("x[!") + code + QStringLiteral("]y");
+        const auto segments = parseEmojiSegments(text);
+        QCOMPARE(segments.size(), expands ? 3 : 1);
+        if (!expands) {
+            QCOMPARE(previewText(text), text);
+        }
+    }
+
+    // The pictograph table is Unicode's own: checked against ICU for every code point, and
+    // every recommended emoji (sequences included) goes through a token and back.
+    void emojiTableMatchesUnicode()
+    {
+        for (UChar32 cp = 0; cp <= 0x10FFFF; ++cp) {
+            const bool expected = u_hasBinaryProperty(cp, UCHAR_EXTENDED_PICTOGRAPHIC);
+            if (isPictographic(char32_t(cp)) != expected) {
+                QFAIL(qPrintable(QStringLiteral("U+%1").arg(cp, 4, 16, QLatin1Char('0'))));
+            }
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        icu::UnicodeSet rgi(icu::UnicodeString(u"[:RGI_Emoji:]"), status);
+        QVERIFY(U_SUCCESS(status));
+        icu::UnicodeSetIterator it(rgi);
+        int checked = 0;
+        while (it.next()) {
+            const icu::UnicodeString item
+                = it.isString() ? it.getString() : icu::UnicodeString(it.getCodepoint());
+            const QString chars(reinterpret_cast<const QChar*>(item.getBuffer()), item.length());
+            const QString token = emojiTokenOf(chars);
+            const auto segments = parseEmojiSegments(token);
+            if (segments.size() != 1 || !segments[0].isEmoji() || segments[0].text != chars) {
+                QFAIL(qPrintable(token));
+            }
+            ++checked;
+        }
+        QVERIFY(checked > 3000);
+    }
+
+    // One-line texts: no line breaks, controls or bidirectional overrides from outside text.
+    void oneLine_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("line breaks")
+            << QStringLiteral("a\nb\r\nc\u2028d\u2029e\u0085f") << "a b c d e f";
+        QTest::newRow("override and isolates")
+            << QStringLiteral("x\u202Eevil\u202C \u2066y\u2069") << "xevil y";
+        QTest::newRow("controls") << QStringLiteral("a\u0001b\u001Bc\u009Bd") << "abcd";
+        QTest::newRow("tabs and blanks") << QStringLiteral("\t a \v\f b ") << "a b";
+        QTest::newRow("emoji joiner kept") << QStringLiteral("\U0001F468\u200D\U0001F469")
+                                           << QStringLiteral("\U0001F468\u200D\U0001F469");
+        QTest::newRow("right-to-left text kept") << QStringLiteral("\u05E9\u05DC\u05D5\u05DD")
+                                                 << QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    }
+    void oneLine()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QCOMPARE(oneLineText(input), expected);
+        QCOMPARE(richToSingleLine(input), expected);
+        QCOMPARE(previewText(input), expected);
+    }
+
+    void previewCannotFakeLines_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("tokens of line breaks") << "a[!a]b[!d]c[!2028]d"
+                                               << "a[!a]b[!d]c[!2028]d";
+        QTest::newRow("token of an override") << "ok [!202e]txt.exe"
+                                              << "ok [!202e]txt.exe";
+        QTest::newRow("entity of a line separator") << "a&#x2028;b"
+                                                    << "a b";
+        QTest::newRow("entity of an override") << "a&#x202e;b"
+                                               << "ab";
+        QTest::newRow("br tag") << "a<br>b"
+                                << "a b";
+    }
+    void previewCannotFakeLines()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QCOMPARE(previewText(input), expected);
+    }
+
+    // Log excerpts are cut between characters, never inside a surrogate pair.
+    void clipOnCharacterBoundary_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("units");
+        QTest::addColumn<QString>("expected");
+        const QString face = QStringLiteral("\U0001F600");
+        QTest::newRow("short stays") << "abc" << 20 << "abc";
+        QTest::newRow("ascii cut") << "abcdef" << 3 << QStringLiteral("abc…");
+        QTest::newRow("pair across the cut")
+            << QString(QStringLiteral("a") + face + face) << 2 << QStringLiteral("a…");
+        QTest::newRow("pair before the cut")
+            << QString(face + QStringLiteral("ab")) << 2 << QString(face + QStringLiteral("…"));
+        QTest::newRow("nineteen then a face") << QString(QString(19, u'x') + face + face) << 20
+                                              << QString(QString(19, u'x') + QStringLiteral("…"));
+    }
+    void clipOnCharacterBoundary()
+    {
+        QFETCH(QString, input);
+        QFETCH(int, units);
+        QFETCH(QString, expected);
+        const QString out = vt::log::clip(input, units);
+        QCOMPARE(out, expected);
+        QVERIFY(!out.toUcs4().contains(0xFFFD));
+        for (qsizetype i = 0; i < out.size(); ++i) {
+            QVERIFY(
+                !out[i].isHighSurrogate() || (i + 1 < out.size() && out[i + 1].isLowSurrogate()));
+        }
+    }
+
+    void excerptIsShortAndOneLine()
+    {
+        const QString huge = QStringLiteral("line one\nline two\u202E") + QString(1 << 20, u'z');
+        const QString out = vt::log::excerpt(huge);
+        QVERIFY(out.size() < 80);
+        QVERIFY(out.contains(QString::number(huge.size())));
+        QVERIFY(!out.contains(u'\n'));
+        QVERIFY(!out.contains(QChar(0x202E)));
+        QVERIFY(out.contains(QStringLiteral("line one\\u000aline")));
     }
 
     void links_data()
@@ -273,14 +437,24 @@ private Q_SLOTS:
                                << "sub.vantorell.com";
         QTest::newRow("user info") << "https://a.com@b.com/x"
                                    << "b.com";
+        // Found exactly as QUrl in strict mode finds it, which is how the link is opened: a
+        // text it cannot parse strictly, or one without a scheme, has no host to class.
         QTest::newRow("backslash before at") << "https://evil.com\\@vantorell.com"
-                                             << "evil.com";
+                                             << "";
         QTest::newRow("backslashes as slashes") << "https:\\\\evil.com\\x"
-                                                << "evil.com";
+                                                << "";
+        QTest::newRow("windows share") << "\\\\vantorell.com\\share"
+                                       << "";
+        QTest::newRow("percent in host") << "https://vant%6Frell.com/"
+                                         << "";
+        QTest::newRow("full-width host")
+            << QStringLiteral("https://ｖａｎｔｏｒｅｌｌ.com/") << "vantorell.com";
+        QTest::newRow("with port") << "https://a.com:8080/p"
+                                   << "a.com";
         QTest::newRow("bare www") << "www.a.com/p"
-                                  << "www.a.com";
+                                  << "";
         QTest::newRow("bare with port") << "a.com:8080/p"
-                                        << "a.com";
+                                        << "";
         QTest::newRow("empty") << "  "
                                << "";
     }
@@ -301,7 +475,9 @@ private Q_SLOTS:
         QTest::newRow("root") << "https://vantorell.com" << official;
         QTest::newRow("subdomain") << "https://im.vantorell.com/a" << official;
         QTest::newRow("upper-case scheme and host") << "HTTPS://WWW.VANTORELL.COM/x" << official;
-        QTest::newRow("bare www") << "www.vantorell.com/p" << official;
+        QTest::newRow("www with scheme") << "http://www.vantorell.com/p" << official;
+        // The opener only opens what QUrl gives a host; the bubble adds "http://" itself.
+        QTest::newRow("bare www") << "www.vantorell.com/p" << third;
         QTest::newRow("suffix without dot") << "https://evilvantorell.com" << third;
         QTest::newRow("ours as user info") << "https://vantorell.com@evil.com/" << third;
         QTest::newRow("backslash trick") << "https://evil.com\\@vantorell.com" << third;
@@ -313,7 +489,31 @@ private Q_SLOTS:
         QTest::newRow("blocked chinese word") << QStringLiteral("https://a.com/禁止") << blocked;
         QTest::newRow("javascript scheme") << "javascript://vantorell.com/%0Aalert(1)" << third;
         QTest::newRow("file scheme") << "file://vantorell.com/etc/passwd" << third;
-        QTest::newRow("host with port") << "vantorell.com:8443/x" << official;
+        QTest::newRow("host with port") << "https://vantorell.com:8443/x" << official;
+        QTest::newRow("bare host with port") << "vantorell.com:8443/x" << third;
+        // Where the written host and the opened one part ways, the link is not ours.
+        QTest::newRow("backslash then at") << "https://vantorell.com\\@evil.com" << third;
+        QTest::newRow("windows share") << "\\\\vantorell.com\\share" << third;
+        QTest::newRow("backslashes as slashes") << "https:\\\\vantorell.com\\x" << third;
+        QTest::newRow("encoded slash in user info") << "https://vantorell.com%2F@evil.com" << third;
+        QTest::newRow("percent-encoded host") << "https://vant%6Frell.com/" << third;
+        QTest::newRow("trailing dot") << "https://vantorell.com./" << third;
+        QTest::newRow("ours as user name") << "https://evil.com@vantorell.com/" << official;
+        QTest::newRow("full-width spelling of ours")
+            << QStringLiteral("https://ｖａｎｔｏｒｅｌｌ.com/") << official;
+        // The block list holds against every spelling of the host and of the text.
+        QTest::newRow("blocked, percent-encoded") << "https://blocked%62rand.com/" << blocked;
+        QTest::newRow("blocked, double percent-encoded")
+            << "https://x.com/?q=blocked%2562rand" << blocked;
+        QTest::newRow("blocked, full-width")
+            << QStringLiteral("https://ｂｌｏｃｋｅｄｂｒａｎｄ.com/") << blocked;
+        QTest::newRow("blocked, upper case") << "https://BLOCKEDBRAND.com" << blocked;
+        QTest::newRow("blocked, punycode of a chinese word")
+            << "https://" + QString::fromLatin1(QUrl::toAce(QStringLiteral("禁止.com"))) << blocked;
+        QTest::newRow("blocked, encoded chinese word")
+            << "https://a.com/%E7%A6%81%E6%AD%A2" << blocked;
+        QTest::newRow("blocked domain, full-width dot")
+            << QStringLiteral("https://bad\uFF0Eexample/") << blocked;
     }
     void safety()
     {

@@ -246,6 +246,62 @@ private Q_SLOTS:
         QVERIFY(announcedDelay(log, 1) < 1300);
     }
 
+    // A dropped connection reports both an error and the end of the stream: still one loss,
+    // one attempt, one log line, and the first step's delay.
+    void oneLossIsOneAttempt_data()
+    {
+        QTest::addColumn<bool>("abort");
+        QTest::newRow("aborted TCP connection") << true;
+        QTest::newRow("close frame") << false;
+    }
+    void oneLossIsOneAttempt()
+    {
+        QFETCH(bool, abort);
+        connectAndWait();
+        vt::test::LogCapture log;
+        m_backend.closeConnection(m_backend.connections().value(0), abort);
+        QTRY_COMPARE(status(), QStringLiteral("reconnecting"));
+        settle(); // the second signal of the same loss, when there is one
+        QCOMPARE(m_client->attempts(), 1);
+        QCOMPARE(log.count(QStringLiteral("次重连")), 1);
+        QVERIFY(log.count(QStringLiteral("[WS] 连接出错：")) <= 1);
+        const qint64 delay = announcedDelay(log, 1);
+        QVERIFY2(delay >= 1000 && delay < 1300, qPrintable(QString::number(delay)));
+        const int handshakes = m_backend.handshakeCount();
+        m_clock->advance(delay);
+        QTRY_COMPARE(status(), QStringLiteral("connected"));
+        QCOMPARE(m_backend.handshakeCount(), handshakes + 1);
+        QCOMPARE(m_client->attempts(), 0);
+    }
+
+    // A frame far beyond any real one closes the connection with 1009 ("too big") and a
+    // reconnect follows; junk under the limit is logged as a short excerpt only.
+    void oversizedFrameClosesWithTooBig()
+    {
+        connectAndWait();
+        const int conn = m_backend.connections().value(0);
+        int received = 0;
+        connect(m_client.get(), &WsClient::eventReceived, this, [&received] { ++received; });
+        vt::test::LogCapture log;
+        m_backend.pushText(QByteArray(1 << 20, 'j'), conn);
+        QTRY_COMPARE(log.count(QStringLiteral("[WS] 无法解析的报文：")), 1);
+        QCOMPARE(status(), QStringLiteral("connected"));
+
+        m_backend.pushText(QByteArray(WsClient::kMaxIncomingBytes + 1, 'x'), conn);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.closeCodeOf(conn), 1009, 20'000);
+        QTRY_COMPARE(status(), QStringLiteral("reconnecting"));
+        settle();
+        QCOMPARE(m_client->attempts(), 1);
+        QCOMPARE(log.count(QStringLiteral("次重连")), 1);
+        QCOMPARE(log.count(QStringLiteral("[WS] 报文过大，连接已关闭（1009）")), 1);
+        QCOMPARE(received, 0);
+        for (const QString& line : log.lines()) {
+            QVERIFY2(line.size() < 200, qPrintable(line.left(200)));
+        }
+        m_clock->advance(announcedDelay(log, 1));
+        QTRY_COMPARE(status(), QStringLiteral("connected"));
+    }
+
     void closeWhileReconnectingStaysClosed()
     {
         m_backend.refuseWebSockets = true;
@@ -373,8 +429,12 @@ private Q_SLOTS:
                 QJsonObject { { QStringLiteral("n"), QStringLiteral("2") } } } });
         QTRY_COMPARE(seen.size(), 2);
         QCOMPARE(seen, (QStringList { QStringLiteral("1"), QStringLiteral("2") }));
-        QCOMPARE(log.count(QStringLiteral("[WS] 无法解析的报文：not json at all")), 1);
-        QCOMPARE(log.count(QStringLiteral("[WS] 无法解析的报文：[{\"type\":\"chat\"}]")), 1);
+        // Size and the first characters only.
+        QCOMPARE(
+            log.count(QStringLiteral("[WS] 无法解析的报文：15 字符，开头：not json at all")), 1);
+        QCOMPARE(
+            log.count(QStringLiteral("[WS] 无法解析的报文：17 字符，开头：[{\"type\":\"chat\"}…")),
+            1);
         QCOMPARE(log.count(QStringLiteral("[WS] 处理事件 chat 失败：first one fails")), 1);
         QCOMPARE(log.count(QStringLiteral("[WS] 状态：WsStatus.connected")), 1);
     }

@@ -1,6 +1,7 @@
 #include "data/model/contact.h"
 #include "data/model/conversation.h"
 #include "data/model/message.h"
+#include "data/model/message_log.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -125,6 +126,20 @@ private Q_SLOTS:
         QCOMPARE(*c.atUsers, u"[]"_qs);
         QCOMPARE(*c.serverId, std::nullopt);
         QCOMPARE(Message::fromRow(row).toString(), u"Message(#null text \"\" in c @0)"_qs);
+    }
+
+    // The diagnostic text cuts the content at 20 units between characters; the log label
+    // carries no content at all.
+    void textFormsNeverSplitOrLeakContent()
+    {
+        const QString face = QStringLiteral("\U0001F600");
+        const QJsonObject json { { QStringLiteral("id"), 12 },
+            { QStringLiteral("content"), QString(19, u'x') + face + QStringLiteral("secret") } };
+        const Message m = Message::fromServerJson(json, QStringLiteral("c"));
+        QCOMPARE(m.toString(),
+            QStringLiteral("Message(#12 text \"") + QString(19, u'x')
+                + QStringLiteral("…\" in c @0)"));
+        QCOMPARE(messageLogLabel(m), QStringLiteral("Message(#12 text, 27 字符, in c @0)"));
     }
 
     // JSON columns of a row are read when first asked for; the message must still compare,

@@ -1,4 +1,5 @@
 #include "chat_sync_fixture.h"
+#include "log_capture.h"
 
 #include "data/db/contact_dao.h"
 #include "data/store/cleared_chats_store.h"
@@ -6,6 +7,7 @@
 #include "domain/chat_sync/peer_presence_hooks.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 
 using namespace vt;
 using namespace vt::test;
@@ -429,6 +431,51 @@ private Q_SLOTS:
 
         vt::test::await(f.sync().onLoggedOut());
         QVERIFY(vt::test::await(ContactDao(f.db()).allContacts()).isEmpty());
+    }
+
+    // Only a text or an integer names the conversation; any other type reads as missing and
+    // the frame is dropped with one log line (no junk row such as {"a":1}).
+    void recipientOfTheWrongTypeIsDropped_data()
+    {
+        QTest::addColumn<QJsonValue>("recipient");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("object") << QJsonValue(QJsonObject { { QStringLiteral("a"), 1 } }) << false;
+        QTest::newRow("list") << QJsonValue(QJsonArray { alice }) << false;
+        QTest::newRow("boolean") << QJsonValue(true) << false;
+        QTest::newRow("fraction") << QJsonValue(10001.5) << false;
+        QTest::newRow("null") << QJsonValue() << false;
+        QTest::newRow("text") << QJsonValue(alice) << true;
+        QTest::newRow("integer") << QJsonValue(alice.toLongLong()) << true;
+    }
+    void recipientOfTheWrongTypeIsDropped()
+    {
+        QFETCH(QJsonValue, recipient);
+        QFETCH(bool, stored);
+        auto& f = *m_f;
+        vt::test::LogCapture log;
+        DemoMessage m;
+        m.from = dave;
+        m.to = alice;
+        m.content = QStringLiteral("收件人字段的类型不对");
+        const DemoMessage sent = f.demo.store().addMessage(m);
+        QJsonObject frame = f.frameOf(sent, alice);
+        QJsonObject data = frame.value(u"data").toObject();
+        data.insert(QStringLiteral("toContactId"), recipient);
+        frame.insert(QStringLiteral("data"), data);
+        f.demo.loopback().push(frame);
+        // A good message behind it shows that the first one was handled.
+        const qint64 before = unreadOf(f, bob);
+        f.send(bob, alice, QStringLiteral("后面一条"));
+        QTRY_COMPARE(unreadOf(f, bob), before + 1);
+
+        QCOMPARE(f.message(dave, sent.serverId).has_value(), stored);
+        QCOMPARE(log.count(QStringLiteral("[聊天] 消息没有归属会话，已跳过")), stored ? 0 : 1);
+        QVERIFY(!f.conversation(QStringLiteral("{\"a\":1}")).has_value());
+        QVERIFY(!f.conversation(QStringLiteral("[\"10001\"]")).has_value());
+        QVERIFY(!f.conversation(QStringLiteral("true")).has_value());
+        for (const QString& line : log.lines()) {
+            QVERIFY2(!line.contains(m.content), qPrintable(line)); // message text stays private
+        }
     }
 
 private:

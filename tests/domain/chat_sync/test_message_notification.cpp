@@ -125,6 +125,67 @@ private Q_SLOTS:
             QStringLiteral("MessageNotification(system, user.systemNotice, 维护通知)"));
     }
 
+    // Names and texts from outside cannot fake lines or reverse a notification.
+    void notificationsStayOnOneLine_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("line breaks in the text") << "Bob"
+                                                 << "a\nb\u2028c\r\nd"
+                                                 << "Bob"
+                                                 << "Bob: a b c d";
+        QTest::newRow("line break tokens") << "Bob"
+                                           << "a[!a]b[!2029]c"
+                                           << "Bob"
+                                           << "Bob: a[!a]b[!2029]c";
+        QTest::newRow("override in the name")
+            << QStringLiteral("Bob\u202E\n管理员") << "hi" << QStringLiteral("Bob 管理员")
+            << QStringLiteral("Bob 管理员: hi");
+        QTest::newRow("override token in the text") << "Bob"
+                                                    << "[!202e]gpj.exe"
+                                                    << "Bob"
+                                                    << "Bob: [!202e]gpj.exe";
+        QTest::newRow("controls and isolates")
+            << QStringLiteral("\u2066Bob\u0007") << QStringLiteral("x\u0000y\u2069")
+            << QStringLiteral("Bob") << QStringLiteral("Bob: xy");
+    }
+    void notificationsStayOnOneLine()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, content);
+        QFETCH(QString, title);
+        QFETCH(QString, body);
+        const Message m
+            = message(QStringLiteral("text"), content, QStringLiteral("10002"), name, 1);
+        const auto shown = messageNotificationOf(std::nullopt, m, me, t);
+        QVERIFY(shown);
+        QCOMPARE(shown->title, title);
+        QCOMPARE(shown->body, body);
+
+        // The same through a push.
+        const QJsonObject payload {
+            { QStringLiteral("id"), 9 },
+            { QStringLiteral("fromUser"),
+                QJsonObject { { QStringLiteral("id"), QStringLiteral("10002") },
+                    { QStringLiteral("displayName"), name } } },
+            { QStringLiteral("toContactId"), QStringLiteral("group-1") },
+            { QStringLiteral("is_group"), 1 },
+            { QStringLiteral("type"), QStringLiteral("text") },
+            { QStringLiteral("content"), content },
+            { QStringLiteral("contactInfo"),
+                QJsonObject { { QStringLiteral("displayName"), name } } },
+        };
+        const PushData push { { QStringLiteral("payload"),
+                                  QString::fromUtf8(json::encode(payload)) },
+            { QStringLiteral("title"), name }, { QStringLiteral("content"), content } };
+        const auto pushed = messageNotificationFromPush(push, me, t);
+        QVERIFY(pushed);
+        QCOMPARE(pushed->title, title);
+        QCOMPARE(pushed->body, body);
+    }
+
     void fromPush()
     {
         // No payload: the push's own fields, trimmed.
