@@ -4,12 +4,27 @@
 #include "core/util/service_container.h"
 #include "domain/chat/message_sender.h"
 #include "domain/chat_sync/chat_sync_service.h"
+#include "features/chat/chat_controller.h"
+#include "features/chat/chat_page_factory.h"
+#include "features/home/home_pages.h"
 
 namespace vt {
 
 void registerChatFeature(Composition& app)
 {
     ServiceContainer& s = app.services();
+    // The chat page gets its controller and its message window. It shows in the home shell's
+    // chat slot: the chat route's screen puts it in the desktop frame's pane or alone.
+    s.get<HomePages>().set(QStringLiteral("chat"),
+        { Composition::qml("Chat", "ChatPage"), {}, [&s](const QVariantMap& args) {
+             ChatController* controller = ChatPageFactory::create(s,
+                 args.value(QStringLiteral("conversationId")).toString(),
+                 args.value(QStringLiteral("embedded")).toBool(), nullptr);
+             return QVariantMap {
+                 { QStringLiteral("controller"), QVariant::fromValue(controller) },
+                 { QStringLiteral("messages"), QVariant::fromValue(controller->messages()) },
+             };
+         } });
     // The sender first: its start fails the sends left "going".
     app.onStartup(
         StartupHooks::Stage::Session, QStringLiteral("chatSync"), [&s]() -> QCoro::Task<> {

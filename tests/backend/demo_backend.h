@@ -53,6 +53,9 @@ public:
     // A phone of that user (id or account) confirms the code: the QR connection gets
     // "tokenLogin" with a new token. False for an unknown code or user.
     bool confirmQr(const QString& code, const QString& user);
+    // A text message from a seed user (id or account) to a user or "group-<id>", stored and
+    // pushed as if that user had sent it. False when it was refused.
+    bool sendAs(const QString& user, const QString& to, const QString& text);
     // The code that a sign-in or registration with that account will accept ("" when none
     // was requested).
     [[nodiscard]] QString issuedCode(const QString& account) const;

@@ -684,6 +684,21 @@ void installMediaRoutes(DemoBackend& demo)
 
 } // namespace
 
+bool DemoBackend::sendAs(const QString& user, const QString& to, const QString& text)
+{
+    DemoCaller caller;
+    caller.user = m_store.findUser(user);
+    if (!caller.user) {
+        return false;
+    }
+    const ScriptedReply reply = sendAndDeliver(*this, caller,
+        QJsonObject { { QStringLiteral("toContactId"), to },
+            { QStringLiteral("type"), QStringLiteral("text") },
+            { QStringLiteral("content"), text } });
+    return reply.status == 200
+        && QJsonDocument::fromJson(reply.body).object().value(u"code").toInt(-1) == 0;
+}
+
 void installChatRoutes(DemoBackend& demo)
 {
     installMessageRoutes(demo);

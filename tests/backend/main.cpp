@@ -52,7 +52,8 @@ QByteArray resource(const QString& path)
 }
 
 // Commands on stdin, one a line: "confirm [<code>] <user>" confirms a waiting QR sign-in (the
-// newest one without a code) for a user given by id or account.
+// newest one without a code) for a user given by id or account; "send <user> <to> <text>"
+// sends a text as that user to a user id or "group-<id>".
 void readCommands(QCoreApplication& app, vt::test::DemoBackend& demo)
 {
     auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
@@ -82,8 +83,12 @@ void readCommands(QCoreApplication& app, vt::test::DemoBackend& demo)
                 answer = demo.confirmQr(code, words.last())
                     ? QStringLiteral("confirmed")
                     : QStringLiteral("no such QR code or user");
+            } else if (words.first() == u"send" && words.size() >= 4) {
+                answer = demo.sendAs(words.at(1), words.at(2), words.mid(3).join(u' '))
+                    ? QStringLiteral("sent")
+                    : QStringLiteral("refused");
             } else {
-                answer = QStringLiteral("commands: confirm [<code>] <user>");
+                answer = QStringLiteral("commands: confirm [<code>] <user> | send <user> <to> <text>");
             }
             std::printf("%s\n", qPrintable(answer));
             std::fflush(stdout);

@@ -7,6 +7,7 @@
 #include "core/ui/desktop_flags.h"
 #include "domain/chat_sync/chat_sync_service.h"
 #include "domain/session/startup_sequence.h"
+#include "features/chat/chat_controller.h"
 #include "features/login/desktop_login_controller.h"
 #include "features/login/login_controller.h"
 #include "features/login/qr_login_controller.h"
@@ -53,6 +54,8 @@ private Q_SLOTS:
                                                   << "vt::RegisterController" << true;
         QTest::newRow("QR confirmation") << "/login/qrlogin?token=abc"
                                          << "vt::QrLoginController" << false;
+        QTest::newRow("chat") << "/message/chat?id=10002"
+                              << "vt::ChatController" << false;
     }
     void routesBuildTheirControllers()
     {
@@ -83,6 +86,11 @@ private Q_SLOTS:
             QCOMPARE(registration->addAccount(), addAccount);
         } else if (auto* qr = qobject_cast<QrLoginController*>(built)) {
             QCOMPARE(qr->token(), u"abc"_qs);
+        } else if (auto* chat = qobject_cast<ChatController*>(built)) {
+            // The page gets the controller's own message window beside it.
+            QCOMPARE(chat->conversationId(), u"10002"_qs);
+            QVERIFY(!chat->embedded());
+            QCOMPARE(properties.value(u"messages"_qs).value<QObject*>(), chat->messages());
         }
         page.reset(); // the controller goes with its page
     }

@@ -180,7 +180,18 @@ QVariantMap HomeController::page(const QString& slot, const QVariantMap& args, Q
 {
     QVariantMap properties = args;
     if (const HomePages::Entry* entry = m_pages.find(slot)) {
-        if (entry->controller) {
+        if (entry->properties) {
+            QVariantMap factoryArgs = args;
+            factoryArgs.insert(
+                QStringLiteral("home"), QVariant::fromValue(const_cast<HomeController*>(this)));
+            properties = entry->properties(factoryArgs);
+            // The page's objects live as long as the slot that shows it.
+            for (const QVariant& value : std::as_const(properties)) {
+                if (QObject* object = value.value<QObject*>(); object && !object->parent()) {
+                    object->setParent(owner);
+                }
+            }
+        } else if (entry->controller) {
             // The page's controller reaches the frame through "home" (row choices).
             QVariantMap factoryArgs = args;
             factoryArgs.insert(

@@ -18,9 +18,12 @@ class HomePages : public QObject {
 public:
     // Builds the page's controller from the slot's arguments.
     using Factory = std::function<QObject*(const QVariantMap& args)>;
+    // Builds every object the page receives (a controller and its models), by property name.
+    using PropertiesFactory = std::function<QVariantMap(const QVariantMap& args)>;
     struct Entry {
         QUrl page;
         Factory controller; // none: the page needs no controller
+        PropertiesFactory properties = {}; // set instead of `controller` for several objects
     };
 
     using QObject::QObject;

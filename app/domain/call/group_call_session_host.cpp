@@ -1,0 +1,20 @@
+#include "domain/call/group_call_session_host.h"
+
+namespace vt {
+
+std::optional<GroupCallSessionView> GroupCallSessionHost::sessionFor(
+    const QString& conversationId) const
+{
+    if (m_session && m_session->conversationId == conversationId) {
+        return m_session;
+    }
+    return std::nullopt;
+}
+
+void GroupCallSessionHost::setSession(std::optional<GroupCallSessionView> session)
+{
+    m_session = std::move(session);
+    Q_EMIT changed();
+}
+
+} // namespace vt

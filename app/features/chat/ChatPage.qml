@@ -1,0 +1,215 @@
+import QtQuick
+import Vantorell.Ui
+import Vantorell.Chat
+
+// One conversation: header, the group-call bar of a group, the message list over the
+// conversation's background with its two pills, and the composer's place.
+Rectangle {
+    id: page
+
+    required property ChatController controller
+    required property MessageListModel messages
+    // The route's argument; the controller already serves this conversation.
+    property string conversationId: ""
+
+    // Phone-sized on a wide desktop window, as the kit's dialogs are.
+    readonly property real u: DesktopFlags.features ? Math.min(Rpx.unit, 500 / 750) : Rpx.unit
+    readonly property bool embedded: controller.embedded
+
+    color: Theme.pageBackground
+
+    Component.onCompleted: Qt.callLater(function() { if (page.controller) page.controller.enter() })
+
+    ChatHeader {
+        id: header
+
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        controller: page.controller
+        unit: page.u
+    }
+
+    GroupCallBar {
+        id: callBar
+
+        anchors { left: parent.left; right: parent.right; top: header.bottom }
+        unit: page.u
+        shown: page.controller.kind === 1 && page.controller.groupCallLabel !== ""
+        label: page.controller.groupCallLabel
+        action: page.controller.groupCallAction
+        onTapped: page.controller.openGroupCall()
+    }
+
+    Item {
+        id: body
+
+        objectName: "chatBody"
+        anchors {
+            left: parent.left; right: parent.right
+            top: callBar.bottom; bottom: composerSpace.top
+        }
+        clip: true
+
+        Text {
+            anchors.centerIn: parent
+            visible: page.controller.loaded && !page.controller.exists
+            text: I18n.t("group.noContact")
+            color: "#999999"
+            font.pixelSize: 28 * page.u
+            textFormat: Text.PlainText
+        }
+
+        Image {
+            anchors.fill: parent
+            visible: page.controller.background !== ""
+            source: page.controller.background
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+            cache: true
+        }
+        Rectangle {
+            anchors.fill: parent
+            visible: page.controller.backgroundVeil
+            color: "#66FFFFFF"
+        }
+
+        ListView {
+            id: list
+
+            objectName: "messageList"
+            anchors.fill: parent
+            visible: page.controller.exists
+            model: page.messages
+            verticalLayoutDirection: ListView.BottomToTop
+            reuseItems: true
+            cacheBuffer: 600
+            boundsBehavior: Flickable.StopAtBounds
+
+            // Distance from the newest end (the bottom) and what is left towards the oldest.
+            readonly property real fromNewest: Math.max(0, originY + contentHeight - contentY - height)
+            readonly property real towardsOldest: Math.max(0, contentY - originY)
+
+            // Older history is asked for only when the user scrolls, never by the layout
+            // settling, so a short conversation asks nothing at open.
+            function reportScroll() {
+                page.controller.setDistanceFromNewest(fromNewest)
+                if (moving && count > 0 && towardsOldest < 400)
+                    page.controller.loadHistory()
+            }
+            onContentYChanged: reportScroll()
+
+            delegate: MessageBubble {
+                width: ListView.view.width
+                unit: page.u
+                circleAvatar: page.controller.circleAvatar
+                online: page.controller.online
+                onLinkActivated: link => page.controller.openLink(link)
+            }
+
+            footer: Item {
+                width: ListView.view.width
+                height: page.controller.loadingHistory ? 70 * page.u : 0
+                CircularSpinner {
+                    anchors.centerIn: parent
+                    visible: page.controller.loadingHistory
+                    width: 36 * page.u
+                    height: width
+                    strokeWidth: 2
+                }
+            }
+
+            NumberAnimation {
+                id: toNewest
+
+                target: list
+                property: "contentY"
+                duration: 200
+                easing.type: Easing.OutCubic
+            }
+        }
+
+        Rectangle {
+            id: mentionPill
+
+            objectName: "mentionPill"
+            visible: page.controller.mentionCount > 0
+            x: 30 * page.u
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 140 * page.u
+            radius: 30 * page.u
+            color: "#FF9700"
+            width: mentionText.implicitWidth + 32 * page.u
+            height: mentionText.implicitHeight + 16 * page.u
+            Text {
+                id: mentionText
+
+                anchors.centerIn: parent
+                color: "white"
+                font.pixelSize: 24 * page.u
+                textFormat: Text.PlainText
+                text: page.controller.mentionCount + I18n.t("message.remindMe")
+            }
+            TapHandler { onTapped: page.controller.openMentions() }
+        }
+
+        Rectangle {
+            id: newPill
+
+            objectName: "newMessagePill"
+            visible: page.controller.newCount > 0
+            anchors.right: parent.right
+            anchors.rightMargin: 30 * page.u
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 140 * page.u
+            radius: 30 * page.u
+            color: Theme.primary
+            width: Math.max(height, newText.implicitWidth + 32 * page.u)
+            height: newText.implicitHeight + 16 * page.u
+            ElevationShadow { anchors.fill: parent; radius: parent.radius; z: -1 }
+            Text {
+                id: newText
+
+                anchors.centerIn: parent
+                color: "white"
+                font.pixelSize: 24 * page.u
+                textFormat: Text.PlainText
+                text: page.controller.newCount
+            }
+            TapHandler { onTapped: page.scrollToNewest() }
+        }
+    }
+
+    // The composer takes this place; the system conversation and a missing one keep only
+    // the bottom inset.
+    Item {
+        id: composerSpace
+
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: Rpx.bottomSafeHeight
+    }
+
+    function scrollToNewest() {
+        toNewest.stop()
+        toNewest.from = list.contentY
+        toNewest.to = list.originY + list.contentHeight - list.height
+        toNewest.start()
+        page.controller.clearNewCount()
+    }
+
+    Component {
+        id: mentionSheet
+
+        MentionPanel {
+            model: page.controller.mentions
+            unit: page.u
+        }
+    }
+
+    Connections {
+        target: page.controller
+
+        function onMentionPanelRequested() {
+            Dialogs.showAppSheet(page, mentionSheet, "#FFFFFF",
+                                 { isScrollControlled: true, topRadius: 12 })
+        }
+    }
+}

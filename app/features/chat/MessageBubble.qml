@@ -1,0 +1,334 @@
+import QtQuick
+import Vantorell.Ui
+
+// One row of the message list: the time line above it, then either a centred system line
+// (recalled or event) or the avatar, the sender's header, the bubble and the sending mark.
+// Kept light: no loaders, one text per bubble, pictures load asynchronously and cache.
+Item {
+    id: row
+
+    required property int index
+    required property string form
+    required property string type
+    required property bool mine
+    required property string senderName
+    required property string avatar
+    required property string time
+    required property string divider
+    required property string systemText
+    required property string body
+    required property bool links
+    required property string quote
+    required property string boxLabel
+    required property string status
+    required property int roleTag
+    required property real unit
+    property bool circleAvatar: false
+    // The peer's presence, drawn on other people's avatars.
+    property bool online: false
+
+    signal linkActivated(string link)
+
+    readonly property real u: unit
+    readonly property real maxBubble: Math.max(80, width - 260 * u)
+    readonly property bool tail: type === "text" || type === "voice" || type === "webrtc"
+
+    height: column.height
+
+    Column {
+        id: column
+
+        width: parent.width
+
+        Item {
+            visible: row.divider !== ""
+            width: parent.width
+            height: visible ? dividerText.implicitHeight + 24 * row.u : 0
+            Text {
+                id: dividerText
+
+                anchors.centerIn: parent
+                text: row.divider
+                textFormat: Text.PlainText
+                color: "#999999"
+                font.pixelSize: 22 * row.u
+            }
+        }
+
+        // Recalled and event messages.
+        Item {
+            visible: row.form === "system"
+            width: parent.width
+            height: visible ? systemPill.height + 32 * row.u : 0
+            Rectangle {
+                id: systemPill
+
+                anchors.centerIn: parent
+                width: Math.min(systemLine.implicitWidth + 24 * row.u, row.width - 60 * row.u)
+                height: systemLine.implicitHeight + 12 * row.u
+                radius: 8 * row.u
+                color: "#33000000"
+                Text {
+                    id: systemLine
+
+                    objectName: "systemLine"
+                    anchors.centerIn: parent
+                    width: Math.min(implicitWidth, row.width - 84 * row.u)
+                    text: row.systemText
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    color: "white"
+                    font.pixelSize: 22 * row.u
+                }
+            }
+        }
+
+        Item {
+            id: message
+
+            visible: row.form !== "system"
+            width: parent.width
+            height: visible ? Math.max(88 * row.u, content.height) + 40 * row.u : 0
+
+            Rectangle {
+                id: avatarBox
+
+                x: row.mine ? parent.width - 30 * row.u - 80 * row.u : 30 * row.u
+                y: 20 * row.u
+                width: 80 * row.u
+                height: width
+                radius: row.circleAvatar ? width / 2 : 10 * row.u
+                color: "#DDDDDD"
+                clip: true
+                Image {
+                    id: avatarImage
+
+                    anchors.fill: parent
+                    visible: status === Image.Ready
+                    source: row.avatar
+                    asynchronous: true
+                    cache: true
+                    fillMode: Image.PreserveAspectCrop
+                    sourceSize.width: 96
+                    sourceSize.height: 96
+                }
+                KitIcon {
+                    anchors.centerIn: parent
+                    visible: avatarImage.status !== Image.Ready
+                    name: "person"
+                    color: "#999999"
+                    size: parent.width * 0.6
+                }
+            }
+
+            Rectangle {
+                objectName: "presenceDot"
+                visible: row.online && !row.mine
+                x: avatarBox.x + 88 * row.u - width
+                y: avatarBox.y + 88 * row.u - height
+                width: 20 * row.u
+                height: width
+                radius: width / 2
+                color: "#39B54A"
+                border.color: "white"
+                border.width: 1.5
+            }
+
+            Column {
+                id: content
+
+                readonly property real side: 30 * row.u + 80 * row.u + 20 * row.u
+                x: row.mine ? parent.width - side - width : side
+                y: 20 * row.u
+                width: Math.min(row.maxBubble + 14 * row.u,
+                                Math.max(bubble.width + (row.tail ? 14 * row.u : 0),
+                                         header.visible ? header.implicitWidth : 0,
+                                         quoteBox.visible ? quoteBox.width : 0))
+                spacing: 6 * row.u
+
+                Row {
+                    id: header
+
+                    visible: !row.mine
+                    spacing: 6 * row.u
+                    Rectangle {
+                        visible: row.roleTag < 3
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: tagText.implicitWidth + 12 * row.u
+                        height: tagText.implicitHeight + 4 * row.u
+                        radius: 4 * row.u
+                        color: row.roleTag === 1 ? "#FF9700" : "#0389FB"
+                        Text {
+                            id: tagText
+
+                            anchors.centerIn: parent
+                            text: row.roleTag === 1 ? I18n.t("group.owner") : I18n.t("group.manage")
+                            textFormat: Text.PlainText
+                            color: "white"
+                            font.pixelSize: 20 * row.u
+                        }
+                    }
+                    Text {
+                        text: row.senderName + "  "
+                        textFormat: Text.PlainText
+                        color: "#888888"
+                        font.pixelSize: 24 * row.u
+                        elide: Text.ElideRight
+                        width: Math.min(implicitWidth, row.maxBubble * 0.7)
+                    }
+                    Text {
+                        anchors.baseline: parent.children[1].baseline
+                        text: row.time
+                        textFormat: Text.PlainText
+                        color: "#AAAAAA"
+                        font.pixelSize: 22 * row.u
+                    }
+                }
+
+                Item {
+                    id: bubbleLine
+
+                    width: parent.width
+                    height: bubble.height
+
+                    Canvas {
+                        id: tailShape
+
+                        visible: row.tail
+                        // Beside the bubble, on the sender's side.
+                        x: row.mine ? bubble.x + bubble.width : 0
+                        y: row.type === "text" ? 12 * row.u : (bubble.height - height) / 2
+                        width: 14 * row.u
+                        height: 26 * row.u
+                        property color fill: row.mine ? "#95EC69" : "#FFFFFF"
+                        property bool pointsRight: row.mine
+                        onFillChanged: requestPaint()
+                        onPointsRightChanged: requestPaint()
+                        onWidthChanged: requestPaint()
+                        onPaint: {
+                            const ctx = getContext("2d")
+                            ctx.reset()
+                            ctx.fillStyle = fill
+                            ctx.beginPath()
+                            if (pointsRight) {
+                                ctx.moveTo(width, height / 2); ctx.lineTo(0, 0); ctx.lineTo(0, height)
+                            } else {
+                                ctx.moveTo(0, height / 2); ctx.lineTo(width, 0); ctx.lineTo(width, height)
+                            }
+                            ctx.fill()
+                        }
+                    }
+
+                    Rectangle {
+                        id: bubble
+
+                        objectName: "bubble"
+                        x: row.mine ? parent.width - width - (row.tail ? 14 * row.u : 0)
+                                    : (row.tail ? 14 * row.u : 0)
+                        readonly property bool isText: row.form === "text"
+                        width: isText ? Math.min(row.maxBubble, textBody.implicitWidth + 36 * row.u)
+                                      : Math.min(row.maxBubble, Math.max(200 * row.u, boxText.implicitWidth + 48 * row.u))
+                        height: isText ? textBody.height + 20 * row.u : boxText.implicitHeight + 48 * row.u
+                        radius: 8 * row.u
+                        color: isText ? (row.mine ? "#95EC69" : "#FFFFFF") : "#FFFFFF"
+                        border.width: isText ? 0 : 1
+                        border.color: "#E0E0E0"
+
+                        Text {
+                            id: textBody
+
+                            objectName: "bubbleText"
+                            visible: bubble.isText
+                            x: 18 * row.u
+                            y: 10 * row.u
+                            width: Math.min(implicitWidth, row.maxBubble - 36 * row.u)
+                            // With links: markup built from escaped pieces by the model.
+                            textFormat: row.links ? Text.RichText : Text.PlainText
+                            text: bubble.isText ? row.body : ""
+                            wrapMode: Text.Wrap
+                            lineHeight: 1.3
+                            color: "#1A1A1A"
+                            font.pixelSize: 30 * row.u
+                            onLinkActivated: link => row.linkActivated(link)
+                            HoverHandler {
+                                cursorShape: textBody.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
+                            }
+                        }
+                        Text {
+                            id: boxText
+
+                            objectName: "boxLabel"
+                            visible: !bubble.isText
+                            anchors.centerIn: parent
+                            width: Math.min(implicitWidth, row.maxBubble - 48 * row.u)
+                            elide: Text.ElideRight
+                            text: row.boxLabel
+                            textFormat: Text.PlainText
+                            color: "#666666"
+                            font.pixelSize: 26 * row.u
+                        }
+                    }
+                }
+
+                Rectangle {
+                    id: quoteBox
+
+                    visible: row.form === "text" && row.quote !== ""
+                    anchors.right: row.mine ? parent.right : undefined
+                    width: Math.min(380 * row.u, quoteText.implicitWidth + 24 * row.u)
+                    height: visible ? quoteText.implicitHeight + 12 * row.u : 0
+                    radius: 6 * row.u
+                    color: "#E5E5E5"
+                    Text {
+                        id: quoteText
+
+                        anchors.centerIn: parent
+                        width: Math.min(implicitWidth, 356 * row.u)
+                        text: row.quote
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: "#888888"
+                        font.pixelSize: 24 * row.u
+                    }
+                }
+            }
+
+            // The sending mark beside the user's own bubble.
+            Item {
+                objectName: "statusMark"
+                visible: row.mine && row.status !== "sent"
+                x: content.x - 12 * row.u - width
+                y: content.y + (bubbleLine.y + bubbleLine.height / 2) - height / 2
+                width: 36 * row.u
+                height: width
+
+                CircularSpinner {
+                    objectName: "sendingSpinner"
+                    anchors.centerIn: parent
+                    visible: row.status !== "failed"
+                    width: 28 * row.u
+                    height: width
+                    strokeWidth: 2
+                }
+                Rectangle {
+                    objectName: "failedMark"
+                    anchors.fill: parent
+                    visible: row.status === "failed"
+                    radius: width / 2
+                    color: "transparent"
+                    border.color: Theme.error
+                    border.width: 2
+                    Text {
+                        anchors.centerIn: parent
+                        text: "!"
+                        color: Theme.error
+                        font.bold: true
+                        font.pixelSize: 24 * row.u
+                    }
+                }
+            }
+        }
+    }
+}

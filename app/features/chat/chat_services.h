@@ -1,0 +1,43 @@
+#pragma once
+
+namespace vt {
+
+class AppI18n;
+class AppRouter;
+class CallBusy;
+class CallController;
+class ChatBackgroundRepository;
+class Clock;
+class ConversationRepository;
+class GroupApi;
+class GroupCallBusy;
+class GroupCallPresenceTracker;
+class GroupCallSessionHost;
+class ManualUnreadNotifier;
+class MessageRepository;
+class NoticeBus;
+class ServiceContainer;
+class SessionStore;
+
+// The services a chat page works with, handed to its controller by the factory.
+struct ChatServices {
+    ConversationRepository& conversations;
+    MessageRepository& messages;
+    ManualUnreadNotifier& manualUnread;
+    SessionStore& session;
+    AppI18n& i18n;
+    Clock& clock;
+    AppRouter& router;
+    NoticeBus& notices;
+    GroupApi& groups;
+    ChatBackgroundRepository& backgrounds;
+    CallBusy& callBusy;
+    GroupCallBusy& groupCallBusy;
+    CallController& calls;
+    GroupCallPresenceTracker& groupCallPresence;
+    GroupCallSessionHost& groupCallSessions;
+
+    [[nodiscard]] static ChatServices from(ServiceContainer& c);
+};
+
+} // namespace vt

@@ -1,0 +1,304 @@
+#include "features/chat/message_list_model.h"
+
+#include "core/format/time_format.h"
+#include "core/i18n/app_i18n.h"
+#include "core/text/link_text.h"
+#include "core/text/rich_text.h"
+#include "core/util/clock.h"
+#include "domain/chat/conversation_rules.h"
+#include "domain/message_actions/message_actions.h"
+
+#include <QSet>
+
+namespace vt {
+
+namespace {
+
+bool isSystemLine(const Message& m)
+{
+    return m.isUndo() == 1 || m.type() == u"event";
+}
+
+bool isWebAddress(const QString& address)
+{
+    return address.startsWith(u"http://", Qt::CaseInsensitive)
+        || address.startsWith(u"https://", Qt::CaseInsensitive);
+}
+
+// A missing or unreadable role is a plain member.
+int parsedRole(const QJsonValue& value)
+{
+    if (value.isDouble()) {
+        return value.toInt();
+    }
+    bool ok = false;
+    const int role = value.toString().toInt(&ok);
+    return ok ? role : 3;
+}
+
+} // namespace
+
+MessageListModel::MessageListModel(const AppI18n& i18n, const Clock& clock, QObject* parent)
+    : QAbstractListModel(parent)
+    , m_i18n(i18n)
+    , m_clock(clock)
+{
+}
+
+int MessageListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QHash<int, QByteArray> MessageListModel::roleNames() const
+{
+    return {
+        { KeyRole, "key" },
+        { FormRole, "form" },
+        { TypeRole, "type" },
+        { MineRole, "mine" },
+        { SenderNameRole, "senderName" },
+        { AvatarRole, "avatar" },
+        { TimeRole, "time" },
+        { DividerRole, "divider" },
+        { SystemTextRole, "systemText" },
+        { ReeditRole, "reedit" },
+        { BodyRole, "body" },
+        { LinksRole, "links" },
+        { QuoteRole, "quote" },
+        { BoxLabelRole, "boxLabel" },
+        { StatusRole, "status" },
+        { RoleTagRole, "roleTag" },
+        { ServerIdRole, "serverId" },
+    };
+}
+
+QVariant MessageListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    const Row& row = m_rows.at(index.row());
+    const Message& m = row.message;
+    switch (role) {
+    case KeyRole:
+        return row.key();
+    case FormRole:
+        if (isSystemLine(m)) {
+            return QStringLiteral("system");
+        }
+        return m.type() == u"text" ? QStringLiteral("text") : QStringLiteral("box");
+    case TypeRole:
+        return m.type();
+    case MineRole:
+        return !m_me.isEmpty() && m.isMine(m_me);
+    case SenderNameRole:
+        return m.fromUserName();
+    case AvatarRole:
+        return isWebAddress(m.fromUserAvatar()) ? m.fromUserAvatar() : QString();
+    case TimeRole:
+        return format::timeFormat(m.sendTime(), m_i18n, m_clock.nowMs());
+    case DividerRole:
+        return row.divider;
+    case SystemTextRole:
+        return isSystemLine(m) ? systemText(m) : QString();
+    case ReeditRole:
+        return m.isUndo() == 1 && !m_me.isEmpty() && m.isMine(m_me);
+    case BodyRole:
+        return row.body.text;
+    case LinksRole:
+        return row.body.links;
+    case QuoteRole:
+        if (m.type() != u"text" || isSystemLine(m)) {
+            return QString();
+        }
+        return text::richToSingleLine(m.ext().value(u"content").toString());
+    case BoxLabelRole:
+        return boxLabel(m);
+    case StatusRole:
+        return m.status();
+    case RoleTagRole:
+        return roleOf(m);
+    case ServerIdRole:
+        return m.serverId().value_or(0);
+    default:
+        return {};
+    }
+}
+
+QString MessageListModel::systemText(const Message& m) const
+{
+    // A recalled message never shows what it said, whoever sent it.
+    if (m.isUndo() == 1) {
+        return m_i18n.t(QStringLiteral("message.undoMsged"));
+    }
+    return text::richToPlainText(m.content());
+}
+
+QString MessageListModel::boxLabel(const Message& m) const
+{
+    static const QStringList shown { QStringLiteral("image"), QStringLiteral("emoji"),
+        QStringLiteral("voice"), QStringLiteral("video"), QStringLiteral("file"),
+        QStringLiteral("location"), QStringLiteral("contact"), QStringLiteral("webrtc"),
+        QStringLiteral("tunora"), QStringLiteral("news") };
+    if (m.type() == u"text" || isSystemLine(m)) {
+        return QString();
+    }
+    const auto t = [this](const QString& key) { return m_i18n.t(key); };
+    if (shown.contains(m.type())) {
+        return ConversationRules::preview(t, m.type());
+    }
+    return t(MessageActions::unsupportedKeyOf(m.type()));
+}
+
+int MessageListModel::roleOf(const Message& m) const
+{
+    // Set locally or by the server's member list; the sender's own "extends" is never
+    // trusted for a rank.
+    const QJsonValue local = m.extra().value(u"role");
+    if (!local.isUndefined() && !local.isNull()) {
+        return parsedRole(local);
+    }
+    return m_memberRoles.value(m.fromUserId(), 3);
+}
+
+MessageListModel::Body MessageListModel::bodyOf(const QString& content)
+{
+    const QString plain = text::richToPlainText(content);
+    const QList<text::EmojiSegment> pieces = text::parseEmojiSegments(plain);
+    if (!text::linkPattern().match(plain).hasMatch()) {
+        QString joined;
+        for (const text::EmojiSegment& piece : pieces) {
+            joined += piece.text;
+        }
+        return { joined, false };
+    }
+    QString out;
+    for (const text::EmojiSegment& piece : pieces) {
+        if (piece.isEmoji()) {
+            out += piece.text.toHtmlEscaped();
+            continue;
+        }
+        for (const text::LinkSegment& part : text::parseLinkSegments(piece.text)) {
+            if (!part.isLink()) {
+                out += part.text.toHtmlEscaped();
+                continue;
+            }
+            const QString color = text::linkSafetyOf(part.url) == text::LinkSafety::blocked
+                ? QStringLiteral("#e0533f")
+                : QStringLiteral("#2f6fd6");
+            out += QStringLiteral("<a href=\"%1\" style=\"color:%2;text-decoration:none\">%3</a>")
+                       .arg(part.url.toHtmlEscaped(), color, part.text.toHtmlEscaped());
+        }
+    }
+    // Line breaks survive the markup.
+    out.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return { out, true };
+}
+
+void MessageListModel::setWindow(const QList<Message>& oldestFirst, bool hasMore)
+{
+    // The wanted rows, newest first, each with the divider that stands above it.
+    QList<Row> wanted;
+    wanted.reserve(oldestFirst.size());
+    const QList<ChatItem> items
+        = MessageActions::buildChatItems(oldestFirst, hasMore, m_i18n, m_clock.nowMs());
+    for (const ChatItem& item : items) {
+        if (item.isTime()) {
+            if (!wanted.isEmpty()) {
+                wanted.last().divider = item.label;
+            }
+            continue;
+        }
+        wanted.append(Row { item.message, {}, {} });
+    }
+
+    const int before = int(m_rows.size());
+    QSet<qint64> wantedKeys;
+    wantedKeys.reserve(wanted.size());
+    for (const Row& r : wanted) {
+        wantedKeys.insert(r.key());
+    }
+
+    // Rows that left the window, removed in runs from the end.
+    for (int i = int(m_rows.size()) - 1; i >= 0;) {
+        if (wantedKeys.contains(m_rows[i].key())) {
+            --i;
+            continue;
+        }
+        int first = i;
+        while (first > 0 && !wantedKeys.contains(m_rows[first - 1].key())) {
+            --first;
+        }
+        beginRemoveRows({}, first, i);
+        m_rows.remove(first, i - first + 1);
+        endRemoveRows();
+        i = first - 1;
+    }
+
+    QSet<qint64> present;
+    present.reserve(m_rows.size());
+    for (const Row& r : std::as_const(m_rows)) {
+        present.insert(r.key());
+    }
+
+    for (int i = 0; i < wanted.size(); ++i) {
+        Row& want = wanted[i];
+        if (!present.contains(want.key())) {
+            // A run of new rows goes in at once.
+            int last = i;
+            while (last + 1 < wanted.size() && !present.contains(wanted[last + 1].key())) {
+                ++last;
+            }
+            beginInsertRows({}, i, last);
+            for (int j = i; j <= last; ++j) {
+                if (wanted[j].message.type() == u"text") {
+                    wanted[j].body = bodyOf(wanted[j].message.content());
+                }
+                present.insert(wanted[j].key());
+                m_rows.insert(j, wanted[j]);
+            }
+            endInsertRows();
+            i = last;
+            continue;
+        }
+        if (m_rows[i].key() != want.key()) {
+            // The row moved (its send time changed when it settled): bring it here.
+            int from = i + 1;
+            while (m_rows[from].key() != want.key()) {
+                ++from;
+            }
+            beginMoveRows({}, from, from, {}, i);
+            m_rows.move(from, i);
+            endMoveRows();
+        }
+        Row& have = m_rows[i];
+        if (have.message == want.message && have.divider == want.divider) {
+            continue;
+        }
+        if (have.message.content() != want.message.content()
+            || have.message.type() != want.message.type()) {
+            have.body = want.message.type() == u"text" ? bodyOf(want.message.content()) : Body {};
+        }
+        have.message = want.message;
+        have.divider = want.divider;
+        const QModelIndex at = index(i);
+        Q_EMIT dataChanged(at, at);
+    }
+    if (before != m_rows.size()) {
+        Q_EMIT countChanged();
+    }
+}
+
+void MessageListModel::setMemberRoles(QHash<QString, int> roles)
+{
+    if (roles == m_memberRoles) {
+        return;
+    }
+    m_memberRoles = std::move(roles);
+    if (!m_rows.isEmpty()) {
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), { RoleTagRole });
+    }
+}
+
+} // namespace vt

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "data/model/message.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QtQml/qqmlregistration.h>
+
+namespace vt {
+
+class AppI18n;
+class Clock;
+
+// The rows of a chat page: the message window, newest first (row 0 at the bottom of a
+// reversed list). A new window is laid over the old one by diff: rows are inserted, moved,
+// changed and removed one by one, never reset, so the view keeps its place and one new
+// message costs one row. Each row carries the time divider that stands above it.
+class MessageListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the chat controller")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Role {
+        KeyRole = Qt::UserRole + 1, // local row id: stable while the row lives
+        FormRole, // "system" (recalled or event line), "text" (text bubble), "box" (any other)
+        TypeRole, // the message type as stored
+        MineRole, // sent by the signed-in user
+        SenderNameRole, // the sender's display name
+        AvatarRole, // the sender's avatar address (http or https only)
+        TimeRole, // the header time of other people's messages
+        DividerRole, // the time line above this message, empty for none
+        SystemTextRole, // the text of a system line
+        ReeditRole, // a recalled message of the user's own (the re-edit link may show)
+        BodyRole, // a text bubble's text: plain, or markup built here from escaped pieces
+        LinksRole, // the body holds links (markup) rather than plain text
+        QuoteRole, // a text message's quote line, empty for none
+        BoxLabelRole, // the label of a media or card box
+        StatusRole, // "going", "sent" or "failed"
+        RoleTagRole, // 1 owner, 2 manager, 3 member (no tag)
+        ServerIdRole, // 0 when none
+        LastRole
+    };
+    Q_ENUM(Role)
+
+    MessageListModel(const AppI18n& i18n, const Clock& clock, QObject* parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+    [[nodiscard]] int count() const { return int(m_rows.size()); }
+
+    // The signed-in user, for the own-message side and marks.
+    void setMe(const QString& me) { m_me = me; }
+    // The window, oldest first. `hasMore`: older history may follow (no closing divider).
+    void setWindow(const QList<Message>& oldestFirst, bool hasMore);
+    // Group roles by user id, from the member list.
+    void setMemberRoles(QHash<QString, int> roles);
+    [[nodiscard]] const Message& messageAt(int row) const { return m_rows.at(row).message; }
+
+    // A text bubble's body: the plain text when it holds no link, else markup with the
+    // emoji and plain pieces escaped and the links as anchors.
+    struct Body {
+        QString text;
+        bool links = false;
+    };
+    [[nodiscard]] static Body bodyOf(const QString& content);
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    struct Row {
+        Message message;
+        QString divider;
+        Body body;
+        [[nodiscard]] qint64 key() const { return message.localId().value_or(-1); }
+    };
+    [[nodiscard]] QString systemText(const Message& m) const;
+    [[nodiscard]] QString boxLabel(const Message& m) const;
+    [[nodiscard]] int roleOf(const Message& m) const;
+
+    const AppI18n& m_i18n;
+    const Clock& m_clock;
+    QString m_me;
+    QList<Row> m_rows;
+    QHash<QString, int> m_memberRoles;
+};
+
+} // namespace vt

@@ -1,0 +1,214 @@
+// Opening a conversation's chat page: from asking for the page (the route's page, its
+// controller built by the factory over the engine's services) to the first rendered frame
+// that shows its first window of bubbles, in a database of 1 000 000 messages, beside a bare
+// ListView showing the same number of texts from a plain list model. Offscreen.
+
+#include "../store_common/store_bench.h"
+
+#include "core/config/app_config.h"
+#include "core/i18n/app_i18n.h"
+#include "core/store/credential_store.h"
+#include "core/store/memory_vault.h"
+#include "core/util/service_container.h"
+#include "data/db/conversation_dao.h"
+#include "data/model/user_info.h"
+#include "data/store/session_store.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStringListModel>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+using namespace vt;
+using namespace vt::bench;
+
+namespace {
+
+constexpr int kConversations = 1000;
+constexpr int kPerConversation = 1000;
+// The page's first window.
+constexpr int kWindow = 20;
+
+QTemporaryDir* g_dir = nullptr;
+
+void buildDatabase()
+{
+    g_dir = new QTemporaryDir;
+    sqlite3* db = openRaw(makeSchema(g_dir->path()));
+    {
+        RawInserter inserter(db);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        qint64 serial = 0;
+        const qint64 t0 = 1'600'000'000'000;
+        for (int i = 0; i < kPerConversation; ++i) {
+            for (int c = 0; c < kConversations; ++c) {
+                ++serial;
+                inserter.insert(sample(c, serial, t0 + serial * 10).toCompanion());
+            }
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+}
+
+QQuickItem* findNamed(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findNamed(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// Creates `component` in the window and waits for the first frame rendered after the list
+// named "messageList" holds `rows` delegates. Returns the seconds it took.
+double openAndRender(QQuickWindow& window, QQmlComponent& component, QQmlContext* context,
+    const QVariantMap& properties, int rows)
+{
+    const auto start = std::chrono::steady_clock::now();
+    QObject* made = component.createWithInitialProperties(properties, context);
+    auto* item = qobject_cast<QQuickItem*>(made);
+    item->setParentItem(window.contentItem());
+    item->setSize(window.size());
+    QEventLoop loop;
+    bool ready = false;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
+        if (ready) {
+            loop.quit();
+            return;
+        }
+        QQuickItem* list = findNamed(item, QStringLiteral("messageList"));
+        if (list && list->property("count").toInt() >= rows) {
+            // Its delegates are laid out in the next frame's polish; that frame shows them.
+            ready = true;
+        }
+        window.update();
+    });
+    QTimer::singleShot(0, &window, [&window] { window.update(); });
+    loop.exec();
+    const double seconds
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    delete item;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return seconds;
+}
+
+struct Env {
+    std::unique_ptr<CredentialStore> prefs;
+    std::unique_ptr<ServiceContainer> container;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+};
+Env* g_env = nullptr;
+
+void setUp()
+{
+    g_env = new Env;
+    g_env->prefs = std::make_unique<CredentialStore>(
+        CredentialStore::Options { QDir(g_dir->path()).filePath(QStringLiteral("prefs.ini")),
+            std::make_shared<MemoryVault>() });
+    wait(g_env->prefs->open());
+    g_env->container = std::make_unique<ServiceContainer>();
+    auto& c = *g_env->container;
+    c.provide<CredentialStore>(g_env->prefs.get());
+    // Nothing answers there: the page's server refresh fails quietly after the frame.
+    c.override<AppConfig>(std::make_unique<AppConfig>(QStringLiteral("127.0.0.1:9"), QString()));
+    c.override<AppDatabase>(std::make_unique<AppDatabase>(g_dir->path()));
+    c.get<AppI18n>().loadNow(QStringLiteral("en"));
+    c.get<SessionStore>().applyLogin(
+        UserInfo::fromJson(QJsonObject { { QStringLiteral("user_id"), QStringLiteral("u1") } }),
+        QStringLiteral("bench-token"));
+    ConversationDao conversations(c.get<AppDatabase>());
+    for (int i = 0; i < kConversations; ++i) {
+        wait(conversations.upsertConversation(
+            Conversation(QStringLiteral("c%1").arg(i), QStringLiteral("Conversation %1").arg(i), {},
+                {}, 0, QStringLiteral("text"), 0, 0, 0, 0, 1, 0, 0, 0, {}, {})));
+    }
+    g_env->engine = std::make_unique<QQmlEngine>();
+    g_env->engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    c.attachTo(g_env->engine.get());
+    g_env->window = std::make_unique<QQuickWindow>();
+    g_env->window->resize(420, 800);
+    g_env->window->show();
+}
+
+void BM_ChatPage(benchmark::State& state)
+{
+    QQmlComponent component(g_env->engine.get());
+    component.setData("import QtQuick\nimport Vantorell.Chat\nChatPageHost { }",
+        QUrl(QStringLiteral("qrc:/bench/ChatOpen.qml")));
+    int c = 0;
+    double total = 0;
+    for (auto _ : state) {
+        const QString id = QStringLiteral("c%1").arg(1 + (c++ % (kConversations - 1)));
+        const double s = openAndRender(*g_env->window, component, nullptr,
+            { { QStringLiteral("conversationId"), id } }, kWindow);
+        state.SetIterationTime(s);
+        total += s;
+    }
+    seconds()["chat"] = total / double(state.iterations());
+}
+
+void BM_BareList(benchmark::State& state)
+{
+    // The same texts, read beforehand into a plain model.
+    QStringList texts;
+    for (int i = 0; i < kWindow; ++i) {
+        texts << QStringLiteral("message number %1 with some text").arg(i);
+    }
+    QStringListModel model(texts);
+    QQmlComponent component(g_env->engine.get());
+    component.setData("import QtQuick\n"
+                      "Item { required property var texts\n"
+                      " ListView { objectName: \"messageList\"; anchors.fill: parent\n"
+                      "  verticalLayoutDirection: ListView.BottomToTop; model: parent.texts\n"
+                      "  delegate: Text { required property string display\n"
+                      "   width: ListView.view.width; height: 60; text: display\n"
+                      "   textFormat: Text.PlainText } } }",
+        QUrl(QStringLiteral("qrc:/bench/BareList.qml")));
+    double total = 0;
+    for (auto _ : state) {
+        const double s = openAndRender(*g_env->window, component, nullptr,
+            { { QStringLiteral("texts"), QVariant::fromValue(&model) } }, kWindow);
+        state.SetIterationTime(s);
+        total += s;
+    }
+    seconds()["bare"] = total / double(state.iterations());
+}
+
+} // namespace
+
+BENCHMARK(BM_BareList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_ChatPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    const auto start = std::chrono::steady_clock::now();
+    buildDatabase();
+    std::printf("built 1M-row database in %.1f s\n",
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    setUp();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printRatio("chat page open / bare list (time to first frame)", "chat", "bare", "goal <= 2");
+    g_env->window.reset();
+    g_env->engine.reset();
+    g_env->container.reset();
+    delete g_env;
+    delete g_dir;
+    return 0;
+}

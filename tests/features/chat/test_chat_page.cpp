@@ -1,0 +1,582 @@
+// The chat page through the real composition: the engine's services against the demo
+// backend with alice signed in, the controller built by the feature's factory, and the page
+// itself in a window.
+#include "../../domain/chat_sync/chat_sync_fixture.h"
+
+#include "core/i18n/app_i18n.h"
+#include "core/notify/notice_bus.h"
+#include "core/ui/desktop_flags.h"
+#include "domain/call/call_busy.h"
+#include "domain/call/group_call_presence_tracker.h"
+#include "domain/call/group_call_session_host.h"
+#include "domain/chat_repo/conversation_repository.h"
+#include "features/chat/chat_controller.h"
+#include "features/chat/chat_page_factory.h"
+#include "features/chat/mention_list_model.h"
+#include "features/chat/message_list_model.h"
+
+#include <QDateTime>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+// An item anywhere under `item` (delegates and repeated pages hang from their views).
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+const QString kList = QStringLiteral("/enterprise/im/getMessageList");
+const QString kRead = QStringLiteral("/enterprise/im/setMsgIsRead");
+
+// A stored message; `serverId` 0 leaves it without one.
+Message stored(const QString& conversation, const QString& from, int n, qint64 sendTime,
+    qint64 isGroup = 0, qint64 serverId = -1)
+{
+    const std::optional<qint64> id = serverId < 0
+        ? std::optional<qint64>(900000 + n)
+        : (serverId == 0 ? std::nullopt : std::optional<qint64>(serverId));
+    return Message(std::nullopt, id, QStringLiteral("%1-%2").arg(conversation).arg(n), std::nullopt,
+        conversation, from, from == alice ? u"陈晓雨"_qs : u"Someone"_qs, {}, conversation, alice,
+        u"text"_qs, QStringLiteral("message %1").arg(n), sendTime, {}, {}, isGroup, 0, 0, 0,
+        u"sent"_qs, {});
+}
+
+} // namespace
+
+class TestChatPage : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ChatSyncFixture> f;
+    QStringList toasts;
+
+    std::unique_ptr<ChatController> open(const QString& id, bool embedded = false)
+    {
+        return std::unique_ptr<ChatController>(
+            ChatPageFactory::create(*f->container, id, embedded, nullptr));
+    }
+    void enter(ChatController& c)
+    {
+        vt::test::await(c.enterNow());
+        QVERIFY(c.entered());
+    }
+    [[nodiscard]] int requests(const QString& path) const
+    {
+        return int(f->demo.loopback().requestsTo(path).size());
+    }
+    void putConversation(const QString& id, qint64 isGroup, qint64 unread)
+    {
+        Conversation c(id, u"Dave"_qs, {}, u"x"_qs, f->clock->nowMs(), u"text"_qs, isGroup, unread,
+            0, 0, 1, 0, 0, 0, {}, {});
+        vt::test::await(ConversationDao(f->db()).upsertConversation(c));
+    }
+    void putMessages(QList<Message> messages)
+    {
+        vt::test::await(MessageDao(f->db()).upsertMessages(std::move(messages)));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<ChatSyncFixture>();
+        f->container->get<AppI18n>().loadNow(QStringLiteral("en"));
+        toasts.clear();
+        QObject::connect(&f->container->get<NoticeBus>(), &NoticeBus::noticePosted, this,
+            [this](const AppNotice& n) {
+                if (const auto* t = std::get_if<ToastNotice>(&n)) {
+                    toasts << t->text;
+                }
+            });
+        f->startSignedIn();
+    }
+    void cleanup() { f.reset(); }
+
+    // 25 stored messages: one newest-page request at entry; the window grows to 25 from the
+    // store without a request, then the page older than the oldest is asked; a short reply
+    // ends history and puts the divider on the oldest row.
+    void historyPaging()
+    {
+        const QString dave = test::dave;
+        putConversation(dave, 0, 0);
+        QList<Message> rows;
+        const qint64 start = f->clock->nowMs() - 100 * 60'000;
+        for (int i = 1; i <= 25; ++i) {
+            rows << stored(dave, i % 2 ? dave : alice, i, start + i * 1000);
+        }
+        putMessages(rows);
+        const int before = requests(kList);
+        auto c = open(dave);
+        enter(*c);
+        QCOMPARE(requests(kList), before + 1);
+        QCOMPARE(
+            f->demo.loopback().requestsTo(kList).constLast().json().value(u"last_id").toString(),
+            QString());
+        QTRY_COMPARE(c->messages()->rowCount(), 20);
+
+        vt::test::await(c->loadHistoryNow());
+        QCOMPARE(requests(kList), before + 1);
+        QCOMPARE(c->windowSize(), 40);
+        QTRY_COMPARE(c->messages()->rowCount(), 25);
+        QVERIFY(!c->noMore());
+
+        vt::test::await(c->loadHistoryNow());
+        QCOMPARE(requests(kList), before + 2);
+        const QJsonObject asked = f->demo.loopback().requestsTo(kList).constLast().json();
+        QCOMPARE(asked.value(u"last_id").toString(), dave + u"-1"_qs);
+        QCOMPARE(asked.value(u"page").toInt(), 1);
+        QVERIFY(c->noMore());
+        QTRY_VERIFY(!c->messages()
+                         ->data(c->messages()->index(24), MessageListModel::DividerRole)
+                         .toString()
+                         .isEmpty());
+
+        vt::test::await(c->loadHistoryNow());
+        QCOMPARE(requests(kList), before + 2);
+    }
+
+    // Unread 3 from two senders: one report per sender, the stored count falls to 0 (the
+    // frame's badge follows the store) and the back badge keeps 3 for the page's life.
+    void enteringMarksRead()
+    {
+        const QString group = productGroup;
+        const qint64 t = f->clock->nowMs();
+        putMessages({ stored(group, bob, 1, t - 3000, 1), stored(group, carol, 2, t - 2000, 1),
+            stored(group, bob, 3, t - 1000, 1) });
+        std::optional<Conversation> conv = f->conversation(group);
+        QVERIFY(conv);
+        vt::test::await(ConversationDao(f->db()).upsertConversation(
+            conv->copyWith(conv->lastContent(), std::nullopt, std::nullopt, std::nullopt, 3)));
+
+        const int before = requests(kRead);
+        auto c = open(group);
+        enter(*c);
+        QCOMPARE(requests(kRead) - before, 2);
+        QCOMPARE(f->conversation(group)->unread(), 0);
+        QCOMPARE(c->backBadge(), u"3"_qs);
+        QTRY_COMPARE(c->title(), u"产品小组"_qs);
+        QCOMPARE(c->backBadge(), u"3"_qs);
+
+        // Ranks come from the group's member list: bob manages the group, carol is a member.
+        const auto rankOf = [&c](const QString& sender) {
+            MessageListModel* m = c->messages();
+            for (int i = 0; i < m->rowCount(); ++i) {
+                if (m->messageAt(i).fromUserId() == sender) {
+                    return m->data(m->index(i), MessageListModel::RoleTagRole).toInt();
+                }
+            }
+            return -1;
+        };
+        QTRY_COMPARE(rankOf(bob), 2);
+        QCOMPARE(rankOf(carol), 3);
+
+        // Nothing unread: no report.
+        auto again = open(group);
+        enter(*again);
+        QCOMPARE(requests(kRead) - before, 2);
+        QCOMPARE(again->backBadge(), QString());
+    }
+
+    void backBadge_data()
+    {
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("150") << 150 << u"99+"_qs;
+        QTest::newRow("99") << 99 << u"99"_qs;
+        QTest::newRow("0") << 0 << QString();
+    }
+    void backBadge()
+    {
+        QFETCH(int, unread);
+        QFETCH(QString, badge);
+        putConversation(test::dave, 0, unread);
+        auto c = open(test::dave);
+        enter(*c);
+        QCOMPARE(c->backBadge(), badge);
+    }
+
+    // Pushed while open: on screen with the next delivery, marked read and reported; the
+    // pill counts only while scrolled away, and never the user's own messages.
+    void incomingLive()
+    {
+        auto c = open(bob);
+        enter(*c);
+        QTRY_VERIFY(c->messages()->rowCount() > 0);
+        const int rows = c->messages()->rowCount();
+        const int reads = requests(kRead);
+
+        f->send(bob, alice, u"&lt;b&gt;live&lt;/b&gt;"_qs);
+        QTRY_COMPARE(c->messages()->rowCount(), rows + 1);
+        // Shown as plain text: the characters, not bold.
+        const QModelIndex newest = c->messages()->index(0);
+        QCOMPARE(
+            c->messages()->data(newest, MessageListModel::BodyRole).toString(), u"<b>live</b>"_qs);
+        QVERIFY(!c->messages()->data(newest, MessageListModel::LinksRole).toBool());
+        QTRY_COMPARE(requests(kRead), reads + 1);
+        QCOMPARE(c->newCount(), 0);
+        QTRY_COMPARE(f->conversation(bob)->unread(), 0);
+
+        c->setDistanceFromNewest(61);
+        f->send(bob, alice, u"one"_qs);
+        QTRY_COMPARE(c->messages()->rowCount(), rows + 2);
+        QTRY_COMPARE(c->newCount(), 1);
+        f->send(alice, bob, u"mine"_qs);
+        QTRY_COMPARE(c->messages()->rowCount(), rows + 3);
+        f->send(bob, alice, u"two"_qs);
+        QTRY_COMPARE(c->messages()->rowCount(), rows + 4);
+        QTRY_COMPARE(c->newCount(), 2);
+        QTRY_COMPARE(requests(kRead), reads + 3);
+
+        c->clearNewCount();
+        QCOMPARE(c->newCount(), 0);
+    }
+
+    // Call gating with the "no call" services: who gets a call button, what the menu
+    // offers, and the refusals.
+    void calls()
+    {
+        auto peer = open(bob, true);
+        auto group = open(productGroup, true);
+        auto self = open(alice, true);
+        putConversation(alice, 0, 0);
+        QTRY_VERIFY(peer->exists() && group->exists() && self->exists());
+        QVERIFY(peer->showCallButton());
+        QCOMPARE(peer->callMenu().size(), 2);
+        QVERIFY(group->showCallButton());
+        QCOMPARE(group->callMenu().size(), 1);
+        QCOMPARE(group->callMenu().constFirst().toMap().value(u"value"_qs).toString(), u"group"_qs);
+        QVERIFY(!self->showCallButton());
+
+        GlobalConfig config = f->session().state().config;
+        config.chatInfo.webrtc = 0;
+        f->session().applyConfig(config);
+        QVERIFY(!peer->showCallButton());
+        QVERIFY(group->showCallButton());
+        config.chatInfo.webrtc = 1;
+        f->session().applyConfig(config);
+
+        // Starting is refused by the placeholder controller with its toast.
+        vt::test::await(peer->startCallNow(0));
+        QTRY_COMPARE(
+            toasts, QStringList { f->container->get<AppI18n>().t(u"call.unavailable"_qs) });
+        // A call under way: the menu does not open.
+        f->container->get<CallBusy>().setBusy(true);
+        QVERIFY(!peer->mayOpenCallMenu());
+        vt::test::await(peer->startCallNow(1));
+        QTRY_COMPARE(toasts.size(), 3);
+        QCOMPARE(toasts.constLast(), f->container->get<AppI18n>().t(u"group.callBusy"_qs));
+        // One's own conversation never starts one.
+        f->container->get<CallBusy>().setBusy(false);
+        vt::test::await(self->startCallNow(0));
+        QTest::qWait(20);
+        QCOMPARE(toasts.size(), 3);
+    }
+
+    // The group-call bar follows the presence tracker and the user's own session.
+    void groupCallBar()
+    {
+        auto group = open(productGroup);
+        QTRY_VERIFY(group->exists());
+        QCOMPARE(group->groupCallLabel(), QString());
+        auto& presence = f->container->get<GroupCallPresenceTracker>();
+        const AppI18n& t = f->container->get<AppI18n>();
+        presence.setLive({ productGroup, 0 });
+        QCOMPARE(group->groupCallLabel(), t.t(u"group.callInProgress"_qs));
+        QCOMPARE(group->groupCallAction(), t.t(u"group.callLiveJoin"_qs));
+        presence.remove(productGroup);
+        f->container->get<GroupCallSessionHost>().setSession(
+            GroupCallSessionView { productGroup, 4 });
+        QCOMPARE(group->groupCallLabel(), t.t(u"group.callPeople"_qs, { { u"n"_qs, 4 } }));
+        QCOMPARE(group->groupCallAction(), t.t(u"group.callReturn"_qs));
+        f->container->get<GroupCallSessionHost>().setSession(std::nullopt);
+        QCOMPARE(group->groupCallLabel(), QString());
+    }
+
+    // On screen: the mention pill opens the sheet listing the message that mentions alice,
+    // and the group-call bar appears with a live call.
+    void mentionSheetAndCallBar()
+    {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        f->container->attachTo(&engine);
+        QQmlComponent component(&engine);
+        component.setData(QByteArrayLiteral("import QtQuick\nimport Vantorell.Ui\n"
+                                            "import Vantorell.Chat\nItem { ChatPageHost {\n"
+                                            " anchors.fill: parent; conversationId: \"group-1\" }\n"
+                                            " DialogLayer { anchors.fill: parent } }"),
+            QUrl(QStringLiteral("qrc:/test/MentionHarness.qml")));
+        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        QQuickWindow window;
+        window.resize(420, 800);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(420, 800));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* c = root->findChild<ChatController*>();
+        QTRY_VERIFY(c && c->entered());
+
+        QQuickItem* bar = findItem(root.get(), u"group-call-bar"_qs);
+        QVERIFY(bar && !bar->isVisible());
+        f->container->get<GroupCallPresenceTracker>().setLive({ productGroup, 3 });
+        QTRY_VERIFY(bar->isVisible());
+        QTRY_COMPARE(findItem(bar, u"groupCallLabel"_qs)->property("text").toString(),
+            f->container->get<AppI18n>().t(u"group.callPeople"_qs, { { u"n"_qs, 3 } }));
+
+        QQuickItem* pill = findItem(root.get(), u"mentionPill"_qs);
+        QTRY_VERIFY(pill && pill->isVisible());
+        const QPointF centre = pill->mapToScene(QPointF(pill->width() / 2, pill->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+        QQuickItem* top = window.contentItem();
+        while (top->parentItem()) {
+            top = top->parentItem();
+        }
+        QTRY_VERIFY(findItem(top, u"mentionList"_qs));
+        QTRY_COMPARE(findItem(top, u"mentionList"_qs)->property("count").toInt(), 1);
+        QTRY_VERIFY(!pill->isVisible());
+        if (const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QTest::qWait(400);
+            window.grabWindow().save(dir + u"/chat-mentions.png"_qs);
+        }
+    }
+
+    // The conversation's background: a web picture as it is, a local one as a file; the
+    // filter flag, stored as 1 or "1", lays the veil over it.
+    void background_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QJsonValue>("filter");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("veil");
+        QTest::newRow("web, flag 1") << u"https://cdn.example/bg.png"_qs << QJsonValue(1)
+                                     << u"https://cdn.example/bg.png"_qs << true;
+        QTest::newRow("file, flag \"1\"") << u"/tmp/chat-bg/x.png"_qs << QJsonValue(u"1"_qs)
+                                          << u"file:///tmp/chat-bg/x.png"_qs << true;
+        QTest::newRow("no flag") << u"/tmp/chat-bg/x.png"_qs << QJsonValue(false)
+                                 << u"file:///tmp/chat-bg/x.png"_qs << false;
+        QTest::newRow("none") << QString() << QJsonValue(1) << QString() << false;
+    }
+    void background()
+    {
+        QFETCH(QString, image);
+        QFETCH(QJsonValue, filter);
+        QFETCH(QString, source);
+        QFETCH(bool, veil);
+        vt::test::await(f->container->get<CredentialStore>().setJson(CredentialStore::chatBackgroundKey(bob),
+            QJsonObject { { u"image"_qs, image }, { u"filter"_qs, filter } }));
+        auto c = open(bob);
+        QCOMPARE(c->background(), source);
+        QCOMPARE(c->backgroundVeil(), veil);
+    }
+
+    // The mention pill clears the count, then the panel lists the mentioning messages.
+    void mentions()
+    {
+        auto group = open(productGroup);
+        QTRY_VERIFY(group->exists());
+        QSignalSpy panel(group.get(), &ChatController::mentionPanelRequested);
+        vt::test::await(group->openMentionsNow());
+        QCOMPARE(panel.count(), 1);
+        QTRY_COMPARE(group->mentionCount(), 0);
+        QCOMPARE(group->mentions()->rowCount(), 1);
+        QVERIFY(group->mentions()
+                    ->data(group->mentions()->index(0), MentionListModel::PreviewRole)
+                    .toString()
+                    .contains(u"评审"_qs));
+    }
+
+    // Scrolling the page by hand: towards the oldest rows the window grows from the store and
+    // then from the server; scrolled away, a new message goes on the pill, whose tap brings
+    // the newest rows back and clears it.
+    void scrolling()
+    {
+        const QString peer = carol;
+        putConversation(peer, 0, 0);
+        QList<Message> rows;
+        const qint64 start = QDateTime::currentMSecsSinceEpoch() - 100 * 60'000;
+        for (int i = 1; i <= 30; ++i) {
+            // Older than anything the server holds, so without ids above the server's.
+            rows << stored(peer, i % 2 ? peer : alice, i, start + i * 1000, 0, 0);
+        }
+        putMessages(rows);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        f->container->attachTo(&engine);
+        QQmlComponent component(&engine);
+        component.setData(QByteArrayLiteral("import QtQuick\nimport Vantorell.Ui\n"
+                                            "import Vantorell.Chat\nItem { ChatPageHost {\n"
+                                            " anchors.fill: parent; conversationId: \"10003\" }\n"
+                                            " DialogLayer { anchors.fill: parent } }"),
+            QUrl(QStringLiteral("qrc:/test/ScrollHarness.qml")));
+        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        QQuickWindow window;
+        window.resize(420, 800);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(420, 800));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* c = root->findChild<ChatController*>();
+        QVERIFY(c);
+        QTRY_VERIFY(c->entered());
+        QTRY_COMPARE(c->messages()->rowCount(), 20);
+        QCOMPARE(c->windowSize(), 20);
+
+        // Drag the list down a few times: the older rows come into view.
+        const auto drag = [&window] {
+            QPoint at(200, 250);
+            QTest::mousePress(&window, Qt::LeftButton, {}, at);
+            for (int i = 0; i < 10; ++i) {
+                at.ry() += 40;
+                QTest::mouseMove(&window, at, 10);
+            }
+            QTest::mouseRelease(&window, Qt::LeftButton, {}, at, 10);
+        };
+        for (int i = 0; i < 12 && c->windowSize() < 40; ++i) {
+            drag();
+            QTest::qWait(50);
+        }
+        QTRY_VERIFY(c->windowSize() >= 40);
+        QTRY_VERIFY(c->messages()->rowCount() > 30);
+
+        // Away from the newest end, a message from carol goes on the pill.
+        QVERIFY(f->demo.sendAs(peer, alice, u"while scrolled up"_qs));
+        QTRY_COMPARE(c->newCount(), 1);
+        QQuickItem* pill = findItem(root.get(), u"newMessagePill"_qs);
+        QVERIFY(pill && pill->isVisible());
+        const QPointF centre = pill->mapToScene(QPointF(pill->width() / 2, pill->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+        QTRY_COMPARE(c->newCount(), 0);
+        QTRY_VERIFY(!pill->isVisible());
+    }
+
+    // The page on screen: the route's page built by the factory shows plain outside text,
+    // the missing-conversation view, and (on request) screenshots in both widths.
+    void page_data()
+    {
+        QTest::addColumn<bool>("embedded");
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << false << 420;
+        QTest::newRow("wide pane") << true << 1280;
+    }
+    void page()
+    {
+        QFETCH(bool, embedded);
+        QFETCH(int, width);
+        const QString language = qEnvironmentVariable("VT_SCREENSHOT_LANG");
+        if (!language.isEmpty()) {
+            f->container->get<AppI18n>().loadNow(language);
+        }
+        f->send(bob, alice, u"<b>bold?</b> &lt;b&gt;not bold&lt;/b&gt; see example.com"_qs);
+        f->container->get<DesktopFlags>().setFeatures(embedded);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        f->container->attachTo(&engine);
+        QQmlComponent component(&engine);
+        component.setData(
+            QByteArrayLiteral("import QtQuick\nimport Vantorell.Ui\nimport Vantorell.Chat\n"
+                              "Item { property alias id: screen.conversationId\n"
+                              " property alias embedded: screen.embedded\n"
+                              " ChatPageHost { id: screen; anchors.fill: parent }\n"
+                              " DialogLayer { anchors.fill: parent } }"),
+            QUrl(QStringLiteral("qrc:/test/ChatHarness.qml")));
+        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        root->setProperty("embedded", embedded);
+        root->setProperty("id", bob);
+        QQuickWindow window;
+        window.resize(width, 800);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(width, 800));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        // The bubbles' texts on screen (delegates hang from the list's content item).
+        const std::function<void(QQuickItem*, QStringList&)> collect
+            = [&collect](QQuickItem* item, QStringList& out) {
+                  if (item->objectName() == u"bubbleText" && item->isVisible()) {
+                      out << item->property("text").toString();
+                  }
+                  for (QQuickItem* child : item->childItems()) {
+                      collect(child, out);
+                  }
+              };
+        const auto texts = [&] {
+            QStringList out;
+            collect(root.get(), out);
+            return out;
+        };
+        QTRY_VERIFY(texts().join(u'|').contains(u"&lt;b&gt;not bold&lt;/b&gt;"_qs));
+        QQuickItem* title = findItem(root.get(), u"chatTitle"_qs);
+        QVERIFY(title);
+        QTRY_COMPARE(title->property("text").toString(), u"博哥"_qs);
+        QQuickItem* back = findItem(root.get(), u"chatBack"_qs);
+        QCOMPARE(back->isVisible(), !embedded);
+        QTRY_VERIFY(root->findChild<ChatController*>()->entered());
+
+        // Sent by bob through the backend while the page is open: on screen live.
+        QVERIFY(f->demo.sendAs(u"bob"_qs, alice, u"just arrived"_qs));
+        QTRY_VERIFY(texts().contains(u"just arrived"_qs));
+
+        // Marks beside the user's own messages, and a recall line for anyone's recall.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        Message going = stored(bob, alice, 1, now + 1000);
+        Message failed = stored(bob, alice, 2, now + 2000);
+        Message recalled(std::nullopt, 900003, u"r-3"_qs, std::nullopt, bob, bob, u"B"_qs, {}, bob,
+            alice, u"text"_qs, u"was here"_qs, now + 3000, {}, {}, 0, 0, 1, 0, u"sent"_qs, {});
+        putMessages({ going.copyWith(std::nullopt, u"going"_qs),
+            failed.copyWith(std::nullopt, u"failed"_qs), recalled });
+        const auto shown = [&root](const char* name) {
+            int n = 0;
+            const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+                if (item->objectName() == QLatin1String(name) && item->isVisible()) {
+                    ++n;
+                }
+                for (QQuickItem* child : item->childItems()) {
+                    walk(child);
+                }
+            };
+            walk(root.get());
+            return n;
+        };
+        QTRY_COMPARE(shown("failedMark"), 1);
+        QCOMPARE(shown("sendingSpinner"), 1);
+        QTRY_COMPARE(shown("systemLine"), 1);
+        QVERIFY(!texts().contains(u"was here"_qs));
+
+        const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QTest::qWait(300);
+            window.grabWindow().save(QStringLiteral("%1/chat-%2-%3.png")
+                                         .arg(dir, language.isEmpty() ? u"en"_qs : language)
+                                         .arg(width));
+            root->setProperty("id", productGroup);
+            QTest::qWait(600);
+            window.grabWindow().save(QStringLiteral("%1/chat-group-%2-%3.png")
+                                         .arg(dir, language.isEmpty() ? u"en"_qs : language)
+                                         .arg(width));
+        }
+
+        // A conversation that is not stored: its id as the title and the notice.
+        root->setProperty("id", u"nobody"_qs);
+        QTRY_COMPARE(
+            findItem(root.get(), u"chatTitle"_qs)->property("text").toString(), u"nobody"_qs);
+        root.reset();
+    }
+};
+
+QTEST_MAIN(TestChatPage)
+#include "test_chat_page.moc"

@@ -1,0 +1,243 @@
+// The message window's model: rows laid over by diff (never reset), and what each row shows.
+#include "data/db/message_dao.h"
+
+#include "core/i18n/app_i18n.h"
+#include "features/chat/message_list_model.h"
+#include "manual_clock.h"
+
+#include <QAbstractItemModelTester>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vt;
+
+namespace {
+
+const QString me = QStringLiteral("10001");
+const QString bob = QStringLiteral("10002");
+
+Message sample(qint64 localId, qint64 sendTime, const QString& from = bob,
+    const QString& content = QStringLiteral("hi"), const QString& type = QStringLiteral("text"))
+{
+    return Message(localId, localId + 1000, QStringLiteral("m%1").arg(localId), std::nullopt, bob,
+        from, QStringLiteral("Bob"), QString(), me, me, type, content, sendTime, {}, {}, 0, 0, 0, 0,
+        QStringLiteral("sent"), {});
+}
+
+QList<Message> window(std::initializer_list<qint64> ids)
+{
+    QList<Message> out;
+    for (qint64 id : ids) {
+        out << sample(id, id * 1000);
+    }
+    return out;
+}
+
+QList<qint64> keys(const MessageListModel& model)
+{
+    QList<qint64> out;
+    for (int i = 0; i < model.rowCount(); ++i) {
+        out << model.data(model.index(i), MessageListModel::KeyRole).toLongLong();
+    }
+    return out;
+}
+
+} // namespace
+
+class TestMessageListModel : public QObject {
+    Q_OBJECT
+private:
+    AppI18n m_i18n;
+    test::ManualClock m_clock;
+
+    QVariant role(MessageListModel& model, const Message& m, int role)
+    {
+        model.setWindow({ m }, true);
+        return model.data(model.index(0), role);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { m_i18n.loadNow(QStringLiteral("en")); }
+
+    // Each change of the window is laid over the previous one: the rows end in the new
+    // order, newest first, with exactly the structural changes it needs and no reset.
+    void diffs_data()
+    {
+        QTest::addColumn<QList<qint64>>("before");
+        QTest::addColumn<QList<qint64>>("after");
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("moved");
+        QTest::newRow("first window")
+            << QList<qint64> {} << QList<qint64> { 1, 2, 3 } << 1 << 0 << 0;
+        QTest::newRow("one new message")
+            << QList<qint64> { 1, 2, 3 } << QList<qint64> { 1, 2, 3, 4 } << 1 << 0 << 0;
+        QTest::newRow("older page")
+            << QList<qint64> { 3, 4 } << QList<qint64> { 1, 2, 3, 4 } << 1 << 0 << 0;
+        QTest::newRow("deleted in the middle")
+            << QList<qint64> { 1, 2, 3, 4 } << QList<qint64> { 1, 4 } << 0 << 1 << 0;
+        QTest::newRow("both ends")
+            << QList<qint64> { 2, 3 } << QList<qint64> { 1, 3, 5 } << 2 << 1 << 0;
+        QTest::newRow("same window")
+            << QList<qint64> { 1, 2 } << QList<qint64> { 1, 2 } << 0 << 0 << 0;
+        QTest::newRow("emptied") << QList<qint64> { 1, 2 } << QList<qint64> {} << 0 << 1 << 0;
+    }
+    void diffs()
+    {
+        QFETCH(QList<qint64>, before);
+        QFETCH(QList<qint64>, after);
+        QFETCH(int, inserted);
+        QFETCH(int, removed);
+        QFETCH(int, moved);
+        MessageListModel model(m_i18n, m_clock);
+        model.setMe(me);
+        QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QList<Message> start;
+        for (qint64 id : before) {
+            start << sample(id, id * 1000);
+        }
+        model.setWindow(start, true);
+        QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removes(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QList<Message> next;
+        for (qint64 id : after) {
+            next << sample(id, id * 1000);
+        }
+        model.setWindow(next, true);
+        QList<qint64> expected(after.rbegin(), after.rend());
+        QCOMPARE(keys(model), expected);
+        QCOMPARE(inserts.count(), inserted);
+        QCOMPARE(removes.count(), removed);
+        QCOMPARE(moves.count(), moved);
+        QCOMPARE(resets.count(), 0);
+    }
+
+    // A row whose send time changed when it settled moves; a changed status is one
+    // dataChanged on that row.
+    void movesAndChanges()
+    {
+        MessageListModel model(m_i18n, m_clock);
+        model.setMe(me);
+        QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        Message going = sample(3, 500, me);
+        going = going.copyWith(3, QStringLiteral("going"));
+        model.setWindow({ going, sample(1, 1000), sample(2, 2000) }, true);
+        QCOMPARE(keys(model), (QList<qint64> { 2, 1, 3 }));
+        QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        Message settled = sample(3, 3000, me);
+        model.setWindow({ sample(1, 1000), sample(2, 2000), settled }, true);
+        QCOMPARE(keys(model), (QList<qint64> { 3, 2, 1 }));
+        QCOMPARE(moves.count(), 1);
+        QCOMPARE(model.data(model.index(0), MessageListModel::StatusRole).toString(), u"sent"_qs);
+        QVERIFY(changes.count() >= 1);
+    }
+
+    // Time lines: more than three minutes apart, and above the oldest once history ends.
+    void dividers_data()
+    {
+        QTest::addColumn<qint64>("gap");
+        QTest::addColumn<bool>("hasMore");
+        QTest::addColumn<bool>("newerHasDivider");
+        QTest::addColumn<bool>("oldestHasDivider");
+        QTest::newRow("exactly 180000") << qint64(180'000) << true << false << false;
+        QTest::newRow("one more ms") << qint64(180'001) << true << true << false;
+        QTest::newRow("history ended") << qint64(1000) << false << false << true;
+    }
+    void dividers()
+    {
+        QFETCH(qint64, gap);
+        QFETCH(bool, hasMore);
+        QFETCH(bool, newerHasDivider);
+        QFETCH(bool, oldestHasDivider);
+        MessageListModel model(m_i18n, m_clock);
+        const qint64 t = m_clock.nowMs() - 3'600'000;
+        model.setWindow({ sample(1, t), sample(2, t + gap) }, hasMore);
+        QCOMPARE(!model.data(model.index(0), MessageListModel::DividerRole).toString().isEmpty(),
+            newerHasDivider);
+        QCOMPARE(!model.data(model.index(1), MessageListModel::DividerRole).toString().isEmpty(),
+            oldestHasDivider);
+    }
+
+    // What a row shows of outside text, recalls, ranks and kinds without their own bubble.
+    void rows()
+    {
+        MessageListModel model(m_i18n, m_clock);
+        model.setMe(me);
+        QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        // Outside text never becomes markup: rich tags are read as plain text, and characters
+        // that spell markup once decoded are shown as those characters. Links become anchors.
+        const QString body = role(model,
+            sample(1, 1, bob, u"<b>hi</b> &lt;img src=x&gt; [!1f600] see example.com."_qs),
+            MessageListModel::BodyRole)
+                                 .toString();
+        QVERIFY2(body.startsWith(u"hi &lt;img src=x&gt; \U0001F600 see "_qs), qPrintable(body));
+        QVERIFY(!body.contains(u"<b>"_qs) && !body.contains(u"<img"_qs));
+        QVERIFY(body.contains(u"<a href=\"http://example.com\""_qs));
+        QVERIFY(body.contains(u">example.com</a>."_qs));
+        QVERIFY(model.data(model.index(0), MessageListModel::LinksRole).toBool());
+        // Without links the text stays plain and is shown as plain text.
+        QCOMPARE(
+            role(model, sample(1, 1, bob, u"a &lt;b&gt; [!1f600]"_qs), MessageListModel::BodyRole)
+                .toString(),
+            u"a <b> \U0001F600"_qs);
+        QVERIFY(!model.data(model.index(0), MessageListModel::LinksRole).toBool());
+
+        // Recalled, anyone's: the recall line, never the text.
+        for (const QString& from : { me, bob }) {
+            Message m(1, 1001, u"m1"_qs, std::nullopt, bob, from, u"B"_qs, {}, me, me, u"text"_qs,
+                u"secret words"_qs, 1, {}, {}, 0, 0, 1, 0, u"sent"_qs, {});
+            QCOMPARE(role(model, m, MessageListModel::FormRole).toString(), u"system"_qs);
+            QCOMPARE(model.data(model.index(0), MessageListModel::SystemTextRole).toString(),
+                m_i18n.t(u"message.undoMsged"_qs));
+            QCOMPARE(model.data(model.index(0), MessageListModel::ReeditRole).toBool(), from == me);
+        }
+        QCOMPARE(role(model, sample(2, 1, bob, u"Bob joined"_qs, u"event"_qs),
+                     MessageListModel::SystemTextRole)
+                     .toString(),
+            u"Bob joined"_qs);
+
+        // Kinds without a bubble of their own get a labelled box; nothing is dropped.
+        QCOMPARE(
+            role(model, sample(3, 1, bob, u"{}"_qs, u"image"_qs), MessageListModel::BoxLabelRole)
+                .toString(),
+            u"[%1]"_qs.arg(m_i18n.t(u"common.image"_qs)));
+        for (const QString& type : { u"money"_qs, u"admin_notice"_qs }) {
+            QCOMPARE(
+                role(model, sample(4, 1, bob, {}, type), MessageListModel::BoxLabelRole).toString(),
+                m_i18n.t(u"common.nonsupportMsg"_qs));
+            QCOMPARE(model.data(model.index(0), MessageListModel::FormRole).toString(), u"box"_qs);
+        }
+
+        // Ranks: the local extra or the member list; the sender's own extends never.
+        Message claimed(5, 1005, u"m5"_qs, std::nullopt, bob, bob, u"B"_qs, {}, me, me, u"text"_qs,
+            u"x"_qs, 1, {}, QJsonObject { { u"role"_qs, 1 } }, 1, 0, 0, 0, u"sent"_qs, {});
+        QCOMPARE(role(model, claimed, MessageListModel::RoleTagRole).toInt(), 3);
+        model.setMemberRoles({ { bob, 2 } });
+        QCOMPARE(model.data(model.index(0), MessageListModel::RoleTagRole).toInt(), 2);
+        Message local(5, 1005, u"m5"_qs, std::nullopt, bob, bob, u"B"_qs, {}, me, me, u"text"_qs,
+            u"x"_qs, 1, {}, {}, 1, 0, 0, 0, u"sent"_qs, QJsonObject { { u"role"_qs, u"1"_qs } });
+        QCOMPARE(role(model, local, MessageListModel::RoleTagRole).toInt(), 1);
+        model.setMemberRoles({});
+
+        // A quote line only under text messages.
+        Message quoting(6, 1006, u"m6"_qs, std::nullopt, bob, bob, u"B"_qs, {}, me, me, u"text"_qs,
+            u"ok"_qs, 1, {}, QJsonObject { { u"content"_qs, u"Ann：hello"_qs } }, 0, 0, 0, 0,
+            u"sent"_qs, {});
+        QCOMPARE(role(model, quoting, MessageListModel::QuoteRole).toString(), u"Ann：hello"_qs);
+        // Avatars from anywhere but the web are not loaded.
+        Message local2(7, 1007, u"m7"_qs, std::nullopt, bob, bob, u"B"_qs, u"file:///etc/x.png"_qs,
+            me, me, u"text"_qs, u"x"_qs, 1, {}, {}, 0, 0, 0, 0, u"sent"_qs, {});
+        QCOMPARE(role(model, local2, MessageListModel::AvatarRole).toString(), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMessageListModel)
+#include "test_message_list_model.moc"
