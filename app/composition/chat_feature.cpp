@@ -21,6 +21,7 @@ void registerChatFeature(Composition& app)
                  args.value(QStringLiteral("conversationId")).toString(),
                  args.value(QStringLiteral("embedded")).toBool(), nullptr);
              return QVariantMap {
+                 { QStringLiteral("conversationId"), controller->conversationId() },
                  { QStringLiteral("controller"), QVariant::fromValue(controller) },
                  { QStringLiteral("messages"), QVariant::fromValue(controller->messages()) },
              };

@@ -8,6 +8,7 @@
 #include "domain/chat_sync/chat_sync_service.h"
 #include "domain/session/startup_sequence.h"
 #include "features/chat/chat_controller.h"
+#include "features/home/home_controller.h"
 #include "features/login/desktop_login_controller.h"
 #include "features/login/login_controller.h"
 #include "features/login/qr_login_controller.h"
@@ -54,8 +55,9 @@ private Q_SLOTS:
                                                   << "vt::RegisterController" << true;
         QTest::newRow("QR confirmation") << "/login/qrlogin?token=abc"
                                          << "vt::QrLoginController" << false;
+        // The chat route's screen hosts the chat page in the home shell's chat slot.
         QTest::newRow("chat") << "/message/chat?id=10002"
-                              << "vt::ChatController" << false;
+                              << "vt::HomeController" << false;
     }
     void routesBuildTheirControllers()
     {
@@ -86,11 +88,18 @@ private Q_SLOTS:
             QCOMPARE(registration->addAccount(), addAccount);
         } else if (auto* qr = qobject_cast<QrLoginController*>(built)) {
             QCOMPARE(qr->token(), u"abc"_qs);
-        } else if (auto* chat = qobject_cast<ChatController*>(built)) {
-            // The page gets the controller's own message window beside it.
+        } else if (auto* home = qobject_cast<HomeController*>(built)) {
+            // The chat slot's page gets its controller and that controller's message window.
+            const QVariantMap slot = home->page(u"chat"_qs,
+                { { u"conversationId"_qs, u"10002"_qs }, { u"embedded"_qs, false } }, page.get());
+            const QVariantMap chatProperties = slot.value(u"properties"_qs).toMap();
+            auto* chat = qobject_cast<ChatController*>(
+                chatProperties.value(u"controller"_qs).value<QObject*>());
+            QVERIFY(chat);
+            QCOMPARE(chat->parent(), page.get());
             QCOMPARE(chat->conversationId(), u"10002"_qs);
             QVERIFY(!chat->embedded());
-            QCOMPARE(properties.value(u"messages"_qs).value<QObject*>(), chat->messages());
+            QCOMPARE(chatProperties.value(u"messages"_qs).value<QObject*>(), chat->messages());
         }
         page.reset(); // the controller goes with its page
     }

@@ -20,6 +20,7 @@ Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_ChatPlugin)
 
 using namespace vt;
 using namespace vt::test;
