@@ -20,8 +20,7 @@
 namespace vt::bench {
 
 // Runs a task to its end in a nested event loop (rethrows its failure).
-template <typename T>
-T wait(QCoro::Task<T> task)
+template <typename T> T wait(QCoro::Task<T> task)
 {
     QEventLoop loop;
     bool done = false;
@@ -56,16 +55,17 @@ T wait(QCoro::Task<T> task)
 // A server message like the backend's: numeric id, msg_id, sender, text, time.
 inline Message sample(int conv, qint64 serial, qint64 sendTime)
 {
-    QJsonObject j{{QStringLiteral("id"), serial},
-        {QStringLiteral("msg_id"), QStringLiteral("m-%1").arg(serial)},
-        {QStringLiteral("fromUser"),
-            QJsonObject{{QStringLiteral("id"), QStringLiteral("u%1").arg(serial % 7)},
-                {QStringLiteral("displayName"), QStringLiteral("User")},
-                {QStringLiteral("avatar"), QStringLiteral("https://cdn.example/a.png")}}},
-        {QStringLiteral("toContactId"), QStringLiteral("c%1").arg(conv)},
-        {QStringLiteral("type"), QStringLiteral("text")},
-        {QStringLiteral("content"), QStringLiteral("message number %1 with some text").arg(serial)},
-        {QStringLiteral("sendTime"), sendTime}};
+    QJsonObject j { { QStringLiteral("id"), serial },
+        { QStringLiteral("msg_id"), QStringLiteral("m-%1").arg(serial) },
+        { QStringLiteral("fromUser"),
+            QJsonObject { { QStringLiteral("id"), QStringLiteral("u%1").arg(serial % 7) },
+                { QStringLiteral("displayName"), QStringLiteral("User") },
+                { QStringLiteral("avatar"), QStringLiteral("https://cdn.example/a.png") } } },
+        { QStringLiteral("toContactId"), QStringLiteral("c%1").arg(conv) },
+        { QStringLiteral("type"), QStringLiteral("text") },
+        { QStringLiteral("content"),
+            QStringLiteral("message number %1 with some text").arg(serial) },
+        { QStringLiteral("sendTime"), sendTime } };
     return Message::fromServerJson(j, QStringLiteral("c%1").arg(conv));
 }
 
@@ -81,8 +81,8 @@ inline sqlite3* openRaw(const QString& path)
 {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr,
-        nullptr);
+    sqlite3_exec(
+        db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     return db;
 }
 

@@ -19,8 +19,8 @@ constexpr int kConversations = 10000;
 
 struct Fixture {
     QTemporaryDir dir;
-    AppDatabase db{dir.path()};
-    ConversationDao dao{db};
+    AppDatabase db { dir.path() };
+    ConversationDao dao { db };
     Fixture()
     {
         QList<Conversation> list;

@@ -52,12 +52,14 @@ void BM_OpenWindowDao(benchmark::State& state)
     int c = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        const auto window = wait(dao.messagesFor(QStringLiteral("c%1").arg(c++ % kConversations), kWindow));
+        const auto window
+            = wait(dao.messagesFor(QStringLiteral("c%1").arg(c++ % kConversations), kWindow));
         if (window.size() != kWindow) {
             state.SkipWithError("short window");
         }
     }
-    seconds()["dao"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+    seconds()["dao"]
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
         / double(state.iterations());
 }
 
@@ -89,7 +91,8 @@ void BM_OpenWindowRaw(benchmark::State& state)
             state.SkipWithError("short window");
         }
     }
-    seconds()["raw"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+    seconds()["raw"]
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
         / double(state.iterations());
     sqlite3_finalize(st);
     sqlite3_close(db);

@@ -88,7 +88,8 @@ void readCommands(QCoreApplication& app, vt::test::DemoBackend& demo)
                     ? QStringLiteral("sent")
                     : QStringLiteral("refused");
             } else {
-                answer = QStringLiteral("commands: confirm [<code>] <user> | send <user> <to> <text>");
+                answer
+                    = QStringLiteral("commands: confirm [<code>] <user> | send <user> <to> <text>");
             }
             std::printf("%s\n", qPrintable(answer));
             std::fflush(stdout);

@@ -12,13 +12,12 @@ namespace vt::test {
 
 // Like QCoro::waitFor, but a failure of the task is rethrown here instead of leaving the
 // nested loop running for ever (QCoro 0.8's waitFor never returns when the task throws).
-template <typename T>
-T await(QCoro::Task<T> task)
+template <typename T> T await(QCoro::Task<T> task)
 {
     QEventLoop loop;
     bool done = false;
     std::exception_ptr error;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value {};
     [](QCoro::Task<T> t, QEventLoop& l, bool& d, std::exception_ptr& e, auto& v) -> QCoro::Task<> {
         try {
             if constexpr (std::is_void_v<T>) {

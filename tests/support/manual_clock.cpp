@@ -51,7 +51,7 @@ std::unique_ptr<ClockTimer> ManualClock::createTimer(QObject* parent)
 void ManualClock::schedule(ClockTimer* timer, qint64 interval)
 {
     cancel(timer);
-    m_slots.append(Slot{timer, m_now + interval, interval, ++m_seq});
+    m_slots.append(Slot { timer, m_now + interval, interval, ++m_seq });
 }
 
 void ManualClock::cancel(ClockTimer* timer)
@@ -61,14 +61,14 @@ void ManualClock::cancel(ClockTimer* timer)
 
 bool ManualClock::isScheduled(const ClockTimer* timer) const
 {
-    return std::any_of(m_slots.begin(), m_slots.end(),
-        [timer](const Slot& s) { return s.timer == timer; });
+    return std::any_of(
+        m_slots.begin(), m_slots.end(), [timer](const Slot& s) { return s.timer == timer; });
 }
 
 int ManualClock::activeTimers() const
 {
-    return static_cast<int>(std::count_if(m_slots.begin(), m_slots.end(),
-        [](const Slot& s) { return !s.timer.isNull(); }));
+    return static_cast<int>(std::count_if(
+        m_slots.begin(), m_slots.end(), [](const Slot& s) { return !s.timer.isNull(); }));
 }
 
 void ManualClock::advance(qint64 ms)
@@ -77,9 +77,10 @@ void ManualClock::advance(qint64 ms)
     QCoreApplication::processEvents();
     for (;;) {
         m_slots.removeIf([](const Slot& s) { return s.timer.isNull(); });
-        auto next = std::min_element(m_slots.begin(), m_slots.end(), [](const Slot& a, const Slot& b) {
-            return a.due != b.due ? a.due < b.due : a.seq < b.seq;
-        });
+        auto next
+            = std::min_element(m_slots.begin(), m_slots.end(), [](const Slot& a, const Slot& b) {
+                  return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+              });
         if (next == m_slots.end() || next->due > target) {
             break;
         }
@@ -87,7 +88,8 @@ void ManualClock::advance(qint64 ms)
         m_slots.erase(next);
         m_now = std::max(m_now, slot.due);
         if (!slot.timer->isSingleShot()) {
-            m_slots.append(Slot{slot.timer, m_now + std::max<qint64>(1, slot.interval), slot.interval, ++m_seq});
+            m_slots.append(Slot {
+                slot.timer, m_now + std::max<qint64>(1, slot.interval), slot.interval, ++m_seq });
         }
         Q_EMIT slot.timer->timeout();
         QCoreApplication::processEvents();

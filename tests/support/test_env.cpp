@@ -8,9 +8,9 @@ namespace vt::test {
 void isolateStorage()
 {
     QStandardPaths::setTestModeEnabled(true);
-    for (auto location : {QStandardPaths::AppConfigLocation, QStandardPaths::AppDataLocation,
+    for (auto location : { QStandardPaths::AppConfigLocation, QStandardPaths::AppDataLocation,
              QStandardPaths::GenericDataLocation, QStandardPaths::CacheLocation,
-             QStandardPaths::GenericConfigLocation}) {
+             QStandardPaths::GenericConfigLocation }) {
         const QString dir = QStandardPaths::writableLocation(location);
         if (!dir.isEmpty() && dir.contains(QStringLiteral("qttest"))) {
             QDir(dir).removeRecursively();

@@ -155,8 +155,8 @@ QVariant RouteMatch::extraOfKind(const char* kind) const
     return sameName(QByteArrayView(extra.metaType().name())) ? extra : QVariant();
 }
 
-const Route* matchRoute(const QList<Route>& routes, const ParsedLocation& parsed,
-    QHash<QString, QString>* pathParams)
+const Route* matchRoute(
+    const QList<Route>& routes, const ParsedLocation& parsed, QHash<QString, QString>* pathParams)
 {
     if (!parsed.valid) {
         return nullptr;

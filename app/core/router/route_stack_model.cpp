@@ -42,16 +42,16 @@ QVariant RouteStackModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> RouteStackModel::roleNames() const
 {
     return {
-        {KeyRole, "key"},
-        {LocationRole, "location"},
-        {PathRole, "path"},
-        {PageRole, "page"},
-        {PropertiesRole, "properties"},
-        {FramedRole, "framed"},
-        {SectionRole, "section"},
-        {PaneIdRole, "paneId"},
-        {ConversationIdRole, "conversationId"},
-        {NotFoundRole, "notFound"},
+        { KeyRole, "key" },
+        { LocationRole, "location" },
+        { PathRole, "path" },
+        { PageRole, "page" },
+        { PropertiesRole, "properties" },
+        { FramedRole, "framed" },
+        { SectionRole, "section" },
+        { PaneIdRole, "paneId" },
+        { ConversationIdRole, "conversationId" },
+        { NotFoundRole, "notFound" },
     };
 }
 

@@ -73,7 +73,8 @@ void DesktopFrameScope::countAfterNextFrame()
     }
     disconnect(m_pending);
     m_window = current;
-    m_pending = connect(current, &QQuickWindow::frameSwapped, this,
+    m_pending = connect(
+        current, &QQuickWindow::frameSwapped, this,
         [this] {
             if (m_counted || !m_flags || !window()) {
                 return;

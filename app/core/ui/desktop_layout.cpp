@@ -41,8 +41,8 @@ void DesktopLayoutAttached::followWindow()
     disconnect(m_windowWidthConnection);
     m_window = m_item ? m_item->window() : nullptr;
     if (m_window) {
-        m_windowWidthConnection = connect(
-            m_window, &QWindow::widthChanged, this, &DesktopLayoutAttached::recompute);
+        m_windowWidthConnection
+            = connect(m_window, &QWindow::widthChanged, this, &DesktopLayoutAttached::recompute);
     }
     recompute();
 }

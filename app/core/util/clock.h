@@ -55,9 +55,11 @@ public:
     [[nodiscard]] std::unique_ptr<ClockTimer> createTimer(QObject* parent = nullptr) override;
 };
 
-template <>
-struct ServiceFactory<Clock> {
-    static std::unique_ptr<Clock> create(ServiceContainer&) { return std::make_unique<SystemClock>(); }
+template <> struct ServiceFactory<Clock> {
+    static std::unique_ptr<Clock> create(ServiceContainer&)
+    {
+        return std::make_unique<SystemClock>();
+    }
 };
 
 } // namespace vt

@@ -178,12 +178,12 @@ bool asBool(const QJsonValue& v, bool fallback)
 
 QJsonObject asMap(const QJsonValue& v)
 {
-    return v.isObject() ? v.toObject() : QJsonObject{};
+    return v.isObject() ? v.toObject() : QJsonObject {};
 }
 
 QJsonArray asList(const QJsonValue& v)
 {
-    return v.isArray() ? v.toArray() : QJsonArray{};
+    return v.isArray() ? v.toArray() : QJsonArray {};
 }
 
 QJsonValue firstPresent(const QJsonObject& obj, std::initializer_list<QStringView> keys)
@@ -222,7 +222,7 @@ std::optional<QJsonObject> decodeObject(const QByteArray& text)
     if (text.isEmpty()) {
         return std::nullopt;
     }
-    QJsonParseError err{};
+    QJsonParseError err {};
     const auto doc = QJsonDocument::fromJson(text, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {
         return std::nullopt;
@@ -235,7 +235,7 @@ std::optional<QJsonArray> decodeArray(const QByteArray& text)
     if (text.isEmpty()) {
         return std::nullopt;
     }
-    QJsonParseError err{};
+    QJsonParseError err {};
     const auto doc = QJsonDocument::fromJson(text, &err);
     if (err.error != QJsonParseError::NoError || !doc.isArray()) {
         return std::nullopt;
@@ -261,7 +261,7 @@ QString uuidV4()
 {
     // One generator for the process, seeded once from the system source.
     static std::mutex mutex;
-    static std::mt19937_64 engine{QRandomGenerator::system()->generate64()};
+    static std::mt19937_64 engine { QRandomGenerator::system()->generate64() };
     static constexpr char kHex[] = "0123456789abcdef";
 
     std::uint64_t a = 0;
@@ -279,16 +279,21 @@ QString uuidV4()
     out.reserve(36);
     int n = 0;
     const int variant = (nibble(n++) & 3) | 8;
-    for (int i = 0; i < 8; ++i) out += QLatin1Char(kHex[nibble(n++)]);
+    for (int i = 0; i < 8; ++i)
+        out += QLatin1Char(kHex[nibble(n++)]);
     out += u'-';
-    for (int i = 0; i < 4; ++i) out += QLatin1Char(kHex[nibble(n++)]);
+    for (int i = 0; i < 4; ++i)
+        out += QLatin1Char(kHex[nibble(n++)]);
     out += u"-4";
-    for (int i = 0; i < 3; ++i) out += QLatin1Char(kHex[nibble(n++)]);
+    for (int i = 0; i < 3; ++i)
+        out += QLatin1Char(kHex[nibble(n++)]);
     out += u'-';
     out += QLatin1Char(kHex[variant]);
-    for (int i = 0; i < 3; ++i) out += QLatin1Char(kHex[nibble(n++)]);
+    for (int i = 0; i < 3; ++i)
+        out += QLatin1Char(kHex[nibble(n++)]);
     out += u'-';
-    for (int i = 0; i < 12; ++i) out += QLatin1Char(kHex[nibble(n++)]);
+    for (int i = 0; i < 12; ++i)
+        out += QLatin1Char(kHex[nibble(n++)]);
     return out;
 }
 

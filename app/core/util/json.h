@@ -20,8 +20,8 @@ namespace vt::json {
 
 // The value of the first of `keys` that the object holds (null counts as absent); undefined
 // when none is there.
-[[nodiscard]] QJsonValue firstPresent(const QJsonObject& obj,
-    std::initializer_list<QStringView> keys);
+[[nodiscard]] QJsonValue firstPresent(
+    const QJsonObject& obj, std::initializer_list<QStringView> keys);
 
 // A numeric id travels as a JSON number, any other id as text.
 [[nodiscard]] QJsonValue idValue(const QString& text);

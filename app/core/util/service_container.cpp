@@ -37,7 +37,7 @@ ServiceContainer::~ServiceContainer()
 
 void ServiceContainer::insert(std::type_index key, void* ptr, std::function<void()> destroy)
 {
-    m_services[key] = Entry{ptr, std::move(destroy)};
+    m_services[key] = Entry { ptr, std::move(destroy) };
     m_order.push_back(key);
 }
 

@@ -18,8 +18,7 @@ class ServiceContainer;
 
 // How a service is made on first read. Services take the container in their constructor
 // when they need other services; specialise this for anything else.
-template <typename T>
-struct ServiceFactory {
+template <typename T> struct ServiceFactory {
     static std::unique_ptr<T> create(ServiceContainer& c)
     {
         if constexpr (std::is_constructible_v<T, ServiceContainer&>) {
@@ -39,8 +38,7 @@ public:
     explicit ServiceContainer(QObject* parent = nullptr);
     ~ServiceContainer() override;
 
-    template <typename T>
-    T& get()
+    template <typename T> T& get()
     {
         const std::type_index key(typeid(T));
         if (auto it = m_services.find(key); it != m_services.end()) {
@@ -54,15 +52,13 @@ public:
         return *raw;
     }
 
-    template <typename T>
-    [[nodiscard]] bool has() const
+    template <typename T> [[nodiscard]] bool has() const
     {
         return m_services.contains(std::type_index(typeid(T)));
     }
 
     // Tests: put an instance in place before the first read. The container owns it.
-    template <typename T, typename U = T>
-    U& override(std::unique_ptr<U> instance)
+    template <typename T, typename U = T> U& override(std::unique_ptr<U> instance)
     {
         static_assert(std::is_base_of_v<T, U>);
         const std::type_index key(typeid(T));
@@ -73,8 +69,7 @@ public:
     }
 
     // Tests and process-wide services: an instance owned elsewhere that outlives the container.
-    template <typename T>
-    void provide(T* borrowed)
+    template <typename T> void provide(T* borrowed)
     {
         const std::type_index key(typeid(T));
         dropExisting(key);
@@ -102,8 +97,7 @@ private:
 
 // QML singletons answer the service of the engine that asks, owned by C++:
 //   static Foo* create(QQmlEngine* e, QJSEngine*) { return vt::qmlService<Foo>(e); }
-template <typename T>
-T* qmlService(QJSEngine* engine)
+template <typename T> T* qmlService(QJSEngine* engine)
 {
     auto* container = ServiceContainer::of(engine);
     if (!container) {

@@ -34,7 +34,6 @@ void upsertRow(SqlConnection& c, const DbContactsCompanion& row)
     tables::insert(c, "db_contacts", row, "id");
 }
 
-
 } // namespace
 
 ContactDao::ContactDao(AppDatabase& db, Clock* clock)
@@ -71,8 +70,8 @@ QList<Contact> ContactDao::sortedForBook(QList<Contact> list)
 std::unique_ptr<Watch<QList<Contact>>> ContactDao::watchKind(
     std::optional<qint64> kind, QObject* parent)
 {
-    return std::make_unique<Watch<QList<Contact>>>(m_db, maskOf(Table::Contacts),
-        [kind](SqlConnection& c) { return allOn(c, kind); }, parent);
+    return std::make_unique<Watch<QList<Contact>>>(
+        m_db, maskOf(Table::Contacts), [kind](SqlConnection& c) { return allOn(c, kind); }, parent);
 }
 
 std::unique_ptr<Watch<QList<Contact>>> ContactDao::watchContacts(QObject* parent)
@@ -138,8 +137,8 @@ QCoro::Task<> ContactDao::syncContacts(
         }
     }
     QList<qint64> kindList(kinds.begin(), kinds.end());
-    return m_db.run([rows = std::move(rows), ids = std::move(ids),
-                        kindList = std::move(kindList), requestedAtMs](SqlConnection& c) {
+    return m_db.run([rows = std::move(rows), ids = std::move(ids), kindList = std::move(kindList),
+                        requestedAtMs](SqlConnection& c) {
         if (rows.isEmpty()) {
             vt::log::line(
                 QStringLiteral("[通讯录] 服务端返回空列表，保留本地缓存（不清空通讯录）"));
@@ -150,8 +149,8 @@ QCoro::Task<> ContactDao::syncContacts(
                 upsertRow(c, row);
             }
             QByteArray sql = "DELETE FROM db_contacts WHERE is_group IN ("
-                + tables::placeholders(kindList.size()) + ") AND id NOT IN (" + tables::placeholders(ids.size())
-                + ")";
+                + tables::placeholders(kindList.size()) + ") AND id NOT IN ("
+                + tables::placeholders(ids.size()) + ")";
             if (requestedAtMs) {
                 sql += " AND updated_at < ?";
             }

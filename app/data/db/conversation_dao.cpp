@@ -14,8 +14,8 @@ namespace {
 
 std::optional<DbConversation> byId(SqlConnection& c, const QString& id)
 {
-    auto st = c.prepare("SELECT " + tables::kConversationColumns
-        + " FROM db_conversations WHERE id = ?");
+    auto st = c.prepare(
+        "SELECT " + tables::kConversationColumns + " FROM db_conversations WHERE id = ?");
     st.bind(1, id);
     if (st.next()) {
         return tables::readConversation(st);
@@ -30,7 +30,6 @@ void upsertRow(SqlConnection& c, const DbConversationsCompanion& row)
     }
     tables::insert(c, "db_conversations", row, "id");
 }
-
 
 } // namespace
 
@@ -132,33 +131,33 @@ QCoro::Task<> ConversationDao::syncConversations(
         rows << conv.toSyncCompanion(now);
         ids << conv.id();
     }
-    return m_db.run([rows = std::move(rows), ids = std::move(ids), requestedAtMs](
-                        SqlConnection& c) {
-        if (rows.isEmpty()) {
-            vt::log::line(
-                QStringLiteral("[会话] 服务端返回空列表，保留本地缓存（不清空聊天列表）"));
-            return;
-        }
-        c.transaction([&] {
-            for (const auto& row : rows) {
-                upsertRow(c, row);
+    return m_db.run(
+        [rows = std::move(rows), ids = std::move(ids), requestedAtMs](SqlConnection& c) {
+            if (rows.isEmpty()) {
+                vt::log::line(
+                    QStringLiteral("[会话] 服务端返回空列表，保留本地缓存（不清空聊天列表）"));
+                return;
             }
-            QByteArray sql = "DELETE FROM db_conversations WHERE id NOT IN ("
-                + tables::placeholders(ids.size()) + ")";
-            if (requestedAtMs) {
-                sql += " AND updated_at < ?";
-            }
-            auto st = c.prepareOnce(sql);
-            int i = 1;
-            for (const QString& id : ids) {
-                st.bind(i++, id);
-            }
-            if (requestedAtMs) {
-                st.bind(i, *requestedAtMs);
-            }
-            st.exec();
+            c.transaction([&] {
+                for (const auto& row : rows) {
+                    upsertRow(c, row);
+                }
+                QByteArray sql = "DELETE FROM db_conversations WHERE id NOT IN ("
+                    + tables::placeholders(ids.size()) + ")";
+                if (requestedAtMs) {
+                    sql += " AND updated_at < ?";
+                }
+                auto st = c.prepareOnce(sql);
+                int i = 1;
+                for (const QString& id : ids) {
+                    st.bind(i++, id);
+                }
+                if (requestedAtMs) {
+                    st.bind(i, *requestedAtMs);
+                }
+                st.exec();
+            });
         });
-    });
 }
 
 QCoro::Task<> ConversationDao::clearConversations()

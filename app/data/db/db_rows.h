@@ -16,29 +16,31 @@ namespace vt {
 using SqlValue = std::variant<std::nullptr_t, qint64, QString>;
 
 // A column of a partial row: absent, or present with a value.
-template <typename T>
-using Col = std::optional<T>;
+template <typename T> using Col = std::optional<T>;
 
 namespace rows {
 
-inline SqlValue toSql(qint64 v) { return v; }
-inline SqlValue toSql(const QString& v) { return v; }
-template <typename T>
-SqlValue toSql(const std::optional<T>& v)
+inline SqlValue toSql(qint64 v)
+{
+    return v;
+}
+inline SqlValue toSql(const QString& v)
+{
+    return v;
+}
+template <typename T> SqlValue toSql(const std::optional<T>& v)
 {
     return v ? toSql(*v) : SqlValue(nullptr);
 }
 
 // Walks the columns of a partial row in table order; f(position, name, value) is called for
 // each present one.
-template <typename F>
-struct Visitor {
+template <typename F> struct Visitor {
     F& f;
     int position = 0;
 };
 
-template <typename F, typename T>
-void put(Visitor<F>& v, const char* column, const Col<T>& col)
+template <typename F, typename T> void put(Visitor<F>& v, const char* column, const Col<T>& col)
 {
     if (col) {
         v.f(v.position, column, toSql(*col));
@@ -46,31 +48,33 @@ void put(Visitor<F>& v, const char* column, const Col<T>& col)
     ++v.position;
 }
 
-inline QString show(qint64 v) { return QString::number(v); }
-inline QString show(const QString& v) { return u'"' + v + u'"'; }
-template <typename T>
-QString show(const std::optional<T>& v)
+inline QString show(qint64 v)
+{
+    return QString::number(v);
+}
+inline QString show(const QString& v)
+{
+    return u'"' + v + u'"';
+}
+template <typename T> QString show(const std::optional<T>& v)
 {
     return v ? show(*v) : QStringLiteral("null");
 }
 
 // Hash helper that treats an empty optional apart from any value.
-template <typename T>
-size_t hashOf(const std::optional<T>& v, size_t seed)
+template <typename T> size_t hashOf(const std::optional<T>& v, size_t seed)
 {
     // Qt's own overloads stay visible next to the vt::qHash ones of the models.
     using ::qHash;
     return v ? qHash(*v, seed) : qHash(quintptr(0x9e37), seed);
 }
-template <typename T>
-size_t hashOf(const T& v, size_t seed)
+template <typename T> size_t hashOf(const T& v, size_t seed)
 {
     using ::qHash;
     return qHash(v, seed);
 }
 
-template <typename... T>
-size_t hashAll(size_t seed, const T&... fields)
+template <typename... T> size_t hashAll(size_t seed, const T&... fields)
 {
     ((seed = hashOf(fields, seed) ^ (seed << 6)), ...);
     return seed;
@@ -85,7 +89,10 @@ enum class Table : quint8 {
 };
 using TableMask = quint8;
 constexpr TableMask kAllTables = 7;
-constexpr TableMask maskOf(Table t) { return static_cast<TableMask>(t); }
+constexpr TableMask maskOf(Table t)
+{
+    return static_cast<TableMask>(t);
+}
 
 struct DbMessage {
     qint64 localId = 0;
@@ -115,25 +122,30 @@ struct DbMessage {
     [[nodiscard]] QString toString() const
     {
         using rows::show;
-        return QStringLiteral("DbMessage(localId: ") + show(localId) + QStringLiteral(", serverId: ")
-            + show(serverId) + QStringLiteral(", msgId: ") + show(msgId) + QStringLiteral(", clientId: ") + show(clientId)
-            + QStringLiteral(", status: ") + show(status) + QStringLiteral(", conversationId: ") + show(conversationId)
-            + QStringLiteral(", fromUserId: ") + show(fromUserId) + QStringLiteral(", fromUserName: ") + show(fromUserName)
-            + QStringLiteral(", fromUserAvatar: ") + show(fromUserAvatar) + QStringLiteral(", toContactId: ")
-            + show(toContactId) + QStringLiteral(", toUser: ") + show(toUser) + QStringLiteral(", type: ") + show(type)
-            + QStringLiteral(", content: ") + show(content) + QStringLiteral(", sendTime: ") + show(sendTime)
-            + QStringLiteral(", atUsers: ") + show(atUsers) + QStringLiteral(", ext: ") + show(ext) + QStringLiteral(", isGroup: ")
-            + show(isGroup) + QStringLiteral(", isRead: ") + show(isRead) + QStringLiteral(", isUndo: ") + show(isUndo)
-            + QStringLiteral(", isMobile: ") + show(isMobile) + QStringLiteral(", extra: ") + show(extra) + u')';
+        return QStringLiteral("DbMessage(localId: ") + show(localId)
+            + QStringLiteral(", serverId: ") + show(serverId) + QStringLiteral(", msgId: ")
+            + show(msgId) + QStringLiteral(", clientId: ") + show(clientId)
+            + QStringLiteral(", status: ") + show(status) + QStringLiteral(", conversationId: ")
+            + show(conversationId) + QStringLiteral(", fromUserId: ") + show(fromUserId)
+            + QStringLiteral(", fromUserName: ") + show(fromUserName)
+            + QStringLiteral(", fromUserAvatar: ") + show(fromUserAvatar)
+            + QStringLiteral(", toContactId: ") + show(toContactId) + QStringLiteral(", toUser: ")
+            + show(toUser) + QStringLiteral(", type: ") + show(type) + QStringLiteral(", content: ")
+            + show(content) + QStringLiteral(", sendTime: ") + show(sendTime)
+            + QStringLiteral(", atUsers: ") + show(atUsers) + QStringLiteral(", ext: ") + show(ext)
+            + QStringLiteral(", isGroup: ") + show(isGroup) + QStringLiteral(", isRead: ")
+            + show(isRead) + QStringLiteral(", isUndo: ") + show(isUndo)
+            + QStringLiteral(", isMobile: ") + show(isMobile) + QStringLiteral(", extra: ")
+            + show(extra) + u')';
     }
 };
 
 inline size_t qHash(const DbMessage& r, size_t seed = 0)
 {
     return rows::hashAll(seed, r.localId, r.serverId, r.msgId, r.clientId, r.status,
-        r.conversationId, r.fromUserId, r.fromUserName, r.fromUserAvatar, r.toContactId,
-        r.toUser, r.type, r.content, r.sendTime, r.atUsers, r.ext, r.isGroup, r.isRead, r.isUndo,
-        r.isMobile, r.extra);
+        r.conversationId, r.fromUserId, r.fromUserName, r.fromUserAvatar, r.toContactId, r.toUser,
+        r.type, r.content, r.sendTime, r.atUsers, r.ext, r.isGroup, r.isRead, r.isUndo, r.isMobile,
+        r.extra);
 }
 
 struct DbMessagesCompanion {
@@ -162,11 +174,10 @@ struct DbMessagesCompanion {
     bool operator==(const DbMessagesCompanion&) const = default;
 
     // Calls f(position, columnName, value) for each present column, in table order.
-    template <typename F>
-    void forEachPresent(F&& f) const
+    template <typename F> void forEachPresent(F&& f) const
     {
         using rows::put;
-        rows::Visitor<F> v{f};
+        rows::Visitor<F> v { f };
         put(v, "local_id", localId);
         put(v, "server_id", serverId);
         put(v, "msg_id", msgId);
@@ -217,13 +228,17 @@ struct DbConversation {
     {
         using rows::show;
         return QStringLiteral("DbConversation(id: ") + show(id) + QStringLiteral(", displayName: ")
-            + show(displayName) + QStringLiteral(", avatar: ") + show(avatar) + QStringLiteral(", lastContent: ")
-            + show(lastContent) + QStringLiteral(", lastSendTime: ") + show(lastSendTime) + QStringLiteral(", lastType: ")
-            + show(lastType) + QStringLiteral(", isGroup: ") + show(isGroup) + QStringLiteral(", unread: ") + show(unread)
-            + QStringLiteral(", isAt: ") + show(isAt) + QStringLiteral(", isTop: ") + show(isTop) + QStringLiteral(", isNotice: ")
-            + show(isNotice) + QStringLiteral(", role: ") + show(role) + QStringLiteral(", depId: ") + show(depId)
-            + QStringLiteral(", isOnline: ") + show(isOnline) + QStringLiteral(", draft: ") + show(draft) + QStringLiteral(", extra: ")
-            + show(extra) + QStringLiteral(", updatedAt: ") + show(updatedAt) + u')';
+            + show(displayName) + QStringLiteral(", avatar: ") + show(avatar)
+            + QStringLiteral(", lastContent: ") + show(lastContent)
+            + QStringLiteral(", lastSendTime: ") + show(lastSendTime)
+            + QStringLiteral(", lastType: ") + show(lastType) + QStringLiteral(", isGroup: ")
+            + show(isGroup) + QStringLiteral(", unread: ") + show(unread)
+            + QStringLiteral(", isAt: ") + show(isAt) + QStringLiteral(", isTop: ") + show(isTop)
+            + QStringLiteral(", isNotice: ") + show(isNotice) + QStringLiteral(", role: ")
+            + show(role) + QStringLiteral(", depId: ") + show(depId)
+            + QStringLiteral(", isOnline: ") + show(isOnline) + QStringLiteral(", draft: ")
+            + show(draft) + QStringLiteral(", extra: ") + show(extra)
+            + QStringLiteral(", updatedAt: ") + show(updatedAt) + u')';
     }
 };
 
@@ -255,11 +270,10 @@ struct DbConversationsCompanion {
 
     bool operator==(const DbConversationsCompanion&) const = default;
 
-    template <typename F>
-    void forEachPresent(F&& f) const
+    template <typename F> void forEachPresent(F&& f) const
     {
         using rows::put;
-        rows::Visitor<F> v{f};
+        rows::Visitor<F> v { f };
         put(v, "id", id);
         put(v, "display_name", displayName);
         put(v, "avatar", avatar);
@@ -302,19 +316,21 @@ struct DbContact {
     {
         using rows::show;
         return QStringLiteral("DbContact(id: ") + show(id) + QStringLiteral(", displayName: ")
-            + show(displayName) + QStringLiteral(", realName: ") + show(realName) + QStringLiteral(", avatar: ")
-            + show(avatar) + QStringLiteral(", isGroup: ") + show(isGroup) + QStringLiteral(", indexLetter: ")
-            + show(indexLetter) + QStringLiteral(", namePy: ") + show(namePy) + QStringLiteral(", account: ") + show(account)
-            + QStringLiteral(", isOnline: ") + show(isOnline) + QStringLiteral(", role: ") + show(role) + QStringLiteral(", ownerId: ")
-            + show(ownerId) + QStringLiteral(", extra: ") + show(extra) + QStringLiteral(", updatedAt: ") + show(updatedAt)
-            + u')';
+            + show(displayName) + QStringLiteral(", realName: ") + show(realName)
+            + QStringLiteral(", avatar: ") + show(avatar) + QStringLiteral(", isGroup: ")
+            + show(isGroup) + QStringLiteral(", indexLetter: ") + show(indexLetter)
+            + QStringLiteral(", namePy: ") + show(namePy) + QStringLiteral(", account: ")
+            + show(account) + QStringLiteral(", isOnline: ") + show(isOnline)
+            + QStringLiteral(", role: ") + show(role) + QStringLiteral(", ownerId: ")
+            + show(ownerId) + QStringLiteral(", extra: ") + show(extra)
+            + QStringLiteral(", updatedAt: ") + show(updatedAt) + u')';
     }
 };
 
 inline size_t qHash(const DbContact& r, size_t seed = 0)
 {
-    return rows::hashAll(seed, r.id, r.displayName, r.realName, r.avatar, r.isGroup,
-        r.indexLetter, r.namePy, r.account, r.isOnline, r.role, r.ownerId, r.extra, r.updatedAt);
+    return rows::hashAll(seed, r.id, r.displayName, r.realName, r.avatar, r.isGroup, r.indexLetter,
+        r.namePy, r.account, r.isOnline, r.role, r.ownerId, r.extra, r.updatedAt);
 }
 
 struct DbContactsCompanion {
@@ -334,11 +350,10 @@ struct DbContactsCompanion {
 
     bool operator==(const DbContactsCompanion&) const = default;
 
-    template <typename F>
-    void forEachPresent(F&& f) const
+    template <typename F> void forEachPresent(F&& f) const
     {
         using rows::put;
-        rows::Visitor<F> v{f};
+        rows::Visitor<F> v { f };
         put(v, "id", id);
         put(v, "display_name", displayName);
         put(v, "real_name", realName);

@@ -41,8 +41,7 @@ private:
     bool m_hasResult = false;
 };
 
-template <typename T>
-class Watch final : public QueryWatch {
+template <typename T> class Watch final : public QueryWatch {
 public:
     using Query = std::function<T(SqlConnection&)>;
     Watch(AppDatabase& db, TableMask tables, Query query, QObject* parent = nullptr)
@@ -85,7 +84,7 @@ private:
     }
 
     Query m_query;
-    T m_result{};
+    T m_result {};
 };
 
 } // namespace vt

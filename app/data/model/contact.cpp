@@ -4,9 +4,9 @@
 
 namespace vt {
 
-Contact::Contact(QString id, QString displayName, QString realname, QString avatar,
-    qint64 isGroup, QString index, QString namePy, QString account, qint64 isOnline, qint64 role,
-    QString ownerId, QJsonObject extra)
+Contact::Contact(QString id, QString displayName, QString realname, QString avatar, qint64 isGroup,
+    QString index, QString namePy, QString account, qint64 isOnline, qint64 role, QString ownerId,
+    QJsonObject extra)
     : m_id(std::move(id))
     , m_displayName(std::move(displayName))
     , m_realname(std::move(realname))
@@ -25,8 +25,8 @@ Contact::Contact(QString id, QString displayName, QString realname, QString avat
 Contact Contact::fromServerJson(const QJsonObject& j)
 {
     Contact c;
-    c.m_id = json::asText(json::firstPresent(j, {u"id", u"user_id", u"group_id"}));
-    c.m_displayName = json::asText(json::firstPresent(j, {u"displayName", u"realname", u"name"}));
+    c.m_id = json::asText(json::firstPresent(j, { u"id", u"user_id", u"group_id" }));
+    c.m_displayName = json::asText(json::firstPresent(j, { u"displayName", u"realname", u"name" }));
     c.m_realname = json::asText(j.value(u"realname"));
     c.m_avatar = json::asText(j.value(u"avatar"));
     c.m_isGroup = json::asInt(j.value(u"is_group"), 0);
@@ -37,9 +37,9 @@ Contact Contact::fromServerJson(const QJsonObject& j)
     c.m_role = json::asInt(j.value(u"role"), 0);
     c.m_ownerId = json::asText(j.value(u"owner_id"));
     QJsonObject extra = j;
-    for (const char16_t* key : {u"id", u"user_id", u"group_id", u"displayName", u"realname",
-             u"name", u"avatar", u"is_group", u"index", u"name_py", u"account", u"is_online",
-             u"role", u"owner_id"}) {
+    for (const char16_t* key :
+        { u"id", u"user_id", u"group_id", u"displayName", u"realname", u"name", u"avatar",
+            u"is_group", u"index", u"name_py", u"account", u"is_online", u"role", u"owner_id" }) {
         extra.remove(QStringView(key));
     }
     c.m_extra = extra;
@@ -50,7 +50,7 @@ Contact Contact::fromRow(const DbContact& r)
 {
     return Contact(r.id, r.displayName, r.realName, r.avatar, r.isGroup, r.indexLetter, r.namePy,
         r.account, r.isOnline, r.role, r.ownerId,
-        json::decodeObject(r.extra.toUtf8()).value_or(QJsonObject{}));
+        json::decodeObject(r.extra.toUtf8()).value_or(QJsonObject {}));
 }
 
 DbContactsCompanion Contact::toCompanion(qint64 nowMs) const

@@ -10,15 +10,14 @@ namespace {
 
 QJsonObject decodeMap(const QString& text)
 {
-    return json::decodeObject(text.toUtf8()).value_or(QJsonObject{});
+    return json::decodeObject(text.toUtf8()).value_or(QJsonObject {});
 }
 
 } // namespace
 
 Conversation::Conversation(QString id, QString displayName, QString avatar, QString lastContent,
-    qint64 lastSendTime, QString lastType, qint64 isGroup, qint64 unread, qint64 isAt,
-    qint64 isTop, qint64 isNotice, qint64 role, qint64 depId, qint64 isOnline, QString draft,
-    QJsonObject extra)
+    qint64 lastSendTime, QString lastType, qint64 isGroup, qint64 unread, qint64 isAt, qint64 isTop,
+    qint64 isNotice, qint64 role, qint64 depId, qint64 isOnline, QString draft, QJsonObject extra)
     : m_id(std::move(id))
     , m_displayName(std::move(displayName))
     , m_avatar(std::move(avatar))
@@ -42,7 +41,7 @@ Conversation Conversation::fromServerJson(const QJsonObject& j)
 {
     Conversation c;
     c.m_id = json::asText(j.value(u"id"));
-    c.m_displayName = json::asText(json::firstPresent(j, {u"displayName", u"name"}));
+    c.m_displayName = json::asText(json::firstPresent(j, { u"displayName", u"name" }));
     c.m_avatar = json::asText(j.value(u"avatar"));
     c.m_lastContent = json::asText(j.value(u"lastContent"));
     c.m_lastSendTime = json::toMillis(j.value(u"lastSendTime"));
@@ -57,9 +56,9 @@ Conversation Conversation::fromServerJson(const QJsonObject& j)
     c.m_isOnline = json::asInt(j.value(u"is_online"), 0);
     c.m_draft = json::asText(j.value(u"draft"));
     QJsonObject extra = j;
-    for (const char16_t* key : {u"id", u"displayName", u"name", u"avatar", u"lastContent",
+    for (const char16_t* key : { u"id", u"displayName", u"name", u"avatar", u"lastContent",
              u"lastSendTime", u"type", u"is_group", u"unread", u"is_at", u"is_top", u"is_notice",
-             u"role", u"dep_id", u"is_online", u"draft"}) {
+             u"role", u"dep_id", u"is_online", u"draft" }) {
         extra.remove(QStringView(key));
     }
     c.m_extra = extra;

@@ -129,8 +129,8 @@ Message Message::fromServerJson(const QJsonObject& j, const QString& conversatio
     m.m_msgId = nonEmpty(json::asText(j.value(u"msg_id")));
 
     const QJsonObject from = json::asMap(j.value(u"fromUser"));
-    m.m_fromUserId = json::asText(json::firstPresent(from, {u"id", u"user_id"}));
-    m.m_fromUserName = json::asText(json::firstPresent(from, {u"displayName", u"realname"}));
+    m.m_fromUserId = json::asText(json::firstPresent(from, { u"id", u"user_id" }));
+    m.m_fromUserName = json::asText(json::firstPresent(from, { u"displayName", u"realname" }));
     m.m_fromUserAvatar = json::asText(from.value(u"avatar"));
 
     m.m_conversationId = conversationId;

@@ -44,8 +44,8 @@ public:
     // conversation made here takes its name and avatar from `group` (the contact row) when
     // known, never from the sender.
     [[nodiscard]] static ConversationApplyResult applyIncoming(
-        const std::optional<Conversation>& conversation, const Message& message,
-        const QString& me, const std::optional<Contact>& group = std::nullopt);
+        const std::optional<Conversation>& conversation, const Message& message, const QString& me,
+        const std::optional<Contact>& group = std::nullopt);
 
     // "[label]" of a message type; callVideo picks the call label of a "webrtc" record.
     [[nodiscard]] static QString preview(

@@ -48,7 +48,6 @@ Conversation insertMissingOn(SqlConnection& c, const Conversation& conversation,
     return conversation;
 }
 
-
 // A new conversation of a contact: empty preview and draft, notifications on.
 Conversation fromContact(const Contact& contact)
 {

@@ -28,22 +28,32 @@ private Q_SLOTS:
         const AppConfig probe(QStringLiteral("im.example.test"), {}, QStringLiteral("salt"));
         const QString token = probe.expectedHostToken();
         QVERIFY(AppConfig(probe.host(), token.toUpper(), QStringLiteral("salt")).logSelfCheck());
-        QVERIFY(!AppConfig(probe.host(), QStringLiteral("nope"), QStringLiteral("salt")).logSelfCheck());
+        QVERIFY(!AppConfig(probe.host(), QStringLiteral("nope"), QStringLiteral("salt"))
+                     .logSelfCheck());
     }
 
     void siteName_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty") << "" << "Vantorell";
-        QTest::newRow("blank") << "   " << "Vantorell";
-        QTest::newRow("im") << " I-m " << "Vantorell";
-        QTest::newRow("package") << "Vantorell_IM" << "Vantorell";
-        QTest::newRow("package spaced") << "vantorell im" << "Vantorell";
-        QTest::newRow("former") << "ZAVIX" << "Vantorell";
-        QTest::newRow("former im") << "zavix-im" << "Vantorell";
-        QTest::newRow("other") << "Acme  Chat" << "Acme  Chat";
-        QTest::newRow("partial") << "imx" << "imx";
+        QTest::newRow("empty") << ""
+                               << "Vantorell";
+        QTest::newRow("blank") << "   "
+                               << "Vantorell";
+        QTest::newRow("im") << " I-m "
+                            << "Vantorell";
+        QTest::newRow("package") << "Vantorell_IM"
+                                 << "Vantorell";
+        QTest::newRow("package spaced") << "vantorell im"
+                                        << "Vantorell";
+        QTest::newRow("former") << "ZAVIX"
+                                << "Vantorell";
+        QTest::newRow("former im") << "zavix-im"
+                                   << "Vantorell";
+        QTest::newRow("other") << "Acme  Chat"
+                               << "Acme  Chat";
+        QTest::newRow("partial") << "imx"
+                                 << "imx";
     }
     void siteName()
     {

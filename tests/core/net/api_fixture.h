@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/net/api_exception.h"
 #include "await.h"
+#include "core/net/api_exception.h"
 
 #include <QEventLoop>
 

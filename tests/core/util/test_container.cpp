@@ -50,7 +50,7 @@ private Q_SLOTS:
             QCOMPARE(&b, &c.get<Branch>());
             QCOMPARE(&b.leaf, &c.get<Leaf>());
         }
-        QCOMPARE(g_events, (QStringList{"leaf+", "branch+", "branch-", "leaf-"}));
+        QCOMPARE(g_events, (QStringList { "leaf+", "branch+", "branch-", "leaf-" }));
     }
 
     void overrideBeforeFirstRead()

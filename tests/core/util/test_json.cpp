@@ -24,13 +24,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("fallback");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("zero is text") << "0" << "fb" << "0";
-        QTest::newRow("empty gives fallback") << "\"\"" << "fb" << "fb";
-        QTest::newRow("blanks kept") << "\"  \"" << "fb" << "  ";
-        QTest::newRow("null") << "null" << "fb" << "fb";
-        QTest::newRow("bool") << "true" << "" << "true";
-        QTest::newRow("huge integer") << "9007199254740993" << "" << "9007199254740993";
-        QTest::newRow("float") << "3.5" << "" << "3.5";
+        QTest::newRow("zero is text") << "0"
+                                      << "fb"
+                                      << "0";
+        QTest::newRow("empty gives fallback") << "\"\""
+                                              << "fb"
+                                              << "fb";
+        QTest::newRow("blanks kept") << "\"  \""
+                                     << "fb"
+                                     << "  ";
+        QTest::newRow("null") << "null"
+                              << "fb"
+                              << "fb";
+        QTest::newRow("bool") << "true"
+                              << ""
+                              << "true";
+        QTest::newRow("huge integer") << "9007199254740993"
+                                      << ""
+                                      << "9007199254740993";
+        QTest::newRow("float") << "3.5"
+                               << ""
+                               << "3.5";
     }
     void text()
     {
@@ -132,7 +146,7 @@ private Q_SLOTS:
         QCOMPARE(idValue(QStringLiteral("u_123")), QJsonValue(QStringLiteral("u_123")));
         QCOMPARE(idValue(QStringLiteral(" 123")), QJsonValue(QStringLiteral(" 123")));
         // Numeric ids survive a JSON round trip as numbers, without precision loss.
-        QJsonObject o{{QStringLiteral("id"), idValue(QStringLiteral("9007199254740993"))}};
+        QJsonObject o { { QStringLiteral("id"), idValue(QStringLiteral("9007199254740993")) } };
         QCOMPARE(encode(o), QByteArray(R"({"id":9007199254740993})"));
     }
 
@@ -152,7 +166,8 @@ private Q_SLOTS:
         QTest::newRow("junk") << "\"abc\"" << qint64(0);
         QTest::newRow("null") << "null" << qint64(0);
         QTest::newRow("bool") << "true" << qint64(0);
-        QTest::newRow("huge seconds overflow") << "\"9223372036854775\"" << qint64(9223372036854775LL);
+        QTest::newRow("huge seconds overflow")
+            << "\"9223372036854775\"" << qint64(9223372036854775LL);
     }
     void millis()
     {
@@ -177,8 +192,8 @@ private Q_SLOTS:
 
     void uuids()
     {
-        static const QRegularExpression shape(
-            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+        static const QRegularExpression shape(QStringLiteral(
+            "^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
         QSet<QString> seen;
         seen.reserve(100000);
         for (int i = 0; i < 100000; ++i) {

@@ -4,9 +4,9 @@
 #include "data/db/app_database.h"
 #include "data/model/message.h"
 
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,7 +36,7 @@ inline Message serverMessage(const QString& conv, qint64 serverId, const QString
     if (!msgId.isEmpty()) {
         j.insert(QStringLiteral("msg_id"), msgId);
     }
-    j.insert(QStringLiteral("fromUser"), QJsonObject{{QStringLiteral("id"), from}});
+    j.insert(QStringLiteral("fromUser"), QJsonObject { { QStringLiteral("id"), from } });
     j.insert(QStringLiteral("content"), content);
     j.insert(QStringLiteral("type"), QStringLiteral("text"));
     j.insert(QStringLiteral("sendTime"), sendTime);
@@ -47,9 +47,9 @@ inline Message serverMessage(const QString& conv, qint64 serverId, const QString
 inline Message outgoing(const QString& conv, const QString& clientId, const QString& from,
     const QString& content, qint64 sendTime, const QString& status = QStringLiteral("going"))
 {
-    return Message(std::nullopt, std::nullopt, std::nullopt, clientId, conv, from, {}, {}, conv,
-        {}, QStringLiteral("text"), content, sendTime, {}, {}, 0, 1, 0, 0, status,
-        QJsonObject{{QStringLiteral("localPath"), QStringLiteral("/tmp/a.png")}});
+    return Message(std::nullopt, std::nullopt, std::nullopt, clientId, conv, from, {}, {}, conv, {},
+        QStringLiteral("text"), content, sendTime, {}, {}, 0, 1, 0, 0, status,
+        QJsonObject { { QStringLiteral("localPath"), QStringLiteral("/tmp/a.png") } });
 }
 
 // Direct access to a database file, beside the app's connection.

@@ -12,8 +12,8 @@ using vt::test::wait;
 
 namespace {
 
-Conversation conv(const QString& id, qint64 lastSendTime = 0, qint64 isTop = 0,
-    const QString& draft = {})
+Conversation conv(
+    const QString& id, qint64 lastSendTime = 0, qint64 isTop = 0, const QString& draft = {})
 {
     return Conversation(id, id.toUpper(), {}, QStringLiteral("last"), lastSendTime,
         QStringLiteral("text"), 0, 0, 0, isTop, 1, 0, 0, 0, draft, {});
@@ -74,13 +74,13 @@ private Q_SLOTS:
 
     void listOrderPinnedFirstNewestFirst()
     {
-        for (const auto& c : {conv(u"a"_qs, 0), conv(u"b"_qs, 300), conv(u"c"_qs, 0, 1),
-                 conv(u"d"_qs, 300), conv(u"e"_qs, 500), conv(u"f"_qs, 100, 1)}) {
+        for (const auto& c : { conv(u"a"_qs, 0), conv(u"b"_qs, 300), conv(u"c"_qs, 0, 1),
+                 conv(u"d"_qs, 300), conv(u"e"_qs, 500), conv(u"f"_qs, 100, 1) }) {
             wait(m_convs->upsertConversation(c));
         }
         // Ties (b, d at 300; a without time) keep storage order; an upsert keeps the place.
         wait(m_convs->upsertConversation(conv(u"b"_qs, 300)));
-        QCOMPARE(convIds(), QStringList({u"f"_qs, u"c"_qs, u"e"_qs, u"b"_qs, u"d"_qs, u"a"_qs}));
+        QCOMPARE(convIds(), QStringList({ u"f"_qs, u"c"_qs, u"e"_qs, u"b"_qs, u"d"_qs, u"a"_qs }));
     }
 
     void syncReplacesListKeepsDrafts()
@@ -88,17 +88,17 @@ private Q_SLOTS:
         wait(m_convs->upsertConversation(conv(u"keep"_qs, 100, 0, u"draft"_qs)));
         wait(m_convs->upsertConversation(conv(u"gone"_qs, 200, 0, u"lost"_qs)));
         MessageDao messages(*m_db);
-        wait(messages.upsertMessages({vt::test::serverMessage(
-            u"gone"_qs, 1, u"m1"_qs, u"u"_qs, u"x"_qs, 1)}));
+        wait(messages.upsertMessages(
+            { vt::test::serverMessage(u"gone"_qs, 1, u"m1"_qs, u"u"_qs, u"x"_qs, 1) }));
 
         auto watch = m_convs->watchConversations();
         QSignalSpy spy(watch.get(), &QueryWatch::resultReady);
         watch->start();
         QTRY_COMPARE(spy.count(), 1);
 
-        wait(m_convs->syncConversations({conv(u"keep"_qs, 150), conv(u"new"_qs, 50)}));
+        wait(m_convs->syncConversations({ conv(u"keep"_qs, 150), conv(u"new"_qs, 50) }));
         QTRY_COMPARE(spy.count(), 2); // one notice for the whole batch
-        QCOMPARE(idsOf(watch->result()), QStringList({u"keep"_qs, u"new"_qs}));
+        QCOMPARE(idsOf(watch->result()), QStringList({ u"keep"_qs, u"new"_qs }));
         QCOMPARE(watch->result()[0].draft(), QStringLiteral("draft"));
         QCOMPARE(watch->result()[0].lastSendTime(), 150);
         QCOMPARE(watch->result()[1].draft(), QString());
@@ -107,7 +107,7 @@ private Q_SLOTS:
 
         QTest::ignoreMessage(QtInfoMsg, "[会话] 服务端返回空列表，保留本地缓存（不清空聊天列表）");
         wait(m_convs->syncConversations({}));
-        QCOMPARE(convIds(), QStringList({u"keep"_qs, u"new"_qs}));
+        QCOMPARE(convIds(), QStringList({ u"keep"_qs, u"new"_qs }));
         QTest::qWait(20); // proves the empty list announces nothing
         QCOMPARE(spy.count(), 2);
     }
@@ -119,8 +119,8 @@ private Q_SLOTS:
         const qint64 requestedAt = m_clock->nowMs();
         m_clock->advance(10);
         wait(m_convs->upsertConversation(conv(u"fresh"_qs, 200))); // arrived meanwhile
-        wait(m_convs->syncConversations({conv(u"server"_qs, 50)}, requestedAt));
-        QCOMPARE(convIds(), QStringList({u"fresh"_qs, u"server"_qs}));
+        wait(m_convs->syncConversations({ conv(u"server"_qs, 50) }, requestedAt));
+        QCOMPARE(convIds(), QStringList({ u"fresh"_qs, u"server"_qs }));
     }
 
     void upsertOverwritesDraftPatchSetsUpdatedAt()
@@ -137,7 +137,7 @@ private Q_SLOTS:
         wait(m_convs->clearUnread(u"a"_qs));
         QCOMPARE(raw.one("SELECT updated_at FROM db_conversations WHERE id = 'a'"), u"5000000"_qs);
         wait(m_convs->saveDraft(u"nobody"_qs, u"x"_qs)); // a patch never creates a row
-        QCOMPARE(convIds(), QStringList{u"a"_qs});
+        QCOMPARE(convIds(), QStringList { u"a"_qs });
         QCOMPARE(wait(m_convs->findConversation(u"a"_qs))->draft(), QStringLiteral("typing"));
     }
 
@@ -146,8 +146,8 @@ private Q_SLOTS:
         wait(m_convs->upsertConversation(conv(u"a"_qs, 1)));
         MessageDao messages(*m_db);
         wait(messages.upsertMessages(
-            {vt::test::serverMessage(u"a"_qs, 1, u"m1"_qs, u"u"_qs, u"x"_qs, 1),
-                vt::test::serverMessage(u"b"_qs, 2, u"m2"_qs, u"u"_qs, u"x"_qs, 1)}));
+            { vt::test::serverMessage(u"a"_qs, 1, u"m1"_qs, u"u"_qs, u"x"_qs, 1),
+                vt::test::serverMessage(u"b"_qs, 2, u"m2"_qs, u"u"_qs, u"x"_qs, 1) }));
         wait(m_convs->deleteConversation(u"a"_qs));
         QVERIFY(!wait(m_convs->findConversation(u"a"_qs)));
         QCOMPARE(wait(messages.messagesFor(u"a"_qs, 10)).size(), 0);
@@ -160,33 +160,33 @@ private Q_SLOTS:
         wait(m_contacts->upsertContact(contact(u"u-old"_qs, 0)));
         wait(m_contacts->upsertContact(contact(u""_qs, 0))); // never stored
         // The friend list carries a group entry: it is not written by this sync.
-        wait(m_contacts->syncContacts({contact(u"u1"_qs, 0), contact(u"sys"_qs, 2),
-                                          contact(u"g2"_qs, 1), contact(u""_qs, 0)},
-            {0, 2}));
-        QCOMPARE(idsOf(wait(m_contacts->allContacts())),
-            QStringList({u"u1"_qs, u"g1"_qs, u"sys"_qs}));
-        wait(m_contacts->syncContacts({contact(u"g3"_qs, 1)}, {1}));
-        QCOMPARE(idsOf(wait(m_contacts->allContacts())),
-            QStringList({u"u1"_qs, u"g3"_qs, u"sys"_qs}));
+        wait(m_contacts->syncContacts({ contact(u"u1"_qs, 0), contact(u"sys"_qs, 2),
+                                          contact(u"g2"_qs, 1), contact(u""_qs, 0) },
+            { 0, 2 }));
+        QCOMPARE(
+            idsOf(wait(m_contacts->allContacts())), QStringList({ u"u1"_qs, u"g1"_qs, u"sys"_qs }));
+        wait(m_contacts->syncContacts({ contact(u"g3"_qs, 1) }, { 1 }));
+        QCOMPARE(
+            idsOf(wait(m_contacts->allContacts())), QStringList({ u"u1"_qs, u"g3"_qs, u"sys"_qs }));
         QTest::ignoreMessage(QtInfoMsg, "[通讯录] 服务端返回空列表，保留本地缓存（不清空通讯录）");
-        wait(m_contacts->syncContacts({contact(u"g9"_qs, 1)}, {0, 2}));
+        wait(m_contacts->syncContacts({ contact(u"g9"_qs, 1) }, { 0, 2 }));
         QCOMPARE(wait(m_contacts->allContacts()).size(), 3);
     }
 
     void contactBookOrder()
     {
-        for (const auto& c : {contact(u"z"_qs, 0, u"a"_qs), contact(u"y"_qs, 0, u"A"_qs),
+        for (const auto& c : { contact(u"z"_qs, 0, u"a"_qs), contact(u"y"_qs, 0, u"A"_qs),
                  contact(u"x"_qs, 0, QString()), contact(u"b"_qs, 0, u"a"_qs),
-                 contact(u"g"_qs, 1, QString()), contact(u"s"_qs, 2, QString())}) {
+                 contact(u"g"_qs, 1, QString()), contact(u"s"_qs, 2, QString()) }) {
             wait(m_contacts->upsertContact(c));
         }
         QCOMPARE(idsOf(wait(m_contacts->allContacts())),
-            QStringList({u"x"_qs, u"y"_qs, u"b"_qs, u"z"_qs, u"g"_qs, u"s"_qs}));
+            QStringList({ u"x"_qs, u"y"_qs, u"b"_qs, u"z"_qs, u"g"_qs, u"s"_qs }));
         auto groups = m_contacts->watchGroups();
         QSignalSpy spy(groups.get(), &QueryWatch::resultReady);
         groups->start();
         QTRY_COMPARE(spy.count(), 1);
-        QCOMPARE(idsOf(groups->result()), QStringList{u"g"_qs});
+        QCOMPARE(idsOf(groups->result()), QStringList { u"g"_qs });
         wait(m_contacts->clearContacts());
         QTRY_COMPARE(spy.count(), 2);
         QCOMPARE(groups->result().size(), 0);

@@ -1,3 +1,4 @@
+#include "await.h"
 #include "core/audio/message_alerter.h"
 #include "core/i18n/app_i18n.h"
 #include "core/platform/app_foreground.h"
@@ -5,7 +6,6 @@
 #include "core/util/json.h"
 #include "domain/chat_sync/message_notification.h"
 #include "domain/chat_sync/message_notifier.h"
-#include "await.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,9 +1,9 @@
 #include "session_fixture.h"
 
-#include "log_capture.h"
 #include "core/net/api_exception.h"
 #include "demo_backend.h"
 #include "domain/session/qr_login_session.h"
+#include "log_capture.h"
 
 #include <QtTest>
 

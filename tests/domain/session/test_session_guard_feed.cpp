@@ -40,7 +40,7 @@ private Q_SLOTS:
 
         // A settings change leaves both flags as they are: the guard stays quiet.
         const int before = int(changes.count());
-        store.applySetting(AppSetting{}.copyWith(false));
+        store.applySetting(AppSetting {}.copyWith(false));
         QCOMPARE(changes.count(), before);
 
         store.clearSession();

@@ -375,8 +375,9 @@ private Q_SLOTS:
         QFETCH(QJsonValue, filter);
         QFETCH(QString, source);
         QFETCH(bool, veil);
-        vt::test::await(f->container->get<CredentialStore>().setJson(CredentialStore::chatBackgroundKey(bob),
-            QJsonObject { { u"image"_qs, image }, { u"filter"_qs, filter } }));
+        vt::test::await(
+            f->container->get<CredentialStore>().setJson(CredentialStore::chatBackgroundKey(bob),
+                QJsonObject { { u"image"_qs, image }, { u"filter"_qs, filter } }));
         auto c = open(bob);
         QCOMPARE(c->background(), source);
         QCOMPARE(c->backgroundVeil(), veil);
