@@ -6,11 +6,13 @@
 #include "core/router/app_router.h"
 #include "core/ui/desktop_flags.h"
 #include "core/util/service_container.h"
+#include "core/util/spawn.h"
 #include "data/repo/contact_repository.h"
 #include "data/store/session_store.h"
 #include "domain/chat_repo/conversation_repository.h"
 #include "domain/chat_repo/visible_conversations.h"
 #include "domain/group_admin/group_admin_repository.h"
+#include "domain/notify/startup_permission_prompt.h"
 #include "features/home/home_controller.h"
 #include "features/home/home_pages.h"
 #include "features/home/home_tab_index.h"
@@ -18,6 +20,28 @@
 #include "features/home/user_selection_controller.h"
 
 namespace vt {
+
+namespace {
+
+// The home shell's permission prompt is the push feature's start-up prompt. The update check
+// stays empty until the settings feature fills it in.
+class PushStartupPrompts final : public StartupPrompts {
+public:
+    explicit PushStartupPrompts(ServiceContainer& services)
+        : m_services(services)
+    {
+    }
+    void runPermissionPrompt() override
+    {
+        spawn(this, runStartupPermissionPrompt(m_services), QStringLiteral("[权限]"),
+            QStringLiteral("权限提示失败"));
+    }
+
+private:
+    ServiceContainer& m_services;
+};
+
+} // namespace
 
 void registerHomeFeature(Composition& app)
 {
@@ -29,6 +53,7 @@ void registerHomeFeature(Composition& app)
             s.get<SessionStore>(), s.get<DesktopFlags>(), s.get<AppI18n>(), s.get<AppRouter>(),
             s.get<ConversationRepository>(), s.get<HomePages>(), s.get<StartupPrompts>());
     };
+    app.services().override<StartupPrompts>(std::make_unique<PushStartupPrompts>(app.services()));
     app.page(QStringLiteral("/"), Composition::qml("Home", "HomeShell"), home);
     app.page(QStringLiteral("/message/chat"), Composition::qml("Home", "ChatScreen"), home);
     app.page(QStringLiteral("/index/userSelection"), Composition::qml("Home", "UserSelectionPage"),
