@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Chat
@@ -18,7 +20,12 @@ Rectangle {
 
     color: Theme.pageBackground
 
-    Component.onCompleted: Qt.callLater(function() { if (page.controller) page.controller.enter() })
+    // Enters once the page has settled, on the next turn of the event loop.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: if (page.controller) page.controller.enter()
+    }
 
     ChatHeader {
         id: header
