@@ -13,8 +13,12 @@ Rectangle {
     default property alias children_: body.data
 
     readonly property real unit: Rpx.unit
-    readonly property real keyboardHeight: Qt.inputMethod.visible
-                                           ? Qt.inputMethod.keyboardRectangle.height : 0
+    readonly property real keyboardHeight: scaffold.keyboardHeightOf(Qt.inputMethod)
+
+    // The height the on-screen keyboard covers; none while it is hidden.
+    function keyboardHeightOf(inputMethod) {
+        return inputMethod.visible ? inputMethod.keyboardRectangle.height : 0
+    }
 
     color: "#FFFFFF"
 
@@ -44,7 +48,10 @@ Rectangle {
                     x: 30 * scaffold.unit
                     anchors.verticalCenter: parent.verticalCenter
                     visible: typeof scaffold.backAction === "function"
-                    onClicked: scaffold.backAction()
+                    onClicked: {
+                        const action = scaffold.backAction
+                        action()
+                    }
                 }
 
                 AuthLanguageChip {

@@ -226,7 +226,10 @@ DesktopFrameScope {
             width: backRow.implicitWidth + 20
             height: 36
             cursorShape: Qt.PointingHandCursor
-            onClicked: view.backAction()
+            onClicked: {
+                const action = view.backAction
+                action()
+            }
 
             Row {
                 id: backRow

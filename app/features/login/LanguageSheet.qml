@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Vantorell.Ui
@@ -82,7 +84,7 @@ Flickable {
                     color: "#07C160"
                 }
 
-                onClicked: sheet.done(modelData.code)
+                onClicked: sheet.done(row.modelData.code)
             }
         }
     }

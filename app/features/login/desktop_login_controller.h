@@ -14,7 +14,7 @@ class QrLoginSession;
 // The wide desktop sign-in view: the QR panel first, the account form only when the
 // country rule allows password sign-in. A QR sign-in session lives exactly while the QR
 // panel is shown; each showing gets a fresh session with a fresh code.
-class DesktopLoginController : public LoginPageController {
+class DesktopLoginController : public vt::LoginPageController {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the sign-in feature's factory")

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -14,6 +15,7 @@ namespace vt {
 // page that goes takes its work along. The feature's factory builds them; pages receive them.
 class LoginPageController : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
 public:
     explicit LoginPageController(LoginServices services, QObject* parent = nullptr);
     ~LoginPageController() override;
