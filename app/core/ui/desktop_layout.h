@@ -50,7 +50,7 @@ class DesktopLayout : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("DesktopLayout is an attached property")
-    QML_ATTACHED(DesktopLayoutAttached)
+    QML_ATTACHED(vt::DesktopLayoutAttached)
 public:
     static DesktopLayoutAttached* qmlAttachedProperties(QObject* object);
 };

@@ -1,3 +1,6 @@
+// qmllint disable unqualified
+// The card and registration components are created by the desktop sign-in view's loaders,
+// outside this file's context, so they cannot be bound components; they read the page by id.
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Login
