@@ -41,7 +41,15 @@ Item {
         place()
     }
 
-    onWideChanged: Qt.callLater(place)
+    // Re-places the page once the frame has settled after crossing the wide line.
+    Timer {
+        id: placeLater
+
+        interval: 0
+        onTriggered: pageFrame.place()
+    }
+
+    onWideChanged: placeLater.restart()
 
     Loader {
         objectName: "pageFrameLayout"

@@ -8,7 +8,7 @@ Item {
     id: banner
 
     // The system health notifier of the window.
-    required property QtObject health
+    required property var health
     readonly property bool shown: health !== null && health.showsBanner === true
 
     objectName: "systemHealthBanner"
