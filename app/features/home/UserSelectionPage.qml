@@ -1,3 +1,6 @@
+// qmllint disable unqualified
+// Its layouts are components made by loaders, which Qt 6.4 cannot create as bound components,
+// so they read this item by id.
 import QtQuick
 import QtQuick.Controls
 import Vantorell.Ui
