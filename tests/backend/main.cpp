@@ -123,7 +123,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption scaleOption(QStringLiteral("scale"),
         QStringLiteral("Adds group conversations and read messages to one account, as "
                        "<account>:<conversations>:<messages>, for measuring at scale."),
-        QStringLiteral("spec"));
+        QStringLiteral("amounts"));
     parser.addOption(scaleOption);
     parser.process(app);
 
