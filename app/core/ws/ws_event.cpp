@@ -198,16 +198,45 @@ private:
         }
     }
 
+    // After '[' or '{': true when the container closes at once (an empty one).
+    bool closesAtOnce(QChar close)
+    {
+        skipBlank();
+        if (m_p != m_end && *m_p == close) {
+            ++m_p;
+            --m_depth;
+            return true;
+        }
+        return false;
+    }
+
+    // After an element: `more` at a comma, `closed` at the container's end, else `bad`.
+    enum class Next { more, closed, bad };
+    Next afterElement(QChar close)
+    {
+        skipBlank();
+        if (m_p == m_end) {
+            return Next::bad;
+        }
+        if (*m_p == close) {
+            ++m_p;
+            --m_depth;
+            return Next::closed;
+        }
+        if (*m_p != u',') {
+            return Next::bad;
+        }
+        ++m_p;
+        return Next::more;
+    }
+
     bool array()
     {
         if (++m_depth > kMaxDepth) {
             return false;
         }
         ++m_p; // '['
-        skipBlank();
-        if (m_p != m_end && *m_p == u']') {
-            ++m_p;
-            --m_depth;
+        if (closesAtOnce(u']')) {
             return true;
         }
         for (;;) {
@@ -215,19 +244,9 @@ private:
             if (!value()) {
                 return false;
             }
-            skipBlank();
-            if (m_p == m_end) {
-                return false;
+            if (const Next next = afterElement(u']'); next != Next::more) {
+                return next == Next::closed;
             }
-            if (*m_p == u']') {
-                ++m_p;
-                --m_depth;
-                return true;
-            }
-            if (*m_p != u',') {
-                return false;
-            }
-            ++m_p;
         }
     }
 
@@ -237,10 +256,7 @@ private:
             return false;
         }
         ++m_p;
-        skipBlank();
-        if (m_p != m_end && *m_p == u'}') {
-            ++m_p;
-            --m_depth;
+        if (closesAtOnce(u'}')) {
             return true;
         }
         for (;;) {
@@ -270,19 +286,9 @@ private:
             } else if (!value()) {
                 return false;
             }
-            skipBlank();
-            if (m_p == m_end) {
-                return false;
+            if (const Next next = afterElement(u'}'); next != Next::more) {
+                return next == Next::closed;
             }
-            if (*m_p == u'}') {
-                ++m_p;
-                --m_depth;
-                return true;
-            }
-            if (*m_p != u',') {
-                return false;
-            }
-            ++m_p;
         }
     }
 
