@@ -2,6 +2,7 @@
 
 #include "core/platform/app_foreground.h"
 #include "core/platform/message_notification_presenter.h"
+#include "core/platform/window_foreground.h"
 #include "core/router/router.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
@@ -28,18 +29,11 @@ void NotificationHost::start()
         return;
     }
     m_started = true;
-    connect(m_window, &QWindow::activeChanged, this, &NotificationHost::onActiveChanged);
+    followWindowActive(*m_window, m_foreground);
+    m_foreground.update(m_window->isActive());
     connect(&m_presenter, &MessageNotificationPresenter::activated, this,
         &NotificationHost::onActivated);
-    onActiveChanged();
     spawn(this, startupStep(), QStringLiteral("[通知]"));
-}
-
-void NotificationHost::onActiveChanged()
-{
-    if (m_window) {
-        m_foreground.update(m_window->isActive());
-    }
 }
 
 QCoro::Task<> NotificationHost::startupStep()

@@ -31,7 +31,6 @@ public:
 
 private:
     QCoro::Task<> startupStep();
-    void onActiveChanged();
     void onActivated(const QString& conversationId);
 
     QPointer<QWindow> m_window;
