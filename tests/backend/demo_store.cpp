@@ -378,6 +378,7 @@ bool DemoStore::loadSeed(const QByteArray& json, QString* error)
             message.type = QStringLiteral("text");
         }
         message.content = demoText(m.value(u"content"));
+        message.ext = m.value(u"extends").toObject();
         message.at = demoTextList(m.value(u"at"));
         message.sendTime = now() - demoInt(m.value(u"minutesAgo")) * 60000;
         seeded.append(message);

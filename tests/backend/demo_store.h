@@ -133,6 +133,9 @@ public:
     [[nodiscard]] static QByteArray defaultSeed();
 
     void setBaseUrl(const QString& base) { m_base = base; }
+    // "{base}" in seeded texts replaced by the base address.
+    [[nodiscard]] QString withBase(const QString& text) const;
+    [[nodiscard]] QJsonObject withBase(const QJsonObject& ext) const;
     [[nodiscard]] QString baseUrl() const { return m_base; }
     [[nodiscard]] qint64 now() const;
 

@@ -48,6 +48,24 @@ QJsonObject DemoStore::userBlockJson(const QString& userId) const
     };
 }
 
+// Seeded media name the backend's own address as "{base}", known only once it listens.
+QString DemoStore::withBase(const QString& text) const
+{
+    return text.contains(u"{base}") ? QString(text).replace(QStringLiteral("{base}"), m_base)
+                                    : text;
+}
+
+QJsonObject DemoStore::withBase(const QJsonObject& ext) const
+{
+    QJsonObject out = ext;
+    for (auto it = out.begin(); it != out.end(); ++it) {
+        if (it->isString()) {
+            *it = withBase(it->toString());
+        }
+    }
+    return out;
+}
+
 QJsonObject DemoStore::messageJson(const DemoMessage& m, const QString& viewer) const
 {
     bool read = false;
@@ -66,10 +84,10 @@ QJsonObject DemoStore::messageJson(const DemoMessage& m, const QString& viewer) 
         { QStringLiteral("toContactId"), m.to },
         { QStringLiteral("toUser"), m.from },
         { QStringLiteral("type"), m.type },
-        { QStringLiteral("content"), m.undone ? QString() : m.content },
+        { QStringLiteral("content"), m.undone ? QString() : withBase(m.content) },
         { QStringLiteral("sendTime"), m.sendTime },
         { QStringLiteral("at"), QJsonArray::fromStringList(m.at) },
-        { QStringLiteral("extends"), m.ext.isEmpty() ? QJsonValue() : QJsonValue(m.ext) },
+        { QStringLiteral("extends"), m.ext.isEmpty() ? QJsonValue() : QJsonValue(withBase(m.ext)) },
         { QStringLiteral("is_group"), m.isGroup ? 1 : 0 },
         { QStringLiteral("is_undo"), m.undone ? 1 : 0 },
         { QStringLiteral("is_read"), read ? 1 : 0 },

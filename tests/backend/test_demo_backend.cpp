@@ -428,8 +428,9 @@ private Q_SLOTS:
                 { "limit", 20 } },
             QStringLiteral("demo-token-bob"));
         const QJsonArray history = page.value(u"data").toArray();
-        QCOMPARE(page.value(u"count").toInt(), 4);
-        QCOMPARE(history.size(), 4);
+        // The seed holds 15 messages between bob and alice; this is the 16th.
+        QCOMPARE(page.value(u"count").toInt(), 16);
+        QCOMPARE(history.size(), 16);
         QCOMPARE(history.last().toObject().value(u"msg_id"), sent.value(u"msg_id"));
         const QJsonArray older = rows(QStringLiteral("/enterprise/im/getMessageList"),
             { { "is_group", 0 }, { "toContactId", alice },
@@ -556,8 +557,8 @@ private Q_SLOTS:
                 .value(u"count")
                 .toInt();
         };
-        QCOMPARE(count(alice, QStringLiteral("demo-token-bob")), 3);
-        QCOMPARE(count(bob, token), 4);
+        QCOMPARE(count(alice, QStringLiteral("demo-token-bob")), 15);
+        QCOMPARE(count(bob, token), 16);
     }
 
     void uploadIsStoredAndServed()

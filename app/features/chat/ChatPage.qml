@@ -109,7 +109,9 @@ Rectangle {
                 unit: page.u
                 circleAvatar: page.controller.circleAvatar
                 online: page.controller.online
+                playingVoice: page.controller.content.playingVoice
                 onLinkActivated: link => page.controller.openLink(link)
+                onContentTapped: page.controller.content.open(index)
             }
 
             footer: Item {
@@ -208,6 +210,26 @@ Rectangle {
         MentionPanel {
             model: page.controller.mentions
             unit: page.u
+        }
+    }
+
+    Component {
+        id: fileSheet
+
+        FilePreviewSheet { unit: page.u }
+    }
+
+    Connections {
+        target: page.controller.content
+
+        function onFilePreviewRequested(key, title, options) {
+            Dialogs.showAppSheet(page, fileSheet, "#FFFFFF",
+                                 { isScrollControlled: true, topRadius: 12,
+                                   properties: { title: title, options: options } })
+                .then(function(choice) {
+                    if (choice === "local" || choice === "online")
+                        page.controller.content.openFileAs(key, choice)
+                })
         }
     }
 

@@ -3,7 +3,8 @@ import Vantorell.Ui
 
 // One row of the message list: the time line above it, then either a centred system line
 // (recalled or event) or the avatar, the sender's header, the bubble and the sending mark.
-// Kept light: no loaders, one text per bubble, pictures load asynchronously and cache.
+// Kept light: text bubbles are drawn in place; other kinds load their own bubble, whose
+// pictures decode asynchronously at their shown size.
 Item {
     id: row
 
@@ -20,14 +21,19 @@ Item {
     required property bool links
     required property string quote
     required property string boxLabel
+    required property var payload
     required property string status
     required property int roleTag
     required property real unit
     property bool circleAvatar: false
     // The peer's presence, drawn on other people's avatars.
     property bool online: false
+    // The voice clip playing now in the window.
+    property string playingVoice: ""
 
     signal linkActivated(string link)
+    // A tap on a media or card bubble.
+    signal contentTapped()
 
     readonly property real u: unit
     readonly property real maxBubble: Math.max(80, width - 260 * u)
@@ -220,53 +226,66 @@ Item {
                         }
                     }
 
-                    Rectangle {
+                    Item {
                         id: bubble
 
                         objectName: "bubble"
+                        readonly property bool isText: row.form === "text"
                         x: row.mine ? parent.width - width - (row.tail ? 14 * row.u : 0)
                                     : (row.tail ? 14 * row.u : 0)
-                        readonly property bool isText: row.form === "text"
-                        width: isText ? Math.min(row.maxBubble, textBody.implicitWidth + 36 * row.u)
-                                      : Math.min(row.maxBubble, Math.max(200 * row.u, boxText.implicitWidth + 48 * row.u))
-                        height: isText ? textBody.height + 20 * row.u : boxText.implicitHeight + 48 * row.u
-                        radius: 8 * row.u
-                        color: isText ? (row.mine ? "#95EC69" : "#FFFFFF") : "#FFFFFF"
-                        border.width: isText ? 0 : 1
-                        border.color: "#E0E0E0"
+                        width: isText ? textBubble.width : (kindView.item ? kindView.item.width : 0)
+                        height: isText ? textBubble.height : (kindView.item ? kindView.item.height : 0)
 
-                        Text {
-                            id: textBody
+                        Rectangle {
+                            id: textBubble
 
-                            objectName: "bubbleText"
                             visible: bubble.isText
-                            x: 18 * row.u
-                            y: 10 * row.u
-                            width: Math.min(implicitWidth, row.maxBubble - 36 * row.u)
-                            // With links: markup built from escaped pieces by the model.
-                            textFormat: row.links ? Text.RichText : Text.PlainText
-                            text: bubble.isText ? row.body : ""
-                            wrapMode: Text.Wrap
-                            lineHeight: 1.3
-                            color: "#1A1A1A"
-                            font.pixelSize: 30 * row.u
-                            onLinkActivated: link => row.linkActivated(link)
-                            HoverHandler {
-                                cursorShape: textBody.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
+                            width: Math.min(row.maxBubble, textBody.implicitWidth + 36 * row.u)
+                            height: textBody.height + 20 * row.u
+                            radius: 8 * row.u
+                            color: row.mine ? "#95EC69" : "#FFFFFF"
+
+                            Text {
+                                id: textBody
+
+                                objectName: "bubbleText"
+                                x: 18 * row.u
+                                y: 10 * row.u
+                                width: Math.min(implicitWidth, row.maxBubble - 36 * row.u)
+                                // With links: markup built from escaped pieces by the model.
+                                textFormat: row.links ? Text.RichText : Text.PlainText
+                                text: bubble.isText ? row.body : ""
+                                wrapMode: Text.Wrap
+                                lineHeight: 1.3
+                                color: "#1A1A1A"
+                                font.pixelSize: 30 * row.u
+                                onLinkActivated: link => row.linkActivated(link)
+                                HoverHandler {
+                                    cursorShape: textBody.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
+                                }
                             }
                         }
-                        Text {
-                            id: boxText
 
-                            objectName: "boxLabel"
-                            visible: !bubble.isText
-                            anchors.centerIn: parent
-                            width: Math.min(implicitWidth, row.maxBubble - 48 * row.u)
-                            elide: Text.ElideRight
-                            text: row.boxLabel
-                            textFormat: Text.PlainText
-                            color: "#666666"
-                            font.pixelSize: 26 * row.u
+                        // The bubble of a media or card kind.
+                        Loader {
+                            id: kindView
+
+                            active: !bubble.isText && row.form !== "system"
+                            sourceComponent: {
+                                switch (row.form) {
+                                case "image": return imageView
+                                case "emoji": return stickerView
+                                case "video": return videoView
+                                case "voice": return voiceView
+                                case "file": return fileView
+                                case "location": return locationView
+                                case "contact": return contactView
+                                case "webrtc": return callView
+                                case "tunora": return musicView
+                                case "news": return newsView
+                                default: return unsupportedView
+                                }
+                            }
                         }
                     }
                 }
@@ -330,5 +349,65 @@ Item {
                 }
             }
         }
+    }
+
+    Component {
+        id: imageView
+        ImageBubble {
+            payload: row.payload; unit: row.u; windowWidth: row.width
+            onTapped: row.contentTapped()
+        }
+    }
+    Component {
+        id: stickerView
+        StickerBubble { payload: row.payload; unit: row.u; onTapped: row.contentTapped() }
+    }
+    Component {
+        id: videoView
+        VideoBubble {
+            payload: row.payload; unit: row.u; windowWidth: row.width
+            onTapped: row.contentTapped()
+        }
+    }
+    Component {
+        id: voiceView
+        VoiceBubble {
+            payload: row.payload; unit: row.u; mine: row.mine; playingUrl: row.playingVoice
+            onTapped: row.contentTapped()
+        }
+    }
+    Component {
+        id: fileView
+        FileBubble { payload: row.payload; unit: row.u; onTapped: row.contentTapped() }
+    }
+    Component {
+        id: locationView
+        LocationBubble {
+            payload: row.payload; unit: row.u; maxWidth: row.maxBubble
+            onTapped: row.contentTapped()
+        }
+    }
+    Component {
+        id: contactView
+        ContactBubble { payload: row.payload; unit: row.u; onTapped: row.contentTapped() }
+    }
+    Component {
+        id: callView
+        CallBubble {
+            payload: row.payload; unit: row.u; mine: row.mine
+            onTapped: row.contentTapped()
+        }
+    }
+    Component {
+        id: musicView
+        MusicCardBubble { payload: row.payload; unit: row.u; onTapped: row.contentTapped() }
+    }
+    Component {
+        id: newsView
+        NewsCardBubble { payload: row.payload; unit: row.u; onTapped: row.contentTapped() }
+    }
+    Component {
+        id: unsupportedView
+        UnsupportedBubble { payload: row.payload; unit: row.u; mine: row.mine }
     }
 }

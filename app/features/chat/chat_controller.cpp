@@ -1,5 +1,6 @@
 #include "features/chat/chat_controller.h"
 
+#include "core/audio/voice_player.h"
 #include "core/i18n/app_i18n.h"
 #include "core/net/api_exception.h"
 #include "core/notify/notice_bus.h"
@@ -47,6 +48,8 @@ ChatController::ChatController(
     , m_services(services)
     , m_model(new MessageListModel(services.i18n, services.clock, this))
     , m_mentions(new MentionListModel(services.i18n, this))
+    , m_content(new ChatContentActions(
+          services, *m_model, [this](int kind) { startCall(kind); }, this))
 {
     m_model->setMe(me());
     m_conversationWatch = m_services.conversations.watchOne(m_conversationId, this);
@@ -80,7 +83,11 @@ ChatController::ChatController(
     loadBackground();
 }
 
-ChatController::~ChatController() = default;
+ChatController::~ChatController()
+{
+    // Leaving the conversation ends its voice clip.
+    m_services.voice.stop();
+}
 
 QString ChatController::me() const
 {

@@ -3,6 +3,7 @@
 #include "data/db/query_watch.h"
 #include "data/model/conversation.h"
 #include "data/model/message.h"
+#include "features/chat/chat_content_actions.h"
 #include "features/chat/chat_services.h"
 #include "features/chat/mention_list_model.h"
 #include "features/chat/message_list_model.h"
@@ -30,6 +31,7 @@ class ChatController : public QObject {
     Q_PROPERTY(bool embedded READ embedded CONSTANT)
     Q_PROPERTY(vt::MessageListModel* messages READ messages CONSTANT)
     Q_PROPERTY(vt::MentionListModel* mentions READ mentions CONSTANT)
+    Q_PROPERTY(vt::ChatContentActions* content READ content CONSTANT)
     Q_PROPERTY(bool exists READ exists NOTIFY conversationChanged)
     // The stored conversation has been read once (exists is meaningful).
     Q_PROPERTY(bool loaded READ loaded NOTIFY conversationChanged)
@@ -63,6 +65,7 @@ public:
     [[nodiscard]] bool embedded() const { return m_embedded; }
     [[nodiscard]] MessageListModel* messages() const { return m_model; }
     [[nodiscard]] MentionListModel* mentions() const { return m_mentions; }
+    [[nodiscard]] ChatContentActions* content() const { return m_content; }
     [[nodiscard]] bool exists() const { return m_conversation.has_value(); }
     [[nodiscard]] bool loaded() const { return m_loaded; }
     [[nodiscard]] QString title() const;
@@ -140,6 +143,7 @@ private:
     ChatServices m_services;
     MessageListModel* m_model = nullptr;
     MentionListModel* m_mentions = nullptr;
+    ChatContentActions* m_content = nullptr;
     std::unique_ptr<Watch<QList<Message>>> m_window;
     std::unique_ptr<Watch<std::optional<Conversation>>> m_conversationWatch;
     std::optional<Conversation> m_conversation;

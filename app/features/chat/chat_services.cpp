@@ -1,6 +1,8 @@
 #include "features/chat/chat_services.h"
 
+#include "core/audio/voice_player.h"
 #include "core/i18n/app_i18n.h"
+#include "core/media/media_saver.h"
 #include "core/notify/notice_bus.h"
 #include "core/router/app_router.h"
 #include "core/util/clock.h"
@@ -15,6 +17,7 @@
 #include "domain/call/group_call_presence_tracker.h"
 #include "domain/call/group_call_session_host.h"
 #include "domain/chat_repo/conversation_repository.h"
+#include "features/chat/shared_card_opener.h"
 
 namespace vt {
 
@@ -36,6 +39,9 @@ ChatServices ChatServices::from(ServiceContainer& c)
         c.get<CallController>(),
         c.get<GroupCallPresenceTracker>(),
         c.get<GroupCallSessionHost>(),
+        c.get<VoicePlayerNotifier>(),
+        c.get<MediaSaver>(),
+        c.get<SharedCardOpener>(),
     };
 }
 

@@ -14,10 +14,13 @@ class GroupCallBusy;
 class GroupCallPresenceTracker;
 class GroupCallSessionHost;
 class ManualUnreadNotifier;
+class MediaSaver;
 class MessageRepository;
 class NoticeBus;
 class ServiceContainer;
 class SessionStore;
+class SharedCardOpener;
+class VoicePlayerNotifier;
 
 // The services a chat page works with, handed to its controller by the factory.
 struct ChatServices {
@@ -36,6 +39,9 @@ struct ChatServices {
     CallController& calls;
     GroupCallPresenceTracker& groupCallPresence;
     GroupCallSessionHost& groupCallSessions;
+    VoicePlayerNotifier& voice;
+    MediaSaver& saver;
+    SharedCardOpener& cards;
 
     [[nodiscard]] static ChatServices from(ServiceContainer& c);
 };

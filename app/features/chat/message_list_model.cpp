@@ -1,5 +1,6 @@
 #include "features/chat/message_list_model.h"
 
+#include "core/format/media_format.h"
 #include "core/format/time_format.h"
 #include "core/i18n/app_i18n.h"
 #include "core/text/link_text.h"
@@ -7,6 +8,11 @@
 #include "core/util/clock.h"
 #include "domain/chat/conversation_rules.h"
 #include "domain/message_actions/message_actions.h"
+#include "domain/message_actions/message_payloads.h"
+#include "domain/news/news_card.h"
+#include "domain/news/news_feed.h"
+#include "domain/tunora/music_card.h"
+#include "features/chat/bubble_layout.h"
 
 #include <QSet>
 
@@ -70,6 +76,7 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         { StatusRole, "status" },
         { RoleTagRole, "roleTag" },
         { ServerIdRole, "serverId" },
+        { PayloadRole, "payload" },
     };
 }
 
@@ -84,10 +91,7 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
     case KeyRole:
         return row.key();
     case FormRole:
-        if (isSystemLine(m)) {
-            return QStringLiteral("system");
-        }
-        return m.type() == u"text" ? QStringLiteral("text") : QStringLiteral("box");
+        return formOf(m);
     case TypeRole:
         return m.type();
     case MineRole:
@@ -121,6 +125,8 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
         return roleOf(m);
     case ServerIdRole:
         return m.serverId().value_or(0);
+    case PayloadRole:
+        return payloadOf(m);
     default:
         return {};
     }
@@ -149,6 +155,89 @@ QString MessageListModel::boxLabel(const Message& m) const
         return ConversationRules::preview(t, m.type());
     }
     return t(MessageActions::unsupportedKeyOf(m.type()));
+}
+
+QString MessageListModel::formOf(const Message& m)
+{
+    static const QStringList own { QStringLiteral("text"), QStringLiteral("image"),
+        QStringLiteral("emoji"), QStringLiteral("video"), QStringLiteral("voice"),
+        QStringLiteral("file"), QStringLiteral("location"), QStringLiteral("contact"),
+        QStringLiteral("webrtc"), QStringLiteral("tunora"), QStringLiteral("news") };
+    if (isSystemLine(m)) {
+        return QStringLiteral("system");
+    }
+    return own.contains(m.type()) ? m.type() : QStringLiteral("unsupported");
+}
+
+QVariantMap MessageListModel::payloadOf(const Message& m) const
+{
+    const QString form = formOf(m);
+    const auto key = [](const char* name) { return QString::fromLatin1(name); };
+    if (form == u"image") {
+        const ImagePayload p = imagePayloadOf(m, m_me);
+        return { { key("url"), p.url }, { key("fixMode"), p.fixMode }, { key("width"), p.width },
+            { key("height"), p.height } };
+    }
+    if (form == u"emoji") {
+        return { { key("url"), mediaUrlOf(m, m_me) } };
+    }
+    if (form == u"video") {
+        const VideoPayload p = videoPayloadOf(m, m_me);
+        return { { key("url"), p.url }, { key("poster"), p.poster },
+            { key("duration"), p.duration },
+            { key("durationText"), p.duration > 0 ? format::durationText(p.duration) : QString() },
+            { key("width"), p.width }, { key("height"), p.height } };
+    }
+    if (form == u"voice") {
+        const VoicePayload p = voicePayloadOf(m, m_me);
+        return { { key("url"), p.url }, { key("duration"), p.duration } };
+    }
+    if (form == u"file") {
+        const FilePayload p = filePayloadOf(m, m_me);
+        return { { key("url"), p.url },
+            { key("name"), p.name.isEmpty() ? m_i18n.t(key("common.file")) : p.name },
+            { key("size"), p.size < 1 ? QString() : format::fileSize(p.size) },
+            { key("badge"), BubbleLayout::badgeText(p.extension) },
+            { key("badgeColor"), BubbleLayout::badgeColor(p.extension) } };
+    }
+    if (form == u"location") {
+        const LocationPayload p = locationPayloadOf(m);
+        return { { key("title"), p.text }, { key("address"), p.address } };
+    }
+    if (form == u"contact") {
+        const ContactPayload p = contactPayloadOf(m);
+        return { { key("name"), p.displayName }, { key("avatar"), p.avatar } };
+    }
+    if (form == u"webrtc") {
+        const CallPayload p = callPayloadOf(m);
+        return { { key("text"), p.text }, { key("video"), p.type == 1 } };
+    }
+    if (form == u"tunora") {
+        const MusicCard card = musicCardOf(m);
+        const QString title = m_i18n.t(key("tunora.title"));
+        return { { key("name"), card.name.isEmpty() ? title : card.name },
+            { key("singer"), card.singer }, { key("cover"), webUrlOrEmpty(card.cover) },
+            { key("footer"), title } };
+    }
+    if (form == u"news") {
+        const NewsCard card = newsCardOf(m);
+        const QString title = m_i18n.t(key("news.title"));
+        QStringList meta;
+        if (const std::optional<NewsFeed> feed = newsFeedByKey(card.source)) {
+            meta << m_i18n.t(feed->nameKey);
+        }
+        if (card.published) {
+            meta << format::timeFormat(
+                card.published->toMSecsSinceEpoch(), m_i18n, m_clock.nowMs());
+        }
+        return { { key("title"), card.title.isEmpty() ? title : card.title },
+            { key("meta"), meta.join(QStringLiteral(" · ")) },
+            { key("image"), webUrlOrEmpty(card.image) }, { key("footer"), title } };
+    }
+    if (form == u"unsupported") {
+        return { { key("text"), m_i18n.t(MessageActions::unsupportedKeyOf(m.type())) } };
+    }
+    return {};
 }
 
 int MessageListModel::roleOf(const Message& m) const

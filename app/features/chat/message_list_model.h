@@ -24,7 +24,10 @@ class MessageListModel : public QAbstractListModel {
 public:
     enum Role {
         KeyRole = Qt::UserRole + 1, // local row id: stable while the row lives
-        FormRole, // "system" (recalled or event line), "text" (text bubble), "box" (any other)
+        // "system" (recalled or event line), "text", or the bubble of the kind: "image",
+        // "emoji", "video", "voice", "file", "location", "contact", "webrtc", "tunora",
+        // "news"; "unsupported" for any other kind
+        FormRole,
         TypeRole, // the message type as stored
         MineRole, // sent by the signed-in user
         SenderNameRole, // the sender's display name
@@ -36,10 +39,11 @@ public:
         BodyRole, // a text bubble's text: plain, or markup built here from escaped pieces
         LinksRole, // the body holds links (markup) rather than plain text
         QuoteRole, // a text message's quote line, empty for none
-        BoxLabelRole, // the label of a media or card box
+        BoxLabelRole, // a media or card message in words ("[Image]"), for its accessible name
         StatusRole, // "going", "sent" or "failed"
         RoleTagRole, // 1 owner, 2 manager, 3 member (no tag)
         ServerIdRole, // 0 when none
+        PayloadRole, // what the kind's bubble shows: a map of its fields (empty for text)
         LastRole
     };
     Q_ENUM(Role)
@@ -66,6 +70,8 @@ public:
         bool links = false;
     };
     [[nodiscard]] static Body bodyOf(const QString& content);
+    // The bubble a message shows as (the form role).
+    [[nodiscard]] static QString formOf(const Message& m);
 
 Q_SIGNALS:
     void countChanged();
@@ -79,6 +85,7 @@ private:
     };
     [[nodiscard]] QString systemText(const Message& m) const;
     [[nodiscard]] QString boxLabel(const Message& m) const;
+    [[nodiscard]] QVariantMap payloadOf(const Message& m) const;
     [[nodiscard]] int roleOf(const Message& m) const;
 
     const AppI18n& m_i18n;

@@ -204,7 +204,8 @@ private Q_SLOTS:
                      .toString(),
             u"Bob joined"_qs);
 
-        // Kinds without a bubble of their own get a labelled box; nothing is dropped.
+        // Every kind keeps a label in words; kinds without a bubble of their own show the
+        // unsupported one, never nothing.
         QCOMPARE(
             role(model, sample(3, 1, bob, u"{}"_qs, u"image"_qs), MessageListModel::BoxLabelRole)
                 .toString(),
@@ -213,7 +214,8 @@ private Q_SLOTS:
             QCOMPARE(
                 role(model, sample(4, 1, bob, {}, type), MessageListModel::BoxLabelRole).toString(),
                 m_i18n.t(u"common.nonsupportMsg"_qs));
-            QCOMPARE(model.data(model.index(0), MessageListModel::FormRole).toString(), u"box"_qs);
+            QCOMPARE(model.data(model.index(0), MessageListModel::FormRole).toString(),
+                u"unsupported"_qs);
         }
 
         // Ranks: the local extra or the member list; the sender's own extends never.

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace vt {
+
+// One built-in news feed. Its document address is a build setting read by the reader.
+struct NewsFeed {
+    QString key;
+    // "news.source.<key>"
+    QString nameKey;
+    // Whether its article pages may be fetched for a cover picture.
+    bool coverLookup = true;
+};
+
+// The built-in feeds, in their fixed order.
+[[nodiscard]] const QList<NewsFeed>& newsFeeds();
+// The feed of `key` (compared exactly), or none.
+[[nodiscard]] std::optional<NewsFeed> newsFeedByKey(const QString& key);
+
+} // namespace vt

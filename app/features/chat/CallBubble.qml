@@ -1,0 +1,42 @@
+import QtQuick
+import Vantorell.Ui
+
+// A call record: the camera or telephone and the record's text, in the text bubble's colours.
+Rectangle {
+    id: bubble
+
+    required property var payload
+    required property real unit
+    required property bool mine
+
+    signal tapped()
+
+    width: row.implicitWidth + 48 * unit
+    height: 88 * unit
+    radius: 20 * unit
+    color: mine ? "#95EC69" : "#FFFFFF"
+
+    Row {
+        id: row
+
+        anchors.centerIn: parent
+        spacing: 12 * bubble.unit
+        layoutDirection: bubble.mine ? Qt.RightToLeft : Qt.LeftToRight
+        MediaGlyph {
+            objectName: "callIcon"
+            anchors.verticalCenter: parent.verticalCenter
+            width: 34 * bubble.unit
+            height: width
+            kind: bubble.payload.video ? MediaGlyph.VideoCamera : MediaGlyph.Telephone
+            color: "#1A1A1A"
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: bubble.payload.text
+            textFormat: Text.PlainText
+            color: "#1A1A1A"
+            font.pixelSize: 26 * bubble.unit
+        }
+    }
+    TapHandler { onTapped: bubble.tapped() }
+}

@@ -1,0 +1,65 @@
+import QtQuick
+import Vantorell.Ui
+
+// A contact card: the avatar and name, a divider and the card's kind.
+Rectangle {
+    id: bubble
+
+    required property var payload
+    required property real unit
+
+    signal tapped()
+
+    width: 360 * unit
+    height: column.implicitHeight + 30 * unit
+    radius: 8 * unit
+    color: "#EEF2F6"
+
+    Column {
+        id: column
+
+        x: 20 * bubble.unit
+        y: 20 * bubble.unit
+        width: parent.width - 40 * bubble.unit
+        Row {
+            spacing: 20 * bubble.unit
+            Rectangle {
+                width: 80 * bubble.unit
+                height: width
+                radius: 10 * bubble.unit
+                color: "#DDDDDD"
+                clip: true
+                Image {
+                    anchors.fill: parent
+                    visible: status === Image.Ready
+                    asynchronous: true
+                    fillMode: Image.PreserveAspectCrop
+                    sourceSize.width: Math.ceil(width)
+                    sourceSize.height: Math.ceil(height)
+                    source: bubble.payload.avatar === "" ? ""
+                            : "image://net/" + encodeURIComponent(bubble.payload.avatar)
+                }
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                width: column.width - 100 * bubble.unit
+                text: bubble.payload.name
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: "#1A1A1A"
+                font.pixelSize: 28 * bubble.unit
+            }
+        }
+        Item { width: 1; height: 16 * bubble.unit }
+        Rectangle { width: parent.width; height: 1; color: "#D5DBE1" }
+        Item { width: 1; height: 16 * bubble.unit }
+        Text {
+            text: I18n.t("chat.userIDcard")
+            textFormat: Text.PlainText
+            color: "#999999"
+            font.pixelSize: 20 * bubble.unit
+        }
+    }
+    TapHandler { onTapped: bubble.tapped() }
+}

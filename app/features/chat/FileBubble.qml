@@ -1,0 +1,63 @@
+import QtQuick
+import Vantorell.Ui
+
+// A file: the extension badge in its colour, the name and the size.
+Rectangle {
+    id: bubble
+
+    required property var payload
+    required property real unit
+
+    signal tapped()
+
+    width: 420 * unit
+    height: Math.max(badge.height, info.implicitHeight) + 40 * unit
+    radius: 10 * unit
+    color: "#FFFFFF"
+
+    Rectangle {
+        id: badge
+
+        objectName: "fileBadge"
+        x: 20 * bubble.unit
+        anchors.verticalCenter: parent.verticalCenter
+        width: 64 * bubble.unit
+        height: 80 * bubble.unit
+        radius: 8 * bubble.unit
+        color: bubble.payload.badgeColor
+        Text {
+            objectName: "fileBadgeText"
+            anchors.centerIn: parent
+            text: bubble.payload.badge
+            textFormat: Text.PlainText
+            color: "white"
+            font.pixelSize: 20 * bubble.unit
+            font.weight: Font.DemiBold
+        }
+    }
+    Column {
+        id: info
+
+        anchors { left: badge.right; leftMargin: 20 * bubble.unit; right: parent.right
+                  rightMargin: 20 * bubble.unit; verticalCenter: parent.verticalCenter }
+        spacing: 8 * bubble.unit
+        Text {
+            width: parent.width
+            text: bubble.payload.name
+            textFormat: Text.PlainText
+            wrapMode: Text.WrapAnywhere
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            color: "#1A1A1A"
+            font.pixelSize: 28 * bubble.unit
+        }
+        Text {
+            visible: text !== ""
+            text: bubble.payload.size
+            textFormat: Text.PlainText
+            color: "#999999"
+            font.pixelSize: 24 * bubble.unit
+        }
+    }
+    TapHandler { onTapped: bubble.tapped() }
+}

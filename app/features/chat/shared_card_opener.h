@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/util/service_container.h"
+#include "data/model/message.h"
+
+namespace vt {
+
+class AppI18n;
+class NoticeBus;
+
+// What a tap on a shared song or article does. The music and news screens put their own
+// opener in the container; until then a tap says the screen is not available yet.
+class SharedCardOpener {
+public:
+    virtual ~SharedCardOpener() = default;
+    virtual void openMusic(const Message& message) = 0;
+    virtual void openNews(const Message& message) = 0;
+};
+
+class UnavailableCardOpener final : public SharedCardOpener {
+public:
+    UnavailableCardOpener(NoticeBus& notices, AppI18n& i18n);
+    void openMusic(const Message& message) override;
+    void openNews(const Message& message) override;
+
+private:
+    NoticeBus& m_notices;
+    AppI18n& m_i18n;
+};
+
+template <> struct ServiceFactory<SharedCardOpener> {
+    static std::unique_ptr<SharedCardOpener> create(ServiceContainer& c);
+};
+
+} // namespace vt

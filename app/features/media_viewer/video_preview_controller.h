@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+class QMediaPlayer;
+class QVideoSink;
+
+namespace vt {
+
+class AppI18n;
+class MediaSaver;
+class NoticeBus;
+class Router;
+
+// The video viewer: opens the video (fetched through the app's network and cached, then
+// played from the file), play and pause, seeking, retry after a failure, and saving.
+class VideoPreviewController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("built by the media viewer's factory")
+    Q_PROPERTY(QString url READ url CONSTANT)
+    Q_PROPERTY(State state READ state NOTIFY stateChanged)
+    Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
+    // Width over height; 16:9 until the video tells.
+    Q_PROPERTY(qreal aspectRatio READ aspectRatio NOTIFY progressChanged)
+    Q_PROPERTY(qint64 position READ position NOTIFY progressChanged)
+    Q_PROPERTY(qint64 duration READ duration NOTIFY progressChanged)
+    // The part that can play, 0 to 1.
+    Q_PROPERTY(qreal buffered READ buffered NOTIFY progressChanged)
+    Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
+public:
+    enum State { Opening, Ready, Failed };
+    Q_ENUM(State)
+
+    struct Services {
+        MediaSaver& saver;
+        NoticeBus& notices;
+        AppI18n& i18n;
+        Router& router;
+    };
+
+    VideoPreviewController(
+        QString url, QString fileName, Services services, QObject* parent = nullptr);
+    ~VideoPreviewController() override;
+
+    [[nodiscard]] const QString& url() const { return m_url; }
+    [[nodiscard]] State state() const { return m_state; }
+    [[nodiscard]] bool playing() const;
+    [[nodiscard]] qreal aspectRatio() const;
+    [[nodiscard]] qint64 position() const;
+    [[nodiscard]] qint64 duration() const;
+    [[nodiscard]] qreal buffered() const;
+    [[nodiscard]] bool saving() const { return m_saving; }
+    [[nodiscard]] QMediaPlayer* player() const { return m_player; }
+
+    // Where the picture goes (the page's video output); none plays without a picture.
+    Q_INVOKABLE void setVideoSink(QObject* sink);
+    // Runs when the page first shows, and by retry().
+    Q_INVOKABLE void open();
+    QCoro::Task<> openNow();
+    Q_INVOKABLE void retry();
+    // Pauses a playing video, plays a paused one.
+    Q_INVOKABLE void toggle();
+    Q_INVOKABLE void seek(qint64 ms);
+    Q_INVOKABLE void save();
+    QCoro::Task<> saveNow();
+    Q_INVOKABLE void close();
+
+Q_SIGNALS:
+    void stateChanged();
+    void playingChanged();
+    void progressChanged();
+    void savingChanged();
+
+private:
+    void setState(State state);
+    void fail(const QString& error);
+    void dropPlayer();
+
+    QString m_url;
+    QString m_fileName;
+    Services m_services;
+    State m_state = Opening;
+    bool m_saving = false;
+    QMediaPlayer* m_player = nullptr;
+    QPointer<QVideoSink> m_sink;
+    // Moves on with every opening, so an older one never touches a newer one.
+    quint64 m_generation = 0;
+};
+
+} // namespace vt
