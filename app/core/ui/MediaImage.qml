@@ -42,7 +42,7 @@ Item {
         sourceSize.height: Math.ceil(media.decodeSize.height)
         // Nothing is decoded before the size is known (never at full resolution).
         source: media.url === "" || (sourceSize.width <= 0 && sourceSize.height <= 0) ? ""
-                : media.web ? "image://net/" + encodeURIComponent(media.url)
+                : media.web ? NetImage.source(media.url)
                 : media.localSource
     }
 

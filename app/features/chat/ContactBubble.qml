@@ -37,7 +37,7 @@ Rectangle {
                     sourceSize.width: Math.ceil(width)
                     sourceSize.height: Math.ceil(height)
                     source: bubble.payload.avatar === "" ? ""
-                            : "image://net/" + encodeURIComponent(bubble.payload.avatar)
+                            : NetImage.source(bubble.payload.avatar)
                 }
             }
             Text {

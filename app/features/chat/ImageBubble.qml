@@ -49,7 +49,9 @@ Item {
             fillMode: bubble.box.fillMode
             label: "image"
             unit: bubble.unit
-            decodeSize: Qt.size(Math.max(0, bubble.box.width), Math.max(0, bubble.box.height))
+            // A free side decodes as large as the fixed one (the cache covers the box).
+            decodeSize: Qt.size(bubble.box.width >= 0 ? bubble.box.width : bubble.box.height,
+                                bubble.box.height >= 0 ? bubble.box.height : bubble.box.width)
         }
         TapHandler { onTapped: bubble.tapped() }
     }

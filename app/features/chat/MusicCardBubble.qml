@@ -36,7 +36,7 @@ SharedCard {
             sourceSize.width: Math.ceil(width)
             sourceSize.height: Math.ceil(height)
             source: bubble.payload.cover === "" ? ""
-                    : "image://net/" + encodeURIComponent(bubble.payload.cover)
+                    : NetImage.source(bubble.payload.cover)
         }
         MediaGlyph {
             anchors.centerIn: parent

@@ -38,7 +38,7 @@ SharedCard {
             sourceSize.width: Math.ceil(width)
             sourceSize.height: Math.ceil(height)
             source: bubble.payload.image === "" ? ""
-                    : "image://net/" + encodeURIComponent(bubble.payload.image)
+                    : NetImage.source(bubble.payload.image)
         }
     }
 }

@@ -94,6 +94,7 @@ void VideoPreviewController::dropPlayer()
     }
     QMediaPlayer* player = std::exchange(m_player, nullptr);
     player->disconnect(this);
+    player->setVideoSink(nullptr);
     player->stop();
     player->deleteLater();
     Q_EMIT playingChanged();
