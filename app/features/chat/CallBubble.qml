@@ -32,7 +32,7 @@ Rectangle {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: bubble.payload.text
+            text: bubble.payload.text || ""
             textFormat: Text.PlainText
             color: "#1A1A1A"
             font.pixelSize: 26 * bubble.unit

@@ -36,14 +36,14 @@ Rectangle {
                     fillMode: Image.PreserveAspectCrop
                     sourceSize.width: Math.ceil(width)
                     sourceSize.height: Math.ceil(height)
-                    source: bubble.payload.avatar === "" ? ""
+                    source: !bubble.payload.avatar ? ""
                             : NetImage.source(bubble.payload.avatar)
                 }
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 width: column.width - 100 * bubble.unit
-                text: bubble.payload.name
+                text: bubble.payload.name || ""
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1

@@ -24,11 +24,11 @@ Rectangle {
         width: 64 * bubble.unit
         height: 80 * bubble.unit
         radius: 8 * bubble.unit
-        color: bubble.payload.badgeColor
+        color: bubble.payload.badgeColor || "#5F6368"
         Text {
             objectName: "fileBadgeText"
             anchors.centerIn: parent
-            text: bubble.payload.badge
+            text: bubble.payload.badge || ""
             textFormat: Text.PlainText
             color: "white"
             font.pixelSize: 20 * bubble.unit
@@ -43,7 +43,7 @@ Rectangle {
         spacing: 8 * bubble.unit
         Text {
             width: parent.width
-            text: bubble.payload.name
+            text: bubble.payload.name || ""
             textFormat: Text.PlainText
             wrapMode: Text.WrapAnywhere
             maximumLineCount: 2
@@ -53,7 +53,7 @@ Rectangle {
         }
         Text {
             visible: text !== ""
-            text: bubble.payload.size
+            text: bubble.payload.size || ""
             textFormat: Text.PlainText
             color: "#999999"
             font.pixelSize: 24 * bubble.unit

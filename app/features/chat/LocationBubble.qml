@@ -34,7 +34,7 @@ Rectangle {
         spacing: 10 * bubble.unit
         Text {
             width: parent.width
-            text: bubble.payload.title
+            text: bubble.payload.title || ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: "#1A1A1A"
@@ -43,7 +43,7 @@ Rectangle {
         Text {
             width: parent.width
             visible: text !== ""
-            text: bubble.payload.address
+            text: bubble.payload.address || ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: "#999999"

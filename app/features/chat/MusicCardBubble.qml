@@ -8,9 +8,9 @@ SharedCard {
     required property var payload
 
     width: 420 * unit
-    title: payload.name
-    subtitle: payload.singer
-    footer: payload.footer
+    title: payload.name || ""
+    subtitle: payload.singer || ""
+    footer: payload.footer || ""
     footerGlyph: MediaGlyph.MusicNote
 
     Rectangle {
@@ -35,7 +35,7 @@ SharedCard {
             fillMode: Image.PreserveAspectCrop
             sourceSize.width: Math.ceil(width)
             sourceSize.height: Math.ceil(height)
-            source: bubble.payload.cover === "" ? ""
+            source: !bubble.payload.cover ? ""
                     : NetImage.source(bubble.payload.cover)
         }
         MediaGlyph {

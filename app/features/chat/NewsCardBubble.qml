@@ -8,12 +8,12 @@ SharedCard {
     required property var payload
 
     width: 440 * unit
-    title: payload.title
-    subtitle: payload.meta
+    title: payload.title || ""
+    subtitle: payload.meta || ""
     subtitleSize: 22
-    footer: payload.footer
+    footer: payload.footer || ""
     footerGlyph: MediaGlyph.Article
-    hasPicture: payload.image !== ""
+    hasPicture: !!payload.image
 
     Rectangle {
         anchors.fill: parent
@@ -37,7 +37,7 @@ SharedCard {
             fillMode: Image.PreserveAspectCrop
             sourceSize.width: Math.ceil(width)
             sourceSize.height: Math.ceil(height)
-            source: bubble.payload.image === "" ? ""
+            source: !bubble.payload.image ? ""
                     : NetImage.source(bubble.payload.image)
         }
     }

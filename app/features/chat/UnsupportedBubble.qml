@@ -18,7 +18,7 @@ Rectangle {
 
         objectName: "unsupportedText"
         anchors.centerIn: parent
-        text: bubble.payload.text
+        text: bubble.payload.text || ""
         textFormat: Text.PlainText
         color: bubble.mine ? "white" : "#888888"
         font.pixelSize: 26 * bubble.unit

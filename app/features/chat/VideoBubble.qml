@@ -38,7 +38,7 @@ Item {
 
         MediaImage {
             anchors.fill: parent
-            visible: !bubble.empty && bubble.payload.poster !== ""
+            visible: !bubble.empty && !!bubble.payload.poster
             url: visible ? bubble.payload.poster : ""
             fillMode: Image.PreserveAspectCrop
             label: "video"
@@ -59,7 +59,7 @@ Item {
             objectName: "videoDuration"
             anchors { right: parent.right; bottom: parent.bottom; margins: 5 }
             visible: text !== ""
-            text: bubble.empty ? "" : bubble.payload.durationText
+            text: bubble.empty ? "" : (bubble.payload.durationText || "")
             textFormat: Text.PlainText
             color: "white"
             font.pixelSize: 20 * bubble.unit

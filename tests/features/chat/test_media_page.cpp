@@ -13,6 +13,7 @@
 #include "core/notify/notice_bus.h"
 #include "core/router/app_router.h"
 #include "core/router/session_guard.h"
+#include "features/chat/bubble_layout.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_page_factory.h"
 #include "features/media_viewer/image_preview_controller.h"
@@ -189,7 +190,11 @@ private Q_SLOTS:
         QList<QQuickItem*> pictures = visibleItems(root.get(), u"bubblePicture"_qs);
         QCOMPARE(pictures.size(), 1);
         // 800 × 600 without fixMode: the 200 × 150 box, the real JPEG decoded into it.
-        QCOMPARE(pictures.at(0)->size(), QSizeF(200, 150));
+        const BubbleLayout::Box box = BubbleLayout::imageBox(0, 800, 600, window->width());
+        QCOMPARE(pictures.at(0)->size(), QSizeF(box.width, box.height));
+        if (window->width() == 1280) {
+            QCOMPARE(pictures.at(0)->size(), QSizeF(200, 150));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(pictures.at(0)->property("ready").toBool(), 10000);
         QTRY_VERIFY(visibleItems(root.get(), u"stickerPicture"_qs).value(0)
             && visibleItems(root.get(), u"stickerPicture"_qs).at(0)->property("ready").toBool());
@@ -215,6 +220,10 @@ private Q_SLOTS:
 
         const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
+            QTest::qWait(1500);
+            window->grabWindow().save(QStringLiteral("%1/media-all-%2-%3.png")
+                                          .arg(dir, language.isEmpty() ? u"en"_qs : language)
+                                          .arg(window->width()));
             window->resize(window->width(), 800);
             root->setSize(QSizeF(window->width(), 800));
             QTest::qWait(1500);
