@@ -267,6 +267,11 @@ void AppDatabase::openAndMigrate()
     m_conn.open(m_path);
     m_conn.execScript("PRAGMA journal_mode = WAL");
     m_conn.execScript("PRAGMA synchronous = NORMAL");
+    // Every checkpoint syncs the file twice. Many small commits (live pushes over many
+    // conversations rewrite the same index pages) checkpoint far less often this way, and the
+    // log file is cut back to the same size after each one.
+    m_conn.execScript("PRAGMA wal_autocheckpoint = 4000");
+    m_conn.execScript("PRAGMA journal_size_limit = 16777216");
     migrate();
     // Opening announces nothing.
     (void)m_conn.takeChanged();
