@@ -59,18 +59,21 @@ QCoro::Task<> ContactRepository::syncHalf(bool groups)
     // Rows written after this moment (websocket events while the list travels) are newer
     // than the list and stay.
     const qint64 requestedAt = m_clock.nowMs();
-    QList<QJsonObject> maps;
-    if (groups) {
-        maps = co_await m_chat.getGroupList();
-    } else {
-        maps = co_await m_chat.getFriendList();
-    }
     QList<Contact> contacts;
-    contacts.reserve(maps.size());
-    for (const QJsonObject& map : maps) {
-        Contact c = Contact::fromServerJson(map);
-        if (!c.id().isEmpty()) {
-            contacts << std::move(c);
+    {
+        // The parsed reply is many times the size of the rows: it goes before the write.
+        QList<QJsonObject> maps;
+        if (groups) {
+            maps = co_await m_chat.getGroupList();
+        } else {
+            maps = co_await m_chat.getFriendList();
+        }
+        contacts.reserve(maps.size());
+        for (const QJsonObject& map : maps) {
+            Contact c = Contact::fromServerJson(map);
+            if (!c.id().isEmpty()) {
+                contacts << std::move(c);
+            }
         }
     }
     // Built before the await: GCC 12 mishandles a conditional inside a co_await expression.
