@@ -61,16 +61,16 @@ QCoro::Task<> ContactRepository::syncHalf(bool groups)
     const qint64 requestedAt = m_clock.nowMs();
     QList<Contact> contacts;
     {
-        // The parsed reply is many times the size of the rows: it goes before the write.
-        QList<QJsonObject> maps;
+        // Read one entry at a time: the parsed reply would be many times the size of the rows.
+        QList<QByteArray> entries;
         if (groups) {
-            maps = co_await m_chat.getGroupList();
+            entries = co_await m_chat.getGroupListTexts();
         } else {
-            maps = co_await m_chat.getFriendList();
+            entries = co_await m_chat.getFriendListTexts();
         }
-        contacts.reserve(maps.size());
-        for (const QJsonObject& map : maps) {
-            Contact c = Contact::fromServerJson(map);
+        contacts.reserve(entries.size());
+        for (const QByteArray& entry : entries) {
+            Contact c = Contact::fromServerJson(json::decodeObject(entry).value_or(QJsonObject {}));
             if (!c.id().isEmpty()) {
                 contacts << std::move(c);
             }

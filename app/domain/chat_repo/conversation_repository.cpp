@@ -226,11 +226,12 @@ QCoro::Task<QList<Conversation>> ConversationRepository::syncFromServer()
     const qint64 requestedAt = m_clock.nowMs();
     QList<Conversation> list;
     {
-        // The parsed reply is many times the size of the rows: it goes before the write.
-        const QList<QJsonObject> maps = co_await m_api.getContacts();
-        list.reserve(maps.size());
-        for (const QJsonObject& map : maps) {
-            Conversation conv = Conversation::fromServerJson(map);
+        // Read one entry at a time: the parsed reply would be many times the size of the rows.
+        const QList<QByteArray> entries = co_await m_api.getContactsTexts();
+        list.reserve(entries.size());
+        for (const QByteArray& entry : entries) {
+            Conversation conv
+                = Conversation::fromServerJson(json::decodeObject(entry).value_or(QJsonObject {}));
             if (conv.id().isEmpty()) {
                 continue;
             }
