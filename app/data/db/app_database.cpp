@@ -198,6 +198,13 @@ void AppDatabase::resumeOn(const QPointer<QObject>& home, std::coroutine_handle<
     }
 }
 
+bool AppDatabase::neverWritten() const
+{
+    return m_pending.load(std::memory_order_acquire) == 0
+        && m_openGeneration.load(std::memory_order_acquire) == 0
+        && (m_path.isEmpty() || !QFile::exists(m_path));
+}
+
 void AppDatabase::notifyExternalChange()
 {
     Q_EMIT tablesChanged(kAllTables);
