@@ -7,6 +7,11 @@ class AppRouter;
 class CallBusy;
 class CallController;
 class ChatBackgroundRepository;
+class ClearedChatsStore;
+class Dialogs;
+class GroupMembersProvider;
+class ImageCompressor;
+class MessageSender;
 class Clock;
 class ConversationRepository;
 class GroupApi;
@@ -36,6 +41,11 @@ struct ChatServices {
     CallController& calls;
     GroupCallPresenceTracker& groupCallPresence;
     GroupCallSessionHost& groupCallSessions;
+    MessageSender& sender;
+    ImageCompressor& compressor;
+    ClearedChatsStore& cleared;
+    Dialogs& dialogs;
+    GroupMembersProvider& members;
 
     [[nodiscard]] static ChatServices from(ServiceContainer& c);
 };
