@@ -550,6 +550,125 @@ private Q_SLOTS:
         QCOMPARE(sends(), before + 1);
         root.reset();
     }
+
+    // The layouts on screen: on the phone the send pill replaces the more button once there
+    // is text and the mention button shows only while the field has the focus; the quote
+    // line, the open panel's place and the picker sheet appear; both widths are saved as
+    // pictures when asked.
+    void layouts_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<int>("width");
+        QTest::newRow("phone") << false << 420;
+        QTest::newRow("desktop") << true << 1280;
+    }
+    void layouts()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(int, width);
+        const QString language = qEnvironmentVariable("VT_SCREENSHOT_LANG");
+        if (!language.isEmpty()) {
+            f->container->get<AppI18n>().loadNow(language);
+        }
+        const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
+        const auto save = [&](QQuickWindow& window, const char* what) {
+            if (!dir.isEmpty()) {
+                QTest::qWait(300);
+                window.grabWindow().save(QStringLiteral("%1/composer-%2-%3-%4.png")
+                                             .arg(dir, language.isEmpty() ? u"en"_qs : language,
+                                                 QString::fromLatin1(what))
+                                             .arg(width));
+            }
+        };
+        f->container->get<DesktopFlags>().setFeatures(desktop);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        f->container->attachTo(&engine);
+        QQmlComponent component(&engine);
+        component.setData(QByteArrayLiteral("import QtQuick\nimport Vantorell.Ui\n"
+                                            "import Vantorell.Chat\nItem { ChatPageHost {\n"
+                                            " anchors.fill: parent; conversationId: \"group-1\" }\n"
+                                            " DialogLayer { anchors.fill: parent } }"),
+            QUrl(QStringLiteral("qrc:/test/LayoutHarness.qml")));
+        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        QQuickWindow window;
+        window.resize(width, 800);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(width, 800));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* c = root->findChild<ChatController*>();
+        QVERIFY(c);
+        QTRY_VERIFY(c->hasComposer() && c->entered());
+        ComposerController& k = *c->composer();
+        const auto shown = [&root](const char* name) {
+            QQuickItem* item = findItem(root.get(), QString::fromLatin1(name));
+            return item && item->isVisible();
+        };
+        if (!desktop) {
+            QVERIFY(shown("moreToggle"));
+            QVERIFY(!shown("sendButton"));
+            QVERIFY(!shown("mentionButton"));
+        } else {
+            QVERIFY(shown("desktopMention"));
+        }
+        save(window, "empty");
+
+        QQuickItem* field = findItem(root.get(), u"composerField"_qs);
+        field->forceActiveFocus();
+        QTRY_VERIFY(field->hasActiveFocus());
+        if (!desktop) {
+            QTRY_VERIFY(shown("mentionButton"));
+        }
+        k.insertAtCaret(u"@王博 明天见 😀"_qs);
+        QTRY_COMPARE(field->property("text").toString(), u"@王博 明天见 😀"_qs);
+        if (!desktop) {
+            QVERIFY(shown("sendButton"));
+            QVERIFY(!shown("moreToggle"));
+        }
+        QTRY_VERIFY(c->messages()->rowCount() > 0);
+        c->quote(0);
+        QTRY_VERIFY(shown("quoteLine"));
+        save(window, "typed");
+
+        k.toggleEmoji();
+        QTRY_VERIFY(shown("emojiPlaceholder"));
+        QVERIFY(!field->hasActiveFocus());
+        save(window, "emoji");
+        k.toggleMore();
+        QTRY_VERIFY(shown("morePlaceholder"));
+        QVERIFY(!shown("emojiPlaceholder"));
+        k.toggleVoice();
+        QTRY_VERIFY(shown("holdToTalk"));
+        QVERIFY(!field->isVisible());
+        save(window, "voice");
+        k.toggleVoice();
+        QTRY_VERIFY(field->isVisible());
+
+        k.openMemberPicker();
+        QQuickItem* top = window.contentItem();
+        while (top->parentItem()) {
+            top = top->parentItem();
+        }
+        QTRY_VERIFY(findItem(top, u"pickerList"_qs));
+        QTRY_COMPARE(findItem(top, u"pickerList"_qs)->property("count").toInt(), 3);
+        save(window, "picker");
+        // Ticking a row on screen and completing hands the pick to the composer.
+        QQuickItem* list = findItem(top, u"pickerList"_qs);
+        QQuickItem* complete = findItem(top, u"pickerComplete"_qs);
+        QVERIFY(list && complete);
+        const int carolRow = rowOf(*k.picker(), carol);
+        QVERIFY(QMetaObject::invokeMethod(
+            list, "positionViewAtIndex", Q_ARG(int, carolRow), Q_ARG(int, 0)));
+        k.picker()->toggle(carolRow);
+        const QPointF at
+            = complete->mapToScene(QPointF(complete->width() / 2, complete->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, at.toPoint());
+        QTRY_VERIFY(!k.picker());
+        QTRY_VERIFY(k.text().contains(u"@李卡洛 "_qs));
+        root.reset();
+    }
 };
 
 QTEST_MAIN(TestComposer)
