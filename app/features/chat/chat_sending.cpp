@@ -1,5 +1,6 @@
 #include "features/chat/chat_sending.h"
 
+#include "core/audio/video_length.h"
 #include "core/i18n/app_i18n.h"
 #include "core/media/media_picker.h"
 #include "core/notify/notice_bus.h"
@@ -124,12 +125,23 @@ QCoro::Task<> ChatSending::sendText(QString text, QStringList atIds)
 QCoro::Task<bool> ChatSending::sendMedia(PickedMedia media)
 {
     QPointer<ChatSending> self(this);
-    const PickedMedia file = co_await m_services.compressor.compress(std::move(media));
+    PickedMedia file = co_await m_services.compressor.compress(std::move(media));
     if (!self) {
         co_return false;
     }
+    if (file.kind == MediaKind::video && file.duration <= 0) {
+        // Pickers do not say how long a video is: read it from the file.
+        const QString path = file.localPath();
+        const std::optional<int> seconds = co_await m_services.videoLength.seconds(path);
+        if (!self) {
+            co_return false;
+        }
+        file.duration = seconds.value_or(0);
+    }
     const qint64 limitMb = m_services.session.state().config.maxUploadMb();
-    if (file.fileSize > limitMb * kMegabyte) {
+    // The file on disk decides when the picker's figure is smaller.
+    const qint64 size = std::max(file.fileSize, SystemMediaPicker::sizeOf(file.localPath()));
+    if (size > limitMb * kMegabyte) {
         m_services.notices.toast(m_services.i18n.t(QStringLiteral("message.fileLimit"))
             + QString::number(limitMb) + QStringLiteral(" M"));
         co_return false;

@@ -1,5 +1,6 @@
 #include "features/chat/chat_services.h"
 
+#include "core/audio/video_length.h"
 #include "core/i18n/app_i18n.h"
 #include "core/media/media_picker.h"
 #include "core/notify/notice_bus.h"
@@ -46,6 +47,7 @@ ChatServices ChatServices::from(ServiceContainer& c)
         c.get<ClearedChatsStore>(),
         c.get<Dialogs>(),
         c.get<GroupMembersProvider>(),
+        c.get<VideoLength>(),
     };
 }
 

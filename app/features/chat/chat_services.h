@@ -11,6 +11,7 @@ class ClearedChatsStore;
 class Dialogs;
 class GroupMembersProvider;
 class ImageCompressor;
+class VideoLength;
 class MessageSender;
 class Clock;
 class ConversationRepository;
@@ -46,6 +47,7 @@ struct ChatServices {
     ClearedChatsStore& cleared;
     Dialogs& dialogs;
     GroupMembersProvider& members;
+    VideoLength& videoLength;
 
     [[nodiscard]] static ChatServices from(ServiceContainer& c);
 };

@@ -369,8 +369,11 @@ void ComposerController::sendFiles(const QList<QUrl>& files)
     }
     QList<PickedMedia> media;
     for (const QUrl& url : files) {
-        const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
-        media << mediaAt(path, SystemMediaPicker::kindOfName(path), 0);
+        // Only files of this machine are uploaded.
+        if (url.isLocalFile()) {
+            const QString path = url.toLocalFile();
+            media << mediaAt(path, SystemMediaPicker::kindOfName(path), 0);
+        }
     }
     spawn(this, sendInOrder(m_callbacks.sendMedia, std::move(media)), kTag,
         QStringLiteral("发送文件"));

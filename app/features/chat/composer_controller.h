@@ -120,6 +120,7 @@ public:
 
     // Entry points of the panels. Each refuses with the muted toast while the user may not post.
     Q_INVOKABLE void sendSticker(const QString& src, qint64 fileId);
+    // Local files in order, each as the kind its name says; anything else is skipped.
     Q_INVOKABLE void sendFiles(const QList<QUrl>& files);
     Q_INVOKABLE void sendVoiceClip(const QString& path, int seconds);
     Q_INVOKABLE void sendContactCard(const QString& id, const QString& name, const QString& avatar);

@@ -14,6 +14,9 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+
+#include <gst/gst.h>
 
 using namespace vt;
 using namespace vt::test;
@@ -22,6 +25,38 @@ namespace {
 
 const QString kSend = QStringLiteral("/enterprise/im/sendMessage");
 const QString kUpload = QStringLiteral("/common/upload/uploadFile");
+
+// A small video of `seconds` frames at one frame a second, made by a GStreamer pipeline.
+bool writeVideo(const QString& path, int seconds)
+{
+    if (!gst_is_initialized()) {
+        gst_init(nullptr, nullptr);
+    }
+    const QByteArray description = QStringLiteral(
+        "videotestsrc num-buffers=%1 ! video/x-raw,framerate=1/1,width=32,height=24 ! "
+        "jpegenc ! matroskamux ! filesink location=\"%2\"")
+                                       .arg(seconds)
+                                       .arg(path)
+                                       .toUtf8();
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(description.constData(), &error);
+    if (!pipeline) {
+        g_clear_error(&error);
+        return false;
+    }
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* done = gst_bus_timed_pop_filtered(
+        bus, 20 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ok = done && GST_MESSAGE_TYPE(done) == GST_MESSAGE_EOS;
+    if (done) {
+        gst_message_unref(done);
+    }
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return ok;
+}
 
 } // namespace
 
@@ -197,19 +232,30 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("seconds");
         QTest::addColumn<bool>("sent");
-        QTest::newRow("video of 60 s") << int(MediaKind::video) << 60 << true;
-        QTest::newRow("video of 61 s") << int(MediaKind::video) << 61 << false;
-        QTest::newRow("voice of 61 s") << int(MediaKind::voice) << 61 << true;
+        QTest::addColumn<bool>("real");
+        QTest::newRow("video of 60 s") << int(MediaKind::video) << 60 << true << false;
+        QTest::newRow("video of 61 s") << int(MediaKind::video) << 61 << false << false;
+        QTest::newRow("voice of 61 s") << int(MediaKind::voice) << 61 << true << false;
+        QTest::newRow("file of 60 s, length read") << int(MediaKind::video) << 60 << true << true;
+        QTest::newRow("file of 61 s, length read") << int(MediaKind::video) << 61 << false << true;
     }
     void videoLength()
     {
         QFETCH(int, kind);
         QFETCH(int, seconds);
         QFETCH(bool, sent);
+        QFETCH(bool, real);
         auto c = open(bob);
-        const QString path = fileOf(u"clip.mp4"_qs, 2048);
+        QString path = fileOf(u"clip.mp4"_qs, 2048);
+        if (real) {
+            // A real video of that length, whose picker did not say how long it is.
+            path = f->dir.filePath(u"clip.mkv"_qs);
+            QVERIFY(writeVideo(path, seconds));
+        }
+        const qint64 size = QFileInfo(path).size();
         const int rows = rowsOf(bob);
-        PickedMedia media { path, u"clip.mp4"_qs, 2048, MediaKind(kind), seconds, 0, 0 };
+        PickedMedia media { path, QFileInfo(path).fileName(), size, MediaKind(kind),
+            real ? 0 : seconds, 0, 0 };
         QCOMPARE(vt::test::await(c->sending()->sendMedia(media)), sent);
         QCOMPARE(rowsOf(bob), rows + (sent ? 1 : 0));
         QTRY_COMPARE(toasts, sent ? QStringList() : QStringList { t(u"chat.videoLimit"_qs) });
@@ -312,6 +358,40 @@ private Q_SLOTS:
         QCOMPARE(
             body.value(u"content").toString(), u"["_qs + t(u"chat.userIDcard"_qs) + u"] 李卡洛"_qs);
         QCOMPARE(json::asMap(body.value(u"extends")).value(u"id").toString(), carol);
+    }
+
+    // The panels' way in: picked files go in order as their kinds (only files of this
+    // machine), a voice clip with its length.
+    void panelEntryPoints()
+    {
+        auto c = open(bob);
+        ComposerController& k = *c->composer();
+        QTRY_VERIFY(k.canSpeak());
+        const QString picture = fileOf(u"photo.png"_qs, 4096);
+        const QString document = fileOf(u"notes.pdf"_qs, 2048);
+        const int uploads = requests(kUpload);
+        k.sendFiles({ QUrl::fromLocalFile(picture), QUrl(u"https://cdn.example/x.png"_qs),
+            QUrl::fromLocalFile(document) });
+        QTRY_COMPARE(requests(kUpload), uploads + 2);
+        QTest::qWait(100); // the web address is never fetched or posted
+        QCOMPARE(requests(kUpload), uploads + 2);
+        const auto sent = f->demo.loopback().requestsTo(kUpload);
+        const auto typeOf = [&sent](qsizetype i) {
+            return QString::fromUtf8(sent.at(i).body).contains(u"photo.png"_qs);
+        };
+        QVERIFY(typeOf(uploads));
+        QVERIFY(!typeOf(uploads + 1));
+
+        const QString clip = fileOf(u"clip.aac"_qs, 1024);
+        k.sendVoiceClip(clip, 7);
+        QTRY_COMPARE(requests(kUpload), uploads + 3);
+        const auto voiceOfSeven = [this] {
+            const QList<Message> rows = f->messages(bob);
+            return std::any_of(rows.cbegin(), rows.cend(), [](const Message& m) {
+                return m.type() == u"voice" && json::asInt(m.ext().value(u"duration")) == 7;
+            });
+        };
+        QTRY_VERIFY(voiceOfSeven());
     }
 
     // The desktop panel's clear: local only, whatever the role; marks what was there.
