@@ -104,6 +104,11 @@ QCoro::Task<> nothing()
     co_return;
 }
 
+QCoro::Task<bool> notSent()
+{
+    co_return false;
+}
+
 QCoro::Task<> sendMediaThrough(QPointer<ChatSending> sending, PickedMedia media)
 {
     if (sending) {
@@ -118,7 +123,7 @@ ComposerController::Callbacks ChatController::composerCallbacks()
     const QPointer<ChatSending> s(m_sending);
     ComposerController::Callbacks c;
     c.sendText = [s](QString text, QStringList ids) {
-        return s ? s->sendText(std::move(text), std::move(ids)) : nothing();
+        return s ? s->sendText(std::move(text), std::move(ids)) : notSent();
     };
     c.sendSticker = [s](text::CustomEmoji sticker) {
         return s ? s->sendSticker(std::move(sticker)) : nothing();

@@ -101,12 +101,12 @@ QCoro::Task<std::optional<ChatSending::Target>> ChatSending::target()
     co_return Target { *conversation, *user };
 }
 
-QCoro::Task<> ChatSending::sendText(QString text, QStringList atIds)
+QCoro::Task<bool> ChatSending::sendText(QString text, QStringList atIds)
 {
     QPointer<ChatSending> self(this);
     const std::optional<Target> to = co_await target();
     if (!self || !to) {
-        co_return;
+        co_return false;
     }
     // Taken before the send leaves, so the quote goes with this message only.
     std::optional<Message> quoted = std::exchange(m_quoted, std::nullopt);
@@ -120,6 +120,7 @@ QCoro::Task<> ChatSending::sendText(QString text, QStringList atIds)
     if (self && result.ok) {
         Q_EMIT scrollToNewestRequested();
     }
+    co_return true;
 }
 
 QCoro::Task<bool> ChatSending::sendMedia(PickedMedia media)

@@ -51,7 +51,9 @@ public:
     void reedit(const QString& text);
     void reeditConsumed();
 
-    QCoro::Task<> sendText(QString text, QStringList atIds);
+    // False when nothing could be sent (no conversation or no signed-in user): the caller
+    // keeps the text.
+    QCoro::Task<bool> sendText(QString text, QStringList atIds);
     // False when the file was refused (too large, too long a video) or nothing could be sent.
     QCoro::Task<bool> sendMedia(PickedMedia media);
     QCoro::Task<> sendSticker(text::CustomEmoji sticker);

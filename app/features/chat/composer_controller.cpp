@@ -223,14 +223,24 @@ QCoro::Task<> ComposerController::sendNow()
         co_return;
     }
     const QStringList ids = resolveAt(trimmed, m_mentions);
+    const QList<GroupMember> mentions = std::exchange(m_mentions, {});
     replaceText(QString(), 0);
     setPanel(Panel::None);
-    m_mentions.clear();
     if (m_callbacks.draftChanged) {
         m_callbacks.draftChanged(QString());
     }
-    if (m_callbacks.sendText) {
-        co_await m_callbacks.sendText(trimmed, ids);
+    if (!m_callbacks.sendText) {
+        co_return;
+    }
+    QPointer<ComposerController> self(this);
+    const bool taken = co_await m_callbacks.sendText(trimmed, ids);
+    // The page could not send it: the text comes back unless the user typed on.
+    if (!taken && self && m_text.isEmpty()) {
+        m_mentions = mentions;
+        replaceText(trimmed, int(trimmed.size()));
+        if (m_callbacks.draftChanged) {
+            m_callbacks.draftChanged(trimmed);
+        }
     }
 }
 
@@ -266,7 +276,6 @@ void ComposerController::toggleVoice()
 
 void ComposerController::fieldFocusChanged(bool focused)
 {
-    m_focused = focused;
     if (focused) {
         setPanel(Panel::None);
     }

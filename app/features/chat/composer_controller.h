@@ -51,7 +51,8 @@ public:
 
     // What the page gives the composer; the asynchronous ones are awaited.
     struct Callbacks {
-        std::function<QCoro::Task<>(QString text, QStringList atIds)> sendText;
+        // False when the page could not send at all: the text comes back.
+        std::function<QCoro::Task<bool>(QString text, QStringList atIds)> sendText;
         std::function<QCoro::Task<>(text::CustomEmoji sticker)> sendSticker;
         std::function<QCoro::Task<>(PickedMedia media)> sendMedia;
         std::function<QCoro::Task<>(ContactCard card)> sendContactCard;
@@ -169,7 +170,6 @@ private:
     QString m_selfId;
     Panel m_panel = Panel::None;
     bool m_voiceMode = false;
-    bool m_focused = false;
     QString m_draft;
     QString m_quoteText;
     std::optional<GroupMember> m_quoteAuthor;

@@ -7,6 +7,7 @@
 #include "core/notify/notice_bus.h"
 #include "core/util/json.h"
 #include "data/store/cleared_chats_store.h"
+#include "domain/chat_repo/conversation_repository.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_page_factory.h"
 #include "features/chat/chat_sending.h"
@@ -358,6 +359,23 @@ private Q_SLOTS:
         QCOMPARE(
             body.value(u"content").toString(), u"["_qs + t(u"chat.userIDcard"_qs) + u"] 李卡洛"_qs);
         QCOMPARE(json::asMap(body.value(u"extends")).value(u"id").toString(), carol);
+    }
+
+    // A text the page cannot send (its conversation went away under it) stays in the field.
+    void unsentTextIsKept()
+    {
+        auto c = open(bob);
+        ComposerController& k = *c->composer();
+        QTRY_VERIFY(k.canSpeak());
+        vt::test::await(f->container->get<ConversationRepository>().removeLocal(bob));
+        QTRY_VERIFY(!c->exists());
+        // Offered as if the page had not noticed yet.
+        k.setCanSpeak(true);
+        const int sends = requests(kSend);
+        k.edit(u"still here"_qs, 10, 10);
+        vt::test::await(k.sendNow());
+        QCOMPARE(k.text(), u"still here"_qs);
+        QCOMPARE(requests(kSend), sends);
     }
 
     // The panels' way in: picked files go in order as their kinds (only files of this
