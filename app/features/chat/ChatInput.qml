@@ -102,7 +102,7 @@ Rectangle {
                     id: phoneField
 
                     anchors.bottom: parent.bottom
-                    width: phoneRow.width - x - trailing.width
+                    width: phoneRow.width - x - phoneRow.spacing - trailing.width
                     height: input.composer.voiceMode ? 70 * input.u : Math.max(70 * input.u, fieldBox.height)
                     Item {
                         id: phoneFieldPlace
