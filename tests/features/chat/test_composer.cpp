@@ -189,6 +189,10 @@ private Q_SLOTS:
                 [](const Message& m) { return m.at() == QStringList { u"0"_qs }; });
         };
         QTRY_VERIFY(mentionsAll());
+        // The server holds the mention list; an answer played from bob's account arrives live.
+        QCOMPARE(f->demo.store().messages().constLast().at, QStringList { u"0"_qs });
+        QVERIFY(f->demo.sendAs(u"bob"_qs, productGroup, u"收到 👍"_qs));
+        QTRY_COMPARE(c->messages()->messageAt(0).content(), u"收到 👍"_qs);
     }
 
     // Picking the same member twice inserts once; unticking a kept member neither forgets
@@ -241,6 +245,14 @@ private Q_SLOTS:
         QTRY_VERIFY(!k.picker()->loading());
         QCOMPARE(int(f->demo.loopback().requestsTo(kMembers).size()), after);
         QVERIFY(after > before);
+        k.finishMemberPicker(false);
+        // Any change of the session state drops the kept lists.
+        GlobalConfig config = f->session().state().config;
+        config.raw.insert(u"fileUpload"_qs, QJsonObject { { u"size"_qs, u"20"_qs } });
+        f->session().applyConfig(config);
+        k.openMemberPicker();
+        QTRY_VERIFY(!k.picker()->loading());
+        QCOMPARE(int(f->demo.loopback().requestsTo(kMembers).size()), after + 1);
     }
 
     // The insertion rule: the selection is replaced, an invalid one means the end, and an
