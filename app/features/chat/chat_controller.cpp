@@ -186,7 +186,12 @@ void ChatController::resend(int row)
     if (row < 0 || row >= m_model->rowCount()) {
         return;
     }
-    spawn(this, m_sending->resend(m_model->messageAt(row)), kTag, QStringLiteral("重发"));
+    // Only the user's own failed rows carry the mark.
+    const Message& message = m_model->messageAt(row);
+    if (!message.isMine(me()) || message.status() != u"failed") {
+        return;
+    }
+    spawn(this, m_sending->resend(message), kTag, QStringLiteral("重发"));
 }
 
 void ChatController::quote(int row)

@@ -176,6 +176,18 @@ private Q_SLOTS:
         c->resend(rowOfText());
         QTRY_COMPARE(c->messages()->messageAt(rowOfText()).status(), u"sent"_qs);
         QCOMPARE(copies(), 1);
+        // Sent rows and other people's rows carry no mark: asking again posts nothing.
+        const int posts = requests(kSend);
+        c->resend(rowOfText());
+        for (int i = 0; i < c->messages()->rowCount(); ++i) {
+            if (!c->messages()->messageAt(i).isMine(alice)) {
+                c->resend(i);
+                break;
+            }
+        }
+        QTest::qWait(100); // nothing is posted in the meantime
+        QCOMPARE(requests(kSend), posts);
+        QCOMPARE(copies(), 1);
         int rows = 0;
         for (const Message& m : f->messages(bob)) {
             rows += m.content() == text ? 1 : 0;
