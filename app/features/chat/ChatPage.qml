@@ -254,8 +254,12 @@ Rectangle {
     Connections {
         target: page.controller.sending
 
+        // After a send: straight to the newest row, which also works while the rows do not
+        // fill the list yet.
         function onScrollToNewestRequested() {
-            page.scrollToNewest()
+            toNewest.stop()
+            list.positionViewAtBeginning()
+            page.controller.clearNewCount()
         }
     }
 }
