@@ -16,6 +16,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 #include <gst/gst.h>
 
@@ -388,6 +392,44 @@ private Q_SLOTS:
         vt::test::await(k.sendNow());
         QCOMPARE(k.text(), u"still here"_qs);
         QCOMPARE(requests(kSend), sends);
+    }
+
+    // On screen, in a chat whose rows do not fill the list: after a send the list stays at
+    // its newest row, so the answer that follows is not counted on the pill.
+    void sendKeepsTheNewestEnd()
+    {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        f->container->attachTo(&engine);
+        QQmlComponent component(&engine);
+        component.setData(QByteArrayLiteral("import QtQuick\nimport Vantorell.Ui\n"
+                                            "import Vantorell.Chat\nItem { ChatPageHost {\n"
+                                            " anchors.fill: parent; conversationId: \"10003\" }\n"
+                                            " DialogLayer { anchors.fill: parent } }"),
+            QUrl(QStringLiteral("qrc:/test/SendHarness.qml")));
+        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        QQuickWindow window;
+        window.resize(420, 800);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(420, 800));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* c = root->findChild<ChatController*>();
+        QVERIFY(c);
+        QTRY_VERIFY(c->entered() && c->composer()->canSpeak());
+        const int rows = c->messages()->rowCount();
+        QVERIFY(rows < 5);
+        c->composer()->edit(u"short chat"_qs, 10, 10);
+        vt::test::await(c->composer()->sendNow());
+        QTRY_COMPARE(c->messages()->rowCount(), rows + 1);
+        QTRY_COMPARE(c->messages()->messageAt(0).status(), u"sent"_qs);
+        QTest::qWait(300); // the list settles after the send
+        QVERIFY(f->demo.sendAs(carol, alice, u"answer"_qs));
+        QTRY_COMPARE(c->messages()->rowCount(), rows + 2);
+        QTest::qWait(100); // the pill would count it by now
+        QCOMPARE(c->newCount(), 0);
+        root.reset();
     }
 
     // The panels' way in: picked files go in order as their kinds (only files of this
