@@ -148,9 +148,18 @@ private:
     {
         Dialogs& dialogs = m_app->get<Dialogs>();
         QSignalSpy opened(&dialogs, &Dialogs::popupOpened);
-        // The last popup has gone and the row is on screen.
-        if (!QTest::qWaitFor(
-                [&] { return !dialogs.currentPopup() && rowItem(id) != nullptr; }, 5000)) {
+        // The last popup has gone and the row is on screen where it stays.
+        QPointF at(-1, -1);
+        const bool placed = QTest::qWaitFor(
+            [&] {
+                QQuickItem* item = dialogs.currentPopup() ? nullptr : rowItem(id);
+                const QPointF now = item ? item->mapToScene({}) : QPointF(-1, -1);
+                const bool still = item && now == at;
+                at = now;
+                return still;
+            },
+            5000);
+        if (!placed) {
             return {};
         }
         click(rowItem(id), Qt::RightButton);
@@ -298,7 +307,8 @@ private Q_SLOTS:
         QVERIFY(model().expanded());
         QVERIFY(model().data(model().index(all), ConversationListModel::FoldRole).toBool());
         QTRY_VERIFY(findItem(rowItem(QString()), u"foldArrowDown"_qs));
-        QCOMPARE(chooseFromMenu(bob, std::nullopt).value(1), text("chat.unTop"));
+        QCOMPARE(m_list->menuItemsFor(*model().conversationAt(row(bob))).value(1).label,
+            text("chat.unTop"));
         QCOMPARE(model().rowCount(), all + 1);
     }
 
@@ -445,6 +455,51 @@ private Q_SLOTS:
         QTRY_COMPARE(m_app->get<AppRouter>().path(), u"/message/chat"_qs);
         const QString location = m_app->get<AppRouter>().pages().constLast().match.location;
         QCOMPARE(location, u"/message/chat?id=a%26b%20c"_qs);
+    }
+
+    // Pictures for looking at the list (only with VT_SCREENSHOT_DIR set): the frame at 1280
+    // and the phone layout at 420, in VT_SCREENSHOT_LANG, with folding, badges, a draft, a
+    // mention, a live call and the connection row.
+    void screenshots_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1280") << 1280;
+        QTest::newRow("420") << 420;
+    }
+    void screenshots()
+    {
+        QFETCH(int, width);
+        const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
+        if (dir.isEmpty()) {
+            QSKIP("VT_SCREENSHOT_DIR not set");
+        }
+        const QString language = qEnvironmentVariable("VT_SCREENSHOT_LANG", u"en"_qs);
+        openSignedIn(QSize(width, 800));
+        m_app->get<AppI18n>().loadNow(language);
+        const qint64 now = m_app->clock->nowMs();
+        auto& repo = m_app->get<ConversationRepository>();
+        store(local(u"20011"_qs, now - 60'000, 120));
+        store(local(u"20012"_qs, now - 3 * 3600'000, 5, 0));
+        store(local(u"20013"_qs, now - 26 * 3600'000, 0, 0));
+        store(Conversation(u"20014"_qs, u"Mention"_qs, {}, u"@you please look"_qs,
+            now - 5 * 86400'000LL, u"text"_qs, 1, 2, 2, 0, 1, 0, 0, 0, {}, {}));
+        vt::test::await(repo.saveDraft(u"20012"_qs, u"half written reply"_qs));
+        for (const QString& id : { bob, carol, u"20013"_qs }) {
+            vt::test::await(
+                m_list->runAction(id, ConversationListController::RowAction::top, m_page));
+        }
+        m_app->get<GroupCallPresenceTracker>().setLive({ u"group-1"_qs, 3 });
+        vt::test::await(m_list->runAction(
+            u"20011"_qs, ConversationListController::RowAction::markUnread, m_page));
+        QTest::qWait(500);
+        m_app->window->grabWindow().save(
+            QStringLiteral("%1/convlist-%2-%3.png").arg(dir, language).arg(width));
+        m_list->toggleFold();
+        m_demo->loopback().dropAllConnections();
+        QTRY_COMPARE(m_list->connection(), ConversationListController::Connection::Disconnected);
+        QTest::qWait(500);
+        m_app->window->grabWindow().save(
+            QStringLiteral("%1/convlist-%2-%3-open.png").arg(dir, language).arg(width));
     }
 };
 
