@@ -1,4 +1,5 @@
 import QtQuick
+import Vantorell.Ui
 
 // One conversation row: picture with its online dot, name, second line (draft or mention
 // prefix, then the preview or the live group-call label), time and badge. Holds no state:
@@ -38,15 +39,15 @@ Rectangle {
                                                                               : "transparent"
     }
 
-    ConversationAvatar {
+    ContactAvatar {
         id: picture
 
         x: 30 * tile.unit
         y: 20 * tile.unit
-        unit: tile.unit
-        source: tile.avatar
-        round: tile.circleAvatar
-        online: tile.online
+        avatarUrl: tile.avatar
+        circular: tile.circleAvatar
+        showOnline: tile.online
+        sizePx: 80 * tile.unit
     }
 
     // Time and badge, right-aligned.
