@@ -97,7 +97,8 @@ Rectangle {
             objectName: "conversationList"
             anchors.fill: parent
             visible: empty || page.controller.listState === ConversationListController.Rows
-            model: page.controller.model
+            // No rows before the page has a size: rows of no height would all be built.
+            model: page.u > 0 && height > 0 ? page.controller.model : null
             reuseItems: true
             cacheBuffer: 400
             boundsBehavior: Flickable.DragOverBounds

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Vantorell.Ui
 
 // One conversation row: picture with its online dot, name, second line (draft or mention
@@ -151,6 +152,9 @@ Rectangle {
                 objectName: "tilePrefix"
                 visible: tile.prefix.length > 0
                 anchors.verticalCenter: parent.verticalCenter
+                // A long translated prefix leaves room for what follows it.
+                width: Math.min(implicitWidth, parent.width * 0.6)
+                elide: Text.ElideRight
                 text: tile.prefix
                 textFormat: Text.PlainText
                 color: "#FA5151"
@@ -189,7 +193,8 @@ Rectangle {
         anchors.bottom: parent.bottom
         x: 142 * tile.unit
         width: parent.width - x
-        height: 0.5
+        // Half a pixel where the screen has it, else one.
+        height: Math.max(0.5, 1 / Screen.devicePixelRatio)
         color: "#E5E5E5"
     }
 
