@@ -268,6 +268,15 @@ void BM_ListMove(benchmark::State& state)
         state.SetIterationTime(s);
         total += s;
     }
+    // The list's own share: laying a list with one row moved over the 10 000 rows.
+    QList<Conversation> rows = g_env->container->get<VisibleConversations>().conversations();
+    const auto diffStart = Steady::now();
+    constexpr int kDiffs = 20;
+    for (int i = 0; i < kDiffs; ++i) {
+        rows.move(rows.size() - 1, 0);
+        model->setConversations(rows);
+    }
+    seconds()["diff"] = since(diffStart) / kDiffs;
     drop(item);
     seconds()["listMove"] = total / double(state.iterations());
     seconds()["commit"] = commits / double(state.iterations());
@@ -314,8 +323,9 @@ int main(int argc, char** argv)
     printRatio("list move after commit / bare move (time to the frame)", "listMove", "bareMove",
         "goal: under one frame's work on top of the commit");
     std::printf("commit of one conversation row: %.2f ms; list move after it: %.2f ms; bare "
-                "move: %.2f ms\n",
-        seconds()["commit"] * 1000, seconds()["listMove"] * 1000, seconds()["bareMove"] * 1000);
+                "move: %.2f ms; the list model's diff of one move: %.2f ms\n",
+        seconds()["commit"] * 1000, seconds()["listMove"] * 1000, seconds()["bareMove"] * 1000,
+        seconds()["diff"] * 1000);
     g_env->window.reset();
     g_env->engine.reset();
     g_env->container.reset();
