@@ -31,6 +31,7 @@ void composeMainWindow(ServiceContainer& services)
     registerLoginFeature(app);
     registerSessionFeature(app);
     registerChatFeature(app);
+    registerConversationsFeature(app);
     registerNoticeFeature(app);
     registerTunoraFeature(app);
     registerHomeFeature(app);

@@ -4,7 +4,7 @@ import QtQuick
 // "eyeOff", "language", "person", "lock", "phone", "mail", "shield", "close", "search",
 // "addCircle", "refresh", "personAdd", "groupAdd", "scan", "menu", "chat", "chevronRight",
 // "notificationsOff", "construction", "checkbox", "checkboxOn", "mic", "keyboard", "at",
-// "emoji", "group", "star".
+// "emoji", "group", "star", "megaphone".
 Item {
     id: icon
 
@@ -45,7 +45,8 @@ Item {
         at: "M16 12 A4 4 0 1 1 8 12 A4 4 0 1 1 16 12 M16 8 L16 13.5 Q16 16 18.5 16 Q21 16 21 12 A9 9 0 1 0 17.5 19.2",
         emoji: "M21 12 A9 9 0 1 1 3 12 A9 9 0 1 1 21 12 M8 14.5 Q12 18.5 16 14.5 M9 9.5 L9 10 M15 9.5 L15 10",
         group: "M12 8 A3.5 3.5 0 1 1 5 8 A3.5 3.5 0 1 1 12 8 M2 20 Q2 14 8.5 14 Q15 14 15 20 M15 4.8 A3.2 3.2 0 0 1 15.5 11 M17 14.2 Q22 15 22 20",
-        star: "M12 3 L14.6 8.6 L20.6 9.2 L16 13.2 L17.4 19.2 L12 16 L6.6 19.2 L8 13.2 L3.4 9.2 L9.4 8.6 Z"
+        star: "M12 3 L14.6 8.6 L20.6 9.2 L16 13.2 L17.4 19.2 L12 16 L6.6 19.2 L8 13.2 L3.4 9.2 L9.4 8.6 Z",
+        megaphone: "M3 9.5 L7 9.5 L16 4.5 L16 19.5 L7 14.5 L3 14.5 Z M7 14.5 L9 20.5 M19 9 Q21 12 19 15"
     })
 
     implicitWidth: size

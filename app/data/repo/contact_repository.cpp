@@ -10,6 +10,8 @@
 #include "data/api/friend_api.h"
 #include "data/db/app_database.h"
 
+#include <QPointer>
+
 namespace vt {
 
 namespace {
@@ -83,10 +85,15 @@ QCoro::Task<> ContactRepository::syncHalf(bool groups)
 
 QCoro::Task<> ContactRepository::syncFromServer()
 {
+    const QPointer<ContactRepository> self(this);
     try {
         co_await syncHalf(false);
     } catch (const ApiException& e) {
         log::warn(u"[通讯录]", u"好友列表同步失败", e.message());
+    }
+    // The engine may have gone while the friend list travelled.
+    if (!self) {
+        co_return;
     }
     try {
         co_await syncHalf(true);
