@@ -10,6 +10,8 @@
 #include "data/api/friend_api.h"
 #include "data/db/app_database.h"
 
+#include <QPointer>
+
 namespace vt {
 
 namespace {
@@ -59,11 +61,15 @@ QCoro::Task<> ContactRepository::syncHalf(bool groups)
     // Rows written after this moment (websocket events while the list travels) are newer
     // than the list and stay.
     const qint64 requestedAt = m_clock.nowMs();
+    QPointer<ContactRepository> self(this);
     QList<QJsonObject> maps;
     if (groups) {
         maps = co_await m_chat.getGroupList();
     } else {
         maps = co_await m_chat.getFriendList();
+    }
+    if (!self) {
+        co_return; // the engine went while the list travelled
     }
     QList<Contact> contacts;
     contacts.reserve(maps.size());
@@ -80,10 +86,14 @@ QCoro::Task<> ContactRepository::syncHalf(bool groups)
 
 QCoro::Task<> ContactRepository::syncFromServer()
 {
+    QPointer<ContactRepository> self(this);
     try {
         co_await syncHalf(false);
     } catch (const ApiException& e) {
         log::warn(u"[通讯录]", u"好友列表同步失败", e.message());
+    }
+    if (!self) {
+        co_return;
     }
     try {
         co_await syncHalf(true);
