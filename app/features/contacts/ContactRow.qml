@@ -93,7 +93,8 @@ Item {
             anchors.left: parent.left
             anchors.leftMargin: 134 * Rpx.unit
             anchors.right: badgePill.visible ? badgePill.left : parent.right
-            anchors.rightMargin: 30 * Rpx.unit
+            // Friends keep clear of the letter bar over the list's right edge.
+            anchors.rightMargin: (row.kind === ContactBookModel.Friend ? 60 : 30) * Rpx.unit
             anchors.verticalCenter: parent.verticalCenter
             text: row.kind === ContactBookModel.Entry ? I18n.t(row.titleKey) : row.title
             textFormat: Text.PlainText
@@ -132,8 +133,8 @@ Item {
             anchors.left: parent.left
             anchors.leftMargin: (row.kind === ContactBookModel.Friend ? 140 : 134) * Rpx.unit
             anchors.right: parent.right
-            height: 0.5
-            color: "#E5E5E5"
+            height: 1
+            color: "#EDEDED"
         }
     }
 }

@@ -47,7 +47,9 @@ Rectangle {
 
         objectName: "contactList"
         anchors.fill: parent
-        model: page.controller.model
+        // Rows are sized in layout units: until the page knows its unit every row would be
+        // zero high and the list would build all of them at once.
+        model: Rpx.unit > 0 ? page.controller.model : null
         boundsBehavior: Flickable.DragOverBounds
         reuseItems: true
         cacheBuffer: 400

@@ -226,7 +226,8 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         clip: true
-        model: page.controller.model
+        // Rows are sized in layout units: none is built before the unit is known.
+        model: Rpx.unit > 0 ? page.controller.model : null
         boundsBehavior: Flickable.DragOverBounds
 
         onDragEnded: {
@@ -320,8 +321,8 @@ Rectangle {
                 anchors.left: parent.left
                 anchors.leftMargin: (30 + 90 + 6 + 20) * Rpx.unit
                 anchors.right: parent.right
-                height: 0.5
-                color: "#E5E5E5"
+                height: 1
+                color: "#EDEDED"
             }
         }
 
