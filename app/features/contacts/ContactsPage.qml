@@ -39,7 +39,15 @@ Rectangle {
         const row = controller.rowOfLetter(letter)
         if (row < 0)
             return
+        // Found where the header lands, then moved there over 80 ms.
+        const from = list.contentY
         list.positionViewAtIndex(row, ListView.Beginning)
+        const to = list.contentY
+        list.contentY = from
+        toHeader.row = row
+        toHeader.from = from
+        toHeader.to = to
+        toHeader.restart()
     }
 
     ListView {
@@ -57,6 +65,18 @@ Rectangle {
         onDragEnded: {
             if (contentY - originY < -60 * Rpx.unit * 2 && !page.controller.refreshing)
                 page.controller.refresh()
+        }
+
+        NumberAnimation {
+            id: toHeader
+
+            // Rows not built yet were estimated: the end places the header exactly.
+            property int row: -1
+
+            target: list
+            property: "contentY"
+            duration: 80
+            onFinished: list.positionViewAtIndex(row, ListView.Beginning)
         }
 
         NumberAnimation {
