@@ -350,7 +350,17 @@ private Q_SLOTS:
         QCOMPARE(page->keyword(), QString());
         QCOMPARE(ids().size(), 4);
 
-        page->open(1);
+        // A pull syncs again; a failing friend list still lets the groups through.
+        backend().setReply(kFriends, ScriptedReply { 500, "down", "text/plain" });
+        backend().setReply(kGroups,
+            ScriptedReply::envelope(0,
+                QJsonArray { groupJson(u"group-1"_qs, u"Beta"_qs, 3, u"10001"_qs),
+                    groupJson(u"group-5"_qs, u"Delta"_qs, 3, u"10002"_qs) }));
+        app.clock->setNow(app.clock->nowMs() + 1000); // later than the stored rows
+        page->refresh();
+        QTRY_COMPARE(ids(), QStringList({ u"group-1"_qs, u"group-5"_qs }));
+
+        page->open(0);
         QTRY_COMPARE(app.get<AppRouter>().location(), u"/message/chat?id=group-1"_qs);
     }
 
