@@ -35,6 +35,7 @@ void composeMainWindow(ServiceContainer& services)
     registerNoticeFeature(app);
     registerTunoraFeature(app);
     registerHomeFeature(app);
+    registerContactsFeature(app);
 }
 
 } // namespace vt

@@ -61,6 +61,7 @@ QCoro::Task<> ContactRepository::syncHalf(bool groups)
     // Rows written after this moment (websocket events while the list travels) are newer
     // than the list and stay.
     const qint64 requestedAt = m_clock.nowMs();
+    const QPointer<ContactRepository> self(this);
     QList<Contact> contacts;
     {
         // Read one entry at a time: the parsed reply would be many times the size of the rows.
@@ -69,6 +70,9 @@ QCoro::Task<> ContactRepository::syncHalf(bool groups)
             entries = co_await m_chat.getGroupListTexts();
         } else {
             entries = co_await m_chat.getFriendListTexts();
+        }
+        if (!self) {
+            co_return; // the engine went while the list travelled
         }
         contacts.reserve(entries.size());
         for (const QByteArray& entry : entries) {
