@@ -34,6 +34,8 @@ Item {
     signal linkActivated(string link)
     // A tap on a media or card bubble.
     signal contentTapped()
+    // The failed mark was tapped.
+    signal resendRequested()
 
     readonly property real u: unit
     readonly property real maxBubble: Math.max(80, width - 260 * u)
@@ -346,6 +348,7 @@ Item {
                         font.bold: true
                         font.pixelSize: 24 * row.u
                     }
+                    TapHandler { onTapped: row.resendRequested() }
                 }
             }
         }

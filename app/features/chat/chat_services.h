@@ -7,6 +7,12 @@ class AppRouter;
 class CallBusy;
 class CallController;
 class ChatBackgroundRepository;
+class ClearedChatsStore;
+class Dialogs;
+class GroupMembersProvider;
+class ImageCompressor;
+class VideoLength;
+class MessageSender;
 class Clock;
 class ConversationRepository;
 class GroupApi;
@@ -42,6 +48,12 @@ struct ChatServices {
     VoicePlayerNotifier& voice;
     MediaSaver& saver;
     SharedCardOpener& cards;
+    MessageSender& sender;
+    ImageCompressor& compressor;
+    ClearedChatsStore& cleared;
+    Dialogs& dialogs;
+    GroupMembersProvider& members;
+    VideoLength& videoLength;
 
     [[nodiscard]] static ChatServices from(ServiceContainer& c);
 };
