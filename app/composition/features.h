@@ -15,6 +15,8 @@ void registerNoticeFeature(Composition& app);
 void registerSessionFeature(Composition& app);
 void registerTunoraFeature(Composition& app);
 void registerHomeFeature(Composition& app);
+// The confirmation and blocked pages of links (main window and child windows).
+void registerLinkPages(Composition& app);
 
 // The sign-in controllers' services from an engine's container (also for tests that build a
 // controller without its page).

@@ -15,6 +15,7 @@
 #include "domain/call/group_call_presence_tracker.h"
 #include "domain/call/group_call_session_host.h"
 #include "domain/chat_repo/conversation_repository.h"
+#include "domain/window/link_opener.h"
 
 namespace vt {
 
@@ -36,6 +37,7 @@ ChatServices ChatServices::from(ServiceContainer& c)
         c.get<CallController>(),
         c.get<GroupCallPresenceTracker>(),
         c.get<GroupCallSessionHost>(),
+        c.get<LinkOpener>(),
     };
 }
 

@@ -13,6 +13,7 @@ class GroupApi;
 class GroupCallBusy;
 class GroupCallPresenceTracker;
 class GroupCallSessionHost;
+class LinkOpener;
 class ManualUnreadNotifier;
 class MessageRepository;
 class NoticeBus;
@@ -36,6 +37,7 @@ struct ChatServices {
     CallController& calls;
     GroupCallPresenceTracker& groupCallPresence;
     GroupCallSessionHost& groupCallSessions;
+    LinkOpener& links;
 
     [[nodiscard]] static ChatServices from(ServiceContainer& c);
 };
