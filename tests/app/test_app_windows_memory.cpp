@@ -3,6 +3,9 @@
 // one left it, within a small margin. Memory, not time, is measured.
 #include "hosted_app.h"
 
+#include "core/i18n/app_i18n.h"
+#include "core/router/app_router.h"
+#include "domain/window/link_opener.h"
 #include "features/shell/web_view_host.h"
 #include "features/window/web_tabs_controller.h"
 #include "test_env.h"
@@ -92,6 +95,55 @@ private Q_SLOTS:
         qInfo(
             "growth from the first close to the last: %.1f MB (margin %.1f MB)", growth, kMarginMb);
         QVERIFY2(growth < kMarginMb, qPrintable(QStringLiteral("%1 MB").arg(growth)));
+    }
+
+    // Pictures of the web window and the link pages for a person to look at, in Chinese and
+    // English at 1280 and 420 wide: only when VANTORELL_SHOTS_DIR names a folder.
+    void screenshots()
+    {
+        const QString out = qEnvironmentVariable("VANTORELL_SHOTS_DIR");
+        if (out.isEmpty()) {
+            QSKIP("VANTORELL_SHOTS_DIR is not set");
+        }
+        QDir().mkpath(out);
+        DemoBackend demo;
+        QVERIFY(demo.start());
+        QVERIFY(demo.loadDefaultSeed());
+        demo.loopback().serveFile(QStringLiteral("/page.html"), kPage, "text/html; charset=utf-8");
+        demo.loopback().serveFile(QStringLiteral("/second.html"),
+            QByteArray(kPage).replace("Loopback page", "第二个页面 Second page"),
+            "text/html; charset=utf-8");
+        QVERIFY(trustCa(demo.loopback().caFile()));
+        HostedApp h(demo, true);
+        QTRY_VERIFY(h.app.requests(QStringLiteral("/enterprise/im/getMessageList")) >= 1);
+        h.settle();
+        const QString base = demo.loopback().apiBase();
+        h.open(QString(), base + QStringLiteral("/page.html"));
+        QTRY_VERIFY(h.tabsOf(0));
+        h.open(QString(), base + QStringLiteral("/second.html"));
+        QPointer<QQuickWindow> web = h.host->multiWindow().window(h.live().constFirst());
+        QTRY_COMPARE_WITH_TIMEOUT(web->title(), QStringLiteral("第二个页面 Second page"), 60000);
+        AppRouter& router = h.app.get<AppRouter>();
+        LinkOpener& links = h.app.get<LinkOpener>();
+        const auto grab = [&out](QQuickWindow* window, const QString& name) {
+            QTest::qWait(400); // the last frame of a resize or a page change
+            QVERIFY(window->grabWindow().save(out + u'/' + name + QStringLiteral(".png")));
+        };
+        for (const QString& code : { QStringLiteral("zh-Hans"), QStringLiteral("en") }) {
+            vt::test::await(h.app.get<AppI18n>().load(code));
+            for (const int width : { 1280, 420 }) {
+                const QString size = QString::number(width);
+                web->resize(width, 800);
+                grab(web, QStringLiteral("web-window-") + code + u'-' + size);
+                h.app.window->resize(width, 800);
+                links.openChatLink(QStringLiteral("https://example.org/articles/42?from=chat"));
+                grab(h.app.window.get(), QStringLiteral("link-confirm-") + code + u'-' + size);
+                router.pop();
+                links.openChatLink(QStringLiteral("https://wechat.example.org/pay"));
+                grab(h.app.window.get(), QStringLiteral("link-blocked-") + code + u'-' + size);
+                router.pop();
+            }
+        }
     }
 
 private:
