@@ -6,10 +6,14 @@
 #include "log_capture.h"
 
 #include "core/channel/messenger.h"
+#include "core/i18n/app_i18n.h"
+#include "core/platform/multi_window.h"
 #include "core/router/app_router.h"
 #include "core/ws/ws_service.h"
 #include "domain/window/desktop_window_service.h"
 #include "domain/window/link_opener.h"
+#include "features/chat/chat_controller.h"
+#include "features/chat/chat_page_factory.h"
 #include "features/link/link_page_controller.h"
 #include "features/window/web_tabs_controller.h"
 
@@ -138,6 +142,69 @@ private Q_SLOTS:
         QTRY_COMPARE(h.live().size(), 1);
     }
 
+    // News and article windows: reused, told which article to show (replacing the article
+    // page), their default title, and links inside them going to the web window.
+    void newsAndArticleWindows()
+    {
+        Hosted h(*m_demo);
+        DesktopWindowService& windows = h.app.get<DesktopWindowService>();
+        vt::test::await(windows.openNews(QString()));
+        QTRY_COMPARE(h.children.size(), 1);
+        Engine* news = h.children.at(0);
+        QQuickWindow* newsWindow = h.host->multiWindow().window(h.live().at(0));
+        QTRY_VERIFY(newsWindow->isVisible());
+        QCOMPARE(newsWindow->size(), QSize(560, 760));
+        QCOMPARE(newsWindow->title(), news->container().get<AppI18n>().t(u"tunora.title"_qs));
+        AppRouter& newsRouter = news->container().get<AppRouter>();
+        QCOMPARE(newsRouter.path(), u"/news/index"_qs);
+        vt::test::await(windows.openNews(u"again"_qs));
+        QCOMPARE(h.children.size(), 1);
+        QCOMPARE(newsRouter.depth(), 1);
+
+        NewsCard card { u"a1"_qs, u"Card title"_qs, u"feed"_qs, u"summary"_qs, {}, kOther, {} };
+        vt::test::await(windows.openArticle(u"a1"_qs, u"First"_qs, card));
+        QTRY_COMPARE(h.children.size(), 2);
+        Engine* article = h.children.at(1);
+        AppRouter& articleRouter = article->container().get<AppRouter>();
+        QTRY_COMPARE(articleRouter.path(), u"/news/detail"_qs);
+        QCOMPARE(articleRouter.depth(), 2);
+        QCOMPARE(articleRouter.current().args.value(u"articleId"_qs).toString(), u"a1"_qs);
+        QCOMPARE(articleRouter.current().args.value(u"card"_qs).value<NewsCard>(), card);
+        QQuickWindow* articleWindow = h.host->multiWindow().window(h.live().at(1));
+        QTRY_COMPARE(articleWindow->title(), u"First"_qs);
+
+        vt::test::await(windows.openArticle(u"a2"_qs, u"Second"_qs, std::nullopt));
+        QCOMPARE(h.children.size(), 2);
+        QTRY_COMPARE(articleRouter.current().args.value(u"articleId"_qs).toString(), u"a2"_qs);
+        QCOMPARE(articleRouter.depth(), 2); // replaced, not stacked
+        QCOMPARE(articleWindow->title(), u"Second"_qs);
+
+        // Calls a window has nothing to do with are answered and change nothing.
+        MultiWindow& host = h.app.get<MultiWindow>();
+        const QVariant ok = QVariantMap { { u"ok"_qs, true } };
+        const QString newsChannel = DesktopWindowService::channelOf(DesktopWindowKind::news);
+        QCOMPARE(vt::test::await(host.invokeMethod(h.live().at(0), newsChannel, u"open_url"_qs,
+                     QVariantMap { { u"url"_qs, kOfficial } })),
+            ok);
+        const QString articleChannel = DesktopWindowService::channelOf(DesktopWindowKind::article);
+        QCOMPARE(vt::test::await(host.invokeMethod(h.live().at(1), articleChannel,
+                     u"open_article"_qs, QVariantMap { { u"id"_qs, QString() } })),
+            ok);
+        QCOMPARE(articleRouter.current().args.value(u"articleId"_qs).toString(), u"a2"_qs);
+        QCOMPARE(newsRouter.depth(), 1);
+
+        // Links inside a child: another site asks there first; an official one goes to the
+        // web window.
+        LinkOpener& links = article->container().get<LinkOpener>();
+        links.openChatLink(kOther);
+        QCOMPARE(articleRouter.path(), u"/mine/linkConfirm"_qs);
+        links.openChatLink(kOfficial);
+        QTRY_COMPARE(h.children.size(), 3);
+        QTRY_VERIFY(h.tabsOf(2));
+        QCOMPARE(h.tabsOf(2)->active()->url, kOfficial);
+        QCOMPARE(articleRouter.path(), u"/mine/linkConfirm"_qs);
+    }
+
     // Where a link from a message goes, by its class and scheme.
     void chatLinksGoByTheirClass()
     {
@@ -163,14 +230,16 @@ private Q_SLOTS:
         QCOMPARE(router.depth(), 1);
         QCOMPARE(h.live().size(), 0);
 
-        // Blocked: the blocked page with the link.
-        links.openChatLink(kBlocked);
+        // A tap in a chat goes the same way. Blocked: the blocked page with the link.
+        std::unique_ptr<ChatController> chat(
+            ChatPageFactory::create(h.app.container(), u"10003"_qs, false, nullptr));
+        chat->openLink(kBlocked);
         QCOMPARE(router.path(), u"/mine/linkBlocked"_qs);
         QCOMPARE(router.current().args.value(u"url"_qs).toString(), kBlocked);
         router.pop();
 
         // Another site: the confirmation page; continuing goes to the web window.
-        links.openChatLink(kOther);
+        chat->openLink(kOther);
         QCOMPARE(router.path(), u"/mine/linkConfirm"_qs);
         QCOMPARE(router.current().args.value(u"url"_qs).toString(), kOther);
         QCOMPARE(h.live().size(), 0);
