@@ -53,6 +53,9 @@ HostProgram::HostProgram(HostParts parts, QObject* parent)
 
 HostProgram::~HostProgram()
 {
+    // Child windows with their engines first, while what their channels point at still exists.
+    delete m_multiWindow;
+    m_multiWindow = nullptr;
     // The engine and its channels go with the window, before the tray they point at.
     m_main.reset();
 }

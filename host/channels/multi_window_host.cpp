@@ -24,7 +24,13 @@ MultiWindowHost::MultiWindowHost(StartChild start, QObject* parent)
 {
 }
 
-MultiWindowHost::~MultiWindowHost() = default;
+MultiWindowHost::~MultiWindowHost()
+{
+    // The windows (and their engines) go with the component that made them.
+    for (auto& [id, child] : m_children) {
+        delete child.window.data();
+    }
+}
 
 QCoro::Task<MethodResult> MultiWindowHost::handle(MethodCall call)
 {

@@ -20,7 +20,8 @@ namespace vt::host {
 // The multi-window component, offered to the main engine over "vantorellim/multi_window":
 // creates hidden child windows, each with an engine of its own started with one launch
 // argument, lists the live ones with their arguments, shows one, and carries an encoded
-// method call to a named channel of one child's engine. Window ids are never reused.
+// method call to a named channel of one child's engine. Window ids are never reused; the
+// windows still open when the component goes are destroyed with it.
 class MultiWindowHost : public QObject {
     Q_OBJECT
 public:
