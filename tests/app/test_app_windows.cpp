@@ -87,6 +87,31 @@ private Q_SLOTS:
         QCOMPARE(h.children.size(), 1);
     }
 
+    // Two links in quick succession: the second finds the window still starting and waits
+    // for it (within the 800 ms) rather than making a second one.
+    void quickLinksShareTheStartingWindow()
+    {
+        Hosted h(*m_demo);
+        DesktopWindowService& windows = h.app.get<DesktopWindowService>();
+        auto first = windows.openWeb(QString(), kOfficial);
+        auto second = windows.openWeb(QString(), kOfficial2);
+        // Time for the retries on the main engine's clock, well inside the limit.
+        for (int step = 0; step < 15 && !h.tabsOf(0); ++step) {
+            QTest::qWait(20);
+            h.app.clock->advance(50);
+        }
+        for (int step = 0; step < 10 && (!h.tabsOf(0) || h.tabsOf(0)->tabs().size() < 2); ++step) {
+            QTest::qWait(20);
+            h.app.clock->advance(50);
+        }
+        vt::test::await(std::move(first));
+        vt::test::await(std::move(second));
+        QCOMPARE(h.live().size(), 1);
+        QTRY_VERIFY(h.tabsOf(0));
+        QTRY_COMPARE(h.tabsOf(0)->tabs().size(), 2);
+        QCOMPARE(h.tabsOf(0)->active()->url, kOfficial2);
+    }
+
     // A window of the kind that does not answer "ping" within 800 ms is skipped and a new
     // one is made; the time runs on the main engine's clock.
     void frozenWindowIsReplaced()
@@ -162,7 +187,10 @@ private Q_SLOTS:
         QCOMPARE(newsRouter.depth(), 1);
 
         NewsCard card { u"a1"_qs, u"Card title"_qs, u"feed"_qs, u"summary"_qs, {}, kOther, {} };
+        LogCapture log;
         vt::test::await(windows.openArticle(u"a1"_qs, u"First"_qs, card));
+        // The news window is of another kind: never asked, never counted as dead.
+        QCOMPARE(log.count(u"窗口叫不出来了"_qs), 0);
         QTRY_COMPARE(h.children.size(), 2);
         Engine* article = h.children.at(1);
         AppRouter& articleRouter = article->container().get<AppRouter>();

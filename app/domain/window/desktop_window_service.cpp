@@ -1,5 +1,6 @@
 #include "domain/window/desktop_window_service.h"
 
+#include "core/channel/channel_errors.h"
 #include "core/platform/multi_window.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
@@ -42,22 +43,42 @@ private:
     QString m_error;
 };
 
-QCoro::Task<> ping(QPointer<MultiWindow> windows, qint64 id, QString channel,
+// How often a window that has not put up its side of the channel yet is asked again.
+constexpr qint64 kStartingRetryMs = 50;
+
+// Asks until an answer, a real failure, or the race is settled by its time limit. A window
+// still starting (no handler on its channel yet) is asked again: it is alive.
+QCoro::Task<> ping(QPointer<MultiWindow> windows, QPointer<Clock> clock, qint64 id, QString channel,
     std::shared_ptr<QPointer<PingRace>> race)
 {
-    try {
-        if (windows) {
+    const auto settle = [&race](bool answered, const QString& error) {
+        if (*race) {
+            (*race)->finish(answered, error);
+        }
+    };
+    while (*race && !(*race)->isSettled()) {
+        bool starting = false;
+        try {
+            if (!windows) {
+                throw MissingPluginException("no multi-window component");
+            }
             const QString method = QStringLiteral("ping");
             const QVariant none;
             co_await windows->invokeMethod(id, channel, method, none);
+            settle(true, {});
+            co_return;
+        } catch (const PlatformException& e) {
+            starting = e.code() == u"NO_HANDLER" && clock;
+            if (!starting) {
+                settle(false, QString::fromUtf8(e.what()));
+                co_return;
+            }
+        } catch (const std::exception& e) {
+            settle(false, QString::fromUtf8(e.what()));
+            co_return;
         }
-        if (*race) {
-            (*race)->finish(true);
-        }
-    } catch (const std::exception& e) {
-        if (*race) {
-            (*race)->finish(false, QString::fromUtf8(e.what()));
-        }
+        const qint64 pause = kStartingRetryMs;
+        co_await clock->sleep(pause);
     }
 }
 
@@ -189,7 +210,9 @@ QCoro::Task<bool> DesktopWindowService::revive(qint64 id, DesktopWindowKind kind
     PingRace* raw = race.get();
     m_clock.singleShot(kPingLimitMs, raw,
         [raw] { raw->finish(false, QStringLiteral("%1 ms 内没有回应").arg(kPingLimitMs)); });
-    spawn(nullptr, ping(QPointer<MultiWindow>(&m_windows), id, channelOf(kind), handle),
+    spawn(nullptr,
+        ping(QPointer<MultiWindow>(&m_windows), QPointer<Clock>(&m_clock), id, channelOf(kind),
+            handle),
         QStringLiteral("[窗口]"));
     if (!raw->isSettled()) {
         co_await qCoro(raw, &PingRace::settled);

@@ -17,7 +17,9 @@ class ServiceContainer;
 // Opens the main window's child windows, at most one useful window per kind: a live window of
 // the wanted kind (it answers "ping" within 800 ms) is brought forward and told what to show;
 // otherwise a new hidden one is made with the launch argument. Keeps no state of its own: the
-// live windows are asked of the multi-window component each time. Never fails to its caller.
+// live windows are asked of the multi-window component each time. A window still starting up
+// (its side of the channel not there yet) is asked again within the same 800 ms, so two quick
+// links never make two windows. Never fails to its caller.
 class DesktopWindowService : public QObject {
     Q_OBJECT
 public:
