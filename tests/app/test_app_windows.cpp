@@ -79,6 +79,13 @@ private Q_SLOTS:
         QCOMPARE(tabs->active()->url, kOfficial2);
         QCOMPARE(tabs->active()->title, QStringLiteral("About"));
 
+        // Its answer to "ping" names its kind and the shown tab.
+        const QVariant pong
+            = vt::test::await(h.app.get<MultiWindow>().invokeMethod(h.live().constFirst(),
+                DesktopWindowService::channelOf(DesktopWindowKind::web), u"ping"_qs));
+        QCOMPARE(pong,
+            QVariant(QVariantMap { { u"kind"_qs, u"web"_qs }, { u"title"_qs, u"About"_qs } }));
+
         // The same address again shows its tab and makes no new one.
         h.open(QString(), kOfficial);
         QTRY_COMPARE(tabs->activeId(), 1);
