@@ -15,7 +15,9 @@
 #include "core/util/spawn.h"
 #include "domain/notify/notification_host.h"
 #include "domain/session/startup_sequence.h"
+#include "domain/window/desktop_window_args.h"
 #include "features/root/root_locale_follower.h"
+#include "features/window/desktop_child_root.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -33,6 +35,7 @@ namespace vt {
 namespace {
 
 const QUrl kRootUrl(QStringLiteral("qrc:/qt/qml/Vantorell/Root/Root.qml"));
+const QUrl kChildRootUrl(QStringLiteral("qrc:/qt/qml/Vantorell/Window/ChildRoot.qml"));
 const QUrl kSplashUrl(QStringLiteral("qrc:/qt/qml/Vantorell/Splash/SplashPage.qml"));
 // How long start-up waits for the splash to reach the screen. A window that is shown but
 // never painted (a broken graphics stack) must not stop the client.
@@ -57,13 +60,19 @@ Engine::Engine(QQuickWindow* window, QStringList entryArgs, Messenger* messenger
     , m_qml(std::make_unique<QQmlEngine>())
 {
     m_container->provide<CredentialStore>(&processPreferences());
-    composeMainWindow(*m_container);
-    prepareQmlEngine(*m_qml, *m_container);
     // Without a host (tests, tools) the engine's channels still exist; nobody answers them.
     if (!m_messenger) {
         m_messenger = new Messenger(this);
     }
     m_container->provide<MessengerEnd>(m_messenger->app());
+    // A child window reads its kind from its launch argument only.
+    if (const std::optional<DesktopWindowArgs> args = windowArgsOf(m_entryArgs)) {
+        m_child = true;
+        composeChildWindow(*m_container, *args);
+    } else {
+        composeMainWindow(*m_container);
+    }
+    prepareQmlEngine(*m_qml, *m_container);
 }
 
 Engine::~Engine()
@@ -108,6 +117,9 @@ QCoro::Task<> Engine::startUp()
             co_return;
         }
         if (!mainWindow) {
+            if (m_child) {
+                showChildRoot();
+            }
             delete m_splash;
             co_return;
         }
@@ -165,6 +177,25 @@ void Engine::fill(QQuickItem* item)
         [item, content] { item->setWidth(content->width()); });
     connect(content, &QQuickItem::heightChanged, item,
         [item, content] { item->setHeight(content->height()); });
+}
+
+void Engine::showChildRoot()
+{
+    QQmlComponent component(m_qml.get(), kChildRootUrl);
+    DesktopChildRoot& child = m_container->get<DesktopChildRoot>();
+    QObject* created = component.createWithInitialProperties(
+        { { QStringLiteral("child"), QVariant::fromValue(&child) } });
+    m_root = qobject_cast<QQuickItem*>(created);
+    if (!m_root) {
+        const QString error = component.errorString();
+        delete created;
+        log::warn(u"[窗口]", u"子窗口界面加载失败", error);
+        Q_EMIT startFailed(error);
+        return;
+    }
+    fill(m_root);
+    m_locale = std::make_unique<RootLocaleFollower>(*m_qml, m_container->get<LocaleController>());
+    Q_EMIT rootShown();
 }
 
 void Engine::showRoot()

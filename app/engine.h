@@ -55,8 +55,11 @@ private:
     QCoro::Task<> firstFrame();
     void fill(QQuickItem* item);
     void showRoot();
+    void showChildRoot();
 
     QPointer<QQuickWindow> m_window;
+    // This engine is a child window (its launch argument is among the entry arguments).
+    bool m_child = false;
     QStringList m_entryArgs;
     QPointer<Messenger> m_messenger;
     std::unique_ptr<ServiceContainer> m_container;

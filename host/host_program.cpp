@@ -4,6 +4,7 @@
 #include "channels/child_window_handler.h"
 #include "channels/child_window_registry.h"
 #include "channels/media_session_handler.h"
+#include "channels/multi_window_host.h"
 #include "channels/tray_channel_handler.h"
 #include "main_window.h"
 #include "platform/tray_icon.h"
@@ -16,11 +17,32 @@
 
 namespace vt::host {
 
+namespace {
+
+QCoro::Task<MethodResult> windowCall(QPointer<MultiWindowHost> host, MethodCall call)
+{
+    if (!host) {
+        co_return MethodResult::notImplemented();
+    }
+    co_return co_await host->handle(std::move(call));
+}
+
+} // namespace
+
 HostProgram::HostProgram(HostParts parts, QObject* parent)
     : QObject(parent)
     , m_parts(std::move(parts))
     , m_media(new MediaSessionTable(m_parts.makeMediaControls, this))
     , m_children(new ChildWindowRegistry(*m_parts.clock, this))
+    , m_multiWindow(new MultiWindowHost(
+          [this](QQuickWindow* window, Messenger* messenger, const QString& launchArg) {
+              attachChildWindow(window, messenger);
+              registerMultiWindow(messenger);
+              if (m_parts.startEngine) {
+                  m_parts.startEngine(window, { launchArg }, messenger);
+              }
+          },
+          this))
 {
     m_children->setOnWindowGone([media = QPointer<MediaSessionTable>(m_media)](QWindow* window) {
         if (media) {
@@ -31,6 +53,9 @@ HostProgram::HostProgram(HostParts parts, QObject* parent)
 
 HostProgram::~HostProgram()
 {
+    // Child windows with their engines first, while what their channels point at still exists.
+    delete m_multiWindow;
+    m_multiWindow = nullptr;
     // The engine and its channels go with the window, before the tray they point at.
     m_main.reset();
 }
@@ -65,6 +90,8 @@ void HostProgram::start(const QStringList& entryArgs, const QRect& geometry)
         [handler = std::make_shared<TrayChannelHandler>(*m_tray)](
             const MethodCall& call) { return handler->handle(call); });
 
+    registerMultiWindow(m_mainMessenger);
+
     connect(m_main.get(), &MainWindow::closedForReal, this, &HostProgram::finished,
         Qt::QueuedConnection);
 
@@ -87,6 +114,15 @@ void HostProgram::registerMediaSession(QQuickWindow* window, Messenger* messenge
     channel->setSyncMethodCallHandler(
         [handler = std::make_shared<MediaSessionHandler>(window, channel, *m_media)](
             const MethodCall& call) { return handler->handle(call); });
+}
+
+void HostProgram::registerMultiWindow(Messenger* messenger)
+{
+    // Every engine may open child windows: links inside a child go to the web window too.
+    auto* windows = new MethodChannel(MultiWindowHost::kChannel, messenger->host(), messenger);
+    windows->setMethodCallHandler(
+        [host = QPointer<MultiWindowHost>(m_multiWindow)](
+            MethodCall call) { return windowCall(host, std::move(call)); });
 }
 
 void HostProgram::attachChildWindow(QQuickWindow* window, Messenger* messenger)

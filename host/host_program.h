@@ -26,6 +26,7 @@ class WindowOps;
 namespace vt::host {
 
 class ChildWindowRegistry;
+class MultiWindowHost;
 
 // What the host is made of; the platform's parts in the program, fakes in tests.
 struct HostParts {
@@ -54,6 +55,7 @@ public:
     [[nodiscard]] platform::TrayIcon* tray() const { return m_tray.get(); }
     [[nodiscard]] ChildWindowRegistry& childWindows() const { return *m_children; }
     [[nodiscard]] MediaSessionTable& mediaSessions() const { return *m_media; }
+    [[nodiscard]] MultiWindowHost& multiWindow() const { return *m_multiWindow; }
 
     // A child window's engine gets its window and media-session channels and the close protocol.
     void attachChildWindow(QQuickWindow* window, Messenger* messenger);
@@ -67,6 +69,7 @@ Q_SIGNALS:
 
 private:
     void registerMediaSession(QQuickWindow* window, Messenger* messenger);
+    void registerMultiWindow(Messenger* messenger);
 
     HostParts m_parts;
     std::unique_ptr<MainWindow> m_main;
@@ -74,6 +77,7 @@ private:
     std::unique_ptr<platform::TrayIcon> m_tray;
     MediaSessionTable* m_media;
     ChildWindowRegistry* m_children;
+    MultiWindowHost* m_multiWindow;
 };
 
 } // namespace vt::host

@@ -13,6 +13,7 @@
 namespace vt {
 
 class RouteTable;
+struct DesktopWindowArgs;
 class ServiceContainer;
 
 // How an engine is put together: which services it has, which feature answers which route,
@@ -76,5 +77,7 @@ private:
 
 // The main window's engine: the route table and every feature.
 void composeMainWindow(ServiceContainer& services);
+// A child window's engine: the routes of its kind, its root and its own start-up.
+void composeChildWindow(ServiceContainer& services, const DesktopWindowArgs& args);
 
 } // namespace vt

@@ -37,6 +37,7 @@ void composeMainWindow(ServiceContainer& services)
     registerTunoraFeature(app);
     registerHomeFeature(app);
     registerContactsFeature(app);
+    registerLinkPages(app);
 }
 
 } // namespace vt

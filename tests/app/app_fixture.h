@@ -37,6 +37,8 @@ struct AppFixture {
     std::unique_ptr<QQuickWindow> window;
     Engine* engine = nullptr;
     ManualClock* clock = nullptr;
+    // The host's end of the engine, when a test runs the host around it.
+    Messenger* messenger = nullptr;
     // Runs after the engine is made and before it starts (services replaced here).
     std::function<void(QQuickWindow&, Engine&)> beforeStart;
 
@@ -68,7 +70,7 @@ struct AppFixture {
     {
         window = std::make_unique<QQuickWindow>();
         window->resize(size);
-        engine = new Engine(window.get(), {}, nullptr);
+        engine = new Engine(window.get(), {}, messenger);
         ServiceContainer& c = engine->container();
         // The test's own preference file instead of the process's.
         c.provide<CredentialStore>(store.get());

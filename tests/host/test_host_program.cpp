@@ -4,10 +4,12 @@
 #include "manual_clock.h"
 
 #include "channels/child_window_registry.h"
+#include "core/channel/channel_errors.h"
 #include "core/channel/messenger.h"
 #include "core/channel/method_channel.h"
 #include "core/platform/app_version_source.h"
 #include "core/platform/desktop_window_native.h"
+#include "core/platform/multi_window.h"
 #include "host_program.h"
 #include "main_window.h"
 #include "platform/window_ops.h"
@@ -32,12 +34,20 @@ private Q_SLOTS:
     void guardedChildIsAskedOnce();
     void guardedChildTimesOut();
     void closeTimerGoesWithTheWindow();
+    void childWindowsThroughTheMultiWindowChannel();
 
 private:
     struct Setup {
         test::ManualClock clock;
         test::FakeTray* tray = nullptr;
         Messenger* engineMessenger = nullptr;
+        // Every child engine the host started: its window, launch arguments and messenger.
+        struct Started {
+            QPointer<QQuickWindow> window;
+            QStringList args;
+            QPointer<Messenger> messenger;
+        };
+        QList<Started> children;
         std::unique_ptr<host::HostProgram> host;
 
         explicit Setup(bool trayAvailable = true)
@@ -52,8 +62,13 @@ private:
                 = [](QWindow*, int) { return std::make_unique<test::FakeMediaControls>(); };
             parts.makeWindowOps = &platform::createWindowOps;
             parts.clock = &clock;
-            parts.startEngine
-                = [this](QQuickWindow*, const QStringList&, Messenger* m) { engineMessenger = m; };
+            parts.startEngine = [this](QQuickWindow* w, const QStringList& args, Messenger* m) {
+                if (args.isEmpty()) {
+                    engineMessenger = m;
+                } else {
+                    children.append({ w, args, m });
+                }
+            };
             parts.versionText = QStringLiteral("1.0.1+261016");
             parts.buildNumber = 261016;
             host = std::make_unique<host::HostProgram>(std::move(parts));
@@ -208,6 +223,79 @@ void TestHostProgram::closeTimerGoesWithTheWindow()
     s.host->attachChildWindow(next.window, next.messenger);
     QVERIFY(!s.host->childWindows().isGuarded(next.window));
     delete next.window.data();
+}
+
+// The multi-window component as the main engine's client sees it: hidden child windows with an
+// engine each, listed with their arguments, shown on request, and calls carried to a named
+// channel of one child's engine.
+void TestHostProgram::childWindowsThroughTheMultiWindowChannel()
+{
+    Setup s;
+    MultiWindow windows(s.engineMessenger->app());
+    const QString arg = QStringLiteral("vantorell://web?url=https%3A%2F%2Fexample.org");
+    const qint64 id = test::await(windows.create(arg));
+    QCOMPARE(id, 1);
+    QCOMPARE(s.children.size(), 1);
+    const auto& child = s.children.constFirst();
+    QCOMPARE(child.args, QStringList { arg });
+    QVERIFY(!child.window->isVisible()); // it shows itself once set up
+    // The child engine has its own window channel and may open windows too.
+    DesktopWindowNative native(child.messenger->app());
+    test::await(native.setTitle(QStringLiteral("Child")));
+    QCOMPARE(child.window->title(), QStringLiteral("Child"));
+    MultiWindow fromChild(child.messenger->app());
+    QCOMPARE(test::await(fromChild.windows()).size(), 1);
+
+    const QList<MultiWindow::Window> live = test::await(windows.windows());
+    QCOMPARE(live.size(), 1);
+    QCOMPARE(live.at(0).id, id);
+    QCOMPARE(live.at(0).launchArg, arg);
+    QVERIFY(test::await(windows.show(id)));
+    QVERIFY(child.window->isVisible());
+    QVERIFY(!test::await(windows.show(42)));
+
+    const auto codeOf = [&windows](qint64 target, const QString& channel) {
+        try {
+            test::await(windows.invokeMethod(target, channel, QStringLiteral("ping")));
+        } catch (const PlatformException& e) {
+            return e.code();
+        }
+        return QStringLiteral("answered");
+    };
+    const QString channel = QStringLiteral("vantorell/window/web");
+    QCOMPARE(codeOf(id, channel), QStringLiteral("NO_HANDLER"));
+    MethodChannel answering(channel, child.messenger->app());
+    answering.setSyncMethodCallHandler([](const MethodCall& call) {
+        if (call.method != u"ping") {
+            return MethodResult::error(QStringLiteral("unimplemented"), call.method);
+        }
+        return MethodResult::success(
+            QVariantMap { { QStringLiteral("kind"), QStringLiteral("web") } });
+    });
+    QCOMPARE(test::await(windows.invokeMethod(id, channel, QStringLiteral("ping"))),
+        QVariant(QVariantMap { { QStringLiteral("kind"), QStringLiteral("web") } }));
+    // The child's own error reply comes back as it was sent.
+    try {
+        test::await(windows.invokeMethod(id, channel, QStringLiteral("other")));
+        QFAIL("an error reply must throw");
+    } catch (const PlatformException& e) {
+        QCOMPARE(e.code(), QStringLiteral("unimplemented"));
+    }
+    QCOMPARE(codeOf(7, channel), QStringLiteral("CHANNEL_NOT_FOUND"));
+
+    // A window that went is no longer listed or reached; ids are never reused.
+    delete child.window.data();
+    QVERIFY(test::await(windows.windows()).isEmpty());
+    QCOMPARE(codeOf(id, channel), QStringLiteral("CHANNEL_NOT_FOUND"));
+    QCOMPARE(test::await(windows.create(arg)), 2);
+    try {
+        test::await(windows.create(QString()));
+        QFAIL("a window needs its launch argument");
+    } catch (const PlatformException& e) {
+        QCOMPARE(e.code(), QStringLiteral("bad_args"));
+    }
+    QCOMPARE(s.children.size(), 2);
+    delete s.children.at(1).window.data();
 }
 
 QTEST_MAIN(TestHostProgram)

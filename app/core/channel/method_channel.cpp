@@ -47,7 +47,13 @@ QCoro::Task<QVariant> MethodChannel::invokeMethod(QString method, QVariant argum
     QByteArray message = MethodCodec::encodeMethodCall(MethodCall { method, arguments });
     QPointer<MessengerEnd> end = m_end;
     std::optional<QByteArray> reply = co_await end->send(channelName, std::move(message));
-    const std::string where = channelName.toStdString() + " / " + method.toStdString();
+    co_return valueOfReply(channelName + QStringLiteral(" / ") + method, reply);
+}
+
+QVariant MethodChannel::valueOfReply(
+    const QString& callName, const std::optional<QByteArray>& reply)
+{
+    const std::string where = callName.toStdString();
     if (!reply) {
         throw MissingPluginException("no handler for " + where);
     }
@@ -59,7 +65,7 @@ QCoro::Task<QVariant> MethodChannel::invokeMethod(QString method, QVariant argum
     }
     switch (result.kind) {
     case MethodResult::Kind::Success:
-        co_return result.value;
+        return result.value;
     case MethodResult::Kind::Error:
         throw PlatformException(result.code, result.message, result.details);
     case MethodResult::Kind::NotImplemented:

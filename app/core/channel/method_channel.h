@@ -9,6 +9,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <optional>
 
 namespace vt {
 
@@ -38,6 +39,10 @@ public:
     void setMethodCallHandler(Handler handler);
     void setSyncMethodCallHandler(SyncHandler handler);
     void clearMethodCallHandler();
+
+    // The value of an encoded reply to `callName`, or the exception invokeMethod throws.
+    [[nodiscard]] static QVariant valueOfReply(
+        const QString& callName, const std::optional<QByteArray>& reply);
 
     // One encoded call answered by `handler`, as the channel does it. Tests and fuzzing use it.
     static QCoro::Task<QByteArray> answer(Handler handler, QByteArray message);

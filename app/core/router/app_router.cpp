@@ -42,6 +42,21 @@ AppRouter::AppRouter(
     connect(&guard, &SessionGuard::changed, this, &Router::refresh);
 }
 
+AppRouter::AppRouter(const RouteTable& table, const QString& initialLocation, QObject* parent)
+    : Router(
+        table.routes(),
+        [&] {
+            Router::Options options;
+            options.initialLocation = initialLocation;
+            options.placeholderPage = placeholderPage();
+            options.notFoundPage = notFoundPage();
+            options.logNavigation = true;
+            return options;
+        }(),
+        parent)
+{
+}
+
 AppRouter* AppRouter::create(QQmlEngine* qmlEngine, QJSEngine* jsEngine)
 {
     Q_UNUSED(qmlEngine);

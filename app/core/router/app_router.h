@@ -29,6 +29,9 @@ public:
     AppRouter(const RouteTable& table, SessionGuard& guard, DesktopFlags& flags,
         QObject* parent = nullptr);
 
+    // A child window's router: its own routes from `initialLocation`, no session to follow.
+    AppRouter(const RouteTable& table, const QString& initialLocation, QObject* parent = nullptr);
+
     static AppRouter* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
 
     // The redirect chain on one path with the current flags.

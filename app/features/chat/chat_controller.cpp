@@ -21,6 +21,7 @@
 #include "domain/chat/conversation_rules.h"
 #include "domain/chat/speak_rule.h"
 #include "domain/chat_repo/conversation_repository.h"
+#include "domain/window/link_opener.h"
 #include "features/chat/mention_list_model.h"
 #include "features/chat/message_list_model.h"
 
@@ -686,21 +687,7 @@ QCoro::Task<> ChatController::openMentionsNow()
 
 void ChatController::openLink(const QString& url)
 {
-    if (text::hostOfUrl(url).isEmpty()) {
-        return;
-    }
-    const QString address = encoded(url);
-    switch (text::linkSafetyOf(url)) {
-    case text::LinkSafety::official:
-        m_services.router.push(QStringLiteral("/mine/webview?src=") + address);
-        break;
-    case text::LinkSafety::blocked:
-        m_services.router.push(QStringLiteral("/mine/linkBlocked?url=") + address);
-        break;
-    case text::LinkSafety::thirdParty:
-        m_services.router.push(QStringLiteral("/mine/linkConfirm?url=") + address);
-        break;
-    }
+    m_services.links.openChatLink(url);
 }
 
 } // namespace vt

@@ -23,6 +23,7 @@
 #include "domain/chat/group_members_provider.h"
 #include "domain/chat/message_sender.h"
 #include "domain/chat_repo/conversation_repository.h"
+#include "domain/window/link_opener.h"
 #include "features/chat/shared_card_opener.h"
 
 namespace vt {
@@ -54,6 +55,7 @@ ChatServices ChatServices::from(ServiceContainer& c)
         c.get<Dialogs>(),
         c.get<GroupMembersProvider>(),
         c.get<VideoLength>(),
+        c.get<LinkOpener>(),
     };
 }
 

@@ -19,6 +19,7 @@ class GroupApi;
 class GroupCallBusy;
 class GroupCallPresenceTracker;
 class GroupCallSessionHost;
+class LinkOpener;
 class ManualUnreadNotifier;
 class MediaSaver;
 class MessageRepository;
@@ -54,6 +55,7 @@ struct ChatServices {
     Dialogs& dialogs;
     GroupMembersProvider& members;
     VideoLength& videoLength;
+    LinkOpener& links;
 
     [[nodiscard]] static ChatServices from(ServiceContainer& c);
 };

@@ -1,0 +1,43 @@
+#include "data/model/news_card.h"
+
+namespace vt {
+
+namespace {
+
+QString textOf(const QVariantMap& ext, const QString& key)
+{
+    const QVariant v = ext.value(key);
+    return v.typeId() == QMetaType::QString ? v.toString() : QString();
+}
+
+} // namespace
+
+QVariantMap NewsCard::toExt() const
+{
+    QVariantMap ext { { QStringLiteral("id"), id }, { QStringLiteral("title"), title },
+        { QStringLiteral("source"), source }, { QStringLiteral("summary"), summary },
+        { QStringLiteral("image"), image }, { QStringLiteral("link"), link } };
+    if (published) {
+        ext.insert(QStringLiteral("published"), published->toString(Qt::ISODateWithMs));
+    }
+    return ext;
+}
+
+NewsCard NewsCard::fromExt(const QVariantMap& ext)
+{
+    NewsCard card;
+    card.id = textOf(ext, QStringLiteral("id"));
+    card.title = textOf(ext, QStringLiteral("title"));
+    card.source = textOf(ext, QStringLiteral("source"));
+    card.summary = textOf(ext, QStringLiteral("summary"));
+    card.image = textOf(ext, QStringLiteral("image"));
+    card.link = textOf(ext, QStringLiteral("link"));
+    const QDateTime when
+        = QDateTime::fromString(textOf(ext, QStringLiteral("published")), Qt::ISODateWithMs);
+    if (when.isValid()) {
+        card.published = when;
+    }
+    return card;
+}
+
+} // namespace vt

@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vantorell.Ui
+
+// One tab in the web window's strip: its label on one line and a close mark at the right.
+Rectangle {
+    id: chip
+
+    required property int tabId
+    required property string label
+    required property bool active
+
+    signal activated(int tabId)
+    signal closed(int tabId)
+
+    width: 180
+    height: 38
+    color: chip.active ? "#FFFFFF" : (hover.hovered ? "#E2E2E2" : "transparent")
+
+    HoverHandler { id: hover }
+    TapHandler { onTapped: chip.activated(chip.tabId) }
+
+    Text {
+        anchors { left: parent.left; leftMargin: 12; right: closeMark.left; rightMargin: 4 }
+        anchors.verticalCenter: parent.verticalCenter
+        text: chip.label
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        font.pixelSize: 13
+        font.weight: chip.active ? Font.DemiBold : Font.Normal
+        color: "#1A1A1A"
+    }
+
+    Rectangle {
+        id: closeMark
+
+        objectName: "webTabClose"
+        anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
+        width: 22
+        height: 22
+        radius: 4
+        color: closeHover.hovered ? "#D0D0D0" : "transparent"
+
+        KitIcon {
+            anchors.centerIn: parent
+            name: "close"
+            size: 12
+            color: "#555555"
+        }
+        HoverHandler { id: closeHover }
+        TapHandler { onTapped: chip.closed(chip.tabId) }
+        ToolTip.visible: closeHover.hovered
+        ToolTip.delay: 500
+        ToolTip.text: I18n.t("webview.closeTab")
+    }
+
+    Rectangle {
+        anchors { right: parent.right; top: parent.top; bottom: parent.bottom; margins: 10 }
+        width: 1
+        color: "#D6D6D6"
+        visible: !chip.active
+    }
+}
