@@ -31,6 +31,7 @@ void composeMainWindow(ServiceContainer& services)
     registerLoginFeature(app);
     registerSessionFeature(app);
     registerChatFeature(app);
+    registerChatPanelsFeature(app);
     registerNoticeFeature(app);
     registerTunoraFeature(app);
     registerHomeFeature(app);

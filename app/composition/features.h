@@ -11,6 +11,7 @@ struct LoginServices;
 void registerSplashFeature(Composition& app);
 void registerLoginFeature(Composition& app);
 void registerChatFeature(Composition& app);
+void registerChatPanelsFeature(Composition& app);
 void registerNoticeFeature(Composition& app);
 void registerSessionFeature(Composition& app);
 void registerTunoraFeature(Composition& app);

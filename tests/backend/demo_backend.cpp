@@ -112,6 +112,7 @@ void DemoBackend::setUp()
     installSessionRoutes(*this);
     installChatRoutes(*this);
     installContactRoutes(*this);
+    installSpeechRoutes(*this);
 }
 
 bool DemoBackend::loadDefaultSeed(QString* error)
