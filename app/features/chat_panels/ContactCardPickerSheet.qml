@@ -140,35 +140,15 @@ Item {
             height: Math.max(52, 80 * sheet.unit + 20)
             color: rowHover.hovered ? "#F7F7F7" : "#FFFFFF"
 
-            Rectangle {
+            ContactAvatar {
                 id: avatarBox
 
                 anchors.left: parent.left
                 anchors.leftMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.max(36, 80 * sheet.unit)
-                height: width
-                radius: 6
-                color: "#D8D8D8"
-                clip: true
-
-                KitIcon {
-                    anchors.centerIn: parent
-                    visible: avatarImage.status !== Image.Ready
-                    name: "person"
-                    size: parent.width * 0.6
-                    color: "#FFFFFF"
-                }
-                Image {
-                    id: avatarImage
-
-                    anchors.fill: parent
-                    asynchronous: true
-                    fillMode: Image.PreserveAspectCrop
-                    source: row.avatar !== "" ? "image://net/" + encodeURIComponent(row.avatar) : ""
-                    sourceSize.width: width
-                    sourceSize.height: height
-                }
+                avatarUrl: row.avatar
+                circular: sheet.controller.circularAvatars
+                sizePx: Math.max(36, 80 * sheet.unit)
             }
             Text {
                 anchors.left: avatarBox.right

@@ -14,11 +14,12 @@ Item {
     Image {
         id: picture
 
+        objectName: "stickerPicture"
         anchors.fill: parent
         anchors.margins: tile.padding
         fillMode: Image.PreserveAspectFit
         asynchronous: true
-        source: tile.src !== "" ? "image://net/" + encodeURIComponent(tile.src) : ""
+        source: NetImage.source(tile.src)
         sourceSize.width: width
         sourceSize.height: height
     }

@@ -12,6 +12,7 @@
 #include "core/util/service_container.h"
 #include "data/repo/emoji_repository.h"
 #include "data/store/recent_emoji_notifier.h"
+#include "data/store/session_store.h"
 #include "domain/contacts/contact_lists.h"
 #include "features/chat_panels/emoji_manage_controller.h"
 #include "features/chat_panels/emoji_panel_controller.h"
@@ -32,6 +33,7 @@ MorePanelController* morePanel(
     MorePanelController::Options options;
     options.desktop = s.get<DesktopFlags>().features();
     options.isGroup = isGroup;
+    options.circularAvatars = s.get<SessionStore>().state().setting.circleAvatar;
     return new MorePanelController(s.get<MediaPicker>(), s.get<ContactLists>().friends(),
         s.get<NoticeBus>(), s.get<AppI18n>(), target, options, parent);
 }

@@ -6,13 +6,14 @@
 
 namespace vt {
 
-ContactCardPickerController::ContactCardPickerController(
-    ContactListModel& friends, NoticeBus& notices, AppI18n& i18n, QObject* parent)
+ContactCardPickerController::ContactCardPickerController(ContactListModel& friends,
+    NoticeBus& notices, AppI18n& i18n, bool circularAvatars, QObject* parent)
     : QObject(parent)
     , m_friends(friends)
     , m_notices(notices)
     , m_i18n(i18n)
     , m_rows(new ContactCardListModel(this))
+    , m_circularAvatars(circularAvatars)
 {
     connect(
         &m_friends, &QAbstractItemModel::modelReset, this, &ContactCardPickerController::rebuild);

@@ -26,15 +26,18 @@ class ContactCardPickerController : public QObject {
     Q_PROPERTY(QString selectedId READ selectedId NOTIFY selectedChanged)
     // The friend list has arrived once.
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
+    // The user's round-avatar setting.
+    Q_PROPERTY(bool circularAvatars READ circularAvatars CONSTANT)
 public:
-    ContactCardPickerController(
-        ContactListModel& friends, NoticeBus& notices, AppI18n& i18n, QObject* parent = nullptr);
+    ContactCardPickerController(ContactListModel& friends, NoticeBus& notices, AppI18n& i18n,
+        bool circularAvatars, QObject* parent = nullptr);
 
     [[nodiscard]] ContactCardListModel* rows() const { return m_rows; }
     [[nodiscard]] const QString& search() const { return m_search; }
     void setSearch(const QString& search);
     [[nodiscard]] QString selectedId() const;
     [[nodiscard]] bool loaded() const;
+    [[nodiscard]] bool circularAvatars() const { return m_circularAvatars; }
     [[nodiscard]] const std::optional<Contact>& selected() const { return m_selected; }
 
     // Picks the friend of that row; picking the picked one keeps it.
@@ -60,6 +63,7 @@ private:
     ContactCardListModel* m_rows;
     QString m_search;
     std::optional<Contact> m_selected;
+    bool m_circularAvatars = false;
 };
 
 } // namespace vt

@@ -65,6 +65,7 @@ MorePanelController::MorePanelController(MediaPicker& picker, ContactListModel& 
     , m_notices(notices)
     , m_i18n(i18n)
     , m_target(target)
+    , m_options(options)
 {
     const bool call = target && target->hasCall();
     const bool groupCall = target && target->hasGroupCall();
@@ -192,7 +193,8 @@ void MorePanelController::openContactPicker()
         return;
     }
     delete m_closedPicker;
-    m_picker = new ContactCardPickerController(m_friends, m_notices, m_i18n, this);
+    m_picker = new ContactCardPickerController(
+        m_friends, m_notices, m_i18n, m_options.circularAvatars, this);
     connect(m_picker, &ContactCardPickerController::chosen, this, [this](const Contact& c) {
         closeContactPicker();
         spawn(this, sendCard(c), kTag, QStringLiteral("发送名片失败："));

@@ -64,6 +64,8 @@ public:
         // Desktop features on: no capture tile.
         bool desktop = false;
         bool isGroup = false;
+        // The user's round-avatar setting, for the contact card picker.
+        bool circularAvatars = false;
     };
 
     MorePanelController(MediaPicker& picker, ContactListModel& friends, NoticeBus& notices,
@@ -93,6 +95,7 @@ private:
     NoticeBus& m_notices;
     AppI18n& m_i18n;
     QPointer<PanelTarget> m_target;
+    Options m_options;
     MoreEntryModel* m_entries;
     QPointer<ContactCardPickerController> m_picker;
     QPointer<ContactCardPickerController> m_closedPicker;

@@ -3,6 +3,7 @@
 // at 1280 and 420 wide in Chinese and English.
 #include "panels_fixture.h"
 
+#include "core/media/net_image_provider.h"
 #include "core/ui/desktop_flags.h"
 #include "data/repo/emoji_repository.h"
 #include "features/chat_panels/chat_panels_factory.h"
@@ -59,6 +60,7 @@ private:
         engine = std::make_unique<QQmlEngine>();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         f->container->attachTo(engine.get());
+        NetImageProvider::install(*engine, *f->container);
         QQmlComponent component(engine.get());
         component.setData(
             "import QtQuick\nimport Vantorell.Ui\nimport Vantorell.ChatPanels\n" + body,
@@ -149,6 +151,11 @@ private Q_SLOTS:
         shot(u"emoji-flags"_qs);
         emoji->selectTab(EmojiPanelController::kStickerTab);
         QTRY_VERIFY(findItem(root.get(), u"stickerTile0"_qs));
+        // The picture comes through the engine's image cache.
+        QQuickItem* picture
+            = findItem(findItem(root.get(), u"stickerTile0"_qs), u"stickerPicture"_qs);
+        QVERIFY(picture);
+        QTRY_COMPARE(picture->property("status").toInt(), 1); // Image.Ready
         shot(u"stickers"_qs);
         root.reset();
 
