@@ -60,6 +60,11 @@ private:
         QVERIFY(c.overlayShown());
         QTRY_VERIFY_WITH_TIMEOUT(levels.count() >= 2, 10000);
         QVERIFY(QFileInfo::exists(clip));
+        // The meter's 22 bars: the missing ones at the left are 0, the newest at the right.
+        const QList<qreal> meter = c.levels();
+        QCOMPARE(meter.size(), VoiceRecordController::kLevelBars);
+        QVERIFY(meter.constFirst() == 0.0);
+        QVERIFY(meter.constLast() > 0.5);
     }
     // Moves the engine's clock on one tick at a time.
     void hold(qint64 ms)
@@ -368,6 +373,26 @@ private Q_SLOTS:
         QCOMPARE(target->inserted, QStringList { f->demo.transcript() });
         QVERIFY(!QFileInfo::exists(clip));
         QTRY_VERIFY(!c->overlayShown());
+
+        // The keyboard: Space held on the focused button records, its release sends.
+        talk->forceActiveFocus();
+        QVERIFY(talk->hasActiveFocus());
+        const qsizetype before = uploads();
+        QTest::keyPress(&window, Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(c->recording(), 10000);
+        hold(2000);
+        QSignalSpy sent(c.get(), &VoiceRecordController::finished);
+        QTest::keyRelease(&window, Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(sent.count() == 1, 15000);
+        QTRY_COMPARE(target->finished.size(), 1);
+        QCOMPARE(uploads(), before + 1);
+        QCOMPARE(uploadedMessages(*f)
+                     .constLast()
+                     .value(u"extends")
+                     .toObject()
+                     .value(u"duration"_qs)
+                     .toInt(),
+            2);
     }
 };
 
