@@ -12,7 +12,7 @@ Rectangle {
     // Design unit, no larger than on a 750-wide window so desktop panels keep their size.
     property real unit: Math.min(Rpx.unit, 1)
     // The compact desktop card is in use (desktop features on a window at least 900 wide).
-    property bool desktopCard: false
+    property bool desktopCard: DesktopFlags.features && (Window.width >= 900)
 
     readonly property real sendBand: desktopCard ? 72 : 220 * unit
     readonly property string zone: controller.zoneName

@@ -186,14 +186,13 @@ private Q_SLOTS:
 
         auto* voice = ChatPanelsFactory::voiceRecord(*f->container, target.get(), this);
         for (const bool desktopCard : { false, true }) {
-            show(QByteArray(
-                     "Item { id: r; required property VoiceRecordController voice\n"
-                     " Rectangle { anchors.fill: parent; color: \"#EDEDED\" }\n"
-                     " HoldToTalkButton { width: parent.width - 40; x: 20\n"
-                     "  anchors.bottom: parent.bottom; anchors.bottomMargin: 20;\n"
-                     "  controller: r.voice }\n"
-                     " VoiceRecordOverlay { id: o; anchors.fill: parent; controller: r.voice;\n"
-                     "  visible: true; desktopCard: ")
+            show(QByteArray("Item { id: r; required property VoiceRecordController voice\n"
+                            " Rectangle { anchors.fill: parent; color: \"#EDEDED\" }\n"
+                            " HoldToTalkButton { width: parent.width - 40; x: 20\n"
+                            "  anchors.bottom: parent.bottom; anchors.bottomMargin: 20;\n"
+                            "  controller: r.voice }\n"
+                            " VoiceRecordOverlay { id: o; controller: r.voice;\n"
+                            "  shown: true; desktopCard: ")
                     + (desktopCard ? "true" : "false") + " } }",
                 { { u"voice"_qs, QVariant::fromValue(voice) } });
             if (QTest::currentTestFailed()) {

@@ -334,7 +334,7 @@ private Q_SLOTS:
             QByteArrayLiteral(
                 "import QtQuick\nimport Vantorell.ChatPanels\n"
                 "Item { id: root; required property VoiceRecordController controller\n"
-                " VoiceRecordOverlay { anchors.fill: parent; controller: root.controller }\n"
+                " VoiceRecordOverlay { controller: root.controller; desktopCard: false }\n"
                 " HoldToTalkButton { objectName: \"talk\"; controller: root.controller\n"
                 "  width: 300; anchors.bottom: parent.bottom; anchors.bottomMargin: 40\n"
                 "  anchors.horizontalCenter: parent.horizontalCenter } }"),
@@ -360,6 +360,25 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(c->recording(), 10000);
         QTRY_VERIFY(c->overlayShown());
         QCOMPARE(c->zone(), Zone::send);
+        // The layer sits on the window's overlay, over the whole window.
+        QQuickItem* top = window.contentItem();
+        while (top->parentItem()) {
+            top = top->parentItem();
+        }
+        QQuickItem* layer = nullptr;
+        const std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+            if (item->objectName() == u"voice-record-layer") {
+                layer = item;
+            }
+            for (QQuickItem* child : item->childItems()) {
+                find(child);
+            }
+        };
+        find(top);
+        QVERIFY(layer);
+        QTRY_VERIFY(layer->isVisible());
+        QVERIFY(layer->parentItem() != root);
+        QCOMPARE(layer->width(), 420.0);
         QTest::mouseMove(&window, QPoint(400, 100));
         QTRY_COMPARE(c->zone(), Zone::transcribe);
         QTest::mouseMove(&window, QPoint(20, 100));
