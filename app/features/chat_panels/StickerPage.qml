@@ -20,14 +20,33 @@ Item {
         visible: page.stickers.state === CustomStickerList.Loading
     }
 
-    Text {
+    // A failed load: its text, and a tap on it asks again.
+    Column {
         objectName: "stickersFailed"
         anchors.centerIn: parent
+        spacing: 8
         visible: page.stickers.state === CustomStickerList.Failed
-        text: I18n.t("common.diyEmoji")
-        textFormat: Text.PlainText
-        color: "#999999"
-        font.pixelSize: Math.max(12, 24 * page.unit)
+
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: I18n.t("common.diyEmoji")
+            textFormat: Text.PlainText
+            color: "#999999"
+            font.pixelSize: Math.max(12, 24 * page.unit)
+        }
+        KitIcon {
+            objectName: "stickersRetry"
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: "refresh"
+            size: 20
+            color: "#999999"
+            TapHandler {
+                onTapped: page.controller.retryStickers()
+            }
+            HoverHandler {
+                cursorShape: Qt.PointingHandCursor
+            }
+        }
     }
 
     // The manage tile first, then the stickers, five to a row.

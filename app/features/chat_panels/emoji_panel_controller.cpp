@@ -86,6 +86,15 @@ void EmojiPanelController::chooseSticker(int row)
         QStringLiteral("发送表情失败："));
 }
 
+void EmojiPanelController::retryStickers()
+{
+    if (m_stickers.state() != CustomStickerList::State::Failed) {
+        return;
+    }
+    spawn(
+        this, m_stickers.refresh(), QStringLiteral("表情"), QStringLiteral("加载自定义表情失败："));
+}
+
 void EmojiPanelController::openManage()
 {
     m_router.push(kManageRoute);

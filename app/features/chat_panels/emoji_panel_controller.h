@@ -51,6 +51,8 @@ public:
     // Sends the sticker of that row, or shows the muted toast.
     Q_INVOKABLE void chooseSticker(int row);
     Q_INVOKABLE void openManage();
+    // Asks for the sticker list again after a failed load.
+    Q_INVOKABLE void retryStickers();
 
 Q_SIGNALS:
     void tabChanged();

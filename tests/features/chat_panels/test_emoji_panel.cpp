@@ -251,6 +251,22 @@ private Q_SLOTS:
             again.get<RecentEmojiNotifier>().emoji(), (QStringList { flags.at(3), flags.at(0) }));
     }
 
+    // A failed sticker fetch shows the failed state (the other pages are unaffected); the
+    // retry asks again and shows the list.
+    void stickerFetchFailsThenRetries()
+    {
+        f->demo.loopback().queueReply(QStringLiteral("/enterprise/emoji/index"),
+            ScriptedReply::envelope(500, {}, u"boom"_qs));
+        auto c = panel();
+        CustomStickerList* list = c->stickers();
+        QTRY_COMPARE(list->state(), CustomStickerList::State::Failed);
+        QVERIFY(!list->hasValue());
+        QCOMPARE(c->page()->count(), 66);
+        c->retryStickers();
+        QTRY_COMPARE(list->state(), CustomStickerList::State::Loaded);
+        QCOMPARE(list->count(), 0);
+    }
+
     // Stickers: fetched once and shown in the server's order; a tap sends the sticker (the
     // panel does not refuse an image that failed to load); muted, the toast and no send.
     void stickers()
