@@ -6,6 +6,7 @@
 #include "features/chat/chat_sending.h"
 #include "features/chat/chat_services.h"
 #include "features/chat/composer_controller.h"
+#include "features/chat/composer_panels.h"
 #include "features/chat/mention_list_model.h"
 #include "features/chat/message_list_model.h"
 
@@ -33,6 +34,8 @@ class ChatController : public QObject {
     Q_PROPERTY(vt::MessageListModel* messages READ messages CONSTANT)
     Q_PROPERTY(vt::MentionListModel* mentions READ mentions CONSTANT)
     Q_PROPERTY(vt::ComposerController* composer READ composer CONSTANT)
+    // The composer's emoji, more and voice panels; set by the page factory.
+    Q_PROPERTY(vt::ComposerPanels* panels READ panels CONSTANT)
     Q_PROPERTY(vt::ChatSending* sending READ sending CONSTANT)
     // The page shows a composer (a stored conversation that is not the system one).
     Q_PROPERTY(bool hasComposer READ hasComposer NOTIFY conversationChanged)
@@ -70,6 +73,8 @@ public:
     [[nodiscard]] MessageListModel* messages() const { return m_model; }
     [[nodiscard]] MentionListModel* mentions() const { return m_mentions; }
     [[nodiscard]] ComposerController* composer() const { return m_composer; }
+    [[nodiscard]] ComposerPanels* panels() const { return m_panels; }
+    void setPanels(ComposerPanels* panels) { m_panels = panels; }
     [[nodiscard]] ChatSending* sending() const { return m_sending; }
     [[nodiscard]] bool hasComposer() const;
     // The signed-in user may post here (the group speaking rule).
@@ -160,6 +165,7 @@ private:
     MentionListModel* m_mentions = nullptr;
     ChatSending* m_sending = nullptr;
     ComposerController* m_composer = nullptr;
+    ComposerPanels* m_panels = nullptr;
     std::unique_ptr<Watch<QList<Message>>> m_window;
     std::unique_ptr<Watch<std::optional<Conversation>>> m_conversationWatch;
     std::optional<Conversation> m_conversation;
