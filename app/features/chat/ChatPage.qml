@@ -204,10 +204,12 @@ Rectangle {
             composer: page.controller.composer
             unit: page.u
             emojiPanel: EmojiPanel {
+                width: composer.width
                 controller: page.controller.panels.emoji
                 unit: page.u
             }
             morePanel: MorePanel {
+                width: composer.width
                 controller: page.controller.panels.more
                 unit: page.u
             }
