@@ -32,9 +32,11 @@ void composeMainWindow(ServiceContainer& services)
     registerSessionFeature(app);
     registerChatFeature(app);
     registerChatPanelsFeature(app);
+    registerConversationsFeature(app);
     registerNoticeFeature(app);
     registerTunoraFeature(app);
     registerHomeFeature(app);
+    registerContactsFeature(app);
 }
 
 } // namespace vt
