@@ -56,19 +56,4 @@ void ContactCardListModel::setSelectedId(const QString& selectedId)
     }
 }
 
-bool ContactCardListModel::matches(const Contact& contact, const QString& words)
-{
-    const QString key = words.trimmed().toLower();
-    if (key.isEmpty()) {
-        return true;
-    }
-    for (const QString* field :
-        { &contact.displayName(), &contact.realname(), &contact.namePy(), &contact.account() }) {
-        if (field->toLower().contains(key)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace vt

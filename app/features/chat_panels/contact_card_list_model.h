@@ -37,11 +37,6 @@ public:
     void setRows(QList<Contact> rows, const QString& selectedId);
     void setSelectedId(const QString& selectedId);
 
-    // Whether a friend stays for the search words: the words trimmed and lower-cased; empty
-    // words keep everyone, else the display name, real name, pinyin name or account contains
-    // them (any letter case).
-    [[nodiscard]] static bool matches(const Contact& contact, const QString& words);
-
 Q_SIGNALS:
     void countChanged();
 

@@ -2,6 +2,7 @@
 
 #include "core/i18n/app_i18n.h"
 #include "core/notify/notice_bus.h"
+#include "domain/contacts/contact_index.h"
 #include "domain/contacts/contact_list_model.h"
 
 namespace vt {
@@ -50,13 +51,7 @@ void ContactCardPickerController::setSearch(const QString& search)
 
 void ContactCardPickerController::rebuild()
 {
-    QList<Contact> shown;
-    for (const Contact& c : m_friends.contacts()) {
-        if (ContactCardListModel::matches(c, m_search)) {
-            shown << c;
-        }
-    }
-    m_rows->setRows(std::move(shown), selectedId());
+    m_rows->setRows(searchContacts(m_friends.contacts(), m_search), selectedId());
 }
 
 void ContactCardPickerController::select(int row)
