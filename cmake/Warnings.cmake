@@ -18,10 +18,12 @@ function(vt_add_area target)
     set_property(GLOBAL APPEND PROPERTY VT_AREAS ${target})
 endfunction()
 
-# vt_add_qml_area(<target> URI <uri> [QML_FILES ...] [SOURCES ...] [RESOURCES ...] [LIBS ...])
+# vt_add_qml_area(<target> URI <uri> [QML_FILES ...] [SOURCES ...] [RESOURCES ...] [LIBS ...]
+#                 [DEPENDENCIES <uri> ...])
+# DEPENDENCIES names the modules whose C++ types this module's properties use (for qmllint).
 # A feature or kit folder: a static library with its QML module (plugin linked statically).
 function(vt_add_qml_area target)
-    cmake_parse_arguments(A "" "URI" "QML_FILES;SOURCES;RESOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(A "" "URI" "QML_FILES;SOURCES;RESOURCES;LIBS;DEPENDENCIES" ${ARGN})
     add_library(${target} STATIC)
     string(REPLACE "." "/" uri_path "${A_URI}")
     qt_add_qml_module(${target}
@@ -29,7 +31,7 @@ function(vt_add_qml_area target)
         URI ${A_URI}
         VERSION 1.0
         RESOURCE_PREFIX /qt/qml
-        DEPENDENCIES QtQuick
+        DEPENDENCIES QtQuick ${A_DEPENDENCIES}
         QML_FILES ${A_QML_FILES}
         SOURCES ${A_SOURCES}
         RESOURCES ${A_RESOURCES}

@@ -32,6 +32,7 @@ void composeMainWindow(ServiceContainer& services)
     registerSessionFeature(app);
     registerChatFeature(app);
     registerMediaViewerFeature(app);
+    registerChatPanelsFeature(app);
     registerConversationsFeature(app);
     registerNoticeFeature(app);
     registerTunoraFeature(app);

@@ -12,6 +12,7 @@ void registerSplashFeature(Composition& app);
 void registerLoginFeature(Composition& app);
 void registerChatFeature(Composition& app);
 void registerMediaViewerFeature(Composition& app);
+void registerChatPanelsFeature(Composition& app);
 void registerConversationsFeature(Composition& app);
 void registerNoticeFeature(Composition& app);
 void registerSessionFeature(Composition& app);

@@ -113,6 +113,7 @@ void DemoBackend::setUp()
     installChatRoutes(*this);
     installContactRoutes(*this);
     installSeedMediaRoutes(*this);
+    installSpeechRoutes(*this);
 }
 
 bool DemoBackend::loadDefaultSeed(QString* error)

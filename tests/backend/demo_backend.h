@@ -60,6 +60,11 @@ public:
     // was requested).
     [[nodiscard]] QString issuedCode(const QString& account) const;
 
+    // What the speech-to-text stand-in answers, and the key it wants.
+    static inline const QString kSpeechKey = QStringLiteral("demo-stt-key");
+    [[nodiscard]] const QString& transcript() const { return m_transcript; }
+    void setTranscript(const QString& text) { m_transcript = text; }
+
     // For the route tables.
     using Handler = std::function<ScriptedReply(const RecordedRequest&, const DemoCaller&)>;
     void route(const QString& path, Handler handler, bool needsSession = true);
@@ -104,6 +109,7 @@ private:
     QHash<int, QrCode> m_qr; // QR connection -> its code
     QHash<QString, QString> m_codes; // account -> verification code
     qint64 m_qrSerial = 0;
+    QString m_transcript = QStringLiteral("今天下午三点开会");
 };
 
 // Envelopes of the demo's answers.
@@ -117,5 +123,6 @@ void installContactRoutes(DemoBackend& demo);
 void installSeedMediaRoutes(DemoBackend& demo);
 // The bytes of one of the demo's media files ("photo.jpg", "clip.webm", ...).
 [[nodiscard]] QByteArray demoMediaFile(const QString& name);
+void installSpeechRoutes(DemoBackend& demo);
 
 } // namespace vt::test

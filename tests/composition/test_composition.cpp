@@ -62,6 +62,8 @@ private Q_SLOTS:
         // The chat route's screen hosts the chat page in the home shell's chat slot.
         QTest::newRow("chat") << "/message/chat?id=10002"
                               << "vt::HomeController" << false;
+        QTest::newRow("sticker page") << "/message/emoji"
+                                      << "vt::EmojiManageController" << false;
     }
     void routesBuildTheirControllers()
     {

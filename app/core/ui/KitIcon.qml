@@ -9,6 +9,8 @@ Item {
     id: icon
 
     property string name
+    // A path of the caller's own on the same grid; it wins over `name`.
+    property string path
     property color color: "#1A1A1A"
     property real size: 24
     // Stroke width in grid units.
@@ -54,6 +56,7 @@ Item {
     implicitHeight: size
 
     onNameChanged: canvas.requestPaint()
+    onPathChanged: canvas.requestPaint()
     onColorChanged: canvas.requestPaint()
     onLineWidthChanged: canvas.requestPaint()
 
@@ -66,7 +69,7 @@ Item {
         onPaint: {
             const ctx = getContext("2d")
             ctx.reset()
-            const path = icon.paths[icon.name]
+            const path = icon.path !== "" ? icon.path : icon.paths[icon.name]
             if (!path || width <= 0 || height <= 0)
                 return
             ctx.scale(width / 24, height / 24)

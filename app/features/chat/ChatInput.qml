@@ -285,6 +285,8 @@ Rectangle {
         id: holdPlaceholder
 
         objectName: "holdToTalk"
+        // Stands in only while the slot is empty.
+        visible: input.holdToTalk === null
         radius: 10 * input.u
         color: "white"
         border.color: "#DDDDDD"

@@ -3,6 +3,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Chat
+import Vantorell.ChatPanels
 
 // One conversation: header, the group-call bar of a group, the message list over the
 // conversation's background with its two pills, and the composer's place.
@@ -204,7 +205,26 @@ Rectangle {
             visible: page.controller.hasComposer
             composer: page.controller.composer
             unit: page.u
+            emojiPanel: EmojiPanel {
+                width: composer.width
+                controller: page.controller.panels.emoji
+                unit: page.u
+            }
+            morePanel: MorePanel {
+                width: composer.width
+                controller: page.controller.panels.more
+                unit: page.u
+            }
+            holdToTalk: HoldToTalkButton {
+                controller: page.controller.panels.voice
+                unit: page.u
+            }
         }
+    }
+
+    // Over the whole window while a clip records; it puts itself on the window's overlay.
+    VoiceRecordOverlay {
+        controller: page.controller.panels.voice
     }
 
     function scrollToNewest() {

@@ -7,6 +7,7 @@
 #include "features/chat/chat_sending.h"
 #include "features/chat/chat_services.h"
 #include "features/chat/composer_controller.h"
+#include "features/chat/composer_panels.h"
 #include "features/chat/mention_list_model.h"
 #include "features/chat/message_list_model.h"
 
@@ -35,6 +36,8 @@ class ChatController : public QObject {
     Q_PROPERTY(vt::MentionListModel* mentions READ mentions CONSTANT)
     Q_PROPERTY(vt::ChatContentActions* content READ content CONSTANT)
     Q_PROPERTY(vt::ComposerController* composer READ composer CONSTANT)
+    // The composer's emoji, more and voice panels; set by the page factory.
+    Q_PROPERTY(vt::ComposerPanels* panels READ panels CONSTANT)
     Q_PROPERTY(vt::ChatSending* sending READ sending CONSTANT)
     // The page shows a composer (a stored conversation that is not the system one).
     Q_PROPERTY(bool hasComposer READ hasComposer NOTIFY conversationChanged)
@@ -73,6 +76,8 @@ public:
     [[nodiscard]] MentionListModel* mentions() const { return m_mentions; }
     [[nodiscard]] ChatContentActions* content() const { return m_content; }
     [[nodiscard]] ComposerController* composer() const { return m_composer; }
+    [[nodiscard]] ComposerPanels* panels() const { return m_panels; }
+    void setPanels(ComposerPanels* panels) { m_panels = panels; }
     [[nodiscard]] ChatSending* sending() const { return m_sending; }
     [[nodiscard]] bool hasComposer() const;
     // The signed-in user may post here (the group speaking rule).
@@ -164,6 +169,7 @@ private:
     ChatContentActions* m_content = nullptr;
     ChatSending* m_sending = nullptr;
     ComposerController* m_composer = nullptr;
+    ComposerPanels* m_panels = nullptr;
     std::unique_ptr<Watch<QList<Message>>> m_window;
     std::unique_ptr<Watch<std::optional<Conversation>>> m_conversationWatch;
     std::optional<Conversation> m_conversation;

@@ -2,6 +2,7 @@
 
 #include "core/util/service_container.h"
 #include "features/chat/chat_controller.h"
+#include "features/chat/composer_panels.h"
 
 #include <QQmlEngine>
 
@@ -15,7 +16,10 @@ ChatPageFactory::ChatPageFactory(QObject* parent)
 ChatController* ChatPageFactory::create(
     ServiceContainer& container, const QString& conversationId, bool embedded, QObject* parent)
 {
-    return new ChatController(conversationId, embedded, ChatServices::from(container), parent);
+    auto* controller
+        = new ChatController(conversationId, embedded, ChatServices::from(container), parent);
+    controller->setPanels(new ComposerPanels(container, *controller->composer(), controller));
+    return controller;
 }
 
 void ChatPageFactory::setConversationId(const QString& id)

@@ -371,6 +371,33 @@ void ComposerController::sendMedia(PickedMedia media)
     spawn(this, m_callbacks.sendMedia(std::move(media)), kTag, QStringLiteral("发送文件"));
 }
 
+QCoro::Task<> ComposerController::sendMediaNow(PickedMedia media)
+{
+    if (!mayPost() || !m_callbacks.sendMedia) {
+        co_return;
+    }
+    const auto send = m_callbacks.sendMedia;
+    co_await send(std::move(media));
+}
+
+QCoro::Task<> ComposerController::sendStickerNow(text::CustomEmoji sticker)
+{
+    if (!mayPost() || !m_callbacks.sendSticker) {
+        co_return;
+    }
+    const auto send = m_callbacks.sendSticker;
+    co_await send(std::move(sticker));
+}
+
+QCoro::Task<> ComposerController::sendContactCardNow(ContactCard card)
+{
+    if (!mayPost() || !m_callbacks.sendContactCard) {
+        co_return;
+    }
+    const auto send = m_callbacks.sendContactCard;
+    co_await send(std::move(card));
+}
+
 void ComposerController::sendFiles(const QList<QUrl>& files)
 {
     if (files.isEmpty() || !mayPost() || !m_callbacks.sendMedia) {

@@ -130,6 +130,13 @@ public:
     void sendMedia(PickedMedia media);
     void sendSticker(text::CustomEmoji sticker);
     void sendContactCard(ContactCard card);
+    // The same, awaited by the panels (picked files go one after another).
+    QCoro::Task<> sendMediaNow(PickedMedia media);
+    QCoro::Task<> sendStickerNow(text::CustomEmoji sticker);
+    QCoro::Task<> sendContactCardNow(ContactCard card);
+    // For the panels: close the open panel; leave voice mode so the field shows.
+    void closePanel() { setPanel(Panel::None); }
+    void leaveVoiceMode() { setVoiceMode(false); }
 
 Q_SIGNALS:
     // The field takes this text with the caret at `caret`.

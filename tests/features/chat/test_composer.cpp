@@ -12,6 +12,7 @@
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_page_factory.h"
 #include "features/chat/composer_controller.h"
+#include "features/chat/composer_panels.h"
 #include "features/chat/member_picker_model.h"
 
 #include <QAbstractItemModelTester>
@@ -490,6 +491,41 @@ private Q_SLOTS:
         QCOMPARE(k.panel(), P::None);
     }
 
+    // The page's panels act on its composer: an emoji goes to the caret, a sticker and a
+    // friend's card are sent by the page, the more panel follows the chat's kind, and a
+    // clip from the transcribe zone fills the field through the composer's insertion rule.
+    void panelsActOnTheComposer()
+    {
+        auto c = open(bob);
+        ComposerController& k = *c->composer();
+        ComposerPanels* panels = c->panels();
+        QVERIFY(panels);
+        k.toggleEmoji();
+        panels->emoji()->chooseEmoji(u"😀"_qs);
+        QCOMPARE(k.text(), u"😀"_qs);
+        QVERIFY(!panels->more()->entries()->keys().contains(u"groupCall"_qs));
+
+        const int before = sends();
+        vt::test::await(panels->more()->activateNow(u"card"_qs));
+        ContactCardPickerController* picker = panels->more()->picker();
+        QVERIFY(picker);
+        QTRY_COMPARE(picker->rows()->count(), 2);
+        picker->select(0);
+        picker->complete();
+        QTRY_COMPARE(sends(), before + 1);
+        QCOMPARE(lastSent().value(u"type").toString(), u"contact"_qs);
+
+        // Muted: the panels refuse as the composer does.
+        k.setCanSpeak(false);
+        vt::test::await(panels->more()->activateNow(u"file"_qs));
+        QTRY_VERIFY(toasts.contains(t(u"group.noSpeakNoSend"_qs)));
+        QCOMPARE(sends(), before + 1);
+
+        auto group = open(productGroup);
+        QTRY_VERIFY(group->composer()->isGroup());
+        QVERIFY(!group->panels()->more()->entries()->keys().contains(u"voiceCall"_qs));
+    }
+
     // On screen, desktop layout: Enter sends, Shift+Enter puts a line break at the caret,
     // Ctrl+Enter does nothing; input-method composition is never acted on until committed.
     void keysAndInputMethod()
@@ -645,12 +681,12 @@ private Q_SLOTS:
         save(window, "typed");
 
         k.toggleEmoji();
-        QTRY_VERIFY(shown("emojiPlaceholder"));
+        QTRY_VERIFY(shown("emojiPanel"));
         QVERIFY(!field->hasActiveFocus());
         save(window, "emoji");
         k.toggleMore();
-        QTRY_VERIFY(shown("morePlaceholder"));
-        QVERIFY(!shown("emojiPlaceholder"));
+        QTRY_VERIFY(shown("morePanel"));
+        QVERIFY(!shown("emojiPanel"));
         k.toggleVoice();
         QTRY_VERIFY(shown("holdToTalk"));
         QVERIFY(!field->isVisible());
