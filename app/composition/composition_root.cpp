@@ -34,6 +34,7 @@ void composeMainWindow(ServiceContainer& services)
     registerNoticeFeature(app);
     registerTunoraFeature(app);
     registerHomeFeature(app);
+    registerPeopleFeature(app);
 }
 
 } // namespace vt

@@ -15,6 +15,7 @@ void registerNoticeFeature(Composition& app);
 void registerSessionFeature(Composition& app);
 void registerTunoraFeature(Composition& app);
 void registerHomeFeature(Composition& app);
+void registerPeopleFeature(Composition& app);
 
 // The sign-in controllers' services from an engine's container (also for tests that build a
 // controller without its page).
