@@ -29,8 +29,8 @@ void registerPeopleFeature(Composition& app)
     const QUrl detailPage = Composition::qml("People", "UserDetailPage");
     app.page(QStringLiteral("/contacts/detail"), detailPage,
         [](ServiceContainer& c, const QVariantMap& args) -> QObject* {
-            return new UserDetailController(PeopleServices::from(c), text(args, "userId"),
-                text(args, "groupId"), false);
+            return new UserDetailController(
+                PeopleServices::from(c), text(args, "userId"), text(args, "groupId"), false);
         });
     // The desktop contacts pane shows the selected contact's card.
     s.get<HomePages>().set(QStringLiteral("contactDetail"),
@@ -38,7 +38,8 @@ void registerPeopleFeature(Composition& app)
              return new UserDetailController(
                  PeopleServices::from(s), text(args, "userId"), QString(), true);
          } });
-    app.page(QStringLiteral("/contacts/detail/friend"), Composition::qml("People", "FriendDataPage"),
+    app.page(QStringLiteral("/contacts/detail/friend"),
+        Composition::qml("People", "FriendDataPage"),
         [](ServiceContainer& c, const QVariantMap& args) -> QObject* {
             return new FriendDataController(PeopleServices::from(c), text(args, "userId"));
         });
@@ -59,7 +60,8 @@ void registerPeopleFeature(Composition& app)
         [](ServiceContainer& c, const QVariantMap& args) -> QObject* {
             const QVariant given = args.value(QStringLiteral("joinInfo"));
             std::optional<GroupJoinInfo> info;
-            if (given.canConvert<GroupJoinInfo>() && given.metaType() == QMetaType::fromType<GroupJoinInfo>()) {
+            if (given.canConvert<GroupJoinInfo>()
+                && given.metaType() == QMetaType::fromType<GroupJoinInfo>()) {
                 info = given.value<GroupJoinInfo>();
             }
             return new GroupJoinController(PeopleServices::from(c), text(args, "groupId"), info);

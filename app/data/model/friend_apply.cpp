@@ -24,9 +24,8 @@ QString applyRequestIdOf(const QJsonObject& row)
 FriendApply FriendApply::fromServerJson(const QJsonObject& map)
 {
     const QJsonValue created = map.value(u"create_user_info");
-    const QJsonValue block = created.isUndefined() || created.isNull()
-        ? map.value(u"user_id_info")
-        : created;
+    const QJsonValue block
+        = created.isUndefined() || created.isNull() ? map.value(u"user_id_info") : created;
     const QJsonObject user = block.isObject() ? block.toObject() : QJsonObject();
 
     FriendApply a;

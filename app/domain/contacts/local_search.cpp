@@ -49,7 +49,8 @@ QList<Contact> searchContacts(const QList<Contact>& contacts, const QString& key
     }
     QList<Contact> out;
     for (const Contact& c : contacts) {
-        for (const QString* field : { &c.displayName(), &c.realname(), &c.namePy(), &c.account() }) {
+        for (const QString* field :
+            { &c.displayName(), &c.realname(), &c.namePy(), &c.account() }) {
             if (field->toLower().contains(key)) {
                 out.append(c);
                 break;

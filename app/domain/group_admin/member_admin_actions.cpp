@@ -5,8 +5,7 @@
 
 namespace vt {
 
-std::unique_ptr<MemberAdminActions> ServiceFactory<MemberAdminActions>::create(
-    ServiceContainer& c)
+std::unique_ptr<MemberAdminActions> ServiceFactory<MemberAdminActions>::create(ServiceContainer& c)
 {
     return std::make_unique<UnavailableMemberAdmin>(c.get<NoticeBus>(), c.get<AppI18n>());
 }

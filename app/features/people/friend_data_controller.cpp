@@ -18,8 +18,7 @@ const QString kTag = QStringLiteral("[朋友资料]");
 
 } // namespace
 
-FriendDataController::FriendDataController(
-    PeopleServices services, QString userId, QObject* parent)
+FriendDataController::FriendDataController(PeopleServices services, QString userId, QObject* parent)
     : PeoplePageController(services, parent)
     , m_userId(std::move(userId))
 {

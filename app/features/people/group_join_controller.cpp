@@ -38,9 +38,9 @@ QString GroupJoinController::title() const
     if (!m_info) {
         return {};
     }
-    return m_info->memberCount < 1 ? m_info->name
-                                   : QStringLiteral("%1 (%2)").arg(m_info->name).arg(
-                                       m_info->memberCount);
+    return m_info->memberCount < 1
+        ? m_info->name
+        : QStringLiteral("%1 (%2)").arg(m_info->name).arg(m_info->memberCount);
 }
 
 void GroupJoinController::load()

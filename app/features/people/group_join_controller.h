@@ -27,8 +27,8 @@ class GroupJoinController : public PeoplePageController {
     Q_PROPERTY(bool joined READ joined NOTIFY stateChanged)
     Q_PROPERTY(bool joining READ joining NOTIFY stateChanged)
 public:
-    GroupJoinController(PeopleServices services, QString groupId,
-        std::optional<GroupJoinInfo> info, QObject* parent = nullptr);
+    GroupJoinController(PeopleServices services, QString groupId, std::optional<GroupJoinInfo> info,
+        QObject* parent = nullptr);
 
     [[nodiscard]] QString groupId() const { return m_groupId; }
     [[nodiscard]] bool loading() const { return m_loading; }

@@ -46,12 +46,12 @@ void LocalSearchController::rebuild()
         if (list.isEmpty()) {
             return;
         }
-        rows.append(PeopleRow { {}, QString::fromLatin1(header), {}, {}, {},
-            QStringLiteral("header"), {} });
+        rows.append(PeopleRow {
+            {}, QString::fromLatin1(header), {}, {}, {}, QStringLiteral("header"), {} });
         shown.append(Contact());
         for (const Contact& c : list) {
-            rows.append(PeopleRow {
-                c.id(), c.title(), c.avatar(), {}, {}, QString::fromLatin1(kind), {} });
+            rows.append(
+                PeopleRow { c.id(), c.title(), c.avatar(), {}, {}, QString::fromLatin1(kind), {} });
             shown.append(c);
         }
     };

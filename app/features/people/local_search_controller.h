@@ -2,8 +2,8 @@
 
 #include "data/model/contact.h"
 #include "domain/contacts/local_search.h"
-#include "features/people/people_row_model.h"
 #include "features/people/people_page_controller.h"
+#include "features/people/people_row_model.h"
 
 #include <QCoroTask>
 #include <QObject>

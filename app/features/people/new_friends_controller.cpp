@@ -170,8 +170,8 @@ void NewFriendsController::openChat(int row)
 QCoro::Task<> NewFriendsController::doOpenChat(PeopleRow row)
 {
     QPointer<NewFriendsController> self(this);
-    Contact contact(row.id, row.title, QString(), row.avatar, 0, QString(), QString(), QString(),
-        0, 0, QString(), QJsonObject());
+    Contact contact(row.id, row.title, QString(), row.avatar, 0, QString(), QString(), QString(), 0,
+        0, QString(), QJsonObject());
     co_await m_services.conversations.ensureFromContact(std::move(contact));
     if (self) {
         m_services.router.push(m_services.location("/message/chat", row.id));

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/model/friend_apply.h"
-#include "features/people/people_row_model.h"
 #include "features/people/people_page_controller.h"
+#include "features/people/people_row_model.h"
 
 #include <QCoroTask>
 #include <QObject>

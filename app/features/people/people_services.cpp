@@ -22,12 +22,11 @@ namespace vt {
 
 PeopleServices PeopleServices::from(ServiceContainer& c)
 {
-    return { c.get<ContactRepository>(), c.get<ConversationRepository>(),
-        c.get<SearchRepository>(), c.get<FriendApplyRepository>(), c.get<PendingApplyCount>(),
-        c.get<GroupAdminRepository>(), c.get<MemberAdminActions>(), c.get<SessionStore>(),
-        c.get<AppI18n>(), c.get<AppRouter>(), c.get<NoticeBus>(), c.get<Clock>(),
-        c.get<CallController>(), c.get<GroupCallBusy>(), c.get<UrlLauncher>(),
-        c.get<ProfileSeams>(), c.get<FriendDataResults>() };
+    return { c.get<ContactRepository>(), c.get<ConversationRepository>(), c.get<SearchRepository>(),
+        c.get<FriendApplyRepository>(), c.get<PendingApplyCount>(), c.get<GroupAdminRepository>(),
+        c.get<MemberAdminActions>(), c.get<SessionStore>(), c.get<AppI18n>(), c.get<AppRouter>(),
+        c.get<NoticeBus>(), c.get<Clock>(), c.get<CallController>(), c.get<GroupCallBusy>(),
+        c.get<UrlLauncher>(), c.get<ProfileSeams>(), c.get<FriendDataResults>() };
 }
 
 QString PeopleServices::location(const char* path, const QString& id) const

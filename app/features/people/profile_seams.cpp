@@ -10,8 +10,7 @@ std::unique_ptr<ProfileSeams> ServiceFactory<ProfileSeams>::create(ServiceContai
     return std::make_unique<UnavailableProfileSeams>(c.get<NoticeBus>(), c.get<AppI18n>());
 }
 
-UnavailableProfileSeams::UnavailableProfileSeams(
-    NoticeBus& notices, AppI18n& i18n, QObject* parent)
+UnavailableProfileSeams::UnavailableProfileSeams(NoticeBus& notices, AppI18n& i18n, QObject* parent)
     : ProfileSeams(parent)
     , m_notices(notices)
     , m_i18n(i18n)

@@ -87,8 +87,8 @@ UserDetailActions UserDetailController::actions() const
 
 bool UserDetailController::showFriendData() const
 {
-    return shown() && m_services.session.state().config.sysInfo.runMode == 2
-        && m_detail->isFriend() && m_detail->id() != m_services.session.userId();
+    return shown() && m_services.session.state().config.sysInfo.runMode == 2 && m_detail->isFriend()
+        && m_detail->id() != m_services.session.userId();
 }
 
 std::optional<UserGroupManageBlock> UserDetailController::manageBlock() const
@@ -248,7 +248,7 @@ QCoro::Task<> UserDetailController::doAdd(QString entry)
     setBusy(true);
     const QString id = m_detail->id();
     try {
-        const QString message = co_await m_services.contacts.addFriend(entry, id);
+        const QString message = co_await m_services.contacts.addFriend(id, entry);
         if (self && !message.isEmpty()) {
             m_services.notices.toast(message);
         }
@@ -363,11 +363,8 @@ QCoro::Task<> UserDetailController::doManage(QString kind, QPointer<QQuickItem> 
         co_return;
     }
     using Kind = MemberAdminActions::Kind;
-    const Kind k = kind == u"mute" ? Kind::mute
-        : kind == u"manager"       ? Kind::manager
-                                   : Kind::remove;
-    const QJsonObject userInfo
-        = m_detail->groupInfo().value(QStringLiteral("userInfo")).toObject();
+    const Kind k = kind == u"mute" ? Kind::mute : kind == u"manager" ? Kind::manager : Kind::remove;
+    const QJsonObject userInfo = m_detail->groupInfo().value(QStringLiteral("userInfo")).toObject();
     const QString groupId = m_groupId;
     const QString id = m_detail->id();
     const MemberAdminActions::Outcome outcome

@@ -54,8 +54,8 @@ class UserDetailController : public PeoplePageController {
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(bool circleAvatar READ circleAvatar NOTIFY stateChanged)
 public:
-    UserDetailController(PeopleServices services, QString userId, QString groupId,
-        bool embedded, QObject* parent = nullptr);
+    UserDetailController(PeopleServices services, QString userId, QString groupId, bool embedded,
+        QObject* parent = nullptr);
 
     [[nodiscard]] QString userId() const { return m_userId; }
     [[nodiscard]] QString groupId() const { return m_groupId; }
