@@ -3,6 +3,7 @@
 
 #include "core/util/service_container.h"
 #include "domain/contacts/local_search.h"
+#include "features/home/home_controller.h"
 #include "features/home/home_pages.h"
 #include "features/people/friend_data_controller.h"
 #include "features/people/group_join_controller.h"
@@ -35,8 +36,15 @@ void registerPeopleFeature(Composition& app)
     // The desktop contacts pane shows the selected contact's card.
     s.get<HomePages>().set(QStringLiteral("contactDetail"),
         { detailPage, [&s](const QVariantMap& args) -> QObject* {
-             return new UserDetailController(
-                 PeopleServices::from(s), text(args, "userId"), QString(), true);
+             const QString id = text(args, "userId");
+             auto* card = new UserDetailController(PeopleServices::from(s), id, QString(), true);
+             // After the friend is deleted the pane closes the card.
+             if (auto* home = qobject_cast<HomeController*>(
+                     args.value(QStringLiteral("home")).value<QObject*>())) {
+                 QObject::connect(card, &UserDetailController::closeRequested, home,
+                     [home, id] { home->contactRemoved(id); });
+             }
+             return card;
          } });
     app.page(QStringLiteral("/contacts/detail/friend"),
         Composition::qml("People", "FriendDataPage"),

@@ -301,24 +301,12 @@ DesktopFrameScope {
                            ? [frame.selectedContact] : []
 
                     SlotPage {
-                        id: detailSlot
-
                         required property string modelData
                         width: parent ? parent.width : 0
                         height: parent ? parent.height : 0
                         controller: frame.controller
                         slot: "contactDetail"
                         args: ({ userId: modelData, embedded: true })
-
-                        // The card asks to close once its friend is deleted.
-                        Connections {
-                            target: detailSlot.item
-                            ignoreUnknownSignals: true
-
-                            function onCloseRequested() {
-                                frame.selectedContact = ""
-                            }
-                        }
                     }
                 }
             }

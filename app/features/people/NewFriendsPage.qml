@@ -186,7 +186,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 6 * page.unit
 
-                Row {
+                Flow {
                     width: parent.width
                     spacing: 0
 

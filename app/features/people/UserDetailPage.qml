@@ -67,14 +67,6 @@ Rectangle {
         controller.manageMember(kind, page)
     }
 
-    Connections {
-        target: page.controller
-
-        function onCloseRequested() {
-            page.visible = false
-        }
-    }
-
     Component {
         id: deleteSheet
 

@@ -12,6 +12,8 @@
 #include "domain/contacts/pending_apply_count.h"
 #include "domain/contacts/user_detail_actions.h"
 #include "domain/contacts/user_group_manage.h"
+#include "features/home/home_controller.h"
+#include "features/home/home_pages.h"
 #include "features/people/friend_data_controller.h"
 #include "features/people/group_join_controller.h"
 #include "features/people/local_search_controller.h"
@@ -38,7 +40,7 @@ using namespace vt::test;
 
 namespace {
 
-const QString erin = QStringLiteral("10005");
+const QString fern = QStringLiteral("10005");
 
 QJsonObject obj(const char* json)
 {
@@ -61,6 +63,92 @@ template <typename Obj, typename Signal> bool waitFor(Obj* o, Signal s, int time
     QSignalSpy spy(o, s);
     return spy.wait(timeout);
 }
+
+// The routed part of the main window on a real window over the fixture's container.
+struct AppWindow {
+    QQmlEngine engine;
+    QQuickWindow window;
+    QQuickItem* root = nullptr;
+
+    explicit AppWindow(ServiceContainer& container)
+    {
+        engine.addImportPath(u"qrc:/qt/qml"_qs);
+        container.attachTo(&engine);
+    }
+    ~AppWindow() { delete root; }
+
+    bool load(int width)
+    {
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Vantorell.Shell\nRootApp {}\n",
+            QUrl(u"qrc:/test/Harness.qml"_qs));
+        root = qobject_cast<QQuickItem*>(component.create());
+        if (!root) {
+            qWarning().noquote() << component.errorString();
+            return false;
+        }
+        window.resize(width, 800);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(width, 800));
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+
+    // True once the router view has finished its transition.
+    [[nodiscard]] bool settled() const
+    {
+        auto* view = root->property("routerView").value<QQuickItem*>();
+        return view && !view->property("busy").toBool();
+    }
+
+    // The router view's current page.
+    [[nodiscard]] QQuickItem* page() const
+    {
+        auto* view = root->property("routerView").value<QQuickItem*>();
+        return view ? view->property("currentItem").value<QQuickItem*>() : nullptr;
+    }
+
+    // The first visible item of that name on the current page.
+    [[nodiscard]] QQuickItem* find(const QString& name) const
+    {
+        QQuickItem* start = page();
+        if (!start) {
+            return nullptr;
+        }
+        QList<QQuickItem*> queue { start };
+        while (!queue.isEmpty()) {
+            QQuickItem* item = queue.takeFirst();
+            if (!item->isVisible()) {
+                continue;
+            }
+            if (item->objectName() == name) {
+                return item;
+            }
+            queue << item->childItems();
+        }
+        return nullptr;
+    }
+
+    // The controller of the page that holds `item`.
+    template <typename T> [[nodiscard]] T* controllerOf(QQuickItem* item) const
+    {
+        for (; item; item = item->parentItem()) {
+            if (auto* c = qobject_cast<T*>(item->property("controller").value<QObject*>())) {
+                return c;
+            }
+        }
+        return nullptr;
+    }
+
+    void screenshot(const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QTest::qWait(800);
+            window.grabWindow().save(dir + QLatin1Char('/') + name + u".png"_qs);
+        }
+    }
+};
 
 } // namespace
 
@@ -212,7 +300,7 @@ private Q_SLOTS:
     // and when the other side agrees the new friend arrives live.
     void addFriendAndSeeItAccepted()
     {
-        auto* c = f->open<UserDetailController>(u"/contacts/detail?id="_qs + erin);
+        auto* c = f->open<UserDetailController>(u"/contacts/detail?id="_qs + fern);
         QVERIFY(c);
         c->load();
         QVERIFY(waitFor(c, &UserDetailController::loaded));
@@ -233,9 +321,9 @@ private Q_SLOTS:
         QCOMPARE(f->lastBody("/enterprise/friend/add").value(u"remark").toString(),
             u"hi, alice here"_qs);
 
-        QVERIFY(!hasContact(*f->container, erin));
-        QVERIFY(f->demo.answerRequestAs(u"erin"_qs, u"alice"_qs, true));
-        QTRY_VERIFY_WITH_TIMEOUT(hasContact(*f->container, erin), 10000);
+        QVERIFY(!hasContact(*f->container, fern));
+        QVERIFY(f->demo.answerRequestAs(u"fern"_qs, u"alice"_qs, true));
+        QTRY_VERIFY_WITH_TIMEOUT(hasContact(*f->container, fern), 10000);
     }
 
     // Delete with the block switch: the agreed body, the row goes only after success, and a
@@ -335,7 +423,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f->toasts.value(f->toasts.size() - 1), f->tr("user.seachUser"));
         QCOMPARE(f->requests("/enterprise/im/searchUser"), 0);
 
-        c->setKeyword(u"erin"_qs);
+        c->setKeyword(u"fern"_qs);
         c->search();
         QVERIFY(waitFor(c, &UserSearchController::searchFinished));
         QCOMPARE(c->results()->rowCount(), 1);
@@ -459,6 +547,97 @@ private Q_SLOTS:
         QCOMPARE(scanned->title(), u"Scan"_qs);
         QTest::qWait(50); // a toast would have been delivered by now
         QCOMPARE(f->toasts.size(), toasts);
+    }
+    // The desktop contacts pane's slot: the selected contact's card, embedded; deleting the
+    // friend closes the pane through the frame.
+    void contactPaneSlot()
+    {
+        vt::test::await(f->container->get<ContactRepository>().syncFromServer());
+        const HomePages::Entry* entry = f->container->get<HomePages>().find(u"contactDetail"_qs);
+        QVERIFY(entry && entry->controller);
+        QCOMPARE(entry->page.fileName(), u"UserDetailPage.qml"_qs);
+        f->router().go(u"/"_qs);
+        auto* home = f->current<HomeController>();
+        QVERIFY(home);
+        std::unique_ptr<QObject> built(
+            entry->controller(QVariantMap { { u"userId"_qs, carol }, { u"embedded"_qs, true },
+                { u"home"_qs, QVariant::fromValue(static_cast<QObject*>(home)) } }));
+        auto* card = qobject_cast<UserDetailController*>(built.get());
+        QVERIFY(card && card->embedded());
+        card->load();
+        QVERIFY(waitFor(card, &UserDetailController::loaded));
+        QCOMPARE(card->displayName(), u"李卡洛"_qs);
+        QSignalSpy gone(home, &HomeController::contactGone);
+        card->deleteFriend(false);
+        QVERIFY(gone.wait());
+        QCOMPARE(gone.first().first().toString(), carol);
+        QCOMPARE(f->top(), u"/"_qs); // the embedded card pops nothing
+    }
+
+    // The pages themselves, framed on a wide window and alone on a narrow one: each shows
+    // what its controller holds, and the desktop contacts pane shows the selected card.
+    void pagesOnScreen_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1280;
+        QTest::newRow("narrow") << 420;
+    }
+    void pagesOnScreen()
+    {
+        QFETCH(int, width);
+        QTest::failOnWarning(QRegularExpression(u"Vantorell/People/"_qs));
+        vt::test::await(f->container->get<ContactRepository>().syncFromServer());
+        f->container->get<DesktopFlags>().setFeatures(true);
+        f->container->get<DesktopFlags>().setShell(true);
+        f->router().go(u"/"_qs);
+        AppWindow w(*f->container);
+        QVERIFY(w.load(width));
+        const QString suffix = u"-"_qs + QString::number(width);
+
+        f->router().push(u"/contacts/detail?id="_qs + bob);
+        QTRY_VERIFY(w.find(u"userDetailName"_qs)
+            && w.find(u"userDetailName"_qs)->property("text").toString() == u"博哥"_qs);
+        QVERIFY(w.find(u"userDetailSend"_qs));
+        QVERIFY(w.find(u"userDetailFriendData"_qs));
+        QVERIFY(!w.find(u"userDetailAdd"_qs));
+        w.screenshot(u"people-detail"_qs + suffix);
+
+        f->router().push(u"/contacts/detail?id="_qs + fern);
+        QTRY_VERIFY(w.find(u"userDetailAdd"_qs));
+        QVERIFY(!w.find(u"userDetailSend"_qs));
+        w.screenshot(u"people-detail-stranger"_qs + suffix);
+
+        f->router().push(u"/contacts/detail/friend?id="_qs + bob);
+        QTRY_VERIFY(w.find(u"friendDataRemark"_qs));
+        w.screenshot(u"people-friend-data"_qs + suffix);
+
+        f->router().push(u"/contacts/friend"_qs);
+        QTRY_VERIFY(w.find(u"applyOption_1"_qs) || w.find(u"newFriendsList"_qs));
+        QTRY_VERIFY(w.find(u"newFriendsTab0"_qs));
+        w.screenshot(u"people-new-friends"_qs + suffix);
+
+        f->router().push(u"/contacts/search"_qs);
+        QTRY_VERIFY(w.find(u"userSearchField"_qs));
+        auto* search = w.controllerOf<UserSearchController>(w.find(u"userSearchField"_qs));
+        QVERIFY(search);
+        search->setKeyword(u"e"_qs);
+        search->search();
+        QTRY_VERIFY(search->results()->rowCount() > 0);
+        w.screenshot(u"people-user-search"_qs + suffix);
+
+        f->router().push(u"/index/search?type=1"_qs);
+        QTRY_VERIFY(w.find(u"localSearchField"_qs));
+        auto* local = w.controllerOf<LocalSearchController>(w.find(u"localSearchField"_qs));
+        QVERIFY(local);
+        local->setKeyword(u"o"_qs);
+        QTRY_VERIFY(!local->empty());
+        w.screenshot(u"people-local-search"_qs + suffix);
+
+        f->router().push(u"/message/group/info?group_id=group-2"_qs);
+        QTRY_VERIFY(w.find(u"groupJoinTitle"_qs)
+            && !w.find(u"groupJoinTitle"_qs)->property("text").toString().isEmpty());
+        QVERIFY(w.find(u"groupJoinButton"_qs));
+        w.screenshot(u"people-group-join"_qs + suffix);
     }
 };
 
