@@ -13,7 +13,7 @@ namespace vt {
 
 // What the user keeps about one friend: the remark (editable), the motto and the gender.
 // Closing it tells the profile card whether the remark changed, however it closes.
-class FriendDataController : public PeoplePageController {
+class FriendDataController : public vt::PeoplePageController {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the people routes")

@@ -13,7 +13,7 @@ namespace vt {
 
 // A group's card from a scanned or shared code: its picture, name and size, and one button
 // that joins it (when invitations are open) or, for a member, opens its chat.
-class GroupJoinController : public PeoplePageController {
+class GroupJoinController : public vt::PeoplePageController {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the people routes")

@@ -17,7 +17,7 @@ template <typename T> class Watch;
 
 // Searches the local contact book as the user types: friends (unless only groups are asked
 // for) under one header, groups under another. The lists are live.
-class LocalSearchController : public PeoplePageController {
+class LocalSearchController : public vt::PeoplePageController {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the people routes")

@@ -12,7 +12,7 @@ namespace vt {
 
 // Friend requests in two tabs (received, sent), ten to a page, and the answer to a received
 // one; after each answer the contacts badge is counted again and the page reloaded.
-class NewFriendsController : public PeoplePageController {
+class NewFriendsController : public vt::PeoplePageController {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the people routes")

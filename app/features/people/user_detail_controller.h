@@ -18,7 +18,7 @@ namespace vt {
 // A user's profile card: loads the user's details (the latest load wins), offers the actions
 // the run mode and friendship allow and carries them out. Routed, or embedded in the desktop
 // contacts pane.
-class UserDetailController : public PeoplePageController {
+class UserDetailController : public vt::PeoplePageController {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the people routes")

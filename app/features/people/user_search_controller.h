@@ -12,7 +12,7 @@ namespace vt {
 
 // Finds users on the server by keyword; a found friend can be messaged, anyone's profile
 // opened. A newer search's answer wins over an older one.
-class UserSearchController : public PeoplePageController {
+class UserSearchController : public vt::PeoplePageController {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the people routes")
