@@ -4,6 +4,7 @@
 #include "core/channel/messenger.h"
 #include "core/i18n/app_i18n.h"
 #include "core/i18n/locale_controller.h"
+#include "core/media/net_image_provider.h"
 #include "core/platform/app_foreground.h"
 #include "core/platform/message_notification_presenter.h"
 #include "core/platform/tray_native.h"
@@ -80,6 +81,8 @@ void Engine::prepareQmlEngine(QQmlEngine& engine, ServiceContainer& container)
 {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     container.attachTo(&engine);
+    // Remote pictures of every screen go through the engine's one image cache.
+    NetImageProvider::install(engine, container);
 }
 
 void Engine::start()

@@ -3,7 +3,7 @@ import QtQuick
 // Line icons drawn on a 24-unit grid in one colour: "check", "back", "chevronDown", "eye",
 // "eyeOff", "language", "person", "lock", "phone", "mail", "shield", "close", "search",
 // "addCircle", "refresh", "personAdd", "groupAdd", "scan", "menu", "chat", "chevronRight",
-// "notificationsOff", "construction", "checkbox", "checkboxOn".
+// "notificationsOff", "construction", "checkbox", "checkboxOn", "group", "megaphone".
 Item {
     id: icon
 
@@ -37,6 +37,8 @@ Item {
         chevronRight: "M9 5 L16 12 L9 19",
         notificationsOff: "M6 17 L6 11 Q6 5.5 12 5 Q18 5.5 18 11 L18 17 L20 18.5 L4 18.5 Z M10 21 L14 21 M3 3 L21 21",
         construction: "M3 21 L21 21 M6 21 L10 4 L14 4 L18 21 M7.8 14 L16.2 14 M9 9 L15 9",
+        group: "M12.5 8 A3.5 3.5 0 1 1 5.5 8 A3.5 3.5 0 1 1 12.5 8 M2 20 Q2 13.5 9 13.5 Q16 13.5 16 20 M15 4.8 A3.2 3.2 0 0 1 15.5 11 M17.5 13.8 Q22 14.8 22 20",
+        megaphone: "M3 9.5 L7 9.5 L16 4.5 L16 19.5 L7 14.5 L3 14.5 Z M7 14.5 L9 20.5 M19 9 Q21 12 19 15",
         checkbox: "M21 12 A9 9 0 1 1 3 12 A9 9 0 1 1 21 12",
         checkboxOn: "M21 12 A9 9 0 1 1 3 12 A9 9 0 1 1 21 12 M7.5 12.5 L10.5 15.5 L16.5 9"
     })

@@ -55,6 +55,7 @@ constexpr TagArea kAreas[] = {
     { u"提醒", lcNotify },
     { u"语音", lcMedia },
     { u"文件", lcMedia },
+    { u"图片", lcMedia },
     { u"Tunora", lcMedia },
     { u"界面", lcUi },
     { u"窗口", lcUi },

@@ -1,0 +1,73 @@
+import QtQuick
+import Vantorell.Ui
+
+// A user's or group's picture through the image cache, with its placeholder while there is
+// none or it failed, rounded corners or a circle, and an optional online dot. The box is
+// 6 layout units larger than the picture so the dot can overlap its corner.
+Item {
+    id: avatar
+
+    property string avatarUrl
+    property bool circular: false
+    property bool showOnline: false
+    property real sizeRpx: 90
+    // Edge in logical pixels; when 0 or more it replaces sizeRpx.
+    property real sizePx: -1
+    // Corner radius in layout units when not circular; below 0 means 10.
+    property real cornerRpx: -1
+    property string placeholderIcon: "person"
+
+    readonly property real edge: sizePx >= 0 ? sizePx : sizeRpx * Rpx.unit
+    readonly property real corner: circular ? edge : (cornerRpx >= 0 ? cornerRpx : 10) * Rpx.unit
+    readonly property bool pictureShown: picture.status === Image.Ready
+
+    implicitWidth: edge + 6 * Rpx.unit
+    implicitHeight: edge + 6 * Rpx.unit
+    width: implicitWidth
+    height: implicitHeight
+
+    Rectangle {
+        id: placeholder
+
+        objectName: "avatarPlaceholder"
+        width: avatar.edge
+        height: avatar.edge
+        radius: Math.min(avatar.corner, avatar.edge / 2)
+        color: "#EDEDED"
+        visible: !avatar.pictureShown
+
+        KitIcon {
+            anchors.centerIn: parent
+            name: avatar.placeholderIcon
+            size: avatar.edge * 0.6
+            color: "#9E9E9E"
+        }
+    }
+
+    Image {
+        id: picture
+
+        objectName: "avatarPicture"
+        width: avatar.edge
+        height: avatar.edge
+        // Cut and rounded off the GUI thread at the pixels shown.
+        source: NetImage.rounded(avatar.avatarUrl, avatar.edge > 0 ? avatar.corner / avatar.edge : 0)
+        sourceSize.width: Math.ceil(avatar.edge * Screen.devicePixelRatio)
+        sourceSize.height: Math.ceil(avatar.edge * Screen.devicePixelRatio)
+        asynchronous: true
+        visible: avatar.pictureShown
+    }
+
+    Rectangle {
+        objectName: "onlineDot"
+        visible: avatar.showOnline
+        width: 20 * Rpx.unit
+        height: 20 * Rpx.unit
+        radius: width / 2
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        color: "#07C160"
+        border.width: 1.5
+        border.color: "#FFFFFF"
+    }
+}
