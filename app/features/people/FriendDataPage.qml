@@ -80,7 +80,7 @@ Rectangle {
             spacing: 24 * page.unit
             visible: !page.controller.loading && !page.controller.shown
 
-            PeopleEmpty {
+            ContactsEmpty {
                 anchors.horizontalCenter: parent.horizontalCenter
                 caption: page.controller.emptyText
             }

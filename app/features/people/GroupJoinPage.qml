@@ -67,12 +67,12 @@ Rectangle {
             y: 100 * page.unit
             visible: !page.controller.loading && page.controller.hasInfo
 
-            PersonAvatar {
+            ContactAvatar {
                 anchors.horizontalCenter: parent.horizontalCenter
-                size: 240 * page.unit
-                round: false
-                corner: 24 * page.unit
-                source: page.controller.avatar
+                sizeRpx: 240
+                circular: false
+                cornerRpx: 24
+                avatarUrl: page.controller.avatar
             }
 
             Item {

@@ -131,7 +131,7 @@ Rectangle {
         visible: page.controller.loading && list.count === 0
     }
 
-    PeopleEmpty {
+    ContactsEmpty {
         anchors.top: tabs.bottom
         anchors.topMargin: 80 * page.unit
         anchors.horizontalCenter: parent.horizontalCenter
@@ -149,6 +149,11 @@ Rectangle {
         width: parent.width
         clip: true
         model: page.controller.rows
+        // Pulled down past its top: the current page again.
+        onDragEnded: {
+            if (contentY < originY - 80 * page.unit)
+                page.controller.loadPage()
+        }
 
         delegate: Rectangle {
             id: row
@@ -165,15 +170,15 @@ Rectangle {
             height: Math.max(120 * page.unit, texts.height + 40 * page.unit)
             color: "#FFFFFF"
 
-            PersonAvatar {
+            ContactAvatar {
                 id: rowAvatar
 
                 anchors.left: parent.left
                 anchors.leftMargin: 30 * page.unit
                 anchors.verticalCenter: parent.verticalCenter
-                size: 80 * page.unit
-                round: page.controller.circleAvatar
-                source: row.avatar
+                sizeRpx: 80
+                circular: page.controller.circleAvatar
+                avatarUrl: row.avatar
             }
 
             Column {

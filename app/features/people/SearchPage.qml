@@ -77,7 +77,7 @@ Rectangle {
         }
     }
 
-    PeopleEmpty {
+    ContactsEmpty {
         anchors.centerIn: list
         visible: page.controller.empty
         caption: I18n.t("common.none")
@@ -116,15 +116,16 @@ Rectangle {
                 color: "#999999"
             }
 
-            PersonAvatar {
+            ContactAvatar {
                 id: rowAvatar
+                circular: true
 
                 anchors.left: parent.left
                 anchors.leftMargin: 30 * page.unit
                 anchors.verticalCenter: parent.verticalCenter
                 visible: row.kind !== "header"
-                size: 80 * page.unit
-                source: row.avatar
+                sizeRpx: 80
+                avatarUrl: row.avatar
             }
 
             Text {

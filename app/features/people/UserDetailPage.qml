@@ -237,7 +237,7 @@ Rectangle {
             spacing: 24 * page.unit
             visible: !page.controller.loading && !page.controller.shown
 
-            PeopleEmpty {
+            ContactsEmpty {
                 anchors.horizontalCenter: parent.horizontalCenter
                 caption: page.controller.emptyText
             }
@@ -269,14 +269,15 @@ Rectangle {
                     height: Math.max(headerAvatar.height, headerText.height) + 80 * page.unit
                     color: "#FFFFFF"
 
-                    PersonAvatar {
+                    ContactAvatar {
                         id: headerAvatar
+                        circular: true
 
                         objectName: "userDetailAvatar"
                         x: 40 * page.unit
                         y: 40 * page.unit
-                        size: 113 * page.unit
-                        source: page.controller.avatar
+                        sizeRpx: 113
+                        avatarUrl: page.controller.avatar
 
                         TapHandler {
                             onTapped: page.controller.openAvatar()

@@ -81,7 +81,7 @@ Rectangle {
         visible: page.controller.loading
     }
 
-    PeopleEmpty {
+    ContactsEmpty {
         anchors.centerIn: list
         visible: !page.controller.loading && list.count === 0
         caption: I18n.t(page.controller.emptyKey)
@@ -111,14 +111,15 @@ Rectangle {
             height: 120 * page.unit
             color: rowHover.hovered ? "#F7F7F7" : "#FFFFFF"
 
-            PersonAvatar {
+            ContactAvatar {
                 id: rowAvatar
+                circular: true
 
                 anchors.left: parent.left
                 anchors.leftMargin: 30 * page.unit
                 anchors.verticalCenter: parent.verticalCenter
-                size: 80 * page.unit
-                source: row.avatar
+                sizeRpx: 80
+                avatarUrl: row.avatar
             }
 
             Text {
