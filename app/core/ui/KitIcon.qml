@@ -3,7 +3,8 @@ import QtQuick
 // Line icons drawn on a 24-unit grid in one colour: "check", "back", "chevronDown", "eye",
 // "eyeOff", "language", "person", "lock", "phone", "mail", "shield", "close", "search",
 // "addCircle", "refresh", "personAdd", "groupAdd", "scan", "menu", "chat", "chevronRight",
-// "notificationsOff", "construction", "checkbox", "checkboxOn", "group", "megaphone".
+// "notificationsOff", "construction", "checkbox", "checkboxOn", "mic", "keyboard", "at",
+// "emoji", "group", "star", "megaphone".
 Item {
     id: icon
 
@@ -37,10 +38,15 @@ Item {
         chevronRight: "M9 5 L16 12 L9 19",
         notificationsOff: "M6 17 L6 11 Q6 5.5 12 5 Q18 5.5 18 11 L18 17 L20 18.5 L4 18.5 Z M10 21 L14 21 M3 3 L21 21",
         construction: "M3 21 L21 21 M6 21 L10 4 L14 4 L18 21 M7.8 14 L16.2 14 M9 9 L15 9",
-        group: "M12.5 8 A3.5 3.5 0 1 1 5.5 8 A3.5 3.5 0 1 1 12.5 8 M2 20 Q2 13.5 9 13.5 Q16 13.5 16 20 M15 4.8 A3.2 3.2 0 0 1 15.5 11 M17.5 13.8 Q22 14.8 22 20",
         megaphone: "M3 9.5 L7 9.5 L16 4.5 L16 19.5 L7 14.5 L3 14.5 Z M7 14.5 L9 20.5 M19 9 Q21 12 19 15",
         checkbox: "M21 12 A9 9 0 1 1 3 12 A9 9 0 1 1 21 12",
-        checkboxOn: "M21 12 A9 9 0 1 1 3 12 A9 9 0 1 1 21 12 M7.5 12.5 L10.5 15.5 L16.5 9"
+        checkboxOn: "M21 12 A9 9 0 1 1 3 12 A9 9 0 1 1 21 12 M7.5 12.5 L10.5 15.5 L16.5 9",
+        mic: "M12 3 A3 3 0 0 1 15 6 L15 11.5 A3 3 0 0 1 9 11.5 L9 6 A3 3 0 0 1 12 3 Z M5.5 11 Q5.5 17.5 12 17.5 Q18.5 17.5 18.5 11 M12 17.5 L12 21",
+        keyboard: "M2.5 6 L21.5 6 L21.5 18 L2.5 18 Z M6 10 L6.5 10 M10 10 L10.5 10 M13.5 10 L14 10 M17.5 10 L18 10 M8 14 L16 14",
+        at: "M16 12 A4 4 0 1 1 8 12 A4 4 0 1 1 16 12 M16 8 L16 13.5 Q16 16 18.5 16 Q21 16 21 12 A9 9 0 1 0 17.5 19.2",
+        emoji: "M21 12 A9 9 0 1 1 3 12 A9 9 0 1 1 21 12 M8 14.5 Q12 18.5 16 14.5 M9 9.5 L9 10 M15 9.5 L15 10",
+        group: "M12 8 A3.5 3.5 0 1 1 5 8 A3.5 3.5 0 1 1 12 8 M2 20 Q2 14 8.5 14 Q15 14 15 20 M15 4.8 A3.2 3.2 0 0 1 15.5 11 M17 14.2 Q22 15 22 20",
+        star: "M12 3 L14.6 8.6 L20.6 9.2 L16 13.2 L17.4 19.2 L12 16 L6.6 19.2 L8 13.2 L3.4 9.2 L9.4 8.6 Z"
     })
 
     implicitWidth: size

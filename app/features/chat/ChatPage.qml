@@ -105,11 +105,14 @@ Rectangle {
             onContentYChanged: reportScroll()
 
             delegate: MessageBubble {
+                id: bubble
+
                 width: ListView.view.width
                 unit: page.u
                 circleAvatar: page.controller.circleAvatar
                 online: page.controller.online
                 onLinkActivated: link => page.controller.openLink(link)
+                onResendRequested: page.controller.resend(bubble.index)
             }
 
             footer: Item {
@@ -185,13 +188,21 @@ Rectangle {
         }
     }
 
-    // The composer takes this place; the system conversation and a missing one keep only
-    // the bottom inset.
+    // The composer; the system conversation and a missing one keep only the bottom inset.
     Item {
         id: composerSpace
 
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-        height: Rpx.bottomSafeHeight
+        height: page.controller.hasComposer ? composer.implicitHeight : Rpx.bottomSafeHeight
+
+        ChatInput {
+            id: composer
+
+            width: parent.width
+            visible: page.controller.hasComposer
+            composer: page.controller.composer
+            unit: page.u
+        }
     }
 
     function scrollToNewest() {
@@ -211,12 +222,44 @@ Rectangle {
         }
     }
 
+    Component {
+        id: memberPicker
+
+        MemberPickerSheet {
+            unit: page.u
+        }
+    }
+
     Connections {
         target: page.controller
 
         function onMentionPanelRequested() {
             Dialogs.showAppSheet(page, mentionSheet, "#FFFFFF",
                                  { isScrollControlled: true, topRadius: 12 })
+        }
+    }
+
+    Connections {
+        target: page.controller.composer
+
+        function onMemberPickerRequested(model: MemberPickerModel) {
+            const composer = page.controller.composer
+            Dialogs.showAppSheet(page, memberPicker, "#FFFFFF",
+                                 { isScrollControlled: true, topRadius: 12,
+                                   properties: { model: model } })
+                .then(result => composer.finishMemberPicker(result === true))
+        }
+    }
+
+    Connections {
+        target: page.controller.sending
+
+        // After a send: straight to the newest row, which also works while the rows do not
+        // fill the list yet.
+        function onScrollToNewestRequested() {
+            toNewest.stop()
+            list.positionViewAtBeginning()
+            page.controller.clearNewCount()
         }
     }
 }

@@ -28,6 +28,8 @@ Item {
     property bool online: false
 
     signal linkActivated(string link)
+    // The failed mark was tapped.
+    signal resendRequested()
 
     readonly property real u: unit
     readonly property real maxBubble: Math.max(80, width - 260 * u)
@@ -327,6 +329,7 @@ Item {
                         font.bold: true
                         font.pixelSize: 24 * row.u
                     }
+                    TapHandler { onTapped: row.resendRequested() }
                 }
             }
         }

@@ -18,6 +18,7 @@
 #include "domain/call/group_call_presence_tracker.h"
 #include "domain/call/group_call_session_host.h"
 #include "domain/chat/conversation_rules.h"
+#include "domain/chat/speak_rule.h"
 #include "domain/chat_repo/conversation_repository.h"
 #include "features/chat/mention_list_model.h"
 #include "features/chat/message_list_model.h"
@@ -47,7 +48,14 @@ ChatController::ChatController(
     , m_services(services)
     , m_model(new MessageListModel(services.i18n, services.clock, this))
     , m_mentions(new MentionListModel(services.i18n, this))
+    , m_sending(new ChatSending(m_conversationId, services, this))
 {
+    m_composer = new ComposerController(m_conversationId, QString(), composerCallbacks(),
+        services.members, services.notices, services.i18n, this);
+    connect(m_sending, &ChatSending::quoteChanged, m_composer,
+        [this] { m_composer->setQuote(m_sending->quoteText(), m_sending->quoteAuthor()); });
+    connect(m_sending, &ChatSending::reeditChanged, m_composer,
+        [this] { m_composer->setReeditText(m_sending->reeditText()); });
     m_model->setMe(me());
     m_conversationWatch = m_services.conversations.watchOne(m_conversationId, this);
     connect(m_conversationWatch.get(), &QueryWatch::resultReady, this, [this] {
@@ -58,6 +66,7 @@ ChatController::ChatController(
             m_rolesAsked = true;
             spawn(this, loadMemberRoles(), kTag);
         }
+        updateComposer();
         Q_EMIT conversationChanged();
     });
     m_conversationWatch->start();
@@ -65,6 +74,7 @@ ChatController::ChatController(
 
     connect(&m_services.session, &SessionStore::stateChanged, this, [this] {
         m_model->setMe(me());
+        updateComposer();
         Q_EMIT conversationChanged();
     });
     connect(&m_services.groupCallPresence, &GroupCallPresenceTracker::changed, this,
@@ -80,7 +90,123 @@ ChatController::ChatController(
     loadBackground();
 }
 
-ChatController::~ChatController() = default;
+ChatController::~ChatController()
+{
+    // The composer reports its draft while the page's services are all still there.
+    delete m_composer;
+    m_composer = nullptr;
+}
+
+namespace {
+
+QCoro::Task<> nothing()
+{
+    co_return;
+}
+
+QCoro::Task<bool> notSent()
+{
+    co_return false;
+}
+
+QCoro::Task<> sendMediaThrough(QPointer<ChatSending> sending, PickedMedia media)
+{
+    if (sending) {
+        co_await sending->sendMedia(std::move(media));
+    }
+}
+
+} // namespace
+
+ComposerController::Callbacks ChatController::composerCallbacks()
+{
+    const QPointer<ChatSending> s(m_sending);
+    ComposerController::Callbacks c;
+    c.sendText = [s](QString text, QStringList ids) {
+        return s ? s->sendText(std::move(text), std::move(ids)) : notSent();
+    };
+    c.sendSticker = [s](text::CustomEmoji sticker) {
+        return s ? s->sendSticker(std::move(sticker)) : nothing();
+    };
+    c.sendMedia = [s](PickedMedia media) { return sendMediaThrough(s, std::move(media)); };
+    c.sendContactCard
+        = [s](ContactCard card) { return s ? s->sendContactCard(std::move(card)) : nothing(); };
+    c.draftChanged = [s](QString draft) {
+        if (s) {
+            s->saveDraft(draft);
+        }
+    };
+    c.clearQuote = [s] {
+        if (s) {
+            s->clearQuote();
+        }
+    };
+    c.reeditConsumed = [s] {
+        if (s) {
+            s->reeditConsumed();
+        }
+    };
+    return c;
+}
+
+bool ChatController::hasComposer() const
+{
+    return m_conversation.has_value() && m_conversation->isGroup() != 2;
+}
+
+bool ChatController::canSpeakHere() const
+{
+    return m_conversation && m_services.session.state().user && canSpeak(*m_conversation);
+}
+
+void ChatController::updateComposer()
+{
+    if (!m_composer) {
+        return;
+    }
+    const bool group = m_conversation && m_conversation->isGroup() == 1;
+    m_composer->setConversation(group, me());
+    m_composer->setCanSpeak(canSpeakHere());
+    std::function<void(int)> call;
+    if (peerCallAllowed()) {
+        call = [this](int kind) { startCall(kind); };
+    }
+    std::function<void()> groupCall;
+    if (group) {
+        groupCall = [this] { openGroupCall(); };
+    }
+    m_composer->setCalls(std::move(call), std::move(groupCall));
+    if (m_conversation) {
+        m_composer->offerDraft(m_conversation->draft());
+    }
+}
+
+void ChatController::resend(int row)
+{
+    if (row < 0 || row >= m_model->rowCount()) {
+        return;
+    }
+    // Only the user's own failed rows carry the mark.
+    const Message& message = m_model->messageAt(row);
+    if (!message.isMine(me()) || message.status() != u"failed") {
+        return;
+    }
+    spawn(this, m_sending->resend(message), kTag, QStringLiteral("重发"));
+}
+
+void ChatController::quote(int row)
+{
+    if (row >= 0 && row < m_model->rowCount()) {
+        m_sending->quote(m_model->messageAt(row));
+    }
+}
+
+void ChatController::reedit(int row)
+{
+    if (row >= 0 && row < m_model->rowCount()) {
+        m_sending->reedit(m_model->messageAt(row).content());
+    }
+}
 
 QString ChatController::me() const
 {

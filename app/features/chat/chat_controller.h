@@ -3,7 +3,9 @@
 #include "data/db/query_watch.h"
 #include "data/model/conversation.h"
 #include "data/model/message.h"
+#include "features/chat/chat_sending.h"
 #include "features/chat/chat_services.h"
+#include "features/chat/composer_controller.h"
 #include "features/chat/mention_list_model.h"
 #include "features/chat/message_list_model.h"
 
@@ -30,6 +32,10 @@ class ChatController : public QObject {
     Q_PROPERTY(bool embedded READ embedded CONSTANT)
     Q_PROPERTY(vt::MessageListModel* messages READ messages CONSTANT)
     Q_PROPERTY(vt::MentionListModel* mentions READ mentions CONSTANT)
+    Q_PROPERTY(vt::ComposerController* composer READ composer CONSTANT)
+    Q_PROPERTY(vt::ChatSending* sending READ sending CONSTANT)
+    // The page shows a composer (a stored conversation that is not the system one).
+    Q_PROPERTY(bool hasComposer READ hasComposer NOTIFY conversationChanged)
     Q_PROPERTY(bool exists READ exists NOTIFY conversationChanged)
     // The stored conversation has been read once (exists is meaningful).
     Q_PROPERTY(bool loaded READ loaded NOTIFY conversationChanged)
@@ -63,6 +69,11 @@ public:
     [[nodiscard]] bool embedded() const { return m_embedded; }
     [[nodiscard]] MessageListModel* messages() const { return m_model; }
     [[nodiscard]] MentionListModel* mentions() const { return m_mentions; }
+    [[nodiscard]] ComposerController* composer() const { return m_composer; }
+    [[nodiscard]] ChatSending* sending() const { return m_sending; }
+    [[nodiscard]] bool hasComposer() const;
+    // The signed-in user may post here (the group speaking rule).
+    [[nodiscard]] bool canSpeakHere() const;
     [[nodiscard]] bool exists() const { return m_conversation.has_value(); }
     [[nodiscard]] bool loaded() const { return m_loaded; }
     [[nodiscard]] QString title() const;
@@ -113,6 +124,11 @@ public:
     Q_INVOKABLE void openMentions();
     QCoro::Task<> openMentionsNow();
     Q_INVOKABLE void openLink(const QString& url);
+    // The failed mark of a row of the message window.
+    Q_INVOKABLE void resend(int row);
+    // The quote action and the re-edit link of a row.
+    Q_INVOKABLE void quote(int row);
+    Q_INVOKABLE void reedit(int row);
 
 Q_SIGNALS:
     void conversationChanged();
@@ -134,12 +150,16 @@ private:
     QCoro::Task<> onIncoming(QList<Message> list);
     QCoro::Task<> loadMemberRoles();
     void loadBackground();
+    void updateComposer();
+    [[nodiscard]] ComposerController::Callbacks composerCallbacks();
 
     QString m_conversationId;
     bool m_embedded = false;
     ChatServices m_services;
     MessageListModel* m_model = nullptr;
     MentionListModel* m_mentions = nullptr;
+    ChatSending* m_sending = nullptr;
+    ComposerController* m_composer = nullptr;
     std::unique_ptr<Watch<QList<Message>>> m_window;
     std::unique_ptr<Watch<std::optional<Conversation>>> m_conversationWatch;
     std::optional<Conversation> m_conversation;

@@ -7,6 +7,12 @@ class AppRouter;
 class CallBusy;
 class CallController;
 class ChatBackgroundRepository;
+class ClearedChatsStore;
+class Dialogs;
+class GroupMembersProvider;
+class ImageCompressor;
+class VideoLength;
+class MessageSender;
 class Clock;
 class ConversationRepository;
 class GroupApi;
@@ -36,6 +42,12 @@ struct ChatServices {
     CallController& calls;
     GroupCallPresenceTracker& groupCallPresence;
     GroupCallSessionHost& groupCallSessions;
+    MessageSender& sender;
+    ImageCompressor& compressor;
+    ClearedChatsStore& cleared;
+    Dialogs& dialogs;
+    GroupMembersProvider& members;
+    VideoLength& videoLength;
 
     [[nodiscard]] static ChatServices from(ServiceContainer& c);
 };

@@ -1,0 +1,441 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Vantorell.Ui
+import Vantorell.Chat
+
+// The composer at the bottom of a chat: the quote line, then the phone row (voice toggle,
+// field, mention, emoji, send or more) or the desktop box (field over a tool row, send button
+// beside it), then the open panel and the bottom inset. All decisions are the controller's;
+// the field only reports its committed text and selection, never the input method's
+// pre-edit text, and applies the replacements the controller asks for.
+//
+// The emoji and more panels are slots: give `emojiPanel` / `morePanel` an item and it is
+// shown under the row while its panel is open (an empty placeholder stands in until then).
+// The same goes for `holdToTalk`, shown in place of the field in voice mode.
+Rectangle {
+    id: input
+
+    required property ComposerController composer
+    required property real unit
+    property bool desktop: DesktopFlags.features
+    property Item emojiPanel: null
+    property Item morePanel: null
+    property Item holdToTalk: null
+
+    readonly property real u: unit
+    readonly property bool emojiOpen: composer.panel === ComposerController.Emoji
+    readonly property bool moreOpen: composer.panel === ComposerController.More
+
+    objectName: "chatInputBar"
+    color: "#F7F7F7"
+    implicitHeight: column.implicitHeight
+
+    Rectangle {
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 1
+        color: "#E5E5E5"
+    }
+
+    Column {
+        id: column
+
+        width: parent.width
+
+        // The quote being replied to.
+        Item {
+            objectName: "quoteLine"
+            visible: input.composer.quoteText !== ""
+            width: parent.width
+            height: visible ? 64 * input.u : 0
+            Rectangle {
+                anchors { fill: parent; leftMargin: 20 * input.u; rightMargin: 20 * input.u; topMargin: 10 * input.u }
+                radius: 8 * input.u
+                color: "#E8E8E8"
+                Text {
+                    anchors { left: parent.left; leftMargin: 16 * input.u; right: closeQuote.left; verticalCenter: parent.verticalCenter }
+                    text: input.composer.quoteText
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: "#777777"
+                    font.pixelSize: 24 * input.u
+                }
+                KitIcon {
+                    id: closeQuote
+
+                    objectName: "quoteClose"
+                    anchors { right: parent.right; rightMargin: 12 * input.u; verticalCenter: parent.verticalCenter }
+                    size: 30 * input.u
+                    name: "close"
+                    color: "#999999"
+                    TapHandler { onTapped: input.composer.clearQuote() }
+                }
+            }
+        }
+
+        Item {
+            id: rowArea
+
+            width: parent.width
+            height: (input.desktop ? desktopRow.height : phoneRow.height) + 20 * input.u
+
+            // Phone: one row aligned to its bottom edge.
+            Row {
+                id: phoneRow
+
+                visible: !input.desktop
+                x: 10 * input.u
+                y: 10 * input.u
+                width: parent.width - 20 * input.u
+                height: Math.max(70 * input.u, phoneField.height)
+                spacing: 4 * input.u
+
+                ComposerIconButton {
+                    objectName: "voiceToggle"
+                    anchors.bottom: parent.bottom
+                    unit: input.u
+                    icon: input.composer.voiceMode ? "keyboard" : "mic"
+                    onTapped: input.composer.toggleVoice()
+                }
+                Item {
+                    id: phoneField
+
+                    anchors.bottom: parent.bottom
+                    width: phoneRow.width - x - phoneRow.spacing - trailing.width
+                    height: input.composer.voiceMode ? 70 * input.u : Math.max(70 * input.u, fieldBox.height)
+                    Item {
+                        id: phoneFieldPlace
+                        anchors.fill: parent
+                    }
+                }
+                Row {
+                    id: trailing
+
+                    anchors.bottom: parent.bottom
+                    spacing: 4 * input.u
+
+                    ComposerIconButton {
+                        objectName: "mentionButton"
+                        visible: input.composer.isGroup && field.activeFocus && !input.composer.voiceMode
+                        unit: input.u
+                        icon: "at"
+                        onTapped: input.composer.openMemberPicker()
+                    }
+                    ComposerIconButton {
+                        objectName: "emojiToggle"
+                        unit: input.u
+                        icon: input.emojiOpen ? "keyboard" : "emoji"
+                        onTapped: input.composer.toggleEmoji()
+                    }
+                    Item {
+                        width: input.composer.hasText && !input.composer.voiceMode ? sendPill.width : moreButton.width
+                        height: 70 * input.u
+                        ComposerIconButton {
+                            id: moreButton
+
+                            objectName: "moreToggle"
+                            visible: !(input.composer.hasText && !input.composer.voiceMode)
+                            unit: input.u
+                            icon: input.moreOpen ? "keyboard" : "addCircle"
+                            onTapped: input.composer.toggleMore()
+                        }
+                        SendPill {
+                            id: sendPill
+
+                            visible: input.composer.hasText && !input.composer.voiceMode
+                            unit: input.u
+                            onTapped: input.composer.send()
+                        }
+                    }
+                }
+            }
+
+            // Desktop: the white box with the field over its tool row, the send button beside.
+            Row {
+                id: desktopRow
+
+                visible: input.desktop
+                x: 20 * input.u
+                y: 10 * input.u
+                width: parent.width - 40 * input.u
+                spacing: 16 * input.u
+                height: input.composer.voiceMode ? 90 * input.u : desktopBox.height
+
+                Rectangle {
+                    id: desktopBox
+
+                    width: desktopRow.width - desktopRow.spacing - desktopSend.width
+                    height: input.composer.voiceMode ? 90 * input.u : Math.max(150 * input.u, desktopFieldPlace.height + tools.height + 16 * input.u)
+                    radius: 10 * input.u
+                    color: "white"
+                    border.color: "#DDDDDD"
+                    border.width: 1
+
+                    Item {
+                        id: desktopFieldPlace
+
+                        visible: !input.composer.voiceMode
+                        x: 8 * input.u
+                        y: 8 * input.u
+                        width: parent.width - 16 * input.u
+                        height: fieldBox.height
+                    }
+                    Item {
+                        id: desktopVoicePlace
+
+                        visible: input.composer.voiceMode
+                        anchors { left: parent.left; right: desktopVoiceBack.left; top: parent.top; bottom: parent.bottom; margins: 8 * input.u }
+                    }
+                    ComposerIconButton {
+                        id: desktopVoiceBack
+
+                        objectName: "desktopVoiceBack"
+                        visible: input.composer.voiceMode
+                        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                        unit: input.u
+                        icon: "keyboard"
+                        onTapped: input.composer.toggleVoice()
+                    }
+                    Row {
+                        id: tools
+
+                        visible: !input.composer.voiceMode
+                        x: 8 * input.u
+                        anchors.bottom: parent.bottom
+                        height: 70 * input.u
+                        ComposerIconButton {
+                            objectName: "desktopEmoji"
+                            unit: input.u
+                            icon: "emoji"
+                            onTapped: input.composer.toggleEmoji()
+                        }
+                        ComposerIconButton {
+                            objectName: "desktopMore"
+                            unit: input.u
+                            icon: "addCircle"
+                            onTapped: input.composer.toggleMore()
+                        }
+                        ComposerIconButton {
+                            objectName: "desktopMention"
+                            visible: input.composer.isGroup
+                            unit: input.u
+                            icon: "at"
+                            onTapped: input.composer.openMemberPicker()
+                        }
+                        ComposerIconButton {
+                            objectName: "desktopVoice"
+                            unit: input.u
+                            icon: "mic"
+                            onTapped: input.composer.toggleVoice()
+                        }
+                    }
+                }
+                Item {
+                    width: desktopSend.width
+                    height: parent.height
+                    SendPill {
+                        id: desktopSend
+
+                        objectName: "desktopSend"
+                        anchors.bottom: parent.bottom
+                        enabled: input.composer.hasText && !input.composer.voiceMode
+                        unit: input.u
+                        onTapped: input.composer.send()
+                    }
+                }
+            }
+        }
+
+        // The open panel.
+        Item {
+            id: panelPlace
+
+            objectName: "panelPlace"
+            width: parent.width
+            visible: input.emojiOpen || input.moreOpen
+            height: visible ? Math.max(shownPanel ? shownPanel.implicitHeight : 0, shownPanel ? shownPanel.height : 0) : 0
+            readonly property Item shownPanel: input.emojiOpen ? (input.emojiPanel ? input.emojiPanel : emptyEmoji)
+                                                : input.moreOpen ? (input.morePanel ? input.morePanel : emptyMore) : null
+            children: shownPanel ? [shownPanel] : []
+        }
+
+        Item {
+            width: parent.width
+            height: Rpx.bottomSafeHeight
+        }
+    }
+
+    // Placeholders for the two panels until their feature fills the slots.
+    Item {
+        id: emptyEmoji
+
+        objectName: "emojiPlaceholder"
+        width: panelPlace.width
+        height: 400 * input.u
+    }
+    Item {
+        id: emptyMore
+
+        objectName: "morePlaceholder"
+        width: panelPlace.width
+        height: 260 * input.u
+    }
+    Rectangle {
+        id: holdPlaceholder
+
+        objectName: "holdToTalk"
+        radius: 10 * input.u
+        color: "white"
+        border.color: "#DDDDDD"
+        Text {
+            anchors.centerIn: parent
+            text: I18n.t("chat.touchSpeak")
+            textFormat: Text.PlainText
+            color: "#333333"
+            font.pixelSize: 28 * input.u
+        }
+    }
+    Item {
+        id: voiceSlot
+
+        readonly property Item shown: input.holdToTalk ? input.holdToTalk : holdPlaceholder
+        parent: input.composer.voiceMode ? (input.desktop ? desktopVoicePlace : phoneFieldPlace) : input
+        visible: input.composer.voiceMode
+        anchors.fill: parent
+        children: [shown]
+        // The hold-to-talk item fills the place it is given.
+        onShownChanged: shown.anchors.fill = voiceSlot
+        Component.onCompleted: shown.anchors.fill = voiceSlot
+    }
+
+    // The text box: one to four lines, then it scrolls.
+    Rectangle {
+        id: fieldBox
+
+        readonly property real lineHeight: field.font.pixelSize * 1.4
+        parent: input.composer.voiceMode ? input : (input.desktop ? desktopFieldPlace : phoneFieldPlace)
+        visible: !input.composer.voiceMode
+        width: parent ? parent.width : 0
+        height: input.desktop ? Math.min(Math.max(flick.contentHeight, lineHeight * 2), lineHeight * 6) + 16 * input.u
+                              : Math.max(70 * input.u, Math.min(flick.contentHeight, lineHeight * 4) + 20 * input.u)
+        radius: input.desktop ? 0 : 10 * input.u
+        color: "white"
+
+        Flickable {
+            id: flick
+
+            anchors { fill: parent; leftMargin: 14 * input.u; rightMargin: 14 * input.u; topMargin: 10 * input.u; bottomMargin: 10 * input.u }
+            contentWidth: width
+            contentHeight: field.contentHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: contentHeight > height
+
+            function ensureVisible(r) {
+                if (contentY >= r.y)
+                    contentY = r.y
+                else if (contentY + height <= r.y + r.height)
+                    contentY = r.y + r.height - height
+            }
+
+            TextEdit {
+                id: field
+
+                objectName: "composerField"
+                property bool applying: false
+
+                width: flick.width
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                selectByMouse: true
+                persistentSelection: true
+                font.pixelSize: 28 * input.u
+                color: "#333333"
+                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhMultiLine
+                onCursorRectangleChanged: flick.ensureVisible(cursorRectangle)
+
+                function report() {
+                    // Pre-edit text of an input method is not the user's text yet.
+                    if (applying || inputMethodComposing)
+                        return
+                    input.composer.edit(text, selectionStart, selectionEnd)
+                }
+                onTextChanged: report()
+                onSelectionStartChanged: report()
+                onSelectionEndChanged: report()
+                onInputMethodComposingChanged: report()
+                onActiveFocusChanged: input.composer.fieldFocusChanged(activeFocus)
+                Component.onCompleted: {
+                    applying = true
+                    text = input.composer.text
+                    cursorPosition = text.length
+                    applying = false
+                }
+
+                Keys.onPressed: event => {
+                    if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+                        return
+                    if (inputMethodComposing)
+                        return
+                    const mods = event.modifiers & ~Qt.KeypadModifier
+                    if (mods === Qt.NoModifier) {
+                        input.composer.send()
+                        event.accepted = true
+                    } else if (input.desktop && mods === Qt.ShiftModifier) {
+                        input.composer.insertNewline()
+                        event.accepted = true
+                    } else if (input.desktop) {
+                        event.accepted = true
+                    }
+                }
+            }
+        }
+    }
+
+    Connections {
+        target: input.composer
+
+        function onTextReplaced(text: string, caret: int) {
+            field.applying = true
+            if (field.text !== text)
+                field.text = text
+            field.cursorPosition = Math.min(caret, field.length)
+            field.applying = false
+        }
+        function onFocusRequested(focus: bool) {
+            if (focus)
+                field.forceActiveFocus()
+            else
+                field.focus = false
+        }
+    }
+
+    component SendPill: Rectangle {
+        id: pill
+
+        required property real unit
+        signal tapped()
+
+        objectName: "sendButton"
+        width: Math.max(110 * unit, sendLabel.implicitWidth + 40 * unit)
+        height: 70 * unit
+        radius: height / 2
+        color: enabled ? Theme.secondary : "#C8C8C8"
+
+        Text {
+            id: sendLabel
+
+            anchors.centerIn: parent
+            text: I18n.t("chat.send")
+            textFormat: Text.PlainText
+            color: "white"
+            font.pixelSize: 28 * pill.unit
+        }
+        HoverHandler { cursorShape: pill.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor }
+        TapHandler {
+            enabled: pill.enabled
+            onTapped: pill.tapped()
+        }
+    }
+}

@@ -1,0 +1,510 @@
+// The chat page's sending through the real composition: the controller built by the
+// feature's factory, the engine's message sender, the demo backend with alice signed in.
+#include "../../domain/chat_sync/chat_sync_fixture.h"
+
+#include "core/i18n/app_i18n.h"
+#include "core/net/api_client.h"
+#include "core/notify/notice_bus.h"
+#include "core/util/json.h"
+#include "data/store/cleared_chats_store.h"
+#include "domain/chat_repo/conversation_repository.h"
+#include "features/chat/chat_controller.h"
+#include "features/chat/chat_page_factory.h"
+#include "features/chat/chat_sending.h"
+#include "features/chat/composer_controller.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <gst/gst.h>
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+const QString kSend = QStringLiteral("/enterprise/im/sendMessage");
+const QString kUpload = QStringLiteral("/common/upload/uploadFile");
+
+// A small video of `seconds` frames at one frame a second, made by a GStreamer pipeline.
+bool writeVideo(const QString& path, int seconds)
+{
+    if (!gst_is_initialized()) {
+        gst_init(nullptr, nullptr);
+    }
+    const QByteArray description = QStringLiteral(
+        "videotestsrc num-buffers=%1 ! video/x-raw,framerate=1/1,width=32,height=24 ! "
+        "jpegenc ! matroskamux ! filesink location=\"%2\"")
+                                       .arg(seconds)
+                                       .arg(path)
+                                       .toUtf8();
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(description.constData(), &error);
+    if (!pipeline) {
+        g_clear_error(&error);
+        return false;
+    }
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* done = gst_bus_timed_pop_filtered(
+        bus, 20 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ok = done && GST_MESSAGE_TYPE(done) == GST_MESSAGE_EOS;
+    if (done) {
+        gst_message_unref(done);
+    }
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return ok;
+}
+
+} // namespace
+
+class TestChatSending : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ChatSyncFixture> f;
+    QStringList toasts;
+
+    std::unique_ptr<ChatController> open(const QString& id)
+    {
+        std::unique_ptr<ChatController> c(
+            ChatPageFactory::create(*f->container, id, false, nullptr));
+        if (!QTest::qWaitFor([&c] { return c->exists(); }, 5000)) {
+            qWarning("the conversation did not load");
+        }
+        return c;
+    }
+    [[nodiscard]] int requests(const QString& path) const
+    {
+        return int(f->demo.loopback().requestsTo(path).size());
+    }
+    [[nodiscard]] QString t(const QString& key) const
+    {
+        return f->container->get<AppI18n>().t(key);
+    }
+    void setUploadSize(const std::optional<QString>& size)
+    {
+        GlobalConfig config = f->session().state().config;
+        config.raw.remove(u"fileUpload"_qs);
+        if (size) {
+            config.raw.insert(u"fileUpload"_qs, QJsonObject { { u"size"_qs, *size } });
+        }
+        f->session().applyConfig(config);
+    }
+    // A file of `size` bytes (sparse: nothing is written).
+    QString fileOf(const QString& name, qint64 size)
+    {
+        const QString path = f->dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(size)) {
+            return QString();
+        }
+        return path;
+    }
+    [[nodiscard]] int rowsOf(const QString& conversation) const
+    {
+        return int(f->messages(conversation).size());
+    }
+    void setGroupRule(qint64 nospeak, qint64 role)
+    {
+        std::optional<Conversation> g = f->conversation(productGroup);
+        QVERIFY(g);
+        QJsonObject extra = g->extra();
+        extra.insert(u"setting"_qs, QJsonObject { { u"nospeak"_qs, nospeak } });
+        const Conversation changed(g->id(), g->displayName(), g->avatar(), g->lastContent(),
+            g->lastSendTime(), g->lastType(), g->isGroup(), g->unread(), g->isAt(), g->isTop(),
+            g->isNotice(), role, g->depId(), g->isOnline(), g->draft(), extra);
+        vt::test::await(ConversationDao(f->db()).upsertConversation(changed));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<ChatSyncFixture>();
+        f->container->get<AppI18n>().loadNow(QStringLiteral("en"));
+        toasts.clear();
+        QObject::connect(&f->container->get<NoticeBus>(), &NoticeBus::noticePosted, this,
+            [this](const AppNotice& n) {
+                if (const auto* toast = std::get_if<ToastNotice>(&n)) {
+                    toasts << toast->text;
+                }
+            });
+        f->startSignedIn();
+    }
+    void cleanup() { f.reset(); }
+
+    // Sent with the backend stopped: the row shows "failed"; the failed mark's resend after
+    // the backend is back makes it "sent", and the server holds exactly one copy.
+    void failedThenResent()
+    {
+        auto c = open(bob);
+        ComposerController& k = *c->composer();
+        QTRY_VERIFY(k.canSpeak());
+        const QString text = u"are you there? 在吗"_qs;
+        const auto copies = [this, &text] {
+            int n = 0;
+            for (const DemoMessage& m : f->demo.store().messages()) {
+                n += m.content == text ? 1 : 0;
+            }
+            return n;
+        };
+        const quint16 port = f->demo.loopback().port();
+        f->demo.loopback().stop();
+        k.edit(text, int(text.size()), int(text.size()));
+        k.send();
+        const auto rowOfText = [&c, &text]() -> int {
+            for (int i = 0; i < c->messages()->rowCount(); ++i) {
+                if (c->messages()->messageAt(i).content() == text) {
+                    return i;
+                }
+            }
+            return -1;
+        };
+        QTRY_VERIFY(rowOfText() >= 0);
+        // The REST layer's retries wait on the clock.
+        for (int i = 0; i < 200 && c->messages()->messageAt(rowOfText()).status() != u"failed";
+             ++i) {
+            f->clock->advance(ApiClient::kRetryDelayMs);
+            QTest::qWait(10);
+        }
+        QCOMPARE(c->messages()->messageAt(rowOfText()).status(), u"failed"_qs);
+        QCOMPARE(copies(), 0);
+
+        QVERIFY(f->demo.loopback().start(port));
+        c->resend(rowOfText());
+        QTRY_COMPARE(c->messages()->messageAt(rowOfText()).status(), u"sent"_qs);
+        QCOMPARE(copies(), 1);
+        // Sent rows and other people's rows carry no mark: asking again posts nothing.
+        const int posts = requests(kSend);
+        c->resend(rowOfText());
+        for (int i = 0; i < c->messages()->rowCount(); ++i) {
+            if (!c->messages()->messageAt(i).isMine(alice)) {
+                c->resend(i);
+                break;
+            }
+        }
+        QTest::qWait(100); // nothing is posted in the meantime
+        QCOMPARE(requests(kSend), posts);
+        QCOMPARE(copies(), 1);
+        int rows = 0;
+        for (const Message& m : f->messages(bob)) {
+            rows += m.content() == text ? 1 : 0;
+        }
+        QCOMPARE(rows, 1);
+    }
+
+    // The size limit comes from the server's configuration and is checked before any row.
+    void fileLimit_data()
+    {
+        QTest::addColumn<std::optional<QString>>("setting");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("limitMb");
+        QTest::addColumn<bool>("sent");
+        const std::optional<QString> none;
+        QTest::newRow("no setting, at the limit") << none << 10'485'760LL << 10LL << true;
+        QTest::newRow("no setting, a byte over") << none << 10'485'761LL << 10LL << false;
+        QTest::newRow("25, 25 MiB") << std::optional(u"25"_qs) << 25LL * 1'048'576 << 25LL << true;
+        QTest::newRow("25, a byte over")
+            << std::optional(u"25"_qs) << 25LL * 1'048'576 + 1 << 25LL << false;
+        QTest::newRow("0 reads as 10") << std::optional(u"0"_qs) << 10'485'761LL << 10LL << false;
+        QTest::newRow("abc reads as 10")
+            << std::optional(u"abc"_qs) << 10'485'761LL << 10LL << false;
+    }
+    void fileLimit()
+    {
+        QFETCH(std::optional<QString>, setting);
+        QFETCH(qint64, size);
+        QFETCH(qint64, limitMb);
+        QFETCH(bool, sent);
+        setUploadSize(setting);
+        auto c = open(bob);
+        const QString path = fileOf(u"report.pdf"_qs, size);
+        QVERIFY(!path.isEmpty());
+        const int rows = rowsOf(bob);
+        const int uploads = requests(kUpload);
+        PickedMedia media { path, u"report.pdf"_qs, size, MediaKind::file, 0, 0, 0 };
+        const bool ok = vt::test::await(c->sending()->sendMedia(media));
+        QCOMPARE(ok, sent);
+        if (sent) {
+            QCOMPARE(requests(kUpload), uploads + 1);
+            QCOMPARE(rowsOf(bob), rows + 1);
+            QVERIFY(toasts.isEmpty());
+        } else {
+            QTRY_COMPARE(toasts,
+                QStringList { t(u"message.fileLimit"_qs) + QString::number(limitMb) + u" M"_qs });
+            QCOMPARE(requests(kUpload), uploads);
+            QCOMPARE(rowsOf(bob), rows);
+        }
+    }
+
+    // Videos longer than 60 seconds are refused; the rule is for videos only.
+    void videoLength_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<bool>("real");
+        QTest::newRow("video of 60 s") << int(MediaKind::video) << 60 << true << false;
+        QTest::newRow("video of 61 s") << int(MediaKind::video) << 61 << false << false;
+        QTest::newRow("voice of 61 s") << int(MediaKind::voice) << 61 << true << false;
+        QTest::newRow("file of 60 s, length read") << int(MediaKind::video) << 60 << true << true;
+        QTest::newRow("file of 61 s, length read") << int(MediaKind::video) << 61 << false << true;
+    }
+    void videoLength()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, seconds);
+        QFETCH(bool, sent);
+        QFETCH(bool, real);
+        auto c = open(bob);
+        QString path = fileOf(u"clip.mp4"_qs, 2048);
+        if (real) {
+            // A real video of that length, whose picker did not say how long it is.
+            path = f->dir.filePath(u"clip.mkv"_qs);
+            QVERIFY(writeVideo(path, seconds));
+        }
+        const qint64 size = QFileInfo(path).size();
+        const int rows = rowsOf(bob);
+        PickedMedia media { path, QFileInfo(path).fileName(), size, MediaKind(kind),
+            real ? 0 : seconds, 0, 0 };
+        QCOMPARE(vt::test::await(c->sending()->sendMedia(media)), sent);
+        QCOMPARE(rowsOf(bob), rows + (sent ? 1 : 0));
+        QTRY_COMPARE(toasts, sent ? QStringList() : QStringList { t(u"chat.videoLimit"_qs) });
+    }
+
+    // The speaking rule of a group: "nospeak" 1 lets the owner and managers post, 2 only the
+    // owner, more nobody. A refused send or resend shows the toast and keeps the text.
+    void speakingRule_data()
+    {
+        QTest::addColumn<qint64>("nospeak");
+        QTest::addColumn<qint64>("role");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("0, member") << 0LL << 3LL << true;
+        QTest::newRow("1, owner") << 1LL << 1LL << true;
+        QTest::newRow("1, manager") << 1LL << 2LL << true;
+        QTest::newRow("1, member") << 1LL << 3LL << false;
+        QTest::newRow("2, owner") << 2LL << 1LL << true;
+        QTest::newRow("2, manager") << 2LL << 2LL << false;
+        QTest::newRow("3, owner") << 3LL << 1LL << false;
+    }
+    void speakingRule()
+    {
+        QFETCH(qint64, nospeak);
+        QFETCH(qint64, role);
+        QFETCH(bool, allowed);
+        // A failed row of alice's, for the resend.
+        const Message failed(std::nullopt, std::nullopt, std::nullopt, u"c-failed-1"_qs,
+            productGroup, alice, u"陈晓雨"_qs, {}, productGroup, QString(), u"text"_qs,
+            u"retry me"_qs, QDateTime::currentMSecsSinceEpoch() + 60'000, {}, {}, 1, 1, 0, 0,
+            u"failed"_qs, {});
+        vt::test::await(MessageDao(f->db()).insertOptimistic(failed));
+        setGroupRule(nospeak, role);
+        auto c = open(productGroup);
+        ComposerController& k = *c->composer();
+        QTRY_COMPARE(k.canSpeak(), allowed);
+        QCOMPARE(c->canSpeakHere(), allowed);
+
+        const int sends = requests(kSend);
+        k.edit(u"hello group"_qs, 11, 11);
+        vt::test::await(k.sendNow());
+        QTRY_VERIFY(c->messages()->rowCount() > 0);
+        int failedRow = -1;
+        for (int i = 0; i < c->messages()->rowCount(); ++i) {
+            if (c->messages()->messageAt(i).clientId() == u"c-failed-1"_qs) {
+                failedRow = i;
+            }
+        }
+        QVERIFY(failedRow >= 0);
+        vt::test::await(c->sending()->resend(c->messages()->messageAt(failedRow)));
+        if (allowed) {
+            QTRY_COMPARE(requests(kSend), sends + 2);
+            QCOMPARE(k.text(), QString());
+            QVERIFY(toasts.isEmpty());
+        } else {
+            QCOMPARE(k.text(), u"hello group"_qs);
+            QTRY_COMPARE(toasts, QStringList(2, t(u"group.noSpeakNoSend"_qs)));
+            QTest::qWait(50); // nothing is posted in the meantime
+            QCOMPARE(requests(kSend), sends);
+        }
+    }
+
+    // A quote survives a sticker and goes with the next text only.
+    void quoteGoesWithTextOnly()
+    {
+        auto c = open(bob);
+        QTRY_VERIFY(c->messages()->rowCount() > 0);
+        const Message quoted = c->messages()->messageAt(0);
+        c->quote(0);
+        ChatSending& s = *c->sending();
+        QVERIFY(!s.quoteText().isEmpty());
+        text::CustomEmoji sticker;
+        sticker.src = u"https://cdn.example/sticker.png"_qs;
+        sticker.fileId = 77;
+        vt::test::await(s.sendSticker(sticker));
+        const QJsonObject stickerBody = f->demo.loopback().requestsTo(kSend).constLast().json();
+        QCOMPARE(stickerBody.value(u"type").toString(), u"emoji"_qs);
+        QVERIFY(s.quoted());
+
+        vt::test::await(s.sendText(u"agreed"_qs, {}));
+        const QJsonObject textBody = f->demo.loopback().requestsTo(kSend).constLast().json();
+        QCOMPARE(textBody.value(u"content").toString(), u"agreed"_qs);
+        QCOMPARE(json::asMap(textBody.value(u"extends")).value(u"msg_id").toString(),
+            quoted.msgId().value_or(QString()));
+        QVERIFY(!s.quoted());
+        QCOMPARE(c->composer()->quoteText(), QString());
+
+        vt::test::await(s.sendText(u"plain"_qs, {}));
+        const QJsonObject plain = f->demo.loopback().requestsTo(kSend).constLast().json();
+        QVERIFY(json::asMap(plain.value(u"extends")).value(u"msg_id").toString().isEmpty());
+    }
+
+    // A contact card goes as a "contact" message with its label and the card's extends.
+    void contactCard()
+    {
+        auto c = open(bob);
+        QTRY_VERIFY(c->composer()->canSpeak());
+        c->composer()->sendContactCard(carol, u"李卡洛"_qs, QString());
+        QTRY_COMPARE(requests(kSend), 1);
+        const QJsonObject body = f->demo.loopback().requestsTo(kSend).constLast().json();
+        QCOMPARE(
+            body.value(u"content").toString(), u"["_qs + t(u"chat.userIDcard"_qs) + u"] 李卡洛"_qs);
+        QCOMPARE(json::asMap(body.value(u"extends")).value(u"id").toString(), carol);
+    }
+
+    // A text the page cannot send (its conversation went away under it) stays in the field.
+    void unsentTextIsKept()
+    {
+        auto c = open(bob);
+        ComposerController& k = *c->composer();
+        QTRY_VERIFY(k.canSpeak());
+        vt::test::await(f->container->get<ConversationRepository>().removeLocal(bob));
+        QTRY_VERIFY(!c->exists());
+        // Offered as if the page had not noticed yet.
+        k.setCanSpeak(true);
+        const int sends = requests(kSend);
+        k.edit(u"still here"_qs, 10, 10);
+        vt::test::await(k.sendNow());
+        QCOMPARE(k.text(), u"still here"_qs);
+        QCOMPARE(requests(kSend), sends);
+    }
+
+    // On screen, in a chat whose rows do not fill the list: after a send the list stays at
+    // its newest row, so the answer that follows is not counted on the pill.
+    void sendKeepsTheNewestEnd()
+    {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        f->container->attachTo(&engine);
+        QQmlComponent component(&engine);
+        component.setData(QByteArrayLiteral("import QtQuick\nimport Vantorell.Ui\n"
+                                            "import Vantorell.Chat\nItem { ChatPageHost {\n"
+                                            " anchors.fill: parent; conversationId: \"10003\" }\n"
+                                            " DialogLayer { anchors.fill: parent } }"),
+            QUrl(QStringLiteral("qrc:/test/SendHarness.qml")));
+        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        QQuickWindow window;
+        window.resize(420, 800);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(420, 800));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* c = root->findChild<ChatController*>();
+        QVERIFY(c);
+        QTRY_VERIFY(c->entered() && c->composer()->canSpeak());
+        const int rows = c->messages()->rowCount();
+        QVERIFY(rows < 5);
+        c->composer()->edit(u"short chat"_qs, 10, 10);
+        vt::test::await(c->composer()->sendNow());
+        QTRY_COMPARE(c->messages()->rowCount(), rows + 1);
+        QTRY_COMPARE(c->messages()->messageAt(0).status(), u"sent"_qs);
+        QTest::qWait(300); // the list settles after the send
+        QVERIFY(f->demo.sendAs(carol, alice, u"answer"_qs));
+        QTRY_COMPARE(c->messages()->rowCount(), rows + 2);
+        QTest::qWait(100); // the pill would count it by now
+        QCOMPARE(c->newCount(), 0);
+        root.reset();
+    }
+
+    // The panels' way in: picked files go in order as their kinds (only files of this
+    // machine), a voice clip with its length.
+    void panelEntryPoints()
+    {
+        auto c = open(bob);
+        ComposerController& k = *c->composer();
+        QTRY_VERIFY(k.canSpeak());
+        const QString picture = fileOf(u"photo.png"_qs, 4096);
+        const QString document = fileOf(u"notes.pdf"_qs, 2048);
+        const int uploads = requests(kUpload);
+        k.sendFiles({ QUrl::fromLocalFile(picture), QUrl(u"https://cdn.example/x.png"_qs),
+            QUrl::fromLocalFile(document) });
+        QTRY_COMPARE(requests(kUpload), uploads + 2);
+        QTest::qWait(100); // the web address is never fetched or posted
+        QCOMPARE(requests(kUpload), uploads + 2);
+        const auto sent = f->demo.loopback().requestsTo(kUpload);
+        const auto typeOf = [&sent](qsizetype i) {
+            return QString::fromUtf8(sent.at(i).body).contains(u"photo.png"_qs);
+        };
+        QVERIFY(typeOf(uploads));
+        QVERIFY(!typeOf(uploads + 1));
+
+        const QString clip = fileOf(u"clip.aac"_qs, 1024);
+        k.sendVoiceClip(clip, 7);
+        QTRY_COMPARE(requests(kUpload), uploads + 3);
+        const auto voiceOfSeven = [this] {
+            const QList<Message> rows = f->messages(bob);
+            return std::any_of(rows.cbegin(), rows.cend(), [](const Message& m) {
+                return m.type() == u"voice" && json::asInt(m.ext().value(u"duration")) == 7;
+            });
+        };
+        QTRY_VERIFY(voiceOfSeven());
+    }
+
+    // The desktop panel's clear: local only, whatever the role; marks what was there.
+    void clearHistory()
+    {
+        auto c = open(productGroup);
+        QTRY_VERIFY(c->messages()->rowCount() > 0);
+        // The page's own read of the member list (for the role tags) is done first.
+        QTRY_COMPARE(requests(u"/enterprise/group/groupUserList"_qs), 1);
+        const QList<Message> before = f->messages(productGroup);
+        qint64 newest = 0;
+        for (const Message& m : before) {
+            newest = std::max(newest, m.sendTime());
+        }
+        const int requestsBefore = int(f->demo.loopback().requests().size());
+        vt::test::await(c->sending()->clearHistoryNow());
+        QVERIFY(f->messages(productGroup).isEmpty());
+        const std::optional<Conversation> g = f->conversation(productGroup);
+        QCOMPARE(g->lastContent(), QString());
+        QCOMPARE(g->unread(), 0);
+        QCOMPARE(g->isAt(), 0);
+        QCOMPARE(int(f->demo.loopback().requests().size()), requestsBefore);
+        QTRY_COMPARE(toasts, QStringList { t(u"common.clearOk"_qs) });
+        const auto mark = f->container->get<ClearedChatsStore>().markOf(productGroup);
+        QVERIFY(mark);
+        QCOMPARE(mark->lastSendTime(), newest);
+        QVERIFY(mark->contains(before.constFirst().msgId().value_or(QString())));
+
+        // Nothing stored: a mark with no ids and time 0, still the toast.
+        const QString nobody = u"10099"_qs;
+        vt::test::await(ConversationDao(f->db()).upsertConversation(Conversation(
+            nobody, u"Nobody"_qs, {}, QString(), 0, u"text"_qs, 0, 0, 0, 0, 1, 0, 0, 0, {}, {})));
+        auto empty = open(nobody);
+        vt::test::await(empty->sending()->clearHistoryNow());
+        const auto none = f->container->get<ClearedChatsStore>().markOf(nobody);
+        QVERIFY(none);
+        QVERIFY(none->ids().isEmpty());
+        QCOMPARE(none->lastSendTime(), 0);
+        QTRY_COMPARE(toasts.size(), 2);
+    }
+};
+
+QTEST_MAIN(TestChatSending)
+#include "test_chat_sending.moc"
