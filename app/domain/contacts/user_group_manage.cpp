@@ -1,8 +1,7 @@
 #include "domain/contacts/user_group_manage.h"
 
 #include "core/util/json.h"
-
-#include <QDateTime>
+#include "domain/chat/group_permissions.h"
 
 namespace vt {
 
@@ -21,15 +20,6 @@ std::optional<qint64> readInt(const QJsonValue& v)
 }
 
 } // namespace
-
-QString noSpeakExpiryLabel(qint64 muteEnd, qint64 nowMs)
-{
-    const qint64 ms = json::toMillis(QJsonValue(muteEnd));
-    if (ms <= 0 || ms <= nowMs) {
-        return {};
-    }
-    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("MM-dd HH:mm"));
-}
 
 QString UserGroupManageBlock::roleLabelKeyOrEmpty() const
 {

@@ -7,10 +7,6 @@
 
 namespace vt {
 
-// The end of a member's mute as "MM-dd HH:mm" in local time while it lies after `nowMs`,
-// else empty. The end is in seconds or milliseconds since the epoch; 0 or less: not muted.
-[[nodiscard]] QString noSpeakExpiryLabel(qint64 muteEnd, qint64 nowMs);
-
 // The member-management block of a profile opened from a group.
 struct UserGroupManageBlock {
     QString name; // the group's name

@@ -1,8 +1,8 @@
 #include "features/people/people_services.h"
 
 #include "core/i18n/app_i18n.h"
+#include "core/media/media_saver.h"
 #include "core/notify/notice_bus.h"
-#include "core/platform/url_launcher.h"
 #include "core/router/app_router.h"
 #include "core/util/clock.h"
 #include "core/util/service_container.h"

@@ -1,9 +1,9 @@
 #include "features/people/user_detail_controller.h"
 
 #include "core/i18n/app_i18n.h"
+#include "core/media/media_saver.h"
 #include "core/net/api_exception.h"
 #include "core/notify/notice_bus.h"
-#include "core/platform/url_launcher.h"
 #include "core/router/app_router.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"

@@ -4,8 +4,8 @@
 
 #include "composition/composition.h"
 #include "core/i18n/app_i18n.h"
+#include "core/media/media_saver.h"
 #include "core/notify/notice_bus.h"
-#include "core/platform/url_launcher.h"
 #include "core/router/app_router.h"
 #include "core/ui/desktop_flags.h"
 #include "domain/session/session_guard_feed.h"
@@ -21,7 +21,6 @@ namespace vt::test {
 
 // Records the addresses handed to the system instead of opening a dialer.
 class RecordingLauncher final : public UrlLauncher {
-    Q_OBJECT
 public:
     QList<QUrl> launched;
     bool answer = false;
