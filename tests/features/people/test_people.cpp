@@ -326,6 +326,26 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(hasContact(*f->container, fern), 10000);
     }
 
+    // Two loads of one card: the answer of the older one, arriving last, is dropped.
+    void latestLoadWins()
+    {
+        ScriptedReply stale = ScriptedReply::envelope(
+            0, QJsonObject { { u"user_id"_qs, bob }, { u"realname"_qs, u"Stale"_qs } });
+        stale.delayMs = 800;
+        f->demo.loopback().queueReply(u"/enterprise/im/getUserInfo"_qs, stale);
+        auto* c = f->open<UserDetailController>(u"/contacts/detail?id="_qs + bob);
+        QSignalSpy loaded(c, &UserDetailController::loaded);
+        c->load();
+        QTRY_COMPARE(f->requests("/enterprise/im/getUserInfo"), 1);
+        c->load();
+        QVERIFY(loaded.wait());
+        QCOMPARE(c->displayName(), u"博哥"_qs);
+        // Long enough for the delayed older answer to arrive: it changes nothing.
+        QTest::qWait(1200);
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(c->displayName(), u"博哥"_qs);
+    }
+
     // Delete with the block switch: the agreed body, the row goes only after success, and a
     // refusal keeps the row and shows the server's words.
     void deleteFriend()
