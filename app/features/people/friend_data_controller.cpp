@@ -154,6 +154,12 @@ QCoro::Task<> FriendDataController::doSave(QString nickname)
             Q_EMIT stateChanged();
             Q_EMIT saved();
         }
+    } catch (...) {
+        if (self) {
+            m_saving = false;
+            Q_EMIT stateChanged();
+        }
+        throw;
     }
 }
 

@@ -112,6 +112,13 @@ QCoro::Task<> GroupJoinController::doJoin(GroupJoinInfo info)
         if (self) {
             m_services.notices.toast(e.message());
         }
+    } catch (...) {
+        // The button comes back before the failure goes on.
+        if (self) {
+            m_joining = false;
+            Q_EMIT stateChanged();
+        }
+        throw;
     }
     if (self) {
         m_joining = false;

@@ -143,6 +143,12 @@ QCoro::Task<> NewFriendsController::doRespond(QString requestId, bool agree)
     } catch (const ApiException& e) {
         log::line(kTag + QStringLiteral(" 处理申请失败：") + e.message());
         m_services.notices.toast(e.message());
+    } catch (...) {
+        if (self) {
+            m_answering = false;
+            Q_EMIT stateChanged();
+        }
+        throw;
     }
     if (!self) {
         co_return;

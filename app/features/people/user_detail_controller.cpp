@@ -257,6 +257,11 @@ QCoro::Task<> UserDetailController::doAdd(QString entry)
         if (self) {
             m_services.notices.toast(e.message());
         }
+    } catch (...) {
+        if (self) {
+            setBusy(false);
+        }
+        throw;
     }
     if (self) {
         setBusy(false);
@@ -348,6 +353,11 @@ QCoro::Task<> UserDetailController::doDelete(bool blacklist)
             setBusy(false);
             Q_EMIT actionFinished(QStringLiteral("delete"));
         }
+    } catch (...) {
+        if (self) {
+            setBusy(false);
+        }
+        throw;
     }
 }
 
