@@ -26,10 +26,8 @@ void registerChatFeature(Composition& app)
                  { QStringLiteral("messages"), QVariant::fromValue(controller->messages()) },
              };
          } });
-    // The sender first: its start fails the sends left "going".
     app.onStartup(
         StartupHooks::Stage::Session, QStringLiteral("chatSync"), [&s]() -> QCoro::Task<> {
-            s.get<MessageSender>();
             s.get<ChatSyncService>().start();
             co_return;
         });
@@ -37,6 +35,9 @@ void registerChatFeature(Composition& app)
         [&s] { return s.get<ChatSyncService>().onLoggedOut(); });
     app.onSession(
         SessionHooks::Point::SignedIn, QStringLiteral("chatCatchUp"), [&s]() -> QCoro::Task<> {
+            // The sender first: its start fails the sends left "going". Nothing is sent before
+            // a sign-in, so the sign-in page does not open the database for it.
+            s.get<MessageSender>();
             // Only when the connection is up; otherwise its connected edge starts the
             // catch-up.
             s.get<ChatSyncService>().catchUpIfLive();

@@ -31,9 +31,11 @@ void composeMainWindow(ServiceContainer& services)
     registerLoginFeature(app);
     registerSessionFeature(app);
     registerChatFeature(app);
+    registerConversationsFeature(app);
     registerNoticeFeature(app);
     registerTunoraFeature(app);
     registerHomeFeature(app);
+    registerContactsFeature(app);
     registerPeopleFeature(app);
 }
 

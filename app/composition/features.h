@@ -11,10 +11,12 @@ struct LoginServices;
 void registerSplashFeature(Composition& app);
 void registerLoginFeature(Composition& app);
 void registerChatFeature(Composition& app);
+void registerConversationsFeature(Composition& app);
 void registerNoticeFeature(Composition& app);
 void registerSessionFeature(Composition& app);
 void registerTunoraFeature(Composition& app);
 void registerHomeFeature(Composition& app);
+void registerContactsFeature(Composition& app);
 void registerPeopleFeature(Composition& app);
 
 // The sign-in controllers' services from an engine's container (also for tests that build a

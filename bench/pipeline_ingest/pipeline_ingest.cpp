@@ -140,7 +140,8 @@ struct Rig {
 void BM_PipelineIngest(benchmark::State& state)
 {
     const QList<QByteArray> frames = makeFrames();
-    QLoggingCategory::setFilterRules(QStringLiteral("vantorell.info=false"));
+    // Info lines of every area off: the figure is the pipeline, not the terminal.
+    QLoggingCategory::setFilterRules(QStringLiteral("vantorell.*.info=false"));
     double total = 0;
     double afterBurst = 0;
     for (auto _ : state) {

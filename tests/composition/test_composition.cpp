@@ -5,6 +5,8 @@
 #include "core/router/app_router.h"
 #include "core/router/route_table.h"
 #include "core/ui/desktop_flags.h"
+#include "data/db/app_database.h"
+#include "data/db/message_dao.h"
 #include "domain/chat_sync/chat_sync_service.h"
 #include "domain/session/startup_sequence.h"
 #include "features/chat/chat_controller.h"
@@ -14,6 +16,8 @@
 #include "features/login/qr_login_controller.h"
 #include "features/login/register_controller.h"
 
+#include <QFile>
+#include <QJsonObject>
 #include <QtTest>
 
 using namespace vt;
@@ -119,6 +123,32 @@ private Q_SLOTS:
                 u"mediaNotificationTaps"_qs, u"startLine"_qs }));
         QVERIFY(vt::test::await(sequence.run()));
         QVERIFY(f.container->has<ChatSyncService>());
+        // Signed out: the sign-in page opens no database.
+        QVERIFY(!QFile::exists(f.container->get<AppDatabase>().filePath()));
+    }
+
+    // A signed-in start turns the sends an earlier run left "going" into "failed".
+    void signedInStartFailsInterruptedSends()
+    {
+        SessionFixture f(m_backend);
+        composeMainWindow(*f.container);
+        MessageDao messages(f.container->get<AppDatabase>());
+        Message going = Message::fromServerJson(
+            QJsonObject { { u"id"_qs, u"c-1"_qs }, { u"type"_qs, u"text"_qs },
+                { u"content"_qs, u"hi"_qs }, { u"status"_qs, u"going"_qs } },
+            u"10002"_qs);
+        const qint64 localId = vt::test::await(messages.insertOptimistic(going));
+        f.signIn(u"u1"_qs, u"tok-1"_qs);
+        StartupSequence sequence(*f.container, {});
+        QVERIFY(vt::test::await(sequence.run()));
+        QTRY_COMPARE(vt::test::await(
+                         messages.findMessage(u"10002"_qs, std::nullopt, std::nullopt, u"c-1"_qs))
+                         ->status(),
+            u"failed"_qs);
+        QCOMPARE(vt::test::await(
+                     messages.findMessage(u"10002"_qs, std::nullopt, std::nullopt, u"c-1"_qs))
+                     ->localId(),
+            localId);
     }
 
     // Composing twice adds nothing twice.

@@ -8,6 +8,8 @@
 #include "core/notify/notice_bus.h"
 #include "core/store/credential_store.h"
 #include "core/util/clock.h"
+#include "core/util/json.h"
+#include "core/util/json_array_split.h"
 #include "core/util/log.h"
 
 #include <QCryptographicHash>
@@ -131,6 +133,7 @@ struct ApiClient::Request {
     std::optional<MultipartForm> form;
     qint64 timeoutMs = kDefaultTimeoutMs;
     bool reloginOnSessionEnd = true;
+    bool splitData = false; // cut the data list into item texts (ApiResponse::dataItems)
 };
 
 ApiClient::ApiClient(ServiceContainer& container)
@@ -303,7 +306,21 @@ QCoro::Task<ApiResponse> ApiClient::attempt(const Request& request)
         }
         co_return fail(UnknownApiException());
     }
-    const ApiResponse response = ApiResponse::fromJson(asStringKeyedMap(reply->readAll()));
+    ApiResponse response;
+    {
+        const QByteArray body = reply->readAll().trimmed();
+        std::optional<json::ArraySplit> split;
+        if (request.splitData) {
+            split = json::splitArrayMember(body, "data");
+        }
+        if (split) {
+            response = ApiResponse::fromJson(asStringKeyedMap(split->rest));
+            response.dataItems = std::move(split->items);
+            response.dataSplit = true;
+        } else {
+            response = ApiResponse::fromJson(asStringKeyedMap(body));
+        }
+    }
     if (auto failure = response.toException()) {
         failure->setRequestSession(session);
         failure->raise();
@@ -416,6 +433,27 @@ QCoro::Task<QList<QJsonObject>> ApiClient::postListMaps(QString path, QJsonValue
         }
     }
     co_return maps;
+}
+
+QCoro::Task<QList<QByteArray>> ApiClient::postListTexts(QString path, QJsonValue body)
+{
+    Request r { normalizePath(path), std::move(body), std::nullopt, kDefaultTimeoutMs, true, true };
+    const ApiResponse response = co_await checked(std::move(r), true);
+    QList<QByteArray> texts;
+    if (response.dataSplit) {
+        for (const QByteArray& item : response.dataItems) {
+            if (item.startsWith('{')) {
+                texts.append(item);
+            }
+        }
+    } else if (response.data.isArray()) {
+        for (const auto& item : response.data.toArray()) {
+            if (item.isObject()) {
+                texts.append(json::encode(item.toObject()));
+            }
+        }
+    }
+    co_return texts;
 }
 
 QCoro::Task<ApiPage> ApiClient::postPage(QString path, QJsonValue body)

@@ -86,6 +86,9 @@ public:
     QCoro::Task<QJsonArray> postList(QString path, QJsonValue body = QJsonObject {});
     // The map items of the `data` list; other items dropped. Always notifies.
     QCoro::Task<QList<QJsonObject>> postListMaps(QString path, QJsonValue body = QJsonObject {});
+    // The text of each map item of the `data` list, cut from the reply without building the
+    // parsed reply whole, so a long list can be read one item at a time. Always notifies.
+    QCoro::Task<QList<QByteArray>> postListTexts(QString path, QJsonValue body = QJsonObject {});
     // The envelope's count and the map items of its data list. Always notifies.
     QCoro::Task<ApiPage> postPage(QString path, QJsonValue body = QJsonObject {});
 

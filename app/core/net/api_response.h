@@ -18,6 +18,11 @@ struct ApiResponse {
     std::optional<QString> msg;
     QJsonValue data;
     qint64 count = 0;
+    // For a request that asked for it: the text of each item of the data list, cut from the
+    // reply without parsing it whole (data is then null). Empty when it could not be cut:
+    // data holds the list as usual.
+    QList<QByteArray> dataItems;
+    bool dataSplit = false;
 
     // Reads the envelope; a missing or unreadable "code" (a boolean included) gives -999.
     [[nodiscard]] static ApiResponse fromJson(const QJsonObject& map);

@@ -50,10 +50,11 @@ Item {
         objectName: "avatarPicture"
         width: avatar.edge
         height: avatar.edge
-        // Cut and rounded off the GUI thread at the pixels shown.
+        // Cut and rounded off the GUI thread, at twice the edge so it stays sharp on dense
+        // screens (a Screen attachment per avatar costs too much in long lists).
         source: NetImage.rounded(avatar.avatarUrl, avatar.edge > 0 ? avatar.corner / avatar.edge : 0)
-        sourceSize.width: Math.ceil(avatar.edge * Screen.devicePixelRatio)
-        sourceSize.height: Math.ceil(avatar.edge * Screen.devicePixelRatio)
+        sourceSize.width: Math.ceil(avatar.edge * 2)
+        sourceSize.height: Math.ceil(avatar.edge * 2)
         asynchronous: true
         visible: avatar.pictureShown
     }

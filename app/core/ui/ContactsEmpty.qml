@@ -15,8 +15,8 @@ Column {
         width: 240 * Rpx.unit
         height: width * 0.75
         source: "qrc:/assets/images/empty.svg"
-        sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
-        sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
+        sourceSize.width: Math.ceil(width * 2)
+        sourceSize.height: Math.ceil(height * 2)
         fillMode: Image.PreserveAspectFit
     }
 

@@ -204,6 +204,21 @@ QCoro::Task<QList<QJsonObject>> ChatApi::getContacts()
     return m_client.postListMaps(QStringLiteral("/enterprise/im/getContacts"), QJsonObject {});
 }
 
+QCoro::Task<QList<QByteArray>> ChatApi::getContactsTexts()
+{
+    return m_client.postListTexts(QStringLiteral("/enterprise/im/getContacts"), QJsonObject {});
+}
+
+QCoro::Task<QList<QByteArray>> ChatApi::getGroupListTexts()
+{
+    return m_client.postListTexts(QStringLiteral("/enterprise/im/getGroupList"), QJsonObject {});
+}
+
+QCoro::Task<QList<QByteArray>> ChatApi::getFriendListTexts()
+{
+    return m_client.postListTexts(QStringLiteral("/enterprise/im/getFriendList"), QJsonObject {});
+}
+
 QCoro::Task<> ChatApi::delChat(QString id, int isGroup)
 {
     return m_client.postVoid(QStringLiteral("/enterprise/im/delChat"),

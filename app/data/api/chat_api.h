@@ -65,6 +65,11 @@ public:
     QCoro::Task<QList<QJsonObject>> searchUser(QString keywords);
     // The conversation objects.
     QCoro::Task<QList<QJsonObject>> getContacts();
+    // The same three lists as the text of each entry, for reading a long list one entry at a
+    // time.
+    QCoro::Task<QList<QByteArray>> getContactsTexts();
+    QCoro::Task<QList<QByteArray>> getGroupListTexts();
+    QCoro::Task<QList<QByteArray>> getFriendListTexts();
     QCoro::Task<> delChat(QString id, int isGroup);
 
     // Account pages: each answers the reply's "msg"; failures are left to the caller.

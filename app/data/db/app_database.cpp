@@ -198,6 +198,13 @@ void AppDatabase::resumeOn(const QPointer<QObject>& home, std::coroutine_handle<
     }
 }
 
+bool AppDatabase::neverWritten() const
+{
+    return m_pending.load(std::memory_order_acquire) == 0
+        && m_openGeneration.load(std::memory_order_acquire) == 0
+        && (m_path.isEmpty() || !QFile::exists(m_path));
+}
+
 void AppDatabase::notifyExternalChange()
 {
     Q_EMIT tablesChanged(kAllTables);
@@ -267,6 +274,11 @@ void AppDatabase::openAndMigrate()
     m_conn.open(m_path);
     m_conn.execScript("PRAGMA journal_mode = WAL");
     m_conn.execScript("PRAGMA synchronous = NORMAL");
+    // Every checkpoint syncs the file twice. Many small commits (live pushes over many
+    // conversations rewrite the same index pages) checkpoint far less often this way, and the
+    // log file is cut back to the same size after each one.
+    m_conn.execScript("PRAGMA wal_autocheckpoint = 4000");
+    m_conn.execScript("PRAGMA journal_size_limit = 16777216");
     migrate();
     // Opening announces nothing.
     (void)m_conn.takeChanged();

@@ -103,6 +103,10 @@ public:
         co_return co_await run(std::move(fn));
     }
 
+    // True while there is no file and nothing queued for the worker: nothing was ever stored
+    // here, so there is nothing to delete either.
+    [[nodiscard]] bool neverWritten() const;
+
     // Marks every table as changed without writing, so every watch reads again.
     void notifyExternalChange();
 

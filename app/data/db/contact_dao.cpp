@@ -172,7 +172,10 @@ QCoro::Task<> ContactDao::syncContacts(
 
 QCoro::Task<> ContactDao::clearContacts()
 {
-    return m_db.run([](SqlConnection& c) {
+    if (m_db.neverWritten()) {
+        co_return; // a start without a session creates no database just to empty it
+    }
+    co_await m_db.run([](SqlConnection& c) {
         c.prepare("DELETE FROM db_contacts").exec();
         c.markChanged(maskOf(Table::Contacts));
     });

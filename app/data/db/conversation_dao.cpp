@@ -52,9 +52,15 @@ qint64 ConversationDao::nowMs() const
 QList<Conversation> ConversationDao::allOn(SqlConnection& c)
 {
     // Storage order feeds the stable list sort, so ties keep it.
+    // Sized first: a long list grown step by step holds up to twice its size.
+    auto count = c.prepare("SELECT count(*) FROM db_conversations");
+    QList<Conversation> out;
+    if (count.next()) {
+        out.reserve(count.integer(0));
+    }
+    count.reset();
     auto st = c.prepare(
         "SELECT " + tables::kConversationColumns + " FROM db_conversations ORDER BY rowid");
-    QList<Conversation> out;
     while (st.next()) {
         out << Conversation::fromRow(tables::readConversation(st));
     }

@@ -2,6 +2,8 @@
 
 #include "core/util/json.h"
 
+#include <algorithm>
+
 namespace vt {
 
 Contact::Contact(QString id, QString displayName, QString realname, QString avatar, qint64 isGroup,
@@ -36,13 +38,18 @@ Contact Contact::fromServerJson(const QJsonObject& j)
     c.m_isOnline = json::asInt(j.value(u"is_online"), 0);
     c.m_role = json::asInt(j.value(u"role"), 0);
     c.m_ownerId = json::asText(j.value(u"owner_id"));
-    QJsonObject extra = j;
-    for (const char16_t* key :
-        { u"id", u"user_id", u"group_id", u"displayName", u"realname", u"name", u"avatar",
-            u"is_group", u"index", u"name_py", u"account", u"is_online", u"role", u"owner_id" }) {
-        extra.remove(QStringView(key));
+    // Only the other fields are copied: copying the entry and removing keys would copy all
+    // of it first.
+    static constexpr char16_t const* kColumns[]
+        = { u"id", u"user_id", u"group_id", u"displayName", u"realname", u"name", u"avatar",
+              u"is_group", u"index", u"name_py", u"account", u"is_online", u"role", u"owner_id" };
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const QString key = it.key();
+        if (std::none_of(std::begin(kColumns), std::end(kColumns),
+                [&key](const char16_t* k) { return key == QStringView(k); })) {
+            c.m_extra.insert(key, it.value());
+        }
     }
-    c.m_extra = extra;
     return c;
 }
 

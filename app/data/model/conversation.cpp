@@ -10,7 +10,25 @@ namespace {
 
 QJsonObject decodeMap(const QString& text)
 {
+    if (text.isEmpty()) {
+        return {};
+    }
     return json::decodeObject(text.toUtf8()).value_or(QJsonObject {});
+}
+
+QString encodeMap(const QJsonObject& map)
+{
+    return map.isEmpty() ? QString() : QString::fromUtf8(json::encode(map));
+}
+
+// The fields of a server entry that have columns of their own.
+bool hasColumn(QStringView key)
+{
+    static constexpr char16_t const* kKeys[] = { u"id", u"displayName", u"name", u"avatar",
+        u"lastContent", u"lastSendTime", u"type", u"is_group", u"unread", u"is_at", u"is_top",
+        u"is_notice", u"role", u"dep_id", u"is_online", u"draft" };
+    return std::any_of(std::begin(kKeys), std::end(kKeys),
+        [key](const char16_t* k) { return key == QStringView(k); });
 }
 
 } // namespace
@@ -33,7 +51,7 @@ Conversation::Conversation(QString id, QString displayName, QString avatar, QStr
     , m_depId(depId)
     , m_isOnline(isOnline)
     , m_draft(std::move(draft))
-    , m_extra(std::move(extra))
+    , m_extraText(encodeMap(extra))
 {
 }
 
@@ -55,21 +73,41 @@ Conversation Conversation::fromServerJson(const QJsonObject& j)
     c.m_depId = json::asInt(j.value(u"dep_id"), 0);
     c.m_isOnline = json::asInt(j.value(u"is_online"), 0);
     c.m_draft = json::asText(j.value(u"draft"));
-    QJsonObject extra = j;
-    for (const char16_t* key : { u"id", u"displayName", u"name", u"avatar", u"lastContent",
-             u"lastSendTime", u"type", u"is_group", u"unread", u"is_at", u"is_top", u"is_notice",
-             u"role", u"dep_id", u"is_online", u"draft" }) {
-        extra.remove(QStringView(key));
+    // Only the other fields are copied: copying the entry and removing keys would copy all
+    // of it first.
+    QJsonObject extra;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (!hasColumn(it.key())) {
+            extra.insert(it.key(), it.value());
+        }
     }
-    c.m_extra = extra;
+    c.m_extraText = encodeMap(extra);
     return c;
 }
 
 Conversation Conversation::fromRow(const DbConversation& r)
 {
-    return Conversation(r.id, r.displayName, r.avatar, r.lastContent, r.lastSendTime, r.lastType,
+    Conversation c(r.id, r.displayName, r.avatar, r.lastContent, r.lastSendTime, r.lastType,
         r.isGroup, r.unread, r.isAt, r.isTop, r.isNotice, r.role, r.depId, r.isOnline, r.draft,
-        decodeMap(r.extra));
+        QJsonObject {});
+    // Kept as stored, decoded only when read. Our own writes are compact JSON; "{}" is none.
+    c.m_extraText = r.extra == u"{}" ? QString() : r.extra;
+    return c;
+}
+
+QJsonObject Conversation::extra() const
+{
+    return decodeMap(m_extraText);
+}
+
+bool Conversation::operator==(const Conversation& o) const
+{
+    return m_id == o.m_id && m_displayName == o.m_displayName && m_avatar == o.m_avatar
+        && m_lastContent == o.m_lastContent && m_lastSendTime == o.m_lastSendTime
+        && m_lastType == o.m_lastType && m_isGroup == o.m_isGroup && m_unread == o.m_unread
+        && m_isAt == o.m_isAt && m_isTop == o.m_isTop && m_isNotice == o.m_isNotice
+        && m_role == o.m_role && m_depId == o.m_depId && m_isOnline == o.m_isOnline
+        && m_draft == o.m_draft && (m_extraText == o.m_extraText || extra() == o.extra());
 }
 
 DbConversationsCompanion Conversation::toCompanion(qint64 nowMs) const
@@ -96,7 +134,7 @@ DbConversationsCompanion Conversation::toSyncCompanion(qint64 nowMs) const
     c.role = m_role;
     c.depId = m_depId;
     c.isOnline = m_isOnline;
-    c.extra = QString::fromUtf8(json::encode(m_extra));
+    c.extra = m_extraText.isEmpty() ? QStringLiteral("{}") : m_extraText;
     c.updatedAt = nowMs;
     return c;
 }

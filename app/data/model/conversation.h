@@ -48,9 +48,10 @@ public:
     [[nodiscard]] qint64 depId() const { return m_depId; }
     [[nodiscard]] qint64 isOnline() const { return m_isOnline; }
     [[nodiscard]] const QString& draft() const { return m_draft; }
-    [[nodiscard]] const QJsonObject& extra() const { return m_extra; }
+    // The server's other fields, decoded on each read: a long list keeps them as text.
+    [[nodiscard]] QJsonObject extra() const;
 
-    bool operator==(const Conversation&) const = default;
+    bool operator==(const Conversation& other) const;
 
 private:
     QString m_id;
@@ -68,7 +69,7 @@ private:
     qint64 m_depId = 0;
     qint64 m_isOnline = 0;
     QString m_draft;
-    QJsonObject m_extra;
+    QString m_extraText; // compact JSON of extra(); empty for no fields
 };
 
 // The list order: newest last message first (a time of 0 or less after every timed one), a

@@ -11,6 +11,8 @@
 #include "data/db/app_database.h"
 #include "data/model/friend_apply.h"
 
+#include <QPointer>
+
 namespace vt {
 
 const QSet<qint64>& ContactRepository::friendKinds()
@@ -47,18 +49,25 @@ QCoro::Task<> ContactRepository::syncHalf(bool groups)
     // Rows written after this moment (websocket events while the list travels) are newer
     // than the list and stay.
     const qint64 requestedAt = m_clock.nowMs();
-    QList<QJsonObject> maps;
-    if (groups) {
-        maps = co_await m_chat.getGroupList();
-    } else {
-        maps = co_await m_chat.getFriendList();
-    }
+    const QPointer<ContactRepository> self(this);
     QList<Contact> contacts;
-    contacts.reserve(maps.size());
-    for (const QJsonObject& map : maps) {
-        Contact c = Contact::fromServerJson(map);
-        if (!c.id().isEmpty()) {
-            contacts << std::move(c);
+    {
+        // Read one entry at a time: the parsed reply would be many times the size of the rows.
+        QList<QByteArray> entries;
+        if (groups) {
+            entries = co_await m_chat.getGroupListTexts();
+        } else {
+            entries = co_await m_chat.getFriendListTexts();
+        }
+        if (!self) {
+            co_return; // the engine went while the list travelled
+        }
+        contacts.reserve(entries.size());
+        for (const QByteArray& entry : entries) {
+            Contact c = Contact::fromServerJson(json::decodeObject(entry).value_or(QJsonObject {}));
+            if (!c.id().isEmpty()) {
+                contacts << std::move(c);
+            }
         }
     }
     // Built before the await: GCC 12 mishandles a conditional inside a co_await expression.
@@ -68,10 +77,15 @@ QCoro::Task<> ContactRepository::syncHalf(bool groups)
 
 QCoro::Task<> ContactRepository::syncFromServer()
 {
+    const QPointer<ContactRepository> self(this);
     try {
         co_await syncHalf(false);
     } catch (const ApiException& e) {
         log::warn(u"[通讯录]", u"好友列表同步失败", e.message());
+    }
+    // The engine may have gone while the friend list travelled.
+    if (!self) {
+        co_return;
     }
     try {
         co_await syncHalf(true);

@@ -224,18 +224,22 @@ QCoro::Task<QList<Conversation>> ConversationRepository::syncFromServer()
 {
     // Rows written from this moment on are newer than the list the server is about to send.
     const qint64 requestedAt = m_clock.nowMs();
-    const QList<QJsonObject> maps = co_await m_api.getContacts();
     QList<Conversation> list;
-    list.reserve(maps.size());
-    for (const QJsonObject& map : maps) {
-        Conversation conv = Conversation::fromServerJson(map);
-        if (conv.id().isEmpty()) {
-            continue;
+    {
+        // Read one entry at a time: the parsed reply would be many times the size of the rows.
+        const QList<QByteArray> entries = co_await m_api.getContactsTexts();
+        list.reserve(entries.size());
+        for (const QByteArray& entry : entries) {
+            Conversation conv
+                = Conversation::fromServerJson(json::decodeObject(entry).value_or(QJsonObject {}));
+            if (conv.id().isEmpty()) {
+                continue;
+            }
+            if (m_cleared.hidesPreview(conv.id(), conv.lastSendTime())) {
+                conv = conv.copyWith(QString(), 0, std::nullopt, std::nullopt, 0);
+            }
+            list << std::move(conv);
         }
-        if (m_cleared.hidesPreview(conv.id(), conv.lastSendTime())) {
-            conv = conv.copyWith(QString(), 0, std::nullopt, std::nullopt, 0);
-        }
-        list << std::move(conv);
     }
 
     const qint64 now = m_clock.nowMs();

@@ -4,6 +4,8 @@
 #include "data/store/hidden_conversations_notifier.h"
 #include "domain/chat_repo/conversation_repository.h"
 
+#include <algorithm>
+
 namespace vt {
 
 VisibleConversations::VisibleConversations(ServiceContainer& container)
@@ -40,15 +42,21 @@ VisibleConversations::~VisibleConversations() = default;
 
 void VisibleConversations::rebuild()
 {
-    QList<Conversation> visible;
     const QList<Conversation>& all = m_watch->result();
-    visible.reserve(all.size());
-    for (const Conversation& c : all) {
-        if (!m_hidden.contains(c.id())) {
-            visible << c;
+    const auto hidden = std::find_if(all.cbegin(), all.cend(),
+        [this](const Conversation& c) { return m_hidden.contains(c.id()); });
+    if (hidden == all.cend()) {
+        m_list = all; // shared with the watch: a long list is not held twice
+    } else {
+        QList<Conversation> visible;
+        visible.reserve(all.size());
+        for (const Conversation& c : all) {
+            if (!m_hidden.contains(c.id())) {
+                visible << c;
+            }
         }
+        m_list = std::move(visible);
     }
-    m_list = std::move(visible);
     m_totals = ConversationRules::totals(m_list);
     Q_EMIT changed();
 }

@@ -1,6 +1,7 @@
 #include "domain/contacts/local_search.h"
 
 #include "core/util/json.h"
+#include "domain/contacts/contact_index.h"
 
 namespace vt {
 
@@ -39,25 +40,6 @@ QString LocalSearchResults::toString() const
     return QStringLiteral("LocalSearchResults(friends=%1, groups=%2)")
         .arg(friends.size())
         .arg(groups.size());
-}
-
-QList<Contact> searchContacts(const QList<Contact>& contacts, const QString& keyword)
-{
-    const QString key = keyword.trimmed().toLower();
-    if (key.isEmpty()) {
-        return contacts;
-    }
-    QList<Contact> out;
-    for (const Contact& c : contacts) {
-        for (const QString* field :
-            { &c.displayName(), &c.realname(), &c.namePy(), &c.account() }) {
-            if (field->toLower().contains(key)) {
-                out.append(c);
-                break;
-            }
-        }
-    }
-    return out;
 }
 
 LocalSearchResults localSearch(

@@ -23,10 +23,6 @@ struct LocalSearchResults {
     [[nodiscard]] QString toString() const;
 };
 
-// Contacts whose display name, real name, pinyin or account holds the keyword (trimmed,
-// case folded), in order.
-[[nodiscard]] QList<Contact> searchContacts(const QList<Contact>& contacts, const QString& keyword);
-
 // Friends (when the type includes them) and groups matching the keyword; system entries
 // never. A blank keyword finds nothing.
 [[nodiscard]] LocalSearchResults localSearch(

@@ -23,10 +23,12 @@ DesktopFrameScope {
     property string selectedConversation: conversationId
     property string selectedContact: ""
 
+    // The stored tab and the tab list are read into the result, so the compiled binding keeps
+    // them as dependencies (bare reads of them were dropped and the rail did not switch).
     readonly property int activeIndex: {
-        controller.currentIndex
-        controller.tabs
-        return controller.activeIndex(section)
+        const current = controller.currentIndex
+        const count = controller.tabs.length
+        return count > 0 ? controller.activeIndex(section) : current
     }
     readonly property string activeId: (controller.tabs[activeIndex] || {}).id || "message"
 
@@ -264,8 +266,11 @@ DesktopFrameScope {
                     width: parent.width
                     controller: frame.controller
                     slot: "contacts"
-                    args: ({ desktop: true,
-                             selectedId: frame.pane ? frame.paneId : frame.selectedContact })
+                    // With a pane, a chosen contact opens its route and the pane's entry is
+                    // marked; without one, it opens beside the list.
+                    args: ({ desktop: frame.pane === null,
+                             selectedContactId: frame.pane ? "" : frame.selectedContact,
+                             selectedEntry: frame.pane ? frame.paneId : "" })
                 }
             }
 

@@ -220,6 +220,25 @@ private Q_SLOTS:
         QCOMPARE(none.count, 5);
         QVERIFY(none.rows.isEmpty());
         QVERIFY(vt::test::await(m_api->postList(QStringLiteral("/t/notlist"))).isEmpty());
+        QVERIFY(vt::test::await(m_api->postListTexts(QStringLiteral("/t/notlist"))).isEmpty());
+
+        // The same list cut into item texts without parsing the reply whole: the maps only, in
+        // order. A reply the cut leaves alone (a key written with an escape) reads the same.
+        m_backend.setReply(QStringLiteral("/t/escaped"),
+            raw(200, "{\"code\":0,\"d\\u0061ta\":[{\"id\":1},7,\"x\",{\"id\":2}]}"));
+        for (const QString& path : { QStringLiteral("/t/list"), QStringLiteral("/t/escaped") }) {
+            const QList<QByteArray> texts = vt::test::await(m_api->postListTexts(path));
+            QCOMPARE(texts.size(), 2);
+            QCOMPARE(QJsonDocument::fromJson(texts.at(0)).object(), maps.at(0));
+            QCOMPARE(QJsonDocument::fromJson(texts.at(1)).object(), maps.at(1));
+        }
+        // A refusal is still a refusal.
+        m_backend.setReply(
+            QStringLiteral("/t/refused"), raw(200, R"({"code":1,"msg":"no","data":[{"id":1}]})"));
+        auto refused = failureOf(m_api->postListTexts(QStringLiteral("/t/refused")));
+        QVERIFY(refused);
+        QCOMPARE(refused->kindName(), QStringLiteral("BusinessException"));
+        QCOMPARE(refused->message(), QStringLiteral("no"));
     }
 
     void bodyIsJson()

@@ -1,11 +1,23 @@
 #include "core/util/json.h"
+#include "core/util/json_array_split.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
 
 using namespace vt::json;
+
+namespace {
+
+// JSON written with single quotes, for readable tables.
+QByteArray j(const char* text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+} // namespace
 
 namespace {
 // Reads one JSON value from text such as "3.9", "\"  42 \"" or "null".
@@ -187,6 +199,59 @@ private Q_SLOTS:
         const auto o = decodeObject(QByteArray("{\"a\":\"\xff\xfe ok\"}"));
         if (o) {
             QVERIFY(asText(o->value(QStringLiteral("a"))).endsWith(QStringLiteral(" ok")));
+        }
+    }
+
+    // A list cut out of a reply reads exactly as the parsed reply would: the same items in
+    // order and the same other members. Anything the cut cannot be sure of is left to the
+    // whole parse.
+    void splitArrayMember_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("items"); // -1: not cut
+        QTest::newRow("envelope") << j("{'code':0,'msg':'ok','data':[{'id':1},{'id':2}],'count':2}")
+                                  << 2;
+        QTest::newRow("blanks everywhere")
+            << j(" {\n 'data' : [ {'a':[1,{'b':2}]} ,\t{} ] , 'code' : 0 }\n") << 2;
+        QTest::newRow("empty list") << j("{'code':0,'data':[]}") << 0;
+        QTest::newRow("brackets and quotes in strings")
+            << j("{'data':[{'t':'a]}\\'[{,'},{'u':'\\\\'}],'msg':'}]'}") << 2;
+        QTest::newRow("scalars and lists") << j("{'data':[1,'x',null,true,[2],{'k':-1.5e3}]}") << 6;
+        QTest::newRow("unicode") << QByteArray(
+            "{\"data\":[{\"n\":\"\xe8\xa7\x84\xe6\xa8\xa1\\u7fa4\"}]}")
+                                 << 1;
+        QTest::newRow("no data") << j("{'code':0}") << -1;
+        QTest::newRow("data twice") << j("{'data':[1],'data':[2]}") << -1;
+        QTest::newRow("data not a list") << j("{'data':{'a':1}}") << -1;
+        QTest::newRow("escaped key") << j("{'d\\u0061ta':[1]}") << -1;
+        QTest::newRow("broken item") << j("{'data':[{'a':}]}") << -1;
+        QTest::newRow("broken scalar") << j("{'data':[tru]}") << -1;
+        QTest::newRow("broken rest") << j("{'code':,'data':[1]}") << -1;
+        QTest::newRow("unclosed list") << j("{'data':[{'a':1}") << -1;
+        QTest::newRow("unclosed string") << j("{'data':['a]}") << -1;
+        QTest::newRow("trailing text") << j("{'data':[1]} x") << -1;
+        QTest::newRow("not an object") << j("[{'data':[1]}]") << -1;
+        QTest::newRow("empty") << QByteArray() << -1;
+    }
+    void splitArrayMember()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, items);
+        const auto split = vt::json::splitArrayMember(body, "data");
+        QCOMPARE(split ? int(split->items.size()) : -1, items);
+        if (!split) {
+            return;
+        }
+        const QJsonObject whole = QJsonDocument::fromJson(body).object();
+        QJsonObject rest = QJsonDocument::fromJson(split->rest).object();
+        QVERIFY(rest.value(u"data").isNull());
+        rest.insert(QStringLiteral("data"), whole.value(u"data"));
+        QCOMPARE(rest, whole);
+        const QJsonArray list = whole.value(u"data").toArray();
+        for (qsizetype i = 0; i < split->items.size(); ++i) {
+            const QJsonArray one = QJsonDocument::fromJson("[" + split->items[i] + "]").array();
+            QCOMPARE(one.size(), 1);
+            QCOMPARE(one.at(0), list.at(i));
         }
     }
 

@@ -5,6 +5,7 @@
 #include "data/db/message_dao.h"
 #include "manual_clock.h"
 
+#include <QFile>
 #include <QSignalSpy>
 
 using namespace vt;
@@ -190,6 +191,22 @@ private Q_SLOTS:
         wait(m_contacts->clearContacts());
         QTRY_COMPARE(spy.count(), 2);
         QCOMPARE(groups->result().size(), 0);
+    }
+
+    // A start without a session empties the contact book: with no file yet that creates
+    // nothing; a contact queued just before is still cleared after it.
+    void clearingCreatesNoFile()
+    {
+        const QString file = m_db->filePath();
+        QVERIFY(!QFile::exists(file));
+        wait(m_contacts->clearContacts());
+        QVERIFY(!QFile::exists(file));
+
+        auto queued = m_contacts->upsertContact(contact(u"u1"_qs, 0));
+        wait(m_contacts->clearContacts());
+        wait(std::move(queued));
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(wait(m_contacts->allContacts()).size(), 0);
     }
 };
 

@@ -76,6 +76,19 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(path())); // nothing is opened before the first statement
             MessageDao messages(db);
             QCOMPARE(wait(messages.messagesFor(QStringLiteral("a"), 10)).size(), 0);
+            // Checkpoints are spaced out and the log is cut back after each, on the worker's
+            // own connection.
+            const QStringList settings = wait(db.run([](SqlConnection& c) {
+                QStringList out;
+                for (const char* sql :
+                    { "PRAGMA wal_autocheckpoint", "PRAGMA journal_size_limit" }) {
+                    auto st = c.prepare(sql);
+                    st.next();
+                    out << QString::number(st.integer(0));
+                }
+                return out;
+            }));
+            QCOMPARE(settings, QStringList({ QStringLiteral("4000"), QStringLiteral("16777216") }));
         }
         RawDb raw(path());
         QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("3"));

@@ -215,6 +215,35 @@ private Q_SLOTS:
         QCOMPARE(*c.toCompanion(42).draft, QString());
     }
 
+    // The extra fields stay as stored text until read: equal conversations compare equal
+    // whichever way they were made, and a stored row writes back what it read.
+    void conversationExtraThroughRows()
+    {
+        const Conversation fromServer = Conversation::fromServerJson(
+            obj("{\"id\":\"g1\",\"name\":\"T\",\"setting\":{\"b\":2,\"a\":1},\"x\":\"y\"}"));
+        DbConversation row;
+        row.id = u"g1"_qs;
+        row.displayName = u"T"_qs;
+        row.lastType = u"text"_qs;
+        row.isNotice = 1;
+        row.extra = *fromServer.toSyncCompanion(0).extra;
+        const Conversation stored = Conversation::fromRow(row);
+        QCOMPARE(stored, fromServer);
+        QCOMPARE(stored.extra().value(u"setting").toObject().value(u"b").toInt(), 2);
+        QCOMPARE(*stored.toSyncCompanion(0).extra, row.extra);
+
+        // No fields: "{}", an empty column and an unreadable one all read as none.
+        const Conversation none
+            = Conversation::fromServerJson(obj("{\"id\":\"g1\",\"name\":\"T\"}"));
+        for (const QString& text : { u"{}"_qs, QString(), u"not json"_qs }) {
+            row.extra = text;
+            QCOMPARE(Conversation::fromRow(row), none);
+            QVERIFY(Conversation::fromRow(row).extra().isEmpty());
+        }
+        QCOMPARE(*none.toSyncCompanion(0).extra, u"{}"_qs);
+        QVERIFY(!(none == fromServer));
+    }
+
     void contactFromServer()
     {
         const Contact g = Contact::fromServerJson(obj("{\"group_id\":\"g1\",\"name\":\"Team\"}"));

@@ -1,0 +1,66 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Vantorell.Ui
+import Vantorell.Contacts
+
+// The letter bar at the right edge of the contact list: "↑" and the section letters share
+// its height; a tap or a drag over it jumps to the letter under the finger.
+Item {
+    id: bar
+
+    property alias letters: tracker.letters
+    readonly property IndexBarTracker tracker: tracker
+    signal jump(string letter)
+    signal toTop()
+
+    implicitWidth: 44 * Rpx.unit
+
+    IndexBarTracker {
+        id: tracker
+
+        onJump: letter => bar.jump(letter)
+        onToTop: bar.toTop()
+    }
+
+    Column {
+        id: cells
+
+        y: 10 * Rpx.unit
+        width: parent.width
+        height: parent.height - 20 * Rpx.unit
+
+        Repeater {
+            model: tracker.cells
+
+            Item {
+                required property string modelData
+
+                width: cells.width
+                height: cells.height / Math.max(1, tracker.cells.length)
+
+                Text {
+                    anchors.centerIn: parent
+                    text: parent.modelData
+                    textFormat: Text.PlainText
+                    font.pixelSize: 22 * Rpx.unit
+                    lineHeight: 1.0
+                    color: "#555555"
+                }
+            }
+        }
+    }
+
+    MouseArea {
+        objectName: "indexBarArea"
+        anchors.fill: cells
+        preventStealing: true
+        onPressed: mouse => tracker.press(mouse.y, height)
+        onPositionChanged: mouse => {
+            if (pressed)
+                tracker.move(mouse.y, height)
+        }
+        onReleased: tracker.release()
+        onCanceled: tracker.release()
+    }
+}

@@ -1,0 +1,157 @@
+// qmllint disable unqualified
+// The list's header and footer are made by the ListView outside this file's context, which
+// Qt 6.4 refuses for bound components, so they read this page by id.
+import QtQuick
+import Vantorell.Ui
+import Vantorell.Contacts
+
+// The contact book: the friend-request entry (friends-only mode), the groups entry, the
+// system notice entries, then the friends under their letters with the letter bar, and the
+// friend count. Pull down to sync with the server.
+Rectangle {
+    id: page
+
+    required property ContactsController controller
+    // Given by the desktop frame; forwarded to the controller.
+    property bool desktop: false
+    property string selectedContactId: ""
+    property string selectedEntry: ""
+    readonly property alias list: list
+
+    color: "#EDEDED"
+
+    onSelectedContactIdChanged: controller.selectedContactId = selectedContactId
+    onSelectedEntryChanged: controller.selectedEntry = selectedEntry
+    Component.onCompleted: {
+        controller.selectedContactId = selectedContactId
+        controller.selectedEntry = selectedEntry
+    }
+
+    // The first sync of this page waits for its first frame.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: page.controller.shown()
+    }
+
+    // Brings a letter's header to the top of the list.
+    function jumpTo(letter) {
+        const row = controller.rowOfLetter(letter)
+        if (row < 0)
+            return
+        // Found where the header lands, then moved there over 80 ms.
+        const from = list.contentY
+        list.positionViewAtIndex(row, ListView.Beginning)
+        const to = list.contentY
+        list.contentY = from
+        toHeader.row = row
+        toHeader.from = from
+        toHeader.to = to
+        toHeader.restart()
+    }
+
+    ListView {
+        id: list
+
+        objectName: "contactList"
+        anchors.fill: parent
+        // Rows are sized in layout units: until the page knows its unit every row would be
+        // zero high and the list would build all of them at once.
+        model: Rpx.unit > 0 ? page.controller.model : null
+        boundsBehavior: Flickable.DragOverBounds
+        reuseItems: true
+        cacheBuffer: 400
+
+        onDragEnded: {
+            if (contentY - originY < -60 * Rpx.unit * 2 && !page.controller.refreshing)
+                page.controller.refresh()
+        }
+
+        NumberAnimation {
+            id: toHeader
+
+            // Rows not built yet were estimated: the end places the header exactly.
+            property int row: -1
+
+            target: list
+            property: "contentY"
+            duration: 80
+            onFinished: list.positionViewAtIndex(row, ListView.Beginning)
+        }
+
+        NumberAnimation {
+            id: toTop
+
+            target: list
+            property: "contentY"
+            duration: 150
+            easing.type: Easing.OutCubic
+        }
+
+        header: Item {
+            width: list.width
+            height: page.controller.refreshing ? 48 : 0
+            visible: height > 0
+
+            CircularSpinner {
+                anchors.centerIn: parent
+                width: 24
+                height: 24
+                strokeWidth: 2.5
+                running: parent.visible
+            }
+        }
+
+        delegate: ContactRow {
+            width: list.width
+            circular: page.controller.circleAvatar
+            presence: page.controller.presence
+            badge: page.controller.pendingBadge
+            onTapped: row => page.controller.activate(row)
+        }
+
+        footer: Item {
+            width: list.width
+            height: page.controller.friendCount > 0 ? 96 * Rpx.unit : emptyState.height + 120 * Rpx.unit
+
+            Text {
+                objectName: "friendCount"
+                anchors.centerIn: parent
+                visible: page.controller.friendCount > 0
+                text: page.controller.friendCount + " " + I18n.t("friend.contactNum")
+                textFormat: Text.PlainText
+                font.pixelSize: 26 * Rpx.unit
+                color: "#999999"
+            }
+
+            ContactsEmpty {
+                id: emptyState
+
+                objectName: "contactsEmpty"
+                visible: page.controller.friendCount === 0
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 80 * Rpx.unit
+            }
+        }
+    }
+
+    ContactIndexBar {
+        id: indexBar
+
+        objectName: "contactIndexBar"
+        visible: page.controller.letters.length > 0
+        anchors.right: parent.right
+        anchors.rightMargin: 6 * Rpx.unit
+        anchors.top: parent.top
+        anchors.topMargin: 140 * Rpx.unit
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 140 * Rpx.unit
+        letters: page.controller.letters
+        onJump: letter => page.jumpTo(letter)
+        onToTop: {
+            toTop.from = list.contentY
+            toTop.to = list.originY
+            toTop.restart()
+        }
+    }
+}

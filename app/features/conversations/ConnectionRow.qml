@@ -1,0 +1,77 @@
+import QtQuick
+import Vantorell.Ui
+
+// The websocket's state above the list while it is not connected: connecting (grey sync
+// sign) or disconnected (red sign). Tapping it reconnects.
+Rectangle {
+    id: row
+
+    // False: the connecting row.
+    property bool disconnected: false
+    property real unit: 1
+
+    signal tapped()
+
+    implicitHeight: Math.max(80 * unit, label.implicitHeight + 24 * unit)
+    color: tap.pressed ? "#F2F2F2" : "#FFFFFF"
+
+    Image {
+        id: sign
+
+        x: 30 * row.unit
+        anchors.verticalCenter: parent.verticalCenter
+        width: 34 * row.unit
+        height: width
+        sourceSize.width: width
+        sourceSize.height: height
+        source: row.disconnected ? "assets/info.svg" : "assets/sync.svg"
+    }
+
+    Text {
+        id: label
+
+        objectName: "connectionText"
+        anchors.left: sign.right
+        anchors.leftMargin: 16 * row.unit
+        anchors.right: again.left
+        anchors.rightMargin: 16 * row.unit
+        anchors.verticalCenter: parent.verticalCenter
+        text: row.disconnected ? I18n.t("chat.wsDisconnect") : I18n.t("chat.wsConnecting")
+        textFormat: Text.PlainText
+        color: "#999999"
+        font.pixelSize: 28 * row.unit
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+    }
+
+    Image {
+        id: again
+
+        anchors.right: parent.right
+        anchors.rightMargin: 30 * row.unit
+        anchors.verticalCenter: parent.verticalCenter
+        width: 34 * row.unit
+        height: width
+        sourceSize.width: width
+        sourceSize.height: height
+        source: "assets/refresh.svg"
+    }
+
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 0.5
+        color: "#E5E5E5"
+    }
+
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+    }
+
+    TapHandler {
+        id: tap
+
+        onTapped: row.tapped()
+    }
+}

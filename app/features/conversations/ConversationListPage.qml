@@ -1,0 +1,223 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Vantorell.Ui
+import Vantorell.Home
+import Vantorell.Conversations
+
+// All conversations: the connection row, the system health banner and the list, pinned
+// first, pulled down to refresh (on the desktop also F5 and a refresh button). The body of
+// the message tab and the desktop frame's list column.
+Rectangle {
+    id: page
+
+    required property ConversationListController controller
+    // The conversation shown as selected beside the list (desktop), empty for none.
+    property string selectedId: ""
+    // Shown in the desktop frame's list column rather than as the phone tab.
+    property bool desktop: false
+
+    // Phone-sized on a wide desktop window, as the chat page is.
+    readonly property real u: DesktopFlags.features ? Math.min(Rpx.unit, 500 / 750) : Rpx.unit
+    readonly property bool desktopMode: DesktopFlags.features
+
+    objectName: "conversationListPage"
+    color: "#FFFFFF"
+
+    // The first synchronisation starts once the page has settled.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: page.controller.firstFrame()
+    }
+
+    Shortcut {
+        sequence: "F5"
+        enabled: page.desktopMode && page.visible
+        onActivated: page.controller.refresh()
+    }
+
+    ConnectionRow {
+        id: connectionRow
+
+        objectName: "connectionRow"
+        width: parent.width
+        height: visible ? implicitHeight : 0
+        visible: page.controller.connection !== ConversationListController.None
+        disconnected: page.controller.connection === ConversationListController.Disconnected
+        unit: page.u
+        onTapped: page.controller.reconnect()
+    }
+
+    SystemHealthBanner {
+        id: banner
+
+        anchors.top: connectionRow.bottom
+        width: parent.width
+        height: implicitHeight
+        health: page.controller.health
+    }
+
+    Item {
+        id: body
+
+        anchors.top: banner.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        clip: true
+
+        CircularSpinner {
+            anchors.centerIn: parent
+            width: 40
+            height: 40
+            visible: page.controller.listState === ConversationListController.Loading
+        }
+
+        Text {
+            objectName: "listError"
+            anchors.centerIn: parent
+            width: parent.width - 60 * page.u
+            visible: page.controller.listState === ConversationListController.Error
+            text: page.controller.error
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            color: "#999999"
+            font.pixelSize: 28 * page.u
+        }
+
+        ListView {
+            id: list
+
+            readonly property bool empty: page.controller.listState === ConversationListController.Empty
+            // How far the list is pulled down past its top.
+            readonly property real pulled: Math.max(0, -(contentY - originY))
+            readonly property real pullNeeded: 64
+
+            objectName: "conversationList"
+            anchors.fill: parent
+            visible: empty || page.controller.listState === ConversationListController.Rows
+            // No rows before the page has a size: rows of no height would all be built.
+            model: page.u > 0 && height > 0 ? page.controller.model : null
+            reuseItems: true
+            cacheBuffer: 400
+            boundsBehavior: Flickable.DragOverBounds
+            boundsMovement: Flickable.StopAtBounds
+            flickableDirection: Flickable.VerticalFlick
+
+            onDraggingChanged: {
+                if (!dragging && pulled >= pullNeeded)
+                    page.controller.refresh()
+            }
+
+            delegate: ConversationRow {
+                width: ListView.view.width
+                height: implicitHeight
+                unit: page.u
+                desktop: page.desktopMode
+                circleAvatar: page.controller.circleAvatar
+                selected: key.length > 0 && key === page.selectedId
+                onTapped: page.controller.open(key)
+                onFoldTapped: page.controller.toggleFold()
+                onMenuRequested: position => page.controller.showRowMenu(page, key, position)
+            }
+
+            // What pulling shows before the list lets go.
+            Item {
+                y: -list.pulled
+                width: list.width
+                height: list.pulled
+                visible: list.pulled > 4 && !page.controller.refreshing
+
+                KitIcon {
+                    anchors.centerIn: parent
+                    name: "refresh"
+                    size: 24
+                    color: list.pulled >= list.pullNeeded ? "#07C160" : "#B2B2B2"
+                    rotation: Math.min(1, list.pulled / list.pullNeeded) * 270
+                }
+            }
+        }
+
+        // The empty list's hint; it moves with the list when pulled.
+        Text {
+            objectName: "emptyHint"
+            visible: list.empty
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 200 * page.u - (list.contentY - list.originY)
+            text: I18n.t("common.noData")
+            textFormat: Text.PlainText
+            color: "#999999"
+            font.pixelSize: 28 * page.u
+        }
+
+        // While a refresh runs.
+        Rectangle {
+            objectName: "refreshSpinner"
+            visible: page.controller.refreshing
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 12
+            width: 40
+            height: 40
+            radius: 20
+            color: "#FFFFFF"
+            border.color: "#E5E5E5"
+
+            CircularSpinner {
+                anchors.centerIn: parent
+                width: 28
+                height: 28
+                strokeWidth: 3
+            }
+        }
+
+        // The desktop's refresh button, over the list's bottom-right corner while the
+        // pointer is over the list.
+        Rectangle {
+            objectName: "refreshButton"
+            visible: page.desktopMode && (listHover.hovered || page.controller.refreshing)
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 12
+            width: 36
+            height: 36
+            radius: 18
+            color: refreshHover.hovered ? "#F2F2F2" : "#FFFFFF"
+            border.color: "#E0E0E0"
+            border.width: 1
+
+            KitIcon {
+                anchors.centerIn: parent
+                name: "refresh"
+                size: 18
+                color: "#576B95"
+                lineWidth: 1.8
+                RotationAnimation on rotation {
+                    running: page.controller.refreshing
+                    loops: Animation.Infinite
+                    from: 0
+                    to: 360
+                    duration: 900
+                }
+            }
+
+            HoverHandler {
+                id: refreshHover
+
+                cursorShape: Qt.PointingHandCursor
+            }
+
+            TapHandler {
+                onTapped: page.controller.refresh()
+            }
+
+            ToolTip.visible: refreshHover.hovered
+            ToolTip.delay: 500
+            ToolTip.text: I18n.t("home.refresh")
+        }
+
+        HoverHandler {
+            id: listHover
+        }
+    }
+}

@@ -1,0 +1,62 @@
+import QtQuick
+import Vantorell.Ui
+
+// The last row while three or more conversations are pinned: folds and unfolds them. The
+// arrow points up while they are folded and down while they are shown.
+Rectangle {
+    id: row
+
+    required property bool expanded
+    property real unit: 1
+
+    signal tapped()
+
+    implicitHeight: 96 * unit
+    color: tap.pressed ? "#EDEDED" : "#FFFFFF"
+
+    Image {
+        x: 30 * row.unit + (80 * row.unit - width) / 2
+        anchors.verticalCenter: parent.verticalCenter
+        width: 40 * row.unit
+        height: width
+        sourceSize.width: width
+        sourceSize.height: height
+        source: "assets/list.svg"
+    }
+
+    Text {
+        objectName: "foldLabel"
+        x: 30 * row.unit + 80 * row.unit + 26 * row.unit
+        anchors.verticalCenter: parent.verticalCenter
+        width: arrow.x - x - 16 * row.unit
+        text: I18n.t("chat.foldPinned")
+        textFormat: Text.PlainText
+        color: "#333333"
+        font.pixelSize: 30 * row.unit
+        elide: Text.ElideRight
+    }
+
+    Image {
+        id: arrow
+
+        objectName: row.expanded ? "foldArrowDown" : "foldArrowUp"
+        anchors.right: parent.right
+        anchors.rightMargin: 30 * row.unit
+        anchors.verticalCenter: parent.verticalCenter
+        width: 36 * row.unit
+        height: width
+        sourceSize.width: width
+        sourceSize.height: height
+        source: row.expanded ? "assets/arrow-down.svg" : "assets/arrow-up.svg"
+    }
+
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+    }
+
+    TapHandler {
+        id: tap
+
+        onTapped: row.tapped()
+    }
+}

@@ -1,0 +1,507 @@
+// The conversation list through the engine as the app builds it: alice signed in against
+// the demo backend, the list in the desktop frame's column (and the phone tab), its rows
+// under QAbstractItemModelTester, and the user's clicks on the real window.
+#include "../../app/app_fixture.h"
+
+#include "core/i18n/app_i18n.h"
+#include "core/notify/notice_bus.h"
+#include "core/router/app_router.h"
+#include "core/ui/dialogs.h"
+#include "core/ws/ws_service.h"
+#include "data/store/manual_unread_notifier.h"
+#include "domain/call/group_call_presence_tracker.h"
+#include "domain/chat_repo/conversation_repository.h"
+#include "domain/chat_repo/visible_conversations.h"
+#include "features/conversations/conversation_list_controller.h"
+#include "features/conversations/conversation_list_model.h"
+#include "features/conversations/conversation_tile.h"
+#include "features/home/home_controller.h"
+
+#include <QAbstractItemModelTester>
+#include <QtTest>
+
+using namespace vt;
+using namespace vt::test;
+using Badge = ConversationTile::Badge;
+
+namespace {
+
+const QString alice = QStringLiteral("10001");
+const QString bob = QStringLiteral("10002");
+const QString carol = QStringLiteral("10003");
+const QString kList = QStringLiteral("/enterprise/im/getContacts");
+const QString kTop = QStringLiteral("/enterprise/im/setChatTop");
+const QString kNotice = QStringLiteral("/enterprise/im/isNotice");
+const QString kDelete = QStringLiteral("/enterprise/im/delChat");
+
+// The first visible item with this name under `item`.
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (!item || !item->isVisible()) {
+        return nullptr;
+    }
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// A stored conversation made on this device.
+Conversation local(const QString& id, qint64 sendTime, qint64 unread = 0, qint64 isNotice = 1)
+{
+    return Conversation(id, QStringLiteral("Local ") + id, {}, QStringLiteral("hi ") + id, sendTime,
+        QStringLiteral("text"), 0, unread, 0, 0, isNotice, 0, 0, 0, {}, {});
+}
+
+} // namespace
+
+class TestConversationList : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<DemoBackend> m_demo;
+    std::unique_ptr<AppFixture> m_app;
+    QPointer<QQuickItem> m_page;
+    ConversationListController* m_list = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    QStringList m_toasts;
+
+    [[nodiscard]] ConversationListModel& model() const { return *m_list->model(); }
+    [[nodiscard]] QQuickItem* root() const { return m_app->engine->rootItem(); }
+    [[nodiscard]] int requests(const QString& path) const { return m_app->requests(path); }
+
+    // Alice's window, signed in and connected, with the list on screen and synchronised.
+    void openSignedIn(QSize size = QSize(1280, 800))
+    {
+        m_app->storeSession(QStringLiteral("alice"));
+        m_app->start(size);
+        QTRY_VERIFY(m_app->get<WsService>().clientId().has_value());
+        QTRY_VERIFY((m_page = findItem(root(), u"conversationListPage"_qs)));
+        m_list = qobject_cast<ConversationListController*>(
+            m_page->property("controller").value<QObject*>());
+        QVERIFY(m_list);
+        m_tester = std::make_unique<QAbstractItemModelTester>(
+            m_list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QTRY_COMPARE(m_list->listState(), ConversationListController::ListState::Rows);
+        QTRY_VERIFY(row(bob) >= 0 && row(carol) >= 0);
+        QObject::connect(
+            &m_app->get<NoticeBus>(), &NoticeBus::noticePosted, this, [this](const AppNotice& n) {
+                if (const auto* t = std::get_if<ToastNotice>(&n)) {
+                    m_toasts << t->text;
+                }
+            });
+    }
+
+    [[nodiscard]] int row(const QString& id) const { return model().rowOf(id); }
+    [[nodiscard]] QVariant role(const QString& id, int role) const
+    {
+        return model().data(model().index(row(id)), role);
+    }
+    [[nodiscard]] std::optional<Conversation> stored(const QString& id) const
+    {
+        return vt::test::await(ConversationDao(m_app->get<AppDatabase>()).findConversation(id));
+    }
+    void store(const Conversation& c) const
+    {
+        vt::test::await(m_app->get<ConversationRepository>().upsert(c));
+    }
+    [[nodiscard]] QString text(const char* key) const
+    {
+        return m_app->get<AppI18n>().t(QString::fromLatin1(key));
+    }
+
+    // The delegate of a conversation (or of the fold row with an empty id) on screen.
+    [[nodiscard]] QQuickItem* rowItem(const QString& id) const
+    {
+        auto* list = findItem(m_page, u"conversationList"_qs);
+        if (!list) {
+            return nullptr;
+        }
+        const QString name = id.isEmpty() ? u"foldRow"_qs : u"conversationRow"_qs;
+        QList<QQuickItem*> queue { list };
+        while (!queue.isEmpty()) {
+            QQuickItem* item = queue.takeFirst();
+            if (item->objectName() == name && item->isVisible()
+                && (id.isEmpty() || item->property("key").toString() == id)) {
+                return item;
+            }
+            queue << item->childItems();
+        }
+        return nullptr;
+    }
+    void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton) const
+    {
+        QVERIFY(item);
+        const QPoint at
+            = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseClick(m_app->window.get(), button, {}, at);
+    }
+
+    // Opens the row menu with a right click on the row and answers it with `action`
+    // (none: dismissed). Answers the menu's labels.
+    QStringList chooseFromMenu(
+        const QString& id, std::optional<ConversationListController::RowAction> action)
+    {
+        Dialogs& dialogs = m_app->get<Dialogs>();
+        QSignalSpy opened(&dialogs, &Dialogs::popupOpened);
+        // The last popup has gone and the row is on screen where it stays.
+        QPointF at(-1, -1);
+        const bool placed = QTest::qWaitFor(
+            [&] {
+                QQuickItem* item = dialogs.currentPopup() ? nullptr : rowItem(id);
+                const QPointF now = item ? item->mapToScene({}) : QPointF(-1, -1);
+                const bool still = item && now == at;
+                at = now;
+                return still;
+            },
+            5000);
+        if (!placed) {
+            return {};
+        }
+        click(rowItem(id), Qt::RightButton);
+        // The menu may open before the click returns.
+        if (opened.isEmpty() && !opened.wait(5000)) {
+            return {};
+        }
+        QObject* menu = opened.at(0).at(0).value<QObject*>();
+        QStringList labels;
+        for (const QVariant& item : menu->property("items").toList()) {
+            labels << item.toMap().value(u"label"_qs).toString();
+        }
+        const QVariant value = action ? QVariant(int(*action)) : QVariant();
+        QMetaObject::invokeMethod(menu, "done", Q_ARG(QVariant, value));
+        QTest::qWaitFor([&] { return dialogs.currentPopup() != menu; }, 5000);
+        return labels;
+    }
+    // Answers the confirmation that opens next.
+    void answerConfirm(bool yes)
+    {
+        QObject* box = nullptr;
+        QTRY_VERIFY(
+            (box = m_app->get<Dialogs>().currentPopup()) && box->property("message").isValid());
+        QCOMPARE(box->property("message").toString(), text("chat.confirmDel"));
+        QMetaObject::invokeMethod(box, "done", Q_ARG(QVariant, yes));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_demo = std::make_unique<DemoBackend>();
+        QVERIFY(m_demo->loadDefaultSeed());
+        QVERIFY(m_demo->start());
+        m_app = std::make_unique<AppFixture>(*m_demo);
+        m_toasts.clear();
+    }
+    void cleanup()
+    {
+        m_tester.reset();
+        m_list = nullptr;
+        m_app.reset();
+        m_demo.reset();
+    }
+
+    // The list synchronises once on its first frame and once per refresh (the button and
+    // F5 on the desktop); a message from a conversation further down moves its row to the
+    // top of the unpinned rows in the same turn as the store's change, as one move, with its
+    // new preview; the badge of the message tab follows.
+    void pushedMessageMovesItsRow()
+    {
+        openSignedIn();
+        // The sign-in's catch-up and the list's first frame.
+        QTRY_COMPARE(requests(kList), 2);
+        QTest::qWait(200); // what must not happen: a third request
+        QCOMPARE(requests(kList), 2);
+        const int before = requests(kList);
+        m_list->refresh();
+        QTRY_COMPARE(requests(kList), before + 1);
+        QTRY_VERIFY(!m_list->refreshing());
+        m_app->window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_app->window.get()));
+        QTest::keyClick(m_app->window.get(), Qt::Key_F5);
+        QTRY_COMPARE(requests(kList), before + 2);
+        QTRY_VERIFY(!m_list->refreshing());
+
+        const int last = model().rowCount() - 1;
+        const QString lower
+            = model().data(model().index(last), ConversationListModel::KeyRole).toString();
+        QVERIFY(lower != model().data(model().index(0), ConversationListModel::KeyRole).toString());
+        QSignalSpy moved(&model(), &QAbstractItemModel::rowsMoved);
+        QSignalSpy inserted(&model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(&model(), &QAbstractItemModel::modelReset);
+        // Checked when the store publishes its new list, after the list's own handler.
+        int atTopOnChange = -1;
+        QObject::connect(
+            &m_app->get<VisibleConversations>(), &VisibleConversations::changed, this, [&] {
+                if (atTopOnChange < 0 && moved.count() > 0) {
+                    atTopOnChange = row(lower);
+                }
+            });
+        auto* home = qobject_cast<HomeController*>(
+            findItem(root(), u"desktopFrame"_qs)->property("controller").value<QObject*>());
+        QVERIFY(home);
+        const int unreadBefore = home->unread();
+
+        const QString from = lower.startsWith(u"group-") ? u"bob"_qs : lower;
+        QVERIFY(m_demo->sendAs(
+            from, lower.startsWith(u"group-") ? lower : alice, u"moved to the top"_qs));
+        QTRY_COMPARE(row(lower), 0);
+        QCOMPARE(atTopOnChange, 0);
+        QCOMPARE(moved.count(), 1);
+        QCOMPARE(inserted.count() + removed.count() + reset.count(), 0);
+        QCOMPARE(
+            role(lower, ConversationListModel::PreviewRole).toString(), u"moved to the top"_qs);
+        QVERIFY(!role(lower, ConversationListModel::TimeRole).toString().isEmpty());
+        QTRY_COMPARE(home->unread(), unreadBefore + 1);
+        QVERIFY(rowItem(lower));
+    }
+
+    // Three pinned fold behind the last row and one click shows them; exactly two never
+    // fold. Pinning posts the request and greys the row at once.
+    void pinnedRowsFold()
+    {
+        openSignedIn();
+        const qint64 now = m_app->clock->nowMs();
+        store(local(u"20001"_qs, now - 1000));
+        store(local(u"20002"_qs, now - 2000));
+        QTRY_VERIFY(row(u"20002"_qs) >= 0);
+        const int all = model().rowCount();
+
+        for (const QString& id : { bob, carol }) {
+            const int posts = requests(kTop);
+            vt::test::await(
+                m_list->runAction(id, ConversationListController::RowAction::top, m_page));
+            QVERIFY(role(id, ConversationListModel::PinnedRole).toBool());
+            QCOMPARE(stored(id)->isTop(), 1);
+            QTRY_COMPARE(requests(kTop), posts + 1);
+            QCOMPARE(m_demo->loopback()
+                         .requestsTo(kTop)
+                         .constLast()
+                         .json()
+                         .value(u"is_top")
+                         .toVariant()
+                         .toInt(),
+                1);
+        }
+        QVERIFY(!model().folding());
+        QCOMPARE(model().rowCount(), all);
+        QCOMPARE(row(bob) < 2 && row(carol) < 2, true);
+
+        QCOMPARE(chooseFromMenu(u"20001"_qs, ConversationListController::RowAction::top).value(1),
+            text("chat.isTop"));
+        QTRY_VERIFY(model().folding());
+        QCOMPARE(model().rowCount(), all - 3 + 1);
+        QVERIFY(model()
+                    .data(model().index(model().rowCount() - 1), ConversationListModel::FoldRole)
+                    .toBool());
+        QCOMPARE(row(bob), -1);
+        QTRY_VERIFY(rowItem(QString()));
+        QTRY_VERIFY(findItem(rowItem(QString()), u"foldArrowUp"_qs));
+
+        click(rowItem(QString()));
+        QTRY_COMPARE(model().rowCount(), all + 1);
+        QVERIFY(model().expanded());
+        QVERIFY(model().data(model().index(all), ConversationListModel::FoldRole).toBool());
+        QTRY_VERIFY(findItem(rowItem(QString()), u"foldArrowDown"_qs));
+        QCOMPARE(m_list->menuItemsFor(*model().conversationAt(row(bob))).value(1).label,
+            text("chat.unTop"));
+        QCOMPARE(model().rowCount(), all + 1);
+    }
+
+    // Mute posts the switch and shows the bell; unread while muted is a grey dot; a row
+    // marked unread by hand shows the red dot with a stored count of 1; 120 unread is
+    // "99+". Pin and mute keep their local change when the server refuses.
+    void badgesAndMute()
+    {
+        openSignedIn();
+        const qint64 now = m_app->clock->nowMs();
+        store(local(u"20003"_qs, now - 500, 120));
+        QTRY_COMPARE(role(u"20003"_qs, ConversationListModel::CountRole).toString(), u"99+"_qs);
+        QCOMPARE(role(u"20003"_qs, ConversationListModel::BadgeRole).toInt(), int(Badge::count));
+        QTRY_VERIFY(rowItem(u"20003"_qs));
+        QCOMPARE(findItem(rowItem(u"20003"_qs), u"tileCount"_qs) != nullptr, true);
+
+        const int posts = requests(kNotice);
+        QCOMPARE(chooseFromMenu(bob, ConversationListController::RowAction::notice).value(3),
+            text("chat.noVoice"));
+        QTRY_COMPARE(stored(bob)->isNotice(), 0);
+        QTRY_COMPARE(requests(kNotice), posts + 1);
+        QCOMPARE(role(bob, ConversationListModel::BadgeRole).toInt(),
+            stored(bob)->unread() > 0 ? int(Badge::greyDot) : int(Badge::muted));
+        QCOMPARE(chooseFromMenu(bob, std::nullopt).value(3), text("chat.cancelNoVoice"));
+
+        QVERIFY(m_demo->sendAs(u"bob"_qs, alice, u"while muted"_qs));
+        QTRY_COMPARE(role(bob, ConversationListModel::BadgeRole).toInt(), int(Badge::greyDot));
+        QTRY_VERIFY(findItem(rowItem(bob), u"tileDot"_qs));
+
+        chooseFromMenu(carol, ConversationListController::RowAction::markUnread);
+        QTRY_VERIFY(m_app->get<ManualUnreadNotifier>().contains(carol));
+        QTRY_COMPARE(role(carol, ConversationListModel::BadgeRole).toInt(), int(Badge::redDot));
+        QCOMPARE(stored(carol)->unread(), 1);
+        QVERIFY(m_app->get<ManualUnreadNotifier>().contains(carol));
+
+        // The server refuses: the local change stays.
+        m_demo->loopback().setReply(kTop, ScriptedReply::envelope(500, {}, u"refused"_qs));
+        m_demo->loopback().setReply(kNotice, ScriptedReply::envelope(500, {}, u"refused"_qs));
+        vt::test::await(
+            m_list->runAction(carol, ConversationListController::RowAction::top, m_page));
+        vt::test::await(
+            m_list->runAction(carol, ConversationListController::RowAction::notice, m_page));
+        QCOMPARE(stored(carol)->isTop(), 1);
+        QCOMPARE(stored(carol)->isNotice(), 0);
+        QTRY_VERIFY(role(carol, ConversationListModel::PinnedRole).toBool());
+    }
+
+    // Delete asks first: cancelled, nothing changes (the hand-made mark stays); confirmed,
+    // the request goes and the row and its messages leave. Hide removes the row. The system
+    // conversation's menu has no delete.
+    void deleteHideAndTheSystemMenu()
+    {
+        openSignedIn();
+        auto& marks = m_app->get<ManualUnreadNotifier>();
+        vt::test::await(
+            m_list->runAction(carol, ConversationListController::RowAction::markUnread, m_page));
+        QVERIFY(marks.contains(carol));
+        const int posts = requests(kDelete);
+
+        chooseFromMenu(carol, ConversationListController::RowAction::remove);
+        answerConfirm(false);
+        QTest::qWait(200); // what must not happen: the row leaving or a request going
+        QVERIFY(row(carol) >= 0);
+        QVERIFY(marks.contains(carol));
+        QCOMPARE(requests(kDelete), posts);
+
+        QVERIFY(!vt::test::await(MessageDao(m_app->get<AppDatabase>()).messagesFor(bob, 100))
+                     .isEmpty());
+        chooseFromMenu(bob, ConversationListController::RowAction::remove);
+        answerConfirm(true);
+        QTRY_COMPARE(row(bob), -1);
+        QTRY_COMPARE(requests(kDelete), posts + 1);
+        QVERIFY(!stored(bob));
+        QVERIFY(
+            vt::test::await(MessageDao(m_app->get<AppDatabase>()).messagesFor(bob, 100)).isEmpty());
+
+        chooseFromMenu(carol, ConversationListController::RowAction::hide);
+        QTRY_COMPARE(row(carol), -1);
+        QVERIFY(stored(carol));
+
+        Conversation system(u"system"_qs, {}, {}, u"notice"_qs, m_app->clock->nowMs(), u"text"_qs,
+            2, 0, 0, 0, 1, 0, 0, 0, {}, {});
+        store(system);
+        QTRY_VERIFY(rowItem(u"system"_qs));
+        const QStringList labels = chooseFromMenu(u"system"_qs, std::nullopt);
+        QCOMPARE(labels.size(), 4);
+        QVERIFY(!labels.contains(text("chat.delChat")));
+        QCOMPARE(role(u"system"_qs, ConversationListModel::NameRole).toString(),
+            text("user.systemNotice"));
+    }
+
+    // The connection row follows the websocket and a click on it toasts and reconnects.
+    void connectionRow()
+    {
+        openSignedIn();
+        QCOMPARE(m_list->connection(), ConversationListController::Connection::None);
+        QVERIFY(!findItem(m_page, u"connectionRow"_qs));
+
+        m_demo->loopback().dropAllConnections();
+        QTRY_COMPARE(m_list->connection(), ConversationListController::Connection::Disconnected);
+        QTRY_VERIFY(findItem(m_page, u"connectionRow"_qs));
+        QCOMPARE(findItem(m_page, u"connectionText"_qs)->property("text").toString(),
+            text("chat.wsDisconnect"));
+
+        const int handshakes = m_demo->loopback().handshakeCount();
+        click(findItem(m_page, u"connectionRow"_qs));
+        QTRY_COMPARE(m_toasts, QStringList { text("chat.reConnected") });
+        QTRY_VERIFY(m_demo->loopback().handshakeCount() > handshakes);
+        QTRY_COMPARE(m_list->connection(), ConversationListController::Connection::None);
+        QTRY_VERIFY(!findItem(m_page, u"connectionRow"_qs));
+    }
+
+    // A live group call replaces the group's preview while it lasts.
+    void liveCallLabel()
+    {
+        openSignedIn();
+        const QString group = u"group-1"_qs;
+        QTRY_VERIFY(row(group) >= 0);
+        auto& calls = m_app->get<GroupCallPresenceTracker>();
+        calls.setLive({ group, 3 });
+        QCOMPARE(role(group, ConversationListModel::LiveCallRole).toString(),
+            text("group.callInProgress"));
+        QCOMPARE(role(group, ConversationListModel::PreviewRole).toString(), QString());
+        calls.remove(group);
+        QCOMPARE(role(group, ConversationListModel::LiveCallRole).toString(), QString());
+    }
+
+    // On the desktop a row opens beside the list and is shown selected; on the phone layout
+    // it opens the chat route with its id encoded.
+    void openingARow()
+    {
+        openSignedIn();
+        auto* frame = findItem(root(), u"desktopFrame"_qs);
+        click(rowItem(carol));
+        QTRY_COMPARE(frame->property("selectedConversation").toString(), carol);
+        QTRY_VERIFY(findItem(frame, u"framedChat"_qs));
+        QTRY_COMPARE(m_page->property("selectedId").toString(), carol);
+        QTRY_VERIFY(rowItem(carol)->property("selected").toBool());
+        QCOMPARE(m_app->get<AppRouter>().path(), u"/"_qs);
+
+        // A list without an open callback pushes the route.
+        ConversationListController bare(ConversationListServices::from(m_app->container()), {});
+        bare.open(u"a&b c"_qs);
+        QTRY_COMPARE(m_app->get<AppRouter>().path(), u"/message/chat"_qs);
+        const QString location = m_app->get<AppRouter>().pages().constLast().match.location;
+        QCOMPARE(location, u"/message/chat?id=a%26b%20c"_qs);
+    }
+
+    // Pictures for looking at the list (only with VT_SCREENSHOT_DIR set): the frame at 1280
+    // and the phone layout at 420, in VT_SCREENSHOT_LANG, with folding, badges, a draft, a
+    // mention, a live call and the connection row.
+    void screenshots_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1280") << 1280;
+        QTest::newRow("420") << 420;
+    }
+    void screenshots()
+    {
+        QFETCH(int, width);
+        const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
+        if (dir.isEmpty()) {
+            QSKIP("VT_SCREENSHOT_DIR not set");
+        }
+        const QString language = qEnvironmentVariable("VT_SCREENSHOT_LANG", u"en"_qs);
+        openSignedIn(QSize(width, 800));
+        m_app->get<AppI18n>().loadNow(language);
+        const qint64 now = m_app->clock->nowMs();
+        auto& repo = m_app->get<ConversationRepository>();
+        store(local(u"20011"_qs, now - 60'000, 120));
+        store(local(u"20012"_qs, now - 3 * 3600'000, 5, 0));
+        store(local(u"20013"_qs, now - 26 * 3600'000, 0, 0));
+        store(Conversation(u"20014"_qs, u"Mention"_qs, {}, u"@you please look"_qs,
+            now - 5 * 86400'000LL, u"text"_qs, 1, 2, 2, 0, 1, 0, 0, 0, {}, {}));
+        vt::test::await(repo.saveDraft(u"20012"_qs, u"half written reply"_qs));
+        for (const QString& id : { bob, carol, u"20013"_qs }) {
+            vt::test::await(
+                m_list->runAction(id, ConversationListController::RowAction::top, m_page));
+        }
+        m_app->get<GroupCallPresenceTracker>().setLive({ u"group-1"_qs, 3 });
+        vt::test::await(m_list->runAction(
+            u"20011"_qs, ConversationListController::RowAction::markUnread, m_page));
+        QTest::qWait(500);
+        m_app->window->grabWindow().save(
+            QStringLiteral("%1/convlist-%2-%3.png").arg(dir, language).arg(width));
+        m_list->toggleFold();
+        m_demo->loopback().dropAllConnections();
+        QTRY_COMPARE(m_list->connection(), ConversationListController::Connection::Disconnected);
+        QTest::qWait(500);
+        m_app->window->grabWindow().save(
+            QStringLiteral("%1/convlist-%2-%3-open.png").arg(dir, language).arg(width));
+    }
+};
+
+QTEST_MAIN(TestConversationList)
+#include "test_conversation_list.moc"
