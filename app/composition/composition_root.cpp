@@ -39,6 +39,7 @@ void composeMainWindow(ServiceContainer& services)
     registerHomeFeature(app);
     registerContactsFeature(app);
     registerLinkPages(app);
+    registerPeopleFeature(app);
 }
 
 } // namespace vt

@@ -38,21 +38,6 @@ void registerContactsFeature(Composition& app)
                  s.get<ContactRepository>(), s.get<SessionStore>(), s.get<AppRouter>(),
                  std::move(onSelected));
          } });
-    // Until the user detail page exists, the pane beside the list names the chosen contact.
-    s.get<HomePages>().set(QStringLiteral("contactDetail"),
-        { Composition::qml("Contacts", "ContactDetailPlaceholder"), {},
-            [&s](const QVariantMap& args) {
-                const QString id = args.value(QStringLiteral("userId")).toString();
-                QString title = id;
-                for (const Contact& c : s.get<ContactLists>().friends().contacts()) {
-                    if (c.id() == id) {
-                        title = c.title();
-                        break;
-                    }
-                }
-                return QVariantMap { { QStringLiteral("userId"), id },
-                    { QStringLiteral("title"), title } };
-            } });
     app.page(QStringLiteral("/contacts/group"), Composition::qml("Contacts", "GroupListPage"),
         [](ServiceContainer& s, const QVariantMap&) -> QObject* {
             return new GroupListController(s.get<ContactLists>().groups(),

@@ -56,6 +56,10 @@ public:
     // A text message from a seed user (id or account) to a user or "group-<id>", stored and
     // pushed as if that user had sent it. False when it was refused.
     bool sendAs(const QString& user, const QString& to, const QString& text);
+    // A seed user (id or account) answers the pending friend request of `requester`; on
+    // agreement both become friends and both sides get "appendContact". False when there is
+    // no such request.
+    bool answerRequestAs(const QString& user, const QString& requester, bool agree);
     // The code that a sign-in or registration with that account will accept ("" when none
     // was requested).
     [[nodiscard]] QString issuedCode(const QString& account) const;
@@ -124,5 +128,8 @@ void installSeedMediaRoutes(DemoBackend& demo);
 // The bytes of one of the demo's media files ("photo.jpg", "clip.webm", ...).
 [[nodiscard]] QByteArray demoMediaFile(const QString& name);
 void installSpeechRoutes(DemoBackend& demo);
+
+// Answers a pending friend request as its target; `except` is the answering connection.
+void answerFriendRequest(DemoBackend& demo, DemoFriendRequest& request, bool agree, int except);
 
 } // namespace vt::test

@@ -93,18 +93,11 @@ void installFriendRoutes(DemoBackend& demo)
             if (it->status != 2) {
                 return demoFail(QStringLiteral("该申请已处理"));
             }
-            if (!demoFlag(body.value(u"status"))) {
-                it->status = 0;
+            const bool agree = demoFlag(body.value(u"status"));
+            answerFriendRequest(demo, *it, agree, caller.connection);
+            if (!agree) {
                 return demoOk({}, QStringLiteral("已拒绝"));
             }
-            it->status = 1;
-            const QString from = it->from;
-            store.befriend(from, caller.id());
-            demo.pushToUser(caller.id(),
-                frame(QStringLiteral("appendContact"), store.friendContactJson(caller.id(), from)),
-                caller.connection);
-            demo.pushToUser(from,
-                frame(QStringLiteral("appendContact"), store.friendContactJson(from, caller.id())));
             return demoOk({}, QStringLiteral("已同意"));
         });
 

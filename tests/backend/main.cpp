@@ -53,7 +53,8 @@ QByteArray resource(const QString& path)
 
 // Commands on stdin, one a line: "confirm [<code>] <user>" confirms a waiting QR sign-in (the
 // newest one without a code) for a user given by id or account; "send <user> <to> <text>"
-// sends a text as that user to a user id or "group-<id>".
+// sends a text as that user to a user id or "group-<id>"; "accept <user> <requester>" (or
+// "refuse") answers the requester's pending friend request as that user.
 void readCommands(QCoreApplication& app, vt::test::DemoBackend& demo)
 {
     auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
@@ -87,9 +88,15 @@ void readCommands(QCoreApplication& app, vt::test::DemoBackend& demo)
                 answer = demo.sendAs(words.at(1), words.at(2), words.mid(3).join(u' '))
                     ? QStringLiteral("sent")
                     : QStringLiteral("refused");
+            } else if ((words.first() == u"accept" || words.first() == u"refuse")
+                && words.size() == 3) {
+                answer = demo.answerRequestAs(words.at(1), words.at(2), words.first() == u"accept")
+                    ? QStringLiteral("answered")
+                    : QStringLiteral("no such request");
             } else {
                 answer
-                    = QStringLiteral("commands: confirm [<code>] <user> | send <user> <to> <text>");
+                    = QStringLiteral("commands: confirm [<code>] <user> | send <user> <to> <text>"
+                                     " | accept|refuse <user> <requester>");
             }
             std::printf("%s\n", qPrintable(answer));
             std::fflush(stdout);

@@ -9,23 +9,11 @@
 #include "data/api/chat_api.h"
 #include "data/api/friend_api.h"
 #include "data/db/app_database.h"
+#include "data/model/friend_apply.h"
 
 #include <QPointer>
 
 namespace vt {
-
-namespace {
-
-constexpr qint64 kPendingStatus = 2;
-
-// The request id of a friend-request row: "friend_id", else "id".
-QString requestIdOf(const QJsonObject& row)
-{
-    const QString friendId = json::asText(row.value(u"friend_id"));
-    return friendId.isEmpty() ? json::asText(row.value(u"id")) : friendId;
-}
-
-} // namespace
 
 const QSet<qint64>& ContactRepository::friendKinds()
 {
@@ -211,14 +199,7 @@ QCoro::Task<int> ContactRepository::pendingApplyCount()
         log::warn(u"[通讯录]", u"好友申请数取不到", e.message());
         co_return 0;
     }
-    int pending = 0;
-    for (const QJsonObject& row : std::as_const(page.rows)) {
-        if (!requestIdOf(row).isEmpty()
-            && json::asInt(row.value(u"status"), -1) == kPendingStatus) {
-            ++pending;
-        }
-    }
-    co_return pending;
+    co_return countPendingApplies(parseApplyRows(page.rows));
 }
 
 } // namespace vt

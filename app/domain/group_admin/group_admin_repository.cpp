@@ -46,6 +46,24 @@ QCoro::Task<QString> GroupAdminRepository::createGroup(QStringList userIds)
     co_return id;
 }
 
+QCoro::Task<GroupJoinInfo> GroupAdminRepository::joinInfo(QString groupId, bool notify)
+{
+    QJsonObject reply = co_await m_api.groupInfo(groupId, notify);
+    const QJsonValue id = reply.contains(u"id") ? reply.value(u"id") : reply.value(u"group_id");
+    if (json::asText(id).isEmpty()) {
+        reply.insert(QStringLiteral("id"), groupId);
+    }
+    co_return GroupJoinInfo::fromJson(reply);
+}
+
+QCoro::Task<> GroupAdminRepository::join(QString groupId, QJsonObject group, QString inviteUid)
+{
+    co_await m_api.joinGroup(groupId, inviteUid);
+    group.insert(QStringLiteral("id"), groupId);
+    group.insert(QStringLiteral("is_group"), 1);
+    co_await registerGroup(std::move(group));
+}
+
 QCoro::Task<> GroupAdminRepository::registerGroup(QJsonObject group)
 {
     const QString id = json::asText(group.value(QStringLiteral("id")));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/model/group_join_info.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QObject>
@@ -29,6 +31,12 @@ public:
     // Creates a group of `userIds` (in this order) and answers its id. Throws the ApiException
     // family; the call shows no toast of its own.
     QCoro::Task<QString> createGroup(QStringList userIds);
+    // The group's card for joining; an answer without an id gets `groupId`. Failures are
+    // shown only with `notify`, then thrown.
+    QCoro::Task<GroupJoinInfo> joinInfo(QString groupId, bool notify = true);
+    // Joins the group, then registers it locally from `group` ("id", "displayName", "avatar")
+    // under `groupId` and binds it for live messages. Failures are shown, then thrown.
+    QCoro::Task<> join(QString groupId, QJsonObject group, QString inviteUid);
 
 private:
     QCoro::Task<> registerGroup(QJsonObject group);

@@ -283,7 +283,7 @@ private Q_SLOTS:
             const int row = int(keysOf(*page->model()).indexOf(u"10002"_qs));
             page->activate(row);
             QQuickItem* title = nullptr;
-            QTRY_VERIFY((title = findItem(app.engine->rootItem(), u"detailTitle"_qs)));
+            QTRY_VERIFY((title = findItem(app.engine->rootItem(), u"userDetailName"_qs)));
             QCOMPARE(title->property("text").toString(), u"博哥"_qs);
             QTRY_COMPARE(page->selectedContactId(), u"10002"_qs);
             QVERIFY(page->model()

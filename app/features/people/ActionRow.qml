@@ -1,0 +1,68 @@
+import QtQuick
+import Vantorell.Ui
+
+// One action of a profile card: an icon and a label centred in link blue on a white row.
+Rectangle {
+    id: row
+
+    property string icon
+    property bool glyph: false // drawn by PeopleGlyph instead of the kit
+    property string label
+    property bool last: false
+    property bool busy: false
+
+    signal activated()
+
+    width: parent ? parent.width : 0
+    height: 104 * Rpx.unit
+    color: hover.hovered ? "#F7F7F7" : "#FFFFFF"
+    opacity: busy ? 0.5 : 1
+
+    Row {
+        anchors.centerIn: parent
+        spacing: 12 * Rpx.unit
+
+        KitIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !row.glyph
+            name: row.icon
+            size: 38 * Rpx.unit
+            color: "#576B95"
+        }
+
+        PeopleGlyph {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: row.glyph
+            name: row.icon
+            size: 38 * Rpx.unit
+            color: "#576B95"
+        }
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: row.label
+            textFormat: Text.PlainText
+            font.pixelSize: 30 * Rpx.unit
+            color: "#576B95"
+        }
+    }
+
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 0.5
+        color: "#EEEEEE"
+        visible: !row.last
+    }
+
+    HoverHandler {
+        id: hover
+
+        cursorShape: Qt.PointingHandCursor
+    }
+
+    TapHandler {
+        enabled: !row.busy
+        onTapped: row.activated()
+    }
+}

@@ -1,0 +1,344 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import Vantorell.Ui
+import Vantorell.People
+
+// Friend requests: received and sent, ten to a page, with the answer to a received one.
+Rectangle {
+    id: page
+
+    required property NewFriendsController controller
+
+    readonly property real unit: Rpx.unit
+
+    color: "#EDEDED"
+
+    Component.onCompleted: controller.loadPage(1)
+
+    function answer(requestId) {
+        const c = controller
+        Dialogs.showDialog(page, answerDialog).then(function(result) {
+            if ((result === "agree" || result === "refuse") && c)
+                c.respond(requestId, result === "agree")
+        })
+    }
+
+    Component {
+        id: answerDialog
+
+        ZavixDialogBox {
+            actions: [
+                ZavixDialogAction { label: I18n.t("friend.refuse"); result: "refuse" },
+                ZavixDialogAction {
+                    label: I18n.t("friend.agree")
+                    result: "agree"
+                    tone: ZavixDialogTone.Primary
+                }
+            ]
+
+            ZavixDialogText {
+                text: I18n.t("friend.comfirmAgree")
+            }
+        }
+    }
+
+    PeopleBar {
+        id: bar
+
+        title: I18n.t("friend.newApply")
+        canGoBack: page.controller.canGoBack
+        onBack: page.controller.goBack()
+
+        Rectangle {
+            objectName: "newFriendsSearch"
+            width: 36
+            height: 36
+            radius: 4
+            color: searchHover.hovered ? "#14000000" : "transparent"
+
+            KitIcon {
+                anchors.centerIn: parent
+                name: "personAdd"
+                size: 22
+            }
+
+            ToolTip.visible: searchHover.hovered
+            ToolTip.text: I18n.t("friend.seachFriend")
+
+            HoverHandler {
+                id: searchHover
+
+                cursorShape: Qt.PointingHandCursor
+            }
+
+            TapHandler {
+                onTapped: page.controller.openSearch()
+            }
+        }
+    }
+
+    Row {
+        id: tabs
+
+        anchors.top: bar.bottom
+        width: parent.width
+        height: 80 * page.unit
+
+        Repeater {
+            model: ["user.recieve", "user.sendApply"]
+
+            Rectangle {
+                id: tab
+
+                required property string modelData
+                required property int index
+                readonly property bool current: page.controller.tab === index
+
+                objectName: "newFriendsTab" + index
+                width: tabs.width / 2
+                height: tabs.height
+                color: "#FFFFFF"
+
+                Text {
+                    anchors.centerIn: parent
+                    text: I18n.t(tab.modelData)
+                    textFormat: Text.PlainText
+                    font.pixelSize: 28 * page.unit
+                    color: tab.current ? "#0389FB" : "#999999"
+                }
+
+                Rectangle {
+                    anchors.bottom: parent.bottom
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 80 * page.unit
+                    height: 4 * page.unit
+                    color: "#0389FB"
+                    visible: tab.current
+                }
+
+                TapHandler {
+                    onTapped: page.controller.selectTab(tab.index)
+                }
+            }
+        }
+    }
+
+    CircularSpinner {
+        anchors.centerIn: list
+        width: 28
+        height: 28
+        visible: page.controller.loading && list.count === 0
+    }
+
+    ContactsEmpty {
+        anchors.top: tabs.bottom
+        anchors.topMargin: 80 * page.unit
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: !page.controller.loading && list.count === 0
+        caption: I18n.t("common.none")
+    }
+
+    ListView {
+        id: list
+
+        objectName: "newFriendsList"
+        anchors.top: tabs.bottom
+        anchors.topMargin: 1
+        anchors.bottom: parent.bottom
+        width: parent.width
+        clip: true
+        model: page.controller.rows
+        // Pulled down past its top: the current page again.
+        onDragEnded: {
+            if (contentY < originY - 80 * page.unit)
+                page.controller.loadPage()
+        }
+
+        delegate: Rectangle {
+            id: row
+
+            required property int index
+            required property string rowId
+            required property string title
+            required property string avatar
+            required property string detail
+            required property string action
+            required property string requestId
+
+            width: ListView.view.width
+            height: Math.max(120 * page.unit, texts.height + 40 * page.unit)
+            color: "#FFFFFF"
+
+            ContactAvatar {
+                id: rowAvatar
+
+                anchors.left: parent.left
+                anchors.leftMargin: 30 * page.unit
+                anchors.verticalCenter: parent.verticalCenter
+                sizeRpx: 80
+                circular: page.controller.circleAvatar
+                avatarUrl: row.avatar
+            }
+
+            Column {
+                id: texts
+
+                anchors.left: rowAvatar.right
+                anchors.leftMargin: 20 * page.unit
+                anchors.right: actionItem.left
+                anchors.rightMargin: 20 * page.unit
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 6 * page.unit
+
+                Flow {
+                    width: parent.width
+                    spacing: 0
+
+                    Text {
+                        visible: page.controller.tab === 1
+                        text: I18n.t("friend.apply") + " "
+                        textFormat: Text.PlainText
+                        font.pixelSize: 28 * page.unit
+                        color: "#999999"
+                    }
+
+                    Text {
+                        text: row.title
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        width: Math.min(implicitWidth, texts.width * 0.6)
+                        font.pixelSize: 28 * page.unit
+                        color: "#0389FB"
+                    }
+
+                    Text {
+                        text: " " + (page.controller.tab === 1 ? I18n.t("friend.forFriend")
+                                                                : I18n.t("friend.applyFriend"))
+                        textFormat: Text.PlainText
+                        font.pixelSize: 28 * page.unit
+                        color: "#999999"
+                    }
+                }
+
+                Text {
+                    width: parent.width
+                    visible: row.detail.length > 0
+                    text: row.detail
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 24 * page.unit
+                    color: "#999999"
+                }
+
+                TapHandler {
+                    onTapped: page.controller.openUser(row.rowId)
+                }
+            }
+
+            Item {
+                id: actionItem
+
+                anchors.right: parent.right
+                anchors.rightMargin: 30 * page.unit
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(optionPill.visible ? optionPill.width : 0,
+                                actionText.visible ? actionText.implicitWidth : 0)
+                height: 56 * page.unit
+
+                Rectangle {
+                    id: optionPill
+
+                    objectName: "applyOption_" + row.requestId
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: row.action === "option"
+                    width: optionText.implicitWidth + 40 * page.unit
+                    height: 56 * page.unit
+                    radius: height / 2
+                    color: page.controller.answering ? "#A5D9AD" : "#39B54A"
+
+                    Text {
+                        id: optionText
+
+                        anchors.centerIn: parent
+                        text: I18n.t("common.option")
+                        textFormat: Text.PlainText
+                        font.pixelSize: 24 * page.unit
+                        color: "#FFFFFF"
+                    }
+
+                    TapHandler {
+                        enabled: !page.controller.answering
+                        onTapped: page.answer(row.requestId)
+                    }
+                }
+
+                Text {
+                    id: actionText
+
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: row.action.length > 0 && row.action !== "option"
+                    text: row.action === "wait" ? I18n.t("friend.waitAgree")
+                        : row.action === "send" ? I18n.t("message.send")
+                        : row.action === "refused" ? I18n.t("friend.refused") : ""
+                    textFormat: Text.PlainText
+                    font.pixelSize: 26 * page.unit
+                    color: row.action === "wait" ? "#F37B1D"
+                         : row.action === "send" ? "#0389FB" : "#E54D42"
+
+                    TapHandler {
+                        enabled: row.action === "send"
+                        onTapped: page.controller.openChat(row.index)
+                    }
+                }
+            }
+
+            Rectangle {
+                anchors.bottom: parent.bottom
+                anchors.left: parent.left
+                anchors.leftMargin: 130 * page.unit
+                anchors.right: parent.right
+                height: 0.5
+                color: "#EEEEEE"
+            }
+        }
+
+        footer: Item {
+            width: ListView.view ? ListView.view.width : 0
+            height: page.controller.pagerText.length > 0 ? 100 * page.unit : 0
+            visible: height > 0
+
+            Row {
+                anchors.centerIn: parent
+                spacing: 30 * page.unit
+
+                Button {
+                    objectName: "newFriendsPrevious"
+                    flat: true
+                    text: "‹"
+                    enabled: page.controller.canPrevious
+                    onClicked: page.controller.previousPage()
+                }
+
+                Text {
+                    objectName: "newFriendsPager"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: page.controller.pagerText
+                    textFormat: Text.PlainText
+                    font.pixelSize: 26 * page.unit
+                    color: "#666666"
+                }
+
+                Button {
+                    objectName: "newFriendsNext"
+                    flat: true
+                    text: "›"
+                    enabled: page.controller.canNext
+                    onClicked: page.controller.nextPage()
+                }
+            }
+        }
+    }
+}

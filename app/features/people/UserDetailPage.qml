@@ -1,0 +1,532 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import Vantorell.Ui
+import Vantorell.People
+
+// A user's profile card: avatar, name, account and region, the friend data entry, the group
+// member block and the action rows, with the "more" menu. Routed, or embedded in the desktop
+// contacts pane (then without its own back bar).
+Rectangle {
+    id: page
+
+    required property UserDetailController controller
+    property string userId
+    property string groupId
+    property bool embedded: false
+
+    readonly property real unit: Rpx.unit
+
+    color: "#EDEDED"
+
+    Component.onCompleted: controller.load()
+
+    function openMore(anchor) {
+        const c = controller
+        const items = [
+            { value: "report", label: I18n.t("chat.complaint") },
+            { value: "blacklist", label: I18n.t("common.joinBlackList") },
+            { value: "delete", label: I18n.t("user.delFriend") }
+        ]
+        Dialogs.showAppMenu(page, Dialogs.appMenuPosition(page, anchor, 6), items)
+            .then(function(value) {
+                if (!c)
+                    return
+                if (value === "report") {
+                    c.report()
+                } else if (value === "blacklist") {
+                    Dialogs.showZavixConfirm(page, I18n.t("user.blacklistConfirm"), { danger: true })
+                        .then(function(ok) { if (ok && c) c.deleteFriend(true) })
+                } else if (value === "delete") {
+                    Dialogs.showAppSheet(page, deleteSheet, "#FFFFFF", { topRadius: 12 })
+                        .then(function(answer) {
+                            if (answer && answer.confirmed && c)
+                                c.deleteFriend(answer.blacklist)
+                        })
+                }
+            })
+    }
+
+    function addFriend() {
+        const c = controller
+        Dialogs.showTextPrompt(page, I18n.t("friend.inputVerify"), "").then(function(text) {
+            if (text !== undefined && text !== null && c)
+                c.addFriend(text)
+        })
+    }
+
+    function chooseCall() {
+        const c = controller
+        Dialogs.showAppSheet(page, callSheet, "#FFFFFF", { topRadius: 12 }).then(function(video) {
+            if ((video === true || video === false) && c)
+                c.startCall(video ? 1 : 0)
+        })
+    }
+
+    function manage(kind) {
+        controller.manageMember(kind, page)
+    }
+
+    Component {
+        id: deleteSheet
+
+        DeleteFriendSheet {}
+    }
+
+    Component {
+        id: callSheet
+
+        Column {
+            id: callColumn
+
+            signal done(var result)
+
+            width: 500
+            Repeater {
+                model: [
+                    { key: "message.voiceCall", result: false, color: "#333333" },
+                    { key: "message.videoCall", result: true, color: "#333333" },
+                    { key: "user.cancel", result: null, color: "#E54D42" }
+                ]
+
+                Rectangle {
+                    id: callRow
+
+                    required property var modelData
+                    required property int index
+
+                    width: callColumn.width
+                    height: 100 * Rpx.unit
+                    color: callHover.hovered ? "#F7F7F7" : "#FFFFFF"
+
+                    Text {
+                        anchors.centerIn: parent
+                        text: I18n.t(callRow.modelData.key)
+                        textFormat: Text.PlainText
+                        font.pixelSize: 30 * Rpx.unit
+                        color: callRow.modelData.color
+                    }
+
+                    Rectangle {
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: 1
+                        color: "#EEEEEE"
+                        visible: callRow.index < 2
+                    }
+
+                    HoverHandler {
+                        id: callHover
+
+                        cursorShape: Qt.PointingHandCursor
+                    }
+
+                    TapHandler {
+                        onTapped: callColumn.done(callRow.modelData.result === null
+                                                  ? undefined : callRow.modelData.result)
+                    }
+                }
+            }
+        }
+    }
+
+    PeopleBar {
+        id: bar
+
+        visible: !page.embedded
+        height: visible ? Rpx.statusBarHeight + Rpx.customBarHeight : 0
+        background: "#FFFFFF"
+        canGoBack: page.controller.canGoBack
+        onBack: page.controller.goBack()
+
+        Rectangle {
+            id: moreButton
+
+            objectName: "userDetailMore"
+            width: 36
+            height: 36
+            radius: 4
+            visible: page.controller.showMore
+            color: moreHover.hovered ? "#14000000" : "transparent"
+
+            PeopleGlyph {
+                anchors.centerIn: parent
+                name: "more"
+                size: 24
+                color: "#1A1A1A"
+            }
+
+            HoverHandler {
+                id: moreHover
+
+                cursorShape: Qt.PointingHandCursor
+            }
+
+            TapHandler {
+                onTapped: page.openMore(moreButton)
+            }
+        }
+    }
+
+    // The embedded card's own bar holds only the "more" menu.
+    Rectangle {
+        id: embeddedBar
+
+        anchors.top: bar.bottom
+        width: parent.width
+        visible: page.embedded && page.controller.shown && page.controller.showMore
+        height: visible ? 88 * page.unit : 0
+        color: "#FFFFFF"
+
+        Rectangle {
+            id: embeddedMore
+
+            objectName: "userDetailMoreEmbedded"
+            anchors.right: parent.right
+            anchors.rightMargin: 20 * page.unit
+            anchors.verticalCenter: parent.verticalCenter
+            width: 36
+            height: 36
+            radius: 4
+            color: embeddedMoreHover.hovered ? "#14000000" : "transparent"
+
+            PeopleGlyph {
+                anchors.centerIn: parent
+                name: "more"
+                size: 24
+                color: "#1A1A1A"
+            }
+
+            HoverHandler {
+                id: embeddedMoreHover
+
+                cursorShape: Qt.PointingHandCursor
+            }
+
+            TapHandler {
+                onTapped: page.openMore(embeddedMore)
+            }
+        }
+
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 0.5
+            color: "#DCDCDC"
+        }
+    }
+
+    Item {
+        id: body
+
+        anchors.top: embeddedBar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+
+        CircularSpinner {
+            objectName: "userDetailSpinner"
+            anchors.centerIn: parent
+            width: 28
+            height: 28
+            visible: page.controller.loading
+        }
+
+        Column {
+            anchors.centerIn: parent
+            width: parent.width
+            spacing: 24 * page.unit
+            visible: !page.controller.loading && !page.controller.shown
+
+            ContactsEmpty {
+                anchors.horizontalCenter: parent.horizontalCenter
+                caption: page.controller.emptyText
+            }
+
+            Button {
+                objectName: "userDetailRetry"
+                anchors.horizontalCenter: parent.horizontalCenter
+                flat: true
+                text: I18n.t("common.retry")
+                onClicked: page.controller.load()
+            }
+        }
+
+        Flickable {
+            anchors.fill: parent
+            visible: page.controller.shown
+            contentHeight: card.height
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+
+            Column {
+                id: card
+
+                width: parent.width
+
+                // Header.
+                Rectangle {
+                    width: parent.width
+                    height: Math.max(headerAvatar.height, headerText.height) + 80 * page.unit
+                    color: "#FFFFFF"
+
+                    ContactAvatar {
+                        id: headerAvatar
+                        circular: true
+
+                        objectName: "userDetailAvatar"
+                        x: 40 * page.unit
+                        y: 40 * page.unit
+                        sizeRpx: 113
+                        avatarUrl: page.controller.avatar
+
+                        TapHandler {
+                            onTapped: page.controller.openAvatar()
+                        }
+                    }
+
+                    Column {
+                        id: headerText
+
+                        anchors.left: headerAvatar.right
+                        anchors.leftMargin: 30 * page.unit
+                        anchors.right: parent.right
+                        anchors.rightMargin: 30 * page.unit
+                        y: 40 * page.unit
+                        spacing: 10 * page.unit
+
+                        Text {
+                            objectName: "userDetailName"
+                            width: parent.width
+                            text: page.controller.displayName
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: 40 * page.unit
+                            font.weight: Font.DemiBold
+                            color: "#1A1A1A"
+                        }
+
+                        Text {
+                            width: parent.width
+                            visible: page.controller.account.length > 0
+                            text: I18n.t("user.zavixId") + "：" + page.controller.account
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: 28 * page.unit
+                            color: "#666666"
+                        }
+
+                        Text {
+                            width: parent.width
+                            visible: page.controller.location.length > 0
+                            text: I18n.t("user.region") + "：" + page.controller.location
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: 28 * page.unit
+                            color: "#666666"
+                        }
+                    }
+                }
+
+                // Friend data entry.
+                Item {
+                    width: parent.width
+                    height: 20 * page.unit
+                    visible: page.controller.showFriendData
+                }
+
+                Rectangle {
+                    objectName: "userDetailFriendData"
+                    width: parent.width
+                    height: friendDataText.height + 50 * page.unit
+                    visible: page.controller.showFriendData
+                    color: friendDataHover.hovered ? "#F7F7F7" : "#FFFFFF"
+
+                    Column {
+                        id: friendDataText
+
+                        anchors.left: parent.left
+                        anchors.leftMargin: 30 * page.unit
+                        anchors.right: friendChevron.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 6 * page.unit
+
+                        Text {
+                            text: I18n.t("user.friendData")
+                            textFormat: Text.PlainText
+                            font.pixelSize: 28 * page.unit
+                            color: "#333333"
+                        }
+
+                        Text {
+                            width: parent.width
+                            text: I18n.t("user.friendDataHint")
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            lineHeight: 1.3
+                            font.pixelSize: 24 * page.unit
+                            color: "#999999"
+                        }
+                    }
+
+                    KitIcon {
+                        id: friendChevron
+
+                        anchors.right: parent.right
+                        anchors.rightMargin: 24 * page.unit
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "chevronRight"
+                        size: 36 * page.unit
+                        color: "#B2B2B2"
+                    }
+
+                    HoverHandler {
+                        id: friendDataHover
+
+                        cursorShape: Qt.PointingHandCursor
+                    }
+
+                    TapHandler {
+                        onTapped: page.controller.openFriendData()
+                    }
+                }
+
+                // Member management.
+                Item {
+                    width: parent.width
+                    height: 20 * page.unit
+                    visible: page.controller.showManage
+                }
+
+                Rectangle {
+                    width: parent.width
+                    height: 90 * page.unit
+                    visible: page.controller.showManage
+                    color: "#FFFFFF"
+
+                    Rectangle {
+                        id: marker
+
+                        anchors.left: parent.left
+                        anchors.leftMargin: 30 * page.unit
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 8 * page.unit
+                        height: 32 * page.unit
+                        radius: 4 * page.unit
+                        color: "#39B54A"
+                    }
+
+                    Text {
+                        anchors.left: marker.right
+                        anchors.leftMargin: 16 * page.unit
+                        anchors.right: manageCaption.left
+                        anchors.rightMargin: 16 * page.unit
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: page.controller.manageGroupName
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 30 * page.unit
+                        color: "#333333"
+                    }
+
+                    Text {
+                        id: manageCaption
+
+                        anchors.right: parent.right
+                        anchors.rightMargin: 30 * page.unit
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: I18n.t("group.managementUser")
+                        textFormat: Text.PlainText
+                        font.pixelSize: 24 * page.unit
+                        color: "#999999"
+                    }
+                }
+
+                ManageRow {
+                    visible: page.controller.showManage && page.controller.manageRoleKey.length > 0
+                    label: I18n.t("group.userRole")
+                    value: page.controller.manageRoleKey.length > 0
+                           ? I18n.t(page.controller.manageRoleKey) : ""
+                    valueColor: page.controller.manageRole === 1 ? "#E54D42"
+                              : page.controller.manageRole === 2 ? "#F37B1D" : "#999999"
+                }
+
+                ManageRow {
+                    objectName: "userDetailMute"
+                    visible: page.controller.showManage
+                    label: I18n.t("group.setNoSpeak")
+                    value: page.controller.manageMuted.length > 0
+                           ? I18n.t("group.noSpeakTo") + "：" + page.controller.manageMuted : ""
+                    valueColor: "#E54D42"
+                    chevron: true
+                    onActivated: page.manage("mute")
+                }
+
+                ManageRow {
+                    visible: page.controller.showManage && page.controller.manageOwner
+                    label: page.controller.manageManager ? I18n.t("group.cancelManage")
+                                                         : I18n.t("group.setManage")
+                    chevron: true
+                    onActivated: page.manage("manager")
+                }
+
+                ManageRow {
+                    visible: page.controller.showManage
+                    label: I18n.t("group.removeUser")
+                    labelColor: "#E54D42"
+                    chevron: true
+                    onActivated: page.manage("remove")
+                }
+
+                // Actions.
+                Item {
+                    width: parent.width
+                    height: 16 * page.unit
+                    visible: page.controller.canSend || page.controller.canAdd
+                }
+
+                ActionRow {
+                    objectName: "userDetailSend"
+                    visible: page.controller.canSend
+                    icon: "chat"
+                    label: I18n.t("message.send")
+                    last: !page.controller.canWebrtc && !page.controller.canCall
+                    onActivated: page.controller.sendMessage()
+                }
+
+                ActionRow {
+                    objectName: "userDetailWebrtc"
+                    visible: page.controller.canWebrtc
+                    icon: "video"
+                    glyph: true
+                    label: I18n.t("common.webrtc")
+                    last: !page.controller.canCall
+                    onActivated: page.chooseCall()
+                }
+
+                ActionRow {
+                    objectName: "userDetailCall"
+                    visible: page.controller.canCall
+                    icon: "phone"
+                    label: I18n.t("message.call")
+                    last: true
+                    onActivated: page.controller.dial()
+                }
+
+                ActionRow {
+                    objectName: "userDetailAdd"
+                    visible: page.controller.canAdd
+                    icon: "personAdd"
+                    label: I18n.t("user.addFriend")
+                    last: true
+                    busy: page.controller.busy
+                    onActivated: page.addFriend()
+                }
+
+                Item {
+                    width: parent.width
+                    height: 40 * page.unit
+                }
+            }
+        }
+    }
+}

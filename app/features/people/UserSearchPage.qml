@@ -1,0 +1,175 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import Vantorell.Ui
+import Vantorell.People
+
+// Finds users on the server: a keyword, then one row per user found.
+Rectangle {
+    id: page
+
+    required property UserSearchController controller
+
+    readonly property real unit: Rpx.unit
+
+    color: "#EDEDED"
+
+    Component.onCompleted: field.forceActiveFocus()
+
+    PeopleBar {
+        id: bar
+
+        title: I18n.t("friend.seachFriend")
+        canGoBack: page.controller.canGoBack
+        onBack: page.controller.goBack()
+    }
+
+    Rectangle {
+        id: searchRow
+
+        anchors.top: bar.bottom
+        width: parent.width
+        height: 100 * page.unit
+        color: "#FFFFFF"
+
+        KitIcon {
+            id: searchIcon
+
+            anchors.left: parent.left
+            anchors.leftMargin: 30 * page.unit
+            anchors.verticalCenter: parent.verticalCenter
+            name: "search"
+            size: 18
+            color: "#999999"
+        }
+
+        TextField {
+            id: field
+
+            objectName: "userSearchField"
+            anchors.left: searchIcon.right
+            anchors.leftMargin: 8
+            anchors.right: searchButton.left
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            placeholderText: I18n.t("user.seachUser")
+            text: page.controller.keyword
+            background: null
+            font.pixelSize: 15
+            onTextEdited: page.controller.keyword = text
+            onAccepted: page.controller.search()
+        }
+
+        Button {
+            id: searchButton
+
+            objectName: "userSearchButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 20 * page.unit
+            anchors.verticalCenter: parent.verticalCenter
+            flat: true
+            text: I18n.t("common.search")
+            enabled: !page.controller.loading
+            onClicked: page.controller.search()
+        }
+    }
+
+    CircularSpinner {
+        anchors.centerIn: list
+        width: 28
+        height: 28
+        visible: page.controller.loading
+    }
+
+    ContactsEmpty {
+        anchors.centerIn: list
+        visible: !page.controller.loading && list.count === 0
+        caption: I18n.t(page.controller.emptyKey)
+    }
+
+    ListView {
+        id: list
+
+        objectName: "userSearchList"
+        anchors.top: searchRow.bottom
+        anchors.topMargin: 1
+        anchors.bottom: parent.bottom
+        width: parent.width
+        clip: true
+        visible: !page.controller.loading
+        model: page.controller.results
+
+        delegate: Rectangle {
+            id: row
+
+            required property int index
+            required property string title
+            required property string avatar
+            required property string action
+
+            width: ListView.view.width
+            height: 120 * page.unit
+            color: rowHover.hovered ? "#F7F7F7" : "#FFFFFF"
+
+            ContactAvatar {
+                id: rowAvatar
+                circular: true
+
+                anchors.left: parent.left
+                anchors.leftMargin: 30 * page.unit
+                anchors.verticalCenter: parent.verticalCenter
+                sizeRpx: 80
+                avatarUrl: row.avatar
+            }
+
+            Text {
+                anchors.left: rowAvatar.right
+                anchors.leftMargin: 20 * page.unit
+                anchors.right: actionText.left
+                anchors.rightMargin: 20 * page.unit
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: 30 * page.unit
+                color: "#1A1A1A"
+            }
+
+            HoverHandler {
+                id: rowHover
+
+                cursorShape: Qt.PointingHandCursor
+            }
+
+            TapHandler {
+                onTapped: page.controller.openProfile(row.index)
+            }
+
+            Text {
+                id: actionText
+
+                anchors.right: parent.right
+                anchors.rightMargin: 30 * page.unit
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.action === "send" ? I18n.t("message.send") : I18n.t("common.view")
+                textFormat: Text.PlainText
+                font.pixelSize: 26 * page.unit
+                color: "#0389FB"
+
+                TapHandler {
+                    onTapped: page.controller.act(row.index)
+                }
+            }
+
+            Rectangle {
+                anchors.bottom: parent.bottom
+                anchors.left: parent.left
+                anchors.leftMargin: 130 * page.unit
+                anchors.right: parent.right
+                height: 0.5
+                color: "#EEEEEE"
+            }
+        }
+    }
+}

@@ -1,0 +1,175 @@
+#include "features/people/friend_data_controller.h"
+
+#include "core/i18n/app_i18n.h"
+#include "core/net/api_exception.h"
+#include "core/notify/notice_bus.h"
+#include "core/router/app_router.h"
+#include "core/util/log.h"
+#include "core/util/spawn.h"
+#include "data/repo/contact_repository.h"
+
+#include <QPointer>
+
+namespace vt {
+
+namespace {
+
+const QString kTag = QStringLiteral("[朋友资料]");
+
+} // namespace
+
+FriendDataController::FriendDataController(PeopleServices services, QString userId, QObject* parent)
+    : PeoplePageController(services, parent)
+    , m_userId(std::move(userId))
+{
+}
+
+FriendDataController::~FriendDataController()
+{
+    // A page closed by other means than its back button still reports.
+    if (!m_told) {
+        Q_EMIT m_services.friendData.closed(m_userId, m_changed);
+    }
+}
+
+bool FriendDataController::shown() const
+{
+    return !m_loading && !m_failed && m_detail && !m_detail->id().isEmpty();
+}
+
+QString FriendDataController::emptyText() const
+{
+    return m_error.isEmpty() ? m_services.i18n.t(QStringLiteral("common.noData")) : m_error;
+}
+
+QString FriendDataController::nickname() const
+{
+    return m_detail ? m_detail->nickname() : QString();
+}
+
+QString FriendDataController::motto() const
+{
+    return m_detail ? m_detail->motto() : QString();
+}
+
+QString FriendDataController::genderKey() const
+{
+    const qint64 sex = m_detail ? m_detail->sex() : -1;
+    return sex == 0 ? QStringLiteral("common.women")
+        : sex == 1  ? QStringLiteral("common.man")
+                    : QStringLiteral("common.unknown");
+}
+
+void FriendDataController::load()
+{
+    spawn(this, doLoad(), kTag, QStringLiteral("加载失败"));
+}
+
+QCoro::Task<> FriendDataController::doLoad()
+{
+    QPointer<FriendDataController> self(this);
+    const quint64 generation = ++m_generation;
+    if (m_userId.isEmpty()) {
+        m_loading = false;
+        m_failed = true;
+        m_error.clear();
+        Q_EMIT stateChanged();
+        Q_EMIT loaded();
+        co_return;
+    }
+    m_loading = true;
+    m_failed = false;
+    m_error.clear();
+    Q_EMIT stateChanged();
+    const QString id = m_userId;
+    std::optional<UserDetail> got;
+    QString error;
+    bool failed = false;
+    try {
+        got = co_await m_services.contacts.userDetail(id);
+    } catch (const ApiException& e) {
+        log::line(kTag + QStringLiteral(" 加载失败：") + e.message());
+        failed = true;
+        error = e.message();
+    } catch (const std::exception& e) {
+        log::line(kTag + QStringLiteral(" 加载失败：") + QString::fromUtf8(e.what()));
+        failed = true;
+    }
+    if (!self || generation != m_generation) {
+        co_return;
+    }
+    m_loading = false;
+    m_failed = failed;
+    m_error = error;
+    if (got) {
+        m_detail = std::move(got);
+    }
+    Q_EMIT stateChanged();
+    Q_EMIT loaded();
+}
+
+bool FriendDataController::mayEditRemark()
+{
+    if (!m_detail || !m_detail->isFriend()) {
+        m_services.notices.toast(m_services.i18n.t(QStringLiteral("friend.dontSet")));
+        return false;
+    }
+    return !m_saving;
+}
+
+void FriendDataController::saveRemark(const QString& entry)
+{
+    if (!m_detail || !m_detail->isFriend() || m_saving) {
+        return;
+    }
+    spawn(this, doSave(entry.trimmed()), kTag, QStringLiteral("改备注失败"));
+}
+
+QCoro::Task<> FriendDataController::doSave(QString nickname)
+{
+    QPointer<FriendDataController> self(this);
+    const UserDetail detail = *m_detail;
+    const QString fallback = detail.name().isEmpty() ? detail.id() : detail.name();
+    m_saving = true;
+    Q_EMIT stateChanged();
+    try {
+        const QString message = co_await m_services.contacts.setFriendNickname(
+            fallback, detail.friendId(), nickname, detail.id());
+        if (!self) {
+            co_return;
+        }
+        if (!message.isEmpty()) {
+            m_services.notices.toast(message);
+        }
+        m_changed = true;
+        m_saving = false;
+        Q_EMIT stateChanged();
+        Q_EMIT saved();
+        load();
+    } catch (const ApiException& e) {
+        log::line(kTag + QStringLiteral(" 改备注失败：") + e.message());
+        if (self) {
+            m_services.notices.toast(e.message());
+            m_saving = false;
+            Q_EMIT stateChanged();
+            Q_EMIT saved();
+        }
+    } catch (...) {
+        if (self) {
+            m_saving = false;
+            Q_EMIT stateChanged();
+        }
+        throw;
+    }
+}
+
+void FriendDataController::goBack()
+{
+    if (!m_told) {
+        m_told = true;
+        Q_EMIT m_services.friendData.closed(m_userId, m_changed);
+    }
+    m_services.router.pop();
+}
+
+} // namespace vt

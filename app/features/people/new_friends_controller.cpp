@@ -1,0 +1,192 @@
+#include "features/people/new_friends_controller.h"
+
+#include "core/net/api_exception.h"
+#include "core/notify/notice_bus.h"
+#include "core/router/app_router.h"
+#include "core/util/log.h"
+#include "core/util/spawn.h"
+#include "data/repo/friend_apply_repository.h"
+#include "data/store/session_store.h"
+#include "domain/chat_repo/conversation_repository.h"
+#include "domain/contacts/pending_apply_count.h"
+
+#include <QPointer>
+
+namespace vt {
+
+namespace {
+
+const QString kTag = QStringLiteral("[新朋友]");
+
+} // namespace
+
+NewFriendsController::NewFriendsController(PeopleServices services, QObject* parent)
+    : PeoplePageController(services, parent)
+{
+}
+
+int NewFriendsController::pageCount() const
+{
+    constexpr int size = FriendApplyRepository::kPageSize;
+    return m_total > 0 ? (m_total + size - 1) / size : 1;
+}
+
+QString NewFriendsController::pagerText() const
+{
+    const int pages = pageCount();
+    return pages <= 1 ? QString() : QStringLiteral("%1 / %2").arg(m_page).arg(pages);
+}
+
+bool NewFriendsController::circleAvatar() const
+{
+    return m_services.session.state().setting.circleAvatar;
+}
+
+QString NewFriendsController::actionOf(ApplyTab tab, qint64 status)
+{
+    switch (status) {
+    case FriendApply::kPending:
+        return tab == ApplyTab::received ? QStringLiteral("option") : QStringLiteral("wait");
+    case FriendApply::kAgreed:
+        return QStringLiteral("send");
+    case FriendApply::kRefused:
+        return QStringLiteral("refused");
+    default:
+        return {};
+    }
+}
+
+void NewFriendsController::selectTab(int tab)
+{
+    const ApplyTab next = tab == 1 ? ApplyTab::sent : ApplyTab::received;
+    if (next == m_tab) {
+        return;
+    }
+    m_tab = next;
+    m_page = 1;
+    Q_EMIT stateChanged();
+    loadPage(1);
+}
+
+void NewFriendsController::loadPage(int page)
+{
+    spawn(this, doLoad(page > 0 ? page : m_page), kTag, QStringLiteral("列表加载失败"));
+}
+
+void NewFriendsController::previousPage()
+{
+    if (canPrevious()) {
+        loadPage(m_page - 1);
+    }
+}
+
+void NewFriendsController::nextPage()
+{
+    if (canNext()) {
+        loadPage(m_page + 1);
+    }
+}
+
+QCoro::Task<> NewFriendsController::doLoad(int page)
+{
+    QPointer<NewFriendsController> self(this);
+    const quint64 generation = ++m_generation;
+    const ApplyTab tab = m_tab;
+    m_loading = true;
+    Q_EMIT stateChanged();
+    try {
+        const ApplyPageResult result = co_await m_services.applies.page(page, tab);
+        if (!self || generation != m_generation) {
+            co_return;
+        }
+        QList<PeopleRow> rows;
+        for (const FriendApply& a : result.rows) {
+            rows.append(PeopleRow { a.userId, a.title(), a.avatar, a.remark,
+                actionOf(tab, a.status), QStringLiteral("apply"), a.id });
+        }
+        m_rows.setRows(std::move(rows));
+        m_total = result.total;
+        m_page = result.page;
+    } catch (const std::exception& e) {
+        log::line(kTag + QStringLiteral(" 列表加载失败：") + QString::fromUtf8(e.what()));
+        if (!self || generation != m_generation) {
+            co_return;
+        }
+        m_rows.setRows({});
+        m_total = 0;
+        m_page = 1;
+    }
+    m_loading = false;
+    Q_EMIT stateChanged();
+    Q_EMIT pageLoaded();
+}
+
+void NewFriendsController::respond(const QString& requestId, bool agree)
+{
+    if (m_answering) {
+        return;
+    }
+    spawn(this, doRespond(requestId, agree), kTag, QStringLiteral("处理申请失败"));
+}
+
+QCoro::Task<> NewFriendsController::doRespond(QString requestId, bool agree)
+{
+    QPointer<NewFriendsController> self(this);
+    m_answering = true;
+    Q_EMIT stateChanged();
+    try {
+        const QString message = co_await m_services.applies.respond(agree, requestId);
+        if (!message.isEmpty()) {
+            m_services.notices.toast(message);
+        }
+        m_services.pendingApplies.refresh();
+    } catch (const ApiException& e) {
+        log::line(kTag + QStringLiteral(" 处理申请失败：") + e.message());
+        m_services.notices.toast(e.message());
+    } catch (...) {
+        if (self) {
+            m_answering = false;
+            Q_EMIT stateChanged();
+        }
+        throw;
+    }
+    if (!self) {
+        co_return;
+    }
+    m_answering = false;
+    Q_EMIT stateChanged();
+    Q_EMIT responded();
+    loadPage();
+}
+
+void NewFriendsController::openUser(const QString& userId)
+{
+    if (!userId.isEmpty()) {
+        m_services.router.push(m_services.location("/contacts/detail", userId));
+    }
+}
+
+void NewFriendsController::openChat(int row)
+{
+    if (const PeopleRow* r = m_rows.at(row); r && !r->id.isEmpty()) {
+        spawn(this, doOpenChat(*r), kTag, QStringLiteral("打开聊天失败"));
+    }
+}
+
+QCoro::Task<> NewFriendsController::doOpenChat(PeopleRow row)
+{
+    QPointer<NewFriendsController> self(this);
+    Contact contact(row.id, row.title, QString(), row.avatar, 0, QString(), QString(), QString(), 0,
+        0, QString(), QJsonObject());
+    co_await m_services.conversations.ensureFromContact(std::move(contact));
+    if (self) {
+        m_services.router.push(m_services.location("/message/chat", row.id));
+    }
+}
+
+void NewFriendsController::openSearch()
+{
+    m_services.router.push(QStringLiteral("/contacts/search"));
+}
+
+} // namespace vt

@@ -1,0 +1,410 @@
+#include "features/people/user_detail_controller.h"
+
+#include "core/i18n/app_i18n.h"
+#include "core/media/media_saver.h"
+#include "core/net/api_exception.h"
+#include "core/notify/notice_bus.h"
+#include "core/router/app_router.h"
+#include "core/util/clock.h"
+#include "core/util/log.h"
+#include "core/util/spawn.h"
+#include "data/repo/contact_repository.h"
+#include "data/store/session_store.h"
+#include "domain/call/call_busy.h"
+#include "domain/call/call_controller.h"
+#include "domain/chat_repo/conversation_repository.h"
+#include "domain/group_admin/member_admin_actions.h"
+#include "features/people/profile_seams.h"
+
+#include <QPointer>
+#include <QQuickItem>
+
+namespace vt {
+
+namespace {
+
+const QString kTag = QStringLiteral("[用户详情]");
+
+} // namespace
+
+UserDetailController::UserDetailController(
+    PeopleServices services, QString userId, QString groupId, bool embedded, QObject* parent)
+    : PeoplePageController(services, parent)
+    , m_userId(std::move(userId))
+    , m_groupId(std::move(groupId))
+    , m_embedded(embedded)
+{
+    // The rules follow the run mode and call switches of the live configuration.
+    connect(&m_services.session, &SessionStore::stateChanged, this,
+        &UserDetailController::stateChanged);
+    connect(&m_services.friendData, &FriendDataResults::closed, this,
+        [this](const QString& id, bool changed) {
+            if (changed && id == m_userId) {
+                load();
+            }
+        });
+}
+
+QString UserDetailController::emptyText() const
+{
+    return m_error.isEmpty() ? m_services.i18n.t(QStringLiteral("common.noData")) : m_error;
+}
+
+bool UserDetailController::shown() const
+{
+    return !m_loading && !m_failed && m_detail && !m_detail->id().isEmpty();
+}
+
+QString UserDetailController::displayName() const
+{
+    return m_detail ? m_detail->displayName() : QString();
+}
+
+QString UserDetailController::account() const
+{
+    return m_detail ? m_detail->account() : QString();
+}
+
+QString UserDetailController::location() const
+{
+    return m_detail ? m_detail->location() : QString();
+}
+
+QString UserDetailController::avatar() const
+{
+    return m_detail ? m_detail->avatar() : QString();
+}
+
+UserDetailActions UserDetailController::actions() const
+{
+    if (!shown()) {
+        return {};
+    }
+    const GlobalConfig& config = m_services.session.state().config;
+    return userDetailActionsOf(*m_detail, m_services.session.userId(), config.sysInfo.runMode,
+        config.chatInfo.simpleChat == 1, config.chatInfo.webrtc == 1);
+}
+
+bool UserDetailController::showFriendData() const
+{
+    return shown() && m_services.session.state().config.sysInfo.runMode == 2 && m_detail->isFriend()
+        && m_detail->id() != m_services.session.userId();
+}
+
+std::optional<UserGroupManageBlock> UserDetailController::manageBlock() const
+{
+    if (!shown() || m_groupId.isEmpty()) {
+        return std::nullopt;
+    }
+    return userGroupManageBlockOf(m_detail->groupInfo(), m_services.session.userId(),
+        m_detail->id(), m_services.clock.nowMs());
+}
+
+QString UserDetailController::manageGroupName() const
+{
+    const auto b = manageBlock();
+    return b ? b->name : QString();
+}
+
+QString UserDetailController::manageRoleKey() const
+{
+    const auto b = manageBlock();
+    return b ? b->roleLabelKeyOrEmpty() : QString();
+}
+
+int UserDetailController::manageRole() const
+{
+    const auto b = manageBlock();
+    return b ? int(b->role) : 0;
+}
+
+QString UserDetailController::manageMuted() const
+{
+    const auto b = manageBlock();
+    return b ? b->muted : QString();
+}
+
+bool UserDetailController::manageOwner() const
+{
+    const auto b = manageBlock();
+    return b && b->owner;
+}
+
+bool UserDetailController::manageManager() const
+{
+    const auto b = manageBlock();
+    return b && b->manager;
+}
+
+bool UserDetailController::circleAvatar() const
+{
+    return m_services.session.state().setting.circleAvatar;
+}
+
+void UserDetailController::load()
+{
+    spawn(this, doLoad(), kTag, QStringLiteral("加载失败"));
+}
+
+QCoro::Task<> UserDetailController::doLoad()
+{
+    QPointer<UserDetailController> self(this);
+    const quint64 generation = ++m_generation;
+    if (m_userId.isEmpty()) {
+        m_loading = false;
+        m_failed = true;
+        m_error.clear();
+        Q_EMIT stateChanged();
+        Q_EMIT loaded();
+        co_return;
+    }
+    m_loading = true;
+    m_failed = false;
+    m_error.clear();
+    Q_EMIT stateChanged();
+    const QString id = m_userId;
+    const QString groupId = m_groupId;
+    std::optional<UserDetail> got;
+    QString error;
+    bool failed = false;
+    try {
+        got = co_await m_services.contacts.userDetail(id, groupId);
+    } catch (const ApiException& e) {
+        log::line(kTag + QStringLiteral(" 加载失败：") + e.message());
+        failed = true;
+        error = e.message();
+    } catch (const std::exception& e) {
+        log::line(kTag + QStringLiteral(" 加载失败：") + QString::fromUtf8(e.what()));
+        failed = true;
+    }
+    // A newer load (or a closed card) makes this answer stale.
+    if (!self || generation != m_generation) {
+        co_return;
+    }
+    m_loading = false;
+    m_failed = failed;
+    m_error = error;
+    if (got) {
+        m_detail = std::move(got);
+    }
+    Q_EMIT stateChanged();
+    Q_EMIT loaded();
+}
+
+void UserDetailController::openAvatar()
+{
+    if (!avatar().isEmpty()) {
+        m_services.seams.openAvatar(avatar());
+    }
+}
+
+void UserDetailController::openFriendData()
+{
+    if (showFriendData()) {
+        m_services.router.push(m_services.location("/contacts/detail/friend", m_detail->id()));
+    }
+}
+
+void UserDetailController::sendMessage()
+{
+    spawn(this, doSend(), kTag, QStringLiteral("打开聊天失败"));
+}
+
+QCoro::Task<> UserDetailController::doSend()
+{
+    QPointer<UserDetailController> self(this);
+    if (!m_detail || m_detail->id().isEmpty()) {
+        co_return;
+    }
+    const QString id = m_detail->id();
+    Contact contact = m_detail->toContact();
+    co_await m_services.conversations.ensureFromContact(std::move(contact));
+    if (!self) {
+        co_return;
+    }
+    m_services.router.push(m_services.location("/message/chat", id));
+    Q_EMIT actionFinished(QStringLiteral("send"));
+}
+
+void UserDetailController::addFriend(const QString& entry)
+{
+    if (entry.trimmed().isEmpty()) {
+        m_services.notices.toast(m_services.i18n.t(QStringLiteral("friend.inputRemark")));
+        Q_EMIT actionFinished(QStringLiteral("add"));
+        return;
+    }
+    if (m_busy) {
+        return;
+    }
+    spawn(this, doAdd(entry.trimmed()), kTag, QStringLiteral("加好友失败"));
+}
+
+QCoro::Task<> UserDetailController::doAdd(QString entry)
+{
+    QPointer<UserDetailController> self(this);
+    if (!m_detail) {
+        co_return;
+    }
+    setBusy(true);
+    const QString id = m_detail->id();
+    try {
+        const QString message = co_await m_services.contacts.addFriend(id, entry);
+        if (self && !message.isEmpty()) {
+            m_services.notices.toast(message);
+        }
+    } catch (const ApiException& e) {
+        log::line(kTag + QStringLiteral(" 加好友失败：") + e.message());
+        if (self) {
+            m_services.notices.toast(e.message());
+        }
+    } catch (...) {
+        if (self) {
+            setBusy(false);
+        }
+        throw;
+    }
+    if (self) {
+        setBusy(false);
+        Q_EMIT actionFinished(QStringLiteral("add"));
+    }
+}
+
+void UserDetailController::dial()
+{
+    if (!m_detail) {
+        return;
+    }
+    QUrl url;
+    url.setScheme(QStringLiteral("tel"));
+    url.setPath(m_detail->account().trimmed());
+    try {
+        if (!m_services.launcher.launch(url)) {
+            log::line(kTag + QStringLiteral(" 拨号盘没打开：") + url.toString());
+        }
+    } catch (const std::exception& e) {
+        log::line(kTag + QStringLiteral(" 拨号失败：") + QString::fromUtf8(e.what()));
+        m_services.notices.toast(m_services.i18n.t(QStringLiteral("common.notAuth")));
+    }
+}
+
+void UserDetailController::startCall(int video)
+{
+    spawn(this, doCall(video != 0), kTag, QStringLiteral("通话失败"));
+}
+
+QCoro::Task<> UserDetailController::doCall(bool video)
+{
+    if (!m_detail) {
+        co_return;
+    }
+    if (m_services.groupCallBusy.busy()) {
+        m_services.notices.toast(m_services.i18n.t(QStringLiteral("group.callBusy")));
+        co_return;
+    }
+    // The permission and full-screen prompts come with the call subsystem's screens.
+    const ChatInfo& chat = m_services.session.state().config.chatInfo;
+    const bool simpleChat = chat.simpleChat == 1;
+    const bool enabled = chat.webrtc == 1;
+    const QString avatar = m_detail->avatar();
+    const QString id = m_detail->id();
+    const QString name = m_detail->name();
+    const int type = video ? 1 : 0;
+    co_await m_services.calls.start(avatar, id, name, simpleChat, type, enabled);
+}
+
+void UserDetailController::report()
+{
+    if (m_detail) {
+        m_services.seams.reportUser(m_detail->id(), m_detail->displayName());
+    }
+}
+
+void UserDetailController::deleteFriend(bool blacklist)
+{
+    if (m_busy) {
+        return;
+    }
+    spawn(this, doDelete(blacklist), kTag, QStringLiteral("删好友失败"));
+}
+
+QCoro::Task<> UserDetailController::doDelete(bool blacklist)
+{
+    QPointer<UserDetailController> self(this);
+    if (!m_detail) {
+        co_return;
+    }
+    setBusy(true);
+    const QString id = m_detail->id();
+    try {
+        const QString message = co_await m_services.contacts.deleteFriend(id, blacklist);
+        if (!self) {
+            co_return;
+        }
+        if (!message.isEmpty()) {
+            m_services.notices.toast(message);
+        }
+        setBusy(false);
+        Q_EMIT actionFinished(QStringLiteral("delete"));
+        leave();
+    } catch (const ApiException& e) {
+        log::line(kTag + QStringLiteral(" 删好友失败：") + e.message());
+        if (self) {
+            m_services.notices.toast(e.message());
+            setBusy(false);
+            Q_EMIT actionFinished(QStringLiteral("delete"));
+        }
+    } catch (...) {
+        if (self) {
+            setBusy(false);
+        }
+        throw;
+    }
+}
+
+void UserDetailController::manageMember(const QString& kind, QQuickItem* context)
+{
+    spawn(this, doManage(kind, context), kTag, QStringLiteral("群成员管理失败"));
+}
+
+QCoro::Task<> UserDetailController::doManage(QString kind, QPointer<QQuickItem> context)
+{
+    QPointer<UserDetailController> self(this);
+    if (m_groupId.isEmpty() || !m_detail) {
+        co_return;
+    }
+    using Kind = MemberAdminActions::Kind;
+    const Kind k = kind == u"mute" ? Kind::mute : kind == u"manager" ? Kind::manager : Kind::remove;
+    const QJsonObject userInfo = m_detail->groupInfo().value(QStringLiteral("userInfo")).toObject();
+    const QString groupId = m_groupId;
+    const QString id = m_detail->id();
+    const MemberAdminActions::Outcome outcome
+        = co_await m_services.memberAdmin.run(k, context.data(), groupId, id, userInfo);
+    if (!self) {
+        co_return;
+    }
+    if (outcome == MemberAdminActions::Outcome::reload) {
+        load();
+    } else if (outcome == MemberAdminActions::Outcome::leave) {
+        m_services.router.pop();
+    }
+    Q_EMIT actionFinished(kind);
+}
+
+void UserDetailController::setBusy(bool on)
+{
+    if (m_busy != on) {
+        m_busy = on;
+        Q_EMIT busyChanged();
+    }
+}
+
+void UserDetailController::leave()
+{
+    if (m_embedded) {
+        Q_EMIT closeRequested();
+    } else {
+        m_services.router.pop();
+    }
+}
+
+} // namespace vt

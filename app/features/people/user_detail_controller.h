@@ -1,0 +1,136 @@
+#pragma once
+
+#include "data/model/user_detail.h"
+#include "domain/contacts/user_detail_actions.h"
+#include "domain/contacts/user_group_manage.h"
+#include "features/people/people_page_controller.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+#include <QQuickItem>
+
+namespace vt {
+
+// A user's profile card: loads the user's details (the latest load wins), offers the actions
+// the run mode and friendship allow and carries them out. Routed, or embedded in the desktop
+// contacts pane.
+class UserDetailController : public vt::PeoplePageController {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the people routes")
+    Q_PROPERTY(QString userId READ userId CONSTANT)
+    Q_PROPERTY(QString groupId READ groupId CONSTANT)
+    Q_PROPERTY(bool embedded READ embedded CONSTANT)
+    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
+    Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
+    // The empty state's caption: the error, else "No data".
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY stateChanged)
+    // A card is shown (not loading, not failed, a user with an id).
+    Q_PROPERTY(bool shown READ shown NOTIFY stateChanged)
+    Q_PROPERTY(QString displayName READ displayName NOTIFY stateChanged)
+    Q_PROPERTY(QString account READ account NOTIFY stateChanged)
+    Q_PROPERTY(QString location READ location NOTIFY stateChanged)
+    Q_PROPERTY(QString avatar READ avatar NOTIFY stateChanged)
+    Q_PROPERTY(bool canSend READ canSend NOTIFY stateChanged)
+    Q_PROPERTY(bool canWebrtc READ canWebrtc NOTIFY stateChanged)
+    Q_PROPERTY(bool canCall READ canCall NOTIFY stateChanged)
+    Q_PROPERTY(bool canAdd READ canAdd NOTIFY stateChanged)
+    // The "more" menu: report, block list, delete.
+    Q_PROPERTY(bool showMore READ showMore NOTIFY stateChanged)
+    Q_PROPERTY(bool showFriendData READ showFriendData NOTIFY stateChanged)
+    // The member-management block of a card opened from a group.
+    Q_PROPERTY(bool showManage READ showManage NOTIFY stateChanged)
+    Q_PROPERTY(QString manageGroupName READ manageGroupName NOTIFY stateChanged)
+    Q_PROPERTY(QString manageRoleKey READ manageRoleKey NOTIFY stateChanged)
+    Q_PROPERTY(int manageRole READ manageRole NOTIFY stateChanged)
+    Q_PROPERTY(QString manageMuted READ manageMuted NOTIFY stateChanged)
+    Q_PROPERTY(bool manageOwner READ manageOwner NOTIFY stateChanged)
+    Q_PROPERTY(bool manageManager READ manageManager NOTIFY stateChanged)
+    // A friend request or delete is under way: its controls are disabled.
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(bool circleAvatar READ circleAvatar NOTIFY stateChanged)
+public:
+    UserDetailController(PeopleServices services, QString userId, QString groupId, bool embedded,
+        QObject* parent = nullptr);
+
+    [[nodiscard]] QString userId() const { return m_userId; }
+    [[nodiscard]] QString groupId() const { return m_groupId; }
+    [[nodiscard]] bool embedded() const { return m_embedded; }
+    [[nodiscard]] bool loading() const { return m_loading; }
+    [[nodiscard]] bool failed() const { return m_failed; }
+    [[nodiscard]] QString emptyText() const;
+    [[nodiscard]] bool shown() const;
+    [[nodiscard]] QString displayName() const;
+    [[nodiscard]] QString account() const;
+    [[nodiscard]] QString location() const;
+    [[nodiscard]] QString avatar() const;
+    [[nodiscard]] bool canSend() const { return actions().send; }
+    [[nodiscard]] bool canWebrtc() const { return actions().webrtc; }
+    [[nodiscard]] bool canCall() const { return actions().call; }
+    [[nodiscard]] bool canAdd() const { return actions().add; }
+    [[nodiscard]] bool showMore() const { return actions().del; }
+    [[nodiscard]] bool showFriendData() const;
+    [[nodiscard]] bool showManage() const { return manageBlock().has_value(); }
+    [[nodiscard]] QString manageGroupName() const;
+    [[nodiscard]] QString manageRoleKey() const;
+    [[nodiscard]] int manageRole() const;
+    [[nodiscard]] QString manageMuted() const;
+    [[nodiscard]] bool manageOwner() const;
+    [[nodiscard]] bool manageManager() const;
+    [[nodiscard]] bool busy() const { return m_busy; }
+    [[nodiscard]] bool circleAvatar() const;
+
+    // The actions of the card as shown now (none without a loaded user).
+    [[nodiscard]] UserDetailActions actions() const;
+    [[nodiscard]] std::optional<UserGroupManageBlock> manageBlock() const;
+    [[nodiscard]] const std::optional<UserDetail>& detail() const { return m_detail; }
+
+    Q_INVOKABLE void load();
+    Q_INVOKABLE void openAvatar();
+    Q_INVOKABLE void openFriendData();
+    Q_INVOKABLE void sendMessage();
+    // The verification text the user typed; blank only toasts.
+    Q_INVOKABLE void addFriend(const QString& entry);
+    Q_INVOKABLE void dial();
+    // 0 voice, 1 video.
+    Q_INVOKABLE void startCall(int video);
+    Q_INVOKABLE void report();
+    Q_INVOKABLE void deleteFriend(bool blacklist);
+    // kind: "mute", "manager" or "remove"; the flow's sheets open over `context`.
+    Q_INVOKABLE void manageMember(const QString& kind, QQuickItem* context);
+
+Q_SIGNALS:
+    void stateChanged();
+    void busyChanged();
+    // The embedded card asks its pane to close (after the friend was deleted).
+    void closeRequested();
+    // For tests: a load settled, an action flow ended.
+    void loaded();
+    void actionFinished(const QString& action);
+
+private:
+    QCoro::Task<> doLoad();
+    QCoro::Task<> doSend();
+    QCoro::Task<> doAdd(QString entry);
+    QCoro::Task<> doDelete(bool blacklist);
+    QCoro::Task<> doCall(bool video);
+    QCoro::Task<> doManage(QString kind, QPointer<QQuickItem> context);
+    void setBusy(bool on);
+    void leave();
+
+    QString m_userId;
+    QString m_groupId;
+    bool m_embedded = false;
+    std::optional<UserDetail> m_detail;
+    bool m_loading = true;
+    bool m_failed = false;
+    QString m_error;
+    bool m_busy = false;
+    quint64 m_generation = 0;
+};
+
+} // namespace vt

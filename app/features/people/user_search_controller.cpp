@@ -1,0 +1,104 @@
+#include "features/people/user_search_controller.h"
+
+#include "core/i18n/app_i18n.h"
+#include "core/notify/notice_bus.h"
+#include "core/router/app_router.h"
+#include "core/util/spawn.h"
+#include "domain/chat_repo/search_repository.h"
+
+#include <QPointer>
+
+namespace vt {
+
+namespace {
+
+const QString kTag = QStringLiteral("[搜索用户]");
+
+} // namespace
+
+UserSearchController::UserSearchController(PeopleServices services, QObject* parent)
+    : PeoplePageController(services, parent)
+{
+}
+
+void UserSearchController::setKeyword(const QString& keyword)
+{
+    if (keyword != m_keyword) {
+        m_keyword = keyword;
+        Q_EMIT keywordChanged();
+    }
+}
+
+QString UserSearchController::emptyKey() const
+{
+    return m_searched ? QStringLiteral("friend.searchNoData") : QStringLiteral("common.none");
+}
+
+void UserSearchController::search()
+{
+    if (isBlankKeyword(m_keyword)) {
+        m_services.notices.toast(m_services.i18n.t(QStringLiteral("user.seachUser")));
+        return;
+    }
+    spawn(this, doSearch(m_keyword), kTag, QStringLiteral("搜索失败"));
+}
+
+QCoro::Task<> UserSearchController::doSearch(QString keyword)
+{
+    QPointer<UserSearchController> self(this);
+    const quint64 generation = ++m_generation;
+    m_loading = true;
+    Q_EMIT stateChanged();
+    const QList<UserSearchResult> found = co_await m_services.search.searchUsers(keyword);
+    if (!self || generation != m_generation) {
+        co_return;
+    }
+    QList<PeopleRow> rows;
+    for (const UserSearchResult& r : found) {
+        rows.append(PeopleRow { r.userId, r.realname, r.avatar, r.account,
+            r.isFriend ? QStringLiteral("send") : QStringLiteral("view"), QStringLiteral("user"),
+            QString() });
+    }
+    m_results.setRows(std::move(rows));
+    m_searched = true;
+    m_loading = false;
+    Q_EMIT stateChanged();
+    Q_EMIT searchFinished();
+}
+
+void UserSearchController::act(int row)
+{
+    const PeopleRow* r = m_results.at(row);
+    if (!r) {
+        return;
+    }
+    if (r->action == u"send") {
+        spawn(this, doSend(r->id), kTag, QStringLiteral("打开聊天失败"));
+    } else {
+        openProfile(row);
+    }
+}
+
+void UserSearchController::openProfile(int row)
+{
+    if (const PeopleRow* r = m_results.at(row)) {
+        m_services.router.push(m_services.location("/contacts/detail", r->id));
+    }
+}
+
+QCoro::Task<> UserSearchController::doSend(QString userId)
+{
+    QPointer<UserSearchController> self(this);
+    const bool ready = co_await m_services.search.ensureChatWith(userId);
+    if (!self) {
+        co_return;
+    }
+    if (ready) {
+        m_services.router.push(m_services.location("/message/chat", userId));
+    } else {
+        m_services.notices.toast(m_services.i18n.t(QStringLiteral("group.noContact")));
+    }
+    Q_EMIT chatOpened();
+}
+
+} // namespace vt

@@ -1,0 +1,665 @@
+// Profiles, friend requests, searches, friend data and group joining through the real
+// composition: alice's engine against the demo backend, each page's controller built by the
+// route table's factory, and the pages themselves in a window.
+#include "people_fixture.h"
+
+#include "data/db/contact_dao.h"
+#include "data/model/friend_apply.h"
+#include "data/model/group_join_info.h"
+#include "data/repo/contact_repository.h"
+#include "domain/chat_repo/conversation_repository.h"
+#include "domain/contacts/local_search.h"
+#include "domain/contacts/pending_apply_count.h"
+#include "domain/contacts/user_detail_actions.h"
+#include "domain/contacts/user_group_manage.h"
+#include "features/home/home_controller.h"
+#include "features/home/home_pages.h"
+#include "features/people/friend_data_controller.h"
+#include "features/people/group_join_controller.h"
+#include "features/people/local_search_controller.h"
+#include "features/people/new_friends_controller.h"
+#include "features/people/people_row_model.h"
+#include "features/people/user_detail_controller.h"
+#include "features/people/user_search_controller.h"
+
+#include <QAbstractItemModelTester>
+#include <QDateTime>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_PeoplePlugin)
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+const QString fern = QStringLiteral("10005");
+
+QJsonObject obj(const char* json)
+{
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+
+UserDetail detailOf(const char* json)
+{
+    return UserDetail::fromServerJson(obj(json));
+}
+
+bool hasContact(ServiceContainer& c, const QString& id)
+{
+    const QList<Contact> all = vt::test::await(ContactDao(c.get<AppDatabase>()).allContacts());
+    return std::any_of(all.begin(), all.end(), [&](const Contact& x) { return x.id() == id; });
+}
+
+template <typename Obj, typename Signal> bool waitFor(Obj* o, Signal s, int timeout = 10000)
+{
+    QSignalSpy spy(o, s);
+    return spy.wait(timeout);
+}
+
+// The routed part of the main window on a real window over the fixture's container.
+struct AppWindow {
+    QQmlEngine engine;
+    QQuickWindow window;
+    QQuickItem* root = nullptr;
+
+    explicit AppWindow(ServiceContainer& container)
+    {
+        engine.addImportPath(u"qrc:/qt/qml"_qs);
+        container.attachTo(&engine);
+    }
+    ~AppWindow() { delete root; }
+
+    bool load(int width)
+    {
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Vantorell.Shell\nRootApp {}\n",
+            QUrl(u"qrc:/test/Harness.qml"_qs));
+        root = qobject_cast<QQuickItem*>(component.create());
+        if (!root) {
+            qWarning().noquote() << component.errorString();
+            return false;
+        }
+        window.resize(width, 800);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(width, 800));
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+
+    // True once the router view has finished its transition.
+    [[nodiscard]] bool settled() const
+    {
+        auto* view = root->property("routerView").value<QQuickItem*>();
+        return view && !view->property("busy").toBool();
+    }
+
+    // The router view's current page.
+    [[nodiscard]] QQuickItem* page() const
+    {
+        auto* view = root->property("routerView").value<QQuickItem*>();
+        return view ? view->property("currentItem").value<QQuickItem*>() : nullptr;
+    }
+
+    // The first visible item of that name on the current page.
+    [[nodiscard]] QQuickItem* find(const QString& name) const
+    {
+        QQuickItem* start = page();
+        if (!start) {
+            return nullptr;
+        }
+        QList<QQuickItem*> queue { start };
+        while (!queue.isEmpty()) {
+            QQuickItem* item = queue.takeFirst();
+            if (!item->isVisible()) {
+                continue;
+            }
+            if (item->objectName() == name) {
+                return item;
+            }
+            queue << item->childItems();
+        }
+        return nullptr;
+    }
+
+    // The controller of the page that holds `item`.
+    template <typename T> [[nodiscard]] T* controllerOf(QQuickItem* item) const
+    {
+        for (; item; item = item->parentItem()) {
+            if (auto* c = qobject_cast<T*>(item->property("controller").value<QObject*>())) {
+                return c;
+            }
+        }
+        return nullptr;
+    }
+
+    void screenshot(const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QTest::qWait(800);
+            window.grabWindow().save(dir + QLatin1Char('/') + name + u".png"_qs);
+        }
+    }
+};
+
+} // namespace
+
+class TestPeople : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<PeopleFixture> f;
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<PeopleFixture>();
+        f->start();
+    }
+    void cleanup() { f.reset(); }
+
+    // Which actions a card offers, by run mode, friendship, account and switches.
+    void actionRules_data()
+    {
+        QTest::addColumn<QByteArray>("detail");
+        QTest::addColumn<QString>("me");
+        QTest::addColumn<int>("runMode");
+        QTest::addColumn<bool>("simpleChat");
+        QTest::addColumn<bool>("calls");
+        // send, call, webrtc, add, del
+        QTest::addColumn<QList<bool>>("expected");
+        const QByteArray stranger = "{\"user_id\": \"7\", \"account\": \" 13912345678 \"}";
+        const QByteArray friendly
+            = "{\"user_id\": \"7\", \"account\": \"13912345678\", \"friend\": {\"friend_id\": 3}}";
+        const QByteArray plain = "{\"user_id\": \"7\", \"account\": \"bob\"}";
+        QTest::newRow("mode 1 stranger, mobile") << stranger << "1" << 1 << true << true
+                                                 << QList<bool> { true, true, true, false, false };
+        QTest::newRow("mode 2 stranger") << stranger << "1" << 2 << true << true
+                                         << QList<bool> { false, false, false, true, false };
+        QTest::newRow("mode 2 friend") << friendly << "1" << 2 << true << true
+                                       << QList<bool> { true, true, true, false, true };
+        QTest::newRow("one-to-one chat off") << friendly << "1" << 2 << false << true
+                                             << QList<bool> { true, true, false, false, true };
+        QTest::newRow("calls off, no mobile") << plain << "1" << 1 << true << false
+                                              << QList<bool> { true, false, false, false, false };
+        QTest::newRow("own card") << friendly << "7" << 2 << true << true
+                                  << QList<bool> { false, false, false, false, false };
+        QTest::newRow("mode 3 friend") << friendly << "1" << 3 << true << true
+                                       << QList<bool> { true, true, true, false, false };
+        QTest::newRow("mode 3 stranger") << stranger << "1" << 3 << true << true
+                                         << QList<bool> { false, false, false, false, false };
+    }
+    void actionRules()
+    {
+        QFETCH(QByteArray, detail);
+        QFETCH(QString, me);
+        QFETCH(int, runMode);
+        QFETCH(bool, simpleChat);
+        QFETCH(bool, calls);
+        QFETCH(QList<bool>, expected);
+        const UserDetailActions a = userDetailActionsOf(
+            UserDetail::fromServerJson(QJsonDocument::fromJson(detail).object()), me, runMode,
+            simpleChat, calls);
+        QCOMPARE((QList<bool> { a.send, a.call, a.webrtc, a.add, a.del }), expected);
+    }
+
+    void mobileAccounts()
+    {
+        QVERIFY(isMobileAccount(u" 13812345678 "_qs));
+        QVERIFY(!isMobileAccount(u"12812345678"_qs)); // second digit 2
+        QVERIFY(!isMobileAccount(u"23812345678"_qs));
+        QVERIFY(!isMobileAccount(u"1381234567"_qs));
+    }
+
+    // The member block: only owners and managers see it, never for the owner's card.
+    void memberBlock()
+    {
+        const qint64 now = QDateTime(QDate(2026, 3, 1), QTime(8, 0)).toMSecsSinceEpoch();
+        const qint64 inAnHour = now / 1000 + 3600;
+        const auto info = [&](int manageRole, const char* owner, int role, qint64 muteEnd) {
+            return QJsonObject { { u"manageRole"_qs, manageRole }, { u"owner_id"_qs, owner },
+                { u"name"_qs, u"产品小组"_qs },
+                { u"userInfo"_qs,
+                    QJsonObject { { u"role"_qs, role }, { u"no_speak_time"_qs, muteEnd } } } };
+        };
+        QVERIFY(!userGroupManageBlockOf(info(3, "1", 3, 0), u"5"_qs, u"9"_qs, now));
+        QVERIFY(!userGroupManageBlockOf(info(2, "9", 1, 0), u"5"_qs, u"9"_qs, now));
+        QVERIFY(!userGroupManageBlockOf({}, u"5"_qs, u"9"_qs, now));
+
+        const auto byManager
+            = userGroupManageBlockOf(info(2, "1", 3, inAnHour), u"5"_qs, u"9"_qs, now);
+        QVERIFY(byManager);
+        QVERIFY(!byManager->owner);
+        QCOMPARE(byManager->roleLabelKeyOrEmpty(), u"group.user"_qs);
+        QCOMPARE(
+            byManager->muted, QDateTime::fromSecsSinceEpoch(inAnHour).toString(u"MM-dd HH:mm"_qs));
+
+        const auto byOwner
+            = userGroupManageBlockOf(info(1, "5", 2, now / 1000 - 60), u"5"_qs, u"9"_qs, now);
+        QVERIFY(byOwner && byOwner->owner && byOwner->manager);
+        QVERIFY(byOwner->muted.isEmpty()); // the mute has ended
+    }
+
+    void applyRows()
+    {
+        const QList<FriendApply> rows = parseApplyRows({
+            obj("{\"friend_id\": 5, \"id\": 9, \"status\": 2, \"create_user_info\": {\"user_id\": "
+                "\"7\", \"realname\": \"Ann\"}, \"user_id_info\": {\"user_id\": \"8\"}}"),
+            obj("{\"friend_id\": \"\", \"id\": 9, \"user_id_info\": {\"user_id\": \"8\"}}"),
+            obj("{\"status\": 2}"),
+        });
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].id, u"5"_qs);
+        QCOMPARE(rows[0].userId, u"7"_qs);
+        QCOMPARE(rows[0].title(), u"Ann"_qs);
+        QCOMPARE(rows[1].id, u"9"_qs);
+        QCOMPARE(rows[1].status, -1);
+        QCOMPARE(rows[1].userId, u"8"_qs);
+        QCOMPARE(NewFriendsController::actionOf(ApplyTab::sent, 2), u"wait"_qs);
+        QCOMPARE(NewFriendsController::actionOf(ApplyTab::received, -1), QString());
+        QCOMPARE(countPendingApplies(rows), 1);
+    }
+
+    void joinInfo_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("inviteOpen");
+        QTest::addColumn<bool>("joined");
+        QTest::newRow("closed as text")
+            << QByteArray("{\"setting\": \"{\\\"invite\\\": 0}\"}") << false << false;
+        QTest::newRow("open as text")
+            << QByteArray("{\"setting\": {\"invite\": \"1\"}}") << true << false;
+        QTest::newRow("true") << QByteArray(
+            "{\"setting\": {\"invite\": \"true\"}, \"is_join\": \"2\"}")
+                              << true << true;
+        QTest::newRow("unreadable")
+            << QByteArray("{\"setting\": \"{oops\", \"is_join\": \"false\"}") << true << false;
+        QTest::newRow("maybe") << QByteArray(
+            "{\"setting\": {\"invite\": \"maybe\"}, \"is_join\": 0}")
+                               << true << false;
+        QTest::newRow("none") << QByteArray("{\"isJoin\": true}") << true << true;
+    }
+    void joinInfo()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, inviteOpen);
+        QFETCH(bool, joined);
+        const GroupJoinInfo info = GroupJoinInfo::fromJson(QJsonDocument::fromJson(json).object());
+        QCOMPARE(info.inviteOpen, inviteOpen);
+        QCOMPARE(info.joined, joined);
+    }
+
+    // A stranger's card offers only "add"; a blank greeting sends nothing; the request goes,
+    // and when the other side agrees the new friend arrives live.
+    void addFriendAndSeeItAccepted()
+    {
+        auto* c = f->open<UserDetailController>(u"/contacts/detail?id="_qs + fern);
+        QVERIFY(c);
+        c->load();
+        QVERIFY(waitFor(c, &UserDetailController::loaded));
+        QVERIFY(c->shown());
+        QVERIFY(c->canAdd());
+        QVERIFY(!c->canSend() && !c->showMore() && !c->showFriendData());
+
+        c->addFriend(u"   "_qs);
+        QTRY_COMPARE(f->toasts.value(f->toasts.size() - 1), f->tr("friend.inputRemark"));
+        QCOMPARE(f->requests("/enterprise/friend/add"), 0);
+
+        QSignalSpy done(c, &UserDetailController::actionFinished);
+        c->addFriend(u"hi, alice here"_qs);
+        QVERIFY(c->busy());
+        c->addFriend(u"again"_qs); // a second tap while the first runs sends nothing
+        QVERIFY(done.wait());
+        QCOMPARE(f->requests("/enterprise/friend/add"), 1);
+        QCOMPARE(f->lastBody("/enterprise/friend/add").value(u"remark").toString(),
+            u"hi, alice here"_qs);
+
+        QVERIFY(!hasContact(*f->container, fern));
+        QVERIFY(f->demo.answerRequestAs(u"fern"_qs, u"alice"_qs, true));
+        QTRY_VERIFY_WITH_TIMEOUT(hasContact(*f->container, fern), 10000);
+    }
+
+    // Two loads of one card: the answer of the older one, arriving last, is dropped.
+    void latestLoadWins()
+    {
+        ScriptedReply stale = ScriptedReply::envelope(
+            0, QJsonObject { { u"user_id"_qs, bob }, { u"realname"_qs, u"Stale"_qs } });
+        stale.delayMs = 800;
+        f->demo.loopback().queueReply(u"/enterprise/im/getUserInfo"_qs, stale);
+        auto* c = f->open<UserDetailController>(u"/contacts/detail?id="_qs + bob);
+        QSignalSpy loaded(c, &UserDetailController::loaded);
+        c->load();
+        QTRY_COMPARE(f->requests("/enterprise/im/getUserInfo"), 1);
+        c->load();
+        QVERIFY(loaded.wait());
+        QCOMPARE(c->displayName(), u"博哥"_qs);
+        // Long enough for the delayed older answer to arrive: it changes nothing.
+        QTest::qWait(1200);
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(c->displayName(), u"博哥"_qs);
+    }
+
+    // Delete with the block switch: the agreed body, the row goes only after success, and a
+    // refusal keeps the row and shows the server's words.
+    void deleteFriend()
+    {
+        auto& contacts = f->container->get<ContactRepository>();
+        vt::test::await(contacts.syncFromServer());
+        QVERIFY(hasContact(*f->container, carol));
+
+        // dave is no friend on the server: refused, and a local row of his stays.
+        vt::test::await(contacts.upsertFromServer(
+            obj("{\"id\": \"10004\", \"displayName\": \"Dave\", \"is_group\": 0}")));
+        auto* refused = f->open<UserDetailController>(u"/contacts/detail?id=10004"_qs);
+        refused->load();
+        QVERIFY(waitFor(refused, &UserDetailController::loaded));
+        refused->deleteFriend(false);
+        QVERIFY(waitFor(refused, &UserDetailController::actionFinished));
+        QVERIFY(hasContact(*f->container, dave));
+        QTRY_VERIFY(!f->toasts.isEmpty());
+        QCOMPARE(f->top(), u"/contacts/detail?id=10004"_qs);
+        f->router().pop();
+
+        auto* c = f->open<UserDetailController>(u"/contacts/detail?id="_qs + carol);
+        c->load();
+        QVERIFY(waitFor(c, &UserDetailController::loaded));
+        QVERIFY(c->showMore() && c->canSend());
+        const int depth = f->router().depth();
+        c->deleteFriend(true);
+        QVERIFY(c->busy());
+        QVERIFY(waitFor(c, &UserDetailController::actionFinished));
+        const QJsonObject body = f->lastBody("/enterprise/friend/del");
+        QVERIFY(body.value(u"id").isDouble());
+        QCOMPARE(body.value(u"id").toInteger(), carol.toLongLong());
+        QCOMPARE(body.value(u"is_black"), QJsonValue(true));
+        QVERIFY(!hasContact(*f->container, carol));
+        QCOMPARE(f->router().depth(), depth - 1); // the routed card closed itself
+    }
+
+    // 11 received requests: two pages; agreeing posts the id as a number and true, and the
+    // contacts badge is counted again.
+    void friendRequests()
+    {
+        DemoStore& store = f->demo.store();
+        for (int i = 0; i < 10; ++i) {
+            const DemoUser& u = store.addUser(QStringLiteral("asker%1").arg(i),
+                QStringLiteral("Asker %1").arg(i), u"pw-123456"_qs);
+            store.friendRequests().append(DemoFriendRequest {
+                store.nextRequestId(), u.id, alice, u"hello"_qs, 2, store.now() });
+        }
+        auto& pending = f->container->get<PendingApplyCount>();
+        QCOMPARE(vt::test::await(pending.reload()), 11);
+
+        auto* c = f->open<NewFriendsController>(u"/contacts/friend"_qs);
+        QVERIFY(c);
+        QAbstractItemModelTester tester(c->rows());
+        c->loadPage(1);
+        QVERIFY(waitFor(c, &NewFriendsController::pageLoaded));
+        QCOMPARE(c->rows()->rowCount(), 10);
+        QCOMPARE(c->pagerText(), u"1 / 2"_qs);
+        QVERIFY(!c->canPrevious() && c->canNext());
+        c->nextPage();
+        QVERIFY(waitFor(c, &NewFriendsController::pageLoaded));
+        QCOMPARE(c->rows()->rowCount(), 1);
+        QVERIFY(c->canPrevious() && !c->canNext());
+        // The oldest one is dave's, from the seed.
+        const PeopleRow dave = *c->rows()->at(0);
+        QCOMPARE(dave.id, vt::test::dave);
+        QCOMPARE(dave.action, u"option"_qs);
+
+        c->respond(dave.requestId, true);
+        QVERIFY(c->answering());
+        QVERIFY(waitFor(c, &NewFriendsController::responded));
+        const QJsonObject body = f->lastBody("/enterprise/friend/update");
+        QVERIFY(body.value(u"friend_id").isDouble());
+        QCOMPARE(body.value(u"friend_id").toInteger(), dave.requestId.toLongLong());
+        QCOMPARE(body.value(u"status"), QJsonValue(true));
+        QTRY_COMPARE(pending.count(), 10);
+        QTRY_COMPARE(c->rows()->rowCount() == 1 ? c->rows()->at(0)->action : QString(), u"send"_qs);
+
+        // The sent tab: alice's own requests, waiting.
+        c->selectTab(1);
+        QVERIFY(waitFor(c, &NewFriendsController::pageLoaded));
+        QCOMPARE(c->page(), 1);
+        QCOMPARE(c->rows()->rowCount(), 0);
+        QCOMPARE(c->pagerText(), QString());
+    }
+
+    // A blank keyword only hints; a found stranger is viewed, a found friend messaged.
+    void userSearch()
+    {
+        auto* c = f->open<UserSearchController>(u"/contacts/search"_qs);
+        QVERIFY(c);
+        QCOMPARE(c->emptyKey(), u"common.none"_qs);
+        c->setKeyword(u"  "_qs);
+        c->search();
+        QTRY_COMPARE(f->toasts.value(f->toasts.size() - 1), f->tr("user.seachUser"));
+        QCOMPARE(f->requests("/enterprise/im/searchUser"), 0);
+
+        c->setKeyword(u"fern"_qs);
+        c->search();
+        QVERIFY(waitFor(c, &UserSearchController::searchFinished));
+        QCOMPARE(c->results()->rowCount(), 1);
+        QCOMPARE(c->results()->at(0)->action, u"view"_qs);
+        c->act(0);
+        QCOMPARE(f->top(), u"/contacts/detail?id=10005"_qs);
+        f->router().pop();
+
+        c = f->current<UserSearchController>();
+        c->setKeyword(u"nobody-by-this-name"_qs);
+        c->search();
+        QVERIFY(waitFor(c, &UserSearchController::searchFinished));
+        QCOMPARE(c->results()->rowCount(), 0);
+        QCOMPARE(c->emptyKey(), u"friend.searchNoData"_qs);
+    }
+
+    // The local search: friends and groups as the type allows; a tap opens the profile on the
+    // contacts search and the chat elsewhere.
+    void localSearch()
+    {
+        vt::test::await(f->container->get<ContactRepository>().syncFromServer());
+        auto* c = f->open<LocalSearchController>(u"/index/search?type=2"_qs);
+        QVERIFY(c);
+        QAbstractItemModelTester tester(c->results());
+        QCOMPARE(c->titleKey(), u"common.searchContacts"_qs);
+        QVERIFY(c->empty());
+        c->setKeyword(u"LIKA"_qs); // carol's pinyin, in upper case
+        QTRY_VERIFY(!c->empty());
+        QCOMPARE(c->results()->at(0)->kind, u"header"_qs);
+        QCOMPARE(c->results()->at(1)->id, carol);
+        c->open(1);
+        QCOMPARE(f->top(), u"/contacts/detail?id=10003"_qs);
+
+        auto* groups = f->open<LocalSearchController>(u"/index/search?type=3"_qs);
+        groups->setKeyword(u"产品"_qs);
+        QTRY_VERIFY(!groups->empty());
+        groups->setKeyword(u"i"_qs); // matches friends' pinyin, but only groups are searched
+        QTRY_VERIFY(groups->empty() || groups->results()->at(1)->kind == u"group"_qs);
+        groups->setKeyword(u"产品"_qs);
+        QTRY_VERIFY(!groups->empty());
+        QSignalSpy opened(groups, &LocalSearchController::opened);
+        groups->open(1);
+        QVERIFY(opened.wait());
+        QCOMPARE(f->top(), u"/message/chat?id=group-1"_qs);
+
+        QCOMPARE(localSearchTypeFromValue(u"9"_qs), LocalSearchType::all);
+        QCOMPARE(localSearchTypeFromValue(u"abc"_qs), LocalSearchType::all);
+    }
+
+    // The remark: cleared and saved; leaving reports the change to the card, which reloads.
+    void friendData()
+    {
+        auto* card = f->open<UserDetailController>(u"/contacts/detail?id="_qs + bob);
+        card->load();
+        QVERIFY(waitFor(card, &UserDetailController::loaded));
+        QCOMPARE(card->displayName(), u"博哥"_qs);
+        QVERIFY(card->showFriendData());
+        // The card stays alive below the friend data page, as on screen.
+        std::unique_ptr<QObject> cardHolder = std::move(f->holder);
+
+        card->openFriendData();
+        auto* data = f->current<FriendDataController>();
+        QVERIFY(data);
+        data->load();
+        QVERIFY(waitFor(data, &FriendDataController::loaded));
+        QCOMPARE(data->nickname(), u"博哥"_qs);
+        QCOMPARE(data->genderKey(), u"common.man"_qs);
+        data->saveRemark(u"   "_qs);
+        QVERIFY(waitFor(data, &FriendDataController::saved));
+        QCOMPARE(
+            f->lastBody("/enterprise/friend/setNickname").value(u"nickname").toString(), QString());
+        QVERIFY(data->changed());
+
+        QSignalSpy reloaded(card, &UserDetailController::loaded);
+        data->goBack();
+        QVERIFY(reloaded.wait());
+        QCOMPARE(card->displayName(), u"王博"_qs);
+    }
+
+    // Joining: closed invitations refuse locally; open ones join, register the group and
+    // open its chat.
+    void joinGroup()
+    {
+        auto* closed = f->open<GroupJoinController>(u"/message/group/info?group_id=group-3"_qs);
+        QVERIFY(closed);
+        closed->load();
+        QVERIFY(waitFor(closed, &GroupJoinController::loaded));
+        QVERIFY(closed->hasInfo());
+        closed->act();
+        QTRY_COMPARE(f->toasts.value(f->toasts.size() - 1), f->tr("group.closeJoin"));
+        QCOMPARE(f->requests("/enterprise/group/joinGroup"), 0);
+        f->router().pop();
+
+        auto* open = f->open<GroupJoinController>(u"/message/group/info?group_id=group-2"_qs);
+        open->load();
+        QVERIFY(waitFor(open, &GroupJoinController::loaded));
+        QVERIFY(!open->joined());
+        QCOMPARE(open->title(), u"读书会 (1)"_qs);
+        open->act();
+        QVERIFY(open->joining());
+        open->act(); // a second tap while joining sends nothing
+        QVERIFY(waitFor(open, &GroupJoinController::joinFinished));
+        QCOMPARE(f->requests("/enterprise/group/joinGroup"), 1);
+        QCOMPARE(f->lastBody("/enterprise/group/joinGroup").value(u"group_id").toString(),
+            u"group-2"_qs);
+        QVERIFY(hasContact(*f->container, u"group-2"_qs));
+        QVERIFY(vt::test::await(f->container->get<ConversationRepository>().find(u"group-2"_qs)));
+        QTRY_VERIFY(f->requests("/common/pub/bindGroup") >= 1);
+        QCOMPARE(f->top(), u"/message/chat?id=group-2"_qs);
+
+        // Opened with a scanned description: shown at once, and a failing refresh keeps it.
+        GroupJoinInfo given
+            = GroupJoinInfo::fromJson(obj("{\"id\": \"group-99\", \"name\": \"Scan\"}"));
+        f->router().push(u"/message/group/info?group_id=group-99"_qs, QVariant::fromValue(given));
+        auto* scanned = f->current<GroupJoinController>();
+        QVERIFY(scanned->hasInfo() && !scanned->loading());
+        const int toasts = f->toasts.size();
+        scanned->load();
+        QVERIFY(waitFor(scanned, &GroupJoinController::loaded));
+        QVERIFY(scanned->hasInfo());
+        QCOMPARE(scanned->title(), u"Scan"_qs);
+        QTest::qWait(50); // a toast would have been delivered by now
+        QCOMPARE(f->toasts.size(), toasts);
+    }
+    // The desktop contacts pane's slot: the selected contact's card, embedded; deleting the
+    // friend closes the pane through the frame.
+    void contactPaneSlot()
+    {
+        vt::test::await(f->container->get<ContactRepository>().syncFromServer());
+        const HomePages::Entry* entry = f->container->get<HomePages>().find(u"contactDetail"_qs);
+        QVERIFY(entry && entry->controller);
+        QCOMPARE(entry->page.fileName(), u"UserDetailPage.qml"_qs);
+        f->router().go(u"/"_qs);
+        auto* home = f->current<HomeController>();
+        QVERIFY(home);
+        std::unique_ptr<QObject> built(
+            entry->controller(QVariantMap { { u"userId"_qs, carol }, { u"embedded"_qs, true },
+                { u"home"_qs, QVariant::fromValue(static_cast<QObject*>(home)) } }));
+        auto* card = qobject_cast<UserDetailController*>(built.get());
+        QVERIFY(card && card->embedded());
+        card->load();
+        QVERIFY(waitFor(card, &UserDetailController::loaded));
+        QCOMPARE(card->displayName(), u"李卡洛"_qs);
+        QSignalSpy gone(home, &HomeController::contactGone);
+        card->deleteFriend(false);
+        QVERIFY(gone.wait());
+        QCOMPARE(gone.first().first().toString(), carol);
+        QCOMPARE(f->top(), u"/"_qs); // the embedded card pops nothing
+    }
+
+    // The pages themselves, framed on a wide window and alone on a narrow one: each shows
+    // what its controller holds, and the desktop contacts pane shows the selected card.
+    void pagesOnScreen_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1280;
+        QTest::newRow("narrow") << 420;
+    }
+    void pagesOnScreen()
+    {
+        QFETCH(int, width);
+        QTest::failOnWarning(QRegularExpression(u"Vantorell/People/"_qs));
+        vt::test::await(f->container->get<ContactRepository>().syncFromServer());
+        f->container->get<DesktopFlags>().setFeatures(true);
+        f->container->get<DesktopFlags>().setShell(true);
+        f->router().go(u"/"_qs);
+        AppWindow w(*f->container);
+        QVERIFY(w.load(width));
+        const QString suffix = u"-"_qs + QString::number(width);
+
+        f->router().push(u"/contacts/detail?id="_qs + bob);
+        QTRY_VERIFY(w.find(u"userDetailName"_qs)
+            && w.find(u"userDetailName"_qs)->property("text").toString() == u"博哥"_qs);
+        QVERIFY(w.find(u"userDetailSend"_qs));
+        QVERIFY(w.find(u"userDetailFriendData"_qs));
+        QVERIFY(!w.find(u"userDetailAdd"_qs));
+        w.screenshot(u"people-detail"_qs + suffix);
+
+        f->router().push(u"/contacts/detail?id="_qs + fern);
+        QTRY_VERIFY(w.find(u"userDetailAdd"_qs));
+        QVERIFY(!w.find(u"userDetailSend"_qs));
+        w.screenshot(u"people-detail-stranger"_qs + suffix);
+
+        f->router().push(u"/contacts/detail/friend?id="_qs + bob);
+        QTRY_VERIFY(w.find(u"friendDataRemark"_qs));
+        w.screenshot(u"people-friend-data"_qs + suffix);
+
+        f->router().push(u"/contacts/friend"_qs);
+        QTRY_VERIFY(w.find(u"applyOption_1"_qs) || w.find(u"newFriendsList"_qs));
+        QTRY_VERIFY(w.find(u"newFriendsTab0"_qs));
+        w.screenshot(u"people-new-friends"_qs + suffix);
+
+        f->router().push(u"/contacts/search"_qs);
+        QTRY_VERIFY(w.find(u"userSearchField"_qs));
+        auto* search = w.controllerOf<UserSearchController>(w.find(u"userSearchField"_qs));
+        QVERIFY(search);
+        search->setKeyword(u"e"_qs);
+        search->search();
+        QTRY_VERIFY(search->results()->rowCount() > 0);
+        w.screenshot(u"people-user-search"_qs + suffix);
+
+        f->router().push(u"/index/search?type=1"_qs);
+        QTRY_VERIFY(w.find(u"localSearchField"_qs));
+        auto* local = w.controllerOf<LocalSearchController>(w.find(u"localSearchField"_qs));
+        QVERIFY(local);
+        local->setKeyword(u"o"_qs);
+        QTRY_VERIFY(!local->empty());
+        w.screenshot(u"people-local-search"_qs + suffix);
+
+        f->router().push(u"/message/group/info?group_id=group-2"_qs);
+        QTRY_VERIFY(w.find(u"groupJoinTitle"_qs)
+            && !w.find(u"groupJoinTitle"_qs)->property("text").toString().isEmpty());
+        QVERIFY(w.find(u"groupJoinButton"_qs));
+        w.screenshot(u"people-group-join"_qs + suffix);
+    }
+};
+
+QTEST_MAIN(TestPeople)
+#include "test_people.moc"
