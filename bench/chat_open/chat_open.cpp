@@ -7,6 +7,7 @@
 
 #include "core/config/app_config.h"
 #include "core/i18n/app_i18n.h"
+#include "core/media/net_image_provider.h"
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
 #include "core/util/service_container.h"
@@ -142,6 +143,7 @@ void setUp()
     g_env->engine = std::make_unique<QQmlEngine>();
     g_env->engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     c.attachTo(g_env->engine.get());
+    NetImageProvider::install(*g_env->engine, c);
     g_env->window = std::make_unique<QQuickWindow>();
     g_env->window->resize(420, 800);
     g_env->window->show();

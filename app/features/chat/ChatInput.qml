@@ -306,9 +306,14 @@ Rectangle {
         visible: input.composer.voiceMode
         anchors.fill: parent
         children: [shown]
-        // The hold-to-talk item fills the place it is given.
-        onShownChanged: shown.anchors.fill = voiceSlot
-        Component.onCompleted: shown.anchors.fill = voiceSlot
+        // The hold-to-talk item fills the place it is given; it is parented first, since the
+        // children list may not have taken it yet when this runs.
+        function place() {
+            voiceSlot.shown.parent = voiceSlot
+            voiceSlot.shown.anchors.fill = voiceSlot
+        }
+        onShownChanged: place()
+        Component.onCompleted: place()
     }
 
     // The text box: one to four lines, then it scrolls.

@@ -114,7 +114,8 @@ Item {
 
                     anchors.fill: parent
                     visible: status === Image.Ready
-                    source: row.avatar
+                    // Through the shared cache: one download per address, never one per row.
+                    source: NetImage.source(row.avatar)
                     asynchronous: true
                     cache: true
                     fillMode: Image.PreserveAspectCrop
