@@ -22,10 +22,13 @@ Rectangle {
     Keys.onEscapePressed: page.controller.close()
     Keys.onSpacePressed: page.controller.toggle()
     Component.onCompleted: {
-        page.controller.setVideoSink(output.videoSink)
+        page.controller.setVideoOutput(output)
         page.controller.open()
         forceActiveFocus()
     }
+    // Runs before the page's items are destroyed: an output destroyed while the player still
+    // feeds it takes a frame half torn down.
+    Component.onDestruction: page.controller.release()
 
     Item {
         id: centre

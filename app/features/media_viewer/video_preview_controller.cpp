@@ -33,7 +33,7 @@ VideoPreviewController::VideoPreviewController(
 
 VideoPreviewController::~VideoPreviewController()
 {
-    dropPlayer();
+    dropPlayer(false);
 }
 
 bool VideoPreviewController::playing() const
@@ -55,14 +55,14 @@ qreal VideoPreviewController::aspectRatio() const
     return 16.0 / 9.0;
 }
 
-qint64 VideoPreviewController::position() const
+qreal VideoPreviewController::position() const
 {
-    return m_player ? m_player->position() : 0;
+    return m_player ? qreal(m_player->position()) : 0.0;
 }
 
-qint64 VideoPreviewController::duration() const
+qreal VideoPreviewController::duration() const
 {
-    return m_player ? m_player->duration() : 0;
+    return m_player ? qreal(m_player->duration()) : 0.0;
 }
 
 qreal VideoPreviewController::buffered() const
@@ -79,15 +79,22 @@ void VideoPreviewController::setState(State state)
     }
 }
 
-void VideoPreviewController::setVideoSink(QObject* sink)
+void VideoPreviewController::setVideoOutput(QQuickItem* output)
 {
-    m_sink = qobject_cast<QVideoSink*>(sink);
+    m_sink = output ? output->property("videoSink").value<QVideoSink*>() : nullptr;
     if (m_player) {
         m_player->setVideoSink(m_sink);
     }
 }
 
-void VideoPreviewController::dropPlayer()
+void VideoPreviewController::release()
+{
+    m_outputGone = true;
+    // Nothing is announced: the page's bindings are being torn down.
+    dropPlayer(false);
+}
+
+void VideoPreviewController::dropPlayer(bool announce)
 {
     if (!m_player) {
         return;
@@ -97,8 +104,10 @@ void VideoPreviewController::dropPlayer()
     player->setVideoSink(nullptr);
     player->stop();
     player->deleteLater();
-    Q_EMIT playingChanged();
-    Q_EMIT progressChanged();
+    if (announce) {
+        Q_EMIT playingChanged();
+        Q_EMIT progressChanged();
+    }
 }
 
 void VideoPreviewController::fail(const QString& error)
@@ -136,7 +145,7 @@ QCoro::Task<> VideoPreviewController::openNow()
         co_return;
     }
     // Closed or opened again meanwhile: no player is made for this opening.
-    if (!self || generation != m_generation) {
+    if (!self || generation != m_generation || m_outputGone) {
         co_return;
     }
     auto* player = new QMediaPlayer(this);
@@ -177,10 +186,10 @@ void VideoPreviewController::toggle()
     }
 }
 
-void VideoPreviewController::seek(qint64 ms)
+void VideoPreviewController::seek(qreal ms)
 {
     if (m_player) {
-        m_player->setPosition(std::max<qint64>(0, ms));
+        m_player->setPosition(std::max<qint64>(0, qRound64(ms)));
     }
 }
 

@@ -2,12 +2,14 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
 class QMediaPlayer;
+
 class QVideoSink;
 
 namespace vt {
@@ -28,8 +30,9 @@ class VideoPreviewController : public QObject {
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
     // Width over height; 16:9 until the video tells.
     Q_PROPERTY(qreal aspectRatio READ aspectRatio NOTIFY progressChanged)
-    Q_PROPERTY(qint64 position READ position NOTIFY progressChanged)
-    Q_PROPERTY(qint64 duration READ duration NOTIFY progressChanged)
+    // Milliseconds, as reals so screens compute with them directly.
+    Q_PROPERTY(qreal position READ position NOTIFY progressChanged)
+    Q_PROPERTY(qreal duration READ duration NOTIFY progressChanged)
     // The part that can play, 0 to 1.
     Q_PROPERTY(qreal buffered READ buffered NOTIFY progressChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
@@ -52,21 +55,25 @@ public:
     [[nodiscard]] State state() const { return m_state; }
     [[nodiscard]] bool playing() const;
     [[nodiscard]] qreal aspectRatio() const;
-    [[nodiscard]] qint64 position() const;
-    [[nodiscard]] qint64 duration() const;
+    [[nodiscard]] qreal position() const;
+    [[nodiscard]] qreal duration() const;
     [[nodiscard]] qreal buffered() const;
     [[nodiscard]] bool saving() const { return m_saving; }
     [[nodiscard]] QMediaPlayer* player() const { return m_player; }
 
     // Where the picture goes (the page's video output); none plays without a picture.
-    Q_INVOKABLE void setVideoSink(QObject* sink);
+    Q_INVOKABLE void setVideoOutput(QQuickItem* output);
+    // The page is going: the player lets the output go now, while the output can still take
+    // frames (GStreamer hands them over from its own thread until then), and no new player
+    // is made.
+    Q_INVOKABLE void release();
     // Runs when the page first shows, and by retry().
     Q_INVOKABLE void open();
     QCoro::Task<> openNow();
     Q_INVOKABLE void retry();
     // Pauses a playing video, plays a paused one.
     Q_INVOKABLE void toggle();
-    Q_INVOKABLE void seek(qint64 ms);
+    Q_INVOKABLE void seek(qreal ms);
     Q_INVOKABLE void save();
     QCoro::Task<> saveNow();
     Q_INVOKABLE void close();
@@ -80,7 +87,7 @@ Q_SIGNALS:
 private:
     void setState(State state);
     void fail(const QString& error);
-    void dropPlayer();
+    void dropPlayer(bool announce = true);
 
     QString m_url;
     QString m_fileName;
@@ -89,6 +96,7 @@ private:
     bool m_saving = false;
     QMediaPlayer* m_player = nullptr;
     QPointer<QVideoSink> m_sink;
+    bool m_outputGone = false;
     // Moves on with every opening, so an older one never touches a newer one.
     quint64 m_generation = 0;
 };
