@@ -77,6 +77,9 @@ QQuickItem* findNamed(QQuickItem* item, const QString& name)
 double openAndRender(QQuickWindow& window, QQmlComponent& component, QQmlContext* context,
     const QVariantMap& properties, int rows)
 {
+    if (!component.isReady()) {
+        qFatal("%s", qPrintable(component.errorString()));
+    }
     const auto start = std::chrono::steady_clock::now();
     QObject* made = component.createWithInitialProperties(properties, context);
     auto* item = qobject_cast<QQuickItem*>(made);

@@ -1,5 +1,7 @@
 #include "domain/chat_repo/conversation_repository.h"
 
+#include <QPointer>
+
 #include "core/net/api_exception.h"
 #include "core/util/clock.h"
 #include "core/util/json.h"
@@ -152,7 +154,11 @@ QCoro::Task<> ConversationRepository::markReadLocally(QString id)
 {
     DbConversationsCompanion p;
     p.unread = 0;
+    const QPointer<ConversationRepository> self(this);
     co_await patch(id, std::move(p));
+    if (!self) {
+        co_return; // the engine went while the row was written
+    }
     co_await m_messages.markConversationRead(std::move(id));
 }
 
@@ -170,15 +176,23 @@ QCoro::Task<> ConversationRepository::removeLocal(QString id)
 
 QCoro::Task<> ConversationRepository::wipeLocal()
 {
+    const QPointer<ConversationRepository> self(this);
     co_await m_conversations.clearConversations();
+    if (!self) {
+        co_return; // the engine went while the row was written
+    }
     co_await m_messages.clearMessages();
 }
 
 QCoro::Task<> ConversationRepository::setTop(QString id, bool isTop, int isGroup)
 {
+    const QPointer<ConversationRepository> self(this);
     DbConversationsCompanion p;
     p.isTop = isTop ? 1 : 0;
     co_await patch(id, std::move(p));
+    if (!self) {
+        co_return; // the engine went while the row was written
+    }
     try {
         co_await m_api.setChatTop(std::move(id), isTop, isGroup);
     } catch (const ApiException& e) {
@@ -188,9 +202,13 @@ QCoro::Task<> ConversationRepository::setTop(QString id, bool isTop, int isGroup
 
 QCoro::Task<> ConversationRepository::setNotice(QString id, bool isNotice, int isGroup)
 {
+    const QPointer<ConversationRepository> self(this);
     DbConversationsCompanion p;
     p.isNotice = isNotice ? 1 : 0;
     co_await patch(id, std::move(p));
+    if (!self) {
+        co_return; // the engine went while the row was written
+    }
     try {
         co_await m_api.isNotice(std::move(id), isNotice, isGroup);
     } catch (const ApiException& e) {
@@ -200,9 +218,13 @@ QCoro::Task<> ConversationRepository::setNotice(QString id, bool isNotice, int i
 
 QCoro::Task<> ConversationRepository::clearAt(QString id)
 {
+    const QPointer<ConversationRepository> self(this);
     DbConversationsCompanion p;
     p.isAt = 0;
     co_await patch(id, std::move(p));
+    if (!self) {
+        co_return; // the engine went while the row was written
+    }
     try {
         co_await m_api.readAtMsg(std::move(id));
     } catch (const ApiException& e) {
@@ -212,7 +234,11 @@ QCoro::Task<> ConversationRepository::clearAt(QString id)
 
 QCoro::Task<> ConversationRepository::remove(QString id, int isGroup)
 {
+    const QPointer<ConversationRepository> self(this);
     co_await removeLocal(id);
+    if (!self) {
+        co_return; // the engine went while the row was written
+    }
     try {
         co_await m_api.delChat(std::move(id), isGroup);
     } catch (const ApiException& e) {

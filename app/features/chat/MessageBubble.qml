@@ -235,8 +235,8 @@ Item {
                         readonly property bool isText: row.form === "text"
                         x: row.mine ? parent.width - width - (row.tail ? 14 * row.u : 0)
                                     : (row.tail ? 14 * row.u : 0)
-                        width: isText ? textBubble.width : (kindView.item ? kindView.item.width : 0)
-                        height: isText ? textBubble.height : (kindView.item ? kindView.item.height : 0)
+                        width: isText ? textBubble.width : kindView.width
+                        height: isText ? textBubble.height : kindView.height
 
                         Rectangle {
                             id: textBubble
@@ -354,6 +354,9 @@ Item {
         }
     }
 
+    // The kind bubbles are made by the Loader above, which Qt 6.4 cannot do for bound
+    // components, so they read the row by id.
+    // qmllint disable unqualified
     Component {
         id: imageView
         ImageBubble {
@@ -413,4 +416,5 @@ Item {
         id: unsupportedView
         UnsupportedBubble { payload: row.payload; unit: row.u; mine: row.mine }
     }
+    // qmllint enable unqualified
 }

@@ -21,7 +21,7 @@ Rectangle {
     radius: 8 * unit
     color: "#FFFFFF"
 
-    ElevationShadow { anchors.fill: parent; radius: parent.radius; z: -1 }
+    ElevationShadow { anchors.fill: parent; radius: card.radius; z: -1 }
 
     Column {
         id: column

@@ -19,7 +19,7 @@ Rectangle {
     readonly property string url: payload && payload.url ? payload.url : ""
     readonly property int seconds: payload && payload.duration ? payload.duration : 0
     readonly property bool playing: url !== "" && playingUrl === url
-    property real phase: 0
+    property real phase
 
     width: BubbleLayout.voiceWidthOf(seconds) * unit
     height: 88 * unit

@@ -57,6 +57,10 @@ private:
     // overlay over it and the dialog layer on top.
     void show(const QByteArray& body, const QVariantMap& properties)
     {
+        // A sheet closed just before still hands its result to the old engine's script: let
+        // it land before that engine goes.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         engine = std::make_unique<QQmlEngine>();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         f->container->attachTo(engine.get());

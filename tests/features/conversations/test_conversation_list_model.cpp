@@ -15,7 +15,7 @@ using Badge = ConversationTile::Badge;
 
 namespace {
 
-struct Spec {
+struct TileInput {
     QString id;
     qint64 isTop = 0;
     qint64 unread = 0;
@@ -27,7 +27,7 @@ struct Spec {
     QString content = QStringLiteral("hello");
 };
 
-Conversation make(const Spec& s)
+Conversation make(const TileInput& s)
 {
     return Conversation(s.id, QStringLiteral("Name ") + s.id, {}, s.content, 1700000000000,
         QStringLiteral("text"), s.isGroup, s.unread, s.isAt, s.isTop, s.isNotice, 0, 0, s.isOnline,
@@ -71,7 +71,7 @@ struct Changes {
 
 } // namespace
 
-Q_DECLARE_METATYPE(Spec)
+Q_DECLARE_METATYPE(TileInput)
 
 class TestConversationListModel : public QObject {
     Q_OBJECT
@@ -80,7 +80,7 @@ private:
     test::ManualClock m_clock;
 
     [[nodiscard]] ConversationTile tile(
-        const Spec& s, bool manual = false, bool live = false, bool presence = true) const
+        const TileInput& s, bool manual = false, bool live = false, bool presence = true) const
     {
         ConversationTile::Inputs in;
         in.i18n = &m_i18n;
@@ -98,34 +98,36 @@ private Q_SLOTS:
 
     void badge_data()
     {
-        QTest::addColumn<Spec>("spec");
+        QTest::addColumn<TileInput>("row");
         QTest::addColumn<bool>("manual");
         QTest::addColumn<int>("badge");
         QTest::addColumn<QString>("count");
         QTest::newRow("nothing unread")
-            << Spec { .id = u"a"_qs } << false << int(Badge::none) << QString();
-        QTest::newRow("muted, nothing unread")
-            << Spec { .id = u"a"_qs, .isNotice = 0 } << false << int(Badge::muted) << QString();
-        QTest::newRow("99") << Spec { .id = u"a"_qs, .unread = 99 } << false << int(Badge::count)
-                            << u"99"_qs;
-        QTest::newRow("100") << Spec { .id = u"a"_qs, .unread = 100 } << false << int(Badge::count)
-                             << u"99+"_qs;
-        QTest::newRow("120") << Spec { .id = u"a"_qs, .unread = 120 } << false << int(Badge::count)
-                             << u"99+"_qs;
-        QTest::newRow("muted with unread") << Spec { .id = u"a"_qs, .unread = 3, .isNotice = 0 }
-                                           << false << int(Badge::greyDot) << QString();
+            << TileInput { .id = u"a"_qs } << false << int(Badge::none) << QString();
+        QTest::newRow("muted, nothing unread") << TileInput { .id = u"a"_qs, .isNotice = 0 }
+                                               << false << int(Badge::muted) << QString();
+        QTest::newRow("99") << TileInput { .id = u"a"_qs, .unread = 99 } << false
+                            << int(Badge::count) << u"99"_qs;
+        QTest::newRow("100") << TileInput { .id = u"a"_qs, .unread = 100 } << false
+                             << int(Badge::count) << u"99+"_qs;
+        QTest::newRow("120") << TileInput { .id = u"a"_qs, .unread = 120 } << false
+                             << int(Badge::count) << u"99+"_qs;
+        QTest::newRow("muted with unread")
+            << TileInput { .id = u"a"_qs, .unread = 3, .isNotice = 0 } << false
+            << int(Badge::greyDot) << QString();
         QTest::newRow("marked by hand")
-            << Spec { .id = u"a"_qs, .unread = 1 } << true << int(Badge::redDot) << QString();
-        QTest::newRow("muted, marked by hand") << Spec { .id = u"a"_qs, .unread = 1, .isNotice = 0 }
-                                               << true << int(Badge::redDot) << QString();
+            << TileInput { .id = u"a"_qs, .unread = 1 } << true << int(Badge::redDot) << QString();
+        QTest::newRow("muted, marked by hand")
+            << TileInput { .id = u"a"_qs, .unread = 1, .isNotice = 0 } << true << int(Badge::redDot)
+            << QString();
     }
     void badge()
     {
-        QFETCH(Spec, spec);
+        QFETCH(TileInput, row);
         QFETCH(bool, manual);
         QFETCH(int, badge);
         QFETCH(QString, count);
-        const ConversationTile t = tile(spec, manual);
+        const ConversationTile t = tile(row, manual);
         QCOMPARE(int(t.badge), badge);
         QCOMPARE(t.countText, count);
     }
