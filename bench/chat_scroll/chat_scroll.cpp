@@ -129,12 +129,14 @@ Result scroll(QQuickWindow& window, QQuickItem* list)
 
 Result run(QQmlEngine& engine, QQuickWindow& window, MessageListModel& model)
 {
+    // The list has its size before its model, as the page's anchored list has once laid out:
+    // a list filled at zero size creates every row at once and keeps them all.
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Vantorell.Chat\n"
                       "ListView { id: list; required property var messages\n"
                       " objectName: \"messageList\"; model: messages\n"
                       " verticalLayoutDirection: ListView.BottomToTop; reuseItems: true\n"
-                      " cacheBuffer: 600\n"
+                      " cacheBuffer: 600; width: 420; height: 800\n"
                       " delegate: MessageBubble { width: ListView.view.width; unit: 420 / 750 } }",
         QUrl(QStringLiteral("qrc:/bench/ChatScroll.qml")));
     auto* list = qobject_cast<QQuickItem*>(component.createWithInitialProperties(

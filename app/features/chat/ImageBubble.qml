@@ -12,7 +12,8 @@ Item {
 
     signal tapped()
 
-    readonly property bool empty: !payload || payload.url === ""
+    // A reused row can hold another kind's payload for a moment.
+    readonly property bool empty: !payload || !payload.url
     readonly property var box: BubbleLayout.imageBoxOf(payload.fixMode || 0, payload.width || 0,
                                                        payload.height || 0, windowWidth)
     readonly property real freeRatio: picture.ratio > 0 ? picture.ratio : 1

@@ -15,8 +15,9 @@ Rectangle {
 
     signal tapped()
 
-    readonly property string url: payload ? payload.url : ""
-    readonly property int seconds: payload ? payload.duration : 0
+    // A reused row can hold another kind's payload for a moment.
+    readonly property string url: payload && payload.url ? payload.url : ""
+    readonly property int seconds: payload && payload.duration ? payload.duration : 0
     readonly property bool playing: url !== "" && playingUrl === url
     property real phase
 
