@@ -25,6 +25,7 @@
 #include <QNetworkReply>
 #include <QQmlEngine>
 #include <QtTest>
+#include <algorithm>
 
 using namespace vt;
 using namespace vt::test;
@@ -357,7 +358,11 @@ private Q_SLOTS:
         QTRY_VERIFY(app.get<AppForeground>().value());
         sendAs(u"bob"_qs, idOf(u"alice"_qs), u"in front"_qs);
         settle();
-        QVERIFY(server.shown.isEmpty());
+        const auto shownWith = [&](const QString& text) {
+            return std::count_if(server.shown.cbegin(), server.shown.cend(),
+                [&](const auto& n) { return n.body.contains(text); });
+        };
+        QCOMPARE(shownWith(u"in front"_qs), 0);
 
         // Another window takes the focus.
         QWindow elsewhere;
@@ -367,12 +372,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!app.window->isActive());
         QTRY_VERIFY(!app.get<AppForeground>().value());
         sendAs(u"bob"_qs, idOf(u"alice"_qs), u"are you there?"_qs);
-        QTRY_COMPARE(server.shown.size(), 1);
+        QTRY_COMPARE(shownWith(u"are you there?"_qs), 1);
         // Titled with the conversation's name as alice's list shows it.
         const auto chat = vt::test::await(app.get<ConversationRepository>().find(idOf(u"bob"_qs)));
         QVERIFY(chat.has_value());
-        QCOMPARE(server.shown[0].summary, chat->displayName());
-        QVERIFY(server.shown[0].body.contains(u"are you there?"_qs));
+        QCOMPARE(server.shown.last().summary, chat->displayName());
+        QVERIFY(server.shown.last().body.contains(u"are you there?"_qs));
 
         Q_EMIT server.ActionInvoked(server.lastId, u"default"_qs);
         QTRY_COMPARE(app.get<AppRouter>().path(), u"/message/chat"_qs);

@@ -41,7 +41,7 @@ Item {
         sourceSize.width: Math.ceil(media.decodeSize.width)
         sourceSize.height: Math.ceil(media.decodeSize.height)
         // Nothing is decoded before the size is known (never at full resolution).
-        source: media.url === "" || (sourceSize.width <= 0 && sourceSize.height <= 0) ? ""
+        source: media.url === "" || (Math.ceil(media.decodeSize.width) <= 0 && Math.ceil(media.decodeSize.height) <= 0) ? ""
                 : media.web ? NetImage.source(media.url)
                 : media.localSource
     }
