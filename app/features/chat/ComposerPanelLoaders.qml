@@ -16,9 +16,9 @@ Item {
     required property bool moreOpen
     required property bool voiceMode
 
-    readonly property Item emoji: emojiLoader.item
-    readonly property Item more: moreLoader.item
-    readonly property Item holdToTalk: holdLoader.item
+    readonly property Item emoji: emojiLoader.item as Item
+    readonly property Item more: moreLoader.item as Item
+    readonly property Item holdToTalk: holdLoader.item as Item
 
     // qmllint disable unqualified
     Loader {
