@@ -3,7 +3,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Chat
-import Vantorell.ChatPanels
 
 // One conversation: header, the group-call bar of a group, the message list over the
 // conversation's background with its two pills, and the composer's place.
@@ -86,7 +85,8 @@ Rectangle {
             objectName: "messageList"
             anchors.fill: parent
             visible: page.controller.exists
-            model: page.messages
+            // Only once sized: an unsized list would build a delegate for every loaded row.
+            model: width > 0 && height > 0 ? page.messages : null
             verticalLayoutDirection: ListView.BottomToTop
             reuseItems: true
             cacheBuffer: 600
@@ -205,26 +205,21 @@ Rectangle {
             visible: page.controller.hasComposer
             composer: page.controller.composer
             unit: page.u
-            emojiPanel: EmojiPanel {
-                width: composer.width
-                controller: page.controller.panels.emoji
-                unit: page.u
-            }
-            morePanel: MorePanel {
-                width: composer.width
-                controller: page.controller.panels.more
-                unit: page.u
-            }
-            holdToTalk: HoldToTalkButton {
-                controller: page.controller.panels.voice
-                unit: page.u
-            }
+            emojiPanel: panelLoaders.emoji
+            morePanel: panelLoaders.more
+            holdToTalk: panelLoaders.holdToTalk
         }
     }
 
-    // Over the whole window while a clip records; it puts itself on the window's overlay.
-    VoiceRecordOverlay {
-        controller: page.controller.panels.voice
+    ComposerPanelLoaders {
+        id: panelLoaders
+
+        panels: page.controller.panels
+        unit: page.u
+        panelWidth: composer.width
+        emojiOpen: composer.emojiOpen
+        moreOpen: composer.moreOpen
+        voiceMode: page.controller.composer.voiceMode
     }
 
     function scrollToNewest() {
