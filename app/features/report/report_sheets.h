@@ -24,8 +24,9 @@ public:
         ReportSubmitter& submitter, Dialogs& dialogs, AppI18n& i18n, QObject* parent = nullptr);
     explicit ReportSheets(ServiceContainer& c);
 
-    // The sheet over the window of `context`; `titleKey` defaults to "report.title". True
-    // only when a report was accepted; cancelled or dismissed gives false.
+    // The sheet over the window of `context` (an item of a QML page; without one nothing
+    // opens and the answer is false); `titleKey` defaults to "report.title". True only when
+    // a report was accepted; cancelled or dismissed gives false.
     virtual QCoro::Task<bool> showReportSheet(
         QQuickItem* context, ReportTarget target, QString titleKey = {});
 

@@ -420,6 +420,30 @@ private Q_SLOTS:
         QCOMPARE(f->toasts, QStringList());
     }
 
+    // A session-ending reply to a request made with an earlier account's token only shows
+    // its text: the session held now stays.
+    void staleSessionOnlyToasts()
+    {
+        auto expired = ScriptedReply::envelope(-1, {}, u"登录已过期"_qs);
+        expired.delayMs = 300;
+        f->demo.loopback().queueReply(kSubmit, expired);
+        std::optional<ReportSubmitResult> result;
+        spawn(
+            nullptr,
+            [](ReportSubmitter& submitter,
+                std::optional<ReportSubmitResult>& out) -> QCoro::Task<> {
+                out = co_await submitter.submit(
+                    nullptr, {}, ReportReason::ad, ReportTarget::platform());
+            }(f->container->get<ReportSubmitter>(), result),
+            u"[test]"_qs);
+        QTRY_COMPARE(f->requests(kSubmit), 1);
+        QVERIFY(vt::test::await(f->prefs->saveAuthToken(u"demo-token-other"_qs)));
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(*result, ReportSubmitResult::needsRelogin);
+        QTRY_COMPARE(f->toasts, QStringList { u"登录已过期"_qs });
+        QCOMPARE(relogins, 0);
+    }
+
     // The complaint page the route table builds: no target block, the complaint title, and
     // an accepted report leaves the page.
     void complaintPage()
