@@ -13,6 +13,7 @@ Rectangle {
     property string target
     property string titleKey
 
+    readonly property ReportFormController form: controller.form
     readonly property real unit: Rpx.unit
 
     color: "#EDEDED"
@@ -55,7 +56,7 @@ Rectangle {
         Text {
             anchors.centerIn: parent
             width: Math.min(implicitWidth, parent.width - 100)
-            text: page.controller.title
+            text: page.form.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font.pixelSize: 17
@@ -84,7 +85,7 @@ Rectangle {
             Rectangle {
                 objectName: "reportTargetBlock"
                 width: parent.width
-                visible: page.controller.hasTarget
+                visible: page.form.hasTarget
                 height: targetColumn.implicitHeight + 48 * page.unit
                 color: "#FFFFFF"
 
@@ -98,7 +99,7 @@ Rectangle {
 
                     Text {
                         width: parent.width
-                        text: page.controller.targetLine
+                        text: page.form.targetLine
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -108,8 +109,8 @@ Rectangle {
 
                     Text {
                         width: parent.width
-                        visible: page.controller.preview.length > 0
-                        text: page.controller.preview
+                        visible: page.form.preview.length > 0
+                        text: page.form.preview
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         elide: Text.ElideRight
@@ -125,14 +126,14 @@ Rectangle {
                 width: parent.width
 
                 Repeater {
-                    model: page.controller.reasons
+                    model: page.form.reasons
 
                     ReportReasonRow {
                         width: parent ? parent.width : 0
                         color: "#FFFFFF"
                         divider: index < 4
                         objectName: "reportReason" + index
-                        onTapped: row => page.controller.choose(row)
+                        onTapped: row => page.form.choose(row)
                     }
                 }
             }
@@ -159,11 +160,11 @@ Rectangle {
                     placeholderText: I18n.t("report.detailHint")
                     placeholderTextColor: "#AAAAAA"
                     background: null
-                    text: page.controller.detail
+                    text: page.form.detail
                     onTextChanged: {
-                        if (length > page.controller.detailLimit)
-                            remove(page.controller.detailLimit, length)
-                        page.controller.detail = text
+                        if (length > page.form.detailLimit)
+                            remove(page.form.detailLimit, length)
+                        page.form.detail = text
                     }
                 }
             }
@@ -195,8 +196,8 @@ Rectangle {
             y: 20 * page.unit
             width: parent.width - 60 * page.unit
             text: I18n.t("report.submit")
-            busy: page.controller.busy
-            callback: page.controller.chosen >= 0 ? function() { page.controller.submit(page) } : null
+            busy: page.form.busy
+            callback: page.form.chosen >= 0 ? function() { page.form.submit(page) } : null
         }
     }
 }

@@ -11,13 +11,11 @@ Item {
     required property ReportFormController controller
 
     readonly property real unit: Rpx.unit
-    readonly property real keyboard: Qt.inputMethod.visible
-        ? Qt.inputMethod.keyboardRectangle.height : 0
 
     signal done(var result)
 
     implicitWidth: 600
-    implicitHeight: column.implicitHeight + 60 * unit + Rpx.bottomSafeHeight + keyboard
+    implicitHeight: column.implicitHeight + 60 * unit + Rpx.bottomSafeHeight
 
     Connections {
         target: sheet.controller
@@ -29,7 +27,7 @@ Item {
 
     Flickable {
         anchors.fill: parent
-        anchors.bottomMargin: Rpx.bottomSafeHeight + sheet.keyboard
+        anchors.bottomMargin: Rpx.bottomSafeHeight
         contentHeight: column.implicitHeight + 60 * sheet.unit
         clip: true
         boundsBehavior: Flickable.StopAtBounds
@@ -98,7 +96,7 @@ Item {
 
                     ReportReasonRow {
                         width: parent ? parent.width : 0
-                        sidePadding: 10 * sheet.unit
+                        sidePadding: 10 * Rpx.unit
                         objectName: "reportReason" + index
                         onTapped: row => sheet.controller.choose(row)
                     }

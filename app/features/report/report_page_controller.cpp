@@ -6,12 +6,14 @@ namespace vt {
 
 ReportPageController::ReportPageController(ReportSubmitter& submitter, AppI18n& i18n,
     Router& router, ReportTarget target, QString titleKey, QObject* parent)
-    : ReportFormController(submitter, i18n, std::move(target), std::move(titleKey), parent)
+    : QObject(parent)
     , m_router(router)
+    , m_form(
+          new ReportFormController(submitter, i18n, std::move(target), std::move(titleKey), this))
 {
     connect(&m_router, &Router::changed, this, &ReportPageController::canGoBackChanged);
     // Accepted or signed out: the page leaves either way.
-    connect(this, &ReportFormController::finished, this, [this] { m_router.pop(); });
+    connect(m_form, &ReportFormController::finished, this, [this] { m_router.pop(); });
 }
 
 bool ReportPageController::canGoBack() const

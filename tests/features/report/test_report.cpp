@@ -449,8 +449,9 @@ private Q_SLOTS:
     void complaintPage()
     {
         const int depth = f->router().depth();
-        auto* page = f->open<ReportPageController>(u"/mine/about/complaint"_qs);
-        QVERIFY(page);
+        auto* controller = f->open<ReportPageController>(u"/mine/about/complaint"_qs);
+        QVERIFY(controller);
+        ReportFormController* page = controller->form();
         QVERIFY(!page->hasTarget());
         QCOMPARE(page->title(), f->tr("chat.complaint"));
         page->choose(4);
