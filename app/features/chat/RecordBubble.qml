@@ -34,7 +34,7 @@ Rectangle {
     signal contextRequested()
     signal linkActivated(string link)
 
-    width: ListView.view ? ListView.view.width : 0
+    width: ListView.view ? ListView.view.width : (parent ? parent.width : 0)
     height: column.height
     color: highlighted ? "#EEEEEE" : "transparent"
 

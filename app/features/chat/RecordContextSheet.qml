@@ -18,7 +18,7 @@ Item {
     implicitHeight: (Window.window ? Window.window.height : 800) * 0.8
 
     Rectangle {
-        id: header
+        id: titleRow
 
         width: parent.width
         height: 90 * sheet.unit
@@ -62,27 +62,22 @@ Item {
     Rectangle {
         id: rule
 
-        anchors.top: header.bottom
+        anchors.top: titleRow.bottom
         width: parent.width
         height: 1
         color: "#E5E5E5"
     }
 
-    component MoreButton: Item {
+    // "View more": disabled while a request runs.
+    component MoreText: Text {
         id: more
 
         signal activated()
 
-        width: ListView.view ? ListView.view.width : 0
-        height: 72 * sheet.unit
-
-        Text {
-            anchors.centerIn: parent
-            text: I18n.t("message.viewMore")
-            textFormat: Text.PlainText
-            color: sheet.context.loading ? "#A0CFFF" : "#0389FB"
-            font.pixelSize: 26 * sheet.unit
-        }
+        text: I18n.t("message.viewMore")
+        textFormat: Text.PlainText
+        color: sheet.context.loading ? "#A0CFFF" : "#0389FB"
+        font.pixelSize: 26 * sheet.unit
 
         HoverHandler {
             cursorShape: sheet.context.loading ? Qt.ArrowCursor : Qt.PointingHandCursor
@@ -94,33 +89,57 @@ Item {
         }
     }
 
-    ListView {
+    // The list stays short (a few pages of context), so it is one column in a flickable.
+    Flickable {
         id: list
 
         objectName: "recordContextList"
+        readonly property int count: rowsRepeater.count
+
         anchors.top: rule.bottom
         anchors.bottom: parent.bottom
         width: parent.width
         clip: true
-        model: sheet.context.rows
+        contentHeight: column.height
         boundsBehavior: Flickable.StopAtBounds
 
-        header: MoreButton {
-            objectName: "recordContextOlder"
-            onActivated: sheet.context.loadOlder()
-        }
+        Column {
+            id: column
 
-        delegate: RecordBubble {
-            unit: sheet.unit
-            highlighted: msgId !== "" && msgId === sheet.context.anchor
-        }
+            width: list.width
 
-        footer: Column {
-            width: ListView.view ? ListView.view.width : 0
+            Item {
+                width: parent.width
+                height: 72 * sheet.unit
 
-            MoreButton {
-                objectName: "recordContextNewer"
-                onActivated: sheet.context.loadNewer()
+                MoreText {
+                    objectName: "recordContextOlder"
+                    anchors.centerIn: parent
+                    onActivated: sheet.context.loadOlder()
+                }
+            }
+
+            Repeater {
+                id: rowsRepeater
+
+                model: sheet.context.rows
+
+                delegate: RecordBubble {
+                    width: column.width
+                    unit: sheet.unit
+                    highlighted: msgId !== "" && msgId === sheet.context.anchor
+                }
+            }
+
+            Item {
+                width: parent.width
+                height: 72 * sheet.unit
+
+                MoreText {
+                    objectName: "recordContextNewer"
+                    anchors.centerIn: parent
+                    onActivated: sheet.context.loadNewer()
+                }
             }
 
             Item {

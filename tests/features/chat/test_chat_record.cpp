@@ -439,6 +439,7 @@ private Q_SLOTS:
             link->mapToScene(QPointF(link->width() / 2, link->height() / 2)).toPoint());
         QTRY_VERIFY(w.find(u"recordContextList"_qs));
         QTRY_VERIFY(w.find(u"recordContextList"_qs)->property("count").toInt() == 9);
+        QVERIFY(w.find(u"recordContextOlder"_qs));
         w.screenshot(u"record-context"_qs + suffix);
         QQuickItem* close = w.find(u"recordContextClose"_qs);
         QVERIFY(close);
