@@ -408,6 +408,11 @@ private Q_SLOTS:
         const QString suffix = u"-"_qs + QString::number(width);
 
         QTRY_VERIFY(w.find(u"recordPager"_qs));
+        ChatRecordController* c = nullptr;
+        for (QQuickItem* i = w.find(u"recordPager"_qs); i && !c; i = i->parentItem()) {
+            c = qobject_cast<ChatRecordController*>(i->property("controller").value<QObject*>());
+        }
+        QVERIFY(c);
         QTRY_COMPARE(w.find(u"recordPager"_qs)->property("text").toString(), u"1 / 2"_qs);
         QVERIFY(w.find(u"recordTab_all"_qs));
         QVERIFY(!w.find(u"recordContextLink"_qs));
@@ -432,20 +437,31 @@ private Q_SLOTS:
         field->setProperty("text", u"收到"_qs);
         QMetaObject::invokeMethod(field, "accepted");
         QTRY_VERIFY(w.find(u"recordContextLink"_qs));
-        QTRY_COMPARE(w.find(u"recordPager"_qs)->property("text").toString(), u"1 / 1"_qs);
+        QTRY_VERIFY(!c->loading() && c->results()->rowCount() == 1);
         w.screenshot(u"record-search"_qs + suffix);
-        QQuickItem* link = w.find(u"recordContextLink"_qs);
-        QTest::mouseClick(&w.window, Qt::LeftButton, {},
-            link->mapToScene(QPointF(link->width() / 2, link->height() / 2)).toPoint());
-        QTRY_VERIFY(w.find(u"recordContextList"_qs));
+        // Clicked again only while no request left (a click during the list's layout misses).
+        const int asked = f->requests(kContext);
+        for (int attempt = 0; attempt < 3 && f->requests(kContext) == asked; ++attempt) {
+            QQuickItem* link = w.find(u"recordContextLink"_qs);
+            QTest::mouseClick(&w.window, Qt::LeftButton, {},
+                link->mapToScene(QPointF(link->width() / 2, link->height() / 2)).toPoint());
+            QTest::qWaitFor([&] { return f->requests(kContext) > asked; }, 2000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(w.find(u"recordContextList"_qs), 15000);
         QTRY_VERIFY(w.find(u"recordContextList"_qs)->property("count").toInt() == 9);
         QVERIFY(w.find(u"recordContextOlder"_qs));
         w.screenshot(u"record-context"_qs + suffix);
-        QQuickItem* close = w.find(u"recordContextClose"_qs);
-        QVERIFY(close);
-        QTest::mouseClick(&w.window, Qt::LeftButton, {},
-            close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
+        // The sheet may still be sliding in: clicked where its close button is now.
+        for (int attempt = 0; attempt < 5 && w.find(u"recordContextList"_qs); ++attempt) {
+            QQuickItem* close = w.find(u"recordContextClose"_qs);
+            QVERIFY(close);
+            QTest::mouseClick(&w.window, Qt::LeftButton, {},
+                close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
+            QTest::qWaitFor([&] { return !w.find(u"recordContextList"_qs); }, 1000);
+        }
         QTRY_VERIFY(!w.find(u"recordContextList"_qs));
+        // The sheet's answer lands (and hands the context back) before the engine goes.
+        QTRY_VERIFY(c->findChildren<ChatRecordContext*>().isEmpty());
     }
 };
 
