@@ -69,7 +69,7 @@ Item {
 
                 required property var modelData
 
-                width: column.width
+                width: parent ? parent.width : 0
                 height: Math.max(120 * Rpx.unit, texts.implicitHeight + 32 * Rpx.unit)
 
                 Column {
@@ -142,7 +142,7 @@ Item {
 
                 objectName: "groupSpeak_" + option.modelData.value
                 x: 20 * Rpx.unit
-                width: column.width - 40 * Rpx.unit
+                width: (parent ? parent.width : 0) - 40 * Rpx.unit
                 text: I18n.t(option.modelData.labelKey)
                 font.pixelSize: 28 * Rpx.unit
                 palette.highlight: "#39B54A"

@@ -12,19 +12,13 @@
 #include "domain/group_admin/group_card_rules.h"
 
 #include <QPointer>
+#include <QUrl>
 
 namespace vt {
 
 namespace {
 
 const QString kTag = QStringLiteral("[聊天信息]");
-
-// Until the group calls land: tell the user and change nothing.
-QCoro::Task<> pendingRepository(GroupCardServices services, QString)
-{
-    services.notices.toast(services.i18n.t(QStringLiteral("common.notAvailable")));
-    co_return;
-}
 
 } // namespace
 
@@ -135,13 +129,12 @@ void GroupCardController::rename(const QString& entry)
 
 QCoro::Task<> GroupCardController::doRename(QString name)
 {
-    Q_UNUSED(name)
     QPointer<GroupCardController> self(this);
     m_renaming = true;
     Q_EMIT busyChanged();
     const QString id = m_groupId;
     try {
-        co_await pendingRepository(m_services, id);
+        co_await m_services.groups.rename(id, name);
         if (!self) {
             co_return;
         }
@@ -173,8 +166,9 @@ void GroupCardController::openQrCode()
 void GroupCardController::openNotice()
 {
     const QString auth = groupCardRowsOf(extra(), m_owner, m_manager).noticeAuth;
-    m_services.router.push(m_services.router.locationOf(QStringLiteral("/message/group/notice"),
-        { { QStringLiteral("id"), m_groupId }, { QStringLiteral("auth"), auth } }));
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(m_groupId));
+    m_services.router.push(
+        QStringLiteral("/message/group/notice?id=") + encoded + QStringLiteral("&auth=") + auth);
 }
 
 void GroupCardController::beginSettings()
@@ -214,13 +208,12 @@ void GroupCardController::saveSettings()
 
 QCoro::Task<> GroupCardController::doSaveSettings(QJsonObject setting)
 {
-    Q_UNUSED(setting)
     QPointer<GroupCardController> self(this);
     m_savingSettings = true;
     Q_EMIT busyChanged();
     const QString id = m_groupId;
     try {
-        co_await pendingRepository(m_services, id);
+        co_await m_services.groups.saveSettings(id, setting);
         if (!self) {
             co_return;
         }
