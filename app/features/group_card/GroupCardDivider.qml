@@ -4,7 +4,7 @@ import Vantorell.Ui
 // A thin divider between the rows of a card, indented at the left.
 Item {
     width: parent ? parent.width : 0
-    height: 0.5
+    height: 1
 
     Rectangle {
         anchors.fill: parent
