@@ -41,6 +41,7 @@ void composeMainWindow(ServiceContainer& services)
     registerLinkPages(app);
     registerPeopleFeature(app);
     registerReportFeature(app);
+    registerGroupCardFeature(app);
 }
 
 } // namespace vt

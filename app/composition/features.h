@@ -24,6 +24,8 @@ void registerLinkPages(Composition& app);
 void registerPeopleFeature(Composition& app);
 // The report sheet other features open, and the complaint page.
 void registerReportFeature(Composition& app);
+// The group card's pages: the group notice and adding members.
+void registerGroupCardFeature(Composition& app);
 
 // The sign-in controllers' services from an engine's container (also for tests that build a
 // controller without its page).
