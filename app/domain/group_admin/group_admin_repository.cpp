@@ -1,6 +1,7 @@
 #include "domain/group_admin/group_admin_repository.h"
 
 #include "core/net/api_exception.h"
+#include "core/net/api_response.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
 #include "core/util/service_container.h"
@@ -84,6 +85,34 @@ QCoro::Task<> GroupAdminRepository::registerGroup(QJsonObject group)
     } catch (const std::exception& e) {
         log::line(QStringLiteral("[群] bindGroup 失败：") + QString::fromUtf8(e.what()));
     }
+}
+
+QCoro::Task<GroupMemberList> GroupAdminRepository::members(QString groupId)
+{
+    const ApiPage page = co_await m_api.userListPage(groupId);
+    GroupMemberList list;
+    list.members = parseGroupMembers(page.rows);
+    list.total = page.count > 0 ? page.count : list.members.size();
+    co_return list;
+}
+
+QCoro::Task<> GroupAdminRepository::quit(QString groupId, QString userId)
+{
+    co_await m_api.removeUser(groupId, userId, QJsonValue(0));
+    co_await m_contacts.remove(groupId);
+    co_await m_conversations.removeLocal(groupId);
+}
+
+QCoro::Task<> GroupAdminRepository::disband(QString groupId)
+{
+    co_await m_api.removeGroup(groupId);
+    co_await m_contacts.remove(groupId);
+    co_await m_conversations.removeLocal(groupId);
+}
+
+QCoro::Task<> GroupAdminRepository::clearMessages(QString groupId)
+{
+    co_await m_api.clearMessage(groupId);
 }
 
 } // namespace vt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/model/group_join_info.h"
+#include "data/model/group_member.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -37,6 +38,12 @@ public:
     // Joins the group, then registers it locally from `group` ("id", "displayName", "avatar")
     // under `groupId` and binds it for live messages. Failures are shown, then thrown.
     QCoro::Task<> join(QString groupId, QJsonObject group, QString inviteUid);
+
+    // Interim until the full repository lands.
+    QCoro::Task<GroupMemberList> members(QString groupId);
+    QCoro::Task<> quit(QString groupId, QString userId);
+    QCoro::Task<> disband(QString groupId);
+    QCoro::Task<> clearMessages(QString groupId);
 
 private:
     QCoro::Task<> registerGroup(QJsonObject group);

@@ -4,6 +4,7 @@ import QtQuick
 import Vantorell.Ui
 import Vantorell.Chat
 import Vantorell.ChatPanels
+import Vantorell.ChatInfo
 
 // One conversation: header, the group-call bar of a group, the message list over the
 // conversation's background with its two pills, and the composer's place.
@@ -39,7 +40,7 @@ Rectangle {
     GroupCallBar {
         id: callBar
 
-        anchors { left: parent.left; right: parent.right; top: header.bottom }
+        anchors { left: parent.left; right: infoPanel.left; top: header.bottom }
         unit: page.u
         shown: page.controller.kind === 1 && page.controller.groupCallLabel !== ""
         label: page.controller.groupCallLabel
@@ -52,7 +53,7 @@ Rectangle {
 
         objectName: "chatBody"
         anchors {
-            left: parent.left; right: parent.right
+            left: parent.left; right: infoPanel.left
             top: callBar.bottom; bottom: composerSpace.top
         }
         clip: true
@@ -191,11 +192,26 @@ Rectangle {
         }
     }
 
+    // The desktop information panel beside the messages, while shown and stored.
+    Loader {
+        id: infoPanel
+
+        objectName: "chatInfoPanel"
+        anchors { right: parent.right; top: header.bottom; bottom: parent.bottom }
+        width: active ? 300 : 0
+        active: page.embedded && ChatInfoPanelState.shown && page.controller.exists
+        sourceComponent: ChatInfoPanel {
+            conversationId: page.controller.conversationId
+            kind: page.controller.kind
+            onClearHistoryRequested: page.controller.sending.clearHistory(page)
+        }
+    }
+
     // The composer; the system conversation and a missing one keep only the bottom inset.
     Item {
         id: composerSpace
 
-        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        anchors { left: parent.left; right: infoPanel.left; bottom: parent.bottom }
         height: page.controller.hasComposer ? composer.implicitHeight : Rpx.bottomSafeHeight
 
         ChatInput {
@@ -274,6 +290,10 @@ Rectangle {
 
     Connections {
         target: page.controller
+
+        function onInfoPanelToggled() {
+            ChatInfoPanelState.toggle()
+        }
 
         function onMentionPanelRequested() {
             Dialogs.showAppSheet(page, mentionSheet, "#FFFFFF",
