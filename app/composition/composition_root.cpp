@@ -41,6 +41,7 @@ void composeMainWindow(ServiceContainer& services)
     registerLinkPages(app);
     registerPeopleFeature(app);
     registerChatInfoFeature(app);
+    registerReportFeature(app);
 }
 
 } // namespace vt
