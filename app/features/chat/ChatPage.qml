@@ -200,7 +200,13 @@ Rectangle {
         anchors { right: parent.right; top: header.bottom; bottom: parent.bottom }
         width: active ? 300 : 0
         active: page.embedded && ChatInfoPanelState.shown && page.controller.exists
-        sourceComponent: ChatInfoPanel {
+        sourceComponent: infoPanelComponent
+    }
+
+    Component {
+        id: infoPanelComponent
+
+        ChatInfoPanel {
             conversationId: page.controller.conversationId
             kind: page.controller.kind
             onClearHistoryRequested: page.controller.sending.clearHistory(page)

@@ -14,6 +14,7 @@
 #include "domain/chat_repo/conversation_repository.h"
 #include "domain/chat_repo/local_history.h"
 #include "domain/group_admin/group_admin_repository.h"
+#include "features/report/report_sheets.h"
 
 #include <QQuickItem>
 #include <QTimer>
@@ -295,9 +296,21 @@ QCoro::Task<> ChatInfoController::addMembersNow()
 
 void ChatInfoController::complain(QQuickItem* context)
 {
-    Q_UNUSED(context);
-    // TODO(report): the report sheet.
-    m_services.notices.toast(t("common.notAvailable"));
+    if (!m_conversation) {
+        return;
+    }
+    const Conversation& c = *m_conversation;
+    ReportTarget target = kind() == 1
+        ? ReportTarget::group(c.id(), c.displayName())
+        : ReportTarget::user(ReportScene::chat, c.id(), c.displayName());
+    spawn(this, showComplaint(context, std::move(target)), kTag, QStringLiteral("举报"));
+}
+
+QCoro::Task<> ChatInfoController::showComplaint(QQuickItem* context, ReportTarget target)
+{
+    // The sheet's answer is not used here.
+    co_await m_services.reports.showReportSheet(
+        context, std::move(target), QStringLiteral("chat.complaint"));
 }
 
 void ChatInfoController::setClearing(bool on)

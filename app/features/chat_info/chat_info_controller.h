@@ -4,6 +4,7 @@
 #include "data/model/conversation.h"
 #include "data/model/group_member.h"
 #include "domain/chat/group_permissions.h"
+#include "domain/report/report_target.h"
 #include "features/chat_info/chat_info_services.h"
 #include "features/chat_info/chat_info_tile_model.h"
 
@@ -124,6 +125,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> maybeLoadMembers();
     QCoro::Task<> addMembersNow();
+    QCoro::Task<> showComplaint(QQuickItem* context, ReportTarget target);
     void rebuildTiles();
     void setClearing(bool on);
     void setLeaving(bool on);

@@ -11,6 +11,7 @@ class Dialogs;
 class GroupAdminRepository;
 class MessageRepository;
 class NoticeBus;
+class ReportSheets;
 class ServiceContainer;
 class SessionStore;
 
@@ -26,6 +27,7 @@ struct ChatInfoServices {
     AppRouter& router;
     NoticeBus& notices;
     Dialogs& dialogs;
+    ReportSheets& reports;
 
     [[nodiscard]] static ChatInfoServices from(ServiceContainer& c);
 };

@@ -375,9 +375,7 @@ private Q_SLOTS:
         vt::test::await(chat->loadHistoryNow());
         QTest::qWait(200);
         QVERIFY(f->messages(readingGroup).isEmpty());
-        QSignalSpy synced(&f->sync(), &ChatSyncService::missedMessagesSynced);
-        f->sync().catchUpIfLive();
-        QVERIFY(synced.wait(10000));
+        vt::test::await(f->sync().catchUp());
         QVERIFY(f->messages(readingGroup).isEmpty());
         QCOMPARE(f->conversation(readingGroup)->lastContent(), QString());
 
@@ -431,7 +429,7 @@ private Q_SLOTS:
         QCOMPARE(answerConfirm(true),
             f->tr("common.sure") + f->tr("group.delGroup") + f->tr("common.confirm"));
         QVERIFY(finished.wait(10000));
-        QVERIFY(f->toasts.contains(u"群解散失败"_qs));
+        QTRY_VERIFY(f->toasts.contains(u"群解散失败"_qs));
         QVERIFY(f->conversation(productGroup));
         QVERIFY(f->top().startsWith(u"/message/detail"_qs));
 
@@ -488,7 +486,7 @@ private Q_SLOTS:
         m_picker->path.clear();
         QSignalSpy finished(c, &ChatInfoController::actionFinished);
         c->pickBackground();
-        QVERIFY(finished.wait(5000));
+        QVERIFY(!finished.isEmpty() || finished.wait(5000));
         QVERIFY(c->backgroundPath().isEmpty());
     }
 
