@@ -193,23 +193,25 @@ Rectangle {
     }
 
     // The desktop information panel beside the messages, while shown and stored.
-    Loader {
+    Item {
         id: infoPanel
+
+        readonly property bool shown: page.embedded && ChatInfoPanelState.shown
+                                      && page.controller.exists
 
         objectName: "chatInfoPanel"
         anchors { right: parent.right; top: header.bottom; bottom: parent.bottom }
-        width: active ? 300 : 0
-        active: page.embedded && ChatInfoPanelState.shown && page.controller.exists
-        sourceComponent: infoPanelComponent
-    }
+        width: shown ? 300 : 0
 
-    Component {
-        id: infoPanelComponent
+        Repeater {
+            model: infoPanel.shown ? 1 : 0
 
-        ChatInfoPanel {
-            conversationId: page.controller.conversationId
-            kind: page.controller.kind
-            onClearHistoryRequested: page.controller.sending.clearHistory(page)
+            ChatInfoPanel {
+                height: infoPanel.height
+                conversationId: page.controller.conversationId
+                kind: page.controller.kind
+                onClearHistoryRequested: page.controller.sending.clearHistory(page)
+            }
         }
     }
 

@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Vantorell.Ui
 import Vantorell.ChatInfo
+import Vantorell.GroupCard
 
 // A conversation's information: the member grid (groups) or the peer card (persons), the
 // group card, the record search, the mute and pin switches, the background, clearing, the
@@ -209,12 +210,12 @@ Rectangle {
                 }
             }
 
-            // The group card's place: name, QR code, notice and management.
-            Item {
+            // Name, QR code, notice and management of a group.
+            GroupCard {
                 objectName: "chatInfoGroupCard"
-                width: parent.width
-                visible: page.controller.showGroupCard && page.controller.groupCard !== null
-                height: visible ? childrenRect.height : 0
+                visible: page.controller.showGroupCard
+                height: visible ? implicitHeight : 0
+                controller: page.controller.groupCard
             }
 
             Rectangle {

@@ -14,6 +14,7 @@
 #include "domain/chat_repo/conversation_repository.h"
 #include "domain/chat_repo/local_history.h"
 #include "domain/group_admin/group_admin_repository.h"
+#include "features/group_card/group_picker_results.h"
 #include "features/report/report_sheets.h"
 
 #include <QQuickItem>
@@ -52,6 +53,12 @@ ChatInfoController::ChatInfoController(ChatInfoServices services, QString conver
         rebuildTiles();
         Q_EMIT stateChanged();
     });
+    connect(&m_services.pickerResults, &GroupPickerResults::closed, this,
+        [this](const QString& groupId, bool added) {
+            if (added && groupId == m_conversationId) {
+                spawn(this, loadMembers(), kTag);
+            }
+        });
     // The first member load waits for the first frame, as the page's own layout does.
     QTimer::singleShot(0, this, [this] { spawn(this, maybeLoadMembers(), kTag); });
 }
@@ -146,8 +153,23 @@ GroupPermissions ChatInfoController::permissions() const
     return chat_info::permissionsOf(m_loadedPermissions, m_conversation);
 }
 
+void ChatInfoController::setGroupCard(GroupCardController* card)
+{
+    m_groupCard = card;
+    syncCardRights();
+}
+
+void ChatInfoController::syncCardRights()
+{
+    if (m_groupCard) {
+        const GroupPermissions rights = permissions();
+        m_groupCard->setPermissions(rights.owner, rights.manager);
+    }
+}
+
 void ChatInfoController::rebuildTiles()
 {
+    syncCardRights();
     QList<ChatInfoTile> tiles;
     const int k = kind();
     if (k == 1 && m_conversation) {
@@ -289,8 +311,9 @@ void ChatInfoController::addMembers()
 
 QCoro::Task<> ChatInfoController::addMembersNow()
 {
-    // TODO(groupcard): the add-members picker page.
-    m_services.notices.toast(t("common.notAvailable"));
+    // The picker tells through its results whether members were added (closed()).
+    m_services.router.push(
+        QStringLiteral("/message/group/addUser?group_id=") + encoded(m_conversationId));
     co_return;
 }
 

@@ -7,6 +7,7 @@
 #include "domain/report/report_target.h"
 #include "features/chat_info/chat_info_services.h"
 #include "features/chat_info/chat_info_tile_model.h"
+#include "features/group_card/group_card_controller.h"
 
 #include <QObject>
 #include <QPointer>
@@ -30,8 +31,8 @@ class ChatInfoController : public QObject {
     Q_PROPERTY(QString conversationId READ conversationId CONSTANT)
     Q_PROPERTY(bool embedded READ embedded CONSTANT)
     Q_PROPERTY(vt::ChatInfoTileModel* tiles READ tiles CONSTANT)
-    // The group card of a group's page (built by its own feature); null otherwise.
-    Q_PROPERTY(QObject* groupCard READ groupCard CONSTANT)
+    // The group card (built by its own feature), shown for groups.
+    Q_PROPERTY(vt::GroupCardController* groupCard READ groupCard CONSTANT)
     // The stored conversation is known (the page shows its cards).
     Q_PROPERTY(bool exists READ exists NOTIFY conversationChanged)
     // 0 one-to-one, 1 group, 2 system.
@@ -64,8 +65,9 @@ public:
     [[nodiscard]] const QString& conversationId() const { return m_conversationId; }
     [[nodiscard]] bool embedded() const { return m_embedded; }
     [[nodiscard]] ChatInfoTileModel* tiles() const { return m_tiles; }
-    [[nodiscard]] QObject* groupCard() const { return m_groupCard; }
-    void setGroupCard(QObject* card) { m_groupCard = card; }
+    [[nodiscard]] GroupCardController* groupCard() const { return m_groupCard; }
+    // The card follows the user's rights from then on.
+    void setGroupCard(GroupCardController* card);
     [[nodiscard]] bool exists() const { return m_conversation.has_value(); }
     [[nodiscard]] const std::optional<Conversation>& conversation() const { return m_conversation; }
     [[nodiscard]] int kind() const;
@@ -127,6 +129,7 @@ private:
     QCoro::Task<> addMembersNow();
     QCoro::Task<> showComplaint(QQuickItem* context, ReportTarget target);
     void rebuildTiles();
+    void syncCardRights();
     void setClearing(bool on);
     void setLeaving(bool on);
     [[nodiscard]] QString t(const char* key) const;
@@ -138,7 +141,7 @@ private:
     bool m_embedded = false;
     bool m_ownClear = true;
     ChatInfoTileModel* m_tiles = nullptr;
-    QObject* m_groupCard = nullptr;
+    GroupCardController* m_groupCard = nullptr;
     std::unique_ptr<Watch<std::optional<Conversation>>> m_watch;
     std::optional<Conversation> m_conversation;
     QList<GroupMember> m_members;

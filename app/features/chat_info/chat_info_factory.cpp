@@ -2,6 +2,7 @@
 
 #include "core/util/service_container.h"
 #include "features/chat_info/chat_info_controller.h"
+#include "features/group_card/group_card_factory.h"
 
 #include <QQmlEngine>
 
@@ -17,7 +18,8 @@ ChatInfoController* ChatInfoFactory::create(ServiceContainer& container,
 {
     auto* controller = new ChatInfoController(
         ChatInfoServices::from(container), conversationId, pageKind, embedded, ownClear, parent);
-    // TODO(groupcard): the group card's controller.
+    // Built for every kind: a row first stored as a group still gets its card.
+    controller->setGroupCard(makeGroupCardController(container, conversationId, controller));
     return controller;
 }
 

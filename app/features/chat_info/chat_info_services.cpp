@@ -11,6 +11,7 @@
 #include "data/store/session_store.h"
 #include "domain/chat_repo/conversation_repository.h"
 #include "domain/group_admin/group_admin_repository.h"
+#include "features/group_card/group_picker_results.h"
 #include "features/report/report_sheets.h"
 
 namespace vt {
@@ -20,7 +21,7 @@ ChatInfoServices ChatInfoServices::from(ServiceContainer& c)
     return { c.get<ConversationRepository>(), c.get<MessageRepository>(),
         c.get<ClearedChatsStore>(), c.get<ChatBackgroundRepository>(),
         c.get<GroupAdminRepository>(), c.get<SessionStore>(), c.get<AppI18n>(), c.get<AppRouter>(),
-        c.get<NoticeBus>(), c.get<Dialogs>(), c.get<ReportSheets>() };
+        c.get<NoticeBus>(), c.get<Dialogs>(), c.get<ReportSheets>(), c.get<GroupPickerResults>() };
 }
 
 } // namespace vt

@@ -9,6 +9,7 @@ class ClearedChatsStore;
 class ConversationRepository;
 class Dialogs;
 class GroupAdminRepository;
+class GroupPickerResults;
 class MessageRepository;
 class NoticeBus;
 class ReportSheets;
@@ -28,6 +29,7 @@ struct ChatInfoServices {
     NoticeBus& notices;
     Dialogs& dialogs;
     ReportSheets& reports;
+    GroupPickerResults& pickerResults;
 
     [[nodiscard]] static ChatInfoServices from(ServiceContainer& c);
 };

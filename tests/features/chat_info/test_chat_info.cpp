@@ -26,6 +26,8 @@ Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_ChatPanelsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_ChatInfoPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_GroupCardPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_ReportPlugin)
 
 using namespace vt;
 using namespace vt::test;
