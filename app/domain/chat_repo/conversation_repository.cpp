@@ -1,5 +1,7 @@
 #include "domain/chat_repo/conversation_repository.h"
 
+#include <QJsonDocument>
+
 #include <QPointer>
 
 #include "core/net/api_exception.h"
@@ -120,6 +122,15 @@ QCoro::Task<> ConversationRepository::renameLocal(QString id, QString name)
 {
     DbConversationsCompanion p;
     p.displayName = std::move(name);
+    return patch(std::move(id), std::move(p));
+}
+
+QCoro::Task<> ConversationRepository::setExtra(QString id, QJsonObject extra)
+{
+    DbConversationsCompanion p;
+    p.extra = extra.isEmpty()
+        ? QStringLiteral("{}")
+        : QString::fromUtf8(QJsonDocument(extra).toJson(QJsonDocument::Compact));
     return patch(std::move(id), std::move(p));
 }
 

@@ -55,6 +55,8 @@ public:
     QCoro::Task<> saveDraft(QString id, QString draft);
     QCoro::Task<> renameLocal(QString id, QString name);
     QCoro::Task<> setOnline(QString id, qint64 online);
+    // Rewrites only the extra column (the update time is stamped).
+    QCoro::Task<> setExtra(QString id, QJsonObject extra);
     QCoro::Task<> applyServerPatch(QString id, ServerPatch patch);
     // Last content "", unread 0, mentions 0.
     QCoro::Task<> clearPreview(QString id);
