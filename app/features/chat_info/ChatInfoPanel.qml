@@ -31,6 +31,7 @@ Rectangle {
         ChatInfoPage {
             required property ChatInfoController modelData
 
+            objectName: "chatInfoPanelPage"
             x: 1
             width: panel.width - 1
             height: panel.height

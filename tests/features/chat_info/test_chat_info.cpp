@@ -516,7 +516,10 @@ private Q_SLOTS:
         QTRY_VERIFY((clearRow = findItem(slot, u"chatInfoClear"_qs)));
         // 112 design units inside a 300 px scope.
         QCOMPARE(clearRow->height(), 112 * 300.0 / 750.0);
-        auto* info = screen.root->findChild<ChatInfoController*>();
+        QQuickItem* panelPage = findItem(slot, u"chatInfoPanelPage"_qs);
+        QVERIFY(panelPage);
+        auto* info = qobject_cast<ChatInfoController*>(
+            panelPage->property("controller").value<QObject*>());
         QVERIFY(info && info->embedded());
         QTRY_COMPARE(info->memberTotal(), 3);
         QVERIFY(!findItem(slot, u"chatInfoBar"_qs)->isVisible());
