@@ -155,15 +155,8 @@ Rectangle {
                             model: page.controller.tiles
 
                             ChatInfoTile {
-                                required property int index
-                                required property string kind
-                                required property string caption
-                                required property string avatar
-                                required property string label
-                                required property bool action
-
                                 objectName: "chatInfoTile_" + kind
-                                onActivated: page.controller.openTile(index)
+                                onActivated: row => page.controller.openTile(row)
                             }
                         }
                     }

@@ -6,13 +6,15 @@ import Vantorell.Ui
 Item {
     id: tile
 
-    property string kind
-    property string caption
-    property string avatar
-    property string label
-    property bool action: false
+    // The model's roles.
+    required property int index
+    required property string kind
+    required property string caption
+    required property string avatar
+    required property string label
+    required property bool action
 
-    signal activated()
+    signal activated(int row)
 
     width: 138 * Rpx.unit
     height: 158 * Rpx.unit
@@ -81,6 +83,6 @@ Item {
     }
 
     TapHandler {
-        onTapped: tile.activated()
+        onTapped: tile.activated(tile.index)
     }
 }

@@ -431,7 +431,6 @@ QCoro::Task<> ChatInfoController::pickBackgroundNow()
 
 void ChatInfoController::removeBackground()
 {
-    QPointer<ChatInfoController> self(this);
     spawn(
         this, m_services.backgrounds.remove(m_conversationId), kTag, QStringLiteral("删背景失败"));
 }

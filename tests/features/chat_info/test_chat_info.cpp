@@ -321,6 +321,10 @@ private Q_SLOTS:
         QVERIFY(c->permissions().owner);
         Screen screen(*f->container);
         QVERIFY(screen.showPage(c));
+        // The action tiles draw as actions, the members as pictures.
+        QTRY_VERIFY(screen.item(u"chatInfoTile_remove"_qs));
+        QVERIFY(screen.item(u"chatInfoTile_remove"_qs)->property("action").toBool());
+        QVERIFY(!screen.item(u"chatInfoTile_member"_qs)->property("action").toBool());
         // At the server call the local history is already gone.
         qsizetype rowsAtServerCall = -1;
         connect(&f->demo.loopback(), &LoopbackBackend::requestReceived, c,
