@@ -191,13 +191,13 @@ private:
     {
         Dialogs& dialogs = f->container->get<Dialogs>();
         QObject* box = nullptr;
-        QTest::qWaitFor(
+        const bool open = QTest::qWaitFor(
             [&] {
                 box = dialogs.currentPopup();
                 return box && box->property("message").isValid();
             },
             5000);
-        if (!box) {
+        if (!open) {
             return {};
         }
         const QString message = box->property("message").toString();
