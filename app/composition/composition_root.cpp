@@ -40,6 +40,7 @@ void composeMainWindow(ServiceContainer& services)
     registerContactsFeature(app);
     registerLinkPages(app);
     registerPeopleFeature(app);
+    registerChatInfoFeature(app);
     registerReportFeature(app);
     registerGroupCardFeature(app);
 }

@@ -22,6 +22,7 @@ void registerContactsFeature(Composition& app);
 // The confirmation and blocked pages of links (main window and child windows).
 void registerLinkPages(Composition& app);
 void registerPeopleFeature(Composition& app);
+void registerChatInfoFeature(Composition& app);
 // The report sheet other features open, and the complaint page.
 void registerReportFeature(Composition& app);
 // The group card's pages: the group notice and adding members.

@@ -3,6 +3,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Chat
+import Vantorell.ChatInfo
 
 // One conversation: header, the group-call bar of a group, the message list over the
 // conversation's background with its two pills, and the composer's place.
@@ -38,7 +39,7 @@ Rectangle {
     GroupCallBar {
         id: callBar
 
-        anchors { left: parent.left; right: parent.right; top: header.bottom }
+        anchors { left: parent.left; right: infoPanel.left; top: header.bottom }
         unit: page.u
         shown: page.controller.kind === 1 && page.controller.groupCallLabel !== ""
         label: page.controller.groupCallLabel
@@ -51,7 +52,7 @@ Rectangle {
 
         objectName: "chatBody"
         anchors {
-            left: parent.left; right: parent.right
+            left: parent.left; right: infoPanel.left
             top: callBar.bottom; bottom: composerSpace.top
         }
         clip: true
@@ -191,11 +192,34 @@ Rectangle {
         }
     }
 
+    // The desktop information panel beside the messages, while shown and stored.
+    Item {
+        id: infoPanel
+
+        readonly property bool shown: page.embedded && ChatInfoPanelState.shown
+                                      && page.controller.exists
+
+        objectName: "chatInfoPanel"
+        anchors { right: parent.right; top: header.bottom; bottom: parent.bottom }
+        width: shown ? 300 : 0
+
+        Repeater {
+            model: infoPanel.shown ? 1 : 0
+
+            ChatInfoPanel {
+                height: infoPanel.height
+                conversationId: page.controller.conversationId
+                kind: page.controller.kind
+                onClearHistoryRequested: page.controller.sending.clearHistory(page)
+            }
+        }
+    }
+
     // The composer; the system conversation and a missing one keep only the bottom inset.
     Item {
         id: composerSpace
 
-        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        anchors { left: parent.left; right: infoPanel.left; bottom: parent.bottom }
         height: page.controller.hasComposer ? composer.implicitHeight : Rpx.bottomSafeHeight
 
         ChatInput {
@@ -269,6 +293,10 @@ Rectangle {
 
     Connections {
         target: page.controller
+
+        function onInfoPanelToggled() {
+            ChatInfoPanelState.toggle()
+        }
 
         function onMentionPanelRequested() {
             Dialogs.showAppSheet(page, mentionSheet, "#FFFFFF",
