@@ -99,10 +99,10 @@ Item {
                 color: "#EEEEEE"
             }
 
-            Flow {
+            Row {
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(implicitWidth, parent.width - 20 * Rpx.unit)
-                padding: 20 * Rpx.unit
+                topPadding: 20 * Rpx.unit
+                bottomPadding: 20 * Rpx.unit
                 spacing: 30 * Rpx.unit
 
                 Button {

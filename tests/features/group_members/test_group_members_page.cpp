@@ -5,6 +5,7 @@
 #include "core/i18n/app_i18n.h"
 #include "core/notify/notice_bus.h"
 #include "core/router/app_router.h"
+#include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
 #include "core/ws/ws_service.h"
 #include "features/group_members/group_members_controller.h"
@@ -464,6 +465,11 @@ private Q_SLOTS:
             for (const int width : { 1280, 420 }) {
                 m_tester.reset();
                 m_app = std::make_unique<AppFixture>(*m_demo);
+                // The wide window without the desktop frame: framed pages that carry a
+                // conversation crash the frame in this harness (a placeholder page too).
+                m_app->beforeStart = [](QQuickWindow&, Engine& engine) {
+                    engine.container().get<DesktopFlags>().setFeatures(false);
+                };
                 openMembers(QSize(width, 800));
                 m_app->get<AppI18n>().loadNow(language);
                 const QString stem
