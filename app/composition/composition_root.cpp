@@ -43,6 +43,7 @@ void composeMainWindow(ServiceContainer& services)
     registerChatInfoFeature(app);
     registerReportFeature(app);
     registerGroupCardFeature(app);
+    registerGroupMembersFeature(app);
 }
 
 } // namespace vt

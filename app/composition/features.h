@@ -27,6 +27,8 @@ void registerChatInfoFeature(Composition& app);
 void registerReportFeature(Composition& app);
 // The group card's pages: the group notice and adding members.
 void registerGroupCardFeature(Composition& app);
+// The group members page and the profile card's member management.
+void registerGroupMembersFeature(Composition& app);
 
 // The sign-in controllers' services from an engine's container (also for tests that build a
 // controller without its page).
