@@ -119,18 +119,6 @@ Rectangle {
                 onResendRequested: page.controller.resend(bubble.index)
             }
 
-            footer: Item {
-                width: ListView.view.width
-                height: page.controller.loadingHistory ? 70 * page.u : 0
-                CircularSpinner {
-                    anchors.centerIn: parent
-                    visible: page.controller.loadingHistory
-                    width: 36 * page.u
-                    height: width
-                    strokeWidth: 2
-                }
-            }
-
             NumberAnimation {
                 id: toNewest
 
@@ -139,6 +127,18 @@ Rectangle {
                 duration: 200
                 easing.type: Easing.OutCubic
             }
+        }
+
+        // Shown over the oldest end while older history loads (the list's footer cannot be
+        // made as a bound component on Qt 6.4).
+        CircularSpinner {
+            objectName: "historySpinner"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 17 * page.u
+            visible: page.controller.loadingHistory
+            width: 36 * page.u
+            height: width
+            strokeWidth: 2
         }
 
         Rectangle {

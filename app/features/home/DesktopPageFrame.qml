@@ -20,6 +20,9 @@ Item {
 
     readonly property bool wide: DesktopLayout.wide
     property Item page: null
+    // The frame waits for the page: made before it, the frame would see no pane for a moment
+    // and build the framed conversation's chat page only to tear it down half-made.
+    property bool pageMade: false
 
     Item {
         id: alone
@@ -41,6 +44,7 @@ Item {
         } else {
             console.warn("[路由] 页面加载失败：" + component.errorString())
         }
+        pageMade = true
         place()
     }
 
@@ -57,7 +61,7 @@ Item {
     Loader {
         objectName: "pageFrameLayout"
         anchors.fill: parent
-        active: pageFrame.wide
+        active: pageFrame.wide && pageFrame.pageMade
 
         sourceComponent: DesktopFrame {
             controller: pageFrame.controller
