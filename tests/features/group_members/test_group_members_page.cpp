@@ -8,6 +8,7 @@
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
 #include "core/ws/ws_service.h"
+#include "domain/chat_repo/conversation_repository.h"
 #include "features/group_members/group_members_controller.h"
 #include "features/group_members/group_members_model.h"
 #include "features/people/user_detail_controller.h"
@@ -15,6 +16,8 @@
 #include <QAbstractItemModelTester>
 #include <QQuickItem>
 #include <QtTest>
+
+#include "await.h"
 
 using namespace vt;
 using namespace vt::test;
@@ -114,6 +117,14 @@ class TestGroupMembersPage : public QObject {
             m_members->members(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QTRY_VERIFY(!m_members->loading());
         QVERIFY(!m_members->failed());
+    }
+
+    [[nodiscard]] QString storedSetting(const QString& key)
+    {
+        const std::optional<Conversation> stored
+            = vt::test::await(m_app->get<ConversationRepository>().find(group));
+        return stored ? stored->extra().value(u"setting"_qs).toObject().value(key).toString()
+                      : QString();
     }
 
     [[nodiscard]] const GroupMemberRow* row(const QString& id) const
@@ -396,8 +407,12 @@ private Q_SLOTS:
         demoGroup().member(carol)->role = 1;
         demoGroup().setting.insert(QStringLiteral("profile"), QStringLiteral("0"));
         openMembers();
-        // The stored conversation carries the setting the list reads.
-        QTRY_VERIFY(!m_members->profilesOpen());
+        // The list reads the setting from the stored conversation, which the start's sync may
+        // update only after the page's first read: wait for it, then read again.
+        QTRY_VERIFY(storedSetting(u"profile"_qs) == u"0"_qs);
+        m_members->load();
+        QTRY_VERIFY(!m_members->loading());
+        QVERIFY(!m_members->profilesOpen());
         demoGroup().members.append(DemoMember { QStringLiteral("10005"), 3, 0, 0 });
         m_members->load();
         QTRY_VERIFY(!m_members->loading() && row(QStringLiteral("10005")));
