@@ -109,14 +109,16 @@ Item {
                     objectName: "noSpeakLift"
                     visible: sheet.choice.muted
                     flat: true
+                    font.pixelSize: 30 * Rpx.unit
                     text: I18n.t("group.cancelNoSpeak")
-                    palette.buttonText: "#E54D42"
+                    palette.windowText: "#E54D42"
                     onClicked: sheet.done("lift")
                 }
 
                 Button {
                     objectName: "noSpeakCancel"
                     flat: true
+                    font.pixelSize: 30 * Rpx.unit
                     text: I18n.t("common.cancel")
                     onClicked: sheet.done(undefined)
                 }
@@ -124,8 +126,9 @@ Item {
                 Button {
                     objectName: "noSpeakOk"
                     flat: true
+                    font.pixelSize: 30 * Rpx.unit
                     text: I18n.t("common.ok")
-                    palette.buttonText: "#39B54A"
+                    palette.windowText: "#39B54A"
                     onClicked: sheet.done("apply")
                 }
             }

@@ -75,6 +75,7 @@ Item {
             Button {
                 objectName: "removeCancel"
                 flat: true
+                font.pixelSize: 30 * Rpx.unit
                 text: I18n.t("common.cancel")
                 onClicked: sheet.done(undefined)
             }
@@ -82,8 +83,9 @@ Item {
             Button {
                 objectName: "removeOk"
                 flat: true
+                font.pixelSize: 30 * Rpx.unit
                 text: I18n.t("common.ok")
-                palette.buttonText: "#39B54A"
+                palette.windowText: "#39B54A"
                 onClicked: sheet.done(blockSwitch.checked)
             }
         }
