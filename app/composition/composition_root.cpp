@@ -40,6 +40,7 @@ void composeMainWindow(ServiceContainer& services)
     registerContactsFeature(app);
     registerLinkPages(app);
     registerPeopleFeature(app);
+    registerReportFeature(app);
 }
 
 } // namespace vt

@@ -22,6 +22,8 @@ void registerContactsFeature(Composition& app);
 // The confirmation and blocked pages of links (main window and child windows).
 void registerLinkPages(Composition& app);
 void registerPeopleFeature(Composition& app);
+// The report sheet other features open, and the complaint page.
+void registerReportFeature(Composition& app);
 
 // The sign-in controllers' services from an engine's container (also for tests that build a
 // controller without its page).

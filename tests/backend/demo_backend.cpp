@@ -114,6 +114,7 @@ void DemoBackend::setUp()
     installContactRoutes(*this);
     installSeedMediaRoutes(*this);
     installSpeechRoutes(*this);
+    installReportRoutes(*this);
 }
 
 bool DemoBackend::loadDefaultSeed(QString* error)

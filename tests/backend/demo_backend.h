@@ -128,6 +128,7 @@ void installSeedMediaRoutes(DemoBackend& demo);
 // The bytes of one of the demo's media files ("photo.jpg", "clip.webm", ...).
 [[nodiscard]] QByteArray demoMediaFile(const QString& name);
 void installSpeechRoutes(DemoBackend& demo);
+void installReportRoutes(DemoBackend& demo);
 
 // Answers a pending friend request as its target; `except` is the answering connection.
 void answerFriendRequest(DemoBackend& demo, DemoFriendRequest& request, bool agree, int except);

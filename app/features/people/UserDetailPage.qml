@@ -33,7 +33,7 @@ Rectangle {
                 if (!c)
                     return
                 if (value === "report") {
-                    c.report()
+                    c.report(page)
                 } else if (value === "blacklist") {
                     Dialogs.showZavixConfirm(page, I18n.t("user.blacklistConfirm"), { danger: true })
                         .then(function(ok) { if (ok && c) c.deleteFriend(true) })

@@ -1,35 +1,47 @@
 #include "features/people/profile_seams.h"
 
-#include "core/i18n/app_i18n.h"
-#include "core/notify/notice_bus.h"
+#include "core/router/app_router.h"
+#include "core/util/spawn.h"
+#include "domain/report/report_target.h"
+#include "features/report/report_sheets.h"
+
+#include <QPointer>
+#include <QQuickItem>
 
 namespace vt {
 
-std::unique_ptr<ProfileSeams> ServiceFactory<ProfileSeams>::create(ServiceContainer& c)
-{
-    return std::make_unique<UnavailableProfileSeams>(c.get<NoticeBus>(), c.get<AppI18n>());
-}
-
-UnavailableProfileSeams::UnavailableProfileSeams(NoticeBus& notices, AppI18n& i18n, QObject* parent)
-    : ProfileSeams(parent)
-    , m_notices(notices)
-    , m_i18n(i18n)
+ProfileSeams::ProfileSeams(ReportSheets& reports, Router& router, QObject* parent)
+    : QObject(parent)
+    , m_reports(reports)
+    , m_router(router)
 {
 }
 
-void UnavailableProfileSeams::openAvatar(const QString&)
+ProfileSeams::ProfileSeams(ServiceContainer& c)
+    : ProfileSeams(c.get<ReportSheets>(), c.get<AppRouter>())
 {
-    unavailable();
 }
 
-void UnavailableProfileSeams::reportUser(const QString&, const QString&)
+void ProfileSeams::openAvatar(const QString& url)
 {
-    unavailable();
+    if (url.isEmpty()) {
+        return;
+    }
+    m_router.push(QStringLiteral("/media/image"),
+        QVariantMap { { QStringLiteral("images"), QStringList { url } },
+            { QStringLiteral("initialIndex"), 0 } });
 }
 
-void UnavailableProfileSeams::unavailable()
+void ProfileSeams::reportUser(QQuickItem* context, const QString& userId, const QString& name)
 {
-    m_notices.toast(m_i18n.t(QStringLiteral("common.notAvailable")));
+    ReportTarget target = ReportTarget::user(ReportScene::profile, userId, name);
+    // The sheet's answer changes nothing on the card.
+    spawn(
+        this,
+        [](ReportSheets& reports, QPointer<QQuickItem> over, ReportTarget t) -> QCoro::Task<> {
+            co_await reports.showReportSheet(over.data(), std::move(t));
+        }(m_reports, context, std::move(target)),
+        QStringLiteral("[report]"), QStringLiteral("打开举报失败"));
 }
 
 } // namespace vt

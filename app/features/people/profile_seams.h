@@ -5,39 +5,29 @@
 #include <QObject>
 #include <QString>
 
+class QQuickItem;
+
 namespace vt {
 
-class AppI18n;
-class NoticeBus;
+class ReportSheets;
+class Router;
 
 // What a profile card hands to other features: the picture viewer for the avatar and the
-// report sheet. Until those features provide them, each only says it is not available.
+// report sheet.
 class ProfileSeams : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
-    ~ProfileSeams() override = default;
+    ProfileSeams(ReportSheets& reports, Router& router, QObject* parent = nullptr);
+    explicit ProfileSeams(ServiceContainer& c);
 
-    virtual void openAvatar(const QString& url) = 0;
-    virtual void reportUser(const QString& userId, const QString& name) = 0;
-};
-
-template <> struct ServiceFactory<ProfileSeams> {
-    static std::unique_ptr<ProfileSeams> create(ServiceContainer& c);
-};
-
-class UnavailableProfileSeams final : public ProfileSeams {
-    Q_OBJECT
-public:
-    UnavailableProfileSeams(NoticeBus& notices, AppI18n& i18n, QObject* parent = nullptr);
-    void openAvatar(const QString& url) override;
-    void reportUser(const QString& userId, const QString& name) override;
+    // The full-screen picture viewer on the avatar alone.
+    void openAvatar(const QString& url);
+    // The report sheet over `context` for the viewed user (scene "profile").
+    void reportUser(QQuickItem* context, const QString& userId, const QString& name);
 
 private:
-    void unavailable();
-
-    NoticeBus& m_notices;
-    AppI18n& m_i18n;
+    ReportSheets& m_reports;
+    Router& m_router;
 };
 
 } // namespace vt

@@ -312,10 +312,10 @@ QCoro::Task<> UserDetailController::doCall(bool video)
     co_await m_services.calls.start(avatar, id, name, simpleChat, type, enabled);
 }
 
-void UserDetailController::report()
+void UserDetailController::report(QQuickItem* context)
 {
     if (m_detail) {
-        m_services.seams.reportUser(m_detail->id(), m_detail->displayName());
+        m_services.seams.reportUser(context, m_detail->id(), m_detail->displayName());
     }
 }
 

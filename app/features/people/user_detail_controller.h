@@ -13,6 +13,8 @@
 
 #include <QQuickItem>
 
+class QQuickItem;
+
 namespace vt {
 
 // A user's profile card: loads the user's details (the latest load wins), offers the actions
@@ -98,7 +100,8 @@ public:
     Q_INVOKABLE void dial();
     // 0 voice, 1 video.
     Q_INVOKABLE void startCall(int video);
-    Q_INVOKABLE void report();
+    // The report sheet over `context`.
+    Q_INVOKABLE void report(QQuickItem* context);
     Q_INVOKABLE void deleteFriend(bool blacklist);
     // kind: "mute", "manager" or "remove"; the flow's sheets open over `context`.
     Q_INVOKABLE void manageMember(const QString& kind, QQuickItem* context);

@@ -3,6 +3,7 @@
 // route table's factory, and the pages themselves in a window.
 #include "people_fixture.h"
 
+#include "core/ui/dialogs.h"
 #include "data/db/contact_dao.h"
 #include "data/model/friend_apply.h"
 #include "data/model/group_join_info.h"
@@ -19,8 +20,10 @@
 #include "features/people/local_search_controller.h"
 #include "features/people/new_friends_controller.h"
 #include "features/people/people_row_model.h"
+#include "features/people/profile_seams.h"
 #include "features/people/user_detail_controller.h"
 #include "features/people/user_search_controller.h"
+#include "features/report/report_form_controller.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateTime>
@@ -34,6 +37,7 @@ Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_PeoplePlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_ReportPlugin)
 
 using namespace vt;
 using namespace vt::test;
@@ -381,6 +385,39 @@ private Q_SLOTS:
         QCOMPARE(body.value(u"is_black"), QJsonValue(true));
         QVERIFY(!hasContact(*f->container, carol));
         QCOMPARE(f->router().depth(), depth - 1); // the routed card closed itself
+    }
+
+    // The card's report opens the report sheet on the viewed user (scene "profile"); the
+    // avatar opens the picture viewer on that picture alone.
+    void reportAndAvatar()
+    {
+        AppWindow w(*f->container);
+        QVERIFY(w.load(420));
+        auto* c = f->open<UserDetailController>(u"/contacts/detail?id="_qs + carol);
+        c->load();
+        QVERIFY(waitFor(c, &UserDetailController::loaded));
+        Dialogs& dialogs = f->container->get<Dialogs>();
+        QSignalSpy opened(&dialogs, &Dialogs::popupOpened);
+        c->report(w.root);
+        QVERIFY(opened.count() == 1 || opened.wait(5000));
+        QObject* popup = opened.at(0).at(0).value<QObject*>();
+        auto* sheet = popup->property("contentObject").value<QQuickItem*>();
+        QVERIFY(sheet);
+        auto* form
+            = qobject_cast<ReportFormController*>(sheet->property("controller").value<QObject*>());
+        QVERIFY(form);
+        QCOMPARE(form->target(), ReportTarget::user(ReportScene::profile, carol, c->displayName()));
+        QMetaObject::invokeMethod(sheet, "done", Q_ARG(QVariant, QVariant(false)));
+        QTRY_VERIFY(dialogs.currentPopup() == nullptr);
+        QVERIFY(f->toasts.isEmpty());
+
+        const int depth = f->router().depth();
+        const QString picture = u"https://example.com/a.png"_qs;
+        f->container->get<ProfileSeams>().openAvatar(picture);
+        QCOMPARE(f->router().depth(), depth + 1);
+        QCOMPARE(
+            f->router().current().args.value(u"images"_qs).toStringList(), QStringList { picture });
+        QVERIFY(f->top().startsWith(u"/media/image"_qs));
     }
 
     // 11 received requests: two pages; agreeing posts the id as a number and true, and the

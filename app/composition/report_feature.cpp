@@ -1,0 +1,25 @@
+#include "composition/composition.h"
+#include "composition/features.h"
+
+#include "core/i18n/app_i18n.h"
+#include "core/router/app_router.h"
+#include "core/util/service_container.h"
+#include "domain/report/report_target.h"
+#include "features/report/report_page_controller.h"
+#include "features/report/report_submitter.h"
+
+namespace vt {
+
+void registerReportFeature(Composition& app)
+{
+    // The about page's complaint: the platform as a whole. The sheet (ReportSheets) is made
+    // on first use by whichever feature opens it.
+    app.page(QStringLiteral("/mine/about/complaint"), Composition::qml("Report", "ReportPage"),
+        [](ServiceContainer& c, const QVariantMap& args) -> QObject* {
+            return new ReportPageController(c.get<ReportSubmitter>(), c.get<AppI18n>(),
+                c.get<AppRouter>(), ReportTarget::platform(),
+                args.value(QStringLiteral("titleKey")).toString());
+        });
+}
+
+} // namespace vt
