@@ -12,10 +12,10 @@ namespace vt {
 
 class AppI18n;
 class NoticeBus;
+class ReportSheets;
 
-// What the message menu and the call records hand to features that are not here yet: the
-// report sheet and joining a group call. Until they provide their own, each only says it is
-// not available.
+// What the message menu and the call records hand to other features: the report sheet, and
+// joining a group call, which says it is not available until the group-call screens come.
 class ChatActionSeams : public QObject {
     Q_OBJECT
 public:
@@ -34,10 +34,11 @@ template <> struct ServiceFactory<ChatActionSeams> {
     static std::unique_ptr<ChatActionSeams> create(ServiceContainer& c);
 };
 
-class UnavailableChatActionSeams final : public ChatActionSeams {
+class AppChatActionSeams final : public ChatActionSeams {
     Q_OBJECT
 public:
-    UnavailableChatActionSeams(NoticeBus& notices, AppI18n& i18n, QObject* parent = nullptr);
+    AppChatActionSeams(
+        ReportSheets& reports, NoticeBus& notices, AppI18n& i18n, QObject* parent = nullptr);
     void reportMessage(
         QQuickItem* context, const Message& message, const QString& conversationId) override;
     void joinGroupCall(const QString& conversationId, const QString& groupName) override;
@@ -45,6 +46,7 @@ public:
 private:
     void unavailable();
 
+    ReportSheets& m_reports;
     NoticeBus& m_notices;
     AppI18n& m_i18n;
 };

@@ -16,6 +16,7 @@
 #include "features/chat/forward_picker.h"
 #include "features/chat/forward_picker_model.h"
 #include "features/chat/message_menu_geometry.h"
+#include "features/report/report_form_controller.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -573,12 +574,30 @@ private Q_SLOTS:
         QCOMPARE(toasts.size(), 1);
     }
 
-    // The report entry says the sheet is not available yet.
-    void reportSeam()
+    // The report entry opens the report sheet on the message: a one-to-one chat sends no
+    // group id.
+    void reportSheet()
     {
         showChat(bob);
-        choose(rowOf(u"晚上一起吃饭吗？"_qs), MessageAction::report);
-        QTRY_COMPARE(toasts, QStringList({ t("common.notAvailable") }));
+        const int row = rowOf(u"晚上一起吃饭吗？"_qs);
+        const Message message = controller()->messages()->messageAt(row);
+        QSignalSpy opened(&dialogs(), &Dialogs::popupOpened);
+        choose(row, MessageAction::report);
+        QTRY_COMPARE(opened.size(), 2);
+        QObject* sheet = opened.at(1).at(0).value<QObject*>();
+        auto* form = sheet->property("contentProperties")
+                         .toMap()
+                         .value(u"controller"_qs)
+                         .value<ReportFormController*>();
+        QVERIFY(form);
+        QCOMPARE(form->preview(), u"晚上一起吃饭吗？"_qs);
+        QCOMPARE(form->target(),
+            ReportTarget::message(QString(), message.msgId().value_or(QString()),
+                u"晚上一起吃饭吗？"_qs, message.serverId().value_or(0), bob,
+                message.fromUserName()));
+        QMetaObject::invokeMethod(sheet, "done", Q_ARG(QVariant, QVariant()));
+        QTRY_VERIFY(!dialogs().currentPopup());
+        QCOMPARE(toasts, QStringList());
     }
 
     // Pictures of both menu forms (only with VT_SCREENSHOT_DIR set), in VT_SCREENSHOT_LANG.
