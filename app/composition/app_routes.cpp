@@ -160,6 +160,10 @@ QList<Route> appRoutes(std::function<bool()> desktopFeatures)
                         m.text(QStringLiteral("auth")) == QLatin1String("1") } };
             },
             framed(kMessage, QStringLiteral("id"), QStringLiteral("id"))),
+        // The add-members page of a group's information page; it reports through
+        // GroupPickerResults whether members were added.
+        pending("/message/group/addUser", "GroupMemberPickerPage", idOf("groupId", "group_id"),
+            framed(kMessage, QStringLiteral("group_id"), QStringLiteral("group_id"))),
         pending("/message/record", "ChatRecordPage", conversationAndKind,
             framed(kMessage, QStringLiteral("id"), QStringLiteral("id"))),
         pending("/message/call", "CallPage"),

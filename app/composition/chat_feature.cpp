@@ -3,9 +3,11 @@
 
 #include "core/util/service_container.h"
 #include "domain/chat/message_sender.h"
+#include "domain/chat_repo/search_repository.h"
 #include "domain/chat_sync/chat_sync_service.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_page_factory.h"
+#include "features/chat/chat_record_controller.h"
 #include "features/home/home_pages.h"
 
 namespace vt {
@@ -26,6 +28,13 @@ void registerChatFeature(Composition& app)
                  { QStringLiteral("messages"), QVariant::fromValue(controller->messages()) },
              };
          } });
+    // The server-side search of one conversation's history.
+    app.page(QStringLiteral("/message/record"), Composition::qml("Chat", "ChatRecordPage"),
+        [](ServiceContainer& c, const QVariantMap& args) -> QObject* {
+            return new ChatRecordController(args.value(QStringLiteral("conversationId")).toString(),
+                args.value(QStringLiteral("isGroup")).toInt(), ChatServices::from(c),
+                c.get<SearchRepository>());
+        });
     app.onStartup(
         StartupHooks::Stage::Session, QStringLiteral("chatSync"), [&s]() -> QCoro::Task<> {
             s.get<ChatSyncService>().start();

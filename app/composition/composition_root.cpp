@@ -40,7 +40,10 @@ void composeMainWindow(ServiceContainer& services)
     registerContactsFeature(app);
     registerLinkPages(app);
     registerPeopleFeature(app);
+    registerChatInfoFeature(app);
     registerReportFeature(app);
+    registerGroupCardFeature(app);
+    registerGroupMembersFeature(app);
 }
 
 } // namespace vt

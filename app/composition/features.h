@@ -22,8 +22,13 @@ void registerContactsFeature(Composition& app);
 // The confirmation and blocked pages of links (main window and child windows).
 void registerLinkPages(Composition& app);
 void registerPeopleFeature(Composition& app);
+void registerChatInfoFeature(Composition& app);
 // The report sheet other features open, and the complaint page.
 void registerReportFeature(Composition& app);
+// The group card's pages: the group notice and adding members.
+void registerGroupCardFeature(Composition& app);
+// The group members page and the profile card's member management.
+void registerGroupMembersFeature(Composition& app);
 
 // The sign-in controllers' services from an engine's container (also for tests that build a
 // controller without its page).

@@ -120,6 +120,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printRatio("ingest history pages / raw floor (speed)", "raw", "upsert_pages", "goal >= 0.5");
-    printRatio("ingest mixed batches / raw floor (speed)", "raw", "upsert_mixed", "no goal");
+    printRatio("ingest mixed batches / raw floor (speed)", "raw", "upsert_mixed", "goal >= 0.5");
     return 0;
 }

@@ -124,6 +124,7 @@ private:
 void installSessionRoutes(DemoBackend& demo);
 void installChatRoutes(DemoBackend& demo);
 void installContactRoutes(DemoBackend& demo);
+void installGroupRoutes(DemoBackend& demo);
 void installSeedMediaRoutes(DemoBackend& demo);
 // The bytes of one of the demo's media files ("photo.jpg", "clip.webm", ...).
 [[nodiscard]] QByteArray demoMediaFile(const QString& name);

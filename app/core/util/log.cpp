@@ -49,6 +49,7 @@ constexpr TagArea kAreas[] = {
     { u"消息", lcChat },
     { u"发送", lcChat },
     { u"聊天背景", lcChat },
+    { u"聊天信息", lcChat },
     { u"通讯录", lcContacts },
     { u"搜索", lcSearch },
     { u"通知", lcNotify },

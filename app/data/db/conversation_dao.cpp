@@ -67,6 +67,18 @@ QList<Conversation> ConversationDao::allOn(SqlConnection& c)
     return pinnedFirst(std::move(out));
 }
 
+QList<Conversation> ConversationDao::unreadOn(SqlConnection& c)
+{
+    // A subset in storage order keeps the same relative order after the list sort.
+    auto st = c.prepare("SELECT " + tables::kConversationColumns
+        + " FROM db_conversations WHERE unread >= 1 ORDER BY rowid");
+    QList<Conversation> out;
+    while (st.next()) {
+        out << Conversation::fromRow(tables::readConversation(st));
+    }
+    return pinnedFirst(std::move(out));
+}
+
 QCoro::Task<std::optional<Conversation>> ConversationDao::findConversation(QString id)
 {
     return m_db.run([=](SqlConnection& c) -> std::optional<Conversation> {
@@ -124,6 +136,11 @@ std::unique_ptr<Watch<QList<Conversation>>> ConversationDao::watchConversations(
 QCoro::Task<QList<Conversation>> ConversationDao::allConversations()
 {
     return m_db.run(&ConversationDao::allOn);
+}
+
+QCoro::Task<QList<Conversation>> ConversationDao::unreadConversations()
+{
+    return m_db.run(&ConversationDao::unreadOn);
 }
 
 QCoro::Task<> ConversationDao::syncConversations(

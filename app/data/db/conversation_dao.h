@@ -33,6 +33,9 @@ public:
     [[nodiscard]] std::unique_ptr<Watch<QList<Conversation>>> watchConversations(
         QObject* parent = nullptr);
     QCoro::Task<QList<Conversation>> allConversations();
+    // The rows with unread messages, in list order: a catch-up reads only these, not the
+    // whole list.
+    QCoro::Task<QList<Conversation>> unreadConversations();
     // Replaces the cache with the server's list in one batch; local drafts stay. An empty list
     // changes nothing. Rows written locally at or after `requestedAtMs` (the time the list
     // request left) are kept even when the list lacks them.
@@ -42,6 +45,7 @@ public:
 
     // Worker side: every row in list order.
     static QList<Conversation> allOn(SqlConnection& c);
+    static QList<Conversation> unreadOn(SqlConnection& c);
 
 private:
     [[nodiscard]] qint64 nowMs() const;

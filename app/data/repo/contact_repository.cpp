@@ -52,7 +52,8 @@ QCoro::Task<> ContactRepository::syncHalf(bool groups)
     const QPointer<ContactRepository> self(this);
     QList<Contact> contacts;
     {
-        // Read one entry at a time: the parsed reply would be many times the size of the rows.
+        // Read one entry at a time, letting each entry's text go once read: the parsed reply
+        // would be many times the size of the rows.
         QList<QByteArray> entries;
         if (groups) {
             entries = co_await m_chat.getGroupListTexts();
@@ -63,8 +64,9 @@ QCoro::Task<> ContactRepository::syncHalf(bool groups)
             co_return; // the engine went while the list travelled
         }
         contacts.reserve(entries.size());
-        for (const QByteArray& entry : entries) {
+        for (QByteArray& entry : entries) {
             Contact c = Contact::fromServerJson(json::decodeObject(entry).value_or(QJsonObject {}));
+            entry = QByteArray();
             if (!c.id().isEmpty()) {
                 contacts << std::move(c);
             }

@@ -1,5 +1,7 @@
 #include "domain/chat_repo/conversation_repository.h"
 
+#include <QJsonDocument>
+
 #include <QPointer>
 
 #include "core/net/api_exception.h"
@@ -88,6 +90,11 @@ QCoro::Task<QList<Conversation>> ConversationRepository::all()
     return m_conversations.allConversations();
 }
 
+QCoro::Task<QList<Conversation>> ConversationRepository::withUnread()
+{
+    return m_conversations.unreadConversations();
+}
+
 std::unique_ptr<Watch<QList<Conversation>>> ConversationRepository::watch(QObject* parent)
 {
     return m_conversations.watchConversations(parent);
@@ -120,6 +127,15 @@ QCoro::Task<> ConversationRepository::renameLocal(QString id, QString name)
 {
     DbConversationsCompanion p;
     p.displayName = std::move(name);
+    return patch(std::move(id), std::move(p));
+}
+
+QCoro::Task<> ConversationRepository::setExtra(QString id, QJsonObject extra)
+{
+    DbConversationsCompanion p;
+    p.extra = extra.isEmpty()
+        ? QStringLiteral("{}")
+        : QString::fromUtf8(QJsonDocument(extra).toJson(QJsonDocument::Compact));
     return patch(std::move(id), std::move(p));
 }
 
@@ -246,36 +262,35 @@ QCoro::Task<> ConversationRepository::remove(QString id, int isGroup)
     }
 }
 
-QCoro::Task<QList<Conversation>> ConversationRepository::syncFromServer()
+QCoro::Task<int> ConversationRepository::syncFromServer()
 {
     // Rows written from this moment on are newer than the list the server is about to send.
     const qint64 requestedAt = m_clock.nowMs();
-    QList<Conversation> list;
+    QList<DbConversationsCompanion> rows;
+    QStringList ids;
     {
-        // Read one entry at a time: the parsed reply would be many times the size of the rows.
-        const QList<QByteArray> entries = co_await m_api.getContactsTexts();
-        list.reserve(entries.size());
-        for (const QByteArray& entry : entries) {
+        // Read one entry at a time, each straight into its row, and let each entry's text go
+        // once read: the parsed reply, or a second list of conversations beside the rows,
+        // would be many times the size of the rows.
+        QList<QByteArray> entries = co_await m_api.getContactsTexts();
+        const qint64 now = m_clock.nowMs();
+        rows.reserve(entries.size());
+        ids.reserve(entries.size());
+        for (QByteArray& entry : entries) {
             Conversation conv
                 = Conversation::fromServerJson(json::decodeObject(entry).value_or(QJsonObject {}));
+            entry = QByteArray();
             if (conv.id().isEmpty()) {
                 continue;
             }
             if (m_cleared.hidesPreview(conv.id(), conv.lastSendTime())) {
                 conv = conv.copyWith(QString(), 0, std::nullopt, std::nullopt, 0);
             }
-            list << std::move(conv);
+            rows << conv.toSyncCompanion(now); // without the draft: local drafts stay
+            ids << conv.id();
         }
     }
-
-    const qint64 now = m_clock.nowMs();
-    QList<DbConversationsCompanion> rows;
-    QStringList ids;
-    rows.reserve(list.size());
-    for (const Conversation& conv : std::as_const(list)) {
-        rows << conv.toSyncCompanion(now); // without the draft: local drafts stay
-        ids << conv.id();
-    }
+    const int count = int(rows.size());
     auto write = [rows = std::move(rows), ids = std::move(ids), requestedAt](SqlConnection& c) {
         if (rows.isEmpty()) {
             log::line(QStringLiteral("[会话] 服务端返回空列表，保留本地缓存（不清空聊天列表）"));
@@ -305,7 +320,7 @@ QCoro::Task<QList<Conversation>> ConversationRepository::syncFromServer()
         });
     };
     co_await m_db.run(std::move(write));
-    co_return list;
+    co_return count;
 }
 
 QCoro::Task<Conversation> ConversationRepository::ensureFromContact(Contact contact)

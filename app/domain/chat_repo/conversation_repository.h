@@ -44,6 +44,8 @@ public:
     QCoro::Task<std::optional<Conversation>> find(QString id);
     // Pinned first, then newest last message first.
     QCoro::Task<QList<Conversation>> all();
+    // Those with unread messages, in the same order.
+    QCoro::Task<QList<Conversation>> withUnread();
     // Every conversation in that order, after each change of the table (not started).
     [[nodiscard]] std::unique_ptr<Watch<QList<Conversation>>> watch(QObject* parent = nullptr);
     // One conversation (none while absent), after each change of the table (not started).
@@ -55,6 +57,8 @@ public:
     QCoro::Task<> saveDraft(QString id, QString draft);
     QCoro::Task<> renameLocal(QString id, QString name);
     QCoro::Task<> setOnline(QString id, qint64 online);
+    // Rewrites only the extra column (the update time is stamped).
+    QCoro::Task<> setExtra(QString id, QJsonObject extra);
     QCoro::Task<> applyServerPatch(QString id, ServerPatch patch);
     // Last content "", unread 0, mentions 0.
     QCoro::Task<> clearPreview(QString id);
@@ -76,8 +80,8 @@ public:
     // the cache; local drafts stay; a row written here after the request left (an incoming
     // message, a pin, a draft) is newer than the list and is neither overwritten nor removed.
     // A conversation whose chat the user cleared keeps a blank preview until a newer message.
-    // REST errors pass on.
-    QCoro::Task<QList<Conversation>> syncFromServer();
+    // REST errors pass on. Answers how many conversations the server's list held.
+    QCoro::Task<int> syncFromServer();
     // The stored conversation of the contact, else a new one made from it.
     QCoro::Task<Conversation> ensureFromContact(Contact contact);
     // Stores a conversation from a server contact object when none has its id. True when a

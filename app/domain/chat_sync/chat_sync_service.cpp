@@ -404,8 +404,9 @@ QCoro::Task<> ChatSyncService::syncMissedMessages()
 QCoro::Task<> ChatSyncService::missedPass()
 {
     QPointer<ChatSyncService> self(this);
-    const QList<Conversation> all = co_await m_conversations.all();
-    for (const Conversation& c : all) {
+    // Only the rows with unread messages: the whole list can be tens of thousands of rows.
+    const QList<Conversation> unread = co_await m_conversations.withUnread();
+    for (const Conversation& c : unread) {
         if (!self) {
             co_return;
         }

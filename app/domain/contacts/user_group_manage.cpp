@@ -5,10 +5,7 @@
 
 namespace vt {
 
-namespace {
-
-// An integer as it is, another number truncated, a text parsed once trimmed; else none.
-std::optional<qint64> readInt(const QJsonValue& v)
+std::optional<qint64> readLooseInt(const QJsonValue& v)
 {
     if (v.isDouble()) {
         return qint64(v.toDouble());
@@ -18,8 +15,6 @@ std::optional<qint64> readInt(const QJsonValue& v)
     }
     return std::nullopt;
 }
-
-} // namespace
 
 QString UserGroupManageBlock::roleLabelKeyOrEmpty() const
 {
@@ -49,7 +44,7 @@ std::optional<UserGroupManageBlock> userGroupManageBlockOf(const QJsonObject& gr
     if (groupInfo.isEmpty()) {
         return std::nullopt;
     }
-    const std::optional<qint64> manageRole = readInt(groupInfo.value(u"manageRole"));
+    const std::optional<qint64> manageRole = readLooseInt(groupInfo.value(u"manageRole"));
     if (!manageRole || *manageRole >= 3) {
         return std::nullopt;
     }
@@ -60,8 +55,8 @@ std::optional<UserGroupManageBlock> userGroupManageBlockOf(const QJsonObject& gr
     const QJsonObject userInfo = json::asMap(groupInfo.value(u"userInfo"));
     UserGroupManageBlock b;
     b.name = json::asText(groupInfo.value(u"name"));
-    b.role = readInt(userInfo.value(u"role")).value_or(0);
-    b.muted = noSpeakExpiryLabel(readInt(userInfo.value(u"no_speak_time")).value_or(0), nowMs);
+    b.role = readLooseInt(userInfo.value(u"role")).value_or(0);
+    b.muted = noSpeakExpiryLabel(readLooseInt(userInfo.value(u"no_speak_time")).value_or(0), nowMs);
     b.manager = b.role == 2;
     b.owner = !ownerId.isEmpty() && ownerId == signedInUserId;
     return b;

@@ -21,6 +21,10 @@ struct UserGroupManageBlock {
     bool operator==(const UserGroupManageBlock&) const = default;
 };
 
+// An integer of a profile's group map: an integer as it is, another number truncated, a
+// text parsed once trimmed; else none.
+[[nodiscard]] std::optional<qint64> readLooseInt(const QJsonValue& v);
+
 // None unless the signed-in user owns or manages the group and the viewed user is not its
 // owner.
 [[nodiscard]] std::optional<UserGroupManageBlock> userGroupManageBlockOf(

@@ -1,10 +1,12 @@
 #include "domain/group_admin/group_admin_repository.h"
 
 #include "core/net/api_exception.h"
+#include "core/net/api_response.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
 #include "core/util/service_container.h"
 #include "data/api/group_api.h"
+#include "data/db/message_dao.h"
 #include "data/model/conversation.h"
 #include "data/repo/contact_repository.h"
 #include "domain/chat_repo/conversation_repository.h"
@@ -13,7 +15,7 @@
 namespace vt {
 
 GroupAdminRepository::GroupAdminRepository(ServiceContainer& c)
-    : GroupAdminRepository(c.get<GroupApi>(), c.get<ContactRepository>(),
+    : GroupAdminRepository(c.get<GroupApi>(), c.get<AppDatabase>(), c.get<ContactRepository>(),
         c.get<ConversationRepository>(),
         // Looked up when it runs: the sync service may be made after this repository.
         [container = &c](QString groupId) -> QCoro::Task<> {
@@ -22,10 +24,12 @@ GroupAdminRepository::GroupAdminRepository(ServiceContainer& c)
 {
 }
 
-GroupAdminRepository::GroupAdminRepository(GroupApi& api, ContactRepository& contacts,
-    ConversationRepository& conversations, BindGroup bindGroup, QObject* parent)
+GroupAdminRepository::GroupAdminRepository(GroupApi& api, AppDatabase& db,
+    ContactRepository& contacts, ConversationRepository& conversations, BindGroup bindGroup,
+    QObject* parent)
     : QObject(parent)
     , m_api(api)
+    , m_db(db)
     , m_contacts(contacts)
     , m_conversations(conversations)
     , m_bindGroup(std::move(bindGroup))
@@ -84,6 +88,100 @@ QCoro::Task<> GroupAdminRepository::registerGroup(QJsonObject group)
     } catch (const std::exception& e) {
         log::line(QStringLiteral("[群] bindGroup 失败：") + QString::fromUtf8(e.what()));
     }
+}
+
+QCoro::Task<> GroupAdminRepository::addMembers(QString groupId, QStringList userIds)
+{
+    co_await m_api.addUser(std::move(groupId), std::move(userIds));
+}
+
+QCoro::Task<GroupMemberList> GroupAdminRepository::members(QString groupId)
+{
+    const ApiPage page = co_await m_api.userListPage(std::move(groupId));
+    GroupMemberList list;
+    list.members = parseGroupMembers(page.rows);
+    list.total = page.count != 0 ? page.count : qint64(page.rows.size());
+    co_return list;
+}
+
+QCoro::Task<> GroupAdminRepository::removeMember(QString groupId, bool block, QString userId)
+{
+    const QJsonValue isBlack(block ? 1 : 0);
+    co_await m_api.removeUser(std::move(groupId), std::move(userId), isBlack);
+}
+
+QCoro::Task<> GroupAdminRepository::muteMember(
+    std::optional<NoSpeakChoice> choice, QString groupId, QString userId)
+{
+    const QJsonObject body = noSpeakPayload(choice, groupId, userId);
+    const int day = body.value(u"noSpeakDay").toInt();
+    const int timer = body.value(u"noSpeakTimer").toInt();
+    co_await m_api.setNoSpeak(std::move(groupId), std::move(userId), day, timer);
+}
+
+QCoro::Task<> GroupAdminRepository::setManager(QString groupId, int role, QString userId)
+{
+    co_await m_api.setManager(std::move(groupId), std::move(userId), role);
+}
+
+QCoro::Task<> GroupAdminRepository::changeOwner(QString groupId, QString userId)
+{
+    co_await m_api.changeOwner(std::move(groupId), std::move(userId));
+}
+
+QCoro::Task<> GroupAdminRepository::rename(QString groupId, QString name)
+{
+    co_await m_api.editName(groupId, name);
+    co_await m_contacts.rename(groupId, name);
+    co_await m_conversations.renameLocal(groupId, name);
+}
+
+QCoro::Task<> GroupAdminRepository::setNotice(QString groupId, QString notice)
+{
+    co_await m_api.setNotice(groupId, notice);
+    co_await storeExtra(std::move(groupId), QStringLiteral("notice"), notice);
+}
+
+QCoro::Task<> GroupAdminRepository::saveSettings(QString groupId, QJsonObject setting)
+{
+    co_await m_api.groupSetting(groupId, setting);
+    co_await storeExtra(std::move(groupId), QStringLiteral("setting"), setting);
+}
+
+QCoro::Task<> GroupAdminRepository::quit(QString groupId, QString userId)
+{
+    const QJsonValue isBlack(0);
+    co_await m_api.removeUser(groupId, std::move(userId), isBlack);
+    co_await forgetGroup(std::move(groupId));
+}
+
+QCoro::Task<> GroupAdminRepository::disband(QString groupId)
+{
+    co_await m_api.removeGroup(groupId);
+    co_await forgetGroup(std::move(groupId));
+}
+
+QCoro::Task<> GroupAdminRepository::clearMessages(QString groupId)
+{
+    co_await m_api.clearMessage(groupId);
+    co_await MessageDao(m_db).deleteMessages(std::move(groupId));
+}
+
+QCoro::Task<> GroupAdminRepository::forgetGroup(QString groupId)
+{
+    co_await m_contacts.remove(groupId);
+    co_await m_conversations.removeLocal(std::move(groupId));
+}
+
+QCoro::Task<> GroupAdminRepository::storeExtra(QString groupId, QString key, QJsonValue value)
+{
+    const std::optional<Conversation> stored = co_await m_conversations.find(groupId);
+    if (!stored) {
+        co_return;
+    }
+    QJsonObject extra = stored->extra();
+    extra.insert(key, value);
+    co_await m_conversations.setExtra(std::move(groupId), std::move(extra));
 }
 
 } // namespace vt

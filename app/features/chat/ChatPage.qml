@@ -3,7 +3,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Chat
-import Vantorell.ChatPanels
+import Vantorell.ChatInfo
 
 // One conversation: header, the group-call bar of a group, the message list over the
 // conversation's background with its two pills, and the composer's place.
@@ -39,7 +39,7 @@ Rectangle {
     GroupCallBar {
         id: callBar
 
-        anchors { left: parent.left; right: parent.right; top: header.bottom }
+        anchors { left: parent.left; right: infoPanel.left; top: header.bottom }
         unit: page.u
         shown: page.controller.kind === 1 && page.controller.groupCallLabel !== ""
         label: page.controller.groupCallLabel
@@ -52,7 +52,7 @@ Rectangle {
 
         objectName: "chatBody"
         anchors {
-            left: parent.left; right: parent.right
+            left: parent.left; right: infoPanel.left
             top: callBar.bottom; bottom: composerSpace.top
         }
         clip: true
@@ -86,7 +86,8 @@ Rectangle {
             objectName: "messageList"
             anchors.fill: parent
             visible: page.controller.exists
-            model: page.messages
+            // Only once sized: an unsized list would build a delegate for every loaded row.
+            model: width > 0 && height > 0 ? page.messages : null
             verticalLayoutDirection: ListView.BottomToTop
             reuseItems: true
             cacheBuffer: 600
@@ -199,11 +200,34 @@ Rectangle {
         }
     }
 
+    // The desktop information panel beside the messages, while shown and stored.
+    Item {
+        id: infoPanel
+
+        readonly property bool shown: page.embedded && ChatInfoPanelState.shown
+                                      && page.controller.exists
+
+        objectName: "chatInfoPanel"
+        anchors { right: parent.right; top: header.bottom; bottom: parent.bottom }
+        width: shown ? 300 : 0
+
+        Repeater {
+            model: infoPanel.shown ? 1 : 0
+
+            ChatInfoPanel {
+                height: infoPanel.height
+                conversationId: page.controller.conversationId
+                kind: page.controller.kind
+                onClearHistoryRequested: page.controller.sending.clearHistory(page)
+            }
+        }
+    }
+
     // The composer; the system conversation and a missing one keep only the bottom inset.
     Item {
         id: composerSpace
 
-        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        anchors { left: parent.left; right: infoPanel.left; bottom: parent.bottom }
         height: page.controller.hasComposer ? composer.implicitHeight : Rpx.bottomSafeHeight
 
         ChatInput {
@@ -213,26 +237,21 @@ Rectangle {
             visible: page.controller.hasComposer
             composer: page.controller.composer
             unit: page.u
-            emojiPanel: EmojiPanel {
-                width: composer.width
-                controller: page.controller.panels.emoji
-                unit: page.u
-            }
-            morePanel: MorePanel {
-                width: composer.width
-                controller: page.controller.panels.more
-                unit: page.u
-            }
-            holdToTalk: HoldToTalkButton {
-                controller: page.controller.panels.voice
-                unit: page.u
-            }
+            emojiPanel: panelLoaders.emoji
+            morePanel: panelLoaders.more
+            holdToTalk: panelLoaders.holdToTalk
         }
     }
 
-    // Over the whole window while a clip records; it puts itself on the window's overlay.
-    VoiceRecordOverlay {
-        controller: page.controller.panels.voice
+    ComposerPanelLoaders {
+        id: panelLoaders
+
+        panels: page.controller.panels
+        unit: page.u
+        panelWidth: composer.width
+        emojiOpen: composer.emojiOpen
+        moreOpen: composer.moreOpen
+        voiceMode: page.controller.composer.voiceMode
     }
 
     function scrollToNewest() {
@@ -306,6 +325,10 @@ Rectangle {
 
     Connections {
         target: page.controller
+
+        function onInfoPanelToggled() {
+            ChatInfoPanelState.toggle()
+        }
 
         function onMentionPanelRequested() {
             Dialogs.showAppSheet(page, mentionSheet, "#FFFFFF",

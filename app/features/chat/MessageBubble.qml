@@ -72,50 +72,11 @@ Item {
             }
         }
 
-        // Recalled and event messages.
-        Item {
-            visible: row.form === "system"
+        // Recalled and event messages; built only for them.
+        Loader {
             width: parent.width
-            height: visible ? systemPill.height + 32 * row.u : 0
-            Rectangle {
-                id: systemPill
-
-                readonly property bool linked: row.reeditShown && row.type === "text"
-                anchors.centerIn: parent
-                width: Math.min(systemLine.implicitWidth + 24 * row.u
-                                + (linked ? reeditLink.implicitWidth + 12 * row.u : 0),
-                                row.width - 60 * row.u)
-                height: systemLine.implicitHeight + 12 * row.u
-                radius: 8 * row.u
-                color: "#33000000"
-                Text {
-                    id: reeditLink
-
-                    objectName: "reeditLink"
-                    visible: systemPill.linked
-                    anchors { right: parent.right; rightMargin: 12 * row.u; verticalCenter: parent.verticalCenter }
-                    text: I18n.t("common.reedit")
-                    textFormat: Text.PlainText
-                    color: "#7FB2FF"
-                    font.pixelSize: 22 * row.u
-                    TapHandler { onTapped: row.reeditRequested() }
-                }
-                Text {
-                    id: systemLine
-
-                    objectName: "systemLine"
-                    anchors.verticalCenter: parent.verticalCenter
-                    x: 12 * row.u
-                    width: Math.min(implicitWidth, row.width - 84 * row.u
-                                    - (systemPill.linked ? reeditLink.implicitWidth + 12 * row.u : 0))
-                    text: row.systemText
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignHCenter
-                    color: "white"
-                    font.pixelSize: 22 * row.u
-                }
-            }
+            active: row.form === "system"
+            sourceComponent: systemView
         }
 
         Item {
@@ -239,31 +200,25 @@ Item {
                     width: parent.width
                     height: bubble.height
 
-                    Canvas {
+                    // Half of a turned square beside the bubble, on the sender's side: far
+                    // cheaper per row than painting a canvas.
+                    Item {
                         id: tailShape
 
                         visible: row.tail
-                        // Beside the bubble, on the sender's side.
                         x: row.mine ? bubble.x + bubble.width : 0
                         y: row.type === "text" ? 12 * row.u : (bubble.height - height) / 2
                         width: 14 * row.u
                         height: 26 * row.u
-                        property color fill: row.mine ? "#95EC69" : "#FFFFFF"
-                        property bool pointsRight: row.mine
-                        onFillChanged: requestPaint()
-                        onPointsRightChanged: requestPaint()
-                        onWidthChanged: requestPaint()
-                        onPaint: {
-                            const ctx = getContext("2d")
-                            ctx.reset()
-                            ctx.fillStyle = fill
-                            ctx.beginPath()
-                            if (pointsRight) {
-                                ctx.moveTo(width, height / 2); ctx.lineTo(0, 0); ctx.lineTo(0, height)
-                            } else {
-                                ctx.moveTo(0, height / 2); ctx.lineTo(width, 0); ctx.lineTo(width, height)
-                            }
-                            ctx.fill()
+                        clip: true
+                        Rectangle {
+                            width: tailShape.height / Math.SQRT2
+                            height: width
+                            x: (row.mine ? 0 : tailShape.width) - width / 2
+                            y: (tailShape.height - height) / 2
+                            rotation: 45
+                            antialiasing: true
+                            color: row.mine ? "#95EC69" : "#FFFFFF"
                         }
                     }
 
@@ -355,40 +310,14 @@ Item {
                 }
             }
 
-            // The sending mark beside the user's own bubble.
-            Item {
-                objectName: "statusMark"
-                visible: row.mine && row.status !== "sent"
+            // The sending mark beside the user's own bubble; built only while it shows.
+            Loader {
                 x: content.x - 12 * row.u - width
                 y: content.y + (bubbleLine.y + bubbleLine.height / 2) - height / 2
                 width: 36 * row.u
                 height: width
-
-                CircularSpinner {
-                    objectName: "sendingSpinner"
-                    anchors.centerIn: parent
-                    visible: row.status !== "failed"
-                    width: 28 * row.u
-                    height: width
-                    strokeWidth: 2
-                }
-                Rectangle {
-                    objectName: "failedMark"
-                    anchors.fill: parent
-                    visible: row.status === "failed"
-                    radius: width / 2
-                    color: "transparent"
-                    border.color: Theme.error
-                    border.width: 2
-                    Text {
-                        anchors.centerIn: parent
-                        text: "!"
-                        color: Theme.error
-                        font.bold: true
-                        font.pixelSize: 24 * row.u
-                    }
-                    TapHandler { onTapped: row.resendRequested() }
-                }
+                active: row.mine && row.status !== "sent"
+                sourceComponent: statusView
             }
         }
     }
@@ -454,6 +383,82 @@ Item {
     Component {
         id: unsupportedView
         UnsupportedBubble { payload: row.payload; unit: row.u; mine: row.mine }
+    }
+    Component {
+        id: statusView
+        Item {
+            objectName: "statusMark"
+            CircularSpinner {
+                objectName: "sendingSpinner"
+                anchors.centerIn: parent
+                visible: row.status !== "failed"
+                width: 28 * row.u
+                height: width
+                strokeWidth: 2
+            }
+            Rectangle {
+                objectName: "failedMark"
+                anchors.fill: parent
+                visible: row.status === "failed"
+                radius: width / 2
+                color: "transparent"
+                border.color: Theme.error
+                border.width: 2
+                Text {
+                    anchors.centerIn: parent
+                    text: "!"
+                    color: Theme.error
+                    font.bold: true
+                    font.pixelSize: 24 * row.u
+                }
+                TapHandler { onTapped: row.resendRequested() }
+            }
+        }
+    }
+    Component {
+        id: systemView
+        Item {
+            height: systemPill.height + 32 * row.u
+            Rectangle {
+                id: systemPill
+
+                readonly property bool linked: row.reeditShown && row.type === "text"
+                anchors.centerIn: parent
+                width: Math.min(systemLine.implicitWidth + 24 * row.u
+                                + (linked ? reeditLink.implicitWidth + 12 * row.u : 0),
+                                row.width - 60 * row.u)
+                height: systemLine.implicitHeight + 12 * row.u
+                radius: 8 * row.u
+                color: "#33000000"
+                Text {
+                    id: reeditLink
+
+                    objectName: "reeditLink"
+                    visible: systemPill.linked
+                    anchors { right: parent.right; rightMargin: 12 * row.u; verticalCenter: parent.verticalCenter }
+                    text: I18n.t("common.reedit")
+                    textFormat: Text.PlainText
+                    color: "#7FB2FF"
+                    font.pixelSize: 22 * row.u
+                    TapHandler { onTapped: row.reeditRequested() }
+                }
+                Text {
+                    id: systemLine
+
+                    objectName: "systemLine"
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 12 * row.u
+                    width: Math.min(implicitWidth, row.width - 84 * row.u
+                                    - (systemPill.linked ? reeditLink.implicitWidth + 12 * row.u : 0))
+                    text: row.systemText
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    color: "white"
+                    font.pixelSize: 22 * row.u
+                }
+            }
+        }
     }
     // qmllint enable unqualified
 }

@@ -14,6 +14,7 @@
 #include "domain/chat/outgoing_payload.h"
 #include "domain/chat/speak_rule.h"
 #include "domain/chat_repo/conversation_repository.h"
+#include "domain/chat_repo/local_history.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -240,25 +241,9 @@ QCoro::Task<> ChatSending::clearHistoryAsked(QQuickItem* context)
 QCoro::Task<> ChatSending::clearHistoryNow()
 {
     QPointer<ChatSending> self(this);
-    const QString id = m_conversationId;
-    MessageRepository& messages = m_services.messages;
-    ConversationRepository& conversations = m_services.conversations;
-    const QList<Message> rows = co_await messages.cached(id, kClearedIdsKept);
-    QStringList ids;
-    qint64 newest = 0;
-    for (const Message& m : rows) {
-        if (m.msgId() && !m.msgId()->isEmpty()) {
-            ids << *m.msgId();
-        }
-        if (const auto serverId = m.serverId()) {
-            ids << QString::number(*serverId);
-        }
-        newest = std::max(newest, m.sendTime());
-    }
     // The server is never asked: marks keep the cleared messages hidden when they come again.
-    co_await m_services.cleared.mark(id, ids, newest);
-    co_await messages.deleteFor(id);
-    co_await conversations.clearPreview(id);
+    co_await clearLocalHistory(
+        m_services.messages, m_services.cleared, m_services.conversations, m_conversationId);
     if (self) {
         m_services.notices.toast(m_services.i18n.t(QStringLiteral("common.clearOk")));
     }

@@ -33,7 +33,6 @@ class ChatSending : public QObject {
 public:
     static constexpr qint64 kMegabyte = 1048576;
     static constexpr int kLongestVideoSeconds = 60;
-    static constexpr int kClearedIdsKept = 3000;
 
     ChatSending(QString conversationId, ChatServices services, QObject* parent = nullptr);
 

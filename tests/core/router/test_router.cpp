@@ -513,6 +513,7 @@ void TestRouter::routeTableFrames()
         { "/message/chat?id=5", false, "", "", "" },
         { "/message/detail?id=5", true, "message", "5", "5" },
         { "/message/group/groupUser?group_id=g1", true, "message", "g1", "g1" },
+        { "/message/group/addUser?group_id=g1", true, "message", "g1", "g1" },
         { "/contacts/group", true, "contacts", "groups", "" },
         { "/contacts/friend", true, "contacts", "newFriends", "" },
         { "/contacts/detail/friend?id=u1", true, "contacts", "u1", "" },
@@ -548,8 +549,8 @@ void TestRouter::routeTableFrames()
     QCOMPARE(routes::tunoraRoutes().size(), 7);
     QCOMPARE(routes::externalLinkRoutes().size(), 3);
     const QList<Route> all = routes::appRoutes({});
-    QCOMPARE(all.size(), 38 + 2 + 7 + 3 + 1 + 1);
-    QCOMPARE(all.at(37).pattern, QStringLiteral("/index/scan"));
+    QCOMPARE(all.size(), 39 + 2 + 7 + 3 + 1 + 1);
+    QCOMPARE(all.at(38).pattern, QStringLiteral("/index/scan"));
     QCOMPARE(all.constLast().pattern, QStringLiteral("/compass/moments"));
 }
 

@@ -84,6 +84,25 @@ private Q_SLOTS:
         QCOMPARE(convIds(), QStringList({ u"f"_qs, u"c"_qs, u"e"_qs, u"b"_qs, u"d"_qs, u"a"_qs }));
     }
 
+    // Only rows with unread messages, in the order the whole list has them.
+    void unreadRowsInListOrder()
+    {
+        const auto withUnread = [](const QString& id, qint64 time, qint64 unread, qint64 top) {
+            return Conversation(id, id, {}, {}, time, QStringLiteral("text"), 0, unread, 0, top, 1,
+                0, 0, 0, {}, {});
+        };
+        for (const auto& c : { withUnread(u"a"_qs, 0, 2, 0), withUnread(u"b"_qs, 300, 0, 0),
+                 withUnread(u"c"_qs, 0, 1, 1), withUnread(u"d"_qs, 300, 5, 0),
+                 withUnread(u"e"_qs, 500, 0, 1), withUnread(u"f"_qs, 300, 1, 0) }) {
+            wait(m_convs->upsertConversation(c));
+        }
+        QCOMPARE(idsOf(wait(m_convs->unreadConversations())),
+            QStringList({ u"c"_qs, u"d"_qs, u"f"_qs, u"a"_qs }));
+        wait(m_convs->clearUnread(u"d"_qs));
+        QCOMPARE(idsOf(wait(m_convs->unreadConversations())),
+            QStringList({ u"c"_qs, u"f"_qs, u"a"_qs }));
+    }
+
     void syncReplacesListKeepsDrafts()
     {
         wait(m_convs->upsertConversation(conv(u"keep"_qs, 100, 0, u"draft"_qs)));

@@ -145,7 +145,7 @@ private Q_SLOTS:
 
         // An empty list never empties the cache.
         env().backend.queueReply(s("/enterprise/im/getContacts"), listReply({}));
-        QVERIFY(finish(r.syncFromServer()).isEmpty());
+        QCOMPARE(finish(r.syncFromServer()), 0);
         QCOMPARE(finish(r.all()).size(), 3);
         QVERIFY(env().log.has(s("[会话] 服务端返回空列表，保留本地缓存（不清空聊天列表）")));
 
@@ -165,8 +165,7 @@ private Q_SLOTS:
                 serverConversation(s("other"), 300),
                 QJsonObject { { s("displayName"), s("no id") } } });
         });
-        const QList<Conversation> list = finish(r.syncFromServer());
-        QCOMPARE(list.size(), 3);
+        QCOMPARE(finish(r.syncFromServer()), 3);
 
         QStringList ids;
         for (const Conversation& c : finish(r.all())) {

@@ -1,0 +1,83 @@
+import QtQuick
+import Vantorell.Ui
+
+// A row of a group's information card: the label, an optional grey value (one line, cut with
+// an ellipsis) and a chevron; the whole row is tappable unless disabled.
+Rectangle {
+    id: row
+
+    property string label
+    property string value
+    property bool busy: false
+
+    signal activated()
+
+    width: parent ? parent.width : 0
+    height: 112 * Rpx.unit
+    color: hover.hovered && row.enabled ? "#F7F7F7" : "#FFFFFF"
+    opacity: row.enabled ? 1 : 0.6
+
+    Accessible.role: Accessible.Button
+    Accessible.name: row.label
+
+    Text {
+        id: labelText
+
+        anchors.left: parent.left
+        anchors.leftMargin: 30 * Rpx.unit
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.min(implicitWidth, row.width * 0.6)
+        text: row.label
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        font.pixelSize: 34 * Rpx.unit
+        color: "#333333"
+    }
+
+    CircularSpinner {
+        anchors.right: chevronIcon.left
+        anchors.rightMargin: 8 * Rpx.unit
+        anchors.verticalCenter: parent.verticalCenter
+        width: 16
+        height: 16
+        visible: row.busy
+    }
+
+    Text {
+        anchors.left: labelText.right
+        anchors.leftMargin: 24 * Rpx.unit
+        anchors.right: chevronIcon.left
+        anchors.rightMargin: 8 * Rpx.unit
+        anchors.verticalCenter: parent.verticalCenter
+        visible: !row.busy
+        text: row.value
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        horizontalAlignment: Text.AlignRight
+        font.pixelSize: 32 * Rpx.unit
+        color: "#999999"
+    }
+
+    KitIcon {
+        id: chevronIcon
+
+        anchors.right: parent.right
+        anchors.rightMargin: 24 * Rpx.unit
+        anchors.verticalCenter: parent.verticalCenter
+        name: "chevronRight"
+        size: 36 * Rpx.unit
+        color: "#B2B2B2"
+    }
+
+    HoverHandler {
+        id: hover
+
+        cursorShape: row.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+    }
+
+    TapHandler {
+        onTapped: row.activated()
+    }
+}

@@ -1,0 +1,160 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import Vantorell.Ui
+import Vantorell.GroupCard
+
+// The group management sheet: four switches and who may speak, on the card's copy of the
+// settings. Save closes it with true; cancel closes it with nothing.
+Item {
+    id: sheet
+
+    required property GroupCardController controller
+
+    signal done(var result)
+
+    implicitWidth: 640
+    implicitHeight: column.implicitHeight
+
+    Column {
+        id: column
+
+        width: parent.width
+
+        // The header: cancel, the title, save.
+        Item {
+            width: parent.width
+            height: 100 * Rpx.unit
+
+            Button {
+                objectName: "groupSettingsCancel"
+                anchors.left: parent.left
+                anchors.leftMargin: 10 * Rpx.unit
+                anchors.verticalCenter: parent.verticalCenter
+                flat: true
+                text: I18n.t("user.cancel")
+                palette.buttonText: "#333333"
+                onClicked: sheet.done(undefined)
+            }
+
+            Text {
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, parent.width - 360 * Rpx.unit)
+                text: I18n.t("group.management")
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: 30 * Rpx.unit
+                font.weight: Font.DemiBold
+                color: "#1A1A1A"
+            }
+
+            Button {
+                objectName: "groupSettingsSave"
+                anchors.right: parent.right
+                anchors.rightMargin: 10 * Rpx.unit
+                anchors.verticalCenter: parent.verticalCenter
+                flat: true
+                text: I18n.t("common.save")
+                palette.buttonText: "#1E6FFF"
+                onClicked: sheet.done(true)
+            }
+        }
+
+        Repeater {
+            model: sheet.controller.switches
+
+            delegate: Item {
+                id: switchRow
+
+                required property var modelData
+
+                width: parent ? parent.width : 0
+                height: Math.max(120 * Rpx.unit, texts.implicitHeight + 32 * Rpx.unit)
+
+                Column {
+                    id: texts
+
+                    anchors.left: parent.left
+                    anchors.leftMargin: 30 * Rpx.unit
+                    anchors.right: toggle.left
+                    anchors.rightMargin: 20 * Rpx.unit
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 6 * Rpx.unit
+
+                    Text {
+                        width: parent.width
+                        text: I18n.t(switchRow.modelData.titleKey)
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 28 * Rpx.unit
+                        color: "#333333"
+                    }
+
+                    Text {
+                        width: parent.width
+                        text: I18n.t(switchRow.modelData.subtitleKey)
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 22 * Rpx.unit
+                        color: "#999999"
+                    }
+                }
+
+                Switch {
+                    id: toggle
+
+                    objectName: "groupSetting_" + switchRow.modelData.key
+                    anchors.right: parent.right
+                    anchors.rightMargin: 20 * Rpx.unit
+                    anchors.verticalCenter: parent.verticalCenter
+                    checked: sheet.controller.draftSwitches[switchRow.modelData.key] === true
+                    onToggled: sheet.controller.setDraftSwitch(switchRow.modelData.key, checked)
+                }
+            }
+        }
+
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: "#EEEEEE"
+        }
+
+        Text {
+            leftPadding: 30 * Rpx.unit
+            topPadding: 20 * Rpx.unit
+            bottomPadding: 10 * Rpx.unit
+            width: parent.width
+            text: I18n.t("group.noSpeak")
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 26 * Rpx.unit
+            color: "#999999"
+        }
+
+        Repeater {
+            model: sheet.controller.speakOptions
+
+            delegate: RadioButton {
+                id: option
+
+                required property var modelData
+
+                objectName: "groupSpeak_" + option.modelData.value
+                x: 20 * Rpx.unit
+                width: (parent ? parent.width : 0) - 40 * Rpx.unit
+                text: I18n.t(option.modelData.labelKey)
+                font.pixelSize: 28 * Rpx.unit
+                palette.highlight: "#39B54A"
+                palette.text: "#39B54A"
+                checked: sheet.controller.draftNoSpeak === option.modelData.value
+                onToggled: sheet.controller.setDraftNoSpeak(option.modelData.value)
+            }
+        }
+
+        Item {
+            width: parent.width
+            height: 20 * Rpx.unit
+        }
+    }
+}

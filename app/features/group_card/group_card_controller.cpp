@@ -1,0 +1,239 @@
+#include "features/group_card/group_card_controller.h"
+
+#include "core/i18n/app_i18n.h"
+#include "core/net/api_exception.h"
+#include "core/notify/notice_bus.h"
+#include "core/router/app_router.h"
+#include "core/util/log.h"
+#include "core/util/spawn.h"
+#include "data/db/query_watch.h"
+#include "domain/chat_repo/conversation_repository.h"
+#include "domain/group_admin/group_admin_repository.h"
+#include "domain/group_admin/group_card_rules.h"
+
+#include <QPointer>
+#include <QUrl>
+
+namespace vt {
+
+namespace {
+
+const QString kTag = QStringLiteral("[聊天信息]");
+
+} // namespace
+
+GroupCardController::GroupCardController(
+    GroupCardServices services, QString groupId, QObject* parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_groupId(std::move(groupId))
+{
+    m_watch = m_services.conversations.watchOne(m_groupId, this);
+    connect(m_watch.get(), &QueryWatch::resultReady, this, [this] {
+        m_conversation = m_watch->result();
+        Q_EMIT changed();
+    });
+    m_watch->start();
+}
+
+GroupCardController::~GroupCardController() = default;
+
+QJsonObject GroupCardController::extra() const
+{
+    return m_conversation ? m_conversation->extra() : QJsonObject();
+}
+
+QString GroupCardController::name() const
+{
+    return m_conversation ? m_conversation->displayName() : QString();
+}
+
+QString GroupCardController::notice() const
+{
+    return groupNoticeOf(extra());
+}
+
+bool GroupCardController::showQrCode() const
+{
+    return groupCardRowsOf(extra(), m_owner, m_manager).qrCode;
+}
+
+bool GroupCardController::showManagement() const
+{
+    return groupCardRowsOf(extra(), m_owner, m_manager).management;
+}
+
+QVariantList GroupCardController::switches() const
+{
+    QVariantList list;
+    for (const GroupSettingSwitch& s : groupSettingSwitches()) {
+        list << QVariantMap { { QStringLiteral("key"), s.key },
+            { QStringLiteral("titleKey"), s.titleKey },
+            { QStringLiteral("subtitleKey"), s.subtitleKey } };
+    }
+    return list;
+}
+
+QVariantList GroupCardController::speakOptions() const
+{
+    QVariantList list;
+    for (const GroupSpeakOption& o : groupSpeakOptions()) {
+        list << QVariantMap { { QStringLiteral("value"), o.value },
+            { QStringLiteral("labelKey"), o.labelKey } };
+    }
+    return list;
+}
+
+QVariantMap GroupCardController::draftSwitches() const
+{
+    QVariantMap map;
+    for (const GroupSettingSwitch& s : groupSettingSwitches()) {
+        map.insert(s.key, groupSettingOn(m_draft, s.key));
+    }
+    return map;
+}
+
+int GroupCardController::draftNoSpeak() const
+{
+    return groupNoSpeakOf(m_draft);
+}
+
+void GroupCardController::setOwner(bool owner)
+{
+    setPermissions(owner, m_manager);
+}
+
+void GroupCardController::setManager(bool manager)
+{
+    setPermissions(m_owner, manager);
+}
+
+void GroupCardController::setPermissions(bool owner, bool manager)
+{
+    if (owner == m_owner && manager == m_manager) {
+        return;
+    }
+    m_owner = owner;
+    m_manager = manager;
+    Q_EMIT changed();
+}
+
+void GroupCardController::rename(const QString& entry)
+{
+    const QString name = entry.trimmed();
+    if (name.isEmpty() || m_renaming) {
+        return;
+    }
+    spawn(this, doRename(name), kTag, QStringLiteral("改群名失败"));
+}
+
+QCoro::Task<> GroupCardController::doRename(QString name)
+{
+    QPointer<GroupCardController> self(this);
+    m_renaming = true;
+    Q_EMIT busyChanged();
+    const QString id = m_groupId;
+    try {
+        co_await m_services.groups.rename(id, name);
+        if (!self) {
+            co_return;
+        }
+        m_renaming = false;
+        Q_EMIT busyChanged();
+        Q_EMIT renamed();
+    } catch (const ApiException& e) {
+        log::line(kTag + QStringLiteral(" 改群名失败：") + e.message());
+        if (self) {
+            m_services.notices.toast(e.message());
+            m_renaming = false;
+            Q_EMIT busyChanged();
+        }
+    } catch (...) {
+        if (self) {
+            m_renaming = false;
+            Q_EMIT busyChanged();
+        }
+        throw;
+    }
+}
+
+void GroupCardController::openQrCode()
+{
+    // The QR code page is not built yet.
+    m_services.notices.toast(m_services.i18n.t(QStringLiteral("common.notAvailable")));
+}
+
+void GroupCardController::openNotice()
+{
+    const QString auth = groupCardRowsOf(extra(), m_owner, m_manager).noticeAuth;
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(m_groupId));
+    m_services.router.push(
+        QStringLiteral("/message/group/notice?id=") + encoded + QStringLiteral("&auth=") + auth);
+}
+
+void GroupCardController::beginSettings()
+{
+    m_draft = groupSettingOf(extra());
+    Q_EMIT draftChanged();
+}
+
+void GroupCardController::setDraftSwitch(const QString& key, bool on)
+{
+    m_draft = withGroupSwitch(m_draft, key, on);
+    Q_EMIT draftChanged();
+}
+
+void GroupCardController::setDraftNoSpeak(int value)
+{
+    m_draft = withGroupNoSpeak(m_draft, value);
+    Q_EMIT draftChanged();
+}
+
+void GroupCardController::discardSettings()
+{
+    m_draft = QJsonObject();
+    Q_EMIT draftChanged();
+}
+
+void GroupCardController::saveSettings()
+{
+    if (m_savingSettings) {
+        return;
+    }
+    QJsonObject setting = m_draft;
+    m_draft = QJsonObject();
+    Q_EMIT draftChanged();
+    spawn(this, doSaveSettings(std::move(setting)), kTag, QStringLiteral("保存群管理失败"));
+}
+
+QCoro::Task<> GroupCardController::doSaveSettings(QJsonObject setting)
+{
+    QPointer<GroupCardController> self(this);
+    m_savingSettings = true;
+    Q_EMIT busyChanged();
+    const QString id = m_groupId;
+    try {
+        co_await m_services.groups.saveSettings(id, setting);
+        if (!self) {
+            co_return;
+        }
+        m_savingSettings = false;
+        Q_EMIT busyChanged();
+        Q_EMIT settingsSaved();
+    } catch (const ApiException& e) {
+        log::line(kTag + QStringLiteral(" 保存群管理失败：") + e.message());
+        if (self) {
+            m_services.notices.toast(e.message());
+            m_savingSettings = false;
+            Q_EMIT busyChanged();
+        }
+    } catch (...) {
+        if (self) {
+            m_savingSettings = false;
+            Q_EMIT busyChanged();
+        }
+        throw;
+    }
+}
+
+} // namespace vt

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace vt {
+
+class AppI18n;
+class AppRouter;
+class ContactRepository;
+class ConversationRepository;
+class GroupAdminRepository;
+class GroupPickerResults;
+class NoticeBus;
+class ServiceContainer;
+class SessionStore;
+
+// The services the group card, the notice page and the add-members page work with, handed
+// to their controllers by the factories.
+struct GroupCardServices {
+    ConversationRepository& conversations;
+    GroupAdminRepository& groups;
+    ContactRepository& contacts;
+    SessionStore& session;
+    AppI18n& i18n;
+    AppRouter& router;
+    NoticeBus& notices;
+    GroupPickerResults& pickerResults;
+
+    [[nodiscard]] static GroupCardServices from(ServiceContainer& c);
+};
+
+} // namespace vt

@@ -1,0 +1,42 @@
+import QtQuick
+import Vantorell.Ui
+
+// A row of the mute sheet: its label and a green check mark while it is the choice.
+Item {
+    id: row
+
+    property string label
+    property bool checked: false
+
+    signal tapped
+
+    width: parent ? parent.width : 0
+    height: 100 * Rpx.unit
+
+    Row {
+        anchors.centerIn: parent
+        spacing: 12 * Rpx.unit
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: row.label
+            textFormat: Text.PlainText
+            font.pixelSize: 30 * Rpx.unit
+            color: "#333333"
+        }
+
+        KitIcon {
+            objectName: "checkMark"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: row.checked
+            name: "check"
+            size: 32 * Rpx.unit
+            color: "#39B54A"
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: row.tapped()
+    }
+}

@@ -1,0 +1,88 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Vantorell.Ui
+
+// A member's options: the member's header, the entries it may offer, then cancel. Closes
+// with the tapped entry's answer, or with nothing.
+Item {
+    id: sheet
+
+    // [{ answer, label, color }] in sheet order.
+    property var entries: []
+    property string name
+    property string avatar
+    property bool manager: false
+
+    signal done(var result)
+
+    implicitWidth: 500
+    implicitHeight: column.implicitHeight + 20 * Rpx.unit
+
+    Column {
+        id: column
+
+        width: parent.width
+
+        Row {
+            x: 30 * Rpx.unit
+            height: 120 * Rpx.unit
+            spacing: 20 * Rpx.unit
+
+            ContactAvatar {
+                anchors.verticalCenter: parent.verticalCenter
+                avatarUrl: sheet.avatar
+                circular: true
+                sizeRpx: 60
+            }
+
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, sheet.width - 300 * Rpx.unit)
+                text: sheet.name
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: 30 * Rpx.unit
+                color: "#333333"
+            }
+
+            RoleTagLabel {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: sheet.manager
+                text: I18n.t("group.manage")
+                tagColor: "#F37B1D"
+            }
+        }
+
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: "#EEEEEE"
+        }
+
+        Repeater {
+            model: sheet.entries
+
+            SheetItem {
+                required property var modelData
+
+                objectName: "memberOption_" + modelData.answer
+                label: modelData.label
+                color: modelData.color
+                onTapped: sheet.done(modelData.answer)
+            }
+        }
+
+        Rectangle {
+            width: parent.width
+            height: 12 * Rpx.unit
+            color: "#F5F5F5"
+        }
+
+        SheetItem {
+            objectName: "memberOptionCancel"
+            label: I18n.t("common.cancel")
+            color: "#E54D42"
+            onTapped: sheet.done(undefined)
+        }
+    }
+}

@@ -1,0 +1,134 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import Vantorell.Ui
+import Vantorell.GroupMembers
+
+// The mute sheet: four presets, a custom number of days with its stepper, then lift (only
+// while muted), cancel and OK. The working choice lives in `choice`. Closes with "apply",
+// "lift" or nothing.
+Item {
+    id: sheet
+
+    required property NoSpeakSheetState choice
+
+    signal done(var result)
+
+    implicitWidth: 500
+    implicitHeight: Math.min(column.implicitHeight, 900 * Rpx.unit)
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        Column {
+            id: column
+
+            width: parent.width
+
+            Repeater {
+                model: [
+                    { code: 1, key: "common.tenM" },
+                    { code: 2, key: "common.oneHour" },
+                    { code: 3, key: "common.threeHour" },
+                    { code: 4, key: "common.oneDay" }
+                ]
+
+                ChoiceRow {
+                    required property var modelData
+
+                    objectName: "noSpeakPreset" + modelData.code
+                    label: I18n.t(modelData.key)
+                    checked: sheet.choice.presetCode === modelData.code
+                    onTapped: sheet.choice.pickPreset(modelData.code)
+                }
+            }
+
+            ChoiceRow {
+                objectName: "noSpeakCustom"
+                label: I18n.t("group.noSpeakCustom")
+                checked: sheet.choice.custom
+                onTapped: sheet.choice.pickCustom()
+            }
+
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                height: 100 * Rpx.unit
+                spacing: 30 * Rpx.unit
+
+                Button {
+                    objectName: "noSpeakMinus"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "-"
+                    font.pixelSize: 30 * Rpx.unit
+                    onClicked: sheet.choice.minus()
+                }
+
+                Text {
+                    objectName: "noSpeakDays"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 90 * Rpx.unit
+                    horizontalAlignment: Text.AlignHCenter
+                    text: sheet.choice.days
+                    font.pixelSize: 32 * Rpx.unit
+                    color: "#333333"
+                }
+
+                Button {
+                    objectName: "noSpeakPlus"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "+"
+                    font.pixelSize: 30 * Rpx.unit
+                    onClicked: sheet.choice.plus()
+                }
+
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: I18n.t("common.day")
+                    textFormat: Text.PlainText
+                    font.pixelSize: 28 * Rpx.unit
+                    color: "#999999"
+                }
+            }
+
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: "#EEEEEE"
+            }
+
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                topPadding: 20 * Rpx.unit
+                bottomPadding: 20 * Rpx.unit
+                spacing: 30 * Rpx.unit
+
+                Button {
+                    objectName: "noSpeakLift"
+                    visible: sheet.choice.muted
+                    flat: true
+                    text: I18n.t("group.cancelNoSpeak")
+                    palette.buttonText: "#E54D42"
+                    onClicked: sheet.done("lift")
+                }
+
+                Button {
+                    objectName: "noSpeakCancel"
+                    flat: true
+                    text: I18n.t("common.cancel")
+                    onClicked: sheet.done(undefined)
+                }
+
+                Button {
+                    objectName: "noSpeakOk"
+                    flat: true
+                    text: I18n.t("common.ok")
+                    palette.buttonText: "#39B54A"
+                    onClicked: sheet.done("apply")
+                }
+            }
+        }
+    }
+}
