@@ -109,6 +109,8 @@ Rectangle {
             delegate: MessageBubble {
                 id: bubble
 
+                required property int key
+
                 width: ListView.view.width
                 unit: page.u
                 circleAvatar: page.controller.circleAvatar
@@ -117,6 +119,12 @@ Rectangle {
                 onLinkActivated: link => page.controller.openLink(link)
                 onContentTapped: page.controller.content.open(index)
                 onResendRequested: page.controller.resend(bubble.index)
+                menuEnabled: true
+                longPressMenu: !DesktopFlags.features
+                reeditShown: page.controller.actions.reeditRevision > 0
+                             && page.controller.actions.reeditable(bubble.key)
+                onMenuRequested: at => page.controller.actions.openMenu(page, bubble.index, at)
+                onReeditRequested: page.controller.actions.reedit(bubble.index)
             }
 
             NumberAnimation {
@@ -279,6 +287,30 @@ Rectangle {
                 .then(function(choice) {
                     if (choice === "local" || choice === "online")
                         page.controller.content.openFileAs(key, choice)
+                })
+        }
+    }
+
+    Component {
+        id: callRecordSheet
+
+        GroupCallRecordSheet { unit: page.u }
+    }
+
+    Connections {
+        target: page.controller.content
+
+        function onGroupCallRecordRequested(record) {
+            const content = page.controller.content
+            Dialogs.showAppSheet(page, callRecordSheet, "#FFFFFF",
+                                 { isScrollControlled: true, topRadius: 12,
+                                   properties: { duration: record.duration,
+                                                 groupName: record.groupName,
+                                                 live: record.live,
+                                                 participants: record.participants } })
+                .then(function(choice) {
+                    if (choice === "call")
+                        content.joinGroupCall(record.conversationId, record.groupName)
                 })
         }
     }

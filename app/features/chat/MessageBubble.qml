@@ -30,12 +30,21 @@ Item {
     property bool online: false
     // The voice clip playing now in the window.
     property string playingVoice: ""
+    // A right click or long press on the message opens its menu.
+    property bool menuEnabled: false
+    // Long press opens the menu (right click always does).
+    property bool longPressMenu: true
+    // The re-edit link under a recalled text of the user's own.
+    property bool reeditShown: false
 
     signal linkActivated(string link)
     // A tap on a media or card bubble.
     signal contentTapped()
     // The failed mark was tapped.
     signal resendRequested()
+    // The message's menu, at the press in screen coordinates.
+    signal menuRequested(point globalPosition)
+    signal reeditRequested()
 
     readonly property real u: unit
     readonly property real maxBubble: Math.max(80, width - 260 * u)
@@ -76,6 +85,18 @@ Item {
             visible: row.form !== "system"
             width: parent.width
             height: visible ? Math.max(88 * row.u, content.height) + 40 * row.u : 0
+
+            TapHandler {
+                enabled: row.menuEnabled && row.longPressMenu
+                acceptedButtons: Qt.LeftButton
+                onLongPressed: row.menuRequested(message.mapToGlobal(point.position))
+            }
+            TapHandler {
+                objectName: "menuTap"
+                enabled: row.menuEnabled
+                acceptedButtons: Qt.RightButton
+                onTapped: eventPoint => row.menuRequested(message.mapToGlobal(eventPoint.position))
+            }
 
             Rectangle {
                 id: avatarBox
@@ -401,17 +422,34 @@ Item {
             Rectangle {
                 id: systemPill
 
+                readonly property bool linked: row.reeditShown && row.type === "text"
                 anchors.centerIn: parent
-                width: Math.min(systemLine.implicitWidth + 24 * row.u, row.width - 60 * row.u)
+                width: Math.min(systemLine.implicitWidth + 24 * row.u
+                                + (linked ? reeditLink.implicitWidth + 12 * row.u : 0),
+                                row.width - 60 * row.u)
                 height: systemLine.implicitHeight + 12 * row.u
                 radius: 8 * row.u
                 color: "#33000000"
                 Text {
+                    id: reeditLink
+
+                    objectName: "reeditLink"
+                    visible: systemPill.linked
+                    anchors { right: parent.right; rightMargin: 12 * row.u; verticalCenter: parent.verticalCenter }
+                    text: I18n.t("common.reedit")
+                    textFormat: Text.PlainText
+                    color: "#7FB2FF"
+                    font.pixelSize: 22 * row.u
+                    TapHandler { onTapped: row.reeditRequested() }
+                }
+                Text {
                     id: systemLine
 
                     objectName: "systemLine"
-                    anchors.centerIn: parent
-                    width: Math.min(implicitWidth, row.width - 84 * row.u)
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 12 * row.u
+                    width: Math.min(implicitWidth, row.width - 84 * row.u
+                                    - (systemPill.linked ? reeditLink.implicitWidth + 12 * row.u : 0))
                     text: row.systemText
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap

@@ -1,6 +1,7 @@
 #include "features/chat/chat_content_actions.h"
 
 #include "core/audio/voice_player.h"
+#include "core/format/call_duration.h"
 #include "core/format/media_format.h"
 #include "core/i18n/app_i18n.h"
 #include "core/media/media_saver.h"
@@ -9,8 +10,11 @@
 #include "core/util/log.h"
 #include "core/util/spawn.h"
 #include "data/store/session_store.h"
+#include "domain/call/group_call_presence_tracker.h"
+#include "domain/chat_repo/conversation_repository.h"
 #include "domain/message_actions/message_actions.h"
 #include "domain/message_actions/message_payloads.h"
+#include "features/chat/chat_action_seams.h"
 #include "features/chat/message_list_model.h"
 #include "features/chat/shared_card_opener.h"
 
@@ -119,8 +123,9 @@ void ChatContentActions::open(int row)
         openContact(message);
     } else if (form == u"webrtc") {
         const CallPayload call = callPayloadOf(message);
-        // The group record sheet comes with the group-call screens.
-        if (!call.groupCall && m_startCall) {
+        if (call.groupCall) {
+            spawn(this, showGroupCallRecord(message), kTag, QStringLiteral("群通话记录"));
+        } else if (m_startCall) {
             m_startCall(call.type == 1 ? 1 : 0);
         }
     } else if (form == u"tunora") {
@@ -128,6 +133,31 @@ void ChatContentActions::open(int row)
     } else if (form == u"news") {
         m_services.cards.openNews(message);
     }
+}
+
+QCoro::Task<> ChatContentActions::showGroupCallRecord(Message message)
+{
+    const QPointer<ChatContentActions> self(this);
+    const QString id = message.conversationId();
+    const std::optional<Conversation> conversation = co_await m_services.conversations.find(id);
+    if (!self || !conversation) {
+        co_return;
+    }
+    const CallPayload call = callPayloadOf(message);
+    const bool live = m_services.groupCallPresence.liveIn(id).has_value();
+    const QVariantMap record {
+        { QStringLiteral("conversationId"), id },
+        { QStringLiteral("groupName"), conversation->displayName() },
+        { QStringLiteral("duration"), format::formatCallRecordDuration(call.callTime) },
+        { QStringLiteral("live"), live },
+        { QStringLiteral("participants"), int(call.participants) },
+    };
+    Q_EMIT groupCallRecordRequested(record);
+}
+
+void ChatContentActions::joinGroupCall(const QString& conversationId, const QString& groupName)
+{
+    m_services.seams.joinGroupCall(conversationId, groupName);
 }
 
 void ChatContentActions::openPictures(const Message& message)

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -37,6 +38,9 @@ public:
 
     // The sheet's choices for a file of `extension`: each {choice, title, subtitle} (keys).
     [[nodiscard]] static QVariantList filePreviewOptions(const QString& extension);
+    // The record sheet's main button: joins the group's call or starts one.
+    Q_INVOKABLE void joinGroupCall(const QString& conversationId, const QString& groupName);
+
     // The picture addresses of a window (newest first, as the list holds it), oldest first.
     [[nodiscard]] static QStringList picturesOf(
         const QList<Message>& newestFirst, const QString& me);
@@ -45,6 +49,9 @@ Q_SIGNALS:
     void playingVoiceChanged();
     // The page shows the file sheet; the pick comes back through openFileAs().
     void filePreviewRequested(qint64 key, const QString& title, const QVariantList& options);
+    // The page shows the group-call record sheet: conversationId, groupName, duration, live
+    // and participants.
+    void groupCallRecordRequested(const QVariantMap& record);
 
 private:
     [[nodiscard]] QString me() const;
@@ -52,6 +59,7 @@ private:
     void openVideo(const Message& message);
     void openLocation(const Message& message);
     void openContact(const Message& message);
+    QCoro::Task<> showGroupCallRecord(Message message);
     void toast(const char* key);
 
     ChatServices m_services;

@@ -54,6 +54,7 @@ ChatController::ChatController(
           services, *m_model, [this](int kind) { startCall(kind); }, this))
     , m_sending(new ChatSending(m_conversationId, services, this))
 {
+    m_actions = new ChatMessageActions(m_conversationId, services, *m_model, *m_sending, this);
     m_composer = new ComposerController(m_conversationId, QString(), composerCallbacks(),
         services.members, services.notices, services.i18n, this);
     connect(m_sending, &ChatSending::quoteChanged, m_composer,
@@ -64,6 +65,7 @@ ChatController::ChatController(
     m_conversationWatch = m_services.conversations.watchOne(m_conversationId, this);
     connect(m_conversationWatch.get(), &QueryWatch::resultReady, this, [this] {
         m_conversation = m_conversationWatch->result();
+        m_actions->setConversation(m_conversation);
         m_loaded = true;
         // Ranks come from the member list, read once the conversation is known as a group.
         if (m_conversation && m_conversation->isGroup() == 1 && !m_rolesAsked) {

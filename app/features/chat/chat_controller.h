@@ -4,6 +4,7 @@
 #include "data/model/conversation.h"
 #include "data/model/message.h"
 #include "features/chat/chat_content_actions.h"
+#include "features/chat/chat_message_actions.h"
 #include "features/chat/chat_sending.h"
 #include "features/chat/chat_services.h"
 #include "features/chat/composer_controller.h"
@@ -35,6 +36,8 @@ class ChatController : public QObject {
     Q_PROPERTY(vt::MessageListModel* messages READ messages CONSTANT)
     Q_PROPERTY(vt::MentionListModel* mentions READ mentions CONSTANT)
     Q_PROPERTY(vt::ChatContentActions* content READ content CONSTANT)
+    // The message menu and its actions.
+    Q_PROPERTY(vt::ChatMessageActions* actions READ actions CONSTANT)
     Q_PROPERTY(vt::ComposerController* composer READ composer CONSTANT)
     // The composer's emoji, more and voice panels; set by the page factory.
     Q_PROPERTY(vt::ComposerPanels* panels READ panels CONSTANT)
@@ -75,6 +78,7 @@ public:
     [[nodiscard]] MessageListModel* messages() const { return m_model; }
     [[nodiscard]] MentionListModel* mentions() const { return m_mentions; }
     [[nodiscard]] ChatContentActions* content() const { return m_content; }
+    [[nodiscard]] ChatMessageActions* actions() const { return m_actions; }
     [[nodiscard]] ComposerController* composer() const { return m_composer; }
     [[nodiscard]] ComposerPanels* panels() const { return m_panels; }
     void setPanels(ComposerPanels* panels) { m_panels = panels; }
@@ -168,6 +172,7 @@ private:
     MentionListModel* m_mentions = nullptr;
     ChatContentActions* m_content = nullptr;
     ChatSending* m_sending = nullptr;
+    ChatMessageActions* m_actions = nullptr;
     ComposerController* m_composer = nullptr;
     ComposerPanels* m_panels = nullptr;
     std::unique_ptr<Watch<QList<Message>>> m_window;

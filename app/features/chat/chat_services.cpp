@@ -10,6 +10,7 @@
 #include "core/ui/dialogs.h"
 #include "core/util/clock.h"
 #include "core/util/service_container.h"
+#include "data/api/emoji_api.h"
 #include "data/api/group_api.h"
 #include "data/repo/chat_background_repository.h"
 #include "data/repo/message_repository.h"
@@ -24,6 +25,8 @@
 #include "domain/chat/message_sender.h"
 #include "domain/chat_repo/conversation_repository.h"
 #include "domain/window/link_opener.h"
+#include "features/chat/chat_action_seams.h"
+#include "features/chat/forward_picker.h"
 #include "features/chat/shared_card_opener.h"
 
 namespace vt {
@@ -56,6 +59,9 @@ ChatServices ChatServices::from(ServiceContainer& c)
         c.get<GroupMembersProvider>(),
         c.get<VideoLength>(),
         c.get<LinkOpener>(),
+        c.get<EmojiApi>(),
+        c.get<ForwardPicker>(),
+        c.get<ChatActionSeams>(),
     };
 }
 

@@ -6,9 +6,12 @@ class AppI18n;
 class AppRouter;
 class CallBusy;
 class CallController;
+class ChatActionSeams;
 class ChatBackgroundRepository;
 class ClearedChatsStore;
 class Dialogs;
+class EmojiApi;
+class ForwardPicker;
 class GroupMembersProvider;
 class ImageCompressor;
 class VideoLength;
@@ -56,6 +59,9 @@ struct ChatServices {
     GroupMembersProvider& members;
     VideoLength& videoLength;
     LinkOpener& links;
+    EmojiApi& emojis;
+    ForwardPicker& forwardPicker;
+    ChatActionSeams& seams;
 
     [[nodiscard]] static ChatServices from(ServiceContainer& c);
 };

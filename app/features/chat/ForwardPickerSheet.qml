@@ -1,0 +1,198 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Vantorell.Ui
+import Vantorell.Chat
+
+// The forward picker: cancel and complete in the header, a search box, the friends and
+// groups with their ticks, and the number picked out of five. Closes with true on complete
+// (when something is picked), with nothing otherwise.
+Item {
+    id: sheet
+
+    required property ForwardPickerModel model
+    // Phone-sized on a wide desktop window, as the chat page is.
+    readonly property real unit: DesktopFlags.features ? Math.min(Rpx.unit, 500 / 750) : Rpx.unit
+
+    signal done(var result)
+
+    implicitHeight: (Window.window ? Window.window.height : 800) * 0.7
+    width: parent ? parent.width : 400
+
+    Item {
+        id: head
+
+        width: parent.width
+        height: 90 * sheet.unit
+        Text {
+            objectName: "forwardCancel"
+            x: 30 * sheet.unit
+            anchors.verticalCenter: parent.verticalCenter
+            text: I18n.t("common.cancel")
+            textFormat: Text.PlainText
+            color: "#999999"
+            font.pixelSize: 28 * sheet.unit
+            TapHandler { onTapped: sheet.done(undefined) }
+        }
+        Text {
+            anchors.centerIn: parent
+            text: I18n.t("message.forward")
+            textFormat: Text.PlainText
+            color: "#333333"
+            font.pixelSize: 30 * sheet.unit
+            font.weight: Font.Medium
+        }
+        Text {
+            objectName: "forwardComplete"
+            anchors { right: parent.right; rightMargin: 30 * sheet.unit; verticalCenter: parent.verticalCenter }
+            text: I18n.t("common.complete")
+            textFormat: Text.PlainText
+            color: Theme.primary
+            font.pixelSize: 28 * sheet.unit
+            TapHandler {
+                onTapped: {
+                    if (sheet.model.complete())
+                        sheet.done(true)
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: search
+
+        anchors { left: parent.left; right: parent.right; top: head.bottom; margins: 30 * sheet.unit; topMargin: 0 }
+        height: 64 * sheet.unit
+        radius: height / 2
+        color: "#F2F2F2"
+        KitIcon {
+            id: searchIcon
+
+            x: 20 * sheet.unit
+            anchors.verticalCenter: parent.verticalCenter
+            size: 30 * sheet.unit
+            name: "search"
+            color: "#999999"
+        }
+        TextInput {
+            id: keyword
+
+            objectName: "forwardSearch"
+            anchors { left: searchIcon.right; leftMargin: 12 * sheet.unit; right: parent.right; rightMargin: 20 * sheet.unit; verticalCenter: parent.verticalCenter }
+            font.pixelSize: 26 * sheet.unit
+            color: "#333333"
+            clip: true
+            onTextChanged: sheet.model.keyword = text
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: keyword.text === "" && keyword.preeditText === ""
+                text: I18n.t("common.keywords")
+                textFormat: Text.PlainText
+                color: "#AAAAAA"
+                font.pixelSize: 26 * sheet.unit
+            }
+        }
+    }
+
+    Item {
+        anchors { left: parent.left; right: parent.right; top: search.bottom; topMargin: 16 * sheet.unit; bottom: foot.top }
+
+        CircularSpinner {
+            anchors.centerIn: parent
+            visible: sheet.model.loading
+            width: 48 * sheet.unit
+            height: width
+        }
+        Text {
+            objectName: "forwardEmpty"
+            anchors.centerIn: parent
+            visible: !sheet.model.loading && (sheet.model.failed || sheet.model.count === 0)
+            text: I18n.t("common.noData")
+            textFormat: Text.PlainText
+            color: "#999999"
+            font.pixelSize: 26 * sheet.unit
+        }
+        ListView {
+            objectName: "forwardList"
+            anchors.fill: parent
+            visible: !sheet.model.loading && !sheet.model.failed && sheet.model.count > 0
+            clip: true
+            model: sheet.model
+            delegate: HoverHighlight {
+                id: tile
+
+                required property int index
+                required property string label
+                required property string avatar
+                required property bool isGroup
+                required property bool selected
+
+                width: ListView.view.width
+                height: 110 * sheet.unit
+
+                Rectangle {
+                    id: face
+
+                    x: 30 * sheet.unit
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 60 * sheet.unit
+                    height: width
+                    radius: width / 2
+                    color: "#EEEEEE"
+                    clip: true
+                    KitIcon {
+                        anchors.centerIn: parent
+                        visible: tile.avatar === ""
+                        size: 36 * sheet.unit
+                        color: "#888888"
+                        name: tile.isGroup ? "group" : "person"
+                    }
+                    RoundedImage {
+                        anchors.fill: parent
+                        visible: tile.avatar !== ""
+                        source: tile.avatar
+                        radius: width / 2
+                    }
+                }
+                Text {
+                    anchors { left: face.right; leftMargin: 20 * sheet.unit; right: tick.left; rightMargin: 20 * sheet.unit; verticalCenter: parent.verticalCenter }
+                    text: tile.label
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: "#333333"
+                    font.pixelSize: 28 * sheet.unit
+                }
+                KitIcon {
+                    id: tick
+
+                    anchors { right: parent.right; rightMargin: 30 * sheet.unit; verticalCenter: parent.verticalCenter }
+                    size: 40 * sheet.unit
+                    name: tile.selected ? "checkboxOn" : "checkbox"
+                    color: tile.selected ? Theme.primary : "#CCCCCC"
+                }
+                TapHandler { onTapped: sheet.model.toggle(tile.index) }
+            }
+        }
+    }
+
+    Column {
+        id: foot
+
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        Text {
+            objectName: "forwardCount"
+            x: 30 * sheet.unit
+            height: 70 * sheet.unit
+            verticalAlignment: Text.AlignVCenter
+            text: I18n.t("common.checked") + " " + sheet.model.selectedCount + " / 5"
+            textFormat: Text.PlainText
+            color: "#666666"
+            font.pixelSize: 24 * sheet.unit
+        }
+        Item {
+            width: 1
+            height: Rpx.bottomSafeHeight
+        }
+    }
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "data/model/conversation.h"
+#include "data/model/message.h"
+#include "domain/message_actions/message_actions.h"
+#include "features/chat/chat_services.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointF>
+#include <QSet>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QQuickItem;
+
+namespace vt {
+
+class ChatSending;
+class MessageListModel;
+
+// The message menu of a chat page and what its actions do: recall, copy, save a sticker,
+// forward, quote, report and delete, and the re-edit link of a text the user recalled here.
+// Actions that post to the server run once per message at a time: while one runs, the menu
+// leaves it out and a repeat is ignored.
+class ChatMessageActions : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the chat controller")
+    // Grows whenever the set of rows with a re-edit link changes (bindings re-read it).
+    Q_PROPERTY(int reeditRevision READ reeditRevision NOTIFY reeditKeysChanged)
+public:
+    ChatMessageActions(QString conversationId, ChatServices services, const MessageListModel& model,
+        ChatSending& sending, QObject* parent = nullptr);
+
+    void setConversation(const std::optional<Conversation>& conversation);
+
+    // What the menu offers for `message` now, in the menu's order.
+    [[nodiscard]] QList<MessageAction> actionsFor(const Message& message) const;
+    // The label key of an action ("message.undo" ... "common.del").
+    [[nodiscard]] static QString labelKey(MessageAction action);
+    // The name QML draws the card's icon by ("undo" ... "delete").
+    [[nodiscard]] static QString iconName(MessageAction action);
+
+    // A right click or long press on the row `row` at `globalPosition` (screen coordinates):
+    // the context menu at the pointer with desktop features, else the floating card.
+    Q_INVOKABLE void openMenu(QQuickItem* context, int row, QPointF globalPosition);
+    QCoro::Task<> openMenuNow(QQuickItem* context, Message message, QPointF globalPosition);
+    // Runs `action` on `message`; completes when it is done.
+    QCoro::Task<> run(QQuickItem* context, Message message, MessageAction action);
+
+    // Keys of the rows whose re-edit link shows.
+    [[nodiscard]] QVariantList reeditKeys() const;
+    [[nodiscard]] int reeditRevision() const { return m_reeditRevision; }
+    // The row with this key shows the re-edit link.
+    Q_INVOKABLE bool reeditable(qint64 key) const;
+    // The re-edit link of row `row`: the recalled text goes back into the composer.
+    Q_INVOKABLE void reedit(int row);
+
+Q_SIGNALS:
+    void reeditKeysChanged();
+
+private:
+    QCoro::Task<> undo(Message message);
+    void copy(const Message& message);
+    QCoro::Task<> saveEmoji(Message message);
+    QCoro::Task<> forward(QQuickItem* context, Message message);
+    QCoro::Task<> remove(QQuickItem* context, Message message);
+    [[nodiscard]] QString me() const;
+    [[nodiscard]] bool isPosting(const Message& message, MessageAction action) const;
+    void toast(const char* key);
+
+    QString m_conversationId;
+    ChatServices m_services;
+    const MessageListModel& m_model;
+    ChatSending& m_sending;
+    std::optional<Conversation> m_conversation;
+    // (local key, action) pairs whose request is under way.
+    QSet<QPair<qint64, int>> m_posting;
+    // Texts the user recalled on this page, by row key: the store keeps no recalled content.
+    QHash<qint64, Message> m_recalled;
+    int m_reeditRevision = 0;
+};
+
+} // namespace vt

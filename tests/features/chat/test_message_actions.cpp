@@ -1,0 +1,658 @@
+// The message menu and its actions through the real composition: the engine's services
+// against the demo backend, the chat page in a window with its dialog layer, the menu opened
+// by a right click on a row and answered through the popup it opened.
+#include "../../domain/chat_sync/chat_sync_fixture.h"
+
+#include "composition/composition.h"
+#include "core/i18n/app_i18n.h"
+#include "core/media/net_image_provider.h"
+#include "core/notify/notice_bus.h"
+#include "core/router/session_guard.h"
+#include "core/ui/desktop_flags.h"
+#include "core/ui/dialogs.h"
+#include "domain/call/group_call_presence_tracker.h"
+#include "features/chat/chat_controller.h"
+#include "features/chat/composer_controller.h"
+#include "features/chat/forward_picker.h"
+#include "features/chat/forward_picker_model.h"
+#include "features/chat/message_menu_geometry.h"
+#include "features/report/report_form_controller.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& out)
+{
+    if (item->objectName() == name && item->isVisible()) {
+        out << item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        collect(child, name, out);
+    }
+}
+
+QList<QQuickItem*> visibleItems(QQuickItem* root, const QString& name)
+{
+    QList<QQuickItem*> out;
+    if (root) {
+        collect(root, name, out);
+    }
+    return out;
+}
+
+// The message row delegate showing list row `row`.
+QQuickItem* bubbleRow(QQuickItem* item, int row)
+{
+    if (item->property("menuEnabled").toBool() && item->property("index").toInt() == row
+        && item->isVisible()) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = bubbleRow(child, row)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+const QString kUndo = QStringLiteral("/enterprise/im/undoMessage");
+const QString kDelete = QStringLiteral("/enterprise/im/delMessage");
+const QString kForward = QStringLiteral("/enterprise/im/forwardMessage");
+
+} // namespace
+
+class TestMessageActions : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ChatSyncFixture> f;
+    QStringList toasts;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QQuickItem> root;
+
+    [[nodiscard]] ChatController* controller() const
+    {
+        return root ? root->findChild<ChatController*>() : nullptr;
+    }
+    [[nodiscard]] QQuickItem* page() const
+    {
+        const QList<QQuickItem*> pages = visibleItems(root.get(), u"chatBody"_qs);
+        return pages.isEmpty() ? nullptr : pages.at(0)->parentItem();
+    }
+    [[nodiscard]] Dialogs& dialogs() const { return f->container->get<Dialogs>(); }
+    [[nodiscard]] QString t(const char* key) const
+    {
+        return f->container->get<AppI18n>().t(QString::fromLatin1(key));
+    }
+    [[nodiscard]] int requests(const QString& path) const
+    {
+        return int(f->demo.loopback().requestsTo(path).size());
+    }
+
+    void showChat(const QString& id, QSize size = QSize(1280, 3200))
+    {
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        f->container->attachTo(engine.get());
+        NetImageProvider::install(*engine, *f->container);
+        QQmlComponent component(engine.get());
+        component.setData(
+            QByteArrayLiteral("import QtQuick\nimport Vantorell.Ui\nimport Vantorell.Chat\n"
+                              "Item { property alias id: screen.conversationId\n"
+                              " ChatPageHost { id: screen; anchors.fill: parent }\n"
+                              " DialogLayer { anchors.fill: parent } }"),
+            QUrl(QStringLiteral("qrc:/test/ActionsHarness.qml")));
+        root.reset(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        root->setProperty("id", id);
+        window = std::make_unique<QQuickWindow>();
+        window->resize(size);
+        root->setParentItem(window->contentItem());
+        root->setSize(QSizeF(size));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY(controller() && controller()->entered());
+        QTRY_VERIFY(controller()->messages()->rowCount() > 0);
+    }
+
+    // The row of the window holding a message whose content is `content`; -1 for none.
+    [[nodiscard]] int rowOf(const QString& content) const
+    {
+        MessageListModel* m = controller()->messages();
+        for (int i = 0; i < m->rowCount(); ++i) {
+            if (m->messageAt(i).content() == content) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    // Right-clicks the bubble of `row` and waits for the menu it opens.
+    QObject* openMenu(int row)
+    {
+        QSignalSpy opened(&dialogs(), &Dialogs::popupOpened);
+        // The row is on screen where it stays (the list has settled).
+        QPointF at(-1, -1);
+        const bool placed = QTest::qWaitFor(
+            [&] {
+                QQuickItem* item = bubbleRow(root.get(), row);
+                QList<QQuickItem*> bubbles
+                    = item ? visibleItems(item, u"bubble"_qs) : QList<QQuickItem*>();
+                QQuickItem* bubble = bubbles.isEmpty() ? item : bubbles.at(0);
+                const QPointF now = bubble
+                    ? bubble->mapToScene(QPointF(bubble->width() / 2, bubble->height() / 2))
+                    : QPointF(-1, -1);
+                const bool still = bubble && now == at;
+                at = now;
+                return still;
+            },
+            5000);
+        if (!placed) {
+            return nullptr;
+        }
+        QTest::mouseClick(window.get(), Qt::RightButton, {}, at.toPoint());
+        if (opened.isEmpty() && !opened.wait(5000)) {
+            return nullptr;
+        }
+        return opened.at(0).at(0).value<QObject*>();
+    }
+    // The labels of an open menu, either form.
+    static QStringList labelsOf(QObject* menu)
+    {
+        QStringList labels;
+        QVariantList rows = menu->property("items").toList();
+        if (rows.isEmpty()) {
+            rows = menu->property("entries").toList();
+        }
+        for (const QVariant& item : rows) {
+            labels << item.toMap().value(u"label"_qs).toString();
+        }
+        return labels;
+    }
+    // Opens the menu of `row` and answers it with `action` (none: dismissed).
+    QStringList choose(int row, std::optional<MessageAction> action)
+    {
+        QObject* menu = openMenu(row);
+        if (!menu) {
+            return {};
+        }
+        const QStringList labels = labelsOf(menu);
+        const QVariant value = action ? QVariant(int(*action)) : QVariant();
+        QMetaObject::invokeMethod(menu, "done", Q_ARG(QVariant, value));
+        return labels;
+    }
+    // Answers the confirmation that opens next.
+    void answerConfirm(bool yes)
+    {
+        QObject* box = nullptr;
+        QTRY_VERIFY((box = dialogs().currentPopup()) && box->property("message").isValid());
+        QCOMPARE(box->property("message").toString(), t("message.delMsgConfirm"));
+        QMetaObject::invokeMethod(box, "done", Q_ARG(QVariant, yes));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<ChatSyncFixture>();
+        // The seed's times are real ones: the page's clock starts at the real time.
+        f->clock->setNow(QDateTime::currentMSecsSinceEpoch());
+        composeMainWindow(*f->container);
+        f->container->get<AppI18n>().loadNow(QStringLiteral("en"));
+        toasts.clear();
+        QObject::connect(&f->container->get<NoticeBus>(), &NoticeBus::noticePosted, this,
+            [this](const AppNotice& n) {
+                if (const auto* t = std::get_if<ToastNotice>(&n)) {
+                    toasts << t->text;
+                }
+            });
+        f->startSignedIn();
+        f->container->get<SessionGuard>().update(true, true);
+    }
+    void cleanup()
+    {
+        // A popup's answer lands before its engine goes.
+        if (f && window) {
+            if (QObject* popup = dialogs().currentPopup()) {
+                QMetaObject::invokeMethod(popup, "close");
+            }
+            QTRY_VERIFY(!dialogs().currentPopup());
+        }
+        // The page goes the way the host drops it, while its context still stands.
+        if (root) {
+            root->setProperty("id", QString());
+            QTRY_VERIFY(!controller());
+        }
+        root.reset();
+        window.reset();
+        engine.reset();
+        f.reset();
+    }
+
+    // The card's place, in design units on a 750 × 1334 screen.
+    void geometry_data()
+    {
+        QTest::addColumn<QPointF>("anchor");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<qreal>("topInset");
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<bool>("above");
+        QTest::addColumn<QPointF>("topLeft");
+        QTest::addColumn<qreal>("tipX");
+        const QSizeF screen(750, 1334);
+        // One cell: 136 × 174, centred over the press.
+        QTest::newRow("one, low") << QPointF(375, 700) << 1 << 0.0 << QSizeF(136, 174) << true
+                                  << QPointF(307, 700 - 174 - 26) << 68.0;
+        // Six: two rows, the second holding one cell.
+        QTest::newRow("six, low") << QPointF(375, 700) << 6 << 0.0 << QSizeF(584, 326) << true
+                                  << QPointF(83, 700 - 326 - 26) << 292.0;
+        // Too near the top: below the point, triangle up.
+        QTest::newRow("near top") << QPointF(375, 200) << 5 << 0.0 << QSizeF(584, 174) << false
+                                  << QPointF(83, 210) << 292.0;
+        // Exactly fits above: 216 − 174 − 26 = 16 = the margin.
+        QTest::newRow("just fits") << QPointF(375, 216) << 5 << 0.0 << QSizeF(584, 174) << true
+                                   << QPointF(83, 16) << 292.0;
+        // The same press under a 40-unit inset no longer fits.
+        QTest::newRow("inset") << QPointF(375, 216) << 5 << 40.0 << QSizeF(584, 174) << false
+                               << QPointF(83, 226) << 292.0;
+        // Left edge: the card stays 16 inside; the tip keeps 28 from the corner.
+        QTest::newRow("left edge")
+            << QPointF(5, 700) << 3 << 0.0 << QSizeF(360, 174) << true << QPointF(16, 500) << 28.0;
+        QTest::newRow("left, tip free")
+            << QPointF(60, 700) << 3 << 0.0 << QSizeF(360, 174) << true << QPointF(16, 500) << 44.0;
+        // Right edge: left = 750 − 360 − 16.
+        QTest::newRow("right edge") << QPointF(745, 700) << 3 << 0.0 << QSizeF(360, 174) << true
+                                    << QPointF(374, 500) << 332.0;
+        // A card wider than the screen keeps the left margin.
+        QTest::newRow("narrow screen") << QPointF(100, 700) << 7 << 0.0 << QSizeF(584, 326) << true
+                                       << QPointF(16, 348) << 84.0;
+    }
+    void geometry()
+    {
+        QFETCH(QPointF, anchor);
+        QFETCH(int, count);
+        QFETCH(qreal, topInset);
+        QFETCH(QSizeF, size);
+        QFETCH(bool, above);
+        QFETCH(QPointF, topLeft);
+        QFETCH(qreal, tipX);
+        const QSizeF screen = QTest::currentDataTag() == QByteArray("narrow screen")
+            ? QSizeF(500, 1334)
+            : QSizeF(750, 1334);
+        const MessageMenuGeometry g = MessageMenuGeometry::compute(anchor, count, screen, topInset);
+        QCOMPARE(QSizeF(g.width, g.height), size);
+        QCOMPARE(g.above, above);
+        QCOMPARE(QPointF(g.left, g.top), topLeft);
+        QCOMPARE(g.tipX, tipX);
+        // With a unit every length scales.
+        const MessageMenuGeometry half
+            = MessageMenuGeometry::compute(anchor / 2, count, screen / 2, topInset / 2, 0.5);
+        QCOMPARE(QSizeF(half.width, half.height), size / 2);
+        QCOMPARE(half.above, above);
+        QCOMPARE(QPointF(half.left, half.top), topLeft / 2);
+    }
+
+    // Both forms show the same actions in the same order; dismissing does nothing.
+    void menuForms()
+    {
+        showChat(bob);
+        const int row = rowOf(u"晚上一起吃饭吗？"_qs);
+        QVERIFY(row >= 0);
+        const QStringList expected { t("message.copy"), t("message.forward"), t("message.quote"),
+            t("report.title") };
+
+        f->container->get<DesktopFlags>().setFeatures(true);
+        QObject* menu = openMenu(row);
+        QVERIFY(menu);
+        QVERIFY(menu->property("items").isValid());
+        QCOMPARE(labelsOf(menu), expected);
+        QMetaObject::invokeMethod(menu, "done", Q_ARG(QVariant, QVariant()));
+        QTRY_VERIFY2(!dialogs().currentPopup(),
+            dialogs().currentPopup() ? dialogs().currentPopup()->metaObject()->className() : "");
+
+        f->container->get<DesktopFlags>().setFeatures(false);
+        menu = openMenu(row);
+        QVERIFY(menu);
+        QCOMPARE(labelsOf(menu), expected);
+        const QVariantMap g = menu->property("geometry").toMap();
+        QCOMPARE(g.value(u"columns"_qs).toInt(), 4);
+        QCOMPARE(g.value(u"rows"_qs).toInt(), 1);
+        QTRY_COMPARE(
+            visibleItems(qobject_cast<QQuickItem*>(menu->property("contentItem").value<QObject*>()),
+                u"messageMenuCell"_qs)
+                .size(),
+            4);
+        QMetaObject::invokeMethod(menu, "close");
+        QTRY_VERIFY(!dialogs().currentPopup());
+        QCOMPARE(toasts, QStringList());
+
+        // The user's own recent text: recall and delete too, no report.
+        const int mine = rowOf(u"好呀，七点楼下见"_qs);
+        QCOMPARE(choose(mine, std::nullopt),
+            QStringList({ t("message.undo"), t("message.copy"), t("message.forward"),
+                t("message.quote"), t("common.del") }));
+        QTRY_VERIFY(!dialogs().currentPopup());
+    }
+
+    // Recall posts the request, the bubble becomes the recall line, and its re-edit link
+    // puts the text back into the composer.
+    void recall()
+    {
+        showChat(bob);
+        ChatController* c = controller();
+        const QString text = u"好呀，七点楼下见"_qs;
+        const int row = rowOf(text);
+        QVERIFY(row >= 0);
+        const qint64 key = c->messages()->messageAt(row).localId().value_or(-1);
+        const int before = requests(kUndo);
+        choose(row, MessageAction::undo);
+        QTRY_COMPARE(requests(kUndo), before + 1);
+        const QJsonObject body = f->demo.loopback().requestsTo(kUndo).constLast().json();
+        QCOMPARE(body.value(u"msg_id").toString(),
+            c->messages()->messageAt(row).msgId().value_or(QString()));
+        QTRY_VERIFY(rowOf(QString()) >= 0);
+        QCOMPARE(
+            c->messages()->data(c->messages()->index(rowOf(QString())), MessageListModel::FormRole),
+            QVariant(u"system"_qs));
+        QCOMPARE(rowOf(text), -1);
+        QTRY_VERIFY(c->actions()->reeditKeys().contains(QVariant(key)));
+        QTRY_COMPARE(visibleItems(root.get(), u"reeditLink"_qs).size(), 1);
+        const int recalled = rowOf(QString());
+        c->actions()->reedit(recalled);
+        QTRY_COMPARE(c->composer()->property("text").toString(), text);
+        QCOMPARE(toasts, QStringList());
+    }
+
+    // Delete asks first; a server failure keeps the row and shows its message once, and the
+    // next try removes the row.
+    void deleteMessage()
+    {
+        showChat(bob);
+        ChatController* c = controller();
+        const QString text = u"好呀，七点楼下见"_qs;
+        const int before = requests(kDelete);
+
+        // Cancelled: nothing posted.
+        choose(rowOf(text), MessageAction::remove);
+        answerConfirm(false);
+        QTRY_VERIFY(!dialogs().currentPopup());
+        QCOMPARE(requests(kDelete), before);
+
+        f->demo.loopback().queueReply(
+            kDelete, ScriptedReply::envelope(1, {}, QStringLiteral("服务器开小差了")));
+        choose(rowOf(text), MessageAction::remove);
+        answerConfirm(true);
+        QTRY_COMPARE(requests(kDelete), before + 1);
+        QTRY_COMPARE(toasts.count(u"服务器开小差了"_qs), 1);
+        QTest::qWait(100);
+        QVERIFY(rowOf(text) >= 0);
+        QCOMPARE(toasts.count(u"服务器开小差了"_qs), 1);
+
+        choose(rowOf(text), MessageAction::remove);
+        answerConfirm(true);
+        QTRY_COMPARE(requests(kDelete), before + 2);
+        QTRY_COMPARE(rowOf(text), -1);
+        QVERIFY(c->messages()->rowCount() > 0);
+    }
+
+    // Copy puts the plain text on the clipboard with emoji tokens as characters; a picture
+    // copies its address.
+    void copy()
+    {
+        showChat(bob);
+        choose(rowOf(u"[!1f44d] 没问题"_qs), MessageAction::copy);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("👍 没问题"));
+        QTRY_COMPARE(toasts, QStringList({ t("message.copy") }));
+
+        const QString photo = f->demo.loopback().apiBase() + u"/demo/media/photo.jpg"_qs;
+        const int picture = rowOf(photo);
+        QVERIFY(picture >= 0);
+        choose(picture, MessageAction::copy);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), photo);
+    }
+
+    // Two targets picked as B then A are posted in that order with the message id.
+    void forwardInPickOrder()
+    {
+        showChat(bob);
+        ChatController* c = controller();
+        const int row = rowOf(u"晚上一起吃饭吗？"_qs);
+        const QString msgId = c->messages()->messageAt(row).msgId().value_or(QString());
+        QVERIFY(!msgId.isEmpty());
+        QSignalSpy opened(&f->container->get<ForwardPicker>(), &ForwardPicker::opened);
+        choose(row, MessageAction::forward);
+        QTRY_COMPARE(opened.size(), 1);
+        auto* model = opened.at(0).at(0).value<ForwardPickerModel*>();
+        QTRY_VERIFY(!model->loading());
+        const auto rowFor = [model](const QString& id) {
+            for (int i = 0; i < model->rowCount(); ++i) {
+                if (model->data(model->index(i), ForwardPickerModel::IdRole) == id) {
+                    return i;
+                }
+            }
+            return -1;
+        };
+        // The chat the message comes from is not offered.
+        QCOMPARE(rowFor(bob), -1);
+        QVERIFY(rowFor(carol) >= 0 && rowFor(productGroup) >= 0);
+        QVERIFY(rowFor(carol) < rowFor(productGroup));
+        QObject* sheet = nullptr;
+        QTRY_VERIFY((sheet = dialogs().currentPopup()) != nullptr);
+        // Complete with nothing picked keeps the sheet open.
+        QVERIFY(!model->complete());
+        QTRY_COMPARE(toasts, QStringList({ t("message.chooseUser") }));
+        model->toggle(rowFor(productGroup));
+        model->toggle(rowFor(carol));
+        QCOMPARE(model->selectedCount(), 2);
+        const int before = requests(kForward);
+        QMetaObject::invokeMethod(sheet, "done", Q_ARG(QVariant, true));
+        QTRY_COMPARE(requests(kForward), before + 1);
+        const QJsonObject body = f->demo.loopback().requestsTo(kForward).constLast().json();
+        QCOMPARE(body.value(u"msg_id").toString(), msgId);
+        QCOMPARE(body.value(u"user_ids").toArray(), QJsonArray({ productGroup, carol }));
+    }
+
+    // Five picks at most; unpicking one makes room again.
+    void sixthPickRefused()
+    {
+        NoticeBus& notices = f->container->get<NoticeBus>();
+        ForwardPickerModel model(notices, f->container->get<AppI18n>());
+        QList<ForwardTarget> targets;
+        for (int i = 1; i <= 7; ++i) {
+            targets.append(ForwardTarget {
+                QString::number(i), QStringLiteral("friend %1").arg(i), {}, i == 7 ? 1 : 0, {} });
+        }
+        model.setCandidates(targets);
+        for (int i = 0; i < 5; ++i) {
+            model.toggle(i);
+        }
+        model.toggle(5);
+        QCOMPARE(model.selectedCount(), 5);
+        QTRY_COMPARE(toasts, QStringList({ t("message.forwardLimit") }));
+        model.toggle(1);
+        model.toggle(6);
+        QStringList order;
+        for (const ForwardTarget& target : model.selected()) {
+            order << target.id;
+        }
+        QCOMPARE(order, QStringList({ u"1"_qs, u"3"_qs, u"4"_qs, u"5"_qs, u"7"_qs }));
+        QCOMPARE(model.data(model.index(6), ForwardPickerModel::LabelRole).toString(),
+            u"friend 7（"_qs + t("user.group") + u"）"_qs);
+        // A keyword narrows the rows; the picks stay.
+        model.setKeyword(u" FRIEND 2 "_qs);
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.selectedCount(), 5);
+    }
+
+    // A message still going out (no server id, no msg_id) offers no forward, and a forward
+    // asked for anyway opens nothing.
+    void noForwardWhileGoing()
+    {
+        showChat(bob);
+        ChatController* c = controller();
+        const qint64 now = f->clock->nowMs();
+        const Message going(std::nullopt, std::nullopt, std::nullopt, u"local-going"_qs, bob, alice,
+            u"陈晓雨"_qs, {}, bob, bob, u"text"_qs, u"on its way"_qs, now, {}, {}, 0, 1, 0, 0,
+            u"going"_qs, {});
+        vt::test::await(MessageDao(f->db()).upsertMessages({ going }));
+        QTRY_VERIFY(rowOf(u"on its way"_qs) >= 0);
+        const Message shown = c->messages()->messageAt(rowOf(u"on its way"_qs));
+        QVERIFY(!c->actions()->actionsFor(shown).contains(MessageAction::forward));
+        QSignalSpy opened(&f->container->get<ForwardPicker>(), &ForwardPicker::opened);
+        vt::test::await(c->actions()->run(page(), shown, MessageAction::forward));
+        QCOMPARE(opened.size(), 0);
+        QVERIFY(!dialogs().currentPopup());
+    }
+
+    // A tap on a group-call record opens its sheet; the button goes through the call seam.
+    void groupCallRecord()
+    {
+        const qint64 now = f->clock->nowMs();
+        const Message record(std::nullopt, 990001, u"call-record-1"_qs, std::nullopt, productGroup,
+            bob, u"王博"_qs, {}, productGroup, alice, u"webrtc"_qs, u"12:05"_qs, now - 60'000, {},
+            QJsonObject { { u"type"_qs, 0 }, { u"group_call"_qs, 1 }, { u"callTime"_qs, 725 },
+                { u"participants"_qs, 3 } },
+            1, 1, 0, 0, u"sent"_qs, {});
+        vt::test::await(MessageDao(f->db()).upsertMessages({ record }));
+        showChat(productGroup);
+        ChatController* c = controller();
+        int row = -1;
+        QTRY_VERIFY((row = [c] {
+            for (int i = 0; i < c->messages()->rowCount(); ++i) {
+                if (c->messages()->messageAt(i).type() == u"webrtc") {
+                    return i;
+                }
+            }
+            return -1;
+        }()) >= 0);
+        QSignalSpy opened(&dialogs(), &Dialogs::popupOpened);
+        c->content()->open(row);
+        QTRY_COMPARE(opened.size(), 1);
+        QTRY_COMPARE(visibleItems(window->contentItem(), u"recordValue"_qs).size(), 2);
+        QCOMPARE(visibleItems(window->contentItem(), u"recordValue"_qs)
+                     .at(0)
+                     ->property("text")
+                     .toString(),
+            u"12:05"_qs);
+        QCOMPARE(visibleItems(window->contentItem(), u"recordValue"_qs)
+                     .at(1)
+                     ->property("text")
+                     .toString(),
+            f->container->get<AppI18n>().t(u"group.callPeople"_qs, { { u"n"_qs, 3 } }));
+        QCOMPARE(visibleItems(window->contentItem(), u"recordGroupName"_qs).at(0)->property("text"),
+            QVariant(u"产品小组"_qs));
+        QObject* sheet = opened.at(0).at(0).value<QObject*>();
+        QMetaObject::invokeMethod(sheet, "done", Q_ARG(QVariant, u"call"_qs));
+        QTRY_COMPARE(toasts, QStringList({ t("common.notAvailable") }));
+
+        // While a call runs in the group the button joins it.
+        f->container->get<GroupCallPresenceTracker>().setLive({ productGroup, 2 });
+        c->content()->open(row);
+        QTRY_COMPARE(opened.size(), 2);
+        const QList<QQuickItem*> buttons = visibleItems(window->contentItem(), u"recordCall"_qs);
+        QTRY_VERIFY(!visibleItems(window->contentItem(), u"recordCall"_qs).isEmpty());
+        QCOMPARE(visibleItems(window->contentItem(), u"recordCall"_qs)
+                     .at(0)
+                     ->childItems()
+                     .at(0)
+                     ->property("text")
+                     .toString(),
+            t("group.callLiveJoin"));
+        QMetaObject::invokeMethod(
+            opened.at(1).at(0).value<QObject*>(), "done", Q_ARG(QVariant, QVariant()));
+        QTRY_VERIFY(!dialogs().currentPopup());
+        QCOMPARE(toasts.size(), 1);
+    }
+
+    // The report entry opens the report sheet on the message: a one-to-one chat sends no
+    // group id.
+    void reportSheet()
+    {
+        showChat(bob);
+        const int row = rowOf(u"晚上一起吃饭吗？"_qs);
+        const Message message = controller()->messages()->messageAt(row);
+        QSignalSpy opened(&dialogs(), &Dialogs::popupOpened);
+        choose(row, MessageAction::report);
+        QTRY_COMPARE(opened.size(), 2);
+        QObject* sheet = opened.at(1).at(0).value<QObject*>();
+        auto* form = sheet->property("contentProperties")
+                         .toMap()
+                         .value(u"controller"_qs)
+                         .value<ReportFormController*>();
+        QVERIFY(form);
+        QCOMPARE(form->preview(), u"晚上一起吃饭吗？"_qs);
+        QCOMPARE(form->target(),
+            ReportTarget::message(QString(), message.msgId().value_or(QString()),
+                u"晚上一起吃饭吗？"_qs, message.serverId().value_or(0), bob,
+                message.fromUserName()));
+        QMetaObject::invokeMethod(sheet, "done", Q_ARG(QVariant, QVariant()));
+        QTRY_VERIFY(!dialogs().currentPopup());
+        QCOMPARE(toasts, QStringList());
+    }
+
+    // Pictures of both menu forms (only with VT_SCREENSHOT_DIR set), in VT_SCREENSHOT_LANG.
+    void screenshots_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1280") << 1280;
+        QTest::newRow("420") << 420;
+    }
+    void screenshots()
+    {
+        QFETCH(int, width);
+        const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
+        if (dir.isEmpty()) {
+            QSKIP("VT_SCREENSHOT_DIR not set");
+        }
+        const QString language = qEnvironmentVariable("VT_SCREENSHOT_LANG", u"en"_qs);
+        f->container->get<AppI18n>().loadNow(language);
+        f->container->get<DesktopFlags>().setFeatures(width > 500);
+        showChat(bob, QSize(width, 800));
+        QTest::qWait(300);
+        const int row = rowOf(u"好呀，七点楼下见"_qs);
+        QObject* menu = openMenu(row);
+        QVERIFY(menu);
+        QTest::qWait(400);
+        window->grabWindow().save(
+            QStringLiteral("%1/menu-%2-%3.png").arg(dir, language).arg(width));
+        QMetaObject::invokeMethod(menu, "done", Q_ARG(QVariant, QVariant()));
+        QTRY_VERIFY(!dialogs().currentPopup());
+        // The forward picker with two picks.
+        QSignalSpy picker(&f->container->get<ForwardPicker>(), &ForwardPicker::opened);
+        choose(row, MessageAction::forward);
+        QTRY_COMPARE(picker.size(), 1);
+        auto* model = picker.at(0).at(0).value<ForwardPickerModel*>();
+        QTRY_VERIFY(!model->loading() && model->rowCount() >= 2);
+        model->toggle(1);
+        model->toggle(0);
+        QTest::qWait(500);
+        window->grabWindow().save(
+            QStringLiteral("%1/forward-%2-%3.png").arg(dir, language).arg(width));
+        QMetaObject::invokeMethod(dialogs().currentPopup(), "done", Q_ARG(QVariant, QVariant()));
+        QTRY_VERIFY(!dialogs().currentPopup());
+        if (width <= 500) {
+            return;
+        }
+        // The card form on the wide window too.
+        f->container->get<DesktopFlags>().setFeatures(false);
+        menu = openMenu(row);
+        QVERIFY(menu);
+        QTest::qWait(400);
+        window->grabWindow().save(
+            QStringLiteral("%1/card-%2-%3.png").arg(dir, language).arg(width));
+        QMetaObject::invokeMethod(menu, "close");
+    }
+};
+
+QTEST_MAIN(TestMessageActions)
+#include "test_message_actions.moc"
