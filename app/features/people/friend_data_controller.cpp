@@ -34,27 +34,29 @@ FriendDataController::~FriendDataController()
 
 bool FriendDataController::shown() const
 {
-    return !m_loading && !m_failed && m_detail && !m_detail->id().isEmpty();
+    return !m_profile.loading && !m_profile.failed && m_profile.detail
+        && !m_profile.detail->id().isEmpty();
 }
 
 QString FriendDataController::emptyText() const
 {
-    return m_error.isEmpty() ? m_services.i18n.t(QStringLiteral("common.noData")) : m_error;
+    return m_profile.error.isEmpty() ? m_services.i18n.t(QStringLiteral("common.noData"))
+                                     : m_profile.error;
 }
 
 QString FriendDataController::nickname() const
 {
-    return m_detail ? m_detail->nickname() : QString();
+    return m_profile.detail ? m_profile.detail->nickname() : QString();
 }
 
 QString FriendDataController::motto() const
 {
-    return m_detail ? m_detail->motto() : QString();
+    return m_profile.detail ? m_profile.detail->motto() : QString();
 }
 
 QString FriendDataController::genderKey() const
 {
-    const qint64 sex = m_detail ? m_detail->sex() : -1;
+    const qint64 sex = m_profile.detail ? m_profile.detail->sex() : -1;
     return sex == 0 ? QStringLiteral("common.women")
         : sex == 1  ? QStringLiteral("common.man")
                     : QStringLiteral("common.unknown");
@@ -67,50 +69,18 @@ void FriendDataController::load()
 
 QCoro::Task<> FriendDataController::doLoad()
 {
-    QPointer<FriendDataController> self(this);
-    const quint64 generation = ++m_generation;
-    if (m_userId.isEmpty()) {
-        m_loading = false;
-        m_failed = true;
-        m_error.clear();
-        Q_EMIT stateChanged();
-        Q_EMIT loaded();
-        co_return;
-    }
-    m_loading = true;
-    m_failed = false;
-    m_error.clear();
-    Q_EMIT stateChanged();
-    const QString id = m_userId;
-    std::optional<UserDetail> got;
-    QString error;
-    bool failed = false;
-    try {
-        got = co_await m_services.contacts.userDetail(id);
-    } catch (const ApiException& e) {
-        log::line(kTag + QStringLiteral(" 加载失败：") + e.message());
-        failed = true;
-        error = e.message();
-    } catch (const std::exception& e) {
-        log::line(kTag + QStringLiteral(" 加载失败：") + QString::fromUtf8(e.what()));
-        failed = true;
-    }
-    if (!self || generation != m_generation) {
-        co_return;
-    }
-    m_loading = false;
-    m_failed = failed;
-    m_error = error;
-    if (got) {
-        m_detail = std::move(got);
-    }
-    Q_EMIT stateChanged();
-    Q_EMIT loaded();
+    co_await loadProfile(
+        this, m_profile, m_services.contacts, m_userId, QString(), kTag, [this](bool done) {
+            Q_EMIT stateChanged();
+            if (done) {
+                Q_EMIT loaded();
+            }
+        });
 }
 
 bool FriendDataController::mayEditRemark()
 {
-    if (!m_detail || !m_detail->isFriend()) {
+    if (!m_profile.detail || !m_profile.detail->isFriend()) {
         m_services.notices.toast(m_services.i18n.t(QStringLiteral("friend.dontSet")));
         return false;
     }
@@ -119,7 +89,7 @@ bool FriendDataController::mayEditRemark()
 
 void FriendDataController::saveRemark(const QString& entry)
 {
-    if (!m_detail || !m_detail->isFriend() || m_saving) {
+    if (!m_profile.detail || !m_profile.detail->isFriend() || m_saving) {
         return;
     }
     spawn(this, doSave(entry.trimmed()), kTag, QStringLiteral("改备注失败"));
@@ -128,7 +98,7 @@ void FriendDataController::saveRemark(const QString& entry)
 QCoro::Task<> FriendDataController::doSave(QString nickname)
 {
     QPointer<FriendDataController> self(this);
-    const UserDetail detail = *m_detail;
+    const UserDetail detail = *m_profile.detail;
     const QString fallback = detail.name().isEmpty() ? detail.id() : detail.name();
     m_saving = true;
     Q_EMIT stateChanged();

@@ -2,6 +2,7 @@
 
 #include "data/model/user_detail.h"
 #include "features/people/people_page_controller.h"
+#include "features/people/profile_load.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -33,7 +34,7 @@ public:
     ~FriendDataController() override;
 
     [[nodiscard]] QString userId() const { return m_userId; }
-    [[nodiscard]] bool loading() const { return m_loading; }
+    [[nodiscard]] bool loading() const { return m_profile.loading; }
     [[nodiscard]] bool shown() const;
     [[nodiscard]] QString emptyText() const;
     [[nodiscard]] QString nickname() const;
@@ -60,14 +61,10 @@ private:
     QCoro::Task<> doSave(QString nickname);
 
     QString m_userId;
-    std::optional<UserDetail> m_detail;
-    bool m_loading = true;
-    bool m_failed = false;
-    QString m_error;
+    ProfileLoad m_profile;
     bool m_changed = false;
     bool m_saving = false;
     bool m_told = false;
-    quint64 m_generation = 0;
 };
 
 } // namespace vt

@@ -47,32 +47,34 @@ UserDetailController::UserDetailController(
 
 QString UserDetailController::emptyText() const
 {
-    return m_error.isEmpty() ? m_services.i18n.t(QStringLiteral("common.noData")) : m_error;
+    return m_profile.error.isEmpty() ? m_services.i18n.t(QStringLiteral("common.noData"))
+                                     : m_profile.error;
 }
 
 bool UserDetailController::shown() const
 {
-    return !m_loading && !m_failed && m_detail && !m_detail->id().isEmpty();
+    return !m_profile.loading && !m_profile.failed && m_profile.detail
+        && !m_profile.detail->id().isEmpty();
 }
 
 QString UserDetailController::displayName() const
 {
-    return m_detail ? m_detail->displayName() : QString();
+    return m_profile.detail ? m_profile.detail->displayName() : QString();
 }
 
 QString UserDetailController::account() const
 {
-    return m_detail ? m_detail->account() : QString();
+    return m_profile.detail ? m_profile.detail->account() : QString();
 }
 
 QString UserDetailController::location() const
 {
-    return m_detail ? m_detail->location() : QString();
+    return m_profile.detail ? m_profile.detail->location() : QString();
 }
 
 QString UserDetailController::avatar() const
 {
-    return m_detail ? m_detail->avatar() : QString();
+    return m_profile.detail ? m_profile.detail->avatar() : QString();
 }
 
 UserDetailActions UserDetailController::actions() const
@@ -81,14 +83,14 @@ UserDetailActions UserDetailController::actions() const
         return {};
     }
     const GlobalConfig& config = m_services.session.state().config;
-    return userDetailActionsOf(*m_detail, m_services.session.userId(), config.sysInfo.runMode,
-        config.chatInfo.simpleChat == 1, config.chatInfo.webrtc == 1);
+    return userDetailActionsOf(*m_profile.detail, m_services.session.userId(),
+        config.sysInfo.runMode, config.chatInfo.simpleChat == 1, config.chatInfo.webrtc == 1);
 }
 
 bool UserDetailController::showFriendData() const
 {
-    return shown() && m_services.session.state().config.sysInfo.runMode == 2 && m_detail->isFriend()
-        && m_detail->id() != m_services.session.userId();
+    return shown() && m_services.session.state().config.sysInfo.runMode == 2
+        && m_profile.detail->isFriend() && m_profile.detail->id() != m_services.session.userId();
 }
 
 std::optional<UserGroupManageBlock> UserDetailController::manageBlock() const
@@ -96,8 +98,8 @@ std::optional<UserGroupManageBlock> UserDetailController::manageBlock() const
     if (!shown() || m_groupId.isEmpty()) {
         return std::nullopt;
     }
-    return userGroupManageBlockOf(m_detail->groupInfo(), m_services.session.userId(),
-        m_detail->id(), m_services.clock.nowMs());
+    return userGroupManageBlockOf(m_profile.detail->groupInfo(), m_services.session.userId(),
+        m_profile.detail->id(), m_services.clock.nowMs());
 }
 
 QString UserDetailController::manageGroupName() const
@@ -148,47 +150,13 @@ void UserDetailController::load()
 
 QCoro::Task<> UserDetailController::doLoad()
 {
-    QPointer<UserDetailController> self(this);
-    const quint64 generation = ++m_generation;
-    if (m_userId.isEmpty()) {
-        m_loading = false;
-        m_failed = true;
-        m_error.clear();
-        Q_EMIT stateChanged();
-        Q_EMIT loaded();
-        co_return;
-    }
-    m_loading = true;
-    m_failed = false;
-    m_error.clear();
-    Q_EMIT stateChanged();
-    const QString id = m_userId;
-    const QString groupId = m_groupId;
-    std::optional<UserDetail> got;
-    QString error;
-    bool failed = false;
-    try {
-        got = co_await m_services.contacts.userDetail(id, groupId);
-    } catch (const ApiException& e) {
-        log::line(kTag + QStringLiteral(" 加载失败：") + e.message());
-        failed = true;
-        error = e.message();
-    } catch (const std::exception& e) {
-        log::line(kTag + QStringLiteral(" 加载失败：") + QString::fromUtf8(e.what()));
-        failed = true;
-    }
-    // A newer load (or a closed card) makes this answer stale.
-    if (!self || generation != m_generation) {
-        co_return;
-    }
-    m_loading = false;
-    m_failed = failed;
-    m_error = error;
-    if (got) {
-        m_detail = std::move(got);
-    }
-    Q_EMIT stateChanged();
-    Q_EMIT loaded();
+    co_await loadProfile(
+        this, m_profile, m_services.contacts, m_userId, m_groupId, kTag, [this](bool done) {
+            Q_EMIT stateChanged();
+            if (done) {
+                Q_EMIT loaded();
+            }
+        });
 }
 
 void UserDetailController::openAvatar()
@@ -201,7 +169,8 @@ void UserDetailController::openAvatar()
 void UserDetailController::openFriendData()
 {
     if (showFriendData()) {
-        m_services.router.push(m_services.location("/contacts/detail/friend", m_detail->id()));
+        m_services.router.push(
+            m_services.location("/contacts/detail/friend", m_profile.detail->id()));
     }
 }
 
@@ -213,11 +182,11 @@ void UserDetailController::sendMessage()
 QCoro::Task<> UserDetailController::doSend()
 {
     QPointer<UserDetailController> self(this);
-    if (!m_detail || m_detail->id().isEmpty()) {
+    if (!m_profile.detail || m_profile.detail->id().isEmpty()) {
         co_return;
     }
-    const QString id = m_detail->id();
-    Contact contact = m_detail->toContact();
+    const QString id = m_profile.detail->id();
+    Contact contact = m_profile.detail->toContact();
     co_await m_services.conversations.ensureFromContact(std::move(contact));
     if (!self) {
         co_return;
@@ -242,11 +211,11 @@ void UserDetailController::addFriend(const QString& entry)
 QCoro::Task<> UserDetailController::doAdd(QString entry)
 {
     QPointer<UserDetailController> self(this);
-    if (!m_detail) {
+    if (!m_profile.detail) {
         co_return;
     }
     setBusy(true);
-    const QString id = m_detail->id();
+    const QString id = m_profile.detail->id();
     try {
         const QString message = co_await m_services.contacts.addFriend(id, entry);
         if (self && !message.isEmpty()) {
@@ -271,12 +240,12 @@ QCoro::Task<> UserDetailController::doAdd(QString entry)
 
 void UserDetailController::dial()
 {
-    if (!m_detail) {
+    if (!m_profile.detail) {
         return;
     }
     QUrl url;
     url.setScheme(QStringLiteral("tel"));
-    url.setPath(m_detail->account().trimmed());
+    url.setPath(m_profile.detail->account().trimmed());
     try {
         if (!m_services.launcher.launch(url)) {
             log::line(kTag + QStringLiteral(" 拨号盘没打开：") + url.toString());
@@ -294,7 +263,7 @@ void UserDetailController::startCall(int video)
 
 QCoro::Task<> UserDetailController::doCall(bool video)
 {
-    if (!m_detail) {
+    if (!m_profile.detail) {
         co_return;
     }
     if (m_services.groupCallBusy.busy()) {
@@ -305,17 +274,18 @@ QCoro::Task<> UserDetailController::doCall(bool video)
     const ChatInfo& chat = m_services.session.state().config.chatInfo;
     const bool simpleChat = chat.simpleChat == 1;
     const bool enabled = chat.webrtc == 1;
-    const QString avatar = m_detail->avatar();
-    const QString id = m_detail->id();
-    const QString name = m_detail->name();
+    const QString avatar = m_profile.detail->avatar();
+    const QString id = m_profile.detail->id();
+    const QString name = m_profile.detail->name();
     const int type = video ? 1 : 0;
     co_await m_services.calls.start(avatar, id, name, simpleChat, type, enabled);
 }
 
 void UserDetailController::report(QQuickItem* context)
 {
-    if (m_detail) {
-        m_services.seams.reportUser(context, m_detail->id(), m_detail->displayName());
+    if (m_profile.detail) {
+        m_services.seams.reportUser(
+            context, m_profile.detail->id(), m_profile.detail->displayName());
     }
 }
 
@@ -330,11 +300,11 @@ void UserDetailController::deleteFriend(bool blacklist)
 QCoro::Task<> UserDetailController::doDelete(bool blacklist)
 {
     QPointer<UserDetailController> self(this);
-    if (!m_detail) {
+    if (!m_profile.detail) {
         co_return;
     }
     setBusy(true);
-    const QString id = m_detail->id();
+    const QString id = m_profile.detail->id();
     try {
         const QString message = co_await m_services.contacts.deleteFriend(id, blacklist);
         if (!self) {
@@ -369,14 +339,15 @@ void UserDetailController::manageMember(const QString& kind, QQuickItem* context
 QCoro::Task<> UserDetailController::doManage(QString kind, QPointer<QQuickItem> context)
 {
     QPointer<UserDetailController> self(this);
-    if (m_groupId.isEmpty() || !m_detail) {
+    if (m_groupId.isEmpty() || !m_profile.detail) {
         co_return;
     }
     using Kind = MemberAdminActions::Kind;
     const Kind k = kind == u"mute" ? Kind::mute : kind == u"manager" ? Kind::manager : Kind::remove;
-    const QJsonObject userInfo = m_detail->groupInfo().value(QStringLiteral("userInfo")).toObject();
+    const QJsonObject userInfo
+        = m_profile.detail->groupInfo().value(QStringLiteral("userInfo")).toObject();
     const QString groupId = m_groupId;
-    const QString id = m_detail->id();
+    const QString id = m_profile.detail->id();
     const MemberAdminActions::Outcome outcome
         = co_await m_services.memberAdmin.run(k, context.data(), groupId, id, userInfo);
     if (!self) {

@@ -4,6 +4,7 @@
 #include "domain/contacts/user_detail_actions.h"
 #include "domain/contacts/user_group_manage.h"
 #include "features/people/people_page_controller.h"
+#include "features/people/profile_load.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -62,8 +63,8 @@ public:
     [[nodiscard]] QString userId() const { return m_userId; }
     [[nodiscard]] QString groupId() const { return m_groupId; }
     [[nodiscard]] bool embedded() const { return m_embedded; }
-    [[nodiscard]] bool loading() const { return m_loading; }
-    [[nodiscard]] bool failed() const { return m_failed; }
+    [[nodiscard]] bool loading() const { return m_profile.loading; }
+    [[nodiscard]] bool failed() const { return m_profile.failed; }
     [[nodiscard]] QString emptyText() const;
     [[nodiscard]] bool shown() const;
     [[nodiscard]] QString displayName() const;
@@ -89,7 +90,7 @@ public:
     // The actions of the card as shown now (none without a loaded user).
     [[nodiscard]] UserDetailActions actions() const;
     [[nodiscard]] std::optional<UserGroupManageBlock> manageBlock() const;
-    [[nodiscard]] const std::optional<UserDetail>& detail() const { return m_detail; }
+    [[nodiscard]] const std::optional<UserDetail>& detail() const { return m_profile.detail; }
 
     Q_INVOKABLE void load();
     Q_INVOKABLE void openAvatar();
@@ -128,12 +129,8 @@ private:
     QString m_userId;
     QString m_groupId;
     bool m_embedded = false;
-    std::optional<UserDetail> m_detail;
-    bool m_loading = true;
-    bool m_failed = false;
-    QString m_error;
+    ProfileLoad m_profile;
     bool m_busy = false;
-    quint64 m_generation = 0;
 };
 
 } // namespace vt

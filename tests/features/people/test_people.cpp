@@ -51,11 +51,6 @@ QJsonObject obj(const char* json)
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
 
-UserDetail detailOf(const char* json)
-{
-    return UserDetail::fromServerJson(obj(json));
-}
-
 bool hasContact(ServiceContainer& c, const QString& id)
 {
     const QList<Contact> all = vt::test::await(ContactDao(c.get<AppDatabase>()).allContacts());
