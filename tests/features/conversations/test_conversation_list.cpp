@@ -133,6 +133,22 @@ private:
         }
         return nullptr;
     }
+    // The last popup has gone and the row of `id` is on screen where it stays (the start's
+    // sync may still move it).
+    [[nodiscard]] bool waitSettled(const QString& id) const
+    {
+        Dialogs& dialogs = m_app->get<Dialogs>();
+        QPointF at(-1, -1);
+        return QTest::qWaitFor(
+            [&] {
+                QQuickItem* item = dialogs.currentPopup() ? nullptr : rowItem(id);
+                const QPointF now = item ? item->mapToScene({}) : QPointF(-1, -1);
+                const bool still = item && now == at;
+                at = now;
+                return still;
+            },
+            5000);
+    }
     void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton) const
     {
         QVERIFY(item);
@@ -148,18 +164,7 @@ private:
     {
         Dialogs& dialogs = m_app->get<Dialogs>();
         QSignalSpy opened(&dialogs, &Dialogs::popupOpened);
-        // The last popup has gone and the row is on screen where it stays.
-        QPointF at(-1, -1);
-        const bool placed = QTest::qWaitFor(
-            [&] {
-                QQuickItem* item = dialogs.currentPopup() ? nullptr : rowItem(id);
-                const QPointF now = item ? item->mapToScene({}) : QPointF(-1, -1);
-                const bool still = item && now == at;
-                at = now;
-                return still;
-            },
-            5000);
-        if (!placed) {
+        if (!waitSettled(id)) {
             return {};
         }
         click(rowItem(id), Qt::RightButton);
@@ -174,7 +179,9 @@ private:
         }
         const QVariant value = action ? QVariant(int(*action)) : QVariant();
         QMetaObject::invokeMethod(menu, "done", Q_ARG(QVariant, value));
-        QTest::qWaitFor([&] { return dialogs.currentPopup() != menu; }, 5000);
+        if (!QTest::qWaitFor([&] { return dialogs.currentPopup() != menu; }, 5000)) {
+            return {};
+        }
         return labels;
     }
     // Answers the confirmation that opens next.
@@ -442,6 +449,7 @@ private Q_SLOTS:
     {
         openSignedIn();
         auto* frame = findItem(root(), u"desktopFrame"_qs);
+        QVERIFY(waitSettled(carol));
         click(rowItem(carol));
         QTRY_COMPARE(frame->property("selectedConversation").toString(), carol);
         QTRY_VERIFY(findItem(frame, u"framedChat"_qs));
