@@ -414,9 +414,13 @@ private Q_SLOTS:
         slow.contentType = "video/webm";
         slow.delayMs = 500;
         f->demo.loopback().setReply(u"/slow/clip.webm"_qs, slow);
+        // Downloads are kept by address in the shared temporary folder: an earlier run on the
+        // same port would have left this clip there, and it would open at once.
+        const QString url = base() + u"/slow/clip.webm"_qs;
+        QFile::remove(f->container->get<MediaDownloader>().cachePathFor(url, u"clip.webm"_qs));
         QPointer<QMediaPlayer> made;
         {
-            auto* video = new VideoPreviewController(base() + u"/slow/clip.webm"_qs, {},
+            auto* video = new VideoPreviewController(url, {},
                 { f->container->get<MediaSaver>(), f->container->get<NoticeBus>(),
                     f->container->get<AppI18n>(), router() });
             video->open();
