@@ -224,7 +224,10 @@ private Q_SLOTS:
         const auto threadOfRead = [&db] {
             return wait(db.read([](SqlConnection&) { return QThread::currentThread(); }));
         };
-        QCOMPARE(threadOfRead(), QThread::currentThread()); // idle worker: read here
+        // The worker counts a job done only after it has posted the answer, so the awaiting
+        // side can resume a moment before the worker is idle: a read then still goes there.
+        // Once idle, reads run here.
+        QTRY_COMPARE(threadOfRead(), QThread::currentThread());
 
         // Queued but not awaited: the read goes behind it on the worker.
         auto writing = messages.upsertMessages({ message(2) });
@@ -233,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(wait(std::move(writing)), 1);
 
         RawDb(path()).exec("UPDATE db_messages SET content = 'edited' WHERE server_id = 2");
-        QCOMPARE(threadOfRead(), QThread::currentThread());
+        QTRY_COMPARE(threadOfRead(), QThread::currentThread());
         const auto rows = wait(messages.messagesFor(QStringLiteral("a"), 10));
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.last().content(), QStringLiteral("edited"));
