@@ -30,6 +30,24 @@ inline QQuickItem* findItem(QQuickItem* item, const QString& name)
     return nullptr;
 }
 
+// The first visible item named `name` at or under `item`, depth first, never looking inside
+// a hidden item.
+inline QQuickItem* findVisibleItem(QQuickItem* item, const QString& name)
+{
+    if (!item || !item->isVisible()) {
+        return nullptr;
+    }
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findVisibleItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 // Every visible item named `name` at or under `root`, depth first.
 inline QList<QQuickItem*> visibleItems(QQuickItem* root, const QString& name)
 {
