@@ -2,9 +2,11 @@
 
 #include "data/db/message_dao.h"
 #include "data/db/sql_connection.h"
+#include "data/db/wal_checkpointer.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -129,20 +131,30 @@ private Q_SLOTS:
         QCOMPARE(raw.one("SELECT count(*) FROM t WHERE id >= 100000").toInt(), 0);
     }
 
-    // Past 4000 log frames the log is copied into the file off the worker, the log starts
-    // over instead of growing without end, and closing leaves a sound file with every row.
-    void theLogIsCopiedBackAndStaysBounded()
+    // Past 4000 log frames the log is copied into the file off the worker; the next commit
+    // copies only what came after, so the log starts over; closing leaves a sound file.
+    void theLogIsCopiedBackAndStartsOver()
     {
         constexpr int kConversations = 150;
-        constexpr int kBatches = 120;
         const QString file
             = QDir(m_dir->path()).filePath(QString::fromLatin1(AppDatabase::fileName));
-        qint64 largestLog = 0;
+        const QString log = file + QStringLiteral("-wal");
+        // The log header's checkpoint sequence number grows each time the log starts over.
+        const auto logSequence = [&log] {
+            QFile f(log);
+            if (!f.open(QIODevice::ReadOnly)) {
+                return qint64(-1);
+            }
+            const QByteArray header = f.read(16);
+            return header.size() < 16 ? qint64(-1)
+                                      : qint64(qFromBigEndian<quint32>(header.constData() + 12));
+        };
+        int batches = 0;
         {
             AppDatabase db(m_dir->path());
             MessageDao dao(db);
             qint64 serial = 0;
-            for (int batch = 0; batch < kBatches; ++batch) {
+            const auto writeBatch = [&] {
                 QList<Message> messages;
                 for (int c = 0; c < kConversations; ++c) {
                     ++serial;
@@ -150,17 +162,78 @@ private Q_SLOTS:
                         QStringLiteral("m-%1").arg(serial), QStringLiteral("u1"),
                         QStringLiteral("text %1").arg(serial), 1000 + serial);
                 }
-                QCOMPARE(wait(dao.upsertMessages(messages)), kConversations);
-                largestLog = qMax(largestLog, QFileInfo(file + QStringLiteral("-wal")).size());
+                ++batches;
+                return wait(dao.upsertMessages(messages));
+            };
+            QCOMPARE(writeBatch(), kConversations);
+            const qint64 before = logSequence();
+            QVERIFY(before >= 0);
+            // Just past 4000 frames (the log file only grows until it first starts over), far
+            // below the 16000 where the worker would copy everything by itself.
+            while (QFileInfo(log).size() < qint64(4100) * 4120 && batches < 1000) {
+                QCOMPARE(writeBatch(), kConversations);
             }
-            // Copies reached the database file itself, not only the log.
-            QTRY_VERIFY(QFileInfo(file).size() > 2 * 1024 * 1024);
+            QVERIFY(QFileInfo(log).size() < qint64(16000) * 4120);
+            // The thread's copy reaches the database file while the worker is idle.
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 2 * 1024 * 1024, 30000);
+            // Later commits find the copy done and the log starts over; 60 more batches keep
+            // it below 16000 frames, so only the thread's copy can have made that possible.
+            for (int i = 0; i < 60 && logSequence() == before; ++i) {
+                QCOMPARE(writeBatch(), kConversations);
+                QTest::qWait(50);
+            }
+            QVERIFY2(logSequence() > before, "the log did not start over");
+            QVERIFY(QFileInfo(log).size() < qint64(16000) * 4120);
         }
-        // 16000 frames of 4 KiB pages is where the worker copies everything itself.
-        QVERIFY2(largestLog < qint64(16000) * 4120, qPrintable(QString::number(largestLog)));
         RawDb raw(file);
         QCOMPARE(raw.one("PRAGMA integrity_check"), QStringLiteral("ok"));
-        QCOMPARE(raw.one("SELECT count(*) FROM db_messages").toInt(), kConversations * kBatches);
+        QCOMPARE(raw.one("SELECT count(*) FROM db_messages").toInt(), kConversations * batches);
+    }
+
+    // Under a writer that never pauses a copy rarely reaches the end of the log; the writer
+    // then copies the last frames itself, so the log can start over. A reader holding an old
+    // snapshot stands in for the commits that come in during the copy.
+    void theWriterCopiesTheLastFramesAfterTheThread()
+    {
+        const QString file = path();
+        const QString log = file + QStringLiteral("-wal");
+        const auto frames = [&log] { return (QFileInfo(log).size() - 32) / 4120; };
+        const auto logSequence = [&log] {
+            QFile f(log);
+            const QByteArray header = f.open(QIODevice::ReadOnly) ? f.read(16) : QByteArray();
+            return header.size() < 16 ? qint64(-1)
+                                      : qint64(qFromBigEndian<quint32>(header.constData() + 12));
+        };
+        WalCheckpointer checkpointer(file);
+        SqlConnection writer;
+        openWal(writer, file);
+        writer.execScript(kTable);
+        checkpointer.attach(writer.handle());
+        int next = 0;
+        while (frames() < 3500) {
+            writer.transaction([&] { insertRows(writer, next, 200); });
+            next += 200;
+        }
+        const qint64 before = logSequence();
+        RawDb reader(file);
+        reader.exec("BEGIN");
+        QCOMPARE(reader.one("SELECT count(*) FROM t").toInt(), next);
+        while (frames() < WalCheckpointer::kBackgroundFrames) {
+            writer.transaction([&] { insertRows(writer, next, 200); });
+            next += 200;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(checkpointer.backgroundCopies(), 1, 30000);
+        reader.exec("COMMIT");
+        QVERIFY(frames() < 3500 + WalCheckpointer::kLastFrames);
+        writer.transaction([&] { insertRows(writer, next, 10); }); // copies the rest
+        writer.transaction([&] { insertRows(writer, next + 10, 10); }); // starts over
+        QVERIFY2(logSequence() > before, "the log did not start over");
+        QCOMPARE(checkpointer.backgroundCopies(), 1);
+        checkpointer.suspend();
+        writer.close();
+        RawDb raw(file);
+        QCOMPARE(raw.one("PRAGMA integrity_check"), QStringLiteral("ok"));
+        QCOMPARE(raw.one("SELECT count(*) FROM t").toInt(), next + 20);
     }
 
     // A commit whose frames cannot be written fails as a commit (it is never reported
