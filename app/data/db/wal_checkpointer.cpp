@@ -53,6 +53,7 @@ void WalCheckpointer::suspend()
         m_enabled = false;
         m_wanted = false;
     }
+    m_copiedTo.store(0, std::memory_order_release);
     const std::lock_guard copying(m_copying);
     m_conn.close();
 }
@@ -66,7 +67,12 @@ int WalCheckpointer::backgroundCopies() const
 int WalCheckpointer::onCommit(void* self, sqlite3* db, const char* name, int frames)
 {
     auto* checkpointer = static_cast<WalCheckpointer*>(self);
-    const int copiedTo = checkpointer->m_copiedTo.load(std::memory_order_acquire);
+    int copiedTo = checkpointer->m_copiedTo.load(std::memory_order_acquire);
+    if (copiedTo > frames) {
+        // The log started over since (the copy reached its end while no one wrote).
+        checkpointer->m_copiedTo.compare_exchange_strong(copiedTo, 0);
+        copiedTo = 0;
+    }
     // The log starts over only once a copy has reached its end between two commits, which a
     // copy running beside a busy writer rarely does: the writer copies the last few frames
     // itself (their syncs are small, the thread has synced the rest), or everything when the
@@ -78,7 +84,7 @@ int WalCheckpointer::onCommit(void* self, sqlite3* db, const char* name, int fra
             == SQLITE_OK) {
             checkpointer->m_copiedTo.store(0, std::memory_order_release);
         }
-    } else if (frames >= kBackgroundFrames || copiedTo > 0) {
+    } else if (frames >= kBackgroundFrames) {
         checkpointer->request();
     }
     return SQLITE_OK;
