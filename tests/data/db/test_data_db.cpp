@@ -76,8 +76,7 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(path())); // nothing is opened before the first statement
             MessageDao messages(db);
             QCOMPARE(wait(messages.messagesFor(QStringLiteral("a"), 10)).size(), 0);
-            // Checkpoints are spaced out and the log is cut back after each, on the worker's
-            // own connection.
+            // The log is cut back after each checkpoint, on the worker's own connection.
             const QStringList settings = wait(db.run([](SqlConnection& c) {
                 QStringList out;
                 for (const char* sql :
@@ -88,7 +87,8 @@ private Q_SLOTS:
                 }
                 return out;
             }));
-            QCOMPARE(settings, QStringList({ QStringLiteral("4000"), QStringLiteral("16777216") }));
+            // SQLite's own automatic checkpoint is off: the checkpoint thread copies instead.
+            QCOMPARE(settings, QStringList({ QStringLiteral("0"), QStringLiteral("16777216") }));
         }
         RawDb raw(path());
         QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("3"));
