@@ -327,6 +327,8 @@ void ConversationListModel::applyRows(const QList<Conversation>& wanted)
         }
         Row& have = m_rows[i];
         if (have.conversation == want) {
+            // Equal, but perhaps another copy: keep the new list's, so only one stays alive.
+            have.conversation = want;
             continue;
         }
         have.conversation = want;
