@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Chat
@@ -26,6 +24,14 @@ Rectangle {
     readonly property real u: unit
     readonly property bool emojiOpen: composer.panel === ComposerController.Emoji
     readonly property bool moreOpen: composer.panel === ComposerController.More
+    // Where the field and the voice button sit in the layout built now.
+    property Item fieldPlace: null
+    property Item voicePlace: null
+
+    function placeFieldIn(field: Item, voice: Item) {
+        fieldPlace = field
+        voicePlace = voice
+    }
 
     objectName: "chatInputBar"
     color: "#F7F7F7"
@@ -74,177 +80,10 @@ Rectangle {
             }
         }
 
-        Item {
+        Loader {
             id: rowArea
 
-            width: parent.width
-            height: (input.desktop ? desktopRow.height : phoneRow.height) + 20 * input.u
-
-            // Phone: one row aligned to its bottom edge.
-            Row {
-                id: phoneRow
-
-                visible: !input.desktop
-                x: 10 * input.u
-                y: 10 * input.u
-                width: parent.width - 20 * input.u
-                height: Math.max(70 * input.u, phoneField.height)
-                spacing: 4 * input.u
-
-                ComposerIconButton {
-                    objectName: "voiceToggle"
-                    anchors.bottom: parent.bottom
-                    unit: input.u
-                    icon: input.composer.voiceMode ? "keyboard" : "mic"
-                    onTapped: input.composer.toggleVoice()
-                }
-                Item {
-                    id: phoneField
-
-                    anchors.bottom: parent.bottom
-                    width: phoneRow.width - x - phoneRow.spacing - trailing.width
-                    height: input.composer.voiceMode ? 70 * input.u : Math.max(70 * input.u, fieldBox.height)
-                    Item {
-                        id: phoneFieldPlace
-                        anchors.fill: parent
-                    }
-                }
-                Row {
-                    id: trailing
-
-                    anchors.bottom: parent.bottom
-                    spacing: 4 * input.u
-
-                    ComposerIconButton {
-                        objectName: "mentionButton"
-                        visible: input.composer.isGroup && field.activeFocus && !input.composer.voiceMode
-                        unit: input.u
-                        icon: "at"
-                        onTapped: input.composer.openMemberPicker()
-                    }
-                    ComposerIconButton {
-                        objectName: "emojiToggle"
-                        unit: input.u
-                        icon: input.emojiOpen ? "keyboard" : "emoji"
-                        onTapped: input.composer.toggleEmoji()
-                    }
-                    Item {
-                        width: input.composer.hasText && !input.composer.voiceMode ? sendPill.width : moreButton.width
-                        height: 70 * input.u
-                        ComposerIconButton {
-                            id: moreButton
-
-                            objectName: "moreToggle"
-                            visible: !(input.composer.hasText && !input.composer.voiceMode)
-                            unit: input.u
-                            icon: input.moreOpen ? "keyboard" : "addCircle"
-                            onTapped: input.composer.toggleMore()
-                        }
-                        SendPill {
-                            id: sendPill
-
-                            visible: input.composer.hasText && !input.composer.voiceMode
-                            unit: input.u
-                            onTapped: input.composer.send()
-                        }
-                    }
-                }
-            }
-
-            // Desktop: the white box with the field over its tool row, the send button beside.
-            Row {
-                id: desktopRow
-
-                visible: input.desktop
-                x: 20 * input.u
-                y: 10 * input.u
-                width: parent.width - 40 * input.u
-                spacing: 16 * input.u
-                height: input.composer.voiceMode ? 90 * input.u : desktopBox.height
-
-                Rectangle {
-                    id: desktopBox
-
-                    width: desktopRow.width - desktopRow.spacing - desktopSend.width
-                    height: input.composer.voiceMode ? 90 * input.u : Math.max(150 * input.u, desktopFieldPlace.height + tools.height + 16 * input.u)
-                    radius: 10 * input.u
-                    color: "white"
-                    border.color: "#DDDDDD"
-                    border.width: 1
-
-                    Item {
-                        id: desktopFieldPlace
-
-                        visible: !input.composer.voiceMode
-                        x: 8 * input.u
-                        y: 8 * input.u
-                        width: parent.width - 16 * input.u
-                        height: fieldBox.height
-                    }
-                    Item {
-                        id: desktopVoicePlace
-
-                        visible: input.composer.voiceMode
-                        anchors { left: parent.left; right: desktopVoiceBack.left; top: parent.top; bottom: parent.bottom; margins: 8 * input.u }
-                    }
-                    ComposerIconButton {
-                        id: desktopVoiceBack
-
-                        objectName: "desktopVoiceBack"
-                        visible: input.composer.voiceMode
-                        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                        unit: input.u
-                        icon: "keyboard"
-                        onTapped: input.composer.toggleVoice()
-                    }
-                    Row {
-                        id: tools
-
-                        visible: !input.composer.voiceMode
-                        x: 8 * input.u
-                        anchors.bottom: parent.bottom
-                        height: 70 * input.u
-                        ComposerIconButton {
-                            objectName: "desktopEmoji"
-                            unit: input.u
-                            icon: "emoji"
-                            onTapped: input.composer.toggleEmoji()
-                        }
-                        ComposerIconButton {
-                            objectName: "desktopMore"
-                            unit: input.u
-                            icon: "addCircle"
-                            onTapped: input.composer.toggleMore()
-                        }
-                        ComposerIconButton {
-                            objectName: "desktopMention"
-                            visible: input.composer.isGroup
-                            unit: input.u
-                            icon: "at"
-                            onTapped: input.composer.openMemberPicker()
-                        }
-                        ComposerIconButton {
-                            objectName: "desktopVoice"
-                            unit: input.u
-                            icon: "mic"
-                            onTapped: input.composer.toggleVoice()
-                        }
-                    }
-                }
-                Item {
-                    width: desktopSend.width
-                    height: parent.height
-                    SendPill {
-                        id: desktopSend
-
-                        objectName: "desktopSend"
-                        anchors.bottom: parent.bottom
-                        enabled: input.composer.hasText && !input.composer.voiceMode
-                        unit: input.u
-                        onTapped: input.composer.send()
-                    }
-                }
-            }
+            sourceComponent: input.desktop ? desktopRowView : phoneRowView
         }
 
         // The open panel.
@@ -265,6 +104,192 @@ Rectangle {
             height: Rpx.bottomSafeHeight
         }
     }
+
+    // Only the layout in use is built: the phone row or the desktop box. Each tells the
+    // composer where the field and the hold-to-talk button go. The Loader above makes them,
+    // which Qt 6.4 cannot do for bound components, so they read the composer by id.
+    // qmllint disable unqualified
+    Component {
+        id: phoneRowView
+        Item {
+            width: column.width
+            height: phoneRow.height + 20 * input.u
+            Component.onCompleted: input.placeFieldIn(phoneFieldPlace, phoneFieldPlace)
+
+                // Phone: one row aligned to its bottom edge.
+                Row {
+                    id: phoneRow
+
+                    x: 10 * input.u
+                    y: 10 * input.u
+                    width: parent.width - 20 * input.u
+                    height: Math.max(70 * input.u, phoneField.height)
+                    spacing: 4 * input.u
+
+                    ComposerIconButton {
+                        objectName: "voiceToggle"
+                        anchors.bottom: parent.bottom
+                        unit: input.u
+                        icon: input.composer.voiceMode ? "keyboard" : "mic"
+                        onTapped: input.composer.toggleVoice()
+                    }
+                    Item {
+                        id: phoneField
+
+                        anchors.bottom: parent.bottom
+                        width: phoneRow.width - x - phoneRow.spacing - trailing.width
+                        height: input.composer.voiceMode ? 70 * input.u : Math.max(70 * input.u, fieldBox.height)
+                        Item {
+                            id: phoneFieldPlace
+                            anchors.fill: parent
+                        }
+                    }
+                    Row {
+                        id: trailing
+
+                        anchors.bottom: parent.bottom
+                        spacing: 4 * input.u
+
+                        ComposerIconButton {
+                            objectName: "mentionButton"
+                            visible: input.composer.isGroup && field.activeFocus && !input.composer.voiceMode
+                            unit: input.u
+                            icon: "at"
+                            onTapped: input.composer.openMemberPicker()
+                        }
+                        ComposerIconButton {
+                            objectName: "emojiToggle"
+                            unit: input.u
+                            icon: input.emojiOpen ? "keyboard" : "emoji"
+                            onTapped: input.composer.toggleEmoji()
+                        }
+                        Item {
+                            width: input.composer.hasText && !input.composer.voiceMode ? sendPill.width : moreButton.width
+                            height: 70 * input.u
+                            ComposerIconButton {
+                                id: moreButton
+
+                                objectName: "moreToggle"
+                                visible: !(input.composer.hasText && !input.composer.voiceMode)
+                                unit: input.u
+                                icon: input.moreOpen ? "keyboard" : "addCircle"
+                                onTapped: input.composer.toggleMore()
+                            }
+                            SendPill {
+                                id: sendPill
+
+                                visible: input.composer.hasText && !input.composer.voiceMode
+                                unit: input.u
+                                onTapped: input.composer.send()
+                            }
+                        }
+                    }
+                }
+        }
+    }
+    Component {
+        id: desktopRowView
+        Item {
+            width: column.width
+            height: desktopRow.height + 20 * input.u
+            Component.onCompleted: input.placeFieldIn(desktopFieldPlace, desktopVoicePlace)
+
+                // Desktop: the white box with the field over its tool row, the send button beside.
+                Row {
+                    id: desktopRow
+
+                    x: 20 * input.u
+                    y: 10 * input.u
+                    width: parent.width - 40 * input.u
+                    spacing: 16 * input.u
+                    height: input.composer.voiceMode ? 90 * input.u : desktopBox.height
+
+                    Rectangle {
+                        id: desktopBox
+
+                        width: desktopRow.width - desktopRow.spacing - desktopSend.width
+                        height: input.composer.voiceMode ? 90 * input.u : Math.max(150 * input.u, desktopFieldPlace.height + tools.height + 16 * input.u)
+                        radius: 10 * input.u
+                        color: "white"
+                        border.color: "#DDDDDD"
+                        border.width: 1
+
+                        Item {
+                            id: desktopFieldPlace
+
+                            visible: !input.composer.voiceMode
+                            x: 8 * input.u
+                            y: 8 * input.u
+                            width: parent.width - 16 * input.u
+                            height: fieldBox.height
+                        }
+                        Item {
+                            id: desktopVoicePlace
+
+                            visible: input.composer.voiceMode
+                            anchors { left: parent.left; right: desktopVoiceBack.left; top: parent.top; bottom: parent.bottom; margins: 8 * input.u }
+                        }
+                        ComposerIconButton {
+                            id: desktopVoiceBack
+
+                            objectName: "desktopVoiceBack"
+                            visible: input.composer.voiceMode
+                            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                            unit: input.u
+                            icon: "keyboard"
+                            onTapped: input.composer.toggleVoice()
+                        }
+                        Row {
+                            id: tools
+
+                            visible: !input.composer.voiceMode
+                            x: 8 * input.u
+                            anchors.bottom: parent.bottom
+                            height: 70 * input.u
+                            ComposerIconButton {
+                                objectName: "desktopEmoji"
+                                unit: input.u
+                                icon: "emoji"
+                                onTapped: input.composer.toggleEmoji()
+                            }
+                            ComposerIconButton {
+                                objectName: "desktopMore"
+                                unit: input.u
+                                icon: "addCircle"
+                                onTapped: input.composer.toggleMore()
+                            }
+                            ComposerIconButton {
+                                objectName: "desktopMention"
+                                visible: input.composer.isGroup
+                                unit: input.u
+                                icon: "at"
+                                onTapped: input.composer.openMemberPicker()
+                            }
+                            ComposerIconButton {
+                                objectName: "desktopVoice"
+                                unit: input.u
+                                icon: "mic"
+                                onTapped: input.composer.toggleVoice()
+                            }
+                        }
+                    }
+                    Item {
+                        width: desktopSend.width
+                        height: parent.height
+                        SendPill {
+                            id: desktopSend
+
+                            objectName: "desktopSend"
+                            anchors.bottom: parent.bottom
+                            enabled: input.composer.hasText && !input.composer.voiceMode
+                            unit: input.u
+                            onTapped: input.composer.send()
+                        }
+                    }
+                }
+        }
+    }
+    // qmllint enable unqualified
 
     // Placeholders for the two panels until their feature fills the slots.
     Item {
@@ -302,7 +327,7 @@ Rectangle {
         id: voiceSlot
 
         readonly property Item shown: input.holdToTalk ? input.holdToTalk : holdPlaceholder
-        parent: input.composer.voiceMode ? (input.desktop ? desktopVoicePlace : phoneFieldPlace) : input
+        parent: input.composer.voiceMode && input.voicePlace ? input.voicePlace : input
         visible: input.composer.voiceMode
         anchors.fill: parent
         children: [shown]
@@ -321,7 +346,7 @@ Rectangle {
         id: fieldBox
 
         readonly property real lineHeight: field.font.pixelSize * 1.4
-        parent: input.composer.voiceMode ? input : (input.desktop ? desktopFieldPlace : phoneFieldPlace)
+        parent: input.composer.voiceMode || !input.fieldPlace ? input : input.fieldPlace
         visible: !input.composer.voiceMode
         width: parent ? parent.width : 0
         height: input.desktop ? Math.min(Math.max(flick.contentHeight, lineHeight * 2), lineHeight * 6) + 16 * input.u
