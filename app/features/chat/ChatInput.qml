@@ -48,36 +48,13 @@ Rectangle {
 
         width: parent.width
 
-        // The quote being replied to.
-        Item {
+        // The quote being replied to; built only while there is one.
+        Loader {
             objectName: "quoteLine"
-            visible: input.composer.quoteText !== ""
+            active: input.composer.quoteText !== ""
+            visible: active
             width: parent.width
-            height: visible ? 64 * input.u : 0
-            Rectangle {
-                anchors { fill: parent; leftMargin: 20 * input.u; rightMargin: 20 * input.u; topMargin: 10 * input.u }
-                radius: 8 * input.u
-                color: "#E8E8E8"
-                Text {
-                    anchors { left: parent.left; leftMargin: 16 * input.u; right: closeQuote.left; verticalCenter: parent.verticalCenter }
-                    text: input.composer.quoteText
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    color: "#777777"
-                    font.pixelSize: 24 * input.u
-                }
-                KitIcon {
-                    id: closeQuote
-
-                    objectName: "quoteClose"
-                    anchors { right: parent.right; rightMargin: 12 * input.u; verticalCenter: parent.verticalCenter }
-                    size: 30 * input.u
-                    name: "close"
-                    color: "#999999"
-                    TapHandler { onTapped: input.composer.clearQuote() }
-                }
-            }
+            sourceComponent: quoteLineView
         }
 
         Loader {
@@ -116,75 +93,75 @@ Rectangle {
             height: phoneRow.height + 20 * input.u
             Component.onCompleted: input.placeFieldIn(phoneFieldPlace, phoneFieldPlace)
 
-                // Phone: one row aligned to its bottom edge.
-                Row {
-                    id: phoneRow
+            // Phone: one row aligned to its bottom edge.
+            Row {
+                id: phoneRow
 
-                    x: 10 * input.u
-                    y: 10 * input.u
-                    width: parent.width - 20 * input.u
-                    height: Math.max(70 * input.u, phoneField.height)
+                x: 10 * input.u
+                y: 10 * input.u
+                width: parent.width - 20 * input.u
+                height: Math.max(70 * input.u, phoneField.height)
+                spacing: 4 * input.u
+
+                ComposerIconButton {
+                    objectName: "voiceToggle"
+                    anchors.bottom: parent.bottom
+                    unit: input.u
+                    icon: input.composer.voiceMode ? "keyboard" : "mic"
+                    onTapped: input.composer.toggleVoice()
+                }
+                Item {
+                    id: phoneField
+
+                    anchors.bottom: parent.bottom
+                    width: phoneRow.width - x - phoneRow.spacing - trailing.width
+                    height: input.composer.voiceMode ? 70 * input.u : Math.max(70 * input.u, fieldBox.height)
+                    Item {
+                        id: phoneFieldPlace
+                        anchors.fill: parent
+                    }
+                }
+                Row {
+                    id: trailing
+
+                    anchors.bottom: parent.bottom
                     spacing: 4 * input.u
 
                     ComposerIconButton {
-                        objectName: "voiceToggle"
-                        anchors.bottom: parent.bottom
+                        objectName: "mentionButton"
+                        visible: input.composer.isGroup && field.activeFocus && !input.composer.voiceMode
                         unit: input.u
-                        icon: input.composer.voiceMode ? "keyboard" : "mic"
-                        onTapped: input.composer.toggleVoice()
+                        icon: "at"
+                        onTapped: input.composer.openMemberPicker()
+                    }
+                    ComposerIconButton {
+                        objectName: "emojiToggle"
+                        unit: input.u
+                        icon: input.emojiOpen ? "keyboard" : "emoji"
+                        onTapped: input.composer.toggleEmoji()
                     }
                     Item {
-                        id: phoneField
-
-                        anchors.bottom: parent.bottom
-                        width: phoneRow.width - x - phoneRow.spacing - trailing.width
-                        height: input.composer.voiceMode ? 70 * input.u : Math.max(70 * input.u, fieldBox.height)
-                        Item {
-                            id: phoneFieldPlace
-                            anchors.fill: parent
-                        }
-                    }
-                    Row {
-                        id: trailing
-
-                        anchors.bottom: parent.bottom
-                        spacing: 4 * input.u
-
+                        width: input.composer.hasText && !input.composer.voiceMode ? sendPill.width : moreButton.width
+                        height: 70 * input.u
                         ComposerIconButton {
-                            objectName: "mentionButton"
-                            visible: input.composer.isGroup && field.activeFocus && !input.composer.voiceMode
-                            unit: input.u
-                            icon: "at"
-                            onTapped: input.composer.openMemberPicker()
-                        }
-                        ComposerIconButton {
-                            objectName: "emojiToggle"
-                            unit: input.u
-                            icon: input.emojiOpen ? "keyboard" : "emoji"
-                            onTapped: input.composer.toggleEmoji()
-                        }
-                        Item {
-                            width: input.composer.hasText && !input.composer.voiceMode ? sendPill.width : moreButton.width
-                            height: 70 * input.u
-                            ComposerIconButton {
-                                id: moreButton
+                            id: moreButton
 
-                                objectName: "moreToggle"
-                                visible: !(input.composer.hasText && !input.composer.voiceMode)
-                                unit: input.u
-                                icon: input.moreOpen ? "keyboard" : "addCircle"
-                                onTapped: input.composer.toggleMore()
-                            }
-                            SendPill {
-                                id: sendPill
+                            objectName: "moreToggle"
+                            visible: !(input.composer.hasText && !input.composer.voiceMode)
+                            unit: input.u
+                            icon: input.moreOpen ? "keyboard" : "addCircle"
+                            onTapped: input.composer.toggleMore()
+                        }
+                        SendPill {
+                            id: sendPill
 
-                                visible: input.composer.hasText && !input.composer.voiceMode
-                                unit: input.u
-                                onTapped: input.composer.send()
-                            }
+                            visible: input.composer.hasText && !input.composer.voiceMode
+                            unit: input.u
+                            onTapped: input.composer.send()
                         }
                     }
                 }
+            }
         }
     }
     Component {
@@ -194,99 +171,129 @@ Rectangle {
             height: desktopRow.height + 20 * input.u
             Component.onCompleted: input.placeFieldIn(desktopFieldPlace, desktopVoicePlace)
 
-                // Desktop: the white box with the field over its tool row, the send button beside.
-                Row {
-                    id: desktopRow
+            // Desktop: the white box with the field over its tool row, the send button beside.
+            Row {
+                id: desktopRow
 
-                    x: 20 * input.u
-                    y: 10 * input.u
-                    width: parent.width - 40 * input.u
-                    spacing: 16 * input.u
-                    height: input.composer.voiceMode ? 90 * input.u : desktopBox.height
+                x: 20 * input.u
+                y: 10 * input.u
+                width: parent.width - 40 * input.u
+                spacing: 16 * input.u
+                height: input.composer.voiceMode ? 90 * input.u : desktopBox.height
 
-                    Rectangle {
-                        id: desktopBox
+                Rectangle {
+                    id: desktopBox
 
-                        width: desktopRow.width - desktopRow.spacing - desktopSend.width
-                        height: input.composer.voiceMode ? 90 * input.u : Math.max(150 * input.u, desktopFieldPlace.height + tools.height + 16 * input.u)
-                        radius: 10 * input.u
-                        color: "white"
-                        border.color: "#DDDDDD"
-                        border.width: 1
+                    width: desktopRow.width - desktopRow.spacing - desktopSend.width
+                    height: input.composer.voiceMode ? 90 * input.u : Math.max(150 * input.u, desktopFieldPlace.height + tools.height + 16 * input.u)
+                    radius: 10 * input.u
+                    color: "white"
+                    border.color: "#DDDDDD"
+                    border.width: 1
 
-                        Item {
-                            id: desktopFieldPlace
+                    Item {
+                        id: desktopFieldPlace
 
-                            visible: !input.composer.voiceMode
-                            x: 8 * input.u
-                            y: 8 * input.u
-                            width: parent.width - 16 * input.u
-                            height: fieldBox.height
-                        }
-                        Item {
-                            id: desktopVoicePlace
-
-                            visible: input.composer.voiceMode
-                            anchors { left: parent.left; right: desktopVoiceBack.left; top: parent.top; bottom: parent.bottom; margins: 8 * input.u }
-                        }
-                        ComposerIconButton {
-                            id: desktopVoiceBack
-
-                            objectName: "desktopVoiceBack"
-                            visible: input.composer.voiceMode
-                            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                            unit: input.u
-                            icon: "keyboard"
-                            onTapped: input.composer.toggleVoice()
-                        }
-                        Row {
-                            id: tools
-
-                            visible: !input.composer.voiceMode
-                            x: 8 * input.u
-                            anchors.bottom: parent.bottom
-                            height: 70 * input.u
-                            ComposerIconButton {
-                                objectName: "desktopEmoji"
-                                unit: input.u
-                                icon: "emoji"
-                                onTapped: input.composer.toggleEmoji()
-                            }
-                            ComposerIconButton {
-                                objectName: "desktopMore"
-                                unit: input.u
-                                icon: "addCircle"
-                                onTapped: input.composer.toggleMore()
-                            }
-                            ComposerIconButton {
-                                objectName: "desktopMention"
-                                visible: input.composer.isGroup
-                                unit: input.u
-                                icon: "at"
-                                onTapped: input.composer.openMemberPicker()
-                            }
-                            ComposerIconButton {
-                                objectName: "desktopVoice"
-                                unit: input.u
-                                icon: "mic"
-                                onTapped: input.composer.toggleVoice()
-                            }
-                        }
+                        visible: !input.composer.voiceMode
+                        x: 8 * input.u
+                        y: 8 * input.u
+                        width: parent.width - 16 * input.u
+                        height: fieldBox.height
                     }
                     Item {
-                        width: desktopSend.width
-                        height: parent.height
-                        SendPill {
-                            id: desktopSend
+                        id: desktopVoicePlace
 
-                            objectName: "desktopSend"
-                            anchors.bottom: parent.bottom
-                            enabled: input.composer.hasText && !input.composer.voiceMode
+                        visible: input.composer.voiceMode
+                        anchors { left: parent.left; right: desktopVoiceBack.left; top: parent.top; bottom: parent.bottom; margins: 8 * input.u }
+                    }
+                    ComposerIconButton {
+                        id: desktopVoiceBack
+
+                        objectName: "desktopVoiceBack"
+                        visible: input.composer.voiceMode
+                        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                        unit: input.u
+                        icon: "keyboard"
+                        onTapped: input.composer.toggleVoice()
+                    }
+                    Row {
+                        id: tools
+
+                        visible: !input.composer.voiceMode
+                        x: 8 * input.u
+                        anchors.bottom: parent.bottom
+                        height: 70 * input.u
+                        ComposerIconButton {
+                            objectName: "desktopEmoji"
                             unit: input.u
-                            onTapped: input.composer.send()
+                            icon: "emoji"
+                            onTapped: input.composer.toggleEmoji()
+                        }
+                        ComposerIconButton {
+                            objectName: "desktopMore"
+                            unit: input.u
+                            icon: "addCircle"
+                            onTapped: input.composer.toggleMore()
+                        }
+                        ComposerIconButton {
+                            objectName: "desktopMention"
+                            visible: input.composer.isGroup
+                            unit: input.u
+                            icon: "at"
+                            onTapped: input.composer.openMemberPicker()
+                        }
+                        ComposerIconButton {
+                            objectName: "desktopVoice"
+                            unit: input.u
+                            icon: "mic"
+                            onTapped: input.composer.toggleVoice()
                         }
                     }
                 }
+                Item {
+                    width: desktopSend.width
+                    height: parent.height
+                    SendPill {
+                        id: desktopSend
+
+                        objectName: "desktopSend"
+                        anchors.bottom: parent.bottom
+                        enabled: input.composer.hasText && !input.composer.voiceMode
+                        unit: input.u
+                        onTapped: input.composer.send()
+                    }
+                }
+            }
+        }
+    }
+    Component {
+        id: quoteLineView
+        Item {
+            height: 64 * input.u
+            Rectangle {
+                anchors { fill: parent; leftMargin: 20 * input.u; rightMargin: 20 * input.u; topMargin: 10 * input.u }
+                radius: 8 * input.u
+                color: "#E8E8E8"
+                Text {
+                    anchors { left: parent.left; leftMargin: 16 * input.u; right: closeQuote.left; verticalCenter: parent.verticalCenter }
+                    text: input.composer.quoteText
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: "#777777"
+                    font.pixelSize: 24 * input.u
+                }
+                KitIcon {
+                    id: closeQuote
+
+                    objectName: "quoteClose"
+                    anchors { right: parent.right; rightMargin: 12 * input.u; verticalCenter: parent.verticalCenter }
+                    size: 30 * input.u
+                    name: "close"
+                    color: "#999999"
+                    TapHandler { onTapped: input.composer.clearQuote() }
+                }
+            }
         }
     }
     // qmllint enable unqualified
