@@ -57,19 +57,11 @@ Item {
 
         width: parent.width
 
-        Item {
-            visible: row.divider !== ""
+        // The time line; most rows have none, so it is built only where it shows.
+        Loader {
             width: parent.width
-            height: visible ? dividerText.implicitHeight + 24 * row.u : 0
-            Text {
-                id: dividerText
-
-                anchors.centerIn: parent
-                text: row.divider
-                textFormat: Text.PlainText
-                color: "#999999"
-                font.pixelSize: 22 * row.u
-            }
+            active: row.divider !== ""
+            sourceComponent: dividerView
         }
 
         // Recalled and event messages; built only for them.
@@ -130,17 +122,11 @@ Item {
                 }
             }
 
-            Rectangle {
-                objectName: "presenceDot"
-                visible: row.online && !row.mine
+            Loader {
                 x: avatarBox.x + 88 * row.u - width
                 y: avatarBox.y + 88 * row.u - height
-                width: 20 * row.u
-                height: width
-                radius: width / 2
-                color: "#39B54A"
-                border.color: "white"
-                border.width: 1.5
+                active: row.online && !row.mine
+                sourceComponent: presenceView
             }
 
             Column {
@@ -152,7 +138,7 @@ Item {
                 width: Math.min(row.maxBubble + 14 * row.u,
                                 Math.max(bubble.width + (row.tail ? 14 * row.u : 0),
                                          header.visible ? header.implicitWidth : 0,
-                                         quoteBox.visible ? quoteBox.width : 0))
+                                         quoteBox.width))
                 spacing: 6 * row.u
 
                 Row {
@@ -160,24 +146,15 @@ Item {
 
                     visible: !row.mine
                     spacing: 6 * row.u
-                    Rectangle {
-                        visible: row.roleTag < 3
+                    // The owner or manager tag; looked up and built only for them.
+                    Loader {
                         anchors.verticalCenter: parent.verticalCenter
-                        width: tagText.implicitWidth + 12 * row.u
-                        height: tagText.implicitHeight + 4 * row.u
-                        radius: 4 * row.u
-                        color: row.roleTag === 1 ? "#FF9700" : "#0389FB"
-                        Text {
-                            id: tagText
-
-                            anchors.centerIn: parent
-                            text: row.roleTag === 1 ? I18n.t("group.owner") : I18n.t("group.manage")
-                            textFormat: Text.PlainText
-                            color: "white"
-                            font.pixelSize: 20 * row.u
-                        }
+                        active: row.roleTag < 3
+                        visible: active
+                        sourceComponent: tagView
                     }
                     Text {
+                        objectName: "senderLine"
                         text: row.senderName + "  "
                         textFormat: Text.PlainText
                         color: "#888888"
@@ -267,46 +244,19 @@ Item {
                             id: kindView
 
                             active: !bubble.isText && row.form !== "system"
-                            sourceComponent: {
-                                switch (row.form) {
-                                case "image": return imageView
-                                case "emoji": return stickerView
-                                case "video": return videoView
-                                case "voice": return voiceView
-                                case "file": return fileView
-                                case "location": return locationView
-                                case "contact": return contactView
-                                case "webrtc": return callView
-                                case "tunora": return musicView
-                                case "news": return newsView
-                                default: return unsupportedView
-                                }
-                            }
+                            sourceComponent: kindHost
                         }
                     }
                 }
 
-                Rectangle {
+                // The quoted message under a reply; built only for replies.
+                Loader {
                     id: quoteBox
 
-                    visible: row.form === "text" && row.quote !== ""
                     anchors.right: row.mine ? parent.right : undefined
-                    width: Math.min(380 * row.u, quoteText.implicitWidth + 24 * row.u)
-                    height: visible ? quoteText.implicitHeight + 12 * row.u : 0
-                    radius: 6 * row.u
-                    color: "#E5E5E5"
-                    Text {
-                        id: quoteText
-
-                        anchors.centerIn: parent
-                        width: Math.min(implicitWidth, 356 * row.u)
-                        text: row.quote
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        color: "#888888"
-                        font.pixelSize: 24 * row.u
-                    }
+                    active: row.form === "text" && row.quote !== ""
+                    visible: active
+                    sourceComponent: quoteView
                 }
             }
 
@@ -325,64 +275,87 @@ Item {
     // The kind bubbles are made by the Loader above, which Qt 6.4 cannot do for bound
     // components, so they read the row by id.
     // qmllint disable unqualified
+    // The bubble of a media or card kind, chosen by the row's form. Its components live in
+    // here so that text rows, most of them, never make them.
     Component {
-        id: imageView
-        ImageBubble {
-            payload: row.payload; unit: row.u; windowWidth: row.width
-            onTapped: row.contentTapped()
+        id: kindHost
+        Loader {
+            sourceComponent: {
+                switch (row.form) {
+                case "image": return imageView
+                case "emoji": return stickerView
+                case "video": return videoView
+                case "voice": return voiceView
+                case "file": return fileView
+                case "location": return locationView
+                case "contact": return contactView
+                case "webrtc": return callView
+                case "tunora": return musicView
+                case "news": return newsView
+                default: return unsupportedView
+                }
+            }
+
+            Component {
+                id: imageView
+                ImageBubble {
+                    payload: row.payload; unit: row.u; windowWidth: row.width
+                    onTapped: row.contentTapped()
+                }
+            }
+            Component {
+                id: stickerView
+                StickerBubble { payload: row.payload; unit: row.u; onTapped: row.contentTapped() }
+            }
+            Component {
+                id: videoView
+                VideoBubble {
+                    payload: row.payload; unit: row.u; windowWidth: row.width
+                    onTapped: row.contentTapped()
+                }
+            }
+            Component {
+                id: voiceView
+                VoiceBubble {
+                    payload: row.payload; unit: row.u; mine: row.mine; playingUrl: row.playingVoice
+                    onTapped: row.contentTapped()
+                }
+            }
+            Component {
+                id: fileView
+                FileBubble { payload: row.payload; unit: row.u; onTapped: row.contentTapped() }
+            }
+            Component {
+                id: locationView
+                LocationBubble {
+                    payload: row.payload; unit: row.u; maxWidth: row.maxBubble
+                    onTapped: row.contentTapped()
+                }
+            }
+            Component {
+                id: contactView
+                ContactBubble { payload: row.payload; unit: row.u; onTapped: row.contentTapped() }
+            }
+            Component {
+                id: callView
+                CallBubble {
+                    payload: row.payload; unit: row.u; mine: row.mine
+                    onTapped: row.contentTapped()
+                }
+            }
+            Component {
+                id: musicView
+                MusicCardBubble { payload: row.payload; unit: row.u; onTapped: row.contentTapped() }
+            }
+            Component {
+                id: newsView
+                NewsCardBubble { payload: row.payload; unit: row.u; onTapped: row.contentTapped() }
+            }
+            Component {
+                id: unsupportedView
+                UnsupportedBubble { payload: row.payload; unit: row.u; mine: row.mine }
+            }
         }
-    }
-    Component {
-        id: stickerView
-        StickerBubble { payload: row.payload; unit: row.u; onTapped: row.contentTapped() }
-    }
-    Component {
-        id: videoView
-        VideoBubble {
-            payload: row.payload; unit: row.u; windowWidth: row.width
-            onTapped: row.contentTapped()
-        }
-    }
-    Component {
-        id: voiceView
-        VoiceBubble {
-            payload: row.payload; unit: row.u; mine: row.mine; playingUrl: row.playingVoice
-            onTapped: row.contentTapped()
-        }
-    }
-    Component {
-        id: fileView
-        FileBubble { payload: row.payload; unit: row.u; onTapped: row.contentTapped() }
-    }
-    Component {
-        id: locationView
-        LocationBubble {
-            payload: row.payload; unit: row.u; maxWidth: row.maxBubble
-            onTapped: row.contentTapped()
-        }
-    }
-    Component {
-        id: contactView
-        ContactBubble { payload: row.payload; unit: row.u; onTapped: row.contentTapped() }
-    }
-    Component {
-        id: callView
-        CallBubble {
-            payload: row.payload; unit: row.u; mine: row.mine
-            onTapped: row.contentTapped()
-        }
-    }
-    Component {
-        id: musicView
-        MusicCardBubble { payload: row.payload; unit: row.u; onTapped: row.contentTapped() }
-    }
-    Component {
-        id: newsView
-        NewsCardBubble { payload: row.payload; unit: row.u; onTapped: row.contentTapped() }
-    }
-    Component {
-        id: unsupportedView
-        UnsupportedBubble { payload: row.payload; unit: row.u; mine: row.mine }
     }
     Component {
         id: statusView
@@ -412,6 +385,75 @@ Item {
                     font.pixelSize: 24 * row.u
                 }
                 TapHandler { onTapped: row.resendRequested() }
+            }
+        }
+    }
+    Component {
+        id: dividerView
+        Item {
+            objectName: "rowDivider"
+            height: dividerText.implicitHeight + 24 * row.u
+            Text {
+                id: dividerText
+
+                anchors.centerIn: parent
+                text: row.divider
+                textFormat: Text.PlainText
+                color: "#999999"
+                font.pixelSize: 22 * row.u
+            }
+        }
+    }
+    Component {
+        id: presenceView
+        Rectangle {
+            objectName: "presenceDot"
+            width: 20 * row.u
+            height: width
+            radius: width / 2
+            color: "#39B54A"
+            border.color: "white"
+            border.width: 1.5
+        }
+    }
+    Component {
+        id: tagView
+        Rectangle {
+            objectName: "roleTag"
+            width: tagText.implicitWidth + 12 * row.u
+            height: tagText.implicitHeight + 4 * row.u
+            radius: 4 * row.u
+            color: row.roleTag === 1 ? "#FF9700" : "#0389FB"
+            Text {
+                id: tagText
+
+                anchors.centerIn: parent
+                text: row.roleTag === 1 ? I18n.t("group.owner") : I18n.t("group.manage")
+                textFormat: Text.PlainText
+                color: "white"
+                font.pixelSize: 20 * row.u
+            }
+        }
+    }
+    Component {
+        id: quoteView
+        Rectangle {
+            objectName: "rowQuote"
+            width: Math.min(380 * row.u, quoteText.implicitWidth + 24 * row.u)
+            height: quoteText.implicitHeight + 12 * row.u
+            radius: 6 * row.u
+            color: "#E5E5E5"
+            Text {
+                id: quoteText
+
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, 356 * row.u)
+                text: row.quote
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: "#888888"
+                font.pixelSize: 24 * row.u
             }
         }
     }

@@ -414,6 +414,94 @@ private Q_SLOTS:
 
     // The page on screen: the route's page built by the factory shows plain outside text,
     // the missing-conversation view, and (on request) screenshots in both widths.
+    // A row builds its time line, role tag, quote and presence dot only where they show, and
+    // lays out the shown ones as before: no gap for a missing tag, the quote under the bubble.
+    void rowParts_data()
+    {
+        QTest::addColumn<bool>("mine");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<int>("roleTag");
+        QTest::addColumn<QString>("divider");
+        QTest::addColumn<QString>("quote");
+        QTest::addColumn<QString>("tagText");
+        QTest::newRow("plain") << false << false << 3 << QString() << QString() << QString();
+        QTest::newRow("owner under a time line")
+            << false << false << 1 << u"Yesterday"_qs << QString() << u"Owner"_qs;
+        QTest::newRow("online admin replying")
+            << false << true << 2 << QString() << u"earlier words"_qs << u"Admin"_qs;
+        QTest::newRow("own reply")
+            << true << true << 1 << QString() << u"earlier words"_qs << QString();
+    }
+    void rowParts()
+    {
+        QFETCH(bool, mine);
+        QFETCH(bool, online);
+        QFETCH(int, roleTag);
+        QFETCH(QString, divider);
+        QFETCH(QString, quote);
+        QFETCH(QString, tagText);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        f->container->attachTo(&engine);
+        QQmlComponent component(&engine);
+        component.setData(QByteArrayLiteral("import QtQuick\nimport Vantorell.Chat\n"
+                                            "MessageBubble { index: 0; form: \"text\"\n"
+                                            " type: \"text\"; senderName: \"Bob\"; avatar: \"\"\n"
+                                            " time: \"10:00\"; systemText: \"\"; body: \"hello\"\n"
+                                            " links: false; boxLabel: \"\"; payload: ({})\n"
+                                            " status: \"sent\"; unit: 0.5 }"),
+            QUrl(QStringLiteral("qrc:/test/RowHarness.qml")));
+        const QVariantMap properties { { u"mine"_qs, mine }, { u"online"_qs, online },
+            { u"roleTag"_qs, roleTag }, { u"divider"_qs, divider }, { u"quote"_qs, quote } };
+        std::unique_ptr<QQuickItem> row(
+            qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties)));
+        QVERIFY2(row, qPrintable(component.errorString()));
+        QQuickWindow window;
+        window.resize(420, 400);
+        row->setParentItem(window.contentItem());
+        row->setWidth(420);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const auto shown = [&row](const QString& name) -> QQuickItem* {
+            QQuickItem* item = findItem(row.get(), name);
+            return item && item->isVisible() ? item : nullptr;
+        };
+        const auto textOf = [](QQuickItem* item) {
+            return item->childItems().value(0)->property("text").toString();
+        };
+        QQuickItem* bubble = findItem(row.get(), u"bubble"_qs);
+        QVERIFY(bubble);
+        const QRectF bubbleRect = bubble->mapRectToItem(row.get(), bubble->boundingRect());
+
+        QQuickItem* line = shown(u"rowDivider"_qs);
+        QCOMPARE(line != nullptr, !divider.isEmpty());
+        if (line) {
+            QCOMPARE(textOf(line), divider);
+            QVERIFY(bubbleRect.top() >= line->mapToItem(row.get(), QPointF(0, line->height())).y());
+        }
+        QCOMPARE(shown(u"presenceDot"_qs) != nullptr, online && !mine);
+
+        QQuickItem* tag = shown(u"roleTag"_qs);
+        QCOMPARE(tag != nullptr, !tagText.isEmpty());
+        QQuickItem* sender = findItem(row.get(), u"senderLine"_qs);
+        QCOMPARE(sender->isVisible(), !mine);
+        if (tag) {
+            QCOMPARE(textOf(tag), tagText);
+            QVERIFY(sender->x() > tag->x() + tag->width());
+        } else if (!mine) {
+            QCOMPARE(sender->x(), 0.0);
+        }
+
+        QQuickItem* quoted = shown(u"rowQuote"_qs);
+        QCOMPARE(quoted != nullptr, !quote.isEmpty());
+        if (quoted) {
+            QCOMPARE(textOf(quoted), quote);
+            QVERIFY(quoted->mapToItem(row.get(), QPointF()).y() >= bubbleRect.bottom());
+            QVERIFY(row->height() > quoted->mapToItem(row.get(), QPointF(0, quoted->height())).y());
+        }
+    }
+
     void page_data()
     {
         QTest::addColumn<bool>("embedded");
