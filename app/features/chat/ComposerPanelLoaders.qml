@@ -20,14 +20,27 @@ Item {
     readonly property Item more: moreLoader.item as Item
     readonly property Item holdToTalk: holdLoader.item as Item
 
+    // Each panel is made the first time it is wanted and kept: a latch set here rather than a
+    // binding on the loader, which would loop when loading flips its own input.
+    function build() {
+        if (emojiOpen)
+            emojiLoader.active = true;
+        if (moreOpen)
+            moreLoader.active = true;
+        if (voiceMode)
+            holdLoader.active = true;
+    }
+    onEmojiOpenChanged: build()
+    onMoreOpenChanged: build()
+    onVoiceModeChanged: build()
+    Component.onCompleted: build()
+
     // qmllint disable unqualified
     Loader {
         id: emojiLoader
 
-        property bool wanted: false
         visible: false
-        active: wanted || loaders.emojiOpen
-        onLoaded: wanted = true
+        active: false
         sourceComponent: EmojiPanel {
             width: loaders.panelWidth
             controller: loaders.panels.emoji
@@ -37,10 +50,8 @@ Item {
     Loader {
         id: moreLoader
 
-        property bool wanted: false
         visible: false
-        active: wanted || loaders.moreOpen
-        onLoaded: wanted = true
+        active: false
         sourceComponent: MorePanel {
             width: loaders.panelWidth
             controller: loaders.panels.more
@@ -50,10 +61,8 @@ Item {
     Loader {
         id: holdLoader
 
-        property bool wanted: false
         visible: false
-        active: wanted || loaders.voiceMode
-        onLoaded: wanted = true
+        active: false
         sourceComponent: HoldToTalkButton {
             controller: loaders.panels.voice
             unit: loaders.unit
