@@ -26,6 +26,8 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -83,33 +85,96 @@ QList<QByteArray> makeFrames()
     return frames;
 }
 
+// Sleeps in the event loop between events, as the app's loop does. (With a time limit,
+// processEvents never waits: the loop spun on empty polls and took the machine's time from the
+// threads it was waiting for.) The tick wakes it for conditions set on another thread.
 void pumpUntil(const std::function<bool()>& done)
 {
+    QTimer tick;
+    tick.start(5);
     while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
+
+// The loopback backend on a thread of its own, as a real server is: its TLS and frame
+// writing never run on the client's thread, so the figure is the client's alone.
+class BackendThread {
+public:
+    BackendThread()
+    {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+    }
+    ~BackendThread()
+    {
+        call([this] {
+            m_backend.reset();
+            m_context.moveToThread(QCoreApplication::instance()->thread());
+        });
+        m_thread.quit();
+        m_thread.wait();
+    }
+    // Runs fn on the backend's thread and waits for it.
+    template <typename F> void call(F fn)
+    {
+        QMetaObject::invokeMethod(&m_context, std::move(fn), Qt::BlockingQueuedConnection);
+    }
+    // Runs fn on the backend's thread without waiting.
+    template <typename F> void post(F fn)
+    {
+        QMetaObject::invokeMethod(&m_context, std::move(fn), Qt::QueuedConnection);
+    }
+    bool start()
+    {
+        bool ok = false;
+        call([this, &ok] {
+            m_backend = std::make_unique<test::LoopbackBackend>();
+            ok = m_backend->start();
+        });
+        return ok;
+    }
+    // Only on the backend's thread (inside call or post).
+    test::LoopbackBackend& backend() { return *m_backend; }
+    QList<int> connections()
+    {
+        QList<int> out;
+        call([this, &out] { out = m_backend->connections(); });
+        return out;
+    }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<test::LoopbackBackend> m_backend;
+};
 
 // One signed-in client on a fresh store, connected to its own loopback backend.
 struct Rig {
     QTemporaryDir dir;
-    test::LoopbackBackend backend;
+    BackendThread server;
     std::unique_ptr<CredentialStore> prefs;
     std::unique_ptr<ServiceContainer> container;
     int stored = 0;
 
     bool start()
     {
-        if (!backend.start()) {
+        if (!server.start()) {
             return false;
         }
-        qputenv("VANTORELL_CA_FILE", backend.caFile().toUtf8());
+        QString host;
+        QString caFile;
+        server.call([&] {
+            host = server.backend().host();
+            caFile = server.backend().caFile();
+        });
+        qputenv("VANTORELL_CA_FILE", caFile.toUtf8());
         prefs = std::make_unique<CredentialStore>(CredentialStore::Options {
             dir.filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>() });
         wait(prefs->open());
         container = std::make_unique<ServiceContainer>();
         container->provide<CredentialStore>(prefs.get());
-        container->override<AppConfig>(std::make_unique<AppConfig>(backend.host(), QString()));
+        container->override<AppConfig>(std::make_unique<AppConfig>(host, QString()));
         container->override<AppDatabase>(std::make_unique<AppDatabase>(dir.path()));
         container->override<MessageAlerter, QuietAlerter>(std::make_unique<QuietAlerter>());
         container->override<AppForeground>(std::make_unique<AppForeground>(true));
@@ -131,7 +196,7 @@ struct Rig {
                 ++stored;
             });
         ws.start();
-        pumpUntil([&] { return caughtUp && !backend.connections().isEmpty(); });
+        pumpUntil([&] { return caughtUp && !server.connections().isEmpty(); });
         return true;
     }
     ~Rig() { container.reset(); }
@@ -151,13 +216,15 @@ void BM_PipelineIngest(benchmark::State& state)
             state.SkipWithError("loopback backend did not start");
             return;
         }
-        const int connection = rig.backend.connections().constLast();
+        const int connection = rig.server.connections().constLast();
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
-        for (const QByteArray& frame : frames) {
-            rig.backend.pushText(frame, connection);
-        }
+        rig.server.post([&rig, &frames, connection] {
+            for (const QByteArray& frame : frames) {
+                rig.server.backend().pushText(frame, connection);
+            }
+        });
         const qint64 queued = t.nsecsElapsed();
         pumpUntil([&] { return rig.stored >= kFrames; });
         const qint64 elapsed = t.nsecsElapsed();

@@ -2,8 +2,6 @@
 
 #include "core/config/settings.h"
 
-#include <gst/gst.h>
-
 namespace vt::audio {
 
 QString sourceElement()
@@ -15,13 +13,6 @@ bool silentPlayback()
 {
     const QString sink = setting("VANTORELL_AUDIO_SINK").trimmed().toLower();
     return sink == u"null" || sink == u"fakesink";
-}
-
-void ensureGstreamer()
-{
-    if (!gst_is_initialized()) {
-        gst_init(nullptr, nullptr);
-    }
 }
 
 } // namespace vt::audio

@@ -11,7 +11,4 @@ namespace vt::audio {
 // VANTORELL_AUDIO_SINK "null" or "fakesink": playback runs its course without sound (tests).
 [[nodiscard]] bool silentPlayback();
 
-// Makes sure GStreamer is initialised (once per process).
-void ensureGstreamer();
-
 } // namespace vt::audio

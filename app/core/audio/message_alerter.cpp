@@ -2,15 +2,13 @@
 
 #include "core/audio/audio_error.h"
 #include "core/audio/audio_settings.h"
+#include "core/audio/media_playback.h"
 #include "core/config/app_config.h"
 #include "core/media/media_downloader.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
 #include <QPointer>
-#include <QUrl>
 
 #include <QCoroSignal>
 
@@ -49,8 +47,6 @@ void RemoteSoundAlerter::dispose()
         m_player->stop();
         delete m_player;
         m_player = nullptr;
-        delete m_output;
-        m_output = nullptr;
     }
     setPlaying(false);
 }
@@ -68,7 +64,7 @@ void RemoteSoundAlerter::endSound()
     // Whatever still belongs to the sound that ends here is dropped.
     ++m_generation;
     m_limit->stop();
-    if (m_player && m_player->playbackState() != QMediaPlayer::StoppedState) {
+    if (m_player && m_player->state() != MediaPlayback::State::Stopped) {
         m_player->stop();
     }
     setPlaying(false);
@@ -106,32 +102,28 @@ QCoro::Task<> RemoteSoundAlerter::playSound(quint64 generation)
         co_return;
     }
     if (!m_player) {
-        m_player = new QMediaPlayer(this);
-        m_output = new QAudioOutput(this);
-        m_output->setMuted(audio::silentPlayback());
-        m_player->setAudioOutput(m_output);
+        // The media module loads here, on the first sound.
+        m_player = new MediaPlayback(true, audio::silentPlayback(), this);
         // Any stop clears the mark: the end, an error, someone else's stop.
-        connect(m_player, &QMediaPlayer::playbackStateChanged, this,
-            [this](QMediaPlayer::PlaybackState state) {
-                if (state == QMediaPlayer::StoppedState && m_playing) {
-                    endSound();
-                }
-            });
-        connect(m_player, &QMediaPlayer::errorOccurred, this, [this]() {
+        connect(m_player, &MediaPlayback::stateChanged, this, [this]() {
+            if (m_player->state() == MediaPlayback::State::Stopped && m_playing) {
+                endSound();
+            }
+        });
+        connect(m_player, &MediaPlayback::errorOccurred, this, [this]() {
             if (m_playing) {
                 endSound();
             }
         });
     }
-    QMediaPlayer* player = m_player;
-    player->setSource(QUrl::fromLocalFile(local));
+    QPointer<MediaPlayback> player = m_player;
+    player->setSource(local);
     player->play();
-    while (current() && player->playbackState() != QMediaPlayer::StoppedState
-        && player->error() == QMediaPlayer::NoError) {
-        co_await qCoro(player, &QMediaPlayer::playbackStateChanged);
+    while (current() && player->state() != MediaPlayback::State::Stopped && !player->hasError()) {
+        co_await qCoro(player.data(), &MediaPlayback::stateChanged);
     }
-    if (player->error() != QMediaPlayer::NoError) {
-        throw AudioError(player->errorString());
+    if (player && player->hasError()) {
+        throw AudioError(player->errorText());
     }
 }
 

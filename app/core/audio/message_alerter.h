@@ -9,14 +9,12 @@
 
 #include <memory>
 
-class QAudioOutput;
-class QMediaPlayer;
-
 namespace vt {
 
 class ClockTimer;
 class Clock;
 class MediaDownloader;
+class MediaPlayback;
 
 // The new-message alert: a haptic impact and the backend's notification sound.
 class MessageAlerter : public QObject {
@@ -60,8 +58,7 @@ private:
     QString m_soundUrl;
     MediaDownloader& m_downloader;
     Clock& m_clock;
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_output = nullptr;
+    MediaPlayback* m_player = nullptr;
     std::unique_ptr<ClockTimer> m_limit;
     bool m_playing = false;
     quint64 m_generation = 0;

@@ -1,26 +1,24 @@
 #pragma once
 
+#include "core/audio/media_backend.h"
+
 #include <QObject>
 #include <QString>
 
 #include <QCoroTask>
 
-typedef struct _GstElement GstElement;
-typedef struct _GstMessage GstMessage;
+#include <memory>
 
 namespace vt::audio {
 
-// Owns one GStreamer pipeline and brings its bus messages to the thread of this object:
+// Owns one pipeline of the media module and brings its events to the thread of this object:
 // they are read on GStreamer's threads and delivered queued.
 class PipelineBridge : public QObject {
     Q_OBJECT
 public:
-    // Takes the (floating or owned) pipeline reference.
-    explicit PipelineBridge(GstElement* pipeline, QObject* parent = nullptr);
+    explicit PipelineBridge(std::unique_ptr<av::Pipeline> pipeline, QObject* parent = nullptr);
     // Stops the pipeline (to NULL) before it goes.
     ~PipelineBridge() override;
-
-    [[nodiscard]] GstElement* pipeline() const { return m_pipeline; }
 
     // Sets the pipeline playing; completes once it plays, or answers the error.
     QCoro::Task<QString> play();
@@ -37,10 +35,9 @@ Q_SIGNALS:
     void settled();
 
 private:
-    static int onBusMessage(void* bus, GstMessage* message, void* self);
-    void handle(int type, const QString& text, double value);
+    void handle(av::Pipeline::Event event, const QString& text, double value);
 
-    GstElement* m_pipeline;
+    std::unique_ptr<av::Pipeline> m_pipeline;
     bool m_playing = false;
     bool m_ended = false;
     QString m_error;

@@ -2,14 +2,12 @@
 
 #include "core/audio/audio_error.h"
 #include "core/audio/audio_settings.h"
+#include "core/audio/media_playback.h"
 #include "core/format/media_format.h"
 #include "core/media/media_downloader.h"
 #include "core/util/log.h"
 
-#include <QAudioOutput>
 #include <QFileInfo>
-#include <QMediaPlayer>
-#include <QUrl>
 
 #include <QCoroSignal>
 
@@ -47,17 +45,14 @@ void VoicePlayerNotifier::ensurePlayer()
     if (m_player) {
         return;
     }
-    m_player = new QMediaPlayer(this);
-    m_output = new QAudioOutput(this);
-    m_output->setMuted(audio::silentPlayback());
-    m_player->setAudioOutput(m_output);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
-        [this](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::EndOfMedia && !m_playingUrl.isEmpty()) {
-                log::line(QStringLiteral("[语音] 播完：") + m_playingUrl);
-                publish({});
-            }
-        });
+    // The media module loads here, on the first voice played.
+    m_player = new MediaPlayback(true, audio::silentPlayback(), this);
+    connect(m_player, &MediaPlayback::statusChanged, this, [this]() {
+        if (m_player->status() == MediaPlayback::Status::Ended && !m_playingUrl.isEmpty()) {
+            log::line(QStringLiteral("[语音] 播完：") + m_playingUrl);
+            publish({});
+        }
+    });
 }
 
 void VoicePlayerNotifier::toggle(const QString& url)
@@ -87,7 +82,7 @@ QCoro::Task<> VoicePlayerNotifier::stopAsync()
     if (m_playingUrl.isEmpty() && !m_player) {
         co_return;
     }
-    // QMediaPlayer::stop() has stopped when it returns.
+    // The player has stopped when stop() returns.
     stop();
 }
 
@@ -133,30 +128,29 @@ QCoro::Task<> VoicePlayerNotifier::toggleAsync(QString url)
             co_return;
         }
         ensurePlayer();
-        QMediaPlayer* player = m_player;
-        player->setSource(QUrl::fromLocalFile(local));
-        while (current() && player->error() == QMediaPlayer::NoError
-            && (player->mediaStatus() == QMediaPlayer::LoadingMedia
-                || player->mediaStatus() == QMediaPlayer::NoMedia)) {
-            co_await qCoro(player, &QMediaPlayer::mediaStatusChanged);
+        MediaPlayback* player = m_player;
+        player->setSource(local);
+        while (current() && !player->hasError()
+            && (player->status() == MediaPlayback::Status::Loading
+                || player->status() == MediaPlayback::Status::NoMedia)) {
+            co_await qCoro(player, &MediaPlayback::statusChanged);
         }
         if (!current()) {
             co_return;
         }
-        if (player->error() != QMediaPlayer::NoError
-            || player->mediaStatus() == QMediaPlayer::InvalidMedia) {
-            throw AudioError(player->errorString().isEmpty() ? QStringLiteral("无法播放")
-                                                             : player->errorString());
+        if (player->hasError() || player->status() == MediaPlayback::Status::Invalid) {
+            throw AudioError(
+                player->errorText().isEmpty() ? QStringLiteral("无法播放") : player->errorText());
         }
         log::line(QStringLiteral("[语音] 开始播放：%1（时长 %2ms）")
                       .arg(url)
-                      .arg(std::max<qint64>(player->duration(), 0)));
+                      .arg(std::max<qint64>(player->durationMs(), 0)));
         player->play();
-        while (current() && player->playbackState() != QMediaPlayer::StoppedState) {
-            co_await qCoro(player, &QMediaPlayer::playbackStateChanged);
+        while (current() && player->state() != MediaPlayback::State::Stopped) {
+            co_await qCoro(player, &MediaPlayback::stateChanged);
         }
-        if (current() && player->error() != QMediaPlayer::NoError) {
-            throw AudioError(player->errorString());
+        if (current() && player->hasError()) {
+            throw AudioError(player->errorText());
         }
     } catch (const std::exception& e) {
         if (!self) {

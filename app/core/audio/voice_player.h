@@ -8,12 +8,10 @@
 
 #include <QCoroTask>
 
-class QAudioOutput;
-class QMediaPlayer;
-
 namespace vt {
 
 class MediaDownloader;
+class MediaPlayback;
 
 // Plays one voice message at a time and tells every bubble which one plays: the state is
 // the URL (or file path) playing now, or "" for none.
@@ -45,8 +43,7 @@ private:
 
     MediaDownloader& m_downloader;
     QString m_playingUrl;
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_output = nullptr;
+    MediaPlayback* m_player = nullptr;
     // Moves on with every start and stop, so an older playback never touches a newer one.
     quint64 m_generation = 0;
 };

@@ -2,15 +2,15 @@
 
 #include "core/audio/audio_error.h"
 #include "core/audio/audio_settings.h"
+#include "core/audio/media_module.h"
 #include "core/audio/pipeline_bridge.h"
 #include "core/util/clock.h"
+#include "core/util/log.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-
-#include <gst/gst.h>
 
 namespace vt {
 
@@ -18,24 +18,10 @@ namespace {
 
 constexpr int kSampleRate = 16'000;
 constexpr int kBitRate = 24'000;
-constexpr guint64 kLevelIntervalNs = 110'000'000;
+constexpr quint64 kLevelIntervalNs = 110'000'000;
 // Finishing a clip (end-of-stream through the muxer) takes far less; this only ends a wait
 // on a pipeline that has stalled.
 constexpr qint64 kFinishLimitMs = 5'000;
-
-GstElement* make(const char* factory)
-{
-    GstElement* element = gst_element_factory_make(factory, nullptr);
-    if (!element) {
-        throw AudioError(QStringLiteral("缺少 GStreamer 元件：%1").arg(QLatin1String(factory)));
-    }
-    return element;
-}
-
-bool hasProperty(GstElement* element, const char* name)
-{
-    return g_object_class_find_property(G_OBJECT_GET_CLASS(element), name) != nullptr;
-}
 
 // Ends a wait on the pipeline with `error` if it takes longer than the limit.
 std::unique_ptr<ClockTimer> limitWait(Clock& clock, audio::PipelineBridge* bridge, QString error)
@@ -77,7 +63,6 @@ SystemVoiceRecorder::SystemVoiceRecorder(Clock& clock, QString folder, QObject* 
     , m_clock(clock)
     , m_folder(folder.isEmpty() ? QDir::tempPath() : std::move(folder))
 {
-    audio::ensureGstreamer();
 }
 
 SystemVoiceRecorder::~SystemVoiceRecorder()
@@ -91,10 +76,9 @@ SystemVoiceRecorder::~SystemVoiceRecorder()
 
 QString SystemVoiceRecorder::encoderElement()
 {
-    audio::ensureGstreamer();
+    av::Backend& backend = av::backend();
     for (const char* name : { "avenc_aac", "voaacenc" }) {
-        if (GstElementFactory* factory = gst_element_factory_find(name)) {
-            gst_object_unref(factory);
+        if (backend.hasElement(QLatin1String(name))) {
             return QLatin1String(name);
         }
     }
@@ -110,12 +94,13 @@ QString SystemVoiceRecorder::clipPathFor(qint64 startMs) const
 QCoro::Task<bool> SystemVoiceRecorder::hasPermission()
 {
     // The desktop has no microphone permission of its own: the source must exist.
-    GstElementFactory* factory
-        = gst_element_factory_find(audio::sourceElement().toUtf8().constData());
-    if (factory) {
-        gst_object_unref(factory);
+    bool found = false;
+    try {
+        found = av::backend().hasElement(audio::sourceElement());
+    } catch (const AudioError& e) {
+        log::warn(u"[录音]", u"无法检查录音设备", e.message());
     }
-    co_return factory != nullptr;
+    co_return found;
 }
 
 void SystemVoiceRecorder::dropPipeline()
@@ -135,42 +120,14 @@ QCoro::Task<> SystemVoiceRecorder::start()
         throw AudioError(QStringLiteral("没有可用的 AAC 编码器"));
     }
 
-    GstElement* pipeline = gst_pipeline_new("voice-recorder");
-    GstElement* source = nullptr;
-    GstElement* encoder = nullptr;
-    try {
-        source = make(audio::sourceElement().toUtf8().constData());
-        GstElement* convert = make("audioconvert");
-        GstElement* resample = make("audioresample");
-        GstElement* caps = make("capsfilter");
-        GstElement* level = make("level");
-        GstElement* encodeConvert = make("audioconvert");
-        encoder = make(encoderName.toLatin1().constData());
-        GstElement* mux = make("mp4mux");
-        GstElement* sink = make("filesink");
-        gst_bin_add_many(GST_BIN(pipeline), source, convert, resample, caps, level, encodeConvert,
-            encoder, mux, sink, nullptr);
-        if (!gst_element_link_many(source, convert, resample, caps, level, encodeConvert, encoder,
-                mux, sink, nullptr)) {
-            throw AudioError(QStringLiteral("录音管线无法连接"));
-        }
-        GstCaps* raw = gst_caps_new_simple(
-            "audio/x-raw", "rate", G_TYPE_INT, kSampleRate, "channels", G_TYPE_INT, 1, nullptr);
-        g_object_set(caps, "caps", raw, nullptr);
-        gst_caps_unref(raw);
-        g_object_set(level, "interval", kLevelIntervalNs, "post-messages", TRUE, nullptr);
-        g_object_set(encoder, "bitrate", kBitRate, nullptr);
-        g_object_set(sink, "location", QFile::encodeName(path).constData(), nullptr);
-        // A test source must run in real time, like a microphone.
-        if (hasProperty(source, "is-live")) {
-            g_object_set(source, "is-live", TRUE, nullptr);
-        }
-    } catch (...) {
-        gst_object_unref(pipeline);
-        throw;
+    const av::RecordSpec spec { audio::sourceElement(), encoderName, path, kSampleRate, kBitRate,
+        kLevelIntervalNs };
+    QString buildError;
+    std::unique_ptr<av::Pipeline> pipeline = av::backend().createRecorder(spec, buildError);
+    if (!pipeline) {
+        throw AudioError(buildError);
     }
-
-    m_bridge = std::make_unique<audio::PipelineBridge>(pipeline);
+    m_bridge = std::make_unique<audio::PipelineBridge>(std::move(pipeline));
     audio::PipelineBridge* bridge = m_bridge.get();
     connect(bridge, &audio::PipelineBridge::level, this,
         [this](double peakDb) { Q_EMIT amplitude(levelOf(peakDb)); });

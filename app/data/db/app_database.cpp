@@ -105,6 +105,7 @@ AppDatabase::AppDatabase(QString folder, QObject* parent)
     }
     if (!folder.isEmpty()) {
         m_path = QDir(folder).filePath(QString::fromLatin1(fileName));
+        m_checkpointer = std::make_unique<WalCheckpointer>(m_path);
     }
     qRegisterMetaType<vt::TableMask>("vt::TableMask");
     // One thread for the life of the object: the connection stays with it.
@@ -127,6 +128,7 @@ AppDatabase::~AppDatabase()
     }
     m_queueReady.notify_one();
     m_worker->wait();
+    suspendCheckpoints();
     m_conn.close();
     m_reader.close();
 }
@@ -221,6 +223,7 @@ void AppDatabase::execute(const std::function<void(SqlConnection&)>& fn, std::ex
             // The next statement starts on a fresh file; watches read it again.
             vt::log::warn(kTag, u"数据库文件损坏：", e.message());
             m_openGeneration.store(0, std::memory_order_release);
+            suspendCheckpoints();
             m_conn.close();
             try {
                 moveAside();
@@ -257,6 +260,7 @@ void AppDatabase::ensureOpen()
     try {
         openAndMigrate();
     } catch (const DbException& e) {
+        suspendCheckpoints();
         m_conn.close();
         if (!e.isCorruption()) {
             vt::log::warn(kTag, u"打开数据库失败：", e.message());
@@ -275,13 +279,25 @@ void AppDatabase::openAndMigrate()
     m_conn.execScript("PRAGMA journal_mode = WAL");
     m_conn.execScript("PRAGMA synchronous = NORMAL");
     // Every checkpoint syncs the file twice. Many small commits (live pushes over many
-    // conversations rewrite the same index pages) checkpoint far less often this way, and the
-    // log file is cut back to the same size after each one.
-    m_conn.execScript("PRAGMA wal_autocheckpoint = 4000");
+    // conversations rewrite the same index pages) checkpoint every 4000 log pages, on a thread
+    // of their own so no commit waits for those syncs, and the log file is cut back to the
+    // same size after each one.
+    if (m_checkpointer) {
+        m_checkpointer->attach(m_conn.handle());
+    } else {
+        m_conn.execScript("PRAGMA wal_autocheckpoint = 4000");
+    }
     m_conn.execScript("PRAGMA journal_size_limit = 16777216");
     migrate();
     // Opening announces nothing.
     (void)m_conn.takeChanged();
+}
+
+void AppDatabase::suspendCheckpoints()
+{
+    if (m_checkpointer) {
+        m_checkpointer->suspend();
+    }
 }
 
 void AppDatabase::migrate()

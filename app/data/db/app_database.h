@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db/sql_connection.h"
+#include "data/db/wal_checkpointer.h"
 
 #include <QFuture>
 #include <QFutureInterface>
@@ -189,6 +190,8 @@ private:
     void ensureOpen();
     void openAndMigrate();
     void migrate();
+    // Before the worker's connection closes or its file moves.
+    void suspendCheckpoints();
     void moveAside();
     void announce(TableMask tables);
     bool readerReady();
@@ -207,6 +210,8 @@ private:
     // Touched only on the worker.
     SqlConnection m_conn;
     quint64 m_openings = 0;
+    // Copies the log back into the file off the worker; absent without a file path.
+    std::unique_ptr<WalCheckpointer> m_checkpointer;
     // Touched only on the owner's thread.
     SqlConnection m_reader;
     quint64 m_readerGeneration = 0;

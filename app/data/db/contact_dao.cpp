@@ -130,12 +130,17 @@ QCoro::Task<> ContactDao::syncContacts(
     const qint64 now = nowMs();
     QList<DbContactsCompanion> rows;
     QStringList ids;
-    for (const Contact& contact : std::as_const(list)) {
+    rows.reserve(list.size());
+    ids.reserve(list.size());
+    for (Contact& contact : list) {
         if (!contact.id().isEmpty() && kinds.contains(contact.isGroup())) {
             rows << contact.toCompanion(now);
             ids << contact.id();
         }
+        // Each contact goes once its row is made: a long list is not held twice.
+        contact = Contact();
     }
+    list = {};
     QList<qint64> kindList(kinds.begin(), kinds.end());
     return m_db.run([rows = std::move(rows), ids = std::move(ids), kindList = std::move(kindList),
                         requestedAtMs](SqlConnection& c) {

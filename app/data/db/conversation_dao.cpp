@@ -7,6 +7,8 @@
 #include "data/db/message_dao.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QStringView>
 
 namespace vt {
 
@@ -31,6 +33,11 @@ void upsertRow(SqlConnection& c, const DbConversationsCompanion& row)
     tables::insert(c, "db_conversations", row, "id");
 }
 
+// The list as last read on a connection.
+struct LastConversationList {
+    QList<Conversation> rows;
+};
+
 } // namespace
 
 ConversationDao::ConversationDao(AppDatabase& db, Clock* clock)
@@ -51,6 +58,15 @@ qint64 ConversationDao::nowMs() const
 
 QList<Conversation> ConversationDao::allOn(SqlConnection& c)
 {
+    // A row equal to the one last read is taken from that list, so the list on screen and
+    // the one that follows it after a change share the texts of every unchanged row instead
+    // of holding two copies of a long list.
+    QList<Conversation>& last = c.attached<LastConversationList>().rows;
+    QHash<QStringView, qsizetype> lastAt;
+    lastAt.reserve(last.size());
+    for (qsizetype i = 0; i < last.size(); ++i) {
+        lastAt.insert(QStringView(last.at(i).id()), i);
+    }
     // Storage order feeds the stable list sort, so ties keep it.
     // Sized first: a long list grown step by step holds up to twice its size.
     auto count = c.prepare("SELECT count(*) FROM db_conversations");
@@ -62,9 +78,18 @@ QList<Conversation> ConversationDao::allOn(SqlConnection& c)
     auto st = c.prepare(
         "SELECT " + tables::kConversationColumns + " FROM db_conversations ORDER BY rowid");
     while (st.next()) {
-        out << Conversation::fromRow(tables::readConversation(st));
+        Conversation read = Conversation::fromRow(tables::readConversation(st));
+        const auto known = lastAt.constFind(QStringView(read.id()));
+        if (known != lastAt.cend() && last.at(*known) == read) {
+            out << last.at(*known);
+        } else {
+            out << std::move(read);
+        }
     }
-    return pinnedFirst(std::move(out));
+    lastAt = {};
+    out = pinnedFirst(std::move(out));
+    last = out;
+    return out;
 }
 
 QList<Conversation> ConversationDao::unreadOn(SqlConnection& c)

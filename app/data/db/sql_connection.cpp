@@ -1,5 +1,7 @@
 #include "data/db/sql_connection.h"
 
+#include "data/db/wal_write_batcher.h"
+
 #include <sqlite3.h>
 
 #include <cstring>
@@ -185,7 +187,8 @@ void SqlConnection::open(const QString& path, bool readOnly)
     sqlite3* db = nullptr;
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
         | SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    const int rc
+        = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, WalWriteBatcher::vfsName());
     if (rc != SQLITE_OK) {
         const QString msg = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         const int code = db ? sqlite3_extended_errcode(db) : rc;

@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 
+#include <array>
 #include <cmath>
 
 namespace vt {
@@ -42,6 +43,22 @@ QString encodeMap(const QJsonObject& map)
     }
     return QString::fromUtf8(json::encode(map));
 }
+
+// What a server message keeps besides its columns: everything but the sender and "extends",
+// which have columns of their own.
+QJsonObject extraOfServerJson(const QJsonObject& j)
+{
+    QJsonObject extra = j;
+    extra.remove(u"fromUser");
+    extra.remove(u"extends");
+    return extra;
+}
+
+// The keys that overlayWith asks about, one bit each.
+constexpr std::array<QLatin1StringView, 10> kMergedKeys { QLatin1StringView("msg_id"),
+    QLatin1StringView("fromUser"), QLatin1StringView("toContactId"), QLatin1StringView("toUser"),
+    QLatin1StringView("type"), QLatin1StringView("content"), QLatin1StringView("sendTime"),
+    QLatin1StringView("at"), QLatin1StringView("extends"), QLatin1StringView("is_group") };
 
 std::optional<QString> nonEmpty(const QString& text)
 {
@@ -84,12 +101,42 @@ QJsonObject decodeJsonMap(const QString& text)
     return json::decodeObject(text.toUtf8()).value_or(QJsonObject {});
 }
 
+PresentKeys::PresentKeys(const QSet<QString>& keys)
+{
+    for (std::size_t i = 0; i < kMergedKeys.size(); ++i) {
+        if (keys.contains(QString(kMergedKeys[i]))) {
+            m_bits |= 1U << i;
+        }
+    }
+}
+
+PresentKeys PresentKeys::of(const QJsonObject& json)
+{
+    PresentKeys keys;
+    for (std::size_t i = 0; i < kMergedKeys.size(); ++i) {
+        if (json.contains(kMergedKeys[i])) {
+            keys.m_bits |= 1U << i;
+        }
+    }
+    return keys;
+}
+
+bool PresentKeys::contains(QLatin1StringView key) const
+{
+    for (std::size_t i = 0; i < kMergedKeys.size(); ++i) {
+        if (kMergedKeys[i] == key) {
+            return (m_bits & (1U << i)) != 0;
+        }
+    }
+    return false;
+}
+
 Message::Message(std::optional<qint64> localId, std::optional<qint64> serverId,
     std::optional<QString> msgId, std::optional<QString> clientId, QString conversationId,
     QString fromUserId, QString fromUserName, QString fromUserAvatar, QString toContactId,
     QString toUser, QString type, QString content, qint64 sendTime, QStringList at, QJsonObject ext,
     qint64 isGroup, qint64 isRead, qint64 isUndo, qint64 isMobile, QString status,
-    QJsonObject extra, std::optional<QSet<QString>> presentKeys)
+    QJsonObject extra, std::optional<PresentKeys> presentKeys)
     : m_localId(localId)
     , m_serverId(serverId)
     , m_msgId(std::move(msgId))
@@ -111,7 +158,7 @@ Message::Message(std::optional<qint64> localId, std::optional<qint64> serverId,
     , m_isMobile(isMobile)
     , m_status(std::move(status))
     , m_extra(std::move(extra))
-    , m_presentKeys(std::move(presentKeys))
+    , m_presentKeys(presentKeys)
 {
 }
 
@@ -152,12 +199,10 @@ Message Message::fromServerJson(const QJsonObject& j, const QString& conversatio
     const QString status = json::asText(j.value(u"status"));
     m.m_status = (status == u"going" || status == u"failed") ? status : QStringLiteral("sent");
 
-    QJsonObject extra = j;
-    extra.remove(u"fromUser");
-    extra.remove(u"extends");
-    m.m_extra = extra;
-    const QStringList keys = j.keys();
-    m.m_presentKeys = QSet<QString>(keys.begin(), keys.end());
+    // Made when first read, mostly by the store's worker as it encodes the row: a copy of the
+    // whole object here would be made and freed on the thread that reads the socket.
+    m.m_extra = decltype(m.m_extra)::fromSource(j, &extraOfServerJson);
+    m.m_presentKeys = PresentKeys::of(j);
     return m;
 }
 
@@ -230,7 +275,7 @@ DbMessagesCompanion Message::toCompanion() const
     c.isRead = m_isRead;
     c.isUndo = m_isUndo;
     c.isMobile = m_isMobile;
-    c.extra = encodeMap(m_extra.get());
+    c.extra = encodeMap(m_extra.once());
     return c;
 }
 
@@ -248,10 +293,10 @@ Message Message::copyWith(std::optional<qint64> localId, std::optional<QString> 
 
 Message Message::overlayWith(const Message& in) const
 {
-    const auto missing = [&in](QStringView key) {
-        return in.m_presentKeys && !in.m_presentKeys->contains(key.toString());
+    const auto missing = [&in](QLatin1StringView key) {
+        return in.m_presentKeys && !in.m_presentKeys->contains(key);
     };
-    const auto text = [&](const QString& stored, const QString& incoming, QStringView key) {
+    const auto text = [&](const QString& stored, const QString& incoming, QLatin1StringView key) {
         return missing(key) || incoming.isEmpty() ? stored : incoming;
     };
 
@@ -259,7 +304,7 @@ Message Message::overlayWith(const Message& in) const
     if (in.m_serverId) {
         m.m_serverId = in.m_serverId;
     }
-    if (!missing(u"msg_id") && in.m_msgId && !in.m_msgId->isEmpty()) {
+    if (!missing(QLatin1StringView("msg_id")) && in.m_msgId && !in.m_msgId->isEmpty()) {
         m.m_msgId = in.m_msgId;
     }
     if (in.m_clientId && !in.m_clientId->isEmpty()) {
@@ -268,23 +313,23 @@ Message Message::overlayWith(const Message& in) const
     if (!in.m_conversationId.isEmpty()) {
         m.m_conversationId = in.m_conversationId;
     }
-    m.m_fromUserId = text(m_fromUserId, in.m_fromUserId, u"fromUser");
-    m.m_fromUserName = text(m_fromUserName, in.m_fromUserName, u"fromUser");
-    m.m_fromUserAvatar = text(m_fromUserAvatar, in.m_fromUserAvatar, u"fromUser");
-    m.m_toContactId = text(m_toContactId, in.m_toContactId, u"toContactId");
-    m.m_toUser = text(m_toUser, in.m_toUser, u"toUser");
-    m.m_type = text(m_type, in.m_type, u"type");
-    m.m_content = text(m_content, in.m_content, u"content");
-    if (!missing(u"sendTime") && in.m_sendTime >= 1) {
+    m.m_fromUserId = text(m_fromUserId, in.m_fromUserId, QLatin1StringView("fromUser"));
+    m.m_fromUserName = text(m_fromUserName, in.m_fromUserName, QLatin1StringView("fromUser"));
+    m.m_fromUserAvatar = text(m_fromUserAvatar, in.m_fromUserAvatar, QLatin1StringView("fromUser"));
+    m.m_toContactId = text(m_toContactId, in.m_toContactId, QLatin1StringView("toContactId"));
+    m.m_toUser = text(m_toUser, in.m_toUser, QLatin1StringView("toUser"));
+    m.m_type = text(m_type, in.m_type, QLatin1StringView("type"));
+    m.m_content = text(m_content, in.m_content, QLatin1StringView("content"));
+    if (!missing(QLatin1StringView("sendTime")) && in.m_sendTime >= 1) {
         m.m_sendTime = in.m_sendTime;
     }
-    if (!missing(u"at") && !in.at().isEmpty()) {
+    if (!missing(QLatin1StringView("at")) && !in.at().isEmpty()) {
         m.m_at = in.m_at;
     }
-    if (!missing(u"extends") && !in.ext().isEmpty()) {
+    if (!missing(QLatin1StringView("extends")) && !in.ext().isEmpty()) {
         m.m_ext = in.m_ext;
     }
-    if (!missing(u"is_group") && in.m_isGroup != 0) {
+    if (!missing(QLatin1StringView("is_group")) && in.m_isGroup != 0) {
         m.m_isGroup = in.m_isGroup;
     }
     // These flags only ever rise.

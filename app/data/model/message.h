@@ -33,8 +33,22 @@ public:
         column.m_pending = std::make_shared<Pending>(std::move(text));
         return column;
     }
+    // A value made from `source` by `make` on first read: the thread that made the column
+    // pays nothing for it.
+    [[nodiscard]] static JsonColumn fromSource(QJsonObject source, T (*make)(const QJsonObject&))
+    {
+        JsonColumn column;
+        column.m_pending = std::make_shared<Pending>(std::move(source), make);
+        return column;
+    }
 
     [[nodiscard]] const T& get() const { return m_pending ? m_pending->get() : m_value; }
+    // The value for a single use: one made from a source is made afresh and not kept, so a
+    // worker that only encodes it neither keeps it alive nor leaves it to another thread to free.
+    [[nodiscard]] T once() const
+    {
+        return m_pending && m_pending->make ? m_pending->make(m_pending->source) : get();
+    }
     // The value for changing; decodes a pending text first.
     T& edit()
     {
@@ -58,21 +72,47 @@ private:
             : text(std::move(t))
         {
         }
+        Pending(QJsonObject s, T (*m)(const QJsonObject&))
+            : source(std::move(s))
+            , make(m)
+        {
+        }
         const T& get()
         {
             std::call_once(once, [this] {
-                value = Decode(text);
-                text = QString();
+                if (make) {
+                    value = make(source);
+                } else {
+                    value = Decode(text);
+                    text = QString();
+                }
             });
             return value;
         }
         QString text;
+        const QJsonObject source; // never changed, so once() may read it from any thread
+        T (*const make)(const QJsonObject&) = nullptr;
         std::once_flag once;
         T value;
     };
 
     T m_value;
     std::shared_ptr<Pending> m_pending;
+};
+
+// Which of the server keys that a merge reads were present in the JSON a message came from.
+class PresentKeys {
+public:
+    PresentKeys() = default;
+    // NOLINTNEXTLINE(google-explicit-constructor): a set of key names is what this stands for
+    PresentKeys(const QSet<QString>& keys);
+    [[nodiscard]] static PresentKeys of(const QJsonObject& json);
+    // Only the keys a merge reads are kept; any other reads as absent.
+    [[nodiscard]] bool contains(QLatin1StringView key) const;
+    bool operator==(const PresentKeys&) const = default;
+
+private:
+    quint32 m_bits = 0;
 };
 
 // One chat message, as read from the server, stored locally and shown on screen. A value:
@@ -85,7 +125,7 @@ public:
         QString fromUserId, QString fromUserName, QString fromUserAvatar, QString toContactId,
         QString toUser, QString type, QString content, qint64 sendTime, QStringList at,
         QJsonObject ext, qint64 isGroup, qint64 isRead, qint64 isUndo, qint64 isMobile,
-        QString status, QJsonObject extra, std::optional<QSet<QString>> presentKeys = {});
+        QString status, QJsonObject extra, std::optional<PresentKeys> presentKeys = {});
 
     [[nodiscard]] static Message fromServerJson(
         const QJsonObject& json, const QString& conversationId);
@@ -128,7 +168,8 @@ public:
     [[nodiscard]] qint64 isMobile() const { return m_isMobile; }
     [[nodiscard]] const QString& status() const { return m_status; }
     [[nodiscard]] const QJsonObject& extra() const { return m_extra.get(); }
-    [[nodiscard]] const std::optional<QSet<QString>>& presentKeys() const { return m_presentKeys; }
+    // Set for a message read from server JSON, none for one read from a row or merged.
+    [[nodiscard]] const std::optional<PresentKeys>& presentKeys() const { return m_presentKeys; }
 
     bool operator==(const Message&) const = default;
 
@@ -154,7 +195,7 @@ private:
     qint64 m_isMobile = 0;
     QString m_status = QStringLiteral("sent");
     JsonColumn<QJsonObject, decodeJsonMap> m_extra;
-    std::optional<QSet<QString>> m_presentKeys;
+    std::optional<PresentKeys> m_presentKeys;
 };
 
 } // namespace vt

@@ -4,6 +4,10 @@
 
 #include <QPointer>
 
+#include <QCoroSignal>
+
+#include <exception>
+
 #include "core/net/api_exception.h"
 #include "core/util/clock.h"
 #include "core/util/json.h"
@@ -14,8 +18,6 @@
 #include "data/db/db_tables.h"
 #include "data/store/cleared_chats_store.h"
 #include "domain/chat/conversation_rules.h"
-
-#include <QSet>
 
 namespace vt {
 
@@ -50,6 +52,58 @@ Conversation insertMissingOn(SqlConnection& c, const Conversation& conversation,
     }
     tables::insert(c, "db_conversations", conversation.toCompanion(nowMs), "id");
     return conversation;
+}
+
+// Writes the rows of the server's list: inserts the new ones and rewrites a stored one only
+// where it differs, unless it was written here at or after `requestedAt` (then it is newer
+// than the list).
+void writeSyncedRows(
+    SqlConnection& c, const QList<DbConversationsCompanion>& rows, qint64 requestedAt)
+{
+    quint32 sqlMask = 0;
+    QByteArray sql;
+    QList<SqlValue> values;
+    values.reserve(20);
+    for (const DbConversationsCompanion& row : rows) {
+        quint32 mask = 0;
+        QList<const char*> columns;
+        values.clear();
+        row.forEachPresent([&](int position, const char* column, SqlValue value) {
+            mask |= 1u << position;
+            columns << column;
+            values << std::move(value);
+        });
+        if (sql.isEmpty() || mask != sqlMask) {
+            QByteArray names;
+            QByteArray marks;
+            QByteArray sets;
+            QByteArray differs;
+            for (const char* column : std::as_const(columns)) {
+                const QByteArray name(column);
+                names += (names.isEmpty() ? "" : ", ") + name;
+                marks += marks.isEmpty() ? "?" : ", ?";
+                if (name == "id") {
+                    continue;
+                }
+                sets += (sets.isEmpty() ? "" : ", ") + name + " = excluded." + name;
+                if (name != "updated_at") {
+                    differs
+                        += (differs.isEmpty() ? "" : " OR ") + name + " IS NOT excluded." + name;
+                }
+            }
+            sql = "INSERT INTO db_conversations (" + names + ") VALUES (" + marks
+                + ") ON CONFLICT (id) DO UPDATE SET " + sets
+                + " WHERE db_conversations.updated_at < ? AND (" + differs + ")";
+            sqlMask = mask;
+        }
+        auto st = c.prepare(sql);
+        int i = 1;
+        for (const SqlValue& value : std::as_const(values)) {
+            st.bind(i++, value);
+        }
+        st.bind(i, requestedAt);
+        st.exec();
+    }
 }
 
 // A new conversation of a contact: empty preview and draft, notifications on.
@@ -264,6 +318,34 @@ QCoro::Task<> ConversationRepository::remove(QString id, int isGroup)
 
 QCoro::Task<int> ConversationRepository::syncFromServer()
 {
+    const QPointer<ConversationRepository> self(this);
+    // One at a time: two lists in flight at once would hold two copies of a long list.
+    while (self && m_syncing) {
+        co_await qCoro(this, &ConversationRepository::listSyncFinished);
+    }
+    if (!self) {
+        co_return 0;
+    }
+    m_syncing = true;
+    int count = 0;
+    std::exception_ptr error;
+    try {
+        count = co_await fetchAndWriteList();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (self) {
+        m_syncing = false;
+        Q_EMIT listSyncFinished();
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    co_return count;
+}
+
+QCoro::Task<int> ConversationRepository::fetchAndWriteList()
+{
     // Rows written from this moment on are newer than the list the server is about to send.
     const qint64 requestedAt = m_clock.nowMs();
     QList<DbConversationsCompanion> rows;
@@ -297,18 +379,9 @@ QCoro::Task<int> ConversationRepository::syncFromServer()
             return;
         }
         c.transaction([&] {
-            QSet<QString> changedHere;
-            auto fresh = c.prepare("SELECT id FROM db_conversations WHERE updated_at >= ?");
-            fresh.bind(1, requestedAt);
-            while (fresh.next()) {
-                changedHere.insert(fresh.text(0));
-            }
-            fresh.reset();
-            for (const auto& row : rows) {
-                if (!changedHere.contains(*row.id)) {
-                    tables::insert(c, "db_conversations", row, "id");
-                }
-            }
+            // A stored row that equals the server's is left alone: an unchanged list then
+            // writes nothing, so the list on screen is not read again.
+            writeSyncedRows(c, rows, requestedAt);
             auto gone = c.prepareOnce("DELETE FROM db_conversations WHERE id NOT IN ("
                 + tables::placeholders(ids.size()) + ") AND updated_at < ?");
             int i = 1;

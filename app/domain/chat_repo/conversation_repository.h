@@ -80,7 +80,9 @@ public:
     // the cache; local drafts stay; a row written here after the request left (an incoming
     // message, a pin, a draft) is newer than the list and is neither overwritten nor removed.
     // A conversation whose chat the user cleared keeps a blank preview until a newer message.
-    // REST errors pass on. Answers how many conversations the server's list held.
+    // REST errors pass on. Answers how many conversations the server's list held. A call while
+    // a sync is under way starts when that one ends. Only rows that differ from the stored
+    // ones are written.
     QCoro::Task<int> syncFromServer();
     // The stored conversation of the contact, else a new one made from it.
     QCoro::Task<Conversation> ensureFromContact(Contact contact);
@@ -93,8 +95,13 @@ public:
     // "system" conversation id.
     QCoro::Task<std::optional<Conversation>> applyIncomingMessage(Message message, QString me);
 
+Q_SIGNALS:
+    // The list sync under way ended; the next waiting one may start.
+    void listSyncFinished();
+
 private:
     QCoro::Task<> patch(QString id, DbConversationsCompanion patch);
+    QCoro::Task<int> fetchAndWriteList();
 
     AppDatabase& m_db;
     ChatApi& m_api;
@@ -102,6 +109,7 @@ private:
     Clock& m_clock;
     ConversationDao m_conversations;
     MessageDao m_messages;
+    bool m_syncing = false;
 };
 
 } // namespace vt

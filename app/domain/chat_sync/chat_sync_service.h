@@ -107,7 +107,8 @@ private:
         std::shared_ptr<Slot> slot;
         [[nodiscard]] bool await_ready() const noexcept { return slot->done; }
         void await_suspend(std::coroutine_handle<> h) noexcept { slot->waiter = h; }
-        Result await_resume() const { return slot->result; }
+        // One waiter per slot: the result (with its conversation) moves out, never copied.
+        Result await_resume() const { return std::move(slot->result); }
     };
 
     [[nodiscard]] QString me() const;

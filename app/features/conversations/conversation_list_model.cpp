@@ -150,7 +150,8 @@ const ConversationTile& ConversationListModel::tileOf(const Row& row) const
         if (row.live) {
             in.liveCallLabel = m_i18n.t(QStringLiteral("group.callInProgress"));
         }
-        row.tile = ConversationTile::of(row.conversation, in);
+        row.tile
+            = std::make_shared<const ConversationTile>(ConversationTile::of(row.conversation, in));
     }
     return *row.tile;
 }
@@ -319,7 +320,7 @@ void ConversationListModel::applyRows(const QList<Conversation>& wanted)
             beginInsertRows({}, i, last);
             for (int j = i; j <= last; ++j) {
                 const bool live = m_liveCall && m_liveCall(wanted[j].id());
-                m_rows.insert(j, Row { wanted[j], live, std::nullopt });
+                m_rows.insert(j, Row { wanted[j], live, {} });
             }
             endInsertRows();
             i = last;
@@ -327,6 +328,8 @@ void ConversationListModel::applyRows(const QList<Conversation>& wanted)
         }
         Row& have = m_rows[i];
         if (have.conversation == want) {
+            // Equal, but perhaps another copy: keep the new list's, so only one stays alive.
+            have.conversation = want;
             continue;
         }
         have.conversation = want;

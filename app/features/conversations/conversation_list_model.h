@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vt {
@@ -84,7 +85,8 @@ private:
     struct Row {
         Conversation conversation;
         bool live = false;
-        mutable std::optional<ConversationTile> tile;
+        // Apart from the row: most rows of a long list are never shown.
+        mutable std::shared_ptr<const ConversationTile> tile;
     };
     [[nodiscard]] const ConversationTile& tileOf(const Row& row) const;
     [[nodiscard]] QList<Conversation> shownOf(

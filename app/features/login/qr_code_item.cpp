@@ -1,10 +1,11 @@
 #include "features/login/qr_code_item.h"
 
+#include "core/audio/audio_error.h"
+#include "core/audio/media_module.h"
+#include "core/util/log.h"
+
 #include <QPainter>
 #include <QQuickWindow>
-
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
 
 #include <cmath>
 #include <exception>
@@ -43,24 +44,10 @@ QImage QrCodeItem::encode(const QString& text)
         return {};
     }
     try {
-        ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
-        writer.setEncoding(ZXing::CharacterSet::UTF8).setMargin(0);
-        const ZXing::BitMatrix matrix = writer.encode(text.toStdWString(), 0, 0);
-        const int w = matrix.width();
-        const int h = matrix.height();
-        if (w <= 0 || h <= 0) {
-            return {};
-        }
-        QImage image(w, h, QImage::Format_Grayscale8);
-        for (int y = 0; y < h; ++y) {
-            uchar* line = image.scanLine(y);
-            for (int x = 0; x < w; ++x) {
-                line[x] = matrix.get(x, y) ? 0 : 255;
-            }
-        }
-        return image;
-    } catch (const std::exception&) {
-        // Too long or not encodable: the caller shows its fallback.
+        // The media module loads here, when a QR code is first drawn.
+        return av::qrEncoder().modules(text);
+    } catch (const AudioError& e) {
+        log::warn(u"[登录]", u"无法绘制二维码", e.message());
         return {};
     }
 }

@@ -1,5 +1,6 @@
 #include "features/media_viewer/video_preview_controller.h"
 
+#include "core/audio/media_playback.h"
 #include "core/format/media_format.h"
 #include "core/i18n/app_i18n.h"
 #include "core/media/media_saver.h"
@@ -8,11 +9,7 @@
 #include "core/util/log.h"
 #include "core/util/spawn.h"
 
-#include <QMediaMetaData>
-#include <QMediaPlayer>
 #include <QSize>
-#include <QUrl>
-#include <QVideoSink>
 
 namespace vt {
 
@@ -36,20 +33,22 @@ VideoPreviewController::~VideoPreviewController()
     dropPlayer(false);
 }
 
+QObject* VideoPreviewController::player() const
+{
+    return m_player ? m_player->native() : nullptr;
+}
+
 bool VideoPreviewController::playing() const
 {
-    return m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+    return m_player && m_player->state() == MediaPlayback::State::Playing;
 }
 
 qreal VideoPreviewController::aspectRatio() const
 {
     if (m_player) {
-        const QSize size = m_player->metaData().value(QMediaMetaData::Resolution).toSize();
+        const QSize size = m_player->pictureSize();
         if (size.width() > 0 && size.height() > 0) {
             return qreal(size.width()) / size.height();
-        }
-        if (m_sink && m_sink->videoSize().height() > 0) {
-            return qreal(m_sink->videoSize().width()) / m_sink->videoSize().height();
         }
     }
     return 16.0 / 9.0;
@@ -57,12 +56,12 @@ qreal VideoPreviewController::aspectRatio() const
 
 qreal VideoPreviewController::position() const
 {
-    return m_player ? qreal(m_player->position()) : 0.0;
+    return m_player ? qreal(m_player->positionMs()) : 0.0;
 }
 
 qreal VideoPreviewController::duration() const
 {
-    return m_player ? qreal(m_player->duration()) : 0.0;
+    return m_player ? qreal(m_player->durationMs()) : 0.0;
 }
 
 qreal VideoPreviewController::buffered() const
@@ -81,9 +80,9 @@ void VideoPreviewController::setState(State state)
 
 void VideoPreviewController::setVideoOutput(QQuickItem* output)
 {
-    m_sink = output ? output->property("videoSink").value<QVideoSink*>() : nullptr;
+    m_output = output;
     if (m_player) {
-        m_player->setVideoSink(m_sink);
+        m_player->setVideoOutput(output);
     }
 }
 
@@ -99,9 +98,9 @@ void VideoPreviewController::dropPlayer(bool announce)
     if (!m_player) {
         return;
     }
-    QMediaPlayer* player = std::exchange(m_player, nullptr);
+    MediaPlayback* player = std::exchange(m_player, nullptr);
     player->disconnect(this);
-    player->setVideoSink(nullptr);
+    player->setVideoOutput(nullptr);
     player->stop();
     player->deleteLater();
     if (announce) {
@@ -148,22 +147,30 @@ QCoro::Task<> VideoPreviewController::openNow()
     if (!self || generation != m_generation || m_outputGone) {
         co_return;
     }
-    auto* player = new QMediaPlayer(this);
+    MediaPlayback* player = nullptr;
+    try {
+        // The media module loads here, on the first video opened.
+        player = new MediaPlayback(false, false, this);
+    } catch (const std::exception& e) {
+        fail(QString::fromUtf8(e.what()));
+        co_return;
+    }
     m_player = player;
-    player->setVideoSink(m_sink);
-    connect(player, &QMediaPlayer::errorOccurred, this,
-        [this](QMediaPlayer::Error, const QString& text) { fail(text); });
+    player->setVideoOutput(m_output);
+    connect(player, &MediaPlayback::errorOccurred, this,
+        [this]() { fail(m_player ? m_player->errorText() : QString()); });
+    connect(player, &MediaPlayback::stateChanged, this, &VideoPreviewController::playingChanged);
     connect(
-        player, &QMediaPlayer::playbackStateChanged, this, &VideoPreviewController::playingChanged);
-    connect(player, &QMediaPlayer::positionChanged, this, &VideoPreviewController::progressChanged);
-    connect(player, &QMediaPlayer::durationChanged, this, &VideoPreviewController::progressChanged);
-    connect(player, &QMediaPlayer::metaDataChanged, this, &VideoPreviewController::progressChanged);
-    connect(player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
-        if (s == QMediaPlayer::InvalidMedia) {
-            fail(m_player ? m_player->errorString() : QString());
+        player, &MediaPlayback::positionChanged, this, &VideoPreviewController::progressChanged);
+    connect(
+        player, &MediaPlayback::durationChanged, this, &VideoPreviewController::progressChanged);
+    connect(player, &MediaPlayback::pictureChanged, this, &VideoPreviewController::progressChanged);
+    connect(player, &MediaPlayback::statusChanged, this, [this]() {
+        if (m_player && m_player->status() == MediaPlayback::Status::Invalid) {
+            fail(m_player->errorText());
         }
     });
-    player->setSource(QUrl::fromLocalFile(path));
+    player->setSource(path);
     setState(Ready);
     player->play();
     Q_EMIT progressChanged();
@@ -179,7 +186,7 @@ void VideoPreviewController::toggle()
     if (!m_player) {
         return;
     }
-    if (m_player->playbackState() == QMediaPlayer::PlayingState) {
+    if (m_player->state() == MediaPlayback::State::Playing) {
         m_player->pause();
     } else {
         m_player->play();

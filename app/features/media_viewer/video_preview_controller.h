@@ -8,13 +8,10 @@
 
 #include <QCoroTask>
 
-class QMediaPlayer;
-
-class QVideoSink;
-
 namespace vt {
 
 class AppI18n;
+class MediaPlayback;
 class MediaSaver;
 class NoticeBus;
 class Router;
@@ -59,7 +56,8 @@ public:
     [[nodiscard]] qreal duration() const;
     [[nodiscard]] qreal buffered() const;
     [[nodiscard]] bool saving() const { return m_saving; }
-    [[nodiscard]] QMediaPlayer* player() const { return m_player; }
+    // The Qt Multimedia player while one is open (tests look at it).
+    [[nodiscard]] QObject* player() const;
 
     // Where the picture goes (the page's video output); none plays without a picture.
     Q_INVOKABLE void setVideoOutput(QQuickItem* output);
@@ -94,8 +92,8 @@ private:
     Services m_services;
     State m_state = Opening;
     bool m_saving = false;
-    QMediaPlayer* m_player = nullptr;
-    QPointer<QVideoSink> m_sink;
+    MediaPlayback* m_player = nullptr;
+    QPointer<QQuickItem> m_output;
     bool m_outputGone = false;
     // Moves on with every opening, so an older one never touches a newer one.
     quint64 m_generation = 0;

@@ -76,8 +76,7 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(path())); // nothing is opened before the first statement
             MessageDao messages(db);
             QCOMPARE(wait(messages.messagesFor(QStringLiteral("a"), 10)).size(), 0);
-            // Checkpoints are spaced out and the log is cut back after each, on the worker's
-            // own connection.
+            // The log is cut back after each checkpoint, on the worker's own connection.
             const QStringList settings = wait(db.run([](SqlConnection& c) {
                 QStringList out;
                 for (const char* sql :
@@ -88,7 +87,8 @@ private Q_SLOTS:
                 }
                 return out;
             }));
-            QCOMPARE(settings, QStringList({ QStringLiteral("4000"), QStringLiteral("16777216") }));
+            // SQLite's own automatic checkpoint is off: the checkpoint thread copies instead.
+            QCOMPARE(settings, QStringList({ QStringLiteral("0"), QStringLiteral("16777216") }));
         }
         RawDb raw(path());
         QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("3"));
@@ -224,7 +224,10 @@ private Q_SLOTS:
         const auto threadOfRead = [&db] {
             return wait(db.read([](SqlConnection&) { return QThread::currentThread(); }));
         };
-        QCOMPARE(threadOfRead(), QThread::currentThread()); // idle worker: read here
+        // The worker counts a job done only after it has posted the answer, so the awaiting
+        // side can resume a moment before the worker is idle: a read then still goes there.
+        // Once idle, reads run here.
+        QTRY_COMPARE(threadOfRead(), QThread::currentThread());
 
         // Queued but not awaited: the read goes behind it on the worker.
         auto writing = messages.upsertMessages({ message(2) });
@@ -233,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(wait(std::move(writing)), 1);
 
         RawDb(path()).exec("UPDATE db_messages SET content = 'edited' WHERE server_id = 2");
-        QCOMPARE(threadOfRead(), QThread::currentThread());
+        QTRY_COMPARE(threadOfRead(), QThread::currentThread());
         const auto rows = wait(messages.messagesFor(QStringLiteral("a"), 10));
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.last().content(), QStringLiteral("edited"));

@@ -186,6 +186,46 @@ private Q_SLOTS:
         QCOMPARE(shared.extra().size(), 2);
     }
 
+    void serverExtraIsMadeOnFirstRead()
+    {
+        const QJsonObject json = obj("{\"id\":9,\"fromUser\":{\"id\":\"p\"},\"extends\":{\"a\":1},"
+                                     "\"content\":\"hi\",\"fileId\":\"f1\",\"z\":[1,2]}");
+        const QJsonObject wanted
+            = obj("{\"id\":9,\"content\":\"hi\",\"fileId\":\"f1\",\"z\":[1,2]}");
+        const QString wantedText
+            = QString::fromUtf8(QJsonDocument(wanted).toJson(QJsonDocument::Compact));
+
+        // Encoded by a worker while other threads read it: every reader and every row agree.
+        const Message m = Message::fromServerJson(json, u"c"_qs);
+        QList<QString> rows(4);
+        QList<QJsonObject> seen(4);
+        std::vector<std::thread> threads;
+        for (qsizetype i = 0; i < 4; ++i) {
+            threads.emplace_back([&, i] {
+                rows[i] = *m.toCompanion().extra;
+                seen[i] = m.extra();
+            });
+        }
+        for (auto& t : threads) {
+            t.join();
+        }
+        for (qsizetype i = 0; i < 4; ++i) {
+            QCOMPARE(rows[i], wantedText);
+            QCOMPARE(seen[i], wanted);
+        }
+        // The source object is the caller's: changing it later changes nothing here.
+        QJsonObject source = json;
+        const Message kept = Message::fromServerJson(source, u"c"_qs);
+        source.insert(u"late"_qs, 1);
+        QCOMPARE(*kept.toCompanion().extra, wantedText);
+        QVERIFY(kept == Message::fromServerJson(json, u"c"_qs));
+
+        // A merge reads the keys the echo carried, whatever else it had.
+        QVERIFY(kept.presentKeys()->contains(QLatin1StringView("content")));
+        QVERIFY(!kept.presentKeys()->contains(QLatin1StringView("msg_id")));
+        QVERIFY(!Message::fromRow(DbMessage {}).presentKeys());
+    }
+
     void conversationIdFor()
     {
         QCOMPARE(Message::conversationIdFor(

@@ -10,6 +10,8 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 using namespace vt;
@@ -194,6 +196,103 @@ private Q_SLOTS:
         QCOMPARE(stored(s("keep-draft")).unread(), 2);
         QCOMPARE(stored(s("keep-draft")).draft(), s("half a sentence"));
         QCOMPARE(stored(s("cleared")).lastContent(), s("server")); // a newer message shows
+    }
+
+    // A list equal to the stored rows writes nothing, so the list on screen is not read
+    // again. When one row changed, only it is written, and the list read after it keeps the
+    // other rows' texts shared with the list before instead of holding a second copy.
+    void sync_writesOnlyDifferences()
+    {
+        ConversationRepository& r = repo();
+        const QString path = s("/enterprise/im/getContacts");
+        QJsonArray list { serverConversation(s("a"), 100, 1), serverConversation(s("b"), 200),
+            serverConversation(s("c"), 300) };
+        env().backend.setReply(path, listReply(list));
+        QCOMPARE(finish(r.syncFromServer()), 3);
+        auto watch = r.watch();
+        QSignalSpy ready(watch.get(), &QueryWatch::resultReady);
+        watch->start();
+        QVERIFY(ready.wait(5000));
+        const QList<Conversation> before = watch->result();
+        QCOMPARE(before.size(), 3);
+        QSignalSpy changed(&env().c.get<AppDatabase>(), &AppDatabase::tablesChanged);
+        const auto stamp = [this](const char* id) {
+            return Sql(env().dbPath())
+                .one(s("SELECT updated_at FROM db_conversations WHERE id = '") + s(id) + u'\'');
+        };
+        const QString stampA = stamp("a");
+
+        env().clock->advance(1000);
+        QCOMPARE(finish(r.syncFromServer()), 3);
+        QCOMPARE(stamp("a"), stampA);
+
+        QJsonObject b = list.at(1).toObject();
+        b.insert(s("lastContent"), s("changed"));
+        list.replace(1, b);
+        env().backend.setReply(path, listReply(list));
+        env().clock->advance(1000);
+        QCOMPARE(finish(r.syncFromServer()), 3);
+        QVERIFY(ready.wait(5000));
+        // Announcements keep their order: one from the unchanged list would have come first.
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(ready.count(), 2);
+        QCOMPARE(stamp("a"), stampA);
+        QCOMPARE(stamp("b"), QString::number(RepoEnv::kStart + 2000));
+
+        const QList<Conversation>& after = watch->result();
+        QCOMPARE(after.size(), 3);
+        for (int i = 0; i < after.size(); ++i) {
+            const Conversation& was = before.at(i);
+            const Conversation& now = after.at(i);
+            QCOMPARE(now.id(), was.id());
+            QCOMPARE(now.displayName().isSharedWith(was.displayName()), now.id() != u"b");
+            QCOMPARE(now.lastContent().isSharedWith(was.lastContent()), now.id() != u"b");
+        }
+        QCOMPARE(stored(s("b")).lastContent(), s("changed"));
+    }
+
+    // Syncs asked for while one runs wait for it: one list at a time, each still sent and
+    // written, and each caller gets its own answer or failure.
+    void sync_oneAtATime()
+    {
+        ConversationRepository& r = repo();
+        int finished = 0;
+        QObject::connect(&r, &ConversationRepository::listSyncFinished, &r, [&] { ++finished; });
+        QList<int> finishedBeforeRequest;
+        env().backend.setHandler(s("/enterprise/im/getContacts"), [&](const RecordedRequest&) {
+            finishedBeforeRequest << finished;
+            const int n = int(finishedBeforeRequest.size());
+            ScriptedReply reply = n == 2
+                ? ScriptedReply::envelope(500, {}, s("坏了"))
+                : listReply({ serverConversation(s("n") + QString::number(n), n) });
+            reply.delayMs = 100; // a parallel request would arrive meanwhile
+            return reply;
+        });
+
+        struct Outcome {
+            std::optional<int> count;
+            bool failed = false;
+            [[nodiscard]] bool done() const { return count || failed; }
+        };
+        std::array<Outcome, 3> outcomes;
+        for (Outcome& o : outcomes) {
+            m_pending.push_back([](ConversationRepository& r, Outcome& o) -> QCoro::Task<> {
+                try {
+                    o.count = co_await r.syncFromServer();
+                } catch (const ApiException&) {
+                    o.failed = true;
+                }
+            }(r, o));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(outcomes.cbegin(), outcomes.cend(),
+                                     [](const Outcome& o) { return o.done(); }),
+            10000);
+        QCOMPARE(finishedBeforeRequest, (QList<int> { 0, 1, 2 }));
+        QCOMPARE(outcomes[0].count, std::optional<int>(1));
+        QVERIFY(outcomes[1].failed);
+        QCOMPARE(outcomes[2].count, std::optional<int>(1));
+        QCOMPARE(finished, 3);
+        QVERIFY(finish(r.find(s("n3"))).has_value());
     }
 
     void sync_failurePassesOn()

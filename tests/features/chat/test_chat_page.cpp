@@ -1,7 +1,8 @@
 // The chat page through the real composition: the engine's services against the demo
 // backend with alice signed in, the controller built by the feature's factory, and the page
 // itself in a window.
-#include "../../domain/chat_sync/chat_sync_fixture.h"
+#include "screen_window.h"
+#include "signed_in_fixture.h"
 
 #include "core/i18n/app_i18n.h"
 #include "core/notify/notice_bus.h"
@@ -16,8 +17,6 @@
 #include "features/chat/message_list_model.h"
 
 #include <QDateTime>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -25,20 +24,6 @@ using namespace vt;
 using namespace vt::test;
 
 namespace {
-
-// An item anywhere under `item` (delegates and repeated pages hang from their views).
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 const QString kList = QStringLiteral("/enterprise/im/getMessageList");
 const QString kRead = QStringLiteral("/enterprise/im/setMsgIsRead");
@@ -61,8 +46,7 @@ Message stored(const QString& conversation, const QString& from, int n, qint64 s
 class TestChatPage : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<ChatSyncFixture> f;
-    QStringList toasts;
+    std::unique_ptr<SignedInFixture> f;
 
     std::unique_ptr<ChatController> open(const QString& id, bool embedded = false)
     {
@@ -74,10 +58,7 @@ private:
         vt::test::await(c.enterNow());
         QVERIFY(c.entered());
     }
-    [[nodiscard]] int requests(const QString& path) const
-    {
-        return int(f->demo.loopback().requestsTo(path).size());
-    }
+    [[nodiscard]] int requests(const QString& path) const { return f->requests(path); }
     void putConversation(const QString& id, qint64 isGroup, qint64 unread)
     {
         Conversation c(id, u"Dave"_qs, {}, u"x"_qs, f->clock->nowMs(), u"text"_qs, isGroup, unread,
@@ -92,15 +73,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        f = std::make_unique<ChatSyncFixture>();
-        f->container->get<AppI18n>().loadNow(QStringLiteral("en"));
-        toasts.clear();
-        QObject::connect(&f->container->get<NoticeBus>(), &NoticeBus::noticePosted, this,
-            [this](const AppNotice& n) {
-                if (const auto* t = std::get_if<ToastNotice>(&n)) {
-                    toasts << t->text;
-                }
-            });
+        f = std::make_unique<SignedInFixture>();
         f->startSignedIn();
     }
     void cleanup() { f.reset(); }
@@ -271,18 +244,18 @@ private Q_SLOTS:
         // Starting is refused by the placeholder controller with its toast.
         vt::test::await(peer->startCallNow(0));
         QTRY_COMPARE(
-            toasts, QStringList { f->container->get<AppI18n>().t(u"call.unavailable"_qs) });
+            f->toasts, QStringList { f->container->get<AppI18n>().t(u"call.unavailable"_qs) });
         // A call under way: the menu does not open.
         f->container->get<CallBusy>().setBusy(true);
         QVERIFY(!peer->mayOpenCallMenu());
         vt::test::await(peer->startCallNow(1));
-        QTRY_COMPARE(toasts.size(), 3);
-        QCOMPARE(toasts.constLast(), f->container->get<AppI18n>().t(u"group.callBusy"_qs));
+        QTRY_COMPARE(f->toasts.size(), 3);
+        QCOMPARE(f->toasts.constLast(), f->container->get<AppI18n>().t(u"group.callBusy"_qs));
         // One's own conversation never starts one.
         f->container->get<CallBusy>().setBusy(false);
         vt::test::await(self->startCallNow(0));
         QTest::qWait(20);
-        QCOMPARE(toasts.size(), 3);
+        QCOMPARE(f->toasts.size(), 3);
     }
 
     // The group-call bar follows the presence tracker and the user's own session.
@@ -309,48 +282,34 @@ private Q_SLOTS:
     // and the group-call bar appears with a live call.
     void mentionSheetAndCallBar()
     {
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        f->container->attachTo(&engine);
-        QQmlComponent component(&engine);
-        component.setData(QByteArrayLiteral("import QtQuick\nimport Vantorell.Ui\n"
-                                            "import Vantorell.Chat\nItem { ChatPageHost {\n"
-                                            " anchors.fill: parent; conversationId: \"group-1\" }\n"
-                                            " DialogLayer { anchors.fill: parent } }"),
-            QUrl(QStringLiteral("qrc:/test/MentionHarness.qml")));
-        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
-        QVERIFY2(root, qPrintable(component.errorString()));
-        QQuickWindow window;
-        window.resize(420, 800);
-        root->setParentItem(window.contentItem());
-        root->setSize(QSizeF(420, 800));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* c = root->findChild<ChatController*>();
+        ScreenWindow w(*f->container);
+        QVERIFY(
+            w.show("import QtQuick\nimport Vantorell.Ui\nimport Vantorell.Chat\n"
+                   "Item { ChatPageHost {\n anchors.fill: parent; conversationId: \"group-1\" }\n"
+                   " DialogLayer { anchors.fill: parent } }",
+                420));
+        auto* c = w.root->findChild<ChatController*>();
         QTRY_VERIFY(c && c->entered());
 
-        QQuickItem* bar = findItem(root.get(), u"group-call-bar"_qs);
+        QQuickItem* bar = findItem(w.root, u"group-call-bar"_qs);
         QVERIFY(bar && !bar->isVisible());
         f->container->get<GroupCallPresenceTracker>().setLive({ productGroup, 3 });
         QTRY_VERIFY(bar->isVisible());
         QTRY_COMPARE(findItem(bar, u"groupCallLabel"_qs)->property("text").toString(),
             f->container->get<AppI18n>().t(u"group.callPeople"_qs, { { u"n"_qs, 3 } }));
 
-        QQuickItem* pill = findItem(root.get(), u"mentionPill"_qs);
+        QQuickItem* pill = findItem(w.root, u"mentionPill"_qs);
         QTRY_VERIFY(pill && pill->isVisible());
         const QPointF centre = pill->mapToScene(QPointF(pill->width() / 2, pill->height() / 2));
-        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
-        QQuickItem* top = window.contentItem();
+        QTest::mouseClick(&w.window, Qt::LeftButton, {}, centre.toPoint());
+        QQuickItem* top = w.window.contentItem();
         while (top->parentItem()) {
             top = top->parentItem();
         }
         QTRY_VERIFY(findItem(top, u"mentionList"_qs));
         QTRY_COMPARE(findItem(top, u"mentionList"_qs)->property("count").toInt(), 1);
         QTRY_VERIFY(!pill->isVisible());
-        if (const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR"); !dir.isEmpty()) {
-            QTest::qWait(400);
-            window.grabWindow().save(dir + u"/chat-mentions.png"_qs);
-        }
+        w.screenshot(u"chat-mentions"_qs, 400);
     }
 
     // The conversation's background: a web picture as it is, a local one as a file; the
@@ -413,24 +372,13 @@ private Q_SLOTS:
             rows << stored(peer, i % 2 ? peer : alice, i, start + i * 1000, 0, 0);
         }
         putMessages(rows);
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        f->container->attachTo(&engine);
-        QQmlComponent component(&engine);
-        component.setData(QByteArrayLiteral("import QtQuick\nimport Vantorell.Ui\n"
-                                            "import Vantorell.Chat\nItem { ChatPageHost {\n"
-                                            " anchors.fill: parent; conversationId: \"10003\" }\n"
-                                            " DialogLayer { anchors.fill: parent } }"),
-            QUrl(QStringLiteral("qrc:/test/ScrollHarness.qml")));
-        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
-        QVERIFY2(root, qPrintable(component.errorString()));
-        QQuickWindow window;
-        window.resize(420, 800);
-        root->setParentItem(window.contentItem());
-        root->setSize(QSizeF(420, 800));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* c = root->findChild<ChatController*>();
+        ScreenWindow w(*f->container);
+        QVERIFY(w.show("import QtQuick\nimport Vantorell.Ui\nimport Vantorell.Chat\n"
+                       "Item { ChatPageHost {\n anchors.fill: parent; conversationId: \"10003\" }\n"
+                       " DialogLayer { anchors.fill: parent } }",
+            420));
+        QQuickWindow& window = w.window;
+        auto* c = w.root->findChild<ChatController*>();
         QVERIFY(c);
         QTRY_VERIFY(c->entered());
         QTRY_COMPARE(c->messages()->rowCount(), 20);
@@ -456,7 +404,7 @@ private Q_SLOTS:
         // Away from the newest end, a message from carol goes on the pill.
         QVERIFY(f->demo.sendAs(peer, alice, u"while scrolled up"_qs));
         QTRY_COMPARE(c->newCount(), 1);
-        QQuickItem* pill = findItem(root.get(), u"newMessagePill"_qs);
+        QQuickItem* pill = findItem(w.root, u"newMessagePill"_qs);
         QVERIFY(pill && pill->isVisible());
         const QPointF centre = pill->mapToScene(QPointF(pill->width() / 2, pill->height() / 2));
         QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
@@ -478,53 +426,30 @@ private Q_SLOTS:
         QFETCH(bool, embedded);
         QFETCH(int, width);
         const QString language = qEnvironmentVariable("VT_SCREENSHOT_LANG");
-        if (!language.isEmpty()) {
-            f->container->get<AppI18n>().loadNow(language);
-        }
         f->send(bob, alice, u"<b>bold?</b> &lt;b&gt;not bold&lt;/b&gt; see example.com"_qs);
         f->container->get<DesktopFlags>().setFeatures(embedded);
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        f->container->attachTo(&engine);
-        QQmlComponent component(&engine);
-        component.setData(
-            QByteArrayLiteral("import QtQuick\nimport Vantorell.Ui\nimport Vantorell.Chat\n"
-                              "Item { property alias id: screen.conversationId\n"
-                              " property alias embedded: screen.embedded\n"
-                              " ChatPageHost { id: screen; anchors.fill: parent }\n"
-                              " DialogLayer { anchors.fill: parent } }"),
-            QUrl(QStringLiteral("qrc:/test/ChatHarness.qml")));
-        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
-        QVERIFY2(root, qPrintable(component.errorString()));
-        root->setProperty("embedded", embedded);
-        root->setProperty("id", bob);
-        QQuickWindow window;
-        window.resize(width, 800);
-        root->setParentItem(window.contentItem());
-        root->setSize(QSizeF(width, 800));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ScreenWindow w(*f->container);
+        QVERIFY(w.show("import QtQuick\nimport Vantorell.Ui\nimport Vantorell.Chat\n"
+                       "Item { property alias id: screen.conversationId\n"
+                       " property alias embedded: screen.embedded\n"
+                       " ChatPageHost { id: screen; anchors.fill: parent }\n"
+                       " DialogLayer { anchors.fill: parent } }",
+            width, { { u"embedded"_qs, embedded }, { u"id"_qs, bob } }));
+        QQuickItem* root = w.root;
 
         // The bubbles' texts on screen (delegates hang from the list's content item).
-        const std::function<void(QQuickItem*, QStringList&)> collect
-            = [&collect](QQuickItem* item, QStringList& out) {
-                  if (item->objectName() == u"bubbleText" && item->isVisible()) {
-                      out << item->property("text").toString();
-                  }
-                  for (QQuickItem* child : item->childItems()) {
-                      collect(child, out);
-                  }
-              };
-        const auto texts = [&] {
+        const auto texts = [root] {
             QStringList out;
-            collect(root.get(), out);
+            for (QQuickItem* item : visibleItems(root, u"bubbleText"_qs)) {
+                out << item->property("text").toString();
+            }
             return out;
         };
         QTRY_VERIFY(texts().join(u'|').contains(u"&lt;b&gt;not bold&lt;/b&gt;"_qs));
-        QQuickItem* title = findItem(root.get(), u"chatTitle"_qs);
+        QQuickItem* title = findItem(root, u"chatTitle"_qs);
         QVERIFY(title);
         QTRY_COMPARE(title->property("text").toString(), u"博哥"_qs);
-        QQuickItem* back = findItem(root.get(), u"chatBack"_qs);
+        QQuickItem* back = findItem(root, u"chatBack"_qs);
         QCOMPARE(back->isVisible(), !embedded);
         QTRY_VERIFY(root->findChild<ChatController*>()->entered());
 
@@ -540,18 +465,8 @@ private Q_SLOTS:
             alice, u"text"_qs, u"was here"_qs, now + 3000, {}, {}, 0, 0, 1, 0, u"sent"_qs, {});
         putMessages({ going.copyWith(std::nullopt, u"going"_qs),
             failed.copyWith(std::nullopt, u"failed"_qs), recalled });
-        const auto shown = [&root](const char* name) {
-            int n = 0;
-            const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-                if (item->objectName() == QLatin1String(name) && item->isVisible()) {
-                    ++n;
-                }
-                for (QQuickItem* child : item->childItems()) {
-                    walk(child);
-                }
-            };
-            walk(root.get());
-            return n;
+        const auto shown = [root](const char* name) {
+            return visibleItems(root, QString::fromLatin1(name)).size();
         };
         QTRY_COMPARE(shown("failedMark"), 1);
         QCOMPARE(shown("sendingSpinner"), 1);
@@ -561,21 +476,19 @@ private Q_SLOTS:
         const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
             QTest::qWait(300);
-            window.grabWindow().save(QStringLiteral("%1/chat-%2-%3.png")
-                                         .arg(dir, language.isEmpty() ? u"en"_qs : language)
-                                         .arg(width));
+            w.window.grabWindow().save(QStringLiteral("%1/chat-%2-%3.png")
+                                           .arg(dir, language.isEmpty() ? u"en"_qs : language)
+                                           .arg(width));
             root->setProperty("id", productGroup);
             QTest::qWait(600);
-            window.grabWindow().save(QStringLiteral("%1/chat-group-%2-%3.png")
-                                         .arg(dir, language.isEmpty() ? u"en"_qs : language)
-                                         .arg(width));
+            w.window.grabWindow().save(QStringLiteral("%1/chat-group-%2-%3.png")
+                                           .arg(dir, language.isEmpty() ? u"en"_qs : language)
+                                           .arg(width));
         }
 
         // A conversation that is not stored: its id as the title and the notice.
         root->setProperty("id", u"nobody"_qs);
-        QTRY_COMPARE(
-            findItem(root.get(), u"chatTitle"_qs)->property("text").toString(), u"nobody"_qs);
-        root.reset();
+        QTRY_COMPARE(findItem(root, u"chatTitle"_qs)->property("text").toString(), u"nobody"_qs);
     }
 };
 

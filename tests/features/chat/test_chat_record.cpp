@@ -2,7 +2,8 @@
 // it: pages of ten with the server's total, the type tabs and the keyword, the latest request
 // winning, the context sheet growing without repeats, and the page on screen.
 
-#include "../people/people_fixture.h"
+#include "screen_window.h"
+#include "signed_in_fixture.h"
 
 #include "core/net/network_access.h"
 #include "core/ui/desktop_flags.h"
@@ -36,12 +37,6 @@ namespace {
 const char* const kList = "/enterprise/im/getMessageList";
 const char* const kContext = "/enterprise/im/getMessageContext";
 
-template <typename Obj, typename Signal> bool waitFor(Obj* o, Signal s, int timeout = 10000)
-{
-    QSignalSpy spy(o, s);
-    return spy.wait(timeout);
-}
-
 QStringList msgIdsOf(const RecordRowsModel& rows)
 {
     QStringList ids;
@@ -60,69 +55,12 @@ QStringList bodiesOf(const RecordRowsModel& rows)
     return bodies;
 }
 
-// The routed part of the main window on a real window over the fixture's container.
-struct AppWindow {
-    QQmlEngine engine;
-    QQuickWindow window;
-    QQuickItem* root = nullptr;
-
-    explicit AppWindow(ServiceContainer& container)
-    {
-        engine.addImportPath(u"qrc:/qt/qml"_qs);
-        container.attachTo(&engine);
-    }
-    ~AppWindow() { delete root; }
-
-    bool load(int width)
-    {
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Vantorell.Shell\nRootApp {}\n",
-            QUrl(u"qrc:/test/Harness.qml"_qs));
-        root = qobject_cast<QQuickItem*>(component.create());
-        if (!root) {
-            qWarning().noquote() << component.errorString();
-            return false;
-        }
-        window.resize(width, 800);
-        root->setParentItem(window.contentItem());
-        root->setSize(QSizeF(width, 800));
-        window.show();
-        return QTest::qWaitForWindowExposed(&window);
-    }
-
-    // The first visible item of that name in the window (pages and sheets alike).
-    [[nodiscard]] QQuickItem* find(const QString& name) const
-    {
-        QList<QQuickItem*> queue { window.contentItem() };
-        while (!queue.isEmpty()) {
-            QQuickItem* item = queue.takeFirst();
-            if (!item->isVisible()) {
-                continue;
-            }
-            if (item->objectName() == name) {
-                return item;
-            }
-            queue << item->childItems();
-        }
-        return nullptr;
-    }
-
-    void screenshot(const QString& name)
-    {
-        const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            QTest::qWait(800);
-            window.grabWindow().save(dir + QLatin1Char('/') + name + u".png"_qs);
-        }
-    }
-};
-
 } // namespace
 
 class TestChatRecord : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<PeopleFixture> f;
+    std::unique_ptr<ComposedFixture> f;
 
     // Eight more texts in the product group, which the seed starts with three.
     void fillGroup()
@@ -162,7 +100,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        f = std::make_unique<PeopleFixture>();
+        f = std::make_unique<ComposedFixture>();
         f->start();
     }
     void cleanup() { f.reset(); }
@@ -403,8 +341,8 @@ private Q_SLOTS:
         f->container->get<DesktopFlags>().setShell(true);
         // One route for the whole walk: the desktop frame is not left in between.
         f->router().go(u"/message/record?id=10002"_qs);
-        AppWindow w(*f->container);
-        QVERIFY(w.load(width));
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(width));
         const QString suffix = u"-"_qs + QString::number(width);
 
         QTRY_VERIFY(w.find(u"recordPager"_qs));

@@ -1,6 +1,7 @@
 // The chat page's sending through the real composition: the controller built by the
 // feature's factory, the engine's message sender, the demo backend with alice signed in.
-#include "../../domain/chat_sync/chat_sync_fixture.h"
+#include "screen_window.h"
+#include "signed_in_fixture.h"
 
 #include "core/i18n/app_i18n.h"
 #include "core/net/api_client.h"
@@ -16,8 +17,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -68,8 +67,7 @@ bool writeVideo(const QString& path, int seconds)
 class TestChatSending : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<ChatSyncFixture> f;
-    QStringList toasts;
+    std::unique_ptr<SignedInFixture> f;
 
     std::unique_ptr<ChatController> open(const QString& id)
     {
@@ -79,14 +77,6 @@ private:
             qWarning("the conversation did not load");
         }
         return c;
-    }
-    [[nodiscard]] int requests(const QString& path) const
-    {
-        return int(f->demo.loopback().requestsTo(path).size());
-    }
-    [[nodiscard]] QString t(const QString& key) const
-    {
-        return f->container->get<AppI18n>().t(key);
     }
     void setUploadSize(const std::optional<QString>& size)
     {
@@ -126,15 +116,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        f = std::make_unique<ChatSyncFixture>();
-        f->container->get<AppI18n>().loadNow(QStringLiteral("en"));
-        toasts.clear();
-        QObject::connect(&f->container->get<NoticeBus>(), &NoticeBus::noticePosted, this,
-            [this](const AppNotice& n) {
-                if (const auto* toast = std::get_if<ToastNotice>(&n)) {
-                    toasts << toast->text;
-                }
-            });
+        f = std::make_unique<SignedInFixture>();
         f->startSignedIn();
     }
     void cleanup() { f.reset(); }
@@ -181,7 +163,7 @@ private Q_SLOTS:
         QTRY_COMPARE(c->messages()->messageAt(rowOfText()).status(), u"sent"_qs);
         QCOMPARE(copies(), 1);
         // Sent rows and other people's rows carry no mark: asking again posts nothing.
-        const int posts = requests(kSend);
+        const int posts = f->requests(kSend);
         c->resend(rowOfText());
         for (int i = 0; i < c->messages()->rowCount(); ++i) {
             if (!c->messages()->messageAt(i).isMine(alice)) {
@@ -190,7 +172,7 @@ private Q_SLOTS:
             }
         }
         QTest::qWait(100); // nothing is posted in the meantime
-        QCOMPARE(requests(kSend), posts);
+        QCOMPARE(f->requests(kSend), posts);
         QCOMPARE(copies(), 1);
         int rows = 0;
         for (const Message& m : f->messages(bob)) {
@@ -227,18 +209,19 @@ private Q_SLOTS:
         const QString path = fileOf(u"report.pdf"_qs, size);
         QVERIFY(!path.isEmpty());
         const int rows = rowsOf(bob);
-        const int uploads = requests(kUpload);
+        const int uploads = f->requests(kUpload);
         PickedMedia media { path, u"report.pdf"_qs, size, MediaKind::file, 0, 0, 0 };
         const bool ok = vt::test::await(c->sending()->sendMedia(media));
         QCOMPARE(ok, sent);
         if (sent) {
-            QCOMPARE(requests(kUpload), uploads + 1);
+            QCOMPARE(f->requests(kUpload), uploads + 1);
             QCOMPARE(rowsOf(bob), rows + 1);
-            QVERIFY(toasts.isEmpty());
+            QVERIFY(f->toasts.isEmpty());
         } else {
-            QTRY_COMPARE(toasts,
-                QStringList { t(u"message.fileLimit"_qs) + QString::number(limitMb) + u" M"_qs });
-            QCOMPARE(requests(kUpload), uploads);
+            QTRY_COMPARE(f->toasts,
+                QStringList {
+                    f->tr(u"message.fileLimit"_qs) + QString::number(limitMb) + u" M"_qs });
+            QCOMPARE(f->requests(kUpload), uploads);
             QCOMPARE(rowsOf(bob), rows);
         }
     }
@@ -275,7 +258,8 @@ private Q_SLOTS:
             real ? 0 : seconds, 0, 0 };
         QCOMPARE(vt::test::await(c->sending()->sendMedia(media)), sent);
         QCOMPARE(rowsOf(bob), rows + (sent ? 1 : 0));
-        QTRY_COMPARE(toasts, sent ? QStringList() : QStringList { t(u"chat.videoLimit"_qs) });
+        QTRY_COMPARE(
+            f->toasts, sent ? QStringList() : QStringList { f->tr(u"chat.videoLimit"_qs) });
     }
 
     // The speaking rule of a group: "nospeak" 1 lets the owner and managers post, 2 only the
@@ -310,7 +294,7 @@ private Q_SLOTS:
         QTRY_COMPARE(k.canSpeak(), allowed);
         QCOMPARE(c->canSpeakHere(), allowed);
 
-        const int sends = requests(kSend);
+        const int sends = f->requests(kSend);
         k.edit(u"hello group"_qs, 11, 11);
         vt::test::await(k.sendNow());
         QTRY_VERIFY(c->messages()->rowCount() > 0);
@@ -323,14 +307,14 @@ private Q_SLOTS:
         QVERIFY(failedRow >= 0);
         vt::test::await(c->sending()->resend(c->messages()->messageAt(failedRow)));
         if (allowed) {
-            QTRY_COMPARE(requests(kSend), sends + 2);
+            QTRY_COMPARE(f->requests(kSend), sends + 2);
             QCOMPARE(k.text(), QString());
-            QVERIFY(toasts.isEmpty());
+            QVERIFY(f->toasts.isEmpty());
         } else {
             QCOMPARE(k.text(), u"hello group"_qs);
-            QTRY_COMPARE(toasts, QStringList(2, t(u"group.noSpeakNoSend"_qs)));
+            QTRY_COMPARE(f->toasts, QStringList(2, f->tr(u"group.noSpeakNoSend"_qs)));
             QTest::qWait(50); // nothing is posted in the meantime
-            QCOMPARE(requests(kSend), sends);
+            QCOMPARE(f->requests(kSend), sends);
         }
     }
 
@@ -347,12 +331,12 @@ private Q_SLOTS:
         sticker.src = u"https://cdn.example/sticker.png"_qs;
         sticker.fileId = 77;
         vt::test::await(s.sendSticker(sticker));
-        const QJsonObject stickerBody = f->demo.loopback().requestsTo(kSend).constLast().json();
+        const QJsonObject stickerBody = f->lastBody(kSend);
         QCOMPARE(stickerBody.value(u"type").toString(), u"emoji"_qs);
         QVERIFY(s.quoted());
 
         vt::test::await(s.sendText(u"agreed"_qs, {}));
-        const QJsonObject textBody = f->demo.loopback().requestsTo(kSend).constLast().json();
+        const QJsonObject textBody = f->lastBody(kSend);
         QCOMPARE(textBody.value(u"content").toString(), u"agreed"_qs);
         QCOMPARE(json::asMap(textBody.value(u"extends")).value(u"msg_id").toString(),
             quoted.msgId().value_or(QString()));
@@ -360,7 +344,7 @@ private Q_SLOTS:
         QCOMPARE(c->composer()->quoteText(), QString());
 
         vt::test::await(s.sendText(u"plain"_qs, {}));
-        const QJsonObject plain = f->demo.loopback().requestsTo(kSend).constLast().json();
+        const QJsonObject plain = f->lastBody(kSend);
         QVERIFY(json::asMap(plain.value(u"extends")).value(u"msg_id").toString().isEmpty());
     }
 
@@ -370,10 +354,10 @@ private Q_SLOTS:
         auto c = open(bob);
         QTRY_VERIFY(c->composer()->canSpeak());
         c->composer()->sendContactCard(carol, u"李卡洛"_qs, QString());
-        QTRY_COMPARE(requests(kSend), 1);
-        const QJsonObject body = f->demo.loopback().requestsTo(kSend).constLast().json();
-        QCOMPARE(
-            body.value(u"content").toString(), u"["_qs + t(u"chat.userIDcard"_qs) + u"] 李卡洛"_qs);
+        QTRY_COMPARE(f->requests(kSend), 1);
+        const QJsonObject body = f->lastBody(kSend);
+        QCOMPARE(body.value(u"content").toString(),
+            u"["_qs + f->tr(u"chat.userIDcard"_qs) + u"] 李卡洛"_qs);
         QCOMPARE(json::asMap(body.value(u"extends")).value(u"id").toString(), carol);
     }
 
@@ -387,35 +371,23 @@ private Q_SLOTS:
         QTRY_VERIFY(!c->exists());
         // Offered as if the page had not noticed yet.
         k.setCanSpeak(true);
-        const int sends = requests(kSend);
+        const int sends = f->requests(kSend);
         k.edit(u"still here"_qs, 10, 10);
         vt::test::await(k.sendNow());
         QCOMPARE(k.text(), u"still here"_qs);
-        QCOMPARE(requests(kSend), sends);
+        QCOMPARE(f->requests(kSend), sends);
     }
 
     // On screen, in a chat whose rows do not fill the list: after a send the list stays at
     // its newest row, so the answer that follows is not counted on the pill.
     void sendKeepsTheNewestEnd()
     {
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        f->container->attachTo(&engine);
-        QQmlComponent component(&engine);
-        component.setData(QByteArrayLiteral("import QtQuick\nimport Vantorell.Ui\n"
-                                            "import Vantorell.Chat\nItem { ChatPageHost {\n"
-                                            " anchors.fill: parent; conversationId: \"10003\" }\n"
-                                            " DialogLayer { anchors.fill: parent } }"),
-            QUrl(QStringLiteral("qrc:/test/SendHarness.qml")));
-        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
-        QVERIFY2(root, qPrintable(component.errorString()));
-        QQuickWindow window;
-        window.resize(420, 800);
-        root->setParentItem(window.contentItem());
-        root->setSize(QSizeF(420, 800));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* c = root->findChild<ChatController*>();
+        ScreenWindow w(*f->container);
+        QVERIFY(w.show("import QtQuick\nimport Vantorell.Ui\nimport Vantorell.Chat\n"
+                       "Item { ChatPageHost {\n anchors.fill: parent; conversationId: \"10003\" }\n"
+                       " DialogLayer { anchors.fill: parent } }",
+            420));
+        auto* c = w.root->findChild<ChatController*>();
         QVERIFY(c);
         QTRY_VERIFY(c->entered() && c->composer()->canSpeak());
         const int rows = c->messages()->rowCount();
@@ -429,7 +401,6 @@ private Q_SLOTS:
         QTRY_COMPARE(c->messages()->rowCount(), rows + 2);
         QTest::qWait(100); // the pill would count it by now
         QCOMPARE(c->newCount(), 0);
-        root.reset();
     }
 
     // The panels' way in: picked files go in order as their kinds (only files of this
@@ -441,12 +412,12 @@ private Q_SLOTS:
         QTRY_VERIFY(k.canSpeak());
         const QString picture = fileOf(u"photo.png"_qs, 4096);
         const QString document = fileOf(u"notes.pdf"_qs, 2048);
-        const int uploads = requests(kUpload);
+        const int uploads = f->requests(kUpload);
         k.sendFiles({ QUrl::fromLocalFile(picture), QUrl(u"https://cdn.example/x.png"_qs),
             QUrl::fromLocalFile(document) });
-        QTRY_COMPARE(requests(kUpload), uploads + 2);
+        QTRY_COMPARE(f->requests(kUpload), uploads + 2);
         QTest::qWait(100); // the web address is never fetched or posted
-        QCOMPARE(requests(kUpload), uploads + 2);
+        QCOMPARE(f->requests(kUpload), uploads + 2);
         const auto sent = f->demo.loopback().requestsTo(kUpload);
         const auto typeOf = [&sent](qsizetype i) {
             return QString::fromUtf8(sent.at(i).body).contains(u"photo.png"_qs);
@@ -456,7 +427,7 @@ private Q_SLOTS:
 
         const QString clip = fileOf(u"clip.aac"_qs, 1024);
         k.sendVoiceClip(clip, 7);
-        QTRY_COMPARE(requests(kUpload), uploads + 3);
+        QTRY_COMPARE(f->requests(kUpload), uploads + 3);
         const auto voiceOfSeven = [this] {
             const QList<Message> rows = f->messages(bob);
             return std::any_of(rows.cbegin(), rows.cend(), [](const Message& m) {
@@ -472,7 +443,7 @@ private Q_SLOTS:
         auto c = open(productGroup);
         QTRY_VERIFY(c->messages()->rowCount() > 0);
         // The page's own read of the member list (for the role tags) is done first.
-        QTRY_COMPARE(requests(u"/enterprise/group/groupUserList"_qs), 1);
+        QTRY_COMPARE(f->requests(u"/enterprise/group/groupUserList"_qs), 1);
         const QList<Message> before = f->messages(productGroup);
         qint64 newest = 0;
         for (const Message& m : before) {
@@ -486,7 +457,7 @@ private Q_SLOTS:
         QCOMPARE(g->unread(), 0);
         QCOMPARE(g->isAt(), 0);
         QCOMPARE(int(f->demo.loopback().requests().size()), requestsBefore);
-        QTRY_COMPARE(toasts, QStringList { t(u"common.clearOk"_qs) });
+        QTRY_COMPARE(f->toasts, QStringList { f->tr(u"common.clearOk"_qs) });
         const auto mark = f->container->get<ClearedChatsStore>().markOf(productGroup);
         QVERIFY(mark);
         QCOMPARE(mark->lastSendTime(), newest);
@@ -502,7 +473,7 @@ private Q_SLOTS:
         QVERIFY(none);
         QVERIFY(none->ids().isEmpty());
         QCOMPARE(none->lastSendTime(), 0);
-        QTRY_COMPARE(toasts.size(), 2);
+        QTRY_COMPARE(f->toasts.size(), 2);
     }
 };
 

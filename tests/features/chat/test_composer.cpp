@@ -3,7 +3,8 @@
 // in (she owns the seed group, bob 王博 manages it, carol 李卡洛 is a member). The logic is
 // driven without a screen; the last cases put the page in a window for the keys and the
 // input method.
-#include "../../domain/chat_sync/chat_sync_fixture.h"
+#include "screen_window.h"
+#include "signed_in_fixture.h"
 
 #include "core/i18n/app_i18n.h"
 #include "core/notify/notice_bus.h"
@@ -17,8 +18,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QInputMethodEvent>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -29,19 +28,6 @@ namespace {
 
 const QString kSend = QStringLiteral("/enterprise/im/sendMessage");
 const QString kMembers = QStringLiteral("/enterprise/group/groupUserList");
-
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 int rowOf(const MemberPickerModel& model, const QString& id)
 {
@@ -66,8 +52,7 @@ Message stored(const QString& conversation, const QString& from, const QString& 
 class TestComposer : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<ChatSyncFixture> f;
-    QStringList toasts;
+    std::unique_ptr<SignedInFixture> f;
 
     std::unique_ptr<ChatController> open(const QString& id)
     {
@@ -78,12 +63,8 @@ private:
         }
         return c;
     }
-    [[nodiscard]] QJsonObject lastSent() const
-    {
-        const auto sent = f->demo.loopback().requestsTo(kSend);
-        return sent.isEmpty() ? QJsonObject() : sent.constLast().json();
-    }
-    [[nodiscard]] int sends() const { return int(f->demo.loopback().requestsTo(kSend).size()); }
+    [[nodiscard]] QJsonObject lastSent() const { return f->lastBody(kSend); }
+    [[nodiscard]] int sends() const { return f->requests(kSend); }
     // Types as the field reports committed text: the caret at the end.
     static void type(ComposerController& k, const QString& more)
     {
@@ -103,23 +84,12 @@ private:
         }
         k.finishMemberPicker(true);
     }
-    [[nodiscard]] QString t(const QString& key) const
-    {
-        return f->container->get<AppI18n>().t(key);
-    }
+    [[nodiscard]] QString t(const QString& key) const { return f->tr(key); }
 
 private Q_SLOTS:
     void init()
     {
-        f = std::make_unique<ChatSyncFixture>();
-        f->container->get<AppI18n>().loadNow(QStringLiteral("en"));
-        toasts.clear();
-        QObject::connect(&f->container->get<NoticeBus>(), &NoticeBus::noticePosted, this,
-            [this](const AppNotice& n) {
-                if (const auto* toast = std::get_if<ToastNotice>(&n)) {
-                    toasts << toast->text;
-                }
-            });
+        f = std::make_unique<SignedInFixture>();
         f->startSignedIn();
     }
     void cleanup() { f.reset(); }
@@ -329,12 +299,12 @@ private Q_SLOTS:
         QVERIFY(k.hasText());
         vt::test::await(k.sendNow());
         QCOMPARE(k.text(), u" kept "_qs);
-        QTRY_COMPARE(toasts, QStringList { t(u"group.noSpeakNoSend"_qs) });
+        QTRY_COMPARE(f->toasts, QStringList { t(u"group.noSpeakNoSend"_qs) });
         // Every other way of posting is refused alike.
         k.sendSticker(u"https://cdn.example/s.png"_qs, 5);
         k.sendContactCard(carol, u"Carol"_qs, QString());
         k.sendVoiceClip(u"/nonexistent/v.aac"_qs, 3);
-        QTRY_COMPARE(toasts.size(), 4);
+        QTRY_COMPARE(f->toasts.size(), 4);
         QTest::qWait(50); // nothing is posted in the meantime
         QCOMPARE(sends(), before);
 
@@ -518,7 +488,7 @@ private Q_SLOTS:
         // Muted: the panels refuse as the composer does.
         k.setCanSpeak(false);
         vt::test::await(panels->more()->activateNow(u"file"_qs));
-        QTRY_VERIFY(toasts.contains(t(u"group.noSpeakNoSend"_qs)));
+        QTRY_VERIFY(f->toasts.contains(t(u"group.noSpeakNoSend"_qs)));
         QCOMPARE(sends(), before + 1);
 
         auto group = open(productGroup);
@@ -531,33 +501,22 @@ private Q_SLOTS:
     void keysAndInputMethod()
     {
         f->container->get<DesktopFlags>().setFeatures(true);
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        f->container->attachTo(&engine);
-        QQmlComponent component(&engine);
-        component.setData(QByteArrayLiteral("import QtQuick\nimport Vantorell.Ui\n"
-                                            "import Vantorell.Chat\nItem { ChatPageHost {\n"
-                                            " anchors.fill: parent; conversationId: \"10002\" }\n"
-                                            " DialogLayer { anchors.fill: parent } }"),
-            QUrl(QStringLiteral("qrc:/test/ComposerHarness.qml")));
-        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
-        QVERIFY2(root, qPrintable(component.errorString()));
-        QQuickWindow window;
-        window.resize(1280, 800);
-        root->setParentItem(window.contentItem());
-        root->setSize(QSizeF(1280, 800));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* c = root->findChild<ChatController*>();
+        ScreenWindow w(*f->container);
+        QVERIFY(w.show("import QtQuick\nimport Vantorell.Ui\nimport Vantorell.Chat\n"
+                       "Item { ChatPageHost {\n anchors.fill: parent; conversationId: \"10002\" }\n"
+                       " DialogLayer { anchors.fill: parent } }",
+            1280));
+        QQuickWindow& window = w.window;
+        auto* c = w.root->findChild<ChatController*>();
         QVERIFY(c);
         QTRY_VERIFY(c->hasComposer());
         ComposerController& k = *c->composer();
-        QQuickItem* field = findItem(root.get(), u"composerField"_qs);
+        QQuickItem* field = findItem(w.root, u"composerField"_qs);
         QVERIFY(field);
         QTRY_VERIFY(field->isVisible());
         field->forceActiveFocus();
         QTRY_VERIFY(field->hasActiveFocus());
-        QQuickItem* send = findItem(root.get(), u"desktopSend"_qs);
+        QQuickItem* send = findItem(w.root, u"desktopSend"_qs);
         QVERIFY(send && !send->isEnabled());
 
         for (const char ch : QByteArray("hello")) {
@@ -596,7 +555,6 @@ private Q_SLOTS:
         QTest::keyClick(&window, Qt::Key_Return);
         QTest::qWait(50); // nothing is posted in the meantime
         QCOMPARE(sends(), before + 1);
-        root.reset();
     }
 
     // The layouts on screen: on the phone the send pill replaces the more button once there
@@ -615,9 +573,6 @@ private Q_SLOTS:
         QFETCH(bool, desktop);
         QFETCH(int, width);
         const QString language = qEnvironmentVariable("VT_SCREENSHOT_LANG");
-        if (!language.isEmpty()) {
-            f->container->get<AppI18n>().loadNow(language);
-        }
         const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
         const auto save = [&](QQuickWindow& window, const char* what) {
             if (!dir.isEmpty()) {
@@ -629,29 +584,20 @@ private Q_SLOTS:
             }
         };
         f->container->get<DesktopFlags>().setFeatures(desktop);
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        f->container->attachTo(&engine);
-        QQmlComponent component(&engine);
-        component.setData(QByteArrayLiteral("import QtQuick\nimport Vantorell.Ui\n"
-                                            "import Vantorell.Chat\nItem { ChatPageHost {\n"
-                                            " anchors.fill: parent; conversationId: \"group-1\" }\n"
-                                            " DialogLayer { anchors.fill: parent } }"),
-            QUrl(QStringLiteral("qrc:/test/LayoutHarness.qml")));
-        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
-        QVERIFY2(root, qPrintable(component.errorString()));
-        QQuickWindow window;
-        window.resize(width, 800);
-        root->setParentItem(window.contentItem());
-        root->setSize(QSizeF(width, 800));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ScreenWindow w(*f->container);
+        QVERIFY(
+            w.show("import QtQuick\nimport Vantorell.Ui\nimport Vantorell.Chat\n"
+                   "Item { ChatPageHost {\n anchors.fill: parent; conversationId: \"group-1\" }\n"
+                   " DialogLayer { anchors.fill: parent } }",
+                width));
+        QQuickWindow& window = w.window;
+        QQuickItem* root = w.root;
         auto* c = root->findChild<ChatController*>();
         QVERIFY(c);
         QTRY_VERIFY(c->hasComposer() && c->entered());
         ComposerController& k = *c->composer();
-        const auto shown = [&root](const char* name) {
-            QQuickItem* item = findItem(root.get(), QString::fromLatin1(name));
+        const auto shown = [root](const char* name) {
+            QQuickItem* item = findItem(root, QString::fromLatin1(name));
             return item && item->isVisible();
         };
         if (!desktop) {
@@ -663,7 +609,7 @@ private Q_SLOTS:
         }
         save(window, "empty");
 
-        QQuickItem* field = findItem(root.get(), u"composerField"_qs);
+        QQuickItem* field = findItem(root, u"composerField"_qs);
         field->forceActiveFocus();
         QTRY_VERIFY(field->hasActiveFocus());
         if (!desktop) {
@@ -715,7 +661,6 @@ private Q_SLOTS:
         QTest::mouseClick(&window, Qt::LeftButton, {}, at.toPoint());
         QTRY_VERIFY(!k.picker());
         QTRY_VERIFY(k.text().contains(u"@李卡洛 "_qs));
-        root.reset();
     }
 };
 

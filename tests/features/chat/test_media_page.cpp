@@ -396,7 +396,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(clip.state(), VideoPreviewController::Ready, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(clip.playing(), 10000);
         QTRY_VERIFY(clip.duration() > 0);
-        QCOMPARE(clip.player()->source().scheme(), u"file"_qs);
+        QCOMPARE(qobject_cast<QMediaPlayer*>(clip.player())->source().scheme(), u"file"_qs);
         clip.toggle();
         QTRY_VERIFY(!clip.playing());
         clip.toggle();

@@ -1,9 +1,11 @@
 // The chat information page and the desktop chat panel through the real composition: alice's
 // engine against the demo backend, the page's controller built by the route table's factory,
 // the page itself in a window where its dialogs open.
-#include "../people/people_fixture.h"
+#include "screen_window.h"
+#include "signed_in_fixture.h"
 
 #include "core/media/media_picker.h"
+#include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
 #include "data/db/contact_dao.h"
 #include "data/repo/chat_background_repository.h"
@@ -69,50 +71,10 @@ QStringList kinds(const ChatInfoTileModel& model)
     return out;
 }
 
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root) {
-        return nullptr;
-    }
-    if (root->objectName() == name) {
-        return root;
-    }
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findItem(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-// One QML harness in a real window: the information page for a controller, or the chat
-// page host for a conversation, with the dialog layer over it.
-struct Screen {
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> root;
-
-    explicit Screen(ServiceContainer& container)
-    {
-        engine.addImportPath(u"qrc:/qt/qml"_qs);
-        container.attachTo(&engine);
-    }
-
-    bool show(const QByteArray& qml, const QVariantMap& properties, int width)
-    {
-        QQmlComponent component(&engine);
-        component.setData(qml, QUrl(u"qrc:/test/ChatInfoHarness.qml"_qs));
-        root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties)));
-        if (!root) {
-            qWarning().noquote() << component.errorString();
-            return false;
-        }
-        window.resize(width, 800);
-        root->setParentItem(window.contentItem());
-        root->setSize(QSizeF(width, 800));
-        window.show();
-        return QTest::qWaitForWindowExposed(&window);
-    }
+// The information page for a controller, or the chat page host for a conversation, with
+// the dialog layer over it.
+struct Screen : ScreenWindow {
+    using ScreenWindow::ScreenWindow;
 
     bool showPage(ChatInfoController* controller, int width = 420)
     {
@@ -121,7 +83,7 @@ struct Screen {
                     " ChatInfoPage { objectName: \"page\"; anchors.fill: parent;"
                     " controller: root.controller }\n"
                     " DialogLayer { anchors.fill: parent } }",
-            { { u"controller"_qs, QVariant::fromValue(controller) } }, width);
+            width, { { u"controller"_qs, QVariant::fromValue(controller) } });
     }
 
     bool showChat(const QString& id, int width = 1280)
@@ -130,19 +92,12 @@ struct Screen {
                     "Item { id: root\n property alias id: screen.conversationId\n"
                     " ChatPageHost { id: screen; anchors.fill: parent; embedded: true }\n"
                     " DialogLayer { anchors.fill: parent } }",
-            { { u"id"_qs, id } }, width);
+            width, { { u"id"_qs, id } });
     }
 
-    [[nodiscard]] QQuickItem* item(const QString& name) const { return findItem(root.get(), name); }
+    [[nodiscard]] QQuickItem* item(const QString& name) const { return findItem(root, name); }
 
-    void screenshot(const QString& name)
-    {
-        const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            QTest::qWait(600);
-            window.grabWindow().save(dir + QLatin1Char('/') + name + u".png"_qs);
-        }
-    }
+    void screenshot(const QString& name) { ScreenWindow::screenshot(name, 600); }
 };
 
 } // namespace
@@ -150,7 +105,7 @@ struct Screen {
 class TestChatInfo : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<PeopleFixture> f;
+    std::unique_ptr<ComposedFixture> f;
     OnePicture* m_picker = nullptr;
 
     [[nodiscard]] DemoStore& store() const { return f->demo.store(); }
@@ -218,7 +173,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        f = std::make_unique<PeopleFixture>();
+        f = std::make_unique<ComposedFixture>();
         auto picker = std::make_unique<OnePicture>();
         m_picker = picker.get();
         f->container->override<MediaPicker, OnePicture>(std::move(picker));

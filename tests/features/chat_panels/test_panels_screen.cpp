@@ -2,6 +2,7 @@
 // the sheet opens over the dialog layer, and (with VT_SCREENSHOT_DIR set) pictures of each
 // at 1280 and 420 wide in Chinese and English.
 #include "panels_fixture.h"
+#include "screen_window.h"
 
 #include "core/media/net_image_provider.h"
 #include "core/ui/desktop_flags.h"
@@ -21,19 +22,6 @@ using namespace vt;
 using namespace vt::test;
 
 namespace {
-
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 QPoint centreOf(QQuickItem* item)
 {

@@ -2,6 +2,7 @@
 // the demo backend, the list in the desktop frame's column (and the phone tab), its rows
 // under QAbstractItemModelTester, and the user's clicks on the real window.
 #include "../../app/app_fixture.h"
+#include "screen_window.h"
 
 #include "core/i18n/app_i18n.h"
 #include "core/notify/notice_bus.h"
@@ -34,23 +35,6 @@ const QString kTop = QStringLiteral("/enterprise/im/setChatTop");
 const QString kNotice = QStringLiteral("/enterprise/im/isNotice");
 const QString kDelete = QStringLiteral("/enterprise/im/delChat");
 
-// The first visible item with this name under `item`.
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (!item || !item->isVisible()) {
-        return nullptr;
-    }
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 // A stored conversation made on this device.
 Conversation local(const QString& id, qint64 sendTime, qint64 unread = 0, qint64 isNotice = 1)
 {
@@ -80,7 +64,7 @@ private:
         m_app->storeSession(QStringLiteral("alice"));
         m_app->start(size);
         QTRY_VERIFY(m_app->get<WsService>().clientId().has_value());
-        QTRY_VERIFY((m_page = findItem(root(), u"conversationListPage"_qs)));
+        QTRY_VERIFY((m_page = findVisibleItem(root(), u"conversationListPage"_qs)));
         m_list = qobject_cast<ConversationListController*>(
             m_page->property("controller").value<QObject*>());
         QVERIFY(m_list);
@@ -117,7 +101,7 @@ private:
     // The delegate of a conversation (or of the fold row with an empty id) on screen.
     [[nodiscard]] QQuickItem* rowItem(const QString& id) const
     {
-        auto* list = findItem(m_page, u"conversationList"_qs);
+        auto* list = findVisibleItem(m_page, u"conversationList"_qs);
         if (!list) {
             return nullptr;
         }
@@ -249,7 +233,7 @@ private Q_SLOTS:
                 }
             });
         auto* home = qobject_cast<HomeController*>(
-            findItem(root(), u"desktopFrame"_qs)->property("controller").value<QObject*>());
+            findVisibleItem(root(), u"desktopFrame"_qs)->property("controller").value<QObject*>());
         QVERIFY(home);
         const int unreadBefore = home->unread();
 
@@ -307,13 +291,13 @@ private Q_SLOTS:
                     .toBool());
         QCOMPARE(row(bob), -1);
         QTRY_VERIFY(rowItem(QString()));
-        QTRY_VERIFY(findItem(rowItem(QString()), u"foldArrowUp"_qs));
+        QTRY_VERIFY(findVisibleItem(rowItem(QString()), u"foldArrowUp"_qs));
 
         click(rowItem(QString()));
         QTRY_COMPARE(model().rowCount(), all + 1);
         QVERIFY(model().expanded());
         QVERIFY(model().data(model().index(all), ConversationListModel::FoldRole).toBool());
-        QTRY_VERIFY(findItem(rowItem(QString()), u"foldArrowDown"_qs));
+        QTRY_VERIFY(findVisibleItem(rowItem(QString()), u"foldArrowDown"_qs));
         QCOMPARE(m_list->menuItemsFor(*model().conversationAt(row(bob))).value(1).label,
             text("chat.unTop"));
         QCOMPARE(model().rowCount(), all + 1);
@@ -330,7 +314,7 @@ private Q_SLOTS:
         QTRY_COMPARE(role(u"20003"_qs, ConversationListModel::CountRole).toString(), u"99+"_qs);
         QCOMPARE(role(u"20003"_qs, ConversationListModel::BadgeRole).toInt(), int(Badge::count));
         QTRY_VERIFY(rowItem(u"20003"_qs));
-        QCOMPARE(findItem(rowItem(u"20003"_qs), u"tileCount"_qs) != nullptr, true);
+        QCOMPARE(findVisibleItem(rowItem(u"20003"_qs), u"tileCount"_qs) != nullptr, true);
 
         const int posts = requests(kNotice);
         QCOMPARE(chooseFromMenu(bob, ConversationListController::RowAction::notice).value(3),
@@ -343,7 +327,7 @@ private Q_SLOTS:
 
         QVERIFY(m_demo->sendAs(u"bob"_qs, alice, u"while muted"_qs));
         QTRY_COMPARE(role(bob, ConversationListModel::BadgeRole).toInt(), int(Badge::greyDot));
-        QTRY_VERIFY(findItem(rowItem(bob), u"tileDot"_qs));
+        QTRY_VERIFY(findVisibleItem(rowItem(bob), u"tileDot"_qs));
 
         chooseFromMenu(carol, ConversationListController::RowAction::markUnread);
         QTRY_VERIFY(m_app->get<ManualUnreadNotifier>().contains(carol));
@@ -412,20 +396,20 @@ private Q_SLOTS:
     {
         openSignedIn();
         QCOMPARE(m_list->connection(), ConversationListController::Connection::None);
-        QVERIFY(!findItem(m_page, u"connectionRow"_qs));
+        QVERIFY(!findVisibleItem(m_page, u"connectionRow"_qs));
 
         m_demo->loopback().dropAllConnections();
         QTRY_COMPARE(m_list->connection(), ConversationListController::Connection::Disconnected);
-        QTRY_VERIFY(findItem(m_page, u"connectionRow"_qs));
-        QCOMPARE(findItem(m_page, u"connectionText"_qs)->property("text").toString(),
+        QTRY_VERIFY(findVisibleItem(m_page, u"connectionRow"_qs));
+        QCOMPARE(findVisibleItem(m_page, u"connectionText"_qs)->property("text").toString(),
             text("chat.wsDisconnect"));
 
         const int handshakes = m_demo->loopback().handshakeCount();
-        click(findItem(m_page, u"connectionRow"_qs));
+        click(findVisibleItem(m_page, u"connectionRow"_qs));
         QTRY_COMPARE(m_toasts, QStringList { text("chat.reConnected") });
         QTRY_VERIFY(m_demo->loopback().handshakeCount() > handshakes);
         QTRY_COMPARE(m_list->connection(), ConversationListController::Connection::None);
-        QTRY_VERIFY(!findItem(m_page, u"connectionRow"_qs));
+        QTRY_VERIFY(!findVisibleItem(m_page, u"connectionRow"_qs));
     }
 
     // A live group call replaces the group's preview while it lasts.
@@ -448,11 +432,11 @@ private Q_SLOTS:
     void openingARow()
     {
         openSignedIn();
-        auto* frame = findItem(root(), u"desktopFrame"_qs);
+        auto* frame = findVisibleItem(root(), u"desktopFrame"_qs);
         QVERIFY(waitSettled(carol));
         click(rowItem(carol));
         QTRY_COMPARE(frame->property("selectedConversation").toString(), carol);
-        QTRY_VERIFY(findItem(frame, u"framedChat"_qs));
+        QTRY_VERIFY(findVisibleItem(frame, u"framedChat"_qs));
         QTRY_COMPARE(m_page->property("selectedId").toString(), carol);
         QTRY_VERIFY(rowItem(carol)->property("selected").toBool());
         QCOMPARE(m_app->get<AppRouter>().path(), u"/"_qs);

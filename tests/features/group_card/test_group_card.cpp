@@ -1,7 +1,8 @@
 // The group card, its management sheet, the group notice page and the add-members page
 // through the real composition: alice's engine against the demo backend, each controller built
 // by the factory or route the app uses, and the pages themselves in a window.
-#include "../people/people_fixture.h"
+#include "screen_window.h"
+#include "signed_in_fixture.h"
 
 #include "data/model/contact.h"
 #include "domain/chat_repo/conversation_repository.h"
@@ -51,63 +52,7 @@ QStringList ids(const FriendPickModel& model)
     return out;
 }
 
-// A window with the card alone, in the width of the desktop information panel (300) or of a
-// phone-wide window.
-struct ScreenWindow {
-    QQmlEngine engine;
-    QQuickWindow window;
-    QQuickItem* root = nullptr;
-
-    explicit ScreenWindow(ServiceContainer& container)
-    {
-        engine.addImportPath(u"qrc:/qt/qml"_qs);
-        container.attachTo(&engine);
-    }
-    ~ScreenWindow() { delete root; }
-
-    bool show(const QByteArray& qml, int width, const QVariantMap& properties = {})
-    {
-        QQmlComponent component(&engine);
-        component.setData(qml, QUrl(u"qrc:/test/Harness.qml"_qs));
-        root = qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties));
-        if (!root) {
-            qWarning().noquote() << component.errorString();
-            return false;
-        }
-        window.resize(width, 800);
-        root->setParentItem(window.contentItem());
-        root->setSize(QSizeF(width, 800));
-        window.show();
-        return QTest::qWaitForWindowExposed(&window);
-    }
-
-    // The first visible item of that name.
-    [[nodiscard]] QQuickItem* find(const QString& name) const
-    {
-        QList<QQuickItem*> queue { window.contentItem() };
-        while (!queue.isEmpty()) {
-            QQuickItem* item = queue.takeFirst();
-            if (!item->isVisible()) {
-                continue;
-            }
-            if (item->objectName() == name) {
-                return item;
-            }
-            queue << item->childItems();
-        }
-        return nullptr;
-    }
-
-    void screenshot(const QString& name)
-    {
-        const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
-        QTest::qWait(dir.isEmpty() ? 50 : 800);
-        if (!dir.isEmpty()) {
-            window.grabWindow().save(dir + QLatin1Char('/') + name + u".png"_qs);
-        }
-    }
-};
-
+// The card alone, in the width of the desktop information panel (300) or phone-wide.
 const QByteArray kCardHarness = R"(
 import QtQuick
 import Vantorell.Ui
@@ -171,7 +116,7 @@ Rectangle {
 class TestGroupCard : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<PeopleFixture> f;
+    std::unique_ptr<ComposedFixture> f;
 
     // The card of the seed group once its stored row is known.
     GroupCardController* card(QObject* owner)
@@ -184,7 +129,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        f = std::make_unique<PeopleFixture>();
+        f = std::make_unique<ComposedFixture>();
         f->start();
     }
     void cleanup() { f.reset(); }

@@ -1,6 +1,7 @@
 // The members page and the profile card's member block in alice's engine as the app builds
 // it, against the demo backend: rows, options by role, the sheets and what they post.
 #include "../../app/app_fixture.h"
+#include "screen_window.h"
 
 #include "core/i18n/app_i18n.h"
 #include "core/notify/notice_bus.h"
@@ -30,22 +31,6 @@ const QString carol = QStringLiteral("10003");
 const QString dave = QStringLiteral("10004");
 const QString group = QStringLiteral("group-1");
 const QString kMute = QStringLiteral("/enterprise/group/setNoSpeak");
-
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (!item || !item->isVisible()) {
-        return nullptr;
-    }
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 // The controller of type T of the first visible page that holds one.
 template <typename T> T* controllerIn(QQuickItem* item, QQuickItem** page = nullptr)
@@ -106,9 +91,9 @@ class TestGroupMembersPage : public QObject {
             });
         // Signed in and connected, the home page on screen.
         QTRY_VERIFY(m_app->get<WsService>().clientId().has_value());
-        QTRY_VERIFY(findItem(root(), u"conversationListPage"_qs));
+        QTRY_VERIFY(findVisibleItem(root(), u"conversationListPage"_qs));
         m_app->get<AppRouter>().push(QStringLiteral("/message/group/groupUser?group_id=") + group);
-        QTRY_VERIFY((m_page = findItem(root(), u"groupMembersPage"_qs)));
+        QTRY_VERIFY((m_page = findVisibleItem(root(), u"groupMembersPage"_qs)));
         m_members = qobject_cast<GroupMembersController*>(
             m_page->property("controller").value<QObject*>());
         QVERIFY(m_members);
@@ -187,7 +172,7 @@ class TestGroupMembersPage : public QObject {
     // Taps the named item inside a sheet.
     void tap(QObject* content, const QString& name, const char* signal = "tapped")
     {
-        QQuickItem* item = findItem(qobject_cast<QQuickItem*>(content), name);
+        QQuickItem* item = findVisibleItem(qobject_cast<QQuickItem*>(content), name);
         QVERIFY2(item, qPrintable(name));
         QVERIFY(QMetaObject::invokeMethod(item, signal));
     }
@@ -238,11 +223,11 @@ private Q_SLOTS:
         QVERIFY(row(bob)->canManage);
         QCOMPARE(row(carol)->roleTagKey, QString());
         QVERIFY(!row(carol)->mine);
-        QVERIFY(findItem(m_page, u"memberRow_"_qs + carol));
+        QVERIFY(findVisibleItem(m_page, u"memberRow_"_qs + carol));
 
         m_members->setKeyword(QStringLiteral("nobody-matches"));
         QVERIFY(m_members->empty());
-        QTRY_VERIFY(findItem(m_page, u"groupMembersEmpty"_qs));
+        QTRY_VERIFY(findVisibleItem(m_page, u"groupMembersEmpty"_qs));
         const int fetched
             = int(m_demo->loopback().requestsTo(u"/enterprise/group/groupUserList"_qs).size());
         m_members->setKeyword(QString());
@@ -272,14 +257,14 @@ private Q_SLOTS:
         options(bob, QStringLiteral("nospeak"));
         QObject* sheet = nextSheet();
         QVERIFY(sheet);
-        QVERIFY(!findItem(qobject_cast<QQuickItem*>(sheet), u"noSpeakLift"_qs));
-        QVERIFY(findItem(qobject_cast<QQuickItem*>(sheet), u"noSpeakCustom"_qs)
+        QVERIFY(!findVisibleItem(qobject_cast<QQuickItem*>(sheet), u"noSpeakLift"_qs));
+        QVERIFY(findVisibleItem(qobject_cast<QQuickItem*>(sheet), u"noSpeakCustom"_qs)
                     ->findChild<QQuickItem*>(u"checkMark"_qs)
                     ->isVisible());
         for (int i = 0; i < 6; ++i) {
             tap(sheet, u"noSpeakPlus"_qs, "clicked");
         }
-        QCOMPARE(findItem(qobject_cast<QQuickItem*>(sheet), u"noSpeakDays"_qs)
+        QCOMPARE(findVisibleItem(qobject_cast<QQuickItem*>(sheet), u"noSpeakDays"_qs)
                      ->property("text")
                      .toString(),
             "7");
@@ -290,14 +275,14 @@ private Q_SLOTS:
             (QJsonObject {
                 { "id", group }, { "user_id", bob }, { "noSpeakDay", 7 }, { "noSpeakTimer", 0 } }));
         QTRY_VERIFY(!m_members->loading() && !row(bob)->muteLabel.isEmpty());
-        QTRY_VERIFY(findItem(m_page, u"memberMuteLine"_qs));
+        QTRY_VERIFY(findVisibleItem(m_page, u"memberMuteLine"_qs));
 
         // Muted now: the sheet starts at 7 days with the lift entry; the one-hour preset.
         options(bob, QStringLiteral("nospeak"));
         sheet = nextSheet();
         QVERIFY(sheet);
-        QVERIFY(findItem(qobject_cast<QQuickItem*>(sheet), u"noSpeakLift"_qs));
-        QCOMPARE(findItem(qobject_cast<QQuickItem*>(sheet), u"noSpeakDays"_qs)
+        QVERIFY(findVisibleItem(qobject_cast<QQuickItem*>(sheet), u"noSpeakLift"_qs));
+        QCOMPARE(findVisibleItem(qobject_cast<QQuickItem*>(sheet), u"noSpeakDays"_qs)
                      ->property("text")
                      .toString(),
             "7");
@@ -331,7 +316,8 @@ private Q_SLOTS:
         // Remove with block.
         options(bob, QStringLiteral("remove"));
         sheet = nextSheet();
-        QQuickItem* block = findItem(qobject_cast<QQuickItem*>(sheet), u"removeBlockSwitch"_qs);
+        QQuickItem* block
+            = findVisibleItem(qobject_cast<QQuickItem*>(sheet), u"removeBlockSwitch"_qs);
         QVERIFY(block && !block->property("checked").toBool());
         block->setProperty("checked", true);
         tapClosing(sheet, u"removeOk"_qs);
@@ -427,7 +413,7 @@ private Q_SLOTS:
         m_app->storeSession(QStringLiteral("alice"));
         m_app->start();
         QTRY_VERIFY(m_app->get<WsService>().clientId().has_value());
-        QTRY_VERIFY(findItem(root(), u"conversationListPage"_qs));
+        QTRY_VERIFY(findVisibleItem(root(), u"conversationListPage"_qs));
         m_app->get<AppRouter>().push(u"/contacts/detail?id=10003&group_id=group-1"_qs);
         QQuickItem* card = nullptr;
         UserDetailController* detail = nullptr;

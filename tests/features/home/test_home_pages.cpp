@@ -1,4 +1,5 @@
 #include "home_fixture.h"
+#include "screen_window.h"
 
 #include "core/platform/app_foreground.h"
 #include "core/platform/noop_adapters.h"
@@ -29,72 +30,12 @@ namespace {
 
 // The routed part of the main window (the desktop shell around the router view) on a real
 // window over the fixture's container.
-struct AppWindow {
-    QQmlEngine engine;
-    QQuickWindow window;
-    QQuickItem* root = nullptr;
-
-    explicit AppWindow(ServiceContainer& container)
-    {
-        engine.addImportPath(u"qrc:/qt/qml"_qs);
-        container.attachTo(&engine);
-    }
-    ~AppWindow() { delete root; }
-
-    bool load(const QByteArray& qml, int width, int height = 800)
-    {
-        QQmlComponent component(&engine);
-        component.setData(qml, QUrl(u"qrc:/test/Harness.qml"_qs));
-        root = qobject_cast<QQuickItem*>(component.create());
-        if (!root) {
-            qWarning().noquote() << component.errorString();
-            return false;
-        }
-        window.resize(width, height);
-        root->setParentItem(window.contentItem());
-        root->setSize(QSizeF(width, height));
-        QObject::connect(
-            &window, &QWindow::widthChanged, root, [this](int w) { root->setWidth(w); });
-        window.show();
-        return QTest::qWaitForWindowExposed(&window);
-    }
-
-    bool loadApp(int width, int height = 800)
-    {
-        return load("import QtQuick\nimport Vantorell.Shell\nRootApp {}\n", width, height);
-    }
-
-    void resize(int width) { window.resize(width, window.height()); }
-
-    // The first visible item with this name in the visual tree under `under` (the window's
-    // content when none): delegates of repeaters are found too.
-    [[nodiscard]] QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const
-    {
-        QQuickItem* start = under ? under : window.contentItem();
-        QList<QQuickItem*> queue { start };
-        while (!queue.isEmpty()) {
-            QQuickItem* item = queue.takeFirst();
-            if (!item->isVisible()) {
-                continue;
-            }
-            if (item != start && item->objectName() == name) {
-                return item;
-            }
-            queue << item->childItems();
-        }
-        return nullptr;
-    }
+struct AppWindow : ScreenWindow {
+    using ScreenWindow::ScreenWindow;
 
     [[nodiscard]] QQuickItem* findUnder(QQuickItem* under, const QString& name) const
     {
         return under ? find(name, under) : nullptr;
-    }
-
-    // True once the router view has finished its transition.
-    [[nodiscard]] bool settled() const
-    {
-        auto* view = root->property("routerView").value<QQuickItem*>();
-        return view && !view->property("busy").toBool();
     }
 
     // The controller the current page was given.
@@ -103,22 +44,6 @@ struct AppWindow {
         QQuickItem* p = page();
         return p ? qobject_cast<HomeController*>(p->property("controller").value<QObject*>())
                  : nullptr;
-    }
-
-    // The router view's current page.
-    [[nodiscard]] QQuickItem* page() const
-    {
-        auto* view = root->property("routerView").value<QQuickItem*>();
-        return view ? view->property("currentItem").value<QQuickItem*>() : nullptr;
-    }
-
-    void screenshot(const QString& name)
-    {
-        const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            QTest::qWait(800);
-            window.grabWindow().save(dir + QLatin1Char('/') + name + u".png"_qs);
-        }
     }
 };
 
@@ -200,7 +125,7 @@ private Q_SLOTS:
         f->container().get<DesktopFlags>().setShell(true);
         f->router().go(u"/message/chat?id=20001"_qs);
         AppWindow w(f->container());
-        QVERIFY(w.loadApp(1280));
+        QVERIFY(w.showApp(1280));
         QTRY_VERIFY(w.findUnder(w.page(), u"desktopFrame"_qs));
         QTest::qWait(50);
         QVERIFY(prompts.calls.isEmpty());
@@ -231,7 +156,7 @@ private Q_SLOTS:
         f->tabIndex().set(1);
         f->router().go(u"/"_qs);
         AppWindow w(f->container());
-        QVERIFY(w.loadApp(1280));
+        QVERIFY(w.showApp(1280));
         QTRY_VERIFY(w.findUnder(w.page(), u"contactsColumn"_qs));
         QObject* page
             = w.findUnder(w.page(), u"contactsColumn"_qs)->property("item").value<QObject*>();
@@ -248,7 +173,7 @@ private Q_SLOTS:
     {
         auto f = fixture(m_demo);
         AppWindow w(f->container());
-        QVERIFY(w.loadApp(899));
+        QVERIFY(w.showApp(899));
         QTRY_VERIFY(w.find(u"homePhone"_qs));
         QVERIFY(!w.find(u"desktopFrame"_qs));
         QVERIFY(w.find(u"navBar"_qs));
@@ -289,7 +214,7 @@ private Q_SLOTS:
     {
         auto f = fixture(m_demo);
         AppWindow w(f->container());
-        QVERIFY(w.loadApp(1280));
+        QVERIFY(w.showApp(1280));
         QTRY_VERIFY(w.find(u"desktopFrame"_qs));
         QQuickItem* messageItem = w.find(u"railItem_message"_qs);
         QVERIFY(messageItem);
@@ -320,7 +245,7 @@ private Q_SLOTS:
     {
         auto f = fixture(m_demo);
         AppWindow w(f->container());
-        QVERIFY(w.loadApp(1280));
+        QVERIFY(w.showApp(1280));
         f->router().push(u"/message/chat?id=20001"_qs);
         QTRY_VERIFY(w.findUnder(w.page(), u"framedChat"_qs));
         QVERIFY(w.findUnder(w.page(), u"desktopFrame"_qs));
@@ -342,7 +267,7 @@ private Q_SLOTS:
     {
         auto f = fixture(m_demo);
         AppWindow w(f->container());
-        QVERIFY(w.loadApp(1280));
+        QVERIFY(w.showApp(1280));
         f->router().push(u"/mine/setting"_qs);
         QTRY_VERIFY(w.findUnder(w.page(), u"desktopPane"_qs));
         QQuickItem* pane = w.findUnder(w.page(), u"desktopPane"_qs);
@@ -389,7 +314,7 @@ private Q_SLOTS:
     {
         auto f = fixture(m_demo);
         AppWindow w(f->container());
-        QVERIFY(w.loadApp(1280));
+        QVERIFY(w.showApp(1280));
         QTRY_VERIFY(w.find(u"columnAddMenu"_qs));
         QQuickItem* menu = w.find(u"columnAddMenu"_qs);
         QMetaObject::invokeMethod(menu, "open");
@@ -416,7 +341,7 @@ private Q_SLOTS:
         f->storeFriends({ { u"10002"_qs, u"王博"_qs }, { u"10003"_qs, u"Carol Li"_qs },
             { u"10004"_qs, u"Dave"_qs } });
         AppWindow w(f->container());
-        QVERIFY(w.loadApp(420));
+        QVERIFY(w.showApp(420));
         f->router().push(u"/index/userSelection?type=1&contact_id=10004"_qs);
         QTRY_VERIFY(w.findUnder(w.page(), u"selectionRow_10002"_qs));
         QTRY_VERIFY(w.settled());
@@ -447,7 +372,7 @@ private Q_SLOTS:
         SystemHealthNotifier desktop(noop, foreground);
         SystemHealthNotifier hinted(scripted, foreground);
         AppWindow w(f->container());
-        QVERIFY(w.load("import QtQuick\nimport Vantorell.Home\nColumn {\n"
+        QVERIFY(w.show("import QtQuick\nimport Vantorell.Home\nColumn {\n"
                        "    property QtObject a\n    property QtObject b\n    width: 420\n"
                        "    SystemHealthBanner { objectName: \"desktopBanner\"; width: 420; "
                        "health: parent.a }\n"

@@ -1,5 +1,6 @@
 #include "await.h"
 #include "prefs.h"
+#include "screen_window.h"
 
 #include "composition/composition.h"
 #include "core/i18n/app_i18n.h"
@@ -22,23 +23,6 @@ Q_IMPORT_QML_PLUGIN(Vantorell_LinkPlugin)
 
 using namespace vt;
 using namespace vt::test;
-
-namespace {
-
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
 
 // The two pages between a link and the user, on screen: what they show for an address, a
 // text that is no address and nothing, and that only a web address can be continued to.

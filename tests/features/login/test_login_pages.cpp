@@ -1,5 +1,6 @@
 #include "login_fixture.h"
 #include "qr_decode.h"
+#include "screen_window.h"
 
 #include "core/ui/dialogs.h"
 #include "features/login/desktop_login_controller.h"
@@ -96,19 +97,6 @@ struct PageWindow {
             top = top->parentItem();
         }
         return findItem(top, QString::fromLatin1(name));
-    }
-
-    static QQuickItem* findItem(QQuickItem* item, const QString& name)
-    {
-        if (item->objectName() == name) {
-            return item;
-        }
-        for (QQuickItem* child : item->childItems()) {
-            if (QQuickItem* found = findItem(child, name)) {
-                return found;
-            }
-        }
-        return nullptr;
     }
 
     // The text input inside a sign-in field.

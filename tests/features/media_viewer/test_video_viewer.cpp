@@ -170,7 +170,7 @@ private Q_SLOTS:
             QVERIFY(sink);
             QTRY_COMPARE_WITH_TIMEOUT(video->state(), VideoPreviewController::Ready, 10000);
             QTRY_VERIFY_WITH_TIMEOUT(video->playing(), 10000);
-            QPointer<QMediaPlayer> player = video->player();
+            QPointer<QMediaPlayer> player = qobject_cast<QMediaPlayer*>(video->player());
             QTRY_VERIFY_WITH_TIMEOUT(sink->videoFrame().isValid(), 10000);
             QVERIFY(sink->videoFrame().size().width() > 0);
             // Drawn, and left playing for a while in the later rounds.
@@ -195,7 +195,7 @@ private Q_SLOTS:
             QVERIFY(page);
             auto* video = page->property("controller").value<VideoPreviewController*>();
             QTRY_VERIFY_WITH_TIMEOUT(sinkOf(page)->videoFrame().isValid(), 10000);
-            QPointer<QMediaPlayer> player = video->player();
+            QPointer<QMediaPlayer> player = qobject_cast<QMediaPlayer*>(video->player());
             QVERIFY(player);
             QTest::qWait(200 * round);
             const auto released = watchRelease(page, player);
@@ -229,7 +229,7 @@ private Q_SLOTS:
             QVERIFY(page);
             auto* video = page->property("controller").value<VideoPreviewController*>();
             QTRY_VERIFY_WITH_TIMEOUT(video->player(), 10000);
-            QPointer<QMediaPlayer> player = video->player();
+            QPointer<QMediaPlayer> player = qobject_cast<QMediaPlayer*>(video->player());
             QVERIFY(closeAndWait(*window, page));
             QTRY_VERIFY(player.isNull());
         }

@@ -1,8 +1,10 @@
 // Profiles, friend requests, searches, friend data and group joining through the real
 // composition: alice's engine against the demo backend, each page's controller built by the
 // route table's factory, and the pages themselves in a window.
-#include "people_fixture.h"
+#include "screen_window.h"
+#include "signed_in_fixture.h"
 
+#include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
 #include "data/db/contact_dao.h"
 #include "data/model/friend_apply.h"
@@ -57,109 +59,17 @@ bool hasContact(ServiceContainer& c, const QString& id)
     return std::any_of(all.begin(), all.end(), [&](const Contact& x) { return x.id() == id; });
 }
 
-template <typename Obj, typename Signal> bool waitFor(Obj* o, Signal s, int timeout = 10000)
-{
-    QSignalSpy spy(o, s);
-    return spy.wait(timeout);
-}
-
-// The routed part of the main window on a real window over the fixture's container.
-struct AppWindow {
-    QQmlEngine engine;
-    QQuickWindow window;
-    QQuickItem* root = nullptr;
-
-    explicit AppWindow(ServiceContainer& container)
-    {
-        engine.addImportPath(u"qrc:/qt/qml"_qs);
-        container.attachTo(&engine);
-    }
-    ~AppWindow() { delete root; }
-
-    bool load(int width)
-    {
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Vantorell.Shell\nRootApp {}\n",
-            QUrl(u"qrc:/test/Harness.qml"_qs));
-        root = qobject_cast<QQuickItem*>(component.create());
-        if (!root) {
-            qWarning().noquote() << component.errorString();
-            return false;
-        }
-        window.resize(width, 800);
-        root->setParentItem(window.contentItem());
-        root->setSize(QSizeF(width, 800));
-        window.show();
-        return QTest::qWaitForWindowExposed(&window);
-    }
-
-    // True once the router view has finished its transition.
-    [[nodiscard]] bool settled() const
-    {
-        auto* view = root->property("routerView").value<QQuickItem*>();
-        return view && !view->property("busy").toBool();
-    }
-
-    // The router view's current page.
-    [[nodiscard]] QQuickItem* page() const
-    {
-        auto* view = root->property("routerView").value<QQuickItem*>();
-        return view ? view->property("currentItem").value<QQuickItem*>() : nullptr;
-    }
-
-    // The first visible item of that name on the current page.
-    [[nodiscard]] QQuickItem* find(const QString& name) const
-    {
-        QQuickItem* start = page();
-        if (!start) {
-            return nullptr;
-        }
-        QList<QQuickItem*> queue { start };
-        while (!queue.isEmpty()) {
-            QQuickItem* item = queue.takeFirst();
-            if (!item->isVisible()) {
-                continue;
-            }
-            if (item->objectName() == name) {
-                return item;
-            }
-            queue << item->childItems();
-        }
-        return nullptr;
-    }
-
-    // The controller of the page that holds `item`.
-    template <typename T> [[nodiscard]] T* controllerOf(QQuickItem* item) const
-    {
-        for (; item; item = item->parentItem()) {
-            if (auto* c = qobject_cast<T*>(item->property("controller").value<QObject*>())) {
-                return c;
-            }
-        }
-        return nullptr;
-    }
-
-    void screenshot(const QString& name)
-    {
-        const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            QTest::qWait(800);
-            window.grabWindow().save(dir + QLatin1Char('/') + name + u".png"_qs);
-        }
-    }
-};
-
 } // namespace
 
 class TestPeople : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<PeopleFixture> f;
+    std::unique_ptr<ComposedFixture> f;
 
 private Q_SLOTS:
     void init()
     {
-        f = std::make_unique<PeopleFixture>();
+        f = std::make_unique<ComposedFixture>();
         f->start();
     }
     void cleanup() { f.reset(); }
@@ -386,8 +296,8 @@ private Q_SLOTS:
     // avatar opens the picture viewer on that picture alone.
     void reportAndAvatar()
     {
-        AppWindow w(*f->container);
-        QVERIFY(w.load(420));
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(420));
         auto* c = f->open<UserDetailController>(u"/contacts/detail?id="_qs + carol);
         c->load();
         QVERIFY(waitFor(c, &UserDetailController::loaded));
@@ -642,35 +552,35 @@ private Q_SLOTS:
         f->container->get<DesktopFlags>().setFeatures(true);
         f->container->get<DesktopFlags>().setShell(true);
         f->router().go(u"/"_qs);
-        AppWindow w(*f->container);
-        QVERIFY(w.load(width));
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(width));
         const QString suffix = u"-"_qs + QString::number(width);
 
         f->router().push(u"/contacts/detail?id="_qs + bob);
-        QTRY_VERIFY(w.find(u"userDetailName"_qs)
-            && w.find(u"userDetailName"_qs)->property("text").toString() == u"博哥"_qs);
-        QVERIFY(w.find(u"userDetailSend"_qs));
-        QVERIFY(w.find(u"userDetailFriendData"_qs));
-        QVERIFY(!w.find(u"userDetailAdd"_qs));
+        QTRY_VERIFY(w.findOnPage(u"userDetailName"_qs)
+            && w.findOnPage(u"userDetailName"_qs)->property("text").toString() == u"博哥"_qs);
+        QVERIFY(w.findOnPage(u"userDetailSend"_qs));
+        QVERIFY(w.findOnPage(u"userDetailFriendData"_qs));
+        QVERIFY(!w.findOnPage(u"userDetailAdd"_qs));
         w.screenshot(u"people-detail"_qs + suffix);
 
         f->router().push(u"/contacts/detail?id="_qs + fern);
-        QTRY_VERIFY(w.find(u"userDetailAdd"_qs));
-        QVERIFY(!w.find(u"userDetailSend"_qs));
+        QTRY_VERIFY(w.findOnPage(u"userDetailAdd"_qs));
+        QVERIFY(!w.findOnPage(u"userDetailSend"_qs));
         w.screenshot(u"people-detail-stranger"_qs + suffix);
 
         f->router().push(u"/contacts/detail/friend?id="_qs + bob);
-        QTRY_VERIFY(w.find(u"friendDataRemark"_qs));
+        QTRY_VERIFY(w.findOnPage(u"friendDataRemark"_qs));
         w.screenshot(u"people-friend-data"_qs + suffix);
 
         f->router().push(u"/contacts/friend"_qs);
-        QTRY_VERIFY(w.find(u"applyOption_1"_qs) || w.find(u"newFriendsList"_qs));
-        QTRY_VERIFY(w.find(u"newFriendsTab0"_qs));
+        QTRY_VERIFY(w.findOnPage(u"applyOption_1"_qs) || w.findOnPage(u"newFriendsList"_qs));
+        QTRY_VERIFY(w.findOnPage(u"newFriendsTab0"_qs));
         w.screenshot(u"people-new-friends"_qs + suffix);
 
         f->router().push(u"/contacts/search"_qs);
-        QTRY_VERIFY(w.find(u"userSearchField"_qs));
-        auto* search = w.controllerOf<UserSearchController>(w.find(u"userSearchField"_qs));
+        QTRY_VERIFY(w.findOnPage(u"userSearchField"_qs));
+        auto* search = w.controllerOf<UserSearchController>(w.findOnPage(u"userSearchField"_qs));
         QVERIFY(search);
         search->setKeyword(u"e"_qs);
         search->search();
@@ -678,17 +588,17 @@ private Q_SLOTS:
         w.screenshot(u"people-user-search"_qs + suffix);
 
         f->router().push(u"/index/search?type=1"_qs);
-        QTRY_VERIFY(w.find(u"localSearchField"_qs));
-        auto* local = w.controllerOf<LocalSearchController>(w.find(u"localSearchField"_qs));
+        QTRY_VERIFY(w.findOnPage(u"localSearchField"_qs));
+        auto* local = w.controllerOf<LocalSearchController>(w.findOnPage(u"localSearchField"_qs));
         QVERIFY(local);
         local->setKeyword(u"o"_qs);
         QTRY_VERIFY(!local->empty());
         w.screenshot(u"people-local-search"_qs + suffix);
 
         f->router().push(u"/message/group/info?group_id=group-2"_qs);
-        QTRY_VERIFY(w.find(u"groupJoinTitle"_qs)
-            && !w.find(u"groupJoinTitle"_qs)->property("text").toString().isEmpty());
-        QVERIFY(w.find(u"groupJoinButton"_qs));
+        QTRY_VERIFY(w.findOnPage(u"groupJoinTitle"_qs)
+            && !w.findOnPage(u"groupJoinTitle"_qs)->property("text").toString().isEmpty());
+        QVERIFY(w.findOnPage(u"groupJoinButton"_qs));
         w.screenshot(u"people-group-join"_qs + suffix);
     }
 };

@@ -1,7 +1,7 @@
 // Reports through the real composition: alice's engine against the demo backend, the
 // repository, the sheet other features open (in a window, through the kit's dialogs) and the
 // complaint page the route table builds.
-#include "../people/people_fixture.h"
+#include "signed_in_fixture.h"
 
 #include "core/net/api_exception.h"
 #include "core/ui/desktop_flags.h"
@@ -17,6 +17,10 @@
 #include "features/report/report_submitter.h"
 
 #include <QAbstractItemModelTester>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -105,7 +109,7 @@ void click(QQuickItem* item)
 class TestReport : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<PeopleFixture> f;
+    std::unique_ptr<ComposedFixture> f;
     int relogins = 0;
 
     ReportRepository& repository() { return f->container->get<ReportRepository>(); }
@@ -153,7 +157,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        f = std::make_unique<PeopleFixture>();
+        f = std::make_unique<ComposedFixture>();
         f->start();
         relogins = 0;
         QObject::connect(&f->container->get<NoticeBus>(), &NoticeBus::noticePosted,

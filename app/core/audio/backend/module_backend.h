@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/audio/media_backend.h"
+
+namespace vt::av {
+
+// What the media module serves: Qt Multimedia players, GStreamer pipelines and the
+// discoverer.
+class ModuleBackend final : public Backend {
+public:
+    std::unique_ptr<Player> createPlayer(QObject* parent, bool withAudio, bool muted) override;
+    bool hasElement(const QString& factory) override;
+    std::unique_ptr<Pipeline> createRecorder(const RecordSpec& spec, QString& error) override;
+    std::optional<int> mediaSeconds(const QString& path) override;
+};
+
+} // namespace vt::av

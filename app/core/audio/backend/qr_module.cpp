@@ -1,0 +1,50 @@
+// The QR module: ZXing's encoder behind vt::av::QrEncoder.
+#include "core/audio/qr_backend.h"
+
+#include <QtGlobal>
+
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+
+#include <exception>
+
+namespace {
+
+class ZxingEncoder final : public vt::av::QrEncoder {
+public:
+    QImage modules(const QString& text) override
+    {
+        if (text.isEmpty()) {
+            return {};
+        }
+        try {
+            ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
+            writer.setEncoding(ZXing::CharacterSet::UTF8).setMargin(0);
+            const ZXing::BitMatrix matrix = writer.encode(text.toStdWString(), 0, 0);
+            const int w = matrix.width();
+            const int h = matrix.height();
+            if (w <= 0 || h <= 0) {
+                return {};
+            }
+            QImage image(w, h, QImage::Format_Grayscale8);
+            for (int y = 0; y < h; ++y) {
+                uchar* line = image.scanLine(y);
+                for (int x = 0; x < w; ++x) {
+                    line[x] = matrix.get(x, y) ? 0 : 255;
+                }
+            }
+            return image;
+        } catch (const std::exception&) {
+            // Too long or not encodable: the caller shows its fallback.
+            return {};
+        }
+    }
+};
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT vt::av::QrEncoder* vt_qr_encoder()
+{
+    static ZxingEncoder encoder;
+    return &encoder;
+}

@@ -1,0 +1,72 @@
+// The client's first screen started as the host starts it, through the app library itself:
+// it maps none of the libraries that only playing, recording or a shown QR code need.
+#include "vantorell_app.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QStringList mappedLibraries()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QStringList files;
+    for (const QString& line : QString::fromUtf8(maps.readAll()).split(u'\n')) {
+        const QString file = line.section(u'/', -1);
+        if (file.contains(QStringLiteral(".so")) && !files.contains(file)) {
+            files << file;
+        }
+    }
+    return files;
+}
+
+// An item of the sign-in screen (either layout) in the window.
+bool showsSignIn(QQuickItem* item)
+{
+    const QByteArray type = item->metaObject()->className();
+    if (type.startsWith("LoginPage") || type.startsWith("DesktopLoginView")) {
+        return item->isVisible();
+    }
+    const auto children = item->childItems();
+    return std::any_of(children.begin(), children.end(), showsSignIn);
+}
+
+} // namespace
+
+class TestStartLibraries : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void signInPageMapsNoMediaLibraries()
+    {
+        QQuickWindow window;
+        window.resize(1100, 760);
+        vt::startEngine(&window, {}, nullptr);
+        QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(showsSignIn(window.contentItem()), 30000);
+        QVERIFY(frames.count() > 0 || frames.wait(10000));
+
+        const QStringList libraries = mappedLibraries();
+        QVERIFY(libraries.contains(QStringLiteral("libvantorell_app.so")));
+        QStringList unwanted;
+        for (const QString& file : libraries) {
+            for (const char* name : { "libQt6Multimedia", "libgst", "libZXing", "libpulse",
+                     "vantorell_media", "vantorell_qr" }) {
+                if (file.startsWith(QLatin1String(name))) {
+                    unwanted << file;
+                }
+            }
+        }
+        QVERIFY2(unwanted.isEmpty(), qPrintable(unwanted.join(u", ")));
+    }
+};
+
+QTEST_MAIN(TestStartLibraries)
+#include "test_start_libraries.moc"

@@ -1,0 +1,152 @@
+// The media and QR modules as the app loads them: not mapped until first used, then found in
+// the build tree and served through their abstract classes.
+#include "core/audio/media_module.h"
+#include "core/audio/media_playback.h"
+#include "core/audio/video_length.h"
+
+#include "await.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vt;
+
+namespace {
+
+// The shared objects mapped into this process whose file names contain one of `names`.
+QStringList mapped(const QStringList& names)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) {
+        return { QStringLiteral("(no /proc/self/maps)") };
+    }
+    QStringList found;
+    const QString text = QString::fromUtf8(maps.readAll());
+    for (const QString& line : text.split(u'\n')) {
+        const QString file = line.section(u'/', -1);
+        for (const QString& name : names) {
+            if (file.contains(name) && !found.contains(file)) {
+                found << file;
+            }
+        }
+    }
+    return found;
+}
+
+const QStringList kMediaLibraries { QStringLiteral("libQt6Multimedia"),
+    QStringLiteral("libgstreamer"), QStringLiteral("libgstpbutils"),
+    QStringLiteral("vantorell_media") };
+const QStringList kQrLibraries { QStringLiteral("libZXing"), QStringLiteral("vantorell_qr") };
+
+} // namespace
+
+class TestMediaModule : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Runs first: nothing of the modules is mapped until something asks for them, and each
+    // module brings only its own libraries.
+    void loadsOnFirstUseOnly()
+    {
+        QCOMPARE(mapped(kMediaLibraries + kQrLibraries), QStringList());
+
+        const QImage code = av::qrEncoder().modules(QStringLiteral("https://example.com/qr"));
+        QVERIFY(!code.isNull());
+        QCOMPARE(code.width(), code.height());
+        QVERIFY(!mapped(kQrLibraries).isEmpty());
+        QCOMPARE(mapped(kMediaLibraries), QStringList());
+
+        av::Backend& backend = av::backend();
+        QVERIFY(mapped(kMediaLibraries).contains(QStringLiteral("libvantorell_media.so")));
+        // Loaded once: the same backend every time.
+        QCOMPARE(&av::backend(), &backend);
+    }
+
+    void qrModulesFollowTheText()
+    {
+        av::QrEncoder& qr = av::qrEncoder();
+        QVERIFY(qr.modules(QString()).isNull());
+        // Beyond what a QR code holds: no image, so the page shows its fallback.
+        QVERIFY(qr.modules(QString(8000, u'x')).isNull());
+        const QImage small = qr.modules(QStringLiteral("a"));
+        const QImage large = qr.modules(QString(300, u'b'));
+        QVERIFY(!small.isNull() && !large.isNull());
+        QVERIFY(large.width() > small.width());
+        // Only black and white modules.
+        for (int y = 0; y < small.height(); ++y) {
+            for (int x = 0; x < small.width(); ++x) {
+                const int grey = qGray(small.pixel(x, y));
+                QVERIFY(grey == 0 || grey == 255);
+            }
+        }
+    }
+
+    // Beside the program first, then an installed program's library folder, then the build
+    // tree (where ctest finds it).
+    void candidatesInOrder()
+    {
+        const QStringList candidates = av::moduleCandidates(QStringLiteral("vantorell_media"));
+        QVERIFY(candidates.size() >= 2);
+        QCOMPARE(candidates.first(),
+            QCoreApplication::applicationDirPath() + QStringLiteral("/vantorell_media"));
+        QCOMPARE(candidates.last(), QStringLiteral(VT_TEST_MODULE_DIR "/vantorell_media"));
+    }
+
+    // A player through the module: its Qt Multimedia player is a child of the playback, and a
+    // file that is not media fails instead of hanging.
+    void playerReportsInvalidMedia()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("not-media.m4a"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'z'));
+        file.close();
+
+        MediaPlayback playback(true, true);
+        QObject* native = playback.native();
+        QVERIFY(native);
+        QCOMPARE(native->parent(), &playback);
+        QCOMPARE(QByteArray(native->metaObject()->className()), QByteArray("QMediaPlayer"));
+        QCOMPARE(playback.state(), MediaPlayback::State::Stopped);
+        playback.setSource(path);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            playback.hasError() || playback.status() == MediaPlayback::Status::Invalid, 10000);
+    }
+
+    // The discoverer runs in the module on a worker thread; a file that is not media has no
+    // length.
+    void videoLengthOfNonMedia()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("not-media.mp4"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'z'));
+        file.close();
+        VideoLength length;
+        QCOMPARE(vt::test::await(length.seconds(path)), std::optional<int>());
+        QCOMPARE(vt::test::await(length.seconds(dir.filePath(QStringLiteral("missing.mp4")))),
+            std::optional<int>());
+    }
+
+    // The recorder's pipeline reports a missing element by name.
+    void recorderNamesAMissingElement()
+    {
+        av::RecordSpec spec;
+        spec.sourceElement = QStringLiteral("no-such-source-element");
+        spec.encoderElement = QStringLiteral("avenc_aac");
+        spec.path = QDir::temp().filePath(QStringLiteral("vt_never_written.m4a"));
+        QString error;
+        QVERIFY(!av::backend().createRecorder(spec, error));
+        QVERIFY2(error.contains(QStringLiteral("no-such-source-element")), qPrintable(error));
+        QVERIFY(!av::backend().hasElement(QStringLiteral("no-such-source-element")));
+        QVERIFY(av::backend().hasElement(QStringLiteral("audiotestsrc")));
+    }
+};
+
+QTEST_MAIN(TestMediaModule)
+#include "test_media_module.moc"

@@ -1,0 +1,180 @@
+#pragma once
+
+// QML on a real window for screen tests: an engine of its own over a container's services,
+// and the look-ups the tests use to reach items.
+#include "core/util/service_container.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace vt::test {
+
+// The first item named `name` at or under `item`, visible or not, depth first.
+inline QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (!item) {
+        return nullptr;
+    }
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// The first visible item named `name` at or under `item`, depth first, never looking inside
+// a hidden item.
+inline QQuickItem* findVisibleItem(QQuickItem* item, const QString& name)
+{
+    if (!item || !item->isVisible()) {
+        return nullptr;
+    }
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findVisibleItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// Every visible item named `name` at or under `root`, depth first.
+inline QList<QQuickItem*> visibleItems(QQuickItem* root, const QString& name)
+{
+    QList<QQuickItem*> out;
+    if (!root) {
+        return out;
+    }
+    if (root->objectName() == name && root->isVisible()) {
+        out << root;
+    }
+    for (QQuickItem* child : root->childItems()) {
+        out << visibleItems(child, name);
+    }
+    return out;
+}
+
+// True when `signal` fires within `timeout` ms of the call.
+template <typename Obj, typename Signal> bool waitFor(Obj* o, Signal signal, int timeout = 10000)
+{
+    QSignalSpy spy(o, signal);
+    return spy.wait(timeout);
+}
+
+// A harness (the routed main window, or QML of the test's own) on a real window, its engine
+// attached to the container as an engine of the app is.
+class ScreenWindow {
+public:
+    QQmlEngine engine;
+    QQuickWindow window;
+    QQuickItem* root = nullptr;
+
+    explicit ScreenWindow(ServiceContainer& container)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        container.attachTo(&engine);
+    }
+    ~ScreenWindow() { delete root; }
+    ScreenWindow(const ScreenWindow&) = delete;
+    ScreenWindow& operator=(const ScreenWindow&) = delete;
+
+    // Builds `qml` with its required `properties` and shows it filling a window of that size;
+    // the root follows the window's width.
+    bool show(
+        const QByteArray& qml, int width, const QVariantMap& properties = {}, int height = 800)
+    {
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/test/Harness.qml")));
+        root = qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties));
+        if (!root) {
+            qWarning().noquote() << component.errorString();
+            return false;
+        }
+        window.resize(width, height);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(width, height));
+        QObject::connect(
+            &window, &QWindow::widthChanged, root, [this](int w) { root->setWidth(w); });
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+
+    // The routed part of the main window, as the shell shows it.
+    bool showApp(int width, int height = 800)
+    {
+        return show("import QtQuick\nimport Vantorell.Shell\nRootApp {}\n", width, {}, height);
+    }
+
+    void resize(int width) { window.resize(width, window.height()); }
+
+    // The first visible item of that name strictly under `under` (the whole window when
+    // none), breadth first: pages, sheets and the delegates of views alike.
+    [[nodiscard]] QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const
+    {
+        QQuickItem* start = under ? under : window.contentItem();
+        QList<QQuickItem*> queue { start };
+        while (!queue.isEmpty()) {
+            QQuickItem* item = queue.takeFirst();
+            if (!item->isVisible()) {
+                continue;
+            }
+            if (item != start && item->objectName() == name) {
+                return item;
+            }
+            queue << item->childItems();
+        }
+        return nullptr;
+    }
+
+    // The router view's current page (on the main window).
+    [[nodiscard]] QQuickItem* page() const
+    {
+        auto* view = root ? root->property("routerView").value<QQuickItem*>() : nullptr;
+        return view ? view->property("currentItem").value<QQuickItem*>() : nullptr;
+    }
+    // True once the router view has finished its transition.
+    [[nodiscard]] bool settled() const
+    {
+        auto* view = root ? root->property("routerView").value<QQuickItem*>() : nullptr;
+        return view && !view->property("busy").toBool();
+    }
+    // The first visible item of that name on the current page.
+    [[nodiscard]] QQuickItem* findOnPage(const QString& name) const
+    {
+        QQuickItem* start = page();
+        return start ? find(name, start) : nullptr;
+    }
+
+    // The controller of the page or part that holds `item`.
+    template <typename T> [[nodiscard]] T* controllerOf(QQuickItem* item) const
+    {
+        for (; item; item = item->parentItem()) {
+            if (auto* c = qobject_cast<T*>(item->property("controller").value<QObject*>())) {
+                return c;
+            }
+        }
+        return nullptr;
+    }
+
+    // With VT_SCREENSHOT_DIR set: the window as <dir>/<name>.png once animations have run.
+    void screenshot(const QString& name, int settleMs = 800)
+    {
+        const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QTest::qWait(settleMs);
+            window.grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+        }
+    }
+};
+
+} // namespace vt::test
