@@ -1,3 +1,4 @@
+#include "core/ui/kit_icon.h"
 #include "kit_fixture.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -58,6 +59,50 @@ Item {
     }
 }
 )";
+
+const QByteArray kIcons = R"(
+import QtQuick
+import Vantorell.Ui
+Rectangle {
+    color: "white"
+    property alias tint: icon.color
+    KitIcon {
+        id: icon
+        objectName: "icon"
+        x: 10
+        y: 10
+        size: 48
+        color: "#FF0000"
+        name: "close"
+    }
+    KitIcon {
+        objectName: "own"
+        x: 70
+        y: 10
+        size: 48
+        name: "close"
+        color: "#0000FF"
+        // A horizontal line across the top: the caller's path wins over the name.
+        path: "M2 2 L22 2"
+    }
+    KitIcon { objectName: "unknown"; x: 130; y: 10; size: 48; name: "noSuchIcon" }
+}
+)";
+
+// The strongest colour in a square around a point of the window picture.
+QColor strongest(const QImage& image, QPoint at)
+{
+    QColor best = Qt::white;
+    for (int y = at.y() - 2; y <= at.y() + 2; ++y) {
+        for (int x = at.x() - 2; x <= at.x() + 2; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.lightness() < best.lightness()) {
+                best = c;
+            }
+        }
+    }
+    return best;
+}
 
 } // namespace
 
@@ -199,6 +244,61 @@ private Q_SLOTS:
             QCOMPARE(
                 scaled->property("unit").toReal(), desktop ? windowWidth / 750.0 : 500 / 750.0);
         }
+    }
+
+    // Icons are drawn through the window's real scene graph: a named icon in its colour, a
+    // caller's path over the name, nothing for an unknown name, and a colour change redrawn.
+    void kitIconsDrawTheirPathInTheirColour()
+    {
+        KitFixture f;
+        QVERIFY(f.load(kIcons, 420, 120));
+        QQuickItem* icon = f.find(QStringLiteral("icon"));
+        QVERIFY(icon);
+        QCOMPARE(icon->width(), 48.0);
+        QImage shot = f.window->grabWindow();
+        const qreal ratio = shot.devicePixelRatio();
+        const auto at
+            = [ratio](qreal x, qreal y) { return QPoint(qRound(x * ratio), qRound(y * ratio)); };
+        // The cross of "close" passes through the middle; the corners stay empty.
+        QColor middle = strongest(shot, at(34, 34));
+        QVERIFY2(middle.red() > 200 && middle.green() < 60 && middle.blue() < 60,
+            qPrintable(middle.name()));
+        QCOMPARE(strongest(shot, at(14, 54)), QColor(Qt::white));
+        // The own path: drawn along the top, not the named cross.
+        const QColor top = strongest(shot, at(94, 14));
+        QVERIFY2(top.blue() > 200 && top.red() < 60, qPrintable(top.name()));
+        QCOMPARE(strongest(shot, at(94, 34)), QColor(Qt::white));
+        // The unknown name draws nothing at all.
+        for (const QPoint p : { at(154, 34), at(140, 20), at(168, 48) }) {
+            QCOMPARE(strongest(shot, p), QColor(Qt::white));
+        }
+
+        f.root->setProperty("tint", QColor(0, 128, 0));
+        shot = f.window->grabWindow();
+        middle = strongest(shot, at(34, 34));
+        QVERIFY2(middle.green() > 100 && middle.red() < 60, qPrintable(middle.name()));
+    }
+
+    // One picture per path, size, colour and stroke: asking again gives the same pixels, and a
+    // translucent colour keeps its alpha (drawn once, not stroke over stroke).
+    void kitIconPicturesAreSharedAndKeepTheColour()
+    {
+        const QString cross = KitIcon::namedPath(QStringLiteral("close"));
+        QVERIFY(!cross.isEmpty());
+        QVERIFY(KitIcon::namedPath(QStringLiteral("noSuchIcon")).isEmpty());
+        const QImage a = KitIcon::picture(cross, QSize(48, 48), QColor(255, 0, 0, 128), 2);
+        const QImage b = KitIcon::picture(cross, QSize(48, 48), QColor(255, 0, 0, 128), 2);
+        QCOMPARE(a.size(), QSize(48, 48));
+        QVERIFY(a.constBits() == b.constBits());
+        int maxAlpha = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                maxAlpha = std::max(maxAlpha, qAlpha(a.pixel(x, y)));
+            }
+        }
+        QVERIFY2(maxAlpha >= 126 && maxAlpha <= 130, qPrintable(QString::number(maxAlpha)));
+        const QImage wider = KitIcon::picture(cross, QSize(48, 48), QColor(255, 0, 0, 128), 4);
+        QVERIFY(wider != a);
     }
 };
 
