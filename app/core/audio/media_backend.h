@@ -67,7 +67,7 @@ public:
 };
 
 // A voice clip recorder: source → mono at `sampleRate` → level reports → AAC in MP4 → file.
-struct RecordSpec {
+struct RecordSettings {
     QString sourceElement;
     QString encoderElement;
     QString path;
@@ -82,7 +82,8 @@ public:
     // Whether GStreamer has an element factory of this name.
     virtual bool hasElement(const QString& factory) = 0;
     // The recorder's pipeline, or none with `error` set.
-    virtual std::unique_ptr<Pipeline> createRecorder(const RecordSpec& spec, QString& error) = 0;
+    virtual std::unique_ptr<Pipeline> createRecorder(const RecordSettings& settings, QString& error)
+        = 0;
     // Whole seconds of a local media file (cut, not rounded); none when it cannot be read.
     // Safe on any thread.
     virtual std::optional<int> mediaSeconds(const QString& path) = 0;

@@ -120,10 +120,10 @@ QCoro::Task<> SystemVoiceRecorder::start()
         throw AudioError(QStringLiteral("没有可用的 AAC 编码器"));
     }
 
-    const av::RecordSpec spec { audio::sourceElement(), encoderName, path, kSampleRate, kBitRate,
-        kLevelIntervalNs };
+    const av::RecordSettings settings { audio::sourceElement(), encoderName, path, kSampleRate,
+        kBitRate, kLevelIntervalNs };
     QString buildError;
-    std::unique_ptr<av::Pipeline> pipeline = av::backend().createRecorder(spec, buildError);
+    std::unique_ptr<av::Pipeline> pipeline = av::backend().createRecorder(settings, buildError);
     if (!pipeline) {
         throw AudioError(buildError);
     }

@@ -136,12 +136,12 @@ private Q_SLOTS:
     // The recorder's pipeline reports a missing element by name.
     void recorderNamesAMissingElement()
     {
-        av::RecordSpec spec;
-        spec.sourceElement = QStringLiteral("no-such-source-element");
-        spec.encoderElement = QStringLiteral("avenc_aac");
-        spec.path = QDir::temp().filePath(QStringLiteral("vt_never_written.m4a"));
+        av::RecordSettings settings;
+        settings.sourceElement = QStringLiteral("no-such-source-element");
+        settings.encoderElement = QStringLiteral("avenc_aac");
+        settings.path = QDir::temp().filePath(QStringLiteral("vt_never_written.m4a"));
         QString error;
-        QVERIFY(!av::backend().createRecorder(spec, error));
+        QVERIFY(!av::backend().createRecorder(settings, error));
         QVERIFY2(error.contains(QStringLiteral("no-such-source-element")), qPrintable(error));
         QVERIFY(!av::backend().hasElement(QStringLiteral("no-such-source-element")));
         QVERIFY(av::backend().hasElement(QStringLiteral("audiotestsrc")));

@@ -124,12 +124,12 @@ void GstPipeline::halt()
     gst_element_set_state(m_pipeline, GST_STATE_NULL);
 }
 
-std::unique_ptr<Pipeline> GstPipeline::recorder(const RecordSpec& spec, QString& error)
+std::unique_ptr<Pipeline> GstPipeline::recorder(const RecordSettings& settings, QString& error)
 {
     const QString names[]
-        = { spec.sourceElement, QStringLiteral("audioconvert"), QStringLiteral("audioresample"),
+        = { settings.sourceElement, QStringLiteral("audioconvert"), QStringLiteral("audioresample"),
               QStringLiteral("capsfilter"), QStringLiteral("level"), QStringLiteral("audioconvert"),
-              spec.encoderElement, QStringLiteral("mp4mux"), QStringLiteral("filesink") };
+              settings.encoderElement, QStringLiteral("mp4mux"), QStringLiteral("filesink") };
     constexpr int count = int(std::size(names));
     GstElement* elements[count] = {};
     for (int i = 0; i < count; ++i) {
@@ -153,12 +153,13 @@ std::unique_ptr<Pipeline> GstPipeline::recorder(const RecordSpec& spec, QString&
         return nullptr;
     }
     GstCaps* raw = gst_caps_new_simple(
-        "audio/x-raw", "rate", G_TYPE_INT, spec.sampleRate, "channels", G_TYPE_INT, 1, nullptr);
+        "audio/x-raw", "rate", G_TYPE_INT, settings.sampleRate, "channels", G_TYPE_INT, 1, nullptr);
     g_object_set(caps, "caps", raw, nullptr);
     gst_caps_unref(raw);
-    g_object_set(level, "interval", guint64(spec.levelIntervalNs), "post-messages", TRUE, nullptr);
-    g_object_set(encoder, "bitrate", spec.bitRate, nullptr);
-    g_object_set(sink, "location", QFile::encodeName(spec.path).constData(), nullptr);
+    g_object_set(
+        level, "interval", guint64(settings.levelIntervalNs), "post-messages", TRUE, nullptr);
+    g_object_set(encoder, "bitrate", settings.bitRate, nullptr);
+    g_object_set(sink, "location", QFile::encodeName(settings.path).constData(), nullptr);
     // A test source must run in real time, like a microphone.
     if (hasProperty(source, "is-live")) {
         g_object_set(source, "is-live", TRUE, nullptr);

@@ -19,8 +19,8 @@ public:
     void finish() override;
     void halt() override;
 
-    // The recorder described by `spec`, or none with `error` set.
-    static std::unique_ptr<Pipeline> recorder(const RecordSpec& spec, QString& error);
+    // The recorder described by `settings`, or none with `error` set.
+    static std::unique_ptr<Pipeline> recorder(const RecordSettings& settings, QString& error);
 
 private:
     static int onBusMessage(void* bus, GstMessage* message, void* self);

@@ -40,10 +40,11 @@ bool ModuleBackend::hasElement(const QString& factory)
     return found != nullptr;
 }
 
-std::unique_ptr<Pipeline> ModuleBackend::createRecorder(const RecordSpec& spec, QString& error)
+std::unique_ptr<Pipeline> ModuleBackend::createRecorder(
+    const RecordSettings& settings, QString& error)
 {
     ensureGstreamer();
-    return GstPipeline::recorder(spec, error);
+    return GstPipeline::recorder(settings, error);
 }
 
 std::optional<int> ModuleBackend::mediaSeconds(const QString& path)

@@ -10,7 +10,8 @@ class ModuleBackend final : public Backend {
 public:
     std::unique_ptr<Player> createPlayer(QObject* parent, bool withAudio, bool muted) override;
     bool hasElement(const QString& factory) override;
-    std::unique_ptr<Pipeline> createRecorder(const RecordSpec& spec, QString& error) override;
+    std::unique_ptr<Pipeline> createRecorder(
+        const RecordSettings& settings, QString& error) override;
     std::optional<int> mediaSeconds(const QString& path) override;
 };
 
