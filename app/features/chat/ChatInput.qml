@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Chat
@@ -24,14 +26,6 @@ Rectangle {
     readonly property real u: unit
     readonly property bool emojiOpen: composer.panel === ComposerController.Emoji
     readonly property bool moreOpen: composer.panel === ComposerController.More
-    // Where the field and the voice button sit in the layout built now.
-    property Item fieldPlace: null
-    property Item voicePlace: null
-
-    function placeFieldIn(field: Item, voice: Item) {
-        fieldPlace = field
-        voicePlace = voice
-    }
 
     objectName: "chatInputBar"
     color: "#F7F7F7"
@@ -48,55 +42,49 @@ Rectangle {
 
         width: parent.width
 
-        // The quote being replied to; built only while there is one.
-        Loader {
+        // The quote being replied to.
+        Item {
             objectName: "quoteLine"
-            active: input.composer.quoteText !== ""
-            visible: active
+            visible: input.composer.quoteText !== ""
             width: parent.width
-            sourceComponent: quoteLineView
+            height: visible ? 64 * input.u : 0
+            Rectangle {
+                anchors { fill: parent; leftMargin: 20 * input.u; rightMargin: 20 * input.u; topMargin: 10 * input.u }
+                radius: 8 * input.u
+                color: "#E8E8E8"
+                Text {
+                    anchors { left: parent.left; leftMargin: 16 * input.u; right: closeQuote.left; verticalCenter: parent.verticalCenter }
+                    text: input.composer.quoteText
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: "#777777"
+                    font.pixelSize: 24 * input.u
+                }
+                KitIcon {
+                    id: closeQuote
+
+                    objectName: "quoteClose"
+                    anchors { right: parent.right; rightMargin: 12 * input.u; verticalCenter: parent.verticalCenter }
+                    size: 30 * input.u
+                    name: "close"
+                    color: "#999999"
+                    TapHandler { onTapped: input.composer.clearQuote() }
+                }
+            }
         }
 
-        Loader {
+        Item {
             id: rowArea
 
-            sourceComponent: input.desktop ? desktopRowView : phoneRowView
-        }
-
-        // The open panel.
-        Item {
-            id: panelPlace
-
-            objectName: "panelPlace"
             width: parent.width
-            visible: input.emojiOpen || input.moreOpen
-            height: visible ? Math.max(shownPanel ? shownPanel.implicitHeight : 0, shownPanel ? shownPanel.height : 0) : 0
-            readonly property Item shownPanel: input.emojiOpen ? (input.emojiPanel ? input.emojiPanel : emptyEmoji)
-                                                : input.moreOpen ? (input.morePanel ? input.morePanel : emptyMore) : null
-            children: shownPanel ? [shownPanel] : []
-        }
-
-        Item {
-            width: parent.width
-            height: Rpx.bottomSafeHeight
-        }
-    }
-
-    // Only the layout in use is built: the phone row or the desktop box. Each tells the
-    // composer where the field and the hold-to-talk button go. The Loader above makes them,
-    // which Qt 6.4 cannot do for bound components, so they read the composer by id.
-    // qmllint disable unqualified
-    Component {
-        id: phoneRowView
-        Item {
-            width: column.width
-            height: phoneRow.height + 20 * input.u
-            Component.onCompleted: input.placeFieldIn(phoneFieldPlace, phoneFieldPlace)
+            height: (input.desktop ? desktopRow.height : phoneRow.height) + 20 * input.u
 
             // Phone: one row aligned to its bottom edge.
             Row {
                 id: phoneRow
 
+                visible: !input.desktop
                 x: 10 * input.u
                 y: 10 * input.u
                 width: parent.width - 20 * input.u
@@ -162,19 +150,12 @@ Rectangle {
                     }
                 }
             }
-        }
-    }
-    Component {
-        id: desktopRowView
-        Item {
-            width: column.width
-            height: desktopRow.height + 20 * input.u
-            Component.onCompleted: input.placeFieldIn(desktopFieldPlace, desktopVoicePlace)
 
             // Desktop: the white box with the field over its tool row, the send button beside.
             Row {
                 id: desktopRow
 
+                visible: input.desktop
                 x: 20 * input.u
                 y: 10 * input.u
                 width: parent.width - 40 * input.u
@@ -265,38 +246,25 @@ Rectangle {
                 }
             }
         }
-    }
-    Component {
-        id: quoteLineView
-        Item {
-            height: 64 * input.u
-            Rectangle {
-                anchors { fill: parent; leftMargin: 20 * input.u; rightMargin: 20 * input.u; topMargin: 10 * input.u }
-                radius: 8 * input.u
-                color: "#E8E8E8"
-                Text {
-                    anchors { left: parent.left; leftMargin: 16 * input.u; right: closeQuote.left; verticalCenter: parent.verticalCenter }
-                    text: input.composer.quoteText
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    color: "#777777"
-                    font.pixelSize: 24 * input.u
-                }
-                KitIcon {
-                    id: closeQuote
 
-                    objectName: "quoteClose"
-                    anchors { right: parent.right; rightMargin: 12 * input.u; verticalCenter: parent.verticalCenter }
-                    size: 30 * input.u
-                    name: "close"
-                    color: "#999999"
-                    TapHandler { onTapped: input.composer.clearQuote() }
-                }
-            }
+        // The open panel.
+        Item {
+            id: panelPlace
+
+            objectName: "panelPlace"
+            width: parent.width
+            visible: input.emojiOpen || input.moreOpen
+            height: visible ? Math.max(shownPanel ? shownPanel.implicitHeight : 0, shownPanel ? shownPanel.height : 0) : 0
+            readonly property Item shownPanel: input.emojiOpen ? (input.emojiPanel ? input.emojiPanel : emptyEmoji)
+                                                : input.moreOpen ? (input.morePanel ? input.morePanel : emptyMore) : null
+            children: shownPanel ? [shownPanel] : []
+        }
+
+        Item {
+            width: parent.width
+            height: Rpx.bottomSafeHeight
         }
     }
-    // qmllint enable unqualified
 
     // Placeholders for the two panels until their feature fills the slots.
     Item {
@@ -334,7 +302,7 @@ Rectangle {
         id: voiceSlot
 
         readonly property Item shown: input.holdToTalk ? input.holdToTalk : holdPlaceholder
-        parent: input.composer.voiceMode && input.voicePlace ? input.voicePlace : input
+        parent: input.composer.voiceMode ? (input.desktop ? desktopVoicePlace : phoneFieldPlace) : input
         visible: input.composer.voiceMode
         anchors.fill: parent
         children: [shown]
@@ -353,7 +321,7 @@ Rectangle {
         id: fieldBox
 
         readonly property real lineHeight: field.font.pixelSize * 1.4
-        parent: input.composer.voiceMode || !input.fieldPlace ? input : input.fieldPlace
+        parent: input.composer.voiceMode ? input : (input.desktop ? desktopFieldPlace : phoneFieldPlace)
         visible: !input.composer.voiceMode
         width: parent ? parent.width : 0
         height: input.desktop ? Math.min(Math.max(flick.contentHeight, lineHeight * 2), lineHeight * 6) + 16 * input.u

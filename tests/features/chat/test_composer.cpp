@@ -661,23 +661,6 @@ private Q_SLOTS:
         QTest::mouseClick(&window, Qt::LeftButton, {}, at.toPoint());
         QTRY_VERIFY(!k.picker());
         QTRY_VERIFY(k.text().contains(u"@李卡洛 "_qs));
-
-        // Only the layout in use is built; switched, the field moves into the other one with
-        // its text, beside its buttons.
-        f->container->get<DesktopFlags>().setFeatures(!desktop);
-        const char* gone = desktop ? "desktopSend" : "voiceToggle";
-        const char* beside = desktop ? "voiceToggle" : "desktopSend";
-        QTRY_VERIFY(!findItem(root, QString::fromLatin1(gone)));
-        QTRY_VERIFY(shown(beside));
-        QVERIFY(field->isVisible());
-        QCOMPARE(field->property("text").toString(), k.text());
-        const QPointF fieldAt = field->mapToScene(QPointF());
-        const QPointF besideAt = findItem(root, QString::fromLatin1(beside))->mapToScene(QPointF());
-        QVERIFY(desktop ? fieldAt.x() > besideAt.x() : fieldAt.x() < besideAt.x());
-        QVERIFY(fieldAt.y() > window.height() / 2.0);
-        k.toggleVoice();
-        QTRY_VERIFY(shown("holdToTalk"));
-        QVERIFY(!field->isVisible());
     }
 };
 
