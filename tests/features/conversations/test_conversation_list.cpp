@@ -266,7 +266,8 @@ private Q_SLOTS:
             const int posts = requests(kTop);
             vt::test::await(
                 m_list->runAction(id, ConversationListController::RowAction::top, m_page));
-            QVERIFY(role(id, ConversationListModel::PinnedRole).toBool());
+            // The list hears of the stored change on its own, after the write.
+            QTRY_VERIFY(role(id, ConversationListModel::PinnedRole).toBool());
             QCOMPARE(stored(id)->isTop(), 1);
             QTRY_COMPARE(requests(kTop), posts + 1);
             QCOMPARE(m_demo->loopback()
