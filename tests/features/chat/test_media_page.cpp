@@ -101,6 +101,7 @@ private Q_SLOTS:
     void init()
     {
         saves = std::make_unique<QTemporaryDir>();
+        // Launches succeed, and saves land in a folder of the test's own.
         f = std::make_unique<ComposedFixture>([this](ComposedFixture& g) {
             g.launcher->answer = true;
             g.container->override<MediaSaver>(std::make_unique<SystemMediaSaver>(
