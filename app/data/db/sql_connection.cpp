@@ -99,6 +99,18 @@ SqlStatement& SqlStatement::bindText(int index, const QString& value)
     return *this;
 }
 
+SqlStatement& SqlStatement::bindUtf8(int index, QByteArray utf8)
+{
+    m_texts.append(std::move(utf8));
+    const QByteArray& kept = m_texts.last();
+    if (const int rc
+        = sqlite3_bind_text(m_stmt, index, kept.constData(), int(kept.size()), SQLITE_STATIC);
+        rc != SQLITE_OK) {
+        fail(rc);
+    }
+    return *this;
+}
+
 SqlStatement& SqlStatement::bindNull(int index)
 {
     if (const int rc = sqlite3_bind_null(m_stmt, index); rc != SQLITE_OK) {

@@ -72,6 +72,8 @@ public:
     // Binds text whose UTF-8 copy this statement keeps until it is reset, so SQLite need not
     // make a second copy of its own.
     SqlStatement& bindText(int index, const QString& value);
+    // The same for text that is already UTF-8.
+    SqlStatement& bindUtf8(int index, QByteArray utf8);
 
     // Moves to the next row; false when there is none.
     bool next();

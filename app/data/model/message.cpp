@@ -2,6 +2,7 @@
 
 #include "core/util/json.h"
 #include "core/util/log_excerpt.h"
+#include "data/model/compact_json.h"
 
 #include <QJsonArray>
 
@@ -28,29 +29,41 @@ QString idText(const QJsonValue& v)
     return {};
 }
 
-QString encodeList(const QStringList& list)
+QByteArray encodeList(const QStringList& list)
 {
     if (list.isEmpty()) {
-        return QStringLiteral("[]"); // what the writer makes of it, without a document
+        return QByteArrayLiteral("[]");
     }
-    return QString::fromUtf8(json::encode(QJsonArray::fromStringList(list)));
+    QByteArray out;
+    out.append('[');
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i > 0) {
+            out.append(',');
+        }
+        CompactJson::appendString(out, list[i]);
+    }
+    out.append(']');
+    return out;
 }
 
-QString encodeMap(const QJsonObject& map)
+QByteArray encodeMap(const QJsonObject& map)
 {
     if (map.isEmpty()) {
-        return QStringLiteral("{}");
+        return QByteArrayLiteral("{}");
     }
-    return QString::fromUtf8(json::encode(map));
+    return CompactJson::object(map);
 }
 
 // What a server message keeps besides its columns: everything but the sender and "extends",
 // which have columns of their own.
+constexpr QLatin1StringView kSender("fromUser");
+constexpr QLatin1StringView kExtends("extends");
+
 QJsonObject extraOfServerJson(const QJsonObject& j)
 {
     QJsonObject extra = j;
-    extra.remove(u"fromUser");
-    extra.remove(u"extends");
+    extra.remove(kSender);
+    extra.remove(kExtends);
     return extra;
 }
 
@@ -199,8 +212,8 @@ Message Message::fromServerJson(const QJsonObject& j, const QString& conversatio
     const QString status = json::asText(j.value(u"status"));
     m.m_status = (status == u"going" || status == u"failed") ? status : QStringLiteral("sent");
 
-    // Made when first read, mostly by the store's worker as it encodes the row: a copy of the
-    // whole object here would be made and freed on the thread that reads the socket.
+    // Made only when read: the store writes its text straight from the server's object, and a
+    // copy of the whole object here would be made and freed on the thread that reads the socket.
     m.m_extra = decltype(m.m_extra)::fromSource(j, &extraOfServerJson);
     m.m_presentKeys = PresentKeys::of(j);
     return m;
@@ -269,14 +282,34 @@ DbMessagesCompanion Message::toCompanion() const
     c.type = m_type;
     c.content = m_content;
     c.sendTime = m_sendTime;
-    c.atUsers = encodeList(m_at.get());
-    c.ext = encodeMap(m_ext.get());
+    c.atUsers = QString::fromUtf8(atJson());
+    c.ext = QString::fromUtf8(extJson());
     c.isGroup = m_isGroup;
     c.isRead = m_isRead;
     c.isUndo = m_isUndo;
     c.isMobile = m_isMobile;
-    c.extra = encodeMap(m_extra.once());
+    c.extra = QString::fromUtf8(extraJson());
     return c;
+}
+
+QByteArray Message::atJson() const
+{
+    return encodeList(m_at.get());
+}
+
+QByteArray Message::extJson() const
+{
+    return encodeMap(m_ext.get());
+}
+
+QByteArray Message::extraJson() const
+{
+    if (const QJsonObject* source = m_extra.sourceFor(&extraOfServerJson)) {
+        // Written from the server's object, leaving its other columns out: the same text as
+        // the extra made from it, without making (and freeing) that copy here.
+        return CompactJson::object(*source, { kSender, kExtends });
+    }
+    return encodeMap(m_extra.get());
 }
 
 Message Message::copyWith(std::optional<qint64> localId, std::optional<QString> status) const

@@ -2,6 +2,8 @@
 
 #include "data/db/message_dao.h"
 
+#include <QJsonDocument>
+
 using namespace vt;
 using vt::test::outgoing;
 using vt::test::RawDb;
@@ -302,6 +304,40 @@ private Q_SLOTS:
         QVERIFY(wait(m_dao->hasMessage(kConv, QStringLiteral("m3"))));
         QVERIFY(wait(m_dao->hasMessage(kConv, QString(), 3)));
         QVERIFY(!wait(m_dao->hasMessage(kConv, QStringLiteral("m3"), 4)));
+    }
+
+    // Every insert writes the JSON columns as the text Qt writes for them, and an empty
+    // msg_id as NULL.
+    void insertsWriteTheJsonColumnsQtWrites()
+    {
+        const QJsonObject more { { QStringLiteral("at"), QJsonArray { QStringLiteral("u\"2") } },
+            { QStringLiteral("extends"),
+                QJsonObject { { QStringLiteral("isMobile"), 1 }, { QStringLiteral("名"), 1.5 } } },
+            { QStringLiteral("contactInfo"), QJsonObject { { QStringLiteral("id"), kConv } } },
+            { QStringLiteral("msg_id"), QString() } };
+        const Message in = serverMessage(
+            kConv, 41, QString(), QStringLiteral("u1"), QStringLiteral("中文\t\"q\""), 10, more);
+        QCOMPARE(wait(m_dao->upsertMessages({ in })), 1);
+        wait(m_dao->insertOptimistic(
+            outgoing(kConv, QStringLiteral("cid-9"), kMe, QStringLiteral("x"), 20)));
+
+        const auto compact = [](const auto& json) {
+            return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+        };
+        QJsonObject extra { { QStringLiteral("id"), 41 }, { QStringLiteral("type"), u"text"_qs },
+            { QStringLiteral("content"), u"中文\t\"q\""_qs }, { QStringLiteral("sendTime"), 10 } };
+        for (auto it = more.begin(); it != more.end(); ++it) {
+            extra.insert(it.key(), it.value());
+        }
+        extra.remove(u"extends"_qs);
+        RawDb raw(m_db->filePath());
+        QCOMPARE(raw.column("SELECT at_users || ' ' || ext || ' ' || extra || ' ' || "
+                            "coalesce(msg_id, '<null>') FROM db_messages ORDER BY local_id"),
+            QStringList({ compact(more.value(u"at").toArray()) + u' '
+                    + compact(more.value(u"extends").toObject()) + u' ' + compact(extra)
+                    + u" <null>"_qs,
+                u"[] {} "_qs + compact(QJsonObject { { u"localPath"_qs, u"/tmp/a.png"_qs } })
+                    + u" <null>"_qs }));
     }
 
     void singleRowWrites()

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <sqlite3.h>
 
@@ -68,6 +69,28 @@ bool damageUnderOpenConnection(const QString& path)
     return ok;
 }
 
+// The JSON columns of one stored row, read straight from the file.
+QStringList jsonColumnsOf(const QString& path, qint64 serverId)
+{
+    QStringList out;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db,
+               "SELECT at_users, ext, extra FROM db_messages WHERE server_id = ?", -1, &st, nullptr)
+            == SQLITE_OK) {
+        sqlite3_bind_int64(st, 1, serverId);
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            for (int i = 0; i < 3; ++i) {
+                out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
 } // namespace
 
 class TestChatSync : public QObject {
@@ -93,6 +116,34 @@ private Q_SLOTS:
         QCOMPARE(c.lastContent(), QStringLiteral("你好，我是 Dave"));
         QCOMPARE(f.alerter->alerts, alerts + 1);
         QCOMPARE(f.messages(dave).size(), 1);
+    }
+
+    // A pushed row keeps the server's object as the text Qt writes for it (stored rows are
+    // compared and read by other builds byte for byte), written without making it first.
+    void pushedRowHoldsTheServerObjectAsText()
+    {
+        auto& f = *m_f;
+        DemoMessage m;
+        m.from = carol;
+        m.to = alice;
+        m.content = QStringLiteral("引号 \"x\"、反斜杠 \\ 和换行\n 😀");
+        m.at = QStringList { alice, QStringLiteral("所有人") };
+        m.ext = QJsonObject { { QStringLiteral("isMobile"), 1 }, { QStringLiteral("w"), 0.5 } };
+        const DemoMessage& stored = f.demo.store().addMessage(m);
+        f.deliver(stored);
+        QTRY_VERIFY(f.message(carol, stored.serverId).has_value());
+
+        QJsonObject data = f.frameOf(stored, alice).value(u"data").toObject();
+        const auto compact = [](const auto& json) {
+            return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+        };
+        const QJsonObject ext = data.value(u"extends").toObject();
+        const QJsonArray at = data.value(u"at").toArray();
+        data.remove(u"fromUser"_qs);
+        data.remove(u"extends"_qs);
+        QVERIFY(!ext.isEmpty() && at.size() == 2);
+        QCOMPARE(jsonColumnsOf(f.db().filePath(), stored.serverId),
+            QStringList({ compact(at), compact(ext), compact(data) }));
     }
 
     void samePushTwiceCountsAndAlertsOnce()
