@@ -407,6 +407,56 @@ private Q_SLOTS:
         }
     }
 
+    // A burst of several batches, read while earlier batches are still on the worker: every
+    // frame is stored once and counted once, and the previews end on the last message, with my
+    // own copies (stored one by one) and repeated pushes among them.
+    void burstOfManyBatchesStoresAndCountsEachOnce()
+    {
+        auto& f = *m_f;
+        const qint64 bobBefore = unreadOf(f, bob);
+        const qint64 carolBefore = unreadOf(f, carol);
+        qint64 fromBob = 0;
+        qint64 fromCarol = 0;
+        QString lastBob;
+        QString lastCarol;
+        for (int i = 0; i < 1600; ++i) {
+            const QString content = QStringLiteral("连发 %1").arg(i);
+            if (i % 97 == 5) {
+                f.send(alice, bob, content); // mine, from another device
+                lastBob = content;
+            } else if (i % 2 == 0) {
+                const DemoMessage& m = f.send(bob, alice, content);
+                if (i % 101 == 0) {
+                    f.deliver(m); // the same push again
+                }
+                ++fromBob;
+                lastBob = content;
+            } else {
+                f.send(carol, alice, content);
+                ++fromCarol;
+                lastCarol = content;
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(unreadOf(f, bob) == bobBefore + fromBob
+                && unreadOf(f, carol) == carolBefore + fromCarol
+                && f.conversation(bob)->lastContent() == lastBob
+                && f.conversation(carol)->lastContent() == lastCarol,
+            60000);
+        for (const QString& id : { bob, carol }) {
+            QSet<qint64> expected;
+            for (const DemoMessage* m : f.demo.store().history(alice, id)) {
+                expected.insert(m->serverId);
+            }
+            // My own copies are stored after the batch that held them was counted.
+            QTRY_COMPARE_WITH_TIMEOUT(f.messages(id).size(), expected.size(), 20000);
+            QList<qint64> stored;
+            for (const Message& m : f.messages(id)) {
+                stored << m.serverId().value_or(-1);
+            }
+            QCOMPARE(QSet<qint64>(stored.begin(), stored.end()), expected);
+        }
+    }
+
     void undoBlanksTheMessageAndItsPreview()
     {
         auto& f = *m_f;
