@@ -158,6 +158,10 @@ void insertMessageRow(SqlConnection& c, const Message& m, bool withLocalId)
         = "INSERT INTO db_messages (local_id, " + columns + ") VALUES (?, " + marks + ")";
     const bool keepId = withLocalId && m.localId().has_value();
     auto st = c.prepare(keepId ? withId : withoutId);
+    st.reserveText(m.msgId().value_or(QString()).size() + m.clientId().value_or(QString()).size()
+        + m.status().size() + m.conversationId().size() + m.fromUserId().size()
+        + m.fromUserName().size() + m.fromUserAvatar().size() + m.toContactId().size()
+        + m.toUser().size() + m.type().size() + m.content().size());
     int i = 1;
     if (keepId) {
         st.bind(i++, *m.localId());

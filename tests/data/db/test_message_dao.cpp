@@ -4,6 +4,8 @@
 
 #include <QJsonDocument>
 
+#include <random>
+
 using namespace vt;
 using vt::test::outgoing;
 using vt::test::RawDb;
@@ -338,6 +340,47 @@ private Q_SLOTS:
                     + u" <null>"_qs,
                 u"[] {} "_qs + compact(QJsonObject { { u"localPath"_qs, u"/tmp/a.png"_qs } })
                     + u" <null>"_qs }));
+    }
+
+    // Text columns go in as the UTF-8 that toUtf8() gives, lone halves of pairs included.
+    void textColumnsAreTheirUtf8()
+    {
+        const QString odd = QStringLiteral("a") + QChar(0xd83d) + QStringLiteral("b")
+            + QChar(0xde00) + QStringLiteral("😀中") + QChar(0xd83d);
+        const QString many = QString(300, u'é') + QChar(0xdbff);
+        QCOMPARE(wait(m_dao->upsertMessages({ serverMessage(kConv, 51, odd, odd, many, 1),
+                     serverMessage(kConv, 52, QString(), QString(), QString(), 2) })),
+            2);
+        RawDb raw(m_db->filePath());
+        QCOMPARE(raw.column("SELECT hex(msg_id) || ' ' || hex(from_user_id) || ' ' || hex(content) "
+                            "FROM db_messages ORDER BY local_id"),
+            QStringList(
+                { QString::fromLatin1(odd.toUtf8().toHex().toUpper() + ' '
+                      + odd.toUtf8().toHex().toUpper() + ' ' + many.toUtf8().toHex().toUpper()),
+                    u"  "_qs }));
+        QCOMPARE(
+            raw.one("SELECT count(*) FROM db_messages WHERE from_user_id = '' AND content = ''"),
+            u"1"_qs);
+
+        // Random text of the units that need care.
+        std::mt19937 rng(1215);
+        const char16_t units[] = { u'a', 0x7f, 0x80, 0x7ff, 0x800, 0xd7ff, 0xd800, 0xdbff, 0xdc00,
+            0xdfff, 0xe000, 0xffff };
+        QStringList wanted;
+        QList<Message> batch;
+        for (int i = 0; i < 200; ++i) {
+            QString text;
+            for (int n = int(rng() % 12); n > 0; --n) {
+                text.append(QChar(units[rng() % std::size(units)]));
+            }
+            wanted << QString::fromLatin1(text.toUtf8().toHex().toUpper());
+            batch << serverMessage(
+                QStringLiteral("c2"), 1000 + i, QString(), QStringLiteral("u"), text, i);
+        }
+        QCOMPARE(wait(m_dao->upsertMessages(batch)), int(batch.size()));
+        QCOMPARE(raw.column("SELECT hex(content) FROM db_messages WHERE conversation_id = 'c2' "
+                            "ORDER BY local_id"),
+            wanted);
     }
 
     void singleRowWrites()
