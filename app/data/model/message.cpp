@@ -123,15 +123,14 @@ PresentKeys::PresentKeys(const QSet<QString>& keys)
     }
 }
 
-PresentKeys PresentKeys::of(const QJsonObject& json)
+void PresentKeys::add(QLatin1StringView key)
 {
-    PresentKeys keys;
     for (std::size_t i = 0; i < kMergedKeys.size(); ++i) {
-        if (json.contains(kMergedKeys[i])) {
-            keys.m_bits |= 1U << i;
+        if (kMergedKeys[i] == key) {
+            m_bits |= 1U << i;
+            return;
         }
     }
-    return keys;
 }
 
 bool PresentKeys::contains(QLatin1StringView key) const
@@ -178,7 +177,16 @@ Message::Message(std::optional<qint64> localId, std::optional<qint64> serverId,
 Message Message::fromServerJson(const QJsonObject& j, const QString& conversationId)
 {
     Message m;
-    const QJsonValue id = j.value(u"id");
+    // Each key is looked up once; the keys a merge asks about are noted as they are read.
+    PresentKeys present;
+    const auto read = [&j, &present](QLatin1StringView key) {
+        QJsonValue value = j.value(key);
+        if (!value.isUndefined()) {
+            present.add(key);
+        }
+        return value;
+    };
+    const QJsonValue id = j.value(QLatin1StringView("id"));
     if (const qint64 n = json::asInt(id, 0); n != 0) {
         m.m_serverId = n;
     }
@@ -186,36 +194,36 @@ Message Message::fromServerJson(const QJsonObject& j, const QString& conversatio
         !idText.isEmpty() && !json::parseInt(idText).has_value()) {
         m.m_clientId = idText;
     }
-    m.m_msgId = nonEmpty(json::asText(j.value(u"msg_id")));
+    m.m_msgId = nonEmpty(json::asText(read(QLatin1StringView("msg_id"))));
 
-    const QJsonObject from = json::asMap(j.value(u"fromUser"));
+    const QJsonObject from = json::asMap(read(kSender));
     m.m_fromUserId = json::asText(json::firstPresent(from, { u"id", u"user_id" }));
     m.m_fromUserName = json::asText(json::firstPresent(from, { u"displayName", u"realname" }));
     m.m_fromUserAvatar = json::asText(from.value(u"avatar"));
 
     m.m_conversationId = conversationId;
-    m.m_toContactId = json::asText(j.value(u"toContactId"));
-    m.m_toUser = json::asText(j.value(u"toUser"));
-    m.m_content = json::asText(j.value(u"content"));
-    m.m_type = json::asText(j.value(u"type"), QStringLiteral("text"));
-    m.m_sendTime = json::toMillis(j.value(u"sendTime"));
-    if (const QJsonValue at = j.value(u"at"); at.isArray()) {
+    m.m_toContactId = json::asText(read(QLatin1StringView("toContactId")));
+    m.m_toUser = json::asText(read(QLatin1StringView("toUser")));
+    m.m_content = json::asText(read(QLatin1StringView("content")));
+    m.m_type = json::asText(read(QLatin1StringView("type")), QStringLiteral("text"));
+    m.m_sendTime = json::toMillis(read(QLatin1StringView("sendTime")));
+    if (const QJsonValue at = read(QLatin1StringView("at")); at.isArray()) {
         for (const auto& item : at.toArray()) {
             m.m_at.edit() << json::asText(item);
         }
     }
-    m.m_ext = json::asMap(j.value(u"extends"));
-    m.m_isGroup = json::asInt(j.value(u"is_group"), 0);
-    m.m_isUndo = json::asInt(j.value(u"is_undo"), 0);
+    m.m_ext = json::asMap(read(kExtends));
+    m.m_isGroup = json::asInt(read(QLatin1StringView("is_group")), 0);
+    m.m_isUndo = json::asInt(j.value(QLatin1StringView("is_undo")), 0);
     m.m_isMobile = json::asInt(m.ext().value(u"isMobile"), 0);
     m.m_isRead = 0;
-    const QString status = json::asText(j.value(u"status"));
+    const QString status = json::asText(j.value(QLatin1StringView("status")));
     m.m_status = (status == u"going" || status == u"failed") ? status : QStringLiteral("sent");
 
     // Made only when read: the store writes its text straight from the server's object, and a
     // copy of the whole object here would be made and freed on the thread that reads the socket.
     m.m_extra = decltype(m.m_extra)::fromSource(j, &extraOfServerJson);
-    m.m_presentKeys = PresentKeys::of(j);
+    m.m_presentKeys = present;
     return m;
 }
 

@@ -106,8 +106,8 @@ public:
     PresentKeys() = default;
     // NOLINTNEXTLINE(google-explicit-constructor): a set of key names is what this stands for
     PresentKeys(const QSet<QString>& keys);
-    [[nodiscard]] static PresentKeys of(const QJsonObject& json);
     // Only the keys a merge reads are kept; any other reads as absent.
+    void add(QLatin1StringView key);
     [[nodiscard]] bool contains(QLatin1StringView key) const;
     bool operator==(const PresentKeys&) const = default;
 

@@ -279,6 +279,17 @@ private Q_SLOTS:
         QVERIFY(kept.presentKeys()->contains(QLatin1StringView("content")));
         QVERIFY(!kept.presentKeys()->contains(QLatin1StringView("msg_id")));
         QVERIFY(!Message::fromRow(DbMessage {}).presentKeys());
+
+        // A key sent as null was sent; one left out was not.
+        const QJsonObject partial = obj("{\"id\":3,\"msg_id\":null,\"toUser\":\"u\",\"at\":null,"
+                                        "\"extends\":{},\"is_group\":0,\"other\":1}");
+        const PresentKeys keys = *Message::fromServerJson(partial, u"c"_qs).presentKeys();
+        for (const char* key : { "msg_id", "fromUser", "toContactId", "toUser", "type", "content",
+                 "sendTime", "at", "extends", "is_group" }) {
+            QCOMPARE(
+                keys.contains(QLatin1StringView(key)), partial.contains(QLatin1StringView(key)));
+        }
+        QVERIFY(!keys.contains(QLatin1StringView("other")));
     }
 
     // Stored JSON columns are written by our own writer; its bytes must be Qt's compact form.
