@@ -143,18 +143,9 @@ std::optional<DbMessage> claimOn(SqlConnection& c, const Message& in)
     return std::nullopt;
 }
 
-// Whether every column but local_id is present: the shape Message::toCompanion() gives.
-bool isFullRow(const DbMessagesCompanion& r)
-{
-    return r.serverId && r.msgId && r.clientId && r.status && r.conversationId && r.fromUserId
-        && r.fromUserName && r.fromUserAvatar && r.toContactId && r.toUser && r.type && r.content
-        && r.sendTime && r.atUsers && r.ext && r.isGroup && r.isRead && r.isUndo && r.isMobile
-        && r.extra;
-}
-
-// The same INSERT that tables::insert builds for a full row, with one fixed statement and the
-// values bound straight from the row.
-void insertFullRow(SqlConnection& c, const DbMessagesCompanion& r)
+// One fixed INSERT of every column, bound straight from the message: no row object between,
+// and the JSON columns go in as the UTF-8 bytes they were written in.
+void insertMessageRow(SqlConnection& c, const Message& m, bool withLocalId)
 {
     static const QByteArray columns = "server_id, msg_id, client_id, status, conversation_id, "
                                       "from_user_id, from_user_name, from_user_avatar, "
@@ -165,55 +156,50 @@ void insertFullRow(SqlConnection& c, const DbMessagesCompanion& r)
         = "INSERT INTO db_messages (" + columns + ") VALUES (" + marks + ")";
     static const QByteArray withId
         = "INSERT INTO db_messages (local_id, " + columns + ") VALUES (?, " + marks + ")";
-    auto st = c.prepare(r.localId ? withId : withoutId);
+    const bool keepId = withLocalId && m.localId().has_value();
+    auto st = c.prepare(keepId ? withId : withoutId);
+    st.reserveText(m.msgId().value_or(QString()).size() + m.clientId().value_or(QString()).size()
+        + m.status().size() + m.conversationId().size() + m.fromUserId().size()
+        + m.fromUserName().size() + m.fromUserAvatar().size() + m.toContactId().size()
+        + m.toUser().size() + m.type().size() + m.content().size());
     int i = 1;
-    if (r.localId) {
-        st.bind(i++, *r.localId);
+    if (keepId) {
+        st.bind(i++, *m.localId());
     }
-    const auto optional = [&](const auto& value) {
-        if (value) {
-            st.bindText(i++, *value);
-        } else {
-            st.bindNull(i++);
-        }
-    };
-    if (*r.serverId) {
-        st.bind(i++, **r.serverId);
+    if (const auto serverId = m.serverId()) {
+        st.bind(i++, *serverId);
     } else {
         st.bindNull(i++);
     }
-    optional(*r.msgId);
-    optional(*r.clientId);
-    st.bindText(i++, *r.status);
-    st.bindText(i++, *r.conversationId);
-    st.bindText(i++, *r.fromUserId);
-    st.bindText(i++, *r.fromUserName);
-    st.bindText(i++, *r.fromUserAvatar);
-    st.bindText(i++, *r.toContactId);
-    st.bindText(i++, *r.toUser);
-    st.bindText(i++, *r.type);
-    st.bindText(i++, *r.content);
-    st.bind(i++, *r.sendTime);
-    st.bindText(i++, *r.atUsers);
-    st.bindText(i++, *r.ext);
-    st.bind(i++, *r.isGroup);
-    st.bind(i++, *r.isRead);
-    st.bind(i++, *r.isUndo);
-    st.bind(i++, *r.isMobile);
-    st.bindText(i++, *r.extra);
+    // An empty id is stored as NULL so the unique index never sees empty text.
+    if (const auto& msgId = m.msgId(); msgId && !msgId->isEmpty()) {
+        st.bindText(i++, *msgId);
+    } else {
+        st.bindNull(i++);
+    }
+    if (const auto& clientId = m.clientId()) {
+        st.bindText(i++, *clientId);
+    } else {
+        st.bindNull(i++);
+    }
+    st.bindText(i++, m.status());
+    st.bindText(i++, m.conversationId());
+    st.bindText(i++, m.fromUserId());
+    st.bindText(i++, m.fromUserName());
+    st.bindText(i++, m.fromUserAvatar());
+    st.bindText(i++, m.toContactId());
+    st.bindText(i++, m.toUser());
+    st.bindText(i++, m.type());
+    st.bindText(i++, m.content());
+    st.bind(i++, m.sendTime());
+    st.bindUtf8(i++, m.atJson());
+    st.bindUtf8(i++, m.extJson());
+    st.bind(i++, m.isGroup());
+    st.bind(i++, m.isRead());
+    st.bind(i++, m.isUndo());
+    st.bind(i++, m.isMobile());
+    st.bindUtf8(i++, m.extraJson());
     st.exec();
-}
-
-void insertRow(SqlConnection& c, const DbMessagesCompanion& row)
-{
-    if (!row.hasRequired()) {
-        throw InvalidDataException(QStringLiteral("db_messages: conversation_id is required"));
-    }
-    if (isFullRow(row)) {
-        insertFullRow(c, row);
-        return;
-    }
-    tables::insert(c, "db_messages", row);
 }
 
 void updateRow(SqlConnection& c, qint64 localId, DbMessagesCompanion row)
@@ -282,7 +268,7 @@ int upsertOn(SqlConnection& c, const QList<Message>& messages, BatchIndexCache& 
             // Only the msg_id could still match, and its unique index answers that during the
             // insert: a new message (the usual case) needs no lookup first.
             try {
-                insertRow(c, m.toCompanion());
+                insertMessageRow(c, m, true);
                 recordInsert();
                 continue;
             } catch (const DbException& e) {
@@ -308,7 +294,7 @@ int upsertOn(SqlConnection& c, const QList<Message>& messages, BatchIndexCache& 
 
         try {
             if (!found) {
-                insertRow(c, m.toCompanion());
+                insertMessageRow(c, m, true);
                 recordInsert();
             } else {
                 const Message stored = Message::fromRow(*found);
@@ -417,9 +403,7 @@ QCoro::Task<std::optional<Message>> MessageDao::claimOutgoing(Message incoming)
 QCoro::Task<qint64> MessageDao::insertOptimistic(Message message)
 {
     return m_db.run([message = std::move(message)](SqlConnection& c) {
-        DbMessagesCompanion row = message.toCompanion();
-        row.localId.reset();
-        insertRow(c, row);
+        insertMessageRow(c, message, false);
         return c.lastInsertId();
     });
 }
@@ -465,6 +449,11 @@ QCoro::Task<> MessageDao::clearMessages()
         // A DELETE without WHERE bypasses the update hook.
         c.markChanged(maskOf(Table::Messages));
     });
+}
+
+void MessageDao::insertOn(SqlConnection& c, const Message& message)
+{
+    insertMessageRow(c, message, true);
 }
 
 QList<Message> MessageDao::windowOn(SqlConnection& c, const QString& conversationId, int limit)

@@ -54,6 +54,8 @@ public:
     // Worker-side steps, for callers that already run on the worker.
     static void deleteMessagesOn(SqlConnection& c, const QString& conversationId);
     static QList<Message> windowOn(SqlConnection& c, const QString& conversationId, int limit);
+    // Inserts the message as a new row (with its local id when it has one).
+    static void insertOn(SqlConnection& c, const Message& message);
 
 private:
     AppDatabase& m_db;

@@ -27,6 +27,36 @@ bool DbException::isUniqueViolation() const
 
 namespace {
 
+// UTF-8 of `text` at `out`, as QString::toUtf8() writes it (a lone half of a pair becomes '?');
+// returns the end. At most three bytes per UTF-16 unit.
+char* writeUtf8(char* out, QStringView text)
+{
+    const char16_t* src = text.utf16();
+    const char16_t* const end = src + text.size();
+    while (src != end) {
+        const char16_t u = *src++;
+        if (u < 0x80) {
+            *out++ = char(u);
+        } else if (u < 0x800) {
+            *out++ = char(0xc0 | (u >> 6));
+            *out++ = char(0x80 | (u & 0x3f));
+        } else if (!QChar::isSurrogate(u)) {
+            *out++ = char(0xe0 | (u >> 12));
+            *out++ = char(0x80 | ((u >> 6) & 0x3f));
+            *out++ = char(0x80 | (u & 0x3f));
+        } else if (QChar::isHighSurrogate(u) && src != end && QChar::isLowSurrogate(*src)) {
+            const char32_t c = QChar::surrogateToUcs4(u, *src++);
+            *out++ = char(0xf0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3f));
+            *out++ = char(0x80 | ((c >> 6) & 0x3f));
+            *out++ = char(0x80 | (c & 0x3f));
+        } else {
+            *out++ = '?';
+        }
+    }
+    return out;
+}
+
 [[noreturn]] void throwFor(sqlite3* db, int rc)
 {
     const int code = db ? sqlite3_extended_errcode(db) : rc;
@@ -42,7 +72,7 @@ SqlStatement::~SqlStatement()
         sqlite3_finalize(m_stmt);
     } else if (m_stmt) {
         sqlite3_reset(m_stmt);
-        if (!m_texts.isEmpty()) {
+        if (!m_texts.isEmpty() || !m_shared.isEmpty()) {
             sqlite3_clear_bindings(m_stmt); // the texts go with this object
         }
     }
@@ -87,12 +117,46 @@ SqlStatement& SqlStatement::bind(int index, const QString& value)
     return *this;
 }
 
+SqlStatement& SqlStatement::reserveText(qsizetype units)
+{
+    if (m_shared.isEmpty()) {
+        m_shared.reserve(units * 3); // a UTF-16 unit is at most three bytes of UTF-8
+    }
+    return *this;
+}
+
 SqlStatement& SqlStatement::bindText(int index, const QString& value)
 {
-    m_texts.append(value.toUtf8());
-    const QByteArray& utf8 = m_texts.last();
+    const char* utf8 = ""; // empty text, not NULL
+    qsizetype size = 0;
+    const qsizetype at = m_shared.size();
+    if (!value.isEmpty() && m_shared.capacity() - at >= value.size() * 3) {
+        // Within the room made: the buffer never moves, so earlier texts stay where SQLite
+        // points.
+        m_shared.resize(at + value.size() * 3);
+        char* const start = m_shared.data() + at;
+        char* const end = writeUtf8(start, value);
+        m_shared.resize(end - m_shared.constData());
+        utf8 = start;
+        size = end - start;
+    } else if (!value.isEmpty()) {
+        m_texts.append(value.toUtf8());
+        utf8 = m_texts.last().constData();
+        size = m_texts.last().size();
+    }
+    if (const int rc = sqlite3_bind_text(m_stmt, index, utf8, int(size), SQLITE_STATIC);
+        rc != SQLITE_OK) {
+        fail(rc);
+    }
+    return *this;
+}
+
+SqlStatement& SqlStatement::bindUtf8(int index, QByteArray utf8)
+{
+    m_texts.append(std::move(utf8));
+    const QByteArray& kept = m_texts.last();
     if (const int rc
-        = sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+        = sqlite3_bind_text(m_stmt, index, kept.constData(), int(kept.size()), SQLITE_STATIC);
         rc != SQLITE_OK) {
         fail(rc);
     }
@@ -174,6 +238,7 @@ void SqlStatement::reset()
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
     m_texts.clear();
+    m_shared.clear();
 }
 
 SqlConnection::~SqlConnection()

@@ -62,6 +62,7 @@ public:
         , m_stmt(std::exchange(other.m_stmt, nullptr))
         , m_owned(other.m_owned)
         , m_texts(std::move(other.m_texts))
+        , m_shared(std::move(other.m_shared))
     {
     }
 
@@ -72,6 +73,11 @@ public:
     // Binds text whose UTF-8 copy this statement keeps until it is reset, so SQLite need not
     // make a second copy of its own.
     SqlStatement& bindText(int index, const QString& value);
+    // The same for text that is already UTF-8.
+    SqlStatement& bindUtf8(int index, QByteArray utf8);
+    // Makes room for the UTF-8 of texts about to be bound with bindText(), `units` UTF-16
+    // units in all: they share one buffer instead of a copy each.
+    SqlStatement& reserveText(qsizetype units);
 
     // Moves to the next row; false when there is none.
     bool next();
@@ -96,6 +102,7 @@ private:
     sqlite3_stmt* m_stmt;
     bool m_owned = false; // finalized on destruction instead of cached
     QVarLengthArray<QByteArray, 24> m_texts; // bound by bindText(), alive until reset
+    QByteArray m_shared; // texts bound after reserveText(); never grown once in use
 };
 
 // One SQLite connection. Used only from the database worker; not thread-safe on its own.

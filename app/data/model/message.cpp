@@ -2,6 +2,7 @@
 
 #include "core/util/json.h"
 #include "core/util/log_excerpt.h"
+#include "data/model/compact_json.h"
 
 #include <QJsonArray>
 
@@ -28,29 +29,41 @@ QString idText(const QJsonValue& v)
     return {};
 }
 
-QString encodeList(const QStringList& list)
+QByteArray encodeList(const QStringList& list)
 {
     if (list.isEmpty()) {
-        return QStringLiteral("[]"); // what the writer makes of it, without a document
+        return QByteArrayLiteral("[]");
     }
-    return QString::fromUtf8(json::encode(QJsonArray::fromStringList(list)));
+    QByteArray out;
+    out.append('[');
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i > 0) {
+            out.append(',');
+        }
+        CompactJson::appendString(out, list[i]);
+    }
+    out.append(']');
+    return out;
 }
 
-QString encodeMap(const QJsonObject& map)
+QByteArray encodeMap(const QJsonObject& map)
 {
     if (map.isEmpty()) {
-        return QStringLiteral("{}");
+        return QByteArrayLiteral("{}");
     }
-    return QString::fromUtf8(json::encode(map));
+    return CompactJson::object(map);
 }
 
 // What a server message keeps besides its columns: everything but the sender and "extends",
 // which have columns of their own.
+constexpr QLatin1StringView kSender("fromUser");
+constexpr QLatin1StringView kExtends("extends");
+
 QJsonObject extraOfServerJson(const QJsonObject& j)
 {
     QJsonObject extra = j;
-    extra.remove(u"fromUser");
-    extra.remove(u"extends");
+    extra.remove(kSender);
+    extra.remove(kExtends);
     return extra;
 }
 
@@ -110,15 +123,14 @@ PresentKeys::PresentKeys(const QSet<QString>& keys)
     }
 }
 
-PresentKeys PresentKeys::of(const QJsonObject& json)
+void PresentKeys::add(QLatin1StringView key)
 {
-    PresentKeys keys;
     for (std::size_t i = 0; i < kMergedKeys.size(); ++i) {
-        if (json.contains(kMergedKeys[i])) {
-            keys.m_bits |= 1U << i;
+        if (kMergedKeys[i] == key) {
+            m_bits |= 1U << i;
+            return;
         }
     }
-    return keys;
 }
 
 bool PresentKeys::contains(QLatin1StringView key) const
@@ -165,7 +177,16 @@ Message::Message(std::optional<qint64> localId, std::optional<qint64> serverId,
 Message Message::fromServerJson(const QJsonObject& j, const QString& conversationId)
 {
     Message m;
-    const QJsonValue id = j.value(u"id");
+    // Each key is looked up once; the keys a merge asks about are noted as they are read.
+    PresentKeys present;
+    const auto read = [&j, &present](QLatin1StringView key) {
+        QJsonValue value = j.value(key);
+        if (!value.isUndefined()) {
+            present.add(key);
+        }
+        return value;
+    };
+    const QJsonValue id = j.value(QLatin1StringView("id"));
     if (const qint64 n = json::asInt(id, 0); n != 0) {
         m.m_serverId = n;
     }
@@ -173,36 +194,36 @@ Message Message::fromServerJson(const QJsonObject& j, const QString& conversatio
         !idText.isEmpty() && !json::parseInt(idText).has_value()) {
         m.m_clientId = idText;
     }
-    m.m_msgId = nonEmpty(json::asText(j.value(u"msg_id")));
+    m.m_msgId = nonEmpty(json::asText(read(QLatin1StringView("msg_id"))));
 
-    const QJsonObject from = json::asMap(j.value(u"fromUser"));
+    const QJsonObject from = json::asMap(read(kSender));
     m.m_fromUserId = json::asText(json::firstPresent(from, { u"id", u"user_id" }));
     m.m_fromUserName = json::asText(json::firstPresent(from, { u"displayName", u"realname" }));
     m.m_fromUserAvatar = json::asText(from.value(u"avatar"));
 
     m.m_conversationId = conversationId;
-    m.m_toContactId = json::asText(j.value(u"toContactId"));
-    m.m_toUser = json::asText(j.value(u"toUser"));
-    m.m_content = json::asText(j.value(u"content"));
-    m.m_type = json::asText(j.value(u"type"), QStringLiteral("text"));
-    m.m_sendTime = json::toMillis(j.value(u"sendTime"));
-    if (const QJsonValue at = j.value(u"at"); at.isArray()) {
+    m.m_toContactId = json::asText(read(QLatin1StringView("toContactId")));
+    m.m_toUser = json::asText(read(QLatin1StringView("toUser")));
+    m.m_content = json::asText(read(QLatin1StringView("content")));
+    m.m_type = json::asText(read(QLatin1StringView("type")), QStringLiteral("text"));
+    m.m_sendTime = json::toMillis(read(QLatin1StringView("sendTime")));
+    if (const QJsonValue at = read(QLatin1StringView("at")); at.isArray()) {
         for (const auto& item : at.toArray()) {
             m.m_at.edit() << json::asText(item);
         }
     }
-    m.m_ext = json::asMap(j.value(u"extends"));
-    m.m_isGroup = json::asInt(j.value(u"is_group"), 0);
-    m.m_isUndo = json::asInt(j.value(u"is_undo"), 0);
+    m.m_ext = json::asMap(read(kExtends));
+    m.m_isGroup = json::asInt(read(QLatin1StringView("is_group")), 0);
+    m.m_isUndo = json::asInt(j.value(QLatin1StringView("is_undo")), 0);
     m.m_isMobile = json::asInt(m.ext().value(u"isMobile"), 0);
     m.m_isRead = 0;
-    const QString status = json::asText(j.value(u"status"));
+    const QString status = json::asText(j.value(QLatin1StringView("status")));
     m.m_status = (status == u"going" || status == u"failed") ? status : QStringLiteral("sent");
 
-    // Made when first read, mostly by the store's worker as it encodes the row: a copy of the
-    // whole object here would be made and freed on the thread that reads the socket.
+    // Made only when read: the store writes its text straight from the server's object, and a
+    // copy of the whole object here would be made and freed on the thread that reads the socket.
     m.m_extra = decltype(m.m_extra)::fromSource(j, &extraOfServerJson);
-    m.m_presentKeys = PresentKeys::of(j);
+    m.m_presentKeys = present;
     return m;
 }
 
@@ -269,14 +290,34 @@ DbMessagesCompanion Message::toCompanion() const
     c.type = m_type;
     c.content = m_content;
     c.sendTime = m_sendTime;
-    c.atUsers = encodeList(m_at.get());
-    c.ext = encodeMap(m_ext.get());
+    c.atUsers = QString::fromUtf8(atJson());
+    c.ext = QString::fromUtf8(extJson());
     c.isGroup = m_isGroup;
     c.isRead = m_isRead;
     c.isUndo = m_isUndo;
     c.isMobile = m_isMobile;
-    c.extra = encodeMap(m_extra.once());
+    c.extra = QString::fromUtf8(extraJson());
     return c;
+}
+
+QByteArray Message::atJson() const
+{
+    return encodeList(m_at.get());
+}
+
+QByteArray Message::extJson() const
+{
+    return encodeMap(m_ext.get());
+}
+
+QByteArray Message::extraJson() const
+{
+    if (const QJsonObject* source = m_extra.sourceFor(&extraOfServerJson)) {
+        // Written from the server's object, leaving its other columns out: the same text as
+        // the extra made from it, without making (and freeing) that copy here.
+        return CompactJson::object(*source, { kSender, kExtends });
+    }
+    return encodeMap(m_extra.get());
 }
 
 Message Message::copyWith(std::optional<qint64> localId, std::optional<QString> status) const

@@ -43,11 +43,11 @@ public:
     }
 
     [[nodiscard]] const T& get() const { return m_pending ? m_pending->get() : m_value; }
-    // The value for a single use: one made from a source is made afresh and not kept, so a
-    // worker that only encodes it neither keeps it alive nor leaves it to another thread to free.
-    [[nodiscard]] T once() const
+    // The object a column made by `make` reads from (whether or not it was made yet); null for
+    // any other column.
+    [[nodiscard]] const QJsonObject* sourceFor(T (*make)(const QJsonObject&)) const
     {
-        return m_pending && m_pending->make ? m_pending->make(m_pending->source) : get();
+        return m_pending && m_pending->make == make ? &m_pending->source : nullptr;
     }
     // The value for changing; decodes a pending text first.
     T& edit()
@@ -90,7 +90,7 @@ private:
             return value;
         }
         QString text;
-        const QJsonObject source; // never changed, so once() may read it from any thread
+        const QJsonObject source; // never changed, so any thread may read it
         T (*const make)(const QJsonObject&) = nullptr;
         std::once_flag once;
         T value;
@@ -106,8 +106,8 @@ public:
     PresentKeys() = default;
     // NOLINTNEXTLINE(google-explicit-constructor): a set of key names is what this stands for
     PresentKeys(const QSet<QString>& keys);
-    [[nodiscard]] static PresentKeys of(const QJsonObject& json);
     // Only the keys a merge reads are kept; any other reads as absent.
+    void add(QLatin1StringView key);
     [[nodiscard]] bool contains(QLatin1StringView key) const;
     bool operator==(const PresentKeys&) const = default;
 
@@ -138,6 +138,10 @@ public:
         const QJsonObject& json, const QString& myUserId);
 
     [[nodiscard]] DbMessagesCompanion toCompanion() const;
+    // The stored text of the JSON columns, as UTF-8.
+    [[nodiscard]] QByteArray atJson() const;
+    [[nodiscard]] QByteArray extJson() const;
+    [[nodiscard]] QByteArray extraJson() const;
     [[nodiscard]] Message copyWith(
         std::optional<qint64> localId, std::optional<QString> status = {}) const;
     // This stored message merged with a fresher copy of itself.

@@ -173,6 +173,11 @@ QCoro::Task<bool> ChatSyncService::handleIncoming(WsEvent event, bool alert)
     m_queue.append(Pending { std::move(item), slot });
     if (!m_draining) {
         auto task = drain();
+    } else if (m_queue.size() >= kMaxBatch) {
+        // A full batch goes to the worker now: while this thread is still reading a burst of
+        // frames, the worker stores the ones before instead of waiting for it to finish. The
+        // worker runs batches in order and the drain answers them in order.
+        submitBatch();
     }
     QPointer<ChatSyncService> self(this);
     SlotAwaiter answer { slot }; // named: GCC 12 destroys an awaiter temporary twice

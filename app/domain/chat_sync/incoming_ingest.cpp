@@ -2,6 +2,7 @@
 
 #include "core/util/log.h"
 #include "data/db/db_tables.h"
+#include "data/db/message_dao.h"
 #include "data/db/sql_connection.h"
 #include "data/model/contact.h"
 #include "data/model/message_log.h"
@@ -126,7 +127,7 @@ QList<IncomingOutcome> ingestIncomingOn(
         }
 
         try {
-            tables::insert(c, "db_messages", m.toCompanion());
+            MessageDao::insertOn(c, m);
         } catch (const DbException& e) {
             if (!e.isUniqueViolation() || e.code() == 0) {
                 throw;

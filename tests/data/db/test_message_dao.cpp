@@ -2,6 +2,10 @@
 
 #include "data/db/message_dao.h"
 
+#include <QJsonDocument>
+
+#include <random>
+
 using namespace vt;
 using vt::test::outgoing;
 using vt::test::RawDb;
@@ -302,6 +306,81 @@ private Q_SLOTS:
         QVERIFY(wait(m_dao->hasMessage(kConv, QStringLiteral("m3"))));
         QVERIFY(wait(m_dao->hasMessage(kConv, QString(), 3)));
         QVERIFY(!wait(m_dao->hasMessage(kConv, QStringLiteral("m3"), 4)));
+    }
+
+    // Every insert writes the JSON columns as the text Qt writes for them, and an empty
+    // msg_id as NULL.
+    void insertsWriteTheJsonColumnsQtWrites()
+    {
+        const QJsonObject more { { QStringLiteral("at"), QJsonArray { QStringLiteral("u\"2") } },
+            { QStringLiteral("extends"),
+                QJsonObject { { QStringLiteral("isMobile"), 1 }, { QStringLiteral("名"), 1.5 } } },
+            { QStringLiteral("contactInfo"), QJsonObject { { QStringLiteral("id"), kConv } } },
+            { QStringLiteral("msg_id"), QString() } };
+        const Message in = serverMessage(
+            kConv, 41, QString(), QStringLiteral("u1"), QStringLiteral("中文\t\"q\""), 10, more);
+        QCOMPARE(wait(m_dao->upsertMessages({ in })), 1);
+        wait(m_dao->insertOptimistic(
+            outgoing(kConv, QStringLiteral("cid-9"), kMe, QStringLiteral("x"), 20)));
+
+        const auto compact = [](const auto& json) {
+            return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+        };
+        QJsonObject extra { { QStringLiteral("id"), 41 }, { QStringLiteral("type"), u"text"_qs },
+            { QStringLiteral("content"), u"中文\t\"q\""_qs }, { QStringLiteral("sendTime"), 10 } };
+        for (auto it = more.begin(); it != more.end(); ++it) {
+            extra.insert(it.key(), it.value());
+        }
+        extra.remove(u"extends"_qs);
+        RawDb raw(m_db->filePath());
+        QCOMPARE(raw.column("SELECT at_users || ' ' || ext || ' ' || extra || ' ' || "
+                            "coalesce(msg_id, '<null>') FROM db_messages ORDER BY local_id"),
+            QStringList({ compact(more.value(u"at").toArray()) + u' '
+                    + compact(more.value(u"extends").toObject()) + u' ' + compact(extra)
+                    + u" <null>"_qs,
+                u"[] {} "_qs + compact(QJsonObject { { u"localPath"_qs, u"/tmp/a.png"_qs } })
+                    + u" <null>"_qs }));
+    }
+
+    // Text columns go in as the UTF-8 that toUtf8() gives, lone halves of pairs included.
+    void textColumnsAreTheirUtf8()
+    {
+        const QString odd = QStringLiteral("a") + QChar(0xd83d) + QStringLiteral("b")
+            + QChar(0xde00) + QStringLiteral("😀中") + QChar(0xd83d);
+        const QString many = QString(300, u'é') + QChar(0xdbff);
+        QCOMPARE(wait(m_dao->upsertMessages({ serverMessage(kConv, 51, odd, odd, many, 1),
+                     serverMessage(kConv, 52, QString(), QString(), QString(), 2) })),
+            2);
+        RawDb raw(m_db->filePath());
+        QCOMPARE(raw.column("SELECT hex(msg_id) || ' ' || hex(from_user_id) || ' ' || hex(content) "
+                            "FROM db_messages ORDER BY local_id"),
+            QStringList(
+                { QString::fromLatin1(odd.toUtf8().toHex().toUpper() + ' '
+                      + odd.toUtf8().toHex().toUpper() + ' ' + many.toUtf8().toHex().toUpper()),
+                    u"  "_qs }));
+        QCOMPARE(
+            raw.one("SELECT count(*) FROM db_messages WHERE from_user_id = '' AND content = ''"),
+            u"1"_qs);
+
+        // Random text of the units that need care.
+        std::mt19937 rng(1215);
+        const char16_t units[] = { u'a', 0x7f, 0x80, 0x7ff, 0x800, 0xd7ff, 0xd800, 0xdbff, 0xdc00,
+            0xdfff, 0xe000, 0xffff };
+        QStringList wanted;
+        QList<Message> batch;
+        for (int i = 0; i < 200; ++i) {
+            QString text;
+            for (int n = int(rng() % 12); n > 0; --n) {
+                text.append(QChar(units[rng() % std::size(units)]));
+            }
+            wanted << QString::fromLatin1(text.toUtf8().toHex().toUpper());
+            batch << serverMessage(
+                QStringLiteral("c2"), 1000 + i, QString(), QStringLiteral("u"), text, i);
+        }
+        QCOMPARE(wait(m_dao->upsertMessages(batch)), int(batch.size()));
+        QCOMPARE(raw.column("SELECT hex(content) FROM db_messages WHERE conversation_id = 'c2' "
+                            "ORDER BY local_id"),
+            wanted);
     }
 
     void singleRowWrites()

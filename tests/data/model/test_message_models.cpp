@@ -1,3 +1,4 @@
+#include "data/model/compact_json.h"
 #include "data/model/contact.h"
 #include "data/model/conversation.h"
 #include "data/model/message.h"
@@ -7,6 +8,9 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
+#include <random>
 #include <thread>
 
 using namespace vt;
@@ -15,6 +19,57 @@ namespace {
 QJsonObject obj(const char* json)
 {
     return QJsonDocument::fromJson(json).object();
+}
+
+QByteArray qtCompact(const QJsonObject& o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+// Text of random UTF-16 units, weighted towards the ones the writer treats specially.
+QString randomText(std::mt19937& rng)
+{
+    static const char16_t kUnits[] = { u'a', u'"', u'\\', u'/', 0x0, 0x1f, 0x7f, 0x80, 0x7ff, 0x800,
+        0x4e2d, 0xfffd, 0xffff, 0xd83d, 0xde00, 0xdbff, 0xdc00 };
+    QString out;
+    const int n = int(rng() % 8);
+    for (int i = 0; i < n; ++i) {
+        out.append(QChar(rng() % 3 == 0 ? char16_t(rng() % 0x10000) : kUnits[rng() % 17]));
+    }
+    return out;
+}
+
+QJsonValue randomValue(std::mt19937& rng, int depth)
+{
+    switch (rng() % (depth > 2 ? 6 : 8)) {
+    case 0:
+        return QJsonValue(bool(rng() % 2));
+    case 1:
+        return QJsonValue(QJsonValue::Null);
+    case 2:
+        return QJsonValue(qint64(rng()) * qint64(rng() % 5000000) - qint64(1) * 2000000000);
+    case 3: {
+        const double d = std::ldexp(double(int(rng())), int(rng() % 140) - 70);
+        return QJsonValue(d);
+    }
+    case 4:
+    case 5:
+        return randomText(rng);
+    case 6: {
+        QJsonArray a;
+        for (int i = int(rng() % 4); i > 0; --i) {
+            a.append(randomValue(rng, depth + 1));
+        }
+        return a;
+    }
+    default: {
+        QJsonObject o;
+        for (int i = int(rng() % 5); i > 0; --i) {
+            o.insert(randomText(rng), randomValue(rng, depth + 1));
+        }
+        return o;
+    }
+    }
 }
 } // namespace
 
@@ -224,6 +279,118 @@ private Q_SLOTS:
         QVERIFY(kept.presentKeys()->contains(QLatin1StringView("content")));
         QVERIFY(!kept.presentKeys()->contains(QLatin1StringView("msg_id")));
         QVERIFY(!Message::fromRow(DbMessage {}).presentKeys());
+
+        // A key sent as null was sent; one left out was not.
+        const QJsonObject partial = obj("{\"id\":3,\"msg_id\":null,\"toUser\":\"u\",\"at\":null,"
+                                        "\"extends\":{},\"is_group\":0,\"other\":1}");
+        const PresentKeys keys = *Message::fromServerJson(partial, u"c"_qs).presentKeys();
+        for (const char* key : { "msg_id", "fromUser", "toContactId", "toUser", "type", "content",
+                 "sendTime", "at", "extends", "is_group" }) {
+            QCOMPARE(
+                keys.contains(QLatin1StringView(key)), partial.contains(QLatin1StringView(key)));
+        }
+        QVERIFY(!keys.contains(QLatin1StringView("other")));
+    }
+
+    // Stored JSON columns are written by our own writer; its bytes must be Qt's compact form.
+    void compactJsonWritesQtsBytes_data()
+    {
+        QTest::addColumn<QJsonObject>("object");
+        const auto parsed = [](const char* text) {
+            const QJsonObject o = obj(text);
+            if (o.isEmpty() && qstrcmp(text, "{}") != 0) {
+                qFatal("bad case %s", text);
+            }
+            return o;
+        };
+        QTest::newRow("empty") << QJsonObject {};
+        QTest::newRow("scalars") << parsed(
+            "{\"b\":true,\"f\":false,\"n\":null,\"i\":-42,\"s\":\"x\"}");
+        QTest::newRow("escapes") << parsed(
+            "{\"q\\\"k\\\\\":\"a\\\"b\\\\c/d\\b\\f\\n\\r\\t\\u0001\\u001f\\u007f\"}");
+        QTest::newRow("non-ascii")
+            << parsed("{\"名\":\"中文 é ß \\u00e9 😀 \\ud83d\\ude00\",\"κ\":\"\\uffff\"}");
+        QTest::newRow("parsed numbers") << parsed(
+            "{\"a\":1,\"b\":1.0,\"c\":1e16,\"d\":10000000000000000,"
+            "\"e\":9007199254740993,\"f\":-0,\"g\":0.1,\"h\":1.5e300,\"i\":"
+            "123456789012345678901234,"
+            "\"j\":-9223372036854775808,\"k\":9223372036854775807,\"l\":1e-7,\"m\":2.5e-320}");
+        QTest::newRow("made numbers") << QJsonObject { { u"a"_qs, 3.0 }, { u"b"_qs, 1e16 },
+            { u"c"_qs, qint64(10000000000000000) }, { u"d"_qs, -0.0 },
+            { u"e"_qs, std::numeric_limits<double>::infinity() },
+            { u"f"_qs, std::numeric_limits<double>::quiet_NaN() },
+            { u"g"_qs, std::numeric_limits<qint64>::min() }, { u"h"_qs, 0.30000000000000004 },
+            { u"i"_qs, 123456.789 }, { u"j"_qs, 1e21 }, { u"k"_qs, 1e-5 } };
+        QTest::newRow("lone halves") << QJsonObject { { QString(QChar(0xd83d)), u"x"_qs },
+            { u"hi"_qs, QString(QChar(0xd83d)) }, { u"lo"_qs, QString(QChar(0xde00)) + u"a"_qs },
+            { u"swapped"_qs, QString(QChar(0xde00)) + QChar(0xd83d) },
+            { u"two highs"_qs, QString(QChar(0xd83d)) + QChar(0xd83d) + QChar(0xde00) } };
+        QTest::newRow("nested") << parsed(
+            "{\"a\":[],\"o\":{},\"l\":[1,[2,{\"x\":[true,null]}],\"s\"],"
+            "\"m\":{\"k\":{\"k\":{\"k\":\"v\"}}}}");
+        std::mt19937 rng(20261215);
+        for (int i = 0; i < 300; ++i) {
+            QTest::addRow("random %d", i) << randomValue(rng, 1).toObject();
+        }
+    }
+
+    void compactJsonWritesQtsBytes()
+    {
+        QFETCH(QJsonObject, object);
+        QCOMPARE(CompactJson::object(object), qtCompact(object));
+        QJsonArray asList;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            asList.append(it.value());
+        }
+        QCOMPARE(CompactJson::array(asList), QJsonDocument(asList).toJson(QJsonDocument::Compact));
+        // Leaving members out writes what the object without them writes.
+        if (!object.isEmpty()) {
+            const QString first = object.constBegin().key();
+            QJsonObject without = object;
+            without.remove(first);
+            const QLatin1StringView missing("not there");
+            if (const QByteArray latin = first.toLatin1(); QString::fromLatin1(latin) == first) {
+                QCOMPARE(CompactJson::object(object, { QLatin1StringView(latin), missing }),
+                    qtCompact(without));
+            }
+            QCOMPARE(CompactJson::object(object, { missing }), qtCompact(object));
+        }
+    }
+
+    // The stored extra of a server message is written from the server's object without making
+    // the extra itself; it must read back as the extra and be the bytes Qt writes for it.
+    void serverExtraTextWithoutMakingIt_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("only its own columns")
+            << QByteArray("{\"fromUser\":{\"id\":\"p\"},\"extends\":{\"a\":1}}");
+        QTest::newRow("usual") << QByteArray(
+            "{\"id\":7,\"msg_id\":\"m\",\"fromUser\":{\"id\":\"p\"},"
+            "\"toContactId\":\"c\",\"content\":\"hi \\\"x\\\" "
+            "中\",\"sendTime\":1700000000000,\"is_group\":1,"
+            "\"contactInfo\":{\"id\":\"c\",\"is_group\":1},\"at\":[\"u1\"],\"extends\":{"
+            "\"isMobile\":1}}");
+        QTest::newRow("keys around them")
+            << QByteArray("{\"a\":1,\"extendsX\":2,\"fromUse\":3,\"z\":[]}");
+    }
+
+    void serverExtraTextWithoutMakingIt()
+    {
+        QFETCH(QByteArray, json);
+        const QJsonObject source = QJsonDocument::fromJson(json).object();
+        QVERIFY(!source.isEmpty());
+        const Message m = Message::fromServerJson(source, u"c"_qs);
+        QJsonObject extra = source;
+        extra.remove(u"fromUser"_qs);
+        extra.remove(u"extends"_qs);
+        const QByteArray wanted = extra.isEmpty() ? QByteArray("{}") : qtCompact(extra);
+        QCOMPARE(m.extraJson(), wanted);
+        QCOMPARE(*m.toCompanion().extra, QString::fromUtf8(wanted));
+        QCOMPARE(m.extra(), extra);
+        QCOMPARE(m.extraJson(), wanted); // the same once the extra was made
+        QCOMPARE(m.extJson(), m.ext().isEmpty() ? QByteArray("{}") : qtCompact(m.ext()));
+        QCOMPARE(m.atJson(),
+            QJsonDocument(QJsonArray::fromStringList(m.at())).toJson(QJsonDocument::Compact));
     }
 
     void conversationIdFor()

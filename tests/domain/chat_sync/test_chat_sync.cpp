@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <sqlite3.h>
 
@@ -68,6 +69,28 @@ bool damageUnderOpenConnection(const QString& path)
     return ok;
 }
 
+// The JSON columns of one stored row, read straight from the file.
+QStringList jsonColumnsOf(const QString& path, qint64 serverId)
+{
+    QStringList out;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db,
+               "SELECT at_users, ext, extra FROM db_messages WHERE server_id = ?", -1, &st, nullptr)
+            == SQLITE_OK) {
+        sqlite3_bind_int64(st, 1, serverId);
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            for (int i = 0; i < 3; ++i) {
+                out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
 } // namespace
 
 class TestChatSync : public QObject {
@@ -93,6 +116,34 @@ private Q_SLOTS:
         QCOMPARE(c.lastContent(), QStringLiteral("你好，我是 Dave"));
         QCOMPARE(f.alerter->alerts, alerts + 1);
         QCOMPARE(f.messages(dave).size(), 1);
+    }
+
+    // A pushed row keeps the server's object as the text Qt writes for it (stored rows are
+    // compared and read by other builds byte for byte), written without making it first.
+    void pushedRowHoldsTheServerObjectAsText()
+    {
+        auto& f = *m_f;
+        DemoMessage m;
+        m.from = carol;
+        m.to = alice;
+        m.content = QStringLiteral("引号 \"x\"、反斜杠 \\ 和换行\n 😀");
+        m.at = QStringList { alice, QStringLiteral("所有人") };
+        m.ext = QJsonObject { { QStringLiteral("isMobile"), 1 }, { QStringLiteral("w"), 0.5 } };
+        const DemoMessage& stored = f.demo.store().addMessage(m);
+        f.deliver(stored);
+        QTRY_VERIFY(f.message(carol, stored.serverId).has_value());
+
+        QJsonObject data = f.frameOf(stored, alice).value(u"data").toObject();
+        const auto compact = [](const auto& json) {
+            return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+        };
+        const QJsonObject ext = data.value(u"extends").toObject();
+        const QJsonArray at = data.value(u"at").toArray();
+        data.remove(u"fromUser"_qs);
+        data.remove(u"extends"_qs);
+        QVERIFY(!ext.isEmpty() && at.size() == 2);
+        QCOMPARE(jsonColumnsOf(f.db().filePath(), stored.serverId),
+            QStringList({ compact(at), compact(ext), compact(data) }));
     }
 
     void samePushTwiceCountsAndAlertsOnce()
@@ -353,6 +404,56 @@ private Q_SLOTS:
             QCOMPARE(stored.size(), expected.size());
             QCOMPARE(QSet<qint64>(stored.begin(), stored.end()), expected);
             QCOMPARE(unreadOf(f, id), qint64(store.unreadCount(alice, id)));
+        }
+    }
+
+    // A burst of several batches, read while earlier batches are still on the worker: every
+    // frame is stored once and counted once, and the previews end on the last message, with my
+    // own copies (stored one by one) and repeated pushes among them.
+    void burstOfManyBatchesStoresAndCountsEachOnce()
+    {
+        auto& f = *m_f;
+        const qint64 bobBefore = unreadOf(f, bob);
+        const qint64 carolBefore = unreadOf(f, carol);
+        qint64 fromBob = 0;
+        qint64 fromCarol = 0;
+        QString lastBob;
+        QString lastCarol;
+        for (int i = 0; i < 1600; ++i) {
+            const QString content = QStringLiteral("连发 %1").arg(i);
+            if (i % 97 == 5) {
+                f.send(alice, bob, content); // mine, from another device
+                lastBob = content;
+            } else if (i % 2 == 0) {
+                const DemoMessage& m = f.send(bob, alice, content);
+                if (i % 101 == 0) {
+                    f.deliver(m); // the same push again
+                }
+                ++fromBob;
+                lastBob = content;
+            } else {
+                f.send(carol, alice, content);
+                ++fromCarol;
+                lastCarol = content;
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(unreadOf(f, bob) == bobBefore + fromBob
+                && unreadOf(f, carol) == carolBefore + fromCarol
+                && f.conversation(bob)->lastContent() == lastBob
+                && f.conversation(carol)->lastContent() == lastCarol,
+            60000);
+        for (const QString& id : { bob, carol }) {
+            QSet<qint64> expected;
+            for (const DemoMessage* m : f.demo.store().history(alice, id)) {
+                expected.insert(m->serverId);
+            }
+            // My own copies are stored after the batch that held them was counted.
+            QTRY_COMPARE_WITH_TIMEOUT(f.messages(id).size(), expected.size(), 20000);
+            QList<qint64> stored;
+            for (const Message& m : f.messages(id)) {
+                stored << m.serverId().value_or(-1);
+            }
+            QCOMPARE(QSet<qint64>(stored.begin(), stored.end()), expected);
         }
     }
 
