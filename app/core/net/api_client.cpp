@@ -24,10 +24,14 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <utility>
 
 namespace vt {
 
 namespace {
+
+// How much of a reply the network thread holds for us before it waits.
+constexpr qint64 kReadAheadBytes = 256 * 1024;
 
 // Moves what the reply holds onto the end of `body`, which is sized once for the announced
 // length (within reason: the header comes from the other side).
@@ -301,6 +305,8 @@ QCoro::Task<ApiResponse> ApiClient::attempt(const Request& request)
     // pieces until the end and be copied whole once more by readAll. The receiver goes with
     // this frame, before the body it fills.
     QByteArray received;
+    // Bounded, so the network thread reads no further ahead than this while it waits.
+    reply->setReadBufferSize(kReadAheadBytes);
     auto drain = std::make_unique<QObject>();
     QObject::connect(reply.data(), &QIODevice::readyRead, drain.get(),
         [&received, r = reply.data()] { appendAvailable(received, *r); });
@@ -341,10 +347,12 @@ QCoro::Task<ApiResponse> ApiClient::attempt(const Request& request)
     ApiResponse response;
     {
         appendAvailable(received, *reply);
-        const QByteArray body = std::move(received).trimmed();
+        // Taken out, not shared: trimmed() shares an untrimmed text, and the cut below must
+        // own the only copy to give its memory back.
+        QByteArray body = std::exchange(received, QByteArray()).trimmed();
         std::optional<json::ArraySplit> split;
         if (request.splitData) {
-            split = json::splitArrayMember(body, "data");
+            split = json::takeArrayMember(body, "data");
         }
         if (split) {
             response = ApiResponse::fromJson(asStringKeyedMap(split->rest));
