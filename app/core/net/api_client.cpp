@@ -30,9 +30,6 @@ namespace vt {
 
 namespace {
 
-// How much of a reply the network thread holds for us before it waits.
-constexpr qint64 kReadAheadBytes = 256 * 1024;
-
 // Moves what the reply holds onto the end of `body`, which is sized once for the announced
 // length (within reason: the header comes from the other side).
 void appendAvailable(QByteArray& body, QNetworkReply& reply)
@@ -305,8 +302,6 @@ QCoro::Task<ApiResponse> ApiClient::attempt(const Request& request)
     // pieces until the end and be copied whole once more by readAll. The receiver goes with
     // this frame, before the body it fills.
     QByteArray received;
-    // Bounded, so the network thread reads no further ahead than this while it waits.
-    reply->setReadBufferSize(kReadAheadBytes);
     auto drain = std::make_unique<QObject>();
     QObject::connect(reply.data(), &QIODevice::readyRead, drain.get(),
         [&received, r = reply.data()] { appendAvailable(received, *r); });
