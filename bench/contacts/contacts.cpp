@@ -20,6 +20,8 @@
 #include "features/contacts/contacts_controller.h"
 
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -124,22 +126,30 @@ void setUp()
     c.get<SessionStore>().applyLogin(
         UserInfo::fromJson(QJsonObject { { QStringLiteral("user_id"), QStringLiteral("u1") } }),
         QStringLiteral("bench-token"));
-    QList<Contact> friends;
+    // The server's list entries, as the sync reads them.
+    const auto entry = [](const QString& id, const QString& name, int isGroup,
+                           const QString& namePy, int online, int role) {
+        return QJsonDocument(
+            QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("displayName"), name },
+                { QStringLiteral("is_group"), isGroup }, { QStringLiteral("name_py"), namePy },
+                { QStringLiteral("is_online"), online }, { QStringLiteral("role"), role } })
+            .toJson(QJsonDocument::Compact);
+    };
+    QList<QByteArray> friends;
     for (int i = 0; i < kFriends; ++i) {
         // One in ten has a Chinese name only: the "#" section.
         const bool latin = i % 10 != 0;
         const QString name = latin ? nameOf(i) : QStringLiteral("张三%1").arg(i);
-        friends << Contact(QStringLiteral("u%1").arg(i), name, {}, {}, 0, {},
-            latin ? name.toLower() : QString(), {}, i % 3 == 0, 0, {}, {});
+        friends << entry(QStringLiteral("u%1").arg(i), name, 0, latin ? name.toLower() : QString(),
+            i % 3 == 0 ? 1 : 0, 0);
     }
-    QList<Contact> groups;
+    QList<QByteArray> groups;
     for (int i = 0; i < kGroups; ++i) {
-        groups << Contact(
-            QStringLiteral("group-%1").arg(i), nameOf(i * 7), {}, {}, 1, {}, {}, {}, 0, 3, {}, {});
+        groups << entry(QStringLiteral("group-%1").arg(i), nameOf(i * 7), 1, {}, 0, 3);
     }
     ContactDao dao(c.get<AppDatabase>());
-    wait(dao.syncContacts(friends, ContactRepository::friendKinds()));
-    wait(dao.syncContacts(groups, ContactRepository::groupKinds()));
+    wait(dao.syncContactTexts(friends, ContactRepository::friendKinds()));
+    wait(dao.syncContactTexts(groups, ContactRepository::groupKinds()));
     // The live lists as a running engine holds them: loaded once, shared by every page.
     ContactLists& lists = c.get<ContactLists>();
     QEventLoop loaded;

@@ -23,9 +23,33 @@
 #include <QNetworkRequest>
 #include <QScopeGuard>
 
+#include <algorithm>
+#include <utility>
+
 namespace vt {
 
 namespace {
+
+// Moves what the reply holds onto the end of `body`, which is sized once for the announced
+// length (within reason: the header comes from the other side).
+void appendAvailable(QByteArray& body, QNetworkReply& reply)
+{
+    const qint64 available = reply.bytesAvailable();
+    if (available <= 0) {
+        return;
+    }
+    if (body.isEmpty()) {
+        constexpr qint64 kMaxReserve = 64LL * 1024 * 1024;
+        const qint64 announced = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (announced > available && announced <= kMaxReserve) {
+            body.reserve(qsizetype(announced));
+        }
+    }
+    const qsizetype at = body.size();
+    body.resize(at + qsizetype(available));
+    const qint64 got = reply.read(body.data() + at, available);
+    body.resize(at + qsizetype(std::max<qint64>(got, 0)));
+}
 
 QByteArray tokenDigest(const QString& token)
 {
@@ -274,9 +298,18 @@ QCoro::Task<ApiResponse> ApiClient::attempt(const Request& request)
     }
     limit->start(request.timeoutMs);
 
+    // The body is taken as it arrives: left in the reply, a long list would sit there in
+    // pieces until the end and be copied whole once more by readAll. The receiver goes with
+    // this frame, before the body it fills.
+    QByteArray received;
+    auto drain = std::make_unique<QObject>();
+    QObject::connect(reply.data(), &QIODevice::readyRead, drain.get(),
+        [&received, r = reply.data()] { appendAvailable(received, *r); });
+
     QPointer<ApiClient> self(this);
     co_await ReplyFinished(reply.data());
     limit.reset();
+    drain.reset();
     if (!self || !reply) {
         co_return fail(UnknownApiException());
     }
@@ -308,10 +341,13 @@ QCoro::Task<ApiResponse> ApiClient::attempt(const Request& request)
     }
     ApiResponse response;
     {
-        const QByteArray body = reply->readAll().trimmed();
+        appendAvailable(received, *reply);
+        // Taken out, not shared: trimmed() shares an untrimmed text, and the cut below must
+        // own the only copy to give its memory back.
+        QByteArray body = std::exchange(received, QByteArray()).trimmed();
         std::optional<json::ArraySplit> split;
         if (request.splitData) {
-            split = json::splitArrayMember(body, "data");
+            split = json::takeArrayMember(body, "data");
         }
         if (split) {
             response = ApiResponse::fromJson(asStringKeyedMap(split->rest));

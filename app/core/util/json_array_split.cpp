@@ -117,18 +117,27 @@ bool parses(const QByteArray& text)
     return error.error == QJsonParseError::NoError;
 }
 
-} // namespace
+// The body with the array between `from` and `to` replaced by null.
+QByteArray restOf(QByteArrayView body, qsizetype from, qsizetype to)
+{
+    return body.first(from).toByteArray() + "null" + body.sliced(to).toByteArray();
+}
 
-std::optional<ArraySplit> splitArrayMember(QByteArrayView body, QByteArrayView key)
+// Where the array under the key lies and where each of its elements does, every piece checked.
+struct ArraySpans {
+    qsizetype from = -1; // the array's '['
+    qsizetype to = -1; // just past its ']'
+    QList<std::pair<qsizetype, qsizetype>> items; // start and length
+};
+
+std::optional<ArraySpans> findArrayMember(QByteArrayView body, QByteArrayView key)
 {
     Cursor in(body);
     in.skipBlank();
     if (!in.take('{')) {
         return std::nullopt;
     }
-    ArraySplit out;
-    qsizetype from = -1;
-    qsizetype to = -1;
+    ArraySpans out;
     in.skipBlank();
     if (!in.take('}')) {
         for (;;) {
@@ -144,10 +153,10 @@ std::optional<ArraySplit> splitArrayMember(QByteArrayView body, QByteArrayView k
             }
             in.skipBlank();
             if (name == key) {
-                if (from >= 0 || in.peek() != '[') {
+                if (out.from >= 0 || in.peek() != '[') {
                     return std::nullopt; // twice, or not a list
                 }
-                from = in.pos();
+                out.from = in.pos();
                 in.take('[');
                 in.skipBlank();
                 if (!in.take(']')) {
@@ -157,7 +166,7 @@ std::optional<ArraySplit> splitArrayMember(QByteArrayView body, QByteArrayView k
                         if (!in.value()) {
                             return std::nullopt;
                         }
-                        out.items.append(body.sliced(start, in.pos() - start).toByteArray());
+                        out.items.append({ start, in.pos() - start });
                         in.skipBlank();
                         if (in.take(']')) {
                             break;
@@ -167,7 +176,7 @@ std::optional<ArraySplit> splitArrayMember(QByteArrayView body, QByteArrayView k
                         }
                     }
                 }
-                to = in.pos();
+                out.to = in.pos();
             } else if (!in.value()) {
                 return std::nullopt;
             }
@@ -181,21 +190,65 @@ std::optional<ArraySplit> splitArrayMember(QByteArrayView body, QByteArrayView k
         }
     }
     in.skipBlank();
-    if (!in.atEnd() || from < 0) {
+    if (!in.atEnd() || out.from < 0) {
         return std::nullopt;
     }
-    out.rest = body.first(from).toByteArray() + "null" + body.sliced(to).toByteArray();
     // Every piece must be JSON on its own: objects and lists as they are, other values
     // inside a list.
-    if (!parses(out.rest)) {
+    if (!parses(restOf(body, out.from, out.to))) {
         return std::nullopt;
     }
-    for (const QByteArray& item : std::as_const(out.items)) {
+    for (const auto& [start, length] : std::as_const(out.items)) {
+        const QByteArrayView item = body.sliced(start, length);
         const bool nested = item.startsWith('{') || item.startsWith('[');
-        if (!parses(nested ? item : "[" + item + "]")) {
+        if (!parses(nested ? QByteArray::fromRawData(item.data(), item.size())
+                           : "[" + item.toByteArray() + "]")) {
             return std::nullopt;
         }
     }
+    return out;
+}
+
+} // namespace
+
+std::optional<ArraySplit> splitArrayMember(QByteArrayView body, QByteArrayView key)
+{
+    std::optional<ArraySpans> spans = findArrayMember(body, key);
+    if (!spans) {
+        return std::nullopt;
+    }
+    ArraySplit out;
+    out.rest = restOf(body, spans->from, spans->to);
+    out.items.reserve(spans->items.size());
+    for (const auto& [start, length] : std::as_const(spans->items)) {
+        out.items.append(body.sliced(start, length).toByteArray());
+    }
+    return out;
+}
+
+std::optional<ArraySplit> takeArrayMember(QByteArray& body, QByteArrayView key)
+{
+    std::optional<ArraySpans> spans = findArrayMember(body, key);
+    if (!spans) {
+        return std::nullopt;
+    }
+    ArraySplit out;
+    out.rest = restOf(body, spans->from, spans->to);
+    out.items.resize(spans->items.size());
+    // From the last element to the first, giving the body's end back every so often, so the
+    // freed tail can hold the elements cut after it.
+    constexpr qsizetype kGiveBackBytes = 256 * 1024;
+    qsizetype kept = body.size();
+    for (qsizetype i = spans->items.size() - 1; i >= 0; --i) {
+        const auto [start, length] = spans->items.at(i);
+        out.items[i] = QByteArray(body.constData() + start, length);
+        if (kept - start >= kGiveBackBytes) {
+            body.truncate(start);
+            body.squeeze();
+            kept = start;
+        }
+    }
+    body = QByteArray();
     return out;
 }
 

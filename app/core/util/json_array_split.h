@@ -21,5 +21,9 @@ struct ArraySplit {
 // with escapes, or when an element or the rest is not valid JSON: the caller then parses the
 // body whole, as before.
 [[nodiscard]] std::optional<ArraySplit> splitArrayMember(QByteArrayView body, QByteArrayView key);
+// The same, taking the body: the elements are cut from its end one at a time while its memory
+// is given back, so a long body and its elements are never both held whole. The body is empty
+// afterwards; when nothing is cut it is left as it was.
+[[nodiscard]] std::optional<ArraySplit> takeArrayMember(QByteArray& body, QByteArrayView key);
 
 } // namespace vt::json

@@ -1,6 +1,7 @@
 #include "data/db/contact_dao.h"
 
 #include "core/util/clock.h"
+#include "core/util/json.h"
 #include "core/util/log.h"
 #include "core/util/service_container.h"
 #include "data/db/db_tables.h"
@@ -124,34 +125,31 @@ QCoro::Task<> ContactDao::deleteContact(QString id)
     });
 }
 
-QCoro::Task<> ContactDao::syncContacts(
-    QList<Contact> list, QSet<qint64> kinds, std::optional<qint64> requestedAtMs)
+QCoro::Task<> ContactDao::syncContactTexts(
+    QList<QByteArray> entries, QSet<qint64> kinds, std::optional<qint64> requestedAtMs)
 {
     const qint64 now = nowMs();
-    QList<DbContactsCompanion> rows;
-    QStringList ids;
-    rows.reserve(list.size());
-    ids.reserve(list.size());
-    for (Contact& contact : list) {
-        if (!contact.id().isEmpty() && kinds.contains(contact.isGroup())) {
-            rows << contact.toCompanion(now);
-            ids << contact.id();
-        }
-        // Each contact goes once its row is made: a long list is not held twice.
-        contact = Contact();
-    }
-    list = {};
     QList<qint64> kindList(kinds.begin(), kinds.end());
-    return m_db.run([rows = std::move(rows), ids = std::move(ids), kindList = std::move(kindList),
-                        requestedAtMs](SqlConnection& c) {
-        if (rows.isEmpty()) {
-            vt::log::line(
-                QStringLiteral("[通讯录] 服务端返回空列表，保留本地缓存（不清空通讯录）"));
-            return;
-        }
+    // The worker reads one entry at a time straight into its row, writes it and lets the
+    // entry's text go, so the entries, the parsed list and the rows are never all held at once.
+    return m_db.run([entries = std::move(entries), kinds = std::move(kinds),
+                        kindList = std::move(kindList), requestedAtMs,
+                        now](SqlConnection& c) mutable {
+        QStringList ids;
+        ids.reserve(entries.size());
         c.transaction([&] {
-            for (const auto& row : rows) {
-                upsertRow(c, row);
+            for (QByteArray& entry : entries) {
+                const Contact contact
+                    = Contact::fromServerJson(json::decodeObject(entry).value_or(QJsonObject {}));
+                entry = QByteArray();
+                if (!contact.id().isEmpty() && kinds.contains(contact.isGroup())) {
+                    upsertRow(c, contact.toCompanion(now));
+                    ids << contact.id();
+                }
+            }
+            entries = {};
+            if (ids.isEmpty()) {
+                return;
             }
             QByteArray sql = "DELETE FROM db_contacts WHERE is_group IN ("
                 + tables::placeholders(kindList.size()) + ") AND id NOT IN ("
@@ -161,10 +159,10 @@ QCoro::Task<> ContactDao::syncContacts(
             }
             auto st = c.prepareOnce(sql);
             int i = 1;
-            for (qint64 kind : kindList) {
+            for (qint64 kind : std::as_const(kindList)) {
                 st.bind(i++, kind);
             }
-            for (const QString& id : ids) {
+            for (const QString& id : std::as_const(ids)) {
                 st.bind(i++, id);
             }
             if (requestedAtMs) {
@@ -172,6 +170,10 @@ QCoro::Task<> ContactDao::syncContacts(
             }
             st.exec();
         });
+        if (ids.isEmpty()) {
+            vt::log::line(
+                QStringLiteral("[通讯录] 服务端返回空列表，保留本地缓存（不清空通讯录）"));
+        }
     });
 }
 

@@ -30,11 +30,12 @@ public:
     QCoro::Task<> upsertContact(Contact contact);
     QCoro::Task<> patchContact(QString id, DbContactsCompanion patch);
     QCoro::Task<> deleteContact(QString id);
-    // Replaces the cached rows of the given kinds (is_group values) with the server's list in
-    // one batch. A list without a usable entry changes nothing. Rows written locally at or
-    // after `requestedAtMs` are kept even when the list lacks them.
-    QCoro::Task<> syncContacts(
-        QList<Contact> list, QSet<qint64> kinds, std::optional<qint64> requestedAtMs = {});
+    // Replaces the cached rows of the given kinds (is_group values) with the server's list (its
+    // entries as JSON object texts) in one batch. A list without a usable entry changes
+    // nothing. Rows written locally at or after `requestedAtMs` are kept even when the list
+    // lacks them.
+    QCoro::Task<> syncContactTexts(
+        QList<QByteArray> entries, QSet<qint64> kinds, std::optional<qint64> requestedAtMs = {});
     QCoro::Task<> clearContacts();
 
     [[nodiscard]] static QList<Contact> sortedForBook(QList<Contact> list);

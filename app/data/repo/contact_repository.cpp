@@ -50,31 +50,18 @@ QCoro::Task<> ContactRepository::syncHalf(bool groups)
     // than the list and stay.
     const qint64 requestedAt = m_clock.nowMs();
     const QPointer<ContactRepository> self(this);
-    QList<Contact> contacts;
-    {
-        // Read one entry at a time, letting each entry's text go once read: the parsed reply
-        // would be many times the size of the rows.
-        QList<QByteArray> entries;
-        if (groups) {
-            entries = co_await m_chat.getGroupListTexts();
-        } else {
-            entries = co_await m_chat.getFriendListTexts();
-        }
-        if (!self) {
-            co_return; // the engine went while the list travelled
-        }
-        contacts.reserve(entries.size());
-        for (QByteArray& entry : entries) {
-            Contact c = Contact::fromServerJson(json::decodeObject(entry).value_or(QJsonObject {}));
-            entry = QByteArray();
-            if (!c.id().isEmpty()) {
-                contacts << std::move(c);
-            }
-        }
+    QList<QByteArray> entries;
+    if (groups) {
+        entries = co_await m_chat.getGroupListTexts();
+    } else {
+        entries = co_await m_chat.getFriendListTexts();
+    }
+    if (!self) {
+        co_return; // the engine went while the list travelled
     }
     // Built before the await: GCC 12 mishandles a conditional inside a co_await expression.
     const QSet<qint64> kinds = groups ? groupKinds() : friendKinds();
-    co_await m_contacts.syncContacts(std::move(contacts), kinds, requestedAt);
+    co_await m_contacts.syncContactTexts(std::move(entries), kinds, requestedAt);
 }
 
 QCoro::Task<> ContactRepository::syncFromServer()

@@ -26,7 +26,7 @@ ClearedChatsStore::ClearedChatsStore(ServiceContainer& container, QObject* paren
 
 void ClearedChatsStore::reload()
 {
-    QHash<QString, ClearedChat> marks;
+    ClearedChatMarks marks;
     if (const auto stored = m_prefs.getJson(kKey)) {
         for (auto it = stored->constBegin(); it != stored->constEnd(); ++it) {
             if (it.value().isObject()) {
@@ -46,10 +46,10 @@ QCoro::Task<bool> ClearedChatsStore::mark(
     }
     QStringList ids;
     qint64 last = lastSendTime;
-    if (auto it = m_marks.constFind(conversationId); it != m_marks.cend()) {
-        ids = it->ids();
-        if (it->lastSendTime() >= lastSendTime) {
-            last = it->lastSendTime();
+    if (const auto stored = m_marks.markOf(conversationId)) {
+        ids = stored->ids();
+        if (stored->lastSendTime() >= lastSendTime) {
+            last = stored->lastSendTime();
         }
     }
     ids.append(messageIds);
@@ -60,17 +60,12 @@ QCoro::Task<bool> ClearedChatsStore::mark(
 
 bool ClearedChatsStore::hides(const QString& conversationId, const QString& messageId) const
 {
-    if (messageId.isEmpty()) {
-        return false;
-    }
-    const auto it = m_marks.constFind(conversationId);
-    return it != m_marks.cend() && it->contains(messageId);
+    return m_marks.hides(conversationId, messageId);
 }
 
 bool ClearedChatsStore::hidesPreview(const QString& conversationId, qint64 lastMessageTime) const
 {
-    const auto it = m_marks.constFind(conversationId);
-    return it != m_marks.cend() && lastMessageTime >= 1 && lastMessageTime == it->lastSendTime();
+    return m_marks.hidesPreview(conversationId, lastMessageTime);
 }
 
 QCoro::Task<bool> ClearedChatsStore::clearAll()
@@ -85,16 +80,13 @@ QCoro::Task<bool> ClearedChatsStore::clearAll()
 
 std::optional<ClearedChat> ClearedChatsStore::markOf(const QString& conversationId) const
 {
-    if (auto it = m_marks.constFind(conversationId); it != m_marks.cend()) {
-        return *it;
-    }
-    return std::nullopt;
+    return m_marks.markOf(conversationId);
 }
 
 QCoro::Task<bool> ClearedChatsStore::persist()
 {
     QJsonObject all;
-    for (auto it = m_marks.cbegin(); it != m_marks.cend(); ++it) {
+    for (auto it = m_marks.all().cbegin(); it != m_marks.all().cend(); ++it) {
         all.insert(it.key(), it->toJson());
     }
     return m_prefs.setJson(kKey, all);

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "data/store/cleared_chat.h"
+#include "data/store/cleared_chat_marks.h"
 
-#include <QHash>
 #include <QObject>
 
 #include <QCoroTask>
@@ -35,6 +34,8 @@ public:
 
     [[nodiscard]] std::optional<ClearedChat> markOf(const QString& conversationId) const;
     [[nodiscard]] qsizetype size() const { return m_marks.size(); }
+    // A copy of the marks as they are now, to read off this thread.
+    [[nodiscard]] ClearedChatMarks snapshot() const { return m_marks; }
 
 Q_SIGNALS:
     void changed();
@@ -43,7 +44,7 @@ private:
     QCoro::Task<bool> persist();
 
     CredentialStore& m_prefs;
-    QHash<QString, ClearedChat> m_marks;
+    ClearedChatMarks m_marks;
 };
 
 } // namespace vt

@@ -54,57 +54,71 @@ Conversation insertMissingOn(SqlConnection& c, const Conversation& conversation,
     return conversation;
 }
 
-// Writes the rows of the server's list: inserts the new ones and rewrites a stored one only
-// where it differs, unless it was written here at or after `requestedAt` (then it is newer
-// than the list).
-void writeSyncedRows(
-    SqlConnection& c, const QList<DbConversationsCompanion>& rows, qint64 requestedAt)
-{
-    quint32 sqlMask = 0;
-    QByteArray sql;
-    QList<SqlValue> values;
-    values.reserve(20);
-    for (const DbConversationsCompanion& row : rows) {
+// Writes the rows of the server's list one at a time: inserts a new one and rewrites a stored
+// one only where it differs, unless it was written here at or after `requestedAt` (then it is
+// newer than the list). Rows with the same columns share one statement.
+class SyncedRowWriter {
+public:
+    SyncedRowWriter(SqlConnection& c, qint64 requestedAt)
+        : m_c(c)
+        , m_requestedAt(requestedAt)
+    {
+        m_values.reserve(20);
+    }
+
+    void write(const DbConversationsCompanion& row)
+    {
         quint32 mask = 0;
         QList<const char*> columns;
-        values.clear();
+        m_values.clear();
         row.forEachPresent([&](int position, const char* column, SqlValue value) {
             mask |= 1u << position;
             columns << column;
-            values << std::move(value);
+            m_values << std::move(value);
         });
-        if (sql.isEmpty() || mask != sqlMask) {
-            QByteArray names;
-            QByteArray marks;
-            QByteArray sets;
-            QByteArray differs;
-            for (const char* column : std::as_const(columns)) {
-                const QByteArray name(column);
-                names += (names.isEmpty() ? "" : ", ") + name;
-                marks += marks.isEmpty() ? "?" : ", ?";
-                if (name == "id") {
-                    continue;
-                }
-                sets += (sets.isEmpty() ? "" : ", ") + name + " = excluded." + name;
-                if (name != "updated_at") {
-                    differs
-                        += (differs.isEmpty() ? "" : " OR ") + name + " IS NOT excluded." + name;
-                }
-            }
-            sql = "INSERT INTO db_conversations (" + names + ") VALUES (" + marks
-                + ") ON CONFLICT (id) DO UPDATE SET " + sets
-                + " WHERE db_conversations.updated_at < ? AND (" + differs + ")";
-            sqlMask = mask;
+        if (m_sql.isEmpty() || mask != m_sqlMask) {
+            m_sql = upsertSql(columns);
+            m_sqlMask = mask;
         }
-        auto st = c.prepare(sql);
+        auto st = m_c.prepare(m_sql);
         int i = 1;
-        for (const SqlValue& value : std::as_const(values)) {
+        for (const SqlValue& value : std::as_const(m_values)) {
             st.bind(i++, value);
         }
-        st.bind(i, requestedAt);
+        st.bind(i, m_requestedAt);
         st.exec();
     }
-}
+
+private:
+    static QByteArray upsertSql(const QList<const char*>& columns)
+    {
+        QByteArray names;
+        QByteArray marks;
+        QByteArray sets;
+        QByteArray differs;
+        for (const char* column : columns) {
+            const QByteArray name(column);
+            names += (names.isEmpty() ? "" : ", ") + name;
+            marks += marks.isEmpty() ? "?" : ", ?";
+            if (name == "id") {
+                continue;
+            }
+            sets += (sets.isEmpty() ? "" : ", ") + name + " = excluded." + name;
+            if (name != "updated_at") {
+                differs += (differs.isEmpty() ? "" : " OR ") + name + " IS NOT excluded." + name;
+            }
+        }
+        return "INSERT INTO db_conversations (" + names + ") VALUES (" + marks
+            + ") ON CONFLICT (id) DO UPDATE SET " + sets
+            + " WHERE db_conversations.updated_at < ? AND (" + differs + ")";
+    }
+
+    SqlConnection& m_c;
+    qint64 m_requestedAt;
+    quint32 m_sqlMask = 0;
+    QByteArray m_sql;
+    QList<SqlValue> m_values;
+};
 
 // A new conversation of a contact: empty preview and draft, notifications on.
 Conversation fromContact(const Contact& contact)
@@ -348,51 +362,51 @@ QCoro::Task<int> ConversationRepository::fetchAndWriteList()
 {
     // Rows written from this moment on are newer than the list the server is about to send.
     const qint64 requestedAt = m_clock.nowMs();
-    QList<DbConversationsCompanion> rows;
-    QStringList ids;
-    {
-        // Read one entry at a time, each straight into its row, and let each entry's text go
-        // once read: the parsed reply, or a second list of conversations beside the rows,
-        // would be many times the size of the rows.
-        QList<QByteArray> entries = co_await m_api.getContactsTexts();
-        const qint64 now = m_clock.nowMs();
-        rows.reserve(entries.size());
+    QList<QByteArray> entries = co_await m_api.getContactsTexts();
+    const qint64 now = m_clock.nowMs();
+    // The worker reads one entry at a time straight into its row, writes it and lets the
+    // entry's text go, so the entries, the parsed list and the rows are never all held at once.
+    auto write = [entries = std::move(entries), cleared = m_cleared.snapshot(), now, requestedAt](
+                     SqlConnection& c) mutable {
+        QStringList ids;
         ids.reserve(entries.size());
-        for (QByteArray& entry : entries) {
-            Conversation conv
-                = Conversation::fromServerJson(json::decodeObject(entry).value_or(QJsonObject {}));
-            entry = QByteArray();
-            if (conv.id().isEmpty()) {
-                continue;
-            }
-            if (m_cleared.hidesPreview(conv.id(), conv.lastSendTime())) {
-                conv = conv.copyWith(QString(), 0, std::nullopt, std::nullopt, 0);
-            }
-            rows << conv.toSyncCompanion(now); // without the draft: local drafts stay
-            ids << conv.id();
-        }
-    }
-    const int count = int(rows.size());
-    auto write = [rows = std::move(rows), ids = std::move(ids), requestedAt](SqlConnection& c) {
-        if (rows.isEmpty()) {
-            log::line(QStringLiteral("[会话] 服务端返回空列表，保留本地缓存（不清空聊天列表）"));
-            return;
-        }
         c.transaction([&] {
-            // A stored row that equals the server's is left alone: an unchanged list then
-            // writes nothing, so the list on screen is not read again.
-            writeSyncedRows(c, rows, requestedAt);
+            SyncedRowWriter writer(c, requestedAt);
+            for (QByteArray& entry : entries) {
+                Conversation conv = Conversation::fromServerJson(
+                    json::decodeObject(entry).value_or(QJsonObject {}));
+                entry = QByteArray();
+                if (conv.id().isEmpty()) {
+                    continue;
+                }
+                if (cleared.hidesPreview(conv.id(), conv.lastSendTime())) {
+                    conv = conv.copyWith(QString(), 0, std::nullopt, std::nullopt, 0);
+                }
+                // A stored row that equals the server's is left alone: an unchanged list then
+                // writes nothing, so the list on screen is not read again. Without the draft:
+                // local drafts stay.
+                writer.write(conv.toSyncCompanion(now));
+                ids << conv.id();
+            }
+            entries = {};
+            if (ids.isEmpty()) {
+                return;
+            }
             auto gone = c.prepareOnce("DELETE FROM db_conversations WHERE id NOT IN ("
                 + tables::placeholders(ids.size()) + ") AND updated_at < ?");
             int i = 1;
-            for (const QString& id : ids) {
+            for (const QString& id : std::as_const(ids)) {
                 gone.bind(i++, id);
             }
             gone.bind(i, requestedAt);
             gone.exec();
         });
+        if (ids.isEmpty()) {
+            log::line(QStringLiteral("[会话] 服务端返回空列表，保留本地缓存（不清空聊天列表）"));
+        }
+        return int(ids.size());
     };
-    co_await m_db.run(std::move(write));
+    const int count = co_await m_db.run(std::move(write));
     co_return count;
 }
 

@@ -241,6 +241,32 @@ private Q_SLOTS:
         QCOMPARE(refused->message(), QStringLiteral("no"));
     }
 
+    // A long reply arrives in many pieces, each taken as it comes: the list reads whole, in
+    // order, with nothing lost or doubled at a seam.
+    void longReplyReadsWhole()
+    {
+        constexpr int kItems = 40000;
+        QByteArray body = "{\"code\":0,\"data\":[";
+        for (int i = 0; i < kItems; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            body += QByteArray(i ? "," : "") + "{\"id\":" + n + ",\"name\":\"entry " + n + "\"}";
+        }
+        body += "]}";
+        QVERIFY(body.size() > 1000000);
+        m_backend.setReply(QStringLiteral("/t/long"), raw(200, body));
+        const QList<QByteArray> texts
+            = vt::test::await(m_api->postListTexts(QStringLiteral("/t/long")));
+        QCOMPARE(texts.size(), kItems);
+        for (int i : { 0, 1, kItems / 2, kItems - 1 }) {
+            const QJsonObject item = QJsonDocument::fromJson(texts.at(i)).object();
+            QCOMPARE(item.value(QStringLiteral("id")).toInt(), i);
+            QCOMPARE(
+                item.value(QStringLiteral("name")).toString(), QStringLiteral("entry %1").arg(i));
+        }
+        const QJsonArray whole = vt::test::await(m_api->postList(QStringLiteral("/t/long")));
+        QCOMPARE(whole.size(), kItems);
+    }
+
     void bodyIsJson()
     {
         vt::test::await(m_api->postVoid(QStringLiteral("/t/body"),

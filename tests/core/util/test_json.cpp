@@ -232,6 +232,14 @@ private Q_SLOTS:
         QTest::newRow("trailing text") << j("{'data':[1]} x") << -1;
         QTest::newRow("not an object") << j("[{'data':[1]}]") << -1;
         QTest::newRow("empty") << QByteArray() << -1;
+        // Long enough for the taking cut to give the body back several times on the way.
+        QByteArray longList = "{\"code\":0,\"data\":[";
+        for (int i = 0; i < 30000; ++i) {
+            longList += QByteArray(i ? "," : "") + "{\"id\":" + QByteArray::number(i)
+                + ",\"t\":\"entry " + QByteArray::number(i) + "\"}";
+        }
+        longList += "],\"count\":30000}";
+        QTest::newRow("long list") << longList << 30000;
     }
     void splitArrayMember()
     {
@@ -239,9 +247,16 @@ private Q_SLOTS:
         QFETCH(int, items);
         const auto split = vt::json::splitArrayMember(body, "data");
         QCOMPARE(split ? int(split->items.size()) : -1, items);
+        // Taking the body cuts the same pieces and empties it, or leaves it whole.
+        QByteArray taken = QByteArray(body.constData(), body.size());
+        const auto took = vt::json::takeArrayMember(taken, "data");
+        QCOMPARE(took.has_value(), split.has_value());
+        QCOMPARE(taken, split ? QByteArray() : body);
         if (!split) {
             return;
         }
+        QCOMPARE(took->rest, split->rest);
+        QCOMPARE(took->items, split->items);
         const QJsonObject whole = QJsonDocument::fromJson(body).object();
         QJsonObject rest = QJsonDocument::fromJson(split->rest).object();
         QVERIFY(rest.value(u"data").isNull());

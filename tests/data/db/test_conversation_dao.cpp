@@ -6,6 +6,8 @@
 #include "manual_clock.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 using namespace vt;
@@ -23,6 +25,14 @@ Conversation conv(
 Contact contact(const QString& id, qint64 kind, const QString& namePy = {})
 {
     return Contact(id, id, {}, {}, kind, {}, namePy, {}, 0, 0, {}, {});
+}
+
+// One entry of the server's contact list, as its text.
+QByteArray entry(const QString& id, qint64 kind)
+{
+    return QJsonDocument(
+        QJsonObject { { u"id"_qs, id }, { u"displayName"_qs, id }, { u"is_group"_qs, kind } })
+        .toJson(QJsonDocument::Compact);
 }
 
 QStringList idsOf(const QList<Conversation>& list)
@@ -179,17 +189,18 @@ private Q_SLOTS:
         wait(m_contacts->upsertContact(contact(u"g1"_qs, 1)));
         wait(m_contacts->upsertContact(contact(u"u-old"_qs, 0)));
         wait(m_contacts->upsertContact(contact(u""_qs, 0))); // never stored
-        // The friend list carries a group entry: it is not written by this sync.
-        wait(m_contacts->syncContacts({ contact(u"u1"_qs, 0), contact(u"sys"_qs, 2),
-                                          contact(u"g2"_qs, 1), contact(u""_qs, 0) },
+        // The friend list carries a group entry: it is not written by this sync. Neither are an
+        // entry without an id and one that is not JSON.
+        wait(m_contacts->syncContactTexts({ entry(u"u1"_qs, 0), entry(u"sys"_qs, 2),
+                                              entry(u"g2"_qs, 1), entry(u""_qs, 0), "{\"id\":" },
             { 0, 2 }));
         QCOMPARE(
             idsOf(wait(m_contacts->allContacts())), QStringList({ u"u1"_qs, u"g1"_qs, u"sys"_qs }));
-        wait(m_contacts->syncContacts({ contact(u"g3"_qs, 1) }, { 1 }));
+        wait(m_contacts->syncContactTexts({ entry(u"g3"_qs, 1) }, { 1 }));
         QCOMPARE(
             idsOf(wait(m_contacts->allContacts())), QStringList({ u"u1"_qs, u"g3"_qs, u"sys"_qs }));
         QTest::ignoreMessage(QtInfoMsg, "[通讯录] 服务端返回空列表，保留本地缓存（不清空通讯录）");
-        wait(m_contacts->syncContacts({ contact(u"g9"_qs, 1) }, { 0, 2 }));
+        wait(m_contacts->syncContactTexts({ entry(u"g9"_qs, 1) }, { 0, 2 }));
         QCOMPARE(wait(m_contacts->allContacts()).size(), 3);
     }
 

@@ -9,6 +9,9 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 using namespace vt;
 
 namespace {
@@ -131,6 +134,39 @@ private Q_SLOTS:
         vt::test::await(s.mark(QStringLiteral("c"), { "m1" }, markTime));
         QCOMPARE(s.hides(conversation, messageId), hides);
         QCOMPARE(s.hidesPreview(conversation, lastMessageTime), hidesPreview);
+        const ClearedChatMarks copy = s.snapshot();
+        QCOMPARE(copy.hides(conversation, messageId), hides);
+        QCOMPARE(copy.hidesPreview(conversation, lastMessageTime), hidesPreview);
+    }
+
+    // A snapshot keeps the marks of its moment while the store changes, also when it is read
+    // on another thread meanwhile (as the list sync does on the database worker).
+    void snapshotKeepsItsMarks()
+    {
+        StoreFixture f;
+        auto& s = f.container->get<ClearedChatsStore>();
+        vt::test::await(s.mark(QStringLiteral("c"), { "m1" }, 700));
+        const ClearedChatMarks copy = s.snapshot();
+        std::atomic<bool> stop = false;
+        std::atomic<int> wrong = 0;
+        std::thread reader([&] {
+            while (!stop) {
+                if (!copy.hidesPreview(QStringLiteral("c"), 700) || copy.size() != 1
+                    || copy.hidesPreview(QStringLiteral("d"), 5)) {
+                    ++wrong;
+                }
+            }
+        });
+        for (int i = 0; i < 50; ++i) {
+            vt::test::await(s.mark(QStringLiteral("c"), { QStringLiteral("n%1").arg(i) }, 800 + i));
+            vt::test::await(s.mark(QStringLiteral("d"), { "x" }, 5));
+            vt::test::await(s.clearAll());
+        }
+        stop = true;
+        reader.join();
+        QCOMPARE(wrong.load(), 0);
+        QCOMPARE(copy.markOf(QStringLiteral("c"))->ids(), QStringList { "m1" });
+        QCOMPARE(s.snapshot().size(), 0);
     }
 
     void readingStoredMarks_data()
