@@ -256,7 +256,6 @@ Item {
         y: row.isSystem ? timeLine.height
            : message.y + (mark ? content.y + (bubbleLine.y + bubbleLine.height / 2) - height / 2
                                 : avatarBox.y + 88 * row.u - height)
-        width: row.isSystem ? row.width : undefined
         active: row.isSystem || mark || presence
         sourceComponent: row.isSystem ? systemView : mark ? statusView : presenceView
     }
@@ -451,6 +450,7 @@ Item {
     Component {
         id: systemView
         Item {
+            width: row.width
             height: systemPill.height + 32 * row.u
             Rectangle {
                 id: systemPill

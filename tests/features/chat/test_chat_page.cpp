@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 
 using namespace vt;
 using namespace vt::test;
@@ -470,8 +471,12 @@ private Q_SLOTS:
         const QVariantMap properties { { u"mine"_qs, mine }, { u"online"_qs, online },
             { u"roleTag"_qs, roleTag }, { u"divider"_qs, divider }, { u"quote"_qs, quote },
             { u"status"_qs, status }, { u"form"_qs, system ? u"system"_qs : u"text"_qs } };
+        // Made as a plain row and then given this one's roles, as the list reuses rows.
+        const QVariantMap plain { { u"mine"_qs, false }, { u"online"_qs, false },
+            { u"roleTag"_qs, 3 }, { u"divider"_qs, QString() }, { u"quote"_qs, QString() },
+            { u"status"_qs, u"sent"_qs }, { u"form"_qs, u"text"_qs } };
         std::unique_ptr<QQuickItem> row(
-            qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties)));
+            qobject_cast<QQuickItem*>(component.createWithInitialProperties(plain)));
         QVERIFY2(row, qPrintable(component.errorString()));
         QQuickWindow window;
         window.resize(420, 400);
@@ -479,6 +484,13 @@ private Q_SLOTS:
         row->setWidth(420);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (auto it = properties.begin(); it != properties.end(); ++it) {
+            row->setProperty(it.key().toUtf8().constData(), it.value());
+        }
+        // Laid out again in the next frame's polish.
+        QSignalSpy framed(&window, &QQuickWindow::frameSwapped);
+        window.update();
+        QVERIFY(framed.wait());
 
         const auto shown = [&row](const QString& name) -> QQuickItem* {
             QQuickItem* item = findItem(row.get(), name);
@@ -515,6 +527,7 @@ private Q_SLOTS:
         QCOMPARE(systemLine != nullptr, system);
         if (system) {
             QCOMPARE(systemLine->property("text").toString(), u"Bob recalled"_qs);
+            QCOMPARE(rectOf(systemLine->parentItem()).center().x(), 210.0);
             QVERIFY(rectOf(systemLine).top() >= lineBottom);
             QVERIFY(row->height() > rectOf(systemLine).bottom());
             QVERIFY(row->height() < rectOf(systemLine).bottom() + 40);
