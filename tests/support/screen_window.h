@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+#include <optional>
+
 namespace vt::test {
 
 // The first item named `name` at or under `item`, visible or not, depth first.
@@ -62,6 +65,27 @@ inline QList<QQuickItem*> visibleItems(QQuickItem* root, const QString& name)
         out << visibleItems(child, name);
     }
     return out;
+}
+
+// Waits until `find` answers an item that stays at the same place in the scene on two checks
+// in a row (a list's delegates may still be moving); answers its centre there, or nothing
+// when none settled within `timeout` ms.
+inline std::optional<QPointF> settledCentre(
+    const std::function<QQuickItem*()>& find, int timeout = 5000)
+{
+    std::optional<QRectF> at;
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            QQuickItem* item = find();
+            const std::optional<QRectF> now = item
+                ? std::optional<QRectF>(item->mapRectToScene(item->boundingRect()))
+                : std::nullopt;
+            const bool still = now && now == at;
+            at = now;
+            return still;
+        },
+        timeout);
+    return settled ? std::optional<QPointF>(at->center()) : std::nullopt;
 }
 
 // True when `signal` fires within `timeout` ms of the call.

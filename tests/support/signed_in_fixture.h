@@ -12,6 +12,7 @@
 #include "core/router/app_router.h"
 #include "domain/session/session_guard_feed.h"
 
+#include <functional>
 #include <variant>
 
 namespace vt::test {
@@ -70,13 +71,21 @@ struct SignedInFixture : ChatSyncFixture {
 // hooks, the session guard's feed), with system launches recorded; pages are reached through
 // the router as the shell reaches them.
 struct ComposedFixture : SignedInFixture {
+    // Runs on the fixture once its services stand (the launcher already the recording one)
+    // and before the composition reads them: where a test replaces a service or sets the
+    // clock.
+    using BeforeCompose = std::function<void(ComposedFixture&)>;
+
     RecordingLauncher* launcher = nullptr;
     std::unique_ptr<QObject> holder;
 
-    ComposedFixture()
+    explicit ComposedFixture(const BeforeCompose& beforeCompose = {})
     {
         launcher = &container->override<UrlLauncher, RecordingLauncher>(
             std::make_unique<RecordingLauncher>());
+        if (beforeCompose) {
+            beforeCompose(*this);
+        }
         composeMainWindow(*container);
         container->get<SessionGuardFeed>();
     }

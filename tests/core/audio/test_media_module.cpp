@@ -36,6 +36,17 @@ QStringList mapped(const QStringList& names)
     return found;
 }
 
+// A file named `name` in `dir` that holds no media; empty when it could not be written.
+QString notMedia(const QTemporaryDir& dir, const char* name)
+{
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(4096, 'z')) != 4096) {
+        return {};
+    }
+    return path;
+}
+
 const QStringList kMediaLibraries { QStringLiteral("libQt6Multimedia"),
     QStringLiteral("libgstreamer"), QStringLiteral("libgstpbutils"),
     QStringLiteral("vantorell_media") };
@@ -100,11 +111,8 @@ private Q_SLOTS:
     void playerReportsInvalidMedia()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("not-media.m4a"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, 'z'));
-        file.close();
+        const QString path = notMedia(dir, "not-media.m4a");
+        QVERIFY(!path.isEmpty());
 
         MediaPlayback playback(true, true);
         QObject* native = playback.native();
@@ -122,11 +130,8 @@ private Q_SLOTS:
     void videoLengthOfNonMedia()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("not-media.mp4"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, 'z'));
-        file.close();
+        const QString path = notMedia(dir, "not-media.mp4");
+        QVERIFY(!path.isEmpty());
         VideoLength length;
         QCOMPARE(vt::test::await(length.seconds(path)), std::optional<int>());
         QCOMPARE(vt::test::await(length.seconds(dir.filePath(QStringLiteral("missing.mp4")))),

@@ -36,12 +36,38 @@ void insertRows(SqlConnection& c, int from, int count)
     }
 }
 
-void openWal(SqlConnection& c, const QString& path)
+// The file at `path` in WAL mode as the app opens it, holding the test's table.
+void openWalTable(SqlConnection& c, const QString& path)
 {
     c.open(path);
     c.execScript("PRAGMA journal_mode = WAL");
     c.execScript("PRAGMA synchronous = NORMAL");
     c.execScript("PRAGMA wal_autocheckpoint = 0"); // keep every frame in the log
+    c.execScript(kTable);
+}
+
+// The checkpoint sequence number in the header of the log at `log`, which grows each time the
+// log starts over; -1 while there is no header.
+qint64 logSequence(const QString& log)
+{
+    QFile f(log);
+    const QByteArray header = f.open(QIODevice::ReadOnly) ? f.read(16) : QByteArray();
+    return header.size() < 16 ? qint64(-1)
+                              : qint64(qFromBigEndian<quint32>(header.constData() + 12));
+}
+
+// One new server message in each of `conversations` conversations ("c0", "c1", ...), numbered
+// on from `serial`.
+QList<Message> oneEach(int conversations, qint64& serial)
+{
+    QList<Message> messages;
+    for (int c = 0; c < conversations; ++c) {
+        ++serial;
+        messages << vt::test::serverMessage(QStringLiteral("c%1").arg(c), serial,
+            QStringLiteral("m-%1").arg(serial), QStringLiteral("u1"),
+            QStringLiteral("text %1").arg(serial), 1000 + serial);
+    }
+    return messages;
 }
 
 // Runs `child` in a forked process that ends without closing anything, as a crash would;
@@ -89,14 +115,7 @@ private Q_SLOTS:
         constexpr int kConversations = 60;
         qint64 serial = 0;
         for (int batch = 0; batch < 20; ++batch) {
-            QList<Message> messages;
-            for (int c = 0; c < kConversations; ++c) {
-                ++serial;
-                messages << vt::test::serverMessage(QStringLiteral("c%1").arg(c), serial,
-                    QStringLiteral("m-%1").arg(serial), QStringLiteral("u1"),
-                    QStringLiteral("text %1").arg(serial), 1000 + serial);
-            }
-            QCOMPARE(wait(dao.upsertMessages(messages)), kConversations);
+            QCOMPARE(wait(dao.upsertMessages(oneEach(kConversations, serial))), kConversations);
             QCOMPARE(other.one("SELECT count(*) FROM db_messages").toInt(),
                 (batch + 1) * kConversations);
             QCOMPARE(other.one("SELECT max(server_id) FROM db_messages").toLongLong(), serial);
@@ -114,8 +133,7 @@ private Q_SLOTS:
         const QString file = path();
         const int status = inChild([&] {
             SqlConnection c;
-            openWal(c, file);
-            c.execScript(kTable);
+            openWalTable(c, file);
             for (int batch = 0; batch < 10; ++batch) {
                 c.transaction([&] { insertRows(c, batch * 500, 500); });
             }
@@ -139,34 +157,17 @@ private Q_SLOTS:
         const QString file
             = QDir(m_dir->path()).filePath(QString::fromLatin1(AppDatabase::fileName));
         const QString log = file + QStringLiteral("-wal");
-        // The log header's checkpoint sequence number grows each time the log starts over.
-        const auto logSequence = [&log] {
-            QFile f(log);
-            if (!f.open(QIODevice::ReadOnly)) {
-                return qint64(-1);
-            }
-            const QByteArray header = f.read(16);
-            return header.size() < 16 ? qint64(-1)
-                                      : qint64(qFromBigEndian<quint32>(header.constData() + 12));
-        };
         int batches = 0;
         {
             AppDatabase db(m_dir->path());
             MessageDao dao(db);
             qint64 serial = 0;
             const auto writeBatch = [&] {
-                QList<Message> messages;
-                for (int c = 0; c < kConversations; ++c) {
-                    ++serial;
-                    messages << vt::test::serverMessage(QStringLiteral("c%1").arg(c), serial,
-                        QStringLiteral("m-%1").arg(serial), QStringLiteral("u1"),
-                        QStringLiteral("text %1").arg(serial), 1000 + serial);
-                }
                 ++batches;
-                return wait(dao.upsertMessages(messages));
+                return wait(dao.upsertMessages(oneEach(kConversations, serial)));
             };
             QCOMPARE(writeBatch(), kConversations);
-            const qint64 before = logSequence();
+            const qint64 before = logSequence(log);
             QVERIFY(before >= 0);
             // Just past 4000 frames (the log file only grows until it first starts over), far
             // below the 16000 where the worker would copy everything by itself.
@@ -178,11 +179,11 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 2 * 1024 * 1024, 30000);
             // Later commits find the copy done and the log starts over; 60 more batches keep
             // it below 16000 frames, so only the thread's copy can have made that possible.
-            for (int i = 0; i < 60 && logSequence() == before; ++i) {
+            for (int i = 0; i < 60 && logSequence(log) == before; ++i) {
                 QCOMPARE(writeBatch(), kConversations);
                 QTest::qWait(50);
             }
-            QVERIFY2(logSequence() > before, "the log did not start over");
+            QVERIFY2(logSequence(log) > before, "the log did not start over");
             QVERIFY(QFileInfo(log).size() < qint64(16000) * 4120);
         }
         RawDb raw(file);
@@ -198,23 +199,16 @@ private Q_SLOTS:
         const QString file = path();
         const QString log = file + QStringLiteral("-wal");
         const auto frames = [&log] { return (QFileInfo(log).size() - 32) / 4120; };
-        const auto logSequence = [&log] {
-            QFile f(log);
-            const QByteArray header = f.open(QIODevice::ReadOnly) ? f.read(16) : QByteArray();
-            return header.size() < 16 ? qint64(-1)
-                                      : qint64(qFromBigEndian<quint32>(header.constData() + 12));
-        };
         WalCheckpointer checkpointer(file);
         SqlConnection writer;
-        openWal(writer, file);
-        writer.execScript(kTable);
+        openWalTable(writer, file);
         checkpointer.attach(writer.handle());
         int next = 0;
         while (frames() < 3500) {
             writer.transaction([&] { insertRows(writer, next, 200); });
             next += 200;
         }
-        const qint64 before = logSequence();
+        const qint64 before = logSequence(log);
         RawDb reader(file);
         reader.exec("BEGIN");
         QCOMPARE(reader.one("SELECT count(*) FROM t").toInt(), next);
@@ -227,7 +221,7 @@ private Q_SLOTS:
         QVERIFY(frames() < 3500 + WalCheckpointer::kLastFrames);
         writer.transaction([&] { insertRows(writer, next, 10); }); // copies the rest
         writer.transaction([&] { insertRows(writer, next + 10, 10); }); // starts over
-        QVERIFY2(logSequence() > before, "the log did not start over");
+        QVERIFY2(logSequence(log) > before, "the log did not start over");
         QCOMPARE(checkpointer.backgroundCopies(), 1);
         checkpointer.suspend();
         writer.close();
@@ -243,8 +237,7 @@ private Q_SLOTS:
         const QString file = path();
         const int status = inChild([&] {
             SqlConnection c;
-            openWal(c, file);
-            c.execScript(kTable);
+            openWalTable(c, file);
             c.transaction([&] { insertRows(c, 0, 200); });
             // From here the log may not grow by even one frame: the next commit's frames are
             // all held until its commit frame, whose write then fails.
@@ -274,8 +267,7 @@ private Q_SLOTS:
     void rolledBackFramesNeverOverwriteAnotherWriter()
     {
         SqlConnection mine;
-        openWal(mine, path());
-        mine.execScript(kTable);
+        openWalTable(mine, path());
         mine.transaction([&] { insertRows(mine, 0, 100); });
         // Undoing then reads nothing back from the log, so frames the transaction wrote last
         // are still held when it ends.

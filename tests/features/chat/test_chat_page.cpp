@@ -1,7 +1,7 @@
 // The chat page through the real composition: the engine's services against the demo
 // backend with alice signed in, the controller built by the feature's factory, and the page
 // itself in a window.
-#include "screen_window.h"
+#include "chat_screen.h"
 #include "signed_in_fixture.h"
 
 #include "core/i18n/app_i18n.h"
@@ -284,12 +284,7 @@ private Q_SLOTS:
     void mentionSheetAndCallBar()
     {
         ScreenWindow w(*f->container);
-        QVERIFY(
-            w.show("import QtQuick\nimport Vantorell.Ui\nimport Vantorell.Chat\n"
-                   "Item { ChatPageHost {\n anchors.fill: parent; conversationId: \"group-1\" }\n"
-                   " DialogLayer { anchors.fill: parent } }",
-                420));
-        auto* c = w.root->findChild<ChatController*>();
+        auto* c = showChatPage(w, productGroup, 420);
         QTRY_VERIFY(c && c->entered());
 
         QQuickItem* bar = findItem(w.root, u"group-call-bar"_qs);
@@ -374,12 +369,8 @@ private Q_SLOTS:
         }
         putMessages(rows);
         ScreenWindow w(*f->container);
-        QVERIFY(w.show("import QtQuick\nimport Vantorell.Ui\nimport Vantorell.Chat\n"
-                       "Item { ChatPageHost {\n anchors.fill: parent; conversationId: \"10003\" }\n"
-                       " DialogLayer { anchors.fill: parent } }",
-            420));
+        auto* c = showChatPage(w, carol, 420);
         QQuickWindow& window = w.window;
-        auto* c = w.root->findChild<ChatController*>();
         QVERIFY(c);
         QTRY_VERIFY(c->entered());
         QTRY_COMPARE(c->messages()->rowCount(), 20);
@@ -593,12 +584,7 @@ private Q_SLOTS:
         f->send(bob, alice, u"<b>bold?</b> &lt;b&gt;not bold&lt;/b&gt; see example.com"_qs);
         f->container->get<DesktopFlags>().setFeatures(embedded);
         ScreenWindow w(*f->container);
-        QVERIFY(w.show("import QtQuick\nimport Vantorell.Ui\nimport Vantorell.Chat\n"
-                       "Item { property alias id: screen.conversationId\n"
-                       " property alias embedded: screen.embedded\n"
-                       " ChatPageHost { id: screen; anchors.fill: parent }\n"
-                       " DialogLayer { anchors.fill: parent } }",
-            width, { { u"embedded"_qs, embedded }, { u"id"_qs, bob } }));
+        QVERIFY(showChatPage(w, bob, width, 800, embedded));
         QQuickItem* root = w.root;
 
         // The bubbles' texts on screen (delegates hang from the list's content item).

@@ -1,6 +1,6 @@
 // The chat page's sending through the real composition: the controller built by the
 // feature's factory, the engine's message sender, the demo backend with alice signed in.
-#include "screen_window.h"
+#include "chat_screen.h"
 #include "signed_in_fixture.h"
 
 #include "core/i18n/app_i18n.h"
@@ -383,11 +383,7 @@ private Q_SLOTS:
     void sendKeepsTheNewestEnd()
     {
         ScreenWindow w(*f->container);
-        QVERIFY(w.show("import QtQuick\nimport Vantorell.Ui\nimport Vantorell.Chat\n"
-                       "Item { ChatPageHost {\n anchors.fill: parent; conversationId: \"10003\" }\n"
-                       " DialogLayer { anchors.fill: parent } }",
-            420));
-        auto* c = w.root->findChild<ChatController*>();
+        auto* c = showChatPage(w, carol, 420);
         QVERIFY(c);
         QTRY_VERIFY(c->entered() && c->composer()->canSpeak());
         const int rows = c->messages()->rowCount();

@@ -3,7 +3,7 @@
 // in (she owns the seed group, bob 王博 manages it, carol 李卡洛 is a member). The logic is
 // driven without a screen; the last cases put the page in a window for the keys and the
 // input method.
-#include "screen_window.h"
+#include "chat_screen.h"
 #include "signed_in_fixture.h"
 
 #include "core/i18n/app_i18n.h"
@@ -502,12 +502,8 @@ private Q_SLOTS:
     {
         f->container->get<DesktopFlags>().setFeatures(true);
         ScreenWindow w(*f->container);
-        QVERIFY(w.show("import QtQuick\nimport Vantorell.Ui\nimport Vantorell.Chat\n"
-                       "Item { ChatPageHost {\n anchors.fill: parent; conversationId: \"10002\" }\n"
-                       " DialogLayer { anchors.fill: parent } }",
-            1280));
+        auto* c = showChatPage(w, bob, 1280);
         QQuickWindow& window = w.window;
-        auto* c = w.root->findChild<ChatController*>();
         QVERIFY(c);
         QTRY_VERIFY(c->hasComposer());
         ComposerController& k = *c->composer();
@@ -585,14 +581,9 @@ private Q_SLOTS:
         };
         f->container->get<DesktopFlags>().setFeatures(desktop);
         ScreenWindow w(*f->container);
-        QVERIFY(
-            w.show("import QtQuick\nimport Vantorell.Ui\nimport Vantorell.Chat\n"
-                   "Item { ChatPageHost {\n anchors.fill: parent; conversationId: \"group-1\" }\n"
-                   " DialogLayer { anchors.fill: parent } }",
-                width));
+        auto* c = showChatPage(w, productGroup, width);
         QQuickWindow& window = w.window;
         QQuickItem* root = w.root;
-        auto* c = root->findChild<ChatController*>();
         QVERIFY(c);
         QTRY_VERIFY(c->hasComposer() && c->entered());
         ComposerController& k = *c->composer();

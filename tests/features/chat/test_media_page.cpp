@@ -2,9 +2,9 @@
 // engine's services and routes against the demo backend (whose seed holds one message of
 // every kind between bob and alice), the chat page in a window, real pictures through the
 // image cache, real voice and video playback through GStreamer with null sinks.
-#include "../../domain/chat_sync/chat_sync_fixture.h"
+#include "chat_screen.h"
+#include "signed_in_fixture.h"
 
-#include "composition/composition.h"
 #include "core/audio/voice_player.h"
 #include "core/i18n/app_i18n.h"
 #include "core/media/media_downloader.h"
@@ -12,7 +12,6 @@
 #include "core/media/net_image_provider.h"
 #include "core/notify/notice_bus.h"
 #include "core/router/app_router.h"
-#include "core/router/session_guard.h"
 #include "features/chat/bubble_layout.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_page_factory.h"
@@ -22,7 +21,6 @@
 #include <QDir>
 #include <QMediaPlayer>
 #include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -32,33 +30,6 @@ using namespace vt;
 using namespace vt::test;
 
 namespace {
-
-class RecordingLauncher final : public UrlLauncher {
-public:
-    QList<QUrl> launched;
-    bool launch(const QUrl& url) override
-    {
-        launched << url;
-        return true;
-    }
-};
-
-void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& out)
-{
-    if (item->objectName() == name && item->isVisible()) {
-        out << item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        collect(child, name, out);
-    }
-}
-
-QList<QQuickItem*> visibleItems(QQuickItem* root, const QString& name)
-{
-    QList<QQuickItem*> out;
-    collect(root, name, out);
-    return out;
-}
 
 QStringList textsOf(QQuickItem* root, const QString& name)
 {
@@ -80,46 +51,27 @@ void click(QQuickWindow& window, QQuickItem* item)
 class TestMediaPage : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<ChatSyncFixture> f;
+    std::unique_ptr<ComposedFixture> f;
     std::unique_ptr<QTemporaryDir> saves;
-    RecordingLauncher* launcher = nullptr;
-    QStringList toasts;
-    std::unique_ptr<QQmlEngine> engine;
-    std::unique_ptr<QQuickWindow> window;
-    std::unique_ptr<QQuickItem> root;
+    std::unique_ptr<ScreenWindow> w;
 
     [[nodiscard]] QString base() const { return f->demo.loopback().apiBase(); }
-    [[nodiscard]] AppRouter& router() const { return f->container->get<AppRouter>(); }
+    [[nodiscard]] AppRouter& router() const { return f->router(); }
+    [[nodiscard]] QQuickItem* root() const { return w ? w->root : nullptr; }
+    [[nodiscard]] QQuickWindow* window() const { return &w->window; }
     [[nodiscard]] ChatController* controller() const
     {
-        return root ? root->findChild<ChatController*>() : nullptr;
+        return root() ? root()->findChild<ChatController*>() : nullptr;
     }
 
     // The chat with bob on screen, tall enough for the whole seeded history.
     void showChat(int width = 1280, int height = 3200)
     {
-        engine = std::make_unique<QQmlEngine>();
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        f->container->attachTo(engine.get());
-        NetImageProvider::install(*engine, *f->container);
-        QQmlComponent component(engine.get());
-        component.setData(
-            QByteArrayLiteral("import QtQuick\nimport Vantorell.Ui\nimport Vantorell.Chat\n"
-                              "Item { property alias id: screen.conversationId\n"
-                              " ChatPageHost { id: screen; anchors.fill: parent }\n"
-                              " DialogLayer { anchors.fill: parent } }"),
-            QUrl(QStringLiteral("qrc:/test/MediaHarness.qml")));
-        root.reset(qobject_cast<QQuickItem*>(component.create()));
-        QVERIFY2(root, qPrintable(component.errorString()));
-        root->setProperty("id", bob);
-        window = std::make_unique<QQuickWindow>();
-        window->resize(width, height);
-        root->setParentItem(window->contentItem());
-        root->setSize(QSizeF(width, height));
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        w = std::make_unique<ScreenWindow>(*f->container);
+        NetImageProvider::install(w->engine, *f->container);
+        QVERIFY(showChatPage(*w, bob, width, height));
         QTRY_VERIFY(controller() && controller()->entered());
-        QTRY_VERIFY(visibleItems(root.get(), u"unsupportedText"_qs).size() == 1);
+        QTRY_VERIFY(visibleItems(root(), u"unsupportedText"_qs).size() == 1);
     }
 
     // The routed page on top of the router's stack, built as the shell builds it.
@@ -129,7 +81,7 @@ private:
         if (prepared.size() != 2) {
             return {};
         }
-        QQmlComponent component(engine.get(), prepared.at(0).toUrl());
+        QQmlComponent component(&w->engine, prepared.at(0).toUrl());
         auto* page = qobject_cast<QQuickItem*>(
             component.createWithInitialProperties(prepared.at(1).toMap()));
         if (!page) {
@@ -137,8 +89,8 @@ private:
             return {};
         }
         router().adoptPage(page, prepared.at(1).toMap());
-        page->setParentItem(window->contentItem());
-        page->setSize(QSizeF(window->width(), 800));
+        page->setParentItem(window()->contentItem());
+        page->setSize(QSizeF(window()->width(), 800));
         page->setZ(10);
         return std::unique_ptr<QQuickItem>(page);
     }
@@ -148,31 +100,19 @@ private Q_SLOTS:
 
     void init()
     {
-        f = std::make_unique<ChatSyncFixture>();
         saves = std::make_unique<QTemporaryDir>();
-        auto recording = std::make_unique<RecordingLauncher>();
-        launcher = recording.get();
-        UrlLauncher& launch = f->container->override<UrlLauncher>(std::move(recording));
-        f->container->override<MediaSaver>(std::make_unique<SystemMediaSaver>(
-            f->container->get<MediaDownloader>(), launch, saves->path()));
-        composeMainWindow(*f->container);
-        f->container->get<AppI18n>().loadNow(QStringLiteral("en"));
-        toasts.clear();
-        QObject::connect(&f->container->get<NoticeBus>(), &NoticeBus::noticePosted, this,
-            [this](const AppNotice& n) {
-                if (const auto* t = std::get_if<ToastNotice>(&n)) {
-                    toasts << t->text;
-                }
-            });
-        f->startSignedIn();
+        // Launches succeed, and saves land in a folder of the test's own.
+        f = std::make_unique<ComposedFixture>([this](ComposedFixture& g) {
+            g.launcher->answer = true;
+            g.container->override<MediaSaver>(std::make_unique<SystemMediaSaver>(
+                g.container->get<MediaDownloader>(), *g.launcher, saves->path()));
+        });
         // Started up and signed in: the router goes where it is sent.
-        f->container->get<SessionGuard>().update(true, true);
+        f->start();
     }
     void cleanup()
     {
-        root.reset();
-        window.reset();
-        engine.reset();
+        w.reset();
         f.reset();
     }
 
@@ -187,49 +127,49 @@ private Q_SLOTS:
         showChat(width > 0 ? width : 1280);
         AppI18n& i18n = f->container->get<AppI18n>();
 
-        QList<QQuickItem*> pictures = visibleItems(root.get(), u"bubblePicture"_qs);
+        QList<QQuickItem*> pictures = visibleItems(root(), u"bubblePicture"_qs);
         QCOMPARE(pictures.size(), 1);
         // 800 × 600 without fixMode: the 200 × 150 box, the real JPEG decoded into it.
-        const BubbleLayout::Box box = BubbleLayout::imageBox(0, 800, 600, window->width());
+        const BubbleLayout::Box box = BubbleLayout::imageBox(0, 800, 600, window()->width());
         QCOMPARE(pictures.at(0)->size(), QSizeF(box.width, box.height));
-        if (window->width() == 1280) {
+        if (window()->width() == 1280) {
             QCOMPARE(pictures.at(0)->size(), QSizeF(200, 150));
         }
         QTRY_VERIFY_WITH_TIMEOUT(pictures.at(0)->property("ready").toBool(), 10000);
-        QTRY_VERIFY(visibleItems(root.get(), u"stickerPicture"_qs).value(0)
-            && visibleItems(root.get(), u"stickerPicture"_qs).at(0)->property("ready").toBool());
+        QTRY_VERIFY(visibleItems(root(), u"stickerPicture"_qs).value(0)
+            && visibleItems(root(), u"stickerPicture"_qs).at(0)->property("ready").toBool());
 
-        QCOMPARE(textsOf(root.get(), u"videoDuration"_qs), QStringList { u"00:02"_qs });
-        QCOMPARE(textsOf(root.get(), u"voiceSeconds"_qs), QStringList { u"3 \""_qs });
-        QCOMPARE(textsOf(root.get(), u"fileBadgeText"_qs), QStringList { u"PDF"_qs });
-        QCOMPARE(visibleItems(root.get(), u"fileBadge"_qs).at(0)->property("color").value<QColor>(),
+        QCOMPARE(textsOf(root(), u"videoDuration"_qs), QStringList { u"00:02"_qs });
+        QCOMPARE(textsOf(root(), u"voiceSeconds"_qs), QStringList { u"3 \""_qs });
+        QCOMPARE(textsOf(root(), u"fileBadgeText"_qs), QStringList { u"PDF"_qs });
+        QCOMPARE(visibleItems(root(), u"fileBadge"_qs).at(0)->property("color").value<QColor>(),
             QColor(u"#e5483c"_qs));
-        QCOMPARE(textsOf(root.get(), u"unsupportedText"_qs),
+        QCOMPARE(textsOf(root(), u"unsupportedText"_qs),
             QStringList { i18n.t(u"common.nonsupportMsg"_qs) });
-        QCOMPARE(visibleItems(root.get(), u"callIcon"_qs).size(), 1);
-        const QStringList titles = textsOf(root.get(), u"cardTitle"_qs);
+        QCOMPARE(visibleItems(root(), u"callIcon"_qs).size(), 1);
+        const QStringList titles = textsOf(root(), u"cardTitle"_qs);
         QVERIFY(titles.contains(u"晴天"_qs));
         QVERIFY(titles.contains(u"开源桌面客户端的一年"_qs));
         // The article's meta line: its feed's name, then its time.
         QVERIFY(
-            textsOf(root.get(), u"cardSubtitle"_qs)
+            textsOf(root(), u"cardSubtitle"_qs)
                 .filter(QRegularExpression(u"^"_qs + i18n.t(u"news.source.ithome"_qs) + u" · "_qs))
                 .size()
             == 1);
-        QVERIFY(visibleItems(root.get(), u"mediaBroken"_qs).isEmpty());
+        QVERIFY(visibleItems(root(), u"mediaBroken"_qs).isEmpty());
 
         const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
             QTest::qWait(1500);
-            window->grabWindow().save(QStringLiteral("%1/media-all-%2-%3.png")
-                                          .arg(dir, language.isEmpty() ? u"en"_qs : language)
-                                          .arg(window->width()));
-            window->resize(window->width(), 800);
-            root->setSize(QSizeF(window->width(), 800));
+            window()->grabWindow().save(QStringLiteral("%1/media-all-%2-%3.png")
+                                            .arg(dir, language.isEmpty() ? u"en"_qs : language)
+                                            .arg(window()->width()));
+            window()->resize(window()->width(), 800);
+            root()->setSize(QSizeF(window()->width(), 800));
             QTest::qWait(1500);
-            window->grabWindow().save(QStringLiteral("%1/media-%2-%3.png")
-                                          .arg(dir, language.isEmpty() ? u"en"_qs : language)
-                                          .arg(window->width()));
+            window()->grabWindow().save(QStringLiteral("%1/media-%2-%3.png")
+                                            .arg(dir, language.isEmpty() ? u"en"_qs : language)
+                                            .arg(window()->width()));
         }
     }
 
@@ -247,8 +187,8 @@ private Q_SLOTS:
         clip.ext = { { u"duration"_qs, 3 } };
         f->deliver(f->demo.store().addMessage(clip));
         showChat();
-        QTRY_COMPARE(visibleItems(root.get(), u"voiceWave"_qs).size(), 2);
-        QList<QQuickItem*> waves = visibleItems(root.get(), u"voiceWave"_qs);
+        QTRY_COMPARE(visibleItems(root(), u"voiceWave"_qs).size(), 2);
+        QList<QQuickItem*> waves = visibleItems(root(), u"voiceWave"_qs);
         // Newest first in the list's order of items is not guaranteed: tell them by place.
         std::sort(waves.begin(), waves.end(), [](QQuickItem* a, QQuickItem* b) {
             return a->mapToScene({}).y() < b->mapToScene({}).y();
@@ -258,13 +198,13 @@ private Q_SLOTS:
         ChatContentActions* content = controller()->content();
         VoicePlayerNotifier& player = f->container->get<VoicePlayerNotifier>();
 
-        click(*window, older);
+        click(*window(), older);
         QTRY_COMPARE(content->playingVoice(), first);
         // The wave moves: fewer than three arcs at some point of its cycle.
         QTRY_VERIFY(older->property("arcs").toInt() < 3);
         QCOMPARE(newer->property("arcs").toInt(), 3);
 
-        click(*window, newer);
+        click(*window(), newer);
         QTRY_COMPARE(content->playingVoice(), second);
         QTRY_VERIFY(newer->property("arcs").toInt() < 3);
         QCOMPARE(older->property("arcs").toInt(), 3);
@@ -281,7 +221,7 @@ private Q_SLOTS:
     {
         showChat();
         const QString chatPath = router().path();
-        click(*window, visibleItems(root.get(), u"bubblePicture"_qs).at(0));
+        click(*window(), visibleItems(root(), u"bubblePicture"_qs).at(0));
         QTRY_COMPARE(router().path(), u"/media/image"_qs);
         std::unique_ptr<QQuickItem> page = routedPage();
         QVERIFY(page);
@@ -293,10 +233,10 @@ private Q_SLOTS:
         QCOMPARE(textsOf(page.get(), u"imagePosition"_qs), QStringList { u"1 / 2"_qs });
 
         page->forceActiveFocus();
-        QTest::keyClick(window.get(), Qt::Key_Right);
+        QTest::keyClick(window(), Qt::Key_Right);
         QTRY_COMPARE(viewer->current(), 1);
         QCOMPARE(textsOf(page.get(), u"imagePosition"_qs), QStringList { u"2 / 2"_qs });
-        QTest::keyClick(window.get(), Qt::Key_Left);
+        QTest::keyClick(window(), Qt::Key_Left);
         QTRY_COMPARE(viewer->current(), 0);
 
         // The wheel zooms around the pointer: the picture's point under it stays put.
@@ -311,10 +251,10 @@ private Q_SLOTS:
         };
         const QPointF before = contentAt();
         QTest::qWait(100);
-        QWheelEvent wheel(pointer, window->mapToGlobal(pointer.toPoint()), {}, QPoint(0, 360),
+        QWheelEvent wheel(pointer, window()->mapToGlobal(pointer.toPoint()), {}, QPoint(0, 360),
             Qt::NoButton, {}, Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized,
             QPointingDevice::primaryPointingDevice());
-        QCoreApplication::sendEvent(window.get(), &wheel);
+        QCoreApplication::sendEvent(window(), &wheel);
         QTRY_VERIFY(view->property("contentWidth").toReal() > view->width() * 1.5);
         const QPointF after = contentAt();
         QVERIFY2(qAbs(after.x() - before.x()) < 2 && qAbs(after.y() - before.y()) < 2,
@@ -325,14 +265,14 @@ private Q_SLOTS:
                            .arg(after.y())));
 
         // Saved under its own name, never over an earlier copy.
-        click(*window, visibleItems(page.get(), u"imageSave"_qs).at(0));
-        QTRY_COMPARE(
-            toasts, QStringList { f->container->get<AppI18n>().t(u"common.savedToDownloads"_qs) });
+        click(*window(), visibleItems(page.get(), u"imageSave"_qs).at(0));
+        QTRY_COMPARE(f->toasts,
+            QStringList { f->container->get<AppI18n>().t(u"common.savedToDownloads"_qs) });
         vt::test::await(viewer->saveNow());
         QVERIFY(QFileInfo::exists(saves->filePath(u"photo.jpg"_qs)));
         QVERIFY(QFileInfo::exists(saves->filePath(u"photo (1).jpg"_qs)));
 
-        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTest::keyClick(window(), Qt::Key_Escape);
         QTRY_COMPARE(router().path(), chatPath);
     }
 
@@ -355,9 +295,9 @@ private Q_SLOTS:
         vt::test::await(viewer.saveNow());
         QCOMPARE(QDir(saves->path()).entryList(QDir::Files),
             (QStringList { u"image (1).jpg"_qs, u"image.jpg"_qs }));
-        QVERIFY(!toasts.isEmpty());
-        QCOMPARE(
-            toasts.filter(f->container->get<AppI18n>().t(u"common.savedToDownloads"_qs)), toasts);
+        QVERIFY(!f->toasts.isEmpty());
+        QCOMPARE(f->toasts.filter(f->container->get<AppI18n>().t(u"common.savedToDownloads"_qs)),
+            f->toasts);
     }
 
     // An empty address opens straight into the error box, and a tap retries; a real clip
@@ -374,7 +314,7 @@ private Q_SLOTS:
         QQuickItem* error = visibleItems(page.get(), u"videoError"_qs).value(0);
         QVERIFY(error);
         QSignalSpy states(video, &VideoPreviewController::stateChanged);
-        click(*window, error);
+        click(*window(), error);
         QTest::qWait(100);
         QCOMPARE(video->state(), VideoPreviewController::Failed);
         QVERIFY(visibleItems(page.get(), u"videoProgress"_qs).isEmpty());
@@ -382,8 +322,8 @@ private Q_SLOTS:
         page->setVisible(false);
 
         // The seeded clip, opened by a tap on its bubble, plays without a picture sink.
-        QQuickItem* duration = visibleItems(root.get(), u"videoDuration"_qs).at(0);
-        click(*window, duration->parentItem());
+        QQuickItem* duration = visibleItems(root(), u"videoDuration"_qs).at(0);
+        click(*window(), duration->parentItem());
         QTRY_COMPARE(router().path(), u"/media/video"_qs);
         const QVariantMap args = router().current().args;
         QCOMPARE(args.value(u"url"_qs).toString(), base() + u"/demo/media/clip.webm"_qs);
@@ -437,39 +377,39 @@ private Q_SLOTS:
     {
         showChat();
         QSignalSpy asked(controller()->content(), &ChatContentActions::filePreviewRequested);
-        click(*window, visibleItems(root.get(), u"fileBadge"_qs).at(0));
+        click(*window(), visibleItems(root(), u"fileBadge"_qs).at(0));
         QTRY_COMPARE(asked.size(), 1);
-        QTRY_COMPARE(
-            textsOf(window->contentItem(), u"fileSheetTitle"_qs), QStringList { u"Report.PDF"_qs });
-        QCOMPARE(visibleItems(window->contentItem(), u"fileOption_local"_qs).size(), 1);
+        QTRY_COMPARE(textsOf(window()->contentItem(), u"fileSheetTitle"_qs),
+            QStringList { u"Report.PDF"_qs });
+        QCOMPARE(visibleItems(window()->contentItem(), u"fileOption_local"_qs).size(), 1);
         QTest::qWait(600); // the sheet has slid into place
-        click(*window, visibleItems(window->contentItem(), u"fileOption_online"_qs).at(0));
-        QTRY_COMPARE(launcher->launched.size(), 1);
-        QCOMPARE(launcher->launched.at(0).toString(), base() + u"/demo/media/report.pdf"_qs);
-        QTRY_VERIFY(visibleItems(window->contentItem(), u"fileSheetTitle"_qs).isEmpty());
+        click(*window(), visibleItems(window()->contentItem(), u"fileOption_online"_qs).at(0));
+        QTRY_COMPARE(f->launcher->launched.size(), 1);
+        QCOMPARE(f->launcher->launched.at(0).toString(), base() + u"/demo/media/report.pdf"_qs);
+        QTRY_VERIFY(visibleItems(window()->contentItem(), u"fileSheetTitle"_qs).isEmpty());
 
-        click(*window, visibleItems(root.get(), u"fileBadge"_qs).at(0));
-        QTRY_COMPARE(visibleItems(window->contentItem(), u"fileOption_local"_qs).size(), 1);
+        click(*window(), visibleItems(root(), u"fileBadge"_qs).at(0));
+        QTRY_COMPARE(visibleItems(window()->contentItem(), u"fileOption_local"_qs).size(), 1);
         QTest::qWait(600);
-        click(*window, visibleItems(window->contentItem(), u"fileOption_local"_qs).at(0));
-        QTRY_COMPARE(launcher->launched.size(), 2);
-        QVERIFY(launcher->launched.at(1).isLocalFile());
-        QVERIFY(launcher->launched.at(1).toLocalFile().endsWith(u"Report.PDF"_qs));
+        click(*window(), visibleItems(window()->contentItem(), u"fileOption_local"_qs).at(0));
+        QTRY_COMPARE(f->launcher->launched.size(), 2);
+        QVERIFY(f->launcher->launched.at(1).isLocalFile());
+        QVERIFY(f->launcher->launched.at(1).toLocalFile().endsWith(u"Report.PDF"_qs));
 
         // "Close" picks nothing.
-        click(*window, visibleItems(root.get(), u"fileBadge"_qs).at(0));
-        QTRY_COMPARE(visibleItems(window->contentItem(), u"fileSheetClose"_qs).size(), 1);
+        click(*window(), visibleItems(root(), u"fileBadge"_qs).at(0));
+        QTRY_COMPARE(visibleItems(window()->contentItem(), u"fileSheetClose"_qs).size(), 1);
         QTest::qWait(600);
-        click(*window, visibleItems(window->contentItem(), u"fileSheetClose"_qs).at(0));
-        QTRY_VERIFY(visibleItems(window->contentItem(), u"fileSheetTitle"_qs).isEmpty());
-        QCOMPARE(launcher->launched.size(), 2);
+        click(*window(), visibleItems(window()->contentItem(), u"fileSheetClose"_qs).at(0));
+        QTRY_VERIFY(visibleItems(window()->contentItem(), u"fileSheetTitle"_qs).isEmpty());
+        QCOMPARE(f->launcher->launched.size(), 2);
 
-        toasts.clear();
+        f->toasts.clear();
         const QString unavailable = f->container->get<AppI18n>().t(u"media.notAvailable"_qs);
-        for (QQuickItem* title : visibleItems(root.get(), u"cardTitle"_qs)) {
-            click(*window, title);
+        for (QQuickItem* title : visibleItems(root(), u"cardTitle"_qs)) {
+            click(*window(), title);
         }
-        QTRY_COMPARE(toasts, (QStringList { unavailable, unavailable }));
+        QTRY_COMPARE(f->toasts, (QStringList { unavailable, unavailable }));
     }
 };
 

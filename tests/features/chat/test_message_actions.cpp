@@ -1,13 +1,12 @@
 // The message menu and its actions through the real composition: the engine's services
 // against the demo backend, the chat page in a window with its dialog layer, the menu opened
 // by a right click on a row and answered through the popup it opened.
-#include "../../domain/chat_sync/chat_sync_fixture.h"
+#include "chat_screen.h"
+#include "signed_in_fixture.h"
 
-#include "composition/composition.h"
 #include "core/i18n/app_i18n.h"
 #include "core/media/net_image_provider.h"
 #include "core/notify/notice_bus.h"
-#include "core/router/session_guard.h"
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
 #include "domain/call/group_call_presence_tracker.h"
@@ -21,8 +20,6 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -31,25 +28,6 @@ using namespace vt;
 using namespace vt::test;
 
 namespace {
-
-void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& out)
-{
-    if (item->objectName() == name && item->isVisible()) {
-        out << item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        collect(child, name, out);
-    }
-}
-
-QList<QQuickItem*> visibleItems(QQuickItem* root, const QString& name)
-{
-    QList<QQuickItem*> out;
-    if (root) {
-        collect(root, name, out);
-    }
-    return out;
-}
 
 // The message row delegate showing list row `row`.
 QQuickItem* bubbleRow(QQuickItem* item, int row)
@@ -75,53 +53,29 @@ const QString kForward = QStringLiteral("/enterprise/im/forwardMessage");
 class TestMessageActions : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<ChatSyncFixture> f;
-    QStringList toasts;
-    std::unique_ptr<QQmlEngine> engine;
-    std::unique_ptr<QQuickWindow> window;
-    std::unique_ptr<QQuickItem> root;
+    std::unique_ptr<ComposedFixture> f;
+    std::unique_ptr<ScreenWindow> w;
 
+    [[nodiscard]] QQuickItem* root() const { return w ? w->root : nullptr; }
+    [[nodiscard]] QQuickWindow* window() const { return &w->window; }
     [[nodiscard]] ChatController* controller() const
     {
-        return root ? root->findChild<ChatController*>() : nullptr;
+        return root() ? root()->findChild<ChatController*>() : nullptr;
     }
     [[nodiscard]] QQuickItem* page() const
     {
-        const QList<QQuickItem*> pages = visibleItems(root.get(), u"chatBody"_qs);
+        const QList<QQuickItem*> pages = visibleItems(root(), u"chatBody"_qs);
         return pages.isEmpty() ? nullptr : pages.at(0)->parentItem();
     }
     [[nodiscard]] Dialogs& dialogs() const { return f->container->get<Dialogs>(); }
-    [[nodiscard]] QString t(const char* key) const
-    {
-        return f->container->get<AppI18n>().t(QString::fromLatin1(key));
-    }
-    [[nodiscard]] int requests(const QString& path) const
-    {
-        return int(f->demo.loopback().requestsTo(path).size());
-    }
+    [[nodiscard]] QString t(const char* key) const { return f->tr(key); }
+    [[nodiscard]] int requests(const QString& path) const { return f->requests(path); }
 
     void showChat(const QString& id, QSize size = QSize(1280, 3200))
     {
-        engine = std::make_unique<QQmlEngine>();
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        f->container->attachTo(engine.get());
-        NetImageProvider::install(*engine, *f->container);
-        QQmlComponent component(engine.get());
-        component.setData(
-            QByteArrayLiteral("import QtQuick\nimport Vantorell.Ui\nimport Vantorell.Chat\n"
-                              "Item { property alias id: screen.conversationId\n"
-                              " ChatPageHost { id: screen; anchors.fill: parent }\n"
-                              " DialogLayer { anchors.fill: parent } }"),
-            QUrl(QStringLiteral("qrc:/test/ActionsHarness.qml")));
-        root.reset(qobject_cast<QQuickItem*>(component.create()));
-        QVERIFY2(root, qPrintable(component.errorString()));
-        root->setProperty("id", id);
-        window = std::make_unique<QQuickWindow>();
-        window->resize(size);
-        root->setParentItem(window->contentItem());
-        root->setSize(QSizeF(size));
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        w = std::make_unique<ScreenWindow>(*f->container);
+        NetImageProvider::install(w->engine, *f->container);
+        QVERIFY(showChatPage(*w, id, size.width(), size.height()));
         QTRY_VERIFY(controller() && controller()->entered());
         QTRY_VERIFY(controller()->messages()->rowCount() > 0);
     }
@@ -143,33 +97,24 @@ private:
     {
         QSignalSpy opened(&dialogs(), &Dialogs::popupOpened);
         // The row is on screen where it stays (the list has settled).
-        QPointF at(-1, -1);
-        const bool placed = QTest::qWaitFor(
-            [&] {
-                QQuickItem* item = bubbleRow(root.get(), row);
-                QList<QQuickItem*> bubbles
-                    = item ? visibleItems(item, u"bubble"_qs) : QList<QQuickItem*>();
-                QQuickItem* bubble = bubbles.isEmpty() ? item : bubbles.at(0);
-                const QPointF now = bubble
-                    ? bubble->mapToScene(QPointF(bubble->width() / 2, bubble->height() / 2))
-                    : QPointF(-1, -1);
-                const bool still = bubble && now == at;
-                at = now;
-                return still;
-            },
-            5000);
-        if (!placed) {
+        const std::optional<QPointF> at = settledCentre([&] {
+            QQuickItem* item = bubbleRow(root(), row);
+            const QList<QQuickItem*> bubbles
+                = item ? visibleItems(item, u"bubble"_qs) : QList<QQuickItem*>();
+            return bubbles.isEmpty() ? item : bubbles.at(0);
+        });
+        if (!at) {
             return nullptr;
         }
         if (longPress) {
-            QTest::mousePress(window.get(), Qt::LeftButton, {}, at.toPoint());
+            QTest::mousePress(window(), Qt::LeftButton, {}, at->toPoint());
             const bool held = opened.wait(5000);
-            QTest::mouseRelease(window.get(), Qt::LeftButton, {}, at.toPoint());
+            QTest::mouseRelease(window(), Qt::LeftButton, {}, at->toPoint());
             if (!held) {
                 return nullptr;
             }
         } else {
-            QTest::mouseClick(window.get(), Qt::RightButton, {}, at.toPoint());
+            QTest::mouseClick(window(), Qt::RightButton, {}, at->toPoint());
         }
         if (opened.isEmpty() && !opened.wait(5000)) {
             return nullptr;
@@ -213,38 +158,27 @@ private:
 private Q_SLOTS:
     void init()
     {
-        f = std::make_unique<ChatSyncFixture>();
-        // The seed's times are real ones: the page's clock starts at the real time.
-        f->clock->setNow(QDateTime::currentMSecsSinceEpoch());
-        composeMainWindow(*f->container);
-        f->container->get<AppI18n>().loadNow(QStringLiteral("en"));
-        toasts.clear();
-        QObject::connect(&f->container->get<NoticeBus>(), &NoticeBus::noticePosted, this,
-            [this](const AppNotice& n) {
-                if (const auto* t = std::get_if<ToastNotice>(&n)) {
-                    toasts << t->text;
-                }
-            });
-        f->startSignedIn();
-        f->container->get<SessionGuard>().update(true, true);
+        f = std::make_unique<ComposedFixture>([](ComposedFixture& g) {
+            // The seed's times are real ones: the page's clock starts at the real time.
+            g.clock->setNow(QDateTime::currentMSecsSinceEpoch());
+        });
+        f->start();
     }
     void cleanup()
     {
         // A popup's answer lands before its engine goes.
-        if (f && window) {
+        if (f && w) {
             if (QObject* popup = dialogs().currentPopup()) {
                 QMetaObject::invokeMethod(popup, "close");
             }
             QTRY_VERIFY(!dialogs().currentPopup());
         }
         // The page goes the way the host drops it, while its context still stands.
-        if (root) {
-            root->setProperty("id", QString());
+        if (root()) {
+            root()->setProperty("id", QString());
             QTRY_VERIFY(!controller());
         }
-        root.reset();
-        window.reset();
-        engine.reset();
+        w.reset();
         f.reset();
     }
 
@@ -332,12 +266,12 @@ private Q_SLOTS:
         // On the desktop a long press is only a press.
         {
             QSignalSpy opened(&dialogs(), &Dialogs::popupOpened);
-            QQuickItem* bubble = visibleItems(bubbleRow(root.get(), row), u"bubble"_qs).value(0);
+            QQuickItem* bubble = visibleItems(bubbleRow(root(), row), u"bubble"_qs).value(0);
             QVERIFY(bubble);
             const QPoint at = bubble->mapToScene(QPointF(bubble->width() / 2, 10)).toPoint();
-            QTest::mousePress(window.get(), Qt::LeftButton, {}, at);
+            QTest::mousePress(window(), Qt::LeftButton, {}, at);
             QVERIFY(!opened.wait(1500));
-            QTest::mouseRelease(window.get(), Qt::LeftButton, {}, at);
+            QTest::mouseRelease(window(), Qt::LeftButton, {}, at);
         }
 
         // On a phone a long press opens the card as a right click does.
@@ -355,7 +289,7 @@ private Q_SLOTS:
             4);
         QMetaObject::invokeMethod(menu, "close");
         QTRY_VERIFY(!dialogs().currentPopup());
-        QCOMPARE(toasts, QStringList());
+        QCOMPARE(f->toasts, QStringList());
 
         // The user's own recent text: recall and delete too, no report.
         const int mine = rowOf(u"好呀，七点楼下见"_qs);
@@ -387,11 +321,11 @@ private Q_SLOTS:
             QVariant(u"system"_qs));
         QCOMPARE(rowOf(text), -1);
         QTRY_VERIFY(c->actions()->reeditKeys().contains(QVariant(key)));
-        QTRY_COMPARE(visibleItems(root.get(), u"reeditLink"_qs).size(), 1);
+        QTRY_COMPARE(visibleItems(root(), u"reeditLink"_qs).size(), 1);
         const int recalled = rowOf(QString());
         c->actions()->reedit(recalled);
         QTRY_COMPARE(c->composer()->property("text").toString(), text);
-        QCOMPARE(toasts, QStringList());
+        QCOMPARE(f->toasts, QStringList());
     }
 
     // Delete asks first; a server failure keeps the row and shows its message once, and the
@@ -414,10 +348,10 @@ private Q_SLOTS:
         choose(rowOf(text), MessageAction::remove);
         answerConfirm(true);
         QTRY_COMPARE(requests(kDelete), before + 1);
-        QTRY_COMPARE(toasts.count(u"服务器开小差了"_qs), 1);
+        QTRY_COMPARE(f->toasts.count(u"服务器开小差了"_qs), 1);
         QTest::qWait(100);
         QVERIFY(rowOf(text) >= 0);
-        QCOMPARE(toasts.count(u"服务器开小差了"_qs), 1);
+        QCOMPARE(f->toasts.count(u"服务器开小差了"_qs), 1);
 
         choose(rowOf(text), MessageAction::remove);
         answerConfirm(true);
@@ -433,7 +367,7 @@ private Q_SLOTS:
         showChat(bob);
         choose(rowOf(u"[!1f44d] 没问题"_qs), MessageAction::copy);
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("👍 没问题"));
-        QTRY_COMPARE(toasts, QStringList({ t("message.copy") }));
+        QTRY_COMPARE(f->toasts, QStringList({ t("message.copy") }));
 
         const QString photo = f->demo.loopback().apiBase() + u"/demo/media/photo.jpg"_qs;
         const int picture = rowOf(photo);
@@ -471,7 +405,7 @@ private Q_SLOTS:
         QTRY_VERIFY((sheet = dialogs().currentPopup()) != nullptr);
         // Complete with nothing picked keeps the sheet open.
         QVERIFY(!model->complete());
-        QTRY_COMPARE(toasts, QStringList({ t("message.chooseUser") }));
+        QTRY_COMPARE(f->toasts, QStringList({ t("message.chooseUser") }));
         model->toggle(rowFor(productGroup));
         model->toggle(rowFor(carol));
         QCOMPARE(model->selectedCount(), 2);
@@ -499,7 +433,7 @@ private Q_SLOTS:
         }
         model.toggle(5);
         QCOMPARE(model.selectedCount(), 5);
-        QTRY_COMPARE(toasts, QStringList({ t("message.forwardLimit") }));
+        QTRY_COMPARE(f->toasts, QStringList({ t("message.forwardLimit") }));
         model.toggle(1);
         model.toggle(6);
         QStringList order;
@@ -559,30 +493,31 @@ private Q_SLOTS:
         QSignalSpy opened(&dialogs(), &Dialogs::popupOpened);
         c->content()->open(row);
         QTRY_COMPARE(opened.size(), 1);
-        QTRY_COMPARE(visibleItems(window->contentItem(), u"recordValue"_qs).size(), 2);
-        QCOMPARE(visibleItems(window->contentItem(), u"recordValue"_qs)
+        QTRY_COMPARE(visibleItems(window()->contentItem(), u"recordValue"_qs).size(), 2);
+        QCOMPARE(visibleItems(window()->contentItem(), u"recordValue"_qs)
                      .at(0)
                      ->property("text")
                      .toString(),
             u"12:05"_qs);
-        QCOMPARE(visibleItems(window->contentItem(), u"recordValue"_qs)
+        QCOMPARE(visibleItems(window()->contentItem(), u"recordValue"_qs)
                      .at(1)
                      ->property("text")
                      .toString(),
             f->container->get<AppI18n>().t(u"group.callPeople"_qs, { { u"n"_qs, 3 } }));
-        QCOMPARE(visibleItems(window->contentItem(), u"recordGroupName"_qs).at(0)->property("text"),
+        QCOMPARE(
+            visibleItems(window()->contentItem(), u"recordGroupName"_qs).at(0)->property("text"),
             QVariant(u"产品小组"_qs));
         QObject* sheet = opened.at(0).at(0).value<QObject*>();
         QMetaObject::invokeMethod(sheet, "done", Q_ARG(QVariant, u"call"_qs));
-        QTRY_COMPARE(toasts, QStringList({ t("common.notAvailable") }));
+        QTRY_COMPARE(f->toasts, QStringList({ t("common.notAvailable") }));
 
         // While a call runs in the group the button joins it.
         f->container->get<GroupCallPresenceTracker>().setLive({ productGroup, 2 });
         c->content()->open(row);
         QTRY_COMPARE(opened.size(), 2);
-        const QList<QQuickItem*> buttons = visibleItems(window->contentItem(), u"recordCall"_qs);
-        QTRY_VERIFY(!visibleItems(window->contentItem(), u"recordCall"_qs).isEmpty());
-        QCOMPARE(visibleItems(window->contentItem(), u"recordCall"_qs)
+        const QList<QQuickItem*> buttons = visibleItems(window()->contentItem(), u"recordCall"_qs);
+        QTRY_VERIFY(!visibleItems(window()->contentItem(), u"recordCall"_qs).isEmpty());
+        QCOMPARE(visibleItems(window()->contentItem(), u"recordCall"_qs)
                      .at(0)
                      ->childItems()
                      .at(0)
@@ -592,7 +527,7 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(
             opened.at(1).at(0).value<QObject*>(), "done", Q_ARG(QVariant, QVariant()));
         QTRY_VERIFY(!dialogs().currentPopup());
-        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(f->toasts.size(), 1);
     }
 
     // The report entry opens the report sheet on the message: a one-to-one chat sends no
@@ -618,7 +553,7 @@ private Q_SLOTS:
                 message.fromUserName()));
         QMetaObject::invokeMethod(sheet, "done", Q_ARG(QVariant, QVariant()));
         QTRY_VERIFY(!dialogs().currentPopup());
-        QCOMPARE(toasts, QStringList());
+        QCOMPARE(f->toasts, QStringList());
     }
 
     // Pictures of both menu forms (only with VT_SCREENSHOT_DIR set), in VT_SCREENSHOT_LANG.
@@ -644,7 +579,7 @@ private Q_SLOTS:
         QObject* menu = openMenu(row);
         QVERIFY(menu);
         QTest::qWait(400);
-        window->grabWindow().save(
+        window()->grabWindow().save(
             QStringLiteral("%1/menu-%2-%3.png").arg(dir, language).arg(width));
         QMetaObject::invokeMethod(menu, "done", Q_ARG(QVariant, QVariant()));
         QTRY_VERIFY(!dialogs().currentPopup());
@@ -657,7 +592,7 @@ private Q_SLOTS:
         model->toggle(1);
         model->toggle(0);
         QTest::qWait(500);
-        window->grabWindow().save(
+        window()->grabWindow().save(
             QStringLiteral("%1/forward-%2-%3.png").arg(dir, language).arg(width));
         QMetaObject::invokeMethod(dialogs().currentPopup(), "done", Q_ARG(QVariant, QVariant()));
         QTRY_VERIFY(!dialogs().currentPopup());
@@ -669,7 +604,7 @@ private Q_SLOTS:
         menu = openMenu(row);
         QVERIFY(menu);
         QTest::qWait(400);
-        window->grabWindow().save(
+        window()->grabWindow().save(
             QStringLiteral("%1/card-%2-%3.png").arg(dir, language).arg(width));
         QMetaObject::invokeMethod(menu, "close");
     }

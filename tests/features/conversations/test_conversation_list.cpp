@@ -122,16 +122,9 @@ private:
     [[nodiscard]] bool waitSettled(const QString& id) const
     {
         Dialogs& dialogs = m_app->get<Dialogs>();
-        QPointF at(-1, -1);
-        return QTest::qWaitFor(
-            [&] {
-                QQuickItem* item = dialogs.currentPopup() ? nullptr : rowItem(id);
-                const QPointF now = item ? item->mapToScene({}) : QPointF(-1, -1);
-                const bool still = item && now == at;
-                at = now;
-                return still;
-            },
-            5000);
+        return settledCentre([&] {
+            return dialogs.currentPopup() ? nullptr : rowItem(id);
+        }).has_value();
     }
     void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton) const
     {
