@@ -34,7 +34,10 @@ using namespace vt::bench;
 namespace {
 
 constexpr int kConversations = 1000;
-constexpr int kPerConversation = 1000;
+// VT_CHAT_OPEN_PER_CONVERSATION seeds fewer, for a run under callgrind.
+const int kPerConversation = qEnvironmentVariableIsSet("VT_CHAT_OPEN_PER_CONVERSATION")
+    ? qEnvironmentVariableIntValue("VT_CHAT_OPEN_PER_CONVERSATION")
+    : 1000;
 // The page's first window.
 constexpr int kWindow = 20;
 
