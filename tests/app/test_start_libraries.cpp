@@ -1,5 +1,6 @@
 // The client's first screen started as the host starts it, through the app library itself:
-// it maps none of the libraries that only playing, recording or a shown QR code need.
+// it maps none of the libraries that only playing, recording or a shown QR code need, nor the
+// desktop controls style that only a toast with an action uses, and it draws no canvas.
 #include "vantorell_app.h"
 
 #include <QFile>
@@ -37,6 +38,16 @@ bool showsSignIn(QQuickItem* item)
     return std::any_of(children.begin(), children.end(), showsSignIn);
 }
 
+// The items of a type in the window's tree.
+int countItems(QQuickItem* item, const char* type)
+{
+    int count = item->inherits(type) ? 1 : 0;
+    for (QQuickItem* child : item->childItems()) {
+        count += countItems(child, type);
+    }
+    return count;
+}
+
 } // namespace
 
 class TestStartLibraries : public QObject {
@@ -58,13 +69,17 @@ private Q_SLOTS:
         QStringList unwanted;
         for (const QString& file : libraries) {
             for (const char* name : { "libQt6Multimedia", "libgst", "libZXing", "libpulse",
-                     "vantorell_media", "vantorell_qr" }) {
+                     "vantorell_media", "vantorell_qr", "libqtquickcontrols2fusionstyle" }) {
                 if (file.startsWith(QLatin1String(name))) {
                     unwanted << file;
                 }
             }
         }
         QVERIFY2(unwanted.isEmpty(), qPrintable(unwanted.join(u", ")));
+        // A canvas keeps a picture of its own and, on software rendering, puts it in a texture
+        // atlas of several megabytes; the sign-in glyphs are kit icons instead.
+        QCOMPARE(countItems(window.contentItem(), "QQuickCanvasItem"), 0);
+        QVERIFY(countItems(window.contentItem(), "vt::KitIcon") > 0);
     }
 };
 

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vantorell.Ui
 
 // The toast layer: fills its parent above the routed pages and centres at most one toast.
@@ -34,7 +33,7 @@ Item {
 
             anchors.centerIn: parent
             spacing: 4
-            width: Math.min(Math.max(label.implicitWidth, button.visible ? button.implicitWidth : 0),
+            width: Math.min(Math.max(label.implicitWidth, action.active ? action.implicitWidth : 0),
                             box.maxContent)
 
             Text {
@@ -51,20 +50,16 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
             }
 
-            Button {
-                id: button
+            // By address, not as a component: a bound component would load the controls'
+            // style with this layer at start.
+            Loader {
+                id: action
 
+                objectName: "zavixToastAction"
                 anchors.horizontalCenter: parent.horizontalCenter
-                visible: ToastController.showAction
-                flat: true
-                text: ToastController.actionLabel
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
-                implicitHeight: 32
-                leftPadding: 8
-                rightPadding: 8
-                palette.buttonText: "white"
-                onClicked: ToastController.triggerAction()
+                active: ToastController.showAction
+                visible: active
+                source: "ZavixToastAction.qml"
             }
         }
 

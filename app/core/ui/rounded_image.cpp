@@ -41,6 +41,7 @@ void RoundedImage::setRadius(qreal radius)
 
 void RoundedImage::load()
 {
+    m_path.clear();
     m_image = QImage();
     m_scaled = QImage();
     if (m_source.isEmpty()) {
@@ -66,7 +67,9 @@ void RoundedImage::load()
     m_image = reader.read();
     if (m_image.isNull()) {
         log::warn(u"[界面]", u"图片读取失败", reader.errorString());
+        return;
     }
+    m_path = path;
 }
 
 QRectF RoundedImage::coverSource(QSizeF imageSize, QSizeF target)
@@ -84,7 +87,7 @@ QRectF RoundedImage::coverSource(QSizeF imageSize, QSizeF target)
 void RoundedImage::paint(QPainter* painter)
 {
     const QSizeF target = size();
-    if (m_image.isNull() || target.isEmpty()) {
+    if (m_path.isEmpty() || target.isEmpty()) {
         return;
     }
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
@@ -93,10 +96,19 @@ void RoundedImage::paint(QPainter* painter)
         return;
     }
     if (m_scaled.size() != device) {
+        QImage source = m_image.isNull() ? QImageReader(m_path).read() : m_image;
+        if (source.isNull()) {
+            // The file went away since it was read: what was shown is all there is.
+            source = m_scaled;
+        }
+        if (source.isNull()) {
+            return;
+        }
         // Crop once, then scale smoothly to the pixels that will be shown.
-        const QRect crop = coverSource(m_image.size(), target).toRect().intersected(m_image.rect());
+        const QRect crop = coverSource(source.size(), target).toRect().intersected(source.rect());
         m_scaled
-            = m_image.copy(crop).scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            = source.copy(crop).scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_image = QImage();
     }
     QBrush brush(m_scaled);
     brush.setTransform(QTransform::fromScale(1 / dpr, 1 / dpr));

@@ -8,7 +8,9 @@
 namespace vt {
 
 // A local or resource picture drawn cropped to cover the item, with rounded corners
-// (antialiased edges, which a clipping rectangle cannot give).
+// (antialiased edges, which a clipping rectangle cannot give). Only the picture at the size
+// shown is kept: a 512 px logo or a photo avatar drawn at 60 px would otherwise hold its
+// full decoded size for as long as it is on screen.
 class RoundedImage : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -22,7 +24,7 @@ public:
     void setSource(const QUrl& source);
     [[nodiscard]] qreal radius() const { return m_radius; }
     void setRadius(qreal radius);
-    [[nodiscard]] bool isReady() const { return !m_image.isNull(); }
+    [[nodiscard]] bool isReady() const { return !m_path.isEmpty(); }
 
     void paint(QPainter* painter) override;
 
@@ -38,6 +40,9 @@ private:
 
     QUrl m_source;
     qreal m_radius = 0;
+    // The file of a picture that decoded; empty when there is none.
+    QString m_path;
+    // The decoded picture until it is first drawn; a later new size reads the file again.
     QImage m_image;
     QImage m_scaled;
 };

@@ -1,15 +1,11 @@
 import QtQuick
+import Vantorell.Ui
 
 // Line icons of the sign-in pages that the kit's set lacks, on the same 24-unit grid:
-// "badge", "info", "qr", "desktop", "offline", "checkCircle".
-Item {
+// "badge", "info", "qr", "desktop", "offline", "checkCircle". Drawn by the kit's icon item, so
+// the sign-in page makes no canvas (and no texture atlas) of its own.
+KitIcon {
     id: glyph
-
-    property string name
-    property color color: "#1A1A1A"
-    property real size: 24
-    // Stroke width in grid units.
-    property real lineWidth: 2
 
     readonly property var paths: ({
         badge: "M3 5 L21 5 L21 19 L3 19 Z M11 10 A2.5 2.5 0 1 1 6 10 A2.5 2.5 0 1 1 11 10 "
@@ -25,32 +21,5 @@ Item {
         checkCircle: "M21 12 A9 9 0 1 1 3 12 A9 9 0 1 1 21 12 M7.5 12.5 L10.5 15.5 L16.5 9"
     })
 
-    implicitWidth: size
-    implicitHeight: size
-
-    onNameChanged: canvas.requestPaint()
-    onColorChanged: canvas.requestPaint()
-    onLineWidthChanged: canvas.requestPaint()
-
-    Canvas {
-        id: canvas
-
-        anchors.fill: parent
-        onWidthChanged: requestPaint()
-        onHeightChanged: requestPaint()
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            const path = glyph.paths[glyph.name]
-            if (!path || width <= 0 || height <= 0)
-                return
-            ctx.scale(width / 24, height / 24)
-            ctx.strokeStyle = glyph.color
-            ctx.lineWidth = glyph.lineWidth
-            ctx.lineCap = "round"
-            ctx.lineJoin = "round"
-            ctx.path = path
-            ctx.stroke()
-        }
-    }
+    path: glyph.paths[glyph.name] ?? ""
 }

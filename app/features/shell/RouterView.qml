@@ -1,7 +1,9 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Vantorell.Router
 
+// The desktop styles (Fusion, Windows) have no stack view of their own and use Basic's; naming
+// Basic keeps the desktop style's plugin from loading with the first screen.
 // Shows a router's page stack: every push, pop, replace and reset of the router is
 // mirrored here, so the visible pages are always the router's pages. Each page is given
 // its args and the controller and models its route builds in C++; the page owns them.

@@ -156,6 +156,45 @@ private Q_SLOTS:
         root.reset();
         QVERIFY(!toast.hasOverlay());
     }
+
+    // The action button is made only for a toast with an action, and its tap runs the action.
+    void layerMakesTheActionButtonOnlyWhenAsked()
+    {
+        ServiceContainer container;
+        container.override<Clock>(std::make_unique<vt::test::ManualClock>());
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        container.attachTo(&engine);
+        QQmlComponent host(&engine);
+        host.setData(R"(
+            import QtQuick
+            import Vantorell.Ui
+            Item { width: 800; height: 600; ZavixToastLayer {} }
+        )",
+            QUrl(QStringLiteral("qrc:/toast_host.qml")));
+        std::unique_ptr<QObject> root(host.create());
+        QVERIFY2(root, qPrintable(host.errorString()));
+        auto& toast = container.get<ToastController>();
+        auto* box = root->findChild<QQuickItem*>(QStringLiteral("zavixToast"));
+        auto* action = root->findChild<QQuickItem*>(QStringLiteral("zavixToastAction"));
+        QVERIFY(box && action);
+        const auto button = [&] { return action->property("item").value<QQuickItem*>(); };
+
+        toast.show(QStringLiteral("已复制"));
+        QVERIFY(!button());
+        QVERIFY(!action->isVisible());
+
+        int runs = 0;
+        toast.show(QStringLiteral("需要权限"), QStringLiteral("去授权"), [&] { ++runs; });
+        QVERIFY(button());
+        QVERIFY(action->isVisible());
+        QCOMPARE(button()->property("text").toString(), QStringLiteral("去授权"));
+        // The box is as wide as the wider of the text and the button.
+        QVERIFY(box->width() >= button()->implicitWidth());
+        QVERIFY(QMetaObject::invokeMethod(button(), "clicked"));
+        QCOMPARE(runs, 1);
+        QVERIFY(!toast.shown());
+    }
 };
 
 QTEST_MAIN(TestToast)

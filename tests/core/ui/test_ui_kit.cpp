@@ -4,10 +4,13 @@
 #include "core/ui/rpx.h"
 #include "core/util/service_container.h"
 
+#include <QFile>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -207,6 +210,49 @@ Item {
         QFETCH(QSizeF, target);
         QFETCH(QRectF, source);
         QCOMPARE(RoundedImage::coverSource(image, target), source);
+    }
+
+    // A picture is kept only at the size shown: a new size reads the file again, and after
+    // the file went away the picture shown so far is drawn at the new size.
+    void roundedImageDrawsEverySize()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("halves.png"));
+        QImage halves(200, 100, QImage::Format_RGB32);
+        halves.fill(Qt::blue);
+        {
+            QPainter painter(&halves);
+            painter.fillRect(0, 0, 100, 100, Qt::red);
+        }
+        QVERIFY(halves.save(path));
+        const QByteArray qml
+            = QStringLiteral("import QtQuick\nimport Vantorell.Ui\n"
+                             "RoundedImage { width: 80; height: 40; source: \"%1\" }")
+                  .arg(QUrl::fromLocalFile(path).toString())
+                  .toUtf8();
+        std::unique_ptr<QObject> root(create(qml));
+        auto* picture = qobject_cast<RoundedImage*>(root.get());
+        QVERIFY(picture && picture->isReady());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const auto at = [&](int x, int y) {
+            const QImage shot = m_window->grabWindow();
+            const qreal dpr = shot.devicePixelRatio();
+            return shot.pixelColor(QPoint(qRound(x * dpr), qRound(y * dpr)));
+        };
+        const QColor red(Qt::red);
+        const QColor blue(Qt::blue);
+        QTRY_COMPARE(at(10, 20), red);
+        QCOMPARE(at(70, 20), blue);
+        // Square: the middle of the picture, half red and half blue.
+        picture->setSize(QSizeF(40, 40));
+        QTRY_COMPARE(at(35, 20), blue);
+        QCOMPARE(at(5, 20), red);
+        QVERIFY(QFile::remove(path));
+        picture->setSize(QSizeF(60, 60));
+        QTRY_COMPARE(at(55, 30), blue);
+        QCOMPARE(at(5, 30), red);
+        QVERIFY(picture->isReady());
     }
 };
 
