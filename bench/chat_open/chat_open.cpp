@@ -34,7 +34,10 @@ using namespace vt::bench;
 namespace {
 
 constexpr int kConversations = 1000;
-constexpr int kPerConversation = 1000;
+// VT_CHAT_OPEN_PER_CONVERSATION seeds fewer, for a run under callgrind.
+const int kPerConversation = qEnvironmentVariableIsSet("VT_CHAT_OPEN_PER_CONVERSATION")
+    ? qEnvironmentVariableIntValue("VT_CHAT_OPEN_PER_CONVERSATION")
+    : 1000;
 // The page's first window.
 constexpr int kWindow = 20;
 
@@ -73,10 +76,41 @@ QQuickItem* findNamed(QQuickItem* item, const QString& name)
     return nullptr;
 }
 
+// Items and the other objects they hold (pointer handlers, timers, ...) under `item`.
+int objectsUnder(QQuickItem* item)
+{
+    int count = 1;
+    for (QObject* child : item->children()) {
+        if (!qobject_cast<QQuickItem*>(child)) {
+            ++count;
+        }
+    }
+    for (QQuickItem* child : item->childItems()) {
+        count += objectsUnder(child);
+    }
+    return count;
+}
+
+// The mean number of objects per delegate the list shows.
+double objectsPerRow(QQuickItem* list)
+{
+    auto* content = list->property("contentItem").value<QQuickItem*>();
+    int rows = 0;
+    int objects = 0;
+    for (QQuickItem* row : content->childItems()) {
+        if (row->isVisible()) {
+            ++rows;
+            objects += objectsUnder(row);
+        }
+    }
+    return rows > 0 ? double(objects) / rows : 0.0;
+}
+
 // Creates `component` in the window and waits for the first frame rendered after the list
-// named "messageList" holds `rows` delegates. Returns the seconds it took.
+// named "messageList" holds `rows` delegates. Returns the seconds it took; `perRow`, when
+// given, gets the mean number of objects per shown row.
 double openAndRender(QQuickWindow& window, QQmlComponent& component, QQmlContext* context,
-    const QVariantMap& properties, int rows)
+    const QVariantMap& properties, int rows, double* perRow = nullptr)
 {
     if (!component.isReady()) {
         qFatal("%s", qPrintable(component.errorString()));
@@ -104,6 +138,9 @@ double openAndRender(QQuickWindow& window, QQmlComponent& component, QQmlContext
     loop.exec();
     const double seconds
         = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (perRow) {
+        *perRow = objectsPerRow(findNamed(item, QStringLiteral("messageList")));
+    }
     delete item;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return seconds;
@@ -156,14 +193,16 @@ void BM_ChatPage(benchmark::State& state)
         QUrl(QStringLiteral("qrc:/bench/ChatOpen.qml")));
     int c = 0;
     double total = 0;
+    double perRow = 0;
     for (auto _ : state) {
         const QString id = QStringLiteral("c%1").arg(1 + (c++ % (kConversations - 1)));
         const double s = openAndRender(*g_env->window, component, nullptr,
-            { { QStringLiteral("conversationId"), id } }, kWindow);
+            { { QStringLiteral("conversationId"), id } }, kWindow, c == 1 ? &perRow : nullptr);
         state.SetIterationTime(s);
         total += s;
     }
     seconds()["chat"] = total / double(state.iterations());
+    std::printf("objects per shown row: %.1f\n", perRow);
 }
 
 void BM_BareList(benchmark::State& state)

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Chat
@@ -26,6 +24,16 @@ Rectangle {
     readonly property real u: unit
     readonly property bool emojiOpen: composer.panel === ComposerController.Emoji
     readonly property bool moreOpen: composer.panel === ComposerController.More
+    // Where the layout built now keeps room for the field and the hold-to-talk button, in
+    // this item's coordinates. Both stay children of this item and only follow that room, so
+    // switching or tearing down a layout never moves them or writes into its items.
+    readonly property ComposerLayout layout: rowArea.item as ComposerLayout
+    readonly property rect fieldPlace: layout ? placed(layout.fieldPlace) : Qt.rect(0, 0, 0, 0)
+    readonly property rect voicePlace: layout ? placed(layout.voicePlace) : Qt.rect(0, 0, 0, 0)
+
+    function placed(r: rect): rect {
+        return Qt.rect(column.x + rowArea.x + r.x, column.y + rowArea.y + r.y, r.width, r.height)
+    }
 
     objectName: "chatInputBar"
     color: "#F7F7F7"
@@ -42,49 +50,57 @@ Rectangle {
 
         width: parent.width
 
-        // The quote being replied to.
-        Item {
+        // The quote being replied to; built only while there is one.
+        Loader {
             objectName: "quoteLine"
-            visible: input.composer.quoteText !== ""
+            active: input.composer.quoteText !== ""
+            visible: active
             width: parent.width
-            height: visible ? 64 * input.u : 0
-            Rectangle {
-                anchors { fill: parent; leftMargin: 20 * input.u; rightMargin: 20 * input.u; topMargin: 10 * input.u }
-                radius: 8 * input.u
-                color: "#E8E8E8"
-                Text {
-                    anchors { left: parent.left; leftMargin: 16 * input.u; right: closeQuote.left; verticalCenter: parent.verticalCenter }
-                    text: input.composer.quoteText
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    color: "#777777"
-                    font.pixelSize: 24 * input.u
-                }
-                KitIcon {
-                    id: closeQuote
+            sourceComponent: quoteLineView
+        }
 
-                    objectName: "quoteClose"
-                    anchors { right: parent.right; rightMargin: 12 * input.u; verticalCenter: parent.verticalCenter }
-                    size: 30 * input.u
-                    name: "close"
-                    color: "#999999"
-                    TapHandler { onTapped: input.composer.clearQuote() }
-                }
-            }
+        Loader {
+            id: rowArea
+
+            sourceComponent: input.desktop ? desktopRowView : phoneRowView
+        }
+
+        // The open panel.
+        Item {
+            id: panelPlace
+
+            objectName: "panelPlace"
+            width: parent.width
+            visible: input.emojiOpen || input.moreOpen
+            height: visible ? Math.max(shownPanel ? shownPanel.implicitHeight : 0, shownPanel ? shownPanel.height : 0) : 0
+            readonly property Item shownPanel: input.emojiOpen ? (input.emojiPanel ? input.emojiPanel : emptyEmoji)
+                                                : input.moreOpen ? (input.morePanel ? input.morePanel : emptyMore) : null
+            children: shownPanel ? [shownPanel] : []
         }
 
         Item {
-            id: rowArea
-
             width: parent.width
-            height: (input.desktop ? desktopRow.height : phoneRow.height) + 20 * input.u
+            height: Rpx.bottomSafeHeight
+        }
+    }
+
+    // Only the layout in use is built: the phone row or the desktop box. Each keeps room for
+    // the field and the hold-to-talk button and tells where it is. The Loader above makes
+    // them, which Qt 6.4 cannot do for bound components, so they read the composer by id.
+    // qmllint disable unqualified
+    Component {
+        id: phoneRowView
+        ComposerLayout {
+            width: column.width
+            height: phoneRow.height + 20 * input.u
+            fieldPlace: Qt.rect(phoneRow.x + phoneField.x, phoneRow.y + phoneField.y,
+                                phoneField.width, phoneField.height)
+            voicePlace: fieldPlace
 
             // Phone: one row aligned to its bottom edge.
             Row {
                 id: phoneRow
 
-                visible: !input.desktop
                 x: 10 * input.u
                 y: 10 * input.u
                 width: parent.width - 20 * input.u
@@ -104,10 +120,6 @@ Rectangle {
                     anchors.bottom: parent.bottom
                     width: phoneRow.width - x - phoneRow.spacing - trailing.width
                     height: input.composer.voiceMode ? 70 * input.u : Math.max(70 * input.u, fieldBox.height)
-                    Item {
-                        id: phoneFieldPlace
-                        anchors.fill: parent
-                    }
                 }
                 Row {
                     id: trailing
@@ -150,12 +162,24 @@ Rectangle {
                     }
                 }
             }
+        }
+    }
+    Component {
+        id: desktopRowView
+        ComposerLayout {
+            width: column.width
+            height: desktopRow.height + 20 * input.u
+            fieldPlace: Qt.rect(desktopRow.x + desktopBox.x + desktopFieldPlace.x,
+                                desktopRow.y + desktopBox.y + desktopFieldPlace.y,
+                                desktopFieldPlace.width, desktopFieldPlace.height)
+            voicePlace: Qt.rect(desktopRow.x + desktopBox.x + desktopVoicePlace.x,
+                                desktopRow.y + desktopBox.y + desktopVoicePlace.y,
+                                desktopVoicePlace.width, desktopVoicePlace.height)
 
             // Desktop: the white box with the field over its tool row, the send button beside.
             Row {
                 id: desktopRow
 
-                visible: input.desktop
                 x: 20 * input.u
                 y: 10 * input.u
                 width: parent.width - 40 * input.u
@@ -246,25 +270,38 @@ Rectangle {
                 }
             }
         }
-
-        // The open panel.
+    }
+    Component {
+        id: quoteLineView
         Item {
-            id: panelPlace
+            height: 64 * input.u
+            Rectangle {
+                anchors { fill: parent; leftMargin: 20 * input.u; rightMargin: 20 * input.u; topMargin: 10 * input.u }
+                radius: 8 * input.u
+                color: "#E8E8E8"
+                Text {
+                    anchors { left: parent.left; leftMargin: 16 * input.u; right: closeQuote.left; verticalCenter: parent.verticalCenter }
+                    text: input.composer.quoteText
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: "#777777"
+                    font.pixelSize: 24 * input.u
+                }
+                KitIcon {
+                    id: closeQuote
 
-            objectName: "panelPlace"
-            width: parent.width
-            visible: input.emojiOpen || input.moreOpen
-            height: visible ? Math.max(shownPanel ? shownPanel.implicitHeight : 0, shownPanel ? shownPanel.height : 0) : 0
-            readonly property Item shownPanel: input.emojiOpen ? (input.emojiPanel ? input.emojiPanel : emptyEmoji)
-                                                : input.moreOpen ? (input.morePanel ? input.morePanel : emptyMore) : null
-            children: shownPanel ? [shownPanel] : []
-        }
-
-        Item {
-            width: parent.width
-            height: Rpx.bottomSafeHeight
+                    objectName: "quoteClose"
+                    anchors { right: parent.right; rightMargin: 12 * input.u; verticalCenter: parent.verticalCenter }
+                    size: 30 * input.u
+                    name: "close"
+                    color: "#999999"
+                    TapHandler { onTapped: input.composer.clearQuote() }
+                }
+            }
         }
     }
+    // qmllint enable unqualified
 
     // Placeholders for the two panels until their feature fills the slots.
     Item {
@@ -302,9 +339,11 @@ Rectangle {
         id: voiceSlot
 
         readonly property Item shown: input.holdToTalk ? input.holdToTalk : holdPlaceholder
-        parent: input.composer.voiceMode ? (input.desktop ? desktopVoicePlace : phoneFieldPlace) : input
         visible: input.composer.voiceMode
-        anchors.fill: parent
+        x: input.voicePlace.x
+        y: input.voicePlace.y
+        width: input.voicePlace.width
+        height: input.voicePlace.height
         children: [shown]
         // The hold-to-talk item fills the place it is given; it is parented first, since the
         // children list may not have taken it yet when this runs.
@@ -321,9 +360,10 @@ Rectangle {
         id: fieldBox
 
         readonly property real lineHeight: field.font.pixelSize * 1.4
-        parent: input.composer.voiceMode ? input : (input.desktop ? desktopFieldPlace : phoneFieldPlace)
         visible: !input.composer.voiceMode
-        width: parent ? parent.width : 0
+        x: input.fieldPlace.x
+        y: input.fieldPlace.y
+        width: input.fieldPlace.width
         height: input.desktop ? Math.min(Math.max(flick.contentHeight, lineHeight * 2), lineHeight * 6) + 16 * input.u
                               : Math.max(70 * input.u, Math.min(flick.contentHeight, lineHeight * 4) + 20 * input.u)
         radius: input.desktop ? 0 : 10 * input.u

@@ -106,6 +106,43 @@ Rectangle {
             }
             onContentYChanged: reportScroll()
 
+            // One set of pointer handlers for every row, rather than a set per row: each asks
+            // the row under the point. A right click, or on a phone a long press, on a message
+            // opens its menu; over a link the pointer shows a hand.
+            function rowAt(scenePoint: point): MessageBubble {
+                const at = contentItem.mapFromItem(null, scenePoint)
+                return itemAt(at.x, at.y) as MessageBubble
+            }
+            function openMenuAt(scenePoint: point) {
+                const row = rowAt(scenePoint)
+                if (row && row.onMessage(scenePoint))
+                    page.controller.actions.openMenu(page, row.index, list.mapToGlobal(list.mapFromItem(null, scenePoint)))
+            }
+            function linkAt(scenePoint: point): string {
+                const row = rowAt(scenePoint)
+                return row ? row.linkAt(scenePoint) : ""
+            }
+
+            TapHandler {
+                enabled: !DesktopFlags.features
+                acceptedButtons: Qt.LeftButton
+                onLongPressed: list.openMenuAt(point.scenePosition)
+            }
+            TapHandler {
+                objectName: "menuTap"
+                acceptedButtons: Qt.RightButton
+                onTapped: eventPoint => list.openMenuAt(eventPoint.scenePosition)
+            }
+            HoverHandler {
+                id: linkHover
+            }
+            // The window takes a new cursor only from another handler, so the hand is a
+            // handler of its own, on only over a link.
+            HoverHandler {
+                enabled: linkHover.hovered && list.linkAt(linkHover.point.scenePosition) !== ""
+                cursorShape: Qt.PointingHandCursor
+            }
+
             delegate: MessageBubble {
                 id: bubble
 
@@ -119,11 +156,8 @@ Rectangle {
                 onLinkActivated: link => page.controller.openLink(link)
                 onContentTapped: page.controller.content.open(index)
                 onResendRequested: page.controller.resend(bubble.index)
-                menuEnabled: true
-                longPressMenu: !DesktopFlags.features
                 reeditShown: page.controller.actions.reeditRevision > 0
                              && page.controller.actions.reeditable(bubble.key)
-                onMenuRequested: at => page.controller.actions.openMenu(page, bubble.index, at)
                 onReeditRequested: page.controller.actions.reedit(bubble.index)
             }
 

@@ -4,7 +4,9 @@ import Vantorell.Ui
 // One row of the message list: the time line above it, then either a centred system line
 // (recalled or event) or the avatar, the sender's header, the bubble and the sending mark.
 // Kept light: text bubbles are drawn in place; other kinds load their own bubble, whose
-// pictures decode asynchronously at their shown size.
+// pictures decode asynchronously at their shown size. The row has no pointer handlers of
+// its own for the menu and the link cursor: the list has one set for all its rows and asks
+// the row under the point through `onMessage` and `linkAt`.
 Item {
     id: row
 
@@ -30,10 +32,6 @@ Item {
     property bool online: false
     // The voice clip playing now in the window.
     property string playingVoice: ""
-    // A right click or long press on the message opens its menu.
-    property bool menuEnabled: false
-    // Long press opens the menu (right click always does).
-    property bool longPressMenu: true
     // The re-edit link under a recalled text of the user's own.
     property bool reeditShown: false
 
@@ -42,234 +40,224 @@ Item {
     signal contentTapped()
     // The failed mark was tapped.
     signal resendRequested()
-    // The message's menu, at the press in screen coordinates.
-    signal menuRequested(point globalPosition)
     signal reeditRequested()
 
     readonly property real u: unit
     readonly property real maxBubble: Math.max(80, width - 260 * u)
     readonly property bool tail: type === "text" || type === "voice" || type === "webrtc"
 
-    height: column.height
+    readonly property bool isSystem: form === "system"
 
-    Column {
-        id: column
+    // Whether the point (in scene coordinates) is on the message itself, where its menu opens:
+    // not on the time line, nor on a system line.
+    function onMessage(scenePoint: point): bool {
+        return !isSystem && message.contains(message.mapFromItem(null, scenePoint))
+    }
+    // The link of a text bubble under the point (in scene coordinates), or "".
+    function linkAt(scenePoint: point): string {
+        if (!links || !bubble.isText)
+            return ""
+        const at = textBody.mapFromItem(null, scenePoint)
+        return textBody.contains(at) ? textBody.linkAt(at.x, at.y) : ""
+    }
+
+    height: timeLine.height + (isSystem ? part.height : message.height)
+
+    // The time line; most rows have none, so it is built only where it shows.
+    Loader {
+        id: timeLine
 
         width: parent.width
+        active: row.divider !== ""
+        sourceComponent: dividerView
+    }
 
-        // The time line; most rows have none, so it is built only where it shows.
-        Loader {
-            width: parent.width
-            active: row.divider !== ""
-            sourceComponent: dividerView
+    Item {
+        id: message
+
+        visible: !row.isSystem
+        y: timeLine.height
+        width: parent.width
+        height: visible ? Math.max(88 * row.u, content.height) + 40 * row.u : 0
+
+        Rectangle {
+            id: avatarBox
+
+            x: row.mine ? parent.width - 30 * row.u - 80 * row.u : 30 * row.u
+            y: 20 * row.u
+            width: 80 * row.u
+            height: width
+            radius: row.circleAvatar ? width / 2 : 10 * row.u
+            color: "#DDDDDD"
+            clip: true
+            Image {
+                id: avatarImage
+
+                anchors.fill: parent
+                visible: status === Image.Ready
+                // Through the shared cache: one download per address, never one per row.
+                source: NetImage.source(row.avatar)
+                asynchronous: true
+                cache: true
+                fillMode: Image.PreserveAspectCrop
+                sourceSize.width: 96
+                sourceSize.height: 96
+            }
+            KitIcon {
+                anchors.centerIn: parent
+                visible: avatarImage.status !== Image.Ready
+                name: "person"
+                color: "#999999"
+                size: parent.width * 0.6
+            }
         }
 
-        // Recalled and event messages; built only for them.
-        Loader {
-            width: parent.width
-            active: row.form === "system"
-            sourceComponent: systemView
-        }
+        Column {
+            id: content
 
-        Item {
-            id: message
+            readonly property real side: 30 * row.u + 80 * row.u + 20 * row.u
+            x: row.mine ? parent.width - side - width : side
+            y: 20 * row.u
+            width: Math.min(row.maxBubble + 14 * row.u,
+                            Math.max(bubble.width + (row.tail ? 14 * row.u : 0),
+                                     header.visible ? header.implicitWidth : 0,
+                                     quoteBox.width))
+            spacing: 6 * row.u
 
-            visible: row.form !== "system"
-            width: parent.width
-            height: visible ? Math.max(88 * row.u, content.height) + 40 * row.u : 0
+            Row {
+                id: header
 
-            TapHandler {
-                enabled: row.menuEnabled && row.longPressMenu
-                acceptedButtons: Qt.LeftButton
-                onLongPressed: row.menuRequested(message.mapToGlobal(point.position))
-            }
-            TapHandler {
-                objectName: "menuTap"
-                enabled: row.menuEnabled
-                acceptedButtons: Qt.RightButton
-                onTapped: eventPoint => row.menuRequested(message.mapToGlobal(eventPoint.position))
-            }
-
-            Rectangle {
-                id: avatarBox
-
-                x: row.mine ? parent.width - 30 * row.u - 80 * row.u : 30 * row.u
-                y: 20 * row.u
-                width: 80 * row.u
-                height: width
-                radius: row.circleAvatar ? width / 2 : 10 * row.u
-                color: "#DDDDDD"
-                clip: true
-                Image {
-                    id: avatarImage
-
-                    anchors.fill: parent
-                    visible: status === Image.Ready
-                    // Through the shared cache: one download per address, never one per row.
-                    source: NetImage.source(row.avatar)
-                    asynchronous: true
-                    cache: true
-                    fillMode: Image.PreserveAspectCrop
-                    sourceSize.width: 96
-                    sourceSize.height: 96
-                }
-                KitIcon {
-                    anchors.centerIn: parent
-                    visible: avatarImage.status !== Image.Ready
-                    name: "person"
-                    color: "#999999"
-                    size: parent.width * 0.6
-                }
-            }
-
-            Loader {
-                x: avatarBox.x + 88 * row.u - width
-                y: avatarBox.y + 88 * row.u - height
-                active: row.online && !row.mine
-                sourceComponent: presenceView
-            }
-
-            Column {
-                id: content
-
-                readonly property real side: 30 * row.u + 80 * row.u + 20 * row.u
-                x: row.mine ? parent.width - side - width : side
-                y: 20 * row.u
-                width: Math.min(row.maxBubble + 14 * row.u,
-                                Math.max(bubble.width + (row.tail ? 14 * row.u : 0),
-                                         header.visible ? header.implicitWidth : 0,
-                                         quoteBox.width))
+                visible: !row.mine
                 spacing: 6 * row.u
+                // The owner or manager tag; looked up and built only for them.
+                Loader {
+                    anchors.verticalCenter: parent.verticalCenter
+                    active: row.roleTag < 3
+                    visible: active
+                    sourceComponent: tagView
+                }
+                Text {
+                    objectName: "senderLine"
+                    text: row.senderName + "  "
+                    textFormat: Text.PlainText
+                    color: "#888888"
+                    font.pixelSize: 24 * row.u
+                    elide: Text.ElideRight
+                    width: Math.min(implicitWidth, row.maxBubble * 0.7)
+                }
+                Text {
+                    anchors.baseline: parent.children[1].baseline
+                    text: row.time
+                    textFormat: Text.PlainText
+                    color: "#AAAAAA"
+                    font.pixelSize: 22 * row.u
+                }
+            }
 
-                Row {
-                    id: header
+            Item {
+                id: bubbleLine
 
-                    visible: !row.mine
-                    spacing: 6 * row.u
-                    // The owner or manager tag; looked up and built only for them.
-                    Loader {
-                        anchors.verticalCenter: parent.verticalCenter
-                        active: row.roleTag < 3
-                        visible: active
-                        sourceComponent: tagView
-                    }
-                    Text {
-                        objectName: "senderLine"
-                        text: row.senderName + "  "
-                        textFormat: Text.PlainText
-                        color: "#888888"
-                        font.pixelSize: 24 * row.u
-                        elide: Text.ElideRight
-                        width: Math.min(implicitWidth, row.maxBubble * 0.7)
-                    }
-                    Text {
-                        anchors.baseline: parent.children[1].baseline
-                        text: row.time
-                        textFormat: Text.PlainText
-                        color: "#AAAAAA"
-                        font.pixelSize: 22 * row.u
+                width: parent.width
+                height: bubble.height
+
+                // Half of a turned square beside the bubble, on the sender's side: far
+                // cheaper per row than painting a canvas.
+                Item {
+                    id: tailShape
+
+                    visible: row.tail
+                    x: row.mine ? bubble.x + bubble.width : 0
+                    y: row.type === "text" ? 12 * row.u : (bubble.height - height) / 2
+                    width: 14 * row.u
+                    height: 26 * row.u
+                    clip: true
+                    Rectangle {
+                        width: tailShape.height / Math.SQRT2
+                        height: width
+                        x: (row.mine ? 0 : tailShape.width) - width / 2
+                        y: (tailShape.height - height) / 2
+                        rotation: 45
+                        antialiasing: true
+                        color: row.mine ? "#95EC69" : "#FFFFFF"
                     }
                 }
 
                 Item {
-                    id: bubbleLine
+                    id: bubble
 
-                    width: parent.width
-                    height: bubble.height
+                    objectName: "bubble"
+                    readonly property bool isText: row.form === "text"
+                    x: row.mine ? parent.width - width - (row.tail ? 14 * row.u : 0)
+                                : (row.tail ? 14 * row.u : 0)
+                    width: isText ? textBubble.width : kindView.width
+                    height: isText ? textBubble.height : kindView.height
 
-                    // Half of a turned square beside the bubble, on the sender's side: far
-                    // cheaper per row than painting a canvas.
-                    Item {
-                        id: tailShape
+                    Rectangle {
+                        id: textBubble
 
-                        visible: row.tail
-                        x: row.mine ? bubble.x + bubble.width : 0
-                        y: row.type === "text" ? 12 * row.u : (bubble.height - height) / 2
-                        width: 14 * row.u
-                        height: 26 * row.u
-                        clip: true
-                        Rectangle {
-                            width: tailShape.height / Math.SQRT2
-                            height: width
-                            x: (row.mine ? 0 : tailShape.width) - width / 2
-                            y: (tailShape.height - height) / 2
-                            rotation: 45
-                            antialiasing: true
-                            color: row.mine ? "#95EC69" : "#FFFFFF"
+                        visible: bubble.isText
+                        width: Math.min(row.maxBubble, textBody.implicitWidth + 36 * row.u)
+                        height: textBody.height + 20 * row.u
+                        radius: 8 * row.u
+                        color: row.mine ? "#95EC69" : "#FFFFFF"
+
+                        Text {
+                            id: textBody
+
+                            objectName: "bubbleText"
+                            x: 18 * row.u
+                            y: 10 * row.u
+                            width: Math.min(implicitWidth, row.maxBubble - 36 * row.u)
+                            // With links: markup built from escaped pieces by the model.
+                            textFormat: row.links ? Text.RichText : Text.PlainText
+                            text: bubble.isText ? row.body : ""
+                            wrapMode: Text.Wrap
+                            lineHeight: 1.3
+                            color: "#1A1A1A"
+                            font.pixelSize: 30 * row.u
+                            onLinkActivated: link => row.linkActivated(link)
                         }
                     }
 
-                    Item {
-                        id: bubble
+                    // The bubble of a media or card kind.
+                    Loader {
+                        id: kindView
 
-                        objectName: "bubble"
-                        readonly property bool isText: row.form === "text"
-                        x: row.mine ? parent.width - width - (row.tail ? 14 * row.u : 0)
-                                    : (row.tail ? 14 * row.u : 0)
-                        width: isText ? textBubble.width : kindView.width
-                        height: isText ? textBubble.height : kindView.height
-
-                        Rectangle {
-                            id: textBubble
-
-                            visible: bubble.isText
-                            width: Math.min(row.maxBubble, textBody.implicitWidth + 36 * row.u)
-                            height: textBody.height + 20 * row.u
-                            radius: 8 * row.u
-                            color: row.mine ? "#95EC69" : "#FFFFFF"
-
-                            Text {
-                                id: textBody
-
-                                objectName: "bubbleText"
-                                x: 18 * row.u
-                                y: 10 * row.u
-                                width: Math.min(implicitWidth, row.maxBubble - 36 * row.u)
-                                // With links: markup built from escaped pieces by the model.
-                                textFormat: row.links ? Text.RichText : Text.PlainText
-                                text: bubble.isText ? row.body : ""
-                                wrapMode: Text.Wrap
-                                lineHeight: 1.3
-                                color: "#1A1A1A"
-                                font.pixelSize: 30 * row.u
-                                onLinkActivated: link => row.linkActivated(link)
-                                HoverHandler {
-                                    cursorShape: textBody.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
-                                }
-                            }
-                        }
-
-                        // The bubble of a media or card kind.
-                        Loader {
-                            id: kindView
-
-                            active: !bubble.isText && row.form !== "system"
-                            sourceComponent: kindHost
-                        }
+                        active: !bubble.isText && row.form !== "system"
+                        sourceComponent: kindHost
                     }
-                }
-
-                // The quoted message under a reply; built only for replies.
-                Loader {
-                    id: quoteBox
-
-                    anchors.right: row.mine ? parent.right : undefined
-                    active: row.form === "text" && row.quote !== ""
-                    visible: active
-                    sourceComponent: quoteView
                 }
             }
 
-            // The sending mark beside the user's own bubble; built only while it shows.
+            // The quoted message under a reply; built only for replies.
             Loader {
-                x: content.x - 12 * row.u - width
-                y: content.y + (bubbleLine.y + bubbleLine.height / 2) - height / 2
-                width: 36 * row.u
-                height: width
-                active: row.mine && row.status !== "sent"
-                sourceComponent: statusView
+                id: quoteBox
+
+                anchors.right: row.mine ? parent.right : undefined
+                active: row.form === "text" && row.quote !== ""
+                visible: active
+                sourceComponent: quoteView
             }
         }
+    }
+
+    // The one optional part a row has besides its message, built only where it shows: the
+    // system line of a recalled or event message, else the sending mark beside the user's
+    // own bubble, else the presence dot on someone else's avatar.
+    Loader {
+        id: part
+
+        readonly property bool mark: !row.isSystem && row.mine && row.status !== "sent"
+        readonly property bool presence: !row.isSystem && !row.mine && row.online
+
+        x: row.isSystem ? 0
+           : mark ? content.x - 12 * row.u - width
+           : avatarBox.x + 88 * row.u - width
+        y: row.isSystem ? timeLine.height
+           : message.y + (mark ? content.y + (bubbleLine.y + bubbleLine.height / 2) - height / 2
+                                : avatarBox.y + 88 * row.u - height)
+        active: row.isSystem || mark || presence
+        sourceComponent: row.isSystem ? systemView : mark ? statusView : presenceView
     }
 
     // The kind bubbles are made by the Loader above, which Qt 6.4 cannot do for bound
@@ -361,6 +349,8 @@ Item {
         id: statusView
         Item {
             objectName: "statusMark"
+            width: 36 * row.u
+            height: width
             CircularSpinner {
                 objectName: "sendingSpinner"
                 anchors.centerIn: parent
@@ -460,6 +450,7 @@ Item {
     Component {
         id: systemView
         Item {
+            width: row.width
             height: systemPill.height + 32 * row.u
             Rectangle {
                 id: systemPill

@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 
 using namespace vt;
 using namespace vt::test;
@@ -415,13 +416,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("divider");
         QTest::addColumn<QString>("quote");
         QTest::addColumn<QString>("tagText");
-        QTest::newRow("plain") << false << false << 3 << QString() << QString() << QString();
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("system");
+        const QString sent = u"sent"_qs;
+        QTest::newRow("plain") << false << false << 3 << QString() << QString() << QString() << sent
+                               << false;
         QTest::newRow("owner under a time line")
-            << false << false << 1 << u"Yesterday"_qs << QString() << u"Owner"_qs;
+            << false << false << 1 << u"Yesterday"_qs << QString() << u"Owner"_qs << sent << false;
         QTest::newRow("online admin replying")
-            << false << true << 2 << QString() << u"earlier words"_qs << u"Admin"_qs;
+            << false << true << 2 << QString() << u"earlier words"_qs << u"Admin"_qs << sent
+            << false;
         QTest::newRow("own reply")
-            << true << true << 1 << QString() << u"earlier words"_qs << QString();
+            << true << true << 1 << QString() << u"earlier words"_qs << QString() << sent << false;
+        QTest::newRow("own, going under a time line")
+            << true << false << 3 << u"Yesterday"_qs << QString() << QString() << u"going"_qs
+            << false;
+        QTest::newRow("own, failed")
+            << true << false << 3 << QString() << QString() << QString() << u"failed"_qs << false;
+        QTest::newRow("system line under a time line")
+            << false << true << 1 << u"Yesterday"_qs << QString() << QString() << sent << true;
+        QTest::newRow("own system line")
+            << true << false << 3 << QString() << QString() << QString() << u"failed"_qs << true;
     }
     void rowParts()
     {
@@ -431,21 +446,28 @@ private Q_SLOTS:
         QFETCH(QString, divider);
         QFETCH(QString, quote);
         QFETCH(QString, tagText);
+        QFETCH(QString, status);
+        QFETCH(bool, system);
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         f->container->attachTo(&engine);
         QQmlComponent component(&engine);
         component.setData(QByteArrayLiteral("import QtQuick\nimport Vantorell.Chat\n"
-                                            "MessageBubble { index: 0; form: \"text\"\n"
+                                            "MessageBubble { index: 0\n"
                                             " type: \"text\"; senderName: \"Bob\"; avatar: \"\"\n"
-                                            " time: \"10:00\"; systemText: \"\"; body: \"hello\"\n"
-                                            " links: false; boxLabel: \"\"; payload: ({})\n"
-                                            " status: \"sent\"; unit: 0.5 }"),
+                                            " time: \"10:00\"; systemText: \"Bob recalled\"\n"
+                                            " body: \"hello\"; links: false; boxLabel: \"\"\n"
+                                            " payload: ({}); unit: 0.5 }"),
             QUrl(QStringLiteral("qrc:/test/RowHarness.qml")));
         const QVariantMap properties { { u"mine"_qs, mine }, { u"online"_qs, online },
-            { u"roleTag"_qs, roleTag }, { u"divider"_qs, divider }, { u"quote"_qs, quote } };
+            { u"roleTag"_qs, roleTag }, { u"divider"_qs, divider }, { u"quote"_qs, quote },
+            { u"status"_qs, status }, { u"form"_qs, system ? u"system"_qs : u"text"_qs } };
+        // Made as a plain row and then given this one's roles, as the list reuses rows.
+        const QVariantMap plain { { u"mine"_qs, false }, { u"online"_qs, false },
+            { u"roleTag"_qs, 3 }, { u"divider"_qs, QString() }, { u"quote"_qs, QString() },
+            { u"status"_qs, u"sent"_qs }, { u"form"_qs, u"text"_qs } };
         std::unique_ptr<QQuickItem> row(
-            qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties)));
+            qobject_cast<QQuickItem*>(component.createWithInitialProperties(plain)));
         QVERIFY2(row, qPrintable(component.errorString()));
         QQuickWindow window;
         window.resize(420, 400);
@@ -453,6 +475,13 @@ private Q_SLOTS:
         row->setWidth(420);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (auto it = properties.begin(); it != properties.end(); ++it) {
+            row->setProperty(it.key().toUtf8().constData(), it.value());
+        }
+        // Laid out again in the next frame's polish.
+        QSignalSpy framed(&window, &QQuickWindow::frameSwapped);
+        window.update();
+        QVERIFY(framed.wait());
 
         const auto shown = [&row](const QString& name) -> QQuickItem* {
             QQuickItem* item = findItem(row.get(), name);
@@ -461,17 +490,64 @@ private Q_SLOTS:
         const auto textOf = [](QQuickItem* item) {
             return item->childItems().value(0)->property("text").toString();
         };
+        const auto rectOf = [&row](QQuickItem* item) {
+            return item->mapRectToItem(row.get(), item->boundingRect());
+        };
+        // Whether the row takes the point (in its own coordinates) as on its message.
+        const auto onMessage = [&row](QPointF at) {
+            bool result = false;
+            const bool called = QMetaObject::invokeMethod(row.get(), "onMessage",
+                Q_RETURN_ARG(bool, result), Q_ARG(QPointF, row->mapToScene(at)));
+            return called && result;
+        };
         QQuickItem* bubble = findItem(row.get(), u"bubble"_qs);
         QVERIFY(bubble);
-        const QRectF bubbleRect = bubble->mapRectToItem(row.get(), bubble->boundingRect());
+        QCOMPARE(bubble->isVisible(), !system);
+        const QRectF bubbleRect = rectOf(bubble);
 
         QQuickItem* line = shown(u"rowDivider"_qs);
         QCOMPARE(line != nullptr, !divider.isEmpty());
+        const qreal lineBottom = line ? rectOf(line).bottom() : 0.0;
         if (line) {
             QCOMPARE(textOf(line), divider);
-            QVERIFY(bubbleRect.top() >= line->mapToItem(row.get(), QPointF(0, line->height())).y());
+            QVERIFY(!onMessage(rectOf(line).center()));
         }
-        QCOMPARE(shown(u"presenceDot"_qs) != nullptr, online && !mine);
+
+        // A system line: under the time line, the row ending with it, and no menu on it.
+        QQuickItem* systemLine = shown(u"systemLine"_qs);
+        QCOMPARE(systemLine != nullptr, system);
+        if (system) {
+            QCOMPARE(systemLine->property("text").toString(), u"Bob recalled"_qs);
+            QCOMPARE(rectOf(systemLine->parentItem()).center().x(), 210.0);
+            QVERIFY(rectOf(systemLine).top() >= lineBottom);
+            QVERIFY(row->height() > rectOf(systemLine).bottom());
+            QVERIFY(row->height() < rectOf(systemLine).bottom() + 40);
+            QVERIFY(!onMessage(rectOf(systemLine).center()));
+            QVERIFY(!shown(u"presenceDot"_qs) && !shown(u"statusMark"_qs));
+            return;
+        }
+        QVERIFY(bubbleRect.top() >= lineBottom);
+        QVERIFY(onMessage(bubbleRect.center()));
+
+        // The presence dot on the avatar's lower right corner.
+        QQuickItem* dot = shown(u"presenceDot"_qs);
+        QCOMPARE(dot != nullptr, online && !mine);
+        if (dot) {
+            QCOMPARE(
+                rectOf(dot).bottomRight(), QPointF((30 + 88) * 0.5, lineBottom + (20 + 88) * 0.5));
+        }
+        // The sending mark beside the user's own bubble, level with its middle.
+        QQuickItem* mark = shown(u"statusMark"_qs);
+        QCOMPARE(mark != nullptr, mine && status != u"sent"_qs);
+        if (mark) {
+            QCOMPARE(shown(u"failedMark"_qs) != nullptr, status == u"failed"_qs);
+            QCOMPARE(shown(u"sendingSpinner"_qs) != nullptr, status == u"going"_qs);
+            const QRectF at = rectOf(mark);
+            QCOMPARE(at.size(), QSizeF(18, 18));
+            QVERIFY(at.right() < bubbleRect.left());
+            QCOMPARE(at.center().y(), bubbleRect.center().y());
+            QVERIFY(onMessage(at.center()));
+        }
 
         QQuickItem* tag = shown(u"roleTag"_qs);
         QCOMPARE(tag != nullptr, !tagText.isEmpty());
@@ -528,6 +604,37 @@ private Q_SLOTS:
         QTRY_VERIFY(root->findChild<ChatController*>()->entered());
 
         // Sent by bob through the backend while the page is open: on screen live.
+        // Over the link the pointer is a hand; over the rest of the text it is not. The window
+        // picks the cursor before it delivers the move, so each place takes two moves.
+        QQuickItem* linked = nullptr;
+        for (QQuickItem* item : visibleItems(root, u"bubbleText"_qs)) {
+            if (item->property("text").toString().contains(u"example.com"_qs)) {
+                linked = item;
+            }
+        }
+        QVERIFY(linked);
+        QPointF onLink(-1, -1);
+        for (qreal x = linked->width() - 1; x > 0 && onLink.x() < 0; x -= 2) {
+            for (qreal y = 1; y < linked->height() && onLink.x() < 0; y += 4) {
+                QString link;
+                QMetaObject::invokeMethod(linked, "linkAt", Q_RETURN_ARG(QString, link),
+                    Q_ARG(qreal, x), Q_ARG(qreal, y));
+                if (!link.isEmpty()) {
+                    // Well inside the link, not on its edge.
+                    onLink = QPointF(x - 10, y + 3);
+                }
+            }
+        }
+        QVERIFY(onLink.x() >= 0);
+        const auto moveTo = [&w, linked](QPointF at) {
+            QTest::mouseMove(&w.window, linked->mapToScene(at - QPointF(1, 0)).toPoint());
+            QTest::mouseMove(&w.window, linked->mapToScene(at).toPoint());
+        };
+        moveTo(onLink);
+        QTRY_COMPARE(w.window.cursor().shape(), Qt::PointingHandCursor);
+        moveTo(QPointF(3, 4));
+        QTRY_COMPARE(w.window.cursor().shape(), Qt::ArrowCursor);
+
         QVERIFY(f->demo.sendAs(u"bob"_qs, alice, u"just arrived"_qs));
         QTRY_VERIFY(texts().contains(u"just arrived"_qs));
 

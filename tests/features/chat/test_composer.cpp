@@ -652,6 +652,62 @@ private Q_SLOTS:
         QTest::mouseClick(&window, Qt::LeftButton, {}, at.toPoint());
         QTRY_VERIFY(!k.picker());
         QTRY_VERIFY(k.text().contains(u"@李卡洛 "_qs));
+
+        // Only the layout in use is built. Switched, the other one is built and the field,
+        // which stays where it is in the item tree, sits in its room with its text and focus.
+        const auto sceneRect = [](QQuickItem* item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        QCOMPARE(findItem(root, u"desktopSend"_qs) != nullptr, desktop);
+        QCOMPARE(findItem(root, u"voiceToggle"_qs) != nullptr, !desktop);
+        QQuickItem* home = field->parentItem();
+        field->forceActiveFocus();
+        QTRY_VERIFY(field->hasActiveFocus());
+        for (const bool nowDesktop : { !desktop, desktop }) {
+            f->container->get<DesktopFlags>().setFeatures(nowDesktop);
+            const char* gone = nowDesktop ? "voiceToggle" : "desktopSend";
+            QTRY_VERIFY(!findItem(root, QString::fromLatin1(gone)));
+            QTRY_VERIFY(shown(nowDesktop ? "desktopSend" : "voiceToggle"));
+            QCOMPARE(field->parentItem(), home);
+            QVERIFY(field->isVisible());
+            QVERIFY(field->hasActiveFocus());
+            QCOMPARE(field->property("text").toString(), k.text());
+            // Phone: between the voice toggle and the emoji toggle. Desktop: over the tool
+            // row, left of the send button.
+            QTRY_VERIFY([&] {
+                const QRectF at = sceneRect(field);
+                if (nowDesktop) {
+                    const QRectF tools = sceneRect(findItem(root, u"desktopEmoji"_qs));
+                    const QRectF send = sceneRect(findItem(root, u"desktopSend"_qs));
+                    return at.width() > 0 && at.bottom() <= tools.top() + 1
+                        && at.right() <= send.left() && at.top() > window.height() / 2.0;
+                }
+                const QRectF voice = sceneRect(findItem(root, u"voiceToggle"_qs));
+                const QRectF emoji = sceneRect(findItem(root, u"emojiToggle"_qs));
+                return at.width() > 0 && at.left() >= voice.right() && at.right() <= emoji.left()
+                    && at.top() > window.height() / 2.0;
+            }());
+            // The hold-to-talk button takes the field's room in voice mode.
+            k.toggleVoice();
+            QTRY_VERIFY(shown("holdToTalk"));
+            QVERIFY(!field->isVisible());
+            QQuickItem* hold = findItem(root, u"holdToTalk"_qs);
+            QTRY_VERIFY([&] {
+                const QRectF at = sceneRect(hold);
+                const QRectF after = sceneRect(findItem(
+                    root, QString::fromLatin1(nowDesktop ? "desktopVoiceBack" : "emojiToggle")));
+                return at.width() > 0 && at.top() > window.height() / 2.0
+                    && at.right() <= after.left();
+            }());
+            k.toggleVoice();
+            QTRY_VERIFY(field->isVisible());
+            field->forceActiveFocus();
+            QTRY_VERIFY(field->hasActiveFocus());
+        }
+        // Torn down in voice mode right after a switch: nothing is written into a layout
+        // already gone.
+        f->container->get<DesktopFlags>().setFeatures(!desktop);
+        k.toggleVoice();
     }
 };
 

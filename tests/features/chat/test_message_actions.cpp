@@ -32,7 +32,7 @@ namespace {
 // The message row delegate showing list row `row`.
 QQuickItem* bubbleRow(QQuickItem* item, int row)
 {
-    if (item->property("menuEnabled").toBool() && item->property("index").toInt() == row
+    if (item->property("isSystem").isValid() && item->property("index").toInt() == row
         && item->isVisible()) {
         return item;
     }
@@ -92,8 +92,8 @@ private:
         return -1;
     }
 
-    // Right-clicks the bubble of `row` and waits for the menu it opens.
-    QObject* openMenu(int row)
+    // Right-clicks (or long-presses) the bubble of `row` and waits for the menu it opens.
+    QObject* openMenu(int row, bool longPress = false)
     {
         QSignalSpy opened(&dialogs(), &Dialogs::popupOpened);
         // The row is on screen where it stays (the list has settled).
@@ -106,7 +106,16 @@ private:
         if (!at) {
             return nullptr;
         }
-        QTest::mouseClick(window(), Qt::RightButton, {}, at->toPoint());
+        if (longPress) {
+            QTest::mousePress(window(), Qt::LeftButton, {}, at->toPoint());
+            const bool held = opened.wait(5000);
+            QTest::mouseRelease(window(), Qt::LeftButton, {}, at->toPoint());
+            if (!held) {
+                return nullptr;
+            }
+        } else {
+            QTest::mouseClick(window(), Qt::RightButton, {}, at->toPoint());
+        }
         if (opened.isEmpty() && !opened.wait(5000)) {
             return nullptr;
         }
@@ -254,8 +263,20 @@ private Q_SLOTS:
         QTRY_VERIFY2(!dialogs().currentPopup(),
             dialogs().currentPopup() ? dialogs().currentPopup()->metaObject()->className() : "");
 
+        // On the desktop a long press is only a press.
+        {
+            QSignalSpy opened(&dialogs(), &Dialogs::popupOpened);
+            QQuickItem* bubble = visibleItems(bubbleRow(root(), row), u"bubble"_qs).value(0);
+            QVERIFY(bubble);
+            const QPoint at = bubble->mapToScene(QPointF(bubble->width() / 2, 10)).toPoint();
+            QTest::mousePress(window(), Qt::LeftButton, {}, at);
+            QVERIFY(!opened.wait(1500));
+            QTest::mouseRelease(window(), Qt::LeftButton, {}, at);
+        }
+
+        // On a phone a long press opens the card as a right click does.
         f->container->get<DesktopFlags>().setFeatures(false);
-        menu = openMenu(row);
+        menu = openMenu(row, true);
         QVERIFY(menu);
         QCOMPARE(labelsOf(menu), expected);
         const QVariantMap g = menu->property("geometry").toMap();
