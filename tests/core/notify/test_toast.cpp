@@ -13,6 +13,34 @@ Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
 
 using namespace vt;
 
+namespace {
+
+// The toast layer in an engine of its own, over the controller of that engine's container.
+struct ToastLayerHost {
+    ServiceContainer container;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QString error;
+
+    ToastLayerHost()
+    {
+        container.override<Clock>(std::make_unique<vt::test::ManualClock>());
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml")); // as the app's engine does
+        container.attachTo(&engine);
+        QQmlComponent host(&engine);
+        host.setData(R"(
+            import QtQuick
+            import Vantorell.Ui
+            Item { width: 800; height: 600; ZavixToastLayer {} }
+        )",
+            QUrl(QStringLiteral("qrc:/toast_host.qml")));
+        root.reset(host.create());
+        error = host.errorString();
+    }
+};
+
+} // namespace
+
 class TestToast : public QObject {
     Q_OBJECT
 private:
@@ -125,21 +153,10 @@ private Q_SLOTS:
     // The QML layer over the controller of its engine's container.
     void layerShowsTheToast()
     {
-        ServiceContainer container;
-        container.override<Clock>(std::make_unique<vt::test::ManualClock>());
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml")); // as the app's engine does
-        container.attachTo(&engine);
-        QQmlComponent host(&engine);
-        host.setData(R"(
-            import QtQuick
-            import Vantorell.Ui
-            Item { width: 800; height: 600; ZavixToastLayer {} }
-        )",
-            QUrl(QStringLiteral("qrc:/toast_host.qml")));
-        std::unique_ptr<QObject> root(host.create());
-        QVERIFY2(root, qPrintable(host.errorString()));
-        auto& toast = container.get<ToastController>();
+        ToastLayerHost layer;
+        QVERIFY2(layer.root, qPrintable(layer.error));
+        auto& root = layer.root;
+        auto& toast = layer.container.get<ToastController>();
         QVERIFY(toast.hasOverlay());
         toast.show(QStringLiteral("<b>不是富文本</b>"));
         auto* box = root->findChild<QQuickItem*>(QStringLiteral("zavixToast"));
@@ -148,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(box->width() <= 800 * 0.6 + 0.5);
         QTRY_COMPARE(box->opacity(), 1.0);
         // Time up: the view fades the toast out and reports back, well before the limit.
-        static_cast<vt::test::ManualClock&>(container.get<Clock>())
+        static_cast<vt::test::ManualClock&>(layer.container.get<Clock>())
             .advance(ToastController::kPlainMs);
         QVERIFY(toast.fading());
         QTRY_VERIFY(!toast.shown());
@@ -160,21 +177,10 @@ private Q_SLOTS:
     // The action button is made only for a toast with an action, and its tap runs the action.
     void layerMakesTheActionButtonOnlyWhenAsked()
     {
-        ServiceContainer container;
-        container.override<Clock>(std::make_unique<vt::test::ManualClock>());
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        container.attachTo(&engine);
-        QQmlComponent host(&engine);
-        host.setData(R"(
-            import QtQuick
-            import Vantorell.Ui
-            Item { width: 800; height: 600; ZavixToastLayer {} }
-        )",
-            QUrl(QStringLiteral("qrc:/toast_host.qml")));
-        std::unique_ptr<QObject> root(host.create());
-        QVERIFY2(root, qPrintable(host.errorString()));
-        auto& toast = container.get<ToastController>();
+        ToastLayerHost layer;
+        QVERIFY2(layer.root, qPrintable(layer.error));
+        auto& root = layer.root;
+        auto& toast = layer.container.get<ToastController>();
         auto* box = root->findChild<QQuickItem*>(QStringLiteral("zavixToast"));
         auto* action = root->findChild<QQuickItem*>(QStringLiteral("zavixToastAction"));
         QVERIFY(box && action);
