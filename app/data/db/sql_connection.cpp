@@ -1,5 +1,6 @@
 #include "data/db/sql_connection.h"
 
+#include "core/util/utf8.h"
 #include "data/db/wal_write_batcher.h"
 
 #include <sqlite3.h>
@@ -37,20 +38,7 @@ char* writeUtf8(char* out, QStringView text)
         const char16_t u = *src++;
         if (u < 0x80) {
             *out++ = char(u);
-        } else if (u < 0x800) {
-            *out++ = char(0xc0 | (u >> 6));
-            *out++ = char(0x80 | (u & 0x3f));
-        } else if (!QChar::isSurrogate(u)) {
-            *out++ = char(0xe0 | (u >> 12));
-            *out++ = char(0x80 | ((u >> 6) & 0x3f));
-            *out++ = char(0x80 | (u & 0x3f));
-        } else if (QChar::isHighSurrogate(u) && src != end && QChar::isLowSurrogate(*src)) {
-            const char32_t c = QChar::surrogateToUcs4(u, *src++);
-            *out++ = char(0xf0 | (c >> 18));
-            *out++ = char(0x80 | ((c >> 12) & 0x3f));
-            *out++ = char(0x80 | ((c >> 6) & 0x3f));
-            *out++ = char(0x80 | (c & 0x3f));
-        } else {
+        } else if (!utf8::putNonAscii(out, u, src, end)) {
             *out++ = '?';
         }
     }

@@ -1,8 +1,11 @@
 #include "data/model/compact_json.h"
 
+#include "core/util/utf8.h"
+
 #include <QLocale>
 #include <QVariant>
 
+#include <algorithm>
 #include <charconv>
 
 namespace vt {
@@ -105,20 +108,7 @@ void CompactJson::appendString(QByteArray& out, const QString& text)
             default:
                 p = escapeUnit(p - 1, u);
             }
-        } else if (u < 0x800) {
-            *p++ = char(0xc0 | (u >> 6));
-            *p++ = char(0x80 | (u & 0x3f));
-        } else if (!QChar::isSurrogate(u)) {
-            *p++ = char(0xe0 | (u >> 12));
-            *p++ = char(0x80 | ((u >> 6) & 0x3f));
-            *p++ = char(0x80 | (u & 0x3f));
-        } else if (QChar::isHighSurrogate(u) && src != end && QChar::isLowSurrogate(*src)) {
-            const char32_t c = QChar::surrogateToUcs4(u, *src++);
-            *p++ = char(0xf0 | (c >> 18));
-            *p++ = char(0x80 | ((c >> 12) & 0x3f));
-            *p++ = char(0x80 | ((c >> 6) & 0x3f));
-            *p++ = char(0x80 | (c & 0x3f));
-        } else {
+        } else if (!utf8::putNonAscii(p, u, src, end)) {
             p = escapeUnit(p, u); // a lone half of a pair has no UTF-8 form
         }
     }
@@ -152,14 +142,8 @@ void CompactJson::appendObject(
     bool first = true;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const QString key = it.key();
-        bool skipped = false;
-        for (const QLatin1StringView name : skip) {
-            if (key == name) {
-                skipped = true;
-                break;
-            }
-        }
-        if (skipped) {
+        if (std::any_of(
+                skip.begin(), skip.end(), [&key](QLatin1StringView name) { return key == name; })) {
             continue;
         }
         if (!first) {
