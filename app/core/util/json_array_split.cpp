@@ -211,21 +211,6 @@ std::optional<ArraySpans> findArrayMember(QByteArrayView body, QByteArrayView ke
 
 } // namespace
 
-std::optional<ArraySplit> splitArrayMember(QByteArrayView body, QByteArrayView key)
-{
-    std::optional<ArraySpans> spans = findArrayMember(body, key);
-    if (!spans) {
-        return std::nullopt;
-    }
-    ArraySplit out;
-    out.rest = restOf(body, spans->from, spans->to);
-    out.items.reserve(spans->items.size());
-    for (const auto& [start, length] : std::as_const(spans->items)) {
-        out.items.append(body.sliced(start, length).toByteArray());
-    }
-    return out;
-}
-
 std::optional<ArraySplit> takeArrayMember(QByteArray& body, QByteArrayView key)
 {
     std::optional<ArraySpans> spans = findArrayMember(body, key);

@@ -205,7 +205,7 @@ private Q_SLOTS:
     // A list cut out of a reply reads exactly as the parsed reply would: the same items in
     // order and the same other members. Anything the cut cannot be sure of is left to the
     // whole parse.
-    void splitArrayMember_data()
+    void takeArrayMember_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("items"); // -1: not cut
@@ -241,22 +241,18 @@ private Q_SLOTS:
         longList += "],\"count\":30000}";
         QTest::newRow("long list") << longList << 30000;
     }
-    void splitArrayMember()
+    void takeArrayMember()
     {
         QFETCH(QByteArray, body);
         QFETCH(int, items);
-        const auto split = vt::json::splitArrayMember(body, "data");
-        QCOMPARE(split ? int(split->items.size()) : -1, items);
-        // Taking the body cuts the same pieces and empties it, or leaves it whole.
+        // Taking the body cuts the pieces and empties it, or leaves it whole.
         QByteArray taken = QByteArray(body.constData(), body.size());
-        const auto took = vt::json::takeArrayMember(taken, "data");
-        QCOMPARE(took.has_value(), split.has_value());
+        const auto split = vt::json::takeArrayMember(taken, "data");
+        QCOMPARE(split ? int(split->items.size()) : -1, items);
         QCOMPARE(taken, split ? QByteArray() : body);
         if (!split) {
             return;
         }
-        QCOMPARE(took->rest, split->rest);
-        QCOMPARE(took->items, split->items);
         const QJsonObject whole = QJsonDocument::fromJson(body).object();
         QJsonObject rest = QJsonDocument::fromJson(split->rest).object();
         QVERIFY(rest.value(u"data").isNull());
