@@ -18,7 +18,7 @@ Rectangle {
     property string selectedEntry: ""
     readonly property alias list: list
 
-    color: "#EDEDED"
+    color: Theme.pageBackground
 
     onSelectedContactIdChanged: controller.selectedContactId = selectedContactId
     onSelectedEntryChanged: controller.selectedEntry = selectedEntry
@@ -120,8 +120,8 @@ Rectangle {
                 visible: page.controller.friendCount > 0
                 text: page.controller.friendCount + " " + I18n.t("friend.contactNum")
                 textFormat: Text.PlainText
-                font.pixelSize: 26 * Rpx.unit
-                color: "#999999"
+                font.pixelSize: Theme.rpxFontSizeFootnote * Rpx.unit
+                color: Theme.textSecondary
             }
 
             ContactsEmpty {

@@ -74,7 +74,7 @@ DesktopFrameScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "#FFFFFF"
+        color: Theme.surface
     }
 
     // Rail.
@@ -84,7 +84,7 @@ DesktopFrameScope {
         objectName: "desktopRail"
         width: 60
         height: parent.height
-        color: "#EDEDED"
+        color: Theme.pageBackground
 
         Column {
             width: parent.width
@@ -100,7 +100,7 @@ DesktopFrameScope {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 64 * Rpx.unit
                     height: 64 * Rpx.unit
-                    radius: frame.controller.circleAvatar ? width / 2 : 6
+                    radius: frame.controller.circleAvatar ? width / 2 : Theme.radiusMedium
 
                     UserAvatar {
                         anchors.fill: parent
@@ -137,7 +137,7 @@ DesktopFrameScope {
             anchors.bottomMargin: 14
             icon: "menu"
             size: 22
-            color: "#575B66"
+            color: Theme.navIcon
             tooltip: I18n.t("user.setting")
             onClicked: frame.controller.openSettings()
         }
@@ -149,7 +149,7 @@ DesktopFrameScope {
         x: rail.width
         width: 0.5
         height: parent.height
-        color: "#DCDCDC"
+        color: Theme.border
     }
 
     Loader {
@@ -170,7 +170,7 @@ DesktopFrameScope {
 
                 width: 300
                 height: parent.height
-                color: "#F7F7F7"
+                color: Theme.surfaceSubtle
 
                 ListColumnHeader {
                     id: messageHeader
@@ -199,7 +199,7 @@ DesktopFrameScope {
                 x: messageColumn.width
                 width: 0.5
                 height: parent.height
-                color: "#DCDCDC"
+                color: Theme.border
             }
 
             Item {
@@ -248,7 +248,7 @@ DesktopFrameScope {
 
                 width: 300
                 height: parent.height
-                color: "#F7F7F7"
+                color: Theme.surfaceSubtle
 
                 ListColumnHeader {
                     id: contactsHeader
@@ -280,7 +280,7 @@ DesktopFrameScope {
                 x: contactsColumn.width
                 width: 0.5
                 height: parent.height
-                color: "#DCDCDC"
+                color: Theme.border
             }
 
             Item {
@@ -329,7 +329,7 @@ DesktopFrameScope {
                 objectName: "desktopPanel"
                 width: 500
                 height: parent.height
-                color: "#FFFFFF"
+                color: Theme.surface
                 Rpx.scope: true
 
                 SlotPage {
@@ -343,7 +343,7 @@ DesktopFrameScope {
                     anchors.right: parent.right
                     width: 0.5
                     height: parent.height
-                    color: "#DCDCDC"
+                    color: Theme.border
                 }
             }
 
@@ -351,7 +351,7 @@ DesktopFrameScope {
                 x: panel.width
                 width: parent.width - x
                 height: parent.height
-                color: "#EDEDED"
+                color: Theme.pageBackground
 
                 PaneHost {
                     anchors.fill: parent

@@ -53,7 +53,7 @@ Item {
             id: phone
 
             objectName: "homePhone"
-            color: "#FFFFFF"
+            color: Theme.surface
 
             readonly property int current: shell.controller.currentIndex
             readonly property var tab: shell.controller.tabs[current] || ({})
@@ -68,13 +68,13 @@ Item {
                     Layout.fillWidth: true
                     Layout.preferredHeight: Rpx.statusBarHeight + Rpx.customBarHeight
                     visible: phone.tab.id !== "mine"
-                    color: phone.tab.id === "compass" ? "#FFFFFF" : "#EDEDED"
+                    color: phone.tab.id === "compass" ? Theme.surface : Theme.pageBackground
 
                     Rectangle {
                         anchors.bottom: parent.bottom
                         width: parent.width
                         height: 0.5
-                        color: "#DCDCDC"
+                        color: Theme.border
                         visible: phone.tab.id !== "compass"
                     }
 
@@ -83,9 +83,9 @@ Item {
                         anchors.centerIn: parent
                         text: phone.tab.title || ""
                         textFormat: Text.PlainText
-                        font.pixelSize: 17
+                        font.pixelSize: Theme.fontSizeTitle
                         font.weight: Font.DemiBold
-                        color: "#1A1A1A"
+                        color: Theme.text
                     }
 
                     Row {
@@ -137,12 +137,12 @@ Item {
                     objectName: "tabBar"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 100 * Rpx.unit + Rpx.bottomSafeHeight
-                    color: "#F7F7F7"
+                    color: Theme.surfaceSubtle
 
                     Rectangle {
                         width: parent.width
                         height: 0.5
-                        color: "#DCDCDC"
+                        color: Theme.border
                     }
 
                     Row {

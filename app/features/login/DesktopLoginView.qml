@@ -67,8 +67,8 @@ DesktopFrameScope {
                     y1: 0
                     x2: brand.width
                     y2: brand.height
-                    GradientStop { position: 0; color: "#07C160" }
-                    GradientStop { position: 1; color: "#10B060" }
+                    GradientStop { position: 0; color: Theme.positive }
+                    GradientStop { position: 1; color: Theme.positiveDeep }
                 }
                 startX: 0; startY: 0
                 PathLine { x: brand.width; y: 0 }
@@ -97,7 +97,7 @@ DesktopFrameScope {
                     text: view.siteName
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    color: "#FFFFFF"
+                    color: Theme.textInverse
                     font.pixelSize: 32
                     font.weight: Font.DemiBold
                 }
@@ -109,8 +109,8 @@ DesktopFrameScope {
                     text: view.intro
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    color: "#CCFFFFFF"
-                    font.pixelSize: 15
+                    color: Theme.textInverseSecondary
+                    font.pixelSize: Theme.fontSizeSubhead
                 }
 
                 Item { width: 1; height: 28 }
@@ -128,7 +128,7 @@ DesktopFrameScope {
                         name: "qr"
                         size: 18
                         lineWidth: 1.8
-                        color: "#FFFFFF"
+                        color: Theme.textInverse
                     }
 
                     Text {
@@ -142,8 +142,8 @@ DesktopFrameScope {
                         text: I18n.t("desktop.scanLoginHint")
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        color: "#E6FFFFFF"
-                        font.pixelSize: 14
+                        color: Theme.textInverseStrong
+                        font.pixelSize: Theme.fontSizeBody
                     }
                 }
             }
@@ -155,7 +155,7 @@ DesktopFrameScope {
             x: brand.width
             width: view.width - brand.width
             height: view.height
-            color: "#F5F6F8"
+            color: Theme.surfaceMuted
 
             Flickable {
                 id: scroll
@@ -241,15 +241,15 @@ DesktopFrameScope {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "back"
                     size: 18
-                    color: "#FFFFFF"
+                    color: Theme.textInverse
                 }
 
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: I18n.t("common.back")
                     textFormat: Text.PlainText
-                    color: "#FFFFFF"
-                    font.pixelSize: 15
+                    color: Theme.textInverse
+                    font.pixelSize: Theme.fontSizeSubhead
                 }
             }
         }
