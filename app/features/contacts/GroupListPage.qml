@@ -1,6 +1,4 @@
-// qmllint disable unqualified
-// The list's header and footer are made by the ListView outside this file's context, which
-// Qt 6.4 refuses for bound components, so they read this page by id.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Vantorell.Ui
@@ -235,20 +233,9 @@ Rectangle {
                 page.controller.refresh()
         }
 
-        header: Item {
-            width: list.width
-            height: page.controller.refreshing ? 48 : 0
-            visible: height > 0
-
-            CircularSpinner {
-                anchors.centerIn: parent
-                width: 24
-                height: 24
-                color: Theme.accentText
-                strokeWidth: 2.5
-                running: parent.visible
-            }
-        }
+        // Made by the list outside this file's context: files of their own, not bound
+        // components, with the page's state bound onto them below.
+        header: Qt.createComponent("ListRefreshHeader.qml")
 
         delegate: Rectangle {
             id: groupRow
@@ -326,19 +313,18 @@ Rectangle {
             }
         }
 
-        footer: Item {
-            width: list.width
-            height: list.count === 0 ? emptyState.height + 80 * Rpx.unit : 0
-            visible: list.count === 0
+        footer: Qt.createComponent("GroupListFooter.qml")
+    }
 
-            ContactsEmpty {
-                id: emptyState
+    Binding {
+        target: list.headerItem
+        property: "color"
+        value: Theme.accentText
+    }
 
-                objectName: "groupsEmpty"
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: 80 * Rpx.unit
-                caption: I18n.t("common.none")
-            }
-        }
+    Binding {
+        target: list.headerItem
+        property: "refreshing"
+        value: page.controller.refreshing
     }
 }

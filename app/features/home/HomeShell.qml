@@ -1,6 +1,4 @@
-// qmllint disable unqualified
-// Its layouts are components made by loaders, which Qt 6.4 cannot create as bound components,
-// so they read this item by id.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Vantorell.Ui
@@ -32,27 +30,28 @@ Item {
         }
     }
 
-    Loader {
+    // One layout at a time, each a repeater of one: a loader cannot build a bound component
+    // on Qt 6.4.
+    Repeater {
         objectName: "homeLayout"
-        anchors.fill: parent
-        sourceComponent: shell.wide ? frameLayout : phoneLayout
-    }
-
-    Component {
-        id: frameLayout
+        model: shell.wide ? 1 : 0
 
         DesktopFrame {
+            width: shell.width
+            height: shell.height
             controller: shell.controller
         }
     }
 
-    Component {
-        id: phoneLayout
+    Repeater {
+        model: shell.wide ? 0 : 1
 
         Rectangle {
             id: phone
 
             objectName: "homePhone"
+            width: shell.width
+            height: shell.height
             color: Theme.surface
 
             readonly property int current: shell.controller.currentIndex

@@ -1,6 +1,4 @@
-// qmllint disable unqualified
-// Its layouts are components made by loaders, which Qt 6.4 cannot create as bound components,
-// so they read this item by id.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Vantorell.Ui
@@ -157,13 +155,13 @@ Rectangle {
             required property string avatar
             required property bool picked
 
-            objectName: "selectionRow_" + userId
+            objectName: "selectionRow_" + row.userId
             width: ListView.view.width
             height: 110 * Rpx.unit
             color: rowHover.hovered ? Theme.surfacePressed : Theme.surface
             activeFocusOnTab: true
-            Keys.onReturnPressed: page.controller.toggle(userId)
-            Keys.onSpacePressed: page.controller.toggle(userId)
+            Keys.onReturnPressed: page.controller.toggle(row.userId)
+            Keys.onSpacePressed: page.controller.toggle(row.userId)
 
             UserAvatar {
                 id: rowAvatar
