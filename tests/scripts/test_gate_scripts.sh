@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs scripts/check-layers and scripts/check-format on throw-away trees.
+# Runs scripts/check-layers, scripts/check-format and scripts/check-theme on throw-away trees.
 set -uo pipefail
 repo=$1
 work=$(mktemp -d)
@@ -42,5 +42,20 @@ expect 1 "format: drift fails" env VT_CHECK_ROOT="$tree" "$repo/scripts/check-fo
 grep -q "scripts/check-format --fix" <<<"$LAST_OUTPUT" || { echo "FAIL: the fix is not named"; failures=$((failures + 1)); }
 expect 0 "format: --fix" env VT_CHECK_ROOT="$tree" "$repo/scripts/check-format" --fix
 expect 0 "format: clean after --fix" env VT_CHECK_ROOT="$tree" "$repo/scripts/check-format"
+
+# Theme: tokens, "transparent" and colours derived from a token pass; a written colour fails,
+# named with its line, whatever its form; the theme itself may hold colours.
+tree=$work/theme
+mkdir -p "$tree/app/core/ui" "$tree/app/features/a"
+printf 'QtObject { readonly property color text: "#1A1A1A" }\n' >"$tree/app/core/ui/Theme.qml"
+printf 'Rectangle {\n    color: hovered ? Theme.surface : "transparent"\n    border.color: Qt.darker(Theme.text, 1.1)\n}\n' \
+    >"$tree/app/features/a/Ok.qml"
+expect 0 "theme: tokens pass" env VT_CHECK_ROOT="$tree" "$repo/scripts/check-theme"
+for literal in '"#fff"' '"#1A1A1A"' '"#801A1A1A"' "'#1a1a1a'" '"white"' 'Qt.rgba(0, 0, 0, 0.5)'; do
+    printf 'Rectangle {\n    color: Theme.surface\n    border.color: %s\n}\n' "$literal" \
+        >"$tree/app/features/a/Bad.qml"
+    expect 1 "theme: $literal fails" env VT_CHECK_ROOT="$tree" "$repo/scripts/check-theme"
+    grep -q "app/features/a/Bad.qml:3" <<<"$LAST_OUTPUT" || { echo "FAIL: $literal is not named"; failures=$((failures + 1)); }
+done
 
 exit $((failures > 0))

@@ -11,7 +11,7 @@ KitPopup {
 
     required property Component content
     property var contentProperties: ({})
-    property color sheetColor: "#FFFFFF"
+    property color sheetColor: Theme.surface
     property bool isScrollControlled: false
     property real topRadius: 0
     property real maxSheetWidth: -1
@@ -34,7 +34,7 @@ KitPopup {
     y: parentHeight - height * slide
 
     T.Overlay.modal: Rectangle {
-        color: "#8A000000"
+        color: Theme.scrim
     }
 
     enter: Transition {

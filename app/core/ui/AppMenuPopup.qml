@@ -87,7 +87,7 @@ KitPopup {
                     Rectangle {
                         anchors.fill: parent
                         visible: row.containsMouse || row.pressed
-                        color: row.pressed ? "#1F000000" : Theme.hoverOverlay
+                        color: row.pressed ? Theme.pressedOverlay : Theme.hoverOverlay
                     }
 
                     Text {
@@ -99,8 +99,8 @@ KitPopup {
                         text: row.modelData.label
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        color: "#333333"
-                        font.pixelSize: 31 * menu.unit
+                        color: Theme.textBody
+                        font.pixelSize: Theme.rpxFontSizeItem * menu.unit
                     }
 
                     onClicked: menu.done(row.modelData.value)

@@ -12,7 +12,7 @@ Rectangle {
 
     implicitWidth: compact ? 0 : Math.max(160 * unit, 80)
     implicitHeight: compact ? 0 : 160 * unit
-    color: "#EEEEEE"
+    color: Theme.divider
 
     Column {
         anchors.centerIn: parent
@@ -25,15 +25,15 @@ Rectangle {
             width: 48 * box.unit
             height: width
             kind: MediaGlyph.BrokenImage
-            color: "#AAAAAA"
+            color: Theme.textPlaceholder
         }
         Text {
             objectName: "brokenLabel"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "[" + box.label + "]"
             textFormat: Text.PlainText
-            color: "#999999"
-            font.pixelSize: Math.max(1, 20 * box.unit)
+            color: Theme.textSecondary
+            font.pixelSize: Math.max(1, Theme.rpxFontSizeTiny * box.unit)
         }
     }
 }

@@ -33,14 +33,14 @@ Item {
         width: avatar.edge
         height: avatar.edge
         radius: Math.min(avatar.corner, avatar.edge / 2)
-        color: "#EDEDED"
+        color: Theme.pageBackground
         visible: !avatar.pictureShown
 
         KitIcon {
             anchors.centerIn: parent
             name: avatar.placeholderIcon
             size: avatar.edge * 0.6
-            color: "#9E9E9E"
+            color: Theme.textSecondary
         }
     }
 
@@ -67,8 +67,8 @@ Item {
         radius: width / 2
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        color: "#07C160"
+        color: Theme.positive
         border.width: 1.5
-        border.color: "#FFFFFF"
+        border.color: Theme.surface
     }
 }

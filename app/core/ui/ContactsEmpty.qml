@@ -26,7 +26,7 @@ Column {
         visible: empty.caption.length > 0
         text: empty.caption
         textFormat: Text.PlainText
-        color: "#9E9E9E"
-        font.pixelSize: 26 * Rpx.unit
+        color: Theme.textSecondary
+        font.pixelSize: Theme.rpxFontSizeFootnote * Rpx.unit
     }
 }

@@ -20,7 +20,7 @@ KitPopup {
     y: parent ? Math.round((parent.height - height) / 2) : 0
 
     T.Overlay.modal: Rectangle {
-        color: "#38000000"
+        color: Theme.scrimLight
     }
 
     enter: Transition {

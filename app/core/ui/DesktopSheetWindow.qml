@@ -27,7 +27,7 @@ Item {
         objectName: "desktopSheetWindow"
         anchors.fill: parent
         radius: 10
-        color: "#FFFFFF"
+        color: Theme.surface
         antialiasing: true
     }
 

@@ -16,7 +16,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#EDEDED"
+        color: Theme.pageBackground
         visible: shell.columned
     }
 

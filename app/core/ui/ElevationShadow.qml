@@ -9,7 +9,7 @@ Item {
     property real radius: 0
     // Roughly the material elevation: how far the shadow spreads and how far it drops.
     property real elevation: 6
-    property color color: "#000000"
+    property color color: Theme.shadow
     property real strength: 0.16
 
     readonly property int steps: 6

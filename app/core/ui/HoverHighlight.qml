@@ -8,7 +8,7 @@ Item {
 
     default property alias content: holder.data
     property real radius: 0
-    property color color: "#14000000"
+    property color color: Theme.hoverOverlay
     property bool hoverEnabled: true
     readonly property bool hovering: hover.hovered
 

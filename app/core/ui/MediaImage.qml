@@ -26,7 +26,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         visible: !media.broken && !media.ready
-        color: "#E6E6E6"
+        color: Theme.dividerStrong
     }
 
     Image {

@@ -8,7 +8,7 @@ Rectangle {
     property string label
     property string detail
 
-    color: "#FFFFFF"
+    color: Theme.surface
 
     Column {
         anchors.centerIn: parent
@@ -21,8 +21,8 @@ Rectangle {
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            font.pixelSize: 17
-            color: "#666666"
+            font.pixelSize: Theme.fontSizeTitle
+            color: Theme.textMuted
         }
 
         Text {
@@ -32,8 +32,8 @@ Rectangle {
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            font.pixelSize: 12
-            color: "#999999"
+            font.pixelSize: Theme.fontSizeCaption
+            color: Theme.textSecondary
         }
     }
 }

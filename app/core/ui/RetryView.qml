@@ -29,8 +29,8 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
-            color: "#999999"
-            font.pixelSize: 28 * root.unit
+            color: Theme.textSecondary
+            font.pixelSize: Theme.rpxFontSizeBody * root.unit
         }
 
         Button {
@@ -40,19 +40,19 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             flat: true
             text: root.retryLabel
-            font.pixelSize: 28 * root.unit
+            font.pixelSize: Theme.rpxFontSizeBody * root.unit
             leftPadding: 16
             rightPadding: 16
             hoverEnabled: true
             background: Rectangle {
-                radius: 4
-                color: retryButton.down ? "#1F07C160" : (retryButton.hovered ? "#1407C160" : "transparent")
+                radius: Theme.radiusSmall
+                color: retryButton.down ? Theme.positivePressedOverlay : (retryButton.hovered ? Theme.positiveHover : "transparent")
             }
             contentItem: Text {
                 text: retryButton.text
                 textFormat: Text.PlainText
                 font: retryButton.font
-                color: "#07C160"
+                color: Theme.positive
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }

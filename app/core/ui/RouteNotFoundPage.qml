@@ -6,7 +6,7 @@ Rectangle {
 
     required property string path
 
-    color: "white"
+    color: Theme.surface
 
     Column {
         anchors.centerIn: parent
@@ -18,7 +18,7 @@ Rectangle {
             text: "404"
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: 40
-            color: "#CCCCCC"
+            color: Theme.controlBorder
         }
 
         Text {
@@ -28,8 +28,8 @@ Rectangle {
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WrapAnywhere
-            font.pixelSize: 14
-            color: "#999999"
+            font.pixelSize: Theme.fontSizeBody
+            color: Theme.textSecondary
         }
     }
 }

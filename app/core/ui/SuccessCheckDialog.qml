@@ -46,8 +46,8 @@ KitPopup {
         objectName: "successCheck"
         implicitWidth: 150
         implicitHeight: stack.implicitHeight + 36
-        color: "#E6333333"
-        radius: 12
+        color: Theme.toastBackground
+        radius: Theme.radiusXLarge
         opacity: Math.max(0, Math.min(1, dialog.fade))
 
         Column {
@@ -63,13 +63,13 @@ KitPopup {
                 width: 44
                 height: 44
                 radius: 22
-                color: "#07C160"
+                color: Theme.positive
 
                 KitIcon {
                     anchors.centerIn: parent
                     name: "check"
                     size: 28
-                    color: "#FFFFFF"
+                    color: Theme.textInverse
                     lineWidth: 2.6
                     scale: dialog.check
                 }
@@ -81,8 +81,8 @@ KitPopup {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
-                color: "#FFFFFF"
-                font.pixelSize: 14
+                color: Theme.textInverse
+                font.pixelSize: Theme.fontSizeBody
             }
         }
     }

@@ -38,8 +38,8 @@ ZavixDialogBox {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
-                color: "#1A1A1A"
-                font.pixelSize: 33 * promptBox.u
+                color: Theme.text
+                font.pixelSize: Theme.rpxFontSizeDialog * promptBox.u
                 lineHeightMode: Text.FixedHeight
                 lineHeight: 1.4 * font.pixelSize
             }
@@ -50,10 +50,10 @@ ZavixDialogBox {
                 objectName: "textPromptField"
                 width: parent.width
                 text: dialog.initialText
-                font.pixelSize: 28 * promptBox.u
-                color: "#1A1A1A"
-                selectionColor: "#660389FB"
-                selectedTextColor: "#1A1A1A"
+                font.pixelSize: Theme.rpxFontSizeBody * promptBox.u
+                color: Theme.text
+                selectionColor: Theme.primarySelection
+                selectedTextColor: Theme.text
                 leftPadding: 0
                 rightPadding: 0
                 topPadding: 8
@@ -65,7 +65,7 @@ ZavixDialogBox {
                         anchors.bottom: parent.bottom
                         width: parent.width
                         height: field.activeFocus ? 2 : 1
-                        color: field.activeFocus ? Theme.primary : "#BDBDBD"
+                        color: field.activeFocus ? Theme.primary : Theme.controlBorder
                     }
                 }
                 onAccepted: dialog.confirm()

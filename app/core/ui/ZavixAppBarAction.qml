@@ -24,8 +24,8 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: Math.max(112 * root.unit, (root.busy ? spinner.width : text.implicitWidth) + 52 * root.unit)
         height: 64 * root.unit
-        radius: 8 * root.unit
-        color: root.tappable ? "#07C160" : "#999999"
+        radius: Theme.rpxRadiusSmall * root.unit
+        color: root.tappable ? Theme.positive : Theme.textSecondary
 
         CircularSpinner {
             id: spinner
@@ -34,7 +34,7 @@ Item {
             visible: root.busy
             width: 30 * root.unit
             height: 30 * root.unit
-            color: "#FFFFFF"
+            color: Theme.textInverse
             strokeWidth: 2
         }
 
@@ -45,8 +45,8 @@ Item {
             visible: !root.busy
             text: root.label
             textFormat: Text.PlainText
-            color: "#FFFFFF"
-            font.pixelSize: 28 * root.unit
+            color: Theme.textInverse
+            font.pixelSize: Theme.rpxFontSizeBody * root.unit
         }
 
         MouseArea {

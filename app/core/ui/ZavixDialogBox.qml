@@ -29,7 +29,7 @@ KitPopup {
     bottomMargin: 80 * unit
 
     T.Overlay.modal: Rectangle {
-        color: "#8A000000"
+        color: Theme.scrim
     }
 
     enter: Transition {
@@ -55,7 +55,7 @@ KitPopup {
             width: 600 * u
             height: Math.min(column.implicitHeight, box.maxPanelHeight)
             radius: 17 * u
-            color: "#FFFFFF"
+            color: Theme.surface
             clip: column.implicitHeight > height
 
             Column {
@@ -75,7 +75,7 @@ KitPopup {
                     visible: panel.count > 0
                     width: parent.width
                     height: Math.max(0.5, 1 / Screen.devicePixelRatio)
-                    color: "#E5E5E5"
+                    color: Theme.dividerStrong
                 }
 
                 Item {
@@ -115,25 +115,25 @@ KitPopup {
                                 Rectangle {
                                     anchors.fill: parent
                                     radius: panel.radius
-                                    color: cell.pressed ? "#ECECEC" : "#F5F5F5"
+                                    color: cell.pressed ? Theme.pageBackground : Theme.surfaceMuted
                                 }
                                 Rectangle {
                                     width: parent.width
                                     height: panel.radius
-                                    color: cell.pressed ? "#ECECEC" : "#F5F5F5"
+                                    color: cell.pressed ? Theme.pageBackground : Theme.surfaceMuted
                                 }
                                 Rectangle {
                                     visible: cell.index > 0
                                     width: panel.radius
                                     height: parent.height
-                                    color: cell.pressed ? "#ECECEC" : "#F5F5F5"
+                                    color: cell.pressed ? Theme.pageBackground : Theme.surfaceMuted
                                 }
                                 Rectangle {
                                     visible: cell.index < panel.count - 1
                                     x: parent.width - width
                                     width: panel.radius
                                     height: parent.height
-                                    color: cell.pressed ? "#ECECEC" : "#F5F5F5"
+                                    color: cell.pressed ? Theme.pageBackground : Theme.surfaceMuted
                                 }
                             }
 
@@ -147,7 +147,7 @@ KitPopup {
                                 verticalAlignment: Text.AlignVCenter
                                 elide: Text.ElideRight
                                 color: cell.modelData.color
-                                font.pixelSize: 32 * panel.u
+                                font.pixelSize: Theme.rpxFontSizeLarge * panel.u
                             }
 
                             onClicked: {
@@ -168,7 +168,7 @@ KitPopup {
                             x: (divider.index + 1) * actionRow.cellWidth + divider.index * 0.5
                             width: Math.max(0.5, 1 / Screen.devicePixelRatio)
                             height: actionRow.height
-                            color: "#E5E5E5"
+                            color: Theme.dividerStrong
                         }
                     }
                 }

@@ -38,8 +38,8 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
-            color: "#1A1A1A"
-            font.pixelSize: 33 * root.unit
+            color: Theme.text
+            font.pixelSize: Theme.rpxFontSizeDialog * root.unit
             lineHeightMode: Text.FixedHeight
             lineHeight: 1.4 * font.pixelSize
         }

@@ -25,8 +25,8 @@ Button {
     }
 
     background: Rectangle {
-        radius: 12 * button.unit
-        color: button.enabled ? (button.down ? "#06AD56" : "#07C160") : "#999999"
+        radius: Theme.rpxRadiusLarge * button.unit
+        color: button.enabled ? (button.down ? Theme.positivePressed : Theme.positive) : Theme.textSecondary
     }
 
     contentItem: Item {
@@ -35,7 +35,7 @@ Button {
             visible: button.busy
             width: 34 * button.unit
             height: 34 * button.unit
-            color: "#FFFFFF"
+            color: Theme.textInverse
             strokeWidth: 2
         }
 
@@ -48,8 +48,8 @@ Button {
             text: button.text
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            color: "#FFFFFF"
-            font.pixelSize: 32 * button.unit
+            color: Theme.textInverse
+            font.pixelSize: Theme.rpxFontSizeLarge * button.unit
         }
     }
 

@@ -7,11 +7,11 @@ import Vantorell.Ui
 Button {
     flat: true
     text: ToastController.actionLabel
-    font.pixelSize: 14
+    font.pixelSize: Theme.fontSizeBody
     font.weight: Font.DemiBold
     implicitHeight: 32
     leftPadding: 8
     rightPadding: 8
-    palette.buttonText: "white"
+    palette.buttonText: Theme.textInverse
     onClicked: ToastController.triggerAction()
 }

@@ -23,8 +23,8 @@ Item {
         anchors.centerIn: parent
         width: content.width + 2 * hpad
         height: content.height + 32
-        color: "#E6333333"
-        radius: 6
+        color: Theme.toastBackground
+        radius: Theme.radiusMedium
         opacity: 0
         scale: 0.92
 
@@ -42,8 +42,8 @@ Item {
                 width: parent.width
                 text: ToastController.text
                 textFormat: Text.PlainText
-                color: "white"
-                font.pixelSize: 15
+                color: Theme.textInverse
+                font.pixelSize: Theme.fontSizeSubhead
                 font.weight: Font.Normal
                 lineHeight: 1.35
                 wrapMode: Text.Wrap

@@ -13,8 +13,8 @@ Rectangle {
 
     width: row.implicitWidth + 48 * unit
     height: 88 * unit
-    radius: 20 * unit
-    color: mine ? "#95EC69" : "#FFFFFF"
+    radius: Theme.rpxRadiusXLarge * unit
+    color: mine ? Theme.bubbleMine : Theme.bubbleTheirs
 
     Row {
         id: row
@@ -28,14 +28,14 @@ Rectangle {
             width: 34 * bubble.unit
             height: width
             kind: bubble.payload.video ? MediaGlyph.VideoCamera : MediaGlyph.Telephone
-            color: "#1A1A1A"
+            color: Theme.text
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: bubble.payload.text || ""
             textFormat: Text.PlainText
-            color: "#1A1A1A"
-            font.pixelSize: 26 * bubble.unit
+            color: Theme.text
+            font.pixelSize: Theme.rpxFontSizeFootnote * bubble.unit
         }
     }
     TapHandler { onTapped: bubble.tapped() }

@@ -49,13 +49,13 @@ Rectangle {
                 anchors { top: parent.top; topMargin: 6; right: parent.right; rightMargin: 4 }
                 height: 16
                 width: Math.max(16, badgeText.implicitWidth + 8)
-                radius: 8
+                radius: Theme.radiusLarge
                 color: Theme.error
                 Text {
                     id: badgeText
 
                     anchors.centerIn: parent
-                    color: "white"
+                    color: Theme.textInverse
                     font.pixelSize: 10
                     textFormat: Text.PlainText
                     text: bar.controller.backBadge
@@ -82,8 +82,8 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 8
                 height: 8
-                radius: 4
-                color: "#39B54A"
+                radius: Theme.radiusSmall
+                color: Theme.secondary
             }
             Text {
                 id: title
@@ -94,9 +94,9 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: 17
+                font.pixelSize: Theme.fontSizeTitle
                 font.weight: Font.DemiBold
-                color: "#333333"
+                color: Theme.textBody
             }
         }
 

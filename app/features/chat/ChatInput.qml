@@ -36,13 +36,13 @@ Rectangle {
     }
 
     objectName: "chatInputBar"
-    color: "#F7F7F7"
+    color: Theme.surfaceSubtle
     implicitHeight: column.implicitHeight
 
     Rectangle {
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: 1
-        color: "#E5E5E5"
+        color: Theme.dividerStrong
     }
 
     Column {
@@ -191,9 +191,9 @@ Rectangle {
 
                     width: desktopRow.width - desktopRow.spacing - desktopSend.width
                     height: input.composer.voiceMode ? 90 * input.u : Math.max(150 * input.u, desktopFieldPlace.height + tools.height + 16 * input.u)
-                    radius: 10 * input.u
-                    color: "white"
-                    border.color: "#DDDDDD"
+                    radius: Theme.rpxRadiusMedium * input.u
+                    color: Theme.surface
+                    border.color: Theme.border
                     border.width: 1
 
                     Item {
@@ -277,16 +277,16 @@ Rectangle {
             height: 64 * input.u
             Rectangle {
                 anchors { fill: parent; leftMargin: 20 * input.u; rightMargin: 20 * input.u; topMargin: 10 * input.u }
-                radius: 8 * input.u
-                color: "#E8E8E8"
+                radius: Theme.rpxRadiusSmall * input.u
+                color: Theme.dividerStrong
                 Text {
                     anchors { left: parent.left; leftMargin: 16 * input.u; right: closeQuote.left; verticalCenter: parent.verticalCenter }
                     text: input.composer.quoteText
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    color: "#777777"
-                    font.pixelSize: 24 * input.u
+                    color: Theme.textQuote
+                    font.pixelSize: Theme.rpxFontSizeSmall * input.u
                 }
                 KitIcon {
                     id: closeQuote
@@ -295,7 +295,7 @@ Rectangle {
                     anchors { right: parent.right; rightMargin: 12 * input.u; verticalCenter: parent.verticalCenter }
                     size: 30 * input.u
                     name: "close"
-                    color: "#999999"
+                    color: Theme.textSecondary
                     TapHandler { onTapped: input.composer.clearQuote() }
                 }
             }
@@ -324,15 +324,15 @@ Rectangle {
         objectName: "holdToTalk"
         // Stands in only while the slot is empty.
         visible: input.holdToTalk === null
-        radius: 10 * input.u
-        color: "white"
-        border.color: "#DDDDDD"
+        radius: Theme.rpxRadiusMedium * input.u
+        color: Theme.surface
+        border.color: Theme.border
         Text {
             anchors.centerIn: parent
             text: I18n.t("chat.touchSpeak")
             textFormat: Text.PlainText
-            color: "#333333"
-            font.pixelSize: 28 * input.u
+            color: Theme.textBody
+            font.pixelSize: Theme.rpxFontSizeBody * input.u
         }
     }
     Item {
@@ -366,8 +366,8 @@ Rectangle {
         width: input.fieldPlace.width
         height: input.desktop ? Math.min(Math.max(flick.contentHeight, lineHeight * 2), lineHeight * 6) + 16 * input.u
                               : Math.max(70 * input.u, Math.min(flick.contentHeight, lineHeight * 4) + 20 * input.u)
-        radius: input.desktop ? 0 : 10 * input.u
-        color: "white"
+        radius: input.desktop ? 0 : Theme.rpxRadiusMedium * input.u
+        color: Theme.surface
 
         Flickable {
             id: flick
@@ -397,8 +397,8 @@ Rectangle {
                 textFormat: TextEdit.PlainText
                 selectByMouse: true
                 persistentSelection: true
-                font.pixelSize: 28 * input.u
-                color: "#333333"
+                font.pixelSize: Theme.rpxFontSizeBody * input.u
+                color: Theme.textBody
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhMultiLine
                 onCursorRectangleChanged: flick.ensureVisible(cursorRectangle)
 
@@ -468,7 +468,7 @@ Rectangle {
         width: Math.max(110 * unit, sendLabel.implicitWidth + 40 * unit)
         height: 70 * unit
         radius: height / 2
-        color: enabled ? Theme.secondary : "#C8C8C8"
+        color: enabled ? Theme.secondary : Theme.controlBorder
 
         Text {
             id: sendLabel
@@ -476,8 +476,8 @@ Rectangle {
             anchors.centerIn: parent
             text: I18n.t("chat.send")
             textFormat: Text.PlainText
-            color: "white"
-            font.pixelSize: 28 * pill.unit
+            color: Theme.textInverse
+            font.pixelSize: Theme.rpxFontSizeBody * pill.unit
         }
         HoverHandler { cursorShape: pill.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor }
         TapHandler {

@@ -61,8 +61,8 @@ Rectangle {
             anchors.centerIn: parent
             visible: page.controller.loaded && !page.controller.exists
             text: I18n.t("group.noContact")
-            color: "#999999"
-            font.pixelSize: 28 * page.u
+            color: Theme.textSecondary
+            font.pixelSize: Theme.rpxFontSizeBody * page.u
             textFormat: Text.PlainText
         }
 
@@ -77,7 +77,7 @@ Rectangle {
         Rectangle {
             anchors.fill: parent
             visible: page.controller.backgroundVeil
-            color: "#66FFFFFF"
+            color: Theme.inverseSoft
         }
 
         ListView {
@@ -192,15 +192,15 @@ Rectangle {
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 140 * page.u
             radius: 30 * page.u
-            color: "#FF9700"
+            color: Theme.attention
             width: mentionText.implicitWidth + 32 * page.u
             height: mentionText.implicitHeight + 16 * page.u
             Text {
                 id: mentionText
 
                 anchors.centerIn: parent
-                color: "white"
-                font.pixelSize: 24 * page.u
+                color: Theme.textInverse
+                font.pixelSize: Theme.rpxFontSizeSmall * page.u
                 textFormat: Text.PlainText
                 text: page.controller.mentionCount + I18n.t("message.remindMe")
             }
@@ -225,8 +225,8 @@ Rectangle {
                 id: newText
 
                 anchors.centerIn: parent
-                color: "white"
-                font.pixelSize: 24 * page.u
+                color: Theme.textInverse
+                font.pixelSize: Theme.rpxFontSizeSmall * page.u
                 textFormat: Text.PlainText
                 text: page.controller.newCount
             }
@@ -315,7 +315,7 @@ Rectangle {
         target: page.controller.content
 
         function onFilePreviewRequested(key, title, options) {
-            Dialogs.showAppSheet(page, fileSheet, "#FFFFFF",
+            Dialogs.showAppSheet(page, fileSheet, Theme.surface,
                                  { isScrollControlled: true, topRadius: 12,
                                    properties: { title: title, options: options } })
                 .then(function(choice) {
@@ -336,7 +336,7 @@ Rectangle {
 
         function onGroupCallRecordRequested(record) {
             const content = page.controller.content
-            Dialogs.showAppSheet(page, callRecordSheet, "#FFFFFF",
+            Dialogs.showAppSheet(page, callRecordSheet, Theme.surface,
                                  { isScrollControlled: true, topRadius: 12,
                                    properties: { duration: record.duration,
                                                  groupName: record.groupName,
@@ -365,7 +365,7 @@ Rectangle {
         }
 
         function onMentionPanelRequested() {
-            Dialogs.showAppSheet(page, mentionSheet, "#FFFFFF",
+            Dialogs.showAppSheet(page, mentionSheet, Theme.surface,
                                  { isScrollControlled: true, topRadius: 12 })
         }
     }
@@ -375,7 +375,7 @@ Rectangle {
 
         function onMemberPickerRequested(model: MemberPickerModel) {
             const composer = page.controller.composer
-            Dialogs.showAppSheet(page, memberPicker, "#FFFFFF",
+            Dialogs.showAppSheet(page, memberPicker, Theme.surface,
                                  { isScrollControlled: true, topRadius: 12,
                                    properties: { model: model } })
                 .then(result => composer.finishMemberPicker(result === true))

@@ -45,7 +45,7 @@ Rectangle {
 
         function onFilePreviewRequested(key, title, options) {
             const content = page.controller.content
-            Dialogs.showAppSheet(page, fileSheet, "#FFFFFF",
+            Dialogs.showAppSheet(page, fileSheet, Theme.surface,
                                  { isScrollControlled: true, topRadius: 12,
                                    properties: { title: title, options: options } })
                 .then(function(choice) {
@@ -60,7 +60,7 @@ Rectangle {
 
         width: parent.width
         height: Rpx.statusBarHeight + Rpx.customBarHeight
-        color: "#EDEDED"
+        color: Theme.pageBackground
 
         Rectangle {
             objectName: "recordBack"
@@ -69,9 +69,9 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: 36
             height: 36
-            radius: 4
+            radius: Theme.radiusSmall
             visible: page.controller.canGoBack
-            color: backHover.hovered ? "#14000000" : "transparent"
+            color: backHover.hovered ? Theme.hoverOverlay : "transparent"
 
             KitIcon {
                 anchors.centerIn: parent
@@ -96,9 +96,9 @@ Rectangle {
             text: I18n.t("chat.messageRecord")
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.pixelSize: 17
+            font.pixelSize: Theme.fontSizeTitle
             font.weight: Font.DemiBold
-            color: "#1A1A1A"
+            color: Theme.text
         }
 
         Rectangle {
@@ -108,8 +108,8 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: 36
             height: 36
-            radius: 4
-            color: toggleHover.hovered ? "#14000000" : "transparent"
+            radius: Theme.radiusSmall
+            color: toggleHover.hovered ? Theme.hoverOverlay : "transparent"
 
             KitIcon {
                 anchors.centerIn: parent
@@ -152,7 +152,7 @@ Rectangle {
                 objectName: "recordTab_" + modelData.value
                 width: tabs.width / 5
                 height: tabs.height
-                color: "#FFFFFF"
+                color: Theme.surface
 
                 Text {
                     anchors.centerIn: parent
@@ -160,9 +160,9 @@ Rectangle {
                     text: I18n.t(tab.modelData.label)
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    font.pixelSize: 28 * page.u
+                    font.pixelSize: Theme.rpxFontSizeBody * page.u
                     font.weight: tab.current ? Font.DemiBold : Font.Normal
-                    color: tab.current ? "#0389FB" : "#999999"
+                    color: tab.current ? Theme.primary : Theme.textSecondary
                 }
 
                 HoverHandler {
@@ -192,7 +192,7 @@ Rectangle {
 
         function onContextReady(context) {
             const c = page.controller
-            Dialogs.showAppSheet(page, contextSheet, "#F5F5F5",
+            Dialogs.showAppSheet(page, contextSheet, Theme.surfaceMuted,
                                  { isScrollControlled: true, topRadius: 12,
                                    properties: { context: context } })
                 .then(function() { c.closeContext(context) })
@@ -206,7 +206,7 @@ Rectangle {
         width: parent.width
         height: 88 * page.u
         visible: false
-        color: "#FFFFFF"
+        color: Theme.surface
 
         Item {
             anchors.fill: parent
@@ -219,7 +219,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "search"
                 size: 18
-                color: "#999999"
+                color: Theme.textSecondary
             }
 
             TextField {
@@ -232,7 +232,7 @@ Rectangle {
                 anchors.rightMargin: 20 * page.u
                 anchors.verticalCenter: parent.verticalCenter
                 placeholderText: I18n.t("common.keywords")
-                font.pixelSize: 28 * page.u
+                font.pixelSize: Theme.rpxFontSizeBody * page.u
                 background: null
                 EnterKey.type: Qt.EnterKeySearch
                 onAccepted: page.controller.search(text)
@@ -248,7 +248,7 @@ Rectangle {
                 width: Math.max(120 * page.u, searchLabel.implicitWidth + 40 * page.u)
                 height: 60 * page.u
                 radius: 6 * page.u
-                color: "#0389FB"
+                color: Theme.primary
 
                 Text {
                     id: searchLabel
@@ -256,8 +256,8 @@ Rectangle {
                     anchors.centerIn: parent
                     text: I18n.t("common.search")
                     textFormat: Text.PlainText
-                    color: "#FFFFFF"
-                    font.pixelSize: 26 * page.u
+                    color: Theme.textInverse
+                    font.pixelSize: Theme.rpxFontSizeFootnote * page.u
                 }
 
                 HoverHandler {
@@ -277,7 +277,7 @@ Rectangle {
         anchors.top: tabs.bottom
         width: parent.width
         height: 1
-        color: "#E5E5E5"
+        color: Theme.dividerStrong
     }
 
     ListView {
@@ -319,8 +319,8 @@ Rectangle {
         visible: !page.controller.loading && list.count === 0
         text: I18n.t("common.none")
         textFormat: Text.PlainText
-        color: "#999999"
-        font.pixelSize: 26 * page.u
+        color: Theme.textSecondary
+        font.pixelSize: Theme.rpxFontSizeFootnote * page.u
     }
 
     Rectangle {
@@ -329,7 +329,7 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 96 * page.u
-        color: "#FFFFFF"
+        color: Theme.surface
 
         Row {
             anchors.centerIn: parent
@@ -346,7 +346,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 textFormat: Text.PlainText
                 font.pixelSize: 44 * page.u
-                color: active ? "#333333" : "#CCCCCC"
+                color: active ? Theme.textBody : Theme.controlBorder
 
                 HoverHandler {
                     cursorShape: arrow.active ? Qt.PointingHandCursor : Qt.ArrowCursor
@@ -371,8 +371,8 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: page.controller.pagerText
                 textFormat: Text.PlainText
-                color: "#333333"
-                font.pixelSize: 28 * page.u
+                color: Theme.textBody
+                font.pixelSize: Theme.rpxFontSizeBody * page.u
             }
 
             PagerArrow {

@@ -12,14 +12,14 @@ HoverHighlight {
 
     width: 60 * unit
     height: 70 * unit
-    radius: 8 * unit
+    radius: Theme.rpxRadiusSmall * unit
 
     KitIcon {
         anchors.centerIn: parent
         size: 46 * button.unit
         lineWidth: 1.6
         name: button.icon
-        color: "#333333"
+        color: Theme.textBody
     }
     TapHandler { onTapped: button.tapped() }
 }

@@ -12,8 +12,8 @@ Rectangle {
 
     width: 360 * unit
     height: column.implicitHeight + 30 * unit
-    radius: 8 * unit
-    color: "#EEF2F6"
+    radius: Theme.rpxRadiusSmall * unit
+    color: Theme.cardFill
 
     Column {
         id: column
@@ -26,8 +26,8 @@ Rectangle {
             Rectangle {
                 width: 80 * bubble.unit
                 height: width
-                radius: 10 * bubble.unit
-                color: "#DDDDDD"
+                radius: Theme.rpxRadiusMedium * bubble.unit
+                color: Theme.border
                 clip: true
                 Image {
                     anchors.fill: parent
@@ -47,18 +47,18 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                color: "#1A1A1A"
-                font.pixelSize: 28 * bubble.unit
+                color: Theme.text
+                font.pixelSize: Theme.rpxFontSizeBody * bubble.unit
             }
         }
         Item { width: 1; height: 16 * bubble.unit }
-        Rectangle { width: parent.width; height: 1; color: "#D5DBE1" }
+        Rectangle { width: parent.width; height: 1; color: Theme.border }
         Item { width: 1; height: 16 * bubble.unit }
         Text {
             text: I18n.t("chat.userIDcard")
             textFormat: Text.PlainText
-            color: "#999999"
-            font.pixelSize: 20 * bubble.unit
+            color: Theme.textSecondary
+            font.pixelSize: Theme.rpxFontSizeTiny * bubble.unit
         }
     }
     TapHandler { onTapped: bubble.tapped() }

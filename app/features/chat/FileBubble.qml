@@ -12,8 +12,8 @@ Rectangle {
 
     width: 420 * unit
     height: Math.max(badge.height, info.implicitHeight) + 40 * unit
-    radius: 10 * unit
-    color: "#FFFFFF"
+    radius: Theme.rpxRadiusMedium * unit
+    color: Theme.surface
 
     Rectangle {
         id: badge
@@ -23,15 +23,15 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: 64 * bubble.unit
         height: 80 * bubble.unit
-        radius: 8 * bubble.unit
-        color: bubble.payload.badgeColor || "#5F6368"
+        radius: Theme.rpxRadiusSmall * bubble.unit
+        color: bubble.payload.badgeColor || Theme.textMuted
         Text {
             objectName: "fileBadgeText"
             anchors.centerIn: parent
             text: bubble.payload.badge || ""
             textFormat: Text.PlainText
-            color: "white"
-            font.pixelSize: 20 * bubble.unit
+            color: Theme.textInverse
+            font.pixelSize: Theme.rpxFontSizeTiny * bubble.unit
             font.weight: Font.DemiBold
         }
     }
@@ -48,15 +48,15 @@ Rectangle {
             wrapMode: Text.WrapAnywhere
             maximumLineCount: 2
             elide: Text.ElideRight
-            color: "#1A1A1A"
-            font.pixelSize: 28 * bubble.unit
+            color: Theme.text
+            font.pixelSize: Theme.rpxFontSizeBody * bubble.unit
         }
         Text {
             visible: text !== ""
             text: bubble.payload.size || ""
             textFormat: Text.PlainText
-            color: "#999999"
-            font.pixelSize: 24 * bubble.unit
+            color: Theme.textSecondary
+            font.pixelSize: Theme.rpxFontSizeSmall * bubble.unit
         }
     }
     TapHandler { onTapped: bubble.tapped() }

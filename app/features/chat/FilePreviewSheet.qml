@@ -40,8 +40,8 @@ Item {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                color: "#333333"
-                font.pixelSize: 28 * sheet.unit
+                color: Theme.textBody
+                font.pixelSize: Theme.rpxFontSizeBody * sheet.unit
             }
             Repeater {
                 model: sheet.options
@@ -63,20 +63,20 @@ Item {
                         Text {
                             text: I18n.t(option.modelData.title)
                             textFormat: Text.PlainText
-                            color: "#333333"
-                            font.pixelSize: 30 * sheet.unit
+                            color: Theme.textBody
+                            font.pixelSize: Theme.rpxFontSizeSubhead * sheet.unit
                         }
                         Text {
                             text: I18n.t(option.modelData.subtitle)
                             textFormat: Text.PlainText
-                            color: "#999999"
-                            font.pixelSize: 24 * sheet.unit
+                            color: Theme.textSecondary
+                            font.pixelSize: Theme.rpxFontSizeSmall * sheet.unit
                         }
                     }
                     TapHandler { onTapped: sheet.done(option.modelData.choice) }
                 }
             }
-            Rectangle { width: parent.width; height: 1; color: "#EEEEEE" }
+            Rectangle { width: parent.width; height: 1; color: Theme.divider }
             Item {
                 objectName: "fileSheetClose"
                 width: parent.width
@@ -85,8 +85,8 @@ Item {
                     anchors.centerIn: parent
                     text: I18n.t("common.close")
                     textFormat: Text.PlainText
-                    color: "#666666"
-                    font.pixelSize: 30 * sheet.unit
+                    color: Theme.textMuted
+                    font.pixelSize: Theme.rpxFontSizeSubhead * sheet.unit
                 }
                 TapHandler { onTapped: sheet.done(undefined) }
             }

@@ -16,7 +16,7 @@ Rectangle {
     objectName: "group-call-bar"
     visible: shown
     height: shown ? barRow.height + 40 * unit : 0
-    color: tap.pressed ? "#F2F2F2" : "white"
+    color: tap.pressed ? Theme.surfacePressed : Theme.surface
 
     Rectangle {
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
@@ -38,7 +38,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: "\u260E"
             color: Theme.primary
-            font.pixelSize: 36 * bar.unit
+            font.pixelSize: Theme.rpxFontSizeHeadline * bar.unit
         }
         Item { width: 16 * bar.unit; height: 1 }
         Text {
@@ -48,8 +48,8 @@ Rectangle {
             text: bar.label
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            color: "#333333"
-            font.pixelSize: 28 * bar.unit
+            color: Theme.textBody
+            font.pixelSize: Theme.rpxFontSizeBody * bar.unit
         }
         Item { width: 12 * bar.unit; height: 1 }
         Rectangle {
@@ -67,8 +67,8 @@ Rectangle {
                 anchors.centerIn: parent
                 text: bar.action
                 textFormat: Text.PlainText
-                color: "white"
-                font.pixelSize: 26 * bar.unit
+                color: Theme.textInverse
+                font.pixelSize: Theme.rpxFontSizeFootnote * bar.unit
             }
         }
     }

@@ -34,8 +34,8 @@ Item {
             text: I18n.t("group.call")
             textFormat: Text.PlainText
             font.bold: true
-            font.pixelSize: 32 * sheet.unit
-            color: "#1A1A1A"
+            font.pixelSize: Theme.rpxFontSizeLarge * sheet.unit
+            color: Theme.text
         }
         Text {
             objectName: "recordGroupName"
@@ -46,11 +46,11 @@ Item {
             text: sheet.groupName
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.pixelSize: 26 * sheet.unit
-            color: "#999999"
+            font.pixelSize: Theme.rpxFontSizeFootnote * sheet.unit
+            color: Theme.textSecondary
         }
         Item { width: 1; height: 24 * sheet.unit }
-        Rectangle { width: parent.width; height: 1; color: "#EEEEEE" }
+        Rectangle { width: parent.width; height: 1; color: Theme.divider }
 
         component InfoRow: Item {
             id: info
@@ -65,16 +65,16 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: info.label
                 textFormat: Text.PlainText
-                font.pixelSize: 28 * sheet.unit
-                color: "#666666"
+                font.pixelSize: Theme.rpxFontSizeBody * sheet.unit
+                color: Theme.textMuted
             }
             Text {
                 objectName: "recordValue"
                 anchors { right: parent.right; rightMargin: 40 * sheet.unit; verticalCenter: parent.verticalCenter }
                 text: info.value
                 textFormat: Text.PlainText
-                font.pixelSize: 28 * sheet.unit
-                color: "#1A1A1A"
+                font.pixelSize: Theme.rpxFontSizeBody * sheet.unit
+                color: Theme.text
             }
         }
 
@@ -90,7 +90,7 @@ Item {
             value: I18n.t("group.callPeople", { n: sheet.participants })
         }
 
-        Rectangle { width: parent.width; height: 1; color: "#EEEEEE" }
+        Rectangle { width: parent.width; height: 1; color: Theme.divider }
         Item { width: 1; height: 40 * sheet.unit }
 
         Rectangle {
@@ -98,14 +98,14 @@ Item {
             x: 40 * sheet.unit
             width: parent.width - 80 * sheet.unit
             height: 88 * sheet.unit
-            radius: 12 * sheet.unit
+            radius: Theme.rpxRadiusLarge * sheet.unit
             color: Theme.primary
             Text {
                 anchors.centerIn: parent
                 text: sheet.live ? I18n.t("group.callLiveJoin") : I18n.t("group.callRestart")
                 textFormat: Text.PlainText
-                font.pixelSize: 30 * sheet.unit
-                color: "white"
+                font.pixelSize: Theme.rpxFontSizeSubhead * sheet.unit
+                color: Theme.textInverse
             }
             TapHandler { onTapped: sheet.done("call") }
         }
@@ -115,14 +115,14 @@ Item {
             x: 40 * sheet.unit
             width: parent.width - 80 * sheet.unit
             height: 88 * sheet.unit
-            radius: 12 * sheet.unit
-            color: "#F2F2F2"
+            radius: Theme.rpxRadiusLarge * sheet.unit
+            color: Theme.surfacePressed
             Text {
                 anchors.centerIn: parent
                 text: I18n.t("common.cancel")
                 textFormat: Text.PlainText
-                font.pixelSize: 30 * sheet.unit
-                color: "#333333"
+                font.pixelSize: Theme.rpxFontSizeSubhead * sheet.unit
+                color: Theme.textBody
             }
             TapHandler { onTapped: sheet.done(undefined) }
         }

@@ -38,7 +38,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         visible: !bubble.empty
-        radius: 6
+        radius: Theme.radiusMedium
         clip: true
         color: "transparent"
         MediaImage {

@@ -13,8 +13,8 @@ Rectangle {
 
     width: maxWidth
     height: Math.max(pin.height, info.implicitHeight) + 40 * unit
-    radius: 8 * unit
-    color: "#EEF2F6"
+    radius: Theme.rpxRadiusSmall * unit
+    color: Theme.cardFill
 
     MediaGlyph {
         id: pin
@@ -24,7 +24,7 @@ Rectangle {
         width: 48 * bubble.unit
         height: width
         kind: MediaGlyph.Pin
-        color: "#5A6B7D"
+        color: Theme.textMuted
     }
     Column {
         id: info
@@ -37,8 +37,8 @@ Rectangle {
             text: bubble.payload.title || ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: "#1A1A1A"
-            font.pixelSize: 28 * bubble.unit
+            color: Theme.text
+            font.pixelSize: Theme.rpxFontSizeBody * bubble.unit
         }
         Text {
             width: parent.width
@@ -46,8 +46,8 @@ Rectangle {
             text: bubble.payload.address || ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: "#999999"
-            font.pixelSize: 24 * bubble.unit
+            color: Theme.textSecondary
+            font.pixelSize: Theme.rpxFontSizeSmall * bubble.unit
         }
     }
     TapHandler { onTapped: bubble.tapped() }

@@ -29,16 +29,16 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: I18n.t("common.cancel")
             textFormat: Text.PlainText
-            color: "#999999"
-            font.pixelSize: 28 * sheet.unit
+            color: Theme.textSecondary
+            font.pixelSize: Theme.rpxFontSizeBody * sheet.unit
             TapHandler { onTapped: sheet.done(undefined) }
         }
         Text {
             anchors.centerIn: parent
             text: I18n.t("message.remindTo")
             textFormat: Text.PlainText
-            color: "#333333"
-            font.pixelSize: 30 * sheet.unit
+            color: Theme.textBody
+            font.pixelSize: Theme.rpxFontSizeSubhead * sheet.unit
             font.weight: Font.Medium
         }
         Text {
@@ -47,7 +47,7 @@ Item {
             text: I18n.t("common.complete")
             textFormat: Text.PlainText
             color: Theme.primary
-            font.pixelSize: 28 * sheet.unit
+            font.pixelSize: Theme.rpxFontSizeBody * sheet.unit
             TapHandler { onTapped: sheet.done(true) }
         }
     }
@@ -58,7 +58,7 @@ Item {
         anchors { left: parent.left; right: parent.right; top: head.bottom; margins: 30 * sheet.unit; topMargin: 0 }
         height: 64 * sheet.unit
         radius: height / 2
-        color: "#F2F2F2"
+        color: Theme.surfacePressed
         KitIcon {
             id: searchIcon
 
@@ -66,15 +66,15 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             size: 30 * sheet.unit
             name: "search"
-            color: "#999999"
+            color: Theme.textSecondary
         }
         TextInput {
             id: keyword
 
             objectName: "pickerSearch"
             anchors { left: searchIcon.right; leftMargin: 12 * sheet.unit; right: parent.right; rightMargin: 20 * sheet.unit; verticalCenter: parent.verticalCenter }
-            font.pixelSize: 26 * sheet.unit
-            color: "#333333"
+            font.pixelSize: Theme.rpxFontSizeFootnote * sheet.unit
+            color: Theme.textBody
             clip: true
             onTextChanged: sheet.model.keyword = text
             Text {
@@ -82,8 +82,8 @@ Item {
                 visible: keyword.text === "" && keyword.preeditText === ""
                 text: I18n.t("common.keywords")
                 textFormat: Text.PlainText
-                color: "#AAAAAA"
-                font.pixelSize: 26 * sheet.unit
+                color: Theme.textPlaceholder
+                font.pixelSize: Theme.rpxFontSizeFootnote * sheet.unit
             }
         }
     }
@@ -103,8 +103,8 @@ Item {
             visible: !sheet.model.loading && sheet.model.failed
             text: I18n.t("common.noData")
             textFormat: Text.PlainText
-            color: "#999999"
-            font.pixelSize: 26 * sheet.unit
+            color: Theme.textSecondary
+            font.pixelSize: Theme.rpxFontSizeFootnote * sheet.unit
         }
         ListView {
             objectName: "pickerList"
@@ -133,13 +133,13 @@ Item {
                     width: 60 * sheet.unit
                     height: width
                     radius: width / 2
-                    color: "#EEEEEE"
+                    color: Theme.divider
                     clip: true
                     KitIcon {
                         anchors.centerIn: parent
                         visible: tile.avatar === ""
                         size: 36 * sheet.unit
-                        color: "#888888"
+                        color: Theme.textTertiary
                         name: tile.allMembers ? "group" : tile.memberRole === 1 ? "star" : tile.memberRole === 2 ? "shield" : "person"
                     }
                     RoundedImage {
@@ -155,8 +155,8 @@ Item {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    color: "#333333"
-                    font.pixelSize: 28 * sheet.unit
+                    color: Theme.textBody
+                    font.pixelSize: Theme.rpxFontSizeBody * sheet.unit
                 }
                 KitIcon {
                     id: tick
@@ -164,7 +164,7 @@ Item {
                     anchors { right: parent.right; rightMargin: 30 * sheet.unit; verticalCenter: parent.verticalCenter }
                     size: 40 * sheet.unit
                     name: tile.picked ? "checkboxOn" : "checkbox"
-                    color: tile.picked ? Theme.primary : "#CCCCCC"
+                    color: tile.picked ? Theme.primary : Theme.controlBorder
                 }
                 TapHandler { onTapped: sheet.model.toggle(tile.index) }
             }
@@ -182,8 +182,8 @@ Item {
             verticalAlignment: Text.AlignVCenter
             text: I18n.t("common.checked") + " " + sheet.model.pickedCount + " " + I18n.t("group.per")
             textFormat: Text.PlainText
-            color: "#666666"
-            font.pixelSize: 24 * sheet.unit
+            color: Theme.textMuted
+            font.pixelSize: Theme.rpxFontSizeSmall * sheet.unit
         }
         Item {
             width: 1

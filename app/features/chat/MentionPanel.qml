@@ -25,15 +25,15 @@ Item {
             x: 30 * panel.unit
             anchors.verticalCenter: parent.verticalCenter
             text: I18n.t("message.detail")
-            color: "#333333"
-            font.pixelSize: 30 * panel.unit
+            color: Theme.textBody
+            font.pixelSize: Theme.rpxFontSizeSubhead * panel.unit
         }
         Text {
             objectName: "mentionClose"
             anchors { right: parent.right; rightMargin: 30 * panel.unit; verticalCenter: parent.verticalCenter }
             text: I18n.t("common.close")
             color: Theme.error
-            font.pixelSize: 28 * panel.unit
+            font.pixelSize: Theme.rpxFontSizeBody * panel.unit
             TapHandler { onTapped: panel.done(undefined) }
         }
     }
@@ -52,8 +52,8 @@ Item {
             anchors.centerIn: parent
             visible: !panel.model.loading && panel.model.count === 0
             text: panel.model.failed ? I18n.t("common.loadFailed") : I18n.t("common.noData")
-            color: "#999999"
-            font.pixelSize: 26 * panel.unit
+            color: Theme.textSecondary
+            font.pixelSize: Theme.rpxFontSizeFootnote * panel.unit
         }
         ListView {
             objectName: "mentionList"
@@ -86,8 +86,8 @@ Item {
                             text: entry.senderName
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
-                            color: "#333333"
-                            font.pixelSize: 26 * panel.unit
+                            color: Theme.textBody
+                            font.pixelSize: Theme.rpxFontSizeFootnote * panel.unit
                         }
                         Text {
                             id: when
@@ -95,8 +95,8 @@ Item {
                             anchors.right: parent.right
                             text: entry.time
                             textFormat: Text.PlainText
-                            color: "#999999"
-                            font.pixelSize: 22 * panel.unit
+                            color: Theme.textSecondary
+                            font.pixelSize: Theme.rpxFontSizeCaption * panel.unit
                         }
                     }
                     Text {
@@ -106,8 +106,8 @@ Item {
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
                         elide: Text.ElideRight
-                        color: "#666666"
-                        font.pixelSize: 26 * panel.unit
+                        color: Theme.textMuted
+                        font.pixelSize: Theme.rpxFontSizeFootnote * panel.unit
                     }
                 }
             }

@@ -87,8 +87,8 @@ Item {
             y: 20 * row.u
             width: 80 * row.u
             height: width
-            radius: row.circleAvatar ? width / 2 : 10 * row.u
-            color: "#DDDDDD"
+            radius: row.circleAvatar ? width / 2 : Theme.rpxRadiusMedium * row.u
+            color: Theme.border
             clip: true
             Image {
                 id: avatarImage
@@ -107,7 +107,7 @@ Item {
                 anchors.centerIn: parent
                 visible: avatarImage.status !== Image.Ready
                 name: "person"
-                color: "#999999"
+                color: Theme.textSecondary
                 size: parent.width * 0.6
             }
         }
@@ -140,8 +140,8 @@ Item {
                     objectName: "senderLine"
                     text: row.senderName + "  "
                     textFormat: Text.PlainText
-                    color: "#888888"
-                    font.pixelSize: 24 * row.u
+                    color: Theme.textTertiary
+                    font.pixelSize: Theme.rpxFontSizeSmall * row.u
                     elide: Text.ElideRight
                     width: Math.min(implicitWidth, row.maxBubble * 0.7)
                 }
@@ -149,8 +149,8 @@ Item {
                     anchors.baseline: parent.children[1].baseline
                     text: row.time
                     textFormat: Text.PlainText
-                    color: "#AAAAAA"
-                    font.pixelSize: 22 * row.u
+                    color: Theme.textPlaceholder
+                    font.pixelSize: Theme.rpxFontSizeCaption * row.u
                 }
             }
 
@@ -178,7 +178,7 @@ Item {
                         y: (tailShape.height - height) / 2
                         rotation: 45
                         antialiasing: true
-                        color: row.mine ? "#95EC69" : "#FFFFFF"
+                        color: row.mine ? Theme.bubbleMine : Theme.bubbleTheirs
                     }
                 }
 
@@ -198,8 +198,8 @@ Item {
                         visible: bubble.isText
                         width: Math.min(row.maxBubble, textBody.implicitWidth + 36 * row.u)
                         height: textBody.height + 20 * row.u
-                        radius: 8 * row.u
-                        color: row.mine ? "#95EC69" : "#FFFFFF"
+                        radius: Theme.rpxRadiusSmall * row.u
+                        color: row.mine ? Theme.bubbleMine : Theme.bubbleTheirs
 
                         Text {
                             id: textBody
@@ -213,8 +213,8 @@ Item {
                             text: bubble.isText ? row.body : ""
                             wrapMode: Text.Wrap
                             lineHeight: 1.3
-                            color: "#1A1A1A"
-                            font.pixelSize: 30 * row.u
+                            color: Theme.text
+                            font.pixelSize: Theme.rpxFontSizeSubhead * row.u
                             onLinkActivated: link => row.linkActivated(link)
                         }
                     }
@@ -372,7 +372,7 @@ Item {
                     text: "!"
                     color: Theme.error
                     font.bold: true
-                    font.pixelSize: 24 * row.u
+                    font.pixelSize: Theme.rpxFontSizeSmall * row.u
                 }
                 TapHandler { onTapped: row.resendRequested() }
             }
@@ -389,8 +389,8 @@ Item {
                 anchors.centerIn: parent
                 text: row.divider
                 textFormat: Text.PlainText
-                color: "#999999"
-                font.pixelSize: 22 * row.u
+                color: Theme.textSecondary
+                font.pixelSize: Theme.rpxFontSizeCaption * row.u
             }
         }
     }
@@ -401,8 +401,8 @@ Item {
             width: 20 * row.u
             height: width
             radius: width / 2
-            color: "#39B54A"
-            border.color: "white"
+            color: Theme.secondary
+            border.color: Theme.surface
             border.width: 1.5
         }
     }
@@ -413,15 +413,15 @@ Item {
             width: tagText.implicitWidth + 12 * row.u
             height: tagText.implicitHeight + 4 * row.u
             radius: 4 * row.u
-            color: row.roleTag === 1 ? "#FF9700" : "#0389FB"
+            color: row.roleTag === 1 ? Theme.attention : Theme.primary
             Text {
                 id: tagText
 
                 anchors.centerIn: parent
                 text: row.roleTag === 1 ? I18n.t("group.owner") : I18n.t("group.manage")
                 textFormat: Text.PlainText
-                color: "white"
-                font.pixelSize: 20 * row.u
+                color: Theme.textInverse
+                font.pixelSize: Theme.rpxFontSizeTiny * row.u
             }
         }
     }
@@ -432,7 +432,7 @@ Item {
             width: Math.min(380 * row.u, quoteText.implicitWidth + 24 * row.u)
             height: quoteText.implicitHeight + 12 * row.u
             radius: 6 * row.u
-            color: "#E5E5E5"
+            color: Theme.dividerStrong
             Text {
                 id: quoteText
 
@@ -442,8 +442,8 @@ Item {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                color: "#888888"
-                font.pixelSize: 24 * row.u
+                color: Theme.textTertiary
+                font.pixelSize: Theme.rpxFontSizeSmall * row.u
             }
         }
     }
@@ -461,8 +461,8 @@ Item {
                                 + (linked ? reeditLink.implicitWidth + 12 * row.u : 0),
                                 row.width - 60 * row.u)
                 height: systemLine.implicitHeight + 12 * row.u
-                radius: 8 * row.u
-                color: "#33000000"
+                radius: Theme.rpxRadiusSmall * row.u
+                color: Theme.scrimLight
                 Text {
                     id: reeditLink
 
@@ -471,8 +471,8 @@ Item {
                     anchors { right: parent.right; rightMargin: 12 * row.u; verticalCenter: parent.verticalCenter }
                     text: I18n.t("common.reedit")
                     textFormat: Text.PlainText
-                    color: "#7FB2FF"
-                    font.pixelSize: 22 * row.u
+                    color: Theme.linkOnDark
+                    font.pixelSize: Theme.rpxFontSizeCaption * row.u
                     TapHandler { onTapped: row.reeditRequested() }
                 }
                 Text {
@@ -487,8 +487,8 @@ Item {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
-                    color: "white"
-                    font.pixelSize: 22 * row.u
+                    color: Theme.textInverse
+                    font.pixelSize: Theme.rpxFontSizeCaption * row.u
                 }
             }
         }

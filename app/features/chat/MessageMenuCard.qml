@@ -20,7 +20,7 @@ KitPopup {
     property string barrierLabel: ""
 
     readonly property real u: unit
-    readonly property color fill: "#4C4C4C"
+    readonly property color fill: Theme.darkMenuBackground
     readonly property real tail: 16 * u
 
     readonly property var paths: ({
@@ -81,7 +81,7 @@ KitPopup {
                     y: 12 * card.u + (index + 1) * 150 * card.u + index * 2 * card.u
                     width: box.width - 48 * card.u
                     height: 1
-                    color: "#33FFFFFF"
+                    color: Theme.inverseHover
                 }
             }
 
@@ -105,7 +105,7 @@ KitPopup {
                         KitIcon {
                             anchors.horizontalCenter: parent.horizontalCenter
                             path: card.paths[cell.modelData.icon] || ""
-                            color: "white"
+                            color: Theme.textInverse
                             size: 46 * card.u
                             lineWidth: 1.8
                         }
@@ -116,8 +116,8 @@ KitPopup {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             horizontalAlignment: Text.AlignHCenter
-                            color: "white"
-                            font.pixelSize: 24 * card.u
+                            color: Theme.textInverse
+                            font.pixelSize: Theme.rpxFontSizeSmall * card.u
                         }
                     }
                     TapHandler { onTapped: card.done(cell.modelData.value) }

@@ -15,8 +15,8 @@ SharedCard {
 
     Rectangle {
         anchors.fill: parent
-        radius: 10 * bubble.unit
-        color: "#EEEEEE"
+        radius: Theme.rpxRadiusMedium * bubble.unit
+        color: Theme.divider
         clip: true
         MediaGlyph {
             anchors.centerIn: parent
@@ -24,7 +24,7 @@ SharedCard {
             height: width
             visible: cover.status !== Image.Ready
             kind: MediaGlyph.MusicNote
-            color: "#BBBBBB"
+            color: Theme.textHint
         }
         Image {
             id: cover
@@ -43,7 +43,7 @@ SharedCard {
             width: 46 * bubble.unit
             height: width
             kind: MediaGlyph.PlayCircleFilled
-            color: "white"
+            color: Theme.textInverse
             opacity: 0.88
         }
     }

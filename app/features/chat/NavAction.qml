@@ -22,7 +22,7 @@ Item {
         anchors.centerIn: parent
         width: 40 * action.unit + 16
         height: width
-        radius: 6
+        radius: Theme.radiusMedium
         color: hover.hovered ? Theme.hoverOverlay : "transparent"
     }
 
@@ -37,8 +37,8 @@ Item {
             const ctx = getContext("2d")
             ctx.reset()
             ctx.scale(width / 24, height / 24)
-            ctx.strokeStyle = "#444444"
-            ctx.fillStyle = "#444444"
+            ctx.strokeStyle = Theme.icon
+            ctx.fillStyle = Theme.icon
             ctx.lineWidth = 1.8
             ctx.lineCap = "round"
             ctx.lineJoin = "round"

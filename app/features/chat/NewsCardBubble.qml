@@ -17,8 +17,8 @@ SharedCard {
 
     Rectangle {
         anchors.fill: parent
-        radius: 10 * bubble.unit
-        color: "#EEEEEE"
+        radius: Theme.rpxRadiusMedium * bubble.unit
+        color: Theme.divider
         clip: true
         MediaGlyph {
             anchors.centerIn: parent
@@ -26,7 +26,7 @@ SharedCard {
             height: width
             visible: thumb.status !== Image.Ready
             kind: MediaGlyph.Article
-            color: "#BBBBBB"
+            color: Theme.textHint
         }
         Image {
             id: thumb

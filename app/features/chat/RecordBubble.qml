@@ -36,7 +36,7 @@ Rectangle {
 
     width: ListView.view ? ListView.view.width : (parent ? parent.width : 0)
     height: column.height
-    color: highlighted ? "#EEEEEE" : "transparent"
+    color: highlighted ? Theme.divider : "transparent"
 
     Column {
         id: column
@@ -57,8 +57,8 @@ Rectangle {
                 anchors.bottom: parent.bottom
                 text: I18n.t("message.viewContext")
                 textFormat: Text.PlainText
-                color: "#0389FB"
-                font.pixelSize: 24 * entry.unit
+                color: Theme.primary
+                font.pixelSize: Theme.rpxFontSizeSmall * entry.unit
 
                 HoverHandler {
                     cursorShape: Qt.PointingHandCursor
@@ -99,7 +99,7 @@ Rectangle {
         Rectangle {
             width: parent.width
             height: 1
-            color: "#F0F0F0"
+            color: Theme.surfacePressed
         }
     }
 }

@@ -22,7 +22,7 @@ Item {
 
         width: parent.width
         height: 90 * sheet.unit
-        color: "#FFFFFF"
+        color: Theme.surface
 
         Text {
             anchors.left: parent.left
@@ -33,8 +33,8 @@ Item {
             text: I18n.t("message.contextTitle")
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            color: "#333333"
-            font.pixelSize: 30 * sheet.unit
+            color: Theme.textBody
+            font.pixelSize: Theme.rpxFontSizeSubhead * sheet.unit
         }
 
         Text {
@@ -46,8 +46,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: I18n.t("common.close")
             textFormat: Text.PlainText
-            color: "#F5222D"
-            font.pixelSize: 28 * sheet.unit
+            color: Theme.danger
+            font.pixelSize: Theme.rpxFontSizeBody * sheet.unit
 
             HoverHandler {
                 cursorShape: Qt.PointingHandCursor
@@ -65,7 +65,7 @@ Item {
         anchors.top: titleRow.bottom
         width: parent.width
         height: 1
-        color: "#E5E5E5"
+        color: Theme.dividerStrong
     }
 
     // "View more": disabled while a request runs.
@@ -76,8 +76,8 @@ Item {
 
         text: I18n.t("message.viewMore")
         textFormat: Text.PlainText
-        color: sheet.context.loading ? "#A0CFFF" : "#0389FB"
-        font.pixelSize: 26 * sheet.unit
+        color: sheet.context.loading ? Theme.primaryDisabled : Theme.primary
+        font.pixelSize: Theme.rpxFontSizeFootnote * sheet.unit
 
         HoverHandler {
             cursorShape: sheet.context.loading ? Qt.ArrowCursor : Qt.PointingHandCursor

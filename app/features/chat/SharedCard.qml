@@ -18,8 +18,8 @@ Rectangle {
     signal tapped()
 
     height: column.implicitHeight + 34 * unit
-    radius: 8 * unit
-    color: "#FFFFFF"
+    radius: Theme.rpxRadiusSmall * unit
+    color: Theme.surface
 
     ElevationShadow { anchors.fill: parent; radius: card.radius; z: -1 }
 
@@ -47,8 +47,8 @@ Rectangle {
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     lineHeight: 1.25
-                    color: "#1A1A1A"
-                    font.pixelSize: 30 * card.unit
+                    color: Theme.text
+                    font.pixelSize: Theme.rpxFontSizeSubhead * card.unit
                 }
                 Text {
                     objectName: "cardSubtitle"
@@ -58,7 +58,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    color: "#999999"
+                    color: Theme.textSecondary
                     font.pixelSize: card.subtitleSize * card.unit
                 }
             }
@@ -72,7 +72,7 @@ Rectangle {
             }
         }
         Item { width: 1; height: 14 * card.unit }
-        Rectangle { width: parent.width; height: 1; color: "#EEEEEE" }
+        Rectangle { width: parent.width; height: 1; color: Theme.divider }
         Item { width: 1; height: 14 * card.unit }
         Row {
             spacing: 6 * card.unit
@@ -81,15 +81,15 @@ Rectangle {
                 width: 22 * card.unit
                 height: width
                 kind: card.footerGlyph
-                color: "#999999"
+                color: Theme.textSecondary
             }
             Text {
                 objectName: "cardFooter"
                 anchors.verticalCenter: parent.verticalCenter
                 text: card.footer
                 textFormat: Text.PlainText
-                color: "#999999"
-                font.pixelSize: 20 * card.unit
+                color: Theme.textSecondary
+                font.pixelSize: Theme.rpxFontSizeTiny * card.unit
             }
         }
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import Vantorell.Ui
 
 // A kind this version cannot show: says so, never nothing. Not tappable.
 Rectangle {
@@ -10,8 +11,8 @@ Rectangle {
 
     width: label.implicitWidth + 36 * unit
     height: label.implicitHeight + 20 * unit
-    radius: 8 * unit
-    color: mine ? "#0389FB" : "#FFFFFF"
+    radius: Theme.rpxRadiusSmall * unit
+    color: mine ? Theme.primary : Theme.surface
 
     Text {
         id: label
@@ -20,7 +21,7 @@ Rectangle {
         anchors.centerIn: parent
         text: bubble.payload.text || ""
         textFormat: Text.PlainText
-        color: bubble.mine ? "white" : "#888888"
-        font.pixelSize: 26 * bubble.unit
+        color: bubble.mine ? Theme.textInverse : Theme.textTertiary
+        font.pixelSize: Theme.rpxFontSizeFootnote * bubble.unit
     }
 }

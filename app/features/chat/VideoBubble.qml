@@ -32,9 +32,9 @@ Item {
     Rectangle {
         anchors.fill: parent
         visible: !bubble.empty
-        radius: 6
+        radius: Theme.radiusMedium
         clip: true
-        color: "#DDDDDD"
+        color: Theme.border
 
         MediaImage {
             anchors.fill: parent
@@ -46,14 +46,14 @@ Item {
         }
         Rectangle {
             anchors.fill: parent
-            color: "#4D000000"
+            color: Theme.mediaScrim
         }
         MediaGlyph {
             anchors.centerIn: parent
             width: 80 * bubble.unit
             height: width
             kind: MediaGlyph.PlayCircle
-            color: "white"
+            color: Theme.textInverse
         }
         Text {
             objectName: "videoDuration"
@@ -61,8 +61,8 @@ Item {
             visible: text !== ""
             text: bubble.empty ? "" : (bubble.payload.durationText || "")
             textFormat: Text.PlainText
-            color: "white"
-            font.pixelSize: 20 * bubble.unit
+            color: Theme.textInverse
+            font.pixelSize: Theme.rpxFontSizeTiny * bubble.unit
         }
         TapHandler { onTapped: bubble.tapped() }
     }

@@ -23,8 +23,8 @@ Rectangle {
 
     width: BubbleLayout.voiceWidthOf(seconds) * unit
     height: 88 * unit
-    radius: 20 * unit
-    color: mine ? "#95EC69" : "#FFFFFF"
+    radius: Theme.rpxRadiusXLarge * unit
+    color: mine ? Theme.bubbleMine : Theme.bubbleTheirs
 
     NumberAnimation on phase {
         id: cycle
@@ -51,7 +51,7 @@ Rectangle {
             height: width
             mirrored: bubble.mine
             arcs: bubble.playing ? BubbleLayout.waveArcsAt(bubble.phase) : 3
-            color: "#1A1A1A"
+            color: Theme.text
         }
         Item {
             width: parent.width - wave.width - secondsText.implicitWidth
@@ -64,8 +64,8 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: bubble.seconds + " \""
             textFormat: Text.PlainText
-            color: "#1A1A1A"
-            font.pixelSize: 32 * bubble.unit
+            color: Theme.text
+            font.pixelSize: Theme.rpxFontSizeLarge * bubble.unit
         }
     }
     TapHandler { onTapped: bubble.tapped() }

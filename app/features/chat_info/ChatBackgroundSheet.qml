@@ -21,16 +21,16 @@ Column {
             anchors.centerIn: parent
             text: I18n.t("chat.setBg")
             textFormat: Text.PlainText
-            font.pixelSize: 30 * Rpx.unit
+            font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
             font.weight: Font.DemiBold
-            color: "#1A1A1A"
+            color: Theme.text
         }
     }
 
     Rectangle {
         width: parent.width
         height: 0.5
-        color: "#E5E5E5"
+        color: Theme.dividerStrong
     }
 
     ChatInfoRow {
@@ -51,7 +51,7 @@ Column {
             visible: sheet.controller.backgroundPath !== ""
             width: 200 * Rpx.unit
             height: width
-            color: "#EEEEEE"
+            color: Theme.divider
             clip: true
 
             Image {
@@ -78,15 +78,15 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             visible: sheet.controller.backgroundPath !== ""
             height: 88 * Rpx.unit
-            radius: 8 * Rpx.unit
-            color: "#FA5151"
+            radius: Theme.rpxRadiusSmall * Rpx.unit
+            color: Theme.danger
 
             Text {
                 anchors.centerIn: parent
                 text: I18n.t("chat.removeBg")
                 textFormat: Text.PlainText
-                font.pixelSize: 30 * Rpx.unit
-                color: "#FFFFFF"
+                font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
+                color: Theme.textInverse
             }
 
             TapHandler {

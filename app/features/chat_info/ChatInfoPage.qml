@@ -20,7 +20,7 @@ Rectangle {
 
     readonly property real u: Rpx.unit
 
-    color: page.controller.embedded ? "transparent" : "#EDEDED"
+    color: page.controller.embedded ? "transparent" : Theme.pageBackground
 
     Rectangle {
         id: bar
@@ -29,7 +29,7 @@ Rectangle {
         anchors { left: parent.left; right: parent.right; top: parent.top }
         visible: !page.controller.embedded
         height: visible ? Rpx.statusBarHeight + 100 * page.u : 0
-        color: "#EDEDED"
+        color: Theme.pageBackground
 
         Rectangle {
             anchors.left: parent.left
@@ -37,8 +37,8 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: 36
             height: 36
-            radius: 4
-            color: backHover.hovered ? "#14000000" : "transparent"
+            radius: Theme.radiusSmall
+            color: backHover.hovered ? Theme.hoverOverlay : "transparent"
 
             KitIcon {
                 anchors.centerIn: parent
@@ -64,9 +64,9 @@ Rectangle {
             text: page.controller.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.pixelSize: 17
+            font.pixelSize: Theme.fontSizeTitle
             font.weight: Font.DemiBold
-            color: "#1A1A1A"
+            color: Theme.text
         }
 
         Rectangle {
@@ -76,8 +76,8 @@ Rectangle {
             visible: page.controller.kind === 1
             width: 36
             height: 36
-            radius: 4
-            color: searchHover.hovered ? "#14000000" : "transparent"
+            radius: Theme.radiusSmall
+            color: searchHover.hovered ? Theme.hoverOverlay : "transparent"
 
             KitIcon {
                 anchors.centerIn: parent
@@ -100,7 +100,7 @@ Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
             height: 0.5
-            color: "#DDDDDD"
+            color: Theme.border
         }
     }
 
@@ -138,7 +138,7 @@ Rectangle {
                 width: parent.width
                 visible: page.controller.showMembers || page.controller.showPeer
                 height: gridColumn.height
-                color: "#FFFFFF"
+                color: Theme.surface
 
                 Column {
                     id: gridColumn
@@ -184,15 +184,15 @@ Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: page.controller.viewAllText
                                 textFormat: Text.PlainText
-                                font.pixelSize: 28 * page.u
-                                color: "#666666"
+                                font.pixelSize: Theme.rpxFontSizeBody * page.u
+                                color: Theme.textMuted
                             }
 
                             KitIcon {
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: "chevronRight"
                                 size: 30 * page.u
-                                color: "#B2B2B2"
+                                color: Theme.textHint
                             }
 
                             TapHandler {
@@ -214,7 +214,7 @@ Rectangle {
             Rectangle {
                 width: parent.width
                 height: recordRow.height
-                color: "#FFFFFF"
+                color: Theme.surface
 
                 ChatInfoRow {
                     id: recordRow
@@ -275,7 +275,7 @@ Rectangle {
                 width: parent.width
                 visible: page.controller.showLeave
                 height: 112 * page.u
-                color: leaveHover.hovered ? "#F7F7F7" : "#FFFFFF"
+                color: leaveHover.hovered ? Theme.surfaceSubtle : Theme.surface
                 opacity: page.controller.leaving ? 0.6 : 1
 
                 Text {
@@ -284,8 +284,8 @@ Rectangle {
                     text: page.controller.leaveText
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    font.pixelSize: 34 * page.u
-                    color: "#FA5151"
+                    font.pixelSize: Theme.rpxFontSizeTitle * page.u
+                    color: Theme.danger
                 }
 
                 HoverHandler {
@@ -310,7 +310,7 @@ Rectangle {
 
     function openBackground() {
         const c = page.controller
-        Dialogs.showAppSheet(page, backgroundSheet, "#FFFFFF",
+        Dialogs.showAppSheet(page, backgroundSheet, Theme.surface,
                              { topRadius: 12, properties: { controller: c } })
             .then(function(choice) {
                 if (!c)

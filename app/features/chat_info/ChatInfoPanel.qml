@@ -15,7 +15,7 @@ Rectangle {
     signal clearHistoryRequested()
 
     width: 300
-    color: "#EDEDED"
+    color: Theme.pageBackground
     Rpx.scope: true
 
     ChatInfoFactory {
@@ -43,7 +43,7 @@ Rectangle {
     Rectangle {
         width: 1
         height: parent.height
-        color: "#DDDDDD"
+        color: Theme.border
     }
 
     Connections {

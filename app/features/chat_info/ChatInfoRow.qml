@@ -19,7 +19,7 @@ Rectangle {
 
     width: parent ? parent.width : 0
     height: 112 * Rpx.unit
-    color: hover.hovered && !row.switchRow && !row.busy ? "#F7F7F7" : "#FFFFFF"
+    color: hover.hovered && !row.switchRow && !row.busy ? Theme.surfaceSubtle : Theme.surface
     opacity: row.busy ? 0.6 : 1
 
     Text {
@@ -32,8 +32,8 @@ Rectangle {
         text: row.label
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        font.pixelSize: 34 * Rpx.unit
-        color: "#333333"
+        font.pixelSize: Theme.rpxFontSizeTitle * Rpx.unit
+        color: Theme.textBody
     }
 
     Text {
@@ -47,8 +47,8 @@ Rectangle {
         elide: Text.ElideRight
         maximumLineCount: 1
         horizontalAlignment: Text.AlignRight
-        font.pixelSize: 32 * Rpx.unit
-        color: "#999999"
+        font.pixelSize: Theme.rpxFontSizeLarge * Rpx.unit
+        color: Theme.textSecondary
     }
 
     KitIcon {
@@ -60,7 +60,7 @@ Rectangle {
         visible: !row.switchRow
         name: "chevronRight"
         size: 36 * Rpx.unit
-        color: "#B2B2B2"
+        color: Theme.textHint
     }
 
     Switch {
@@ -84,7 +84,7 @@ Rectangle {
         anchors.right: parent.right
         height: 0.5
         visible: row.divider
-        color: "#E5E5E5"
+        color: Theme.dividerStrong
     }
 
     HoverHandler {

@@ -43,7 +43,7 @@ Item {
             onPaint: {
                 const ctx = getContext("2d")
                 ctx.reset()
-                ctx.strokeStyle = "#BBBBBB"
+                ctx.strokeStyle = Theme.textHint
                 ctx.lineWidth = 1
                 ctx.setLineDash([5, 4])
                 const r = 6
@@ -59,7 +59,7 @@ Item {
             anchors.centerIn: parent
             visible: tile.action
             size: 46 * Rpx.unit
-            color: "#999999"
+            color: Theme.textSecondary
             path: tile.kind === "remove" ? "M5 12h14" : "M12 5v14M5 12h14"
         }
     }
@@ -74,8 +74,8 @@ Item {
         elide: Text.ElideRight
         maximumLineCount: 1
         horizontalAlignment: Text.AlignHCenter
-        font.pixelSize: 26 * Rpx.unit
-        color: "#999999"
+        font.pixelSize: Theme.rpxFontSizeFootnote * Rpx.unit
+        color: Theme.textSecondary
     }
 
     HoverHandler {

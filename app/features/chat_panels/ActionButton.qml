@@ -11,10 +11,10 @@ Rectangle {
 
     implicitWidth: Math.max(120, label.implicitWidth + 32)
     implicitHeight: 40
-    radius: 6
+    radius: Theme.radiusMedium
     opacity: enabled ? 1 : 0.5
-    color: danger ? (hover.hovered ? "#E04848" : "#FA5151") : (hover.hovered ? "#F2F2F2" : "#FFFFFF")
-    border.color: danger ? "transparent" : "#C8C8C8"
+    color: danger ? (hover.hovered ? Theme.dangerHover : Theme.danger) : (hover.hovered ? Theme.surfacePressed : Theme.surface)
+    border.color: danger ? "transparent" : Theme.controlBorder
     border.width: 1
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
@@ -28,8 +28,8 @@ Rectangle {
         anchors.centerIn: parent
         text: button.text
         textFormat: Text.PlainText
-        color: button.danger ? "#FFFFFF" : "#1A1A1A"
-        font.pixelSize: 15
+        color: button.danger ? Theme.textInverse : Theme.text
+        font.pixelSize: Theme.fontSizeSubhead
     }
     HoverHandler {
         id: hover

@@ -43,8 +43,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: I18n.t("common.cancel")
             textFormat: Text.PlainText
-            color: "#333333"
-            font.pixelSize: 15
+            color: Theme.textBody
+            font.pixelSize: Theme.fontSizeSubhead
             TapHandler {
                 onTapped: sheet.controller.cancel()
             }
@@ -56,8 +56,8 @@ Item {
             anchors.centerIn: parent
             text: I18n.t("message.shareTo")
             textFormat: Text.PlainText
-            color: "#1A1A1A"
-            font.pixelSize: 17
+            color: Theme.text
+            font.pixelSize: Theme.fontSizeTitle
             font.weight: Font.DemiBold
         }
         Text {
@@ -67,8 +67,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: I18n.t("common.complete")
             textFormat: Text.PlainText
-            color: "#0389FB"
-            font.pixelSize: 15
+            color: Theme.primary
+            font.pixelSize: Theme.fontSizeSubhead
             TapHandler {
                 onTapped: sheet.controller.complete()
             }
@@ -88,7 +88,7 @@ Item {
         anchors.topMargin: 0
         height: Math.max(34, 64 * sheet.unit)
         radius: height / 2
-        color: "#F2F2F2"
+        color: Theme.surfacePressed
 
         KitIcon {
             id: searchIcon
@@ -98,7 +98,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             path: PanelPaths.search
             size: 16
-            color: "#999999"
+            color: Theme.textSecondary
         }
         TextField {
             objectName: "pickerSearch"
@@ -109,7 +109,7 @@ Item {
             anchors.rightMargin: 12
             placeholderText: I18n.t("common.keywords")
             background: null
-            font.pixelSize: 14
+            font.pixelSize: Theme.fontSizeBody
             text: sheet.controller.search
             onTextEdited: sheet.controller.search = text
         }
@@ -138,7 +138,7 @@ Item {
 
             width: list.width
             height: Math.max(52, 80 * sheet.unit + 20)
-            color: rowHover.hovered ? "#F7F7F7" : "#FFFFFF"
+            color: rowHover.hovered ? Theme.surfaceSubtle : Theme.surface
 
             ContactAvatar {
                 id: avatarBox
@@ -160,8 +160,8 @@ Item {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: 15
-                color: "#1A1A1A"
+                font.pixelSize: Theme.fontSizeSubhead
+                color: Theme.text
             }
             SelectionMark {
                 id: mark
@@ -196,7 +196,7 @@ Item {
         visible: sheet.controller.loaded && list.count === 0
         text: I18n.t("common.noData")
         textFormat: Text.PlainText
-        color: "#999999"
-        font.pixelSize: 14
+        color: Theme.textSecondary
+        font.pixelSize: Theme.fontSizeBody
     }
 }

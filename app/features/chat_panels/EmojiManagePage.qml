@@ -16,14 +16,14 @@ Rectangle {
     readonly property CustomStickerList stickers: controller.stickers
 
     objectName: "emojiManagePage"
-    color: "#FFFFFF"
+    color: Theme.surface
 
     Rectangle {
         id: bar
 
         width: parent.width
         height: Rpx.statusBarHeight + Rpx.customBarHeight
-        color: "#EDEDED"
+        color: Theme.pageBackground
 
         KitIcon {
             id: back
@@ -46,9 +46,9 @@ Rectangle {
             anchors.centerIn: parent
             text: page.controller.title
             textFormat: Text.PlainText
-            font.pixelSize: 17
+            font.pixelSize: Theme.fontSizeTitle
             font.weight: Font.DemiBold
-            color: "#1A1A1A"
+            color: Theme.text
         }
         Text {
             id: tidy
@@ -59,8 +59,8 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: I18n.t(page.controller.manageMode ? "common.cancel" : "common.tidyUp")
             textFormat: Text.PlainText
-            font.pixelSize: 15
-            color: page.stickers.hasValue ? "#1A1A1A" : "#B2B2B2"
+            font.pixelSize: Theme.fontSizeSubhead
+            color: page.stickers.hasValue ? Theme.text : Theme.textHint
             TapHandler {
                 enabled: page.stickers.hasValue
                 onTapped: page.controller.toggleManage()
@@ -106,17 +106,17 @@ Rectangle {
                 objectName: "emojiUploadTile"
                 width: area.cell
                 height: area.cell
-                radius: 10 * page.unit
-                border.color: "#DDDDDD"
+                radius: Theme.rpxRadiusMedium * page.unit
+                border.color: Theme.border
                 border.width: 1
-                color: uploadHover.hovered ? "#0F000000" : "transparent"
+                color: uploadHover.hovered ? Theme.hoverOverlaySoft : "transparent"
 
                 KitIcon {
                     anchors.centerIn: parent
                     visible: !page.controller.busy
                     path: PanelPaths.plus
                     size: 50 * page.unit
-                    color: "#999999"
+                    color: Theme.textSecondary
                 }
                 CircularSpinner {
                     anchors.centerIn: parent

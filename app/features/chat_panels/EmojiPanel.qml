@@ -24,7 +24,7 @@ Rectangle {
 
     objectName: "emojiPanel"
     implicitHeight: Math.min(560 * unit, windowHeight * 0.4)
-    color: "#F5F5F5"
+    color: Theme.surfaceMuted
 
     Item {
         id: pageArea
@@ -62,8 +62,8 @@ Rectangle {
                 Rectangle {
                     anchors.fill: parent
                     anchors.margins: 4
-                    radius: 8
-                    color: cellHover.hovered && cell.glyph !== "" ? "#14000000" : "transparent"
+                    radius: Theme.radiusLarge
+                    color: cellHover.hovered && cell.glyph !== "" ? Theme.hoverOverlay : "transparent"
                 }
                 Text {
                     anchors.centerIn: parent
@@ -90,8 +90,8 @@ Rectangle {
             visible: panel.tab === panel.recentTab && emojiGrid.count === 0
             text: I18n.t("chat.emojiRecentEmpty")
             textFormat: Text.PlainText
-            color: "#999999"
-            font.pixelSize: Math.max(12, 24 * panel.unit)
+            color: Theme.textSecondary
+            font.pixelSize: Math.max(Theme.fontSizeCaption, Theme.rpxFontSizeSmall * panel.unit)
         }
 
         StickerPage {
@@ -108,7 +108,7 @@ Rectangle {
         anchors.bottom: tabStrip.top
         width: parent.width
         height: 1
-        color: "#E0E0E0"
+        color: Theme.border
     }
 
     ListView {
@@ -138,8 +138,8 @@ Rectangle {
             objectName: "emojiTab" + tabValue
             width: 72 * panel.unit
             height: tabStrip.height
-            radius: 10 * panel.unit
-            color: selected ? "#FFFFFF" : (tabHover.hovered ? "#0F000000" : "transparent")
+            radius: Theme.rpxRadiusMedium * panel.unit
+            color: selected ? Theme.surface : (tabHover.hovered ? Theme.hoverOverlaySoft : "transparent")
             Accessible.role: Accessible.PageTab
             Accessible.name: tabItem.category ? tabItem.category.name
                 : I18n.t(tabItem.index === 0 ? "chat.emojiRecent" : "common.diyEmoji")
@@ -151,7 +151,7 @@ Rectangle {
                 path: tabItem.index === 0 ? PanelPaths.history : PanelPaths.heart
                 size: 40 * panel.unit
                 lineWidth: 1.8
-                color: tabItem.selected ? "#1A1A1A" : "#999999"
+                color: tabItem.selected ? Theme.text : Theme.textSecondary
             }
             Text {
                 anchors.centerIn: parent

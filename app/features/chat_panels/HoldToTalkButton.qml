@@ -19,10 +19,10 @@ Rectangle {
 
     objectName: "holdToTalk"
     implicitHeight: Math.max(36, 70 * unit)
-    radius: 8
-    color: !controller.recording ? (hover.hovered ? "#F7F7F7" : "#FFFFFF")
-        : (zone === "cancel" ? "#FA5151" : "#07C160")
-    border.color: activeFocus ? "#0389FB" : "#E0E0E0"
+    radius: Theme.radiusLarge
+    color: !controller.recording ? (hover.hovered ? Theme.surfaceSubtle : Theme.surface)
+        : (zone === "cancel" ? Theme.danger : Theme.positive)
+    border.color: activeFocus ? Theme.primary : Theme.border
     border.width: activeFocus ? 1.5 : 1
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
@@ -49,8 +49,8 @@ Rectangle {
               ? button.hintFor(button.zone) + " " + button.controller.seconds + "″"
               : I18n.t("chat.touchSpeak")
         textFormat: Text.PlainText
-        color: button.controller.recording ? "#FFFFFF" : "#1A1A1A"
-        font.pixelSize: 15
+        color: button.controller.recording ? Theme.textInverse : Theme.text
+        font.pixelSize: Theme.fontSizeSubhead
     }
 
     HoverHandler {

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Vantorell.Ui
 
 // The recording's input levels as bars, the oldest at the left.
 Item {
@@ -9,7 +10,7 @@ Item {
     property real barWidth: 3
     property real baseHeight: 4
     property real span: 30
-    property color barColor: "#07C160"
+    property color barColor: Theme.positive
     property bool roundEnds: false
 
     Repeater {

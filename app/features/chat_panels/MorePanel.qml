@@ -22,7 +22,7 @@ Rectangle {
 
     objectName: "morePanel"
     implicitHeight: Math.min(560 * unit, windowHeight * 0.4)
-    color: "#F5F5F5"
+    color: Theme.surfaceMuted
 
     Flickable {
         anchors.fill: parent
@@ -63,14 +63,14 @@ Rectangle {
                         width: panel.box
                         height: panel.box
                         radius: panel.box * 18 / 110
-                        color: tileHover.hovered ? "#EFEFEF" : "#FFFFFF"
+                        color: tileHover.hovered ? Theme.surfacePressed : Theme.surface
 
                         KitIcon {
                             anchors.centerIn: parent
                             path: PanelPaths.forEntry(tile.icon)
                             size: panel.box * 56 / 110
                             lineWidth: 1.7
-                            color: "#333333"
+                            color: Theme.textBody
                         }
                     }
                     Text {
@@ -84,7 +84,7 @@ Rectangle {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        color: "#666666"
+                        color: Theme.textMuted
                         font.pixelSize: Math.max(10, 26 * panel.scale * panel.unit)
                     }
                     HoverHandler {
@@ -116,7 +116,7 @@ Rectangle {
             const picker = panel.controller.picker
             if (!picker)
                 return
-            Dialogs.showAppSheet(panel, pickerSheet, "#FFFFFF",
+            Dialogs.showAppSheet(panel, pickerSheet, Theme.surface,
                                  { isScrollControlled: true, topRadius: 12,
                                    properties: { controller: picker } })
                 .then(function(result) {

@@ -11,8 +11,8 @@ Rectangle {
     width: size
     height: size
     radius: size / 2
-    color: selected ? "#0389FB" : "#FFFFFF"
-    border.color: selected ? "#0389FB" : "#C8C8C8"
+    color: selected ? Theme.primary : Theme.surface
+    border.color: selected ? Theme.primary : Theme.controlBorder
     border.width: selected ? 0 : 1.5
 
     KitIcon {
@@ -20,7 +20,7 @@ Rectangle {
         visible: mark.selected
         name: "check"
         size: mark.size * 0.7
-        color: "#FFFFFF"
+        color: Theme.textInverse
         lineWidth: 2.6
     }
 }

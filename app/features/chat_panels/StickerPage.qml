@@ -31,15 +31,15 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: I18n.t("common.diyEmoji")
             textFormat: Text.PlainText
-            color: "#999999"
-            font.pixelSize: Math.max(12, 24 * page.unit)
+            color: Theme.textSecondary
+            font.pixelSize: Math.max(Theme.fontSizeCaption, Theme.rpxFontSizeSmall * page.unit)
         }
         KitIcon {
             objectName: "stickersRetry"
             anchors.horizontalCenter: parent.horizontalCenter
             name: "refresh"
             size: 20
-            color: "#999999"
+            color: Theme.textSecondary
             TapHandler {
                 onTapped: page.controller.retryStickers()
             }
@@ -74,16 +74,16 @@ Item {
                 objectName: "stickerManageTile"
                 width: area.cell
                 height: area.cell
-                radius: 10 * page.unit
-                color: manageHover.hovered ? "#0F000000" : "transparent"
-                border.color: "#DDDDDD"
+                radius: Theme.rpxRadiusMedium * page.unit
+                color: manageHover.hovered ? Theme.hoverOverlaySoft : "transparent"
+                border.color: Theme.border
                 border.width: 1
 
                 KitIcon {
                     anchors.centerIn: parent
                     path: PanelPaths.plus
                     size: 44 * page.unit
-                    color: "#999999"
+                    color: Theme.textSecondary
                 }
                 HoverHandler {
                     id: manageHover

@@ -28,7 +28,7 @@ Item {
         visible: picture.status === Image.Error || tile.src === ""
         path: PanelPaths.brokenImage
         size: 40 * tile.unit
-        color: "#AAAAAA"
+        color: Theme.textPlaceholder
     }
     HoverHandler {
         cursorShape: Qt.PointingHandCursor

@@ -47,7 +47,7 @@ Item {
             Rectangle {
                 objectName: "voice-record-scrim"
                 anchors.fill: parent
-                color: "#B3000000"
+                color: Theme.scrimStrong
             }
 
             Item {
@@ -63,7 +63,7 @@ Item {
                 Shape {
                     anchors.fill: parent
                     ShapePath {
-                        fillColor: "#95EC69"
+                        fillColor: Theme.bubbleMine
                         strokeColor: "transparent"
                         startX: bubble.corner
                         startY: 0
@@ -93,7 +93,7 @@ Item {
                     barWidth: 7 * overlay.unit
                     baseHeight: 6 * overlay.unit
                     span: 64 * overlay.unit
-                    barColor: "#1A1A1A"
+                    barColor: Theme.text
                     roundEnds: true
                 }
                 CircularSpinner {
@@ -135,14 +135,14 @@ Item {
                 anchors.bottom: parent.bottom
                 width: parent.width
                 height: 220 * overlay.unit
-                color: overlay.zone === "send" ? "#FFFFFF" : "#DDDDDD"
+                color: overlay.zone === "send" ? Theme.surface : Theme.border
 
                 Text {
                     anchors.centerIn: parent
                     text: overlay.transcribing ? I18n.t("chat.transcribing") : overlay.hintFor(overlay.zone)
                     textFormat: Text.PlainText
-                    color: "#1A1A1A"
-                    font.pixelSize: Math.max(16, 34 * overlay.unit)
+                    color: Theme.text
+                    font.pixelSize: Math.max(Theme.fontSizeLarge, Theme.rpxFontSizeTitle * overlay.unit)
                 }
             }
         }
@@ -160,8 +160,8 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 16
-                radius: 12
-                color: "#D9202124"
+                radius: Theme.radiusXLarge
+                color: Theme.darkSurface
 
                 Column {
                     id: cardColumn
@@ -192,8 +192,8 @@ Item {
                         text: overlay.controller.seconds + "″ · "
                               + (overlay.transcribing ? "" : overlay.hintFor(overlay.zone))
                         textFormat: Text.PlainText
-                        color: "#FFFFFF"
-                        font.pixelSize: 14
+                        color: Theme.textInverse
+                        font.pixelSize: Theme.fontSizeBody
                     }
                     Item {
                         width: parent.width

@@ -13,7 +13,7 @@ Rectangle {
     implicitWidth: row.implicitWidth + (compact ? 20 : 32)
     implicitHeight: compact ? 30 : 44
     radius: height / 2
-    color: active ? "#FFFFFF" : "#4DFFFFFF"
+    color: active ? Theme.surface : Theme.inverseMuted
 
     Row {
         id: row
@@ -25,14 +25,14 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             path: chip.iconPath
             size: chip.compact ? 14 : 18
-            color: chip.active ? "#1A1A1A" : "#FFFFFF"
+            color: chip.active ? Theme.text : Theme.textInverse
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: chip.label
             textFormat: Text.PlainText
-            color: chip.active ? "#1A1A1A" : "#FFFFFF"
-            font.pixelSize: chip.compact ? 12 : 15
+            color: chip.active ? Theme.text : Theme.textInverse
+            font.pixelSize: chip.compact ? Theme.fontSizeCaption : Theme.fontSizeSubhead
         }
     }
 }

@@ -43,9 +43,9 @@ Item {
                     anchors.centerIn: parent
                     text: parent.modelData
                     textFormat: Text.PlainText
-                    font.pixelSize: 22 * Rpx.unit
+                    font.pixelSize: Theme.rpxFontSizeCaption * Rpx.unit
                     lineHeight: 1.0
-                    color: "#555555"
+                    color: Theme.textStrong
                 }
             }
         }

@@ -29,7 +29,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         visible: row.isHeader
-        color: "#EDEDED"
+        color: Theme.pageBackground
 
         Text {
             anchors.left: parent.left
@@ -37,15 +37,15 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: row.title
             textFormat: Text.PlainText
-            font.pixelSize: 24 * Rpx.unit
-            color: "#666666"
+            font.pixelSize: Theme.rpxFontSizeSmall * Rpx.unit
+            color: Theme.textMuted
         }
     }
 
     Rectangle {
         anchors.fill: parent
         visible: !row.isHeader
-        color: row.highlighted ? "#E5E5E5" : (hover.hovered ? "#F5F5F5" : "#FFFFFF")
+        color: row.highlighted ? Theme.dividerStrong : (hover.hovered ? Theme.surfaceMuted : Theme.surface)
 
         HoverHandler {
             id: hover
@@ -62,7 +62,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: 80 * Rpx.unit
             height: width
-            radius: 10 * Rpx.unit
+            radius: Theme.rpxRadiusMedium * Rpx.unit
             visible: row.kind === ContactBookModel.Entry
             color: row.tileColor
 
@@ -70,7 +70,7 @@ Item {
                 anchors.centerIn: parent
                 name: row.icon
                 size: parent.width * 0.6
-                color: "#FFFFFF"
+                color: Theme.textInverse
             }
         }
 
@@ -100,8 +100,8 @@ Item {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.pixelSize: 30 * Rpx.unit
-            color: "#1A1A1A"
+            font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
+            color: Theme.text
         }
 
         Rectangle {
@@ -115,7 +115,7 @@ Item {
             height: 36 * Rpx.unit
             width: Math.max(36 * Rpx.unit, badgeText.implicitWidth + 16 * Rpx.unit)
             radius: height / 2
-            color: "#FA5151"
+            color: Theme.danger
 
             Text {
                 id: badgeText
@@ -123,8 +123,8 @@ Item {
                 anchors.centerIn: parent
                 text: row.badge
                 textFormat: Text.PlainText
-                font.pixelSize: 22 * Rpx.unit
-                color: "#FFFFFF"
+                font.pixelSize: Theme.rpxFontSizeCaption * Rpx.unit
+                color: Theme.textInverse
             }
         }
 
@@ -134,7 +134,7 @@ Item {
             anchors.leftMargin: (row.kind === ContactBookModel.Friend ? 140 : 134) * Rpx.unit
             anchors.right: parent.right
             height: 1
-            color: "#EDEDED"
+            color: Theme.pageBackground
         }
     }
 }

@@ -1,6 +1,4 @@
-// qmllint disable unqualified
-// The list's header and footer are made by the ListView outside this file's context, which
-// Qt 6.4 refuses for bound components, so they read this page by id.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Contacts
@@ -18,7 +16,7 @@ Rectangle {
     property string selectedEntry: ""
     readonly property alias list: list
 
-    color: "#EDEDED"
+    color: Theme.pageBackground
 
     onSelectedContactIdChanged: controller.selectedContactId = selectedContactId
     onSelectedEntryChanged: controller.selectedEntry = selectedEntry
@@ -88,19 +86,9 @@ Rectangle {
             easing.type: Easing.OutCubic
         }
 
-        header: Item {
-            width: list.width
-            height: page.controller.refreshing ? 48 : 0
-            visible: height > 0
-
-            CircularSpinner {
-                anchors.centerIn: parent
-                width: 24
-                height: 24
-                strokeWidth: 2.5
-                running: parent.visible
-            }
-        }
+        // Made by the list outside this file's context: files of their own, not bound
+        // components, with the page's state bound onto them below.
+        header: Qt.createComponent("ListRefreshHeader.qml")
 
         delegate: ContactRow {
             width: list.width
@@ -110,29 +98,19 @@ Rectangle {
             onTapped: row => page.controller.activate(row)
         }
 
-        footer: Item {
-            width: list.width
-            height: page.controller.friendCount > 0 ? 96 * Rpx.unit : emptyState.height + 120 * Rpx.unit
+        footer: Qt.createComponent("ContactsListFooter.qml")
+    }
 
-            Text {
-                objectName: "friendCount"
-                anchors.centerIn: parent
-                visible: page.controller.friendCount > 0
-                text: page.controller.friendCount + " " + I18n.t("friend.contactNum")
-                textFormat: Text.PlainText
-                font.pixelSize: 26 * Rpx.unit
-                color: "#999999"
-            }
+    Binding {
+        target: list.headerItem
+        property: "refreshing"
+        value: page.controller.refreshing
+    }
 
-            ContactsEmpty {
-                id: emptyState
-
-                objectName: "contactsEmpty"
-                visible: page.controller.friendCount === 0
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: 80 * Rpx.unit
-            }
-        }
+    Binding {
+        target: list.footerItem
+        property: "friendCount"
+        value: page.controller.friendCount
     }
 
     ContactIndexBar {

@@ -1,6 +1,4 @@
-// qmllint disable unqualified
-// The list's header and footer are made by the ListView outside this file's context, which
-// Qt 6.4 refuses for bound components, so they read this page by id.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Vantorell.Ui
@@ -13,7 +11,7 @@ Rectangle {
 
     required property GroupListController controller
 
-    color: "#EDEDED"
+    color: Theme.pageBackground
 
     Timer {
         interval: 0
@@ -26,7 +24,7 @@ Rectangle {
 
         width: parent.width
         height: Rpx.statusBarHeight + Rpx.customBarHeight
-        color: "#EDEDED"
+        color: Theme.pageBackground
 
         Item {
             id: back
@@ -57,9 +55,9 @@ Rectangle {
             elide: Text.ElideRight
             text: I18n.t("group.groupList")
             textFormat: Text.PlainText
-            font.pixelSize: 17
+            font.pixelSize: Theme.fontSizeTitle
             font.weight: Font.DemiBold
-            color: "#1A1A1A"
+            color: Theme.text
         }
 
         Item {
@@ -96,7 +94,7 @@ Rectangle {
         anchors.top: bar.bottom
         width: parent.width
         height: 80 * Rpx.unit
-        color: "#FFFFFF"
+        color: Theme.surface
 
         Flickable {
             anchors.fill: parent
@@ -131,8 +129,8 @@ Rectangle {
                             anchors.centerIn: parent
                             text: I18n.t(tabItem.modelData)
                             textFormat: Text.PlainText
-                            font.pixelSize: 28 * Rpx.unit
-                            color: tabItem.selected ? "#2782D7" : "#555555"
+                            font.pixelSize: Theme.rpxFontSizeBody * Rpx.unit
+                            color: tabItem.selected ? Theme.accentText : Theme.textStrong
                         }
 
                         Rectangle {
@@ -140,7 +138,7 @@ Rectangle {
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: label.implicitWidth
                             height: 4 * Rpx.unit
-                            color: "#2782D7"
+                            color: Theme.accentText
                             visible: tabItem.selected
                         }
 
@@ -163,7 +161,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "search"
                 size: 32 * Rpx.unit
-                color: "#999999"
+                color: Theme.textSecondary
             }
 
             TextField {
@@ -175,7 +173,7 @@ Rectangle {
                 anchors.right: searchButton.left
                 anchors.verticalCenter: parent.verticalCenter
                 placeholderText: I18n.t("common.keywords")
-                font.pixelSize: 28 * Rpx.unit
+                font.pixelSize: Theme.rpxFontSizeBody * Rpx.unit
                 background: null
                 onAccepted: page.controller.applyKeyword(text)
                 onTextChanged: {
@@ -199,8 +197,8 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: I18n.t("common.search")
                 textFormat: Text.PlainText
-                font.pixelSize: 28 * Rpx.unit
-                color: "#2782D7"
+                font.pixelSize: Theme.rpxFontSizeBody * Rpx.unit
+                color: Theme.accentText
 
                 TapHandler {
                     onTapped: page.controller.applyKeyword(field.text)
@@ -215,7 +213,7 @@ Rectangle {
         anchors.top: header.bottom
         width: parent.width
         height: 1
-        color: "#E5E5E5"
+        color: Theme.dividerStrong
     }
 
     ListView {
@@ -235,20 +233,9 @@ Rectangle {
                 page.controller.refresh()
         }
 
-        header: Item {
-            width: list.width
-            height: page.controller.refreshing ? 48 : 0
-            visible: height > 0
-
-            CircularSpinner {
-                anchors.centerIn: parent
-                width: 24
-                height: 24
-                color: "#2782D7"
-                strokeWidth: 2.5
-                running: parent.visible
-            }
-        }
+        // Made by the list outside this file's context: files of their own, not bound
+        // components, with the page's state bound onto them below.
+        header: Qt.createComponent("ListRefreshHeader.qml")
 
         delegate: Rectangle {
             id: groupRow
@@ -261,7 +248,7 @@ Rectangle {
 
             width: list.width
             height: 110 * Rpx.unit
-            color: rowHover.hovered ? "#F5F5F5" : "#FFFFFF"
+            color: rowHover.hovered ? Theme.surfaceMuted : Theme.surface
 
             HoverHandler {
                 id: rowHover
@@ -291,8 +278,8 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: 30 * Rpx.unit
-                color: "#333333"
+                font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
+                color: Theme.textBody
             }
 
             KitIcon {
@@ -305,7 +292,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "group"
                 size: 34 * Rpx.unit
-                color: "#999999"
+                color: Theme.textSecondary
 
                 HoverHandler {
                     id: ownerHover
@@ -322,23 +309,22 @@ Rectangle {
                 anchors.leftMargin: (30 + 90 + 6 + 20) * Rpx.unit
                 anchors.right: parent.right
                 height: 1
-                color: "#EDEDED"
+                color: Theme.pageBackground
             }
         }
 
-        footer: Item {
-            width: list.width
-            height: list.count === 0 ? emptyState.height + 80 * Rpx.unit : 0
-            visible: list.count === 0
+        footer: Qt.createComponent("GroupListFooter.qml")
+    }
 
-            ContactsEmpty {
-                id: emptyState
+    Binding {
+        target: list.headerItem
+        property: "color"
+        value: Theme.accentText
+    }
 
-                objectName: "groupsEmpty"
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: 80 * Rpx.unit
-                caption: I18n.t("common.none")
-            }
-        }
+    Binding {
+        target: list.headerItem
+        property: "refreshing"
+        value: page.controller.refreshing
     }
 }

@@ -13,7 +13,7 @@ Rectangle {
     signal tapped()
 
     implicitHeight: Math.max(80 * unit, label.implicitHeight + 24 * unit)
-    color: tap.pressed ? "#F2F2F2" : "#FFFFFF"
+    color: tap.pressed ? Theme.surfacePressed : Theme.surface
 
     Image {
         id: sign
@@ -38,8 +38,8 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         text: row.disconnected ? I18n.t("chat.wsDisconnect") : I18n.t("chat.wsConnecting")
         textFormat: Text.PlainText
-        color: "#999999"
-        font.pixelSize: 28 * row.unit
+        color: Theme.textSecondary
+        font.pixelSize: Theme.rpxFontSizeBody * row.unit
         wrapMode: Text.Wrap
         maximumLineCount: 2
         elide: Text.ElideRight
@@ -62,7 +62,7 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 0.5
-        color: "#E5E5E5"
+        color: Theme.dividerStrong
     }
 
     HoverHandler {

@@ -22,7 +22,7 @@ Rectangle {
     readonly property bool desktopMode: DesktopFlags.features
 
     objectName: "conversationListPage"
-    color: "#FFFFFF"
+    color: Theme.surface
 
     // The first synchronisation starts once the page has settled.
     Timer {
@@ -82,8 +82,8 @@ Rectangle {
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            color: "#999999"
-            font.pixelSize: 28 * page.u
+            color: Theme.textSecondary
+            font.pixelSize: Theme.rpxFontSizeBody * page.u
         }
 
         ListView {
@@ -133,7 +133,7 @@ Rectangle {
                     anchors.centerIn: parent
                     name: "refresh"
                     size: 24
-                    color: list.pulled >= list.pullNeeded ? "#07C160" : "#B2B2B2"
+                    color: list.pulled >= list.pullNeeded ? Theme.positive : Theme.textHint
                     rotation: Math.min(1, list.pulled / list.pullNeeded) * 270
                 }
             }
@@ -147,8 +147,8 @@ Rectangle {
             y: 200 * page.u - (list.contentY - list.originY)
             text: I18n.t("common.noData")
             textFormat: Text.PlainText
-            color: "#999999"
-            font.pixelSize: 28 * page.u
+            color: Theme.textSecondary
+            font.pixelSize: Theme.rpxFontSizeBody * page.u
         }
 
         // While a refresh runs.
@@ -160,8 +160,8 @@ Rectangle {
             width: 40
             height: 40
             radius: 20
-            color: "#FFFFFF"
-            border.color: "#E5E5E5"
+            color: Theme.surface
+            border.color: Theme.dividerStrong
 
             CircularSpinner {
                 anchors.centerIn: parent
@@ -182,15 +182,15 @@ Rectangle {
             width: 36
             height: 36
             radius: 18
-            color: refreshHover.hovered ? "#F2F2F2" : "#FFFFFF"
-            border.color: "#E0E0E0"
+            color: refreshHover.hovered ? Theme.surfacePressed : Theme.surface
+            border.color: Theme.border
             border.width: 1
 
             KitIcon {
                 anchors.centerIn: parent
                 name: "refresh"
                 size: 18
-                color: "#576B95"
+                color: Theme.link
                 lineWidth: 1.8
                 RotationAnimation on rotation {
                     running: page.controller.refreshing

@@ -31,12 +31,12 @@ Rectangle {
     signal menuRequested(point position)
 
     implicitHeight: 126 * unit
-    color: pinned || selected ? "#F3F3F3" : "#FFFFFF"
+    color: pinned || selected ? Theme.surfaceMuted : Theme.surface
 
     Rectangle {
         anchors.fill: parent
-        color: tap.pressed || menuTap.pressed ? "#14000000"
-                                              : hover.hovered && tile.desktop ? "#08000000"
+        color: tap.pressed || menuTap.pressed ? Theme.hoverOverlay
+                                              : hover.hovered && tile.desktop ? Theme.hoverOverlayFaint
                                                                               : "transparent"
     }
 
@@ -65,8 +65,8 @@ Rectangle {
             anchors.right: parent.right
             text: tile.time
             textFormat: Text.PlainText
-            color: "#B2B2B2"
-            font.pixelSize: 24 * tile.unit
+            color: Theme.textHint
+            font.pixelSize: Theme.rpxFontSizeSmall * tile.unit
         }
 
         Item {
@@ -97,7 +97,7 @@ Rectangle {
                 width: (tile.badge === 2 ? 20 : 16) * tile.unit
                 height: width
                 radius: width / 2
-                color: tile.badge === 2 ? "#FA5151" : "#C8C8C8"
+                color: tile.badge === 2 ? Theme.danger : Theme.controlBorder
             }
 
             Rectangle {
@@ -110,7 +110,7 @@ Rectangle {
                 height: 36 * tile.unit
                 width: Math.max(height, count.implicitWidth + 16 * tile.unit)
                 radius: 18 * tile.unit
-                color: "#FA5151"
+                color: Theme.danger
 
                 Text {
                     id: count
@@ -118,8 +118,8 @@ Rectangle {
                     anchors.centerIn: parent
                     text: tile.countText
                     textFormat: Text.PlainText
-                    color: "#FFFFFF"
-                    font.pixelSize: 24 * tile.unit
+                    color: Theme.textInverse
+                    font.pixelSize: Theme.rpxFontSizeSmall * tile.unit
                 }
             }
         }
@@ -136,8 +136,8 @@ Rectangle {
             width: parent.width
             text: tile.name
             textFormat: Text.PlainText
-            color: "#191919"
-            font.pixelSize: 31 * tile.unit
+            color: Theme.text
+            font.pixelSize: Theme.rpxFontSizeItem * tile.unit
             maximumLineCount: 1
             elide: Text.ElideRight
         }
@@ -157,7 +157,7 @@ Rectangle {
                 elide: Text.ElideRight
                 text: tile.prefix
                 textFormat: Text.PlainText
-                color: "#FA5151"
+                color: Theme.danger
                 font.pixelSize: 25 * tile.unit
             }
 
@@ -180,7 +180,7 @@ Rectangle {
                        - (callIcon.visible ? callIcon.width + parent.spacing : 0)
                 text: tile.liveCall.length > 0 ? tile.liveCall : tile.preview
                 textFormat: Text.PlainText
-                color: tile.liveCall.length > 0 ? "#2F6FD6" : "#999999"
+                color: tile.liveCall.length > 0 ? Theme.accentText : Theme.textSecondary
                 font.pixelSize: 27 * tile.unit
                 maximumLineCount: 1
                 elide: Text.ElideRight
@@ -195,7 +195,7 @@ Rectangle {
         width: parent.width - x
         // Half a pixel where the screen has it, else one.
         height: Math.max(0.5, 1 / Screen.devicePixelRatio)
-        color: "#E5E5E5"
+        color: Theme.dividerStrong
     }
 
     HoverHandler {

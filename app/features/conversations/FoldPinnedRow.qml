@@ -12,7 +12,7 @@ Rectangle {
     signal tapped()
 
     implicitHeight: 96 * unit
-    color: tap.pressed ? "#EDEDED" : "#FFFFFF"
+    color: tap.pressed ? Theme.pageBackground : Theme.surface
 
     Image {
         x: 30 * row.unit + (80 * row.unit - width) / 2
@@ -31,8 +31,8 @@ Rectangle {
         width: arrow.x - x - 16 * row.unit
         text: I18n.t("chat.foldPinned")
         textFormat: Text.PlainText
-        color: "#333333"
-        font.pixelSize: 30 * row.unit
+        color: Theme.textBody
+        font.pixelSize: Theme.rpxFontSizeSubhead * row.unit
         elide: Text.ElideRight
     }
 

@@ -13,7 +13,7 @@ Rectangle {
     width: parent ? parent.width : 0
     implicitHeight: rows.implicitHeight
     height: implicitHeight
-    color: "#FFFFFF"
+    color: Theme.surface
 
     function renameGroup() {
         const c = card.controller
@@ -26,7 +26,7 @@ Rectangle {
     function openSettings() {
         const c = card.controller
         c.beginSettings()
-        Dialogs.showAppSheet(card, settingsSheet, "#FFFFFF",
+        Dialogs.showAppSheet(card, settingsSheet, Theme.surface,
                              { isScrollControlled: true, properties: { controller: c } })
             .then(function(result) {
                 if (!c)

@@ -9,6 +9,6 @@ Item {
     Rectangle {
         anchors.fill: parent
         anchors.leftMargin: 30 * Rpx.unit
-        color: "#E5E5E5"
+        color: Theme.dividerStrong
     }
 }

@@ -14,7 +14,7 @@ Rectangle {
 
     width: parent ? parent.width : 0
     height: 112 * Rpx.unit
-    color: hover.hovered && row.enabled ? "#F7F7F7" : "#FFFFFF"
+    color: hover.hovered && row.enabled ? Theme.surfaceSubtle : Theme.surface
     opacity: row.enabled ? 1 : 0.6
 
     Accessible.role: Accessible.Button
@@ -31,8 +31,8 @@ Rectangle {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
-        font.pixelSize: 34 * Rpx.unit
-        color: "#333333"
+        font.pixelSize: Theme.rpxFontSizeTitle * Rpx.unit
+        color: Theme.textBody
     }
 
     CircularSpinner {
@@ -56,8 +56,8 @@ Rectangle {
         elide: Text.ElideRight
         maximumLineCount: 1
         horizontalAlignment: Text.AlignRight
-        font.pixelSize: 32 * Rpx.unit
-        color: "#999999"
+        font.pixelSize: Theme.rpxFontSizeLarge * Rpx.unit
+        color: Theme.textSecondary
     }
 
     KitIcon {
@@ -68,7 +68,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         name: "chevronRight"
         size: 36 * Rpx.unit
-        color: "#B2B2B2"
+        color: Theme.textHint
     }
 
     HoverHandler {

@@ -14,7 +14,7 @@ Rectangle {
     required property GroupMemberPickerController controller
     property string groupId
 
-    color: "#EDEDED"
+    color: Theme.pageBackground
 
     GroupPageBar {
         id: bar
@@ -29,11 +29,11 @@ Rectangle {
             objectName: "pickerComplete"
             width: completeText.implicitWidth + 20
             height: 30
-            radius: 4
-            color: completeHover.hovered && enabled ? "#140389FB" : "transparent"
+            radius: Theme.radiusSmall
+            color: completeHover.hovered && enabled ? Theme.primaryHover : "transparent"
             enabled: page.controller.canComplete
             activeFocusOnTab: true
-            border.color: activeFocus ? "#0389FB" : "transparent"
+            border.color: activeFocus ? Theme.primary : "transparent"
             border.width: 1.5
             Keys.onReturnPressed: page.controller.submit()
             Keys.onSpacePressed: page.controller.submit()
@@ -44,8 +44,8 @@ Rectangle {
                 anchors.centerIn: parent
                 text: I18n.t("common.complete")
                 textFormat: Text.PlainText
-                font.pixelSize: 16
-                color: complete.enabled ? "#0389FB" : "#B2B2B2"
+                font.pixelSize: Theme.fontSizeLarge
+                color: complete.enabled ? Theme.primary : Theme.textHint
             }
 
             HoverHandler {
@@ -66,7 +66,7 @@ Rectangle {
         anchors.top: bar.bottom
         width: parent.width
         height: 96 * Rpx.unit
-        color: "#FFFFFF"
+        color: Theme.surface
 
         KitIcon {
             id: searchIcon
@@ -76,7 +76,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             name: "search"
             size: 18
-            color: "#999999"
+            color: Theme.textSecondary
         }
 
         TextField {
@@ -89,7 +89,7 @@ Rectangle {
             placeholderText: I18n.t("common.keywords")
             text: page.controller.keyword
             background: null
-            font.pixelSize: 15
+            font.pixelSize: Theme.fontSizeSubhead
             onTextEdited: page.controller.keyword = text
         }
 
@@ -103,8 +103,8 @@ Rectangle {
             visible: page.controller.pickedCount > 0
             text: I18n.t("common.checked") + " " + page.controller.pickedCount
             textFormat: Text.PlainText
-            font.pixelSize: 15
-            color: "#0389FB"
+            font.pixelSize: Theme.fontSizeSubhead
+            color: Theme.primary
         }
     }
 
@@ -132,7 +132,7 @@ Rectangle {
             objectName: "pickerRow_" + userId
             width: ListView.view.width
             height: 110 * Rpx.unit
-            color: rowHover.hovered ? "#F2F2F2" : "#FFFFFF"
+            color: rowHover.hovered ? Theme.surfacePressed : Theme.surface
             activeFocusOnTab: true
             Keys.onReturnPressed: page.controller.toggle(userId)
             Keys.onSpacePressed: page.controller.toggle(userId)
@@ -158,8 +158,8 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: 16
-                color: "#1A1A1A"
+                font.pixelSize: Theme.fontSizeLarge
+                color: Theme.text
             }
 
             KitIcon {
@@ -170,7 +170,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 name: row.picked ? "checkboxOn" : "checkbox"
                 size: 22
-                color: row.picked ? "#0389FB" : "#C8C8C8"
+                color: row.picked ? Theme.primary : Theme.controlBorder
                 lineWidth: 1.6
             }
 
@@ -180,7 +180,7 @@ Rectangle {
                 anchors.leftMargin: 130 * Rpx.unit
                 anchors.right: parent.right
                 height: 0.5
-                color: "#EEEEEE"
+                color: Theme.divider
             }
 
             HoverHandler {

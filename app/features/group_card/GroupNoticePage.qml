@@ -11,7 +11,7 @@ Rectangle {
     property string groupId
     property bool canEdit: false
 
-    color: "#FFFFFF"
+    color: Theme.surface
 
     function save() {
         page.controller.save(input.text)
@@ -69,8 +69,8 @@ Rectangle {
             wrapMode: TextEdit.Wrap
             textFormat: TextEdit.PlainText
             padding: 40 * Rpx.unit
-            font.pixelSize: 32 * Rpx.unit
-            color: "#333333"
+            font.pixelSize: Theme.rpxFontSizeLarge * Rpx.unit
+            color: Theme.textBody
             selectByMouse: true
             background: null
         }

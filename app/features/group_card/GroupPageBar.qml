@@ -14,7 +14,7 @@ Rectangle {
 
     width: parent ? parent.width : 0
     height: Rpx.statusBarHeight + Rpx.customBarHeight
-    color: "#EDEDED"
+    color: Theme.pageBackground
 
     Rectangle {
         objectName: "groupPageBack"
@@ -23,9 +23,9 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: 36
         height: 36
-        radius: 4
+        radius: Theme.radiusSmall
         visible: bar.canGoBack
-        color: backHover.hovered ? "#14000000" : "transparent"
+        color: backHover.hovered ? Theme.hoverOverlay : "transparent"
 
         KitIcon {
             anchors.centerIn: parent
@@ -50,9 +50,9 @@ Rectangle {
         text: bar.title
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        font.pixelSize: 17
+        font.pixelSize: Theme.fontSizeTitle
         font.weight: Font.DemiBold
-        color: "#1A1A1A"
+        color: Theme.text
     }
 
     Row {
@@ -68,6 +68,6 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 0.5
-        color: "#D9D9D9"
+        color: Theme.border
     }
 }

@@ -34,7 +34,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 flat: true
                 text: I18n.t("user.cancel")
-                palette.buttonText: "#333333"
+                palette.buttonText: Theme.textBody
                 onClicked: sheet.done(undefined)
             }
 
@@ -44,9 +44,9 @@ Item {
                 text: I18n.t("group.management")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font.pixelSize: 30 * Rpx.unit
+                font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
                 font.weight: Font.DemiBold
-                color: "#1A1A1A"
+                color: Theme.text
             }
 
             Button {
@@ -56,7 +56,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 flat: true
                 text: I18n.t("common.save")
-                palette.buttonText: "#1E6FFF"
+                palette.buttonText: Theme.accentBright
                 onClicked: sheet.done(true)
             }
         }
@@ -87,8 +87,8 @@ Item {
                         text: I18n.t(switchRow.modelData.titleKey)
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        font.pixelSize: 28 * Rpx.unit
-                        color: "#333333"
+                        font.pixelSize: Theme.rpxFontSizeBody * Rpx.unit
+                        color: Theme.textBody
                     }
 
                     Text {
@@ -96,8 +96,8 @@ Item {
                         text: I18n.t(switchRow.modelData.subtitleKey)
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        font.pixelSize: 22 * Rpx.unit
-                        color: "#999999"
+                        font.pixelSize: Theme.rpxFontSizeCaption * Rpx.unit
+                        color: Theme.textSecondary
                     }
                 }
 
@@ -117,7 +117,7 @@ Item {
         Rectangle {
             width: parent.width
             height: 1
-            color: "#EEEEEE"
+            color: Theme.divider
         }
 
         Text {
@@ -128,8 +128,8 @@ Item {
             text: I18n.t("group.noSpeak")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.pixelSize: 26 * Rpx.unit
-            color: "#999999"
+            font.pixelSize: Theme.rpxFontSizeFootnote * Rpx.unit
+            color: Theme.textSecondary
         }
 
         Repeater {
@@ -144,9 +144,9 @@ Item {
                 x: 20 * Rpx.unit
                 width: (parent ? parent.width : 0) - 40 * Rpx.unit
                 text: I18n.t(option.modelData.labelKey)
-                font.pixelSize: 28 * Rpx.unit
-                palette.highlight: "#39B54A"
-                palette.text: "#39B54A"
+                font.pixelSize: Theme.rpxFontSizeBody * Rpx.unit
+                palette.highlight: Theme.secondary
+                palette.text: Theme.secondary
                 checked: sheet.controller.draftNoSpeak === option.modelData.value
                 onToggled: sheet.controller.setDraftNoSpeak(option.modelData.value)
             }

@@ -21,8 +21,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: row.label
             textFormat: Text.PlainText
-            font.pixelSize: 30 * Rpx.unit
-            color: "#333333"
+            font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
+            color: Theme.textBody
         }
 
         KitIcon {
@@ -31,7 +31,7 @@ Item {
             visible: row.checked
             name: "check"
             size: 32 * Rpx.unit
-            color: "#39B54A"
+            color: Theme.secondary
         }
     }
 

@@ -17,7 +17,7 @@ Rectangle {
 
     readonly property real unit: Rpx.unit
 
-    color: "#F5F5F5"
+    color: Theme.surfaceMuted
 
     Component.onCompleted: controller.load()
 
@@ -26,7 +26,7 @@ Rectangle {
 
         width: parent.width
         height: Rpx.statusBarHeight + Rpx.customBarHeight
-        color: "#EDEDED"
+        color: Theme.pageBackground
 
         Rectangle {
             objectName: "groupMembersBack"
@@ -36,9 +36,9 @@ Rectangle {
             anchors.bottomMargin: (Rpx.customBarHeight - height) / 2
             width: 36
             height: 36
-            radius: 4
+            radius: Theme.radiusSmall
             visible: page.controller.canGoBack
-            color: backHover.hovered ? "#14000000" : "transparent"
+            color: backHover.hovered ? Theme.hoverOverlay : "transparent"
 
             KitIcon {
                 anchors.centerIn: parent
@@ -65,9 +65,9 @@ Rectangle {
             text: I18n.t("group.user")
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.pixelSize: 17
+            font.pixelSize: Theme.fontSizeTitle
             font.bold: true
-            color: "#1A1A1A"
+            color: Theme.text
         }
     }
 
@@ -77,7 +77,7 @@ Rectangle {
         anchors.top: bar.bottom
         width: parent.width
         height: 90 * page.unit
-        color: "#FFFFFF"
+        color: Theme.surface
 
         KitIcon {
             id: searchIcon
@@ -87,7 +87,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             name: "search"
             size: 34 * page.unit
-            color: "#999999"
+            color: Theme.textSecondary
         }
 
         TextField {
@@ -98,7 +98,7 @@ Rectangle {
             anchors.rightMargin: 30 * page.unit
             anchors.verticalCenter: parent.verticalCenter
             placeholderText: I18n.t("common.keywords")
-            font.pixelSize: 28 * page.unit
+            font.pixelSize: Theme.rpxFontSizeBody * page.unit
             background: null
             text: page.controller.keyword
             onTextEdited: page.controller.keyword = text
@@ -151,7 +151,7 @@ Rectangle {
                 objectName: "memberRow_" + memberId
                 width: ListView.view.width
                 height: (muteLabel.length > 0 ? 140 : 120) * page.unit
-                color: "#FFFFFF"
+                color: Theme.surface
 
                 ContactAvatar {
                     id: face
@@ -188,8 +188,8 @@ Rectangle {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            font.pixelSize: 30 * page.unit
-                            color: "#333333"
+                            font.pixelSize: Theme.rpxFontSizeSubhead * page.unit
+                            color: Theme.textBody
                         }
 
                         Row {
@@ -202,14 +202,14 @@ Rectangle {
                                 objectName: "memberRoleTag"
                                 visible: row.roleTagKey.length > 0
                                 text: row.roleTagKey.length > 0 ? I18n.t(row.roleTagKey) : ""
-                                tagColor: row.roleTagColor.length > 0 ? row.roleTagColor : "#F37B1D"
+                                tagColor: row.roleTagColor.length > 0 ? row.roleTagColor : Theme.warning
                             }
 
                             RoleTagLabel {
                                 objectName: "memberMineTag"
                                 visible: row.mine
                                 text: I18n.t("user.mine")
-                                tagColor: "#999999"
+                                tagColor: Theme.textSecondary
                             }
                         }
                     }
@@ -221,8 +221,8 @@ Rectangle {
                         text: I18n.t("group.noSpeakTo") + "：" + row.muteLabel
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        font.pixelSize: 24 * page.unit
-                        color: "#E54D42"
+                        font.pixelSize: Theme.rpxFontSizeSmall * page.unit
+                        color: Theme.error
                     }
                 }
 
@@ -235,10 +235,10 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 36
                     height: 36
-                    radius: 4
+                    radius: Theme.radiusSmall
                     visible: row.canManage
                     opacity: page.controller.busy ? 0.4 : 1
-                    color: moreHover.hovered ? "#14000000" : "transparent"
+                    color: moreHover.hovered ? Theme.hoverOverlay : "transparent"
 
                     Row {
                         anchors.centerIn: parent
@@ -250,8 +250,8 @@ Rectangle {
                             Rectangle {
                                 width: 4
                                 height: 4
-                                radius: 2
-                                color: "#666666"
+                                radius: Theme.radiusTiny
+                                color: Theme.textMuted
                             }
                         }
                     }
@@ -274,7 +274,7 @@ Rectangle {
                     anchors.leftMargin: 30 * page.unit
                     anchors.right: parent.right
                     height: 1
-                    color: "#F0F0F0"
+                    color: Theme.surfacePressed
                 }
             }
         }

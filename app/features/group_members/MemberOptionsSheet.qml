@@ -41,22 +41,22 @@ Item {
                 text: sheet.name
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font.pixelSize: 30 * Rpx.unit
-                color: "#333333"
+                font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
+                color: Theme.textBody
             }
 
             RoleTagLabel {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: sheet.manager
                 text: I18n.t("group.manage")
-                tagColor: "#F37B1D"
+                tagColor: Theme.warning
             }
         }
 
         Rectangle {
             width: parent.width
             height: 1
-            color: "#EEEEEE"
+            color: Theme.divider
         }
 
         Repeater {
@@ -75,13 +75,13 @@ Item {
         Rectangle {
             width: parent.width
             height: 12 * Rpx.unit
-            color: "#F5F5F5"
+            color: Theme.surfaceMuted
         }
 
         SheetItem {
             objectName: "memberOptionCancel"
             label: I18n.t("common.cancel")
-            color: "#E54D42"
+            color: Theme.error
             onTapped: sheet.done(undefined)
         }
     }

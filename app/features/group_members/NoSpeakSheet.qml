@@ -62,7 +62,7 @@ Item {
                     objectName: "noSpeakMinus"
                     anchors.verticalCenter: parent.verticalCenter
                     text: "-"
-                    font.pixelSize: 30 * Rpx.unit
+                    font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
                     onClicked: sheet.choice.minus()
                 }
 
@@ -72,15 +72,15 @@ Item {
                     width: 90 * Rpx.unit
                     horizontalAlignment: Text.AlignHCenter
                     text: sheet.choice.days
-                    font.pixelSize: 32 * Rpx.unit
-                    color: "#333333"
+                    font.pixelSize: Theme.rpxFontSizeLarge * Rpx.unit
+                    color: Theme.textBody
                 }
 
                 Button {
                     objectName: "noSpeakPlus"
                     anchors.verticalCenter: parent.verticalCenter
                     text: "+"
-                    font.pixelSize: 30 * Rpx.unit
+                    font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
                     onClicked: sheet.choice.plus()
                 }
 
@@ -88,15 +88,15 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: I18n.t("common.day")
                     textFormat: Text.PlainText
-                    font.pixelSize: 28 * Rpx.unit
-                    color: "#999999"
+                    font.pixelSize: Theme.rpxFontSizeBody * Rpx.unit
+                    color: Theme.textSecondary
                 }
             }
 
             Rectangle {
                 width: parent.width
                 height: 1
-                color: "#EEEEEE"
+                color: Theme.divider
             }
 
             Row {
@@ -109,16 +109,16 @@ Item {
                     objectName: "noSpeakLift"
                     visible: sheet.choice.muted
                     flat: true
-                    font.pixelSize: 30 * Rpx.unit
+                    font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
                     text: I18n.t("group.cancelNoSpeak")
-                    palette.windowText: "#E54D42"
+                    palette.windowText: Theme.error
                     onClicked: sheet.done("lift")
                 }
 
                 Button {
                     objectName: "noSpeakCancel"
                     flat: true
-                    font.pixelSize: 30 * Rpx.unit
+                    font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
                     text: I18n.t("common.cancel")
                     onClicked: sheet.done(undefined)
                 }
@@ -126,9 +126,9 @@ Item {
                 Button {
                     objectName: "noSpeakOk"
                     flat: true
-                    font.pixelSize: 30 * Rpx.unit
+                    font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
                     text: I18n.t("common.ok")
-                    palette.windowText: "#39B54A"
+                    palette.windowText: Theme.secondary
                     onClicked: sheet.done("apply")
                 }
             }

@@ -26,14 +26,14 @@ Item {
             radius: width / 2
             color: "transparent"
             border.width: Math.max(2, 5 * Rpx.unit)
-            border.color: "#F37B1D"
+            border.color: Theme.warning
 
             Text {
                 anchors.centerIn: parent
                 text: "!"
-                font.pixelSize: 40 * Rpx.unit
+                font.pixelSize: Theme.rpxFontSizeDisplay * Rpx.unit
                 font.bold: true
-                color: "#F37B1D"
+                color: Theme.warning
             }
         }
 
@@ -43,8 +43,8 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
-            font.pixelSize: 28 * Rpx.unit
-            color: "#333333"
+            font.pixelSize: Theme.rpxFontSizeBody * Rpx.unit
+            color: Theme.textBody
         }
 
         Row {
@@ -55,8 +55,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: I18n.t("common.joinBlackList")
                 textFormat: Text.PlainText
-                font.pixelSize: 26 * Rpx.unit
-                color: "#666666"
+                font.pixelSize: Theme.rpxFontSizeFootnote * Rpx.unit
+                color: Theme.textMuted
             }
 
             Switch {
@@ -75,7 +75,7 @@ Item {
             Button {
                 objectName: "removeCancel"
                 flat: true
-                font.pixelSize: 30 * Rpx.unit
+                font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
                 text: I18n.t("common.cancel")
                 onClicked: sheet.done(undefined)
             }
@@ -83,9 +83,9 @@ Item {
             Button {
                 objectName: "removeOk"
                 flat: true
-                font.pixelSize: 30 * Rpx.unit
+                font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
                 text: I18n.t("common.ok")
-                palette.windowText: "#39B54A"
+                palette.windowText: Theme.secondary
                 onClicked: sheet.done(blockSwitch.checked)
             }
         }

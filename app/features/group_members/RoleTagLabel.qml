@@ -6,7 +6,7 @@ Rectangle {
     id: tag
 
     property alias text: label.text
-    property color tagColor: "#F37B1D"
+    property color tagColor: Theme.warning
 
     implicitWidth: label.implicitWidth + 16 * Rpx.unit
     implicitHeight: label.implicitHeight + 6 * Rpx.unit
@@ -20,7 +20,7 @@ Rectangle {
 
         anchors.centerIn: parent
         textFormat: Text.PlainText
-        font.pixelSize: 20 * Rpx.unit
+        font.pixelSize: Theme.rpxFontSizeTiny * Rpx.unit
         color: tag.tagColor
     }
 }

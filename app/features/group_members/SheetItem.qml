@@ -6,7 +6,7 @@ Item {
     id: item
 
     property string label
-    property color color: "#333333"
+    property color color: Theme.textBody
 
     signal tapped
 
@@ -24,7 +24,7 @@ Item {
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideRight
-        font.pixelSize: 30 * Rpx.unit
+        font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
         color: item.color
     }
 

@@ -1,6 +1,4 @@
-// qmllint disable unqualified
-// Its layouts are components made by loaders, which Qt 6.4 cannot create as bound components,
-// so they read this item by id.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Home
@@ -14,16 +12,15 @@ Item {
     property string conversationId: ""
     readonly property bool wide: DesktopLayout.wide
 
-    Loader {
+    // One layout at a time, each a repeater of one: a loader cannot build a bound component
+    // on Qt 6.4.
+    Repeater {
         objectName: "chatScreenLayout"
-        anchors.fill: parent
-        sourceComponent: screen.wide ? frameLayout : plainLayout
-    }
-
-    Component {
-        id: frameLayout
+        model: screen.wide ? 1 : 0
 
         DesktopFrame {
+            width: screen.width
+            height: screen.height
             controller: screen.controller
             conversationId: screen.conversationId
             section: "message"
@@ -31,11 +28,13 @@ Item {
         }
     }
 
-    Component {
-        id: plainLayout
+    Repeater {
+        model: screen.wide ? 0 : 1
 
         SlotPage {
             objectName: "plainChat"
+            width: screen.width
+            height: screen.height
             controller: screen.controller
             slot: "chat"
             args: ({ conversationId: screen.conversationId, embedded: false })

@@ -1,6 +1,4 @@
-// qmllint disable unqualified
-// Its layouts are components made by loaders, which Qt 6.4 cannot create as bound components,
-// so they read this item by id.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Home
@@ -74,7 +72,7 @@ DesktopFrameScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "#FFFFFF"
+        color: Theme.surface
     }
 
     // Rail.
@@ -84,7 +82,7 @@ DesktopFrameScope {
         objectName: "desktopRail"
         width: 60
         height: parent.height
-        color: "#EDEDED"
+        color: Theme.pageBackground
 
         Column {
             width: parent.width
@@ -100,7 +98,7 @@ DesktopFrameScope {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 64 * Rpx.unit
                     height: 64 * Rpx.unit
-                    radius: frame.controller.circleAvatar ? width / 2 : 6
+                    radius: frame.controller.circleAvatar ? width / 2 : Theme.radiusMedium
 
                     UserAvatar {
                         anchors.fill: parent
@@ -137,7 +135,7 @@ DesktopFrameScope {
             anchors.bottomMargin: 14
             icon: "menu"
             size: 22
-            color: "#575B66"
+            color: Theme.navIcon
             tooltip: I18n.t("user.setting")
             onClicked: frame.controller.openSettings()
         }
@@ -149,214 +147,225 @@ DesktopFrameScope {
         x: rail.width
         width: 0.5
         height: parent.height
-        color: "#DCDCDC"
+        color: Theme.border
     }
 
-    Loader {
+    // The active tab's body, each a repeater of one: a loader cannot build a bound component
+    // on Qt 6.4.
+    Item {
+        id: body
+
         objectName: "frameBody"
         x: rail.width + railDivider.width
         width: parent.width - x
         height: parent.height
-        sourceComponent: frame.activeId === "message" ? messageBody
-                         : frame.activeId === "contacts" ? contactsBody : panelBody
-    }
 
-    Component {
-        id: messageBody
-
-        Item {
-            Rectangle {
-                id: messageColumn
-
-                width: 300
-                height: parent.height
-                color: "#F7F7F7"
-
-                ListColumnHeader {
-                    id: messageHeader
-
-                    width: parent.width
-                    controller: frame.controller
-                    searchType: 1
-                    tabId: "message"
-                }
-
-                SlotPage {
-                    objectName: "messageColumn"
-                    anchors.top: messageHeader.bottom
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                    controller: frame.controller
-                    slot: "message"
-                    args: ({ desktop: true,
-                             selectedId: frame.pane ? frame.paneId : frame.selectedConversation })
-                }
-            }
-
-            Rectangle {
-                id: messageDivider
-
-                x: messageColumn.width
-                width: 0.5
-                height: parent.height
-                color: "#DCDCDC"
-            }
+        Repeater {
+            model: frame.activeId === "message" ? 1 : 0
 
             Item {
-                x: messageColumn.width + messageDivider.width
-                width: parent.width - x
-                height: parent.height
+                width: body.width
+                height: body.height
 
-                PaneHost {
-                    anchors.fill: parent
-                    visible: frame.pane !== null
-                    page: frame.pane
-                }
+                Rectangle {
+                    id: messageColumn
 
-                EmptyPane {
-                    anchors.fill: parent
-                    visible: frame.pane === null && frame.selectedConversation.length === 0
-                    icon: "chat"
-                    text: I18n.t("desktop.pickChat")
-                }
+                    width: 300
+                    height: parent.height
+                    color: Theme.surfaceSubtle
 
-                // Built again for each conversation chosen.
-                Repeater {
-                    model: frame.pane === null && frame.selectedConversation.length > 0
-                           ? [frame.selectedConversation] : []
+                    ListColumnHeader {
+                        id: messageHeader
+
+                        width: parent.width
+                        controller: frame.controller
+                        searchType: 1
+                        tabId: "message"
+                    }
 
                     SlotPage {
-                        required property string modelData
-                        objectName: "framedChat"
-                        width: parent ? parent.width : 0
-                        height: parent ? parent.height : 0
+                        objectName: "messageColumn"
+                        anchors.top: messageHeader.bottom
+                        anchors.bottom: parent.bottom
+                        width: parent.width
                         controller: frame.controller
-                        slot: "chat"
-                        args: ({ conversationId: modelData, embedded: true })
+                        slot: "message"
+                        args: ({ desktop: true,
+                                 selectedId: frame.pane ? frame.paneId : frame.selectedConversation })
                     }
-                }
-            }
-        }
-    }
-
-    Component {
-        id: contactsBody
-
-        Item {
-            Rectangle {
-                id: contactsColumn
-
-                width: 300
-                height: parent.height
-                color: "#F7F7F7"
-
-                ListColumnHeader {
-                    id: contactsHeader
-
-                    width: parent.width
-                    controller: frame.controller
-                    searchType: 2
-                    tabId: "contacts"
-                }
-
-                SlotPage {
-                    objectName: "contactsColumn"
-                    anchors.top: contactsHeader.bottom
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                    controller: frame.controller
-                    slot: "contacts"
-                    // With a pane, a chosen contact opens its route and the pane's entry is
-                    // marked; without one, it opens beside the list.
-                    args: ({ desktop: frame.pane === null,
-                             selectedContactId: frame.pane ? "" : frame.selectedContact,
-                             selectedEntry: frame.pane ? frame.paneId : "" })
-                }
-            }
-
-            Rectangle {
-                id: contactsDivider
-
-                x: contactsColumn.width
-                width: 0.5
-                height: parent.height
-                color: "#DCDCDC"
-            }
-
-            Item {
-                x: contactsColumn.width + contactsDivider.width
-                width: parent.width - x
-                height: parent.height
-
-                PaneHost {
-                    anchors.fill: parent
-                    visible: frame.pane !== null
-                    page: frame.pane
-                }
-
-                EmptyPane {
-                    anchors.fill: parent
-                    visible: frame.pane === null && frame.selectedContact.length === 0
-                    icon: "person"
-                    text: I18n.t("desktop.pickContact")
-                }
-
-                Repeater {
-                    model: frame.pane === null && frame.selectedContact.length > 0
-                           ? [frame.selectedContact] : []
-
-                    SlotPage {
-                        required property string modelData
-                        width: parent ? parent.width : 0
-                        height: parent ? parent.height : 0
-                        controller: frame.controller
-                        slot: "contactDetail"
-                        args: ({ userId: modelData, embedded: true })
-                    }
-                }
-            }
-        }
-    }
-
-    Component {
-        id: panelBody
-
-        Item {
-            // The tab page of compass or mine, 500 wide.
-            Rectangle {
-                id: panel
-
-                objectName: "desktopPanel"
-                width: 500
-                height: parent.height
-                color: "#FFFFFF"
-                Rpx.scope: true
-
-                SlotPage {
-                    anchors.fill: parent
-                    anchors.rightMargin: 0.5
-                    controller: frame.controller
-                    slot: frame.activeId
                 }
 
                 Rectangle {
-                    anchors.right: parent.right
+                    id: messageDivider
+
+                    x: messageColumn.width
                     width: 0.5
                     height: parent.height
-                    color: "#DCDCDC"
+                    color: Theme.border
+                }
+
+                Item {
+                    x: messageColumn.width + messageDivider.width
+                    width: parent.width - x
+                    height: parent.height
+
+                    PaneHost {
+                        anchors.fill: parent
+                        visible: frame.pane !== null
+                        page: frame.pane
+                    }
+
+                    EmptyPane {
+                        anchors.fill: parent
+                        visible: frame.pane === null && frame.selectedConversation.length === 0
+                        icon: "chat"
+                        text: I18n.t("desktop.pickChat")
+                    }
+
+                    // Built again for each conversation chosen.
+                    Repeater {
+                        model: frame.pane === null && frame.selectedConversation.length > 0
+                               ? [frame.selectedConversation] : []
+
+                        SlotPage {
+                            required property string modelData
+                            objectName: "framedChat"
+                            width: parent ? parent.width : 0
+                            height: parent ? parent.height : 0
+                            controller: frame.controller
+                            slot: "chat"
+                            args: ({ conversationId: modelData, embedded: true })
+                        }
+                    }
                 }
             }
+        }
 
-            Rectangle {
-                x: panel.width
-                width: parent.width - x
-                height: parent.height
-                color: "#EDEDED"
+        Repeater {
+            model: frame.activeId === "contacts" ? 1 : 0
 
-                PaneHost {
-                    anchors.fill: parent
-                    visible: frame.pane !== null
-                    page: frame.pane
+            Item {
+                width: body.width
+                height: body.height
+
+                Rectangle {
+                    id: contactsColumn
+
+                    width: 300
+                    height: parent.height
+                    color: Theme.surfaceSubtle
+
+                    ListColumnHeader {
+                        id: contactsHeader
+
+                        width: parent.width
+                        controller: frame.controller
+                        searchType: 2
+                        tabId: "contacts"
+                    }
+
+                    SlotPage {
+                        objectName: "contactsColumn"
+                        anchors.top: contactsHeader.bottom
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        controller: frame.controller
+                        slot: "contacts"
+                        // With a pane, a chosen contact opens its route and the pane's entry is
+                        // marked; without one, it opens beside the list.
+                        args: ({ desktop: frame.pane === null,
+                                 selectedContactId: frame.pane ? "" : frame.selectedContact,
+                                 selectedEntry: frame.pane ? frame.paneId : "" })
+                    }
+                }
+
+                Rectangle {
+                    id: contactsDivider
+
+                    x: contactsColumn.width
+                    width: 0.5
+                    height: parent.height
+                    color: Theme.border
+                }
+
+                Item {
+                    x: contactsColumn.width + contactsDivider.width
+                    width: parent.width - x
+                    height: parent.height
+
+                    PaneHost {
+                        anchors.fill: parent
+                        visible: frame.pane !== null
+                        page: frame.pane
+                    }
+
+                    EmptyPane {
+                        anchors.fill: parent
+                        visible: frame.pane === null && frame.selectedContact.length === 0
+                        icon: "person"
+                        text: I18n.t("desktop.pickContact")
+                    }
+
+                    Repeater {
+                        model: frame.pane === null && frame.selectedContact.length > 0
+                               ? [frame.selectedContact] : []
+
+                        SlotPage {
+                            required property string modelData
+                            width: parent ? parent.width : 0
+                            height: parent ? parent.height : 0
+                            controller: frame.controller
+                            slot: "contactDetail"
+                            args: ({ userId: modelData, embedded: true })
+                        }
+                    }
+                }
+            }
+        }
+
+        Repeater {
+            model: frame.activeId !== "message" && frame.activeId !== "contacts" ? 1 : 0
+
+            Item {
+                width: body.width
+                height: body.height
+
+                // The tab page of compass or mine, 500 wide.
+                Rectangle {
+                    id: panel
+
+                    objectName: "desktopPanel"
+                    width: 500
+                    height: parent.height
+                    color: Theme.surface
+                    Rpx.scope: true
+
+                    SlotPage {
+                        anchors.fill: parent
+                        anchors.rightMargin: 0.5
+                        controller: frame.controller
+                        slot: frame.activeId
+                    }
+
+                    Rectangle {
+                        anchors.right: parent.right
+                        width: 0.5
+                        height: parent.height
+                        color: Theme.border
+                    }
+                }
+
+                Rectangle {
+                    x: panel.width
+                    width: parent.width - x
+                    height: parent.height
+                    color: Theme.pageBackground
+
+                    PaneHost {
+                        anchors.fill: parent
+                        visible: frame.pane !== null
+                        page: frame.pane
+                    }
                 }
             }
         }

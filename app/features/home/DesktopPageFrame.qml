@@ -1,6 +1,4 @@
-// qmllint disable unqualified
-// Its layouts are components made by loaders, which Qt 6.4 cannot create as bound components,
-// so they read this item by id.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Home
@@ -58,12 +56,14 @@ Item {
 
     onWideChanged: placeLater.restart()
 
-    Loader {
+    // A repeater of one: a loader cannot build a bound component on Qt 6.4.
+    Repeater {
         objectName: "pageFrameLayout"
-        anchors.fill: parent
-        active: pageFrame.wide && pageFrame.pageMade
+        model: pageFrame.wide && pageFrame.pageMade ? 1 : 0
 
-        sourceComponent: DesktopFrame {
+        DesktopFrame {
+            width: pageFrame.width
+            height: pageFrame.height
             controller: pageFrame.controller
             conversationId: pageFrame.conversationId
             section: pageFrame.section

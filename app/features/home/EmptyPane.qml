@@ -9,7 +9,7 @@ Rectangle {
     property string text
 
     objectName: "emptyPane"
-    color: "#F5F5F5"
+    color: Theme.surfaceMuted
 
     Column {
         anchors.centerIn: parent
@@ -20,7 +20,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             name: pane.icon
             size: 90 * Rpx.unit
-            color: "#B2B2B2"
+            color: Theme.textHint
             lineWidth: 1.5
         }
 
@@ -31,8 +31,8 @@ Rectangle {
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            font.pixelSize: 28 * Rpx.unit
-            color: "#999999"
+            font.pixelSize: Theme.rpxFontSizeBody * Rpx.unit
+            color: Theme.textSecondary
         }
     }
 }

@@ -1,6 +1,4 @@
-// qmllint disable unqualified
-// Its layouts are components made by loaders, which Qt 6.4 cannot create as bound components,
-// so they read this item by id.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Vantorell.Ui
@@ -32,28 +30,29 @@ Item {
         }
     }
 
-    Loader {
+    // One layout at a time, each a repeater of one: a loader cannot build a bound component
+    // on Qt 6.4.
+    Repeater {
         objectName: "homeLayout"
-        anchors.fill: parent
-        sourceComponent: shell.wide ? frameLayout : phoneLayout
-    }
-
-    Component {
-        id: frameLayout
+        model: shell.wide ? 1 : 0
 
         DesktopFrame {
+            width: shell.width
+            height: shell.height
             controller: shell.controller
         }
     }
 
-    Component {
-        id: phoneLayout
+    Repeater {
+        model: shell.wide ? 0 : 1
 
         Rectangle {
             id: phone
 
             objectName: "homePhone"
-            color: "#FFFFFF"
+            width: shell.width
+            height: shell.height
+            color: Theme.surface
 
             readonly property int current: shell.controller.currentIndex
             readonly property var tab: shell.controller.tabs[current] || ({})
@@ -68,13 +67,13 @@ Item {
                     Layout.fillWidth: true
                     Layout.preferredHeight: Rpx.statusBarHeight + Rpx.customBarHeight
                     visible: phone.tab.id !== "mine"
-                    color: phone.tab.id === "compass" ? "#FFFFFF" : "#EDEDED"
+                    color: phone.tab.id === "compass" ? Theme.surface : Theme.pageBackground
 
                     Rectangle {
                         anchors.bottom: parent.bottom
                         width: parent.width
                         height: 0.5
-                        color: "#DCDCDC"
+                        color: Theme.border
                         visible: phone.tab.id !== "compass"
                     }
 
@@ -83,9 +82,9 @@ Item {
                         anchors.centerIn: parent
                         text: phone.tab.title || ""
                         textFormat: Text.PlainText
-                        font.pixelSize: 17
+                        font.pixelSize: Theme.fontSizeTitle
                         font.weight: Font.DemiBold
-                        color: "#1A1A1A"
+                        color: Theme.text
                     }
 
                     Row {
@@ -137,12 +136,12 @@ Item {
                     objectName: "tabBar"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 100 * Rpx.unit + Rpx.bottomSafeHeight
-                    color: "#F7F7F7"
+                    color: Theme.surfaceSubtle
 
                     Rectangle {
                         width: parent.width
                         height: 0.5
-                        color: "#DCDCDC"
+                        color: Theme.border
                     }
 
                     Row {

@@ -9,7 +9,7 @@ Item {
 
     property string icon
     property real size: 22
-    property color color: "#1A1A1A"
+    property color color: Theme.text
     property string tooltip
     signal clicked()
 
@@ -21,9 +21,9 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        radius: 6
-        color: hover.hovered ? "#14000000" : "transparent"
-        border.color: "#0389FB"
+        radius: Theme.radiusMedium
+        color: hover.hovered ? Theme.hoverOverlay : "transparent"
+        border.color: Theme.primary
         border.width: button.activeFocus ? 1.5 : 0
     }
 

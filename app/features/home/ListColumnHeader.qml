@@ -13,7 +13,7 @@ Rectangle {
     property string tabId: "message"
 
     height: 96 * Rpx.unit
-    color: "#EDEDED"
+    color: Theme.pageBackground
 
     Rectangle {
         id: searchBox
@@ -25,9 +25,9 @@ Rectangle {
         anchors.rightMargin: 12 * Rpx.unit
         anchors.verticalCenter: parent.verticalCenter
         height: 60 * Rpx.unit
-        radius: 6
-        color: "#FFFFFF"
-        border.color: activeFocus ? "#0389FB" : "transparent"
+        radius: Theme.radiusMedium
+        color: Theme.surface
+        border.color: activeFocus ? Theme.primary : "transparent"
         border.width: 1.5
         activeFocusOnTab: true
         Keys.onReturnPressed: header.controller.openSearch(header.searchType)
@@ -41,15 +41,15 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "search"
                 size: 16
-                color: "#999999"
+                color: Theme.textSecondary
             }
 
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: I18n.t("common.search")
                 textFormat: Text.PlainText
-                font.pixelSize: 14
-                color: "#999999"
+                font.pixelSize: Theme.fontSizeBody
+                color: Theme.textSecondary
             }
         }
 

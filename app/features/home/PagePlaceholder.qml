@@ -11,7 +11,7 @@ Rectangle {
     property string userId
     property bool embedded: false
 
-    color: "#F5F5F5"
+    color: Theme.surfaceMuted
 
     Column {
         anchors.centerIn: parent
@@ -22,7 +22,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             name: placeholder.slot === "chat" ? "chat" : "person"
             size: 40
-            color: "#B2B2B2"
+            color: Theme.textHint
         }
 
         Text {
@@ -30,8 +30,8 @@ Rectangle {
             text: placeholder.slot + "（待实现）"
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
-            font.pixelSize: 16
-            color: "#666666"
+            font.pixelSize: Theme.fontSizeLarge
+            color: Theme.textMuted
         }
 
         Text {
@@ -41,8 +41,8 @@ Rectangle {
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WrapAnywhere
-            font.pixelSize: 12
-            color: "#999999"
+            font.pixelSize: Theme.fontSizeCaption
+            color: Theme.textSecondary
         }
     }
 }

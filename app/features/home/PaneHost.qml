@@ -9,12 +9,12 @@ Rectangle {
     property Item page: null
 
     objectName: "desktopPane"
-    color: "#FFFFFF"
+    color: Theme.surface
 
     Rectangle {
         width: 0.5
         height: parent.height
-        color: "#DCDCDC"
+        color: Theme.border
         z: 1
     }
 

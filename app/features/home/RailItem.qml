@@ -25,7 +25,7 @@ Item {
         anchors.centerIn: parent
         width: 44
         height: 44
-        radius: 6
+        radius: Theme.radiusMedium
 
         Image {
             anchors.centerIn: parent
@@ -53,8 +53,8 @@ Item {
     Rectangle {
         anchors.fill: highlight
         color: "transparent"
-        radius: 6
-        border.color: "#0389FB"
+        radius: Theme.radiusMedium
+        border.color: Theme.primary
         border.width: 1.5
         visible: item.activeFocus
     }

@@ -14,7 +14,7 @@ Item {
     required property HomeController controller
     // Whose menu this is: "contacts" starts with creating a group, others with refreshing.
     property string tabId: "message"
-    property color color: "#1A1A1A"
+    property color color: Theme.text
     property real size: 24
     // Callers pass the empty text: the trigger shows no tooltip then.
     property string tooltip: ""
@@ -45,7 +45,7 @@ Item {
         anchors.margins: -3
         radius: width / 2
         color: "transparent"
-        border.color: "#0389FB"
+        border.color: Theme.primary
         border.width: 2
         visible: menu.activeFocus
     }
@@ -91,8 +91,8 @@ Item {
         onOpened: if (list.children.length > 0) list.children[0].forceActiveFocus()
 
         background: Rectangle {
-            color: "#F24C4C4C"
-            radius: 8
+            color: Theme.darkMenuBackground
+            radius: Theme.radiusLarge
         }
 
         contentItem: Column {
@@ -110,8 +110,8 @@ Item {
                     objectName: "addMenuEntry_" + modelData.action
                     width: 330 * menu.unit
                     height: 96 * menu.unit
-                    radius: 8
-                    color: entryHover.hovered || activeFocus ? "#33FFFFFF" : "transparent"
+                    radius: Theme.radiusLarge
+                    color: entryHover.hovered || activeFocus ? Theme.inverseHover : "transparent"
                     activeFocusOnTab: true
 
                     Keys.onReturnPressed: menu.choose(modelData.action)
@@ -123,8 +123,8 @@ Item {
                     Rectangle {
                         anchors.fill: parent
                         color: "transparent"
-                        radius: 8
-                        border.color: "#80FFFFFF"
+                        radius: Theme.radiusLarge
+                        border.color: Theme.inverseSoft
                         border.width: 1
                         visible: entry.activeFocus
                     }
@@ -139,7 +139,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             name: entry.modelData.icon
                             size: 20
-                            color: "#FFFFFF"
+                            color: Theme.textInverse
                             lineWidth: 1.6
                         }
 
@@ -147,8 +147,8 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             text: entry.modelData.label
                             textFormat: Text.PlainText
-                            color: "#FFFFFF"
-                            font.pixelSize: 15
+                            color: Theme.textInverse
+                            font.pixelSize: Theme.fontSizeSubhead
                         }
                     }
 

@@ -21,7 +21,7 @@ Item {
 
         width: parent.width
         implicitHeight: content.implicitHeight + 28 * Rpx.unit
-        color: "#FDE2E2"
+        color: Theme.dangerTint
 
         Row {
             id: content
@@ -35,7 +35,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "notificationsOff"
                 size: 30 * Rpx.unit
-                color: "#F56C6C"
+                color: Theme.dangerSoft
             }
 
             Text {
@@ -43,8 +43,8 @@ Item {
                 width: content.width - 80 * Rpx.unit
                 text: I18n.t("system.notNotify")
                 textFormat: Text.PlainText
-                color: "#F56C6C"
-                font.pixelSize: 24 * Rpx.unit
+                color: Theme.dangerSoft
+                font.pixelSize: Theme.rpxFontSizeSmall * Rpx.unit
                 lineHeight: 1.3
                 maximumLineCount: 2
                 wrapMode: Text.Wrap
@@ -55,7 +55,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "chevronRight"
                 size: 30 * Rpx.unit
-                color: "#999999"
+                color: Theme.textSecondary
             }
         }
 

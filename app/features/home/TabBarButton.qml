@@ -11,7 +11,7 @@ Item {
     property string badgeText
     signal chosen()
 
-    readonly property color tint: selected ? "#07C160" : "#575B66"
+    readonly property color tint: selected ? Theme.positive : Theme.navIcon
 
     objectName: "tabButton_" + tab.id
     activeFocusOnTab: true
@@ -21,9 +21,9 @@ Item {
     Rectangle {
         anchors.fill: parent
         anchors.margins: 2
-        radius: 4
-        color: hover.hovered ? "#0D000000" : "transparent"
-        border.color: "#0389FB"
+        radius: Theme.radiusSmall
+        color: hover.hovered ? Theme.hoverOverlaySoft : "transparent"
+        border.color: Theme.primary
         border.width: button.activeFocus ? 1.5 : 0
     }
 

@@ -13,7 +13,7 @@ Rectangle {
     property bool desktop: false
     property QtObject controller: null
 
-    color: "#EDEDED"
+    color: Theme.pageBackground
 
     Column {
         anchors.centerIn: parent
@@ -24,7 +24,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             name: "construction"
             size: 40
-            color: "#B2B2B2"
+            color: Theme.textHint
         }
 
         Text {
@@ -33,8 +33,8 @@ Rectangle {
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            font.pixelSize: 16
-            color: "#666666"
+            font.pixelSize: Theme.fontSizeLarge
+            color: Theme.textMuted
         }
 
         Text {
@@ -43,8 +43,8 @@ Rectangle {
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            font.pixelSize: 12
-            color: "#999999"
+            font.pixelSize: Theme.fontSizeCaption
+            color: Theme.textSecondary
         }
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Vantorell.Ui
 
 // The red unread pill over a tab icon's top-right corner; hidden while the text is empty.
 Rectangle {
@@ -12,7 +13,7 @@ Rectangle {
     height: pillHeight
     width: Math.max(pillHeight, label.implicitWidth + pillHeight * 0.6)
     radius: pillHeight / 2
-    color: "#FA5151"
+    color: Theme.danger
 
     Text {
         id: label
@@ -20,7 +21,7 @@ Rectangle {
         anchors.centerIn: parent
         text: badge.text
         textFormat: Text.PlainText
-        color: "#FFFFFF"
+        color: Theme.textInverse
         font.pixelSize: badge.textSize
     }
 }

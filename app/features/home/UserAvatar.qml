@@ -15,15 +15,15 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        radius: avatar.round ? width / 2 : 6
-        color: "#D8D8D8"
+        radius: avatar.round ? width / 2 : Theme.radiusMedium
+        color: Theme.border
         visible: !picture.ready
 
         KitIcon {
             anchors.centerIn: parent
             name: "person"
             size: parent.width * 0.6
-            color: "#FFFFFF"
+            color: Theme.textInverse
         }
     }
 
@@ -32,7 +32,7 @@ Item {
 
         anchors.fill: parent
         source: avatar.source
-        radius: avatar.round ? width / 2 : 6
+        radius: avatar.round ? width / 2 : Theme.radiusMedium
         visible: ready
     }
 }

@@ -1,6 +1,4 @@
-// qmllint disable unqualified
-// Its layouts are components made by loaders, which Qt 6.4 cannot create as bound components,
-// so they read this item by id.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Vantorell.Ui
@@ -15,7 +13,7 @@ Rectangle {
     // From the route; the controller was given the same preset ids.
     property var preselected: []
 
-    color: "#EDEDED"
+    color: Theme.pageBackground
 
     function goBack() {
         controller.goBack()
@@ -27,7 +25,7 @@ Rectangle {
 
         width: parent.width
         height: Rpx.statusBarHeight + Rpx.customBarHeight
-        color: "#EDEDED"
+        color: Theme.pageBackground
 
         IconButton {
             objectName: "selectionBack"
@@ -44,9 +42,9 @@ Rectangle {
             anchors.centerIn: parent
             text: I18n.t("user.createGroup")
             textFormat: Text.PlainText
-            font.pixelSize: 17
+            font.pixelSize: Theme.fontSizeTitle
             font.weight: Font.DemiBold
-            color: "#1A1A1A"
+            color: Theme.text
         }
 
         CircularSpinner {
@@ -69,11 +67,11 @@ Rectangle {
             visible: !page.controller.submitting
             width: completeText.implicitWidth + 20
             height: 30
-            radius: 4
-            color: completeHover.hovered && enabled ? "#140389FB" : "transparent"
+            radius: Theme.radiusSmall
+            color: completeHover.hovered && enabled ? Theme.primaryHover : "transparent"
             enabled: page.controller.canSubmit
             activeFocusOnTab: true
-            border.color: activeFocus ? "#0389FB" : "transparent"
+            border.color: activeFocus ? Theme.primary : "transparent"
             border.width: 1.5
             Keys.onReturnPressed: page.controller.submit()
             Keys.onSpacePressed: page.controller.submit()
@@ -84,8 +82,8 @@ Rectangle {
                 anchors.centerIn: parent
                 text: I18n.t("common.complete")
                 textFormat: Text.PlainText
-                font.pixelSize: 16
-                color: complete.enabled ? "#0389FB" : "#B2B2B2"
+                font.pixelSize: Theme.fontSizeLarge
+                color: complete.enabled ? Theme.primary : Theme.textHint
             }
 
             HoverHandler {
@@ -107,7 +105,7 @@ Rectangle {
         anchors.top: bar.bottom
         width: parent.width
         height: 96 * Rpx.unit
-        color: "#FFFFFF"
+        color: Theme.surface
 
         KitIcon {
             id: searchIcon
@@ -117,7 +115,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             name: "search"
             size: 18
-            color: "#999999"
+            color: Theme.textSecondary
         }
 
         TextField {
@@ -132,7 +130,7 @@ Rectangle {
             placeholderText: I18n.t("common.keywords")
             text: page.controller.keyword
             background: null
-            font.pixelSize: 15
+            font.pixelSize: Theme.fontSizeSubhead
             onTextEdited: page.controller.keyword = text
         }
     }
@@ -157,13 +155,13 @@ Rectangle {
             required property string avatar
             required property bool picked
 
-            objectName: "selectionRow_" + userId
+            objectName: "selectionRow_" + row.userId
             width: ListView.view.width
             height: 110 * Rpx.unit
-            color: rowHover.hovered ? "#F2F2F2" : "#FFFFFF"
+            color: rowHover.hovered ? Theme.surfacePressed : Theme.surface
             activeFocusOnTab: true
-            Keys.onReturnPressed: page.controller.toggle(userId)
-            Keys.onSpacePressed: page.controller.toggle(userId)
+            Keys.onReturnPressed: page.controller.toggle(row.userId)
+            Keys.onSpacePressed: page.controller.toggle(row.userId)
 
             UserAvatar {
                 id: rowAvatar
@@ -186,8 +184,8 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: 16
-                color: "#1A1A1A"
+                font.pixelSize: Theme.fontSizeLarge
+                color: Theme.text
             }
 
             KitIcon {
@@ -199,7 +197,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 name: row.picked ? "checkboxOn" : "checkbox"
                 size: 22
-                color: row.picked ? "#0389FB" : "#C8C8C8"
+                color: row.picked ? Theme.primary : Theme.controlBorder
                 lineWidth: 1.6
             }
 
@@ -209,13 +207,13 @@ Rectangle {
                 anchors.leftMargin: 130 * Rpx.unit
                 anchors.right: parent.right
                 height: 0.5
-                color: "#EEEEEE"
+                color: Theme.divider
             }
 
             Rectangle {
                 anchors.fill: parent
                 color: "transparent"
-                border.color: "#0389FB"
+                border.color: Theme.primary
                 border.width: 1.5
                 visible: row.activeFocus
             }
@@ -242,7 +240,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             name: "person"
             size: 56
-            color: "#C8C8C8"
+            color: Theme.controlBorder
             lineWidth: 1.4
         }
 
@@ -251,8 +249,8 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             text: I18n.t(page.controller.emptyKey)
             textFormat: Text.PlainText
-            font.pixelSize: 14
-            color: "#999999"
+            font.pixelSize: Theme.fontSizeBody
+            color: Theme.textSecondary
         }
     }
 
@@ -265,12 +263,12 @@ Rectangle {
         width: parent.width
         height: 130 * Rpx.unit + Rpx.bottomSafeHeight
         visible: page.controller.pickedCount > 0
-        color: "#F7F7F7"
+        color: Theme.surfaceSubtle
 
         Rectangle {
             width: parent.width
             height: 0.5
-            color: "#DCDCDC"
+            color: Theme.border
         }
 
         Flickable {
@@ -318,8 +316,8 @@ Rectangle {
                     text: I18n.t("common.checked") + " " + page.controller.pickedCount + " "
                           + I18n.t("group.per")
                     textFormat: Text.PlainText
-                    font.pixelSize: 14
-                    color: "#666666"
+                    font.pixelSize: Theme.fontSizeBody
+                    color: Theme.textMuted
                 }
             }
         }

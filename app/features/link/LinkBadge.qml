@@ -1,4 +1,5 @@
 import QtQuick
+import Vantorell.Ui
 
 // The round mark above a link page's heading: "?" before an outside site, "!" when blocked.
 Rectangle {
@@ -15,7 +16,7 @@ Rectangle {
         anchors.centerIn: parent
         text: badge.mark
         textFormat: Text.PlainText
-        color: "#FFFFFF"
+        color: Theme.textInverse
         font.pixelSize: 72 * badge.unit
         font.weight: Font.DemiBold
     }

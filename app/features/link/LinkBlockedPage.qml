@@ -12,7 +12,7 @@ Rectangle {
     property string url
     readonly property real unit: Rpx.unit
 
-    color: "#FFFFFF"
+    color: Theme.surface
 
     LinkPageBar {
         id: bar
@@ -49,9 +49,9 @@ Rectangle {
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
                 text: I18n.t("link.blockedTitle")
-                font.pixelSize: Math.max(17, 36 * page.unit)
+                font.pixelSize: Math.max(Theme.fontSizeTitle, Theme.rpxFontSizeHeadline * page.unit)
                 font.weight: Font.DemiBold
-                color: "#1A1A1A"
+                color: Theme.text
             }
             Item { width: 1; height: 24 * page.unit }
             Text {
@@ -61,8 +61,8 @@ Rectangle {
                 textFormat: Text.PlainText
                 lineHeight: 1.6
                 text: I18n.t("link.blockedBody")
-                font.pixelSize: Math.max(13, 28 * page.unit)
-                color: "#888888"
+                font.pixelSize: Math.max(Theme.fontSizeFootnote, Theme.rpxFontSizeBody * page.unit)
+                color: Theme.textTertiary
             }
             Item { width: 1; height: 32 * page.unit; visible: page.controller.url !== "" }
             Rectangle {
@@ -70,8 +70,8 @@ Rectangle {
                 visible: page.controller.url !== ""
                 width: parent.width
                 height: address.height + 32 * page.unit
-                radius: 12 * page.unit
-                color: "#F2F2F2"
+                radius: Theme.rpxRadiusLarge * page.unit
+                color: Theme.surfacePressed
 
                 Text {
                     id: address
@@ -85,8 +85,8 @@ Rectangle {
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
                     text: page.controller.url
-                    font.pixelSize: Math.max(11, 24 * page.unit)
-                    color: "#999999"
+                    font.pixelSize: Math.max(11, Theme.rpxFontSizeSmall * page.unit)
+                    color: Theme.textSecondary
                 }
             }
             Item { width: 1; height: 64 * page.unit }
@@ -98,17 +98,17 @@ Rectangle {
                 height: Math.max(40, 88 * page.unit)
                 onClicked: page.controller.close()
                 background: Rectangle {
-                    radius: 12 * page.unit
-                    color: backButton.down ? "#DADADA" : "#EDEDED"
+                    radius: Theme.rpxRadiusLarge * page.unit
+                    color: backButton.down ? Theme.border : Theme.pageBackground
                 }
                 contentItem: Text {
                     text: I18n.t("common.back")
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
-                    font.pixelSize: Math.max(15, 32 * page.unit)
+                    font.pixelSize: Math.max(Theme.fontSizeSubhead, Theme.rpxFontSizeLarge * page.unit)
                     font.weight: Font.Medium
-                    color: "#1A1A1A"
+                    color: Theme.text
                 }
             }
         }

@@ -12,7 +12,7 @@ Rectangle {
     property string url
     readonly property real unit: Rpx.unit
 
-    color: "#FFFFFF"
+    color: Theme.surface
 
     LinkPageBar {
         id: bar
@@ -49,9 +49,9 @@ Rectangle {
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
                 text: I18n.t("link.confirmHeading")
-                font.pixelSize: Math.max(17, 36 * page.unit)
+                font.pixelSize: Math.max(Theme.fontSizeTitle, Theme.rpxFontSizeHeadline * page.unit)
                 font.weight: Font.DemiBold
-                color: "#1A1A1A"
+                color: Theme.text
             }
             Item { width: 1; height: 24 * page.unit }
             Text {
@@ -61,8 +61,8 @@ Rectangle {
                 textFormat: Text.PlainText
                 lineHeight: 1.6
                 text: I18n.t("link.confirmBody")
-                font.pixelSize: Math.max(13, 28 * page.unit)
-                color: "#888888"
+                font.pixelSize: Math.max(Theme.fontSizeFootnote, Theme.rpxFontSizeBody * page.unit)
+                color: Theme.textTertiary
             }
             Item { width: 1; height: 32 * page.unit; visible: page.controller.url !== "" }
             Text {
@@ -73,8 +73,8 @@ Rectangle {
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
                 text: I18n.t("link.providedBy", { host: page.controller.host })
-                font.pixelSize: Math.max(13, 28 * page.unit)
-                color: "#555555"
+                font.pixelSize: Math.max(Theme.fontSizeFootnote, Theme.rpxFontSizeBody * page.unit)
+                color: Theme.textStrong
             }
             Text {
                 objectName: "linkAddress"
@@ -87,8 +87,8 @@ Rectangle {
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
                 text: page.controller.url
-                font.pixelSize: Math.max(11, 24 * page.unit)
-                color: "#999999"
+                font.pixelSize: Math.max(11, Theme.rpxFontSizeSmall * page.unit)
+                color: Theme.textSecondary
             }
             Item { width: 1; height: 64 * page.unit }
             Button {
@@ -100,18 +100,18 @@ Rectangle {
                 enabled: page.controller.canContinue
                 onClicked: page.controller.continueToLink()
                 background: Rectangle {
-                    radius: 12 * page.unit
-                    color: continueButton.enabled ? (continueButton.down ? "#0277DB" : Theme.primary)
-                                                  : "#B8B8B8"
+                    radius: Theme.rpxRadiusLarge * page.unit
+                    color: continueButton.enabled ? (continueButton.down ? Theme.primaryPressed : Theme.primary)
+                                                  : Theme.textHint
                 }
                 contentItem: Text {
                     text: I18n.t("link.confirmContinue")
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
-                    font.pixelSize: Math.max(15, 32 * page.unit)
+                    font.pixelSize: Math.max(Theme.fontSizeSubhead, Theme.rpxFontSizeLarge * page.unit)
                     font.weight: Font.Medium
-                    color: "#FFFFFF"
+                    color: Theme.surface
                 }
             }
             Item { width: 1; height: 16 * page.unit }
@@ -124,16 +124,16 @@ Rectangle {
                 flat: true
                 onClicked: page.controller.close()
                 background: Rectangle {
-                    radius: 12 * page.unit
-                    color: cancelButton.down ? "#EDEDED" : "transparent"
+                    radius: Theme.rpxRadiusLarge * page.unit
+                    color: cancelButton.down ? Theme.pageBackground : "transparent"
                 }
                 contentItem: Text {
                     text: I18n.t("common.cancel")
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
-                    font.pixelSize: Math.max(15, 32 * page.unit)
-                    color: "#576B95"
+                    font.pixelSize: Math.max(Theme.fontSizeSubhead, Theme.rpxFontSizeLarge * page.unit)
+                    color: Theme.link
                 }
             }
         }

@@ -13,8 +13,8 @@ Item {
     Rectangle {
         anchors.fill: parent
         gradient: Gradient {
-            GradientStop { position: 0; color: "#E3F6EA" }
-            GradientStop { position: 0.5; color: "#FFFFFF" }
+            GradientStop { position: 0; color: Theme.positiveTint }
+            GradientStop { position: 0.5; color: Theme.surface }
         }
     }
 

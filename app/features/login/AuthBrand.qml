@@ -31,7 +31,7 @@ Column {
             width: 152 * brand.unit + 24 * brand.unit
             height: width
             radius: 40 * brand.unit
-            color: "#FFFFFF"
+            color: Theme.surface
 
             RoundedImage {
                 objectName: "authLogo"
@@ -50,7 +50,7 @@ Column {
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideRight
-        color: "#1A1A1A"
+        color: Theme.text
         font.pixelSize: 46 * brand.unit
         font.weight: Font.DemiBold
     }
@@ -62,7 +62,7 @@ Column {
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
-        color: "#8A8F99"
-        font.pixelSize: 26 * brand.unit
+        color: Theme.authTextSecondary
+        font.pixelSize: Theme.rpxFontSizeFootnote * brand.unit
     }
 }

@@ -7,8 +7,8 @@ Item {
     id: button
 
     property string label
-    property color colour: "#07C160"
-    property color textColour: "#FFFFFF"
+    property color colour: Theme.positive
+    property color textColour: Theme.textInverse
     property bool busy: false
 
     signal clicked()
@@ -35,14 +35,14 @@ Item {
         objectName: "authButton"
         anchors.fill: parent
         radius: height / 2
-        color: button.busy ? "#D7F0DB" : (area.pressed ? Qt.darker(button.colour, 1.08) : button.colour)
+        color: button.busy ? Theme.positiveTintStrong : (area.pressed ? Qt.darker(button.colour, 1.08) : button.colour)
 
         CircularSpinner {
             anchors.centerIn: parent
             visible: button.busy
             width: 40 * button.unit
             height: 40 * button.unit
-            color: "#FFFFFF"
+            color: Theme.textInverse
             strokeWidth: 2
         }
 
@@ -54,7 +54,7 @@ Item {
             text: button.label
             textFormat: Text.PlainText
             color: button.textColour
-            font.pixelSize: 32 * button.unit
+            font.pixelSize: Theme.rpxFontSizeLarge * button.unit
             font.weight: Font.DemiBold
             font.letterSpacing: 1
         }

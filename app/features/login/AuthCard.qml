@@ -28,7 +28,7 @@ Item {
         width: card.width - 80 * card.unit
         height: card.height
         radius: 28 * card.unit
-        color: "#FFFFFF"
+        color: Theme.surface
 
         Column {
             id: column

@@ -13,7 +13,7 @@ HoverHighlight {
 
     readonly property real unit: Rpx.unit
 
-    radius: 8 * unit
+    radius: Theme.rpxRadiusSmall * unit
 
     Item {
         implicitWidth: row.implicitWidth + 16 * check.unit
@@ -32,10 +32,10 @@ HoverHighlight {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 32 * check.unit
                 height: 32 * check.unit
-                radius: 8 * check.unit
-                color: check.value ? "#07C160" : "#FFFFFF"
+                radius: Theme.rpxRadiusSmall * check.unit
+                color: check.value ? Theme.positive : Theme.surface
                 border.width: check.value ? 0 : 1.5
-                border.color: "#C4C8CE"
+                border.color: Theme.controlBorder
 
                 Behavior on color { ColorAnimation { duration: 150 } }
 
@@ -45,7 +45,7 @@ HoverHighlight {
                     name: "check"
                     size: 26 * check.unit
                     lineWidth: 3
-                    color: "#FFFFFF"
+                    color: Theme.textInverse
                 }
             }
 
@@ -53,8 +53,8 @@ HoverHighlight {
                 anchors.verticalCenter: parent.verticalCenter
                 text: check.label
                 textFormat: Text.PlainText
-                color: "#8A8F99"
-                font.pixelSize: 24 * check.unit
+                color: Theme.authTextSecondary
+                font.pixelSize: Theme.rpxFontSizeSmall * check.unit
             }
         }
 

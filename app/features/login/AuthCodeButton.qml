@@ -19,7 +19,7 @@ HoverHighlight {
         width: text.implicitWidth + 36 * code.unit
         height: text.implicitHeight + 18 * code.unit
         radius: height / 2
-        color: "#E8F8EE"
+        color: Theme.positiveTint
 
         Text {
             id: text
@@ -27,8 +27,8 @@ HoverHighlight {
             anchors.centerIn: parent
             text: code.label
             textFormat: Text.PlainText
-            color: "#07C160"
-            font.pixelSize: 24 * code.unit
+            color: Theme.positive
+            font.pixelSize: Theme.rpxFontSizeSmall * code.unit
             font.weight: Font.DemiBold
         }
 

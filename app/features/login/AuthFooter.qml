@@ -13,6 +13,6 @@ Text {
     textFormat: Text.PlainText
     horizontalAlignment: Text.AlignHCenter
     elide: Text.ElideRight
-    color: "#B0B5BD"
-    font.pixelSize: 22 * Rpx.unit
+    color: Theme.authTextHint
+    font.pixelSize: Theme.rpxFontSizeCaption * Rpx.unit
 }

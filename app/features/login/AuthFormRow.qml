@@ -18,8 +18,8 @@ Column {
         text: row.label
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        color: "#4A4F57"
-        font.pixelSize: 26 * row.unit
+        color: Theme.authText
+        font.pixelSize: Theme.rpxFontSizeFootnote * row.unit
         font.weight: Font.Medium
     }
 

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Shapes
+import Vantorell.Ui
 
 // A soft round glow: a radial gradient from `colour` at `glowOpacity` to transparent.
 Shape {
     id: glow
 
     property real diameter: 400
-    property color colour: "#07C160"
+    property color colour: Theme.positive
     property real glowOpacity: 0.25
 
     width: diameter

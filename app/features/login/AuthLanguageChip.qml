@@ -16,9 +16,9 @@ HoverHighlight {
         width: row.implicitWidth + 36 * chip.unit
         height: 60 * chip.unit
         radius: height / 2
-        color: "#FFFFFF"
+        color: Theme.surface
         border.width: 1
-        border.color: "#E3E5E8"
+        border.color: Theme.dividerStrong
 
         Row {
             id: row
@@ -31,22 +31,22 @@ HoverHighlight {
                 name: "language"
                 size: 30 * chip.unit
                 lineWidth: 1.8
-                color: "#5F6470"
+                color: Theme.authTextBody
             }
 
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: LanguagePicker.label
                 textFormat: Text.PlainText
-                color: "#333333"
-                font.pixelSize: 24 * chip.unit
+                color: Theme.textBody
+                font.pixelSize: Theme.rpxFontSizeSmall * chip.unit
             }
 
             KitIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "chevronDown"
                 size: 26 * chip.unit
-                color: "#5F6470"
+                color: Theme.authTextBody
             }
         }
 

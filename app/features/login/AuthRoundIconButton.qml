@@ -13,15 +13,15 @@ Rectangle {
     width: 72 * unit
     height: 72 * unit
     radius: width / 2
-    color: area.pressed ? "#F0F0F0" : "#FFFFFF"
-    border.color: "#ECEEF1"
+    color: area.pressed ? Theme.surfacePressed : Theme.surface
+    border.color: Theme.divider
     border.width: 1
 
     KitIcon {
         anchors.centerIn: parent
         name: button.icon
         size: 36 * button.unit
-        color: "#1A1A1A"
+        color: Theme.text
     }
 
     MouseArea {

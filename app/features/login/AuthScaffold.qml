@@ -20,7 +20,7 @@ Rectangle {
         return inputMethod.visible ? inputMethod.keyboardRectangle.height : 0
     }
 
-    color: "#FFFFFF"
+    color: Theme.surface
 
     AuthBackdrop {
         anchors.fill: parent

@@ -16,9 +16,9 @@ Rectangle {
     implicitWidth: text.implicitWidth + 80 * unit
     implicitHeight: 96 * unit
     radius: height / 2
-    color: area.pressed ? "#EEF9F2" : (area.containsMouse ? "#F6FCF8" : "#FFFFFF")
+    color: area.pressed ? Theme.positiveTintLight : (area.containsMouse ? Theme.positiveTintLight : Theme.surface)
     border.width: 1.5
-    border.color: "#07C160"
+    border.color: Theme.positive
 
     Text {
         id: text
@@ -26,8 +26,8 @@ Rectangle {
         anchors.centerIn: parent
         text: button.label
         textFormat: Text.PlainText
-        color: "#07C160"
-        font.pixelSize: 30 * button.unit
+        color: Theme.positive
+        font.pixelSize: Theme.rpxFontSizeSubhead * button.unit
         font.weight: Font.Medium
     }
 

@@ -40,10 +40,10 @@ FocusScope {
 
         objectName: "authFieldBox"
         anchors.fill: parent
-        radius: 20 * root.unit
-        color: root.focused ? "#FFFFFF" : "#F5F6F8"
+        radius: Theme.rpxRadiusXLarge * root.unit
+        color: root.focused ? Theme.surface : Theme.surfaceMuted
         border.width: root.focused ? 1.5 : 1
-        border.color: root.focused ? "#07C160" : "#ECEEF1"
+        border.color: root.focused ? Theme.positive : Theme.divider
 
         Behavior on color { ColorAnimation { duration: 160 } }
         Behavior on border.color { ColorAnimation { duration: 160 } }
@@ -62,7 +62,7 @@ FocusScope {
             visible: root.icon.length > 0
             name: root.icon
             size: 38 * root.unit
-            color: root.focused ? "#07C160" : "#A3A8B0"
+            color: root.focused ? Theme.positive : Theme.authIcon
 
             Behavior on color { ColorAnimation { duration: 160 } }
         }
@@ -81,10 +81,10 @@ FocusScope {
                 width: parent.width
                 focus: true
                 clip: true
-                font.pixelSize: 30 * root.unit
-                color: "#1A1A1A"
-                selectionColor: "#6607C160"
-                selectedTextColor: "#1A1A1A"
+                font.pixelSize: Theme.rpxFontSizeSubhead * root.unit
+                color: Theme.text
+                selectionColor: Theme.positiveSelection
+                selectedTextColor: Theme.text
                 selectByMouse: true
                 echoMode: root.hidden ? TextInput.Password : TextInput.Normal
                 passwordCharacter: "•"
@@ -103,8 +103,8 @@ FocusScope {
                 text: root.hint
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                color: "#B0B5BD"
-                font.pixelSize: 30 * root.unit
+                color: Theme.authTextHint
+                font.pixelSize: Theme.rpxFontSizeSubhead * root.unit
             }
         }
 
@@ -124,7 +124,7 @@ FocusScope {
             visible: root.obscure
             name: root.hidden ? "eyeOff" : "eye"
             size: 38 * root.unit
-            color: "#A3A8B0"
+            color: Theme.authIcon
 
             MouseArea {
                 anchors.fill: parent

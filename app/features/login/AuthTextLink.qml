@@ -11,7 +11,7 @@ HoverHighlight {
 
     readonly property real unit: Rpx.unit
 
-    radius: 8 * unit
+    radius: Theme.rpxRadiusSmall * unit
 
     Item {
         implicitWidth: text.implicitWidth + 24 * link.unit
@@ -25,8 +25,8 @@ HoverHighlight {
             anchors.centerIn: parent
             text: link.label
             textFormat: Text.PlainText
-            color: "#07C160"
-            font.pixelSize: 26 * link.unit
+            color: Theme.positive
+            font.pixelSize: Theme.rpxFontSizeFootnote * link.unit
             font.weight: Font.Medium
         }
 

@@ -18,10 +18,10 @@ Item {
         x: 40 * box.unit
         width: box.width - 80 * box.unit
         height: content.implicitHeight + 48 * box.unit
-        radius: 20 * box.unit
-        color: "#F0FAF4"
+        radius: Theme.rpxRadiusXLarge * box.unit
+        color: Theme.positiveTintLight
         border.width: 1
-        border.color: "#CDEFD9"
+        border.color: Theme.positiveTintStrong
 
         Row {
             id: content
@@ -34,7 +34,7 @@ Item {
             LoginGlyph {
                 name: "info"
                 size: 34 * box.unit
-                color: "#07C160"
+                color: Theme.positive
             }
 
             Column {
@@ -46,8 +46,8 @@ Item {
                     text: I18n.t("user.demoHintTitle")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    color: "#1A1A1A"
-                    font.pixelSize: 26 * box.unit
+                    color: Theme.text
+                    font.pixelSize: Theme.rpxFontSizeFootnote * box.unit
                     font.weight: Font.DemiBold
                 }
 
@@ -56,8 +56,8 @@ Item {
                     text: I18n.t("user.demoHintAccount")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    color: "#5F6470"
-                    font.pixelSize: 24 * box.unit
+                    color: Theme.authTextBody
+                    font.pixelSize: Theme.rpxFontSizeSmall * box.unit
                 }
 
                 Text {
@@ -65,8 +65,8 @@ Item {
                     text: I18n.t("user.demoHintPassword")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    color: "#5F6470"
-                    font.pixelSize: 24 * box.unit
+                    color: Theme.authTextBody
+                    font.pixelSize: Theme.rpxFontSizeSmall * box.unit
                 }
             }
         }

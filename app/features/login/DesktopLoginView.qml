@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Shapes
 import Vantorell.Ui
@@ -11,9 +12,8 @@ DesktopFrameScope {
 
     property string siteName
     property string intro
-    // The page's sign-in card and its registration entry (none when not offered).
-    property Component card
-    property Component registration
+    // The sign-in page's form: its card and, where offered, the registration entry.
+    required property LoginController formController
     // A JavaScript function (add-account mode); without one there is no back button.
     property var backAction: null
 
@@ -67,8 +67,8 @@ DesktopFrameScope {
                     y1: 0
                     x2: brand.width
                     y2: brand.height
-                    GradientStop { position: 0; color: "#07C160" }
-                    GradientStop { position: 1; color: "#10B060" }
+                    GradientStop { position: 0; color: Theme.positive }
+                    GradientStop { position: 1; color: Theme.positiveDeep }
                 }
                 startX: 0; startY: 0
                 PathLine { x: brand.width; y: 0 }
@@ -97,7 +97,7 @@ DesktopFrameScope {
                     text: view.siteName
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    color: "#FFFFFF"
+                    color: Theme.textInverse
                     font.pixelSize: 32
                     font.weight: Font.DemiBold
                 }
@@ -109,8 +109,8 @@ DesktopFrameScope {
                     text: view.intro
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    color: "#CCFFFFFF"
-                    font.pixelSize: 15
+                    color: Theme.textInverseSecondary
+                    font.pixelSize: Theme.fontSizeSubhead
                 }
 
                 Item { width: 1; height: 28 }
@@ -128,7 +128,7 @@ DesktopFrameScope {
                         name: "qr"
                         size: 18
                         lineWidth: 1.8
-                        color: "#FFFFFF"
+                        color: Theme.textInverse
                     }
 
                     Text {
@@ -142,8 +142,8 @@ DesktopFrameScope {
                         text: I18n.t("desktop.scanLoginHint")
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        color: "#E6FFFFFF"
-                        font.pixelSize: 14
+                        color: Theme.textInverseStrong
+                        font.pixelSize: Theme.fontSizeBody
                     }
                 }
             }
@@ -155,7 +155,7 @@ DesktopFrameScope {
             x: brand.width
             width: view.width - brand.width
             height: view.height
-            color: "#F5F6F8"
+            color: Theme.surfaceMuted
 
             Flickable {
                 id: scroll
@@ -193,16 +193,23 @@ DesktopFrameScope {
                         width: parent.width
                         spacing: 16
 
-                        Loader {
-                            width: parent.width
-                            active: !view.controller.showQr
-                            sourceComponent: view.card
+                        Repeater {
+                            model: view.controller.showQr ? 0 : 1
+
+                            LoginCard {
+                                width: formPanel.width
+                                controller: view.formController
+                            }
                         }
 
-                        Loader {
-                            width: parent.width
-                            active: !view.controller.showQr && view.registration !== null
-                            sourceComponent: view.registration
+                        Repeater {
+                            model: !view.controller.showQr
+                                   && view.formController.registrationOffered ? 1 : 0
+
+                            RegisterEntry {
+                                width: formPanel.width
+                                controller: view.formController
+                            }
                         }
 
                         AuthTextLink {
@@ -241,15 +248,15 @@ DesktopFrameScope {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "back"
                     size: 18
-                    color: "#FFFFFF"
+                    color: Theme.textInverse
                 }
 
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: I18n.t("common.back")
                     textFormat: Text.PlainText
-                    color: "#FFFFFF"
-                    font.pixelSize: 15
+                    color: Theme.textInverse
+                    font.pixelSize: Theme.fontSizeSubhead
                 }
             }
         }

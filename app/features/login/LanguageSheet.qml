@@ -36,8 +36,8 @@ Flickable {
             bottomPadding: 12
             text: I18n.t("user.language")
             textFormat: Text.PlainText
-            color: "#1A1A1A"
-            font.pixelSize: 17
+            color: Theme.text
+            font.pixelSize: Theme.fontSizeTitle
             font.weight: Font.Medium
         }
 
@@ -60,7 +60,7 @@ Flickable {
                 Rectangle {
                     anchors.fill: parent
                     visible: row.pressed
-                    color: "#1F000000"
+                    color: Theme.pressedOverlay
                 }
 
                 Text {
@@ -70,8 +70,8 @@ Flickable {
                     text: row.modelData.label
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    color: "#1A1A1A"
-                    font.pixelSize: 16
+                    color: Theme.text
+                    font.pixelSize: Theme.fontSizeLarge
                 }
 
                 KitIcon {
@@ -81,7 +81,7 @@ Flickable {
                     visible: row.modelData.code === sheet.currentCode
                     name: "check"
                     size: 24
-                    color: "#07C160"
+                    color: Theme.positive
                 }
 
                 onClicked: sheet.done(row.modelData.code)

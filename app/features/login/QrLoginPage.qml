@@ -14,7 +14,7 @@ Rectangle {
 
     readonly property real unit: Rpx.unit
 
-    color: "#FFFFFF"
+    color: Theme.surface
 
     Column {
         anchors.centerIn: parent
@@ -26,7 +26,7 @@ Rectangle {
             name: "desktop"
             size: 200 * page.unit
             lineWidth: 1.2
-            color: "#B0B5BD"
+            color: Theme.authTextHint
         }
 
         Item { width: 1; height: 40 * page.unit }
@@ -37,8 +37,8 @@ Rectangle {
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            color: "#8A8F99"
-            font.pixelSize: 30 * page.unit
+            color: Theme.authTextSecondary
+            font.pixelSize: Theme.rpxFontSizeSubhead * page.unit
         }
 
         Item { width: 1; height: 80 * page.unit }

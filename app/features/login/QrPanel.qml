@@ -17,9 +17,9 @@ Rectangle {
     objectName: "qrPanel"
     height: content.implicitHeight + 80
     radius: 16
-    color: "#FFFFFF"
+    color: Theme.surface
     border.width: 1
-    border.color: "#ECEEF1"
+    border.color: Theme.divider
 
     Column {
         id: content
@@ -33,7 +33,7 @@ Rectangle {
             text: I18n.t("desktop.scanLogin")
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
-            color: "#1A1A1A"
+            color: Theme.text
             font.pixelSize: 22
             font.weight: Font.DemiBold
         }
@@ -47,10 +47,10 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 232
             height: 232
-            radius: 12
-            color: "#FFFFFF"
+            radius: Theme.radiusXLarge
+            color: Theme.surface
             border.width: 1
-            border.color: "#E5E7EB"
+            border.color: Theme.dividerStrong
 
             readonly property string phase: panel.controller.qrPhase
 
@@ -64,7 +64,7 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 28
                     height: 28
-                    color: "#07C160"
+                    color: Theme.positive
                     strokeWidth: 2
                 }
 
@@ -74,8 +74,8 @@ Rectangle {
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    color: "#8A8F99"
-                    font.pixelSize: 13
+                    color: Theme.authTextSecondary
+                    font.pixelSize: Theme.fontSizeFootnote
                 }
             }
 
@@ -96,7 +96,7 @@ Rectangle {
                 name: "qr"
                 size: 96
                 lineWidth: 1.4
-                color: "#C4C8CE"
+                color: Theme.controlBorder
             }
 
             Column {
@@ -109,7 +109,7 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     name: "checkCircle"
                     size: 56
-                    color: "#07C160"
+                    color: Theme.positive
                 }
 
                 Text {
@@ -118,8 +118,8 @@ Rectangle {
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    color: "#1A1A1A"
-                    font.pixelSize: 15
+                    color: Theme.text
+                    font.pixelSize: Theme.fontSizeSubhead
                 }
             }
 
@@ -133,7 +133,7 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     name: "offline"
                     size: 44
-                    color: "#A3A8B0"
+                    color: Theme.authIcon
                 }
 
                 Text {
@@ -145,8 +145,8 @@ Rectangle {
                     wrapMode: Text.Wrap
                     maximumLineCount: 4
                     elide: Text.ElideRight
-                    color: "#5F6470"
-                    font.pixelSize: 13
+                    color: Theme.authTextBody
+                    font.pixelSize: Theme.fontSizeFootnote
                 }
 
                 AuthTextLink {
@@ -167,8 +167,8 @@ Rectangle {
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            color: "#8A8F99"
-            font.pixelSize: 14
+            color: Theme.authTextSecondary
+            font.pixelSize: Theme.fontSizeBody
         }
 
         Item { width: 1; height: 20 }
@@ -199,7 +199,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 16
                     height: 16
-                    color: "#8A8F99"
+                    color: Theme.authTextSecondary
                     strokeWidth: 2
                 }
 
@@ -207,8 +207,8 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     text: I18n.t("desktop.otherLoginWays")
                     textFormat: Text.PlainText
-                    color: "#8A8F99"
-                    font.pixelSize: 17
+                    color: Theme.authTextSecondary
+                    font.pixelSize: Theme.fontSizeTitle
                 }
             }
         }

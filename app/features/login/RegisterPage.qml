@@ -148,8 +148,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: I18n.t("user.hasAccount")
                 textFormat: Text.PlainText
-                color: "#8A8F99"
-                font.pixelSize: 26 * Rpx.unit
+                color: Theme.authTextSecondary
+                font.pixelSize: Theme.rpxFontSizeFootnote * Rpx.unit
             }
 
             AuthTextLink {

@@ -15,7 +15,7 @@ Rectangle {
     property int initialIndex: 0
     readonly property real u: DesktopFlags.features ? Math.min(Rpx.unit, 500 / 750) : Rpx.unit
 
-    color: "black"
+    color: Theme.mediaBackground
     focus: true
 
     Keys.onEscapePressed: page.controller.close()
@@ -55,8 +55,8 @@ Rectangle {
         anchors.bottomMargin: 76 + Rpx.bottomSafeHeight
         text: page.controller.position
         textFormat: Text.PlainText
-        color: "white"
-        font.pixelSize: 14
+        color: Theme.textInverse
+        font.pixelSize: Theme.fontSizeBody
     }
 
     ViewerButton {

@@ -16,7 +16,7 @@ Rectangle {
     readonly property bool failed: controller.state === VideoPreviewController.Failed
     readonly property bool ready: controller.state === VideoPreviewController.Ready
 
-    color: "black"
+    color: Theme.mediaBackground
     focus: true
 
     Keys.onEscapePressed: page.controller.close()
@@ -60,7 +60,7 @@ Rectangle {
                 width: 120 * page.u
                 height: width
                 kind: MediaGlyph.PlayCircle
-                color: "white"
+                color: Theme.textInverse
             }
             TapHandler { onTapped: page.controller.toggle() }
         }
@@ -85,14 +85,14 @@ Rectangle {
                 width: 90 * page.u
                 height: width
                 kind: MediaGlyph.VideoOff
-                color: "#888888"
+                color: Theme.textTertiary
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: I18n.t("network.error")
                 textFormat: Text.PlainText
-                color: "white"
-                font.pixelSize: 28 * page.u
+                color: Theme.textInverse
+                font.pixelSize: Theme.rpxFontSizeBody * page.u
             }
             TapHandler { onTapped: page.controller.retry() }
         }
@@ -106,7 +106,7 @@ Rectangle {
         y: 10 + Rpx.statusBarHeight
         width: backRow.implicitWidth + 20
         height: backRow.implicitHeight + 16
-        radius: 6
+        radius: Theme.radiusMedium
         color: "transparent"
         Row {
             id: backRow
@@ -118,14 +118,14 @@ Rectangle {
                 width: 16
                 height: 16
                 kind: MediaGlyph.Back
-                color: "white"
+                color: Theme.textInverse
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: I18n.t("chat.closeVideo")
                 textFormat: Text.PlainText
-                color: "white"
-                font.pixelSize: 15
+                color: Theme.textInverse
+                font.pixelSize: Theme.fontSizeSubhead
             }
         }
         TapHandler { onTapped: page.controller.close() }
@@ -146,19 +146,19 @@ Rectangle {
         Rectangle {
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
             height: 4
-            radius: 2
-            color: "#33FFFFFF"
+            radius: Theme.radiusTiny
+            color: Theme.inverseHover
             Rectangle {
                 width: parent.width * page.controller.buffered
                 height: parent.height
-                radius: 2
-                color: "#66FFFFFF"
+                radius: Theme.radiusTiny
+                color: Theme.inverseSoft
             }
             Rectangle {
                 width: parent.width * Math.min(1, bar.played)
                 height: parent.height
-                radius: 2
-                color: "#2F7BE5"
+                radius: Theme.radiusTiny
+                color: Theme.accentBright
             }
         }
         function seekTo(x) {

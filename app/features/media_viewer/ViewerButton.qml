@@ -15,7 +15,7 @@ Rectangle {
     width: row.implicitWidth + 48 * unit
     height: row.implicitHeight + 24 * unit
     radius: 40 * unit
-    color: "#33FFFFFF"
+    color: Theme.inverseHover
     opacity: enabledState ? 1 : 0.6
 
     Row {
@@ -29,14 +29,14 @@ Rectangle {
             width: 18
             height: 18
             kind: MediaGlyph.Download
-            color: "white"
+            color: Theme.textInverse
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: button.text
             textFormat: Text.PlainText
-            color: "white"
-            font.pixelSize: 26 * button.unit
+            color: Theme.textInverse
+            font.pixelSize: Theme.rpxFontSizeFootnote * button.unit
         }
     }
     TapHandler {

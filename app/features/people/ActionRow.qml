@@ -15,7 +15,7 @@ Rectangle {
 
     width: parent ? parent.width : 0
     height: 104 * Rpx.unit
-    color: hover.hovered ? "#F7F7F7" : "#FFFFFF"
+    color: hover.hovered ? Theme.surfaceSubtle : Theme.surface
     opacity: busy ? 0.5 : 1
 
     Row {
@@ -27,7 +27,7 @@ Rectangle {
             visible: !row.glyph
             name: row.icon
             size: 38 * Rpx.unit
-            color: "#576B95"
+            color: Theme.link
         }
 
         PeopleGlyph {
@@ -35,15 +35,15 @@ Rectangle {
             visible: row.glyph
             name: row.icon
             size: 38 * Rpx.unit
-            color: "#576B95"
+            color: Theme.link
         }
 
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: row.label
             textFormat: Text.PlainText
-            font.pixelSize: 30 * Rpx.unit
-            color: "#576B95"
+            font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
+            color: Theme.link
         }
     }
 
@@ -51,7 +51,7 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 0.5
-        color: "#EEEEEE"
+        color: Theme.divider
         visible: !row.last
     }
 

@@ -23,7 +23,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             name: "warning"
             size: 60 * Rpx.unit
-            color: "#F37B1D"
+            color: Theme.warning
         }
 
         Text {
@@ -32,8 +32,8 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
-            font.pixelSize: 28 * Rpx.unit
-            color: "#333333"
+            font.pixelSize: Theme.rpxFontSizeBody * Rpx.unit
+            color: Theme.textBody
         }
 
         Row {
@@ -44,8 +44,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: I18n.t("common.joinBlackList")
                 textFormat: Text.PlainText
-                font.pixelSize: 26 * Rpx.unit
-                color: "#666666"
+                font.pixelSize: Theme.rpxFontSizeFootnote * Rpx.unit
+                color: Theme.textMuted
             }
 
             Switch {
@@ -72,7 +72,7 @@ Item {
                 objectName: "deleteOk"
                 flat: true
                 text: I18n.t("common.ok")
-                palette.buttonText: "#39B54A"
+                palette.buttonText: Theme.secondary
                 onClicked: sheet.done({ confirmed: true, blacklist: blackSwitch.checked })
             }
         }

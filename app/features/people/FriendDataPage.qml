@@ -12,7 +12,7 @@ Rectangle {
 
     readonly property real unit: Rpx.unit
 
-    color: "#EDEDED"
+    color: Theme.pageBackground
 
     Component.onCompleted: controller.load()
 
@@ -55,7 +55,7 @@ Rectangle {
                 label: I18n.t("user.remarkName")
                 value: page.controller.nickname.length > 0 ? page.controller.nickname
                                                           : I18n.t("common.notSet")
-                valueColor: "#333333"
+                valueColor: Theme.textBody
                 chevron: true
                 onActivated: page.editRemark()
             }
@@ -64,13 +64,13 @@ Rectangle {
                 label: I18n.t("user.motto")
                 value: page.controller.motto.length > 0 ? page.controller.motto
                                                        : I18n.t("common.notSet")
-                valueColor: "#333333"
+                valueColor: Theme.textBody
             }
 
             ManageRow {
                 label: I18n.t("user.gender")
                 value: I18n.t(page.controller.genderKey)
-                valueColor: "#333333"
+                valueColor: Theme.textBody
             }
         }
 

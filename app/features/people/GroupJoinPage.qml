@@ -14,7 +14,7 @@ Rectangle {
 
     readonly property real unit: Rpx.unit
 
-    color: "#EDEDED"
+    color: Theme.pageBackground
 
     Component.onCompleted: controller.load()
 
@@ -51,8 +51,8 @@ Rectangle {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
-                font.pixelSize: 28 * page.unit
-                color: "#333333"
+                font.pixelSize: Theme.rpxFontSizeBody * page.unit
+                color: Theme.textBody
             }
 
             Button {
@@ -88,8 +88,8 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
-                font.pixelSize: 30 * page.unit
-                color: "#333333"
+                font.pixelSize: Theme.rpxFontSizeSubhead * page.unit
+                color: Theme.textBody
             }
 
             Item {
@@ -102,16 +102,16 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: parent.width - 120 * page.unit
                 height: 90 * page.unit
-                radius: 8 * page.unit
-                color: page.controller.joining ? "#8FD39A" : "#39B54A"
+                radius: Theme.rpxRadiusSmall * page.unit
+                color: page.controller.joining ? Theme.secondaryBusy : Theme.secondary
 
                 Text {
                     anchors.centerIn: parent
                     visible: !page.controller.joining
                     text: page.controller.joined ? I18n.t("group.goto") : I18n.t("group.join")
                     textFormat: Text.PlainText
-                    font.pixelSize: 30 * page.unit
-                    color: "#FFFFFF"
+                    font.pixelSize: Theme.rpxFontSizeSubhead * page.unit
+                    color: Theme.textInverse
                 }
 
                 CircularSpinner {

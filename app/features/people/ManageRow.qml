@@ -7,9 +7,9 @@ Rectangle {
     id: row
 
     property string label
-    property color labelColor: "#333333"
+    property color labelColor: Theme.textBody
     property string value
-    property color valueColor: "#999999"
+    property color valueColor: Theme.textSecondary
     property bool chevron: false
     property real valueMaxWidth: 375 * Rpx.unit
 
@@ -17,7 +17,7 @@ Rectangle {
 
     width: parent ? parent.width : 0
     height: 100 * Rpx.unit
-    color: hover.hovered && chevron ? "#F7F7F7" : "#FFFFFF"
+    color: hover.hovered && chevron ? Theme.surfaceSubtle : Theme.surface
 
     Text {
         id: labelText
@@ -27,7 +27,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         text: row.label
         textFormat: Text.PlainText
-        font.pixelSize: 30 * Rpx.unit
+        font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
         color: row.labelColor
     }
 
@@ -42,7 +42,7 @@ Rectangle {
         elide: Text.ElideRight
         maximumLineCount: 1
         horizontalAlignment: Text.AlignRight
-        font.pixelSize: 26 * Rpx.unit
+        font.pixelSize: Theme.rpxFontSizeFootnote * Rpx.unit
         color: row.valueColor
     }
 
@@ -55,7 +55,7 @@ Rectangle {
         visible: row.chevron
         name: "chevronRight"
         size: 36 * Rpx.unit
-        color: "#B2B2B2"
+        color: Theme.textHint
     }
 
     Rectangle {
@@ -64,7 +64,7 @@ Rectangle {
         anchors.leftMargin: 30 * Rpx.unit
         anchors.right: parent.right
         height: 0.5
-        color: "#EEEEEE"
+        color: Theme.divider
     }
 
     HoverHandler {

@@ -12,7 +12,7 @@ Rectangle {
 
     readonly property real unit: Rpx.unit
 
-    color: "#EDEDED"
+    color: Theme.pageBackground
 
     Component.onCompleted: controller.loadPage(1)
 
@@ -54,8 +54,8 @@ Rectangle {
             objectName: "newFriendsSearch"
             width: 36
             height: 36
-            radius: 4
-            color: searchHover.hovered ? "#14000000" : "transparent"
+            radius: Theme.radiusSmall
+            color: searchHover.hovered ? Theme.hoverOverlay : "transparent"
 
             KitIcon {
                 anchors.centerIn: parent
@@ -98,14 +98,14 @@ Rectangle {
                 objectName: "newFriendsTab" + index
                 width: tabs.width / 2
                 height: tabs.height
-                color: "#FFFFFF"
+                color: Theme.surface
 
                 Text {
                     anchors.centerIn: parent
                     text: I18n.t(tab.modelData)
                     textFormat: Text.PlainText
-                    font.pixelSize: 28 * page.unit
-                    color: tab.current ? "#0389FB" : "#999999"
+                    font.pixelSize: Theme.rpxFontSizeBody * page.unit
+                    color: tab.current ? Theme.primary : Theme.textSecondary
                 }
 
                 Rectangle {
@@ -113,7 +113,7 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 80 * page.unit
                     height: 4 * page.unit
-                    color: "#0389FB"
+                    color: Theme.primary
                     visible: tab.current
                 }
 
@@ -168,7 +168,7 @@ Rectangle {
 
             width: ListView.view.width
             height: Math.max(120 * page.unit, texts.height + 40 * page.unit)
-            color: "#FFFFFF"
+            color: Theme.surface
 
             ContactAvatar {
                 id: rowAvatar
@@ -199,8 +199,8 @@ Rectangle {
                         visible: page.controller.tab === 1
                         text: I18n.t("friend.apply") + " "
                         textFormat: Text.PlainText
-                        font.pixelSize: 28 * page.unit
-                        color: "#999999"
+                        font.pixelSize: Theme.rpxFontSizeBody * page.unit
+                        color: Theme.textSecondary
                     }
 
                     Text {
@@ -208,16 +208,16 @@ Rectangle {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         width: Math.min(implicitWidth, texts.width * 0.6)
-                        font.pixelSize: 28 * page.unit
-                        color: "#0389FB"
+                        font.pixelSize: Theme.rpxFontSizeBody * page.unit
+                        color: Theme.primary
                     }
 
                     Text {
                         text: " " + (page.controller.tab === 1 ? I18n.t("friend.forFriend")
                                                                 : I18n.t("friend.applyFriend"))
                         textFormat: Text.PlainText
-                        font.pixelSize: 28 * page.unit
-                        color: "#999999"
+                        font.pixelSize: Theme.rpxFontSizeBody * page.unit
+                        color: Theme.textSecondary
                     }
                 }
 
@@ -227,8 +227,8 @@ Rectangle {
                     text: row.detail
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    font.pixelSize: 24 * page.unit
-                    color: "#999999"
+                    font.pixelSize: Theme.rpxFontSizeSmall * page.unit
+                    color: Theme.textSecondary
                 }
 
                 TapHandler {
@@ -256,7 +256,7 @@ Rectangle {
                     width: optionText.implicitWidth + 40 * page.unit
                     height: 56 * page.unit
                     radius: height / 2
-                    color: page.controller.answering ? "#A5D9AD" : "#39B54A"
+                    color: page.controller.answering ? Theme.secondaryBusy : Theme.secondary
 
                     Text {
                         id: optionText
@@ -264,8 +264,8 @@ Rectangle {
                         anchors.centerIn: parent
                         text: I18n.t("common.option")
                         textFormat: Text.PlainText
-                        font.pixelSize: 24 * page.unit
-                        color: "#FFFFFF"
+                        font.pixelSize: Theme.rpxFontSizeSmall * page.unit
+                        color: Theme.textInverse
                     }
 
                     TapHandler {
@@ -284,9 +284,9 @@ Rectangle {
                         : row.action === "send" ? I18n.t("message.send")
                         : row.action === "refused" ? I18n.t("friend.refused") : ""
                     textFormat: Text.PlainText
-                    font.pixelSize: 26 * page.unit
-                    color: row.action === "wait" ? "#F37B1D"
-                         : row.action === "send" ? "#0389FB" : "#E54D42"
+                    font.pixelSize: Theme.rpxFontSizeFootnote * page.unit
+                    color: row.action === "wait" ? Theme.warning
+                         : row.action === "send" ? Theme.primary : Theme.error
 
                     TapHandler {
                         enabled: row.action === "send"
@@ -301,7 +301,7 @@ Rectangle {
                 anchors.leftMargin: 130 * page.unit
                 anchors.right: parent.right
                 height: 0.5
-                color: "#EEEEEE"
+                color: Theme.divider
             }
         }
 
@@ -327,8 +327,8 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     text: page.controller.pagerText
                     textFormat: Text.PlainText
-                    font.pixelSize: 26 * page.unit
-                    color: "#666666"
+                    font.pixelSize: Theme.rpxFontSizeFootnote * page.unit
+                    color: Theme.textMuted
                 }
 
                 Button {

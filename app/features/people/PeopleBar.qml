@@ -8,7 +8,7 @@ Rectangle {
 
     property string title
     property bool canGoBack: false
-    property color background: "#EDEDED"
+    property color background: Theme.pageBackground
     default property alias actions: actionRow.data
 
     signal back()
@@ -24,9 +24,9 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: 36
         height: 36
-        radius: 4
+        radius: Theme.radiusSmall
         visible: bar.canGoBack
-        color: backHover.hovered ? "#14000000" : "transparent"
+        color: backHover.hovered ? Theme.hoverOverlay : "transparent"
 
         KitIcon {
             anchors.centerIn: parent
@@ -51,9 +51,9 @@ Rectangle {
         text: bar.title
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        font.pixelSize: 17
+        font.pixelSize: Theme.fontSizeTitle
         font.weight: Font.DemiBold
-        color: "#1A1A1A"
+        color: Theme.text
     }
 
     Row {

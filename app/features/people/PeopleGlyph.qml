@@ -1,4 +1,5 @@
 import QtQuick
+import Vantorell.Ui
 
 // The few line icons of the people pages that the kit does not draw: "video", "more",
 // "warning", drawn on a 24-unit grid.
@@ -6,7 +7,7 @@ Item {
     id: glyph
 
     property string name
-    property color color: "#1A1A1A"
+    property color color: Theme.text
     property real size: 24
 
     readonly property var paths: ({

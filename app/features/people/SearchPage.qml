@@ -13,7 +13,7 @@ Rectangle {
 
     readonly property real unit: Rpx.unit
 
-    color: "#EDEDED"
+    color: Theme.pageBackground
 
     Component.onCompleted: field.forceActiveFocus()
 
@@ -31,7 +31,7 @@ Rectangle {
         anchors.top: bar.bottom
         width: parent.width
         height: 100 * page.unit
-        color: "#FFFFFF"
+        color: Theme.surface
 
         KitIcon {
             id: searchIcon
@@ -41,7 +41,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             name: "search"
             size: 18
-            color: "#999999"
+            color: Theme.textSecondary
         }
 
         TextField {
@@ -56,7 +56,7 @@ Rectangle {
             placeholderText: I18n.t("common.keywords")
             text: page.controller.keyword
             background: null
-            font.pixelSize: 15
+            font.pixelSize: Theme.fontSizeSubhead
             onTextEdited: page.controller.keyword = text
         }
 
@@ -69,7 +69,7 @@ Rectangle {
             visible: page.controller.keyword.length > 0
             name: "close"
             size: 16
-            color: "#999999"
+            color: Theme.textSecondary
 
             TapHandler {
                 onTapped: page.controller.keyword = ""
@@ -103,7 +103,7 @@ Rectangle {
 
             width: ListView.view.width
             height: kind === "header" ? 60 * page.unit : 120 * page.unit
-            color: kind === "header" ? "#EDEDED" : (rowHover.hovered ? "#F7F7F7" : "#FFFFFF")
+            color: kind === "header" ? Theme.pageBackground : (rowHover.hovered ? Theme.surfaceSubtle : Theme.surface)
 
             Text {
                 anchors.left: parent.left
@@ -112,8 +112,8 @@ Rectangle {
                 visible: row.kind === "header"
                 text: row.kind === "header" ? I18n.t(row.title) : ""
                 textFormat: Text.PlainText
-                font.pixelSize: 24 * page.unit
-                color: "#999999"
+                font.pixelSize: Theme.rpxFontSizeSmall * page.unit
+                color: Theme.textSecondary
             }
 
             ContactAvatar {
@@ -139,8 +139,8 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: 30 * page.unit
-                color: "#1A1A1A"
+                font.pixelSize: Theme.rpxFontSizeSubhead * page.unit
+                color: Theme.text
             }
 
             HoverHandler {

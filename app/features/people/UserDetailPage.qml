@@ -17,7 +17,7 @@ Rectangle {
 
     readonly property real unit: Rpx.unit
 
-    color: "#EDEDED"
+    color: Theme.pageBackground
 
     Component.onCompleted: controller.load()
 
@@ -38,7 +38,7 @@ Rectangle {
                     Dialogs.showZavixConfirm(page, I18n.t("user.blacklistConfirm"), { danger: true })
                         .then(function(ok) { if (ok && c) c.deleteFriend(true) })
                 } else if (value === "delete") {
-                    Dialogs.showAppSheet(page, deleteSheet, "#FFFFFF", { topRadius: 12 })
+                    Dialogs.showAppSheet(page, deleteSheet, Theme.surface, { topRadius: 12 })
                         .then(function(answer) {
                             if (answer && answer.confirmed && c)
                                 c.deleteFriend(answer.blacklist)
@@ -57,7 +57,7 @@ Rectangle {
 
     function chooseCall() {
         const c = controller
-        Dialogs.showAppSheet(page, callSheet, "#FFFFFF", { topRadius: 12 }).then(function(video) {
+        Dialogs.showAppSheet(page, callSheet, Theme.surface, { topRadius: 12 }).then(function(video) {
             if ((video === true || video === false) && c)
                 c.startCall(video ? 1 : 0)
         })
@@ -84,9 +84,9 @@ Rectangle {
             width: 500
             Repeater {
                 model: [
-                    { key: "message.voiceCall", result: false, color: "#333333" },
-                    { key: "message.videoCall", result: true, color: "#333333" },
-                    { key: "user.cancel", result: null, color: "#E54D42" }
+                    { key: "message.voiceCall", result: false, color: Theme.textBody },
+                    { key: "message.videoCall", result: true, color: Theme.textBody },
+                    { key: "user.cancel", result: null, color: Theme.error }
                 ]
 
                 Rectangle {
@@ -97,13 +97,13 @@ Rectangle {
 
                     width: callColumn.width
                     height: 100 * Rpx.unit
-                    color: callHover.hovered ? "#F7F7F7" : "#FFFFFF"
+                    color: callHover.hovered ? Theme.surfaceSubtle : Theme.surface
 
                     Text {
                         anchors.centerIn: parent
                         text: I18n.t(callRow.modelData.key)
                         textFormat: Text.PlainText
-                        font.pixelSize: 30 * Rpx.unit
+                        font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
                         color: callRow.modelData.color
                     }
 
@@ -111,7 +111,7 @@ Rectangle {
                         anchors.bottom: parent.bottom
                         width: parent.width
                         height: 1
-                        color: "#EEEEEE"
+                        color: Theme.divider
                         visible: callRow.index < 2
                     }
 
@@ -135,7 +135,7 @@ Rectangle {
 
         visible: !page.embedded
         height: visible ? Rpx.statusBarHeight + Rpx.customBarHeight : 0
-        background: "#FFFFFF"
+        background: Theme.surface
         canGoBack: page.controller.canGoBack
         onBack: page.controller.goBack()
 
@@ -145,15 +145,15 @@ Rectangle {
             objectName: "userDetailMore"
             width: 36
             height: 36
-            radius: 4
+            radius: Theme.radiusSmall
             visible: page.controller.showMore
-            color: moreHover.hovered ? "#14000000" : "transparent"
+            color: moreHover.hovered ? Theme.hoverOverlay : "transparent"
 
             PeopleGlyph {
                 anchors.centerIn: parent
                 name: "more"
                 size: 24
-                color: "#1A1A1A"
+                color: Theme.text
             }
 
             HoverHandler {
@@ -176,7 +176,7 @@ Rectangle {
         width: parent.width
         visible: page.embedded && page.controller.shown && page.controller.showMore
         height: visible ? 88 * page.unit : 0
-        color: "#FFFFFF"
+        color: Theme.surface
 
         Rectangle {
             id: embeddedMore
@@ -187,14 +187,14 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: 36
             height: 36
-            radius: 4
-            color: embeddedMoreHover.hovered ? "#14000000" : "transparent"
+            radius: Theme.radiusSmall
+            color: embeddedMoreHover.hovered ? Theme.hoverOverlay : "transparent"
 
             PeopleGlyph {
                 anchors.centerIn: parent
                 name: "more"
                 size: 24
-                color: "#1A1A1A"
+                color: Theme.text
             }
 
             HoverHandler {
@@ -212,7 +212,7 @@ Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
             height: 0.5
-            color: "#DCDCDC"
+            color: Theme.border
         }
     }
 
@@ -267,7 +267,7 @@ Rectangle {
                 Rectangle {
                     width: parent.width
                     height: Math.max(headerAvatar.height, headerText.height) + 80 * page.unit
-                    color: "#FFFFFF"
+                    color: Theme.surface
 
                     ContactAvatar {
                         id: headerAvatar
@@ -300,9 +300,9 @@ Rectangle {
                             text: page.controller.displayName
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
-                            font.pixelSize: 40 * page.unit
+                            font.pixelSize: Theme.rpxFontSizeDisplay * page.unit
                             font.weight: Font.DemiBold
-                            color: "#1A1A1A"
+                            color: Theme.text
                         }
 
                         Text {
@@ -311,8 +311,8 @@ Rectangle {
                             text: I18n.t("user.zavixId") + "：" + page.controller.account
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
-                            font.pixelSize: 28 * page.unit
-                            color: "#666666"
+                            font.pixelSize: Theme.rpxFontSizeBody * page.unit
+                            color: Theme.textMuted
                         }
 
                         Text {
@@ -321,8 +321,8 @@ Rectangle {
                             text: I18n.t("user.region") + "：" + page.controller.location
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
-                            font.pixelSize: 28 * page.unit
-                            color: "#666666"
+                            font.pixelSize: Theme.rpxFontSizeBody * page.unit
+                            color: Theme.textMuted
                         }
                     }
                 }
@@ -339,7 +339,7 @@ Rectangle {
                     width: parent.width
                     height: friendDataText.height + 50 * page.unit
                     visible: page.controller.showFriendData
-                    color: friendDataHover.hovered ? "#F7F7F7" : "#FFFFFF"
+                    color: friendDataHover.hovered ? Theme.surfaceSubtle : Theme.surface
 
                     Column {
                         id: friendDataText
@@ -353,8 +353,8 @@ Rectangle {
                         Text {
                             text: I18n.t("user.friendData")
                             textFormat: Text.PlainText
-                            font.pixelSize: 28 * page.unit
-                            color: "#333333"
+                            font.pixelSize: Theme.rpxFontSizeBody * page.unit
+                            color: Theme.textBody
                         }
 
                         Text {
@@ -363,8 +363,8 @@ Rectangle {
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             lineHeight: 1.3
-                            font.pixelSize: 24 * page.unit
-                            color: "#999999"
+                            font.pixelSize: Theme.rpxFontSizeSmall * page.unit
+                            color: Theme.textSecondary
                         }
                     }
 
@@ -376,7 +376,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "chevronRight"
                         size: 36 * page.unit
-                        color: "#B2B2B2"
+                        color: Theme.textHint
                     }
 
                     HoverHandler {
@@ -401,7 +401,7 @@ Rectangle {
                     width: parent.width
                     height: 90 * page.unit
                     visible: page.controller.showManage
-                    color: "#FFFFFF"
+                    color: Theme.surface
 
                     Rectangle {
                         id: marker
@@ -412,7 +412,7 @@ Rectangle {
                         width: 8 * page.unit
                         height: 32 * page.unit
                         radius: 4 * page.unit
-                        color: "#39B54A"
+                        color: Theme.secondary
                     }
 
                     Text {
@@ -424,8 +424,8 @@ Rectangle {
                         text: page.controller.manageGroupName
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        font.pixelSize: 30 * page.unit
-                        color: "#333333"
+                        font.pixelSize: Theme.rpxFontSizeSubhead * page.unit
+                        color: Theme.textBody
                     }
 
                     Text {
@@ -436,8 +436,8 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         text: I18n.t("group.managementUser")
                         textFormat: Text.PlainText
-                        font.pixelSize: 24 * page.unit
-                        color: "#999999"
+                        font.pixelSize: Theme.rpxFontSizeSmall * page.unit
+                        color: Theme.textSecondary
                     }
                 }
 
@@ -446,8 +446,8 @@ Rectangle {
                     label: I18n.t("group.userRole")
                     value: page.controller.manageRoleKey.length > 0
                            ? I18n.t(page.controller.manageRoleKey) : ""
-                    valueColor: page.controller.manageRole === 1 ? "#E54D42"
-                              : page.controller.manageRole === 2 ? "#F37B1D" : "#999999"
+                    valueColor: page.controller.manageRole === 1 ? Theme.error
+                              : page.controller.manageRole === 2 ? Theme.warning : Theme.textSecondary
                 }
 
                 ManageRow {
@@ -456,7 +456,7 @@ Rectangle {
                     label: I18n.t("group.setNoSpeak")
                     value: page.controller.manageMuted.length > 0
                            ? I18n.t("group.noSpeakTo") + "：" + page.controller.manageMuted : ""
-                    valueColor: "#E54D42"
+                    valueColor: Theme.error
                     chevron: true
                     onActivated: page.manage("mute")
                 }
@@ -472,7 +472,7 @@ Rectangle {
                 ManageRow {
                     visible: page.controller.showManage
                     label: I18n.t("group.removeUser")
-                    labelColor: "#E54D42"
+                    labelColor: Theme.error
                     chevron: true
                     onActivated: page.manage("remove")
                 }

@@ -12,7 +12,7 @@ Rectangle {
 
     readonly property real unit: Rpx.unit
 
-    color: "#EDEDED"
+    color: Theme.pageBackground
 
     Component.onCompleted: field.forceActiveFocus()
 
@@ -30,7 +30,7 @@ Rectangle {
         anchors.top: bar.bottom
         width: parent.width
         height: 100 * page.unit
-        color: "#FFFFFF"
+        color: Theme.surface
 
         KitIcon {
             id: searchIcon
@@ -40,7 +40,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             name: "search"
             size: 18
-            color: "#999999"
+            color: Theme.textSecondary
         }
 
         TextField {
@@ -55,7 +55,7 @@ Rectangle {
             placeholderText: I18n.t("user.seachUser")
             text: page.controller.keyword
             background: null
-            font.pixelSize: 15
+            font.pixelSize: Theme.fontSizeSubhead
             onTextEdited: page.controller.keyword = text
             onAccepted: page.controller.search()
         }
@@ -109,7 +109,7 @@ Rectangle {
 
             width: ListView.view.width
             height: 120 * page.unit
-            color: rowHover.hovered ? "#F7F7F7" : "#FFFFFF"
+            color: rowHover.hovered ? Theme.surfaceSubtle : Theme.surface
 
             ContactAvatar {
                 id: rowAvatar
@@ -132,8 +132,8 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: 30 * page.unit
-                color: "#1A1A1A"
+                font.pixelSize: Theme.rpxFontSizeSubhead * page.unit
+                color: Theme.text
             }
 
             HoverHandler {
@@ -154,8 +154,8 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.action === "send" ? I18n.t("message.send") : I18n.t("common.view")
                 textFormat: Text.PlainText
-                font.pixelSize: 26 * page.unit
-                color: "#0389FB"
+                font.pixelSize: Theme.rpxFontSizeFootnote * page.unit
+                color: Theme.primary
 
                 TapHandler {
                     onTapped: page.controller.act(row.index)
@@ -168,7 +168,7 @@ Rectangle {
                 anchors.leftMargin: 130 * page.unit
                 anchors.right: parent.right
                 height: 0.5
-                color: "#EEEEEE"
+                color: Theme.divider
             }
         }
     }

@@ -16,14 +16,14 @@ Rectangle {
     readonly property ReportFormController form: controller.form
     readonly property real unit: Rpx.unit
 
-    color: "#EDEDED"
+    color: Theme.pageBackground
 
     Rectangle {
         id: bar
 
         width: parent.width
         height: Rpx.statusBarHeight + Rpx.customBarHeight
-        color: "#EDEDED"
+        color: Theme.pageBackground
 
         Rectangle {
             objectName: "reportBack"
@@ -32,9 +32,9 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: 36
             height: 36
-            radius: 4
+            radius: Theme.radiusSmall
             visible: page.controller.canGoBack
-            color: backHover.hovered ? "#14000000" : "transparent"
+            color: backHover.hovered ? Theme.hoverOverlay : "transparent"
 
             KitIcon {
                 anchors.centerIn: parent
@@ -59,9 +59,9 @@ Rectangle {
             text: page.form.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.pixelSize: 17
+            font.pixelSize: Theme.fontSizeTitle
             font.weight: Font.DemiBold
-            color: "#1A1A1A"
+            color: Theme.text
         }
     }
 
@@ -87,7 +87,7 @@ Rectangle {
                 width: parent.width
                 visible: page.form.hasTarget
                 height: targetColumn.implicitHeight + 48 * page.unit
-                color: "#FFFFFF"
+                color: Theme.surface
 
                 Column {
                     id: targetColumn
@@ -103,8 +103,8 @@ Rectangle {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        font.pixelSize: 30 * page.unit
-                        color: "#1A1A1A"
+                        font.pixelSize: Theme.rpxFontSizeSubhead * page.unit
+                        color: Theme.text
                     }
 
                     Text {
@@ -116,8 +116,8 @@ Rectangle {
                         elide: Text.ElideRight
                         maximumLineCount: 3
                         lineHeight: 1.5
-                        font.pixelSize: 26 * page.unit
-                        color: "#999999"
+                        font.pixelSize: Theme.rpxFontSizeFootnote * page.unit
+                        color: Theme.textSecondary
                     }
                 }
             }
@@ -130,7 +130,7 @@ Rectangle {
 
                     ReportReasonRow {
                         width: parent ? parent.width : 0
-                        color: "#FFFFFF"
+                        color: Theme.surface
                         divider: index < 4
                         objectName: "reportReason" + index
                         onTapped: row => page.form.choose(row)
@@ -141,7 +141,7 @@ Rectangle {
             Rectangle {
                 width: parent.width
                 height: detail.implicitHeight + 20 * page.unit
-                color: "#FFFFFF"
+                color: Theme.surface
 
                 TextArea {
                     id: detail
@@ -155,10 +155,10 @@ Rectangle {
                     // Four lines show; longer text scrolls inside the block.
                     implicitHeight: 4 * 1.4 * font.pixelSize + topPadding + bottomPadding
                     wrapMode: TextEdit.Wrap
-                    font.pixelSize: 30 * page.unit
-                    color: "#1A1A1A"
+                    font.pixelSize: Theme.rpxFontSizeSubhead * page.unit
+                    color: Theme.text
                     placeholderText: I18n.t("report.detailHint")
-                    placeholderTextColor: "#AAAAAA"
+                    placeholderTextColor: Theme.textPlaceholder
                     background: null
                     text: page.form.detail
                     onTextChanged: {
@@ -175,8 +175,8 @@ Rectangle {
                 text: I18n.t("report.hint")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.pixelSize: 24 * page.unit
-                color: "#999999"
+                font.pixelSize: Theme.rpxFontSizeSmall * page.unit
+                color: Theme.textSecondary
             }
         }
     }

@@ -14,7 +14,7 @@ Rectangle {
     signal tapped(int index)
 
     height: 96 * Rpx.unit
-    color: tap.pressed ? "#F2F2F2" : "transparent"
+    color: tap.pressed ? Theme.surfacePressed : "transparent"
 
     Text {
         anchors.left: parent.left
@@ -25,8 +25,8 @@ Rectangle {
         text: row.label
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        font.pixelSize: 30 * Rpx.unit
-        color: "#1A1A1A"
+        font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
+        color: Theme.text
     }
 
     KitIcon {
@@ -38,7 +38,7 @@ Rectangle {
         visible: row.chosen
         name: "check"
         size: 36 * Rpx.unit
-        color: "#07C160"
+        color: Theme.positive
     }
 
     Rectangle {
@@ -48,7 +48,7 @@ Rectangle {
         anchors.right: parent.right
         height: 0.5
         visible: row.divider
-        color: "#E5E5E5"
+        color: Theme.dividerStrong
     }
 
     TapHandler {

@@ -47,9 +47,9 @@ Item {
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
-                font.pixelSize: 32 * sheet.unit
+                font.pixelSize: Theme.rpxFontSizeLarge * sheet.unit
                 font.weight: Font.DemiBold
-                color: "#1A1A1A"
+                color: Theme.text
             }
 
             Text {
@@ -60,8 +60,8 @@ Item {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: 28 * sheet.unit
-                color: "#333333"
+                font.pixelSize: Theme.rpxFontSizeBody * sheet.unit
+                color: Theme.textBody
             }
 
             Rectangle {
@@ -69,8 +69,8 @@ Item {
                 width: parent.width
                 visible: sheet.controller.preview.length > 0
                 height: previewText.implicitHeight + 32 * sheet.unit
-                radius: 12 * sheet.unit
-                color: "#F5F5F5"
+                radius: Theme.rpxRadiusLarge * sheet.unit
+                color: Theme.surfaceMuted
 
                 Text {
                     id: previewText
@@ -83,8 +83,8 @@ Item {
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight
                     maximumLineCount: 3
-                    font.pixelSize: 26 * sheet.unit
-                    color: "#888888"
+                    font.pixelSize: Theme.rpxFontSizeFootnote * sheet.unit
+                    color: Theme.textTertiary
                 }
             }
 
@@ -106,8 +106,8 @@ Item {
             Rectangle {
                 width: parent.width
                 height: detail.implicitHeight + 24 * sheet.unit
-                radius: 12 * sheet.unit
-                color: "#F5F5F5"
+                radius: Theme.rpxRadiusLarge * sheet.unit
+                color: Theme.surfaceMuted
 
                 TextArea {
                     id: detail
@@ -118,10 +118,10 @@ Item {
                     // Three lines show; longer text scrolls inside the box.
                     implicitHeight: 3 * 1.4 * font.pixelSize + topPadding + bottomPadding
                     wrapMode: TextEdit.Wrap
-                    font.pixelSize: 28 * sheet.unit
-                    color: "#1A1A1A"
+                    font.pixelSize: Theme.rpxFontSizeBody * sheet.unit
+                    color: Theme.text
                     placeholderText: I18n.t("report.detailHint")
-                    placeholderTextColor: "#AAAAAA"
+                    placeholderTextColor: Theme.textPlaceholder
                     background: null
                     text: sheet.controller.detail
                     onTextChanged: {
@@ -137,8 +137,8 @@ Item {
                 text: I18n.t("report.hint")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.pixelSize: 24 * sheet.unit
-                color: "#999999"
+                font.pixelSize: Theme.rpxFontSizeSmall * sheet.unit
+                color: Theme.textSecondary
             }
 
             Row {
@@ -150,7 +150,7 @@ Item {
                     flat: true
                     enabled: !sheet.controller.busy
                     text: I18n.t("common.cancel")
-                    font.pixelSize: 30 * sheet.unit
+                    font.pixelSize: Theme.rpxFontSizeSubhead * sheet.unit
                     onClicked: sheet.done(false)
                 }
 
@@ -161,7 +161,7 @@ Item {
                     flat: true
                     enabled: sheet.controller.canSubmit
                     implicitWidth: Math.max(label.implicitWidth, spinner.width) + 40 * sheet.unit
-                    font.pixelSize: 30 * sheet.unit
+                    font.pixelSize: Theme.rpxFontSizeSubhead * sheet.unit
                     onClicked: sheet.controller.submit(sheet)
 
                     contentItem: Item {
@@ -175,7 +175,7 @@ Item {
                             text: I18n.t("report.submit")
                             textFormat: Text.PlainText
                             font: submit.font
-                            color: submit.enabled ? "#FA5151" : "#C8C8C8"
+                            color: submit.enabled ? Theme.danger : Theme.controlBorder
                         }
 
                         CircularSpinner {
@@ -185,7 +185,7 @@ Item {
                             visible: sheet.controller.busy
                             width: 30 * sheet.unit
                             height: 30 * sheet.unit
-                            color: "#FA5151"
+                            color: Theme.danger
                         }
                     }
                 }

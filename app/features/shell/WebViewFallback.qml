@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Vantorell.Shell
+import Vantorell.Ui
 
 // Stands in for the embedded web view when the engine cannot run: names the address and
 // offers the system browser.
@@ -39,7 +40,7 @@ Item {
                 height: 32
                 radius: 3
                 color: "transparent"
-                border.color: "#999999"
+                border.color: Theme.textSecondary
                 border.width: 3
             }
             Text {
@@ -48,7 +49,7 @@ Item {
                 text: "↗"
                 font.pixelSize: 30
                 font.bold: true
-                color: "#999999"
+                color: Theme.textSecondary
             }
         }
 
@@ -61,8 +62,8 @@ Item {
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            font.pixelSize: 15
-            color: "#333333"
+            font.pixelSize: Theme.fontSizeSubhead
+            color: Theme.textBody
         }
 
         Item { width: 1; height: 8 }
@@ -78,14 +79,14 @@ Item {
             selectByMouse: true
             horizontalAlignment: TextEdit.AlignHCenter
             wrapMode: TextEdit.WrapAnywhere
-            font.pixelSize: 12
-            color: "#999999"
+            font.pixelSize: Theme.fontSizeCaption
+            color: Theme.textSecondary
 
             Text {
                 id: lineHeightProbe
                 visible: false
                 text: "M"
-                font.pixelSize: 12
+                font.pixelSize: Theme.fontSizeCaption
             }
         }
 

@@ -5,7 +5,7 @@ import Vantorell.Ui
 Rectangle {
     id: page
 
-    color: "#FFFFFF"
+    color: Theme.surface
 
     Column {
         anchors.centerIn: parent
@@ -23,7 +23,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 48 * Rpx.unit
             height: 48 * Rpx.unit
-            color: "#FF0081FF"
+            color: Theme.primary
             strokeWidth: 2
         }
     }

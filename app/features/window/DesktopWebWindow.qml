@@ -1,5 +1,6 @@
 import QtQuick
 import Vantorell.Window
+import Vantorell.Ui
 
 // The web window: a strip of tabs and, below it, one page per tab, all kept alive, only the
 // shown one visible.
@@ -8,7 +9,7 @@ Rectangle {
 
     required property WebWindowController controller
 
-    color: "#FFFFFF"
+    color: Theme.surface
 
     Rectangle {
         id: strip
@@ -16,7 +17,7 @@ Rectangle {
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: window.controller.count > 0 ? 38 : 0
         visible: window.controller.count > 0
-        color: "#EDEDED"
+        color: Theme.pageBackground
 
         ListView {
             objectName: "webTabStrip"
@@ -34,7 +35,7 @@ Rectangle {
         Rectangle {
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
             height: 1
-            color: "#DCDCDC"
+            color: Theme.border
         }
     }
 

@@ -15,7 +15,7 @@ Rectangle {
 
     width: 180
     height: 38
-    color: chip.active ? "#FFFFFF" : (hover.hovered ? "#E2E2E2" : "transparent")
+    color: chip.active ? Theme.surface : (hover.hovered ? Theme.dividerStrong : "transparent")
 
     HoverHandler { id: hover }
     TapHandler { onTapped: chip.activated(chip.tabId) }
@@ -27,9 +27,9 @@ Rectangle {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
-        font.pixelSize: 13
+        font.pixelSize: Theme.fontSizeFootnote
         font.weight: chip.active ? Font.DemiBold : Font.Normal
-        color: "#1A1A1A"
+        color: Theme.text
     }
 
     Rectangle {
@@ -39,14 +39,14 @@ Rectangle {
         anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
         width: 22
         height: 22
-        radius: 4
-        color: closeHover.hovered ? "#D0D0D0" : "transparent"
+        radius: Theme.radiusSmall
+        color: closeHover.hovered ? Theme.controlBorder : "transparent"
 
         KitIcon {
             anchors.centerIn: parent
             name: "close"
             size: 12
-            color: "#555555"
+            color: Theme.textStrong
         }
         HoverHandler { id: closeHover }
         TapHandler { onTapped: chip.closed(chip.tabId) }
@@ -58,7 +58,7 @@ Rectangle {
     Rectangle {
         anchors { right: parent.right; top: parent.top; bottom: parent.bottom; margins: 10 }
         width: 1
-        color: "#D6D6D6"
+        color: Theme.border
         visible: !chip.active
     }
 }

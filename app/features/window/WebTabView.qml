@@ -67,8 +67,8 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: I18n.t("common.loadFailed")
             textFormat: Text.PlainText
-            font.pixelSize: 15
-            color: "#999999"
+            font.pixelSize: Theme.fontSizeSubhead
+            color: Theme.textSecondary
         }
         Button {
             objectName: "webTabRetry"

@@ -18,6 +18,8 @@
 #include <QQuickItem>
 #include <QtTest>
 
+#include <type_traits>
+
 using namespace vt;
 using namespace vt::test;
 
@@ -300,6 +302,65 @@ private Q_SLOTS:
             page->activate(int(keysOf(*page->model()).indexOf(u"10003"_qs)));
             QTRY_COMPARE(app.get<AppRouter>().location(), u"/contacts/detail?id=10003"_qs);
         }
+    }
+
+    // The lists make their heads and feet outside the pages, which bind their state onto
+    // them: the spinner stands while a pulled sync is out and folds when it ends; the group
+    // list with no group shows its empty state, gone with the first group.
+    void listHeadsAndFeet()
+    {
+        AppFixture app(*m_demo);
+        startOnContacts(app, QSize(420, 800));
+        ContactsController* contacts = contactsPage(app);
+        QVERIFY(contacts);
+        QTRY_COMPARE(contacts->friendCount(), 2);
+        QTRY_VERIFY(!contacts->refreshing());
+        QQuickItem* contactList = findItem(app.engine->rootItem(), u"contactList"_qs);
+        QVERIFY(contactList);
+        auto* contactHead = contactList->property("headerItem").value<QQuickItem*>();
+        QVERIFY(contactHead);
+        QCOMPARE(contactHead->height(), 0.0);
+        QVERIFY(!contactHead->isVisible());
+
+        // The head as it stands each time a page's refreshing flag turns.
+        using Heads = QList<QPair<bool, qreal>>;
+        const auto watchHead = [](auto* page, QQuickItem* head, Heads& seen) {
+            using Page = std::remove_pointer_t<decltype(page)>;
+            QObject::connect(page, &Page::refreshingChanged, head, [page, head, &seen] {
+                seen.append({ page->refreshing(), head->height() });
+            });
+        };
+        Heads contactHeads;
+        watchHead(contacts, contactHead, contactHeads);
+        contacts->refresh();
+        QTRY_COMPARE(contactHeads.size(), 2);
+        QCOMPARE(contactHeads, Heads({ { true, 48.0 }, { false, 0.0 } }));
+
+        backend().setReply(kGroups, ScriptedReply::envelope(0, QJsonArray {}));
+        app.get<AppRouter>().push(u"/contacts/group"_qs);
+        QQuickItem* groupList = nullptr;
+        QTRY_VERIFY((groupList = findItem(app.engine->rootItem(), u"groupList"_qs)));
+        settle(app);
+        auto* groups = qobject_cast<GroupListController*>(
+            groupList->parentItem()->property("controller").value<QObject*>());
+        QVERIFY(groups);
+        QTRY_COMPARE(groups->model()->rowCount(), 0);
+        QTRY_VERIFY(findItem(groupList, u"groupsEmpty"_qs));
+        QTRY_VERIFY(!groups->refreshing());
+
+        auto* groupHead = groupList->property("headerItem").value<QQuickItem*>();
+        QVERIFY(groupHead);
+        Heads groupHeads;
+        watchHead(groups, groupHead, groupHeads);
+        backend().setReply(kGroups,
+            ScriptedReply::envelope(
+                0, QJsonArray { groupJson(u"group-1"_qs, u"Beta"_qs, 3, u"10001"_qs) }));
+        app.clock->setNow(app.clock->nowMs() + 1000); // later than the stored rows
+        groups->refresh();
+        QTRY_COMPARE(groups->model()->rowCount(), 1);
+        QTRY_VERIFY(!findItem(groupList, u"groupsEmpty"_qs));
+        QTRY_COMPARE(groupHeads.size(), 2);
+        QCOMPARE(groupHeads, Heads({ { true, 48.0 }, { false, 0.0 } }));
     }
 
     // Created goes by the owner id; a keyword searches every tab; closing the search goes
