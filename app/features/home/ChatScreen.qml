@@ -1,4 +1,6 @@
-pragma ComponentBehavior: Bound
+// qmllint disable unqualified
+// Its layouts are components made by loaders, which Qt 6.4 cannot create as bound components,
+// so they read this item by id.
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Home
@@ -12,15 +14,16 @@ Item {
     property string conversationId: ""
     readonly property bool wide: DesktopLayout.wide
 
-    // One layout at a time, each a repeater of one: a loader cannot build a bound component
-    // on Qt 6.4.
-    Repeater {
+    Loader {
         objectName: "chatScreenLayout"
-        model: screen.wide ? 1 : 0
+        anchors.fill: parent
+        sourceComponent: screen.wide ? frameLayout : plainLayout
+    }
+
+    Component {
+        id: frameLayout
 
         DesktopFrame {
-            width: screen.width
-            height: screen.height
             controller: screen.controller
             conversationId: screen.conversationId
             section: "message"
@@ -28,13 +31,11 @@ Item {
         }
     }
 
-    Repeater {
-        model: screen.wide ? 0 : 1
+    Component {
+        id: plainLayout
 
         SlotPage {
             objectName: "plainChat"
-            width: screen.width
-            height: screen.height
             controller: screen.controller
             slot: "chat"
             args: ({ conversationId: screen.conversationId, embedded: false })

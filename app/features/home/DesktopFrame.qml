@@ -1,4 +1,6 @@
-pragma ComponentBehavior: Bound
+// qmllint disable unqualified
+// Its layouts are components made by loaders, which Qt 6.4 cannot create as bound components,
+// so they read this item by id.
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Home
@@ -150,222 +152,211 @@ DesktopFrameScope {
         color: Theme.border
     }
 
-    // The active tab's body, each a repeater of one: a loader cannot build a bound component
-    // on Qt 6.4.
-    Item {
-        id: body
-
+    Loader {
         objectName: "frameBody"
         x: rail.width + railDivider.width
         width: parent.width - x
         height: parent.height
+        sourceComponent: frame.activeId === "message" ? messageBody
+                         : frame.activeId === "contacts" ? contactsBody : panelBody
+    }
 
-        Repeater {
-            model: frame.activeId === "message" ? 1 : 0
+    Component {
+        id: messageBody
+
+        Item {
+            Rectangle {
+                id: messageColumn
+
+                width: 300
+                height: parent.height
+                color: Theme.surfaceSubtle
+
+                ListColumnHeader {
+                    id: messageHeader
+
+                    width: parent.width
+                    controller: frame.controller
+                    searchType: 1
+                    tabId: "message"
+                }
+
+                SlotPage {
+                    objectName: "messageColumn"
+                    anchors.top: messageHeader.bottom
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    controller: frame.controller
+                    slot: "message"
+                    args: ({ desktop: true,
+                             selectedId: frame.pane ? frame.paneId : frame.selectedConversation })
+                }
+            }
+
+            Rectangle {
+                id: messageDivider
+
+                x: messageColumn.width
+                width: 0.5
+                height: parent.height
+                color: Theme.border
+            }
 
             Item {
-                width: body.width
-                height: body.height
+                x: messageColumn.width + messageDivider.width
+                width: parent.width - x
+                height: parent.height
 
-                Rectangle {
-                    id: messageColumn
+                PaneHost {
+                    anchors.fill: parent
+                    visible: frame.pane !== null
+                    page: frame.pane
+                }
 
-                    width: 300
-                    height: parent.height
-                    color: Theme.surfaceSubtle
+                EmptyPane {
+                    anchors.fill: parent
+                    visible: frame.pane === null && frame.selectedConversation.length === 0
+                    icon: "chat"
+                    text: I18n.t("desktop.pickChat")
+                }
 
-                    ListColumnHeader {
-                        id: messageHeader
-
-                        width: parent.width
-                        controller: frame.controller
-                        searchType: 1
-                        tabId: "message"
-                    }
+                // Built again for each conversation chosen.
+                Repeater {
+                    model: frame.pane === null && frame.selectedConversation.length > 0
+                           ? [frame.selectedConversation] : []
 
                     SlotPage {
-                        objectName: "messageColumn"
-                        anchors.top: messageHeader.bottom
-                        anchors.bottom: parent.bottom
-                        width: parent.width
+                        required property string modelData
+                        objectName: "framedChat"
+                        width: parent ? parent.width : 0
+                        height: parent ? parent.height : 0
                         controller: frame.controller
-                        slot: "message"
-                        args: ({ desktop: true,
-                                 selectedId: frame.pane ? frame.paneId : frame.selectedConversation })
-                    }
-                }
-
-                Rectangle {
-                    id: messageDivider
-
-                    x: messageColumn.width
-                    width: 0.5
-                    height: parent.height
-                    color: Theme.border
-                }
-
-                Item {
-                    x: messageColumn.width + messageDivider.width
-                    width: parent.width - x
-                    height: parent.height
-
-                    PaneHost {
-                        anchors.fill: parent
-                        visible: frame.pane !== null
-                        page: frame.pane
-                    }
-
-                    EmptyPane {
-                        anchors.fill: parent
-                        visible: frame.pane === null && frame.selectedConversation.length === 0
-                        icon: "chat"
-                        text: I18n.t("desktop.pickChat")
-                    }
-
-                    // Built again for each conversation chosen.
-                    Repeater {
-                        model: frame.pane === null && frame.selectedConversation.length > 0
-                               ? [frame.selectedConversation] : []
-
-                        SlotPage {
-                            required property string modelData
-                            objectName: "framedChat"
-                            width: parent ? parent.width : 0
-                            height: parent ? parent.height : 0
-                            controller: frame.controller
-                            slot: "chat"
-                            args: ({ conversationId: modelData, embedded: true })
-                        }
+                        slot: "chat"
+                        args: ({ conversationId: modelData, embedded: true })
                     }
                 }
             }
         }
+    }
 
-        Repeater {
-            model: frame.activeId === "contacts" ? 1 : 0
+    Component {
+        id: contactsBody
+
+        Item {
+            Rectangle {
+                id: contactsColumn
+
+                width: 300
+                height: parent.height
+                color: Theme.surfaceSubtle
+
+                ListColumnHeader {
+                    id: contactsHeader
+
+                    width: parent.width
+                    controller: frame.controller
+                    searchType: 2
+                    tabId: "contacts"
+                }
+
+                SlotPage {
+                    objectName: "contactsColumn"
+                    anchors.top: contactsHeader.bottom
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    controller: frame.controller
+                    slot: "contacts"
+                    // With a pane, a chosen contact opens its route and the pane's entry is
+                    // marked; without one, it opens beside the list.
+                    args: ({ desktop: frame.pane === null,
+                             selectedContactId: frame.pane ? "" : frame.selectedContact,
+                             selectedEntry: frame.pane ? frame.paneId : "" })
+                }
+            }
+
+            Rectangle {
+                id: contactsDivider
+
+                x: contactsColumn.width
+                width: 0.5
+                height: parent.height
+                color: Theme.border
+            }
 
             Item {
-                width: body.width
-                height: body.height
+                x: contactsColumn.width + contactsDivider.width
+                width: parent.width - x
+                height: parent.height
 
-                Rectangle {
-                    id: contactsColumn
+                PaneHost {
+                    anchors.fill: parent
+                    visible: frame.pane !== null
+                    page: frame.pane
+                }
 
-                    width: 300
-                    height: parent.height
-                    color: Theme.surfaceSubtle
+                EmptyPane {
+                    anchors.fill: parent
+                    visible: frame.pane === null && frame.selectedContact.length === 0
+                    icon: "person"
+                    text: I18n.t("desktop.pickContact")
+                }
 
-                    ListColumnHeader {
-                        id: contactsHeader
-
-                        width: parent.width
-                        controller: frame.controller
-                        searchType: 2
-                        tabId: "contacts"
-                    }
+                Repeater {
+                    model: frame.pane === null && frame.selectedContact.length > 0
+                           ? [frame.selectedContact] : []
 
                     SlotPage {
-                        objectName: "contactsColumn"
-                        anchors.top: contactsHeader.bottom
-                        anchors.bottom: parent.bottom
-                        width: parent.width
+                        required property string modelData
+                        width: parent ? parent.width : 0
+                        height: parent ? parent.height : 0
                         controller: frame.controller
-                        slot: "contacts"
-                        // With a pane, a chosen contact opens its route and the pane's entry is
-                        // marked; without one, it opens beside the list.
-                        args: ({ desktop: frame.pane === null,
-                                 selectedContactId: frame.pane ? "" : frame.selectedContact,
-                                 selectedEntry: frame.pane ? frame.paneId : "" })
-                    }
-                }
-
-                Rectangle {
-                    id: contactsDivider
-
-                    x: contactsColumn.width
-                    width: 0.5
-                    height: parent.height
-                    color: Theme.border
-                }
-
-                Item {
-                    x: contactsColumn.width + contactsDivider.width
-                    width: parent.width - x
-                    height: parent.height
-
-                    PaneHost {
-                        anchors.fill: parent
-                        visible: frame.pane !== null
-                        page: frame.pane
-                    }
-
-                    EmptyPane {
-                        anchors.fill: parent
-                        visible: frame.pane === null && frame.selectedContact.length === 0
-                        icon: "person"
-                        text: I18n.t("desktop.pickContact")
-                    }
-
-                    Repeater {
-                        model: frame.pane === null && frame.selectedContact.length > 0
-                               ? [frame.selectedContact] : []
-
-                        SlotPage {
-                            required property string modelData
-                            width: parent ? parent.width : 0
-                            height: parent ? parent.height : 0
-                            controller: frame.controller
-                            slot: "contactDetail"
-                            args: ({ userId: modelData, embedded: true })
-                        }
+                        slot: "contactDetail"
+                        args: ({ userId: modelData, embedded: true })
                     }
                 }
             }
         }
+    }
 
-        Repeater {
-            model: frame.activeId !== "message" && frame.activeId !== "contacts" ? 1 : 0
+    Component {
+        id: panelBody
 
-            Item {
-                width: body.width
-                height: body.height
+        Item {
+            // The tab page of compass or mine, 500 wide.
+            Rectangle {
+                id: panel
 
-                // The tab page of compass or mine, 500 wide.
-                Rectangle {
-                    id: panel
+                objectName: "desktopPanel"
+                width: 500
+                height: parent.height
+                color: Theme.surface
+                Rpx.scope: true
 
-                    objectName: "desktopPanel"
-                    width: 500
-                    height: parent.height
-                    color: Theme.surface
-                    Rpx.scope: true
-
-                    SlotPage {
-                        anchors.fill: parent
-                        anchors.rightMargin: 0.5
-                        controller: frame.controller
-                        slot: frame.activeId
-                    }
-
-                    Rectangle {
-                        anchors.right: parent.right
-                        width: 0.5
-                        height: parent.height
-                        color: Theme.border
-                    }
+                SlotPage {
+                    anchors.fill: parent
+                    anchors.rightMargin: 0.5
+                    controller: frame.controller
+                    slot: frame.activeId
                 }
 
                 Rectangle {
-                    x: panel.width
-                    width: parent.width - x
+                    anchors.right: parent.right
+                    width: 0.5
                     height: parent.height
-                    color: Theme.pageBackground
+                    color: Theme.border
+                }
+            }
 
-                    PaneHost {
-                        anchors.fill: parent
-                        visible: frame.pane !== null
-                        page: frame.pane
-                    }
+            Rectangle {
+                x: panel.width
+                width: parent.width - x
+                height: parent.height
+                color: Theme.pageBackground
+
+                PaneHost {
+                    anchors.fill: parent
+                    visible: frame.pane !== null
+                    page: frame.pane
                 }
             }
         }

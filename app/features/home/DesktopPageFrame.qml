@@ -1,4 +1,6 @@
-pragma ComponentBehavior: Bound
+// qmllint disable unqualified
+// Its layouts are components made by loaders, which Qt 6.4 cannot create as bound components,
+// so they read this item by id.
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Home
@@ -56,14 +58,12 @@ Item {
 
     onWideChanged: placeLater.restart()
 
-    // A repeater of one: a loader cannot build a bound component on Qt 6.4.
-    Repeater {
+    Loader {
         objectName: "pageFrameLayout"
-        model: pageFrame.wide && pageFrame.pageMade ? 1 : 0
+        anchors.fill: parent
+        active: pageFrame.wide && pageFrame.pageMade
 
-        DesktopFrame {
-            width: pageFrame.width
-            height: pageFrame.height
+        sourceComponent: DesktopFrame {
             controller: pageFrame.controller
             conversationId: pageFrame.conversationId
             section: pageFrame.section

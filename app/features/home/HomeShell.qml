@@ -1,4 +1,6 @@
-pragma ComponentBehavior: Bound
+// qmllint disable unqualified
+// Its layouts are components made by loaders, which Qt 6.4 cannot create as bound components,
+// so they read this item by id.
 import QtQuick
 import QtQuick.Layouts
 import Vantorell.Ui
@@ -30,28 +32,27 @@ Item {
         }
     }
 
-    // One layout at a time, each a repeater of one: a loader cannot build a bound component
-    // on Qt 6.4.
-    Repeater {
+    Loader {
         objectName: "homeLayout"
-        model: shell.wide ? 1 : 0
+        anchors.fill: parent
+        sourceComponent: shell.wide ? frameLayout : phoneLayout
+    }
+
+    Component {
+        id: frameLayout
 
         DesktopFrame {
-            width: shell.width
-            height: shell.height
             controller: shell.controller
         }
     }
 
-    Repeater {
-        model: shell.wide ? 0 : 1
+    Component {
+        id: phoneLayout
 
         Rectangle {
             id: phone
 
             objectName: "homePhone"
-            width: shell.width
-            height: shell.height
             color: Theme.surface
 
             readonly property int current: shell.controller.currentIndex

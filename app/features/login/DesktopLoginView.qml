@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Shapes
 import Vantorell.Ui
@@ -12,8 +11,9 @@ DesktopFrameScope {
 
     property string siteName
     property string intro
-    // The sign-in page's form: its card and, where offered, the registration entry.
-    required property LoginController formController
+    // The page's sign-in card and its registration entry (none when not offered).
+    property Component card
+    property Component registration
     // A JavaScript function (add-account mode); without one there is no back button.
     property var backAction: null
 
@@ -193,23 +193,16 @@ DesktopFrameScope {
                         width: parent.width
                         spacing: 16
 
-                        Repeater {
-                            model: view.controller.showQr ? 0 : 1
-
-                            LoginCard {
-                                width: formPanel.width
-                                controller: view.formController
-                            }
+                        Loader {
+                            width: parent.width
+                            active: !view.controller.showQr
+                            sourceComponent: view.card
                         }
 
-                        Repeater {
-                            model: !view.controller.showQr
-                                   && view.formController.registrationOffered ? 1 : 0
-
-                            RegisterEntry {
-                                width: formPanel.width
-                                controller: view.formController
-                            }
+                        Loader {
+                            width: parent.width
+                            active: !view.controller.showQr && view.registration !== null
+                            sourceComponent: view.registration
                         }
 
                         AuthTextLink {

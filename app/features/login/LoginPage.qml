@@ -1,4 +1,6 @@
-pragma ComponentBehavior: Bound
+// qmllint disable unqualified
+// The card and registration components are created by the desktop sign-in view's loaders,
+// outside this file's context, so they cannot be bound components; they read the page by id.
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Login
@@ -23,15 +25,44 @@ Item {
         page.controller.goBack()
     }
 
-    // One layout at a time, each a repeater of one: a loader cannot build a bound component
-    // on Qt 6.4.
-    Repeater {
+    Loader {
         objectName: "loginLayout"
-        model: page.wide ? 0 : 1
+        anchors.fill: parent
+        sourceComponent: page.wide ? wideLayout : narrowLayout
+    }
+
+    Component {
+        id: cardComponent
+
+        LoginCard {
+            controller: page.controller
+        }
+    }
+
+    Component {
+        id: registrationComponent
+
+        Item {
+            width: parent ? parent.width : 0
+            height: entry.height + 40 * Rpx.unit
+
+            AuthSecondaryButton {
+                id: entry
+
+                objectName: "loginRegister"
+                x: 40 * Rpx.unit
+                y: 40 * Rpx.unit
+                width: parent.width - 80 * Rpx.unit
+                label: I18n.t("user.register")
+                onClicked: page.controller.openRegister()
+            }
+        }
+    }
+
+    Component {
+        id: narrowLayout
 
         AuthScaffold {
-            width: page.width
-            height: page.height
             siteName: page.controller.siteName
             backAction: page.controller.addAccount ? page.goBack : null
 
@@ -49,13 +80,10 @@ Item {
                 controller: page.controller
             }
 
-            Repeater {
-                model: page.controller.registrationOffered ? 1 : 0
-
-                RegisterEntry {
-                    width: parent ? parent.width : 0
-                    controller: page.controller
-                }
+            Loader {
+                width: parent.width
+                active: page.controller.registrationOffered
+                sourceComponent: registrationComponent
             }
 
             Item {
@@ -70,16 +98,15 @@ Item {
         }
     }
 
-    Repeater {
-        model: page.wide ? 1 : 0
+    Component {
+        id: wideLayout
 
         DesktopLoginView {
-            width: page.width
-            height: page.height
             controller: page.desktopController
-            formController: page.controller
             siteName: page.controller.siteName
             intro: I18n.t(page.controller.introKey)
+            card: cardComponent
+            registration: page.controller.registrationOffered ? registrationComponent : null
             backAction: page.controller.addAccount ? page.goBack : null
         }
     }

@@ -306,7 +306,7 @@ private Q_SLOTS:
 
     // The lists make their heads and feet outside the pages, which bind their state onto
     // them: the spinner stands while a pulled sync is out and folds when it ends; the group
-    // list with no group shows its empty state, gone with the first group.
+    // list with no row shows its empty state, gone with the rows.
     void listHeadsAndFeet()
     {
         AppFixture app(*m_demo);
@@ -336,7 +336,6 @@ private Q_SLOTS:
         QTRY_COMPARE(contactHeads.size(), 2);
         QCOMPARE(contactHeads, Heads({ { true, 48.0 }, { false, 0.0 } }));
 
-        backend().setReply(kGroups, ScriptedReply::envelope(0, QJsonArray {}));
         app.get<AppRouter>().push(u"/contacts/group"_qs);
         QQuickItem* groupList = nullptr;
         QTRY_VERIFY((groupList = findItem(app.engine->rootItem(), u"groupList"_qs)));
@@ -344,21 +343,21 @@ private Q_SLOTS:
         auto* groups = qobject_cast<GroupListController*>(
             groupList->parentItem()->property("controller").value<QObject*>());
         QVERIFY(groups);
-        QTRY_COMPARE(groups->model()->rowCount(), 0);
-        QTRY_VERIFY(findItem(groupList, u"groupsEmpty"_qs));
+        QTRY_VERIFY(groups->model()->rowCount() > 0);
         QTRY_VERIFY(!groups->refreshing());
+        QVERIFY(!findItem(groupList, u"groupsEmpty"_qs));
+        groups->setSearching(true);
+        groups->applyKeyword(u"no such group"_qs);
+        QCOMPARE(groups->model()->rowCount(), 0);
+        QTRY_VERIFY(findItem(groupList, u"groupsEmpty"_qs));
+        groups->setSearching(false);
+        QTRY_VERIFY(!findItem(groupList, u"groupsEmpty"_qs));
 
         auto* groupHead = groupList->property("headerItem").value<QQuickItem*>();
         QVERIFY(groupHead);
         Heads groupHeads;
         watchHead(groups, groupHead, groupHeads);
-        backend().setReply(kGroups,
-            ScriptedReply::envelope(
-                0, QJsonArray { groupJson(u"group-1"_qs, u"Beta"_qs, 3, u"10001"_qs) }));
-        app.clock->setNow(app.clock->nowMs() + 1000); // later than the stored rows
         groups->refresh();
-        QTRY_COMPARE(groups->model()->rowCount(), 1);
-        QTRY_VERIFY(!findItem(groupList, u"groupsEmpty"_qs));
         QTRY_COMPARE(groupHeads.size(), 2);
         QCOMPARE(groupHeads, Heads({ { true, 48.0 }, { false, 0.0 } }));
     }
