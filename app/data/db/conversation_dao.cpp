@@ -2,7 +2,6 @@
 
 #include "core/util/clock.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "data/db/db_tables.h"
 #include "data/db/message_dao.h"
 
@@ -43,11 +42,6 @@ struct LastConversationList {
 ConversationDao::ConversationDao(AppDatabase& db, Clock* clock)
     : m_db(db)
     , m_clock(clock)
-{
-}
-
-ConversationDao::ConversationDao(ServiceContainer& container)
-    : ConversationDao(container.get<AppDatabase>(), &container.get<Clock>())
 {
 }
 

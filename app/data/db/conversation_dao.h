@@ -11,7 +11,6 @@
 namespace vt {
 
 class Clock;
-class ServiceContainer;
 
 // Operations on db_conversations. Lists come out in the conversation-list order (pinned
 // first, newest last message first, ties in storage order).
@@ -19,7 +18,6 @@ class ConversationDao {
 public:
     // Without a clock, updated_at reads the system time.
     explicit ConversationDao(AppDatabase& db, Clock* clock = nullptr);
-    explicit ConversationDao(ServiceContainer& container);
 
     QCoro::Task<std::optional<Conversation>> findConversation(QString id);
     // Writes the present columns and updated_at; never creates a row.

@@ -1,7 +1,6 @@
 #include "data/db/message_dao.h"
 
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "data/db/db_tables.h"
 #include "data/model/message_log.h"
 
@@ -336,11 +335,6 @@ QList<Message> readMessages(SqlStatement& st, qsizetype expected = 0)
 }
 
 } // namespace
-
-MessageDao::MessageDao(ServiceContainer& container)
-    : MessageDao(container.get<AppDatabase>())
-{
-}
 
 QCoro::Task<int> MessageDao::upsertMessages(QList<Message> messages)
 {

@@ -10,8 +10,6 @@
 
 namespace vt {
 
-class ServiceContainer;
-
 // Operations on db_messages. Holds no state; every call runs on the database worker.
 class MessageDao {
 public:
@@ -19,7 +17,6 @@ public:
         : m_db(db)
     {
     }
-    explicit MessageDao(ServiceContainer& container);
 
     // Stores each message once, in one transaction, and returns the number of rows inserted.
     // A message that would give a second row the same msg_id is skipped (and logged); the

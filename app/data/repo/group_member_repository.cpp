@@ -1,14 +1,8 @@
 #include "data/repo/group_member_repository.h"
 
-#include "core/util/service_container.h"
 #include "data/api/group_api.h"
 
 namespace vt {
-
-GroupMemberRepository::GroupMemberRepository(ServiceContainer& container)
-    : GroupMemberRepository(container.get<GroupApi>())
-{
-}
 
 GroupMemberRepository::GroupMemberRepository(GroupApi& api)
     : m_api(api)

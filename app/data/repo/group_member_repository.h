@@ -10,13 +10,11 @@
 namespace vt {
 
 class GroupApi;
-class ServiceContainer;
 
 // Reads a group's member list from the server; nothing is stored. REST failures have been
 // shown by the REST layer and pass on.
 class GroupMemberRepository {
 public:
-    explicit GroupMemberRepository(ServiceContainer& container);
     explicit GroupMemberRepository(GroupApi& api);
 
     // The members in server order, without `excludeUserId` when given.

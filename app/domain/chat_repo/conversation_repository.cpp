@@ -12,7 +12,6 @@
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "data/api/chat_api.h"
 #include "data/db/app_database.h"
 #include "data/db/db_tables.h"
@@ -129,12 +128,6 @@ Conversation fromContact(const Contact& contact)
 }
 
 } // namespace
-
-ConversationRepository::ConversationRepository(ServiceContainer& container)
-    : ConversationRepository(container.get<AppDatabase>(), container.get<ChatApi>(),
-        container.get<ClearedChatsStore>(), container.get<Clock>())
-{
-}
 
 ConversationRepository::ConversationRepository(
     AppDatabase& db, ChatApi& api, ClearedChatsStore& cleared, Clock& clock, QObject* parent)

@@ -5,7 +5,6 @@
 #include "core/util/json.h"
 #include "core/util/log.h"
 #include "core/util/log_excerpt.h"
-#include "core/util/service_container.h"
 #include "core/util/spawn.h"
 #include "core/ws/ws_service.h"
 #include "data/api/auth_api.h"
@@ -38,18 +37,18 @@ std::optional<qint64> serverIdOf(const QJsonValue& value)
 
 } // namespace
 
-ChatSyncService::ChatSyncService(ServiceContainer& container)
-    : m_container(container)
-    , m_ws(container.get<WsService>())
-    , m_conversations(container.get<ConversationRepository>())
-    , m_messages(container.get<MessageRepository>())
-    , m_contacts(container.get<ContactRepository>())
-    , m_auth(container.get<AuthApi>())
-    , m_notifier(container.get<MessageNotifier>())
-    , m_session(container.get<SessionStore>())
-    , m_hidden(container.get<HiddenConversationsNotifier>())
-    , m_db(container.get<AppDatabase>())
-    , m_clock(container.get<Clock>())
+ChatSyncService::ChatSyncService(Services services)
+    : m_presence(std::move(services.presence))
+    , m_ws(services.ws)
+    , m_conversations(services.conversations)
+    , m_messages(services.messages)
+    , m_contacts(services.contacts)
+    , m_auth(services.auth)
+    , m_notifier(services.notifier)
+    , m_session(services.session)
+    , m_hidden(services.hidden)
+    , m_db(services.db)
+    , m_clock(services.clock)
 {
 }
 
@@ -458,14 +457,14 @@ QCoro::Task<> ChatSyncService::onOnline(const WsEvent& event)
     QPointer<ChatSyncService> self(this);
     co_await m_conversations.setOnline(id, online);
     co_await m_contacts.setOnline(id, online);
-    if (!self || !m_container.has<PeerPresenceHooks>()) {
+    PeerPresenceHooks* calls = self && m_presence ? m_presence() : nullptr;
+    if (!calls) {
         co_return; // no call subsystem yet: the rows are all there is
     }
-    PeerPresenceHooks& calls = m_container.get<PeerPresenceHooks>();
     if (online) {
-        co_await calls.peerOnline(id);
+        co_await calls->peerOnline(id);
     } else {
-        co_await calls.peerOffline(id);
+        co_await calls->peerOffline(id);
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,7 +34,7 @@ class ConversationRepository;
 class HiddenConversationsNotifier;
 class MessageNotifier;
 class MessageRepository;
-class ServiceContainer;
+class PeerPresenceHooks;
 class SessionStore;
 class WsService;
 
@@ -52,7 +53,23 @@ public:
     // Incoming messages stored in one database step at most.
     static constexpr qsizetype kMaxBatch = 500;
 
-    explicit ChatSyncService(ServiceContainer& container);
+    struct Services {
+        WsService& ws;
+        ConversationRepository& conversations;
+        MessageRepository& messages;
+        ContactRepository& contacts;
+        AuthApi& auth;
+        MessageNotifier& notifier;
+        SessionStore& session;
+        HiddenConversationsNotifier& hidden;
+        AppDatabase& db;
+        Clock& clock;
+        // The call subsystem's presence hooks when one is installed (null: none), asked at
+        // each presence event.
+        std::function<PeerPresenceHooks*()> presence;
+    };
+
+    explicit ChatSyncService(Services services);
     ~ChatSyncService() override;
 
     // Registers the event handlers and follows the connection status; only the first call
@@ -134,7 +151,7 @@ private:
     QCoro::Task<> onRemoveUser(const WsEvent& event);
     QCoro::Task<> removeGroupLocally(QString groupId);
 
-    ServiceContainer& m_container;
+    std::function<PeerPresenceHooks*()> m_presence;
     WsService& m_ws;
     ConversationRepository& m_conversations;
     MessageRepository& m_messages;

@@ -14,16 +14,6 @@
 
 namespace vt {
 
-GroupAdminRepository::GroupAdminRepository(ServiceContainer& c)
-    : GroupAdminRepository(c.get<GroupApi>(), c.get<AppDatabase>(), c.get<ContactRepository>(),
-        c.get<ConversationRepository>(),
-        // Looked up when it runs: the sync service may be made after this repository.
-        [container = &c](QString groupId) -> QCoro::Task<> {
-            return container->get<ChatSyncService>().bindGroupClient(std::move(groupId));
-        })
-{
-}
-
 GroupAdminRepository::GroupAdminRepository(GroupApi& api, AppDatabase& db,
     ContactRepository& contacts, ConversationRepository& conversations, BindGroup bindGroup,
     QObject* parent)

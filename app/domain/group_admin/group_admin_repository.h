@@ -18,7 +18,6 @@ class AppDatabase;
 class ContactRepository;
 class ConversationRepository;
 class GroupApi;
-class ServiceContainer;
 
 // Changes groups on the server and brings the local contact, conversation and message tables
 // into line afterwards, so the lists that watch them follow without being told. Every call
@@ -30,7 +29,6 @@ public:
     // Ties the current connection to a group so its live events arrive.
     using BindGroup = std::function<QCoro::Task<>(QString groupId)>;
 
-    explicit GroupAdminRepository(ServiceContainer& container);
     GroupAdminRepository(GroupApi& api, AppDatabase& db, ContactRepository& contacts,
         ConversationRepository& conversations, BindGroup bindGroup, QObject* parent = nullptr);
 
