@@ -156,8 +156,9 @@ void registerPeople(ServiceContainer& services)
         return std::make_unique<PendingApplyCount>(c.get<ContactRepository>());
     });
     services.factory<GroupAdminRepository>([](ServiceContainer& c) {
-        return std::make_unique<GroupAdminRepository>(c.get<GroupApi>(), c.get<AppDatabase>(),
-            c.get<ContactRepository>(), c.get<ConversationRepository>(),
+        return std::make_unique<GroupAdminRepository>(c.get<GroupApi>(),
+            c.get<GroupMemberRepository>(), c.get<AppDatabase>(), c.get<ContactRepository>(),
+            c.get<ConversationRepository>(),
             // Looked up when it runs: the sync service may be made after this repository.
             [&c](QString groupId) -> QCoro::Task<> {
                 return c.get<ChatSyncService>().bindGroupClient(std::move(groupId));

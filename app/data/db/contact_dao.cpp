@@ -182,4 +182,14 @@ QCoro::Task<> ContactDao::clearContacts()
     });
 }
 
+std::optional<Contact> ContactDao::contactOn(SqlConnection& c, const QString& id)
+{
+    auto st = c.prepare("SELECT " + tables::kContactColumns + " FROM db_contacts WHERE id = ?");
+    st.bind(1, id);
+    if (st.next()) {
+        return Contact::fromRow(tables::readContact(st));
+    }
+    return std::nullopt;
+}
+
 } // namespace vt

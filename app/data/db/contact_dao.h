@@ -38,6 +38,9 @@ public:
 
     [[nodiscard]] static QList<Contact> sortedForBook(QList<Contact> list);
 
+    // Worker side.
+    static std::optional<Contact> contactOn(SqlConnection& c, const QString& id);
+
 private:
     [[nodiscard]] std::unique_ptr<Watch<QList<Contact>>> watchKind(
         std::optional<qint64> kind, QObject* parent);

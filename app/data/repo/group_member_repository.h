@@ -19,6 +19,9 @@ public:
 
     // The members in server order, without `excludeUserId` when given.
     QCoro::Task<QList<GroupMember>> members(QString groupId, QString excludeUserId);
+    // The members in server order with the group's head count (the reply's count, else the
+    // rows').
+    QCoro::Task<GroupMemberList> memberList(QString groupId);
 
 private:
     GroupApi& m_api;

@@ -9,6 +9,7 @@
 #include "core/ws/ws_service.h"
 #include "data/api/auth_api.h"
 #include "data/db/app_database.h"
+#include "data/db/conversation_dao.h"
 #include "data/repo/contact_repository.h"
 #include "data/repo/message_repository.h"
 #include "data/store/hidden_conversations_notifier.h"
@@ -522,13 +523,8 @@ QCoro::Task<> ChatSyncService::forgetRecalledPreview(QString conversationId, Mes
     // The conversation row may still preview the recalled text.
     const qint64 now = m_clock.nowMs();
     auto update = m_db.run([conversationId, recalled, now](SqlConnection& c) {
-        auto st = c.prepare("UPDATE db_conversations SET last_content = '', updated_at = ? "
-                            "WHERE id = ? AND last_send_time = ? AND last_content = ?");
-        st.bind(1, now)
-            .bind(2, conversationId)
-            .bind(3, recalled.sendTime())
-            .bind(4, recalled.content());
-        st.exec();
+        ConversationDao::forgetPreviewOn(
+            c, conversationId, recalled.sendTime(), recalled.content(), now);
     });
     co_await std::move(update);
 }
