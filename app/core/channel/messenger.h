@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
 #include "vantorell_app.h"
 
 #include <QByteArray>
@@ -57,11 +56,4 @@ private:
 };
 
 // The engine provides its end; there is no default one.
-template <> struct ServiceFactory<MessengerEnd> {
-    static std::unique_ptr<MessengerEnd> create(ServiceContainer&)
-    {
-        throw std::logic_error("the engine has no messenger");
-    }
-};
-
 } // namespace vt

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -28,11 +26,6 @@ public:
     virtual QCoro::Task<Outcome> run(
         Kind kind, QQuickItem* context, QString groupId, QString userId, QJsonObject userInfo)
         = 0;
-};
-
-// Defined by the feature that owns the member sheets.
-template <> struct ServiceFactory<MemberAdminActions> {
-    static std::unique_ptr<MemberAdminActions> create(ServiceContainer& c);
 };
 
 } // namespace vt

@@ -5,6 +5,7 @@
 #include "core/notify/notice_bus.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
+#include "core/util/service_container.h"
 #include "domain/chat/group_permissions.h"
 #include "domain/contacts/user_group_manage.h"
 #include "domain/group_admin/group_admin_repository.h"
@@ -20,11 +21,6 @@ namespace {
 const QString kTag = QStringLiteral("[用户详情]");
 
 } // namespace
-
-std::unique_ptr<MemberAdminActions> ServiceFactory<MemberAdminActions>::create(ServiceContainer& c)
-{
-    return std::make_unique<GroupMemberAdmin>(c);
-}
 
 GroupMemberAdmin::GroupMemberAdmin(ServiceContainer& container, QObject* parent)
     : MemberAdminActions(parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/service_container.h"
 #include "domain/group_admin/member_admin_actions.h"
 
 #include <QPointer>

@@ -2,6 +2,7 @@
 
 #include "core/i18n/app_i18n.h"
 #include "core/ui/dialogs.h"
+#include "core/util/service_container.h"
 #include "features/group_members/member_rules.h"
 #include "features/group_members/no_speak_sheet_state.h"
 
