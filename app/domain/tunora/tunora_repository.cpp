@@ -111,8 +111,10 @@ QCoro::Task<TunoraSong> TunoraRepository::songDetail(qint64 songId)
 QCoro::Task<> TunoraRepository::reportPlay(TunoraSong song)
 {
     const QString id = m_store.anonymousId();
+    // Made before the wait: GCC 12 mishandles temporaries inside a co_await expression.
+    QCoro::Task<> report = guarded<void>([this, song, id] { return m_api.reportPlay(song, id); });
     try {
-        co_await guarded<void>([this, song, id] { return m_api.reportPlay(song, id); });
+        co_await std::move(report);
     } catch (const ApiException& e) {
         log::line(QStringLiteral("[Tunora] 播放上报失败：") + e.message());
     }
@@ -124,9 +126,10 @@ QCoro::Task<> TunoraRepository::reportPlayTime(TunoraSong song, qint64 seconds)
         co_return;
     }
     const QString id = m_store.anonymousId();
+    QCoro::Task<> report = guarded<void>(
+        [this, song, id, seconds] { return m_api.reportPlayTime(id, seconds, song); });
     try {
-        co_await guarded<void>(
-            [this, song, id, seconds] { return m_api.reportPlayTime(id, seconds, song); });
+        co_await std::move(report);
     } catch (const ApiException& e) {
         log::line(QStringLiteral("[Tunora] 播放时长上报失败：") + e.message());
     }
@@ -195,8 +198,9 @@ QCoro::Task<TunoraLyric> TunoraRepository::timelineLyric(TunoraSong song)
     QPointer<TunoraRepository> self(this);
     QString field;
     bool askAgain = false;
+    QCoro::Task<QString> ask = guarded<QString>([this, id] { return m_api.lyricUrl(id); });
     try {
-        field = co_await guarded<QString>([this, id] { return m_api.lyricUrl(id); });
+        field = co_await std::move(ask);
     } catch (const ApiException& e) {
         askAgain = worthAskingAgain(e);
     }

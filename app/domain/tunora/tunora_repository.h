@@ -14,6 +14,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <type_traits>
 #include <optional>
 
 namespace vt {
@@ -48,7 +49,12 @@ public:
         QPointer<TunoraRepository> self(this);
         co_await ensureSession();
         try {
-            co_return co_await call();
+            if constexpr (std::is_void_v<T>) {
+                co_await call();
+                co_return;
+            } else {
+                co_return co_await call();
+            }
         } catch (const UnauthorizedException&) {
             // Signed in again below: a coroutine cannot wait inside a handler.
         }
@@ -57,7 +63,11 @@ public:
         }
         log::line(QStringLiteral("[Tunora] 会话失效，重新匿名登录后重试"));
         co_await ensureSession(true);
-        co_return co_await call();
+        if constexpr (std::is_void_v<T>) {
+            co_await call();
+        } else {
+            co_return co_await call();
+        }
     }
 
     // The member id inside a session token ("id" of its payload), 0 when there is none.
