@@ -215,8 +215,8 @@ QJsonObject DemoMusic::singerJson(qint64 id) const
     for (const QJsonObject& song : m_songs) {
         songs += song.value(u"singer").toInteger() == id ? 1 : 0;
     }
-    const QString avatar = file(
-        QStringLiteral("cover"), QStringLiteral("cover-%1.jpg").arg(s.value(u"avatar").toInteger()));
+    const QString avatar = file(QStringLiteral("cover"),
+        QStringLiteral("cover-%1.jpg").arg(s.value(u"avatar").toInteger()));
     return {
         { QStringLiteral("singerId"), id },
         { QStringLiteral("singerName"), s.value(u"name") },
@@ -365,8 +365,8 @@ ScriptedReply DemoMusic::login(const RecordedRequest& request)
 
 ScriptedReply DemoMusic::search(const QString& kind, const RecordedRequest& request) const
 {
-    const QString keyword = request.query.queryItemValue(QStringLiteral("keyword"),
-        QUrl::FullyDecoded);
+    const QString keyword
+        = request.query.queryItemValue(QStringLiteral("keyword"), QUrl::FullyDecoded);
     const auto matches = [&keyword](const QJsonObject& o) {
         return !keyword.isEmpty()
             && o.value(u"name").toString().contains(keyword, Qt::CaseInsensitive);
@@ -421,14 +421,15 @@ ScriptedReply DemoMusic::answer(const RecordedRequest& request)
     }
     if (path == u"/v1/music/play_time" && !get) {
         const QJsonObject body = request.json();
-        m_plays.append({ body.value(u"songId").toInteger(),
-            body.value(u"anonymousId").toString(), body.value(u"time").toInteger() });
+        m_plays.append({ body.value(u"songId").toInteger(), body.value(u"anonymousId").toString(),
+            body.value(u"time").toInteger() });
         return ok(QJsonValue());
     }
     if (!get) {
         return refused(QStringLiteral("405"), QStringLiteral("请求方式不对"), 405);
     }
-    const auto list = [this](const char* key) { return m_seed.value(QLatin1String(key)).toArray(); };
+    const auto list
+        = [this](const char* key) { return m_seed.value(QLatin1String(key)).toArray(); };
     if (path == u"/v1/music/detail" || path == u"/v1/music/lyric") {
         const qint64 id = idArg(request, "songId");
         if (!m_songs.contains(id)) {
@@ -482,8 +483,8 @@ ScriptedReply DemoMusic::answer(const RecordedRequest& request)
         return ok(singers);
     }
     if (path == u"/v1/search/associate") {
-        const QString keyword = request.query.queryItemValue(QStringLiteral("keyword"),
-            QUrl::FullyDecoded);
+        const QString keyword
+            = request.query.queryItemValue(QStringLiteral("keyword"), QUrl::FullyDecoded);
         QJsonArray words;
         for (const qint64 id : songIds()) {
             const QString name = m_songs.value(id).value(u"name").toString();

@@ -207,8 +207,8 @@ QCoro::Task<TunoraSongSheet> TunoraApi::sheetDetail(qint64 songSheetId)
 QCoro::Task<QList<TunoraSong>> TunoraApi::sheetSongs(qint64 songSheetId)
 {
     QString path = QStringLiteral("/v1/song-sheet/songList");
-    const QJsonValue data
-        = co_await m_client.get(std::move(path), firstPage(idQuery("songSheetId", songSheetId), 50));
+    const QJsonValue data = co_await m_client.get(
+        std::move(path), firstPage(idQuery("songSheetId", songSheetId), 50));
     co_return songsFromList(data);
 }
 

@@ -108,8 +108,8 @@ QUrl TunoraClient::urlFor(const QString& path, const TunoraQuery& query) const
     QStringList pairs;
     for (const auto& [key, value] : query) {
         // Encoded here: QUrlQuery leaves "+" as it is, which a server reads as a blank.
-        pairs.append(QString::fromLatin1(QUrl::toPercentEncoding(key) + '='
-            + QUrl::toPercentEncoding(value)));
+        pairs.append(QString::fromLatin1(
+            QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value)));
     }
     if (!pairs.isEmpty()) {
         address += QLatin1Char('?') + pairs.join(u'&');
@@ -128,7 +128,8 @@ QCoro::Task<TunoraClient::Reply> TunoraClient::exchange(
     if (method == "GET") {
         reply = m_manager->get(request);
     } else {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        request.setHeader(
+            QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         reply = m_manager->sendCustomRequest(request, method, body.value_or(QByteArray()));
     }
     const auto release = qScopeGuard([&reply] {
@@ -142,8 +143,8 @@ QCoro::Task<TunoraClient::Reply> TunoraClient::exchange(
     bool timedOut = false;
     std::unique_ptr<ClockTimer> limit = m_clock.createTimer();
     limit->setSingleShot(true);
-    QObject::connect(limit.get(), &ClockTimer::timeout, reply.data(),
-        [&timedOut, r = reply.data()] {
+    QObject::connect(
+        limit.get(), &ClockTimer::timeout, reply.data(), [&timedOut, r = reply.data()] {
             timedOut = true;
             r->abort();
         });
@@ -234,7 +235,8 @@ QCoro::Task<QString> TunoraClient::getPlainText(QString url)
 {
     const QUrl address(url.trimmed(), QUrl::StrictMode);
     const QString scheme = address.scheme();
-    if (!address.isValid() || (scheme != u"http" && scheme != u"https") || address.host().isEmpty()) {
+    if (!address.isValid() || (scheme != u"http" && scheme != u"https")
+        || address.host().isEmpty()) {
         throw UnknownApiException(UnknownApiException::genericMessage());
     }
     const Reply reply = co_await exchange(address, QByteArrayLiteral("GET"), std::nullopt);

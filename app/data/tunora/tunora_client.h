@@ -34,8 +34,8 @@ public:
     static constexpr qint64 kTimeoutMs = 12'000;
 
     // `baseUrl`: scheme and host of the service, no trailing path; empty when not configured.
-    TunoraClient(QString baseUrl, QNetworkAccessManager& manager, Clock& clock,
-        QObject* parent = nullptr);
+    TunoraClient(
+        QString baseUrl, QNetworkAccessManager& manager, Clock& clock, QObject* parent = nullptr);
     ~TunoraClient() override;
 
     // The setting `tunoraBaseUrl`: VANTORELL_TUNORA_URL, else the build's value (none built

@@ -43,8 +43,8 @@ QString TunoraStore::anonymousId()
     for (int i = 0; i < 8; ++i) {
         tail.append(QLatin1Char(digits[random->bounded(16)]));
     }
-    const QString id = QStringLiteral("vantorell-%1-%2")
-                           .arg(QString::number(m_clock.nowMs(), 16), tail);
+    const QString id
+        = QStringLiteral("vantorell-%1-%2").arg(QString::number(m_clock.nowMs(), 16), tail);
     (void)m_prefs.setString(kAnonymousId, id);
     return id;
 }

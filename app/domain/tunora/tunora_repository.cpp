@@ -27,8 +27,8 @@ bool worthAskingAgain(const ApiException& e)
 
 // A cached record, or none when it is not an object or holds an empty record.
 template <typename T>
-std::optional<T> decodeRecord(const QJsonValue& value, qint64 (*idOf)(const T&),
-    QString (*nameOf)(const T&))
+std::optional<T> decodeRecord(
+    const QJsonValue& value, qint64 (*idOf)(const T&), QString (*nameOf)(const T&))
 {
     if (!value.isObject()) {
         return std::nullopt;
@@ -85,10 +85,11 @@ qint64 TunoraRepository::memberIdOfToken(const QString& token)
     while (payload.size() % 4 != 0) {
         payload.append('=');
     }
-    const auto decoded = QByteArray::fromBase64Encoding(payload,
-        QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        payload, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) {
-        log::line(QStringLiteral("[Tunora] token 解析失败：") + QStringLiteral("载荷不是 base64url"));
+        log::line(
+            QStringLiteral("[Tunora] token 解析失败：") + QStringLiteral("载荷不是 base64url"));
         return 0;
     }
     QJsonParseError error {};
@@ -188,7 +189,8 @@ QCoro::Task<TunoraLyric> TunoraRepository::quickLyric(TunoraSong song)
 QCoro::Task<TunoraLyric> TunoraRepository::timelineLyric(TunoraSong song)
 {
     const qint64 id = song.songId;
-    if (const auto known = m_lyrics.constFind(id); known != m_lyrics.constEnd() && known->isTimed()) {
+    if (const auto known = m_lyrics.constFind(id);
+        known != m_lyrics.constEnd() && known->isTimed()) {
         co_return *known;
     }
     if (m_lyricAttempts.contains(id)) {
@@ -292,8 +294,7 @@ QCoro::Task<> TunoraRepository::saveSheet(TunoraSongSheet sheet)
 std::optional<TunoraSinger> TunoraRepository::cachedSinger(qint64 id) const
 {
     return decodeRecord<TunoraSinger>(
-        m_store.cacheRead(singerCacheKey(id)),
-        [](const TunoraSinger& s) { return s.singerId; },
+        m_store.cacheRead(singerCacheKey(id)), [](const TunoraSinger& s) { return s.singerId; },
         [](const TunoraSinger& s) { return s.singerName; });
 }
 
@@ -334,8 +335,7 @@ QCoro::Task<> TunoraRepository::saveSingerAlbums(qint64 id, QList<TunoraAlbum> a
 std::optional<TunoraAlbum> TunoraRepository::cachedAlbum(qint64 id) const
 {
     return decodeRecord<TunoraAlbum>(
-        m_store.cacheRead(albumCacheKey(id)),
-        [](const TunoraAlbum& a) { return a.albumId; },
+        m_store.cacheRead(albumCacheKey(id)), [](const TunoraAlbum& a) { return a.albumId; },
         [](const TunoraAlbum& a) { return a.albumName; });
 }
 

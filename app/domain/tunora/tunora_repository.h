@@ -14,8 +14,8 @@
 #include <QCoroTask>
 
 #include <functional>
-#include <type_traits>
 #include <optional>
+#include <type_traits>
 
 namespace vt {
 
@@ -30,8 +30,8 @@ class TunoraStore;
 class TunoraRepository : public QObject {
     Q_OBJECT
 public:
-    TunoraRepository(TunoraApi& api, TunoraClient& client, TunoraStore& store,
-        QObject* parent = nullptr);
+    TunoraRepository(
+        TunoraApi& api, TunoraClient& client, TunoraStore& store, QObject* parent = nullptr);
     ~TunoraRepository() override;
 
     [[nodiscard]] TunoraApi& api() { return m_api; }

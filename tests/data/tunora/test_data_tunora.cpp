@@ -106,7 +106,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("json");
         QTest::addColumn<qint64>("songId");
         QTest::addColumn<qint64>("type");
-        QTest::newRow("no type, number") << R"({"bannerImg":"i","bannerUrl":"1001"})" << 1001LL << 1LL;
+        QTest::newRow("no type, number")
+            << R"({"bannerImg":"i","bannerUrl":"1001"})" << 1001LL << 1LL;
         QTest::newRow("letters") << R"({"bannerImg":"i","bannerUrl":"10a1"})" << 0LL << 1LL;
         QTest::newRow("type 2") << R"({"bannerImg":"i","bannerUrl":"1001","type":2})" << 0LL << 2LL;
         QTest::newRow("type unreadable") << R"({"image":"i","url":"7","type":"x"})" << 7LL << 1LL;
@@ -195,7 +196,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("entry");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("url");
-        QTest::newRow("older form: a path") << R"("/m/a.ogg")" << true << "/m/a.ogg" << "";
+        QTest::newRow("older form: a path") << R"("/m/a.ogg")" << true << "/m/a.ogg"
+                                            << "";
         QTest::newRow("object") << R"({"path":"/m/b.ogg","url":"https://x/b"})" << true
                                 << "/m/b.ogg"
                                 << "https://x/b";
@@ -245,7 +247,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<Lines>("lines");
-        const auto L = [](qint64 ms, const char* t) { return LyricLine { ms, QString::fromUtf8(t) }; };
+        const auto L = [](qint64 ms, const char* t) {
+            return LyricLine { ms, QString::fromUtf8(t) };
+        };
         QTest::newRow("one fraction digit") << "[00:12.5]a" << Lines { L(12500, "a") };
         QTest::newRow("two fraction digits") << "[00:12.05]a" << Lines { L(12050, "a") };
         QTest::newRow("three fraction digits") << "[00:12.005]a" << Lines { L(12005, "a") };
@@ -261,16 +265,14 @@ private Q_SLOTS:
         QTest::newRow("offset earlier, not below zero")
             << "[OFFSET: -2000]\n[00:01.00]a" << Lines { L(0, "a") };
         QTest::newRow("metadata only") << "[ti:灯塔]\n[ar:北岸乐队]" << Lines {};
-        QTest::newRow("byte-order mark")
-            << QStringLiteral("\uFEFF[00:01.00]a\r\n[00:00.50]b")
-            << Lines { L(500, "b"), L(1000, "a") };
+        QTest::newRow("byte-order mark") << QStringLiteral("\uFEFF[00:01.00]a\r\n[00:00.50]b")
+                                         << Lines { L(500, "b"), L(1000, "a") };
         QTest::newRow("sorted, line ends of every kind")
             << "[00:03]c\r[00:01]a\n[00:02]b" << Lines { L(1000, "a"), L(2000, "b"), L(3000, "c") };
         QTest::newRow("word-time tags stay in the text")
             << "[00:03.50]<00:03.50>飞<00:03.90>过"
             << Lines { L(3500, "<00:03.50>飞<00:03.90>过") };
-        QTest::newRow("malformed tags are text")
-            << "[0001.00]x\n[00:1.0000]y" << Lines {};
+        QTest::newRow("malformed tags are text") << "[0001.00]x\n[00:1.0000]y" << Lines {};
     }
     void lrc()
     {
@@ -353,8 +355,8 @@ private Q_SLOTS:
 
     void storeNeedsOpenPreferences()
     {
-        CredentialStore closed(CredentialStore::Options { m_dir.filePath(QStringLiteral("x.ini")),
-            std::make_shared<KeychainVault>(m_service) });
+        CredentialStore closed(CredentialStore::Options {
+            m_dir.filePath(QStringLiteral("x.ini")), std::make_shared<KeychainVault>(m_service) });
         try {
             TunoraStore store(closed, m_clock);
             QFAIL("built before the preferences were open");
@@ -400,15 +402,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("add");
         QTest::addColumn<QStringList>("after");
-        QTest::newRow("trimmed to the front") << R"(["a"])" << "  b  " << QStringList { "b", "a" };
-        QTest::newRow("known one moves up") << R"(["a","b","c"])" << "c"
-                                            << QStringList { "c", "a", "b" };
-        QTest::newRow("case counts") << R"(["a"])" << "A" << QStringList { "A", "a" };
-        QTest::newRow("blank adds nothing") << R"(["a"])" << "   " << QStringList { "a" };
-        QTest::newRow("mixed stored values") << R"(["x",1,""])" << ""
-                                             << QStringList { "x", "1" };
-        QTest::newRow("not a list") << R"({"a":1})" << "k" << QStringList { "k" };
-        QTest::newRow("broken") << "[" << "k" << QStringList { "k" };
+        QTest::newRow("trimmed to the front") << R"(["a"])"
+                                              << "  b  " << QStringList { "b", "a" };
+        QTest::newRow("known one moves up") << R"(["a","b","c"])"
+                                            << "c" << QStringList { "c", "a", "b" };
+        QTest::newRow("case counts") << R"(["a"])"
+                                     << "A" << QStringList { "A", "a" };
+        QTest::newRow("blank adds nothing") << R"(["a"])"
+                                            << "   " << QStringList { "a" };
+        QTest::newRow("mixed stored values") << R"(["x",1,""])"
+                                             << "" << QStringList { "x", "1" };
+        QTest::newRow("not a list") << R"({"a":1})"
+                                    << "k" << QStringList { "k" };
+        QTest::newRow("broken") << "["
+                                << "k" << QStringList { "k" };
         QStringList twenty;
         QJsonArray stored;
         for (int i = 1; i <= 20; ++i) {
@@ -449,7 +456,8 @@ private Q_SLOTS:
     void downloadCatalogue()
     {
         setRaw(TunoraStore::kDownloads,
-            QStringLiteral(R"({"7":"/m/a.ogg","x":"/m/b.ogg","8":{"path":""},"9":{"path":"/m/c.ogg","name":"n"}})"));
+            QStringLiteral(
+                R"({"7":"/m/a.ogg","x":"/m/b.ogg","8":{"path":""},"9":{"path":"/m/c.ogg","name":"n"}})"));
         TunoraStore store(*m_prefs, m_clock);
         auto entries = store.downloads();
         QCOMPARE(entries.size(), 2);
@@ -470,7 +478,8 @@ private Q_SLOTS:
         QCOMPARE(store.cacheRead(QStringLiteral("home")), QJsonValue(QJsonValue::Null));
         vt::test::await(store.cacheWrite(QStringLiteral("sheet.1"), QJsonObject { { "a", 1 } }));
         vt::test::await(store.cacheWrite(QStringLiteral("singer.2.songs"), QJsonArray { 1, 2 }));
-        QCOMPARE(store.cacheRead(QStringLiteral("singer.2.songs")), QJsonValue(QJsonArray { 1, 2 }));
+        QCOMPARE(
+            store.cacheRead(QStringLiteral("singer.2.songs")), QJsonValue(QJsonArray { 1, 2 }));
         const QJsonObject root
             = QJsonDocument::fromJson(m_prefs->getString(TunoraStore::kCache)->toUtf8()).object();
         QCOMPARE(root.value(u"sheet.1").toObject().value(u"at").toInteger(), m_clock.nowMs());

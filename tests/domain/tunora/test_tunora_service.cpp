@@ -116,17 +116,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<ScriptedReply>("reply");
         QTest::addColumn<QString>("result"); // the data as JSON, or the failure
-        const QString unreadable = QStringLiteral("UnknownApiException(Tunora返回了无法解析的内容)");
+        const QString unreadable
+            = QStringLiteral("UnknownApiException(Tunora返回了无法解析的内容)");
         const QString expired = QStringLiteral("UnauthorizedException(Tunora登录状态已失效)");
         using F = DemoMusic::Failure;
         QTest::newRow("success") << raw(200, R"({"success":true,"data":{"a":1}})")
                                  << R"([{"a":1}])";
         QTest::newRow("success without data") << raw(200, R"({"success":true})") << "[null]";
         QTest::newRow("success as text") << raw(200, R"({"success":"true","data":5})") << "[5]";
-        QTest::newRow("success as number") << raw(200, R"({"success":1,"data":"t"})")
-                                           << R"(["t"])";
-        QTest::newRow("404 with an envelope") << raw(404, R"({"success":true,"data":[1]})")
-                                              << "[[1]]";
+        QTest::newRow("success as number") << raw(200, R"({"success":1,"data":"t"})") << R"(["t"])";
+        QTest::newRow("404 with an envelope")
+            << raw(404, R"({"success":true,"data":[1]})") << "[[1]]";
         QTest::newRow("{}") << DemoMusic::failure(F::emptyObject) << unreadable;
         QTest::newRow("empty body") << raw(200, "") << unreadable;
         QTest::newRow("a list") << raw(200, "[]") << unreadable;
@@ -138,26 +138,24 @@ private Q_SLOTS:
                                   << "ServerException(服务器繁忙，请稍后再试)";
         QTest::newRow("errorCode \"401\"")
             << DemoMusic::failure(F::code401) << "UnauthorizedException(会话已过期)";
-        QTest::newRow("errorCode 401, no message")
-            << raw(200, R"({"success":false,"errorCode":401})")
-            << "UnauthorizedException(Tunora请求失败)";
-        QTest::newRow("login hint") << DemoMusic::failure(F::loginHint)
-                                    << "UnauthorizedException(请先登录后再试)";
+        QTest::newRow("errorCode 401, no message") << raw(200,
+            R"({"success":false,"errorCode":401})") << "UnauthorizedException(Tunora请求失败)";
+        QTest::newRow("login hint")
+            << DemoMusic::failure(F::loginHint) << "UnauthorizedException(请先登录后再试)";
         QTest::newRow("certification hint")
             << raw(200, R"({"success":false,"errorCode":"x","errorMessage":"需要认证"})")
             << "UnauthorizedException(需要认证)";
-        QTest::newRow("business code") << DemoMusic::failure(F::business)
-                                       << "BusinessException(1002, 歌曲已下架)";
+        QTest::newRow("business code")
+            << DemoMusic::failure(F::business) << "BusinessException(1002, 歌曲已下架)";
         QTest::newRow("text code")
             << raw(200, R"({"success":false,"errorCode":"x","errorMessage":"歌曲已下架"})")
             << "BusinessException(-1, 歌曲已下架)";
-        QTest::newRow("bare failure") << raw(200, R"({"success":false})")
-                                      << "BusinessException(-1, Tunora请求失败)";
+        QTest::newRow("bare failure")
+            << raw(200, R"({"success":false})") << "BusinessException(-1, Tunora请求失败)";
         QTest::newRow("empty message") << raw(200, R"({"success":false,"errorMessage":""})")
                                        << "BusinessException(-1, Tunora请求失败)";
-        QTest::newRow("connection lost")
-            << DemoMusic::failure(F::dropped)
-            << "NetworkUnavailableException(当前网络不可用，请检查网络设置)";
+        QTest::newRow("connection lost") << DemoMusic::failure(
+            F::dropped) << "NetworkUnavailableException(当前网络不可用，请检查网络设置)";
     }
     void envelopeAndErrors()
     {
@@ -217,8 +215,8 @@ private Q_SLOTS:
             QStringLiteral("NetworkUnavailableException(当前网络不可用，请检查网络设置)"));
 
         const int before = int(backend().requests().size());
-        for (const QString& base : { QString(), QStringLiteral("http://127.0.0.1:1"),
-                 QStringLiteral("not an address") }) {
+        for (const QString& base :
+            { QString(), QStringLiteral("http://127.0.0.1:1"), QStringLiteral("not an address") }) {
             TunoraClient none(base, m_net->manager(), *m_clock);
             QVERIFY(!none.isConfigured());
             QCOMPARE(failureOf(none.get(kDetail)),
@@ -292,20 +290,32 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fromTop");
         QTest::addColumn<QList<qint64>>("firstIds");
         QTest::addColumn<int>("topRequests");
-        QTest::newRow("daily songs") << "seed" << "seed" << "seed" << true << false
-                                     << QList<qint64> { 1001, 1005 } << 0;
-        QTest::newRow("empty daily: new list") << "empty" << "seed" << "seed" << true << true
-                                               << QList<qint64> { 1028, 1030 } << 1;
-        QTest::newRow("failed daily: new list") << "fail" << "seed" << "seed" << true << true
-                                                << QList<qint64> { 1028, 1030 } << 1;
-        QTest::newRow("new empty: absolute list") << "empty" << "empty" << "seed" << true << true
-                                                  << QList<qint64> { 1001, 1008 } << 2;
-        QTest::newRow("all empty") << "empty" << "empty" << "empty" << true << true
-                                   << QList<qint64> {} << 2;
-        QTest::newRow("all failed: no answer") << "fail" << "fail" << "fail" << false << true
-                                               << QList<qint64> {} << 2;
+        QTest::newRow("daily songs")
+            << "seed"
+            << "seed"
+            << "seed" << true << false << QList<qint64> { 1001, 1005 } << 0;
+        QTest::newRow("empty daily: new list")
+            << "empty"
+            << "seed"
+            << "seed" << true << true << QList<qint64> { 1028, 1030 } << 1;
+        QTest::newRow("failed daily: new list")
+            << "fail"
+            << "seed"
+            << "seed" << true << true << QList<qint64> { 1028, 1030 } << 1;
+        QTest::newRow("new empty: absolute list")
+            << "empty"
+            << "empty"
+            << "seed" << true << true << QList<qint64> { 1001, 1008 } << 2;
+        QTest::newRow("all empty") << "empty"
+                                   << "empty"
+                                   << "empty" << true << true << QList<qint64> {} << 2;
+        QTest::newRow("all failed: no answer") << "fail"
+                                               << "fail"
+                                               << "fail" << false << true << QList<qint64> {} << 2;
         QTest::newRow("last one failed: no answer")
-            << "empty" << "empty" << "fail" << false << true << QList<qint64> {} << 2;
+            << "empty"
+            << "empty"
+            << "fail" << false << true << QList<qint64> {} << 2;
     }
     void dailyFallbacks()
     {
@@ -352,8 +362,8 @@ private Q_SLOTS:
         QVERIFY(vt::test::await(m_api->homeBanners())->size() == 3);
         QCOMPARE(vt::test::await(m_api->homeSheets())->size(), 6);
         QCOMPARE(vt::test::await(m_api->homeSingers())->first().singerName, QStringLiteral("苏沐"));
-        m_demo.music().failNext(QStringLiteral("/v1/homepage/hot/songs"),
-            DemoMusic::Failure::timeout);
+        m_demo.music().failNext(
+            QStringLiteral("/v1/homepage/hot/songs"), DemoMusic::Failure::timeout);
         auto failed = vt::test::startCall(m_api->homeHot());
         QTRY_COMPARE(requests(QStringLiteral("/v1/homepage/hot/songs")), 1);
         m_clock->advance(TunoraClient::kTimeoutMs);
@@ -389,11 +399,12 @@ private Q_SLOTS:
             raw(200, R"({"success":true,"data":["灯塔",5]})"));
         QCOMPARE(vt::test::await(m_api->suggest(QStringLiteral("灯"))),
             (QStringList { QStringLiteral("灯塔"), QStringLiteral("5") }));
-        backend().queueReply(QStringLiteral("/v1/search/associate"),
-            raw(200, R"({"success":true,"data":{"a":1}})"));
+        backend().queueReply(
+            QStringLiteral("/v1/search/associate"), raw(200, R"({"success":true,"data":{"a":1}})"));
         QVERIFY(vt::test::await(m_api->suggest(QStringLiteral("灯"))).isEmpty());
         // Suggestions pass their failure on.
-        m_demo.music().failNext(QStringLiteral("/v1/search/associate"), DemoMusic::Failure::http503);
+        m_demo.music().failNext(
+            QStringLiteral("/v1/search/associate"), DemoMusic::Failure::http503);
         QCOMPARE(failureOf(m_api->suggest(QStringLiteral("灯"))),
             QStringLiteral("ServerException(服务器繁忙，请稍后再试)"));
     }
@@ -422,7 +433,8 @@ private Q_SLOTS:
         const TunoraSong detail = vt::test::await(m_api->songDetail(1031));
         QCOMPARE(detail.songName, QStringLiteral("终点以前"));
         QVERIFY(!detail.playable());
-        QCOMPARE(failureOf(m_api->songDetail(9)), QStringLiteral("BusinessException(1001, 歌曲不存在)"));
+        QCOMPARE(
+            failureOf(m_api->songDetail(9)), QStringLiteral("BusinessException(1001, 歌曲不存在)"));
         // The song's audio is a real file on the plane.
         const QUrl audio(song(1001).audioLink);
         QVERIFY(audio.path().endsWith(u".ogg"));
@@ -436,8 +448,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("token");
         QTest::addColumn<qint64>("member");
         const auto payload = [](const QByteArray& json) {
-            return QStringLiteral("h.%1.s").arg(QString::fromLatin1(json.toBase64(
-                QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
+            return QStringLiteral("h.%1.s").arg(QString::fromLatin1(
+                json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
         };
         QTest::newRow("no dot") << "abc" << 0LL;
         QTest::newRow("number id") << payload(R"({"id":42})") << 42LL;
@@ -460,8 +472,8 @@ private Q_SLOTS:
         vt::test::await(m_repo->ensureSession());
         QCOMPARE(m_demo.music().logins(), 1);
         const QString anonymousId = m_store->anonymousId();
-        QCOMPARE(backend().requestsTo(kLogin).first().json().value(u"deviceId").toString(),
-            anonymousId);
+        QCOMPARE(
+            backend().requestsTo(kLogin).first().json().value(u"deviceId").toString(), anonymousId);
         QVERIFY(m_store->hasSession());
         QCOMPARE(m_prefs->getString(TunoraStore::kMemberId),
             QString::number(TunoraRepository::memberIdOfToken(*m_store->token())));
@@ -521,7 +533,8 @@ private Q_SLOTS:
         m_demo.music().refuseSessions(false);
         vt::test::await(m_repo->ensureSession(true));
         const int logins = m_demo.music().logins();
-        QCOMPARE(failureOf(m_repo->guarded<TunoraAlbum>([this] { return m_api->albumDetail(201); })),
+        QCOMPARE(
+            failureOf(m_repo->guarded<TunoraAlbum>([this] { return m_api->albumDetail(201); })),
             QStringLiteral("BusinessException(1002, 歌曲已下架)"));
         QCOMPARE(m_demo.music().logins(), logins);
     }
@@ -643,10 +656,10 @@ private Q_SLOTS:
         QTest::newRow("home") << TunoraRepository::homeCacheKey() << "home";
         QTest::newRow("sheet") << TunoraRepository::sheetCacheKey(301) << "sheet.301";
         QTest::newRow("singer") << TunoraRepository::singerCacheKey(7) << "singer.7";
-        QTest::newRow("singer songs") << TunoraRepository::singerSongsCacheKey(7)
-                                      << "singer.7.songs";
-        QTest::newRow("singer albums") << TunoraRepository::singerAlbumsCacheKey(7)
-                                       << "singer.7.albums";
+        QTest::newRow("singer songs")
+            << TunoraRepository::singerSongsCacheKey(7) << "singer.7.songs";
+        QTest::newRow("singer albums")
+            << TunoraRepository::singerAlbumsCacheKey(7) << "singer.7.albums";
         QTest::newRow("album") << TunoraRepository::albumCacheKey(-3) << "album.-3";
     }
     void cacheKeys()
@@ -703,7 +716,8 @@ private Q_SLOTS:
         const TunoraHome cached = *m_repo->cachedHome();
         QCOMPARE(cached.hot.size(), 8);
 
-        m_demo.music().failNext(QStringLiteral("/v1/homepage/hot/songs"), DemoMusic::Failure::http503);
+        m_demo.music().failNext(
+            QStringLiteral("/v1/homepage/hot/songs"), DemoMusic::Failure::http503);
         backend().queueReply(
             QStringLiteral("/v1/music/banner"), raw(200, R"({"success":true,"data":[]})"));
         TunoraHomeAnswers next;
