@@ -17,6 +17,8 @@ void registerConversationsFeature(Composition& app);
 void registerNoticeFeature(Composition& app);
 void registerSessionFeature(Composition& app);
 void registerTunoraFeature(Composition& app);
+// The music service's store, client, operations and repository (also in music windows).
+void registerTunoraServices(ServiceContainer& services);
 void registerHomeFeature(Composition& app);
 void registerContactsFeature(Composition& app);
 // The confirmation and blocked pages of links (main window and child windows).

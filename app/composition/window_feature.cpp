@@ -109,6 +109,9 @@ void composeChildWindow(ServiceContainer& services, const DesktopWindowArgs& arg
     services.get<LinkWindowFlags>().setChildWindow(args.kind == DesktopWindowKind::web);
 
     Composition app(services);
+    if (args.kind == DesktopWindowKind::tunora) {
+        registerTunoraServices(services);
+    }
     if (args.kind != DesktopWindowKind::web && args.kind != DesktopWindowKind::call) {
         registerLinkPages(app);
     }

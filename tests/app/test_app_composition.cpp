@@ -15,10 +15,12 @@
 #include "data/repo/chat_background_repository.h"
 #include "data/store/saved_accounts_store.h"
 #include "data/store/session_store.h"
+#include "data/tunora/tunora_store.h"
 #include "domain/chat_repo/conversation_repository.h"
 #include "domain/chat_sync/chat_sync_service.h"
 #include "domain/chat_sync/push_registrar.h"
 #include "domain/session/session_service.h"
+#include "domain/tunora/tunora_repository.h"
 
 #include <QDBusConnectionInterface>
 #include <QNetworkAccessManager>
@@ -471,6 +473,49 @@ private Q_SLOTS:
         QTRY_COMPARE(app.get<AppRouter>().path(), u"/login"_qs);
         QVERIFY(!app.get<WsService>().clientId().has_value());
         QTRY_VERIFY(app.get<SavedAccountsStore>().byId(alice)->authToken.isEmpty());
+    }
+
+    // The music service as the engine builds it: its store is made at start-up, its client
+    // goes to the configured address, a refused session is signed in again once, and the
+    // session token stays in the credential vault.
+    void musicServiceThroughTheEngine()
+    {
+        qputenv("VANTORELL_TUNORA_URL", m_demo->loopback().apiBase().toUtf8());
+        const auto unset = qScopeGuard([] { qunsetenv("VANTORELL_TUNORA_URL"); });
+        AppFixture app(*m_demo);
+        app.start();
+        QVERIFY(app.container().has<TunoraStore>());
+        TunoraRepository& music = app.get<TunoraRepository>();
+        QVERIFY(music.isConfigured());
+        QCOMPARE(vt::test::await(music.songDetail(1001)).songName, u"灯塔"_qs);
+        QCOMPARE(m_demo->music().logins(), 1);
+        m_demo->music().failNext(u"/v1/music/detail"_qs, DemoMusic::Failure::code401);
+        QCOMPARE(vt::test::await(music.songDetail(1004)).songName, u"向北"_qs);
+        QCOMPARE(m_demo->music().logins(), 2);
+        QCOMPARE(app.requests(u"/v1/music/detail"_qs), 3);
+        const QString token = app.get<TunoraStore>().token().value_or(QString());
+        QVERIFY(!token.isEmpty());
+        QCOMPARE(app.vault->contents().value(TunoraStore::kToken), token);
+        QVERIFY(!app.prefs().keys().contains(TunoraStore::kToken));
+        QVERIFY(app.prefs().keys().contains(TunoraStore::kAnonymousId));
+    }
+
+    // Without an address the music service is not configured and nothing is sent.
+    void musicServiceWithoutAddress()
+    {
+        qunsetenv("VANTORELL_TUNORA_URL");
+        AppFixture app(*m_demo);
+        app.start();
+        TunoraRepository& music = app.get<TunoraRepository>();
+        QVERIFY(!music.isConfigured());
+        try {
+            vt::test::await(music.songDetail(1001));
+            QFAIL("a request without an address");
+        } catch (const UnknownApiException&) {
+        }
+        for (const RecordedRequest& r : m_demo->loopback().requests()) {
+            QVERIFY2(!r.path.startsWith(u"/v1/"), qPrintable(r.path));
+        }
     }
 };
 

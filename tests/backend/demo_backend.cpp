@@ -115,6 +115,10 @@ void DemoBackend::setUp()
     installSeedMediaRoutes(*this);
     installSpeechRoutes(*this);
     installReportRoutes(*this);
+    m_music = std::make_unique<DemoMusic>(*m_backend);
+    m_music->loadDefaultSeed();
+    m_music->serveFiles();
+    m_music->setBaseUrl(m_backend->apiBase());
 }
 
 bool DemoBackend::loadDefaultSeed(QString* error)
@@ -151,6 +155,7 @@ bool DemoBackend::start(quint16 port)
         return false;
     }
     m_store.setBaseUrl(m_backend->apiBase());
+    m_music->setBaseUrl(m_backend->apiBase());
     return true;
 }
 
@@ -289,6 +294,9 @@ void DemoBackend::announcePresence(const QString& userId, bool online)
 
 std::optional<ScriptedReply> DemoBackend::answer(const RecordedRequest& request)
 {
+    if (request.path.startsWith(u"/v1/")) {
+        return m_music->answer(request);
+    }
     if (request.method == "GET") {
         return answerGet(request);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "demo_music.h"
 #include "demo_store.h"
 #include "loopback_backend.h"
 
@@ -36,6 +37,8 @@ public:
 
     [[nodiscard]] LoopbackBackend& loopback() { return *m_backend; }
     [[nodiscard]] DemoStore& store() { return m_store; }
+    // The music service's plane ("/v1/"), seeded with its own catalogue.
+    [[nodiscard]] DemoMusic& music() { return *m_music; }
 
     // The built-in seed, a seed text or a seed file; the state is replaced.
     bool loadDefaultSeed(QString* error = nullptr);
@@ -108,6 +111,7 @@ private:
     std::unique_ptr<LoopbackBackend> m_owned;
     QPointer<LoopbackBackend> m_backend; // a wrapped one may go first
     DemoStore m_store;
+    std::unique_ptr<DemoMusic> m_music;
     QHash<QString, Route> m_routes;
     QHash<int, QString> m_bound; // connection -> user id
     QHash<int, QrCode> m_qr; // QR connection -> its code

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "core/net/api_exception.h"
+#include "core/util/log.h"
+#include "data/tunora/tunora_lyric.h"
+#include "data/tunora/tunora_models.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+#include <type_traits>
+
+namespace vt {
+
+class TunoraApi;
+class TunoraClient;
+class TunoraStore;
+
+// Between the music screens and the music service: keeps the anonymous session alive, runs
+// calls under it with one fresh login when the service refuses it, reads and writes the page
+// cache, resolves lyrics (inline or by address) with a memory per song, and sends the play
+// reports. The session token only marks that a session exists; it is never sent.
+class TunoraRepository : public QObject {
+    Q_OBJECT
+public:
+    TunoraRepository(
+        TunoraApi& api, TunoraClient& client, TunoraStore& store, QObject* parent = nullptr);
+    ~TunoraRepository() override;
+
+    [[nodiscard]] TunoraApi& api() { return m_api; }
+    [[nodiscard]] TunoraStore& store() { return m_store; }
+    // False when no music service address is set.
+    [[nodiscard]] bool isConfigured() const;
+
+    // Makes sure a session token is stored; `force` signs in anew even when one is.
+    QCoro::Task<> ensureSession(bool force = false);
+
+    // Runs `call` under the session. A refused session (UnauthorizedException) is answered
+    // with one forced login and one more run; its failure, or the login's, passes on.
+    template <typename T> QCoro::Task<T> guarded(std::function<QCoro::Task<T>()> call)
+    {
+        QPointer<TunoraRepository> self(this);
+        co_await ensureSession();
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await call();
+                co_return;
+            } else {
+                co_return co_await call();
+            }
+        } catch (const UnauthorizedException&) {
+            // Signed in again below: a coroutine cannot wait inside a handler.
+        }
+        if (!self) {
+            throw UnknownApiException(UnknownApiException::genericMessage());
+        }
+        log::line(QStringLiteral("[Tunora] 会话失效，重新匿名登录后重试"));
+        co_await ensureSession(true);
+        if constexpr (std::is_void_v<T>) {
+            co_await call();
+        } else {
+            co_return co_await call();
+        }
+    }
+
+    // The member id inside a session token ("id" of its payload), 0 when there is none.
+    [[nodiscard]] static qint64 memberIdOfToken(const QString& token);
+
+    QCoro::Task<TunoraSong> songDetail(qint64 songId);
+    // Never throw an ApiException: a failure is only logged.
+    QCoro::Task<> reportPlay(TunoraSong song);
+    QCoro::Task<> reportPlayTime(TunoraSong song, qint64 seconds);
+
+    // The remembered lyric of the song, else its own lyric field resolved.
+    QCoro::Task<TunoraLyric> quickLyric(TunoraSong song);
+    // A timed lyric from the service, asked once per song (again only after a failed
+    // exchange); the empty lyric when there is none.
+    QCoro::Task<TunoraLyric> timelineLyric(TunoraSong song);
+
+    // The page cache: readers give the record or none (lists: possibly empty); writers skip
+    // empty records and complete when the entry is written.
+    [[nodiscard]] std::optional<TunoraHome> cachedHome() const;
+    QCoro::Task<> saveHome(TunoraHome home);
+    [[nodiscard]] std::optional<TunoraSongSheet> cachedSheet(qint64 id) const;
+    QCoro::Task<> saveSheet(TunoraSongSheet sheet);
+    [[nodiscard]] std::optional<TunoraSinger> cachedSinger(qint64 id) const;
+    QCoro::Task<> saveSinger(qint64 id, TunoraSinger singer);
+    [[nodiscard]] QList<TunoraSong> cachedSingerSongs(qint64 id) const;
+    QCoro::Task<> saveSingerSongs(qint64 id, QList<TunoraSong> songs);
+    [[nodiscard]] QList<TunoraAlbum> cachedSingerAlbums(qint64 id) const;
+    QCoro::Task<> saveSingerAlbums(qint64 id, QList<TunoraAlbum> albums);
+    [[nodiscard]] std::optional<TunoraAlbum> cachedAlbum(qint64 id) const;
+    QCoro::Task<> saveAlbum(TunoraAlbum album);
+
+    [[nodiscard]] static QString homeCacheKey();
+    [[nodiscard]] static QString sheetCacheKey(qint64 id);
+    [[nodiscard]] static QString singerCacheKey(qint64 id);
+    [[nodiscard]] static QString singerSongsCacheKey(qint64 id);
+    [[nodiscard]] static QString singerAlbumsCacheKey(qint64 id);
+    [[nodiscard]] static QString albumCacheKey(qint64 id);
+
+private:
+    struct Resolved {
+        TunoraLyric lyric;
+        bool askAgain = false; // the exchange failed: worth asking again later
+    };
+    QCoro::Task<Resolved> resolveLyric(QString field);
+    void remember(qint64 songId, const TunoraLyric& lyric);
+
+    TunoraApi& m_api;
+    TunoraClient& m_client;
+    TunoraStore& m_store;
+    QHash<qint64, TunoraLyric> m_lyrics;
+    QSet<qint64> m_lyricAttempts;
+};
+
+} // namespace vt
