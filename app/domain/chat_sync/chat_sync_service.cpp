@@ -23,6 +23,7 @@
 #include <QCoroFuture>
 
 #include <algorithm>
+#include <utility>
 
 namespace vt {
 
@@ -133,6 +134,7 @@ void ChatSyncService::catchUpIfLive()
 void ChatSyncService::onDatabaseRecovered()
 {
     // The fresh file is empty: fill it again now. Offline, the next connection catches up.
+    m_refill = true;
     if (m_ws.status() == WsStatus::connected && m_session.signedIn()) {
         log::warn(u"[聊天]", u"本地数据库已重建，重新从服务器同步");
         spawn(this, catchUp(), QStringLiteral("[聊天]"), QStringLiteral("补齐失败"));
@@ -218,7 +220,8 @@ QCoro::Task<bool> ChatSyncService::handleIncoming(WsEvent event, bool alert)
         }
     }
     if (log::lcChat().isInfoEnabled()) {
-        log::line(QStringLiteral("[聊天] ") + conversationId + QStringLiteral(" 收到 ")
+        log::line(QStringLiteral("[聊天] ") + log::clip(conversationId, 64)
+            + QStringLiteral(" 收到 ")
             + log::clip(json::asText(event.data().value(u"type"), QStringLiteral("text")), 32)
             + QStringLiteral(" 消息"));
     }
@@ -409,6 +412,7 @@ QCoro::Task<> ChatSyncService::syncMissedMessages()
 QCoro::Task<> ChatSyncService::missedPass()
 {
     QPointer<ChatSyncService> self(this);
+    const bool refill = std::exchange(m_refill, false);
     // Only the rows with unread messages: the whole list can be tens of thousands of rows.
     const QList<Conversation> unread = co_await m_conversations.withUnread();
     for (const Conversation& c : unread) {
@@ -422,23 +426,32 @@ QCoro::Task<> ChatSyncService::missedPass()
         // those were pushed while the connection was down.
         const qint64 needed
             = (c.unread() + MessageRepository::kPageSize - 1) / MessageRepository::kPageSize;
-        const int pages = int(std::clamp<qint64>(needed, 1, kMaxCatchUpPages));
+        const int pages
+            = refill ? kMaxCatchUpPages : int(std::clamp<qint64>(needed, 1, kMaxCatchUpPages));
+        MessagePage last;
         for (int page = 1; page <= pages; ++page) {
             try {
-                const MessagePage result
-                    = co_await m_messages.loadPage(c.id(), int(c.isGroup()), page);
+                last = co_await m_messages.loadPage(c.id(), int(c.isGroup()), page);
                 if (!self) {
                     co_return;
                 }
-                if (!result.hasMore) {
+                if (!last.hasMore) {
                     break;
                 }
             } catch (const ApiException& e) {
                 log::warn(QStringLiteral("[聊天]"),
-                    QStringLiteral("补会话 ") + c.id() + QStringLiteral(" 的最新消息失败："),
+                    QStringLiteral("补会话 ") + log::clip(c.id(), 64)
+                        + QStringLiteral(" 的最新消息失败："),
                     e.message());
+                last = MessagePage {};
                 break;
             }
+        }
+        // Stopped at the page limit short of the stored messages: paging fills the rest.
+        try {
+            co_await m_messages.noteCatchUpEnd(c.id(), last);
+        } catch (const std::exception& e) {
+            log::warn(u"[聊天]", u"记下历史缺口失败", QString::fromUtf8(e.what()));
         }
     }
 }

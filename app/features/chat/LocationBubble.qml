@@ -37,6 +37,8 @@ Rectangle {
             text: bubble.payload.title || ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
             color: "#1A1A1A"
             font.pixelSize: 28 * bubble.unit
         }
