@@ -8,6 +8,7 @@
 #include "core/audio/voice_player.h"
 #include "core/i18n/locale_controller.h"
 #include "core/i18n/system_locales.h"
+#include "core/net/api_client.h"
 #include "core/notify/notice_bus.h"
 #include "core/platform/app_foreground.h"
 #include "core/router/app_router.h"
@@ -516,6 +517,38 @@ private Q_SLOTS:
         for (const RecordedRequest& r : m_demo->loopback().requests()) {
             QVERIFY2(!r.path.startsWith(u"/v1/"), qPrintable(r.path));
         }
+    }
+
+    // A token the server rejects while several requests are under way: every reply says the
+    // session has ended, and the client signs out once (one sign-out post, one toast).
+    void rejectedTokenSignsOutOnce()
+    {
+        AppFixture app(*m_demo);
+        app.storeSession(QStringLiteral("alice"));
+        app.start();
+        QTRY_VERIFY(app.get<WsService>().clientId().has_value());
+        settle();
+        const QString token = app.prefs().authToken().value_or(QString());
+        QVERIFY(!token.isEmpty());
+        m_demo->store().revokeToken(token);
+        backend().clearRequests();
+        int relogins = 0;
+        QObject::connect(&app.get<NoticeBus>(), &NoticeBus::noticePosted, &app.get<NoticeBus>(),
+            [&relogins](const AppNotice& n) {
+                relogins += std::holds_alternative<ReloginNotice>(n) ? 1 : 0;
+            });
+
+        auto& api = app.get<ApiClient>();
+        std::vector<QCoro::Task<ApiResponse>> calls;
+        for (const QString& path : { kContacts, kFriends, kGroups }) {
+            calls.push_back(api.post(path));
+        }
+        QTRY_VERIFY(!app.get<SessionStore>().signedIn());
+        QTRY_COMPARE(app.get<AppRouter>().path(), u"/login"_qs);
+        settle();
+        QVERIFY(relogins >= 1); // each reply that carried the current token says so
+        QCOMPARE(backend().requestsTo(u"/common/Pub/logout"_qs).size(), 1);
+        QVERIFY(!app.get<WsService>().clientId().has_value());
     }
 };
 

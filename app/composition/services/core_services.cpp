@@ -120,7 +120,8 @@ void registerMedia(ServiceContainer& services)
 {
     services.factory<MediaDownloader>([](ServiceContainer& c) {
         return std::make_unique<MediaDownloader>(c.get<NetworkAccess>().manager(),
-            QDir::tempPath() + QStringLiteral("/vantorell-media"));
+            QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+                + QStringLiteral("/media"));
     });
     services.factory<ImageCache>([](ServiceContainer& c) {
         return std::make_unique<ImageCache>(c.get<NetworkAccess>().manager(),

@@ -2,6 +2,7 @@
 
 #include "core/media/media_downloader.h"
 #include "core/media/media_error.h"
+#include "core/media/private_folder.h"
 #include "core/net/network_access.h"
 #include "core/net/reply_finished.h"
 #include "core/util/log.h"
@@ -39,11 +40,18 @@ QByteArray readWhole(const QString& path)
 // Written whole or not at all, so a half-written file is never read back as a picture.
 void writeWhole(const QString& path, const QByteArray& data)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    try {
+        media::ensurePrivateFolder(QFileInfo(path).absolutePath());
+    } catch (const MediaError& e) {
+        log::warn(u"[图片]", u"缓存目录不可用", e.message());
+        return;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         log::warn(u"[图片]", u"缓存写入失败", file.errorString());
+        return;
     }
+    QFile::setPermissions(path, media::kPrivateFile);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/media/media_downloader.h"
 
 #include "core/media/media_error.h"
+#include "core/media/private_folder.h"
 #include "core/media/safe_file_name.h"
 #include "core/net/network_access.h"
 #include "core/net/reply_finished.h"
@@ -13,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace vt {
@@ -57,11 +59,12 @@ QCoro::Task<QString> MediaDownloader::fetch(QString url, QString fileName)
         throw MediaError(QStringLiteral("不支持的地址：%1").arg(url));
     }
     const QString target = cachePathFor(url, fileName);
-    if (QFileInfo(target).size() > 0) {
+    // The user's own folders, owner-only: other users of the machine can neither read what
+    // arrived nor plant a file for a later hit.
+    media::ensurePrivateFolder(m_root);
+    media::ensurePrivateFolder(QFileInfo(target).absolutePath());
+    if (media::isPrivateFile(target) && QFileInfo(target).size() > 0) {
         co_return target;
-    }
-    if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
-        throw MediaError(QStringLiteral("无法创建缓存目录：%1").arg(target));
     }
     if (!m_network) {
         throw MediaError(QStringLiteral("网络不可用"));
@@ -69,7 +72,7 @@ QCoro::Task<QString> MediaDownloader::fetch(QString url, QString fileName)
 
     // A part file of its own per download, so two downloads of one address never mix.
     QFile part(target + u'.' + uuidV4().left(8) + QStringLiteral(".part"));
-    if (!part.open(QIODevice::WriteOnly)) {
+    if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly, media::kPrivateFile)) {
         throw MediaError(
             QStringLiteral("无法写入：%1（%2）").arg(part.fileName(), part.errorString()));
     }
@@ -126,7 +129,7 @@ QCoro::Task<QString> MediaDownloader::fetch(QString url, QString fileName)
         throw MediaError(QStringLiteral("下载失败：%1（%2）").arg(url, failure));
     }
     // Another download of the same file may have finished first; its copy is as good.
-    if (QFileInfo(target).size() > 0) {
+    if (media::isPrivateFile(target) && QFileInfo(target).size() > 0) {
         part.remove();
         co_return target;
     }

@@ -1,6 +1,7 @@
 #include "core/media/safe_file_name.h"
 
 #include "core/media/media_error.h"
+#include "core/util/outside_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,9 +35,12 @@ QString trimTrailingDotsAndBlanks(QString s)
 
 QString safeFileName(const QString& name)
 {
+    // Direction overrides and invisible characters go first: "inv\u202Efdp.exe" must not
+    // read as a PDF.
+    const QString visible = outside::withoutHiddenControls(name);
     QString s;
-    s.reserve(name.size());
-    for (QChar c : name) {
+    s.reserve(visible.size());
+    for (QChar c : visible) {
         if (c.category() == QChar::Other_Control) {
             continue;
         }

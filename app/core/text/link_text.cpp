@@ -1,6 +1,9 @@
 #include "core/text/link_text.h"
 
+#include <QHostAddress>
 #include <QUrl>
+
+#include <libpsl.h>
 
 namespace vt::text {
 
@@ -112,13 +115,28 @@ QList<LinkSegment> parseLinkSegments(const QString& text)
     return segments;
 }
 
+bool isIpAddress(const QString& host)
+{
+    QString bare = host.trimmed();
+    if (bare.startsWith(u'[') && bare.endsWith(u']')) {
+        bare = bare.mid(1, bare.size() - 2);
+    }
+    QHostAddress address;
+    return !bare.isEmpty() && address.setAddress(bare);
+}
+
 QString rootDomainOf(const QString& host)
 {
-    const QStringList labels = host.split(u'.');
-    if (labels.size() <= 2) {
-        return host.toLower();
+    const QString trimmed = host.trimmed().toLower();
+    if (trimmed.isEmpty() || isIpAddress(trimmed)) {
+        return trimmed;
     }
-    return (labels[labels.size() - 2] + u'.' + labels.back()).toLower();
+    const QByteArray ace = QUrl::toAce(trimmed, QUrl::IgnoreIDNWhitelist).toLower();
+    if (ace.isEmpty()) {
+        return trimmed;
+    }
+    const char* registrable = psl_registrable_domain(psl_builtin(), ace.constData());
+    return QString::fromLatin1(registrable ? registrable : ace.constData());
 }
 
 QString hostOfUrl(const QString& url)
@@ -175,8 +193,16 @@ QString aceOf(const QString& host)
     return QString::fromLatin1(QUrl::toAce(host, QUrl::IgnoreIDNWhitelist)).toLower();
 }
 
-// Decodes percent escapes (repeatedly, since "%2577" hides "%77"), applies NFKC and folds
-// case: the spelling a block-list entry is compared with.
+// Zero-width and other format characters (soft hyphen, joiners, direction marks) show
+// nothing, so a word split by them reads as the word.
+QString withoutFormatCharacters(QString s)
+{
+    s.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    return s;
+}
+
+// Decodes percent escapes (repeatedly, since "%2577" hides "%77"), drops format characters,
+// applies NFKC and folds case: the spelling a block-list entry is compared with.
 QString normalisedForMatch(const QString& text)
 {
     QString s = text;
@@ -187,21 +213,31 @@ QString normalisedForMatch(const QString& text)
         }
         s = decoded;
     }
-    return s.toCaseFolded().normalized(QString::NormalizationForm_KC).toCaseFolded();
+    s = withoutFormatCharacters(std::move(s));
+    return withoutFormatCharacters(
+        s.toCaseFolded().normalized(QString::NormalizationForm_KC).toCaseFolded());
 }
 
-// The host in Unicode, whatever its spelling: punycode labels decoded, full-width and other
-// compatibility forms folded, percent escapes decoded.
+// The host in Unicode, whatever its spelling: folded once to its ASCII (punycode) form, each
+// label decoded back to Unicode, then normalised as any text is.
 QString normalisedHostOf(const QString& url)
 {
     const QString raw = url.trimmed();
-    QString host = QUrl(raw, QUrl::TolerantMode).host(QUrl::FullyDecoded);
+    QString host = QUrl(raw, QUrl::TolerantMode).host(QUrl::EncodeUnicode);
     if (host.isEmpty()) {
         host = writtenHostOf(raw);
     }
     host = normalisedForMatch(host);
-    const QString unicode = QUrl::fromAce(host.toUtf8(), QUrl::IgnoreIDNWhitelist);
+    const QByteArray ace = QUrl::toAce(host, QUrl::IgnoreIDNWhitelist);
+    const QString unicode
+        = ace.isEmpty() ? QString() : QUrl::fromAce(ace, QUrl::IgnoreIDNWhitelist);
     return normalisedForMatch(unicode.isEmpty() ? host : unicode);
+}
+
+bool isPublicSuffix(const QString& aceHost)
+{
+    const QByteArray host = aceHost.toLatin1();
+    return psl_is_public_suffix(psl_builtin(), host.constData()) != 0;
 }
 
 } // namespace
@@ -219,9 +255,15 @@ bool isOfficialLink(const QString& url, const LinkPolicy& policy)
     if (host.isEmpty() || host != aceOf(writtenHostOf(s))) {
         return false;
     }
+    // An address stands only for itself: no other address and no name lies "under" it.
+    const bool hostIsAddress = isIpAddress(host);
     for (const QString& root : policy.officialRoots) {
         const QString aceRoot = aceOf(root);
-        if (host == aceRoot || host.endsWith(u'.' + aceRoot)) {
+        if (host == aceRoot) {
+            return true;
+        }
+        if (!hostIsAddress && !isIpAddress(aceRoot) && !isPublicSuffix(aceRoot)
+            && host.endsWith(u'.' + aceRoot)) {
             return true;
         }
     }

@@ -35,15 +35,21 @@ struct LinkPolicy {
     // escapes, full-width letters, punycode), contains one is blocked.
     QStringList blockList;
 
-    // The product's web domain (setting VANTORELL_WEB_DOMAIN) and the root of `apiHost`;
+    // The product's web domain (setting VANTORELL_WEB_DOMAIN) and the root of `apiHost`
+    // (its registrable domain, or the address itself for an IP address);
     // the block list from the setting VANTORELL_LINK_BLOCKLIST (comma separated).
     [[nodiscard]] static LinkPolicy forApiHost(const QString& apiHost);
     // The same for the configured API host.
     [[nodiscard]] static LinkPolicy fromSettings();
 };
 
-// The last two dot-separated labels of a host (the whole host when it has two or fewer).
+// The registrable domain of a host by the public suffix list (lower case, ASCII form): one
+// label above its public suffix, so "im.vantorell.co.uk" gives "vantorell.co.uk", never
+// "co.uk". An IP address, a public suffix itself or a single label gives the host as it is,
+// which then matches only itself.
 [[nodiscard]] QString rootDomainOf(const QString& host);
+// A literal IPv4 or IPv6 address (with or without brackets).
+[[nodiscard]] bool isIpAddress(const QString& host);
 
 // The lower-case host (ASCII form) of a URL exactly as QUrl reads it in strict mode, which is
 // how the web view and the launcher will open it; "" when it does not parse or has none.

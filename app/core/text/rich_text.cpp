@@ -1,6 +1,7 @@
 #include "core/text/rich_text.h"
 
 #include "core/text/emoji_sequence.h"
+#include "core/util/outside_text.h"
 
 #include <QHash>
 
@@ -16,14 +17,6 @@ bool isHexDigit(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
-}
-
-// Characters that end a line or are not shown but act: controls, and the bidirectional
-// embeddings, overrides and isolates that would reorder the rest of a one-line text.
-bool isLineBreakOrControl(char32_t cp)
-{
-    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029
-        || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
 }
 
 bool isValidCodePoint(qint64 value)
@@ -151,26 +144,7 @@ QString richToSingleLine(const QString& text)
 
 QString oneLineText(QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
-    bool blank = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        // Unicode white space as well (ideographic and no-break spaces, line separators).
-        if (c.isSpace()) {
-            blank = !out.isEmpty();
-            continue;
-        }
-        if (isLineBreakOrControl(c.unicode())) {
-            continue;
-        }
-        if (blank) {
-            out += u' ';
-            blank = false;
-        }
-        out += c;
-    }
-    return out;
+    return outside::oneLine(text);
 }
 
 std::optional<QString> emojiCharOf(QStringView code)

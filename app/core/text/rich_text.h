@@ -19,8 +19,9 @@ namespace vt::text {
 [[nodiscard]] QString decodeHtmlEntities(const QString& text);
 
 // Outside text made safe for one line (previews, notification titles and bodies, list
-// rows): every run of white space and line breaks becomes one blank, controls and
-// bidirectional embeddings, overrides and isolates are removed, both ends trimmed.
+// rows): outside::oneLine (every run of white space and line breaks becomes one blank,
+// controls, direction controls and invisible format characters are removed, both ends
+// trimmed). Names and titles take outside::shownName, which also bounds the length.
 [[nodiscard]] QString oneLineText(QStringView text);
 
 // The one-line form used by conversation rows, notifications and copying: markup removed,

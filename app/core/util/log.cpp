@@ -1,5 +1,7 @@
 #include "core/util/log.h"
 
+#include "core/util/log_excerpt.h"
+
 #include <QDateTime>
 
 #include <cstdio>
@@ -65,15 +67,22 @@ constexpr TagArea kAreas[] = {
     { u"i18n", lcI18n },
 };
 
+// A line carries ids, names and error texts from outside: none of them may make it long.
+constexpr qsizetype kMaxLineUnits = 1000;
+
 void write(QtMsgType type, const QLoggingCategory& category, const QString& text)
 {
     QMessageLogger logger(nullptr, 0, nullptr, category.categoryName());
+    const bool enabled
+        = type == QtWarningMsg ? category.isWarningEnabled() : category.isInfoEnabled();
+    if (!enabled) {
+        return;
+    }
+    const QString shown = text.size() > kMaxLineUnits ? clip(text, kMaxLineUnits) : text;
     if (type == QtWarningMsg) {
-        if (category.isWarningEnabled()) {
-            logger.warning().noquote() << text;
-        }
-    } else if (category.isInfoEnabled()) {
-        logger.info().noquote() << text;
+        logger.warning().noquote() << shown;
+    } else {
+        logger.info().noquote() << shown;
     }
 }
 

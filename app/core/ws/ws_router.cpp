@@ -34,10 +34,17 @@ QCoro::Task<> WsRouter::dispatch(WsEvent event)
 {
     const auto it = m_handlers.constFind(event.type);
     if (it == m_handlers.constEnd()) {
-        if (!m_unknownTypes.contains(event.type)) {
+        if (m_unknownTypes.contains(event.type)) {
+            co_return;
+        }
+        if (m_unknownTypes.size() < kMaxUnknownTypes) {
             m_unknownTypes.append(event.type);
             log::line(QStringLiteral("[WS] 收到未处理的事件：%1（已记入 unknownTypes）")
                           .arg(log::clip(event.type, 64)));
+        } else if (!m_unknownTypesFull) {
+            m_unknownTypesFull = true;
+            log::line(QStringLiteral("[WS] 未处理的事件类型过多：之后的不再记录（上限 %1）")
+                          .arg(kMaxUnknownTypes));
         }
         co_return;
     }

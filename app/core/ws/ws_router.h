@@ -31,8 +31,10 @@ public:
     void registerSync(const QString& type, std::function<void(const WsEvent&)> handler);
 
     [[nodiscard]] bool hasHandler(const QString& type) const { return m_handlers.contains(type); }
-    // Types that arrived without a handler, in order of arrival.
+    // Types that arrived without a handler, in order of arrival: the first kMaxUnknownTypes
+    // only, each logged once, so a server inventing types cannot grow memory or the log.
     [[nodiscard]] const QStringList& unknownTypes() const { return m_unknownTypes; }
+    static constexpr qsizetype kMaxUnknownTypes = 64;
 
     // Runs the type's handler; completes when it has. Never throws.
     QCoro::Task<> dispatch(WsEvent event);
@@ -40,6 +42,7 @@ public:
 private:
     QHash<QString, Handler> m_handlers;
     QStringList m_unknownTypes;
+    bool m_unknownTypesFull = false;
 };
 
 } // namespace vt

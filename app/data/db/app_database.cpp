@@ -1,6 +1,9 @@
 #include "data/db/app_database.h"
 
 #include "core/util/log.h"
+#include "data/db/db_tables.h"
+#include "data/db/message_dao.h"
+#include "data/model/message.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -11,6 +14,10 @@
 #include <QThread>
 
 #include <sqlite3.h>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace vt {
 
@@ -82,6 +89,16 @@ CREATE TABLE db_contacts (
     extra TEXT NOT NULL DEFAULT '',
     updated_at INTEGER NOT NULL DEFAULT 0,
     PRIMARY KEY (id)
+);)";
+
+// Stretches of history the server holds and this file does not, each just below a stored
+// message (see HistoryGapDao).
+constexpr const char* kCreateHistoryGaps = R"(
+CREATE TABLE db_history_gaps (
+    conversation_id TEXT NOT NULL,
+    before_msg_id TEXT NOT NULL,
+    before_send_time INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (conversation_id, before_msg_id)
 );)";
 
 constexpr const char* kCreateConversationIndex
@@ -211,26 +228,122 @@ void AppDatabase::execute(const std::function<void(SqlConnection&)>& fn, std::ex
     try {
         ensureOpen();
         fn(m_conn);
+        // A file deleted, replaced or cut short under the open connection reports nothing by
+        // itself: what was just written would be gone at the next start.
+        if (const QString changed = filesChangedUnderUs(); !changed.isEmpty()) {
+            recoverWhileRunning(changed);
+        }
     } catch (const DbException& e) {
         error = std::current_exception();
-        if (e.isCorruption() && m_conn.isOpen()) {
-            // The next statement starts on a fresh file; watches read it again.
-            vt::log::warn(kTag, u"数据库文件损坏：", e.message());
-            m_openGeneration.store(0, std::memory_order_release);
-            suspendCheckpoints();
-            m_conn.close();
-            try {
-                moveAside();
-            } catch (const DbException&) {
-            }
-            m_conn.markChanged(kAllTables);
-            QMetaObject::invokeMethod(
-                this, [this] { Q_EMIT recovered(); }, Qt::QueuedConnection);
+        if (e.needsRecovery() && m_conn.isOpen()) {
+            recoverWhileRunning(e.message());
         }
     } catch (...) {
         error = std::current_exception();
     }
     announce(m_conn.takeChanged());
+}
+
+void AppDatabase::recoverWhileRunning(const QString& why)
+{
+    vt::log::warn(kTag, u"数据库文件损坏：", why);
+    // The outgoing queue is the user's own and no server has it: whatever of it can still be
+    // read goes into the fresh file.
+    QList<DbMessage> outgoing;
+    try {
+        auto st = m_conn.prepare("SELECT " + tables::kMessageColumns
+            + " FROM db_messages WHERE status IN ('going', 'failed')");
+        while (st.next()) {
+            outgoing << tables::readMessage(st);
+        }
+    } catch (const DbException& e) {
+        vt::log::warn(kTag, u"待发消息读不出来：", e.message());
+    }
+    m_openGeneration.store(0, std::memory_order_release);
+    suspendCheckpoints();
+    m_conn.close();
+    try {
+        moveAside();
+        ensureOpen();
+        if (!outgoing.isEmpty()) {
+            m_conn.transaction([&] {
+                for (DbMessage& row : outgoing) {
+                    MessageDao::insertOn(m_conn, Message::fromRow(std::move(row)));
+                }
+            });
+            vt::log::info(kTag, u"待发消息已带到新文件", QString::number(outgoing.size()));
+        }
+    } catch (const DbException& e) {
+        // The next statement tries again.
+        vt::log::warn(kTag, u"重建数据库失败：", e.message());
+        m_openGeneration.store(0, std::memory_order_release);
+        suspendCheckpoints();
+        m_conn.close();
+    }
+    // The next statement starts on a fresh file; watches read it again.
+    m_conn.markChanged(kAllTables);
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT recovered(); }, Qt::QueuedConnection);
+}
+
+namespace {
+
+#ifdef Q_OS_UNIX
+template <typename Mark> Mark markOf(const QString& path)
+{
+    Mark mark;
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+        mark.exists = true;
+        mark.device = quint64(info.st_dev);
+        mark.inode = quint64(info.st_ino);
+        mark.size = qint64(info.st_size);
+    }
+    return mark;
+}
+#else
+template <typename Mark> Mark markOf(const QString& path)
+{
+    Mark mark;
+    const QFileInfo info(path);
+    mark.exists = info.exists();
+    mark.size = info.size();
+    return mark;
+}
+#endif
+
+} // namespace
+
+void AppDatabase::noteFiles()
+{
+    m_fileMark = markOf<FileMark>(m_path);
+    m_logMark = markOf<FileMark>(m_path + QStringLiteral("-wal"));
+}
+
+QString AppDatabase::filesChangedUnderUs()
+{
+    if (!m_conn.isOpen() || m_path.isEmpty()) {
+        return {};
+    }
+    const FileMark file = markOf<FileMark>(m_path);
+    const FileMark log = markOf<FileMark>(m_path + QStringLiteral("-wal"));
+    const auto sameFile = [](const FileMark& a, const FileMark& b) {
+        return a.device == b.device && a.inode == b.inode;
+    };
+    QString changed;
+    if (!file.exists || (m_fileMark.exists && !sameFile(file, m_fileMark))) {
+        changed = QStringLiteral("数据库文件被删除或替换");
+    } else if (m_fileMark.exists && file.size < m_fileMark.size) {
+        // SQLite never makes the file shorter here (no vacuum): someone cut it.
+        changed = QStringLiteral("数据库文件被截短");
+    } else if (m_logMark.exists && (!log.exists || !sameFile(log, m_logMark))) {
+        changed = QStringLiteral("日志文件被删除或替换");
+    }
+    m_fileMark = file;
+    if (log.exists || !m_logMark.exists) {
+        m_logMark = log;
+    }
+    return changed;
 }
 
 void AppDatabase::announce(TableMask tables)
@@ -264,6 +377,7 @@ void AppDatabase::ensureOpen()
         moveAside();
         openAndMigrate();
     }
+    noteFiles();
     m_openGeneration.store(++m_openings, std::memory_order_release);
 }
 
@@ -303,6 +417,7 @@ void AppDatabase::migrate()
             m_conn.execScript(kCreateConversations);
             m_conn.execScript(kCreateMessages);
             m_conn.execScript(kCreateContacts);
+            m_conn.execScript(kCreateHistoryGaps);
             m_conn.execScript(kCreateConversationIndex);
             m_conn.execScript(kCreateMsgIdIndex);
             m_conn.setUserVersion(schemaVersion);
@@ -320,6 +435,12 @@ void AppDatabase::migrate()
         m_conn.transaction([this] {
             m_conn.execScript(kCreateContacts);
             m_conn.setUserVersion(3);
+        });
+        [[fallthrough]];
+    case 3:
+        m_conn.transaction([this] {
+            m_conn.execScript(kCreateHistoryGaps);
+            m_conn.setUserVersion(4);
         });
         [[fallthrough]];
     case schemaVersion:

@@ -32,7 +32,7 @@ namespace vt {
 class AppDatabase : public QObject {
     Q_OBJECT
 public:
-    static constexpr int schemaVersion = 3;
+    static constexpr int schemaVersion = 4;
     static constexpr const char* fileName = "vantorell_im.sqlite";
 
     // The file lives in `folder`; empty means the user's documents folder. Nothing is opened
@@ -190,6 +190,13 @@ private:
     // Before the worker's connection closes or its file moves.
     void suspendCheckpoints();
     void moveAside();
+    // A file found damaged while running: moved aside and started afresh at once, with the
+    // rows of the outgoing queue that could still be read carried over.
+    void recoverWhileRunning(const QString& why);
+    // What the files on disk look like now, against what the open connection expects: an
+    // empty text when they are as it left them, else what changed under it.
+    QString filesChangedUnderUs();
+    void noteFiles();
     void announce(TableMask tables);
     bool readerReady();
 
@@ -207,6 +214,15 @@ private:
     // Touched only on the worker.
     SqlConnection m_conn;
     quint64 m_openings = 0;
+    // The database file and its log as the worker last saw them (identity and size).
+    struct FileMark {
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+    };
+    FileMark m_fileMark;
+    FileMark m_logMark;
     // Copies the log back into the file off the worker; absent without a file path.
     std::unique_ptr<WalCheckpointer> m_checkpointer;
     // Touched only on the owner's thread.

@@ -1,5 +1,7 @@
 #include "data/db/message_dao.h"
 
+#include "data/db/history_gap_dao.h"
+
 #include "core/util/log.h"
 #include "data/db/db_tables.h"
 #include "data/model/message_log.h"
@@ -434,6 +436,7 @@ void MessageDao::deleteMessagesOn(SqlConnection& c, const QString& conversationI
 {
     auto st = c.prepare("DELETE FROM db_messages WHERE conversation_id = ?");
     st.bind(1, conversationId).exec();
+    HistoryGapDao::deleteOn(c, conversationId);
 }
 
 QCoro::Task<> MessageDao::deleteMessages(QString conversationId)
@@ -445,6 +448,7 @@ QCoro::Task<> MessageDao::clearMessages()
 {
     return m_db.run([](SqlConnection& c) {
         c.prepare("DELETE FROM db_messages").exec();
+        HistoryGapDao::clearOn(c);
         // A DELETE without WHERE bypasses the update hook.
         c.markChanged(maskOf(Table::Messages));
     });

@@ -21,6 +21,11 @@ bool DbException::isCorruption() const
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+bool DbException::needsRecovery() const
+{
+    return isCorruption() || (m_code & 0xff) == SQLITE_IOERR;
+}
+
 bool DbException::isUniqueViolation() const
 {
     return m_code == SQLITE_CONSTRAINT_UNIQUE;

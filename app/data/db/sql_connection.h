@@ -29,6 +29,9 @@ public:
     [[nodiscard]] QString message() const { return QString::fromUtf8(what()); }
     // The file is damaged or not a database at all.
     [[nodiscard]] bool isCorruption() const;
+    // Damage, or an I/O error reading or writing the file (cut short, log gone): a running
+    // store starts afresh.
+    [[nodiscard]] bool needsRecovery() const;
     // A UNIQUE index refused the row (not a primary-key clash).
     [[nodiscard]] bool isUniqueViolation() const;
 

@@ -55,15 +55,18 @@ QByteArray encodeMap(const QJsonObject& map)
 }
 
 // What a server message keeps besides its columns: everything but the sender and "extends",
-// which have columns of their own.
+// which have columns of their own, and the keys only this client writes: a server that sends
+// "localPath" must never point a resend or a bubble at a file of this machine.
 constexpr QLatin1StringView kSender("fromUser");
 constexpr QLatin1StringView kExtends("extends");
+constexpr QLatin1StringView kLocalPath("localPath");
 
 QJsonObject extraOfServerJson(const QJsonObject& j)
 {
     QJsonObject extra = j;
     extra.remove(kSender);
     extra.remove(kExtends);
+    extra.remove(kLocalPath);
     return extra;
 }
 
@@ -217,8 +220,9 @@ Message Message::fromServerJson(const QJsonObject& j, const QString& conversatio
     m.m_isUndo = json::asInt(j.value(QLatin1StringView("is_undo")), 0);
     m.m_isMobile = json::asInt(m.ext().value(u"isMobile"), 0);
     m.m_isRead = 0;
-    const QString status = json::asText(j.value(QLatin1StringView("status")));
-    m.m_status = (status == u"going" || status == u"failed") ? status : QStringLiteral("sent");
+    // A copy the server holds has been sent, whatever its "status" says: "going" and "failed"
+    // belong to rows this client made, and only those offer a resend.
+    m.m_status = QStringLiteral("sent");
 
     // Made only when read: the store writes its text straight from the server's object, and a
     // copy of the whole object here would be made and freed on the thread that reads the socket.
@@ -315,7 +319,7 @@ QByteArray Message::extraJson() const
     if (const QJsonObject* source = m_extra.sourceFor(&extraOfServerJson)) {
         // Written from the server's object, leaving its other columns out: the same text as
         // the extra made from it, without making (and freeing) that copy here.
-        return CompactJson::object(*source, { kSender, kExtends });
+        return CompactJson::object(*source, { kSender, kExtends, kLocalPath });
     }
     return encodeMap(m_extra.get());
 }

@@ -3,6 +3,7 @@
 #include "core/net/api_exception.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
+#include "core/util/log_excerpt.h"
 #include "data/api/chat_api.h"
 #include "data/db/app_database.h"
 #include "data/store/cleared_chats_store.h"
@@ -30,6 +31,7 @@ MessageRepository::MessageRepository(
     , m_api(api)
     , m_cleared(cleared)
     , m_dao(db)
+    , m_gaps(db)
 {
 }
 
@@ -98,6 +100,7 @@ QCoro::Task<MessagePage> MessageRepository::loadPage(
 {
     const QList<QJsonObject> rows
         = co_await m_api.getMessageList(isGroup, toContactId, std::move(lastId), page);
+    MessagePage result;
     QList<Message> kept;
     kept.reserve(rows.size());
     for (const QJsonObject& row : rows) {
@@ -105,13 +108,48 @@ QCoro::Task<MessagePage> MessageRepository::loadPage(
             continue;
         }
         Message m = Message::fromServerJson(row, toContactId);
+        if (const auto& msgId = m.msgId(); msgId && !msgId->isEmpty()
+            && (result.oldestMsgId.isEmpty() || m.sendTime() < result.oldestSendTime)) {
+            result.oldestMsgId = *msgId;
+            result.oldestSendTime = m.sendTime();
+        }
         if (!isCleared(m)) {
             kept << std::move(m);
         }
     }
-    co_await m_dao.upsertMessages(std::move(kept));
+    const qsizetype offered = kept.size();
+    const int inserted = co_await m_dao.upsertMessages(std::move(kept));
+    result.metStored = inserted < offered;
     // A full page from the server means older pages may follow, whatever was dropped here.
-    co_return MessagePage { .hasMore = rows.size() >= kPageSize };
+    result.hasMore = rows.size() >= kPageSize;
+    co_return result;
+}
+
+QCoro::Task<> MessageRepository::noteCatchUpEnd(QString conversationId, MessagePage last)
+{
+    if (!last.hasMore || last.metStored || last.oldestMsgId.isEmpty()) {
+        co_return;
+    }
+    log::info(u"[消息]", u"补齐停在页数上限，记下缺口", log::clip(conversationId, 64));
+    co_await m_gaps.open(
+        HistoryGap { std::move(conversationId), last.oldestMsgId, last.oldestSendTime });
+}
+
+QCoro::Task<bool> MessageRepository::fillReachedGap(
+    QString conversationId, int isGroup, qint64 oldestShown)
+{
+    const std::optional<HistoryGap> gap = co_await m_gaps.reachedBy(conversationId, oldestShown);
+    if (!gap) {
+        co_return false;
+    }
+    const MessagePage page = co_await loadPage(conversationId, isGroup, 1, gap->beforeMsgId);
+    std::optional<HistoryGap> rest;
+    if (page.hasMore && !page.metStored && !page.oldestMsgId.isEmpty()
+        && page.oldestMsgId != gap->beforeMsgId) {
+        rest = HistoryGap { conversationId, page.oldestMsgId, page.oldestSendTime };
+    }
+    co_await m_gaps.close(*gap, std::move(rest));
+    co_return true;
 }
 
 QCoro::Task<MessagePage> MessageRepository::refreshNewest(QString toContactId, int isGroup)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/db/history_gap_dao.h"
 #include "data/db/message_dao.h"
 #include "data/model/message.h"
 
@@ -22,6 +23,11 @@ struct MessagePage {
     // The server filled the page, so older messages may follow. Judged from the rows the
     // server returned, before any of them was filtered out here.
     bool hasMore = false;
+    // Some of the page's messages were stored already: the page met the stored history.
+    bool metStored = false;
+    // The oldest message of the page: a gap below the page lies below it.
+    QString oldestMsgId;
+    qint64 oldestSendTime = 0;
 };
 
 // The message history for everything but sending: pages history from the server into the
@@ -64,6 +70,16 @@ public:
         QString toContactId, int isGroup, int page, QString lastId = {});
     QCoro::Task<MessagePage> refreshNewest(QString toContactId, int isGroup);
 
+    // A catch-up of the conversation ended with `last`: when that page was full and met
+    // nothing stored, the server holds messages between it and the stored ones, and that
+    // stretch is recorded as a gap below it.
+    QCoro::Task<> noteCatchUpEnd(QString conversationId, MessagePage last);
+    // History paging over a gap: once the oldest shown message (its send time) has reached a
+    // gap, the page below the gap comes from the server first. The gap closes when that page
+    // meets the stored history (or the server has nothing older); else it moves below the
+    // page. False when no gap was reached (nothing asked). REST errors pass on.
+    QCoro::Task<bool> fillReachedGap(QString conversationId, int isGroup, qint64 oldestShown);
+
     // The read report for one sender's messages; quiet, failures only logged.
     QCoro::Task<> reportRead(QString toContactId, QString fromUser, int isGroup);
 
@@ -103,6 +119,7 @@ private:
     ChatApi& m_api;
     ClearedChatsStore& m_cleared;
     MessageDao m_dao;
+    HistoryGapDao m_gaps;
 };
 
 } // namespace vt

@@ -174,11 +174,22 @@ QCoro::Task<> MessageSender::touchConversation(Message message)
     }
 }
 
+bool MessageSender::isResendable(const Message& message, const QString& me)
+{
+    const auto nonEmpty = [](const std::optional<QString>& id) { return id && !id->isEmpty(); };
+    return !me.isEmpty() && message.isMine(me) && message.isFailed() && message.localId()
+        && nonEmpty(message.clientId()) && !message.serverId() && !nonEmpty(message.msgId());
+}
+
 QCoro::Task<SendResult> MessageSender::resend(qint64 isGroup, UserInfo user, Message message)
 {
     const auto localId = message.localId();
     if (!localId) {
         co_return SendResult { std::move(message), false, kNotStoredError };
+    }
+    if (!isResendable(message, user.userId)) {
+        log::warn(kTag, u"拒绝重发", message.status());
+        co_return SendResult { std::move(message), false, kNotResendableError };
     }
     QPointer<MessageSender> self(this);
     co_await m_messages.setStatus(*localId, kGoing);

@@ -76,14 +76,20 @@ public:
         QString type, QString content, QJsonObject ext, Conversation conversation, UserInfo user);
 
     // Posts a stored message again (its client id, time, content and extends unchanged); the
-    // preview is not touched. A message with no local row is refused.
+    // preview is not touched. A message with no local row, or one that is not resendable, is
+    // refused.
     QCoro::Task<SendResult> resend(qint64 isGroup, UserInfo user, Message message);
+    // A row this client made that never reached the server: the user's own, "failed", with
+    // its client id and without a server id or msg_id. Only such rows are posted again, so a
+    // row the server wrote can never make this client upload a file.
+    [[nodiscard]] static bool isResendable(const Message& message, const QString& me);
 
     // Rows left "going" by an earlier run become "failed" (so their bubbles offer a resend).
     // Started once when the sender is made, before any send of its own; answers how many.
     QCoro::Task<int> failInterrupted();
 
     static inline const QString kNotStoredError = QStringLiteral("这条消息不在本地库里，无法重发");
+    static inline const QString kNotResendableError = QStringLiteral("这条消息不能重发");
 
 private:
     struct Options {

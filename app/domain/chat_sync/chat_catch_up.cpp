@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace vt {
 
@@ -66,6 +67,7 @@ void ChatCatchUp::catchUpIfLive()
 void ChatCatchUp::onDatabaseRecovered()
 {
     // The fresh file is empty: fill it again now. Offline, the next connection catches up.
+    m_refill = true;
     if (m_ws.status() == WsStatus::connected && m_session.signedIn()) {
         log::warn(u"[聊天]", u"本地数据库已重建，重新从服务器同步");
         spawn(this, catchUp(), QStringLiteral("[聊天]"), QStringLiteral("补齐失败"));
@@ -120,6 +122,7 @@ QCoro::Task<> ChatCatchUp::syncMissedMessages()
 QCoro::Task<> ChatCatchUp::missedPass()
 {
     QPointer<ChatCatchUp> self(this);
+    const bool refill = std::exchange(m_refill, false);
     // Only the rows with unread messages: the whole list can be tens of thousands of rows.
     const QList<Conversation> unread = co_await m_conversations.withUnread();
     for (const Conversation& c : unread) {
@@ -133,23 +136,32 @@ QCoro::Task<> ChatCatchUp::missedPass()
         // those were pushed while the connection was down.
         const qint64 needed
             = (c.unread() + MessageRepository::kPageSize - 1) / MessageRepository::kPageSize;
-        const int pages = int(std::clamp<qint64>(needed, 1, kMaxCatchUpPages));
+        const int pages
+            = refill ? kMaxCatchUpPages : int(std::clamp<qint64>(needed, 1, kMaxCatchUpPages));
+        MessagePage last;
         for (int page = 1; page <= pages; ++page) {
             try {
-                const MessagePage result
-                    = co_await m_messages.loadPage(c.id(), int(c.isGroup()), page);
+                last = co_await m_messages.loadPage(c.id(), int(c.isGroup()), page);
                 if (!self) {
                     co_return;
                 }
-                if (!result.hasMore) {
+                if (!last.hasMore) {
                     break;
                 }
             } catch (const ApiException& e) {
                 log::warn(QStringLiteral("[聊天]"),
-                    QStringLiteral("补会话 ") + c.id() + QStringLiteral(" 的最新消息失败："),
+                    QStringLiteral("补会话 ") + log::clip(c.id(), 64)
+                        + QStringLiteral(" 的最新消息失败："),
                     e.message());
+                last = MessagePage {};
                 break;
             }
+        }
+        // Stopped at the page limit short of the stored messages: paging fills the rest.
+        try {
+            co_await m_messages.noteCatchUpEnd(c.id(), last);
+        } catch (const std::exception& e) {
+            log::warn(u"[聊天]", u"记下历史缺口失败", QString::fromUtf8(e.what()));
         }
     }
 }

@@ -72,6 +72,9 @@ private:
     WsStatus m_lastStatus = WsStatus::idle;
     bool m_busy = false;
     bool m_passRequested = false;
+    // The store started afresh: the next pass reads each conversation's pages down to the
+    // page limit, whatever its unread count (what was stored before is gone).
+    bool m_refill = false;
     quint64 m_connection = 0; // rises with every edge into connected
     QString m_caughtUpFor; // "<connection>/<user>" of the last catch-up started
 };

@@ -129,7 +129,8 @@ QCoro::Task<bool> IncomingMessagePipeline::handleIncoming(WsEvent event, bool al
         }
     }
     if (log::lcChat().isInfoEnabled()) {
-        log::line(QStringLiteral("[聊天] ") + conversationId + QStringLiteral(" 收到 ")
+        log::line(QStringLiteral("[聊天] ") + log::clip(conversationId, 64)
+            + QStringLiteral(" 收到 ")
             + log::clip(json::asText(event.data().value(u"type"), QStringLiteral("text")), 32)
             + QStringLiteral(" 消息"));
     }

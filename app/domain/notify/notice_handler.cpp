@@ -7,6 +7,7 @@
 #include "data/store/session_store.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace vt {
 
@@ -35,6 +36,17 @@ QCoro::Task<> NoticeHandler::handle(AppNotice notice)
             co_return;
         }
         if (const auto* r = std::get_if<ReloginNotice>(&notice)) {
+            // One rejected token ends the session once: the notices of its other requests,
+            // queued behind the first, find the sign-out under way or done.
+            if (m_signingOut || !m_container.get<SessionStore>().signedIn()) {
+                co_return;
+            }
+            m_signingOut = true;
+            const auto done = qScopeGuard([self] {
+                if (self) {
+                    self->m_signingOut = false;
+                }
+            });
             toast.show(r->text);
             if (m_signOut) {
                 // Copied first: the handler may be replaced while signing out.

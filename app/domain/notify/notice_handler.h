@@ -35,6 +35,7 @@ private:
     ServiceContainer& m_container;
     SignOut m_signOut;
     bool m_started = false;
+    bool m_signingOut = false;
 };
 
 } // namespace vt

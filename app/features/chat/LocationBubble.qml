@@ -37,6 +37,8 @@ Rectangle {
             text: bubble.payload.title || ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
             color: Theme.text
             font.pixelSize: Theme.rpxFontSizeBody * bubble.unit
         }

@@ -8,6 +8,7 @@
 #include "core/text/link_text.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
+#include "core/util/outside_text.h"
 #include "core/util/spawn.h"
 #include "data/api/group_api.h"
 #include "data/repo/chat_background_repository.h"
@@ -19,6 +20,7 @@
 #include "domain/call/group_call_presence_tracker.h"
 #include "domain/call/group_call_session_host.h"
 #include "domain/chat/conversation_rules.h"
+#include "domain/chat/message_sender.h"
 #include "domain/chat/speak_rule.h"
 #include "domain/chat_repo/conversation_repository.h"
 #include "domain/window/link_opener.h"
@@ -196,7 +198,7 @@ void ChatController::resend(int row)
     }
     // Only the user's own failed rows carry the mark.
     const Message& message = m_model->messageAt(row);
-    if (!message.isMine(me()) || message.status() != u"failed") {
+    if (!MessageSender::isResendable(message, me())) {
         return;
     }
     spawn(this, m_sending->resend(message), kTag, QStringLiteral("重发"));
@@ -224,11 +226,11 @@ QString ChatController::me() const
 QString ChatController::title() const
 {
     if (!m_conversation) {
-        return m_conversationId;
+        return outside::shownName(m_conversationId);
     }
     const AppI18n& i18n = m_services.i18n;
-    return ConversationRules::displayNameOf(
-        *m_conversation, [&i18n](const QString& key) { return i18n.t(key); });
+    return outside::shownName(ConversationRules::displayNameOf(
+        *m_conversation, [&i18n](const QString& key) { return i18n.t(key); }));
 }
 
 int ChatController::kind() const
@@ -463,7 +465,22 @@ QCoro::Task<> ChatController::loadHistoryNow()
         if (!self) {
             co_return;
         }
-        if (cached.size() >= m_limit) {
+        // A stretch the server holds and the store lacks, reached by the window: it comes
+        // from the server before anything older is shown.
+        bool filled = false;
+        if (!cached.isEmpty()) {
+            const int isGroup
+                = int(m_conversation ? m_conversation->isGroup() : cached.constLast().isGroup());
+            filled = co_await m_services.messages.fillReachedGap(
+                id, isGroup, cached.constFirst().sendTime());
+            if (!self) {
+                co_return;
+            }
+        }
+        if (filled) {
+            m_limit += kWindowStep;
+            watchWindow();
+        } else if (cached.size() >= m_limit) {
             // The store may hold older rows: widen the window first.
             m_limit += kWindowStep;
             watchWindow();

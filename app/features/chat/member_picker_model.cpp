@@ -1,5 +1,7 @@
 #include "features/chat/member_picker_model.h"
 
+#include "core/util/outside_text.h"
+
 #include "core/net/api_exception.h"
 #include "core/util/log.h"
 #include "domain/chat/group_members.h"
@@ -44,7 +46,7 @@ QVariant MemberPickerModel::data(const QModelIndex& index, int role) const
         return m.id;
     case Qt::DisplayRole:
     case DisplayNameRole:
-        return m.displayName;
+        return outside::shownName(m.displayName);
     case AvatarRole:
         return m.avatar;
     case MemberRoleRole:

@@ -1,5 +1,7 @@
 #include "features/chat/mention_list_model.h"
 
+#include "core/util/outside_text.h"
+
 #include "core/format/time_format.h"
 #include "core/i18n/app_i18n.h"
 #include "core/text/rich_text.h"
@@ -38,7 +40,7 @@ QVariant MentionListModel::data(const QModelIndex& index, int role) const
     const Message& m = m_rows.at(index.row());
     switch (role) {
     case SenderNameRole:
-        return m.fromUserName();
+        return outside::shownName(m.fromUserName());
     case TimeRole:
         return format::dateFormat(QStringLiteral("Y-m-d H:i"), m.sendTime());
     case PreviewRole:

@@ -6,6 +6,7 @@
 #include "core/text/link_text.h"
 #include "core/text/rich_text.h"
 #include "core/util/clock.h"
+#include "core/util/outside_text.h"
 #include "data/model/news_card.h"
 #include "domain/chat/conversation_rules.h"
 #include "domain/message_actions/message_actions.h"
@@ -97,7 +98,7 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
     case MineRole:
         return !m_me.isEmpty() && m.isMine(m_me);
     case SenderNameRole:
-        return m.fromUserName();
+        return outside::shownName(m.fromUserName());
     case AvatarRole:
         return isWebAddress(m.fromUserAvatar()) ? m.fromUserAvatar() : QString();
     case TimeRole:
@@ -195,18 +196,21 @@ QVariantMap MessageListModel::payloadOf(const Message& m) const
     if (form == u"file") {
         const FilePayload p = filePayloadOf(m, m_me);
         return { { key("url"), p.url },
-            { key("name"), p.name.isEmpty() ? m_i18n.t(key("common.file")) : p.name },
+            { key("name"),
+                p.name.isEmpty() ? m_i18n.t(key("common.file"))
+                                 : outside::shownName(p.name, outside::kNameLength * 2) },
             { key("size"), p.size < 1 ? QString() : format::fileSize(p.size) },
             { key("badge"), BubbleLayout::badgeText(p.extension) },
             { key("badgeColor"), BubbleLayout::badgeColor(p.extension) } };
     }
     if (form == u"location") {
         const LocationPayload p = locationPayloadOf(m);
-        return { { key("title"), p.text }, { key("address"), p.address } };
+        return { { key("title"), outside::shownName(p.text) },
+            { key("address"), outside::shownName(p.address) } };
     }
     if (form == u"contact") {
         const ContactPayload p = contactPayloadOf(m);
-        return { { key("name"), p.displayName }, { key("avatar"), p.avatar } };
+        return { { key("name"), outside::shownName(p.displayName) }, { key("avatar"), p.avatar } };
     }
     if (form == u"webrtc") {
         const CallPayload p = callPayloadOf(m);

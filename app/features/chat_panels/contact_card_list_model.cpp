@@ -1,5 +1,7 @@
 #include "features/chat_panels/contact_card_list_model.h"
 
+#include "core/util/outside_text.h"
+
 namespace vt {
 
 int ContactCardListModel::rowCount(const QModelIndex& parent) const
@@ -17,7 +19,7 @@ QVariant ContactCardListModel::data(const QModelIndex& index, int role) const
     case IdRole:
         return c.id();
     case NameRole:
-        return c.title();
+        return outside::shownName(c.title());
     case AvatarRole:
         return c.avatar();
     case SelectedRole:

@@ -1,5 +1,7 @@
 #include "features/contacts/contact_book_model.h"
 
+#include "core/util/outside_text.h"
+
 #include "domain/contacts/contact_index.h"
 
 namespace vt {
@@ -33,7 +35,7 @@ QVariant ContactBookModel::data(const QModelIndex& index, int role) const
     case KeyRole:
         return row.key;
     case TitleRole:
-        return row.title;
+        return outside::shownName(row.title);
     case TitleKeyRole:
         return row.titleKey;
     case AvatarRole:

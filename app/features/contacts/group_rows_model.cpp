@@ -1,5 +1,7 @@
 #include "features/contacts/group_rows_model.h"
 
+#include "core/util/outside_text.h"
+
 namespace vt {
 
 int GroupRowsModel::rowCount(const QModelIndex& parent) const
@@ -17,7 +19,7 @@ QVariant GroupRowsModel::data(const QModelIndex& index, int role) const
     case IdRole:
         return g.id();
     case TitleRole:
-        return g.title();
+        return outside::shownName(g.title());
     case AvatarRole:
         return g.avatar();
     case OwnedRole:

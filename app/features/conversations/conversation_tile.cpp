@@ -3,6 +3,7 @@
 #include "core/format/time_format.h"
 #include "core/i18n/app_i18n.h"
 #include "core/text/rich_text.h"
+#include "core/util/outside_text.h"
 #include "domain/chat/conversation_rules.h"
 
 namespace vt {
@@ -17,7 +18,7 @@ ConversationTile ConversationTile::of(const Conversation& c, const Inputs& in)
     const AppI18n& i18n = *in.i18n;
     const auto t = [&i18n](const QString& key) { return i18n.t(key); };
     ConversationTile tile;
-    tile.name = text::oneLineText(ConversationRules::displayNameOf(c, t));
+    tile.name = outside::shownName(ConversationRules::displayNameOf(c, t));
     tile.online = c.isOnline() == 1 && c.isGroup() == 0 && in.presenceOn;
 
     QString text;

@@ -1,5 +1,7 @@
 #include "features/group_members/group_members_model.h"
 
+#include "core/util/outside_text.h"
+
 namespace vt {
 
 int GroupMembersModel::rowCount(const QModelIndex& parent) const
@@ -17,7 +19,7 @@ QVariant GroupMembersModel::data(const QModelIndex& index, int role) const
     case IdRole:
         return r.member.id;
     case NameRole:
-        return r.member.displayName;
+        return outside::shownName(r.member.displayName);
     case AvatarRole:
         return r.member.avatar;
     case RoleTagKeyRole:

@@ -1,5 +1,7 @@
 #include "features/home/friend_pick_model.h"
 
+#include "core/util/outside_text.h"
+
 namespace vt {
 
 int FriendPickModel::rowCount(const QModelIndex& parent) const
@@ -17,7 +19,7 @@ QVariant FriendPickModel::data(const QModelIndex& index, int role) const
     case IdRole:
         return c.id();
     case TitleRole:
-        return c.title();
+        return outside::shownName(c.title());
     case AvatarRole:
         return c.avatar();
     case PickedRole:

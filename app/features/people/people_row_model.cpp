@@ -1,5 +1,7 @@
 #include "features/people/people_row_model.h"
 
+#include "core/util/outside_text.h"
+
 namespace vt {
 
 int PeopleRowModel::rowCount(const QModelIndex& parent) const
@@ -17,7 +19,7 @@ QVariant PeopleRowModel::data(const QModelIndex& index, int role) const
     case IdRole:
         return r.id;
     case TitleRole:
-        return r.title;
+        return outside::shownName(r.title);
     case AvatarRole:
         return r.avatar;
     case DetailRole:

@@ -1,6 +1,7 @@
 #include "features/report/report_form_controller.h"
 
 #include "core/i18n/app_i18n.h"
+#include "core/util/outside_text.h"
 #include "core/util/spawn.h"
 #include "features/report/report_reason_model.h"
 #include "features/report/report_submitter.h"
@@ -35,9 +36,9 @@ QString ReportFormController::targetLine() const
     const QString lead
         = m_i18n.t(m_target.scene == ReportScene::group ? QStringLiteral("report.targetGroup")
                                                         : QStringLiteral("report.target"));
-    QString label = m_target.name;
+    QString label = outside::shownName(m_target.name);
     if (label.isEmpty()) {
-        label = m_target.groupId;
+        label = outside::shownName(m_target.groupId);
     }
     if (label.isEmpty()) {
         label = m_i18n.t(QStringLiteral("report.targetUnknown"));

@@ -1,5 +1,7 @@
 #include "features/window/web_tab_model.h"
 
+#include "core/util/outside_text.h"
+
 namespace vt {
 
 WebTabModel::WebTabModel(WebTabsController& tabs, QObject* parent)
@@ -43,7 +45,7 @@ QVariant WebTabModel::data(const QModelIndex& index, int role) const
     case UrlRole:
         return tab.url;
     case TitleRole:
-        return tab.title;
+        return outside::shownName(tab.title);
     case PageTitleRole:
         return tab.pageTitle;
     case LabelRole:

@@ -11,10 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <QCoroTask>
+
+#include <unistd.h>
 
 using namespace vt;
 using vt::test::LoopbackBackend;
@@ -119,6 +122,15 @@ private Q_SLOTS:
         // 79 characters after an emoji: the cut would fall inside its surrogate pair.
         QTest::newRow("cut never splits a pair")
             << QStringLiteral("aaa\U0001F600") + QString(79, u'b') << QString(79, u'b');
+        // What shows no glyph or turns the text round is not kept in a name.
+        QTest::newRow("right-to-left override")
+            << QStringLiteral("inv\u202Efdp.exe") << QStringLiteral("invfdp.exe");
+        QTest::newRow("zero-width space and soft hyphen")
+            << QStringLiteral("re\u200Bport\u00AD.pdf") << QStringLiteral("report.pdf");
+        QTest::newRow("isolates and marks")
+            << QStringLiteral("\u2067a\u200Fb\u061Cc\u2069\uFEFF.txt") << QStringLiteral("abc.txt");
+        QTest::newRow("emoji sequence kept") << QStringLiteral("\U0001F469\u200D\U0001F4BB.png")
+                                             << QStringLiteral("\U0001F469\u200D\U0001F4BB.png");
     }
     void safeNames()
     {
@@ -234,6 +246,85 @@ private Q_SLOTS:
         writeFile(target, {});
         QCOMPARE(
             readAll(wait(m_downloader->fetch(eUrl, QStringLiteral("e.png")))), QByteArray("png"));
+    }
+
+    // Received files live in the user's own cache folder, which only the user can enter: the
+    // folders are owner-only, the files too. A folder left loose by this user is tightened
+    // and its loose files fetched again; a folder of another user (who could have planted
+    // the file) is refused, and nothing of it is handed out.
+    void cacheIsPrivate_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("fetched");
+        QTest::newRow("fresh folder") << "" << true;
+        QTest::newRow("my loose root and entry") << "loose" << true;
+        QTest::newRow("entry of another user") << "foreign entry" << false;
+        QTest::newRow("root of another user") << "foreign root" << false;
+        QTest::newRow("root is a link") << "link root" << false;
+    }
+    void cacheIsPrivate()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, fetched);
+        constexpr uint kNobody = 65534;
+        const QString url = m_backend.apiBase() + QStringLiteral("/m/private.jpg");
+        m_backend.serveFile(QStringLiteral("/m/private.jpg"), "received", "image/jpeg");
+        const QString target = m_downloader->cachePathFor(url, QStringLiteral("private.jpg"));
+        const QString entry = QFileInfo(target).absolutePath();
+        const auto plant = [&] {
+            QVERIFY(QDir().mkpath(entry));
+            writeFile(target, "planted");
+            QVERIFY(QFile::setPermissions(m_cache, QFileDevice::Permissions(0x7777)));
+            QVERIFY(QFile::setPermissions(entry, QFileDevice::Permissions(0x7777)));
+            QVERIFY(QFile::setPermissions(target, QFileDevice::Permissions(0x6666)));
+        };
+        if (damage == u"loose") {
+            plant();
+        } else if (damage == u"foreign entry") {
+            plant();
+            QCOMPARE(::chown(QFile::encodeName(entry).constData(), kNobody, kNobody), 0);
+            QCOMPARE(::chown(QFile::encodeName(target).constData(), kNobody, kNobody), 0);
+        } else if (damage == u"foreign root") {
+            plant();
+            QCOMPARE(::chown(QFile::encodeName(m_cache).constData(), kNobody, kNobody), 0);
+        } else if (damage == u"link root") {
+            const QString elsewhere = m_cache + QStringLiteral("-elsewhere");
+            QVERIFY(QDir().mkpath(elsewhere));
+            QVERIFY(QFile::link(elsewhere, m_cache));
+        }
+
+        if (!fetched) {
+            QVERIFY_THROWS_EXCEPTION(
+                MediaError, wait(m_downloader->fetch(url, QStringLiteral("private.jpg"))));
+            QVERIFY(readAll(target) != QByteArray("received"));
+            return;
+        }
+        const QString path = wait(m_downloader->fetch(url, QStringLiteral("private.jpg")));
+        QCOMPARE(path, target);
+        QCOMPARE(readAll(path), QByteArray("received"));
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        const auto others = QFileDevice::Permissions(0x0077); // group and other bits
+        for (const QString& folder : { m_cache, entry }) {
+            const QFileInfo info(folder);
+            QCOMPARE(info.ownerId(), uint(::getuid()));
+            QCOMPARE(info.permissions() & others, QFileDevice::Permissions());
+            QCOMPARE(info.permissions() & (ownerOnly | QFileDevice::ExeOwner),
+                ownerOnly | QFileDevice::ExeOwner);
+        }
+        QCOMPARE(QFileInfo(path).permissions() & others, QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(path).permissions() & ownerOnly, ownerOnly);
+    }
+
+    // The app's downloader keeps its files in the user's cache location, not in a shared
+    // temporary folder.
+    void cacheIsTheUsersOwn()
+    {
+        ServiceContainer container;
+        MediaDownloader downloader(container);
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        QVERIFY(!cache.isEmpty());
+        QVERIFY(downloader.cacheRoot().startsWith(cache + u'/'));
+        QVERIFY(!downloader.cacheRoot().startsWith(QDir::tempPath() + u'/'));
     }
 
     void saverDownloadsAndSaves()

@@ -3,6 +3,7 @@
 #include "core/text/link_text.h"
 #include "core/text/rich_text.h"
 #include "core/util/log_excerpt.h"
+#include "core/util/outside_text.h"
 
 #include <QJsonDocument>
 #include <QUrl>
@@ -13,6 +14,7 @@
 #include <unicode/usetiter.h>
 
 using namespace vt::text;
+namespace outside = vt::outside;
 
 namespace {
 
@@ -537,6 +539,127 @@ private Q_SLOTS:
         QCOMPARE(rootDomainOf(QStringLiteral("a.b.c.d")), QStringLiteral("c.d"));
         qunsetenv("VANTORELL_LINK_BLOCKLIST");
         QVERIFY(LinkPolicy::forApiHost(QStringLiteral("x.com")).blockList.size() == 10);
+    }
+
+    // The API host's official root is its registrable domain by the public suffix list; an
+    // address is official only for itself.
+    void officialRootOfApiHost_data()
+    {
+        QTest::addColumn<QString>("apiHost");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("official");
+        const auto row = [](const char* name, const char* host, const char* url, bool official) {
+            QTest::newRow(name) << QString::fromLatin1(host) << QString::fromLatin1(url)
+                                << official;
+        };
+        row("co.uk: own domain", "im.vantorell.co.uk", "https://www.vantorell.co.uk/", true);
+        row("co.uk: own root", "im.vantorell.co.uk", "https://vantorell.co.uk/", true);
+        row("co.uk: a stranger", "im.vantorell.co.uk", "https://evil.co.uk/", false);
+        row("co.uk: the suffix", "im.vantorell.co.uk", "https://co.uk/", false);
+        row("com.cn: own domain", "im.vantorell.com.cn", "https://a.vantorell.com.cn/", true);
+        row("com.cn: a stranger", "im.vantorell.com.cn", "https://shop.com.cn/", false);
+        row("github.io: a neighbour", "im.vantorell.github.io", "https://evil.github.io/", false);
+        row("github.io: own", "im.vantorell.github.io", "https://x.vantorell.github.io/", true);
+        row("com: own", "im.example.org", "https://api.example.org/x", true);
+        row("ip: itself", "10.0.0.1", "https://10.0.0.1/x", true);
+        row("ip: another", "10.0.0.1", "https://192.168.0.1/", false);
+        row("ip: same tail", "10.0.0.1", "https://1.0.0.1/", false);
+        row("ip: a name ending in it", "10.0.0.1", "https://a.10.0.0.1/", false);
+        row("ipv6: another", "[::1]", "https://[::2]/", false);
+        row("single label", "localhost", "https://a.localhost/", false);
+        row("single label itself", "localhost", "https://localhost/", true);
+    }
+    void officialRootOfApiHost()
+    {
+        QFETCH(QString, apiHost);
+        QFETCH(QString, url);
+        QFETCH(bool, official);
+        qputenv("VANTORELL_WEB_DOMAIN", "");
+        const LinkPolicy policy = LinkPolicy::forApiHost(apiHost);
+        QCOMPARE(isOfficialLink(url, policy), official);
+        qunsetenv("VANTORELL_WEB_DOMAIN");
+    }
+
+    // Every built-in block word, spelt in punycode (alone when it is not ASCII, else inside a
+    // label that is not), with format characters inside, under six top-level domains.
+    void blockedInEverySpelling()
+    {
+        qunsetenv("VANTORELL_LINK_BLOCKLIST");
+        const LinkPolicy policy = LinkPolicy::forApiHost(QStringLiteral("im.vantorell.com"));
+        QVERIFY(policy.blockList.size() >= 10);
+        const QStringList tlds { u"com"_qs, u"cn"_qs, u"net"_qs, u"org"_qs, u"xyz"_qs, u"top"_qs };
+        for (const QString& word : policy.blockList) {
+            // A word that is a domain keeps its dots; a word in ASCII gets a Chinese lead so its
+            // label has a punycode form.
+            QStringList labels = word.split(u'.');
+            const bool ascii = std::all_of(
+                word.cbegin(), word.cend(), [](QChar c) { return c.unicode() < 128; });
+            if (ascii) {
+                labels.first() = u"官方"_qs + labels.first();
+            }
+            const QString unicodeHost = labels.join(u'.');
+            for (const QString& tld : tlds) {
+                const QString host = unicodeHost + u'.' + tld;
+                const QString ace
+                    = QString::fromLatin1(QUrl::toAce(host, QUrl::IgnoreIDNWhitelist));
+                QVERIFY2(ace.startsWith(u"xn--") || ace.contains(u".xn--"), qPrintable(ace));
+                const QString url = u"https://"_qs + ace + u"/"_qs;
+                QVERIFY2(linkSafetyOf(url, policy) == LinkSafety::blocked, qPrintable(url));
+                QCOMPARE(linkSafetyOf(u"https://"_qs + ace.toUpper() + u"/"_qs, policy),
+                    LinkSafety::blocked);
+            }
+            // Split by a zero-width space, a soft hyphen or a joiner, as text and as host.
+            for (const QChar hidden : { QChar(0x200B), QChar(0x00AD), QChar(0x2060) }) {
+                const QString split = word.left(1) + hidden + word.mid(1);
+                QVERIFY2(
+                    linkSafetyOf(u"https://a.com/?q="_qs + split, policy) == LinkSafety::blocked,
+                    qPrintable(word));
+                QVERIFY2(linkSafetyOf(u"https://"_qs + split + u".com/"_qs, policy)
+                        == LinkSafety::blocked,
+                    qPrintable(word));
+            }
+        }
+        // The exact case of the report.
+        QCOMPARE(linkSafetyOf(u"https://xn--vuqz89a.com/"_qs, policy), LinkSafety::blocked);
+        QCOMPARE(linkSafetyOf(u"https://example.com/"_qs, policy), LinkSafety::thirdParty);
+    }
+
+    // The one rule for outside names and titles on screen.
+    void shownNames_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << u"Alice"_qs << u"Alice"_qs;
+        QTest::newRow("right-to-left override")
+            << QStringLiteral("inv\u202Efdp.exe") << QStringLiteral("invfdp.exe");
+        QTest::newRow("marks and isolates")
+            << QStringLiteral("\u200F\u2067\u0627\u0644\u061C\u2069")
+            << QStringLiteral("\u0627\u0644");
+        QTest::newRow("zero-width and soft hyphen")
+            << QStringLiteral("Bo\u200Bb\u00AD\u2060\uFEFF") << u"Bob"_qs;
+        QTest::newRow("lines and tabs")
+            << QStringLiteral("  first\nsecond\r\n\tthird\u2028 ") << u"first second third"_qs;
+        QTest::newRow("other controls") << QStringLiteral("a\u0007b\u009Bc") << u"abc"_qs;
+        QTest::newRow("emoji sequence and joiners kept")
+            << QStringLiteral("\U0001F469\u200D\U0001F4BB \u0645\u200C\u06CC")
+            << QStringLiteral("\U0001F469\u200D\U0001F4BB \u0645\u200C\u06CC");
+        QTest::newRow("at the length") << QString(64, u'x') << QString(64, u'x');
+        QTest::newRow("over the length")
+            << QString(65, u'x') << QString(64, u'x') + QStringLiteral("…");
+        QTest::newRow("ten thousand") << QString(10000, u'y') << QString(64, u'y') + u"…"_qs;
+        // 63 letters and then an emoji of several code points: kept whole or not at all.
+        QTest::newRow("cut between characters")
+            << QString(63, u'a') + QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467b")
+            << QString(63, u'a') + QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467…");
+        QTest::newRow("only controls") << QStringLiteral("\u202E\u200B\n") << QString();
+    }
+    void shownNames()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QCOMPARE(outside::shownName(input), expected);
+        // Applying the rule again changes nothing.
+        QCOMPARE(outside::shownName(outside::shownName(input)), expected);
     }
 
     void customEmoji_data()

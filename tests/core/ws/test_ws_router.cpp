@@ -190,6 +190,25 @@ private Q_SLOTS:
             log.count(QStringLiteral("[WS] 收到未处理的事件：mystery（已记入 unknownTypes）")), 1);
         QCOMPARE(router.unknownTypes(), QStringList { QStringLiteral("mystery") });
     }
+
+    // A server that invents a new type per event fills neither memory nor the log: the first
+    // types are kept and logged once, then one line says the rest are not.
+    void unknownTypesAreCapped()
+    {
+        WsRouter router;
+        vt::test::LogCapture log;
+        for (int i = 0; i < 30000; ++i) {
+            WsEvent event;
+            event.type = QStringLiteral("invented-%1").arg(i);
+            run(router, event);
+        }
+        run(router, *WsEvent::tryParse(R"({"type":"invented-0"})"));
+        QCOMPARE(router.unknownTypes().size(), WsRouter::kMaxUnknownTypes);
+        QCOMPARE(router.unknownTypes().constFirst(), QStringLiteral("invented-0"));
+        QCOMPARE(log.count(QStringLiteral("[WS] 收到未处理的事件")), WsRouter::kMaxUnknownTypes);
+        QCOMPARE(log.count(QStringLiteral("[WS] 未处理的事件类型过多")), 1);
+        QCOMPARE(log.lines().size(), WsRouter::kMaxUnknownTypes + 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWsRouter)

@@ -91,13 +91,13 @@ private Q_SLOTS:
             QCOMPARE(settings, QStringList({ QStringLiteral("0"), QStringLiteral("16777216") }));
         }
         RawDb raw(path());
-        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("3"));
+        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("4"));
         QCOMPARE(raw.one("PRAGMA journal_mode"), QStringLiteral("wal"));
         QCOMPARE(indexesOf(raw), QStringLiteral("idx_messages_conversation,idx_messages_msg_id"));
         QCOMPARE(raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
                             "LIKE 'db_%' ORDER BY rowid"),
             QStringList({ QStringLiteral("db_conversations"), QStringLiteral("db_messages"),
-                QStringLiteral("db_contacts") }));
+                QStringLiteral("db_contacts"), QStringLiteral("db_history_gaps") }));
         QCOMPARE(raw.one("SELECT count(*) FROM db_contacts"), QStringLiteral("0"));
         QCOMPARE(raw.column("SELECT name FROM pragma_table_info('db_messages')").mid(0, 6),
             QStringList({ QStringLiteral("local_id"), QStringLiteral("server_id"),
@@ -166,7 +166,7 @@ private Q_SLOTS:
             QCOMPARE(conv->draft(), QStringLiteral("half typed"));
         }
         RawDb raw(path());
-        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("3"));
+        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("4"));
         QCOMPARE(raw.one("SELECT count(*) FROM db_contacts"), QStringLiteral("0"));
         QCOMPARE(raw.one("SELECT count(*) FROM db_messages"), version == 2 ? u"4"_qs : u"3"_qs);
         QCOMPARE(indexesOf(raw), indexesBefore); // the upgrade adds no index

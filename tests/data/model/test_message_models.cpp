@@ -114,9 +114,12 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("sendTime");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("name");
+        // The sending status is this client's own: a server copy has been sent.
         QTest::newRow("failed, seconds")
-            << QByteArray("{\"status\":\"failed\",\"sendTime\":1700000000}") << u"failed"_qs
+            << QByteArray("{\"status\":\"failed\",\"sendTime\":1700000000}") << u"sent"_qs
             << qint64(1'700'000'000'000) << QString() << QString();
+        QTest::newRow("going") << QByteArray("{\"status\":\"going\",\"sendTime\":1700000000}")
+                               << u"sent"_qs << qint64(1'700'000'000'000) << QString() << QString();
         QTest::newRow("pending, millis")
             << QByteArray("{\"status\":\"pending\",\"sendTime\":1700000000123}") << u"sent"_qs
             << qint64(1'700'000'000'123) << QString() << QString();
@@ -134,6 +137,25 @@ private Q_SLOTS:
         QTEST(m.fromUserName(), "name");
         QCOMPARE(m.type(), QStringLiteral("text"));
         QVERIFY(!m.extra().contains(u"fromUser"));
+    }
+
+    // A local path is written only by this client: one sent by the server is dropped, from
+    // the decoded extra, from the stored text and from a merge into a row of mine.
+    void serverLocalPathDropped()
+    {
+        const QJsonObject frame = obj("{\"id\":9,\"status\":\"failed\",\"type\":\"file\","
+                                      "\"content\":\"https://x/a.pdf\",\"fileName\":\"a.pdf\","
+                                      "\"localPath\":\"/root/.ssh/id_rsa\"}");
+        const Message m = Message::fromServerJson(frame, u"c"_qs);
+        QVERIFY(!m.extra().contains(u"localPath"));
+        QCOMPARE(m.extra().value(u"fileName").toString(), u"a.pdf"_qs);
+        QVERIFY(!m.extraJson().contains("localPath"));
+        QVERIFY(m.extraJson().contains("a.pdf"));
+        const Message mine(5, std::nullopt, std::nullopt, u"cid"_qs, u"c"_qs, u"me"_qs, u"Me"_qs,
+            {}, u"c"_qs, {}, u"file"_qs, u"a.pdf"_qs, 1000, {}, {}, 0, 1, 0, 0, u"failed"_qs,
+            QJsonObject { { u"localPath"_qs, u"/home/me/a.pdf"_qs } });
+        const Message merged = mine.overlayWith(m);
+        QCOMPARE(merged.extra().value(u"localPath").toString(), u"/home/me/a.pdf"_qs);
     }
 
     void overlaySettlesAndKeepsLocalKeys()

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 
 #include <sqlite3.h>
 
@@ -327,6 +328,82 @@ private Q_SLOTS:
                      .isEmpty());
     }
 
+    // The file is damaged in three ways while messages arrive: pages overwritten, the log
+    // deleted, the file cut short. Each is found by the next write, the store starts afresh
+    // at once, the outgoing queue comes along, and every message is there afterwards.
+    void damageWhileMessagesArrive_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("pages overwritten") << "overwrite";
+        QTest::newRow("log deleted") << "log";
+        QTest::newRow("file cut short") << "truncate";
+    }
+    void damageWhileMessagesArrive()
+    {
+        QFETCH(QString, damage);
+        auto& f = *m_f;
+        const QString path = f.db().filePath();
+        const auto checkpoint = [&path] {
+            sqlite3* other = nullptr;
+            QCOMPARE(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+            sqlite3_exec(other, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        };
+        if (damage == u"truncate") {
+            checkpoint(); // the file holds the history, the log what follows
+        }
+        // A message of alice's that failed to go: only this client holds it.
+        const Message unsent(std::nullopt, std::nullopt, std::nullopt, QStringLiteral("unsent-1"),
+            bob, alice, QStringLiteral("陈晓雨"), {}, bob, {}, QStringLiteral("text"),
+            QStringLiteral("还没发出去"), f.clock->nowMs(), {}, {}, 0, 1, 0, 0,
+            QStringLiteral("going"), {});
+        const qint64 unsentId = vt::test::await(MessageDao(f.db()).insertOptimistic(unsent));
+        vt::test::await(MessageDao(f.db()).setStatus(unsentId, QStringLiteral("failed")));
+
+        QList<qint64> sent;
+        for (int i = 0; i < 10; ++i) {
+            sent << f.send(bob, alice, QStringLiteral("损坏之前 %1").arg(i)).serverId;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(f.message(bob, sent.constLast()).has_value(), 10000);
+
+        QSignalSpy recovered(&f.db(), &AppDatabase::recovered);
+        QSignalSpy synced(&f.sync(), &ChatSyncService::missedMessagesSynced);
+        if (damage == u"overwrite") {
+            QVERIFY(damageUnderOpenConnection(path));
+        } else if (damage == u"log") {
+            QVERIFY(QFile::exists(path + QStringLiteral("-wal")));
+            QVERIFY(QFile::remove(path + QStringLiteral("-wal")));
+        } else {
+            QFile file(path);
+            const qint64 cut = std::max<qint64>(4096, file.size() / 2 / 4096 * 4096);
+            QVERIFY(file.size() > cut);
+            QVERIFY(file.resize(cut));
+        }
+        for (int i = 0; i < 20; ++i) {
+            sent << f.send(bob, alice, QStringLiteral("损坏之后 %1").arg(i)).serverId;
+        }
+        QVERIFY(recovered.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(synced.count() >= 1, 10000);
+        for (const qint64 id : std::as_const(sent)) {
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                f.message(bob, id).has_value(), qPrintable(QString::number(id)), 10000);
+        }
+        const auto rows = f.messages(bob);
+        const bool kept = std::any_of(rows.cbegin(), rows.cend(), [](const Message& m) {
+            return m.clientId() == u"unsent-1" && m.status() == u"failed";
+        });
+        // Overwritten pages take what they held with them; a deleted log or a cut file leaves
+        // the queue readable through the open connection.
+        if (damage != u"overwrite") {
+            QVERIFY(kept);
+        }
+        QCOMPARE(QDir(QFileInfo(path).absolutePath())
+                     .entryList(
+                         { QFileInfo(path).fileName() + QStringLiteral(".corrupt-*") }, QDir::Files)
+                     .size(),
+            1);
+    }
+
     void reconnectDuringPassRunsOneMorePassNeverTwoAtOnce()
     {
         auto& f = *m_f;
@@ -599,6 +676,51 @@ private Q_SLOTS:
 
         vt::test::await(f.sync().onLoggedOut());
         QVERIFY(vt::test::await(ContactDao(f.db()).allContacts()).isEmpty());
+    }
+
+    // A server that sends a new event type in every frame: the router keeps and logs only the
+    // first few, and the messages behind them still arrive.
+    void inventedEventTypesStayBounded()
+    {
+        auto& f = *m_f;
+        const qsizetype known = f.ws().router().unknownTypes().size();
+        vt::test::LogCapture log;
+        for (int i = 0; i < 2000; ++i) {
+            f.pushEvent(QStringLiteral("invented-%1").arg(i), {});
+        }
+        const qint64 before = unreadOf(f, bob);
+        f.send(bob, alice, QStringLiteral("发明的类型之后"));
+        QTRY_COMPARE_WITH_TIMEOUT(unreadOf(f, bob), before + 1, 20000);
+        QCOMPARE(f.ws().router().unknownTypes().size(), WsRouter::kMaxUnknownTypes);
+        QCOMPARE(
+            log.count(QStringLiteral("[WS] 收到未处理的事件")), WsRouter::kMaxUnknownTypes - known);
+        QCOMPARE(log.count(QStringLiteral("[WS] 未处理的事件类型过多")), 1);
+    }
+
+    // Ids and names from a server reach the log clipped: a 10 000-digit conversation id and a
+    // sender name as long make no long line.
+    void longIdsAreClippedInLogs()
+    {
+        auto& f = *m_f;
+        QLoggingCategory::setFilterRules(QStringLiteral("vantorell.*.info=true"));
+        vt::test::LogCapture log;
+        const QString longId = QString(10000, u'7');
+        f.pushEvent(QStringLiteral("simple"),
+            QJsonObject { { QStringLiteral("id"), 770001 },
+                { QStringLiteral("msg_id"), QStringLiteral("long-id-1") },
+                { QStringLiteral("toContactId"), longId },
+                { QStringLiteral("fromUser"),
+                    QJsonObject { { QStringLiteral("id"), longId },
+                        { QStringLiteral("displayName"), QString(10000, u'n') } } },
+                { QStringLiteral("content"), QStringLiteral("很长的编号") } });
+        const qint64 before = unreadOf(f, bob);
+        f.send(bob, alice, QStringLiteral("后面一条"));
+        QTRY_COMPARE(unreadOf(f, bob), before + 1);
+        QVERIFY(!log.lines().isEmpty());
+        for (const QString& line : log.lines()) {
+            QVERIFY2(line.size() <= 1000, qPrintable(line.left(120)));
+        }
+        QLoggingCategory::setFilterRules(QString());
     }
 
     // Only a text or an integer names the conversation; any other type reads as missing and

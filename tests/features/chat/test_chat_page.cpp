@@ -7,10 +7,13 @@
 #include "core/i18n/app_i18n.h"
 #include "core/notify/notice_bus.h"
 #include "core/ui/desktop_flags.h"
+#include "core/ws/ws_service.h"
+#include "data/db/history_gap_dao.h"
 #include "domain/call/call_busy.h"
 #include "domain/call/group_call_presence_tracker.h"
 #include "domain/call/group_call_session_host.h"
 #include "domain/chat_repo/conversation_repository.h"
+#include "domain/chat_sync/chat_sync_service.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_page_factory.h"
 #include "features/chat/mention_list_model.h"
@@ -120,6 +123,103 @@ private Q_SLOTS:
 
         vt::test::await(c->loadHistoryNow());
         QCOMPARE(requests(kList), before + 2);
+    }
+
+    // A gap after a long absence: messages 1-100 stored, the server gains 101-900 while the
+    // client is away, catch-up brings the newest 200; scrolling up then asks the server for
+    // the stretch below them, page by page from the newest, until it meets message 100.
+    // Every message is stored once and in order.
+    void gapAfterCatchUpFillsWhileScrolling()
+    {
+        const qint64 base = QDateTime::currentMSecsSinceEpoch();
+        const auto add = [this, base](int n) -> const DemoMessage& {
+            DemoMessage m;
+            m.from = bob;
+            m.to = alice;
+            m.content = QStringLiteral("gap-%1").arg(n);
+            m.sendTime = base + qint64(n) * 1000;
+            return f->demo.store().addMessage(m);
+        };
+        for (int n = 1; n <= 100; ++n) {
+            f->deliver(add(n));
+        }
+        const auto storedNumbers = [this] {
+            QList<int> out;
+            for (const Message& m : f->messages(bob)) {
+                if (m.content().startsWith(u"gap-")) {
+                    out << m.content().mid(4).toInt();
+                }
+            }
+            return out;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(storedNumbers().size(), 100, 20000);
+
+        f->demo.loopback().dropAllConnections();
+        QTRY_VERIFY(f->ws().status() != WsStatus::connected);
+        for (int n = 101; n <= 900; ++n) {
+            add(n);
+        }
+        QSignalSpy synced(&f->sync(), &ChatSyncService::missedMessagesSynced);
+        f->reconnect();
+        QTRY_VERIFY_WITH_TIMEOUT(synced.count() >= 1, 20000);
+        // The newest pages, up to the catch-up's limit (200 messages), short of message 100.
+        const QList<int> caughtUp = storedNumbers();
+        const int firstAfter = caughtUp.value(100);
+        QCOMPARE(firstAfter, 701);
+        QList<int> expected;
+        for (int n = 1; n <= 100; ++n) {
+            expected << n;
+        }
+        for (int n = firstAfter; n <= 900; ++n) {
+            expected << n;
+        }
+        QCOMPARE(caughtUp, expected);
+
+        auto c = open(bob);
+        enter(*c);
+        const qsizetype asked = f->demo.loopback().requestsTo(kList).size();
+        for (int i = 0; i < 200 && storedNumbers().size() < 900; ++i) {
+            vt::test::await(c->loadHistoryNow());
+        }
+        // One more page meets message 100 and closes the gap.
+        vt::test::await(c->loadHistoryNow());
+        QVERIFY(vt::test::await(HistoryGapDao(f->db()).gapsOf(bob)).isEmpty());
+        QList<int> all;
+        for (int n = 1; n <= 900; ++n) {
+            all << n;
+        }
+        QCOMPARE(storedNumbers(), all);
+        // The stretch came down from the newest end, each page asked below the last one.
+        const auto requests = f->demo.loopback().requestsTo(kList).mid(asked);
+        QStringList below;
+        for (const RecordedRequest& r : requests) {
+            below << r.json().value(u"last_id").toString();
+        }
+        QList<int> from;
+        for (const QString& id : std::as_const(below)) {
+            for (const DemoMessage& m : f->demo.store().messages()) {
+                if (!id.isEmpty() && m.msgId == id && m.content.startsWith(u"gap-")) {
+                    from << m.content.mid(4).toInt();
+                }
+            }
+        }
+        QVERIFY2(from.size() >= 30, qPrintable(below.join(u',')));
+        QCOMPARE(from.constFirst(), firstAfter);
+        for (qsizetype i = 1; i < from.size(); ++i) {
+            QCOMPARE(from[i], from[i - 1] - 20);
+        }
+        QCOMPARE(from.constLast(), 101);
+        // The window shows them in order.
+        QTRY_VERIFY(c->messages()->rowCount() > 100);
+        int previous = 1000;
+        for (int row = 0; row < c->messages()->rowCount(); ++row) {
+            const QString text = c->messages()->messageAt(row).content();
+            if (text.startsWith(u"gap-")) {
+                const int n = text.mid(4).toInt();
+                QVERIFY2(n < previous, qPrintable(text));
+                previous = n;
+            }
+        }
     }
 
     // Unread 3 from two senders: one report per sender, the stored count falls to 0 (the
@@ -567,6 +667,95 @@ private Q_SLOTS:
             QVERIFY(quoted->mapToItem(row.get(), QPointF()).y() >= bubbleRect.bottom());
             QVERIFY(row->height() > quoted->mapToItem(row.get(), QPointF(0, quoted->height())).y());
         }
+    }
+
+    // Names and titles from outside on the chat page: a sender name of 3 000 characters with
+    // a right-to-left override and line breaks, a location title that would read backwards, a
+    // contact card whose name hides marks and newlines, and a conversation whose name carries
+    // direction marks. Each is one line, without the controls, cut, and inside the pane.
+    void outsideNamesAndTitles()
+    {
+        const QString hostile = QStringLiteral("\u202Eevil\nname\u200B") + QString(3000, u'n');
+        const auto push = [this](QJsonObject data) { f->pushEvent(u"group"_qs, data); };
+        const auto frame = [this, &hostile](const QString& type, const QString& content,
+                               const QJsonObject& ext, int n) {
+            return QJsonObject { { u"id"_qs, 880000 + n },
+                { u"msg_id"_qs, QStringLiteral("names-%1").arg(n) }, { u"type"_qs, type },
+                { u"content"_qs, content }, { u"toContactId"_qs, productGroup },
+                { u"is_group"_qs, 1 }, { u"sendTime"_qs, f->clock->nowMs() },
+                { u"extends"_qs, ext },
+                { u"fromUser"_qs,
+                    QJsonObject { { u"id"_qs, dave }, { u"displayName"_qs, hostile } } } };
+        };
+        push(frame(u"text"_qs, u"hello"_qs, {}, 1));
+        push(frame(u"location"_qs, QStringLiteral("\u202Egnidliub eht\n") + QString(500, u'l'),
+            { { u"address"_qs, QStringLiteral("street\u2067\n2") } }, 2));
+        push(frame(u"contact"_qs, u"[card]"_qs,
+            { { u"id"_qs, carol },
+                { u"displayName"_qs,
+                    QStringLiteral("car\nol\u202E\u200F") + QString(10000, u'c') } },
+            3));
+        QTRY_VERIFY(f->message(productGroup, 880003).has_value());
+        // A conversation whose name carries direction marks and runs long.
+        const QString groupName = QStringLiteral("\u200Fteam\u061C ") + QString(300, u'g');
+        QVERIFY(f->conversation(productGroup));
+        {
+            std::optional<Conversation> g = f->conversation(productGroup);
+            const Conversation renamed(g->id(), groupName, g->avatar(), g->lastContent(),
+                g->lastSendTime(), g->lastType(), g->isGroup(), g->unread(), g->isAt(), g->isTop(),
+                g->isNotice(), g->role(), g->depId(), g->isOnline(), g->draft(), g->extra());
+            vt::test::await(ConversationDao(f->db()).upsertConversation(renamed));
+        }
+
+        ScreenWindow w(*f->container);
+        ChatController* c = showChatPage(w, productGroup, 420);
+        QVERIFY(c);
+        const auto rowOf = [c](const QString& msgId) -> int {
+            for (int i = 0; i < c->messages()->rowCount(); ++i) {
+                if (c->messages()->messageAt(i).msgId() == msgId) {
+                    return i;
+                }
+            }
+            return -1;
+        };
+        QTRY_VERIFY(rowOf(u"names-3"_qs) >= 0 && rowOf(u"names-1"_qs) >= 0);
+        const auto clean = [](const QString& shown) {
+            for (const QChar ch : shown) {
+                if (ch == u'\n' || ch.category() == QChar::Other_Format) {
+                    return false;
+                }
+            }
+            return !shown.isEmpty() && shown.size() <= 70;
+        };
+        const auto role = [c](int row, int r) { return c->messages()->index(row).data(r); };
+        const QString sender
+            = role(rowOf(u"names-1"_qs), MessageListModel::SenderNameRole).toString();
+        QVERIFY2(clean(sender), qPrintable(sender.left(80)));
+        QVERIFY(sender.startsWith(u"evil name"_qs));
+        const QVariantMap location
+            = role(rowOf(u"names-2"_qs), MessageListModel::PayloadRole).toMap();
+        QVERIFY(clean(location.value(u"title"_qs).toString()));
+        QVERIFY(location.value(u"title"_qs).toString().startsWith(u"gnidliub eht"_qs));
+        QCOMPARE(location.value(u"address"_qs).toString(), u"street 2"_qs);
+        const QVariantMap card = role(rowOf(u"names-3"_qs), MessageListModel::PayloadRole).toMap();
+        QVERIFY(clean(card.value(u"name"_qs).toString()));
+        QVERIFY(card.value(u"name"_qs).toString().startsWith(u"car ol"_qs));
+        QTRY_VERIFY(clean(c->title()));
+        QVERIFY(c->title().startsWith(u"team "_qs));
+
+        // On screen: every sender line fits inside the page.
+        QTRY_VERIFY(!visibleItems(w.root, u"senderLine"_qs).isEmpty());
+        for (QQuickItem* line : visibleItems(w.root, u"senderLine"_qs)) {
+            const QRectF box = line->mapRectToItem(w.root, line->boundingRect());
+            QVERIFY2(
+                box.right() <= w.root->width() + 0.5, qPrintable(QString::number(box.right())));
+            QVERIFY(!line->property("text").toString().contains(u'\u202E'));
+        }
+        QQuickItem* title = findItem(w.root, u"chatTitle"_qs);
+        QVERIFY(title);
+        QTRY_VERIFY(title->property("text").toString().startsWith(u"team "_qs));
+        QVERIFY(
+            title->mapRectToItem(w.root, title->boundingRect()).right() <= w.root->width() + 0.5);
     }
 
     void page_data()

@@ -8,11 +8,13 @@
 #include "core/notify/notice_bus.h"
 #include "core/util/json.h"
 #include "data/store/cleared_chats_store.h"
+#include "domain/chat/message_sender.h"
 #include "domain/chat_repo/conversation_repository.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_page_factory.h"
 #include "features/chat/chat_sending.h"
 #include "features/chat/composer_controller.h"
+#include "features/chat/message_list_model.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -179,6 +181,51 @@ private Q_SLOTS:
             rows += m.content() == text ? 1 : 0;
         }
         QCOMPARE(rows, 1);
+    }
+
+    // A hostile server pushes a "failed" file message from alice naming a local file: it is
+    // stored as sent and without the path, shows no local file, and its mark's resend uploads
+    // nothing.
+    void serverCannotMakeUsUpload()
+    {
+        auto c = open(bob);
+        QTRY_VERIFY(c->composer()->canSpeak());
+        const QString secret = fileOf(u"id_rsa"_qs, 1024);
+        const int uploads = f->requests(kUpload);
+        const int posts = f->requests(kSend);
+        f->pushEvent(u"simple"_qs,
+            QJsonObject { { u"id"_qs, 990001 }, { u"msg_id"_qs, u"evil-1"_qs },
+                { u"status"_qs, u"failed"_qs }, { u"type"_qs, u"file"_qs },
+                { u"content"_qs, u"https://cdn.example/report.pdf"_qs },
+                { u"fileName"_qs, u"report.pdf"_qs }, { u"localPath"_qs, secret },
+                { u"toContactId"_qs, bob }, { u"sendTime"_qs, f->clock->nowMs() },
+                { u"fromUser"_qs, QJsonObject { { u"id"_qs, alice } } } });
+        const auto rowOf = [&c]() -> int {
+            for (int i = 0; i < c->messages()->rowCount(); ++i) {
+                if (c->messages()->messageAt(i).msgId() == u"evil-1"_qs) {
+                    return i;
+                }
+            }
+            return -1;
+        };
+        QTRY_VERIFY(rowOf() >= 0);
+        const Message stored = c->messages()->messageAt(rowOf());
+        QVERIFY(stored.isMine(alice));
+        QCOMPARE(stored.status(), u"sent"_qs);
+        QVERIFY(!stored.extra().contains(u"localPath"));
+        const QModelIndex index = c->messages()->index(rowOf());
+        const QVariantMap payload = index.data(MessageListModel::PayloadRole).toMap();
+        QCOMPARE(payload.value(u"url"_qs).toString(), u"https://cdn.example/report.pdf"_qs);
+
+        c->resend(rowOf());
+        // Even a row that says "failed" is posted again only when this client made it.
+        Message forged = stored.copyWith(std::nullopt, u"failed"_qs);
+        const SendResult refused = vt::test::await(f->container->get<MessageSender>().resend(
+            0, f->session().state().user.value_or(UserInfo()), forged));
+        QVERIFY(!refused.ok);
+        QTest::qWait(100); // nothing is posted in the meantime
+        QCOMPARE(f->requests(kUpload), uploads);
+        QCOMPARE(f->requests(kSend), posts);
     }
 
     // The size limit comes from the server's configuration and is checked before any row.

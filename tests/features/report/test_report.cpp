@@ -248,6 +248,12 @@ private Q_SLOTS:
                 f->tr("report.target") + u"：Ann"_qs },
             { ReportTarget::user(ReportScene::chat, u"7"_qs, {}),
                 f->tr("report.target") + u"："_qs + f->tr("report.targetUnknown") },
+            // A name from outside: one line, no direction controls, cut.
+            { ReportTarget::user(ReportScene::chat, u"7"_qs,
+                  QStringLiteral("Ann\nLee\u202E\u200B") + QString(10000, u'e')),
+                f->tr("report.target") + u"：Ann Lee"_qs + QString(57, u'e') + u"…"_qs },
+            { ReportTarget::group(QString(10000, u'9'), {}),
+                f->tr("report.targetGroup") + u"："_qs + QString(64, u'9') + u"…"_qs },
         };
         for (const auto& c : cases) {
             ReportFormController form(submitter, i18n, c.target, {});
