@@ -71,7 +71,7 @@ private:
     [[nodiscard]] QJsonObject singerJson(qint64 id) const;
     [[nodiscard]] QJsonObject albumJson(qint64 id, bool withSongs) const;
     [[nodiscard]] QJsonObject sheetJson(qint64 id, bool withSongs) const;
-    [[nodiscard]] QString lyricValue(const QString& spec) const;
+    [[nodiscard]] QString lyricValue(const QString& seedValue) const;
     [[nodiscard]] QString file(const QString& folder, const QString& name) const;
     [[nodiscard]] ScriptedReply search(const QString& kind, const RecordedRequest& request) const;
 

@@ -149,10 +149,10 @@ QString DemoMusic::file(const QString& folder, const QString& name) const
 }
 
 // "inline:<key>" and "plain:<key>" give the lyric text, "file:<key>" its file's address.
-QString DemoMusic::lyricValue(const QString& spec) const
+QString DemoMusic::lyricValue(const QString& seedValue) const
 {
-    const QString key = spec.section(u':', 1);
-    if (spec.startsWith(u"file:")) {
+    const QString key = seedValue.section(u':', 1);
+    if (seedValue.startsWith(u"file:")) {
         return file(QStringLiteral("lyric"), key + QStringLiteral(".lrc"));
     }
     return m_seed.value(u"lyrics").toObject().value(key).toString();
