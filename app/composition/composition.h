@@ -75,9 +75,11 @@ private:
     RouteTable& m_routes;
 };
 
-// The main window's engine: the route table and every feature.
+// The main window's engine: every layer's services (composition/services), the route table
+// and every feature.
 void composeMainWindow(ServiceContainer& services);
-// A child window's engine: the routes of its kind, its root and its own start-up.
+// A child window's engine: the same services, the routes of its kind, its root and its own
+// start-up.
 void composeChildWindow(ServiceContainer& services, const DesktopWindowArgs& args);
 
 } // namespace vt

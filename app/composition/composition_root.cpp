@@ -1,6 +1,7 @@
 #include "composition/app_routes.h"
 #include "composition/composition.h"
 #include "composition/features.h"
+#include "composition/services/services.h"
 
 #include "core/router/route_table.h"
 #include "core/ui/desktop_flags.h"
@@ -12,6 +13,7 @@ namespace vt {
 
 void composeMainWindow(ServiceContainer& services)
 {
+    registerServices(services);
     RouteTable& table = services.get<RouteTable>();
     if (!table.routes().isEmpty()) {
         return; // composed already

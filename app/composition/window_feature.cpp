@@ -1,6 +1,7 @@
 #include "composition/app_routes.h"
 #include "composition/composition.h"
 #include "composition/features.h"
+#include "composition/services/services.h"
 
 #include "core/channel/messenger.h"
 #include "core/i18n/app_i18n.h"
@@ -91,6 +92,7 @@ void registerLinkPages(Composition& app)
 
 void composeChildWindow(ServiceContainer& services, const DesktopWindowArgs& args)
 {
+    registerServices(services);
     RouteTable& table = services.get<RouteTable>();
     if (!table.routes().isEmpty()) {
         return; // composed already

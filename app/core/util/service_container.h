@@ -16,22 +16,28 @@ namespace vt {
 
 class ServiceContainer;
 
-// How a service is made on first read. Services take the container in their constructor
-// when they need other services; specialise this for anything else.
+// How a service is made on first read when the composition registered no factory for it.
+// Kept while constructors still take the container; registered factories come first.
 template <typename T> struct ServiceFactory {
     static std::unique_ptr<T> create(ServiceContainer& c)
     {
         if constexpr (std::is_constructible_v<T, ServiceContainer&>) {
             return std::make_unique<T>(c);
-        } else {
+        } else if constexpr (std::is_default_constructible_v<T>) {
             (void)c;
             return std::make_unique<T>();
+        } else {
+            (void)c;
+            return nullptr;
         }
     }
 };
 
-// One per engine. A service is created on first read and lives as long as the container;
-// services are destroyed in the reverse order of their creation.
+// One per engine. A service is created on first read by the factory the composition
+// registered for it (or, without one, by its default constructor) and lives as long as the
+// container; services are destroyed in the reverse order of their creation. Only the
+// composition and the engine read the container: services take what they use in their
+// constructor.
 class ServiceContainer : public QObject {
     Q_OBJECT
 public:
@@ -44,13 +50,31 @@ public:
         if (auto it = m_services.find(key); it != m_services.end()) {
             return *static_cast<T*>(it->second.ptr);
         }
-        guardCycle(key, true);
-        std::unique_ptr<T> made = ServiceFactory<T>::create(*this);
-        guardCycle(key, false);
-        T* raw = made.get();
-        insert(key, raw, [p = made.release()]() { delete p; });
-        return *raw;
+        return *static_cast<T*>(build(key, &fallback<T>));
     }
+
+    // How T is made on first read: the composition's registration. A later registration
+    // replaces an earlier one; a service already made stays as it is.
+    template <typename T> void factory(std::function<std::unique_ptr<T>(ServiceContainer&)> make)
+    {
+        m_factories[std::type_index(typeid(T))]
+            = [make = std::move(make)](ServiceContainer& c) -> Entry {
+            std::unique_ptr<T> made = make(c);
+            if (!made) {
+                return {};
+            }
+            return Entry { made.get(), [p = made.release()]() { delete p; } };
+        };
+    }
+
+    template <typename T> [[nodiscard]] bool hasFactory() const
+    {
+        return m_factories.contains(std::type_index(typeid(T)));
+    }
+
+    // The service of a type known only by its key (QML singletons): made by its registered
+    // factory on first read, else by `make` (null: the type has no default constructor).
+    void* resolve(std::type_index key, void* (*make)(), void (*destroy)(void*));
 
     template <typename T> [[nodiscard]] bool has() const
     {
@@ -86,17 +110,30 @@ private:
         void* ptr = nullptr;
         std::function<void()> destroy;
     };
+    using Fallback = Entry (*)(ServiceContainer&);
+
+    template <typename T> static Entry fallback(ServiceContainer& c)
+    {
+        std::unique_ptr<T> made = ServiceFactory<T>::create(c);
+        if (!made) {
+            return {};
+        }
+        return Entry { made.get(), [p = made.release()]() { delete p; } };
+    }
+    // Makes the service of `key` (registered factory, else `fallback`) and keeps it; throws
+    // naming the type when neither can make it.
+    void* build(std::type_index key, Fallback fallback);
     void insert(std::type_index key, void* ptr, std::function<void()> destroy);
     void dropExisting(std::type_index key);
     void guardCycle(std::type_index key, bool entering);
 
     std::unordered_map<std::type_index, Entry> m_services;
+    std::unordered_map<std::type_index, std::function<Entry(ServiceContainer&)>> m_factories;
     std::vector<std::type_index> m_order;
     std::vector<std::type_index> m_building;
 };
 
-// QML singletons answer the service of the engine that asks, owned by C++:
-//   static Foo* create(QQmlEngine* e, QJSEngine*) { return vt::qmlService<Foo>(e); }
+// Kept until every QML singleton reaches its service through core/util/engine_service.h.
 template <typename T> T* qmlService(QJSEngine* engine)
 {
     auto* container = ServiceContainer::of(engine);

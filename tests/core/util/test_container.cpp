@@ -1,8 +1,10 @@
 #include "core/util/clock.h"
+#include "core/util/engine_service.h"
 #include "core/util/service_container.h"
 #include "manual_clock.h"
 
 #include <QCoroTimer>
+#include <QQmlEngine>
 #include <QtTest>
 
 using vt::ServiceContainer;
@@ -35,6 +37,29 @@ struct Loop {
     explicit Loop(ServiceContainer& c) { c.get<Loop>(); }
 };
 
+// Takes what it uses; only its registration knows the container.
+struct Trunk {
+    explicit Trunk(Leaf& l)
+        : leaf(l)
+    {
+    }
+    Leaf& leaf;
+};
+
+struct Unregistered {
+    explicit Unregistered(int) { }
+};
+
+struct PlainSingleton : QObject { };
+
+struct Singleton : QObject {
+    explicit Singleton(int v)
+        : value(v)
+    {
+    }
+    int value;
+};
+
 } // namespace
 
 class TestContainer : public QObject {
@@ -64,6 +89,72 @@ private Q_SLOTS:
     {
         ServiceContainer c;
         QVERIFY_THROWS_EXCEPTION(std::logic_error, c.get<Loop>());
+    }
+
+    void registeredFactoryMakesTheService()
+    {
+        g_events.clear();
+        {
+            ServiceContainer c;
+            int made = 0;
+            c.factory<Trunk>([&made](ServiceContainer& s) {
+                ++made;
+                return std::make_unique<Trunk>(s.get<Leaf>());
+            });
+            QVERIFY(c.hasFactory<Trunk>());
+            QVERIFY(!c.has<Trunk>());
+            auto& t = c.get<Trunk>();
+            QCOMPARE(&t, &c.get<Trunk>());
+            QCOMPARE(&t.leaf, &c.get<Leaf>());
+            QCOMPARE(made, 1);
+        }
+        QCOMPARE(g_events, (QStringList { "leaf+", "leaf-" }));
+
+        // A registration wins over the default constructor; an override over both.
+        ServiceContainer c;
+        c.factory<Leaf>([](ServiceContainer&) { return std::make_unique<FakeLeaf>(); });
+        QCOMPARE(c.get<Leaf>().value(), 42);
+        ServiceContainer o;
+        o.factory<Leaf>([](ServiceContainer&) { return std::make_unique<Leaf>(); });
+        o.override<Leaf>(std::make_unique<FakeLeaf>());
+        QCOMPARE(o.get<Leaf>().value(), 42);
+    }
+
+    void unregisteredServiceFailsNamingItsType()
+    {
+        ServiceContainer c;
+        try {
+            c.get<Unregistered>();
+            QFAIL("an unregistered service was made");
+        } catch (const std::logic_error& e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(u"Unregistered"), e.what());
+        }
+        // Failing leaves nothing half-made behind: a later registration still works.
+        c.factory<Unregistered>(
+            [](ServiceContainer&) { return std::make_unique<Unregistered>(1); });
+        c.get<Unregistered>();
+        QVERIFY(c.has<Unregistered>());
+    }
+
+    void qmlSingletonReachesTheServiceOfItsEngine()
+    {
+        QQmlEngine none;
+        QCOMPARE(vt::engineService<Singleton>(&none), nullptr);
+
+        ServiceContainer a;
+        ServiceContainer b;
+        a.factory<Singleton>([](ServiceContainer&) { return std::make_unique<Singleton>(1); });
+        b.factory<Singleton>([](ServiceContainer&) { return std::make_unique<Singleton>(2); });
+        QQmlEngine ea;
+        QQmlEngine eb;
+        a.attachTo(&ea);
+        b.attachTo(&eb);
+        Singleton* sa = vt::engineService<Singleton>(&ea);
+        QCOMPARE(sa, &a.get<Singleton>());
+        QCOMPARE(vt::engineService<Singleton>(&eb)->value, 2);
+        QCOMPARE(QJSEngine::objectOwnership(sa), QJSEngine::CppOwnership);
+        // A default-constructible service needs no registration.
+        QCOMPARE(vt::engineService<PlainSingleton>(&ea), &a.get<PlainSingleton>());
     }
 
     void manualClockDrivesTimersAndSleep()

@@ -1,0 +1,12 @@
+#include "composition/services/services.h"
+
+#include "core/util/service_container.h"
+
+namespace vt {
+
+void registerDataServices(ServiceContainer& services)
+{
+    (void)services;
+}
+
+} // namespace vt

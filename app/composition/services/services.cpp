@@ -1,0 +1,12 @@
+#include "composition/services/services.h"
+
+namespace vt {
+
+void registerServices(ServiceContainer& services)
+{
+    registerCoreServices(services);
+    registerDataServices(services);
+    registerDomainServices(services);
+}
+
+} // namespace vt
