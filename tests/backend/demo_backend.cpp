@@ -115,6 +115,7 @@ void DemoBackend::setUp()
     installSeedMediaRoutes(*this);
     installSpeechRoutes(*this);
     installReportRoutes(*this);
+    installCallRoutes(*this);
 }
 
 bool DemoBackend::loadDefaultSeed(QString* error)
