@@ -98,8 +98,8 @@ void registerCallFeature(Composition& app)
         QObject::connect(calls, &CallController::viewStateChanged, &busy,
             [calls, &busy]() { busy.setBusy(calls->viewState().isActive()); });
         // A lock left by a call this device missed goes with a new connection.
-        QObject::connect(&c.get<WsService>(), &WsService::statusChanged, calls,
-            [calls](WsStatus status) {
+        QObject::connect(
+            &c.get<WsService>(), &WsService::statusChanged, calls, [calls](WsStatus status) {
                 if (status == WsStatus::connected) {
                     calls->connectionRestored();
                 }
@@ -113,35 +113,37 @@ void registerCallFeature(Composition& app)
                 return c.get<ChatSyncService>().handleIncoming(std::move(event), false);
             },
             // The music player pauses here once there is one.
-            [] { });
+            [] {});
     });
     s.factory<CallPushHost>([](ServiceContainer& c) {
         return std::make_unique<CallPushHost>(c.get<MessageNotificationPresenter>(),
             c.get<CallSyncService>(), c.get<CallController>(), c.get<Clock>(),
             [&c] { return signedInUser(c); });
     });
-    s.factory<PeerPresenceHooks>(
-        [](ServiceContainer& c) { return std::make_unique<CallPresence>(c.get<CallController>()); });
+    s.factory<PeerPresenceHooks>([](ServiceContainer& c) {
+        return std::make_unique<CallPresence>(c.get<CallController>());
+    });
     s.factory<CallActiveProbe>([](ServiceContainer& c) {
         return std::make_unique<CallControllerProbe>(c.get<CallController>());
     });
 
-    app.onStartup(StartupHooks::Stage::Running, QStringLiteral("callSync"), [&s]() -> QCoro::Task<> {
-        // Presence reaches the controller once its hooks stand.
-        s.get<PeerPresenceHooks>();
-        s.get<CallSyncService>().start();
-        co_await s.get<CallPushHost>().start();
-    });
+    app.onStartup(
+        StartupHooks::Stage::Running, QStringLiteral("callSync"), [&s]() -> QCoro::Task<> {
+            // Presence reaches the controller once its hooks stand.
+            s.get<PeerPresenceHooks>();
+            s.get<CallSyncService>().start();
+            co_await s.get<CallPushHost>().start();
+        });
     // A call under way is hung up while the session can still tell the peer.
     app.onSession(SessionHooks::Point::BeforeLeaving, QStringLiteral("callHangUp"),
         [&s] { return s.get<CallController>().leave(); });
-    app.onSession(SessionHooks::Point::SignedOut, QStringLiteral("callSignedOut"),
-        [&s]() -> QCoro::Task<> {
+    app.onSession(
+        SessionHooks::Point::SignedOut, QStringLiteral("callSignedOut"), [&s]() -> QCoro::Task<> {
             followUser(s);
             co_return;
         });
-    app.onSession(SessionHooks::Point::SignedIn, QStringLiteral("callSignedIn"),
-        [&s]() -> QCoro::Task<> {
+    app.onSession(
+        SessionHooks::Point::SignedIn, QStringLiteral("callSignedIn"), [&s]() -> QCoro::Task<> {
             followUser(s);
             co_return;
         });

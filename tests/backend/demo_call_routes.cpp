@@ -8,7 +8,8 @@ namespace vt::test {
 
 namespace {
 
-const QString kEmptyDescription = QStringLiteral("v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n");
+const QString kEmptyDescription
+    = QStringLiteral("v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n");
 
 QJsonValue orEmpty(const QJsonValue& v)
 {
@@ -150,12 +151,11 @@ ScriptedReply DemoCalls::relay(const QJsonObject& body, const DemoCaller& caller
     const QString receiver = from == relayed.caller ? relayed.callee : relayed.caller;
     if (scripted(receiver)) {
         // After the reply: the script answers as the peer would.
-        QTimer::singleShot(0, this, [this, id = relayed.id, receiver, event]() {
-            react(id, receiver, event);
-        });
+        QTimer::singleShot(
+            0, this, [this, id = relayed.id, receiver, event]() { react(id, receiver, event); });
     }
-    return demoOk(QJsonObject { { QStringLiteral("msg_id"), relayed.msgId },
-        { QStringLiteral("id"), relayed.id } });
+    return demoOk(QJsonObject {
+        { QStringLiteral("msg_id"), relayed.msgId }, { QStringLiteral("id"), relayed.id } });
 }
 
 void DemoCalls::react(const QString& callId, const QString& receiver, const QString& event)

@@ -50,8 +50,7 @@ QCoro::Task<QJsonObject> ChatApi::uploadFile(
 
 QCoro::Task<QJsonObject> ChatApi::sendToMsg(QJsonObject signal)
 {
-    return m_client.postMap(
-        QStringLiteral("/enterprise/im/sendToMsg"), signal,
+    return m_client.postMap(QStringLiteral("/enterprise/im/sendToMsg"), signal,
         { .notify = false, .retryConnection = false });
 }
 

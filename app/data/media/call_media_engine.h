@@ -26,8 +26,8 @@ enum class ScreenShareAudioRoute { off, separate, microphone, unavailable };
 // and the call timeline.
 class CallMediaException : public std::exception {
 public:
-    explicit CallMediaException(QString message, QString cause = {},
-        CallMediaFailure failure = CallMediaFailure::unknown);
+    explicit CallMediaException(
+        QString message, QString cause = {}, CallMediaFailure failure = CallMediaFailure::unknown);
 
     [[nodiscard]] const QString& message() const { return m_message; }
     [[nodiscard]] const QString& cause() const { return m_cause; }

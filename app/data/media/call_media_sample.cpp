@@ -105,8 +105,8 @@ QString CallMediaSample::toString() const
                           "jitter=%8ms, fps=%9, %10)")
         .arg(roundTripMs ? QString::number(*roundTripMs) : QStringLiteral("null"),
             localCandidateType, remoteCandidateType, protocol, QString::number(bytesSent),
-            QString::number(bytesReceived), QString::number(packetsLost),
-            QString::number(jitterMs), QString::number(framesPerSecond))
+            QString::number(bytesReceived), QString::number(packetsLost), QString::number(jitterMs),
+            QString::number(framesPerSecond))
         .arg(videoFlowSummary());
 }
 
@@ -186,8 +186,8 @@ QStringList describeIceServers(const QJsonArray& servers)
         } else {
             text = textOf(urls);
         }
-        const bool account = !textOf(e.value(u"username")).isEmpty()
-            || !textOf(e.value(u"credential")).isEmpty();
+        const bool account
+            = !textOf(e.value(u"username")).isEmpty() || !textOf(e.value(u"credential")).isEmpty();
         out << text + (account ? QStringLiteral("（带账号）") : QStringLiteral("（无账号）"));
     }
     return out;

@@ -278,8 +278,7 @@ QString callVerdict(bool started, bool connected, const CallKindCounts& localKin
     }
     if (connected) {
         if (lastSample && lastSample->relayed()) {
-            return QStringLiteral(
-                "已连通，但走的是 TURN 中转（直连没打成功，中转费服务器带宽）");
+            return QStringLiteral("已连通，但走的是 TURN 中转（直连没打成功，中转费服务器带宽）");
         }
         if (srflx == 0 && host == 0 && relay > 0) {
             return QStringLiteral("已连通：本机只有 relay 候选，只能走 TURN 中转");
@@ -328,7 +327,9 @@ QString buildCallSummary(const CallDiagnostics& d)
         line(QStringLiteral("  +%1s  %2").arg(seconds, 0, 'f', 2).arg(e.text));
     }
     line(QStringLiteral("候选："));
-    line(QStringLiteral("  本机 %1 条：%2").arg(d.localCandidateCount()).arg(kindCounts(d.localKinds)));
+    line(QStringLiteral("  本机 %1 条：%2")
+             .arg(d.localCandidateCount())
+             .arg(kindCounts(d.localKinds)));
     line(QStringLiteral("  对方 %1 条：%2")
              .arg(d.remoteCandidateCount())
              .arg(kindCounts(d.remoteKinds)));

@@ -35,7 +35,8 @@ QCoro::Task<> CallPushHost::start()
         }
     } catch (const std::exception& e) {
         if (self) {
-            log::line(QStringLiteral("[来电] 读冷启动的来电报文失败：") + QString::fromUtf8(e.what()));
+            log::line(
+                QStringLiteral("[来电] 读冷启动的来电报文失败：") + QString::fromUtf8(e.what()));
         }
     }
 }
@@ -91,9 +92,9 @@ QCoro::Task<> CallPushHost::deliver(QString payloadText)
         co_return;
     }
     m_delivered = true;
-    log::line(QStringLiteral("[来电] 推送里的来电接进通话链路：%1（%2）")
-                  .arg(call->peerId,
-                      call->isVideo ? QStringLiteral("视频") : QStringLiteral("语音")));
+    log::line(
+        QStringLiteral("[来电] 推送里的来电接进通话链路：%1（%2）")
+            .arg(call->peerId, call->isVideo ? QStringLiteral("视频") : QStringLiteral("语音")));
     co_await m_sync.handlePushedCalling(call->payload);
 }
 

@@ -24,8 +24,8 @@ QString callPhaseName(CallPhase phase)
 QString CallSession::toString() const
 {
     return QStringLiteral("CallSession(%1, peer=%2, caller=%3, id=%4, msg=%5, %6s)")
-        .arg(callPhaseName(phase), peerId, caller ? QStringLiteral("true") : QStringLiteral("false"),
-            id, serverId)
+        .arg(callPhaseName(phase), peerId,
+            caller ? QStringLiteral("true") : QStringLiteral("false"), id, serverId)
         .arg(callTime);
 }
 

@@ -16,8 +16,8 @@ QJsonValue orEmpty(std::optional<qint64> value)
 
 } // namespace
 
-CallSignal CallSignal::fromExtends(const QJsonObject& extends, QString avatar,
-    QString fromUserId, QString fromUserName, QString id, QString msgId)
+CallSignal CallSignal::fromExtends(const QJsonObject& extends, QString avatar, QString fromUserId,
+    QString fromUserName, QString id, QString msgId)
 {
     CallSignal s;
     s.event = json::asText(extends.value(u"event"));
@@ -55,7 +55,8 @@ QJsonObject buildSignalRequest(std::optional<int> code, const QString& event, co
         { QStringLiteral("toContactId"), toContactId },
         { QStringLiteral("type"), type },
         { QStringLiteral("event"), event },
-        { QStringLiteral("status"), orEmpty(status ? std::optional<qint64>(*status) : std::nullopt) },
+        { QStringLiteral("status"),
+            orEmpty(status ? std::optional<qint64>(*status) : std::nullopt) },
         { QStringLiteral("code"), orEmpty(code ? std::optional<qint64>(*code) : std::nullopt) },
         { QStringLiteral("callTime"), orEmpty(callTime) },
         { QStringLiteral("sdp"), sdp },

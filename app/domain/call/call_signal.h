@@ -37,9 +37,9 @@ struct CallSignal {
 
 // The body posted to the peer. Every absent value goes as the empty text.
 [[nodiscard]] QJsonObject buildSignalRequest(std::optional<int> code, const QString& event,
-    const QString& id, const QString& msgId, std::optional<int> status,
-    const QString& toContactId, int type, std::optional<qint64> callTime = std::nullopt,
-    const QString& sdp = {}, std::optional<QJsonObject> iceCandidate = std::nullopt);
+    const QString& id, const QString& msgId, std::optional<int> status, const QString& toContactId,
+    int type, std::optional<qint64> callTime = std::nullopt, const QString& sdp = {},
+    std::optional<QJsonObject> iceCandidate = std::nullopt);
 
 // Exactly "candidate", "sdpMLineIndex" and "sdpMid" (a missing one as null).
 [[nodiscard]] QJsonObject normalizeIceCandidate(const QJsonObject& candidate);

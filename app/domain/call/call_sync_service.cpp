@@ -9,8 +9,8 @@
 
 namespace vt {
 
-CallSyncService::CallSyncService(WsRouter& router, CallController& calls,
-    StoreCalling storeCalling, PauseMusic pauseMusic, QObject* parent)
+CallSyncService::CallSyncService(WsRouter& router, CallController& calls, StoreCalling storeCalling,
+    PauseMusic pauseMusic, QObject* parent)
     : QObject(parent)
     , m_router(router)
     , m_calls(calls)
@@ -26,18 +26,20 @@ void CallSyncService::start()
     }
     m_started = true;
     QPointer<CallSyncService> self(this);
-    m_router.registerHandler(QStringLiteral("webrtc"), [self](const WsEvent& event) -> QCoro::Task<> {
-        if (self) {
-            co_await self->onSignal(event);
-        }
-    });
+    m_router.registerHandler(
+        QStringLiteral("webrtc"), [self](const WsEvent& event) -> QCoro::Task<> {
+            if (self) {
+                co_await self->onSignal(event);
+            }
+        });
 }
 
 QCoro::Task<> CallSyncService::onSignal(WsEvent event)
 {
     if (event.data().isEmpty()) {
         // Sizes only: a frame may carry a description.
-        log::line(QStringLiteral("[通话] webrtc 事件没有 data：%1 个字段").arg(event.frame().size()));
+        log::line(
+            QStringLiteral("[通话] webrtc 事件没有 data：%1 个字段").arg(event.frame().size()));
         co_return;
     }
     const CallSignal signal = parseCallSignal(event.data());
@@ -101,7 +103,8 @@ QCoro::Task<> CallSyncService::handlePushedCalling(QJsonObject data)
         co_return;
     }
     if (m_calls.session().isActive() || m_calls.pageOpen()) {
-        log::line(QStringLiteral("[通话] 推送里的这通来电已有会话（长连接先到），只把通话页叫出来"));
+        log::line(
+            QStringLiteral("[通话] 推送里的这通来电已有会话（长连接先到），只把通话页叫出来"));
         co_return;
     }
     QPointer<CallSyncService> self(this);

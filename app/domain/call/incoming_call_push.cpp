@@ -34,7 +34,8 @@ bool isCallCancelPush(const CallPushData& push)
         && push.value(QStringLiteral("event")) == u"callCanceled";
 }
 
-std::optional<IncomingCallPush> incomingCallFromPush(const CallPushData& push, const QString& selfId)
+std::optional<IncomingCallPush> incomingCallFromPush(
+    const CallPushData& push, const QString& selfId)
 {
     if (!isIncomingCallPush(push)) {
         return std::nullopt;

@@ -22,10 +22,7 @@ struct IncomingCallPush {
     std::optional<QDateTime> sentAt;
 
     // Only a payload with a caller can rebuild the call's session.
-    [[nodiscard]] bool canRebuildSession() const
-    {
-        return !payload.isEmpty() && !peerId.isEmpty();
-    }
+    [[nodiscard]] bool canRebuildSession() const { return !payload.isEmpty() && !peerId.isEmpty(); }
     // Sent at most 50 seconds before `now` (or when unknown).
     [[nodiscard]] bool isFresh(const QDateTime& now) const;
     [[nodiscard]] MessageNotification toNotification(

@@ -1,12 +1,12 @@
 #include "domain/call/one_to_one_call_controller.h"
 
+#include "core/audio/call_tones.h"
 #include "core/i18n/app_i18n.h"
 #include "core/notify/notice_bus.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
 #include "core/ws/ws_service.h"
-#include "core/audio/call_tones.h"
 #include "data/media/call_media_engine.h"
 #include "data/repo/call_repository.h"
 #include "domain/call/call_ticker.h"
@@ -94,7 +94,8 @@ OneToOneCallController::OneToOneCallController(
         publishDiagnostics();
         spawn(this, dispatch(m_machine.mediaConnected()), kTag);
     };
-    engine.onConnectionFailed = [this](const CallMediaException& error) { onConnectionFailed(error); };
+    engine.onConnectionFailed
+        = [this](const CallMediaException& error) { onConnectionFailed(error); };
     engine.onLocalStream = [this]() {
         CallViewState next = m_view;
         next.hasLocalStream = true;
@@ -196,7 +197,7 @@ void OneToOneCallController::settingsToast(const QString& key)
 {
     // Opening the system's settings page of the application does nothing on the desktop.
     m_s.notices.toastWithAction(
-        m_s.i18n.t(key), m_s.i18n.t(QStringLiteral("common.gotoAuth")), []() { });
+        m_s.i18n.t(key), m_s.i18n.t(QStringLiteral("common.gotoAuth")), []() {});
 }
 
 // --- Dispatch -----------------------------------------------------------------------------
@@ -362,8 +363,9 @@ QCoro::Task<> OneToOneCallController::drainCandidates()
                 co_return;
             }
             if (attempt < 3) {
-                m_recorder.event(
-                    QStringLiteral("iceCandidate 第 %1 次未发出，重试：%2").arg(attempt).arg(failure));
+                m_recorder.event(QStringLiteral("iceCandidate 第 %1 次未发出，重试：%2")
+                                     .arg(attempt)
+                                     .arg(failure));
                 publishDiagnostics();
                 if (m_callEnded || m_disposed) {
                     m_candidates.clear();
@@ -658,19 +660,19 @@ QCoro::Task<bool> OneToOneCallController::waitForWebsocket(qint64 ms)
     });
     limit->start(ms);
     co_await qCoro(pulse.get(), &CallPulse::fired);
-    co_return self && m_s.ws.isConnected();
+    co_return self&& m_s.ws.isConnected();
 }
 
 // --- Operations ---------------------------------------------------------------------------
 
-QCoro::Task<> OneToOneCallController::start(QString peerAvatar, QString peerId,
-    QString peerName, bool simpleChatAllowed, int callType, bool callsEnabled)
+QCoro::Task<> OneToOneCallController::start(QString peerAvatar, QString peerId, QString peerName,
+    bool simpleChatAllowed, int callType, bool callsEnabled)
 {
     if (m_disposed) {
         co_return;
     }
-    co_await dispatch(m_machine.start(
-        peerId, peerName, peerAvatar, simpleChatAllowed, callType, callsEnabled));
+    co_await dispatch(
+        m_machine.start(peerId, peerName, peerAvatar, simpleChatAllowed, callType, callsEnabled));
 }
 
 QCoro::Task<> OneToOneCallController::accept()
@@ -694,7 +696,8 @@ QCoro::Task<> OneToOneCallController::hangup()
     if (m_disposed) {
         co_return;
     }
-    log::line(QStringLiteral("[通话] 本机挂断（阶段=%1）").arg(callPhaseName(m_view.session.phase)));
+    log::line(
+        QStringLiteral("[通话] 本机挂断（阶段=%1）").arg(callPhaseName(m_view.session.phase)));
     co_await dispatch(m_machine.hangup());
 }
 
@@ -883,9 +886,9 @@ QCoro::Task<> OneToOneCallController::toggleScreenShare(QString sourceId, bool w
     next.screenSharing = true;
     next.hasLocalStream = m_s.engine.hasLocalStream();
     publishView(next);
-    record(withAudio ? QStringLiteral("已开始共享屏幕（电脑声音：%1）")
-                           .arg(screenShareAudioRouteName(route))
-                     : QStringLiteral("已开始共享屏幕"));
+    record(withAudio
+            ? QStringLiteral("已开始共享屏幕（电脑声音：%1）").arg(screenShareAudioRouteName(route))
+            : QStringLiteral("已开始共享屏幕"));
     if (route == ScreenShareAudioRoute::microphone) {
         toast(QStringLiteral("call.shareAudioFallback"));
     } else if (route == ScreenShareAudioRoute::unavailable) {

@@ -23,7 +23,8 @@ const char* const kRelay = "candidate:3 1 udp 41 198.51.100.2 3478 typ relay rad
 
 CallStatsReport report(const char* id, const char* type, QJsonObject values)
 {
-    return CallStatsReport { QString::fromLatin1(id), QString::fromLatin1(type), std::move(values) };
+    return CallStatsReport { QString::fromLatin1(id), QString::fromLatin1(type),
+        std::move(values) };
 }
 
 } // namespace
@@ -43,26 +44,36 @@ private Q_SLOTS:
         const QString host = QString::fromLatin1(kHost);
         const QString srflx = QString::fromLatin1(kSrflx);
         const QString relay = QString::fromLatin1(kRelay);
-        QTest::newRow("1 no call") << false << false << none << QString()
-                                   << QStringLiteral("还没有通话记录");
-        QTest::newRow("2 relayed pair") << true << true << QStringList { host, srflx } << u"relay"_qs
-                                        << QStringLiteral("已连通，但走的是 TURN 中转（直连没打成功，中转费服务器带宽）");
-        QTest::newRow("3 only relay") << true << true << QStringList { relay, relay } << QString()
-                                      << QStringLiteral("已连通：本机只有 relay 候选，只能走 TURN 中转");
+        QTest::newRow("1 no call")
+            << false << false << none << QString() << QStringLiteral("还没有通话记录");
+        QTest::newRow("2 relayed pair")
+            << true << true << QStringList { host, srflx } << u"relay"_qs
+            << QStringLiteral("已连通，但走的是 TURN 中转（直连没打成功，中转费服务器带宽）");
+        QTest::newRow("3 only relay")
+            << true << true << QStringList { relay, relay } << QString()
+            << QStringLiteral("已连通：本机只有 relay 候选，只能走 TURN 中转");
         QTest::newRow("4 p2p") << true << true << QStringList { host, host, srflx } << u"srflx"_qs
                                << QStringLiteral("已连通：点对点直连（P2P）");
         QTest::newRow("5 lan") << true << true << QStringList { host } << QString()
                                << QStringLiteral("已连通：局域网内直连（没拿到公网地址）");
-        QTest::newRow("6 no local candidates") << true << true << none << QString()
-                                               << QStringLiteral("已连通（没记录到本机候选，可能是统计被系统裁剪）");
-        QTest::newRow("7 nothing at all") << true << false << none << QString()
-                                          << QStringLiteral("一条本机候选都没有：ICE 服务器配置不合法（地址缺 stun:/turn: 前缀）或麦克风权限没给");
-        QTest::newRow("8 host only") << true << false << QStringList { host, host } << QString()
-                                     << QStringLiteral("只拿到本机地址（host）：STUN 没起作用 —— 检查站点那栏 ICE 地址、或当前网络把 STUN 挡了");
-        QTest::newRow("9 turn unreachable") << true << false << QStringList { srflx, relay } << QString()
-                                            << QStringLiteral("连 TURN 地址都没连上：检查 TURN 的地址、账号密码与证书");
-        QTest::newRow("10 symmetric nat") << true << false << QStringList { host, srflx } << QString()
-                                          << QStringLiteral("有公网地址（srflx）还是连不上：典型的对称 NAT / 移动网络，这种必须部署 TURN 中转");
+        QTest::newRow("6 no local candidates")
+            << true << true << none << QString()
+            << QStringLiteral("已连通（没记录到本机候选，可能是统计被系统裁剪）");
+        QTest::newRow("7 nothing at all")
+            << true << false << none << QString()
+            << QStringLiteral("一条本机候选都没有：ICE 服务器配置不合法（地址缺 stun:/turn: "
+                              "前缀）或麦克风权限没给");
+        QTest::newRow("8 host only")
+            << true << false << QStringList { host, host } << QString()
+            << QStringLiteral("只拿到本机地址（host）：STUN 没起作用 —— 检查站点那栏 ICE "
+                              "地址、或当前网络把 STUN 挡了");
+        QTest::newRow("9 turn unreachable")
+            << true << false << QStringList { srflx, relay } << QString()
+            << QStringLiteral("连 TURN 地址都没连上：检查 TURN 的地址、账号密码与证书");
+        QTest::newRow("10 symmetric nat")
+            << true << false << QStringList { host, srflx } << QString()
+            << QStringLiteral("有公网地址（srflx）还是连不上：典型的对称 NAT / "
+                              "移动网络，这种必须部署 TURN 中转");
     }
 
     void verdicts()
@@ -92,8 +103,10 @@ private Q_SLOTS:
     void candidateKinds()
     {
         QCOMPARE(iceCandidateKind(QString::fromLatin1(kHost)), IceCandidateKind::host);
-        QCOMPARE(iceCandidateKind(u"candidate:1 1 udp 1 1.2.3.4 5 typ HOST"_qs), IceCandidateKind::host);
-        QCOMPARE(iceCandidateKind(u"candidate:1 1 udp 1 1.2.3.4 5 typ prflx"_qs), IceCandidateKind::prflx);
+        QCOMPARE(
+            iceCandidateKind(u"candidate:1 1 udp 1 1.2.3.4 5 typ HOST"_qs), IceCandidateKind::host);
+        QCOMPARE(iceCandidateKind(u"candidate:1 1 udp 1 1.2.3.4 5 typ prflx"_qs),
+            IceCandidateKind::prflx);
         QCOMPARE(iceCandidateKind(u"candidate:1 1 udp 1 1.2.3.4 5"_qs), IceCandidateKind::unknown);
         QCOMPARE(iceCandidateKind(u"candidate:1 typical host"_qs), IceCandidateKind::unknown);
     }
@@ -158,7 +171,8 @@ private Q_SLOTS:
             report("O1", "outbound-rtp",
                 { { u"kind"_qs, u"video"_qs }, { u"bytesSent"_qs, 2048 }, { u"framesSent"_qs, 30 },
                     { u"framesPerSecond"_qs, 15 } }),
-            report("O2", "outbound-rtp", { { u"kind"_qs, u"audio"_qs }, { u"bytesSent"_qs, 1000 } }),
+            report(
+                "O2", "outbound-rtp", { { u"kind"_qs, u"audio"_qs }, { u"bytesSent"_qs, 1000 } }),
             report("I1", "inbound-rtp",
                 { { u"mediaType"_qs, u"video"_qs }, { u"bytesReceived"_qs, u"4096"_qs },
                     { u"framesReceived"_qs, 25 }, { u"framesDecoded"_qs, 24 },
@@ -194,14 +208,17 @@ private Q_SLOTS:
         };
         const QStringList described = describeIceServers(servers);
         QCOMPARE(described,
-            (QStringList { u"stun:a:3478, stun:b:3478（无账号）"_qs, u"turn:t:3478（带账号）"_qs }));
+            (QStringList {
+                u"stun:a:3478, stun:b:3478（无账号）"_qs, u"turn:t:3478（带账号）"_qs }));
         QVERIFY(!described.join(u' ').contains(u"s3cret"));
 
         QCOMPARE(classifyMediaFailure(u"NotAllowedError: video permission denied"_qs, true),
             CallMediaFailure::camera);
         QCOMPARE(classifyMediaFailure(u"Permission denied"_qs, true), CallMediaFailure::both);
-        QCOMPARE(classifyMediaFailure(u"Permission denied"_qs, false), CallMediaFailure::microphone);
-        QCOMPARE(classifyMediaFailure(u"Requested device not found"_qs, true), CallMediaFailure::device);
+        QCOMPARE(
+            classifyMediaFailure(u"Permission denied"_qs, false), CallMediaFailure::microphone);
+        QCOMPARE(
+            classifyMediaFailure(u"Requested device not found"_qs, true), CallMediaFailure::device);
         QCOMPARE(classifyMediaFailure(u"something odd"_qs, true), CallMediaFailure::unknown);
     }
 

@@ -39,9 +39,9 @@ CallSignal withSdp(CallSignal s, const QString& sdp)
 
 CallSignal withCandidate(CallSignal s)
 {
-    s.iceCandidate = QJsonObject { { QStringLiteral("candidate"), QStringLiteral("candidate:1 1 udp 1 1.2.3.4 5 typ host") },
-        { QStringLiteral("sdpMid"), QStringLiteral("0") },
-        { QStringLiteral("sdpMLineIndex"), 0 } };
+    s.iceCandidate = QJsonObject { { QStringLiteral("candidate"),
+                                       QStringLiteral("candidate:1 1 udp 1 1.2.3.4 5 typ host") },
+        { QStringLiteral("sdpMid"), QStringLiteral("0") }, { QStringLiteral("sdpMLineIndex"), 0 } };
     return s;
 }
 
@@ -133,20 +133,20 @@ private Q_SLOTS:
                 [](CallMachine& m) { return m.start(bob, u"Bob"_qs, {}, true, 1, true); },
                 P::outgoing, "[RequestLocalMedia(type=1)]", "CallLock(false)" },
             { "start with calls off", From::Connected,
-                [](CallMachine& m) { return m.start(carol, {}, {}, true, 0, false); },
-                P::connected, "[ShowToast(chat.closeWebrtc)]" },
+                [](CallMachine& m) { return m.start(carol, {}, {}, true, 0, false); }, P::connected,
+                "[ShowToast(chat.closeWebrtc)]" },
             { "start without one-to-one talk", From::Idle,
                 [](CallMachine& m) { return m.start(bob, {}, {}, false, 0, true); }, P::idle,
                 "[ShowToast(chat.notTalk)]" },
             { "start during a call", From::Incoming,
-                [](CallMachine& m) { return m.start(carol, {}, {}, true, 0, true); },
-                P::incoming, "[ShowToast(message.otherCalling)]" },
+                [](CallMachine& m) { return m.start(carol, {}, {}, true, 0, true); }, P::incoming,
+                "[ShowToast(message.otherCalling)]" },
             { "start while another device talks", From::LockedByEcho,
                 [](CallMachine& m) { return m.start(carol, {}, {}, true, 0, true); }, P::idle,
                 "[ShowToast(message.otherCalling)]", "CallLock(true)" },
             { "start from an ended call", From::Ended,
-                [](CallMachine& m) { return m.start(carol, {}, {}, true, 0, true); },
-                P::outgoing, "[RequestLocalMedia(type=0)]" },
+                [](CallMachine& m) { return m.start(carol, {}, {}, true, 0, true); }, P::outgoing,
+                "[RequestLocalMedia(type=0)]" },
             { "a call rings", From::Idle,
                 [](CallMachine& m) {
                     return m.remote(signal(u"calling"_qs, bob, bobsCall, 901), false);
@@ -180,11 +180,10 @@ private Q_SLOTS:
             { "cancelled before answer", From::Outgoing, [](CallMachine& m) { return m.hangup(); },
                 P::ended, "[SendSignal(hangup), StopRingtone(), StopCallTimer(), EndCall()]",
                 "CallLock(false)", 902 },
-            { "dial timeout", From::Outgoing, [](CallMachine& m) { return m.timeout(); },
-                P::ended, "[SendSignal(hangup), StopRingtone(), StopCallTimer(), EndCall()]",
-                nullptr, 902 },
-            { "answered", From::Incoming, [](CallMachine& m) { return m.accept(); },
-                P::connecting, "[StopRingtone(), StartCallTimer(), RequestLocalMedia(type=1)]" },
+            { "dial timeout", From::Outgoing, [](CallMachine& m) { return m.timeout(); }, P::ended,
+                "[SendSignal(hangup), StopRingtone(), StopCallTimer(), EndCall()]", nullptr, 902 },
+            { "answered", From::Incoming, [](CallMachine& m) { return m.accept(); }, P::connecting,
+                "[StopRingtone(), StartCallTimer(), RequestLocalMedia(type=1)]" },
             { "rejected", From::Incoming, [](CallMachine& m) { return m.hangup(); }, P::ended,
                 "[SendSignal(hangup), StopRingtone(), StopCallTimer(), EndCall()]",
                 "CallLock(false)", 903 },
@@ -205,22 +204,26 @@ private Q_SLOTS:
                 "CallLock(true)" },
             { "an offer while ringing is kept", From::Incoming,
                 [](CallMachine& m) {
-                    return m.remote(withSdp(signal(u"offer"_qs, bob, current(m)), u"v=0"_qs), false);
+                    return m.remote(
+                        withSdp(signal(u"offer"_qs, bob, current(m)), u"v=0"_qs), false);
                 },
                 P::incoming, "[]", "CallLock(true)" },
             { "an offer after media is ready", From::CalleeReady,
                 [](CallMachine& m) {
-                    return m.remote(withSdp(signal(u"offer"_qs, bob, current(m)), u"v=0"_qs), false);
+                    return m.remote(
+                        withSdp(signal(u"offer"_qs, bob, current(m)), u"v=0"_qs), false);
                 },
                 P::connecting, "[AcceptRemoteOffer(sdp=3 字节)]" },
             { "an answer on the callee only locks", From::CalleeReady,
                 [](CallMachine& m) {
-                    return m.remote(withSdp(signal(u"answer"_qs, bob, current(m)), u"v=0"_qs), false);
+                    return m.remote(
+                        withSdp(signal(u"answer"_qs, bob, current(m)), u"v=0"_qs), false);
                 },
                 P::connecting, "[]", "CallLock(true)" },
             { "an answer on the caller", From::ConnectingCaller,
                 [](CallMachine& m) {
-                    return m.remote(withSdp(signal(u"answer"_qs, bob, current(m)), u"v=0"_qs), false);
+                    return m.remote(
+                        withSdp(signal(u"answer"_qs, bob, current(m)), u"v=0"_qs), false);
                 },
                 P::connecting, "[ApplyRemoteAnswer(sdp=3 字节)]", "CallLock(true)" },
             { "local offer", From::ConnectingCaller,
@@ -267,8 +270,8 @@ private Q_SLOTS:
             { "hang-up in a call", From::Connected, [](CallMachine& m) { return m.hangup(); },
                 P::ended, "[SendSignal(hangup), StopRingtone(), StopCallTimer(), EndCall()]",
                 "CallLock(false)", 906 },
-            { "hang-up when free", From::Ended, [](CallMachine& m) { return m.hangup(); },
-                P::ended, "[]", nullptr, 902 },
+            { "hang-up when free", From::Ended, [](CallMachine& m) { return m.hangup(); }, P::ended,
+                "[]", nullptr, 902 },
             { "callee media failed", From::ConnectingCallee,
                 [](CallMachine& m) { return m.mediaFailed(); }, P::ended,
                 "[SendSignal(hangup), StopRingtone(), StopCallTimer(), "
@@ -282,8 +285,7 @@ private Q_SLOTS:
                 [](CallMachine& m) {
                     return m.remote(signal(u"hangup"_qs, bob, current(m), 907), false);
                 },
-                P::ended,
-                "[StopRingtone(), StopCallTimer(), EndCall(), ShowToast(message.toBusy)]",
+                P::ended, "[StopRingtone(), StopCallTimer(), EndCall(), ShowToast(message.toBusy)]",
                 "CallLock(false)", 907 },
             { "peer has no media", From::Connected,
                 [](CallMachine& m) {
@@ -298,16 +300,16 @@ private Q_SLOTS:
                 },
                 P::ended, "[StopRingtone(), StopCallTimer(), EndCall()]", nullptr, 906 },
             { "busy", From::Outgoing,
-                [](CallMachine& m) { return m.remote(signal(u"busy"_qs, bob, current(m), 907), false); },
-                P::ended,
-                "[StopRingtone(), StopCallTimer(), EndCall(), ShowToast(message.toBusy)]",
+                [](CallMachine& m) {
+                    return m.remote(signal(u"busy"_qs, bob, current(m), 907), false);
+                },
+                P::ended, "[StopRingtone(), StopCallTimer(), EndCall(), ShowToast(message.toBusy)]",
                 nullptr, 907 },
             { "answered on another device", From::Incoming,
                 [](CallMachine& m) {
                     return m.remote(signal(u"otherOpt"_qs, bob, current(m), 904), false);
                 },
-                P::ended, "[StopRingtone(), StopCallTimer(), EndCall()]", "CallLock(10002)",
-                904 },
+                P::ended, "[StopRingtone(), StopCallTimer(), EndCall()]", "CallLock(10002)", 904 },
             { "answered here: otherOpt ignored", From::CalleeReady,
                 [](CallMachine& m) {
                     return m.remote(signal(u"otherOpt"_qs, bob, current(m), 904), false);
@@ -354,7 +356,8 @@ private Q_SLOTS:
                 P::connected, "[]" },
             { "another call's candidate is dropped", From::Connected,
                 [](CallMachine& m) {
-                    return m.remote(withCandidate(signal(u"iceCandidate"_qs, carol, otherCall)), false);
+                    return m.remote(
+                        withCandidate(signal(u"iceCandidate"_qs, carol, otherCall)), false);
                 },
                 P::connected, "[]" },
             { "calling while the page is open", From::Ended,
@@ -374,7 +377,8 @@ private Q_SLOTS:
                 P::connected, "[]", "CallLock(false)" },
             { "a stranger's answer with my call id", From::ConnectingCaller,
                 [](CallMachine& m) {
-                    return m.remote(withSdp(signal(u"answer"_qs, carol, current(m)), u"x"_qs), false);
+                    return m.remote(
+                        withSdp(signal(u"answer"_qs, carol, current(m)), u"x"_qs), false);
                 },
                 P::connecting, "[]", "CallLock(false)" },
             { "a stranger's offer does not lock", From::Idle,
@@ -384,21 +388,26 @@ private Q_SLOTS:
                 P::idle, "[]", "CallLock(false)" },
             { "a stranger's candidate with my call id", From::Connected,
                 [](CallMachine& m) {
-                    return m.remote(withCandidate(signal(u"iceCandidate"_qs, carol, current(m))), false);
+                    return m.remote(
+                        withCandidate(signal(u"iceCandidate"_qs, carol, current(m))), false);
                 },
                 P::connected, "[]" },
             { "the peer's candidate", From::Connected,
                 [](CallMachine& m) {
-                    return m.remote(withCandidate(signal(u"iceCandidate"_qs, bob, current(m))), false);
+                    return m.remote(
+                        withCandidate(signal(u"iceCandidate"_qs, bob, current(m))), false);
                 },
                 P::connected, "[AddIceCandidate(0)]" },
             { "a candidate while dialling is dropped", From::Outgoing,
                 [](CallMachine& m) {
-                    return m.remote(withCandidate(signal(u"iceCandidate"_qs, bob, current(m))), false);
+                    return m.remote(
+                        withCandidate(signal(u"iceCandidate"_qs, bob, current(m))), false);
                 },
                 P::outgoing, "[]" },
             { "an echo of my own calling never rings", From::Idle,
-                [](CallMachine& m) { return m.remote(signal(u"calling"_qs, me, otherCall, 901), false); },
+                [](CallMachine& m) {
+                    return m.remote(signal(u"calling"_qs, me, otherCall, 901), false);
+                },
                 P::idle, "[]", "CallLock(false)" },
             { "an echo's hang-up code frees the lock", From::LockedByEcho,
                 [](CallMachine& m) {
@@ -434,7 +443,8 @@ private Q_SLOTS:
                     where + ": " + m.lock().toString().toUtf8());
             }
             if (row.code >= 0) {
-                QVERIFY2(out.session.code == row.code, where + ": code " + QByteArray::number(out.session.code));
+                QVERIFY2(out.session.code == row.code,
+                    where + ": code " + QByteArray::number(out.session.code));
             }
         }
         Q_UNUSED(callId)
