@@ -20,12 +20,15 @@
 #include "data/model/user_info.h"
 #include "data/store/session_store.h"
 #include "demo_backend.h"
+#include "domain/call/call_busy.h"
+#include "domain/call/call_ticker.h"
 #include "domain/call/one_to_one_call_controller.h"
 #include "domain/chat_sync/chat_sync_service.h"
 #include "domain/session/startup_hooks.h"
 #include "manual_clock.h"
 #include "prefs.h"
 
+#include <QCoroSignal>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QStandardPaths>
