@@ -33,6 +33,7 @@ void composeMainWindow(ServiceContainer& services)
     registerLoginFeature(app);
     registerSessionFeature(app);
     registerChatFeature(app);
+    registerCallFeature(app);
     registerMediaViewerFeature(app);
     registerChatPanelsFeature(app);
     registerConversationsFeature(app);

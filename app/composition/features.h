@@ -11,6 +11,8 @@ struct LoginServices;
 void registerSplashFeature(Composition& app);
 void registerLoginFeature(Composition& app);
 void registerChatFeature(Composition& app);
+// One-to-one calls: the controller, its signals, tones and presence, and their hooks.
+void registerCallFeature(Composition& app);
 void registerMediaViewerFeature(Composition& app);
 void registerChatPanelsFeature(Composition& app);
 void registerConversationsFeature(Composition& app);

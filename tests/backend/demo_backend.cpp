@@ -119,6 +119,7 @@ void DemoBackend::setUp()
     m_music->loadDefaultSeed();
     m_music->serveFiles();
     m_music->setBaseUrl(m_backend->apiBase());
+    installCallRoutes(*this);
 }
 
 bool DemoBackend::loadDefaultSeed(QString* error)

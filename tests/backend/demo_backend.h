@@ -134,6 +134,8 @@ void installSeedMediaRoutes(DemoBackend& demo);
 [[nodiscard]] QByteArray demoMediaFile(const QString& name);
 void installSpeechRoutes(DemoBackend& demo);
 void installReportRoutes(DemoBackend& demo);
+// Call signals and the scripted call peer (demo_calls.h).
+void installCallRoutes(DemoBackend& demo);
 
 // Answers a pending friend request as its target; `except` is the answering connection.
 void answerFriendRequest(DemoBackend& demo, DemoFriendRequest& request, bool agree, int except);

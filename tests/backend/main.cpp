@@ -1,5 +1,6 @@
 // vantorell-backend: the demo backend as a program, for running the client by hand.
 #include "demo_backend.h"
+#include "demo_calls.h"
 #include "demo_scale.h"
 
 #include <QCommandLineParser>
@@ -54,7 +55,9 @@ QByteArray resource(const QString& path)
 // Commands on stdin, one a line: "confirm [<code>] <user>" confirms a waiting QR sign-in (the
 // newest one without a code) for a user given by id or account; "send <user> <to> <text>"
 // sends a text as that user to a user id or "group-<id>"; "accept <user> <requester>" (or
-// "refuse") answers the requester's pending friend request as that user.
+// "refuse") answers the requester's pending friend request as that user; "call <from> <to>"
+// makes a seed user call another, and "answer", "refuse" or "hangup <user>" plays that
+// user's side of its call.
 void readCommands(QCoreApplication& app, vt::test::DemoBackend& demo)
 {
     auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
@@ -88,6 +91,18 @@ void readCommands(QCoreApplication& app, vt::test::DemoBackend& demo)
                 answer = demo.sendAs(words.at(1), words.at(2), words.mid(3).join(u' '))
                     ? QStringLiteral("sent")
                     : QStringLiteral("refused");
+            } else if (words.first() == u"call" && words.size() == 3) {
+                answer = vt::test::DemoCalls::of(demo)->call(words.at(1), words.at(2))
+                    ? QStringLiteral("calling")
+                    : QStringLiteral("no such user");
+            } else if ((words.first() == u"answer" || words.first() == u"refuse"
+                           || words.first() == u"hangup")
+                && words.size() == 2) {
+                vt::test::DemoCalls* calls = vt::test::DemoCalls::of(demo);
+                const bool done = words.first() == u"answer" ? calls->answer(words.at(1))
+                    : words.first() == u"refuse"             ? calls->refuse(words.at(1))
+                                                             : calls->hangup(words.at(1));
+                answer = done ? QStringLiteral("done") : QStringLiteral("no such call");
             } else if ((words.first() == u"accept" || words.first() == u"refuse")
                 && words.size() == 3) {
                 answer = demo.answerRequestAs(words.at(1), words.at(2), words.first() == u"accept")
@@ -96,7 +111,8 @@ void readCommands(QCoreApplication& app, vt::test::DemoBackend& demo)
             } else {
                 answer
                     = QStringLiteral("commands: confirm [<code>] <user> | send <user> <to> <text>"
-                                     " | accept|refuse <user> <requester>");
+                                     " | accept|refuse <user> <requester> | call <from> <to>"
+                                     " | answer|refuse|hangup <user>");
             }
             std::printf("%s\n", qPrintable(answer));
             std::fflush(stdout);

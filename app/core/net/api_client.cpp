@@ -158,6 +158,7 @@ struct ApiClient::Request {
     qint64 timeoutMs = kDefaultTimeoutMs;
     bool reloginOnSessionEnd = true;
     bool splitData = false; // cut the data list into item texts (ApiResponse::dataItems)
+    bool retryConnection = true;
 };
 
 ApiClient::ApiClient(const AppConfig& config, CredentialStore& store, Clock& clock,
@@ -365,7 +366,7 @@ QCoro::Task<ApiResponse> ApiClient::execute(Request request)
         try {
             co_return co_await attempt(request);
         } catch (const ConnectionFailure& e) {
-            if (attemptNo > 1) {
+            if (attemptNo > 1 || !request.retryConnection) {
                 NetworkUnavailableException failure;
                 failure.setRequestSession(e.session);
                 throw failure;
@@ -432,6 +433,7 @@ QCoro::Task<ApiResponse> ApiClient::post(QString path, QJsonValue body, ApiCallO
 {
     Request r { normalizePath(path), std::move(body), std::nullopt,
         options.timeoutMs.value_or(kDefaultTimeoutMs), options.reloginOnSessionEnd };
+    r.retryConnection = options.retryConnection;
     co_return co_await checked(std::move(r), options.notify);
 }
 

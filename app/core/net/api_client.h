@@ -38,6 +38,9 @@ struct ApiCallOptions {
     // False: a session-ending failure only shows its toast and keeps the current session
     // (signing in to another account while one is signed in).
     bool reloginOnSessionEnd = true;
+    // False: a connection error fails at once instead of being tried again, for posts that
+    // must reach the server at most once (call signals).
+    bool retryConnection = true;
 };
 
 // The one channel to the backend's REST interface. Every call is a POST of JSON (or a

@@ -24,6 +24,8 @@ Q_LOGGING_CATEGORY(lcMedia, "vantorell.media")
 Q_LOGGING_CATEGORY(lcUi, "vantorell.ui")
 Q_LOGGING_CATEGORY(lcRouter, "vantorell.router")
 Q_LOGGING_CATEGORY(lcI18n, "vantorell.i18n")
+// Read through the tag table only.
+Q_LOGGING_CATEGORY(lcCall, "vantorell.call")
 
 namespace {
 
@@ -65,6 +67,10 @@ constexpr TagArea kAreas[] = {
     { u"webview", lcUi },
     { u"路由", lcRouter },
     { u"i18n", lcI18n },
+    { u"通话", lcCall },
+    { u"通话·时间线", lcCall },
+    { u"通话·媒体", lcCall },
+    { u"来电", lcCall },
 };
 
 // A line carries ids, names and error texts from outside: none of them may make it long.

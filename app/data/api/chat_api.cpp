@@ -45,8 +45,8 @@ QCoro::Task<QJsonObject> ChatApi::uploadFile(
 
 QCoro::Task<QJsonObject> ChatApi::sendToMsg(QJsonObject signal)
 {
-    return m_client.postMap(
-        QStringLiteral("/enterprise/im/sendToMsg"), signal, { .notify = false });
+    return m_client.postMap(QStringLiteral("/enterprise/im/sendToMsg"), signal,
+        { .notify = false, .retryConnection = false });
 }
 
 QCoro::Task<QJsonObject> ChatApi::turnCredentials()

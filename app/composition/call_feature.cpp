@@ -1,0 +1,152 @@
+#include "composition/composition.h"
+#include "composition/features.h"
+
+#include "core/audio/call_tones.h"
+#include "core/config/app_config.h"
+#include "core/i18n/app_i18n.h"
+#include "core/media/media_downloader.h"
+#include "core/notify/notice_bus.h"
+#include "core/platform/call_active_probe.h"
+#include "core/platform/message_notification_presenter.h"
+#include "core/util/clock.h"
+#include "core/util/service_container.h"
+#include "core/util/spawn.h"
+#include "core/ws/ws_service.h"
+#include "data/api/chat_api.h"
+#include "data/media/no_media_call_engine.h"
+#include "data/repo/call_repository.h"
+#include "data/store/session_store.h"
+#include "domain/call/call_busy.h"
+#include "domain/call/call_push_host.h"
+#include "domain/call/call_sync_service.h"
+#include "domain/call/call_ticker.h"
+#include "domain/call/one_to_one_call_controller.h"
+#include "domain/chat_sync/chat_sync_service.h"
+#include "domain/chat_sync/peer_presence_hooks.h"
+
+namespace vt {
+
+namespace {
+
+QString signedInUser(ServiceContainer& s)
+{
+    const auto& user = s.get<SessionStore>().state().user;
+    return user ? user->userId : QString();
+}
+
+// Presence from the chat synchronisation, for the call controller.
+class CallPresence final : public PeerPresenceHooks {
+public:
+    explicit CallPresence(CallController& calls)
+        : m_calls(calls)
+    {
+    }
+    QCoro::Task<> peerOnline(QString peerId) override { return m_calls.peerOnline(peerId); }
+    QCoro::Task<> peerOffline(QString peerId) override { return m_calls.peerOffline(peerId); }
+
+private:
+    CallController& m_calls;
+};
+
+// The start-up permission prompt stays away while a call rings or runs.
+class CallControllerProbe final : public CallActiveProbe {
+public:
+    explicit CallControllerProbe(CallController& calls)
+        : m_calls(calls)
+    {
+    }
+    [[nodiscard]] bool active() const override { return m_calls.session().isActive(); }
+
+private:
+    CallController& m_calls;
+};
+
+// Another user (or nobody): the next call starts from a new machine.
+void followUser(ServiceContainer& s)
+{
+    if (auto* calls = qobject_cast<OneToOneCallController*>(&s.get<CallController>())) {
+        calls->setSelfId(signedInUser(s));
+    }
+}
+
+} // namespace
+
+void registerCallFeature(Composition& app)
+{
+    ServiceContainer& s = app.services();
+    // Calls carry signalling only until the media engine comes; tests put a fake in place.
+    s.factory<CallMediaEngine>(
+        [](ServiceContainer&) { return std::make_unique<NoMediaCallEngine>(); });
+    s.factory<CallTones>([](ServiceContainer& c) {
+        return std::make_unique<AssetCallTones>(
+            c.get<AppConfig>().apiBase() + QStringLiteral("/static/voice/guaduan.mp3"),
+            c.get<MediaDownloader>());
+    });
+    s.factory<CallTicker>(
+        [](ServiceContainer& c) { return std::make_unique<TimerCallTicker>(c.get<Clock>()); });
+    s.factory<CallRepository>(
+        [](ServiceContainer& c) { return std::make_unique<CallRepository>(c.get<ChatApi>()); });
+    s.factory<CallController>([](ServiceContainer& c) -> std::unique_ptr<CallController> {
+        auto controller = std::make_unique<OneToOneCallController>(
+            CallControllerServices { c.get<CallMediaEngine>(), c.get<CallTones>(),
+                c.get<CallRepository>(), c.get<CallTicker>(), c.get<Clock>(), c.get<WsService>(),
+                c.get<NoticeBus>(), c.get<AppI18n>() },
+            signedInUser(c));
+        OneToOneCallController* calls = controller.get();
+        // The busy flag follows the call.
+        CallBusy& busy = c.get<CallBusy>();
+        QObject::connect(calls, &CallController::viewStateChanged, &busy,
+            [calls, &busy]() { busy.setBusy(calls->viewState().isActive()); });
+        // A lock left by a call this device missed goes with a new connection.
+        QObject::connect(
+            &c.get<WsService>(), &WsService::statusChanged, calls, [calls](WsStatus status) {
+                if (status == WsStatus::connected) {
+                    calls->connectionRestored();
+                }
+            });
+        return controller;
+    });
+    s.factory<CallSyncService>([](ServiceContainer& c) {
+        return std::make_unique<CallSyncService>(
+            c.get<WsService>().router(), c.get<CallController>(),
+            [&c](WsEvent event) {
+                return c.get<ChatSyncService>().handleIncoming(std::move(event), false);
+            },
+            // The music player pauses here once there is one.
+            [] {});
+    });
+    s.factory<CallPushHost>([](ServiceContainer& c) {
+        return std::make_unique<CallPushHost>(c.get<MessageNotificationPresenter>(),
+            c.get<CallSyncService>(), c.get<CallController>(), c.get<Clock>(),
+            [&c] { return signedInUser(c); });
+    });
+    s.factory<PeerPresenceHooks>([](ServiceContainer& c) {
+        return std::make_unique<CallPresence>(c.get<CallController>());
+    });
+    s.factory<CallActiveProbe>([](ServiceContainer& c) {
+        return std::make_unique<CallControllerProbe>(c.get<CallController>());
+    });
+
+    app.onStartup(
+        StartupHooks::Stage::Running, QStringLiteral("callSync"), [&s]() -> QCoro::Task<> {
+            // Presence reaches the controller once its hooks stand.
+            s.get<PeerPresenceHooks>();
+            s.get<CallSyncService>().start();
+            co_await s.get<CallPushHost>().start();
+        });
+    // A call under way is hung up while the session can still tell the peer.
+    app.onSession(SessionHooks::Point::BeforeLeaving, QStringLiteral("callHangUp"),
+        [&s] { return s.get<CallController>().leave(); });
+    app.onSession(
+        SessionHooks::Point::SignedOut, QStringLiteral("callSignedOut"), [&s]() -> QCoro::Task<> {
+            followUser(s);
+            co_return;
+        });
+    app.onSession(
+        SessionHooks::Point::SignedIn, QStringLiteral("callSignedIn"), [&s]() -> QCoro::Task<> {
+            followUser(s);
+            co_return;
+        });
+}
+
+} // namespace vt

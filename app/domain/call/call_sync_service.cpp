@@ -1,0 +1,122 @@
+#include "domain/call/call_sync_service.h"
+
+#include "core/util/log.h"
+#include "core/ws/ws_router.h"
+#include "domain/call/call_controller.h"
+#include "domain/call/call_signal.h"
+
+#include <QPointer>
+
+namespace vt {
+
+CallSyncService::CallSyncService(WsRouter& router, CallController& calls, StoreCalling storeCalling,
+    PauseMusic pauseMusic, QObject* parent)
+    : QObject(parent)
+    , m_router(router)
+    , m_calls(calls)
+    , m_storeCalling(std::move(storeCalling))
+    , m_pauseMusic(std::move(pauseMusic))
+{
+}
+
+void CallSyncService::start()
+{
+    if (m_started) {
+        return;
+    }
+    m_started = true;
+    QPointer<CallSyncService> self(this);
+    m_router.registerHandler(
+        QStringLiteral("webrtc"), [self](const WsEvent& event) -> QCoro::Task<> {
+            if (self) {
+                co_await self->onSignal(event);
+            }
+        });
+}
+
+QCoro::Task<> CallSyncService::onSignal(WsEvent event)
+{
+    if (event.data().isEmpty()) {
+        // Sizes only: a frame may carry a description.
+        log::line(
+            QStringLiteral("[通话] webrtc 事件没有 data：%1 个字段").arg(event.frame().size()));
+        co_return;
+    }
+    const CallSignal signal = parseCallSignal(event.data());
+    if (signal.event.isEmpty()) {
+        log::line(QStringLiteral("[通话] 信令没有 event，已忽略：id=%1，%2 个字段")
+                      .arg(signal.id)
+                      .arg(event.data().size()));
+        co_return;
+    }
+    // One call's signals in order: a later one waits for the one being handled.
+    const QString key = signal.id;
+    const bool running = m_queues.contains(key);
+    m_queues[key].append(std::move(event));
+    if (running) {
+        co_return;
+    }
+    QPointer<CallSyncService> self(this);
+    while (self) {
+        QList<WsEvent>& queue = m_queues[key];
+        if (queue.isEmpty()) {
+            m_queues.remove(key);
+            break;
+        }
+        const WsEvent next = queue.first();
+        try {
+            co_await handle(next);
+        } catch (const std::exception& e) {
+            log::line(QStringLiteral("[通话] 处理信令失败：") + QString::fromUtf8(e.what()));
+        }
+        if (self) {
+            m_queues[key].removeFirst();
+        }
+    }
+}
+
+QCoro::Task<> CallSyncService::handle(WsEvent event)
+{
+    QPointer<CallSyncService> self(this);
+    const CallSignal signal = parseCallSignal(event.data());
+    if (signal.event == u"calling") {
+        if (m_pauseMusic) {
+            m_pauseMusic();
+        }
+        if (m_storeCalling) {
+            co_await m_storeCalling(event);
+        }
+        if (!self) {
+            co_return;
+        }
+    }
+    co_await m_calls.remote(signal, m_calls.pageOpen());
+}
+
+QCoro::Task<> CallSyncService::handlePushedCalling(QJsonObject data)
+{
+    if (data.isEmpty()) {
+        co_return;
+    }
+    const CallSignal signal = parseCallSignal(data);
+    if (signal.event != u"calling") {
+        co_return;
+    }
+    if (m_calls.session().isActive() || m_calls.pageOpen()) {
+        log::line(
+            QStringLiteral("[通话] 推送里的这通来电已有会话（长连接先到），只把通话页叫出来"));
+        co_return;
+    }
+    QPointer<CallSyncService> self(this);
+    WsEvent event(QStringLiteral("webrtc"), data,
+        QJsonObject { { QStringLiteral("type"), QStringLiteral("webrtc") },
+            { QStringLiteral("data"), data } });
+    if (m_storeCalling) {
+        co_await m_storeCalling(event);
+    }
+    if (self) {
+        co_await m_calls.remote(signal, m_calls.pageOpen());
+    }
+}
+
+} // namespace vt

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "domain/call/call_controller.h"
+#include "domain/call/call_diagnostics.h"
+#include "domain/call/call_machine.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace vt {
+
+class AppI18n;
+class CallMediaEngine;
+class CallMediaException;
+class CallRepository;
+class CallTicker;
+class CallTones;
+class Clock;
+class ClockTimer;
+class NoticeBus;
+class WsService;
+
+// What the controller works with.
+struct CallControllerServices {
+    CallMediaEngine& engine;
+    CallTones& tones;
+    CallRepository& repository;
+    CallTicker& ticker;
+    Clock& clock;
+    WsService& ws;
+    NoticeBus& notices;
+    AppI18n& i18n;
+};
+
+// The one owner of the current one-to-one call: it feeds every input into the state machine,
+// publishes the call's view state and carries out the machine's effects in order (signals,
+// media, tones, the call clock, toasts) while keeping the call's diagnostics.
+class OneToOneCallController final : public CallController {
+    Q_OBJECT
+public:
+    static constexpr qint64 kRingTimeoutMs = 45'000;
+    static constexpr qint64 kOpenMediaTimeoutMs = 12'000;
+    static constexpr qint64 kWebsocketWaitMs = 5'000;
+    static constexpr qint64 kLockIdleMs = 120'000;
+    static constexpr int kDialTicks = 60;
+
+    OneToOneCallController(
+        CallControllerServices services, QString selfId = {}, QObject* parent = nullptr);
+    ~OneToOneCallController() override;
+
+    [[nodiscard]] const CallViewState& viewState() const override { return m_view; }
+    [[nodiscard]] bool pageOpen() const override { return m_pageOpen; }
+    void setPageOpen(bool open) { m_pageOpen = open; }
+    [[nodiscard]] const CallDiagnostics& diagnostics() const { return m_diagnostics; }
+    [[nodiscard]] const CallMachine& machine() const { return m_machine; }
+
+    QCoro::Task<> start(QString peerAvatar, QString peerId, QString peerName,
+        bool simpleChatAllowed, int callType, bool callsEnabled) override;
+    QCoro::Task<> accept() override;
+    QCoro::Task<> hangup() override;
+    QCoro::Task<> remote(CallSignal signal, bool pageOpen) override;
+    QCoro::Task<> peerOnline(QString peerId) override;
+    QCoro::Task<> peerOffline(QString peerId) override;
+    QCoro::Task<> leave() override;
+
+    void toggleMicrophone();
+    void toggleCamera();
+    QCoro::Task<> toggleSpeaker();
+    QCoro::Task<> switchCamera();
+    void toggleLayout();
+    QCoro::Task<> toggleScreenShare(QString sourceId, bool withAudio = false);
+    // Back to idle after the call page closed.
+    QCoro::Task<> reset();
+    QCoro::Task<> dispose();
+
+    // Another user signed in (or nobody is): the next call starts from a new machine.
+    void setSelfId(const QString& selfId);
+    // The websocket is connected again: a lock left by a call it missed goes.
+    void connectionRestored();
+
+Q_SIGNALS:
+    void diagnosticsChanged();
+
+private:
+    // Runs an outcome: publishes its session, then its effects in order. A hang-up post goes
+    // after the local effects; it is awaited only when `awaitHangup`.
+    QCoro::Task<> dispatch(CallOutcome outcome, bool awaitHangup = false);
+    QCoro::Task<> apply(CallEffect effect, QString callId);
+    void publishSession(const CallSession& session);
+    void publishView(const CallViewState& next);
+    void trackRecording(const CallSession& session);
+    void record(const QString& text);
+    void publishDiagnostics();
+    void toast(const QString& key);
+    void settingsToast(const QString& key);
+
+    QCoro::Task<> sendSignal(QJsonObject request, QString callId);
+    void queueCandidate(QJsonObject request, QString callId);
+    QCoro::Task<> drainCandidates();
+    QCoro::Task<> openMedia(bool video);
+    QCoro::Task<> createOffer();
+    QCoro::Task<> acceptRemoteOffer(QString sdp);
+    QCoro::Task<> applyRemoteAnswer(QString sdp);
+    QCoro::Task<> failNegotiation(QString step, QString error);
+    QCoro::Task<> endCall();
+    QCoro::Task<> stopScreenShare();
+    QCoro::Task<> sampleStats();
+    QCoro::Task<bool> waitForWebsocket(qint64 ms);
+    QCoro::Task<bool> finishesWithin(QCoro::Task<> task, qint64 ms);
+    void syncRingTimer(CallPhase phase);
+    void onTick();
+    void onConnectionFailed(const CallMediaException& error);
+    void stopTimers();
+
+    CallControllerServices m_s;
+    CallMachine m_machine;
+    CallDiagnosticsRecorder m_recorder;
+    CallViewState m_view;
+    CallDiagnostics m_diagnostics;
+    std::unique_ptr<ClockTimer> m_ringTimer;
+    std::unique_ptr<ClockTimer> m_lockTimer;
+    CallPhase m_ringPhase = CallPhase::idle;
+    int m_dialTicks = 0;
+    int m_statsTicks = 0;
+    QList<std::pair<QJsonObject, QString>> m_candidates; // request, call id
+    bool m_candidatesRunning = false;
+    bool m_callEnded = false;
+    bool m_sharing = false;
+    bool m_pageOpen = false;
+    bool m_disposed = false;
+};
+
+} // namespace vt

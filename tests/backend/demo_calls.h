@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+namespace vt::test {
+
+class DemoBackend;
+struct DemoCaller;
+struct ScriptedReply;
+
+// One-to-one call signals on the demo backend: "/enterprise/im/sendToMsg" relays each
+// signal to its receiver (and echoes it to the sender's other connections) as a "webrtc"
+// event; a "calling" is stored as the call's record in the chat. A user without a connection
+// is played by the script: it answers an offer, offers after its "acceptRtc", and the
+// command pipe calls, answers, refuses and hangs up for it. Signalling only: the
+// descriptions it sends carry no media.
+class DemoCalls : public QObject {
+    Q_OBJECT
+public:
+    explicit DemoCalls(DemoBackend& demo);
+
+    // The calls of one backend.
+    [[nodiscard]] static DemoCalls* of(DemoBackend& demo);
+
+    // A seed user (id or account) calls another; false when either is unknown.
+    bool call(const QString& from, const QString& to, int type = 0);
+    // That user's side of its newest call: answers or refuses a ringing call, hangs up any.
+    bool answer(const QString& user);
+    bool refuse(const QString& user);
+    bool hangup(const QString& user);
+
+    // The relay of one posted signal.
+    [[nodiscard]] ScriptedReply relay(const QJsonObject& body, const DemoCaller& caller);
+
+private:
+    struct Call {
+        QString id;
+        QString msgId;
+        QString caller;
+        QString callee;
+        int type = 0;
+        bool answered = false;
+        bool over = false;
+        qint64 answeredAt = 0;
+    };
+    Call* newest(const QString& userId, bool ringingOnly);
+    [[nodiscard]] bool scripted(const QString& userId) const;
+    void push(const Call& call, const QString& from, const QJsonObject& extends, int except);
+    void send(Call& call, const QString& from, const QString& event, int code);
+    void react(const QString& callId, const QString& receiver, const QString& event);
+
+    DemoBackend& m_demo;
+    QList<Call> m_calls; // oldest first
+};
+
+} // namespace vt::test
