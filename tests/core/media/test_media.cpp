@@ -1,10 +1,12 @@
 #include "await.h"
+#include "composition/services/services.h"
 #include "core/media/media_downloader.h"
 #include "core/media/media_error.h"
 #include "core/media/media_picker.h"
 #include "core/media/media_saver.h"
 #include "core/media/safe_file_name.h"
 #include "core/net/network_access.h"
+#include "core/util/service_container.h"
 #include "loopback_backend.h"
 #include "test_env.h"
 
@@ -320,7 +322,8 @@ private Q_SLOTS:
     void cacheIsTheUsersOwn()
     {
         ServiceContainer container;
-        MediaDownloader downloader(container);
+        registerServices(container);
+        MediaDownloader& downloader = container.get<MediaDownloader>();
         const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
         QVERIFY(!cache.isEmpty());
         QVERIFY(downloader.cacheRoot().startsWith(cache + u'/'));
