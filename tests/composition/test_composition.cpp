@@ -143,6 +143,8 @@ private Q_SLOTS:
                 { u"content"_qs, u"hi"_qs }, { u"status"_qs, u"going"_qs } },
             u"10002"_qs);
         const qint64 localId = vt::test::await(messages.insertOptimistic(going));
+        // A server copy is always stored as sent: mark the row as an unfinished send of ours.
+        vt::test::await(messages.setStatus(localId, u"going"_qs));
         f.signIn(u"u1"_qs, u"tok-1"_qs);
         StartupSequence sequence(f.container->get<StartupHooks>(), startupPlan(*f.container), {});
         QVERIFY(vt::test::await(sequence.run()));

@@ -8,6 +8,8 @@ QtObject {
     // Colour scheme.
     readonly property color seed: "#39B54A"
     readonly property color primary: "#0389FB"
+    // The splash ring keeps its own, deeper blue.
+    readonly property color splashRing: "#0081FF"
     readonly property color secondary: "#39B54A"
     readonly property color error: "#E54D42"
     readonly property color surface: "#FFFFFF"

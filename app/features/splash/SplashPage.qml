@@ -23,7 +23,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 48 * Rpx.unit
             height: 48 * Rpx.unit
-            color: Theme.primary
+            color: Theme.splashRing
             strokeWidth: 2
         }
     }
