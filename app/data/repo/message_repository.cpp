@@ -131,8 +131,10 @@ QCoro::Task<> MessageRepository::noteCatchUpEnd(QString conversationId, MessageP
         co_return;
     }
     log::info(u"[消息]", u"补齐停在页数上限，记下缺口", log::clip(conversationId, 64));
-    co_await m_gaps.open(
-        HistoryGap { std::move(conversationId), last.oldestMsgId, last.oldestSendTime });
+    // Built before the await: GCC 12 destroys the members of an aggregate made inside a
+    // co_await expression twice, which freed strings the caller still held.
+    HistoryGap gap { std::move(conversationId), last.oldestMsgId, last.oldestSendTime };
+    co_await m_gaps.open(std::move(gap));
 }
 
 QCoro::Task<bool> MessageRepository::fillReachedGap(

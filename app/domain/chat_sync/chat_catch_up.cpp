@@ -158,9 +158,12 @@ QCoro::Task<> ChatCatchUp::missedPass()
                 break;
             }
         }
-        // Recording a gap where catch-up stopped short of the stored messages waits: in this
-        // tree it corrupts the heap while paging goes on (see the gap test).
-        (void)last;
+        // Stopped at the page limit short of the stored messages: paging fills the rest.
+        try {
+            co_await m_messages.noteCatchUpEnd(c.id(), last);
+        } catch (const std::exception& e) {
+            log::warn(u"[聊天]", u"记下历史缺口失败", QString::fromUtf8(e.what()));
+        }
     }
 }
 

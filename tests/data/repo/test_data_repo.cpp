@@ -177,6 +177,55 @@ private Q_SLOTS:
         QCOMPARE(messageCount(s("u3")), 0);
     }
 
+    // ---- history gaps ----
+
+    void noteCatchUpEnd_data()
+    {
+        QTest::addColumn<bool>("hasMore");
+        QTest::addColumn<bool>("metStored");
+        QTest::addColumn<bool>("withId");
+        QTest::addColumn<bool>("recorded");
+
+        QTest::newRow("full page, nothing stored met") << true << false << true << true;
+        QTest::newRow("short page: the server has no more") << false << false << true << false;
+        QTest::newRow("met the stored history") << true << true << true << false;
+        QTest::newRow("no message id to page below") << true << false << false << false;
+    }
+
+    // A catch-up that stopped short of the stored messages leaves one gap below its last page.
+    // Recording it leaves the caller's texts as they were: once it released them, and the next
+    // page's request ran on freed memory.
+    void noteCatchUpEnd()
+    {
+        QFETCH(bool, hasMore);
+        QFETCH(bool, metStored);
+        QFETCH(bool, withId);
+        QFETCH(bool, recorded);
+
+        // Texts on the heap, each shared with one copy kept here.
+        const QString conv = s("u%1").arg(2);
+        const QString keptConv = conv;
+        MessagePage last;
+        last.hasMore = hasMore;
+        last.metStored = metStored;
+        last.oldestMsgId = withId ? s("m-%1").arg(7) : QString();
+        last.oldestSendTime = RepoEnv::kStart;
+        const QString keptId = last.oldestMsgId;
+
+        finish(messages().noteCatchUpEnd(conv, last));
+        QVERIFY(!keptConv.isDetached());
+        QVERIFY(!withId || !keptId.isDetached());
+        QCOMPARE(conv, s("u2"));
+
+        const QList<HistoryGap> gaps
+            = finish(HistoryGapDao(env().c.get<AppDatabase>()).gapsOf(s("u2")));
+        if (recorded) {
+            QCOMPARE(gaps, (QList<HistoryGap> { { s("u2"), s("m-7"), RepoEnv::kStart } }));
+        } else {
+            QVERIFY(gaps.isEmpty());
+        }
+    }
+
     // ---- cleared history ----
 
     void saveOne_clearedFilter_data()

@@ -131,9 +131,6 @@ private Q_SLOTS:
     // Every message is stored once and in order.
     void gapAfterCatchUpFillsWhileScrolling()
     {
-        // Catch-up records no gap yet: once it did, in this tree the heap was corrupted while
-        // catch-up went on paging. Runs again when that is found and recording is back.
-        QSKIP("gap recording is off until the heap corruption after it is found");
         const qint64 base = QDateTime::currentMSecsSinceEpoch();
         const auto add = [this, base](int n) -> const DemoMessage& {
             DemoMessage m;
