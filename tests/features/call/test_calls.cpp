@@ -259,6 +259,19 @@ private Q_SLOTS:
             { { u"iceCandidate"_qs,
                 u"{\"candidate\":\"candidate:1 1 udp 1 10.1.1.1 9 typ host\",\"sdpMLineIndex\":0,\"sdpMid\":\"0\"}"_qs } });
         QTRY_COMPARE(a->engine->remoteCandidates.size(), 1);
+        // A "calling" is stored as a call record before the call sees it, so it can come after
+        // the other call's signals: both are seen while A's call runs, before the hang-up (a
+        // "calling" after the call ended would ring as a new call).
+        const auto seen = [this](const QString& text) {
+            qsizetype n = 0;
+            for (const CallDiagnosticsEvent& e : a->calls().diagnostics().events) {
+                n += e.text == text ? 1 : 0;
+            }
+            return n;
+        };
+        QTRY_COMPARE(seen(u"收到信令：calling（code=901）"_qs), 2);
+        QTRY_COMPARE(seen(u"收到信令：busy（code=907）"_qs), 1);
+        QCOMPARE(a->phase(), CallPhase::connecting);
         QCOMPARE(f->posted(*a, u"busy"_qs).size(), 1);
 
         // The reply to A's hang-up says 907: the call has ended already.
@@ -269,7 +282,6 @@ private Q_SLOTS:
         vt::test::await(a->calls().hangup());
         QTRY_COMPARE(f->posted(*a, u"hangup"_qs).size(), 1);
         QTest::qWait(50); // proves an absence: the late reply, once here, changes nothing
-        QEXPECT_FAIL("", "the session is found idle here; under investigation", Continue);
         QCOMPARE(a->session().code, 906);
         QCOMPARE(a->toasts.size(), toasts);
         QCOMPARE(a->tones->hangups, 1);
