@@ -54,6 +54,9 @@ QCoro::Task<> ChatEventHandlers::onOnline(const WsEvent& event)
     const qint64 online = json::asBool(event.data().value(u"is_online")) ? 1 : 0;
     QPointer<ChatEventHandlers> self(this);
     co_await m_conversations.setOnline(id, online);
+    if (!self) {
+        co_return; // signed out or shut down meanwhile: the repositories went with it
+    }
     co_await m_contacts.setOnline(id, online);
     PeerPresenceHooks* calls = self && m_presence ? m_presence() : nullptr;
     if (!calls) {
