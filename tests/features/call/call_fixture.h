@@ -270,10 +270,14 @@ struct CallFixture {
             }
         }
         binding = id;
+        QSignalSpy caughtUp(&c.get<ChatSyncService>(), &ChatSyncService::missedMessagesSynced);
         c.get<WsService>().start();
         const QString user = id;
         [&]() { QTRY_VERIFY_WITH_TIMEOUT(!demo.connectionsOf(user).isEmpty(), 10000); }();
         [&]() { QTRY_VERIFY(c.get<WsService>().isConnected()); }();
+        // The catch-up of the new connection has ended: a test that moves this client's clock
+        // past a request's time limit times out none of its requests (and shows no toast).
+        [&]() { QTRY_VERIFY_WITH_TIMEOUT(caughtUp.count() >= 1, 20000); }();
         clients << cl;
         return cl;
     }
