@@ -251,21 +251,33 @@ QCoro::Task<IncomingMessagePipeline::Result> IncomingMessagePipeline::storeOne(I
     // The written steps, for messages that may merge with a stored row of their own.
     const Message& m = item.message;
     const QString id = m.conversationId();
+    // The repositories go with this pipeline: nothing more once it went away meanwhile.
+    QPointer<IncomingMessagePipeline> self(this);
     Result r;
-    if (co_await m_messages.has(id, m.msgId().value_or(QString()), m.serverId())) {
+    const bool stored = co_await m_messages.has(id, m.msgId().value_or(QString()), m.serverId());
+    if (!self) {
+        r.aborted = true;
+        co_return r;
+    }
+    if (stored) {
         r.kind = Kind::duplicate;
         co_return r;
     }
-    if (!co_await m_messages.saveOne(m)) {
-        r.kind = Kind::inserted; // merged into a stored row: stored, not counted again
+    const bool inserted = co_await m_messages.saveOne(m);
+    if (!self) {
+        r.aborted = true;
         co_return r;
     }
-    r.kind = Kind::inserted;
-    if (id == u"system") {
+    r.kind = Kind::inserted; // when merged into a stored row: stored, not counted again
+    if (!inserted || id == u"system") {
         co_return r;
     }
     if (!item.contactInfo.isEmpty()) {
         co_await m_conversations.ensureFromContactInfo(item.contactInfo);
+        if (!self) {
+            r.aborted = true;
+            co_return r;
+        }
     }
     r.conversation = co_await m_conversations.applyIncomingMessage(m, item.me);
     co_return r;
