@@ -576,6 +576,18 @@ private Q_SLOTS:
         }
     }
 
+    // The services go (sign-out, shutdown) while a presence event is half stored: the rest of
+    // it is dropped instead of written through the repositories that went with them.
+    void presenceEndsWhenServicesGoMidway()
+    {
+        auto& f = *m_f;
+        QCoro::Task<> handling = f.ws().router().dispatch(WsEvent(QStringLiteral("isOnline"),
+            { { QStringLiteral("id"), bob }, { QStringLiteral("is_online"), 1 } }));
+        QVERIFY(!handling.isReady()); // the conversation row is being written
+        f.container.reset();
+        QTRY_VERIFY(handling.isReady());
+    }
+
     void flagEventsTakeTheirDefaults()
     {
         auto& f = *m_f;
