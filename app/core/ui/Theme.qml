@@ -37,6 +37,8 @@ QtObject {
     readonly property real menuElevation: 6
     readonly property real menuItemTextSize: 16
     readonly property color menuItemText: "#333333"
+    // The dark add menu of the list column: opaque, so the rows under it never show through.
+    readonly property color addMenuBackground: "#4C4C4C"
 
     // Switches.
     readonly property color switchThumb: "#FFFFFF"
@@ -45,4 +47,8 @@ QtObject {
 
     // Snack bars float.
     readonly property color snackBarBackground: "#CC000000"
+
+    // Secondary text: hints, paths and notes under a title.
+    readonly property color dimmedText: "#999999"
+    readonly property real dimmedTextSize: 14
 }

@@ -501,37 +501,14 @@ QCoro::Task<> ChatSyncService::onUndo(const WsEvent& event)
     const std::optional<qint64> serverId = serverIdOf(event.data().value(u"id"));
     const QString msgId = json::asText(event.data().value(u"msg_id"));
     QPointer<ChatSyncService> self(this);
-    const std::optional<Message> local = co_await m_messages.find(conversationId, msgId, serverId);
-    if (!self) {
-        co_return;
-    }
     // A recalled message never shows its original content: whatever the event carries, the
-    // stored copy is blanked.
+    // stored copy is blanked, and the conversation row moves its preview on.
     std::optional<QString> noContent;
     co_await m_messages.applyUndo(std::move(noContent), conversationId, msgId, serverId);
     if (!self) {
         co_return;
     }
-    if (local) {
-        co_await forgetRecalledPreview(conversationId, *local);
-    }
     log::line(QStringLiteral("[聊天] 收到撤回通知：") + conversationId);
-}
-
-QCoro::Task<> ChatSyncService::forgetRecalledPreview(QString conversationId, Message recalled)
-{
-    // The conversation row may still preview the recalled text.
-    const qint64 now = m_clock.nowMs();
-    auto update = m_db.run([conversationId, recalled, now](SqlConnection& c) {
-        auto st = c.prepare("UPDATE db_conversations SET last_content = '', updated_at = ? "
-                            "WHERE id = ? AND last_send_time = ? AND last_content = ?");
-        st.bind(1, now)
-            .bind(2, conversationId)
-            .bind(3, recalled.sendTime())
-            .bind(4, recalled.content());
-        st.exec();
-    });
-    co_await std::move(update);
 }
 
 QCoro::Task<> ChatSyncService::onAppendContact(const WsEvent& event)

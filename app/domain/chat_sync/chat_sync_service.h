@@ -120,7 +120,6 @@ private:
     void submitBatch();
     QCoro::Task<Result> storeOne(IncomingItem item);
     QCoro::Task<> missedPass();
-    QCoro::Task<> forgetRecalledPreview(QString conversationId, Message recalled);
 
     QCoro::Task<> onMessage(const WsEvent& event);
     QCoro::Task<> onOnline(const WsEvent& event);

@@ -369,6 +369,9 @@ Rectangle {
         radius: input.desktop ? 0 : 10 * input.u
         color: "white"
 
+        // The margins around the text focus it too.
+        TapHandler { onTapped: field.forceActiveFocus() }
+
         Flickable {
             id: flick
 
@@ -393,6 +396,8 @@ Rectangle {
                 property bool applying: false
 
                 width: flick.width
+                // The whole box takes a click, not only the lines written so far.
+                height: Math.max(flick.height, contentHeight)
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
                 selectByMouse: true
@@ -418,6 +423,9 @@ Rectangle {
                     text = input.composer.text
                     cursorPosition = text.length
                     applying = false
+                    // On the desktop the opened chat is ready for typing.
+                    if (input.desktop)
+                        Qt.callLater(() => field.forceActiveFocus())
                 }
 
                 Keys.onPressed: event => {

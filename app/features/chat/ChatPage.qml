@@ -155,6 +155,7 @@ Rectangle {
                 playingVoice: page.controller.content.playingVoice
                 onLinkActivated: link => page.controller.openLink(link)
                 onContentTapped: page.controller.content.open(index)
+                onAvatarTapped: page.controller.content.openSender(bubble.index)
                 onResendRequested: page.controller.resend(bubble.index)
                 reeditShown: page.controller.actions.reeditRevision > 0
                              && page.controller.actions.reeditable(bubble.key)

@@ -14,7 +14,8 @@ Rectangle {
 
     color: "#EDEDED"
 
-    Component.onCompleted: field.forceActiveFocus()
+    // Once the page stands in the window (a pane or the router view), so typing lands here.
+    Component.onCompleted: Qt.callLater(() => field.forceActiveFocus())
 
     PeopleBar {
         id: bar

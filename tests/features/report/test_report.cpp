@@ -405,6 +405,11 @@ private Q_SLOTS:
         QQuickItem* sheet = openSheet(host, target, result);
         ReportFormController* form = formOf(sheet);
         QVERIFY(form);
+        // The sheet fits the 800-high window: submit is in sight without scrolling.
+        QQuickItem* submit = findItem(sheet, u"report-submit"_qs);
+        QTRY_VERIFY(submit->height() > 0
+            && submit->mapRectToScene(submit->boundingRect()).bottom() <= 800
+            && submit->mapRectToScene(submit->boundingRect()).top() >= 0);
         form->choose(0);
         form->setDetail(u"still there"_qs);
         f->toasts.clear();
