@@ -48,6 +48,9 @@ QtObject {
     // Snack bars float.
     readonly property color snackBarBackground: "#CC000000"
 
+    // The link inside a chat's system line (re-edit a recalled message).
+    readonly property color systemLineLink: "#FFFFFF"
+
     // Secondary text: hints, paths and notes under a title.
     readonly property color dimmedText: "#999999"
     readonly property real dimmedTextSize: 14

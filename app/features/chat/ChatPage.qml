@@ -203,7 +203,8 @@ Rectangle {
                 color: "white"
                 font.pixelSize: 24 * page.u
                 textFormat: Text.PlainText
-                text: page.controller.mentionCount + I18n.t("message.remindMe")
+                text: page.controller.mentionCount
+                      + I18n.t(page.controller.mentionCount === 1 ? "message.remindMe.one" : "message.remindMe")
             }
             TapHandler { onTapped: page.controller.openMentions() }
         }

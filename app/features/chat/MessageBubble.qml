@@ -479,7 +479,11 @@ Item {
                     anchors { right: parent.right; rightMargin: 12 * row.u; verticalCenter: parent.verticalCenter }
                     text: I18n.t("common.reedit")
                     textFormat: Text.PlainText
-                    color: "#7FB2FF"
+                    // The line's own colour, marked as a link by weight and underline: pale
+                    // blue on the grey pill could hardly be read.
+                    color: Theme.systemLineLink
+                    font.underline: true
+                    font.weight: Font.DemiBold
                     font.pixelSize: 22 * row.u
                     TapHandler { onTapped: row.reeditRequested() }
                 }

@@ -280,8 +280,9 @@ QString ChatController::groupCallLabel() const
         return QString();
     }
     if (members > 0) {
-        return m_services.i18n.t(
-            QStringLiteral("group.callPeople"), { { QStringLiteral("n"), members } });
+        return m_services.i18n.t(members == 1 ? QStringLiteral("group.callPeople.one")
+                                              : QStringLiteral("group.callPeople"),
+            { { QStringLiteral("n"), members } });
     }
     return m_services.i18n.t(QStringLiteral("group.callInProgress"));
 }

@@ -120,7 +120,8 @@ Rectangle {
                 objectName: "friendCount"
                 anchors.centerIn: parent
                 visible: page.controller.friendCount > 0
-                text: page.controller.friendCount + " " + I18n.t("friend.contactNum")
+                text: page.controller.friendCount + " "
+                      + I18n.t(page.controller.friendCount === 1 ? "friend.contactNum.one" : "friend.contactNum")
                 textFormat: Text.PlainText
                 font.pixelSize: 26 * Rpx.unit
                 color: "#999999"

@@ -450,7 +450,8 @@ private Q_SLOTS:
         showChat(bob);
         choose(rowOf(u"[!1f44d] 没问题"_qs), MessageAction::copy);
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("👍 没问题"));
-        QTRY_COMPARE(f->toasts, QStringList({ t("message.copy") }));
+        // The toast says it was done, not the action's name.
+        QTRY_COMPARE(f->toasts, QStringList({ t("message.copied") }));
 
         const QString photo = f->demo.loopback().apiBase() + u"/demo/media/photo.jpg"_qs;
         const int picture = rowOf(photo);
@@ -525,7 +526,9 @@ private Q_SLOTS:
         }
         QCOMPARE(order, QStringList({ u"1"_qs, u"3"_qs, u"4"_qs, u"5"_qs, u"7"_qs }));
         QCOMPARE(model.data(model.index(6), ForwardPickerModel::LabelRole).toString(),
-            u"friend 7（"_qs + t("user.group") + u"）"_qs);
+            t("common.nameNote")
+                .replace(u"{name}"_qs, u"friend 7"_qs)
+                .replace(u"{note}"_qs, t("user.group")));
         // A keyword narrows the rows; the picks stay.
         model.setKeyword(u" FRIEND 2 "_qs);
         QCOMPARE(model.rowCount(), 1);
