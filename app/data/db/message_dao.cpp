@@ -22,8 +22,8 @@ constexpr int kMaxUnreadSenders = 20;
 // was the one previewed: a row whose preview came newer from the server keeps it.
 void followNewestOn(SqlConnection& c, qint64 localId, const std::function<void()>& change)
 {
-    auto changed = c.prepare(
-        "SELECT conversation_id, send_time FROM db_messages WHERE local_id = ?");
+    auto changed
+        = c.prepare("SELECT conversation_id, send_time FROM db_messages WHERE local_id = ?");
     changed.bind(1, localId);
     if (!changed.next()) {
         change();

@@ -102,7 +102,8 @@ private Q_SLOTS:
         QTest::newRow("deleted") << u"hi there"_qs << QStringList {};
         QTest::newRow("everybody")
             << u"@All members meeting"_qs << QStringList { u"0"_qs, u"9"_qs };
-        QTest::newRow("empty name matches any at") << u"mail me @ home"_qs << QStringList { u"9"_qs };
+        QTest::newRow("empty name matches any at")
+            << u"mail me @ home"_qs << QStringList { u"9"_qs };
         QTest::newRow("line break") << u"@Ann\nhi"_qs << QStringList { u"1"_qs, u"9"_qs };
     }
     // Mentions need no blank after the name: the name runs straight into the text or into
@@ -114,8 +115,8 @@ private Q_SLOTS:
         QTest::newRow("han text follows") << u"@张三你好"_qs << QStringList { u"1"_qs };
         QTest::newRow("full-width comma") << u"@张三，你好"_qs << QStringList { u"1"_qs };
         QTest::newRow("ascii comma") << u"@张三,hi"_qs << QStringList { u"1"_qs };
-        QTest::newRow("both, no blanks") << u"@张三丰@张三！"_qs
-                                         << QStringList { u"1"_qs, u"2"_qs };
+        QTest::newRow("both, no blanks")
+            << u"@张三丰@张三！"_qs << QStringList { u"1"_qs, u"2"_qs };
         QTest::newRow("at alone") << u"@ 张三"_qs << QStringList {};
         QTest::newRow("no at") << u"张三你好"_qs << QStringList {};
     }

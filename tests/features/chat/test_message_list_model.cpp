@@ -229,9 +229,8 @@ private Q_SLOTS:
         QCOMPARE(ranked(owner, {}), 1);
         QCOMPARE(ranked(QJsonObject { { u"role"_qs, u"2"_qs } }, {}), 2);
         QCOMPARE(ranked(QJsonObject { { u"role"_qs, 2 } }, owner), 1);
-        QCOMPARE(ranked(QJsonObject { { u"role"_qs, 1 } },
-                     QJsonObject { { u"role"_qs, u"2"_qs } }),
-            2);
+        QCOMPARE(
+            ranked(QJsonObject { { u"role"_qs, 1 } }, QJsonObject { { u"role"_qs, u"2"_qs } }), 2);
         QCOMPARE(ranked(QJsonObject { { u"role"_qs, u"boss"_qs } }, {}), 3);
         QCOMPARE(ranked({}, {}), 3);
 

@@ -105,7 +105,9 @@ private Q_SLOTS:
         auto c = page();
         QVERIFY(c->stickers()->hasValue());
         QCOMPARE(c->title(),
-            t("common.nameNote").replace(u"{name}"_qs, t("message.emojiManage")).replace(u"{note}"_qs, u"0"_qs));
+            t("common.nameNote")
+                .replace(u"{name}"_qs, t("message.emojiManage"))
+                .replace(u"{note}"_qs, u"0"_qs));
         vt::test::await(c->uploadNow());
         QCOMPARE(toasts.texts,
             (QStringList { t("common.uploading"), u"big.png "_qs + t("message.emojiTooLarge") }));
@@ -116,7 +118,9 @@ private Q_SLOTS:
         QCOMPARE(uploads.at(1).part(u"file"_qs).fileName, u"exact.png"_qs);
         QCOMPARE(names(), (QStringList { u"small.png"_qs, u"exact.png"_qs }));
         QCOMPARE(c->title(),
-            t("common.nameNote").replace(u"{name}"_qs, t("message.emojiManage")).replace(u"{note}"_qs, u"2"_qs));
+            t("common.nameNote")
+                .replace(u"{name}"_qs, t("message.emojiManage"))
+                .replace(u"{note}"_qs, u"2"_qs));
         QVERIFY(!c->busy());
     }
 

@@ -348,8 +348,8 @@ private Q_SLOTS:
         auto& conversations = f->container().get<ConversationRepository>();
         for (int i = 0; i < 8; ++i) {
             const QString id = QString::number(20001 + i);
-            vt::test::await(conversations.upsert(Conversation::fromServerJson(
-                conversationJson(id, u"Someone "_qs + id, 3))));
+            vt::test::await(conversations.upsert(
+                Conversation::fromServerJson(conversationJson(id, u"Someone "_qs + id, 3))));
         }
         const auto unreadTotal = [&conversations] {
             qint64 total = 0;
@@ -375,7 +375,9 @@ private Q_SLOTS:
         QObject* popup = menu->findChild<QObject*>(u"addMenuPopup"_qs);
         // Opaque: the menu's own colour is drawn, with nothing of the list through it.
         QVERIFY(popup);
-        QCOMPARE(popup->property("background").value<QQuickItem*>()->property("color")
+        QCOMPARE(popup->property("background")
+                     .value<QQuickItem*>()
+                     ->property("color")
                      .value<QColor>()
                      .alpha(),
             255);

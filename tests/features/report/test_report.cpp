@@ -238,13 +238,15 @@ private Q_SLOTS:
         AppI18n& i18n = f->container->get<AppI18n>();
         // The lead and the name joined as the language joins a label and its value.
         const auto joined = [&i18n](const QString& lead, const QString& value) {
-            return i18n.t(u"common.labelValue"_qs, { { u"label"_qs, lead }, { u"value"_qs, value } });
+            return i18n.t(
+                u"common.labelValue"_qs, { { u"label"_qs, lead }, { u"value"_qs, value } });
         };
         const struct {
             ReportTarget target;
             QString line;
         } cases[] = {
-            { ReportTarget::group(u"20001"_qs, {}), joined(f->tr("report.targetGroup"), u"20001"_qs) },
+            { ReportTarget::group(u"20001"_qs, {}),
+                joined(f->tr("report.targetGroup"), u"20001"_qs) },
             { ReportTarget::group(u"20001"_qs, u"周末爬山"_qs),
                 joined(f->tr("report.targetGroup"), u"周末爬山"_qs) },
             { ReportTarget::user(ReportScene::profile, u"7"_qs, u"Ann"_qs),
