@@ -206,8 +206,9 @@ private Q_SLOTS:
     void badReplyNamesItsStatus()
     {
         for (const int status : { 200, 404 }) {
-            ScriptedReply r = raw(status, "this is not gzip at all");
-            r.headers.append({ "Content-Encoding", "gzip" });
+            // A chunked body whose first chunk size is no number.
+            ScriptedReply r = raw(status, "zz-not-a-chunk\r\n{}\r\n0\r\n\r\n");
+            r.headers.append(qMakePair(QByteArray("Transfer-Encoding"), QByteArray("chunked")));
             m_backend.setReply(QStringLiteral("/t/bad"), r);
             auto error = failureOf(
                 m_api->post(QStringLiteral("/t/bad"), QJsonObject {}, { .notify = false }));

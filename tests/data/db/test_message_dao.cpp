@@ -14,6 +14,11 @@ using vt::test::wait;
 
 namespace {
 const QString kConv = QStringLiteral("c1");
+// Send times in milliseconds (small values read as seconds).
+constexpr qint64 kT1 = 1700000001000;
+constexpr qint64 kT2 = 1700000002000;
+constexpr qint64 kT3 = 1700000003000;
+constexpr qint64 kT9 = 1700000009000;
 const QString kMe = QStringLiteral("me");
 } // namespace
 
@@ -168,12 +173,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("target"); // which of the three messages (1 oldest)
         QTest::addColumn<QString>("content");
         QTest::addColumn<qint64>("time");
-        QTest::newRow("delete the newest") << u"delete"_qs << 3000LL << 3 << u"two"_qs << 2000LL;
-        QTest::newRow("recall the newest") << u"recall"_qs << 3000LL << 3 << u"two"_qs << 2000LL;
+        QTest::newRow("delete the newest") << u"delete"_qs << kT3 << 3 << u"two"_qs << kT2;
+        QTest::newRow("recall the newest") << u"recall"_qs << kT3 << 3 << u"two"_qs << kT2;
         QTest::newRow("delete an older one")
-            << u"delete"_qs << 3000LL << 1 << u"three"_qs << 3000LL;
+            << u"delete"_qs << kT3 << 1 << u"three"_qs << kT3;
         QTest::newRow("server preview is newer")
-            << u"recall"_qs << 9000LL << 3 << u"from the server"_qs << 9000LL;
+            << u"recall"_qs << kT9 << 3 << u"from the server"_qs << kT9;
     }
     void previewFollows()
     {
@@ -183,13 +188,13 @@ private Q_SLOTS:
         QFETCH(QString, content);
         QFETCH(qint64, time);
         QCOMPARE(wait(m_dao->upsertMessages({
-                     serverMessage(kConv, 1, u"m1"_qs, u"u"_qs, u"one"_qs, 1000),
-                     serverMessage(kConv, 2, u"m2"_qs, u"u"_qs, u"two"_qs, 2000),
-                     serverMessage(kConv, 3, u"m3"_qs, u"u"_qs, u"three"_qs, 3000),
+                     serverMessage(kConv, 1, u"m1"_qs, u"u"_qs, u"one"_qs, kT1),
+                     serverMessage(kConv, 2, u"m2"_qs, u"u"_qs, u"two"_qs, kT2),
+                     serverMessage(kConv, 3, u"m3"_qs, u"u"_qs, u"three"_qs, kT3),
                  })),
             3);
         RawDb raw(m_db->filePath());
-        const QString last = rowTime == 3000 ? u"three"_qs : u"from the server"_qs;
+        const QString last = rowTime == kT3 ? u"three"_qs : u"from the server"_qs;
         raw.exec(QStringLiteral("INSERT INTO db_conversations (id, last_content, last_send_time) "
                                 "VALUES ('%1', '%2', %3)")
                      .arg(kConv, last)
@@ -209,7 +214,7 @@ private Q_SLOTS:
         for (const Message& m : all()) {
             wait(m_dao->markRecalled(*m.localId(), QString()));
         }
-        if (rowTime == 3000) {
+        if (rowTime == kT3) {
             QCOMPARE(raw.one("SELECT last_content FROM db_conversations"), QString());
         }
     }

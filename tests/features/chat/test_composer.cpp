@@ -522,7 +522,21 @@ private Q_SLOTS:
         QQuickItem* field = findItem(w.root, u"composerField"_qs);
         QVERIFY(field);
         QTRY_VERIFY(field->isVisible());
-        field->forceActiveFocus();
+        // The opened chat is ready for typing.
+        QTRY_VERIFY(field->hasActiveFocus());
+        // The whole box takes a click, below the first line too.
+        w.root->forceActiveFocus();
+        QTRY_VERIFY(!field->hasActiveFocus());
+        QQuickItem* box = field->parentItem();
+        while (box && box->parentItem() && box->objectName().isEmpty()
+            && !box->property("radius").isValid()) {
+            box = box->parentItem();
+        }
+        QVERIFY(box);
+        const QRectF area = box->mapRectToScene(box->boundingRect());
+        QVERIFY(area.height() > 2 * field->property("cursorRectangle").toRectF().height());
+        QTest::mouseClick(&window, Qt::LeftButton, {},
+            QPointF(area.center().x(), area.bottom() - 6).toPoint());
         QTRY_VERIFY(field->hasActiveFocus());
         QQuickItem* send = findItem(w.root, u"desktopSend"_qs);
         QVERIFY(send && !send->isEnabled());
