@@ -147,7 +147,8 @@ private Q_SLOTS:
             pick(k, { bob });
             k.edit(text, int(text.size()), int(text.size()));
             vt::test::await(k.sendNow());
-            QTRY_COMPARE(sends(), ++sent);
+            ++sent;
+            QTRY_COMPARE(sends(), sent);
             QCOMPARE(lastSent().value(u"content").toString(), text);
             QCOMPARE(lastSent().value(u"at").toArray(), QJsonArray { bob });
         }
@@ -155,7 +156,8 @@ private Q_SLOTS:
         pick(k, { bob });
         k.edit(u"你好"_qs, 2, 2);
         vt::test::await(k.sendNow());
-        QTRY_COMPARE(sends(), ++sent);
+        ++sent;
+        QTRY_COMPARE(sends(), sent);
         QCOMPARE(lastSent().value(u"at").toArray(), QJsonArray());
 
         // Everybody.
@@ -163,7 +165,8 @@ private Q_SLOTS:
         QCOMPARE(k.text(), u"@"_qs + t(u"chat.allUser"_qs) + u" "_qs);
         type(k, u"meeting"_qs);
         vt::test::await(k.sendNow());
-        QTRY_COMPARE(sends(), ++sent);
+        ++sent;
+        QTRY_COMPARE(sends(), sent);
         QCOMPARE(lastSent().value(u"at").toArray(), QJsonArray { u"0"_qs });
         // The message row itself carries the ids too.
         const auto mentionsAll = [this] {
@@ -207,8 +210,10 @@ private Q_SLOTS:
     {
         auto c = open(productGroup);
         ComposerController& k = *c->composer();
-        // The page reads the member list once for the role tags; the picker asks on its own.
-        QTRY_COMPARE(int(f->demo.loopback().requestsTo(kMembers).size()), 1);
+        // The page reads no member list of its own (role tags come with the messages); the
+        // picker asks on its own.
+        QTRY_VERIFY(c->exists());
+        QCOMPARE(int(f->demo.loopback().requestsTo(kMembers).size()), 0);
         f->demo.loopback().queueReply(kMembers, ScriptedReply::envelope(500, {}, u"boom"_qs));
         const int before = int(f->demo.loopback().requestsTo(kMembers).size());
         k.openMemberPicker();
