@@ -175,8 +175,7 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("time");
         QTest::newRow("delete the newest") << u"delete"_qs << kT3 << 3 << u"two"_qs << kT2;
         QTest::newRow("recall the newest") << u"recall"_qs << kT3 << 3 << u"two"_qs << kT2;
-        QTest::newRow("delete an older one")
-            << u"delete"_qs << kT3 << 1 << u"three"_qs << kT3;
+        QTest::newRow("delete an older one") << u"delete"_qs << kT3 << 1 << u"three"_qs << kT3;
         QTest::newRow("server preview is newer")
             << u"recall"_qs << kT9 << 3 << u"from the server"_qs << kT9;
     }

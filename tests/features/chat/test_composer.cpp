@@ -540,8 +540,8 @@ private Q_SLOTS:
         QVERIFY(box);
         const QRectF area = box->mapRectToScene(box->boundingRect());
         QVERIFY(area.height() > 2 * field->property("cursorRectangle").toRectF().height());
-        QTest::mouseClick(&window, Qt::LeftButton, {},
-            QPointF(area.center().x(), area.bottom() - 6).toPoint());
+        QTest::mouseClick(
+            &window, Qt::LeftButton, {}, QPointF(area.center().x(), area.bottom() - 6).toPoint());
         QTRY_VERIFY(field->hasActiveFocus());
         QQuickItem* send = findItem(w.root, u"desktopSend"_qs);
         QVERIFY(send && !send->isEnabled());
