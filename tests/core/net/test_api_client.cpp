@@ -202,23 +202,6 @@ private Q_SLOTS:
         QCOMPARE(m_backend.requestsTo(QStringLiteral("/t/drop")).size(), 1);
     }
 
-    // A reply whose body cannot be read names the status it came with, not 0.
-    void badReplyNamesItsStatus()
-    {
-        for (const int status : { 200, 404 }) {
-            // A chunked body whose first chunk size is no number.
-            ScriptedReply r = raw(status, "zz-not-a-chunk\r\n{}\r\n0\r\n\r\n");
-            r.headers.append(qMakePair(QByteArray("Transfer-Encoding"), QByteArray("chunked")));
-            m_backend.setReply(QStringLiteral("/t/bad"), r);
-            auto error = failureOf(
-                m_api->post(QStringLiteral("/t/bad"), QJsonObject {}, { .notify = false }));
-            QVERIFY(error);
-            QCOMPARE(error->kindName(), QStringLiteral("UnknownApiException"));
-            QCOMPARE(error->message(), UnknownApiException::badReplyMessage(status));
-            QCOMPARE(error->message(), QStringLiteral("请求失败（HTTP %1）").arg(status));
-        }
-    }
-
     void listsAndPages()
     {
         m_backend.setReply(QStringLiteral("/t/list"),

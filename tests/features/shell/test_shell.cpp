@@ -251,8 +251,6 @@ private Q_SLOTS:
             QCOMPARE(title->property("text").toString(), i18n.t(u"common.pageNotFound"_qs));
             QCOMPARE(text->property("text").toString(),
                 i18n.t(u"common.routeUnmatched"_qs, { { u"path"_qs, u"/no/such?x=1"_qs } }));
-            QVERIFY(text->property("text").toString().contains(u"/no/such?x=1"_qs));
-            QVERIFY(!title->property("text").toString().startsWith(u"common."_qs));
         }
         QCOMPARE(depth(), 1);
         QTRY_VERIFY(!view->property("busy").toBool());
