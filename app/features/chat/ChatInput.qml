@@ -425,7 +425,7 @@ Rectangle {
                     applying = false
                     // On the desktop the opened chat is ready for typing.
                     if (input.desktop)
-                        Qt.callLater(() => field.forceActiveFocus())
+                        focusSoon.start()
                 }
 
                 Keys.onPressed: event => {
@@ -446,6 +446,14 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // Focus once the page stands in its window.
+    Timer {
+        id: focusSoon
+
+        interval: 0
+        onTriggered: field.forceActiveFocus()
     }
 
     Connections {

@@ -15,8 +15,7 @@ Rectangle {
 
     color: "#EDEDED"
 
-    // Once the page stands in the window (a pane or the router view), so typing lands here.
-    Component.onCompleted: Qt.callLater(() => field.forceActiveFocus())
+    Component.onCompleted: field.forceActiveFocus()
 
     PeopleBar {
         id: bar
