@@ -2,6 +2,7 @@
 
 #include "core/net/api_exception.h"
 #include "core/util/log.h"
+#include "core/util/log_excerpt.h"
 #include "core/util/spawn.h"
 #include "core/ws/ws_service.h"
 #include "data/db/app_database.h"
