@@ -12,7 +12,6 @@ namespace vt::news {
 
 namespace {
 
-constexpr auto CI = Qt::CaseInsensitive;
 constexpr qsizetype kSummaryLimit = 1000;
 
 QRegularExpression ci(const QString& pattern)
@@ -30,6 +29,39 @@ const QRegularExpression& cachedPattern(const QString& pattern, bool caseInsensi
         it = cache.insert(key, caseInsensitive ? ci(pattern) : QRegularExpression(pattern));
     }
     return *it;
+}
+
+// Where `needle` (ASCII, starting with a non-letter such as "<") next occurs in `text`,
+// ignoring the case of ASCII letters; -1 when it does not. Feeds are large and the markup
+// is ASCII: this is the scan every pattern below starts with.
+qsizetype findMarkup(QStringView text, QStringView needle, qsizetype from)
+{
+    const qsizetype n = needle.size();
+    const QChar first = needle.front();
+    while (true) {
+        const qsizetype at = text.indexOf(first, from);
+        if (at < 0 || at + n > text.size()) {
+            return -1;
+        }
+        qsizetype i = 1;
+        for (; i < n; ++i) {
+            char16_t c = text[at + i].unicode();
+            if (c >= u'A' && c <= u'Z') {
+                c = char16_t(c + 32);
+            }
+            char16_t w = needle[i].unicode();
+            if (w >= u'A' && w <= u'Z') {
+                w = char16_t(w + 32);
+            }
+            if (c != w) {
+                break;
+            }
+        }
+        if (i == n) {
+            return at;
+        }
+        from = at + 1;
+    }
 }
 
 bool isAsciiWord(QChar c)
@@ -72,7 +104,7 @@ void scanElements(QStringView text, const QStringList& names, Opening opening, V
         const QString open = QLatin1Char('<') + names[i];
         qsizetype from = pos;
         while (true) {
-            const qsizetype at = text.indexOf(open, from, CI);
+            const qsizetype at = findMarkup(text, open, from);
             if (at < 0) {
                 return false;
             }
@@ -112,7 +144,7 @@ void scanElements(QStringView text, const QStringList& names, Opening opening, V
             return;
         }
         const QString close = QStringLiteral("</") + names[best] + QLatin1Char('>');
-        const qsizetype closeAt = text.indexOf(close, candidateEnd[best] + 1, CI);
+        const qsizetype closeAt = findMarkup(text, close, candidateEnd[best] + 1);
         if (closeAt < 0) {
             done[best] = true;
             continue;
@@ -132,7 +164,7 @@ template <typename Visit> void scanTags(QStringView text, const QString& tag, Vi
     const QString open = QLatin1Char('<') + tag;
     qsizetype from = 0;
     while (true) {
-        const qsizetype at = text.indexOf(open, from, CI);
+        const qsizetype at = findMarkup(text, open, from);
         if (at < 0) {
             return;
         }
@@ -171,7 +203,7 @@ QString attrIn(QStringView tag, const QString& attribute)
 
 QString cdata(const QString& text)
 {
-    const qsizetype at = text.indexOf(u"<![CDATA[", 0, CI);
+    const qsizetype at = findMarkup(text, u"<![CDATA[", 0);
     if (at < 0) {
         return text;
     }
@@ -355,6 +387,103 @@ QString absoluteUrl(const QString& address, const QString& pageUrl)
     return page.resolved(relative).toString(QUrl::FullyEncoded);
 }
 
+bool isBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || u == u'\t' || u == 0x00A0 || u == 0x3000;
+}
+
+// Every run of spaces, tabs, no-break and ideographic spaces as one space, then trimmed.
+QString foldBlanks(QStringView line)
+{
+    QString out;
+    out.reserve(line.size());
+    bool blank = false;
+    for (const QChar c : line) {
+        if (isBlank(c)) {
+            blank = true;
+            continue;
+        }
+        if (blank) {
+            out += u' ';
+            blank = false;
+        }
+        out += c;
+    }
+    if (blank) {
+        out += u' ';
+    }
+    return out.trimmed();
+}
+
+// Line breaks ("<br>", "<br/>"), ends of blocks and starts of list items and table rows
+// become newlines, as the patterns "<br\s*/?>", "</(p|div|li|h[1-6]|tr|blockquote|section|
+// article)\s*>" and "<(li|tr)\b[^>]*>" (case-insensitive) would replace them in turn, in
+// one pass: no replacement makes or breaks a match of another.
+QString markBreaks(const QString& text)
+{
+    const QStringView t(text);
+    const auto startsAt = [&t](qsizetype i, QStringView word) {
+        return i + word.size() <= t.size() && findMarkup(t.mid(i, word.size()), word, 0) == 0;
+    };
+    const auto skipSpaces = [&t](qsizetype i) {
+        while (i < t.size() && isPcreSpace(t[i])) {
+            ++i;
+        }
+        return i;
+    };
+    static constexpr QStringView blocks[] = { u"</p", u"</div", u"</li", u"</h1", u"</h2", u"</h3",
+        u"</h4", u"</h5", u"</h6", u"</tr", u"</blockquote", u"</section", u"</article" };
+    QString out;
+    qsizetype copied = 0;
+    qsizetype at = t.indexOf(u'<');
+    while (at >= 0) {
+        qsizetype end = -1;
+        QStringView replacement;
+        if (startsAt(at, u"<br")) {
+            qsizetype i = skipSpaces(at + 3);
+            if (i < t.size() && t[i] == u'/') {
+                ++i;
+            }
+            if (i < t.size() && t[i] == u'>') {
+                end = i + 1;
+                replacement = u"\n";
+            }
+        } else if (at + 1 < t.size() && t[at + 1] == u'/') {
+            for (const QStringView block : blocks) {
+                if (startsAt(at, block)) {
+                    const qsizetype i = skipSpaces(at + block.size());
+                    if (i < t.size() && t[i] == u'>') {
+                        end = i + 1;
+                        replacement = u"\n\n";
+                        break;
+                    }
+                }
+            }
+        } else if ((startsAt(at, u"<li") || startsAt(at, u"<tr")) && at + 3 < t.size()
+            && !isAsciiWord(t[at + 3])) {
+            const qsizetype gt = t.indexOf(u'>', at + 3);
+            if (gt >= 0) {
+                end = gt + 1;
+                replacement = u"\n\u00B7 ";
+            }
+        }
+        if (end < 0) {
+            at = t.indexOf(u'<', at + 1);
+            continue;
+        }
+        out += t.mid(copied, at - copied);
+        out += replacement;
+        copied = end;
+        at = t.indexOf(u'<', end);
+    }
+    if (copied == 0) {
+        return text;
+    }
+    out += t.mid(copied);
+    return out;
+}
+
 // The URL with the query parameters `drop` refuses and its fragment removed; the remaining
 // parameters in order of first appearance, each with its last value.
 QString rebuild(const QString& text, bool (*drop)(const QString& lowerName))
@@ -485,12 +614,15 @@ std::optional<QDateTime> instant(
     if (!first.isValid()) {
         return std::nullopt;
     }
-    QDateTime at(first, QTime(0, 0), Qt::UTC);
-    at = at.addDays(day - 1).addSecs(qint64(hour) * 3600 + minute * 60 + second - offset);
+    // Seconds since the epoch by plain arithmetic, so out-of-range parts roll over.
+    const qint64 days = first.toJulianDay() - QDate(1970, 1, 1).toJulianDay() + day - 1;
+    const qint64 seconds
+        = days * 86400 + qint64(hour) * 3600 + qint64(minute) * 60 + second - offset;
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(seconds * 1000, Qt::LocalTime);
     if (!at.isValid()) {
         return std::nullopt;
     }
-    return at.toLocalTime();
+    return at;
 }
 
 std::optional<NewsArticle> parseItem(const QString& item, const NewsFeed& feed)
@@ -528,9 +660,8 @@ std::optional<NewsArticle> parseItem(const QString& item, const NewsFeed& feed)
 
     const QString encoded = tagText(item, u"content:encoded"_qs);
     QString body;
-    for (const QString& candidate : { encoded, tagText(item, u"description"_qs),
-             tagText(item, u"content"_qs), tagText(item, u"summary"_qs) }) {
-        const QString t = candidate.trimmed();
+    for (const QStringView name : { u"", u"description", u"content", u"summary" }) {
+        const QString t = (name.isEmpty() ? encoded : tagText(item, name.toString())).trimmed();
         if (!t.isEmpty()) {
             body = cdata(t);
             break;
@@ -557,6 +688,24 @@ std::optional<NewsArticle> parseItem(const QString& item, const NewsFeed& feed)
     }
     a.source = feed.key;
     return a;
+}
+
+} // namespace
+
+namespace {
+
+// `name` is `lower` written in capitals (ASCII letters).
+bool isCapitalsOf(QStringView name, QStringView lower)
+{
+    if (name.size() != lower.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i].unicode() + 32 != lower[i].unicode()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -616,32 +765,58 @@ QString unescape(const QString& text)
         out += QStringView(in).mid(copied);
         return out;
     };
-    QString out = references(references(text, hex, 16), dec, 10);
-    static const std::array<std::pair<const char16_t*, const char16_t*>, 14> named { {
-        { u"&nbsp;", u" " },
-        { u"&lt;", u"<" },
-        { u"&gt;", u">" },
-        { u"&quot;", u"\"" },
-        { u"&apos;", u"'" },
-        { u"&ldquo;", u"\u201C" },
-        { u"&rdquo;", u"\u201D" },
-        { u"&lsquo;", u"\u2018" },
-        { u"&rsquo;", u"\u2019" },
-        { u"&mdash;", u"\u2014" },
-        { u"&ndash;", u"\u2013" },
-        { u"&hellip;", u"\u2026" },
-        { u"&middot;", u"\u00B7" },
-        { u"&amp;", u"&" },
+    QString out = text.contains(u"&#") ? references(references(text, hex, 16), dec, 10) : text;
+    if (!out.contains(u'&')) {
+        return out;
+    }
+    // The named entities, lower case or all capitals. One pass gives what replacing each in
+    // turn would: no replacement makes a new "&", and "&amp;" comes last, so an escaped
+    // entity stays escaped once.
+    static const std::array<std::pair<QStringView, QChar>, 14> named { {
+        { u"nbsp", QChar(u' ') },
+        { u"lt", QChar(u'<') },
+        { u"gt", QChar(u'>') },
+        { u"quot", QChar(u'"') },
+        { u"apos", QChar(u'\'') },
+        { u"ldquo", QChar(0x201C) },
+        { u"rdquo", QChar(0x201D) },
+        { u"lsquo", QChar(0x2018) },
+        { u"rsquo", QChar(0x2019) },
+        { u"mdash", QChar(0x2014) },
+        { u"ndash", QChar(0x2013) },
+        { u"hellip", QChar(0x2026) },
+        { u"middot", QChar(0x00B7) },
+        { u"amp", QChar(u'&') },
     } };
-    for (const auto& [entity, value] : named) {
-        if (!out.contains(u'&')) {
+    QString result;
+    result.reserve(out.size());
+    qsizetype copied = 0;
+    qsizetype at = out.indexOf(u'&');
+    while (at >= 0) {
+        const qsizetype semi = out.indexOf(u';', at + 1);
+        if (semi < 0) {
             break;
         }
-        const QString lower = QString::fromUtf16(entity);
-        out.replace(lower, QString::fromUtf16(value));
-        out.replace(lower.toUpper(), QString::fromUtf16(value));
+        const QStringView name = QStringView(out).mid(at + 1, semi - at - 1);
+        bool replaced = false;
+        if (name.size() <= 6) {
+            for (const auto& [entity, value] : named) {
+                if (name == entity || isCapitalsOf(name, entity)) {
+                    result += QStringView(out).mid(copied, at - copied);
+                    result += value;
+                    copied = semi + 1;
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        at = out.indexOf(u'&', replaced ? semi + 1 : at + 1);
     }
-    return out;
+    if (copied == 0) {
+        return out;
+    }
+    result += QStringView(out).mid(copied);
+    return result;
 }
 
 QString normalizeLink(const QString& text)
@@ -709,8 +884,9 @@ QList<NewsArticle> parseFeedXml(const QString& text, const NewsFeed& feed)
     if (text.isEmpty()) {
         return {};
     }
-    const bool atom = text.contains(u"<feed", CI) || text.contains(u"<entry", CI);
-    const bool rss = text.contains(u"<rss", CI) || text.contains(u"<channel", CI);
+    const auto has = [&text](QStringView tag) { return findMarkup(text, tag, 0) >= 0; };
+    const bool atom = has(u"<feed") || has(u"<entry");
+    const bool rss = has(u"<rss") || has(u"<channel");
     if (!atom && !rss) {
         return {};
     }
@@ -737,24 +913,15 @@ QString htmlToText(const QString& html, const QString& link)
     if (!link.isEmpty()) {
         text = stripSelfLinks(text, link);
     }
-    static const QRegularExpression br = ci(uR"(<br\s*/?>)"_qs);
-    static const QRegularExpression blockEnd
-        = ci(uR"(</(?:p|div|li|h[1-6]|tr|blockquote|section|article)\s*>)"_qs);
-    static const QRegularExpression rowStart = ci(uR"(<(?:li|tr)\b[^>]*>)"_qs);
+    text = markBreaks(text);
     static const QRegularExpression anyTag(uR"(<[^>]*>)"_qs);
-    static const QRegularExpression blanks(uR"([ \t\x{00a0}\x{3000}]+)"_qs);
-    text.replace(br, u"\n"_qs);
-    text.replace(blockEnd, u"\n\n"_qs);
-    text.replace(rowStart, u"\n\u00B7 "_qs);
     text.replace(anyTag, u" "_qs);
     text = detail::unescape(text);
 
     QStringList lines;
     bool gap = false;
-    for (const QString& raw : text.split(u'\n')) {
-        QString line = raw;
-        line.replace(blanks, u" "_qs);
-        line = line.trimmed();
+    for (const QStringView raw : QStringView(text).split(u'\n')) {
+        const QString line = foldBlanks(raw);
         if (line.isEmpty()) {
             gap = !lines.isEmpty();
             continue;

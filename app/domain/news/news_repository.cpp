@@ -209,10 +209,13 @@ NewsFetchResult NewsRepository::frame(const Fetch& fetch, bool stale) const
 
 QList<NewsArticle> NewsRepository::merge(const QList<NewsArticle>& articles)
 {
+    // Groups of indexes into `articles`, so each article is copied once, into the result.
     QSet<QString> seen;
+    seen.reserve(articles.size());
     QStringList order;
-    QHash<QString, QList<NewsArticle>> groups;
-    for (const NewsArticle& a : articles) {
+    QHash<QString, QList<qsizetype>> groups;
+    for (qsizetype i = 0; i < articles.size(); ++i) {
+        const NewsArticle& a = articles[i];
         if (seen.contains(a.id)) {
             continue;
         }
@@ -222,22 +225,26 @@ QList<NewsArticle> NewsRepository::merge(const QList<NewsArticle>& articles)
             order.append(a.source);
             it = groups.insert(a.source, {});
         }
-        it->append(a);
+        it->append(i);
     }
     for (auto& group : groups) {
-        std::stable_sort(group.begin(), group.end(), newestFirst);
+        std::stable_sort(group.begin(), group.end(),
+            [&](qsizetype x, qsizetype y) { return newestFirst(articles[x], articles[y]); });
     }
     std::stable_sort(order.begin(), order.end(),
         [](const QString& a, const QString& b) { return newsFeedOrder(a) < newsFeedOrder(b); });
+    QList<const QList<qsizetype>*> ordered;
+    for (const QString& key : order) {
+        ordered.append(&groups[key]);
+    }
 
     QList<NewsArticle> out;
     out.reserve(std::min<qsizetype>(seen.size(), kMergeLimit));
     for (qsizetype pass = 0;; ++pass) {
         bool took = false;
-        for (const QString& key : order) {
-            const QList<NewsArticle>& group = groups[key];
-            if (pass < group.size()) {
-                out.append(group[pass]);
+        for (const QList<qsizetype>* group : ordered) {
+            if (pass < group->size()) {
+                out.append(articles[(*group)[pass]]);
                 took = true;
                 if (out.size() >= kMergeLimit) {
                     return out;
