@@ -166,9 +166,11 @@ bool NewsListController::isStale() const
 QCoro::Task<> NewsListController::markRead(QString id)
 {
     QPointer<NewsListController> self(this);
-    if (!m_data || id.isEmpty()) {
+    if (id.isEmpty()) {
         co_return;
     }
+    // Kept even before any list is on show (an article window opened on its own): the next
+    // frames carry the read flag from the repository.
     const bool added = co_await m_repository.markRead(id);
     if (!self || !added || !m_data) {
         co_return;

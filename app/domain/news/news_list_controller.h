@@ -73,6 +73,7 @@ public:
     // Refreshes when no fetch is running and the cache is stale.
     QCoro::Task<> refreshIfStale();
     [[nodiscard]] bool isStale() const;
+    // Marks an article read, also before the first frame (later frames carry the mark).
     QCoro::Task<> markRead(QString id);
     // Shows 10 more articles of a source.
     void expand(const QString& key);

@@ -543,6 +543,25 @@ private Q_SLOTS:
         QCOMPARE(list.data()->result.articles, shown);
     }
 
+    // An article opened before the list has any frame is still marked, and the frames show
+    // it read.
+    void markReadBeforeTheFirstFrame()
+    {
+        for (const QString& key : DemoNews::keys()) {
+            backend().setReply(
+                feedPath(key), raw(200, m_demo.news().feed(key), "application/rss+xml", 300));
+        }
+        NewsListController list(*m_repo, *m_clock);
+        QVERIFY(!list.data());
+        const QString id = u"ithome-1"_qs;
+        vt::test::await(list.markRead(id));
+        QVERIFY(m_repo->readIds().contains(id));
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isFetching(), 20000);
+        const auto shown = newsArticleById(list.data(), id);
+        QVERIFY(shown);
+        QVERIFY(shown->read);
+    }
+
     void failedFirstFetchThenRetry()
     {
         failEveryFeed();
