@@ -5,6 +5,7 @@
 #include "demo_backend.h"
 #include "domain/news/news_feed.h"
 #include "domain/news/news_list_controller.h"
+#include "domain/news/news_list_view.h"
 #include "domain/news/news_repository.h"
 #include "log_capture.h"
 #include "manual_clock.h"
@@ -573,6 +574,81 @@ private Q_SLOTS:
         vt::test::await(list.refresh());
         QCOMPARE(list.status(), NewsListController::Status::Ready);
         QCOMPARE(list.data()->result.articles.size(), 96);
+    }
+
+    // ---- what the list page shows ----
+
+    // A returning user without network: the cached list at once, updating while the fetch
+    // runs; a new user without network: the skeleton, then the retry view.
+    void listPageBodies()
+    {
+        failEveryFeed();
+        {
+            NewsListController list(*m_repo, *m_clock);
+            QCOMPARE(newsListBody(newsShownState(list, m_repo->cachedArticles()), list.status(),
+                         false, QString()),
+                NewsListBody::skeleton);
+            QTRY_COMPARE_WITH_TIMEOUT(list.status(), NewsListController::Status::Failed, 20000);
+            QCOMPARE(newsListBody(newsShownState(list, m_repo->cachedArticles()), list.status(),
+                         false, QString()),
+                NewsListBody::retry);
+        }
+        QList<NewsArticle> cached;
+        for (int i = 1; i <= 5; ++i) {
+            cached << article(u"ithome"_qs, i) << article(u"sspai"_qs, i);
+        }
+        cached << article(u"geekpark"_qs, 1) << article(u"geekpark"_qs, 2)
+               << article(u"geekpark"_qs, 3);
+        seedCache(cached);
+        NewsListController list(*m_repo, *m_clock);
+        const auto first = newsShownState(list, m_repo->cachedArticles());
+        QVERIFY(first && first->updating && first->result.stale);
+        QCOMPARE(first->result.articles.size(), 13);
+        QCOMPARE(newsListBody(first, list.status(), false, QString()), NewsListBody::feed);
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isFetching(), 20000);
+        const auto settled = newsShownState(list, m_repo->cachedArticles());
+        QVERIFY(settled && !settled->updating && settled->result.stale);
+        QCOMPARE(newsListBody(settled, list.status(), true, u"   "_qs), NewsListBody::feed);
+        QCOMPARE(newsListBody(settled, list.status(), true, u" x "_qs), NewsListBody::search);
+
+        // Three articles: nothing hidden; five: two behind the more row, then none.
+        QHash<QString, int> hidden;
+        for (const NewsFeedGroup& g : settled->groups()) {
+            hidden.insert(g.key, settled->hiddenOf(g));
+        }
+        QCOMPARE(hidden.value(u"geekpark"_qs), 0);
+        QCOMPARE(hidden.value(u"ithome"_qs), 2);
+        list.expand(u"ithome"_qs);
+        for (const NewsFeedGroup& g : list.data()->groups()) {
+            QCOMPARE(list.data()->hiddenOf(g), g.key == u"sspai" ? 2 : 0);
+        }
+    }
+
+    void listPageSearch()
+    {
+        QList<NewsArticle> articles { article(u"ithome"_qs, 1), article(u"sspai"_qs, 2),
+            article(u"ithome"_qs, 3), article(u"elsewhere"_qs, 4) };
+        articles[1].title = u"Open Source Weekly"_qs;
+        const auto t
+            = [](const QString& key) { return key == u"news.source.ithome" ? u"ITHome"_qs : key; };
+        const auto ids = [](const QList<NewsArticle>& list) {
+            QStringList out;
+            for (const NewsArticle& a : list) {
+                out << a.id;
+            }
+            return out;
+        };
+        QCOMPARE(ids(newsSearch(articles, u"  ithOME "_qs, t)),
+            (QStringList { u"ithome-1"_qs, u"ithome-3"_qs }));
+        QCOMPARE(ids(newsSearch(articles, u"source"_qs, t)), QStringList { u"sspai-2"_qs });
+        // A key outside the list matches by title only.
+        QVERIFY(newsSearch(articles, u"elsewhere"_qs, t).isEmpty());
+        QVERIFY(newsSearch(articles, u"  "_qs, t).isEmpty());
+
+        QCOMPARE(NewsSourceStyle::of(u"ithome"_qs).label, u"IT"_qs);
+        QCOMPARE(NewsSourceStyle::of(u"ithome"_qs).color, QColor(0xD7, 0x31, 0x2C));
+        QCOMPARE(NewsSourceStyle::of(u"ITHOME"_qs).label, u"N"_qs);
+        QCOMPARE(NewsSourceStyle::of(u"corvane"_qs).label.size(), 1);
     }
 
     // At most four look-ups at once; each finished one lets the next start; an article with
