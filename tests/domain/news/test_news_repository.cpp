@@ -273,6 +273,25 @@ private Q_SLOTS:
         QCOMPARE(log.count(u"[资讯] infoq 拉取失败："_qs), 1);
     }
 
+    // A feed that never answers ends after 12 seconds on the clock, as a feed that gave
+    // nothing; the others are not held up.
+    void silentFeedTimesOut()
+    {
+        backend().setReply(feedPath(u"cnbeta"_qs),
+            raw(200, m_demo.news().feed(u"cnbeta"_qs), "application/rss+xml", 60'000));
+        vt::test::LogCapture log;
+        const auto events = listen(m_repo->fetchStream());
+        QTRY_COMPARE_WITH_TIMEOUT(events->frames.size(), 11, 20000);
+        m_clock->advance(NewsHttp::kTimeoutMs - 1);
+        QTest::qWait(50); // an early end gets its chance to show
+        QVERIFY(!events->closed);
+        m_clock->advance(1);
+        QTRY_VERIFY(events->closed);
+        QCOMPARE(events->frames.size(), 12);
+        QCOMPARE(events->frames.last().emptyFeeds, QStringList { u"cnbeta"_qs });
+        QVERIFY(log.has(u"[资讯] cnbeta 拉取失败：connectionTimeout"_qs));
+    }
+
     // A fetch that a newer one overtook writes nothing, even when it ends last.
     void supersededFetchWritesNothing()
     {
