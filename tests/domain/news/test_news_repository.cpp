@@ -292,6 +292,23 @@ private Q_SLOTS:
         QVERIFY(log.has(u"[资讯] cnbeta 拉取失败：connectionTimeout"_qs));
     }
 
+    // Bodies are read up to 2 MB: an item beyond that is never seen, those before it are.
+    void bodiesAreCapped()
+    {
+        QByteArray body = "<rss><channel><item><title>near</title><guid>near</guid></item>";
+        body += "<!--" + QByteArray(int(NewsHttp::kMaxBody), 'x') + "-->";
+        body += "<item><title>far</title><guid>far</guid></item></channel></rss>";
+        backend().setReply(feedPath(u"ithome"_qs), raw(200, body, "application/rss+xml"));
+        const auto events = fetch();
+        QStringList ids;
+        for (const NewsArticle& a : events->frames.last().articles) {
+            if (a.source == u"ithome") {
+                ids << a.id;
+            }
+        }
+        QCOMPARE(ids, QStringList { u"near"_qs });
+    }
+
     // A fetch that a newer one overtook writes nothing, even when it ends last.
     void supersededFetchWritesNothing()
     {
