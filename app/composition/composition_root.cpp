@@ -39,6 +39,7 @@ void composeMainWindow(ServiceContainer& services)
     registerConversationsFeature(app);
     registerNoticeFeature(app);
     registerTunoraFeature(app);
+    registerNewsFeature(app);
     registerHomeFeature(app);
     registerContactsFeature(app);
     registerLinkPages(app);

@@ -21,6 +21,9 @@ void registerSessionFeature(Composition& app);
 void registerTunoraFeature(Composition& app);
 // The music service's store, client, operations and repository (also in music windows).
 void registerTunoraServices(ServiceContainer& services);
+// The news reader's client, store, repository, list and covers (also in news windows).
+void registerNewsFeature(Composition& app);
+void registerNewsServices(ServiceContainer& services);
 void registerHomeFeature(Composition& app);
 void registerContactsFeature(Composition& app);
 // The confirmation and blocked pages of links (main window and child windows).

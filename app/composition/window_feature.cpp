@@ -112,6 +112,9 @@ void composeChildWindow(ServiceContainer& services, const DesktopWindowArgs& arg
     if (args.kind == DesktopWindowKind::tunora) {
         registerTunoraServices(services);
     }
+    if (args.kind == DesktopWindowKind::news || args.kind == DesktopWindowKind::article) {
+        registerNewsServices(services);
+    }
     if (args.kind != DesktopWindowKind::web && args.kind != DesktopWindowKind::call) {
         registerLinkPages(app);
     }

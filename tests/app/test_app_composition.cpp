@@ -13,6 +13,7 @@
 #include "core/platform/app_foreground.h"
 #include "core/router/app_router.h"
 #include "core/ws/ws_service.h"
+#include "data/news/news_store.h"
 #include "data/repo/chat_background_repository.h"
 #include "data/store/saved_accounts_store.h"
 #include "data/store/session_store.h"
@@ -20,6 +21,8 @@
 #include "domain/chat_repo/conversation_repository.h"
 #include "domain/chat_sync/chat_sync_service.h"
 #include "domain/chat_sync/push_registrar.h"
+#include "domain/news/news_list_controller.h"
+#include "domain/news/news_repository.h"
 #include "domain/session/session_service.h"
 #include "domain/tunora/tunora_repository.h"
 
@@ -499,6 +502,48 @@ private Q_SLOTS:
         QCOMPARE(app.vault->contents().value(TunoraStore::kToken), token);
         QVERIFY(!app.prefs().keys().contains(TunoraStore::kToken));
         QVERIFY(app.prefs().keys().contains(TunoraStore::kAnonymousId));
+    }
+
+    // The news reader as the engine builds it: the list fetches the configured feeds (the
+    // demo backend's twelve) on first read, caches the merged list and finds covers on the
+    // article pages; a second engine on the same preferences starts from that cache.
+    void newsReaderThroughTheEngine()
+    {
+        const QStringList keys = DemoNews::keys();
+        for (const QString& key : keys) {
+            qputenv(("VANTORELL_NEWS_FEED_" + key.toUpper()).toLatin1().constData(),
+                m_demo->news().feedUrl(key).toUtf8());
+        }
+        const auto unset = qScopeGuard([keys] {
+            for (const QString& key : keys) {
+                qunsetenv(("VANTORELL_NEWS_FEED_" + key.toUpper()).toLatin1().constData());
+            }
+        });
+        AppFixture app(*m_demo);
+        app.start();
+        NewsListController& list = app.get<NewsListController>();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            list.status() == NewsListController::Status::Ready && !list.updating(), 20000);
+        QCOMPARE(list.data()->result.articles.size(), 12 * DemoNews::kItemsPerFeed);
+        QCOMPARE(app.get<NewsStore>().cachedArticles().size(), 12 * DemoNews::kItemsPerFeed);
+        for (const QString& key : keys) {
+            QCOMPARE(app.requests(DemoNews::feedPath(key)), 1);
+        }
+        NewsArticle page;
+        for (const NewsArticle& a : list.data()->result.articles) {
+            if (a.source == u"infoq" && a.link.endsWith(u"/4.html")) {
+                page = a;
+            }
+        }
+        NewsCoversNotifier& covers = app.get<NewsCoversNotifier>();
+        covers.ensure({ page });
+        QTRY_VERIFY(covers.covers().contains(page.id));
+        QCOMPARE(covers.covers().value(page.id),
+            m_demo->loopback().apiBase() + u"/demo/media/poster.jpg"_qs);
+        QVERIFY(!list.isStale());
+        // Marked read through the engine, kept in the preferences.
+        vt::test::await(list.markRead(page.id));
+        QVERIFY(app.get<NewsRepository>().readIds().contains(page.id));
     }
 
     // Without an address the music service is not configured and nothing is sent.

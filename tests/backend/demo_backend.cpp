@@ -119,6 +119,7 @@ void DemoBackend::setUp()
     m_music->loadDefaultSeed();
     m_music->serveFiles();
     m_music->setBaseUrl(m_backend->apiBase());
+    m_news.setBaseUrl(m_backend->apiBase());
     installCallRoutes(*this);
 }
 
@@ -157,6 +158,7 @@ bool DemoBackend::start(quint16 port)
     }
     m_store.setBaseUrl(m_backend->apiBase());
     m_music->setBaseUrl(m_backend->apiBase());
+    m_news.setBaseUrl(m_backend->apiBase());
     return true;
 }
 
@@ -297,6 +299,9 @@ std::optional<ScriptedReply> DemoBackend::answer(const RecordedRequest& request)
 {
     if (request.path.startsWith(u"/v1/")) {
         return m_music->answer(request);
+    }
+    if (request.path.startsWith(u"/news/")) {
+        return m_news.answer(request);
     }
     if (request.method == "GET") {
         return answerGet(request);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "demo_music.h"
+#include "demo_news.h"
 #include "demo_store.h"
 #include "loopback_backend.h"
 
@@ -39,6 +40,8 @@ public:
     [[nodiscard]] DemoStore& store() { return m_store; }
     // The music service's plane ("/v1/"), seeded with its own catalogue.
     [[nodiscard]] DemoMusic& music() { return *m_music; }
+    // The news feeds and article pages ("/news/").
+    [[nodiscard]] DemoNews& news() { return m_news; }
 
     // The built-in seed, a seed text or a seed file; the state is replaced.
     bool loadDefaultSeed(QString* error = nullptr);
@@ -112,6 +115,7 @@ private:
     QPointer<LoopbackBackend> m_backend; // a wrapped one may go first
     DemoStore m_store;
     std::unique_ptr<DemoMusic> m_music;
+    DemoNews m_news;
     QHash<QString, Route> m_routes;
     QHash<int, QString> m_bound; // connection -> user id
     QHash<int, QrCode> m_qr; // QR connection -> its code

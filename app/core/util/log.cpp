@@ -26,6 +26,7 @@ Q_LOGGING_CATEGORY(lcRouter, "vantorell.router")
 Q_LOGGING_CATEGORY(lcI18n, "vantorell.i18n")
 // Read through the tag table only.
 Q_LOGGING_CATEGORY(lcCall, "vantorell.call")
+Q_LOGGING_CATEGORY(lcNews, "vantorell.news")
 
 namespace {
 
@@ -62,6 +63,8 @@ constexpr TagArea kAreas[] = {
     { u"文件", lcMedia },
     { u"图片", lcMedia },
     { u"Tunora", lcMedia },
+    { u"资讯", lcNews },
+    { u"媒体号", lcNews },
     { u"界面", lcUi },
     { u"窗口", lcUi },
     { u"webview", lcUi },

@@ -66,6 +66,39 @@ NewsCard NewsCard::fromExt(const QJsonObject& ext, const QJsonObject& fallback)
     return card;
 }
 
+NewsCard NewsCard::fromArticle(const NewsArticle& article)
+{
+    NewsCard card;
+    card.id = article.id;
+    card.title = news::clip(article.title, 120);
+    card.source = article.source;
+    card.summary = news::clip(article.summary, 200);
+    card.image = article.image;
+    card.link = article.link;
+    card.published = article.published;
+    return card;
+}
+
+NewsArticle NewsCard::toArticle() const
+{
+    NewsArticle a;
+    a.id = id;
+    a.title = title;
+    a.link = link;
+    a.source = source;
+    a.summary = summary;
+    a.image = image;
+    a.published = published;
+    a.read = true;
+    return a;
+}
+
+QString NewsCard::content(const std::function<QString(const QString&)>& t) const
+{
+    return QStringLiteral("[") + t(QStringLiteral("common.news")) + QStringLiteral("] ")
+        + news::clip(title, 60);
+}
+
 NewsCard newsCardOf(const Message& message)
 {
     return NewsCard::fromExt(message.ext(), message.extra());

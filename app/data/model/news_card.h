@@ -1,10 +1,13 @@
 #pragma once
 
+#include "data/model/news_article.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 namespace vt {
@@ -30,6 +33,14 @@ struct NewsCard {
     // A message's keys, each read as text from `ext`; one that reads empty comes from
     // `fallback`. "published" is ISO 8601; empty or unparsable gives none.
     [[nodiscard]] static NewsCard fromExt(const QJsonObject& ext, const QJsonObject& fallback);
+
+    // The article's fields; the title clipped to 120 and the summary to 200 code units.
+    [[nodiscard]] static NewsCard fromArticle(const NewsArticle& article);
+    // An article with the card's fields, read: how an article from a chat is shown.
+    [[nodiscard]] NewsArticle toArticle() const;
+    // The text of the message that carries the card: "[" + t("common.news") + "] " and the
+    // title clipped to 60 code units.
+    [[nodiscard]] QString content(const std::function<QString(const QString&)>& t) const;
 
     friend bool operator==(const NewsCard&, const NewsCard&) = default;
 };

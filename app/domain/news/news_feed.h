@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -20,5 +21,11 @@ struct NewsFeed {
 [[nodiscard]] const QList<NewsFeed>& newsFeeds();
 // The feed of `key` (compared exactly), or none.
 [[nodiscard]] std::optional<NewsFeed> newsFeedByKey(const QString& key);
+// The position of `key` in the built-in list; a key not in it counts as 12.
+[[nodiscard]] int newsFeedOrder(const QString& key);
+
+// The feed addresses by key: the setting VANTORELL_NEWS_FEED_<KEY> (the key in capitals),
+// else the build's value, the source's public feed address.
+[[nodiscard]] QHash<QString, QString> newsFeedUrls();
 
 } // namespace vt

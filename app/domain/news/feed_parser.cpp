@@ -1,0 +1,953 @@
+#include "domain/news/feed_parser.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <array>
+
+namespace vt::news {
+
+namespace {
+
+constexpr qsizetype kSummaryLimit = 1000;
+
+QRegularExpression ci(const QString& pattern)
+{
+    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
+}
+
+// Patterns built from a name are made once per thread.
+const QRegularExpression& cachedPattern(const QString& pattern, bool caseInsensitive)
+{
+    thread_local QHash<QString, QRegularExpression> cache;
+    const QString key = (caseInsensitive ? u"i:"_qs : u"s:"_qs) + pattern;
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        it = cache.insert(key, caseInsensitive ? ci(pattern) : QRegularExpression(pattern));
+    }
+    return *it;
+}
+
+// Where `needle` (ASCII, starting with a non-letter such as "<") next occurs in `text`,
+// ignoring the case of ASCII letters; -1 when it does not. Feeds are large and the markup
+// is ASCII: this is the scan every pattern below starts with.
+qsizetype findMarkup(QStringView text, QStringView needle, qsizetype from)
+{
+    const qsizetype n = needle.size();
+    const QChar first = needle.front();
+    while (true) {
+        const qsizetype at = text.indexOf(first, from);
+        if (at < 0 || at + n > text.size()) {
+            return -1;
+        }
+        qsizetype i = 1;
+        for (; i < n; ++i) {
+            char16_t c = text[at + i].unicode();
+            if (c >= u'A' && c <= u'Z') {
+                c = char16_t(c + 32);
+            }
+            char16_t w = needle[i].unicode();
+            if (w >= u'A' && w <= u'Z') {
+                w = char16_t(w + 32);
+            }
+            if (c != w) {
+                break;
+            }
+        }
+        if (i == n) {
+            return at;
+        }
+        from = at + 1;
+    }
+}
+
+bool isAsciiWord(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
+        || u == u'_';
+}
+
+bool isPcreSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || (u >= u'\t' && u <= u'\r');
+}
+
+// How an opening tag may go on after its name: "<N\b[^>]*>" or "<N(?:\s[^>]*)?>".
+enum class Opening { boundary, spaceThenAttributes };
+
+struct Element {
+    qsizetype start = 0; // the "<" of the opening tag
+    qsizetype openEnd = 0; // one past its ">"
+    qsizetype closeStart = 0; // the "<" of the closing tag
+    qsizetype end = 0; // one past the closing tag
+    int name = 0; // index into the names
+};
+
+// Every element "<N ...>content</N>" (shortest content, case-insensitive) in order, as the
+// pattern "<(N1|N2)OPENING([\s\S]*?)</\1>" would match them globally, found without
+// backtracking: a name without any closing tag after an opening one can have none after a
+// later opening either, so it drops out. `visit` returns false to stop.
+template <typename Visit>
+void scanElements(QStringView text, const QStringList& names, Opening opening, Visit&& visit)
+{
+    const int n = int(names.size());
+    QList<qsizetype> candidate(n, -1); // next valid opening "<" at or after pos, per name
+    QList<qsizetype> candidateEnd(n, -1); // its ">"
+    QList<bool> done(n, false);
+    qsizetype pos = 0;
+    const auto findOpening = [&](int i) {
+        const QString open = QLatin1Char('<') + names[i];
+        qsizetype from = pos;
+        while (true) {
+            const qsizetype at = findMarkup(text, open, from);
+            if (at < 0) {
+                return false;
+            }
+            const qsizetype after = at + open.size();
+            bool ok = false;
+            if (after < text.size()) {
+                const QChar c = text[after];
+                ok = opening == Opening::boundary ? !isAsciiWord(c) : (c == u'>' || isPcreSpace(c));
+            }
+            if (ok) {
+                const qsizetype gt = text.indexOf(u'>', after);
+                if (gt < 0) {
+                    return false; // no tag can end after this point
+                }
+                candidate[i] = at;
+                candidateEnd[i] = gt;
+                return true;
+            }
+            from = at + 1;
+        }
+    };
+    while (true) {
+        int best = -1;
+        for (int i = 0; i < n; ++i) {
+            if (done[i]) {
+                continue;
+            }
+            if (candidate[i] < pos && !findOpening(i)) {
+                done[i] = true;
+                continue;
+            }
+            if (best < 0 || candidate[i] < candidate[best]) {
+                best = i;
+            }
+        }
+        if (best < 0) {
+            return;
+        }
+        const QString close = QStringLiteral("</") + names[best] + QLatin1Char('>');
+        const qsizetype closeAt = findMarkup(text, close, candidateEnd[best] + 1);
+        if (closeAt < 0) {
+            done[best] = true;
+            continue;
+        }
+        Element e { candidate[best], candidateEnd[best] + 1, closeAt, closeAt + close.size(),
+            best };
+        if (!visit(e)) {
+            return;
+        }
+        pos = e.end;
+    }
+}
+
+// Every opening tag "<T\b[^>]*>" in order, as text.
+template <typename Visit> void scanTags(QStringView text, const QString& tag, Visit&& visit)
+{
+    const QString open = QLatin1Char('<') + tag;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = findMarkup(text, open, from);
+        if (at < 0) {
+            return;
+        }
+        const qsizetype after = at + open.size();
+        if (after >= text.size()) {
+            return;
+        }
+        if (isAsciiWord(text[after])) {
+            from = at + 1;
+            continue;
+        }
+        const qsizetype gt = text.indexOf(u'>', after);
+        if (gt < 0) {
+            return;
+        }
+        if (!visit(text.mid(at, gt - at + 1))) {
+            return;
+        }
+        from = gt + 1;
+    }
+}
+
+// The quoted value of `attribute` inside one tag: double quotes, else single quotes.
+QString attrIn(QStringView tag, const QString& attribute)
+{
+    const QString name = QRegularExpression::escape(attribute);
+    const QRegularExpressionMatch dq
+        = cachedPattern(name + uR"re(\s*=\s*"([^"]*)")re"_qs, true).match(tag);
+    if (dq.hasMatch()) {
+        return dq.captured(1);
+    }
+    const QRegularExpressionMatch sq
+        = cachedPattern(name + uR"re(\s*=\s*'([^']*)')re"_qs, true).match(tag);
+    return sq.hasMatch() ? sq.captured(1) : QString();
+}
+
+QString cdata(const QString& text)
+{
+    const qsizetype at = findMarkup(text, u"<![CDATA[", 0);
+    if (at < 0) {
+        return text;
+    }
+    const qsizetype end = text.indexOf(u"]]>", at + 9);
+    if (end < 0) {
+        return text;
+    }
+    return text.mid(at + 9, end - at - 9);
+}
+
+QString plain(const QString& text)
+{
+    return detail::unescape(cdata(text)).trimmed();
+}
+
+QString firstNotEmpty(std::initializer_list<QString> list)
+{
+    for (const QString& s : list) {
+        const QString t = s.trimmed();
+        if (!t.isEmpty()) {
+            return t;
+        }
+    }
+    return {};
+}
+
+bool isTinyImage(const QString& text)
+{
+    static const QRegularExpression one(uR"(\b(?:width|height)\s*=\s*["']?1["']?\b)"_qs);
+    return text.startsWith(u"data:") || one.match(text).hasMatch();
+}
+
+bool looksLikeImage(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString path = url.isValid() ? url.path().toLower() : address.toLower();
+    for (const char16_t* ext : { u".jpg", u".jpeg", u".png", u".webp", u".gif" }) {
+        if (path.endsWith(QStringView(ext))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString mediaUrl(const QString& item)
+{
+    for (const QString& tag : { u"media:content"_qs, u"media:thumbnail"_qs }) {
+        const QString url = detail::attr(item, tag, u"url"_qs);
+        if (!url.isEmpty()) {
+            if (!isTinyImage(url)) {
+                return url;
+            }
+            if (tag == u"media:content") {
+                continue;
+            }
+        }
+    }
+    QString found;
+    scanTags(item, u"enclosure"_qs, [&](QStringView tag) {
+        const QString url = detail::unescape(attrIn(tag, u"url"_qs));
+        if (url.isEmpty()) {
+            return true;
+        }
+        const QString type = detail::unescape(attrIn(tag, u"type"_qs));
+        if (type.startsWith(u"image/") || looksLikeImage(url)) {
+            found = url;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+QString firstImageUrl(const QString& html)
+{
+    QString found;
+    scanTags(html, u"img"_qs, [&](QStringView tag) {
+        const QString src = detail::unescape(attrIn(tag, u"src"_qs));
+        if (src.isEmpty() || isTinyImage(tag.toString()) || isTinyImage(src)) {
+            return true;
+        }
+        found = src;
+        return false;
+    });
+    return found;
+}
+
+// Page decoration words: logos, icons, buttons and the share buttons of two social networks.
+constexpr std::array<const char16_t*, 13> kChromeWords { u"logo", u"icon", u"avatar", u"qrcode",
+    u"/btn", u"button", u"placeholder", u"spacer", u"blank", u"/t.png", u"share", u"weibo",
+    u"weixin" };
+
+std::optional<int> pixelAttr(const QString& tag, const QString& name)
+{
+    const QRegularExpressionMatch m
+        = cachedPattern(QRegularExpression::escape(name) + uR"(\s*=\s*["']?(\d+))"_qs, true)
+              .match(tag);
+    if (!m.hasMatch()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const int value = m.captured(1).left(9).toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+bool isChromeImage(const QString& tag, const QString& address)
+{
+    const QString lower = address.toLower();
+    for (const char16_t* word : kChromeWords) {
+        if (lower.contains(QStringView(word))) {
+            return true;
+        }
+    }
+    if (lower.endsWith(u".gif") || lower.endsWith(u".svg") || !looksLikeImage(address)
+        || isTinyImage(tag)) {
+        return true;
+    }
+    const auto w = pixelAttr(tag, u"width"_qs);
+    const auto h = pixelAttr(tag, u"height"_qs);
+    return w && h && (*w < 300 || *h < 200);
+}
+
+QString metaImage(const QString& html)
+{
+    if (!html.contains(u"<meta")) {
+        return {};
+    }
+    QString og;
+    QString fallback;
+    scanTags(html, u"meta"_qs, [&](QStringView tag) {
+        const QString content = detail::unescape(attrIn(tag, u"content"_qs));
+        if (content.isEmpty() || content.startsWith(u"data:")) {
+            return true;
+        }
+        const QString property = detail::unescape(attrIn(tag, u"property"_qs)).toLower();
+        if (property == u"og:image" || property == u"og:image:url"
+            || property == u"og:image:secure_url") {
+            og = content;
+            return false;
+        }
+        const QString name = detail::unescape(attrIn(tag, u"name"_qs)).toLower();
+        if ((name == u"twitter:image" || name == u"twitter:image:src") && fallback.isEmpty()) {
+            fallback = content;
+        }
+        return true;
+    });
+    return og.isEmpty() ? fallback : og;
+}
+
+QString firstContentImage(const QString& html)
+{
+    QString found;
+    scanTags(html, u"img"_qs, [&](QStringView view) {
+        const QString tag = view.toString();
+        for (const QString& name : { u"data-original"_qs, u"data-src"_qs, u"data-lazy-src"_qs,
+                 u"data-echo"_qs, u"src"_qs }) {
+            const QString value = detail::unescape(attrIn(view, name));
+            if (!value.isEmpty() && !value.startsWith(u"data:") && !isChromeImage(tag, value)) {
+                found = value;
+                return false;
+            }
+        }
+        return true;
+    });
+    return found;
+}
+
+QString absoluteUrl(const QString& address, const QString& pageUrl)
+{
+    if (address.startsWith(u"//")) {
+        return u"https:"_qs + address;
+    }
+    if (address.startsWith(u"http://") || address.startsWith(u"https://")) {
+        return address;
+    }
+    const QUrl page(pageUrl, QUrl::StrictMode);
+    const QUrl relative(address, QUrl::StrictMode);
+    if (pageUrl.isEmpty() || !page.isValid() || !relative.isValid()) {
+        return address;
+    }
+    return page.resolved(relative).toString(QUrl::FullyEncoded);
+}
+
+bool isBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || u == u'\t' || u == 0x00A0 || u == 0x3000;
+}
+
+// Every run of spaces, tabs, no-break and ideographic spaces as one space, then trimmed.
+QString foldBlanks(QStringView line)
+{
+    QString out;
+    out.reserve(line.size());
+    bool blank = false;
+    for (const QChar c : line) {
+        if (isBlank(c)) {
+            blank = true;
+            continue;
+        }
+        if (blank) {
+            out += u' ';
+            blank = false;
+        }
+        out += c;
+    }
+    if (blank) {
+        out += u' ';
+    }
+    return out.trimmed();
+}
+
+// Line breaks ("<br>", "<br/>"), ends of blocks and starts of list items and table rows
+// become newlines, as the patterns "<br\s*/?>", "</(p|div|li|h[1-6]|tr|blockquote|section|
+// article)\s*>" and "<(li|tr)\b[^>]*>" (case-insensitive) would replace them in turn, in
+// one pass: no replacement makes or breaks a match of another.
+QString markBreaks(const QString& text)
+{
+    const QStringView t(text);
+    const auto startsAt = [&t](qsizetype i, QStringView word) {
+        return i + word.size() <= t.size() && findMarkup(t.mid(i, word.size()), word, 0) == 0;
+    };
+    const auto skipSpaces = [&t](qsizetype i) {
+        while (i < t.size() && isPcreSpace(t[i])) {
+            ++i;
+        }
+        return i;
+    };
+    static constexpr QStringView blocks[] = { u"</p", u"</div", u"</li", u"</h1", u"</h2", u"</h3",
+        u"</h4", u"</h5", u"</h6", u"</tr", u"</blockquote", u"</section", u"</article" };
+    QString out;
+    qsizetype copied = 0;
+    qsizetype at = t.indexOf(u'<');
+    while (at >= 0) {
+        qsizetype end = -1;
+        QStringView replacement;
+        if (startsAt(at, u"<br")) {
+            qsizetype i = skipSpaces(at + 3);
+            if (i < t.size() && t[i] == u'/') {
+                ++i;
+            }
+            if (i < t.size() && t[i] == u'>') {
+                end = i + 1;
+                replacement = u"\n";
+            }
+        } else if (at + 1 < t.size() && t[at + 1] == u'/') {
+            for (const QStringView block : blocks) {
+                if (startsAt(at, block)) {
+                    const qsizetype i = skipSpaces(at + block.size());
+                    if (i < t.size() && t[i] == u'>') {
+                        end = i + 1;
+                        replacement = u"\n\n";
+                        break;
+                    }
+                }
+            }
+        } else if ((startsAt(at, u"<li") || startsAt(at, u"<tr")) && at + 3 < t.size()
+            && !isAsciiWord(t[at + 3])) {
+            const qsizetype gt = t.indexOf(u'>', at + 3);
+            if (gt >= 0) {
+                end = gt + 1;
+                replacement = u"\n\u00B7 ";
+            }
+        }
+        if (end < 0) {
+            at = t.indexOf(u'<', at + 1);
+            continue;
+        }
+        out += t.mid(copied, at - copied);
+        out += replacement;
+        copied = end;
+        at = t.indexOf(u'<', end);
+    }
+    if (copied == 0) {
+        return text;
+    }
+    out += t.mid(copied);
+    return out;
+}
+
+// The URL with the query parameters `drop` refuses and its fragment removed; the remaining
+// parameters in order of first appearance, each with its last value.
+QString rebuild(const QString& text, bool (*drop)(const QString& lowerName))
+{
+    QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid()) {
+        return text;
+    }
+    if (url.host().isEmpty()) {
+        QString same = text;
+        if (same.endsWith(u'#')) {
+            same.chop(1);
+        }
+        return same;
+    }
+    QList<std::pair<QString, QString>> kept;
+    if (url.hasQuery()) {
+        const QUrlQuery query(url);
+        for (auto [name, value] : query.queryItems(QUrl::FullyDecoded)) {
+            if (drop(name.toLower())) {
+                continue;
+            }
+            // A parameter without "=" is written with an empty value.
+            if (value.isNull()) {
+                value = QStringLiteral("");
+            }
+            auto it = std::find_if(
+                kept.begin(), kept.end(), [&](const auto& p) { return p.first == name; });
+            if (it == kept.end()) {
+                kept.append({ name, value });
+            } else {
+                it->second = value;
+            }
+        }
+    }
+    url.setFragment(QString());
+    if (kept.isEmpty()) {
+        url.setQuery(QString());
+    } else {
+        QUrlQuery query;
+        query.setQueryItems(kept);
+        url.setQuery(query);
+    }
+    return url.toString(QUrl::FullyEncoded);
+}
+
+bool isTrackingParameter(const QString& name)
+{
+    return name.startsWith(u"utm_") || name == u"spm" || name == u"from";
+}
+
+bool isUtmParameter(const QString& name)
+{
+    return name.startsWith(u"utm_");
+}
+
+// Anchors that lead back to the article itself, with their text, become a space.
+QString stripSelfLinks(const QString& html, const QString& link)
+{
+    const QString self = detail::linkIdentity(link);
+    QString out;
+    qsizetype copied = 0;
+    scanElements(html, { u"a"_qs }, Opening::boundary, [&](const Element& e) {
+        const QString href = detail::unescape(
+            attrIn(QStringView(html).mid(e.start, e.openEnd - e.start), u"href"_qs));
+        if (!href.isEmpty() && detail::linkIdentity(href) == self) {
+            out += QStringView(html).mid(copied, e.start - copied);
+            out += u' ';
+            copied = e.end;
+        }
+        return true;
+    });
+    if (copied == 0) {
+        return html;
+    }
+    out += QStringView(html).mid(copied);
+    return out;
+}
+
+QString dropScripts(const QString& html)
+{
+    QString out;
+    qsizetype copied = 0;
+    scanElements(html, { u"script"_qs, u"style"_qs }, Opening::boundary, [&](const Element& e) {
+        out += QStringView(html).mid(copied, e.start - copied);
+        out += u' ';
+        copied = e.end;
+        return true;
+    });
+    if (copied == 0) {
+        return html;
+    }
+    out += QStringView(html).mid(copied);
+    return out;
+}
+
+// RFC 822 zone names and offsets. CST is read as China Standard Time: the feeds that write
+// it are Chinese. Unknown names are read as UTC+08:00.
+int zoneOffsetSeconds(const QString& zone)
+{
+    static const QRegularExpression numeric(uR"(^([+-])(\d{2})(\d{2})$)"_qs);
+    const QRegularExpressionMatch m = numeric.match(zone);
+    if (m.hasMatch()) {
+        const int seconds = m.captured(2).toInt() * 3600 + m.captured(3).toInt() * 60;
+        return m.captured(1) == u"-" ? -seconds : seconds;
+    }
+    static const QHash<QString, int> names {
+        { u"gmt"_qs, 0 },
+        { u"ut"_qs, 0 },
+        { u"utc"_qs, 0 },
+        { u"z"_qs, 0 },
+        { u"est"_qs, -5 * 3600 },
+        { u"edt"_qs, -4 * 3600 },
+        { u"cdt"_qs, -5 * 3600 },
+        { u"mst"_qs, -7 * 3600 },
+        { u"mdt"_qs, -6 * 3600 },
+        { u"pst"_qs, -8 * 3600 },
+        { u"pdt"_qs, -7 * 3600 },
+    };
+    return names.value(zone.toLower(), 8 * 3600);
+}
+
+// year-month-day hour:minute:second at `offset`, out-of-range values rolling over.
+std::optional<QDateTime> instant(
+    int year, int month, int day, int hour, int minute, int second, int offset)
+{
+    const QDate first(year, month, 1);
+    if (!first.isValid()) {
+        return std::nullopt;
+    }
+    // Seconds since the epoch by plain arithmetic, so out-of-range parts roll over.
+    const qint64 days = first.toJulianDay() - QDate(1970, 1, 1).toJulianDay() + day - 1;
+    const qint64 seconds
+        = days * 86400 + qint64(hour) * 3600 + qint64(minute) * 60 + second - offset;
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(seconds * 1000, Qt::LocalTime);
+    if (!at.isValid()) {
+        return std::nullopt;
+    }
+    return at;
+}
+
+std::optional<NewsArticle> parseItem(const QString& item, const NewsFeed& feed)
+{
+    using detail::tagText;
+    NewsArticle a;
+    a.title = plain(tagText(item, u"title"_qs));
+    if (a.title.isEmpty()) {
+        return std::nullopt;
+    }
+
+    QString raw = plain(tagText(item, u"link"_qs));
+    if (raw.isEmpty()) {
+        static const QRegularExpression alternate = ci(uR"(rel\s*=\s*"?alternate)"_qs);
+        QString first;
+        scanTags(item, u"link"_qs, [&](QStringView tag) {
+            const QString href = detail::unescape(attrIn(tag, u"href"_qs));
+            if (href.isEmpty()) {
+                return true;
+            }
+            if (first.isEmpty()) {
+                first = href;
+            }
+            if (alternate.match(tag).hasMatch()) {
+                raw = href;
+                return false;
+            }
+            return true;
+        });
+        if (raw.isEmpty()) {
+            raw = first;
+        }
+    }
+    a.link = detail::normalizeLink(raw);
+
+    const QString encoded = tagText(item, u"content:encoded"_qs);
+    QString body;
+    for (const QStringView name : { u"", u"description", u"content", u"summary" }) {
+        const QString t = (name.isEmpty() ? encoded : tagText(item, name.toString())).trimmed();
+        if (!t.isEmpty()) {
+            body = cdata(t);
+            break;
+        }
+    }
+    a.summary = clip(htmlToText(body, a.link), kSummaryLimit);
+
+    a.image = mediaUrl(item);
+    if (a.image.isEmpty() && !encoded.trimmed().isEmpty()) {
+        a.image = firstImageUrl(cdata(encoded));
+    }
+
+    for (const QString& name : { u"pubDate"_qs, u"published"_qs, u"updated"_qs, u"dc:date"_qs }) {
+        a.published = detail::parseDate(tagText(item, name));
+        if (a.published) {
+            break;
+        }
+    }
+
+    a.id = firstNotEmpty(
+        { plain(tagText(item, u"guid"_qs)), plain(tagText(item, u"id"_qs)), a.link });
+    if (a.id.isEmpty()) {
+        return std::nullopt;
+    }
+    a.source = feed.key;
+    return a;
+}
+
+} // namespace
+
+namespace {
+
+// `name` is `lower` written in capitals (ASCII letters).
+bool isCapitalsOf(QStringView name, QStringView lower)
+{
+    if (name.size() != lower.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i].unicode() + 32 != lower[i].unicode()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+namespace detail {
+
+QString tagText(const QString& text, const QString& name)
+{
+    QString found;
+    scanElements(text, { name }, Opening::spaceThenAttributes, [&](const Element& e) {
+        found = text.mid(e.openEnd, e.closeStart - e.openEnd);
+        return false;
+    });
+    return found;
+}
+
+QString attr(const QString& text, const QString& tag, const QString& attribute)
+{
+    QString found;
+    scanTags(text, tag, [&](QStringView view) {
+        const QString value = attrIn(view, attribute);
+        if (value.isEmpty()) {
+            return true;
+        }
+        found = unescape(value);
+        return false;
+    });
+    return found;
+}
+
+QString unescape(const QString& text)
+{
+    if (!text.contains(u'&')) {
+        return text;
+    }
+    static const QRegularExpression hex(uR"(&#x([0-9a-fA-F]+);)"_qs);
+    static const QRegularExpression dec(uR"(&#(\d+);)"_qs);
+    const auto references = [](const QString& in, const QRegularExpression& re, int base) {
+        QString out;
+        qsizetype copied = 0;
+        QRegularExpressionMatchIterator it = re.globalMatch(in);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            out += QStringView(in).mid(copied, m.capturedStart() - copied);
+            const QStringView digits = m.capturedView(1);
+            bool ok = digits.size() <= 8;
+            const uint code = ok ? digits.toUInt(&ok, base) : 0;
+            if (ok && code >= 1 && code <= 0x10FFFF) {
+                const char32_t c = code;
+                out += QString::fromUcs4(&c, 1);
+            }
+            copied = m.capturedEnd();
+        }
+        if (copied == 0) {
+            return in;
+        }
+        out += QStringView(in).mid(copied);
+        return out;
+    };
+    QString out = text.contains(u"&#") ? references(references(text, hex, 16), dec, 10) : text;
+    if (!out.contains(u'&')) {
+        return out;
+    }
+    // The named entities, lower case or all capitals. One pass gives what replacing each in
+    // turn would: no replacement makes a new "&", and "&amp;" comes last, so an escaped
+    // entity stays escaped once.
+    static const std::array<std::pair<QStringView, QChar>, 14> named { {
+        { u"nbsp", QChar(u' ') },
+        { u"lt", QChar(u'<') },
+        { u"gt", QChar(u'>') },
+        { u"quot", QChar(u'"') },
+        { u"apos", QChar(u'\'') },
+        { u"ldquo", QChar(0x201C) },
+        { u"rdquo", QChar(0x201D) },
+        { u"lsquo", QChar(0x2018) },
+        { u"rsquo", QChar(0x2019) },
+        { u"mdash", QChar(0x2014) },
+        { u"ndash", QChar(0x2013) },
+        { u"hellip", QChar(0x2026) },
+        { u"middot", QChar(0x00B7) },
+        { u"amp", QChar(u'&') },
+    } };
+    QString result;
+    result.reserve(out.size());
+    qsizetype copied = 0;
+    qsizetype at = out.indexOf(u'&');
+    while (at >= 0) {
+        const qsizetype semi = out.indexOf(u';', at + 1);
+        if (semi < 0) {
+            break;
+        }
+        const QStringView name = QStringView(out).mid(at + 1, semi - at - 1);
+        bool replaced = false;
+        if (name.size() <= 6) {
+            for (const auto& [entity, value] : named) {
+                if (name == entity || isCapitalsOf(name, entity)) {
+                    result += QStringView(out).mid(copied, at - copied);
+                    result += value;
+                    copied = semi + 1;
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        at = out.indexOf(u'&', replaced ? semi + 1 : at + 1);
+    }
+    if (copied == 0) {
+        return out;
+    }
+    result += QStringView(out).mid(copied);
+    return result;
+}
+
+QString normalizeLink(const QString& text)
+{
+    const QString t = plain(text);
+    if (t.isEmpty()) {
+        return {};
+    }
+    return rebuild(t, isTrackingParameter);
+}
+
+QString linkIdentity(const QString& text)
+{
+    QString out = rebuild(text.trimmed(), isUtmParameter);
+    while (out.endsWith(u'/')) {
+        out.chop(1);
+    }
+    return out.toLower();
+}
+
+std::optional<QDateTime> parseDate(const QString& text)
+{
+    const QString t = plain(text);
+    if (t.isEmpty()) {
+        return std::nullopt;
+    }
+    static const QRegularExpression zoned(uR"((Z|[+-]\d{2}:?\d{2})$)"_qs);
+    if (zoned.match(t).hasMatch()) {
+        if (auto at = parseIso(t)) {
+            return at;
+        }
+    }
+    static const QRegularExpression rfc822(
+        uR"((\d{1,2})\s+([A-Za-z]{3})[a-z]*\s+(\d{4})\s+(\d{1,2}):(\d{2})(?::(\d{2}))?\s*([+-]\d{4}|[A-Za-z]{1,4})?)"_qs);
+    const QRegularExpressionMatch r = rfc822.match(t);
+    if (r.hasMatch()) {
+        static const QStringList months { u"jan"_qs, u"feb"_qs, u"mar"_qs, u"apr"_qs, u"may"_qs,
+            u"jun"_qs, u"jul"_qs, u"aug"_qs, u"sep"_qs, u"oct"_qs, u"nov"_qs, u"dec"_qs };
+        const qsizetype month = months.indexOf(r.captured(2).toLower());
+        if (month < 0) {
+            return std::nullopt;
+        }
+        return instant(r.captured(3).toInt(), int(month) + 1, r.captured(1).toInt(),
+            r.captured(4).toInt(), r.captured(5).toInt(), r.captured(6).toInt(),
+            zoneOffsetSeconds(r.captured(7)));
+    }
+    static const QRegularExpression iso(
+        uR"((\d{4})-(\d{2})-(\d{2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2}))?)?)"_qs);
+    const QRegularExpressionMatch m = iso.match(t);
+    if (m.hasMatch()) {
+        const int month = m.captured(2).toInt();
+        if (month < 1 || month > 12) {
+            return std::nullopt;
+        }
+        return instant(m.captured(1).toInt(), month, m.captured(3).toInt(), m.captured(4).toInt(),
+            m.captured(5).toInt(), m.captured(6).toInt(), 8 * 3600);
+    }
+    return std::nullopt;
+}
+
+} // namespace detail
+
+QList<NewsArticle> parseFeedXml(const QString& text, const NewsFeed& feed)
+{
+    if (text.isEmpty()) {
+        return {};
+    }
+    const auto has = [&text](QStringView tag) { return findMarkup(text, tag, 0) >= 0; };
+    const bool atom = has(u"<feed") || has(u"<entry");
+    const bool rss = has(u"<rss") || has(u"<channel");
+    if (!atom && !rss) {
+        return {};
+    }
+    QList<NewsArticle> out;
+    QSet<QString> seen;
+    scanElements(text, { u"item"_qs, u"entry"_qs }, Opening::boundary, [&](const Element& e) {
+        std::optional<NewsArticle> a
+            = parseItem(text.mid(e.openEnd, e.closeStart - e.openEnd), feed);
+        if (a && !seen.contains(a->id)) {
+            seen.insert(a->id);
+            out.append(std::move(*a));
+        }
+        return true;
+    });
+    return out;
+}
+
+QString htmlToText(const QString& html, const QString& link)
+{
+    if (html.isEmpty()) {
+        return {};
+    }
+    QString text = detail::unescape(dropScripts(html));
+    if (!link.isEmpty()) {
+        text = stripSelfLinks(text, link);
+    }
+    text = markBreaks(text);
+    static const QRegularExpression anyTag(uR"(<[^>]*>)"_qs);
+    text.replace(anyTag, u" "_qs);
+    text = detail::unescape(text);
+
+    QStringList lines;
+    bool gap = false;
+    for (const QStringView raw : QStringView(text).split(u'\n')) {
+        const QString line = foldBlanks(raw);
+        if (line.isEmpty()) {
+            gap = !lines.isEmpty();
+            continue;
+        }
+        if (gap) {
+            lines.append(QString());
+            gap = false;
+        }
+        lines.append(line);
+    }
+    return lines.join(u'\n');
+}
+
+QString htmlMetaImage(const QString& html, const QString& pageUrl)
+{
+    if (html.isEmpty()) {
+        return {};
+    }
+    QString picture = metaImage(html);
+    if (picture.isEmpty()) {
+        picture = firstContentImage(html);
+    }
+    if (picture.isEmpty()) {
+        return {};
+    }
+    return absoluteUrl(picture, pageUrl);
+}
+
+} // namespace vt::news

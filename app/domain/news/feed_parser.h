@@ -1,0 +1,37 @@
+#pragma once
+
+#include "data/model/news_article.h"
+#include "domain/news/news_feed.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// RSS and Atom text read with pattern matching, never as a document tree: malformed feeds,
+// error pages that hold an item and foreign markup are all read alike, and what cannot be
+// read is skipped. Pure functions, safe on any thread; the element scans are linear, so a
+// hostile body costs its length, not its length squared.
+namespace vt::news {
+
+// Articles in document order, the first of each id; empty when the text is no feed.
+[[nodiscard]] QList<NewsArticle> parseFeedXml(const QString& text, const NewsFeed& feed);
+// Plain text with paragraphs; anchors back to `link` (the article's own page) are dropped.
+[[nodiscard]] QString htmlToText(const QString& html, const QString& link);
+// The absolute address of an article page's cover picture, or "".
+[[nodiscard]] QString htmlMetaImage(const QString& html, const QString& pageUrl);
+
+// The helpers' rules, for their tests.
+namespace detail {
+[[nodiscard]] QString unescape(const QString& text);
+[[nodiscard]] QString normalizeLink(const QString& text);
+[[nodiscard]] QString linkIdentity(const QString& text);
+[[nodiscard]] std::optional<QDateTime> parseDate(const QString& text);
+// The raw content of the first element `name`, "" when there is none.
+[[nodiscard]] QString tagText(const QString& text, const QString& name);
+// The first non-empty quoted value of `attribute` in a `tag` tag, entity-decoded.
+[[nodiscard]] QString attr(const QString& text, const QString& tag, const QString& attribute);
+} // namespace detail
+
+} // namespace vt::news

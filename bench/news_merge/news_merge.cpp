@@ -1,0 +1,131 @@
+// Twelve feeds of 200 items each, parsed and merged from memory, beside a bare
+// QXmlStreamReader pass over the same bytes that only collects titles and links. The
+// "ratio" counter of BM_ParseAndMergeVersusReader is the figure to watch (goal: at most 3).
+#include "domain/news/feed_parser.h"
+#include "domain/news/news_feed.h"
+#include "domain/news/news_repository.h"
+
+#include <QElapsedTimer>
+#include <QXmlStreamReader>
+
+#include <benchmark/benchmark.h>
+
+using namespace vt;
+
+namespace {
+
+QString feedText(int feed)
+{
+    QString items;
+    for (int i = 0; i < 200; ++i) {
+        const QString link
+            = QStringLiteral("https://news%1.example/2024/01/%2.html").arg(feed).arg(i);
+        items += QStringLiteral(
+            "<item><title>第 %1 条：开源项目发布新版本 &amp; 性能改进</title>"
+            "<link>%2?utm_source=rss&amp;utm_medium=feed&amp;id=%1</link>"
+            "<guid isPermaLink=\"false\">feed%3-%1</guid>"
+            "<pubDate>Tue, 02 Jan 2024 %4:%5:00 +0800</pubDate>"
+            "<description><![CDATA[<p>这是一段摘要，介绍本次更新的内容与背景。"
+            "The release brings faster start-up, smaller memory use and many fixes.</p>"
+            "<p>更多细节见 <a href=\"%2\">原文</a>。</p>]]></description>"
+            "<content:encoded><![CDATA[<p>正文第一段，讲述发布的细节。</p>"
+            "<img src=\"https://img.example/%3/%1.jpg\" width=\"640\" height=\"360\">"
+            "<ul><li>启动更快</li><li>内存更少</li></ul><p>正文第二段。</p>]]>"
+            "</content:encoded></item>\n")
+                     .arg(i)
+                     .arg(link)
+                     .arg(feed)
+                     .arg(i % 24, 2, 10, QLatin1Char('0'))
+                     .arg(i % 60, 2, 10, QLatin1Char('0'));
+    }
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\" "
+                          "xmlns:content=\"http://purl.org/rss/1.0/modules/content/\">"
+                          "<channel><title>Feed</title>")
+        + items + QStringLiteral("</channel></rss>");
+}
+
+const QList<QString>& feeds()
+{
+    static const QList<QString> texts = [] {
+        QList<QString> out;
+        for (int i = 0; i < 12; ++i) {
+            out << feedText(i);
+        }
+        return out;
+    }();
+    return texts;
+}
+
+qsizetype parseAndMerge()
+{
+    QList<NewsArticle> all;
+    for (int i = 0; i < 12; ++i) {
+        all += news::parseFeedXml(feeds()[i], newsFeeds()[i]);
+    }
+    return NewsRepository::merge(all).size();
+}
+
+qsizetype bareReader()
+{
+    qsizetype n = 0;
+    for (const QString& text : feeds()) {
+        QXmlStreamReader reader(text);
+        QStringList titles;
+        QStringList links;
+        bool inItem = false;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isStartElement()) {
+                if (reader.name() == u"item") {
+                    inItem = true;
+                } else if (inItem && reader.name() == u"title") {
+                    titles << reader.readElementText();
+                } else if (inItem && reader.name() == u"link") {
+                    links << reader.readElementText();
+                }
+            } else if (reader.isEndElement() && reader.name() == u"item") {
+                inItem = false;
+            }
+        }
+        n += titles.size() + links.size();
+    }
+    return n;
+}
+
+void BM_ParseAndMerge(benchmark::State& state)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(parseAndMerge());
+    }
+}
+BENCHMARK(BM_ParseAndMerge)->Unit(benchmark::kMillisecond);
+
+void BM_BareXmlReader(benchmark::State& state)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bareReader());
+    }
+}
+BENCHMARK(BM_BareXmlReader)->Unit(benchmark::kMillisecond);
+
+// Both in the same iterations, so the ratio is of one run on one machine state.
+void BM_ParseAndMergeVersusReader(benchmark::State& state)
+{
+    qint64 ours = 0;
+    qint64 reader = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        benchmark::DoNotOptimize(parseAndMerge());
+        ours += t.nsecsElapsed();
+        t.restart();
+        benchmark::DoNotOptimize(bareReader());
+        reader += t.nsecsElapsed();
+    }
+    state.counters["ratio"] = reader > 0 ? double(ours) / double(reader) : 0.0;
+}
+BENCHMARK(BM_ParseAndMergeVersusReader)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

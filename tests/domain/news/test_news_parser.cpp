@@ -1,0 +1,506 @@
+#include "data/model/news_article.h"
+#include "data/model/news_card.h"
+#include "domain/news/feed_parser.h"
+#include "domain/news/news_feed.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QtConcurrent>
+#include <QtTest>
+
+using namespace vt;
+using namespace vt::news;
+
+namespace {
+
+NewsFeed feed()
+{
+    return *newsFeedByKey(u"ithome"_qs);
+}
+
+QString rss(const QString& items)
+{
+    return u"<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>T</title>"_qs + items
+        + u"</channel></rss>"_qs;
+}
+
+QString atom(const QString& entries)
+{
+    return u"<feed xmlns=\"http://www.w3.org/2005/Atom\">"_qs + entries + u"</feed>"_qs;
+}
+
+QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+}
+
+} // namespace
+
+// The feed parser on real-looking and hostile feed texts; what comes out is plain text and
+// the addresses as the feed gave them (normalised), never markup.
+class TestNewsParser : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // ---- documents and items ----
+
+    void documents_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("titles"); // in order
+        QTest::addColumn<QStringList>("ids");
+        const QString item = u"<item><title>A</title><guid>g1</guid></item>"_qs;
+        QTest::newRow("empty") << QString() << QStringList() << QStringList();
+        QTest::newRow("an HTML page with item markup")
+            << u"<html><body><item><title>A</title><guid>1</guid></item></body></html>"_qs
+            << QStringList() << QStringList();
+        QTest::newRow("403 page") << u"<!doctype html><h1>403 Forbidden</h1>"_qs << QStringList()
+                                  << QStringList();
+        QTest::newRow("RSS in capitals")
+            << u"<RSS><CHANNEL><ITEM><TITLE>A</TITLE><GUID>g</GUID></ITEM></CHANNEL></RSS>"_qs
+            << QStringList { u"A"_qs } << QStringList { u"g"_qs };
+        QTest::newRow("same guid twice keeps the first")
+            << rss(item + u"<item><title>B</title><guid>g1</guid></item>"_qs)
+            << QStringList { u"A"_qs } << QStringList { u"g1"_qs };
+        QTest::newRow("no title, no ids")
+            << rss(u"<item><guid>x</guid></item><item><title>T</title></item>"
+                   u"<item><title>Ok</title><link>https://a.example/1</link></item>"_qs)
+            << QStringList { u"Ok"_qs } << QStringList { u"https://a.example/1"_qs };
+        QTest::newRow("id order: guid, atom id, link")
+            << rss(u"<item><title>1</title><id>atom-id</id><link>https://a.example/x</link>"
+                   u"</item><item><title>2</title><guid> </guid><link>https://a.example/y"
+                   u"</link></item>"_qs)
+            << QStringList { u"1"_qs, u"2"_qs }
+            << QStringList { u"atom-id"_qs, u"https://a.example/y"_qs };
+        QTest::newRow("item with attributes, itemx is no item")
+            << rss(u"<itemx><title>no</title><guid>n</guid></itemx>"
+                   u"<item rdf:about=\"x\"><title>yes</title><guid>y</guid></item>"_qs)
+            << QStringList { u"yes"_qs } << QStringList { u"y"_qs };
+        QTest::newRow("unclosed item")
+            << rss(u"<item><title>lost</title><guid>l</guid>"_qs) << QStringList() << QStringList();
+        QTest::newRow("CDATA and entities in titles")
+            << rss(u"<item><title><![CDATA[Tom &amp; Jerry <b>x</b>]]></title><guid>1</guid>"
+                   u"</item><item><title>A &amp;lt; B &#x1F600; &#0; &#x110000;</title>"
+                   u"<guid>2</guid></item>"_qs)
+            << QStringList { u"Tom & Jerry <b>x</b>"_qs, u"A &lt; B \U0001F600  "_qs.trimmed() }
+            << QStringList { u"1"_qs, u"2"_qs };
+        QTest::newRow("atom entries, mixed with RSS")
+            << atom(u"<entry><title type=\"html\">E1</title><id>urn:1</id></entry>"
+                    u"<item><title>I1</title><guid>i</guid></item>"_qs)
+            << QStringList { u"E1"_qs, u"I1"_qs } << QStringList { u"urn:1"_qs, u"i"_qs };
+    }
+    void documents()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, titles);
+        QFETCH(QStringList, ids);
+        QStringList gotTitles;
+        QStringList gotIds;
+        for (const NewsArticle& a : parseFeedXml(text, feed())) {
+            gotTitles << a.title;
+            gotIds << a.id;
+            QCOMPARE(a.source, u"ithome"_qs);
+            QVERIFY(!a.read);
+        }
+        QCOMPARE(gotTitles, titles);
+        QCOMPARE(gotIds, ids);
+    }
+
+    void links_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("tracking parameters and fragment")
+            << u"<link>https://a.example/p?utm_source=x&amp;id=3&amp;from=rss#top</link>"_qs
+            << u"https://a.example/p?id=3"_qs;
+        QTest::newRow("only utm parameters")
+            << u"<link>https://a.example/p?utm_source=x&amp;utm_medium=y</link>"_qs
+            << u"https://a.example/p"_qs;
+        QTest::newRow("spm dropped, name repeated keeps last value, bare name")
+            << u"<link>https://a.example/p?b=1&amp;SPM=2&amp;a&amp;b=9</link>"_qs
+            << u"https://a.example/p?b=9&a="_qs;
+        QTest::newRow("port and user info kept")
+            << u"<link>http://u@a.example:8080/x?utm_x=1</link>"_qs
+            << u"http://u@a.example:8080/x"_qs;
+        QTest::newRow("relative link unchanged but its bare #")
+            << u"<link>/news/1.html?utm_source=x#</link>"_qs << u"/news/1.html?utm_source=x"_qs;
+        QTest::newRow("atom: alternate after self")
+            << u"<link rel=\"self\" href=\"https://a.example/self\"/>"
+               u"<link rel=\"alternate\" href=\"https://a.example/alt\"/>"_qs
+            << u"https://a.example/alt"_qs;
+        QTest::newRow("atom: single-quoted rel takes the first href")
+            << u"<link rel='self' href='https://a.example/self'/>"
+               u"<link rel='alternate' href='https://a.example/alt'/>"_qs
+            << u"https://a.example/self"_qs;
+        QTest::newRow("atom: link without href skipped")
+            << u"<link rel=\"alternate\"/><link href=\"https://a.example/h\"/>"_qs
+            << u"https://a.example/h"_qs;
+        QTest::newRow("script address stays as text (opened only through the link rules)")
+            << u"<link>javascript:alert(1)</link>"_qs << u"javascript:alert(1)"_qs;
+        QTest::newRow("none") << QString() << QString();
+    }
+    void links()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, link);
+        const auto list = parseFeedXml(
+            rss(u"<item><title>T</title><guid>g</guid>"_qs + item + u"</item>"_qs), feed());
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list.first().link, link);
+    }
+
+    void bodies_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("escaped paragraphs") << u"<description>&lt;p&gt;One&lt;/p&gt;&lt;p&gt;Two"
+                                               u"&lt;/p&gt;</description>"_qs
+                                            << QString() << u"One\n\nTwo"_qs;
+        QTest::newRow("list")
+            << u"<description><![CDATA[<ul><li>a</li><li>b</li></ul>]]></description>"_qs
+            << QString() << u"\u00B7 a\n\n\u00B7 b"_qs;
+        QTest::newRow("content:encoded wins over description")
+            << u"<description>desc</description>"
+               u"<content:encoded><![CDATA[<p>full</p>]]></content:encoded>"_qs
+            << QString() << u"full"_qs;
+        QTest::newRow("blank content:encoded falls back")
+            << u"<content:encoded>  </content:encoded><summary>sum</summary>"_qs << QString()
+            << u"sum"_qs;
+        QTest::newRow("scripts, styles and markup removed, blanks folded")
+            << u"<description><![CDATA[<script>alert('x')</script><style>p{}</style>"
+               u"<b>Bold</b>\u3000and&nbsp;&nbsp;<i>more</i><br/>line]]></description>"_qs
+            << QString() << u"Bold and more\nline"_qs;
+        QTest::newRow("read-more to itself dropped (utm, slash, case)")
+            << u"<description><![CDATA[<p>Text <a href=\"HTTPS://A.example/P/?utm_source=r\">"
+               u"Read more</a></p>]]></description>"_qs
+            << u"https://a.example/p"_qs << u"Text"_qs;
+        QTest::newRow("read-more with from= stays")
+            << u"<description><![CDATA[<p>Text <a href=\"https://a.example/p?from=rss\">"
+               u"Read more</a></p>]]></description>"_qs
+            << u"https://a.example/p"_qs << u"Text Read more"_qs;
+        QTest::newRow("unclosed script keeps the text")
+            << u"<description><![CDATA[<script>x <p>y</p>]]></description>"_qs << QString()
+            << u"x y"_qs;
+        QTest::newRow("markup in an entity-escaped script is no markup at the end")
+            << u"<description>&lt;img src=x onerror=alert(1)&gt;Safe</description>"_qs << QString()
+            << u"Safe"_qs;
+    }
+    void bodies()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, link);
+        QFETCH(QString, summary);
+        QString linkTag = link.isEmpty() ? QString() : u"<link>"_qs + link + u"</link>"_qs;
+        const auto list = parseFeedXml(
+            rss(u"<item><title>T</title><guid>g</guid>"_qs + linkTag + item + u"</item>"_qs),
+            feed());
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list.first().summary, summary);
+    }
+
+    void longSummaryIsClipped()
+    {
+        const QString body = QString(999, u'x') + u"\U0001F600"_qs + u"tail"_qs;
+        const auto list = parseFeedXml(rss(u"<item><title>T</title><guid>g</guid><description>"_qs
+                                           + body + u"</description></item>"_qs),
+            feed());
+        const QString s = list.first().summary;
+        // 999 units: the emoji's pair is not split.
+        QCOMPARE(s, QString(999, u'x') + QChar(0x2026));
+        QCOMPARE(clip(u"abc  def"_qs, 5), u"abc\u2026"_qs);
+        QCOMPARE(clip(QString(60, u'a'), 60), QString(60, u'a'));
+        QCOMPARE(clip(QString(61, u'a'), 60), QString(60, u'a') + QChar(0x2026));
+    }
+
+    void dates_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QDateTime>("at"); // invalid: none
+        const QDateTime same = utc(2024, 1, 1, 19, 4, 5);
+        QTest::newRow("RFC 822 +0800")
+            << u"<pubDate>Tue, 02 Jan 2024 03:04:05 +0800</pubDate>"_qs << same;
+        QTest::newRow("ISO Z") << u"<published>2024-01-01T19:04:05Z</published>"_qs << same;
+        QTest::newRow("ISO with offset")
+            << u"<updated>2024-01-02T03:04:05+08:00</updated>"_qs << same;
+        QTest::newRow("ISO without zone is China time")
+            << u"<dc:date>2024-01-02 03:04</dc:date>"_qs << utc(2024, 1, 1, 19, 4);
+        QTest::newRow("CST stays China time")
+            << u"<pubDate>Tue, 02 Jan 2024 03:04:05 CST</pubDate>"_qs << same;
+        QTest::newRow("GMT") << u"<pubDate>Mon, 01 Jan 2024 19:04:05 GMT</pubDate>"_qs << same;
+        QTest::newRow("EST is mapped")
+            << u"<pubDate>Mon, 01 Jan 2024 14:04:05 EST</pubDate>"_qs << same;
+        QTest::newRow("PDT is mapped")
+            << u"<pubDate>Mon, 01 Jan 2024 12:04:05 PDT</pubDate>"_qs << same;
+        QTest::newRow("unknown name is China time")
+            << u"<pubDate>2 Jan 2024 03:04 XYZ</pubDate>"_qs << utc(2024, 1, 1, 19, 4);
+        QTest::newRow("long month name, no seconds")
+            << u"<pubDate>02 January 2024 03:04 +0800</pubDate>"_qs << utc(2024, 1, 1, 19, 4);
+        QTest::newRow("bad month gives none, even before an ISO date")
+            << u"<pubDate>02 Foo 2024 03:04 +0800 2024-01-02</pubDate>"_qs << QDateTime();
+        QTest::newRow("day 31 of a 30-day month rolls over")
+            << u"<pubDate>31 Apr 2024 00:00:00 GMT</pubDate>"_qs << utc(2024, 5, 1, 0, 0);
+        QTest::newRow("hour 24 rolls over")
+            << u"<pubDate>01 Jan 2024 24:00:00 GMT</pubDate>"_qs << utc(2024, 1, 2, 0, 0);
+        QTest::newRow("pubDate before published")
+            << u"<published>2020-01-01T00:00:00Z</published>"
+               u"<pubDate>Mon, 01 Jan 2024 19:04:05 GMT</pubDate>"_qs
+            << same;
+        QTest::newRow("garbage") << u"<pubDate>yesterday</pubDate>"_qs << QDateTime();
+        QTest::newRow("none") << QString() << QDateTime();
+    }
+    void dates()
+    {
+        QFETCH(QString, item);
+        QFETCH(QDateTime, at);
+        const auto list = parseFeedXml(
+            rss(u"<item><title>T</title><guid>g</guid>"_qs + item + u"</item>"_qs), feed());
+        QCOMPARE(list.size(), 1);
+        const auto& published = list.first().published;
+        if (!at.isValid()) {
+            QVERIFY(!published);
+            return;
+        }
+        QVERIFY(published);
+        QCOMPARE(published->toUTC(), at);
+        QCOMPARE(published->timeSpec(), Qt::LocalTime);
+    }
+
+    void entities()
+    {
+        QCOMPARE(detail::unescape(u"&nbsp;&lt;&gt;&quot;&apos;&ldquo;&rdquo;&lsquo;&rsquo;"
+                                  u"&mdash;&ndash;&hellip;&middot;&amp;"_qs),
+            u" <>\"'\u201C\u201D\u2018\u2019\u2014\u2013\u2026\u00B7&"_qs);
+        QCOMPARE(detail::unescape(u"&NBSP;&AMP;&Amp;"_qs), u" &&Amp;"_qs);
+        QCOMPARE(detail::unescape(u"&amp;lt;"_qs), u"&lt;"_qs);
+        QCOMPARE(detail::unescape(u"&#65;&#x42;&#x1F600;&#0;&#x110000;&#99999999999;"_qs),
+            u"AB\U0001F600"_qs);
+        QCOMPARE(detail::unescape(u"no entity"_qs), u"no entity"_qs);
+    }
+
+    void pictures_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("image");
+        QTest::newRow("media:content over the body")
+            << u"<media:content url=\"https://i.example/m.jpg\"/><content:encoded><![CDATA["
+               u"<img src=\"https://i.example/b.jpg\">]]></content:encoded>"_qs
+            << u"https://i.example/m.jpg"_qs;
+        QTest::newRow("tiny media:content, then thumbnail")
+            << u"<media:content url=\"data:image/gif;base64,R0\"/>"
+               u"<media:thumbnail url=\"https://i.example/t.jpg\"/>"_qs
+            << u"https://i.example/t.jpg"_qs;
+        QTest::newRow("enclosure by type")
+            << u"<enclosure url=\"https://i.example/a.mp3\" type=\"audio/mpeg\"/>"
+               u"<enclosure url=\"https://i.example/pic\" type=\"image/png\"/>"_qs
+            << u"https://i.example/pic"_qs;
+        QTest::newRow("enclosure by extension")
+            << u"<enclosure url=\"https://i.example/x.WEBP?s=1\"/>"_qs
+            << u"https://i.example/x.WEBP?s=1"_qs;
+        QTest::newRow("pixel skipped in content:encoded")
+            << u"<content:encoded><![CDATA[<img src=\"https://t.example/p.gif\" width=\"1\" "
+               u"height=\"1\"><img src=\"https://i.example/real.jpg\" width=\"10\">]]>"
+               u"</content:encoded>"_qs
+            << u"https://i.example/real.jpg"_qs;
+        QTest::newRow("pictures in the description are not looked at")
+            << u"<description><![CDATA[<img src=\"https://i.example/d.jpg\">]]></description>"_qs
+            << QString();
+        QTest::newRow("entity-decoded src")
+            << u"<content:encoded><![CDATA[<img src=\"https://i.example/a.jpg?x=1&amp;y=2\">]]>"
+               u"</content:encoded>"_qs
+            << u"https://i.example/a.jpg?x=1&y=2"_qs;
+    }
+    void pictures()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, image);
+        const auto list = parseFeedXml(
+            rss(u"<item><title>T</title><guid>g</guid>"_qs + item + u"</item>"_qs), feed());
+        QCOMPARE(list.first().image, image);
+    }
+
+    void covers_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("cover");
+        const QString page = u"https://n.example/news/1.html"_qs;
+        QTest::newRow("og after twitter wins")
+            << u"<meta name=\"twitter:image\" content=\"https://i.example/tw.jpg\">"
+               u"<meta property=\"og:image\" content=\"https://i.example/og.jpg\">"_qs
+            << u"https://i.example/og.jpg"_qs;
+        QTest::newRow("first twitter picture without og")
+            << u"<meta name=\"twitter:image:src\" content=\"https://i.example/1.jpg\">"
+               u"<meta name=\"twitter:image\" content=\"https://i.example/2.jpg\">"_qs
+            << u"https://i.example/1.jpg"_qs;
+        QTest::newRow("og data: address skipped")
+            << u"<meta property=\"og:image\" content=\"data:image/png;base64,x\">"
+               u"<meta property=\"og:image:secure_url\" content=\"/s.jpg\">"_qs
+            << u"https://n.example/s.jpg"_qs;
+        QTest::newRow("logo and small banner skipped, lazy source taken")
+            << u"<body><img src=\"/img/logo.png\"><img src=\"/b.jpg\" width=\"640\" "
+               u"height=\"120\"><img data-original=\"a.jpg\" src=\"blank.gif\"></body>"_qs
+            << u"https://n.example/news/a.jpg"_qs;
+        QTest::newRow("protocol-relative")
+            << u"<img src=\"//cdn.example/c.jpg\">"_qs << u"https://cdn.example/c.jpg"_qs;
+        QTest::newRow("gif, svg and extensionless skipped")
+            << u"<img src=\"/a.gif\"><img src=\"/b.svg\"><img src=\"/c\">"_qs << QString();
+        QTest::newRow("share button skipped")
+            << u"<img src=\"/weibo-share.png\"><img src=\"/p/big.png\">"_qs
+            << u"https://n.example/p/big.png"_qs;
+        QTest::newRow("nothing") << u"<html><p>text</p></html>"_qs << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void covers()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, cover);
+        QCOMPARE(htmlMetaImage(html, u"https://n.example/news/1.html"_qs), cover);
+    }
+
+    void helpers()
+    {
+        QCOMPARE(detail::tagText(
+                     u"<content:encoded>x</content:encoded><content>y</content>"_qs, u"content"_qs),
+            u"y"_qs);
+        QCOMPARE(detail::tagText(u"<dc:date>d</dc:date>"_qs, u"dc:date"_qs), u"d"_qs);
+        QCOMPARE(detail::attr(u"<img data-src=\"a\" src=\"b\">"_qs, u"img"_qs, u"src"_qs), u"a"_qs);
+        QCOMPARE(detail::attr(u"<img src=b><img src=''><img src='c'>"_qs, u"img"_qs, u"src"_qs),
+            u"c"_qs);
+        QCOMPARE(detail::linkIdentity(u" HTTPS://A.example/P/?utm_a=1#f "_qs),
+            u"https://a.example/p"_qs);
+    }
+
+    // ---- the model ----
+
+    void articleJson()
+    {
+        NewsArticle a;
+        a.id = u"id"_qs;
+        a.title = u"T"_qs;
+        a.link = u"https://a.example/1"_qs;
+        a.source = u"sspai"_qs;
+        a.published = QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 6));
+        a.read = true;
+        const QJsonObject json = a.toJson();
+        QCOMPARE(json.value(u"published").toString(), u"2024-01-02T03:04:05.006"_qs);
+        QVERIFY(!json.contains(u"image"));
+        QVERIFY(!json.contains(u"read"));
+        NewsArticle back = *NewsArticle::fromJson(json);
+        QVERIFY(!back.read);
+        back.read = true;
+        QCOMPARE(back, a);
+
+        QJsonObject noId = json;
+        noId.remove(u"id"_qs);
+        QCOMPARE(NewsArticle::fromJson(noId)->id, a.link);
+        QJsonObject noTitle = json;
+        noTitle.remove(u"title"_qs);
+        QVERIFY(!NewsArticle::fromJson(noTitle));
+        QJsonObject neither = noId;
+        neither.remove(u"link"_qs);
+        QVERIFY(!NewsArticle::fromJson(neither));
+        QVERIFY(!NewsArticle::fromJson(QJsonValue(u"text"_qs)));
+        QJsonObject badDate = json;
+        badDate.insert(u"published"_qs, u"soon"_qs);
+        QVERIFY(!NewsArticle::fromJson(badDate)->published);
+    }
+
+    void groups()
+    {
+        const auto article = [](const QString& source, std::optional<QDateTime> at) {
+            NewsArticle a;
+            a.id = source + QString::number(at ? at->time().hour() : 0);
+            a.title = a.id;
+            a.source = source;
+            a.published = at;
+            return a;
+        };
+        const QDateTime ten = utc(2024, 1, 1, 10, 0);
+        const QDateTime nine = utc(2024, 1, 1, 9, 0);
+        const auto groups
+            = groupBySource({ article(u"ithome"_qs, nine), article(u"zeta"_qs, std::nullopt),
+                article(u"sspai"_qs, ten), article(u"ithome"_qs, utc(2024, 1, 1, 8, 0)),
+                article(u"alpha"_qs, std::nullopt), article(u"b"_qs, ten) });
+        QStringList keys;
+        for (const auto& g : groups) {
+            keys << g.key;
+        }
+        QCOMPARE(
+            keys, (QStringList { u"b"_qs, u"sspai"_qs, u"ithome"_qs, u"alpha"_qs, u"zeta"_qs }));
+        QCOMPARE(groups[2].articles.size(), 2);
+    }
+
+    void cards()
+    {
+        NewsArticle a;
+        a.id = u"1"_qs;
+        a.title = QString(130, u't');
+        a.summary = QString(199, u's') + u"\U0001F600"_qs;
+        a.source = u"ithome"_qs;
+        a.link = u"https://a.example/1"_qs;
+        const NewsCard card = NewsCard::fromArticle(a);
+        QCOMPARE(card.title, QString(120, u't') + QChar(0x2026));
+        QCOMPARE(card.summary, QString(199, u's') + QChar(0x2026));
+        const auto t = [](const QString& key) { return key == u"common.news" ? u"资讯"_qs : key; };
+        NewsCard sixty = card;
+        sixty.title = QString(60, u'x');
+        QCOMPARE(sixty.content(t), u"[资讯] "_qs + QString(60, u'x'));
+        sixty.title = QString(59, u'x') + u"  y"_qs;
+        QCOMPARE(sixty.content(t), u"[资讯] "_qs + QString(59, u'x') + QChar(0x2026));
+        const NewsArticle shown = card.toArticle();
+        QVERIFY(shown.read);
+        QCOMPARE(shown.link, a.link);
+
+        const NewsCard fromMessage
+            = NewsCard::fromExt(QJsonObject { { u"title"_qs, u""_qs }, { u"id"_qs, u"9"_qs } },
+                QJsonObject { { u"title"_qs, u"From extra"_qs }, { u"id"_qs, u"8"_qs } });
+        QCOMPARE(fromMessage.title, u"From extra"_qs);
+        QCOMPARE(fromMessage.id, u"9"_qs);
+        QVERIFY(!newsFeedByKey(u"ITHOME"_qs));
+        QCOMPARE(newsFeedByKey(u"ithome"_qs)->key, u"ithome"_qs);
+        QVERIFY(!newsFeedByKey(u"corvane"_qs)->coverLookup);
+    }
+
+    // ---- hostile bodies ----
+
+    // Five megabytes built to make a backtracking matcher go quadratic: openings without
+    // closings, tags without ends, entity storms. Parsed on a worker thread while the GUI
+    // thread keeps turning; it finishes.
+    void hostileBodiesFinishOffTheGuiThread_data()
+    {
+        QTest::addColumn<QString>("body");
+        const int size = 5 * 1024 * 1024;
+        QTest::newRow("open items")
+            << u"<rss>"_qs + QString(u"<item><title>x"_qs).repeated(size / 13);
+        QTest::newRow("open tags") << u"<rss><item><title>t</title><guid>g</guid><description>"_qs
+                + QString(u"<a href=\"x\"<script <"_qs).repeated(size / 21)
+                + u"</description></item>"_qs;
+        QTest::newRow("open scripts in a body")
+            << u"<rss><item><title>t</title><guid>g</guid><description><![CDATA["_qs
+                + QString(u"<script>a"_qs).repeated(size / 9) + u"]]></description></item>"_qs;
+        QTest::newRow("entities") << u"<rss><item><title>"_qs
+                + QString(u"&amp;#x41;&lt;"_qs).repeated(size / 13)
+                + u"</title><guid>g</guid></item>"_qs;
+        QTest::newRow("CDATA openings") << u"<feed><entry><title>"_qs
+                + QString(u"<![CDATA[x"_qs).repeated(size / 10) + u"</title><id>i</id></entry>"_qs;
+    }
+    void hostileBodiesFinishOffTheGuiThread()
+    {
+        QFETCH(QString, body);
+        QFuture<QList<NewsArticle>> parsing
+            = QtConcurrent::run([body] { return parseFeedXml(body, feed()); });
+        // The GUI thread's timer keeps firing while the worker parses.
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        tick.start(1);
+        QTRY_VERIFY_WITH_TIMEOUT(parsing.isFinished(), 60000);
+        QVERIFY(ticks > 0);
+        for (const NewsArticle& a : parsing.result()) {
+            QVERIFY(!a.title.isEmpty());
+            QVERIFY(a.summary.size() <= 1001);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNewsParser)
+#include "test_news_parser.moc"
