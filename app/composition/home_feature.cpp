@@ -16,6 +16,7 @@
 #include "domain/chat_repo/conversation_repository.h"
 #include "domain/chat_repo/visible_conversations.h"
 #include "domain/group_admin/group_admin_repository.h"
+#include "domain/mine/app_update_flow.h"
 #include "domain/notify/startup_permission_prompt.h"
 #include "features/home/home_controller.h"
 #include "features/home/home_pages.h"
@@ -35,13 +36,17 @@ QCoro::Task<> runStartupPermissionPrompt(ServiceContainer& services)
     co_await prompt.run();
 }
 
-// The home shell's permission prompt is the push feature's start-up prompt. The update check
-// stays empty until the settings feature fills it in.
+// The home shell's prompts: the silent update check (once per engine) and the push feature's
+// permission prompt.
 class PushStartupPrompts final : public StartupPrompts {
 public:
     explicit PushStartupPrompts(ServiceContainer& services)
         : m_services(services)
     {
+    }
+    void runUpdateCheck(QPointer<QQuickItem> context) override
+    {
+        m_services.get<AppUpdateFlow>().runStartupUpdateCheck(std::move(context));
     }
     void runPermissionPrompt() override
     {

@@ -1,6 +1,7 @@
 import QtQuick
 
-// The router's error page: the location that matched no route.
+// The router's error page: a bar, and the whole location (path and query) that matched no
+// route.
 Rectangle {
     id: page
 
@@ -8,28 +9,43 @@ Rectangle {
 
     color: Theme.surface
 
-    Column {
-        anchors.centerIn: parent
-        width: parent.width - 48
-        spacing: 12
+    Rectangle {
+        id: bar
 
-        Text {
+        width: parent.width
+        height: Rpx.statusBarHeight + 100 * Rpx.unit
+        color: Theme.navBarBackground
+
+        Rectangle {
+            anchors.bottom: parent.bottom
             width: parent.width
-            text: "404"
-            horizontalAlignment: Text.AlignHCenter
-            font.pixelSize: 40
-            color: Theme.controlBorder
+            height: Theme.navBarBorderWidth
+            color: Theme.navBarBorder
         }
 
         Text {
-            objectName: "notFoundPath"
-            width: parent.width
-            text: page.path
+            objectName: "notFoundTitle"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            height: 100 * Rpx.unit
+            verticalAlignment: Text.AlignVCenter
+            text: I18n.t("common.pageNotFound")
             textFormat: Text.PlainText
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WrapAnywhere
-            font.pixelSize: Theme.fontSizeBody
-            color: Theme.textSecondary
+            font.pixelSize: Theme.navBarTitleSize
+            font.weight: Theme.navBarTitleWeight
+            color: Theme.navBarTitleColor
         }
+    }
+
+    Text {
+        objectName: "notFoundPath"
+        anchors.centerIn: parent
+        width: parent.width - 64
+        text: I18n.t("common.routeUnmatched", { path: page.path })
+        textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WrapAnywhere
+        font.pixelSize: Theme.fontSizeBody
+        color: Theme.textSecondary
     }
 }

@@ -1,0 +1,425 @@
+#include "await.h"
+#include "log_capture.h"
+#include "screen_window.h"
+#include "signed_in_fixture.h"
+
+#include "core/i18n/locale_controller.h"
+#include "core/platform/app_version_source.h"
+#include "core/ui/desktop_flags.h"
+#include "core/ui/dialogs.h"
+#include "data/api/update_api.h"
+#include "data/store/saved_accounts_store.h"
+#include "domain/mine/app_update_flow.h"
+#include "domain/mine/update_repository.h"
+#include "features/mine/setting_controller.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_MinePlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_ConversationsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_ContactsPlugin)
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+// The version the host reports, without a host.
+class FixedVersion final : public AppVersionSource {
+public:
+    AppVersionInfo info { QStringLiteral("2.3.4"), 0 };
+    QCoro::Task<AppVersionInfo> read() override { co_return info; }
+};
+
+void click(QQuickItem* item)
+{
+    QVERIFY(item);
+    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(item->window(), Qt::LeftButton, {}, at);
+}
+
+const char* const kManifest = "/update.json";
+
+} // namespace
+
+// The me tab through the engine as the app composes it: the update manifest and check
+// against the loopback backend, and the me page, settings, accounts and about pages clicked
+// through on the real window.
+class TestMine : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ComposedFixture> f;
+    FixedVersion* version = nullptr;
+
+    UpdateApi& updateApi() { return f->container->get<UpdateApi>(); }
+    AppUpdateFlow& flow() { return f->container->get<AppUpdateFlow>(); }
+
+    void makeFixture(const QString& updateHost = {})
+    {
+        f = std::make_unique<ComposedFixture>([this, updateHost](ComposedFixture& c) {
+            version = &c.container->override<AppVersionSource, FixedVersion>(
+                std::make_unique<FixedVersion>());
+            c.container->override<UpdateApi>(std::make_unique<UpdateApi>(
+                updateHost.isEmpty() ? c.demo.loopback().apiBase() : updateHost,
+                c.container->get<Clock>()));
+        });
+        f->start();
+    }
+
+    void layout(bool wide)
+    {
+        f->container->get<DesktopFlags>().setFeatures(wide);
+        f->container->get<DesktopFlags>().setShell(wide);
+    }
+
+    void manifest(const QJsonObject& windows)
+    {
+        f->demo.loopback().setReply(QString::fromLatin1(kManifest),
+            ScriptedReply::json(QJsonObject { { u"windows"_qs, windows } }));
+    }
+
+    // The popup on screen once it is open.
+    QObject* openedPopup()
+    {
+        Dialogs& dialogs = f->container->get<Dialogs>();
+        QObject* popup = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    popup = dialogs.currentPopup();
+                    return popup && popup->property("opened").toBool();
+                },
+                5000)) {
+            return nullptr;
+        }
+        return popup;
+    }
+    // Clicks action `index` of the dialog on screen (0 cancel, 1 confirm).
+    void answerDialog(ScreenWindow& w, int index)
+    {
+        QVERIFY(openedPopup());
+        click(w.find(u"zavixDialogAction"_qs + QString::number(index)));
+        QTRY_VERIFY(f->container->get<Dialogs>().currentPopup() == nullptr);
+    }
+    QString dialogText(ScreenWindow& w)
+    {
+        QObject* popup = openedPopup();
+        if (!popup) {
+            return {};
+        }
+        QQuickItem* text = w.find(u"zavixDialogText"_qs);
+        return text ? text->property("text").toString() : QString();
+    }
+    QQuickItem* waitFor(ScreenWindow& w, const QString& name)
+    {
+        QQuickItem* item = nullptr;
+        QTest::qWaitFor([&] { return (item = w.find(name)) != nullptr && w.settled(); }, 5000);
+        return item;
+    }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        f.reset();
+        version = nullptr;
+    }
+
+    // The manifest client and the repository against the backend: object and text bodies,
+    // a list, a failed status, a missing key, and a platform without a key (no request).
+    void manifestAndCheck()
+    {
+        makeFixture();
+        UpdateRepository& repository = f->container->get<UpdateRepository>();
+        // The demo backend's own manifest: 1.0.2 against the host's 2.3.4 is not newer.
+        QVERIFY(!await(repository.check(TargetPlatform::windows)));
+        version->info = { u"1.0.1"_qs, 0 };
+        const auto demo = await(repository.check(TargetPlatform::windows));
+        QVERIFY(demo);
+        QCOMPARE(demo->version, u"1.0.2"_qs);
+        QVERIFY(updateApi().isOnUpdateHost(demo->url));
+
+        ScriptedReply text;
+        text.body = R"({"windows":{"url":"https://x/","version":"9.0"}})";
+        text.contentType = "text/plain";
+        f->demo.loopback().setReply(QString::fromLatin1(kManifest), text);
+        QCOMPARE(await(repository.check(TargetPlatform::windows))->version, u"9.0"_qs);
+
+        ScriptedReply list;
+        list.body = "[1, 2]";
+        f->demo.loopback().setReply(QString::fromLatin1(kManifest), list);
+        QVERIFY_THROWS_EXCEPTION(UpdateCheckError, await(updateApi().fetchManifest()));
+        try {
+            await(updateApi().fetchManifest());
+        } catch (const UpdateCheckError& e) {
+            QCOMPARE(QString::fromStdString(e.what()), u"更新清单不是 JSON 对象"_qs);
+        }
+        ScriptedReply missing;
+        missing.status = 404;
+        f->demo.loopback().setReply(QString::fromLatin1(kManifest), missing);
+        QVERIFY_THROWS_EXCEPTION(UpdateCheckError, await(updateApi().fetchManifest()));
+
+        f->demo.loopback().setReply(QString::fromLatin1(kManifest),
+            ScriptedReply::json(QJsonObject { { u"windows"_qs, u"text"_qs },
+                { u"android"_qs, QJsonObject { { u"url"_qs, u"https://x/"_qs } } } }));
+        QVERIFY(!await(repository.check(TargetPlatform::windows)));
+
+        const int before = f->requests(kManifest);
+        QVERIFY(!await(repository.check(TargetPlatform::other)));
+        QCOMPARE(f->requests(kManifest), before);
+    }
+
+    // The silent check with the update host down: one log line, no toast, never again.
+    void silentCheckHostDown()
+    {
+        makeFixture(u"https://127.0.0.1:1"_qs);
+        LogCapture log;
+        QSignalSpy done(&flow(), &AppUpdateFlow::finished);
+        QQuickItem context;
+        flow().runStartupUpdateCheck(&context);
+        QVERIFY(done.wait(15000));
+        flow().runStartupUpdateCheck(&context);
+        QTest::qWait(50);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(log.count(u"[更新] 检查失败："_qs), 1);
+        QVERIFY(f->toasts.isEmpty());
+        QVERIFY(f->launcher->launched.isEmpty());
+        // A manual check afterwards still runs and says so.
+        spawn(nullptr, flow().runAppUpdate(&context, true), u"[test]"_qs);
+        QVERIFY(done.wait(15000));
+        QCOMPARE(f->toasts, QStringList { f->tr("app.checkFail") });
+    }
+
+    // A newer entry whose address is not https on the update host is never opened.
+    void refusedAddresses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("a local file") << u"file:///tmp/setup.exe"_qs;
+        QTest::newRow("another host") << u"https://downloads.example.org/setup.exe"_qs;
+        QTest::newRow("plain http") << u"http://127.0.0.1/setup.exe"_qs;
+        QTest::newRow("a custom scheme") << u"vantorell://update"_qs;
+    }
+    void refusedAddresses()
+    {
+        QFETCH(QString, url);
+        makeFixture();
+        manifest({ { u"url"_qs, url }, { u"version"_qs, u"9.0.0"_qs } });
+        LogCapture log;
+        QSignalSpy done(&flow(), &AppUpdateFlow::finished);
+        QQuickItem context;
+        spawn(nullptr, flow().runAppUpdate(&context, true), u"[test]"_qs);
+        QVERIFY(done.wait(15000));
+        QVERIFY(f->launcher->launched.isEmpty());
+        QCOMPARE(f->toasts, QStringList { f->tr("app.checkFail") });
+        QCOMPARE(log.count(u"[更新] 检查失败：更新地址不在更新站点上"_qs), 1);
+    }
+
+    // The me tab on the phone layout: the card and the rows, then settings, where the round
+    // avatars switch changes the card at once.
+    void meTabAndSettings()
+    {
+        makeFixture();
+        layout(false);
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(420));
+        f->router().go(u"/"_qs);
+        click(waitFor(w, u"tabButton_mine"_qs));
+        QQuickItem* name = waitFor(w, u"mineName"_qs);
+        QVERIFY(name);
+        QCOMPARE(name->property("text").toString(), u"陈晓雨"_qs);
+        QCOMPARE(w.find(u"mineAccount"_qs)->property("text").toString(),
+            f->tr("user.zavixId") + u"：alice"_qs);
+        QCOMPARE(w.find(u"mineAuthText"_qs)->property("text").toString(), f->tr("user.notAuth"));
+        QCOMPARE(w.find(u"mineAvatar"_qs)->property("circular").toBool(), false);
+
+        click(w.find(u"mineSettingRow"_qs));
+        QTRY_COMPARE(f->top(), u"/mine/setting"_qs);
+        QQuickItem* about = waitFor(w, u"settingAbout"_qs);
+        QVERIFY(about);
+        QTRY_COMPARE(about->property("value").toString(),
+            f->container->get<AppI18n>().t(u"common.version"_qs, { { u"version"_qs, u"2.3.4"_qs } }));
+        QVERIFY(!w.find(u"settingCall"_qs)); // no call settings on this platform
+        QVERIFY(w.find(u"settingSwitchAccount"_qs));
+
+        click(w.find(u"settingDisplay"_qs));
+        QTRY_COMPARE(f->top(), u"/mine/setting/display"_qs);
+        click(waitFor(w, u"settingCircleAvatar"_qs));
+        QTRY_VERIFY(f->session().state().setting.circleAvatar);
+        QVERIFY(f->container->get<CredentialStore>().getString(u"appSetting"_qs).value_or(QString()).contains(u"\"circleAvatar\":true"_qs));
+        f->router().go(u"/"_qs);
+        QTRY_VERIFY(w.find(u"mineAvatar"_qs) && w.find(u"mineAvatar"_qs)->property("circular").toBool());
+
+        // Sign-out: cancelling keeps the session, confirming ends it and goes home.
+        f->router().push(u"/mine/setting"_qs);
+        click(waitFor(w, u"settingLogout"_qs));
+        QCOMPARE(dialogText(w), f->tr("user.exitLoginTip"));
+        answerDialog(w, 0);
+        QVERIFY(f->session().signedIn());
+        click(w.find(u"settingLogout"_qs));
+        answerDialog(w, 1);
+        QTRY_VERIFY(!f->session().signedIn());
+        QTRY_COMPARE(f->top(), u"/"_qs);
+    }
+
+    // The wide layout: the category column at its widths and the sections it switches.
+    void wideSettings()
+    {
+        QCOMPARE(SettingController::categoryWidth(300), 96.0);
+        QCOMPARE(SettingController::categoryWidth(400), 128.0);
+        QCOMPARE(SettingController::categoryWidth(550), 176.0);
+        makeFixture();
+        layout(true);
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(1280));
+        f->router().go(u"/"_qs);
+        f->router().push(u"/mine/setting"_qs);
+        QVERIFY(waitFor(w, u"settingPaneHeader"_qs));
+        QVERIFY(w.find(u"settingProfile"_qs));
+        QVERIFY(w.find(u"settingCategory0"_qs));
+        QVERIFY(!w.find(u"settingCategory2"_qs)); // no features section here
+        click(w.find(u"settingCategory3"_qs));
+        QTRY_VERIFY(w.find(u"settingAbout"_qs));
+        QVERIFY(!w.find(u"settingProfile"_qs));
+        click(w.find(u"settingBack"_qs));
+        QTRY_COMPARE(f->top(), u"/"_qs);
+    }
+
+    // The language: the one in use writes nothing; another re-renders the open page.
+    void language()
+    {
+        makeFixture();
+        layout(false);
+        CredentialStore& prefs = f->container->get<CredentialStore>();
+        await(f->container->get<LocaleController>().setLocale(u"en"_qs));
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(420));
+        f->router().go(u"/mine/setting/display"_qs);
+        QQuickItem* row = waitFor(w, u"settingLanguage"_qs);
+        QCOMPARE(row->property("value").toString(), u"English"_qs);
+        const QString before = prefs.getString(u"language"_qs).value_or(QString());
+
+        QSignalSpy changed(&f->container->get<LocaleController>(), &LocaleController::choiceChanged);
+        click(row);
+        QVERIFY(openedPopup());
+        QVERIFY(w.find(u"languageOption_en"_qs));
+        click(w.find(u"languageOption_en"_qs));
+        QTRY_VERIFY(f->container->get<Dialogs>().currentPopup() == nullptr);
+        QTest::qWait(50);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(prefs.getString(u"language"_qs).value_or(QString()), before);
+
+        click(row);
+        QVERIFY(openedPopup());
+        click(w.find(u"languageOption_zh-Hans"_qs));
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(prefs.getString(u"language"_qs).value_or(QString()), u"zh-Hans"_qs);
+        QTRY_COMPARE(w.find(u"settingLanguage"_qs)->property("title").toString(), u"语言"_qs);
+        QCOMPARE(w.find(u"settingCircleAvatar"_qs)->property("title").toString(), u"圆形头像"_qs);
+    }
+
+    // Remembered accounts: the add row hides at three, a signed-out account goes to the
+    // sign-in page with its name, removing one brings the row back, removing the current
+    // one signs out and keeps it listed.
+    void accounts()
+    {
+        makeFixture();
+        layout(false);
+        SavedAccountsStore& store = f->container->get<SavedAccountsStore>();
+        const auto remember = [&](const char* id, const char* account, const char* token, qint64 at) {
+            SavedAccount a;
+            a.user = UserInfo::fromJson({ { u"user_id"_qs, QString::fromLatin1(id) },
+                { u"account"_qs, QString::fromLatin1(account) } });
+            a.authToken = QString::fromLatin1(token);
+            a.usedAt = at;
+            QVERIFY(await(store.upsert(a)));
+        };
+        remember(qPrintable(f->alice), "alice", "demo-token-alice", 3000);
+        remember("10902", "bob", "demo-token-bob", 2000);
+        remember("10903", "carol & co", "", 1000);
+        QCOMPARE(store.accounts().size(), 3);
+
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(420));
+        f->router().go(u"/mine/accounts"_qs);
+        QVERIFY(waitFor(w, u"accountCard2"_qs));
+        QVERIFY(!w.find(u"accountAdd"_qs));
+        QCOMPARE(w.find(u"accountState"_qs, w.find(u"accountCard0"_qs))->property("text").toString(),
+            f->tr("user.currentUsing"));
+        QCOMPARE(w.find(u"accountState"_qs, w.find(u"accountCard2"_qs))->property("text").toString(),
+            f->tr("user.signedOut"));
+
+        // The account in use: nothing. The signed-out one: its sign-in page, no switch.
+        click(w.find(u"accountCard0"_qs));
+        QTest::qWait(50);
+        QCOMPARE(f->top(), u"/mine/accounts"_qs);
+        click(w.find(u"accountCard2"_qs));
+        QTRY_COMPARE(f->router().current().args.value(u"account"_qs).toString(), u"carol & co"_qs);
+        QCOMPARE(f->router().current().args.value(u"mode"_qs).toString(), u"addAccount"_qs);
+        QCOMPARE(f->session().userId(), f->alice);
+
+        f->router().go(u"/mine/accounts"_qs);
+        click(waitFor(w, u"mineBarAction"_qs));
+        QTRY_VERIFY(w.find(u"accountDelete"_qs));
+        click(w.find(u"accountDelete"_qs, w.find(u"accountCard1"_qs)));
+        QCOMPARE(dialogText(w), f->tr("user.deleteAccountTip"));
+        answerDialog(w, 1);
+        QTRY_COMPARE(store.accounts().size(), 2);
+        QTRY_VERIFY(w.find(u"accountAdd"_qs));
+
+        click(w.find(u"accountDelete"_qs, w.find(u"accountCard0"_qs)));
+        QCOMPARE(dialogText(w), f->tr("user.exitLoginTip"));
+        answerDialog(w, 1);
+        QTRY_VERIFY(!f->session().signedIn());
+        QCOMPARE(store.accounts().size(), 2);
+        QVERIFY(store.byId(f->alice));
+        QVERIFY(store.byId(f->alice)->authToken.isEmpty());
+    }
+
+    // About: the host's version, the update check that asks with the version before opening
+    // the update host's page, and "latest" when nothing is newer; the help page's e-mail.
+    void aboutAndUpdate()
+    {
+        makeFixture();
+        layout(false);
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(420));
+        f->router().go(u"/mine/about"_qs);
+        QQuickItem* versionText = waitFor(w, u"aboutVersion"_qs);
+        QTRY_COMPARE(versionText->property("text").toString(), u"Version 2.3.4"_qs);
+        QVERIFY(!w.find(u"aboutUninstall"_qs)); // no uninstaller beside the test program
+
+        click(w.find(u"aboutUpdate"_qs));
+        QTRY_COMPARE(f->toasts, QStringList { f->tr("app.noNv") });
+
+        const QString page = f->demo.loopback().apiBase() + u"/demo/update/"_qs;
+        manifest({ { u"url"_qs, page }, { u"version"_qs, u"9.1.0"_qs } });
+        click(w.find(u"aboutUpdate"_qs));
+        QVERIFY(dialogText(w).contains(u"9.1.0"_qs));
+        answerDialog(w, 0); // not agreed: nothing opens
+        QTest::qWait(50);
+        QVERIFY(f->launcher->launched.isEmpty());
+        click(w.find(u"aboutUpdate"_qs));
+        QVERIFY(dialogText(w).contains(u"9.1.0"_qs));
+        answerDialog(w, 1);
+        QTRY_COMPARE(f->launcher->launched, QList<QUrl> { QUrl(page) });
+
+        click(w.find(u"aboutFeatures"_qs));
+        QTRY_COMPARE(f->top(), u"/mine/about/feature"_qs);
+        QTRY_COMPARE(visibleItems(w.window.contentItem(), u"featureItem"_qs).size(), 11);
+
+        f->router().go(u"/mine/doc"_qs);
+        QVERIFY(waitFor(w, u"helpTopic0"_qs));
+        QVERIFY(findVisibleItem(w.find(u"helpTopic0"_qs), u"helpTopicBody"_qs));
+        QVERIFY(!findVisibleItem(w.find(u"helpTopic1"_qs), u"helpTopicBody"_qs));
+        f->toasts.clear();
+        click(w.find(u"help-contact-email"_qs));
+        QTRY_COMPARE(f->toasts, QStringList { f->tr("common.copyOk") });
+    }
+};
+
+QTEST_MAIN(TestMine)
+#include "test_mine.moc"
