@@ -341,7 +341,8 @@ std::optional<ScriptedReply> DemoBackend::answerGet(const RecordedRequest& reque
     if (request.path == u"/update.json") {
         const QString host = QString::fromUtf8(request.headers.value("host"));
         const QJsonObject windows {
-            { QStringLiteral("url"), QStringLiteral("https://") + host + QStringLiteral("/demo/update/") },
+            { QStringLiteral("url"),
+                QStringLiteral("https://") + host + QStringLiteral("/demo/update/") },
             { QStringLiteral("version"), QStringLiteral("1.0.2") },
             { QStringLiteral("code"), 0 },
             { QStringLiteral("note"), QStringLiteral("修复了若干问题") },

@@ -17,8 +17,6 @@ namespace vt {
 
 namespace {
 
-const char* const kBuildHost = "https://update.vantorell.com";
-
 int portOf(const QUrl& url)
 {
     return url.port(url.scheme() == u"https" ? 443 : 80);
@@ -42,7 +40,8 @@ UpdateApi::~UpdateApi() = default;
 
 QString UpdateApi::configuredHost()
 {
-    return setting("VANTORELL_UPDATE_HOST", QString::fromLatin1(kBuildHost)).trimmed();
+    // No built-in address: without the setting a check fails at once and reaches nobody.
+    return setting("VANTORELL_UPDATE_HOST").trimmed();
 }
 
 QUrl UpdateApi::hostUrl() const
@@ -61,13 +60,16 @@ bool UpdateApi::isOnUpdateHost(const QString& address) const
     if (!host.isValid() || !url.isValid() || url.scheme().toLower() != u"https") {
         return false;
     }
-    return url.host().compare(host.host(), Qt::CaseInsensitive) == 0
-        && portOf(url) == portOf(host) && url.userInfo().isEmpty();
+    return url.host().compare(host.host(), Qt::CaseInsensitive) == 0 && portOf(url) == portOf(host)
+        && url.userInfo().isEmpty();
 }
 
 QCoro::Task<QJsonObject> UpdateApi::fetchManifest()
 {
     const QUrl host = hostUrl();
+    if (m_host.isEmpty()) {
+        throw UpdateCheckError("未配置更新地址");
+    }
     if (!host.isValid()) {
         throw UpdateCheckError("更新地址不是 https 地址：" + m_host.toStdString());
     }
@@ -87,10 +89,11 @@ QCoro::Task<QJsonObject> UpdateApi::fetchManifest()
     bool timedOut = false;
     std::unique_ptr<ClockTimer> limit = m_clock.createTimer();
     limit->setSingleShot(true);
-    QObject::connect(limit.get(), &ClockTimer::timeout, reply.data(), [&timedOut, r = reply.data()] {
-        timedOut = true;
-        r->abort();
-    });
+    QObject::connect(
+        limit.get(), &ClockTimer::timeout, reply.data(), [&timedOut, r = reply.data()] {
+            timedOut = true;
+            r->abort();
+        });
     QObject::connect(reply.data(), &QNetworkReply::downloadProgress, limit.get(),
         [t = limit.get()](qint64, qint64) { t->start(kReceiveTimeoutMs); });
     limit->start(kConnectTimeoutMs);

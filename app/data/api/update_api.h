@@ -35,7 +35,7 @@ public:
     UpdateApi(QString host, Clock& clock, QObject* parent = nullptr);
     ~UpdateApi() override;
 
-    // VANTORELL_UPDATE_HOST, else the build's address.
+    // VANTORELL_UPDATE_HOST; empty when it is not set.
     [[nodiscard]] static QString configuredHost();
 
     // The host as an address: valid only for https with a host name.

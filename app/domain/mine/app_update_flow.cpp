@@ -72,7 +72,8 @@ QCoro::Task<> AppUpdateFlow::runAppUpdate(QPointer<QQuickItem> context, bool man
         done();
         co_return;
     }
-    const QString version = entry->version.isEmpty() ? QString::number(entry->code) : entry->version;
+    const QString version
+        = entry->version.isEmpty() ? QString::number(entry->code) : entry->version;
     ConfirmOptions options;
     options.confirmLabel = m_i18n.t(QStringLiteral("app.updateNow"));
     // Built before the await: GCC 12 rejects a braced list inside a co_await expression.

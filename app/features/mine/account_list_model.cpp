@@ -22,9 +22,8 @@ int AccountListModel::rowCount(const QModelIndex& parent) const
 
 QVariant AccountListModel::data(const QModelIndex& index, int role) const
 {
-    const SavedAccount* account = checkIndex(index, CheckIndexOption::IndexIsValid)
-        ? at(index.row())
-        : nullptr;
+    const SavedAccount* account
+        = checkIndex(index, CheckIndexOption::IndexIsValid) ? at(index.row()) : nullptr;
     if (!account) {
         return {};
     }

@@ -64,10 +64,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("entry");
         QTest::addColumn<qint64>("code");
         QTest::addColumn<bool>("force");
-        QTest::newRow("code text with blanks") << QByteArray(R"({"url":"u","code":" 262 "})") << 262LL << false;
+        QTest::newRow("code text with blanks")
+            << QByteArray(R"({"url":"u","code":" 262 "})") << 262LL << false;
         QTest::newRow("code real") << QByteArray(R"({"url":"u","code":262.9})") << 262LL << false;
         QTest::newRow("code true") << QByteArray(R"({"url":"u","code":true})") << 1LL << false;
-        QTest::newRow("code without digits") << QByteArray(R"({"url":"u","code":"abc"})") << 0LL << false;
+        QTest::newRow("code without digits")
+            << QByteArray(R"({"url":"u","code":"abc"})") << 0LL << false;
         QTest::newRow("force TRUE") << QByteArray(R"({"url":"u","force":"TRUE"})") << 0LL << true;
         QTest::newRow("force yes") << QByteArray(R"({"url":"u","force":"yes"})") << 0LL << false;
         QTest::newRow("force 1") << QByteArray(R"({"url":"u","force":1})") << 0LL << true;
@@ -92,7 +94,8 @@ private Q_SLOTS:
         QCOMPARE(windows->url, u"https://u/x"_qs);
         QCOMPARE(windows->version, u"1.0.2"_qs);
         QCOMPARE(windows->note, u" a\nb "_qs); // notes stay as sent
-        QCOMPARE(windows->toString(), u"AppUpdateInfo(1.0.2+0 force=false https://u/x note=5字 )"_qs);
+        QCOMPARE(
+            windows->toString(), u"AppUpdateInfo(1.0.2+0 force=false https://u/x note=5字 )"_qs);
         QVERIFY(!appUpdateEntryOf(m, u"android"_qs)); // a blank url is no update
         QVERIFY(!appUpdateEntryOf(m, u"ios"_qs));
         QVERIFY(!appUpdateEntryOf(m, u"macos"_qs));

@@ -24,6 +24,7 @@ Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_MinePlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_ConversationsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_ContactsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_WindowPlugin)
 
 using namespace vt;
 using namespace vt::test;
@@ -241,7 +242,8 @@ private Q_SLOTS:
         QQuickItem* about = waitFor(w, u"settingAbout"_qs);
         QVERIFY(about);
         QTRY_COMPARE(about->property("value").toString(),
-            f->container->get<AppI18n>().t(u"common.version"_qs, { { u"version"_qs, u"2.3.4"_qs } }));
+            f->container->get<AppI18n>().t(
+                u"common.version"_qs, { { u"version"_qs, u"2.3.4"_qs } }));
         QVERIFY(!w.find(u"settingCall"_qs)); // no call settings on this platform
         QVERIFY(w.find(u"settingSwitchAccount"_qs));
 
@@ -249,9 +251,13 @@ private Q_SLOTS:
         QTRY_COMPARE(f->top(), u"/mine/setting/display"_qs);
         click(waitFor(w, u"settingCircleAvatar"_qs));
         QTRY_VERIFY(f->session().state().setting.circleAvatar);
-        QVERIFY(f->container->get<CredentialStore>().getString(u"appSetting"_qs).value_or(QString()).contains(u"\"circleAvatar\":true"_qs));
+        QVERIFY(f->container->get<CredentialStore>()
+                    .getString(u"appSetting"_qs)
+                    .value_or(QString())
+                    .contains(u"\"circleAvatar\":true"_qs));
         f->router().go(u"/"_qs);
-        QTRY_VERIFY(w.find(u"mineAvatar"_qs) && w.find(u"mineAvatar"_qs)->property("circular").toBool());
+        QTRY_VERIFY(
+            w.find(u"mineAvatar"_qs) && w.find(u"mineAvatar"_qs)->property("circular").toBool());
 
         // Sign-out: cancelling keeps the session, confirming ends it and goes home.
         f->router().push(u"/mine/setting"_qs);
@@ -302,7 +308,8 @@ private Q_SLOTS:
         QCOMPARE(row->property("value").toString(), u"English"_qs);
         const QString before = prefs.getString(u"language"_qs).value_or(QString());
 
-        QSignalSpy changed(&f->container->get<LocaleController>(), &LocaleController::choiceChanged);
+        QSignalSpy changed(
+            &f->container->get<LocaleController>(), &LocaleController::choiceChanged);
         click(row);
         QVERIFY(openedPopup());
         QVERIFY(w.find(u"languageOption_en"_qs));
@@ -329,14 +336,15 @@ private Q_SLOTS:
         makeFixture();
         layout(false);
         SavedAccountsStore& store = f->container->get<SavedAccountsStore>();
-        const auto remember = [&](const char* id, const char* account, const char* token, qint64 at) {
-            SavedAccount a;
-            a.user = UserInfo::fromJson({ { u"user_id"_qs, QString::fromLatin1(id) },
-                { u"account"_qs, QString::fromLatin1(account) } });
-            a.authToken = QString::fromLatin1(token);
-            a.usedAt = at;
-            QVERIFY(await(store.upsert(a)));
-        };
+        const auto remember
+            = [&](const char* id, const char* account, const char* token, qint64 at) {
+                  SavedAccount a;
+                  a.user = UserInfo::fromJson({ { u"user_id"_qs, QString::fromLatin1(id) },
+                      { u"account"_qs, QString::fromLatin1(account) } });
+                  a.authToken = QString::fromLatin1(token);
+                  a.usedAt = at;
+                  QVERIFY(await(store.upsert(a)));
+              };
         remember(qPrintable(f->alice), "alice", "demo-token-alice", 3000);
         remember("10902", "bob", "demo-token-bob", 2000);
         remember("10903", "carol & co", "", 1000);
@@ -347,9 +355,11 @@ private Q_SLOTS:
         f->router().go(u"/mine/accounts"_qs);
         QVERIFY(waitFor(w, u"accountCard2"_qs));
         QVERIFY(!w.find(u"accountAdd"_qs));
-        QCOMPARE(w.find(u"accountState"_qs, w.find(u"accountCard0"_qs))->property("text").toString(),
+        QCOMPARE(
+            w.find(u"accountState"_qs, w.find(u"accountCard0"_qs))->property("text").toString(),
             f->tr("user.currentUsing"));
-        QCOMPARE(w.find(u"accountState"_qs, w.find(u"accountCard2"_qs))->property("text").toString(),
+        QCOMPARE(
+            w.find(u"accountState"_qs, w.find(u"accountCard2"_qs))->property("text").toString(),
             f->tr("user.signedOut"));
 
         // The account in use: nothing. The signed-out one: its sign-in page, no switch.
@@ -418,6 +428,99 @@ private Q_SLOTS:
         f->toasts.clear();
         click(w.find(u"help-contact-email"_qs));
         QTRY_COMPARE(f->toasts, QStringList { f->tr("common.copyOk") });
+    }
+
+    // The in-app web page: no address shows "no data", a local file or custom scheme counts
+    // as no address, and a web address stays on the page where there is no web window.
+    void webViewPage_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("no address") << u"/mine/webview?title=Docs"_qs << false;
+        QTest::newRow("a local file")
+            << u"/mine/webview?title=Docs&src=file%3A%2F%2F%2Fetc%2Fpasswd"_qs << false;
+        QTest::newRow("a custom scheme")
+            << u"/mine/webview?title=Docs&src=myapp%3A%2F%2Fopen"_qs << false;
+        QTest::newRow("a web address")
+            << u"/mine/webview?title=Docs&src=https%3A%2F%2Fexample.org%2Fa"_qs << true;
+    }
+    void webViewPage()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, loads);
+        makeFixture();
+        layout(false);
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(420));
+        f->router().go(u"/"_qs);
+        f->router().push(location);
+        QQuickItem* title = waitFor(w, u"webViewTitle"_qs);
+        QVERIFY(title);
+        QCOMPARE(title->property("text").toString(), u"Docs"_qs);
+        QTest::qWait(50);
+        QCOMPARE(f->router().path(), u"/mine/webview"_qs); // nothing handed over here
+        QCOMPARE(w.find(u"webViewNoData"_qs) != nullptr, !loads);
+        QCOMPARE(w.find(u"fallbackLoader"_qs) != nullptr, loads);
+    }
+
+    // Every page of the tab on a wide and a narrow window, with pictures of them when
+    // VT_SCREENSHOT_DIR is set (in the language of VT_SCREENSHOT_LANG).
+    void screens_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1280;
+        QTest::newRow("narrow") << 420;
+    }
+    void screens()
+    {
+        QFETCH(int, width);
+        QTest::failOnWarning(QRegularExpression(u"Vantorell/Mine/"_qs));
+        makeFixture();
+        const bool wide = width > 900;
+        layout(wide);
+        SavedAccount bob;
+        bob.user = UserInfo::fromJson({ { u"user_id"_qs, u"10902"_qs },
+            { u"account"_qs, u"bob"_qs }, { u"realname"_qs, u"王磊"_qs } });
+        QVERIFY(await(f->container->get<SavedAccountsStore>().upsert(bob)));
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(width));
+        const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
+        const auto shoot = [&](const QString& name) {
+            if (!dir.isEmpty()) {
+                QTest::qWait(500);
+                w.window.grabWindow().save(
+                    dir + u"/mine-"_qs + name + u"-"_qs + QString::number(width) + u".png"_qs);
+            }
+        };
+        f->router().go(u"/"_qs);
+        click(waitFor(w, wide ? u"railItem_mine"_qs : u"tabButton_mine"_qs));
+        QVERIFY(waitFor(w, u"mineProfileCard"_qs));
+        shoot(u"tab"_qs);
+        const QList<QPair<QString, QString>> pages {
+            { u"/mine/setting"_qs, u"settingAbout"_qs },
+            { u"/mine/setting/notification"_qs, u"settingVoice"_qs },
+            { u"/mine/setting/display"_qs, u"settingLanguage"_qs },
+            { u"/mine/accounts"_qs, u"accountCard1"_qs },
+            { u"/mine/about"_qs, u"aboutUpdate"_qs },
+            { u"/mine/doc"_qs, u"help-contact-email"_qs },
+            { u"/mine/about/feature"_qs, u"featureItem"_qs },
+        };
+        for (const auto& [location, item] : pages) {
+            f->router().push(location);
+            QVERIFY2(waitFor(w, item), qPrintable(location));
+            shoot(location.mid(6).replace(u'/', u'-'));
+        }
+        if (wide) {
+            f->router().push(u"/mine/setting"_qs);
+            click(waitFor(w, u"settingCategory3"_qs));
+            QTRY_VERIFY(w.find(u"settingHelp"_qs));
+            shoot(u"setting-help"_qs);
+        }
+        f->router().push(u"/mine/setting/display"_qs);
+        click(waitFor(w, u"settingLanguage"_qs));
+        QVERIFY(openedPopup());
+        shoot(u"language"_qs);
+        answerDialog(w, 0);
     }
 };
 
