@@ -26,7 +26,6 @@ public:
 // The update manifest client: GET "/update.json" on the update web host with an HTTP client
 // of its own (none of the backend's headers go there).
 class UpdateApi : public QObject {
-    Q_OBJECT
 public:
     static constexpr qint64 kConnectTimeoutMs = 10'000;
     static constexpr qint64 kReceiveTimeoutMs = 15'000;

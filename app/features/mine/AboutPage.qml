@@ -1,5 +1,6 @@
 import QtQuick
 import Vantorell.Ui
+import Vantorell.Mine
 
 // About: the logo, the site name and the running version, the feature introduction, the
 // complaint form, the update check and, where one is present, the uninstaller.

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Vantorell.Ui
+import Vantorell.Mine
 
 // The remembered accounts: the brand, one card per account (the one in use, signed-out ones
 // and, in delete mode, the delete pills), the add row while fewer than three are remembered,

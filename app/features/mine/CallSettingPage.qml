@@ -1,5 +1,6 @@
 import QtQuick
 import Vantorell.Ui
+import Vantorell.Mine
 
 // The call settings: this platform has none of the rows, so the group stays empty.
 Rectangle {

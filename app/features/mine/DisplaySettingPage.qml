@@ -1,5 +1,6 @@
 import QtQuick
 import Vantorell.Ui
+import Vantorell.Mine
 
 // Round avatars and the display language.
 Rectangle {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Vantorell.Ui
+import Vantorell.Mine
 
 // Help: the expandable topics, then the support e-mail (copied) and the website (opened
 // through the link check).

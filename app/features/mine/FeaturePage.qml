@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Vantorell.Ui
+import Vantorell.Mine
 
 // The feature introduction: one paragraph per feature, the desktop's or the phone's list.
 Rectangle {

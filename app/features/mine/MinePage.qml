@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Vantorell.Ui
+import Vantorell.Mine
 
 // The me tab: the signed-in user's card (avatar, name, account, verified pill and the QR
 // code), then the stickers and settings rows. One layout for every width.

@@ -1,5 +1,6 @@
 import QtQuick
 import Vantorell.Ui
+import Vantorell.Mine
 
 // New-message sound and vibration.
 Rectangle {

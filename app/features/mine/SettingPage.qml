@@ -1,6 +1,9 @@
-pragma ComponentBehavior: Bound
+// qmllint disable unqualified
+// Its two layouts and the section rows are components made by loaders, which Qt 6.4 cannot
+// create as bound components, so they read this page by id.
 import QtQuick
 import Vantorell.Ui
+import Vantorell.Mine
 
 // The settings page: on a wide desktop window a header with a category column beside the
 // selected section's rows; otherwise one list of grouped rows with the centred switch-account

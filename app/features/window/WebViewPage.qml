@@ -1,5 +1,6 @@
 import QtQuick
 import Vantorell.Ui
+import Vantorell.Window
 
 // "/mine/webview": the address in the application's web view, with its loading bar and the
 // failure text with a retry; on the desktop the web window takes the address and this page
@@ -8,6 +9,9 @@ Rectangle {
     id: page
 
     required property WebViewPageController controller
+    // The route's arguments; the controller holds the checked address.
+    property string title
+    property string src
 
     readonly property real u: Rpx.unit
 

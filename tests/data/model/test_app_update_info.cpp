@@ -87,8 +87,12 @@ private Q_SLOTS:
 
     void entries()
     {
-        const QJsonObject m = manifest(R"({"windows":{"url":"  https://u/x  ","version":" 1.0.2 ",
-            "note":" a\nb "},"android":{"url":"  ","version":"9"},"ios":"text","macos":[1]})");
+        // Single quotes stand for double ones.
+        const QJsonObject m = manifest(QByteArray("{'windows':{'url':'  https://u/x  ',"
+                                                  "'version':' 1.0.2 ','note':' a\\nb '},"
+                                                  "'android':{'url':'  ','version':'9'},"
+                                                  "'ios':'text','macos':[1]}")
+                                           .replace('\'', '"'));
         const auto windows = appUpdateEntryOf(m, u"windows"_qs);
         QVERIFY(windows);
         QCOMPARE(windows->url, u"https://u/x"_qs);

@@ -7,6 +7,7 @@
 #include "core/platform/app_version_source.h"
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
+#include "core/util/spawn.h"
 #include "data/api/update_api.h"
 #include "data/store/saved_accounts_store.h"
 #include "domain/mine/app_update_flow.h"
@@ -35,7 +36,8 @@ namespace {
 class FixedVersion final : public AppVersionSource {
 public:
     AppVersionInfo info { QStringLiteral("2.3.4"), 0 };
-    QCoro::Task<AppVersionInfo> read() override { co_return info; }
+    // A copy: GCC 12 moves a member named in co_return.
+    QCoro::Task<AppVersionInfo> read() override { co_return AppVersionInfo(info); }
 };
 
 void click(QQuickItem* item)
@@ -113,13 +115,14 @@ private:
         if (!popup) {
             return {};
         }
-        QQuickItem* text = w.find(u"zavixDialogText"_qs);
+        QQuickItem* text = w.find(u"zavixDialogTextLabel"_qs);
         return text ? text->property("text").toString() : QString();
     }
     QQuickItem* waitFor(ScreenWindow& w, const QString& name)
     {
         QQuickItem* item = nullptr;
-        QTest::qWaitFor([&] { return (item = w.find(name)) != nullptr && w.settled(); }, 5000);
+        (void)QTest::qWaitFor(
+            [&] { return (item = w.find(name)) != nullptr && w.settled(); }, 5000);
         return item;
     }
 
@@ -192,7 +195,7 @@ private Q_SLOTS:
         // A manual check afterwards still runs and says so.
         spawn(nullptr, flow().runAppUpdate(&context, true), u"[test]"_qs);
         QVERIFY(done.wait(15000));
-        QCOMPARE(f->toasts, QStringList { f->tr("app.checkFail") });
+        QTRY_COMPARE(f->toasts, QStringList { f->tr("app.checkFail") });
     }
 
     // A newer entry whose address is not https on the update host is never opened.
@@ -215,7 +218,7 @@ private Q_SLOTS:
         spawn(nullptr, flow().runAppUpdate(&context, true), u"[test]"_qs);
         QVERIFY(done.wait(15000));
         QVERIFY(f->launcher->launched.isEmpty());
-        QCOMPARE(f->toasts, QStringList { f->tr("app.checkFail") });
+        QTRY_COMPARE(f->toasts, QStringList { f->tr("app.checkFail") });
         QCOMPARE(log.count(u"[更新] 检查失败：更新地址不在更新站点上"_qs), 1);
     }
 
@@ -268,7 +271,8 @@ private Q_SLOTS:
         click(w.find(u"settingLogout"_qs));
         answerDialog(w, 1);
         QTRY_VERIFY(!f->session().signedIn());
-        QTRY_COMPARE(f->top(), u"/"_qs);
+        // Home, where the session guard shows the sign-in page.
+        QTRY_COMPARE(f->top(), u"/login"_qs);
     }
 
     // The wide layout: the category column at its widths and the sections it switches.
@@ -345,7 +349,7 @@ private Q_SLOTS:
                   a.usedAt = at;
                   QVERIFY(await(store.upsert(a)));
               };
-        remember(qPrintable(f->alice), "alice", "demo-token-alice", 3000);
+        remember(qPrintable(alice), "alice", "demo-token-alice", 3000);
         remember("10902", "bob", "demo-token-bob", 2000);
         remember("10903", "carol & co", "", 1000);
         QCOMPARE(store.accounts().size(), 3);
@@ -369,7 +373,7 @@ private Q_SLOTS:
         click(w.find(u"accountCard2"_qs));
         QTRY_COMPARE(f->router().current().args.value(u"account"_qs).toString(), u"carol & co"_qs);
         QCOMPARE(f->router().current().args.value(u"mode"_qs).toString(), u"addAccount"_qs);
-        QCOMPARE(f->session().userId(), f->alice);
+        QCOMPARE(f->session().userId(), alice);
 
         f->router().go(u"/mine/accounts"_qs);
         click(waitFor(w, u"mineBarAction"_qs));
@@ -380,13 +384,17 @@ private Q_SLOTS:
         QTRY_COMPARE(store.accounts().size(), 2);
         QTRY_VERIFY(w.find(u"accountAdd"_qs));
 
-        click(w.find(u"accountDelete"_qs, w.find(u"accountCard0"_qs)));
+        // The list was made anew: click the pill once it stands still.
+        const auto pill = settledCentre(
+            [&] { return w.find(u"accountDelete"_qs, w.find(u"accountCard0"_qs)); });
+        QVERIFY(pill);
+        QTest::mouseClick(&w.window, Qt::LeftButton, {}, pill->toPoint());
         QCOMPARE(dialogText(w), f->tr("user.exitLoginTip"));
         answerDialog(w, 1);
         QTRY_VERIFY(!f->session().signedIn());
         QCOMPARE(store.accounts().size(), 2);
-        QVERIFY(store.byId(f->alice));
-        QVERIFY(store.byId(f->alice)->authToken.isEmpty());
+        QVERIFY(store.byId(alice));
+        QVERIFY(store.byId(alice)->authToken.isEmpty());
     }
 
     // About: the host's version, the update check that asks with the version before opening
@@ -402,6 +410,7 @@ private Q_SLOTS:
         QTRY_COMPARE(versionText->property("text").toString(), u"Version 2.3.4"_qs);
         QVERIFY(!w.find(u"aboutUninstall"_qs)); // no uninstaller beside the test program
 
+        f->toasts.clear();
         click(w.find(u"aboutUpdate"_qs));
         QTRY_COMPARE(f->toasts, QStringList { f->tr("app.noNv") });
 
@@ -497,10 +506,10 @@ private Q_SLOTS:
         QVERIFY(waitFor(w, u"mineProfileCard"_qs));
         shoot(u"tab"_qs);
         const QList<QPair<QString, QString>> pages {
-            { u"/mine/setting"_qs, u"settingAbout"_qs },
+            { u"/mine/setting"_qs, u"settingProfile"_qs },
             { u"/mine/setting/notification"_qs, u"settingVoice"_qs },
             { u"/mine/setting/display"_qs, u"settingLanguage"_qs },
-            { u"/mine/accounts"_qs, u"accountCard1"_qs },
+            { u"/mine/accounts"_qs, u"accountAdd"_qs },
             { u"/mine/about"_qs, u"aboutUpdate"_qs },
             { u"/mine/doc"_qs, u"help-contact-email"_qs },
             { u"/mine/about/feature"_qs, u"featureItem"_qs },
