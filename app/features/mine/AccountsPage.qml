@@ -20,21 +20,22 @@ Rectangle {
         id: card
 
         default property alias content: cardRow.data
+        readonly property real u: Rpx.unit
         signal tapped()
 
-        x: 40 * page.u
-        width: page.width - 80 * page.u
-        height: 150 * page.u
-        radius: Theme.rpxRadiusXLarge * page.u
+        x: 40 * u
+        width: parent ? parent.width - 80 * u : 0
+        height: 150 * u
+        radius: Theme.rpxRadiusXLarge * u
         color: cardTap.pressed ? Theme.surfacePressed : Theme.surface
 
         Row {
             id: cardRow
 
             anchors.fill: parent
-            anchors.leftMargin: 30 * page.u
-            anchors.rightMargin: 30 * page.u
-            spacing: 24 * page.u
+            anchors.leftMargin: 30 * card.u
+            anchors.rightMargin: 30 * card.u
+            spacing: 24 * card.u
         }
 
         TapHandler {

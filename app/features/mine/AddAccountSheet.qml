@@ -18,28 +18,29 @@ Column {
 
         property string icon
         property string text
+        readonly property real u: Rpx.unit
         signal chosen()
 
-        width: sheet.width
-        height: 110 * sheet.u
+        width: parent ? parent.width : 0
+        height: 110 * u
         color: rowTap.pressed ? Theme.surfacePressed : Theme.surface
 
         Row {
             anchors.centerIn: parent
-            spacing: 16 * sheet.u
+            spacing: 16 * sheetRow.u
 
             KitIcon {
                 visible: sheetRow.icon.length > 0
                 anchors.verticalCenter: parent.verticalCenter
                 name: sheetRow.icon
-                size: 40 * sheet.u
+                size: 40 * sheetRow.u
                 color: Theme.icon
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: sheetRow.text
                 textFormat: Text.PlainText
-                font.pixelSize: Theme.rpxFontSizeLarge * sheet.u
+                font.pixelSize: Theme.rpxFontSizeLarge * sheetRow.u
                 color: Theme.text
             }
         }

@@ -28,6 +28,7 @@ Column {
             if ("divided" in row) {
                 row.divided = row.visible && j < last
                 row.dividerIndent = list.dividerIndent
+                row.list = list
             }
         }
     }
@@ -64,5 +65,7 @@ Column {
         onHeightChanged: list.relayout()
     }
 
+    // Visibility is known only once the group is on screen.
+    onVisibleChanged: relayout()
     Component.onCompleted: relayout()
 }

@@ -17,12 +17,16 @@ Rectangle {
     // Set by the list around it.
     property bool divided: false
     property real dividerIndent: 0
+    // The group that draws the lines; told when this row shows or hides.
+    property MineList list: null
     default property alias trailing: trailingRow.data
 
     readonly property real u: Rpx.unit
     readonly property bool showArrow: arrow && tappable
 
     signal tapped()
+
+    onVisibleChanged: if (list) list.relayout()
 
     width: parent ? parent.width : 0
     height: 96 * u

@@ -26,7 +26,7 @@ class AccountsController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the accounts route")
-    Q_PROPERTY(AccountListModel* accounts READ accounts CONSTANT)
+    Q_PROPERTY(vt::AccountListModel* accounts READ accounts CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY listChanged)
     // The add row: only while fewer than three accounts are remembered.
     Q_PROPERTY(bool canAdd READ canAdd NOTIFY listChanged)

@@ -18,7 +18,17 @@ Rectangle {
     objectName: "webViewPage"
     color: Theme.surface
 
-    Component.onCompleted: Qt.callLater(function() { page.controller.handOverToWindow() })
+    Component.onCompleted: {
+        if (page.controller.src.length > 0)
+            webView.setSource("WebTabView.qml", { url: page.controller.src })
+    }
+
+    // Once, after the first frame.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: page.controller.handOverToWindow()
+    }
 
     Rectangle {
         id: bar
@@ -79,12 +89,10 @@ Rectangle {
     }
 
     Loader {
+        id: webView
+
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
         width: parent.width
-        active: page.controller.src.length > 0
-        sourceComponent: WebTabView {
-            url: page.controller.src
-        }
     }
 }

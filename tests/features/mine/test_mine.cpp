@@ -138,6 +138,10 @@ private Q_SLOTS:
     void manifestAndCheck()
     {
         makeFixture();
+        // The running version is read once and kept, however often it is asked for.
+        AppVersionInfoProvider& running = f->container->get<AppVersionInfoProvider>();
+        QCOMPARE(await(running.get()).name, u"2.3.4"_qs);
+        QCOMPARE(await(running.get()).name, u"2.3.4"_qs);
         UpdateRepository& repository = f->container->get<UpdateRepository>();
         // The demo backend's own manifest: 1.0.2 against the host's 2.3.4 is not newer.
         QVERIFY(!await(repository.check(TargetPlatform::windows)));
