@@ -17,7 +17,12 @@ Column {
     x: margin * u
     width: (parent ? parent.width : 0) - 2 * margin * u
 
+    // Deferred to the event loop: visibility settles only after the whole tree is built.
     function relayout() {
+        settle.restart()
+    }
+
+    function relayoutNow() {
         let last = -1
         for (let i = 0; i < body.children.length; ++i) {
             if (body.children[i].visible)
@@ -57,6 +62,13 @@ Column {
         }
     }
 
+    Timer {
+        id: settle
+
+        interval: 0
+        onTriggered: list.relayoutNow()
+    }
+
     Column {
         id: body
 
@@ -65,7 +77,6 @@ Column {
         onHeightChanged: list.relayout()
     }
 
-    // Visibility is known only once the group is on screen.
     onVisibleChanged: relayout()
     Component.onCompleted: relayout()
 }
