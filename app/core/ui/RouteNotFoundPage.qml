@@ -1,7 +1,7 @@
 import QtQuick
+import Vantorell.Ui
 
-// The router's error page: a bar, and the whole location (path and query) that matched no
-// route.
+// The router's error page: a bar naming the fault and the location that matched no route.
 Rectangle {
     id: page
 
@@ -12,25 +12,24 @@ Rectangle {
     Rectangle {
         id: bar
 
-        width: parent.width
-        height: Rpx.statusBarHeight + 100 * Rpx.unit
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: Rpx.statusBarHeight + 44
         color: Theme.navBarBackground
 
         Rectangle {
-            anchors.bottom: parent.bottom
-            width: parent.width
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
             height: Theme.navBarBorderWidth
             color: Theme.navBarBorder
         }
-
         Text {
             objectName: "notFoundTitle"
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.bottom: parent.bottom
-            height: 100 * Rpx.unit
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: 44
+            horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            text: I18n.t("common.pageNotFound")
+            elide: Text.ElideRight
             textFormat: Text.PlainText
+            text: I18n.t("common.pageNotFound")
             font.pixelSize: Theme.navBarTitleSize
             font.weight: Theme.navBarTitleWeight
             color: Theme.navBarTitleColor
@@ -39,13 +38,15 @@ Rectangle {
 
     Text {
         objectName: "notFoundPath"
-        anchors.centerIn: parent
-        width: parent.width - 64
+        anchors {
+            left: parent.left; right: parent.right; leftMargin: 32; rightMargin: 32
+            verticalCenter: parent.verticalCenter
+        }
         text: I18n.t("common.routeUnmatched", { path: page.path })
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WrapAnywhere
-        font.pixelSize: Theme.fontSizeBody
-        color: Theme.textSecondary
+        font.pixelSize: Theme.dimmedTextSize
+        color: Theme.dimmedText
     }
 }
