@@ -45,12 +45,14 @@ Column {
             }
         }
 
-        TapHandler {
+        // Takes the whole click, so the release never reaches the page under the sheet.
+        MouseArea {
             id: rowTap
 
-            onTapped: sheetRow.chosen()
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: sheetRow.chosen()
         }
-        HoverHandler { cursorShape: Qt.PointingHandCursor }
     }
 
     SheetRow {

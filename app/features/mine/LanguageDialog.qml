@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Window
 import Vantorell.Ui
 
 // The language picker: one row per option with a green check at the current one; a row
@@ -36,7 +37,8 @@ ZavixDialogBox {
                 Rectangle {
                     visible: row.index > 0
                     width: parent.width
-                    height: Theme.dividerThickness
+                    // Half a pixel only where the screen can show it.
+                    height: Math.max(Theme.dividerThickness, 1 / Screen.devicePixelRatio)
                     color: Theme.divider
                 }
 
@@ -61,10 +63,14 @@ ZavixDialogBox {
                     color: Theme.positive
                 }
 
-                TapHandler {
+                // Takes the whole click, so the release never reaches the page under the
+                // closing dialog.
+                MouseArea {
                     id: tap
 
-                    onTapped: dialog.done(row.modelData.code)
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: dialog.done(row.modelData.code)
                 }
             }
         }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtQuick.Layouts
 import Vantorell.Ui
 
@@ -94,7 +95,8 @@ Rectangle {
         anchors.bottom: parent.bottom
         x: row.dividerIndent * row.u
         width: parent.width - x
-        height: Theme.dividerThickness
+        // Half a pixel only where the screen can show it.
+        height: Math.max(Theme.dividerThickness, 1 / Screen.devicePixelRatio)
         color: Theme.dividerStrong
     }
 

@@ -252,6 +252,10 @@ private Q_SLOTS:
             f->container->get<AppI18n>().t(
                 u"common.version"_qs, { { u"version"_qs, u"2.3.4"_qs } }));
         QVERIFY(!w.find(u"settingCall"_qs)); // no call settings on this platform
+        // Lines between the rows of a group, none after its last.
+        QTRY_VERIFY(w.find(u"settingProfile"_qs)->property("divided").toBool());
+        QVERIFY(!w.find(u"settingSecure"_qs)->property("divided").toBool());
+        QTRY_VERIFY(w.find(u"settingSwitchAccount"_qs)->property("divided").toBool());
         QVERIFY(w.find(u"settingSwitchAccount"_qs));
 
         click(w.find(u"settingDisplay"_qs));
@@ -331,6 +335,10 @@ private Q_SLOTS:
         QVERIFY(openedPopup());
         click(w.find(u"languageOption_zh-Hans"_qs));
         QTRY_COMPARE(changed.count(), 1);
+        // The click ends with the dialog: it does not reach the row under it again.
+        QTRY_VERIFY(f->container->get<Dialogs>().currentPopup() == nullptr);
+        QTest::qWait(100);
+        QVERIFY(f->container->get<Dialogs>().currentPopup() == nullptr);
         QCOMPARE(prefs.getString(u"language"_qs).value_or(QString()), u"zh-Hans"_qs);
         QTRY_COMPARE(w.find(u"settingLanguage"_qs)->property("title").toString(), u"语言"_qs);
         QCOMPARE(w.find(u"settingCircleAvatar"_qs)->property("title").toString(), u"圆形头像"_qs);
