@@ -12,6 +12,7 @@
 #include "data/store/saved_accounts_store.h"
 #include "domain/mine/app_update_flow.h"
 #include "domain/mine/update_repository.h"
+#include "features/login/login_controller.h"
 #include "features/mine/setting_controller.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -407,6 +408,52 @@ private Q_SLOTS:
         QCOMPARE(store.accounts().size(), 2);
         QVERIFY(store.byId(alice));
         QVERIFY(store.byId(alice)->authToken.isEmpty());
+    }
+
+    // Another account signed in from the accounts page goes home as that account; its card
+    // then switches back to the first one.
+    void addAndSwitch()
+    {
+        makeFixture();
+        layout(false);
+        SavedAccountsStore& store = f->container->get<SavedAccountsStore>();
+        SavedAccount first;
+        first.user = f->session().state().user.value();
+        first.authToken = u"demo-token-alice"_qs;
+        first.usedAt = 1000;
+        QVERIFY(await(store.upsert(first)));
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(420));
+        f->router().go(u"/mine/accounts"_qs);
+        click(waitFor(w, u"accountAdd"_qs));
+        QVERIFY(openedPopup());
+        QVERIFY(w.find(u"addAccountRegister"_qs)); // without the desktop features one may register
+        click(w.find(u"addAccountLogin"_qs));
+        QTRY_COMPARE(f->router().path(), u"/mine/accounts/add"_qs);
+        QTRY_VERIFY(w.settled());
+        auto* form
+            = qobject_cast<LoginController*>(w.page()->property("controller").value<QObject*>());
+        QVERIFY(form);
+        form->setAccount(u"bob"_qs);
+        form->setPassword(u"bob-demo-2"_qs);
+        form->login();
+        QTRY_COMPARE_WITH_TIMEOUT(f->session().userId(), u"10002"_qs, 10000);
+        QTRY_COMPARE(f->top(), u"/"_qs);
+        QTRY_COMPARE(store.accounts().size(), 2);
+
+        f->router().push(u"/mine/accounts"_qs);
+        QVERIFY(waitFor(w, u"accountCard1"_qs));
+        QQuickItem* aliceCard = nullptr;
+        for (const QString& card : { u"accountCard0"_qs, u"accountCard1"_qs }) {
+            if (w.find(u"accountName"_qs, w.find(card))->property("text").toString()
+                == u"陈晓雨"_qs) {
+                aliceCard = w.find(card);
+            }
+        }
+        QVERIFY(aliceCard);
+        click(aliceCard);
+        QTRY_COMPARE_WITH_TIMEOUT(f->session().userId(), alice, 10000);
+        QTRY_COMPARE(f->top(), u"/"_qs);
     }
 
     // About: the host's version, the update check that asks with the version before opening
