@@ -9,6 +9,7 @@
 #include "core/router/app_router.h"
 #include "core/store/credential_store.h"
 #include "core/ui/desktop_flags.h"
+#include "core/util/log.h"
 #include "core/util/service_container.h"
 #include "core/util/spawn.h"
 #include "data/repo/contact_repository.h"
@@ -46,7 +47,12 @@ public:
     }
     void runUpdateCheck(QPointer<QQuickItem> context) override
     {
-        m_services.get<AppUpdateFlow>().runStartupUpdateCheck(std::move(context));
+        // Started from a frame callback: nothing may escape into the event loop.
+        try {
+            m_services.get<AppUpdateFlow>().runStartupUpdateCheck(std::move(context));
+        } catch (const std::exception& e) {
+            log::warn(u"[更新]", u"检查没能开始", QString::fromUtf8(e.what()));
+        }
     }
     void runPermissionPrompt() override
     {
