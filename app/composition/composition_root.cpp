@@ -48,6 +48,7 @@ void composeMainWindow(ServiceContainer& services)
     registerReportFeature(app);
     registerGroupCardFeature(app);
     registerGroupMembersFeature(app);
+    registerMineFeature(app);
 }
 
 } // namespace vt

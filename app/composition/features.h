@@ -36,6 +36,8 @@ void registerReportFeature(Composition& app);
 void registerGroupCardFeature(Composition& app);
 // The group members page and the profile card's member management.
 void registerGroupMembersFeature(Composition& app);
+// The me tab: its page, the settings, accounts, about, help and feature pages.
+void registerMineFeature(Composition& app);
 
 // The sign-in controllers' services from an engine's container (also for tests that build a
 // controller without its page).

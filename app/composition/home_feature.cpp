@@ -9,6 +9,7 @@
 #include "core/router/app_router.h"
 #include "core/store/credential_store.h"
 #include "core/ui/desktop_flags.h"
+#include "core/util/log.h"
 #include "core/util/service_container.h"
 #include "core/util/spawn.h"
 #include "data/repo/contact_repository.h"
@@ -16,6 +17,7 @@
 #include "domain/chat_repo/conversation_repository.h"
 #include "domain/chat_repo/visible_conversations.h"
 #include "domain/group_admin/group_admin_repository.h"
+#include "domain/mine/app_update_flow.h"
 #include "domain/notify/startup_permission_prompt.h"
 #include "features/home/home_controller.h"
 #include "features/home/home_pages.h"
@@ -35,13 +37,22 @@ QCoro::Task<> runStartupPermissionPrompt(ServiceContainer& services)
     co_await prompt.run();
 }
 
-// The home shell's permission prompt is the push feature's start-up prompt. The update check
-// stays empty until the settings feature fills it in.
+// The home shell's prompts: the silent update check (once per engine) and the push feature's
+// permission prompt.
 class PushStartupPrompts final : public StartupPrompts {
 public:
     explicit PushStartupPrompts(ServiceContainer& services)
         : m_services(services)
     {
+    }
+    void runUpdateCheck(QPointer<QQuickItem> context) override
+    {
+        // Started from a frame callback: nothing may escape into the event loop.
+        try {
+            m_services.get<AppUpdateFlow>().runStartupUpdateCheck(std::move(context));
+        } catch (const std::exception& e) {
+            log::warn(u"[更新]", u"检查没能开始", QString::fromUtf8(e.what()));
+        }
     }
     void runPermissionPrompt() override
     {

@@ -17,6 +17,7 @@
 #include "domain/window/link_window_flags.h"
 #include "features/link/link_page_controller.h"
 #include "features/window/desktop_child_root.h"
+#include "features/window/web_view_page_controller.h"
 #include "features/window/web_window_controller.h"
 
 namespace vt {
@@ -88,6 +89,12 @@ void registerLinkPages(Composition& app)
         QStringLiteral("/mine/linkConfirm"), Composition::qml("Link", "LinkConfirmPage"), linkPage);
     app.page(
         QStringLiteral("/mine/linkBlocked"), Composition::qml("Link", "LinkBlockedPage"), linkPage);
+    app.page(kWebView, Composition::qml("Window", "WebViewPage"),
+        [](ServiceContainer& s, const QVariantMap& args) -> QObject* {
+            return new WebViewPageController(args.value(QStringLiteral("title")).toString(),
+                args.value(QStringLiteral("src")).toString(), s.get<LinkOpener>(),
+                s.get<LinkWindowFlags>(), s.get<AppRouter>());
+        });
 }
 
 void composeChildWindow(ServiceContainer& services, const DesktopWindowArgs& args)

@@ -1,5 +1,7 @@
 #include "demo_backend.h"
 
+#include <QJsonObject>
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QUrl>
@@ -340,6 +342,19 @@ std::optional<ScriptedReply> DemoBackend::answer(const RecordedRequest& request)
 
 std::optional<ScriptedReply> DemoBackend::answerGet(const RecordedRequest& request) const
 {
+    // The update web host's manifest: a newer Windows build whose page lies on this host.
+    if (request.path == u"/update.json") {
+        const QString host = QString::fromUtf8(request.headers.value("host"));
+        const QJsonObject windows {
+            { QStringLiteral("url"),
+                QStringLiteral("https://") + host + QStringLiteral("/demo/update/") },
+            { QStringLiteral("version"), QStringLiteral("1.0.2") },
+            { QStringLiteral("code"), 0 },
+            { QStringLiteral("note"), QStringLiteral("修复了若干问题") },
+            { QStringLiteral("force"), false },
+        };
+        return ScriptedReply::json(QJsonObject { { QStringLiteral("windows"), windows } });
+    }
     // "/uploads/<key>/<name>"
     const QStringList parts = request.path.split(u'/', Qt::SkipEmptyParts);
     if (parts.size() < 2 || parts.first() != u"uploads") {

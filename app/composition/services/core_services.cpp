@@ -89,7 +89,10 @@ void registerPlatform(ServiceContainer& services)
             [](int code) { QCoreApplication::exit(code); }, &c.get<Clock>());
     });
     services.factory<AppVersionSource>([](ServiceContainer& c) {
-        return std::make_unique<PlatformAppVersionSource>(&c.get<MessengerEnd>());
+        // Without a messenger (an engine made by a test) the version reads as the fallback
+        // instead of failing every service that asks for it.
+        return std::make_unique<PlatformAppVersionSource>(
+            c.has<MessengerEnd>() ? &c.get<MessengerEnd>() : nullptr);
     });
     services.factory<AppVersionInfoProvider>([](ServiceContainer& c) {
         return std::make_unique<AppVersionInfoProvider>(c.get<AppVersionSource>());

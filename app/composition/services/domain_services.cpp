@@ -3,16 +3,19 @@
 #include "core/audio/message_alerter.h"
 #include "core/config/app_config.h"
 #include "core/i18n/app_i18n.h"
+#include "core/media/media_saver.h"
 #include "core/net/api_client.h"
 #include "core/net/api_exception.h"
 #include "core/notify/notice_bus.h"
 #include "core/platform/app_foreground.h"
+#include "core/platform/app_version_source.h"
 #include "core/platform/message_notification_presenter.h"
 #include "core/platform/multi_window.h"
 #include "core/router/app_router.h"
 #include "core/router/session_guard.h"
 #include "core/store/credential_store.h"
 #include "core/ui/desktop_flags.h"
+#include "core/ui/dialogs.h"
 #include "core/util/clock.h"
 #include "core/util/service_container.h"
 #include "core/ws/ws_service.h"
@@ -20,6 +23,7 @@
 #include "data/api/chat_api.h"
 #include "data/api/group_api.h"
 #include "data/api/report_api.h"
+#include "data/api/update_api.h"
 #include "data/db/app_database.h"
 #include "data/db/conversation_dao.h"
 #include "data/db/message_dao.h"
@@ -45,6 +49,8 @@
 #include "domain/contacts/contact_lists.h"
 #include "domain/contacts/pending_apply_count.h"
 #include "domain/group_admin/group_admin_repository.h"
+#include "domain/mine/app_update_flow.h"
+#include "domain/mine/update_repository.h"
 #include "domain/report/report_repository.h"
 #include "domain/session/qr_login_session.h"
 #include "domain/session/session_change_rule.h"
@@ -182,6 +188,23 @@ void registerWindows(ServiceContainer& services)
     });
 }
 
+void registerUpdates(ServiceContainer& services)
+{
+    services.factory<UpdateRepository>([](ServiceContainer& c) {
+        return std::make_unique<UpdateRepository>(c.get<UpdateApi>(), c.get<AppVersionSource>());
+    });
+    services.factory<AppUpdateFlow>([](ServiceContainer& c) {
+        return std::make_unique<AppUpdateFlow>(AppUpdateFlow::Services {
+            .repository = c.get<UpdateRepository>(),
+            .api = c.get<UpdateApi>(),
+            .i18n = c.get<AppI18n>(),
+            .notices = c.get<NoticeBus>(),
+            .dialogs = c.get<Dialogs>(),
+            .launcher = c.get<UrlLauncher>(),
+        });
+    });
+}
+
 // Hands the payload to the session service of `services` at the time of the call.
 QCoro::Task<> applyWithSession(QPointer<ServiceContainer> services, QJsonObject payload)
 {
@@ -199,6 +222,7 @@ void registerDomainServices(ServiceContainer& services)
     registerChat(services);
     registerPeople(services);
     registerWindows(services);
+    registerUpdates(services);
 }
 
 QrLoginSession* newQrLoginSession(ServiceContainer& services)

@@ -51,7 +51,10 @@ QCoro::Task<AppVersionInfo> AppVersionInfoProvider::get()
         AppVersionInfo info = co_await m_source.read();
         m_info = info;
     }
-    co_return *m_info;
+    // A named copy: GCC 12 moves out of `*m_info` in a co_return, which emptied the cache
+    // after the first read.
+    AppVersionInfo copy = *m_info;
+    co_return copy;
 }
 
 } // namespace vt

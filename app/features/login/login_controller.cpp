@@ -14,6 +14,8 @@
 
 #include <QJsonObject>
 
+#include <memory>
+
 namespace vt {
 
 namespace {
@@ -29,6 +31,19 @@ LoginController::LoginController(
     , m_prefilledAccount(std::move(prefilledAccount))
 {
     start();
+    if (m_addAccount) {
+        // Another account signed in here (the form or the QR panel beside it): home, as the
+        // route guard does for the first sign-in.
+        SessionStore& session = this->services().session;
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(&session, &SessionStore::stateChanged, this,
+            [this, &session, once, before = session.userId()] {
+                if (session.signedIn() && session.userId() != before) {
+                    disconnect(*once);
+                    this->services().router.go(QStringLiteral("/"));
+                }
+            });
+    }
 }
 
 LoginController::~LoginController() = default;

@@ -275,7 +275,7 @@ private Q_SLOTS:
         auto f = fixture(m_demo);
         AppWindow w(f->container());
         QVERIFY(w.showApp(1280));
-        f->router().push(u"/mine/setting"_qs);
+        f->router().push(u"/mine/secure"_qs);
         QTRY_VERIFY(w.findUnder(w.page(), u"desktopPane"_qs));
         QQuickItem* pane = w.findUnder(w.page(), u"desktopPane"_qs);
         QQuickItem* frame = w.findUnder(w.page(), u"desktopFrame"_qs);
@@ -284,7 +284,7 @@ private Q_SLOTS:
             QList<QQuickItem*> queue { w.window.contentItem() };
             while (!queue.isEmpty()) {
                 QQuickItem* item = queue.takeFirst();
-                if (item->isVisible() && item->property("label").toString() == u"/mine/setting") {
+                if (item->isVisible() && item->property("label").toString() == u"/mine/secure") {
                     return item;
                 }
                 queue << item->childItems();
@@ -397,8 +397,12 @@ private Q_SLOTS:
         const auto shown = [&w]() -> QPair<QString, QString> {
             QQuickItem* slot = w.find(u"panelSlot"_qs);
             auto* item = slot ? slot->property("item").value<QObject*>() : nullptr;
-            return { slot ? slot->property("slot").toString() : QString(),
-                item ? item->property("title").toString() : QString() };
+            // A placeholder by its title, a built tab page by its name.
+            QString name = item ? item->property("title").toString() : QString();
+            if (item && name.isEmpty()) {
+                name = item->objectName();
+            }
+            return { slot ? slot->property("slot").toString() : QString(), name };
         };
         home->selectTab(2);
         QTRY_COMPARE(shown().first, u"compass"_qs);

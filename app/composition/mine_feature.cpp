@@ -1,0 +1,97 @@
+#include "composition/composition.h"
+#include "composition/features.h"
+
+#include "core/i18n/app_i18n.h"
+#include "core/i18n/locale_controller.h"
+#include "core/notify/notice_bus.h"
+#include "core/platform/app_version_source.h"
+#include "core/platform/platform_adapters.h"
+#include "core/router/app_router.h"
+#include "core/ui/desktop_flags.h"
+#include "core/ui/dialogs.h"
+#include "core/util/service_container.h"
+#include "data/store/saved_accounts_store.h"
+#include "data/store/session_store.h"
+#include "domain/mine/app_update_flow.h"
+#include "domain/session/session_service.h"
+#include "domain/window/link_opener.h"
+#include "features/home/home_pages.h"
+#include "features/mine/about_controller.h"
+#include "features/mine/accounts_controller.h"
+#include "features/mine/mine_controller.h"
+#include "features/mine/setting_controller.h"
+
+namespace vt {
+
+namespace {
+
+QObject* settingController(ServiceContainer& s, const QVariantMap&)
+{
+    return new SettingController(SettingController::Services {
+        .session = s.get<SessionStore>(),
+        .sessions = s.get<SessionService>(),
+        .locale = s.get<LocaleController>(),
+        .i18n = s.get<AppI18n>(),
+        .router = s.get<AppRouter>(),
+        .dialogs = s.get<Dialogs>(),
+        .version = s.get<AppVersionInfoProvider>(),
+    });
+}
+
+QObject* aboutController(ServiceContainer& s, const QVariantMap&)
+{
+    return new AboutController(
+        AboutController::Services {
+            .session = s.get<SessionStore>(),
+            .router = s.get<AppRouter>(),
+            .updates = s.get<AppUpdateFlow>(),
+            .uninstaller = s.get<AppUninstaller>(),
+            .version = s.get<AppVersionInfoProvider>(),
+            .dialogs = s.get<Dialogs>(),
+            .i18n = s.get<AppI18n>(),
+            .notices = s.get<NoticeBus>(),
+            .links = s.get<LinkOpener>(),
+            .flags = s.get<DesktopFlags>(),
+        },
+        SupportContacts::fromSettings());
+}
+
+} // namespace
+
+void registerMineFeature(Composition& app)
+{
+    ServiceContainer& s = app.services();
+    // The me tab's body in the phone shell and the desktop frame's panel.
+    s.get<HomePages>().set(QStringLiteral("mine"),
+        { Composition::qml("Mine", "MinePage"), [&s](const QVariantMap&) -> QObject* {
+             return new MineController(s.get<SessionStore>(), s.get<AppRouter>());
+         } });
+
+    app.page(QStringLiteral("/mine/setting"), Composition::qml("Mine", "SettingPage"),
+        settingController);
+    app.page(QStringLiteral("/mine/setting/notification"),
+        Composition::qml("Mine", "NotificationSettingPage"), settingController);
+    app.page(QStringLiteral("/mine/setting/display"),
+        Composition::qml("Mine", "DisplaySettingPage"), settingController);
+    app.page(QStringLiteral("/mine/setting/call"), Composition::qml("Mine", "CallSettingPage"),
+        settingController);
+    app.page(QStringLiteral("/mine/accounts"), Composition::qml("Mine", "AccountsPage"),
+        [](ServiceContainer& c, const QVariantMap&) -> QObject* {
+            return new AccountsController(AccountsController::Services {
+                .accounts = c.get<SavedAccountsStore>(),
+                .session = c.get<SessionStore>(),
+                .sessions = c.get<SessionService>(),
+                .router = c.get<AppRouter>(),
+                .dialogs = c.get<Dialogs>(),
+                .notices = c.get<NoticeBus>(),
+                .i18n = c.get<AppI18n>(),
+                .flags = c.get<DesktopFlags>(),
+            });
+        });
+    app.page(QStringLiteral("/mine/about"), Composition::qml("Mine", "AboutPage"), aboutController);
+    app.page(QStringLiteral("/mine/about/feature"), Composition::qml("Mine", "FeaturePage"),
+        aboutController);
+    app.page(QStringLiteral("/mine/doc"), Composition::qml("Mine", "DocPage"), aboutController);
+}
+
+} // namespace vt

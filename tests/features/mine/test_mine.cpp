@@ -1,0 +1,596 @@
+#include "await.h"
+#include "log_capture.h"
+#include "screen_window.h"
+#include "signed_in_fixture.h"
+
+#include "core/i18n/locale_controller.h"
+#include "core/platform/app_version_source.h"
+#include "core/ui/desktop_flags.h"
+#include "core/ui/dialogs.h"
+#include "core/util/spawn.h"
+#include "data/api/update_api.h"
+#include "data/store/saved_accounts_store.h"
+#include "domain/mine/app_update_flow.h"
+#include "domain/mine/update_repository.h"
+#include "features/login/login_controller.h"
+#include "features/mine/setting_controller.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_MinePlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_ConversationsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_ContactsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_WindowPlugin)
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+// The version the host reports, without a host.
+class FixedVersion final : public AppVersionSource {
+public:
+    AppVersionInfo info { QStringLiteral("2.3.4"), 0 };
+    // A copy: GCC 12 moves a member named in co_return.
+    QCoro::Task<AppVersionInfo> read() override { co_return AppVersionInfo(info); }
+};
+
+void click(QQuickItem* item)
+{
+    QVERIFY(item);
+    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(item->window(), Qt::LeftButton, {}, at);
+}
+
+const char* const kManifest = "/update.json";
+
+} // namespace
+
+// The me tab through the engine as the app composes it: the update manifest and check
+// against the loopback backend, and the me page, settings, accounts and about pages clicked
+// through on the real window.
+class TestMine : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ComposedFixture> f;
+    FixedVersion* version = nullptr;
+
+    UpdateApi& updateApi() { return f->container->get<UpdateApi>(); }
+    AppUpdateFlow& flow() { return f->container->get<AppUpdateFlow>(); }
+
+    void makeFixture(const QString& updateHost = {})
+    {
+        f = std::make_unique<ComposedFixture>([this, updateHost](ComposedFixture& c) {
+            version = &c.container->override<AppVersionSource, FixedVersion>(
+                std::make_unique<FixedVersion>());
+            c.container->override<UpdateApi>(std::make_unique<UpdateApi>(
+                updateHost.isEmpty() ? c.demo.loopback().apiBase() : updateHost,
+                c.container->get<Clock>()));
+        });
+        f->start();
+    }
+
+    void layout(bool wide)
+    {
+        f->container->get<DesktopFlags>().setFeatures(wide);
+        f->container->get<DesktopFlags>().setShell(wide);
+    }
+
+    void manifest(const QJsonObject& windows)
+    {
+        f->demo.loopback().setReply(QString::fromLatin1(kManifest),
+            ScriptedReply::json(QJsonObject { { u"windows"_qs, windows } }));
+    }
+
+    // The popup on screen once it is open.
+    QObject* openedPopup()
+    {
+        Dialogs& dialogs = f->container->get<Dialogs>();
+        QObject* popup = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    popup = dialogs.currentPopup();
+                    return popup && popup->property("opened").toBool();
+                },
+                5000)) {
+            return nullptr;
+        }
+        return popup;
+    }
+    // Clicks action `index` of the dialog on screen (0 cancel, 1 confirm).
+    void answerDialog(ScreenWindow& w, int index)
+    {
+        QVERIFY(openedPopup());
+        click(w.find(u"zavixDialogAction"_qs + QString::number(index)));
+        QTRY_VERIFY(f->container->get<Dialogs>().currentPopup() == nullptr);
+    }
+    QString dialogText(ScreenWindow& w)
+    {
+        QObject* popup = openedPopup();
+        if (!popup) {
+            return {};
+        }
+        QQuickItem* text = w.find(u"zavixDialogTextLabel"_qs);
+        return text ? text->property("text").toString() : QString();
+    }
+    QQuickItem* waitFor(ScreenWindow& w, const QString& name)
+    {
+        QQuickItem* item = nullptr;
+        (void)QTest::qWaitFor(
+            [&] { return (item = w.find(name)) != nullptr && w.settled(); }, 5000);
+        return item;
+    }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        f.reset();
+        version = nullptr;
+    }
+
+    // The manifest client and the repository against the backend: object and text bodies,
+    // a list, a failed status, a missing key, and a platform without a key (no request).
+    void manifestAndCheck()
+    {
+        makeFixture();
+        // The running version is read once and kept, however often it is asked for.
+        AppVersionInfoProvider& running = f->container->get<AppVersionInfoProvider>();
+        QCOMPARE(await(running.get()).name, u"2.3.4"_qs);
+        QCOMPARE(await(running.get()).name, u"2.3.4"_qs);
+        UpdateRepository& repository = f->container->get<UpdateRepository>();
+        // The demo backend's own manifest: 1.0.2 against the host's 2.3.4 is not newer.
+        QVERIFY(!await(repository.check(TargetPlatform::windows)));
+        version->info = { u"1.0.1"_qs, 0 };
+        const auto demo = await(repository.check(TargetPlatform::windows));
+        QVERIFY(demo);
+        QCOMPARE(demo->version, u"1.0.2"_qs);
+        QVERIFY(updateApi().isOnUpdateHost(demo->url));
+
+        ScriptedReply text;
+        text.body = R"({"windows":{"url":"https://x/","version":"9.0"}})";
+        text.contentType = "text/plain";
+        f->demo.loopback().setReply(QString::fromLatin1(kManifest), text);
+        QCOMPARE(await(repository.check(TargetPlatform::windows))->version, u"9.0"_qs);
+
+        ScriptedReply list;
+        list.body = "[1, 2]";
+        f->demo.loopback().setReply(QString::fromLatin1(kManifest), list);
+        QVERIFY_THROWS_EXCEPTION(UpdateCheckError, await(updateApi().fetchManifest()));
+        try {
+            await(updateApi().fetchManifest());
+        } catch (const UpdateCheckError& e) {
+            QCOMPARE(QString::fromStdString(e.what()), u"更新清单不是 JSON 对象"_qs);
+        }
+        ScriptedReply missing;
+        missing.status = 404;
+        f->demo.loopback().setReply(QString::fromLatin1(kManifest), missing);
+        QVERIFY_THROWS_EXCEPTION(UpdateCheckError, await(updateApi().fetchManifest()));
+
+        f->demo.loopback().setReply(QString::fromLatin1(kManifest),
+            ScriptedReply::json(QJsonObject { { u"windows"_qs, u"text"_qs },
+                { u"android"_qs, QJsonObject { { u"url"_qs, u"https://x/"_qs } } } }));
+        QVERIFY(!await(repository.check(TargetPlatform::windows)));
+
+        const int before = f->requests(kManifest);
+        QVERIFY(!await(repository.check(TargetPlatform::other)));
+        QCOMPARE(f->requests(kManifest), before);
+    }
+
+    // The silent check with the update host down: one log line, no toast, never again.
+    void silentCheckHostDown()
+    {
+        makeFixture(u"https://127.0.0.1:1"_qs);
+        LogCapture log;
+        QSignalSpy done(&flow(), &AppUpdateFlow::finished);
+        QQuickItem context;
+        flow().runStartupUpdateCheck(&context);
+        QVERIFY(done.wait(15000));
+        flow().runStartupUpdateCheck(&context);
+        QTest::qWait(50);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(log.count(u"[更新] 检查失败："_qs), 1);
+        QVERIFY(f->toasts.isEmpty());
+        QVERIFY(f->launcher->launched.isEmpty());
+        // A manual check afterwards still runs and says so.
+        spawn(nullptr, flow().runAppUpdate(&context, true), u"[test]"_qs);
+        QVERIFY(done.wait(15000));
+        QTRY_COMPARE(f->toasts, QStringList { f->tr("app.checkFail") });
+    }
+
+    // A newer entry whose address is not https on the update host is never opened.
+    void refusedAddresses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("a local file") << u"file:///tmp/setup.exe"_qs;
+        QTest::newRow("another host") << u"https://downloads.example.org/setup.exe"_qs;
+        QTest::newRow("plain http") << u"http://127.0.0.1/setup.exe"_qs;
+        QTest::newRow("a custom scheme") << u"vantorell://update"_qs;
+    }
+    void refusedAddresses()
+    {
+        QFETCH(QString, url);
+        makeFixture();
+        manifest({ { u"url"_qs, url }, { u"version"_qs, u"9.0.0"_qs } });
+        LogCapture log;
+        QSignalSpy done(&flow(), &AppUpdateFlow::finished);
+        QQuickItem context;
+        spawn(nullptr, flow().runAppUpdate(&context, true), u"[test]"_qs);
+        QVERIFY(done.wait(15000));
+        QVERIFY(f->launcher->launched.isEmpty());
+        QTRY_COMPARE(f->toasts, QStringList { f->tr("app.checkFail") });
+        QCOMPARE(log.count(u"[更新] 检查失败：更新地址不在更新站点上"_qs), 1);
+    }
+
+    // The me tab on the phone layout: the card and the rows, then settings, where the round
+    // avatars switch changes the card at once.
+    void meTabAndSettings()
+    {
+        makeFixture();
+        layout(false);
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(420));
+        f->router().go(u"/"_qs);
+        click(waitFor(w, u"tabButton_mine"_qs));
+        QQuickItem* name = waitFor(w, u"mineName"_qs);
+        QVERIFY(name);
+        QCOMPARE(name->property("text").toString(), u"陈晓雨"_qs);
+        QCOMPARE(w.find(u"mineAccount"_qs)->property("text").toString(),
+            f->tr("user.zavixId") + u"：alice"_qs);
+        QCOMPARE(w.find(u"mineAuthText"_qs)->property("text").toString(), f->tr("user.notAuth"));
+        QCOMPARE(w.find(u"mineAvatar"_qs)->property("circular").toBool(), false);
+
+        click(w.find(u"mineSettingRow"_qs));
+        QTRY_COMPARE(f->top(), u"/mine/setting"_qs);
+        QQuickItem* about = waitFor(w, u"settingAbout"_qs);
+        QVERIFY(about);
+        QTRY_COMPARE(about->property("value").toString(),
+            f->container->get<AppI18n>().t(
+                u"common.version"_qs, { { u"version"_qs, u"2.3.4"_qs } }));
+        QVERIFY(!w.find(u"settingCall"_qs)); // no call settings on this platform
+        // Lines between the rows of a group, none after its last.
+        QTRY_VERIFY(w.find(u"settingProfile"_qs)->property("divided").toBool());
+        QVERIFY(!w.find(u"settingSecure"_qs)->property("divided").toBool());
+        QTRY_VERIFY(w.find(u"settingSwitchAccount"_qs)->property("divided").toBool());
+        QVERIFY(w.find(u"settingSwitchAccount"_qs));
+
+        click(w.find(u"settingDisplay"_qs));
+        QTRY_COMPARE(f->top(), u"/mine/setting/display"_qs);
+        click(waitFor(w, u"settingCircleAvatar"_qs));
+        QTRY_VERIFY(f->session().state().setting.circleAvatar);
+        QVERIFY(f->container->get<CredentialStore>()
+                    .getString(u"appSetting"_qs)
+                    .value_or(QString())
+                    .contains(u"\"circleAvatar\":true"_qs));
+        f->router().go(u"/"_qs);
+        QTRY_VERIFY(
+            w.find(u"mineAvatar"_qs) && w.find(u"mineAvatar"_qs)->property("circular").toBool());
+
+        // Sign-out: cancelling keeps the session, confirming ends it and goes home.
+        f->router().push(u"/mine/setting"_qs);
+        click(waitFor(w, u"settingLogout"_qs));
+        QCOMPARE(dialogText(w), f->tr("user.exitLoginTip"));
+        answerDialog(w, 0);
+        QVERIFY(f->session().signedIn());
+        click(w.find(u"settingLogout"_qs));
+        answerDialog(w, 1);
+        QTRY_VERIFY(!f->session().signedIn());
+        // Home, where the session guard shows the sign-in page.
+        QTRY_COMPARE(f->top(), u"/login"_qs);
+    }
+
+    // The wide layout: the category column at its widths and the sections it switches.
+    void wideSettings()
+    {
+        QCOMPARE(SettingController::categoryWidth(300), 96.0);
+        QCOMPARE(SettingController::categoryWidth(400), 128.0);
+        QCOMPARE(SettingController::categoryWidth(550), 176.0);
+        makeFixture();
+        layout(true);
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(1280));
+        f->router().go(u"/"_qs);
+        f->router().push(u"/mine/setting"_qs);
+        QVERIFY(waitFor(w, u"settingPaneHeader"_qs));
+        QVERIFY(w.find(u"settingProfile"_qs));
+        QVERIFY(w.find(u"settingCategory0"_qs));
+        QVERIFY(!w.find(u"settingCategory2"_qs)); // no features section here
+        click(w.find(u"settingCategory3"_qs));
+        QTRY_VERIFY(w.find(u"settingAbout"_qs));
+        QVERIFY(!w.find(u"settingProfile"_qs));
+        click(w.find(u"settingBack"_qs));
+        QTRY_COMPARE(f->top(), u"/"_qs);
+    }
+
+    // The language: the one in use writes nothing; another re-renders the open page.
+    void language()
+    {
+        makeFixture();
+        layout(false);
+        CredentialStore& prefs = f->container->get<CredentialStore>();
+        await(f->container->get<LocaleController>().setLocale(u"en"_qs));
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(420));
+        f->router().go(u"/mine/setting/display"_qs);
+        QQuickItem* row = waitFor(w, u"settingLanguage"_qs);
+        QCOMPARE(row->property("value").toString(), u"English"_qs);
+        const QString before = prefs.getString(u"language"_qs).value_or(QString());
+
+        QSignalSpy changed(
+            &f->container->get<LocaleController>(), &LocaleController::choiceChanged);
+        click(row);
+        QVERIFY(openedPopup());
+        QVERIFY(w.find(u"languageOption_en"_qs));
+        click(w.find(u"languageOption_en"_qs));
+        QTRY_VERIFY(f->container->get<Dialogs>().currentPopup() == nullptr);
+        QTest::qWait(50);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(prefs.getString(u"language"_qs).value_or(QString()), before);
+
+        click(row);
+        QVERIFY(openedPopup());
+        click(w.find(u"languageOption_zh-Hans"_qs));
+        QTRY_COMPARE(changed.count(), 1);
+        // The click ends with the dialog: it does not reach the row under it again.
+        QTRY_VERIFY(f->container->get<Dialogs>().currentPopup() == nullptr);
+        QTest::qWait(100);
+        QVERIFY(f->container->get<Dialogs>().currentPopup() == nullptr);
+        QCOMPARE(prefs.getString(u"language"_qs).value_or(QString()), u"zh-Hans"_qs);
+        QTRY_COMPARE(w.find(u"settingLanguage"_qs)->property("title").toString(), u"语言"_qs);
+        QCOMPARE(w.find(u"settingCircleAvatar"_qs)->property("title").toString(), u"圆形头像"_qs);
+    }
+
+    // Remembered accounts: the add row hides at three, a signed-out account goes to the
+    // sign-in page with its name, removing one brings the row back, removing the current
+    // one signs out and keeps it listed.
+    void accounts()
+    {
+        makeFixture();
+        layout(false);
+        SavedAccountsStore& store = f->container->get<SavedAccountsStore>();
+        const auto remember
+            = [&](const char* id, const char* account, const char* token, qint64 at) {
+                  SavedAccount a;
+                  a.user = UserInfo::fromJson({ { u"user_id"_qs, QString::fromLatin1(id) },
+                      { u"account"_qs, QString::fromLatin1(account) } });
+                  a.authToken = QString::fromLatin1(token);
+                  a.usedAt = at;
+                  QVERIFY(await(store.upsert(a)));
+              };
+        remember(qPrintable(alice), "alice", "demo-token-alice", 3000);
+        remember("10902", "bob", "demo-token-bob", 2000);
+        remember("10903", "carol & co", "", 1000);
+        QCOMPARE(store.accounts().size(), 3);
+
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(420));
+        f->router().go(u"/mine/accounts"_qs);
+        QVERIFY(waitFor(w, u"accountCard2"_qs));
+        QVERIFY(!w.find(u"accountAdd"_qs));
+        QCOMPARE(
+            w.find(u"accountState"_qs, w.find(u"accountCard0"_qs))->property("text").toString(),
+            f->tr("user.currentUsing"));
+        QCOMPARE(
+            w.find(u"accountState"_qs, w.find(u"accountCard2"_qs))->property("text").toString(),
+            f->tr("user.signedOut"));
+
+        // The account in use: nothing. The signed-out one: its sign-in page, no switch.
+        click(w.find(u"accountCard0"_qs));
+        QTest::qWait(50);
+        QCOMPARE(f->top(), u"/mine/accounts"_qs);
+        click(w.find(u"accountCard2"_qs));
+        QTRY_COMPARE(f->router().current().args.value(u"account"_qs).toString(), u"carol & co"_qs);
+        QCOMPARE(f->router().current().args.value(u"mode"_qs).toString(), u"addAccount"_qs);
+        QCOMPARE(f->session().userId(), alice);
+
+        f->router().go(u"/mine/accounts"_qs);
+        click(waitFor(w, u"mineBarAction"_qs));
+        QTRY_VERIFY(w.find(u"accountDelete"_qs));
+        click(w.find(u"accountDelete"_qs, w.find(u"accountCard1"_qs)));
+        QCOMPARE(dialogText(w), f->tr("user.deleteAccountTip"));
+        answerDialog(w, 1);
+        QTRY_COMPARE(store.accounts().size(), 2);
+        QTRY_VERIFY(w.find(u"accountAdd"_qs));
+
+        // The list was made anew: click the pill once it stands still.
+        const auto pill = settledCentre(
+            [&] { return w.find(u"accountDelete"_qs, w.find(u"accountCard0"_qs)); });
+        QVERIFY(pill);
+        QTest::mouseClick(&w.window, Qt::LeftButton, {}, pill->toPoint());
+        QCOMPARE(dialogText(w), f->tr("user.exitLoginTip"));
+        answerDialog(w, 1);
+        QTRY_VERIFY(!f->session().signedIn());
+        QCOMPARE(store.accounts().size(), 2);
+        QVERIFY(store.byId(alice));
+        QVERIFY(store.byId(alice)->authToken.isEmpty());
+    }
+
+    // Another account signed in from the accounts page goes home as that account; its card
+    // then switches back to the first one.
+    void addAndSwitch()
+    {
+        makeFixture();
+        layout(false);
+        SavedAccountsStore& store = f->container->get<SavedAccountsStore>();
+        SavedAccount first;
+        first.user = f->session().state().user.value();
+        first.authToken = u"demo-token-alice"_qs;
+        first.usedAt = 1000;
+        QVERIFY(await(store.upsert(first)));
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(420));
+        f->router().go(u"/mine/accounts"_qs);
+        click(waitFor(w, u"accountAdd"_qs));
+        QVERIFY(openedPopup());
+        QVERIFY(w.find(u"addAccountRegister"_qs)); // without the desktop features one may register
+        click(w.find(u"addAccountLogin"_qs));
+        QTRY_COMPARE(f->router().path(), u"/mine/accounts/add"_qs);
+        QTRY_VERIFY(w.settled());
+        auto* form
+            = qobject_cast<LoginController*>(w.page()->property("controller").value<QObject*>());
+        QVERIFY(form);
+        form->setAccount(u"bob"_qs);
+        form->setPassword(u"bob-demo-2"_qs);
+        form->login();
+        QTRY_COMPARE_WITH_TIMEOUT(f->session().userId(), u"10002"_qs, 10000);
+        QTRY_COMPARE(f->top(), u"/"_qs);
+        QTRY_COMPARE(store.accounts().size(), 2);
+
+        f->router().push(u"/mine/accounts"_qs);
+        QVERIFY(waitFor(w, u"accountCard1"_qs));
+        QQuickItem* aliceCard = nullptr;
+        for (const QString& card : { u"accountCard0"_qs, u"accountCard1"_qs }) {
+            if (w.find(u"accountName"_qs, w.find(card))->property("text").toString()
+                == u"陈晓雨"_qs) {
+                aliceCard = w.find(card);
+            }
+        }
+        QVERIFY(aliceCard);
+        click(aliceCard);
+        QTRY_COMPARE_WITH_TIMEOUT(f->session().userId(), alice, 10000);
+        QTRY_COMPARE(f->top(), u"/"_qs);
+    }
+
+    // About: the host's version, the update check that asks with the version before opening
+    // the update host's page, and "latest" when nothing is newer; the help page's e-mail.
+    void aboutAndUpdate()
+    {
+        makeFixture();
+        layout(false);
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(420));
+        f->router().go(u"/mine/about"_qs);
+        QQuickItem* versionText = waitFor(w, u"aboutVersion"_qs);
+        QTRY_COMPARE(versionText->property("text").toString(), u"Version 2.3.4"_qs);
+        QVERIFY(!w.find(u"aboutUninstall"_qs)); // no uninstaller beside the test program
+
+        f->toasts.clear();
+        click(w.find(u"aboutUpdate"_qs));
+        QTRY_COMPARE(f->toasts, QStringList { f->tr("app.noNv") });
+
+        const QString page = f->demo.loopback().apiBase() + u"/demo/update/"_qs;
+        manifest({ { u"url"_qs, page }, { u"version"_qs, u"9.1.0"_qs } });
+        click(w.find(u"aboutUpdate"_qs));
+        QVERIFY(dialogText(w).contains(u"9.1.0"_qs));
+        answerDialog(w, 0); // not agreed: nothing opens
+        QTest::qWait(50);
+        QVERIFY(f->launcher->launched.isEmpty());
+        click(w.find(u"aboutUpdate"_qs));
+        QVERIFY(dialogText(w).contains(u"9.1.0"_qs));
+        answerDialog(w, 1);
+        QTRY_COMPARE(f->launcher->launched, QList<QUrl> { QUrl(page) });
+
+        click(w.find(u"aboutFeatures"_qs));
+        QTRY_COMPARE(f->top(), u"/mine/about/feature"_qs);
+        QTRY_COMPARE(visibleItems(w.window.contentItem(), u"featureItem"_qs).size(), 11);
+
+        f->router().go(u"/mine/doc"_qs);
+        QVERIFY(waitFor(w, u"helpTopic0"_qs));
+        QVERIFY(findVisibleItem(w.find(u"helpTopic0"_qs), u"helpTopicBody"_qs));
+        QVERIFY(!findVisibleItem(w.find(u"helpTopic1"_qs), u"helpTopicBody"_qs));
+        f->toasts.clear();
+        click(w.find(u"help-contact-email"_qs));
+        QTRY_COMPARE(f->toasts, QStringList { f->tr("common.copyOk") });
+    }
+
+    // The in-app web page: no address shows "no data", a local file or custom scheme counts
+    // as no address, and a web address stays on the page where there is no web window.
+    void webViewPage_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("no address") << u"/mine/webview?title=Docs"_qs << false;
+        QTest::newRow("a local file")
+            << u"/mine/webview?title=Docs&src=file%3A%2F%2F%2Fetc%2Fpasswd"_qs << false;
+        QTest::newRow("a custom scheme")
+            << u"/mine/webview?title=Docs&src=myapp%3A%2F%2Fopen"_qs << false;
+        QTest::newRow("a web address")
+            << u"/mine/webview?title=Docs&src=https%3A%2F%2Fexample.org%2Fa"_qs << true;
+    }
+    void webViewPage()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, loads);
+        makeFixture();
+        layout(false);
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(420));
+        f->router().go(u"/"_qs);
+        f->router().push(location);
+        QQuickItem* title = waitFor(w, u"webViewTitle"_qs);
+        QVERIFY(title);
+        QCOMPARE(title->property("text").toString(), u"Docs"_qs);
+        QTest::qWait(50);
+        QCOMPARE(f->router().path(), u"/mine/webview"_qs); // nothing handed over here
+        QCOMPARE(w.find(u"webViewNoData"_qs) != nullptr, !loads);
+        QCOMPARE(w.find(u"fallbackLoader"_qs) != nullptr, loads);
+    }
+
+    // Every page of the tab on a wide and a narrow window, with pictures of them when
+    // VT_SCREENSHOT_DIR is set (in the language of VT_SCREENSHOT_LANG).
+    void screens_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1280;
+        QTest::newRow("narrow") << 420;
+    }
+    void screens()
+    {
+        QFETCH(int, width);
+        QTest::failOnWarning(QRegularExpression(u"Vantorell/Mine/"_qs));
+        makeFixture();
+        const bool wide = width > 900;
+        layout(wide);
+        SavedAccount bob;
+        bob.user = UserInfo::fromJson({ { u"user_id"_qs, u"10902"_qs },
+            { u"account"_qs, u"bob"_qs }, { u"realname"_qs, u"王磊"_qs } });
+        QVERIFY(await(f->container->get<SavedAccountsStore>().upsert(bob)));
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(width));
+        const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
+        const auto shoot = [&](const QString& name) {
+            if (!dir.isEmpty()) {
+                QTest::qWait(500);
+                w.window.grabWindow().save(
+                    dir + u"/mine-"_qs + name + u"-"_qs + QString::number(width) + u".png"_qs);
+            }
+        };
+        f->router().go(u"/"_qs);
+        click(waitFor(w, wide ? u"railItem_mine"_qs : u"tabButton_mine"_qs));
+        QVERIFY(waitFor(w, u"mineProfileCard"_qs));
+        shoot(u"tab"_qs);
+        const QList<QPair<QString, QString>> pages {
+            { u"/mine/setting"_qs, u"settingProfile"_qs },
+            { u"/mine/setting/notification"_qs, u"settingVoice"_qs },
+            { u"/mine/setting/display"_qs, u"settingLanguage"_qs },
+            { u"/mine/accounts"_qs, u"accountAdd"_qs },
+            { u"/mine/about"_qs, u"aboutUpdate"_qs },
+            { u"/mine/doc"_qs, u"help-contact-email"_qs },
+            { u"/mine/about/feature"_qs, u"featureItem"_qs },
+        };
+        for (const auto& [location, item] : pages) {
+            f->router().push(location);
+            QVERIFY2(waitFor(w, item), qPrintable(location));
+            shoot(location.mid(6).replace(u'/', u'-'));
+        }
+        if (wide) {
+            f->router().push(u"/mine/setting"_qs);
+            click(waitFor(w, u"settingCategory3"_qs));
+            QTRY_VERIFY(w.find(u"settingHelp"_qs));
+            shoot(u"setting-help"_qs);
+        }
+        f->router().push(u"/mine/setting/display"_qs);
+        click(waitFor(w, u"settingLanguage"_qs));
+        QVERIFY(openedPopup());
+        shoot(u"language"_qs);
+        answerDialog(w, 0);
+    }
+};
+
+QTEST_MAIN(TestMine)
+#include "test_mine.moc"
