@@ -3,6 +3,8 @@
 #include "core/i18n/app_i18n.h"
 #include "core/notify/notice_bus.h"
 #include "core/util/service_container.h"
+#include "core/util/spawn.h"
+#include "domain/tunora/music_card_player.h"
 
 namespace vt {
 
@@ -22,8 +24,32 @@ void UnavailableCardOpener::openNews(const Message&)
     m_notices.toast(m_i18n.t(QStringLiteral("media.notAvailable")));
 }
 
+ChatCardOpener::ChatCardOpener(MusicCardPlayer& music, NoticeBus& notices, AppI18n& i18n)
+    : m_music(music)
+    , m_others(notices, i18n)
+{
+}
+
+void ChatCardOpener::openMusic(const Message& message)
+{
+    QCoro::Task<> played = [](MusicCardPlayer* music, MusicCard card) -> QCoro::Task<> {
+        co_await music->play(std::move(card));
+    }(&m_music, musicCardOf(message));
+    spawn(&m_music, std::move(played), QStringLiteral("[Tunora]"));
+}
+
+void ChatCardOpener::openNews(const Message& message)
+{
+    m_others.openNews(message);
+}
+
 std::unique_ptr<SharedCardOpener> ServiceFactory<SharedCardOpener>::create(ServiceContainer& c)
 {
+    // Engines with the music player (the main window's) play music cards.
+    if (c.hasFactory<MusicCardPlayer>()) {
+        return std::make_unique<ChatCardOpener>(
+            c.get<MusicCardPlayer>(), c.get<NoticeBus>(), c.get<AppI18n>());
+    }
     return std::make_unique<UnavailableCardOpener>(c.get<NoticeBus>(), c.get<AppI18n>());
 }
 
