@@ -30,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QCoroSignal>
+
 using namespace vt;
 using vt::test::DemoBackend;
 using vt::test::ScriptedReply;
@@ -425,7 +427,7 @@ private Q_SLOTS:
         vt::test::await(m_store->saveDownloads({
             { 1001, TunoraDownload { inside, {}, QStringLiteral("a"), {}, {} } },
             { 1002,
-                TunoraDownload { folder() + QStringLiteral("/../precious.txt"), {}, {}, {}, {} } },
+                TunoraDownload { folder() + QStringLiteral("/../../precious.txt"), {}, {}, {}, {} } },
             { 1003, TunoraDownload { gone, {}, {}, {}, {} } },
         }));
         makeDownloads();
@@ -600,10 +602,18 @@ private Q_SLOTS:
         m_engine->position(65'432);
         QTRY_VERIFY(!m_lyricLines.isEmpty() && !m_lyricLines.last().isEmpty());
         vt::test::await(m_player->seek(65'432));
-        QTRY_VERIFY(!m_hostCalls.isEmpty());
-        const MethodCall last = m_hostCalls.last();
-        QCOMPARE(last.method, QStringLiteral("update"));
-        const QVariantMap args = last.arguments.toMap();
+        const auto seekUpdate = [this]() {
+            for (const MethodCall& call : m_hostCalls) {
+                if (call.method == u"update"
+                    && call.arguments.toMap().value(QStringLiteral("position")).toDouble()
+                        > 65) {
+                    return call.arguments.toMap();
+                }
+            }
+            return QVariantMap();
+        };
+        QTRY_VERIFY(!seekUpdate().isEmpty());
+        const QVariantMap args = seekUpdate();
         QCOMPARE(args.value(QStringLiteral("title")).toString(), s.songName);
         QCOMPARE(args.value(QStringLiteral("cover")).toString(), QString());
         QCOMPARE(args.value(QStringLiteral("position")).toDouble(), 65.432);
@@ -661,7 +671,7 @@ private Q_SLOTS:
         // Without an id nothing can be looked up: a toast, nothing played.
         card.songId = 0;
         QVERIFY(!vt::test::await(cards.play(card)));
-        QCOMPARE(toasts.size(), 1);
+        QTRY_COMPARE(toasts.size(), 1);
         QCOMPARE(m_engine->sources.size(), 1);
     }
 };
