@@ -57,7 +57,7 @@ void registerTunoraServices(ServiceContainer& services)
     services.factory<TunoraPlayerNotifier>([](ServiceContainer& c) {
         // The background media service is the main window's only.
         TunoraAudioHandler* handler
-            = c.hasFactory<TunoraAudioHandler>() ? &c.get<TunoraAudioHandler>() : nullptr;
+            = c.has<TunoraAudioHandler>() ? &c.get<TunoraAudioHandler>() : nullptr;
         MediaDownloader& downloader = c.get<MediaDownloader>();
         return std::make_unique<TunoraPlayerNotifier>(TunoraPlayerNotifier::Services {
             c.get<TunoraRepository>(), c.get<TunoraDownloadsNotifier>(),
@@ -92,8 +92,14 @@ void registerTunoraFeature(Composition& app)
     });
     app.onStartup(
         StartupHooks::Stage::Stores, QStringLiteral("tunoraAudioService"), [&s]() -> QCoro::Task<> {
-            (void)s.get<TunoraAudioHandler>();
-            log::line(QStringLiteral("[Tunora] 媒体会话就绪"));
+            try {
+                (void)s.get<TunoraAudioHandler>();
+                log::line(QStringLiteral("[Tunora] 媒体会话就绪"));
+            } catch (const std::exception& e) {
+                log::line(
+                    QStringLiteral("[Tunora] 媒体会话起不来（不影响播放，只是没有通知栏那份）：")
+                    + QString::fromUtf8(e.what()));
+            }
             co_return;
         });
     // A voice message that starts playing pauses the music: the two never play at once.

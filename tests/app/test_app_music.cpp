@@ -1,5 +1,6 @@
 #include "hosted_app.h"
 
+#include "demo_calls.h"
 #include "domain/tunora/tunora_player.h"
 #include "features/chat/shared_card_opener.h"
 
@@ -94,6 +95,19 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(player.state().playing, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(
             run(meta), third.songName + u'|' + third.singerName + u'|' + third.albumName, 10000);
+    }
+
+    void ringingCallPausesTheMusic()
+    {
+        test::HostedApp hosted(m_demo, true);
+        hosted.settle();
+        TunoraPlayerNotifier& player = hosted.app.get<TunoraPlayerNotifier>();
+        test::await(player.playSong(song(1002)));
+        QTRY_VERIFY_WITH_TIMEOUT(player.state().playing && player.state().durationMs > 0, 30000);
+        QVERIFY(test::DemoCalls::of(m_demo)->call(QStringLiteral("bob"), QStringLiteral("alice")));
+        QTRY_VERIFY_WITH_TIMEOUT(!player.state().playing, 15000);
+        QVERIFY(test::DemoCalls::of(m_demo)->hangup(QStringLiteral("bob")));
+        hosted.settle();
     }
 };
 

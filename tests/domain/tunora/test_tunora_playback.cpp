@@ -427,7 +427,8 @@ private Q_SLOTS:
         vt::test::await(m_store->saveDownloads({
             { 1001, TunoraDownload { inside, {}, QStringLiteral("a"), {}, {} } },
             { 1002,
-                TunoraDownload { folder() + QStringLiteral("/../../precious.txt"), {}, {}, {}, {} } },
+                TunoraDownload {
+                    folder() + QStringLiteral("/../../precious.txt"), {}, {}, {}, {} } },
             { 1003, TunoraDownload { gone, {}, {}, {}, {} } },
         }));
         makeDownloads();
@@ -605,8 +606,7 @@ private Q_SLOTS:
         const auto seekUpdate = [this]() {
             for (const MethodCall& call : m_hostCalls) {
                 if (call.method == u"update"
-                    && call.arguments.toMap().value(QStringLiteral("position")).toDouble()
-                        > 65) {
+                    && call.arguments.toMap().value(QStringLiteral("position")).toDouble() > 65) {
                     return call.arguments.toMap();
                 }
             }
