@@ -1,5 +1,6 @@
 #include "hosted_app.h"
 
+#include "core/audio/voice_player.h"
 #include "demo_calls.h"
 #include "domain/tunora/tunora_player.h"
 #include "features/chat/shared_card_opener.h"
@@ -38,6 +39,7 @@ private Q_SLOTS:
             QFAIL("playerctl is missing (scripts/deps installs it)");
         }
         QVERIFY(m_demo.start());
+        QVERIFY(m_demo.loadDefaultSeed());
         qputenv("VANTORELL_TUNORA_URL", m_demo.loopback().apiBase().toUtf8());
         qputenv("VANTORELL_AUDIO_SINK", "null");
     }
@@ -95,6 +97,23 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(player.state().playing, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(
             run(meta), third.songName + u'|' + third.singerName + u'|' + third.albumName, 10000);
+    }
+
+    void voiceMessagesAndMusicNeverPlayTogether()
+    {
+        test::HostedApp hosted(m_demo);
+        TunoraPlayerNotifier& player = hosted.app.get<TunoraPlayerNotifier>();
+        VoicePlayerNotifier& voice = hosted.app.get<VoicePlayerNotifier>();
+        test::await(player.playSong(song(1002)));
+        QTRY_VERIFY_WITH_TIMEOUT(player.state().playing && player.state().durationMs > 0, 30000);
+        const QString clip = m_demo.loopback().apiBase() + QStringLiteral("/demo/media/voice.mp3");
+        voice.toggle(clip);
+        QTRY_COMPARE(voice.playingUrl(), clip);
+        QTRY_VERIFY_WITH_TIMEOUT(!player.state().playing, 10000);
+        // Music again stops the voice message.
+        test::await(player.playSong(song(1003)));
+        QCOMPARE(voice.playingUrl(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(player.state().playing, 20000);
     }
 
     void ringingCallPausesTheMusic()
