@@ -3,6 +3,8 @@
 #include "core/util/service_container.h"
 #include "data/model/message.h"
 
+#include <functional>
+
 namespace vt {
 
 class AppI18n;
@@ -29,15 +31,16 @@ private:
     AppI18n& m_i18n;
 };
 
-// Music cards play through the engine's music player; news cards are not available yet.
+// Music cards play through the engine's music player, made on the first tap; news cards are
+// not available yet.
 class ChatCardOpener final : public SharedCardOpener {
 public:
-    ChatCardOpener(MusicCardPlayer& music, NoticeBus& notices, AppI18n& i18n);
+    ChatCardOpener(std::function<MusicCardPlayer&()> music, NoticeBus& notices, AppI18n& i18n);
     void openMusic(const Message& message) override;
     void openNews(const Message& message) override;
 
 private:
-    MusicCardPlayer& m_music;
+    std::function<MusicCardPlayer&()> m_music;
     UnavailableCardOpener m_others;
 };
 
