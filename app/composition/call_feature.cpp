@@ -23,6 +23,7 @@
 #include "domain/call/one_to_one_call_controller.h"
 #include "domain/chat_sync/chat_sync_service.h"
 #include "domain/chat_sync/peer_presence_hooks.h"
+#include "domain/tunora/tunora_player.h"
 
 namespace vt {
 
@@ -112,8 +113,13 @@ void registerCallFeature(Composition& app)
             [&c](WsEvent event) {
                 return c.get<ChatSyncService>().handleIncoming(std::move(event), false);
             },
-            // The music player pauses here once there is one.
-            [] {});
+            // A ringing call pauses the music (nothing when no song was ever played here).
+            [&c] {
+                if (c.has<TunoraPlayerNotifier>()) {
+                    TunoraPlayerNotifier& player = c.get<TunoraPlayerNotifier>();
+                    spawn(&player, player.pause(), QStringLiteral("[Tunora]"));
+                }
+            });
     });
     s.factory<CallPushHost>([](ServiceContainer& c) {
         return std::make_unique<CallPushHost>(c.get<MessageNotificationPresenter>(),

@@ -32,6 +32,13 @@ MethodResult MediaSessionHandler::handle(const MethodCall& call)
         controls->show(track);
         return MethodResult::success(true);
     }
+    if (call.method == u"lyric") {
+        if (platform::MediaControls* controls = m_table.find(m_window)) {
+            const QVariantMap args = call.arguments.toMap();
+            controls->showLyric(stringArg(args.value(QStringLiteral("line"))));
+        }
+        return MethodResult::success(true);
+    }
     if (call.method == u"clear") {
         if (platform::MediaControls* controls = m_table.find(m_window)) {
             controls->clear();

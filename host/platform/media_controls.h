@@ -31,6 +31,8 @@ public:
     // False when the desktop offers no controls for this window.
     virtual bool enable() = 0;
     virtual void show(const MediaTrack& track) = 0;
+    // The current lyric line of the track ("" takes it away).
+    virtual void showLyric(const QString& line) { (void)line; }
     // Status closed, display cleared; the controls stay for the next track.
     virtual void clear() = 0;
     // The window is going: the controls leave the desktop.

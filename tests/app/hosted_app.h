@@ -8,6 +8,7 @@
 #include "domain/window/desktop_window_service.h"
 #include "features/window/desktop_child_root.h"
 #include "host_program.h"
+#include "platform/media_controls.h"
 #include "platform/window_ops.h"
 
 #include <QPointer>
@@ -27,13 +28,19 @@ struct HostedApp {
 
     // Signed in only where a test needs the routed pages (the session's first sync runs
     // then, and the test waits for it to end before the engine goes).
-    explicit HostedApp(DemoBackend& demo, bool signedIn = false)
+    // `desktopMediaControls`: the desktop's real media controls (MPRIS on the session bus).
+    explicit HostedApp(DemoBackend& demo, bool signedIn = false, bool desktopMediaControls = false)
         : app(demo)
     {
         host::HostParts parts;
         parts.makeTray = [] { return std::make_unique<FakeTray>(true); };
-        parts.makeMediaControls
-            = [](QWindow*, int) { return std::make_unique<FakeMediaControls>(); };
+        parts.makeMediaControls = [desktopMediaControls](QWindow* window,
+                                      int serial) -> std::unique_ptr<platform::MediaControls> {
+            if (desktopMediaControls) {
+                return platform::createMediaControls(window, serial);
+            }
+            return std::make_unique<FakeMediaControls>();
+        };
         parts.makeWindowOps = &platform::createWindowOps;
         parts.clock = &hostClock;
         parts.startEngine

@@ -62,6 +62,8 @@ public:
     // A text message from a seed user (id or account) to a user or "group-<id>", stored and
     // pushed as if that user had sent it. False when it was refused.
     bool sendAs(const QString& user, const QString& to, const QString& text);
+    // A music card ("tunora") of a song of the music plane, sent the same way.
+    bool sendMusicAs(const QString& user, const QString& to, qint64 songId);
     // A seed user (id or account) answers the pending friend request of `requester`; on
     // agreement both become friends and both sides get "appendContact". False when there is
     // no such request.

@@ -699,6 +699,34 @@ bool DemoBackend::sendAs(const QString& user, const QString& to, const QString& 
         && QJsonDocument::fromJson(reply.body).object().value(u"code").toInt(-1) == 0;
 }
 
+bool DemoBackend::sendMusicAs(const QString& user, const QString& to, qint64 songId)
+{
+    DemoCaller caller;
+    caller.user = m_store.findUser(user);
+    const QJsonObject song = m_music->songJson(songId);
+    if (!caller.user || song.isEmpty()) {
+        return false;
+    }
+    const QString name = song.value(u"songName").toString();
+    const QString singer = song.value(u"singerName").toString();
+    const QJsonObject card { { QStringLiteral("songId"), songId }, { QStringLiteral("name"), name },
+        { QStringLiteral("singer"), singer },
+        { QStringLiteral("singerId"), song.value(u"singerId") },
+        { QStringLiteral("album"), song.value(u"albumName") },
+        { QStringLiteral("albumId"), song.value(u"albumId") },
+        { QStringLiteral("cover"), song.value(u"songCoverImage") },
+        { QStringLiteral("audioUrl"), song.value(u"audioLink") } };
+    const QString title = QStringLiteral("《") + name + QStringLiteral("》")
+        + (singer.isEmpty() ? QString() : QStringLiteral("- ") + singer);
+    const ScriptedReply reply = sendAndDeliver(*this, caller,
+        QJsonObject { { QStringLiteral("toContactId"), to },
+            { QStringLiteral("type"), QStringLiteral("tunora") },
+            { QStringLiteral("content"), QStringLiteral("[音乐] ") + title },
+            { QStringLiteral("extends"), card } });
+    return reply.status == 200
+        && QJsonDocument::fromJson(reply.body).object().value(u"code").toInt(-1) == 0;
+}
+
 void installChatRoutes(DemoBackend& demo)
 {
     installMessageRoutes(demo);

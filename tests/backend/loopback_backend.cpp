@@ -331,6 +331,24 @@ ScriptedReply LoopbackBackend::replyFor(const RecordedRequest& request)
         ScriptedReply reply;
         reply.body = file.bytes;
         reply.contentType = file.contentType;
+        // "bytes=<from>-": the rest of the file from there, as a resumed download asks.
+        const QByteArray range = request.headers.value("range").trimmed();
+        if (range.startsWith("bytes=") && range.endsWith('-')) {
+            bool ok = false;
+            const qint64 from = range.mid(6, range.size() - 7).toLongLong(&ok);
+            const qint64 size = file.bytes.size();
+            if (ok && from >= size) {
+                reply.status = 416;
+                reply.body.clear();
+                reply.headers.append({ "Content-Range", "bytes */" + QByteArray::number(size) });
+            } else if (ok && from >= 0) {
+                reply.status = 206;
+                reply.body = file.bytes.mid(from);
+                reply.headers.append({ "Content-Range",
+                    "bytes " + QByteArray::number(from) + '-' + QByteArray::number(size - 1) + '/'
+                        + QByteArray::number(size) });
+            }
+        }
         return reply;
     }
     if (request.method == "POST") {

@@ -54,7 +54,8 @@ QByteArray resource(const QString& path)
 
 // Commands on stdin, one a line: "confirm [<code>] <user>" confirms a waiting QR sign-in (the
 // newest one without a code) for a user given by id or account; "send <user> <to> <text>"
-// sends a text as that user to a user id or "group-<id>"; "accept <user> <requester>" (or
+// sends a text as that user to a user id or "group-<id>", "music <user> <to> <song id>" a
+// music card of a song of the music plane; "accept <user> <requester>" (or
 // "refuse") answers the requester's pending friend request as that user; "call <from> <to>"
 // makes a seed user call another, and "answer", "refuse" or "hangup <user>" plays that
 // user's side of its call.
@@ -91,6 +92,10 @@ void readCommands(QCoreApplication& app, vt::test::DemoBackend& demo)
                 answer = demo.sendAs(words.at(1), words.at(2), words.mid(3).join(u' '))
                     ? QStringLiteral("sent")
                     : QStringLiteral("refused");
+            } else if (words.first() == u"music" && words.size() == 4) {
+                answer = demo.sendMusicAs(words.at(1), words.at(2), words.at(3).toLongLong())
+                    ? QStringLiteral("sent")
+                    : QStringLiteral("refused");
             } else if (words.first() == u"call" && words.size() == 3) {
                 answer = vt::test::DemoCalls::of(demo)->call(words.at(1), words.at(2))
                     ? QStringLiteral("calling")
@@ -111,6 +116,7 @@ void readCommands(QCoreApplication& app, vt::test::DemoBackend& demo)
             } else {
                 answer
                     = QStringLiteral("commands: confirm [<code>] <user> | send <user> <to> <text>"
+                                     " | music <user> <to> <song id>"
                                      " | accept|refuse <user> <requester> | call <from> <to>"
                                      " | answer|refuse|hangup <user>");
             }

@@ -6,6 +6,7 @@
 #include "../domain/chat_sync/chat_sync_fixture.h"
 
 #include "composition/composition.h"
+#include "core/channel/messenger.h"
 #include "core/i18n/app_i18n.h"
 #include "core/media/media_saver.h"
 #include "core/notify/notice_bus.h"
@@ -83,6 +84,8 @@ struct ComposedFixture : SignedInFixture {
     {
         launcher = &container->override<UrlLauncher, RecordingLauncher>(
             std::make_unique<RecordingLauncher>());
+        // The engine's end of the host channels, as every engine has one (no host answers).
+        container->provide<MessengerEnd>((new Messenger(container.get()))->app());
         if (beforeCompose) {
             beforeCompose(*this);
         }

@@ -54,6 +54,18 @@ QCoro::Task<> SystemMediaSession::clear()
     }
 }
 
+QCoro::Task<> SystemMediaSession::lyric(QString line)
+{
+    try {
+        const QString method = QStringLiteral("lyric");
+        const QVariantMap args { { QStringLiteral("line"), line } };
+        co_await m_channel->invokeMethod(method, args);
+    } catch (const std::exception& e) {
+        log::line(kTag + QStringLiteral(" 系统媒体会话没更新上（不影响播放）：")
+            + QString::fromUtf8(e.what()));
+    }
+}
+
 void SystemMediaSession::bind(Buttons buttons)
 {
     m_buttons = std::move(buttons);

@@ -43,6 +43,8 @@ public:
 
     QCoro::Task<> update(MediaSessionState state);
     QCoro::Task<> clear();
+    // The lyric line shown with the track ("" for none).
+    QCoro::Task<> lyric(QString line);
     // A later call replaces the buttons.
     void bind(Buttons buttons);
 

@@ -29,6 +29,51 @@ QString MusicCard::displayTitle() const
     return singer.isEmpty() ? title : title + QStringLiteral("- ") + singer;
 }
 
+MusicCard MusicCard::fromSong(const TunoraSong& song)
+{
+    return MusicCard { song.songId, song.songName, song.singerName, song.singerId, song.albumName,
+        song.albumId, song.songCoverImage, song.audioLink };
+}
+
+TunoraSong MusicCard::toSong() const
+{
+    TunoraSong song;
+    song.songId = songId;
+    song.songName = name;
+    song.singerName = singer;
+    song.singerId = singerId;
+    song.albumName = album;
+    song.albumId = albumId;
+    song.songCoverImage = cover;
+    song.audioLink = audioUrl;
+    return song;
+}
+
+QJsonObject MusicCard::toExt() const
+{
+    return QJsonObject {
+        { QStringLiteral("songId"), songId },
+        { QStringLiteral("name"), name },
+        { QStringLiteral("singer"), singer },
+        { QStringLiteral("singerId"), singerId },
+        { QStringLiteral("album"), album },
+        { QStringLiteral("albumId"), albumId },
+        { QStringLiteral("cover"), cover },
+        { QStringLiteral("audioUrl"), audioUrl },
+    };
+}
+
+QString MusicCard::content(const std::function<QString(const QString&)>& translate) const
+{
+    return QStringLiteral("[") + translate(QStringLiteral("common.music")) + QStringLiteral("] ")
+        + displayTitle();
+}
+
+QString MusicCard::debugText() const
+{
+    return QStringLiteral("MusicCard(%1, %2, %3)").arg(songId).arg(name, singer);
+}
+
 MusicCard musicCardOf(const Message& message)
 {
     MusicCard card;

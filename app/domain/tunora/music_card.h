@@ -1,8 +1,12 @@
 #pragma once
 
 #include "data/model/message.h"
+#include "data/tunora/tunora_models.h"
 
+#include <QJsonObject>
 #include <QString>
+
+#include <functional>
 
 namespace vt {
 
@@ -21,6 +25,15 @@ struct MusicCard {
     [[nodiscard]] bool playable() const { return !audioUrl.isEmpty(); }
     // "《name》- singer", or "《name》" without a singer.
     [[nodiscard]] QString displayTitle() const;
+
+    [[nodiscard]] static MusicCard fromSong(const TunoraSong& song);
+    // No video and no lyric: the player asks for the lyric by song id.
+    [[nodiscard]] TunoraSong toSong() const;
+    // The message's "extends": the eight keys, numbers as JSON numbers.
+    [[nodiscard]] QJsonObject toExt() const;
+    // "[<common.music>] " + the display title.
+    [[nodiscard]] QString content(const std::function<QString(const QString&)>& translate) const;
+    [[nodiscard]] QString debugText() const;
 
     friend bool operator==(const MusicCard&, const MusicCard&) = default;
 };

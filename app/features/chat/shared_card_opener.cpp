@@ -2,7 +2,10 @@
 
 #include "core/i18n/app_i18n.h"
 #include "core/notify/notice_bus.h"
+#include "core/util/log.h"
 #include "core/util/service_container.h"
+#include "core/util/spawn.h"
+#include "domain/tunora/music_card_player.h"
 
 namespace vt {
 
@@ -22,8 +25,42 @@ void UnavailableCardOpener::openNews(const Message&)
     m_notices.toast(m_i18n.t(QStringLiteral("media.notAvailable")));
 }
 
+ChatCardOpener::ChatCardOpener(
+    std::function<MusicCardPlayer&()> music, NoticeBus& notices, AppI18n& i18n)
+    : m_music(std::move(music))
+    , m_others(notices, i18n)
+{
+}
+
+void ChatCardOpener::openMusic(const Message& message)
+{
+    MusicCardPlayer* music = nullptr;
+    try {
+        music = &m_music();
+    } catch (const std::exception& e) {
+        log::line(QStringLiteral("[Tunora] 播放器起不来：") + QString::fromUtf8(e.what()));
+        m_others.openMusic(message);
+        return;
+    }
+    QCoro::Task<> played = [](MusicCardPlayer* player, MusicCard card) -> QCoro::Task<> {
+        co_await player->play(std::move(card));
+    }(music, musicCardOf(message));
+    spawn(music, std::move(played), QStringLiteral("[Tunora]"));
+}
+
+void ChatCardOpener::openNews(const Message& message)
+{
+    m_others.openNews(message);
+}
+
 std::unique_ptr<SharedCardOpener> ServiceFactory<SharedCardOpener>::create(ServiceContainer& c)
 {
+    // Engines with the music player (the main window's) play music cards.
+    if (c.hasFactory<MusicCardPlayer>()) {
+        return std::make_unique<ChatCardOpener>(
+            [&c]() -> MusicCardPlayer& { return c.get<MusicCardPlayer>(); }, c.get<NoticeBus>(),
+            c.get<AppI18n>());
+    }
     return std::make_unique<UnavailableCardOpener>(c.get<NoticeBus>(), c.get<AppI18n>());
 }
 

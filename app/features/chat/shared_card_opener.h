@@ -3,9 +3,12 @@
 #include "core/util/service_container.h"
 #include "data/model/message.h"
 
+#include <functional>
+
 namespace vt {
 
 class AppI18n;
+class MusicCardPlayer;
 class NoticeBus;
 
 // What a tap on a shared song or article does. The music and news screens put their own
@@ -26,6 +29,19 @@ public:
 private:
     NoticeBus& m_notices;
     AppI18n& m_i18n;
+};
+
+// Music cards play through the engine's music player, made on the first tap; news cards are
+// not available yet.
+class ChatCardOpener final : public SharedCardOpener {
+public:
+    ChatCardOpener(std::function<MusicCardPlayer&()> music, NoticeBus& notices, AppI18n& i18n);
+    void openMusic(const Message& message) override;
+    void openNews(const Message& message) override;
+
+private:
+    std::function<MusicCardPlayer&()> m_music;
+    UnavailableCardOpener m_others;
 };
 
 template <> struct ServiceFactory<SharedCardOpener> {

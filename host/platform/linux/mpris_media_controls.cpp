@@ -125,6 +125,20 @@ public:
         announce();
     }
 
+    void showLyric(const QString& line) override
+    {
+        if (!m_enabled) {
+            return;
+        }
+        // The lyric field of the track's metadata.
+        if (line.isEmpty()) {
+            m_state.metadata.remove(QStringLiteral("xesam:asText"));
+        } else {
+            m_state.metadata.insert(QStringLiteral("xesam:asText"), line);
+        }
+        announce();
+    }
+
     void clear() override
     {
         if (!m_enabled) {

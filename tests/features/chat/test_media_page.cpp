@@ -13,6 +13,7 @@
 #include "core/media/net_image_provider.h"
 #include "core/notify/notice_bus.h"
 #include "core/router/app_router.h"
+#include "domain/tunora/tunora_player.h"
 #include "features/chat/bubble_layout.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_page_factory.h"
@@ -410,7 +411,11 @@ private Q_SLOTS:
         for (QQuickItem* title : visibleItems(root(), u"cardTitle"_qs)) {
             click(*window(), title);
         }
-        QTRY_COMPARE(f->toasts, (QStringList { unavailable, unavailable }));
+        // The music card plays its song; the news card is not available yet.
+        QTRY_COMPARE(f->toasts, (QStringList { unavailable }));
+        TunoraPlayerNotifier& player = f->container->get<TunoraPlayerNotifier>();
+        QTRY_COMPARE(player.state().queue.size(), 1);
+        QCOMPARE(player.state().current()->songId, 186016);
     }
 };
 

@@ -1,0 +1,65 @@
+#include "domain/tunora/music_card_player.h"
+
+#include "core/i18n/app_i18n.h"
+#include "core/net/api_exception.h"
+#include "core/notify/notice_bus.h"
+#include "core/util/log.h"
+#include "core/util/spawn.h"
+#include "data/tunora/tunora_download.h"
+#include "domain/tunora/tunora_player.h"
+#include "domain/tunora/tunora_repository.h"
+
+#include <QPointer>
+
+namespace vt {
+
+MusicCardPlayer::MusicCardPlayer(TunoraPlayerNotifier& player, TunoraRepository& repository,
+    NoticeBus& notices, AppI18n& i18n, QObject* parent)
+    : QObject(parent)
+    , m_player(player)
+    , m_repository(repository)
+    , m_notices(notices)
+    , m_i18n(i18n)
+{
+}
+
+QCoro::Task<bool> MusicCardPlayer::play(MusicCard card)
+{
+    QPointer<MusicCardPlayer> self(this);
+    TunoraSong song = card.toSong();
+    if (!isTunoraWebAddress(song.songCoverImage)) {
+        song.songCoverImage.clear();
+    }
+    if (!song.audioLink.isEmpty() && !isTunoraWebAddress(song.audioLink)) {
+        song.audioLink.clear();
+        if (song.songId > 0 && !m_player.isPlayable(song) && m_repository.isConfigured()) {
+            try {
+                QCoro::Task<TunoraSong> detail = m_repository.songDetail(song.songId);
+                const TunoraSong found = co_await std::move(detail);
+                if (!self) {
+                    co_return false;
+                }
+                if (found.songId == song.songId && isTunoraWebAddress(found.audioLink)) {
+                    song.audioLink = found.audioLink;
+                }
+                if (song.songCoverImage.isEmpty() && isTunoraWebAddress(found.songCoverImage)) {
+                    song.songCoverImage = found.songCoverImage;
+                }
+            } catch (const ApiException& e) {
+                if (!self) {
+                    co_return false;
+                }
+                log::line(QStringLiteral("[Tunora] 卡片里的歌查不到：") + e.message());
+            }
+        }
+    }
+    if (card.audioUrl.isEmpty() || !m_player.isPlayable(song)) {
+        m_notices.toast(m_i18n.t(QStringLiteral("tunora.cardUnplayable")));
+        co_return false;
+    }
+    const QString source = m_i18n.t(QStringLiteral("tunora.title"));
+    spawn(&m_player, m_player.playSong(song, std::nullopt, source), QStringLiteral("[Tunora]"));
+    co_return true;
+}
+
+} // namespace vt

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "domain/tunora/music_card.h"
+
+#include <QObject>
+
+#include <QCoroTask>
+
+namespace vt {
+
+class AppI18n;
+class NoticeBus;
+class TunoraPlayerNotifier;
+class TunoraRepository;
+
+// A tap on a music card in a chat: the song plays, or a toast says it cannot. The card comes
+// from a peer, so only its web addresses are used: an audio address of another kind is looked
+// up again by the song id, and a cover of another kind is dropped.
+class MusicCardPlayer : public QObject {
+    Q_OBJECT
+public:
+    MusicCardPlayer(TunoraPlayerNotifier& player, TunoraRepository& repository, NoticeBus& notices,
+        AppI18n& i18n, QObject* parent = nullptr);
+
+    // True when the player took the song (it plays on without being awaited).
+    QCoro::Task<bool> play(MusicCard card);
+
+private:
+    TunoraPlayerNotifier& m_player;
+    TunoraRepository& m_repository;
+    NoticeBus& m_notices;
+    AppI18n& m_i18n;
+};
+
+} // namespace vt

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "data/tunora/tunora_download.h"
+#include "data/tunora/tunora_models.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace vt {
+
+class Clock;
+class TunoraRepository;
+class TunoraStore;
+
+enum class TunoraDownloadStatus { none, downloading, done, failed };
+
+// The published state of the downloads: running ones with their fraction, the catalogue of
+// finished ones and the songs whose last download failed.
+struct TunoraDownloads {
+    QHash<qint64, double> progress;
+    QHash<qint64, TunoraDownload> items;
+    QSet<qint64> failed;
+
+    [[nodiscard]] std::optional<QString> pathOf(qint64 id) const;
+    [[nodiscard]] double progressOf(qint64 id) const { return progress.value(id, 0.0); }
+    [[nodiscard]] TunoraDownloadStatus statusOf(qint64 id) const;
+    // The catalogue as songs, by song id.
+    [[nodiscard]] QList<TunoraSong> songs() const;
+
+    friend bool operator==(const TunoraDownloads&, const TunoraDownloads&) = default;
+};
+
+// Starts song downloads, publishes their progress, keeps the download catalogue (stored whole
+// in the music store) and the failed marks, removes downloads and drops entries whose file
+// has gone. One per engine; its end cancels what runs.
+class TunoraDownloadsNotifier : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        TunoraStore& store;
+        TunoraRepository& repository;
+        QNetworkAccessManager& manager;
+        Clock& clock;
+        QString folder; // the music folder ("<documents>/tunora")
+    };
+
+    // Reads the catalogue (throws std::logic_error when the preference store is not open) and
+    // starts dropping entries whose file is gone.
+    explicit TunoraDownloadsNotifier(Services services, QObject* parent = nullptr);
+    ~TunoraDownloadsNotifier() override;
+
+    [[nodiscard]] const TunoraDownloads& state() const { return m_state; }
+    [[nodiscard]] const QString& folder() const { return m_folder; }
+
+    // Completes when the download ended; a failure passes on while the notifier lives. A song
+    // without a web address or without an id, or one running or done, is left alone.
+    QCoro::Task<> download(TunoraSong song);
+    // Deletes the file (only inside the music folder) and the catalogue entry.
+    QCoro::Task<> remove(qint64 songId);
+    // Fills empty fields of catalogue entries from the service's song detail.
+    QCoro::Task<> enrichMissing();
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    void publish(TunoraDownloads next);
+    [[nodiscard]] bool insideFolder(const QString& path) const;
+    QCoro::Task<> saveCatalogue(QHash<qint64, TunoraDownload> catalogue);
+
+    TunoraStore& m_store;
+    TunoraRepository& m_repository;
+    QNetworkAccessManager& m_manager;
+    Clock& m_clock;
+    QString m_folder;
+    TunoraDownloads m_state;
+    QHash<qint64, TunoraCancelToken> m_running;
+};
+
+} // namespace vt

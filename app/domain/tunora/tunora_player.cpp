@@ -1,0 +1,567 @@
+#include "domain/tunora/tunora_player.h"
+
+#include "core/audio/voice_player.h"
+#include "core/platform/platform_adapters.h"
+#include "core/platform/system_media_session.h"
+#include "core/util/clock.h"
+#include "core/util/log.h"
+#include "core/util/spawn.h"
+#include "data/tunora/tunora_download.h"
+#include "domain/tunora/tunora_audio_engine.h"
+#include "domain/tunora/tunora_audio_handler.h"
+#include "domain/tunora/tunora_downloads.h"
+#include "domain/tunora/tunora_repository.h"
+
+#include <QPointer>
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace vt {
+
+namespace {
+const QString kTag = QStringLiteral("[Tunora]");
+
+QString errorText(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+} // namespace
+
+std::optional<TunoraSong> TunoraPlayerState::current() const
+{
+    return hasSong() ? std::optional<TunoraSong>(queue.at(index)) : std::nullopt;
+}
+
+double TunoraPlayerState::progress() const
+{
+    if (durationMs < 1) {
+        return 0;
+    }
+    return std::clamp(double(positionMs) / double(durationMs), 0.0, 1.0);
+}
+
+QString TunoraPlayerState::debugText() const
+{
+    const std::optional<TunoraSong> song = current();
+    return QStringLiteral("TunoraPlayerState(%1, index: %2, playing: %3)")
+        .arg(song ? song->songName : QString())
+        .arg(index)
+        .arg(playing ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+TunoraPlayerNotifier::TunoraPlayerNotifier(Services services, QObject* parent)
+    : QObject(parent)
+    , m_repository(services.repository)
+    , m_downloads(services.downloads)
+    , m_voice(services.voice)
+    , m_session(services.session)
+    , m_audioSession(services.audioSession)
+    , m_clock(services.clock)
+    , m_makeEngine(std::move(services.makeEngine))
+    , m_handler(services.handler)
+{
+    bindMediaSession();
+}
+
+TunoraPlayerNotifier::~TunoraPlayerNotifier()
+{
+    m_clockStartMs.reset();
+    m_engine.reset();
+}
+
+bool TunoraPlayerNotifier::isPlayable(const TunoraSong& song) const
+{
+    if (isTunoraWebAddress(song.audioLink)) {
+        return true;
+    }
+    const std::optional<QString> path = m_downloads.state().pathOf(song.songId);
+    return path && !path->isEmpty();
+}
+
+void TunoraPlayerNotifier::publish(TunoraPlayerState next)
+{
+    if (next == m_state) {
+        return;
+    }
+    m_state = std::move(next);
+    Q_EMIT stateChanged();
+}
+
+QCoro::Task<> TunoraPlayerNotifier::playSong(
+    TunoraSong song, std::optional<QList<TunoraSong>> queue, QString source)
+{
+    const QList<TunoraSong> list = queue ? *queue : QList<TunoraSong> { song };
+    int start = 0;
+    int kept = 0;
+    for (const TunoraSong& s : list) {
+        if (!isPlayable(s)) {
+            continue;
+        }
+        if (s.songId == song.songId) {
+            start = kept;
+            break;
+        }
+        ++kept;
+    }
+    co_await playQueue(list, std::move(source), start);
+}
+
+QCoro::Task<> TunoraPlayerNotifier::playQueue(
+    QList<TunoraSong> songs, QString source, int startIndex)
+{
+    QList<TunoraSong> kept;
+    for (const TunoraSong& s : songs) {
+        if (isPlayable(s)) {
+            kept.append(s);
+        }
+    }
+    if (kept.isEmpty()) {
+        co_return;
+    }
+    QPointer<TunoraPlayerNotifier> self(this);
+    try {
+        co_await m_voice.stopAsync();
+    } catch (const std::exception& e) {
+        log::line(kTag + QStringLiteral(" 停语音失败：") + errorText(e));
+    }
+    if (!self) {
+        co_return;
+    }
+    TunoraPlayerState next = m_state;
+    next.index = std::clamp(startIndex, 0, int(kept.size()) - 1);
+    next.queue = std::move(kept);
+    next.source = std::move(source);
+    publish(std::move(next));
+    m_shuffled.clear();
+    co_await startCurrent();
+}
+
+void TunoraPlayerNotifier::ensureEngine()
+{
+    if (m_engine) {
+        return;
+    }
+    m_engine = m_makeEngine();
+    TunoraAudioEngine* engine = m_engine.get();
+    connect(engine, &TunoraAudioEngine::positionChanged, this, &TunoraPlayerNotifier::onPosition);
+    connect(engine, &TunoraAudioEngine::durationChanged, this, &TunoraPlayerNotifier::onDuration);
+    connect(
+        engine, &TunoraAudioEngine::playerStateChanged, this, &TunoraPlayerNotifier::onPlayerState);
+}
+
+QCoro::Task<> TunoraPlayerNotifier::openAudioSession()
+{
+    try {
+        co_await m_audioSession.configureForMusic();
+    } catch (const std::exception& e) {
+        log::line(kTag + QStringLiteral(" 音频会话没设上（不影响播放）：") + errorText(e));
+    }
+}
+
+QCoro::Task<> TunoraPlayerNotifier::startCurrent()
+{
+    const std::optional<TunoraSong> song = m_state.current();
+    if (!song) {
+        co_return;
+    }
+    const quint64 generation = ++m_generation;
+    m_shuffled.insert(m_state.index);
+    if (!m_state.playing) {
+        TunoraPlayerState next = m_state;
+        next.playing = true;
+        publish(std::move(next));
+    }
+    m_notificationLyric = {};
+    m_lastLyricLine.clear();
+    syncSession(true);
+    QPointer<TunoraPlayerNotifier> self(this);
+    const auto current = [&]() { return self && m_generation == generation; };
+    try {
+        co_await openAudioSession();
+        if (!current()) {
+            co_return;
+        }
+        QCoro::Task<std::optional<qint64>> started = startEngine(*song, generation);
+        const std::optional<qint64> duration = co_await std::move(started);
+        if (!current()) {
+            co_return;
+        }
+        TunoraPlayerState next = m_state;
+        next.durationMs = duration.value_or(0);
+        next.positionMs = 0;
+        next.playing = true;
+        publish(std::move(next));
+        syncSession(true);
+        startClock();
+        spawn(this, loadNotificationLyric(*song), kTag);
+        if (song->songId > 0 && song->songId != m_lastReportedId) {
+            m_lastReportedId = song->songId;
+            spawn(nullptr, m_repository.reportPlay(*song), kTag);
+        }
+    } catch (const std::exception& e) {
+        if (!current()) {
+            co_return; // a newer start took over
+        }
+        log::line(kTag + QStringLiteral(" 播放失败：") + errorText(e));
+        TunoraPlayerState next = m_state;
+        next.playing = false;
+        publish(std::move(next));
+        syncSession();
+    }
+}
+
+QCoro::Task<std::optional<qint64>> TunoraPlayerNotifier::startEngine(
+    TunoraSong song, quint64 generation)
+{
+    ensureEngine();
+    TunoraAudioEngine* engine = m_engine.get();
+    QPointer<TunoraAudioEngine> alive(engine);
+    const std::optional<QString> path = m_downloads.state().pathOf(song.songId);
+    std::optional<qint64> duration;
+    if (path && !path->isEmpty()) {
+        QCoro::Task<std::optional<qint64>> set = engine->setFile(*path);
+        duration = co_await std::move(set);
+    } else {
+        QCoro::Task<std::optional<qint64>> set = engine->setUrl(song.audioLink);
+        duration = co_await std::move(set);
+    }
+    if (alive && m_generation == generation) {
+        spawn(engine, engine->play(), kTag, QStringLiteral("开始播放失败"));
+    }
+    co_return duration;
+}
+
+void TunoraPlayerNotifier::onPosition(qint64 ms)
+{
+    TunoraPlayerState next = m_state;
+    next.positionMs = ms;
+    publish(std::move(next));
+    pushLyricLine();
+}
+
+void TunoraPlayerNotifier::onDuration(qint64 ms)
+{
+    if (ms < 0) {
+        return;
+    }
+    TunoraPlayerState next = m_state;
+    next.durationMs = ms;
+    publish(std::move(next));
+    syncSession();
+}
+
+void TunoraPlayerNotifier::onPlayerState(bool playing, bool completed)
+{
+    if (playing != m_state.playing) {
+        TunoraPlayerState next = m_state;
+        next.playing = playing;
+        publish(std::move(next));
+        syncSession();
+    }
+    if (completed) {
+        spawn(this, next(true), kTag);
+    }
+}
+
+QCoro::Task<> TunoraPlayerNotifier::next(bool autoAdvance)
+{
+    if (m_state.queue.isEmpty()) {
+        co_return;
+    }
+    reportElapsed();
+    if (autoAdvance && m_state.mode == TunoraPlayMode::single) {
+        co_await restartCurrent();
+        co_return;
+    }
+    const int i = nextIndex();
+    if (i == m_state.index) {
+        co_await restartCurrent();
+        co_return;
+    }
+    TunoraPlayerState next = m_state;
+    next.index = i;
+    next.positionMs = 0;
+    publish(std::move(next));
+    co_await startCurrent();
+}
+
+int TunoraPlayerNotifier::nextIndex()
+{
+    const int n = int(m_state.queue.size());
+    if (n < 2) {
+        return m_state.index;
+    }
+    if (m_state.mode == TunoraPlayMode::shuffle) {
+        // A round plays every song once before any comes again, the current one never twice
+        // in a row.
+        QList<int> left;
+        for (int i = 0; i < n; ++i) {
+            if (i != m_state.index && !m_shuffled.contains(i)) {
+                left.append(i);
+            }
+        }
+        if (left.isEmpty()) {
+            m_shuffled = { m_state.index };
+            for (int i = 0; i < n; ++i) {
+                if (i != m_state.index) {
+                    left.append(i);
+                }
+            }
+        }
+        return left.at(int(QRandomGenerator::global()->bounded(quint32(left.size()))));
+    }
+    return m_state.index + 1 >= n ? 0 : m_state.index + 1;
+}
+
+QCoro::Task<> TunoraPlayerNotifier::previous()
+{
+    if (m_state.queue.isEmpty()) {
+        co_return;
+    }
+    if (m_state.positionMs / 1000 < 3) {
+        reportElapsed();
+        const int i = m_state.index <= 0 ? int(m_state.queue.size()) - 1 : m_state.index - 1;
+        if (i == m_state.index) {
+            co_await restartCurrent();
+            co_return;
+        }
+        TunoraPlayerState next = m_state;
+        next.index = i;
+        next.positionMs = 0;
+        publish(std::move(next));
+        co_await startCurrent();
+        co_return;
+    }
+    co_await seek(0);
+}
+
+QCoro::Task<> TunoraPlayerNotifier::restartCurrent()
+{
+    if (!m_engine) {
+        co_return;
+    }
+    QPointer<TunoraPlayerNotifier> self(this);
+    TunoraAudioEngine* engine = m_engine.get();
+    co_await engine->seek(0);
+    if (!self || !m_engine) {
+        co_return;
+    }
+    spawn(engine, engine->play(), kTag, QStringLiteral("开始播放失败"));
+    startClock();
+    TunoraPlayerState next = m_state;
+    next.playing = true;
+    next.positionMs = 0;
+    publish(std::move(next));
+    syncSession();
+}
+
+QCoro::Task<> TunoraPlayerNotifier::seek(qint64 ms)
+{
+    if (!m_state.hasSong() || !m_engine) {
+        co_return;
+    }
+    QPointer<TunoraPlayerNotifier> self(this);
+    co_await m_engine->seek(ms);
+    if (!self) {
+        co_return;
+    }
+    TunoraPlayerState next = m_state;
+    next.positionMs = ms;
+    publish(std::move(next));
+    syncSession();
+}
+
+QCoro::Task<> TunoraPlayerNotifier::toggle()
+{
+    if (!m_state.hasSong()) {
+        co_return;
+    }
+    if (m_state.playing) {
+        co_await pauseNow();
+    } else {
+        co_await resume();
+    }
+}
+
+QCoro::Task<> TunoraPlayerNotifier::pause()
+{
+    if (m_state.playing) {
+        co_await pauseNow();
+    }
+}
+
+QCoro::Task<> TunoraPlayerNotifier::resume()
+{
+    if (!m_state.hasSong() || !m_engine) {
+        co_return;
+    }
+    QPointer<TunoraPlayerNotifier> self(this);
+    const bool atEnd = m_state.durationMs > 0 && m_state.positionMs >= m_state.durationMs;
+    if (atEnd) {
+        co_await m_engine->seek(0);
+        if (!self || !m_engine) {
+            co_return;
+        }
+    }
+    co_await openAudioSession();
+    if (!self || !m_engine) {
+        co_return;
+    }
+    TunoraAudioEngine* engine = m_engine.get();
+    spawn(engine, engine->play(), kTag, QStringLiteral("开始播放失败"));
+    startClock();
+    TunoraPlayerState next = m_state;
+    next.playing = true;
+    if (atEnd) {
+        next.positionMs = 0;
+    }
+    publish(std::move(next));
+    syncSession();
+}
+
+QCoro::Task<> TunoraPlayerNotifier::pauseNow()
+{
+    if (!m_engine) {
+        co_return;
+    }
+    QPointer<TunoraPlayerNotifier> self(this);
+    co_await m_engine->pause();
+    if (!self) {
+        co_return;
+    }
+    reportElapsed();
+    TunoraPlayerState next = m_state;
+    next.playing = false;
+    publish(std::move(next));
+    syncSession();
+}
+
+void TunoraPlayerNotifier::cycleMode()
+{
+    TunoraPlayerState next = m_state;
+    next.mode = next.mode == TunoraPlayMode::order ? TunoraPlayMode::single
+        : next.mode == TunoraPlayMode::single      ? TunoraPlayMode::shuffle
+                                                   : TunoraPlayMode::order;
+    publish(std::move(next));
+}
+
+void TunoraPlayerNotifier::startClock()
+{
+    m_clockStartMs = m_clock.nowMs();
+}
+
+void TunoraPlayerNotifier::reportElapsed()
+{
+    if (!m_clockStartMs) {
+        return;
+    }
+    const qint64 seconds = (m_clock.nowMs() - *m_clockStartMs) / 1000;
+    m_clockStartMs.reset();
+    const std::optional<TunoraSong> song = m_state.current();
+    if (song && seconds > 0) {
+        spawn(nullptr, m_repository.reportPlayTime(*song, seconds), kTag);
+    }
+}
+
+void TunoraPlayerNotifier::syncSession(bool withQueue)
+{
+    const std::optional<TunoraSong> song = m_state.current();
+    if (m_handler) {
+        if (!song) {
+            m_handler->publishIdle();
+        } else {
+            if (withQueue) {
+                m_handler->publishQueue(m_state.queue, m_state.index);
+            }
+            m_handler->publishState(
+                m_state.durationMs, m_state.index, m_state.playing, m_state.positionMs);
+        }
+    }
+    if (!song) {
+        spawn(&m_session, m_session.clear(), kTag);
+        return;
+    }
+    MediaSessionState s;
+    s.title = song->songName;
+    s.artist = song->singerName;
+    s.album = song->albumName;
+    // A cover from outside reaches the desktop only as a web address.
+    s.cover = isTunoraWebAddress(song->songCoverImage) ? song->songCoverImage : QString();
+    s.playing = m_state.playing;
+    s.position = double(m_state.positionMs) / 1000.0;
+    s.duration = double(m_state.durationMs) / 1000.0;
+    spawn(&m_session, m_session.update(s), kTag);
+}
+
+void TunoraPlayerNotifier::bindMediaSession()
+{
+    QPointer<TunoraPlayerNotifier> self(this);
+    SystemMediaSession::Buttons buttons;
+    buttons.next = [self]() {
+        if (self) {
+            spawn(self, self->next(), kTag);
+        }
+    };
+    buttons.pause = [self]() {
+        if (self) {
+            spawn(self, self->pauseNow(), kTag);
+        }
+    };
+    buttons.play = [self]() {
+        if (self) {
+            spawn(self, self->resume(), kTag);
+        }
+    };
+    buttons.previous = [self]() {
+        if (self) {
+            spawn(self, self->previous(), kTag);
+        }
+    };
+    m_session.bind(std::move(buttons));
+}
+
+QCoro::Task<> TunoraPlayerNotifier::loadNotificationLyric(TunoraSong song)
+{
+    QPointer<TunoraPlayerNotifier> self(this);
+    const auto stillCurrent = [&]() {
+        const std::optional<TunoraSong> now = self ? m_state.current() : std::nullopt;
+        return now && now->songId == song.songId;
+    };
+    try {
+        QCoro::Task<TunoraLyric> quick = m_repository.quickLyric(song);
+        TunoraLyric lyric = co_await std::move(quick);
+        if (!stillCurrent()) {
+            co_return;
+        }
+        if (!lyric.isTimed()) {
+            QCoro::Task<TunoraLyric> timeline = m_repository.timelineLyric(song);
+            lyric = co_await std::move(timeline);
+            if (!stillCurrent()) {
+                co_return;
+            }
+        }
+        if (lyric.isTimed()) {
+            m_notificationLyric = lyric;
+            pushLyricLine();
+        }
+    } catch (const std::exception& e) {
+        log::line(kTag + QStringLiteral(" 通知栏歌词取不到（不影响播放）：") + errorText(e));
+    }
+}
+
+void TunoraPlayerNotifier::pushLyricLine()
+{
+    if (!m_handler) {
+        return;
+    }
+    const QString line = m_notificationLyric.isTimed()
+        ? m_notificationLyric.lineAt(m_state.positionMs)
+        : QString();
+    if (line != m_lastLyricLine) {
+        m_lastLyricLine = line;
+        m_handler->publishLyric(line);
+    }
+}
+
+} // namespace vt

@@ -1,0 +1,134 @@
+#include "hosted_app.h"
+
+#include "core/audio/voice_player.h"
+#include "demo_calls.h"
+#include "domain/tunora/tunora_player.h"
+#include "features/chat/shared_card_opener.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace vt;
+
+// The music player as the program builds it: a real song from the demo backend through the
+// media module to the null sink, and the window's entry in the desktop's media controls read
+// and pressed with playerctl on this test's own session bus.
+class TestAppMusic : public QObject {
+    Q_OBJECT
+private:
+    test::DemoBackend m_demo;
+
+    static QString run(const QStringList& args)
+    {
+        QProcess p;
+        p.start(QStringLiteral("playerctl"), args);
+        if (!p.waitForStarted(5000)) {
+            return QStringLiteral("<not started>");
+        }
+        for (int i = 0; i < 500 && p.state() != QProcess::NotRunning; ++i) {
+            QTest::qWait(20);
+        }
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    TunoraSong song(qint64 id) { return TunoraSong::fromJson(m_demo.music().songJson(id)); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("playerctl")).isEmpty()) {
+            QFAIL("playerctl is missing (scripts/deps installs it)");
+        }
+        QVERIFY(m_demo.start());
+        QVERIFY(m_demo.loadDefaultSeed());
+        qputenv("VANTORELL_TUNORA_URL", m_demo.loopback().apiBase().toUtf8());
+        qputenv("VANTORELL_AUDIO_SINK", "null");
+    }
+
+    void cardPlaysToItsEndAndTheDesktopDrivesIt()
+    {
+        test::HostedApp hosted(m_demo, false, true);
+        TunoraPlayerNotifier& player = hosted.app.get<TunoraPlayerNotifier>();
+
+        // A card in a chat starts the song; the rest of the queue comes after it.
+        const TunoraSong first = song(1001);
+        QJsonObject ext { { QStringLiteral("songId"), first.songId },
+            { QStringLiteral("name"), first.songName },
+            { QStringLiteral("singer"), first.singerName },
+            { QStringLiteral("album"), first.albumName },
+            { QStringLiteral("cover"), first.songCoverImage },
+            { QStringLiteral("audioUrl"), first.audioLink } };
+        const Message card = Message::fromServerJson(
+            QJsonObject { { QStringLiteral("type"), QStringLiteral("tunora") },
+                { QStringLiteral("extends"), ext } },
+            QStringLiteral("10002"));
+        hosted.app.get<SharedCardOpener>().openMusic(card);
+        QTRY_VERIFY_WITH_TIMEOUT(player.state().playing && player.state().durationMs > 0, 30000);
+        QCOMPARE(player.state().current()->songId, first.songId);
+        QTRY_VERIFY(m_demo.music().plays().size() >= 1);
+
+        QString name;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(name = run({ QStringLiteral("-l") }).section(u'\n', 0, 0)).isEmpty(), 10000);
+        QVERIFY2(name.startsWith(u"vantorell.instance"), qPrintable(name));
+        const QStringList meta { QStringLiteral("-p"), name, QStringLiteral("metadata"),
+            QStringLiteral("--format"), QStringLiteral("{{title}}|{{artist}}|{{album}}") };
+        QTRY_COMPARE_WITH_TIMEOUT(
+            run(meta), first.songName + u'|' + first.singerName + u'|' + first.albumName, 10000);
+        // The lyric line follows the song.
+        QTRY_VERIFY_WITH_TIMEOUT(!run({ QStringLiteral("-p"), name, QStringLiteral("metadata"),
+                                          QStringLiteral("xesam:asText") })
+                                      .isEmpty(),
+            15000);
+
+        // A queue: the song plays to its end and the next one follows.
+        const TunoraSong second = song(1002);
+        const TunoraSong third = song(1003);
+        test::await(player.playQueue({ first, second, third }, QStringLiteral("demo")));
+        QTRY_COMPARE_WITH_TIMEOUT(player.state().index, 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.state().playing, 20000);
+
+        // The desktop's buttons: play-pause pauses, next moves on.
+        run({ QStringLiteral("-p"), name, QStringLiteral("play-pause") });
+        QTRY_VERIFY_WITH_TIMEOUT(!player.state().playing, 10000);
+        QTRY_COMPARE(run({ QStringLiteral("-p"), name, QStringLiteral("status") }),
+            QStringLiteral("Paused"));
+        run({ QStringLiteral("-p"), name, QStringLiteral("next") });
+        QTRY_COMPARE_WITH_TIMEOUT(player.state().index, 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.state().playing, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            run(meta), third.songName + u'|' + third.singerName + u'|' + third.albumName, 10000);
+    }
+
+    void voiceMessagesAndMusicNeverPlayTogether()
+    {
+        test::HostedApp hosted(m_demo);
+        TunoraPlayerNotifier& player = hosted.app.get<TunoraPlayerNotifier>();
+        VoicePlayerNotifier& voice = hosted.app.get<VoicePlayerNotifier>();
+        test::await(player.playSong(song(1002)));
+        QTRY_VERIFY_WITH_TIMEOUT(player.state().playing && player.state().durationMs > 0, 30000);
+        const QString clip = m_demo.loopback().apiBase() + QStringLiteral("/demo/media/voice.mp3");
+        voice.toggle(clip);
+        QTRY_COMPARE(voice.playingUrl(), clip);
+        QTRY_VERIFY_WITH_TIMEOUT(!player.state().playing, 10000);
+        // Music again stops the voice message.
+        test::await(player.playSong(song(1003)));
+        QCOMPARE(voice.playingUrl(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(player.state().playing, 20000);
+    }
+
+    void ringingCallPausesTheMusic()
+    {
+        test::HostedApp hosted(m_demo, true);
+        hosted.settle();
+        TunoraPlayerNotifier& player = hosted.app.get<TunoraPlayerNotifier>();
+        test::await(player.playSong(song(1002)));
+        QTRY_VERIFY_WITH_TIMEOUT(player.state().playing && player.state().durationMs > 0, 30000);
+        QVERIFY(test::DemoCalls::of(m_demo)->call(QStringLiteral("bob"), QStringLiteral("alice")));
+        QTRY_VERIFY_WITH_TIMEOUT(!player.state().playing, 15000);
+        QVERIFY(test::DemoCalls::of(m_demo)->hangup(QStringLiteral("bob")));
+        hosted.settle();
+    }
+};
+
+QTEST_MAIN(TestAppMusic)
+#include "test_app_music.moc"

@@ -1,0 +1,680 @@
+#include "await.h"
+#include "core/audio/voice_player.h"
+#include "core/channel/messenger.h"
+#include "core/channel/method_channel.h"
+#include "core/i18n/app_i18n.h"
+#include "core/media/media_downloader.h"
+#include "core/net/network_access.h"
+#include "core/notify/notice_bus.h"
+#include "core/platform/noop_adapters.h"
+#include "core/platform/system_media_session.h"
+#include "data/tunora/tunora_api.h"
+#include "data/tunora/tunora_client.h"
+#include "data/tunora/tunora_download.h"
+#include "data/tunora/tunora_store.h"
+#include "demo_backend.h"
+#include "domain/tunora/music_card.h"
+#include "domain/tunora/music_card_player.h"
+#include "domain/tunora/tunora_audio_engine.h"
+#include "domain/tunora/tunora_audio_handler.h"
+#include "domain/tunora/tunora_downloads.h"
+#include "domain/tunora/tunora_player.h"
+#include "domain/tunora/tunora_repository.h"
+#include "log_capture.h"
+#include "manual_clock.h"
+#include "prefs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <QCoroSignal>
+
+using namespace vt;
+using vt::test::DemoBackend;
+using vt::test::ScriptedReply;
+
+namespace {
+
+// An audio engine that plays nothing: sources load at once (or when released), and the test
+// sends the events.
+class FakeEngine final : public TunoraAudioEngine {
+    Q_OBJECT
+public:
+    QStringList sources; // "file:<path>" or "url:<address>"
+    QStringList calls; // play, pause, seek:<ms>
+    bool hold = false; // sources wait for release()
+    qint64 durationMs = 200'000;
+
+    QCoro::Task<std::optional<qint64>> setFile(QString path) override
+    {
+        co_return co_await load(QStringLiteral("file:") + path);
+    }
+    QCoro::Task<std::optional<qint64>> setUrl(QString url) override
+    {
+        co_return co_await load(QStringLiteral("url:") + url);
+    }
+    QCoro::Task<> play() override
+    {
+        calls << QStringLiteral("play");
+        co_return;
+    }
+    QCoro::Task<> pause() override
+    {
+        calls << QStringLiteral("pause");
+        co_return;
+    }
+    QCoro::Task<> seek(qint64 ms) override
+    {
+        calls << QStringLiteral("seek:%1").arg(ms);
+        co_return;
+    }
+    void release() { Q_EMIT released(); }
+    void position(qint64 ms) { Q_EMIT positionChanged(ms); }
+    void complete() { Q_EMIT playerStateChanged(false, true); }
+
+Q_SIGNALS:
+    void released();
+
+private:
+    QCoro::Task<std::optional<qint64>> load(QString source)
+    {
+        sources << source;
+        if (hold) {
+            co_await qCoro(this, &FakeEngine::released);
+        }
+        co_return durationMs;
+    }
+};
+
+} // namespace
+
+// Song downloads against a range-capable loopback server, the player with a fake engine, and
+// music cards; the music service is the demo backend's music plane, the store a real one.
+class TestTunoraPlayback : public QObject {
+    Q_OBJECT
+private:
+    DemoBackend m_demo;
+    QTemporaryDir m_dir;
+    std::unique_ptr<CredentialStore> m_prefs;
+    std::unique_ptr<vt::test::ManualClock> m_clock;
+    std::unique_ptr<NetworkAccess> m_net;
+    std::unique_ptr<TunoraClient> m_client;
+    std::unique_ptr<TunoraApi> m_api;
+    std::unique_ptr<TunoraStore> m_store;
+    std::unique_ptr<TunoraRepository> m_repo;
+    std::unique_ptr<TunoraDownloadsNotifier> m_downloads;
+    std::unique_ptr<MediaDownloader> m_media;
+    std::unique_ptr<VoicePlayerNotifier> m_voice;
+    std::unique_ptr<Messenger> m_messenger;
+    std::unique_ptr<MethodChannel> m_host;
+    std::unique_ptr<SystemMediaSession> m_session;
+    std::unique_ptr<NoopAudioSessionConfigurator> m_audioSession;
+    std::unique_ptr<TunoraAudioHandler> m_handler;
+    std::unique_ptr<TunoraPlayerNotifier> m_player;
+    QPointer<FakeEngine> m_engine;
+    QList<MethodCall> m_hostCalls;
+    QStringList m_lyricLines;
+
+    vt::test::LoopbackBackend& backend() { return m_demo.loopback(); }
+    QString folder() const { return m_dir.filePath(QStringLiteral("Documents/tunora")); }
+    TunoraSong song(qint64 id) { return TunoraSong::fromJson(m_demo.music().songJson(id)); }
+    QString audioPath(qint64 id) { return QUrl(song(id).audioLink).path(); }
+    QByteArray audioBytes(qint64 id)
+    {
+        QFile f(QStringLiteral(":/vantorell-backend/music/") + QUrl(song(id).audioLink).fileName());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void makeDownloads()
+    {
+        m_downloads = std::make_unique<TunoraDownloadsNotifier>(TunoraDownloadsNotifier::Services {
+            *m_store, *m_repo, m_net->manager(), *m_clock, folder() });
+    }
+    void makePlayer()
+    {
+        m_player = std::make_unique<TunoraPlayerNotifier>(TunoraPlayerNotifier::Services { *m_repo,
+            *m_downloads, *m_voice, *m_session, *m_audioSession, *m_clock,
+            [this] {
+                auto engine = std::make_unique<FakeEngine>();
+                m_engine = engine.get();
+                return engine;
+            },
+            m_handler.get() });
+    }
+    QList<qint64> playReports()
+    {
+        QList<qint64> out;
+        for (const auto& p : m_demo.music().plays()) {
+            if (p.seconds < 0) {
+                out << p.songId;
+            }
+        }
+        return out;
+    }
+    QList<qint64> timeReports()
+    {
+        QList<qint64> out;
+        for (const auto& p : m_demo.music().plays()) {
+            if (p.seconds >= 0) {
+                out << p.seconds;
+            }
+        }
+        return out;
+    }
+    // Runs a download to its end while the manual clock walks through the watchdog and waits.
+    QString downloadFailure(const TunoraSong& s)
+    {
+        QString failure;
+        bool done = false;
+        [](TunoraDownloadsNotifier* d, TunoraSong s, QString* failure,
+            bool* done) -> QCoro::Task<> {
+            try {
+                co_await d->download(s);
+            } catch (const TunoraDownloadError& e) {
+                *failure = e.message();
+            }
+            *done = true;
+        }(m_downloads.get(), s, &failure, &done);
+        for (int i = 0; i < 2000 && !done; ++i) {
+            QTest::qWait(5);
+            if (m_clock->activeTimers() > 0) {
+                m_clock->advance(100);
+            }
+        }
+        return done ? failure : QStringLiteral("<not done>");
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(m_demo.start());
+        qputenv("VANTORELL_CA_FILE", backend().caFile().toUtf8());
+    }
+
+    void init()
+    {
+        QVERIFY(m_demo.music().loadDefaultSeed());
+        backend().clearScripts();
+        m_demo.music().serveFiles();
+        backend().clearRequests();
+        QDir(folder()).removeRecursively();
+        QFile::remove(m_dir.filePath(QStringLiteral("prefs.ini")));
+        m_prefs = vt::test::openPrefs(m_dir.filePath(QStringLiteral("prefs.ini")));
+        m_clock = std::make_unique<vt::test::ManualClock>();
+        m_net = std::make_unique<NetworkAccess>();
+        m_client = std::make_unique<TunoraClient>(backend().apiBase(), m_net->manager(), *m_clock);
+        m_api = std::make_unique<TunoraApi>(*m_client);
+        m_store = std::make_unique<TunoraStore>(*m_prefs, *m_clock);
+        m_repo = std::make_unique<TunoraRepository>(*m_api, *m_client, *m_store);
+        m_media = std::make_unique<MediaDownloader>(
+            m_net->manager(), m_dir.filePath(QStringLiteral("cache")));
+        m_voice = std::make_unique<VoicePlayerNotifier>(*m_media);
+        m_messenger = std::make_unique<Messenger>();
+        m_hostCalls.clear();
+        m_host = std::make_unique<MethodChannel>(SystemMediaSession::kChannel, m_messenger->host());
+        m_host->setSyncMethodCallHandler([this](const MethodCall& call) {
+            m_hostCalls << call;
+            return MethodResult::success(true);
+        });
+        m_session = std::make_unique<SystemMediaSession>(m_messenger->app());
+        m_audioSession = std::make_unique<NoopAudioSessionConfigurator>();
+        m_lyricLines.clear();
+        m_handler = std::make_unique<TunoraAudioHandler>(
+            [this](const QString& line) { m_lyricLines << line; });
+        makeDownloads();
+        makePlayer();
+    }
+
+    void cleanup()
+    {
+        m_player.reset();
+        m_handler.reset();
+        m_session.reset();
+        m_host.reset();
+        m_messenger.reset();
+        m_voice.reset();
+        m_media.reset();
+        m_downloads.reset();
+        m_repo.reset();
+        m_store.reset();
+        m_api.reset();
+        m_client.reset();
+        m_net.reset();
+        m_clock.reset();
+        m_prefs.reset();
+    }
+
+    // ---- downloads ----
+
+    void freshDownloadIsCatalogued()
+    {
+        const TunoraSong s = song(1001);
+        QSignalSpy changes(m_downloads.get(), &TunoraDownloadsNotifier::stateChanged);
+        QCOMPARE(downloadFailure(s), QString());
+        const QString target = folder() + QStringLiteral("/1001.mp3");
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), audioBytes(1001));
+        QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+        QCOMPARE(m_downloads->state().pathOf(1001), std::optional<QString>(target));
+        QCOMPARE(m_downloads->state().statusOf(1001), TunoraDownloadStatus::done);
+        QCOMPARE(m_store->downloads().value(1001).path, target);
+        QCOMPARE(m_store->downloads().value(1001).name, s.songName);
+        QVERIFY(changes.size() >= 2); // downloading, then done
+        // Once done, another press does nothing.
+        backend().clearRequests();
+        vt::test::await(m_downloads->download(s));
+        QCOMPARE(backend().requestsTo(audioPath(1001)).size(), 0);
+    }
+
+    void partialFileResumesWithRange()
+    {
+        const QByteArray whole = audioBytes(1001);
+        QVERIFY(whole.size() > 1000);
+        QVERIFY(QDir().mkpath(folder()));
+        QFile part(folder() + QStringLiteral("/1001.mp3.part"));
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        part.write(whole.left(1000));
+        part.close();
+        QCOMPARE(downloadFailure(song(1001)), QString());
+        const auto requests = backend().requestsTo(audioPath(1001));
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().headers.value("range"), QByteArray("bytes=1000-"));
+        QFile file(folder() + QStringLiteral("/1001.mp3"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), whole);
+    }
+
+    void rangeAnsweredWith200RestartsFromZero()
+    {
+        const QByteArray whole = audioBytes(1001);
+        QVERIFY(QDir().mkpath(folder()));
+        QFile part(folder() + QStringLiteral("/1001.mp3.part"));
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        part.write(QByteArray(1000, 'x'));
+        part.close();
+        // A server that ignores ranges.
+        backend().setHandler(audioPath(1001), [whole](const vt::test::RecordedRequest&) {
+            ScriptedReply r;
+            r.body = whole;
+            r.contentType = "audio/ogg";
+            return r;
+        });
+        vt::test::LogCapture log;
+        QCOMPARE(downloadFailure(song(1001)), QString());
+        const auto requests = backend().requestsTo(audioPath(1001));
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.at(0).headers.value("range"), QByteArray("bytes=1000-"));
+        QVERIFY(!requests.at(1).headers.contains("range"));
+        QFile file(folder() + QStringLiteral("/1001.mp3"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), whole);
+        QVERIFY((log.count(QStringLiteral("服务端不认断点续传（HTTP 200）")) > 0));
+    }
+
+    void completePartialFileIsFetchedAgain()
+    {
+        // A run killed between the last byte and the rename: the server has nothing past it.
+        const QByteArray whole = audioBytes(1002);
+        QVERIFY(QDir().mkpath(folder()));
+        QFile part(folder() + QStringLiteral("/1002.mp3.part"));
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        part.write(whole);
+        part.close();
+        QCOMPARE(downloadFailure(song(1002)), QString());
+        QFile file(folder() + QStringLiteral("/1002.mp3"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), whole);
+    }
+
+    void stalledServerGivesFourRoundsWithWaits()
+    {
+        ScriptedReply stall;
+        stall.delayMs = 10 * 60 * 1000;
+        backend().setReply(audioPath(1001), stall);
+        vt::test::LogCapture log;
+        QString failure;
+        bool done = false;
+        [](TunoraDownloadsNotifier* d, TunoraSong s, QString* failure,
+            bool* done) -> QCoro::Task<> {
+            try {
+                co_await d->download(s);
+            } catch (const TunoraDownloadError& e) {
+                *failure = e.message();
+            }
+            *done = true;
+        }(m_downloads.get(), song(1001), &failure, &done);
+        const auto seen = [&]() { return int(backend().requestsTo(audioPath(1001)).size()); };
+        QTRY_COMPARE(seen(), 1);
+        QCOMPARE(m_downloads->state().statusOf(1001), TunoraDownloadStatus::downloading);
+        int round = 0;
+        for (const int wait : { 300, 600, 900 }) {
+            const int before = seen();
+            m_clock->advance(kTunoraStallMs); // the watchdog ends the round
+            ++round;
+            QTRY_COMPARE(log.count(QStringLiteral("：下载卡住")), round);
+            QCOMPARE(m_clock->activeTimers(), 1); // the wait before the next round
+            m_clock->advance(wait - 1);
+            QCoreApplication::processEvents();
+            QCOMPARE(seen(), before);
+            m_clock->advance(1);
+            QTRY_COMPARE(seen(), before + 1);
+        }
+        m_clock->advance(kTunoraStallMs);
+        QTRY_VERIFY(done);
+        QCOMPARE(failure, QStringLiteral("下载卡住"));
+        QCOMPARE(seen(), 4);
+        QCOMPARE(m_downloads->state().statusOf(1001), TunoraDownloadStatus::failed);
+        QVERIFY(m_downloads->state().items.isEmpty());
+    }
+
+    void errorPageIsNeverCatalogued()
+    {
+        ScriptedReply page;
+        page.status = 404;
+        page.contentType = "text/html";
+        page.body = "<html><body>Not here</body></html>";
+        backend().setReply(audioPath(1001), page);
+        const QString failure = downloadFailure(song(1001));
+        QVERIFY2(!failure.isEmpty() && failure != u"<not done>", qPrintable(failure));
+        QCOMPARE(backend().requestsTo(audioPath(1001)).size(), 4);
+        QVERIFY(!QFile::exists(folder() + QStringLiteral("/1001.mp3")));
+        QVERIFY(!QFile::exists(folder() + QStringLiteral("/1001.mp3.part")));
+        QCOMPARE(m_downloads->state().statusOf(1001), TunoraDownloadStatus::failed);
+        QVERIFY(m_store->downloads().isEmpty());
+        // A new press clears the mark and tries again.
+        backend().clearScripts();
+        m_demo.music().serveFiles();
+        QCOMPARE(downloadFailure(song(1001)), QString());
+        QCOMPARE(m_downloads->state().statusOf(1001), TunoraDownloadStatus::done);
+    }
+
+    void songsThatAreNeverDownloaded_data()
+    {
+        QTest::addColumn<qint64>("songId");
+        QTest::addColumn<QString>("audio");
+        QTest::newRow("no address") << qint64(1001) << QString();
+        QTest::newRow("id 0") << qint64(0) << QStringLiteral("https://a.example/s.mp3");
+        QTest::newRow("negative id") << qint64(-4) << QStringLiteral("https://a.example/s.mp3");
+        QTest::newRow("a local file") << qint64(1001) << QStringLiteral("file:///etc/passwd");
+    }
+    void songsThatAreNeverDownloaded()
+    {
+        QFETCH(qint64, songId);
+        QFETCH(QString, audio);
+        TunoraSong s = song(1001);
+        s.songId = songId;
+        s.audioLink = audio;
+        vt::test::await(m_downloads->download(s));
+        QCOMPARE(m_downloads->state(), TunoraDownloads {});
+        QVERIFY(!QDir(folder()).exists() || QDir(folder()).isEmpty());
+    }
+
+    void removeDeletesOnlyInsideTheMusicFolder()
+    {
+        QVERIFY(QDir().mkpath(folder()));
+        const QString inside = folder() + QStringLiteral("/1001.mp3");
+        const QString outside = m_dir.filePath(QStringLiteral("precious.txt"));
+        const QString gone = folder() + QStringLiteral("/1003.mp3");
+        for (const QString& path : { inside, outside }) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        vt::test::await(m_store->saveDownloads({
+            { 1001, TunoraDownload { inside, {}, QStringLiteral("a"), {}, {} } },
+            { 1002,
+                TunoraDownload {
+                    folder() + QStringLiteral("/../../precious.txt"), {}, {}, {}, {} } },
+            { 1003, TunoraDownload { gone, {}, {}, {}, {} } },
+        }));
+        makeDownloads();
+        // An entry whose file went is dropped from the state and the store at once.
+        QCOMPARE(m_downloads->state().items.size(), 2);
+        QTRY_COMPARE(m_store->downloads().size(), 2);
+        vt::test::await(m_downloads->remove(1002));
+        QVERIFY(QFile::exists(outside));
+        vt::test::await(m_downloads->remove(1001));
+        QVERIFY(!QFile::exists(inside));
+        QVERIFY(m_downloads->state().items.isEmpty());
+        QVERIFY(m_store->downloads().isEmpty());
+    }
+
+    // ---- the player, with a fake engine ----
+
+    void queueKeepsPlayableSongsAndStartsAtTheSong()
+    {
+        TunoraSong none = song(1002);
+        none.audioLink.clear();
+        TunoraSong local = song(1003);
+        local.audioLink = QStringLiteral("file:///etc/passwd");
+        const QList<TunoraSong> list { none, local, song(1001), song(1004) };
+        vt::test::await(m_player->playSong(song(1004), list, QStringLiteral("list")));
+        QCOMPARE(m_player->state().queue.size(), 2);
+        QCOMPARE(m_player->state().index, 1);
+        QVERIFY(m_player->state().playing);
+        QCOMPARE(m_engine->sources, QStringList { QStringLiteral("url:") + song(1004).audioLink });
+        // Nothing playable: nothing changes.
+        vt::test::await(m_player->playQueue({ none, local }, QStringLiteral("x")));
+        QCOMPARE(m_player->state().index, 1);
+        QCOMPARE(m_player->state().source, QStringLiteral("list"));
+    }
+
+    void downloadedSongPlaysItsFile()
+    {
+        QCOMPARE(downloadFailure(song(1001)), QString());
+        TunoraSong s = song(1001);
+        s.audioLink.clear();
+        vt::test::await(m_player->playSong(s));
+        QCOMPARE(m_engine->sources,
+            QStringList { QStringLiteral("file:") + folder() + QStringLiteral("/1001.mp3") });
+    }
+
+    void nextPreviousAndWrapAround()
+    {
+        const QList<TunoraSong> list { song(1001), song(1002), song(1003) };
+        vt::test::await(m_player->playQueue(list, QStringLiteral("l"), 2));
+        vt::test::await(m_player->next());
+        QCOMPARE(m_player->state().index, 0); // wraps to the first
+        // Inside the first 3 seconds: the song before, the last one from the first.
+        m_engine->position(2'999);
+        vt::test::await(m_player->previous());
+        QCOMPARE(m_player->state().index, 2);
+        // From 3 s on: back to the start of the same song.
+        m_engine->position(3'000);
+        m_engine->calls.clear();
+        vt::test::await(m_player->previous());
+        QCOMPARE(m_player->state().index, 2);
+        QCOMPARE(m_engine->calls, QStringList { QStringLiteral("seek:0") });
+        QCOMPARE(m_player->state().positionMs, 0);
+        // One song: completion, next and previous all restart it.
+        vt::test::await(m_player->playSong(song(1004)));
+        m_engine->calls.clear();
+        vt::test::await(m_player->next());
+        vt::test::await(m_player->previous());
+        m_engine->complete();
+        QTRY_COMPARE(m_engine->calls.count(QStringLiteral("seek:0")), 3);
+        QCOMPARE(m_player->state().index, 0);
+    }
+
+    void singleModeRepeatsOnlyOnCompletion()
+    {
+        vt::test::await(m_player->playQueue({ song(1001), song(1002) }, QStringLiteral("l")));
+        m_player->cycleMode();
+        QCOMPARE(m_player->state().mode, TunoraPlayMode::single);
+        m_engine->complete();
+        QTRY_COMPARE(m_engine->calls.count(QStringLiteral("seek:0")), 1);
+        QCOMPARE(m_player->state().index, 0);
+        vt::test::await(m_player->next());
+        QCOMPARE(m_player->state().index, 1);
+        // A completion in order mode moves on.
+        m_player->cycleMode();
+        m_player->cycleMode();
+        QCOMPARE(m_player->state().mode, TunoraPlayMode::order);
+        m_engine->complete();
+        QTRY_COMPARE(m_player->state().index, 0);
+    }
+
+    void shuffleNeverRepeatsUntilTheQueueIsPlayed()
+    {
+        const QList<qint64> ids = m_demo.music().songIds();
+        QList<TunoraSong> list;
+        for (const qint64 id : ids) {
+            if (song(id).playable()) {
+                list << song(id);
+            }
+            if (list.size() == 5) {
+                break;
+            }
+        }
+        QCOMPARE(list.size(), 5);
+        vt::test::await(m_player->playQueue(list, QStringLiteral("l")));
+        m_player->cycleMode();
+        m_player->cycleMode();
+        QCOMPARE(m_player->state().mode, TunoraPlayMode::shuffle);
+        for (int round = 0; round < 4; ++round) {
+            QSet<int> seen { m_player->state().index };
+            for (int i = 0; i < 4; ++i) {
+                const int before = m_player->state().index;
+                vt::test::await(m_player->next());
+                QVERIFY(m_player->state().index != before);
+                seen.insert(m_player->state().index);
+            }
+            QCOMPARE(seen.size(), 5);
+        }
+        // Two songs always alternate.
+        vt::test::await(m_player->playQueue({ song(1001), song(1002) }, QStringLiteral("l")));
+        for (int i = 0; i < 6; ++i) {
+            vt::test::await(m_player->next());
+            QCOMPARE(m_player->state().index, (i + 1) % 2);
+        }
+    }
+
+    void reportsOncePerSongAndWholeSeconds()
+    {
+        vt::test::await(m_player->playSong(song(1001)));
+        vt::test::await(m_player->playSong(song(1001)));
+        QTRY_COMPARE(playReports(), QList<qint64> { 1001 });
+        // Under a second: no play-time report; 61.9 s: 61.
+        m_clock->advance(900);
+        vt::test::await(m_player->pause());
+        vt::test::await(m_player->toggle());
+        m_clock->advance(61'900);
+        vt::test::await(m_player->toggle());
+        QVERIFY(!m_player->state().playing);
+        QTRY_COMPARE(timeReports(), QList<qint64> { 61 });
+        // Pausing while paused does nothing.
+        vt::test::await(m_player->pause());
+        QCOMPARE(m_engine->calls.count(QStringLiteral("pause")), 2);
+    }
+
+    void overlappedStartsLeaveOnlyTheLast()
+    {
+        const QList<TunoraSong> list { song(1001), song(1002), song(1003) };
+        vt::test::await(m_player->playQueue(list, QStringLiteral("l")));
+        QTRY_COMPARE(playReports(), QList<qint64> { 1001 });
+        m_engine->hold = true;
+        bool firstDone = false;
+        bool secondDone = false;
+        const auto run = [](TunoraPlayerNotifier* p, bool* done) -> QCoro::Task<> {
+            co_await p->next();
+            *done = true;
+        };
+        run(m_player.get(), &firstDone);
+        run(m_player.get(), &secondDone);
+        QCOMPARE(m_player->state().index, 2);
+        m_engine->durationMs = 123'000;
+        m_engine->release(); // both loads end together
+        QTRY_VERIFY(firstDone && secondDone);
+        QCOMPARE(m_player->state().index, 2);
+        QCOMPARE(m_player->state().durationMs, 123'000);
+        QTRY_COMPARE(playReports(), (QList<qint64> { 1001, 1003 }));
+        QCOMPARE(m_engine->calls.count(QStringLiteral("play")), 2);
+    }
+
+    void mediaSessionAndLyricLine()
+    {
+        TunoraSong s = song(1001); // a timed lyric
+        s.songCoverImage = QStringLiteral("file:///etc/cover.jpg");
+        vt::test::await(m_player->playSong(s));
+        m_engine->position(65'432);
+        QTRY_VERIFY(!m_lyricLines.isEmpty() && !m_lyricLines.last().isEmpty());
+        vt::test::await(m_player->seek(65'432));
+        const auto seekUpdate = [this]() {
+            for (const MethodCall& call : m_hostCalls) {
+                if (call.method == u"update"
+                    && call.arguments.toMap().value(QStringLiteral("position")).toDouble() > 65) {
+                    return call.arguments.toMap();
+                }
+            }
+            return QVariantMap();
+        };
+        QTRY_VERIFY(!seekUpdate().isEmpty());
+        const QVariantMap args = seekUpdate();
+        QCOMPARE(args.value(QStringLiteral("title")).toString(), s.songName);
+        QCOMPARE(args.value(QStringLiteral("cover")).toString(), QString());
+        QCOMPARE(args.value(QStringLiteral("position")).toDouble(), 65.432);
+        QCOMPARE(args.value(QStringLiteral("duration")).toDouble(), 200.0);
+        QCOMPARE(m_handler->currentItem()->artUri, QString());
+        QCOMPARE(m_handler->currentItem()->subtitle, m_lyricLines.last());
+        // The buttons of the desktop drive the player.
+        MethodChannel back(SystemMediaSession::kChannel, m_messenger->host());
+        const QVariantMap pause { { QStringLiteral("button"), QStringLiteral("pause") } };
+        vt::test::await(back.invokeMethod(QStringLiteral("media_button"), pause));
+        QTRY_VERIFY(!m_player->state().playing);
+    }
+
+    // ---- music cards ----
+
+    void cardRoundTripsAndFallsBackToExtra()
+    {
+        const MusicCard card = MusicCard::fromSong(song(1001));
+        QCOMPARE(MusicCard::fromSong(card.toSong()), card);
+        const QJsonObject json { { QStringLiteral("id"), 5 }, { QStringLiteral("type"), "tunora" },
+            { QStringLiteral("content"), card.content([](const QString&) { return u"音乐"_qs; }) },
+            { QStringLiteral("extends"), card.toExt() } };
+        QCOMPARE(musicCardOf(Message::fromServerJson(json, QStringLiteral("c"))), card);
+        // The card's keys at the top level of the server's copy.
+        QJsonObject flat = card.toExt();
+        flat.insert(QStringLiteral("type"), QStringLiteral("tunora"));
+        QJsonObject ext = card.toExt();
+        ext.remove(QStringLiteral("audioUrl"));
+        ext.insert(QStringLiteral("songId"), QString::number(card.songId));
+        flat.insert(QStringLiteral("extends"), ext);
+        const MusicCard read = musicCardOf(Message::fromServerJson(flat, QStringLiteral("c")));
+        QCOMPARE(read, card);
+        QVERIFY(read.playable());
+        MusicCard bare = card;
+        bare.singer.clear();
+        QCOMPARE(bare.content([](const QString&) { return u"Music"_qs; }),
+            QStringLiteral("[Music] 《") + card.name + QStringLiteral("》"));
+    }
+
+    void cardWithLocalAddressNeverPlaysIt()
+    {
+        NoticeBus notices;
+        AppI18n i18n;
+        QSignalSpy toasts(&notices, &NoticeBus::noticePosted);
+        MusicCardPlayer cards(*m_player, *m_repo, notices, i18n);
+        MusicCard card = MusicCard::fromSong(song(1001));
+        card.audioUrl = QStringLiteral("file:///etc/passwd");
+        card.cover = QStringLiteral("file:///etc/shadow");
+        // Looked up again by its id: the service's own address plays.
+        QVERIFY(vt::test::await(cards.play(card)));
+        QTRY_VERIFY(m_engine);
+        QTRY_COMPARE(
+            m_engine->sources, QStringList { QStringLiteral("url:") + song(1001).audioLink });
+        QCOMPARE(m_player->state().current()->songCoverImage, song(1001).songCoverImage);
+        // Without an id nothing can be looked up: a toast, nothing played.
+        card.songId = 0;
+        QVERIFY(!vt::test::await(cards.play(card)));
+        QTRY_COMPARE(toasts.size(), 1);
+        QCOMPARE(m_engine->sources.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestTunoraPlayback)
+#include "test_tunora_playback.moc"
