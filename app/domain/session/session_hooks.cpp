@@ -18,7 +18,13 @@ QCoro::Task<> SessionHooks::run(Point point)
 {
     // A copy: work added while this runs waits for the next time.
     const QList<Entry> entries = m_entries;
+    // The hooks reach the services by reference: once this object is gone (the engine is being
+    // torn down while a hook waited), the rest must not run.
+    const QPointer<SessionHooks> self(this);
     for (const Entry& entry : entries) {
+        if (!self) {
+            co_return;
+        }
         if (entry.point != point) {
             continue;
         }

@@ -8,6 +8,7 @@
 #include "data/store/manual_unread_notifier.h"
 #include "data/store/recent_emoji_notifier.h"
 #include "data/store/saved_accounts_store.h"
+#include "domain/session/session_hooks.h"
 #include "log_capture.h"
 
 #include <QtTest>
@@ -666,6 +667,29 @@ private Q_SLOTS:
         QCOMPARE(
             f.framesOfType(u"bindUid"_qs).constFirst().value(u"token").toString(), u"tok-2"_qs);
         QCOMPARE(log.count(u"[会话] 已切换到 User u2（u2）"_qs), 1);
+    }
+
+    // Hooks reach the services by reference: when the engine goes while one hook waits, the
+    // hooks after it never run (they would touch what is gone).
+    void hooksStopWhenTheirOwnerGoes()
+    {
+        auto hooks = std::make_unique<SessionHooks>();
+        QTimer gate;
+        gate.setSingleShot(true);
+        bool laterRan = false;
+        hooks->add(SessionHooks::Point::SignedOut, u"waits"_qs,
+            [&gate]() -> QCoro::Task<> { co_await qCoro(&gate, &QTimer::timeout); });
+        hooks->add(SessionHooks::Point::SignedOut, u"later"_qs, [&laterRan]() -> QCoro::Task<> {
+            laterRan = true;
+            co_return;
+        });
+        hooks->start(SessionHooks::Point::SignedOut);
+        hooks.reset();
+        QSignalSpy fired(&gate, &QTimer::timeout);
+        gate.start(0);
+        QVERIFY(fired.wait());
+        QCoreApplication::processEvents();
+        QVERIFY(!laterRan);
     }
 };
 
