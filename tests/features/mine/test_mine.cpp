@@ -402,7 +402,7 @@ private Q_SLOTS:
             [&] { return w.find(u"accountDelete"_qs, w.find(u"accountCard0"_qs)); });
         QVERIFY(pill);
         QTest::mouseClick(&w.window, Qt::LeftButton, {}, pill->toPoint());
-        QCOMPARE(dialogText(w), f->tr("user.exitLoginTip"));
+        QTRY_COMPARE(dialogText(w), f->tr("user.exitLoginTip"));
         answerDialog(w, 1);
         QTRY_VERIFY(!f->session().signedIn());
         QCOMPARE(store.accounts().size(), 2);
