@@ -8,6 +8,7 @@
 //   model to its frame. The commit itself is reported beside it.
 
 #include "../store_common/store_bench.h"
+#include "composition/feature_services.h"
 
 #include "core/config/app_config.h"
 #include "core/i18n/app_i18n.h"
@@ -139,8 +140,7 @@ void setUp()
 // The list page as the feature's factory makes it.
 QQuickItem* showList(QQmlComponent& component, ConversationListController*& controller)
 {
-    controller
-        = new ConversationListController(ConversationListServices::from(*g_env->container), {});
+    controller = new ConversationListController(conversationListServices(*g_env->container), {});
     QObject* made = component.createWithInitialProperties(
         { { QStringLiteral("controller"), QVariant::fromValue(controller) } });
     auto* item = qobject_cast<QQuickItem*>(made);

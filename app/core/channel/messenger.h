@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/channel/app_export.h"
 #include "core/util/service_container.h"
-#include "vantorell_app.h"
 
 #include <QByteArray>
 #include <QHash>

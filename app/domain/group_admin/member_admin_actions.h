@@ -30,9 +30,4 @@ public:
         = 0;
 };
 
-// Defined by the feature that owns the member sheets.
-template <> struct ServiceFactory<MemberAdminActions> {
-    static std::unique_ptr<MemberAdminActions> create(ServiceContainer& c);
-};
-
 } // namespace vt
