@@ -1,6 +1,7 @@
 #include "engine.h"
 
 #include "composition/composition.h"
+#include "composition/services/services.h"
 #include "core/channel/messenger.h"
 #include "core/i18n/app_i18n.h"
 #include "core/i18n/locale_controller.h"
@@ -91,7 +92,7 @@ void Engine::prepareQmlEngine(QQmlEngine& engine, ServiceContainer& container)
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     container.attachTo(&engine);
     // Remote pictures of every screen go through the engine's one image cache.
-    NetImageProvider::install(engine, container);
+    installNetImages(engine, container);
 }
 
 void Engine::start()
@@ -112,7 +113,9 @@ QCoro::Task<> Engine::startUp()
         }
         // The services come up in their fixed order (preferences and language first); a child
         // window hands over instead and shows no root of ours.
-        const bool mainWindow = co_await StartupSequence(*m_container, m_entryArgs).run();
+        const std::unique_ptr<StartupSequence> sequence
+            = startupSequence(*m_container, m_entryArgs);
+        const bool mainWindow = co_await sequence->run();
         if (!self) {
             co_return;
         }

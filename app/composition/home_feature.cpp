@@ -3,7 +3,11 @@
 
 #include "core/i18n/app_i18n.h"
 #include "core/net/api_client.h"
+#include "core/platform/call_active_probe.h"
+#include "core/platform/message_notification_presenter.h"
+#include "core/platform/permission_gateway.h"
 #include "core/router/app_router.h"
+#include "core/store/credential_store.h"
 #include "core/ui/desktop_flags.h"
 #include "core/util/service_container.h"
 #include "core/util/spawn.h"
@@ -22,6 +26,14 @@
 namespace vt {
 
 namespace {
+
+// The prompt with the engine's services.
+QCoro::Task<> runStartupPermissionPrompt(ServiceContainer& services)
+{
+    StartupPermissionPrompt prompt(services.get<CredentialStore>(), services.get<CallActiveProbe>(),
+        services.get<PermissionGateway>(), services.get<MessageNotificationPresenter>());
+    co_await prompt.run();
+}
 
 // The home shell's permission prompt is the push feature's start-up prompt. The update check
 // stays empty until the settings feature fills it in.

@@ -1,5 +1,6 @@
 #include "composition/composition.h"
 #include "composition/features.h"
+#include "composition/services/services.h"
 
 #include "core/i18n/app_i18n.h"
 #include "core/net/api_client.h"
@@ -43,7 +44,7 @@ LoginServices loginServices(ServiceContainer& s)
         .prefs = s.get<CredentialStore>(),
         .chatApi = s.get<ChatApi>(),
         .geo = s.get<GeoIpService>(),
-        .newQrSession = [&s] { return new QrLoginSession(s); },
+        .newQrSession = [&s] { return newQrLoginSession(s); },
     };
 }
 

@@ -4,6 +4,7 @@
 // ListView showing the same number of texts from a plain list model. Offscreen.
 
 #include "../store_common/store_bench.h"
+#include "composition/services/services.h"
 
 #include "composition/chat_pages.h"
 #include "core/config/app_config.h"
@@ -167,6 +168,7 @@ void setUp()
     wait(g_env->prefs->open());
     g_env->container = std::make_unique<ServiceContainer>();
     auto& c = *g_env->container;
+    registerServices(c);
     c.provide<CredentialStore>(g_env->prefs.get());
     // Nothing answers there: the page's server refresh fails quietly after the frame.
     c.override<AppConfig>(std::make_unique<AppConfig>(QStringLiteral("127.0.0.1:9"), QString()));
@@ -185,7 +187,7 @@ void setUp()
     g_env->engine = std::make_unique<QQmlEngine>();
     g_env->engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     c.attachTo(g_env->engine.get());
-    NetImageProvider::install(*g_env->engine, c);
+    installNetImages(*g_env->engine, c);
     g_env->window = std::make_unique<QQuickWindow>();
     g_env->window->resize(420, 800);
     g_env->window->show();

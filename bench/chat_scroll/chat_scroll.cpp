@@ -4,6 +4,7 @@
 // clips, beside the same scroll over text bubbles only. Reports the time per rendered frame
 // (median and 95th percentile) and the peak memory of each, and the ratios.
 
+#include "composition/services/services.h"
 #include "core/config/app_config.h"
 #include "core/i18n/app_i18n.h"
 #include "core/media/net_image_provider.h"
@@ -179,12 +180,13 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     qputenv("XDG_CACHE_HOME", dir.path().toUtf8());
     ServiceContainer container;
+    registerServices(container);
     container.override<AppConfig>(std::make_unique<AppConfig>(backend.host(), QString()));
     container.get<AppI18n>().loadNow(QStringLiteral("en"));
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     container.attachTo(&engine);
-    NetImageProvider::install(engine, container);
+    installNetImages(engine, container);
     QQuickWindow window;
     window.resize(420, 800);
     window.show();

@@ -9,6 +9,7 @@
 
 #include "../store_common/store_bench.h"
 #include "composition/feature_services.h"
+#include "composition/services/services.h"
 
 #include "core/config/app_config.h"
 #include "core/i18n/app_i18n.h"
@@ -104,6 +105,7 @@ void setUp()
     wait(g_env->prefs->open());
     g_env->container = std::make_unique<ServiceContainer>();
     auto& c = *g_env->container;
+    registerServices(c);
     c.provide<CredentialStore>(g_env->prefs.get());
     // Nothing answers there: the list's first-frame refresh fails quietly after the frame.
     c.override<AppConfig>(std::make_unique<AppConfig>(QStringLiteral("127.0.0.1:9"), QString()));

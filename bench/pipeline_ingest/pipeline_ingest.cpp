@@ -4,6 +4,7 @@
 // statement in one transaction). Both run in one program so the ratio compares like with like.
 
 // The database's row helpers look qHash up where they are defined: before the model headers.
+#include "composition/services/services.h"
 #include "data/db/conversation_dao.h"
 #include "data/db/message_dao.h"
 
@@ -173,6 +174,7 @@ struct Rig {
             dir.filePath(QStringLiteral("prefs.ini")), std::make_shared<MemoryVault>() });
         wait(prefs->open());
         container = std::make_unique<ServiceContainer>();
+        registerServices(*container);
         container->provide<CredentialStore>(prefs.get());
         container->override<AppConfig>(std::make_unique<AppConfig>(host, QString()));
         container->override<AppDatabase>(std::make_unique<AppDatabase>(dir.path()));

@@ -1,4 +1,5 @@
 #include "../domain/session/session_fixture.h"
+#include "composition/services/services.h"
 
 #include "await.h"
 #include "composition/composition.h"
@@ -8,6 +9,7 @@
 #include "data/db/app_database.h"
 #include "data/db/message_dao.h"
 #include "domain/chat_sync/chat_sync_service.h"
+#include "domain/session/startup_hooks.h"
 #include "domain/session/startup_sequence.h"
 #include "features/chat/chat_controller.h"
 #include "features/home/home_controller.h"
@@ -115,7 +117,7 @@ private Q_SLOTS:
     {
         SessionFixture f(m_backend);
         composeMainWindow(*f.container);
-        StartupSequence sequence(*f.container, {});
+        StartupSequence sequence(f.container->get<StartupHooks>(), startupPlan(*f.container), {});
         // The fixture's recording steps were registered first, so they lead each stage.
         QCOMPARE(sequence.stepNames(),
             (QStringList { u"childWindow"_qs, u"orientation"_qs, u"selfCheck"_qs,
@@ -141,7 +143,7 @@ private Q_SLOTS:
             u"10002"_qs);
         const qint64 localId = vt::test::await(messages.insertOptimistic(going));
         f.signIn(u"u1"_qs, u"tok-1"_qs);
-        StartupSequence sequence(*f.container, {});
+        StartupSequence sequence(f.container->get<StartupHooks>(), startupPlan(*f.container), {});
         QVERIFY(vt::test::await(sequence.run()));
         QTRY_COMPARE(vt::test::await(
                          messages.findMessage(u"10002"_qs, std::nullopt, std::nullopt, u"c-1"_qs))
@@ -173,7 +175,7 @@ private Q_SLOTS:
         composeMainWindow(*f.container);
         f.container->get<DesktopFlags>().setFeatures(false);
         f.signIn(u"u1"_qs, u"tok-1"_qs);
-        StartupSequence sequence(*f.container, {});
+        StartupSequence sequence(f.container->get<StartupHooks>(), startupPlan(*f.container), {});
         QVERIFY(vt::test::await(sequence.run()));
         auto& router = f.container->get<AppRouter>();
         QCOMPARE(router.path(), u"/"_qs);

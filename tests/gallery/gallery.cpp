@@ -3,6 +3,7 @@
 //   vt_gallery <out-dir> [language ...]
 // (scripts/screenshots builds and runs it offscreen).
 #include "await.h"
+#include "composition/services/services.h"
 #include "core/i18n/app_i18n.h"
 #include "core/i18n/locale_controller.h"
 #include "core/store/credential_store.h"
@@ -98,6 +99,7 @@ public:
         : m_width(width)
         , m_prefs(test::openPrefs(prefsFile))
     {
+        registerServices(m_container);
         m_container.provide<CredentialStore>(m_prefs.get());
         m_clock = &m_container.override<Clock>(std::make_unique<test::ManualClock>());
         test::await(m_container.get<LocaleController>().setLocale(language));

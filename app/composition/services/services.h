@@ -1,7 +1,14 @@
 #pragma once
 
+#include "domain/session/startup_sequence.h"
+
+#include <memory>
+
+class QQmlEngine;
+
 namespace vt {
 
+class QrLoginSession;
 class ServiceContainer;
 
 // How each service of an engine is made: one registration per layer, each giving the
@@ -14,5 +21,17 @@ void registerDomainServices(ServiceContainer& services);
 
 // Every layer's registrations, in order.
 void registerServices(ServiceContainer& services);
+
+// The engine's own start-up steps over its services, and the sequence that runs them with
+// the features' steps.
+[[nodiscard]] StartupSequence::Plan startupPlan(ServiceContainer& services);
+[[nodiscard]] std::unique_ptr<StartupSequence> startupSequence(
+    ServiceContainer& services, QStringList entryArgs);
+
+// A QR sign-in that hands its token to the session service of `services`.
+[[nodiscard]] QrLoginSession* newQrLoginSession(ServiceContainer& services);
+
+// Remote pictures of every screen of `engine` through the services' one image cache.
+void installNetImages(QQmlEngine& engine, ServiceContainer& services);
 
 } // namespace vt

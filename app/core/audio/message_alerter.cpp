@@ -14,13 +14,6 @@
 
 namespace vt {
 
-RemoteSoundAlerter::RemoteSoundAlerter(ServiceContainer& container)
-    : RemoteSoundAlerter(
-        container.get<AppConfig>().apiBase() + QStringLiteral("/static/voice/notify.mp3"),
-        container.get<MediaDownloader>(), container.get<Clock>())
-{
-}
-
 RemoteSoundAlerter::RemoteSoundAlerter(
     QString soundUrl, MediaDownloader& downloader, Clock& clock, QObject* parent)
     : MessageAlerter(parent)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QObject>
 #include <QString>
 
@@ -40,7 +38,6 @@ class RemoteSoundAlerter final : public MessageAlerter {
 public:
     static constexpr qint64 kSoundLimitMs = 10'000;
 
-    explicit RemoteSoundAlerter(ServiceContainer& container);
     RemoteSoundAlerter(
         QString soundUrl, MediaDownloader& downloader, Clock& clock, QObject* parent = nullptr);
     ~RemoteSoundAlerter() override;
@@ -62,13 +59,6 @@ private:
     std::unique_ptr<ClockTimer> m_limit;
     bool m_playing = false;
     quint64 m_generation = 0;
-};
-
-template <> struct ServiceFactory<MessageAlerter> {
-    static std::unique_ptr<MessageAlerter> create(ServiceContainer& c)
-    {
-        return std::make_unique<RemoteSoundAlerter>(c);
-    }
 };
 
 } // namespace vt

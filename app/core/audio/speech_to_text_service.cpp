@@ -44,12 +44,6 @@ QString SpeechToTextException::toString() const
     return text;
 }
 
-SpeechToTextService::SpeechToTextService(ServiceContainer& container)
-    : SpeechToTextService(
-        setting("VANTORELL_STT_URL"), setting("VANTORELL_STT_KEY"), container.get<Clock>())
-{
-}
-
 SpeechToTextService::SpeechToTextService(
     QString serviceUrl, QString apiKey, Clock& clock, QObject* parent)
     : QObject(parent)

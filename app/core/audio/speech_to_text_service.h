@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QObject>
 #include <QString>
 
@@ -46,7 +44,6 @@ public:
     static constexpr qint64 kConnectLimitMs = 10'000;
     static constexpr qint64 kTransferLimitMs = 30'000;
 
-    explicit SpeechToTextService(ServiceContainer& container);
     SpeechToTextService(
         QString serviceUrl, QString apiKey, Clock& clock, QObject* parent = nullptr);
 

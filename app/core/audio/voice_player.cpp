@@ -13,11 +13,6 @@
 
 namespace vt {
 
-VoicePlayerNotifier::VoicePlayerNotifier(ServiceContainer& container)
-    : VoicePlayerNotifier(container.get<MediaDownloader>())
-{
-}
-
 VoicePlayerNotifier::VoicePlayerNotifier(MediaDownloader& downloader, QObject* parent)
     : QObject(parent)
     , m_downloader(downloader)

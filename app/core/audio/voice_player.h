@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -19,7 +17,6 @@ class VoicePlayerNotifier : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString playingUrl READ playingUrl NOTIFY playingUrlChanged)
 public:
-    explicit VoicePlayerNotifier(ServiceContainer& container);
     explicit VoicePlayerNotifier(MediaDownloader& downloader, QObject* parent = nullptr);
     ~VoicePlayerNotifier() override;
 

@@ -53,11 +53,6 @@ double VoiceRecorder::levelOf(double dbfs)
     return std::clamp((dbfs + 50.0) / 50.0, 0.0, 1.0);
 }
 
-SystemVoiceRecorder::SystemVoiceRecorder(ServiceContainer& container)
-    : SystemVoiceRecorder(container.get<Clock>())
-{
-}
-
 SystemVoiceRecorder::SystemVoiceRecorder(Clock& clock, QString folder, QObject* parent)
     : VoiceRecorder(parent)
     , m_clock(clock)

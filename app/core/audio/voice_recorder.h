@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QObject>
 #include <QString>
 
@@ -59,7 +57,6 @@ Q_SIGNALS:
 class SystemVoiceRecorder final : public VoiceRecorder {
     Q_OBJECT
 public:
-    explicit SystemVoiceRecorder(ServiceContainer& container);
     // Clips go to `folder` (by default the temporary folder); times come from `clock`.
     explicit SystemVoiceRecorder(Clock& clock, QString folder = {}, QObject* parent = nullptr);
     ~SystemVoiceRecorder() override;
@@ -84,13 +81,6 @@ private:
     std::unique_ptr<audio::PipelineBridge> m_bridge;
     std::optional<QString> m_path;
     qint64 m_startMs = 0;
-};
-
-template <> struct ServiceFactory<VoiceRecorder> {
-    static std::unique_ptr<VoiceRecorder> create(ServiceContainer& c)
-    {
-        return std::make_unique<SystemVoiceRecorder>(c);
-    }
 };
 
 } // namespace vt

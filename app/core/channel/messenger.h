@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/channel/app_export.h"
-#include "core/util/service_container.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -57,11 +56,4 @@ private:
 };
 
 // The engine provides its end; there is no default one.
-template <> struct ServiceFactory<MessengerEnd> {
-    static std::unique_ptr<MessengerEnd> create(ServiceContainer&)
-    {
-        throw std::logic_error("the engine has no messenger");
-    }
-};
-
 } // namespace vt

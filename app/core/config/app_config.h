@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QString>
 
 namespace vt {
@@ -44,12 +42,5 @@ inline constexpr auto kVersion = "1.0.1";
 [[nodiscard]] QString footer(const QString& text);
 [[nodiscard]] QString siteName(const QString& name);
 } // namespace AppInfo
-
-template <> struct ServiceFactory<AppConfig> {
-    static std::unique_ptr<AppConfig> create(ServiceContainer&)
-    {
-        return std::make_unique<AppConfig>(AppConfig::fromSettings());
-    }
-};
 
 } // namespace vt

@@ -4,17 +4,16 @@
 #include "core/i18n/system_locales.h"
 #include "core/store/credential_store.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 
 #include <QPointer>
 #include <QRegularExpression>
 
 namespace vt {
 
-LocaleController::LocaleController(ServiceContainer& container)
-    : m_i18n(container.get<AppI18n>())
-    , m_system(container.get<SystemLocales>())
-    , m_prefs(container.get<CredentialStore>())
+LocaleController::LocaleController(AppI18n& i18n, SystemLocales& system, CredentialStore& prefs)
+    : m_i18n(i18n)
+    , m_system(system)
+    , m_prefs(prefs)
     , m_choice(initialChoice(m_system, m_prefs))
 {
 }

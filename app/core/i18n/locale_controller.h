@@ -13,7 +13,6 @@ namespace vt {
 
 class AppI18n;
 class CredentialStore;
-class ServiceContainer;
 class SystemLocales;
 
 // The language choice of an engine: an explicit language kept in the "language" preference,
@@ -25,7 +24,7 @@ class LocaleController : public QObject {
     Q_PROPERTY(bool followsSystem READ followsSystem NOTIFY choiceChanged)
 public:
     // Reads the preference store, which must be initialised.
-    explicit LocaleController(ServiceContainer& container);
+    LocaleController(AppI18n& i18n, SystemLocales& system, CredentialStore& prefs);
 
     [[nodiscard]] LocaleChoice choice() const { return m_choice; }
     [[nodiscard]] QString code() const { return m_choice.code; }

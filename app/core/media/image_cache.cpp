@@ -58,12 +58,6 @@ Q_SIGNALS:
     void done();
 };
 
-ImageCache::ImageCache(ServiceContainer& container)
-    : ImageCache(container.get<NetworkAccess>().manager(),
-        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images"))
-{
-}
-
 ImageCache::ImageCache(QNetworkAccessManager& network, QString diskDir, QObject* parent)
     : QObject(parent)
     , m_network(&network)

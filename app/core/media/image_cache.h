@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QByteArray>
 #include <QCache>
 #include <QHash>
@@ -30,7 +28,6 @@ public:
     // A picture bigger than this is refused (an avatar or a photo, never more).
     static constexpr qint64 kMaxPictureBytes = 20 * 1024 * 1024;
 
-    explicit ImageCache(ServiceContainer& container);
     ImageCache(QNetworkAccessManager& network, QString diskDir, QObject* parent = nullptr);
     ~ImageCache() override;
 

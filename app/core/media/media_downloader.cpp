@@ -30,12 +30,6 @@ QString addressKey(const QString& url)
 
 } // namespace
 
-MediaDownloader::MediaDownloader(ServiceContainer& container)
-    : MediaDownloader(container.get<NetworkAccess>().manager(),
-        QDir::tempPath() + QStringLiteral("/vantorell-media"))
-{
-}
-
 MediaDownloader::MediaDownloader(QNetworkAccessManager& network, QString cacheRoot, QObject* parent)
     : QObject(parent)
     , m_network(&network)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,7 +16,6 @@ namespace vt {
 class MediaDownloader : public QObject {
     Q_OBJECT
 public:
-    explicit MediaDownloader(ServiceContainer& container);
     MediaDownloader(QNetworkAccessManager& network, QString cacheRoot, QObject* parent = nullptr);
 
     // The local path of `url` saved as `fileName` (made safe); fetched only when no complete,

@@ -26,12 +26,6 @@ QString videoFilter()
 
 } // namespace
 
-std::unique_ptr<FileChooser> ServiceFactory<FileChooser>::create(ServiceContainer& c)
-{
-    return std::make_unique<PortalFileChooser>(
-        QDBusConnection::sessionBus(), std::make_unique<QuickFileChooser>(c.get<Dialogs>()));
-}
-
 SystemMediaPicker::SystemMediaPicker(FileChooser& chooser)
     : m_chooser(chooser)
 {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/media/picked_media.h"
-#include "core/util/service_container.h"
 
 #include <QList>
 #include <QObject>
@@ -24,10 +23,6 @@ public:
 
 // The desktop's file-chooser portal on the session bus, else the toolkit's dialog over the
 // engine's window (PortalFileChooser, QuickFileChooser).
-template <> struct ServiceFactory<FileChooser> {
-    static std::unique_ptr<FileChooser> create(ServiceContainer& c);
-};
-
 class MediaPicker {
 public:
     virtual ~MediaPicker() = default;
@@ -61,13 +56,6 @@ private:
     FileChooser& m_chooser;
 };
 
-template <> struct ServiceFactory<MediaPicker> {
-    static std::unique_ptr<MediaPicker> create(ServiceContainer& c)
-    {
-        return std::make_unique<SystemMediaPicker>(c.get<FileChooser>());
-    }
-};
-
 // Applied by the chat page before sending a picked item.
 class ImageCompressor {
 public:
@@ -79,13 +67,6 @@ public:
 class NoopImageCompressor final : public ImageCompressor {
 public:
     QCoro::Task<PickedMedia> compress(PickedMedia media) override;
-};
-
-template <> struct ServiceFactory<ImageCompressor> {
-    static std::unique_ptr<ImageCompressor> create(ServiceContainer&)
-    {
-        return std::make_unique<NoopImageCompressor>();
-    }
 };
 
 } // namespace vt

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/media/media_downloader.h"
-#include "core/util/service_container.h"
 
 #include <QString>
 #include <QUrl>
@@ -21,13 +20,6 @@ public:
 class DesktopUrlLauncher final : public UrlLauncher {
 public:
     bool launch(const QUrl& url) override;
-};
-
-template <> struct ServiceFactory<UrlLauncher> {
-    static std::unique_ptr<UrlLauncher> create(ServiceContainer&)
-    {
-        return std::make_unique<DesktopUrlLauncher>();
-    }
 };
 
 class MediaSaver {
@@ -69,13 +61,6 @@ private:
     MediaDownloader& m_downloader;
     UrlLauncher& m_launcher;
     QString m_saveFolder;
-};
-
-template <> struct ServiceFactory<MediaSaver> {
-    static std::unique_ptr<MediaSaver> create(ServiceContainer& c)
-    {
-        return std::make_unique<SystemMediaSaver>(c.get<MediaDownloader>(), c.get<UrlLauncher>());
-    }
 };
 
 // The toast after a successful save: this desktop build saves to Downloads.

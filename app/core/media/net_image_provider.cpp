@@ -46,12 +46,13 @@ QImage roundedCover(const QImage& image, QSize size, qreal radius)
 // cancelled, so the work may touch it until then.
 class NetImageResponse : public QQuickImageResponse {
 public:
-    NetImageResponse(QPointer<ServiceContainer> services, QString address, QSize size, qreal radius)
+    NetImageResponse(QPointer<QObject> home, const NetImageProvider::CacheLookup& lookup,
+        QString address, QSize size, qreal radius)
         : m_radius(radius)
     {
         // Started on the GUI thread; without services, finished from this response's own
         // loop, after the engine has connected to it.
-        ServiceContainer* target = services.data();
+        QObject* target = home.data();
         if (!target) {
             QMetaObject::invokeMethod(
                 this, [this] { finish({}, QStringLiteral("no image cache")); },
@@ -60,12 +61,12 @@ public:
         }
         QMetaObject::invokeMethod(
             target,
-            [this, services, address = std::move(address), size] {
-                if (!services) {
+            [this, home, lookup, address = std::move(address), size] {
+                if (!home) {
                     finish({}, QStringLiteral("no image cache"));
                     return;
                 }
-                ImageCache& cache = services->get<ImageCache>();
+                ImageCache& cache = lookup();
                 spawn(&cache, run(&cache, address, size), QStringLiteral("[图片]"));
             },
             Qt::QueuedConnection);
@@ -115,8 +116,9 @@ private:
 
 } // namespace
 
-NetImageProvider::NetImageProvider(ServiceContainer& services)
-    : m_services(&services)
+NetImageProvider::NetImageProvider(QObject* home, CacheLookup cache)
+    : m_home(home)
+    , m_cache(std::move(cache))
 {
 }
 
@@ -133,14 +135,14 @@ QQuickImageResponse* NetImageProvider::requestImageResponse(
         const int permille = id.mid(cut + 2).toInt(&ok);
         radius = ok ? std::clamp(permille, 0, 500) / 1000.0 : -1;
     }
-    return new NetImageResponse(m_services, address, requestedSize, radius);
+    return new NetImageResponse(m_home, m_cache, address, requestedSize, radius);
 }
 
-void NetImageProvider::install(QQmlEngine& engine, ServiceContainer& services)
+void NetImageProvider::install(QQmlEngine& engine, QObject* home, CacheLookup cache)
 {
     const QString id = QString::fromLatin1(kId);
     if (!engine.imageProvider(id)) {
-        engine.addImageProvider(id, new NetImageProvider(services));
+        engine.addImageProvider(id, new NetImageProvider(home, std::move(cache)));
     }
 }
 

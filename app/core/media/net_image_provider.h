@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/util/service_container.h"
+#include <functional>
 
 #include <QPointer>
 #include <QQuickAsyncImageProvider>
@@ -9,7 +9,7 @@ class QQmlEngine;
 
 namespace vt {
 
-class ServiceContainer;
+class ImageCache;
 
 // Pictures from the network for QML: "image://net/" + the percent-encoded address, with
 // `sourceSize` set to the size shown. Fetching goes through the engine's ImageCache (taken
@@ -19,16 +19,19 @@ class NetImageProvider : public QQuickAsyncImageProvider {
 public:
     static constexpr const char* kId = "net";
 
-    explicit NetImageProvider(ServiceContainer& services);
+    // The cache is asked for on `home`'s thread while `home` lives (the engine's services).
+    using CacheLookup = std::function<ImageCache&()>;
+    NetImageProvider(QObject* home, CacheLookup cache);
 
     QQuickImageResponse* requestImageResponse(
         const QString& id, const QSize& requestedSize) override;
 
-    // Puts a provider over the container's cache on `engine` under the id "net" (once).
-    static void install(QQmlEngine& engine, ServiceContainer& services);
+    // Puts a provider over the engine's cache on `engine` under the id "net" (once).
+    static void install(QQmlEngine& engine, QObject* home, CacheLookup cache);
 
 private:
-    QPointer<ServiceContainer> m_services;
+    QPointer<QObject> m_home;
+    CacheLookup m_cache;
 };
 
 } // namespace vt

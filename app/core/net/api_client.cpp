@@ -160,13 +160,6 @@ struct ApiClient::Request {
     bool splitData = false; // cut the data list into item texts (ApiResponse::dataItems)
 };
 
-ApiClient::ApiClient(ServiceContainer& container)
-    : ApiClient(container.get<AppConfig>(), container.get<CredentialStore>(),
-        container.get<Clock>(), container.get<NetworkAccess>().manager(),
-        &container.get<NoticeBus>(), nullptr, &container.get<SystemLocales>())
-{
-}
-
 ApiClient::ApiClient(const AppConfig& config, CredentialStore& store, Clock& clock,
     QNetworkAccessManager& manager, NoticeBus* bus, QObject* parent, SystemLocales* locales)
     : QObject(parent)

@@ -3,7 +3,6 @@
 #include "core/net/api_exception.h"
 #include "core/net/api_response.h"
 #include "core/net/multipart_form.h"
-#include "core/util/service_container.h"
 
 #include <QJsonValue>
 #include <QList>
@@ -52,7 +51,6 @@ public:
 
     // Reads AppConfig, Clock, NetworkAccess and NoticeBus from the container; the credential
     // store is the process-wide one (throws std::logic_error when it is not initialised).
-    explicit ApiClient(ServiceContainer& container);
     // `locales` null: the client reads the platform's languages itself.
     ApiClient(const AppConfig& config, CredentialStore& store, Clock& clock,
         QNetworkAccessManager& manager, NoticeBus* bus, QObject* parent = nullptr,

@@ -40,20 +40,15 @@ QCoro::Task<AppVersionInfo> PlatformAppVersionSource::read()
     co_return AppVersionInfo::fallback();
 }
 
-std::unique_ptr<AppVersionSource> ServiceFactory<AppVersionSource>::create(ServiceContainer& c)
-{
-    return std::make_unique<PlatformAppVersionSource>(&c.get<MessengerEnd>());
-}
-
-AppVersionInfoProvider::AppVersionInfoProvider(ServiceContainer& container)
-    : m_container(container)
+AppVersionInfoProvider::AppVersionInfoProvider(AppVersionSource& source)
+    : m_source(source)
 {
 }
 
 QCoro::Task<AppVersionInfo> AppVersionInfoProvider::get()
 {
     if (!m_info) {
-        AppVersionInfo info = co_await m_container.get<AppVersionSource>().read();
+        AppVersionInfo info = co_await m_source.read();
         m_info = info;
     }
     co_return *m_info;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QString>
 
 #include <QCoroTask>
@@ -46,18 +44,14 @@ private:
     MessengerEnd* m_end;
 };
 
-template <> struct ServiceFactory<AppVersionSource> {
-    static std::unique_ptr<AppVersionSource> create(ServiceContainer& c);
-};
-
 // Reads the source once per container and keeps the result.
 class AppVersionInfoProvider {
 public:
-    explicit AppVersionInfoProvider(ServiceContainer& container);
+    explicit AppVersionInfoProvider(AppVersionSource& source);
     QCoro::Task<AppVersionInfo> get();
 
 private:
-    ServiceContainer& m_container;
+    AppVersionSource& m_source;
     std::optional<AppVersionInfo> m_info;
 };
 

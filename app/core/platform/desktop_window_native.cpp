@@ -33,11 +33,6 @@ DesktopWindowNative::DesktopWindowNative(MessengerEnd* end, QObject* parent)
 {
 }
 
-DesktopWindowNative::DesktopWindowNative(ServiceContainer& container)
-    : DesktopWindowNative(&container.get<MessengerEnd>())
-{
-}
-
 DesktopWindowNative::~DesktopWindowNative() = default;
 
 QCoro::Task<> DesktopWindowNative::guarded(QString method, QVariant args)

@@ -12,7 +12,6 @@ namespace vt {
 
 class MethodChannel;
 class MessengerEnd;
-class ServiceContainer;
 
 // A child window's own native window, over "vantorellim/child_window". No operation fails
 // towards its caller: a missing or outdated host behaves as if the call did nothing.
@@ -22,7 +21,6 @@ public:
     static inline const QString kChannel = QStringLiteral("vantorellim/child_window");
 
     explicit DesktopWindowNative(MessengerEnd* end, QObject* parent = nullptr);
-    explicit DesktopWindowNative(ServiceContainer& container);
     ~DesktopWindowNative() override;
 
     QCoro::Task<> setTitle(QString title);

@@ -9,8 +9,6 @@
 
 namespace vt {
 
-class ServiceContainer;
-
 // The desktop's message notifications: each one is logged (without its text), announced by
 // `messageShown`, and handed to the session bus's notification service
 // (org.freedesktop.Notifications) when one is running; a newer message of a conversation
@@ -23,10 +21,6 @@ public:
     static constexpr const char* kService = "org.freedesktop.Notifications";
 
     explicit LocalMessageNotificationPresenter(QObject* parent = nullptr);
-    explicit LocalMessageNotificationPresenter(ServiceContainer&)
-        : LocalMessageNotificationPresenter()
-    {
-    }
     ~LocalMessageNotificationPresenter() override;
 
     QCoro::Task<std::optional<QString>> initialize() override;

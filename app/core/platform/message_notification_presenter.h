@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QObject>
 #include <QString>
 
@@ -64,12 +62,5 @@ Q_SIGNALS:
 
 // The desktop presenter (local_message_notification_presenter.h).
 [[nodiscard]] std::unique_ptr<MessageNotificationPresenter> makeLocalMessageNotificationPresenter();
-
-template <> struct ServiceFactory<MessageNotificationPresenter> {
-    static std::unique_ptr<MessageNotificationPresenter> create(ServiceContainer&)
-    {
-        return makeLocalMessageNotificationPresenter();
-    }
-};
 
 } // namespace vt

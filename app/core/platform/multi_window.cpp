@@ -12,13 +12,6 @@ MultiWindow::MultiWindow(MessengerEnd* end, QObject* parent)
 {
 }
 
-MultiWindow::MultiWindow(ServiceContainer& container)
-    // A container without a host (tools, tests of pages) has nobody to ask: every call fails
-    // as an unanswered channel.
-    : MultiWindow(container.has<MessengerEnd>() ? &container.get<MessengerEnd>() : nullptr)
-{
-}
-
 MultiWindow::~MultiWindow() = default;
 
 QCoro::Task<qint64> MultiWindow::create(QString launchArg)

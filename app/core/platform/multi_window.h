@@ -11,7 +11,6 @@ namespace vt {
 
 class MessengerEnd;
 class MethodChannel;
-class ServiceContainer;
 
 // The host's multi-window component, as the main window's engine sees it over
 // "vantorellim/multi_window": hidden child windows made with a launch argument, the live ones
@@ -29,7 +28,6 @@ public:
     };
 
     explicit MultiWindow(MessengerEnd* end, QObject* parent = nullptr);
-    explicit MultiWindow(ServiceContainer& container);
     ~MultiWindow() override;
 
     // A new hidden child window whose engine starts with `launchArg`; its id.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QObject>
 
 #include <QCoroTask>
@@ -37,13 +35,6 @@ public:
     QCoro::Task<PermissionStatus> request(RuntimePermission) override
     {
         co_return PermissionStatus::unsupported;
-    }
-};
-
-template <> struct ServiceFactory<PermissionGateway> {
-    static std::unique_ptr<PermissionGateway> create(ServiceContainer&)
-    {
-        return std::make_unique<SystemPermissionGateway>();
     }
 };
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/platform/permission_gateway.h"
-#include "core/util/service_container.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -108,30 +107,5 @@ public:
 
 // Opens the system settings page of the application: there is none on this platform.
 [[nodiscard]] bool openAppSettings();
-
-template <> struct ServiceFactory<CallWindow> {
-    static std::unique_ptr<CallWindow> create(ServiceContainer&);
-};
-template <> struct ServiceFactory<CallKit> {
-    static std::unique_ptr<CallKit> create(ServiceContainer&);
-};
-template <> struct ServiceFactory<CallPip> {
-    static std::unique_ptr<CallPip> create(ServiceContainer&);
-};
-template <> struct ServiceFactory<CallKeepAlive> {
-    static std::unique_ptr<CallKeepAlive> create(ServiceContainer&);
-};
-template <> struct ServiceFactory<BackgroundHealth> {
-    static std::unique_ptr<BackgroundHealth> create(ServiceContainer&);
-};
-template <> struct ServiceFactory<AudioSessionConfigurator> {
-    static std::unique_ptr<AudioSessionConfigurator> create(ServiceContainer&);
-};
-template <> struct ServiceFactory<AppInstaller> {
-    static std::unique_ptr<AppInstaller> create(ServiceContainer&);
-};
-template <> struct ServiceFactory<AppUninstaller> {
-    static std::unique_ptr<AppUninstaller> create(ServiceContainer&);
-};
 
 } // namespace vt

@@ -5,11 +5,6 @@
 
 namespace vt {
 
-SystemHealthNotifier::SystemHealthNotifier(ServiceContainer& container)
-    : SystemHealthNotifier(container.get<BackgroundHealth>(), container.get<AppForeground>())
-{
-}
-
 SystemHealthNotifier::SystemHealthNotifier(
     BackgroundHealth& adapter, AppForeground& foreground, QObject* parent)
     : QObject(parent)

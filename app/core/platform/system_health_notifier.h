@@ -20,7 +20,6 @@ class SystemHealthNotifier : public QObject {
     Q_PROPERTY(bool showsBanner READ showsBanner NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
 public:
-    explicit SystemHealthNotifier(ServiceContainer& container);
     SystemHealthNotifier(
         BackgroundHealth& adapter, AppForeground& foreground, QObject* parent = nullptr);
 

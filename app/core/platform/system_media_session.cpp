@@ -16,11 +16,6 @@ SystemMediaSession::SystemMediaSession(MessengerEnd* end, QObject* parent)
 {
 }
 
-SystemMediaSession::SystemMediaSession(ServiceContainer& container)
-    : SystemMediaSession(&container.get<MessengerEnd>())
-{
-}
-
 SystemMediaSession::~SystemMediaSession() = default;
 
 QCoro::Task<> SystemMediaSession::update(MediaSessionState state)

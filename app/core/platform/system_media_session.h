@@ -12,7 +12,6 @@ namespace vt {
 
 class MethodChannel;
 class MessengerEnd;
-class ServiceContainer;
 
 // What the desktop's now-playing card of this window shows.
 struct MediaSessionState {
@@ -40,7 +39,6 @@ public:
     };
 
     explicit SystemMediaSession(MessengerEnd* end, QObject* parent = nullptr);
-    explicit SystemMediaSession(ServiceContainer& container);
     ~SystemMediaSession() override;
 
     QCoro::Task<> update(MediaSessionState state);

@@ -15,11 +15,6 @@ TrayNative::TrayNative(MessengerEnd* end, QObject* parent)
 {
 }
 
-TrayNative::TrayNative(ServiceContainer& container)
-    : TrayNative(&container.get<MessengerEnd>())
-{
-}
-
 TrayNative::~TrayNative() = default;
 
 QCoro::Task<> TrayNative::configure(const AppI18n& i18n)

@@ -10,7 +10,6 @@ namespace vt {
 class AppI18n;
 class MethodChannel;
 class MessengerEnd;
-class ServiceContainer;
 
 // Gives the host's tray menu and balloon their texts in the user's language.
 class TrayNative : public QObject {
@@ -19,7 +18,6 @@ public:
     static inline const QString kChannel = QStringLiteral("vantorellim/tray");
 
     explicit TrayNative(MessengerEnd* end, QObject* parent = nullptr);
-    explicit TrayNative(ServiceContainer& container);
     ~TrayNative() override;
 
     // Sends the texts when the language differs from the last one sent (even when that send

@@ -4,7 +4,7 @@
 #include "core/router/route_table.h"
 #include "core/router/session_guard.h"
 #include "core/ui/desktop_flags.h"
-#include "core/util/service_container.h"
+#include "core/util/engine_service.h"
 
 namespace vt {
 
@@ -28,12 +28,6 @@ Router::Options appOptions(const RouteTable& table, SessionGuard& guard, Desktop
 }
 
 } // namespace
-
-AppRouter::AppRouter(ServiceContainer& container)
-    : AppRouter(
-        container.get<RouteTable>(), container.get<SessionGuard>(), container.get<DesktopFlags>())
-{
-}
 
 AppRouter::AppRouter(
     const RouteTable& table, SessionGuard& guard, DesktopFlags& flags, QObject* parent)
@@ -60,7 +54,7 @@ AppRouter::AppRouter(const RouteTable& table, const QString& initialLocation, QO
 AppRouter* AppRouter::create(QQmlEngine* qmlEngine, QJSEngine* jsEngine)
 {
     Q_UNUSED(qmlEngine);
-    return qmlService<AppRouter>(jsEngine);
+    return engineService<AppRouter>(jsEngine);
 }
 
 std::optional<QString> AppRouter::redirectFor(

@@ -12,7 +12,6 @@ namespace vt {
 
 class DesktopFlags;
 class RouteTable;
-class ServiceContainer;
 class SessionGuard;
 
 // The main window's router: the routes of the engine's route table, starting at "/", with
@@ -25,7 +24,6 @@ class AppRouter : public vt::Router {
     QML_ELEMENT
     QML_SINGLETON
 public:
-    explicit AppRouter(ServiceContainer& container);
     AppRouter(const RouteTable& table, SessionGuard& guard, DesktopFlags& flags,
         QObject* parent = nullptr);
 

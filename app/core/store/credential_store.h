@@ -7,8 +7,6 @@
 #include <QString>
 #include <QVariant>
 
-#include "core/util/service_container.h"
-
 #include <QCoroTask>
 
 #include <memory>
@@ -111,11 +109,4 @@ private:
 
 // The preference store is never made by a container: the engine provides the process's one
 // (tests provide their own), so a missing one is a wiring fault, not a second store.
-template <> struct ServiceFactory<CredentialStore> {
-    [[noreturn]] static std::unique_ptr<CredentialStore> create(ServiceContainer&)
-    {
-        throw std::logic_error("CredentialStore 未提供：引擎须先把偏好存储交给容器");
-    }
-};
-
 } // namespace vt

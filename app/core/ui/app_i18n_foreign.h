@@ -2,7 +2,7 @@
 
 #include "core/i18n/app_i18n.h"
 #include "core/i18n/locale_controller.h"
-#include "core/util/service_container.h"
+#include "core/util/engine_service.h"
 
 #include <QQmlEngine>
 #include <QtQml/qqmlregistration.h>
@@ -17,7 +17,10 @@ struct AppI18nForeign {
     QML_NAMED_ELEMENT(AppI18n)
     QML_SINGLETON
 public:
-    static AppI18n* create(QQmlEngine*, QJSEngine* engine) { return qmlService<AppI18n>(engine); }
+    static AppI18n* create(QQmlEngine*, QJSEngine* engine)
+    {
+        return engineService<AppI18n>(engine);
+    }
 };
 
 // The engine's language choice as the QML singleton `LocaleController`.
@@ -29,7 +32,7 @@ struct LocaleControllerForeign {
 public:
     static LocaleController* create(QQmlEngine*, QJSEngine* engine)
     {
-        return qmlService<LocaleController>(engine);
+        return engineService<LocaleController>(engine);
     }
 };
 

@@ -1,6 +1,6 @@
 #include "core/ui/desktop_flags.h"
 
-#include "core/util/service_container.h"
+#include "core/util/engine_service.h"
 
 namespace vt {
 
@@ -11,16 +11,10 @@ DesktopFlags::DesktopFlags(QObject* parent)
 {
 }
 
-DesktopFlags::DesktopFlags(ServiceContainer& container)
-    : DesktopFlags(static_cast<QObject*>(nullptr))
-{
-    Q_UNUSED(container);
-}
-
 DesktopFlags* DesktopFlags::create(QQmlEngine* qmlEngine, QJSEngine* jsEngine)
 {
     Q_UNUSED(qmlEngine);
-    return qmlService<DesktopFlags>(jsEngine);
+    return engineService<DesktopFlags>(jsEngine);
 }
 
 bool DesktopFlags::underTest()

@@ -8,8 +8,6 @@ class QJSEngine;
 
 namespace vt {
 
-class ServiceContainer;
-
 // The desktop switches of one window's container: whether routed pages sit in the desktop
 // shell, whether desktop-only behaviour (wide layouts, desktop dialogs, the desktop sign-in
 // panel) is on, and how many desktop frames are mounted right now.
@@ -27,7 +25,6 @@ public:
     // Not default-constructible on purpose: Qt 6.4 would then make the QML singleton with the
     // default constructor and never call create(), giving QML an instance of its own.
     explicit DesktopFlags(QObject* parent);
-    explicit DesktopFlags(ServiceContainer& container);
 
     static DesktopFlags* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
 

@@ -1,7 +1,7 @@
 #include "core/ui/desktop_frame_scope.h"
 
 #include "core/ui/desktop_flags.h"
-#include "core/util/service_container.h"
+#include "core/util/engine_service.h"
 
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -40,8 +40,8 @@ DesktopFrameScope::~DesktopFrameScope()
 void DesktopFrameScope::componentComplete()
 {
     QQuickItem::componentComplete();
-    if (auto* container = ServiceContainer::of(qmlEngine(this))) {
-        m_flags = &container->get<DesktopFlags>();
+    if (auto* flags = engineService<DesktopFlags>(qmlEngine(this))) {
+        m_flags = flags;
     }
     countAfterNextFrame();
 }

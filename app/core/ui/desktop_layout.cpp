@@ -1,7 +1,7 @@
 #include "core/ui/desktop_layout.h"
 
 #include "core/ui/desktop_flags.h"
-#include "core/util/service_container.h"
+#include "core/util/engine_service.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -25,8 +25,8 @@ DesktopLayoutAttached::DesktopLayoutAttached(QObject* attachee)
     : QObject(attachee)
     , m_item(qobject_cast<QQuickItem*>(attachee))
 {
-    if (auto* container = ServiceContainer::of(qmlEngine(attachee))) {
-        m_flags = &container->get<DesktopFlags>();
+    if (auto* flags = engineService<DesktopFlags>(qmlEngine(attachee))) {
+        m_flags = flags;
         connect(m_flags, &DesktopFlags::featuresChanged, this, &DesktopLayoutAttached::recompute);
     }
     if (m_item) {

@@ -3,8 +3,8 @@
 #include "core/ui/desktop_flags.h"
 #include "core/ui/desktop_layout.h"
 #include "core/util/clock.h"
+#include "core/util/engine_service.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 
 #include <QJSValue>
 #include <QQmlComponent>
@@ -72,9 +72,8 @@ Q_SIGNALS:
 
 bool desktopFeaturesFor(const QObject* context)
 {
-    if (ServiceContainer* container
-        = context ? ServiceContainer::of(qmlEngine(context)) : nullptr) {
-        return container->get<DesktopFlags>().features();
+    if (DesktopFlags* flags = context ? engineService<DesktopFlags>(qmlEngine(context)) : nullptr) {
+        return flags->features();
     }
     return !DesktopFlags::underTest();
 }
@@ -82,11 +81,6 @@ bool desktopFeaturesFor(const QObject* context)
 bool desktopOverlayLayout(const QQuickItem* context)
 {
     return DesktopFlags::isWide(desktopFeaturesFor(context), realWindowWidth(context));
-}
-
-Dialogs::Dialogs(ServiceContainer& container)
-    : Dialogs(container.get<Clock>(), nullptr)
-{
 }
 
 Dialogs::Dialogs(Clock& clock, QObject* parent)

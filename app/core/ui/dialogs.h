@@ -22,7 +22,6 @@ class QQuickItem;
 namespace vt {
 
 class Clock;
-class ServiceContainer;
 
 // A row of a popup menu: what the menu answers when the row is chosen, and its label.
 struct AppMenuItem {
@@ -63,7 +62,6 @@ public:
     static constexpr qint64 kSuccessCheckMs = 1400;
     static constexpr qreal kMenuGap = 6;
 
-    explicit Dialogs(ServiceContainer& container);
     Dialogs(Clock& clock, QObject* parent);
 
     // True only when the dialog closed with true: cancel, the barrier and back give false.

@@ -1,7 +1,7 @@
 #include "core/ui/dialogs_qml.h"
 
 #include "core/ui/dialogs.h"
-#include "core/util/service_container.h"
+#include "core/util/engine_service.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -44,8 +44,8 @@ qreal numberOption(const QVariantMap& options, const QString& key, qreal fallbac
 
 } // namespace
 
-DialogsQml::DialogsQml(ServiceContainer& container)
-    : m_dialogs(container.get<Dialogs>())
+DialogsQml::DialogsQml(Dialogs& dialogs)
+    : m_dialogs(dialogs)
 {
     static std::once_flag registered;
     std::call_once(registered, [] { QCoro::Qml::registerTypes(); });
@@ -53,7 +53,7 @@ DialogsQml::DialogsQml(ServiceContainer& container)
 
 DialogsQml* DialogsQml::create(QQmlEngine*, QJSEngine* jsEngine)
 {
-    return qmlService<DialogsQml>(jsEngine);
+    return engineService<DialogsQml>(jsEngine);
 }
 
 QCoro::QmlTask DialogsQml::showZavixConfirm(

@@ -16,7 +16,6 @@ class QJSEngine;
 namespace vt {
 
 class Dialogs;
-class ServiceContainer;
 
 // The engine's Dialogs as the QML singleton `Dialogs`. Each show function answers a QmlTask:
 //   Dialogs.showZavixConfirm(item, text, { danger: true }).then(ok => ...)
@@ -26,7 +25,7 @@ class DialogsQml : public QObject {
     QML_SINGLETON
 public:
     // Not default-constructible: Qt 6.4 would make the singleton itself and skip create().
-    explicit DialogsQml(ServiceContainer& container);
+    explicit DialogsQml(Dialogs& dialogs);
 
     static DialogsQml* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
 

@@ -1,16 +1,11 @@
 #include "core/ui/toast_controller.h"
 
 #include "core/util/clock.h"
-#include "core/util/service_container.h"
+#include "core/util/engine_service.h"
 
 #include <QQmlEngine>
 
 namespace vt {
-
-ToastController::ToastController(ServiceContainer& container)
-    : ToastController(container.get<Clock>(), nullptr)
-{
-}
 
 ToastController::ToastController(Clock& clock, QObject* parent)
     : QObject(parent)
@@ -27,7 +22,7 @@ ToastController::~ToastController() = default;
 
 ToastController* ToastController::create(QQmlEngine*, QJSEngine* jsEngine)
 {
-    return qmlService<ToastController>(jsEngine);
+    return engineService<ToastController>(jsEngine);
 }
 
 void ToastController::show(

@@ -16,7 +16,6 @@ namespace vt {
 
 class Clock;
 class ClockTimer;
-class ServiceContainer;
 
 // The state behind ZavixToastLayer: at most one toast at a time. The same text while it is
 // shown (or fading out) is ignored; another text replaces it at once. A toast stays 1800 ms,
@@ -37,7 +36,6 @@ public:
     static constexpr qint64 kWithActionMs = 6000;
     static constexpr qint64 kFadeLimitMs = 340;
 
-    explicit ToastController(ServiceContainer& container);
     ToastController(Clock& clock, QObject* parent);
     ~ToastController() override;
 

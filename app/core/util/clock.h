@@ -5,8 +5,6 @@
 
 #include <QCoroTask>
 
-#include "core/util/service_container.h"
-
 #include <memory>
 
 namespace vt {
@@ -53,13 +51,6 @@ public:
     using Clock::Clock;
     [[nodiscard]] qint64 nowMs() const override;
     [[nodiscard]] std::unique_ptr<ClockTimer> createTimer(QObject* parent = nullptr) override;
-};
-
-template <> struct ServiceFactory<Clock> {
-    static std::unique_ptr<Clock> create(ServiceContainer&)
-    {
-        return std::make_unique<SystemClock>();
-    }
 };
 
 } // namespace vt

@@ -113,11 +113,6 @@ WsClient::~WsClient()
     m_disposed = true;
 }
 
-std::unique_ptr<WsClient> ServiceFactory<WsClient>::create(ServiceContainer& c)
-{
-    return std::make_unique<WsClient>(c.get<AppConfig>().wssUrl(), c.get<Clock>());
-}
-
 qint64 WsClient::backoffFor(int attempt)
 {
     if (attempt <= 1) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
 #include "core/ws/ws_event.h"
 #include "core/ws/ws_status.h"
 
@@ -93,8 +92,4 @@ private:
 };
 
 // The engine's main connection, on AppConfig's websocket address.
-template <> struct ServiceFactory<WsClient> {
-    static std::unique_ptr<WsClient> create(ServiceContainer& c);
-};
-
 } // namespace vt

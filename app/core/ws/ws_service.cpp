@@ -46,11 +46,6 @@ QHash<QString, WsRouter::Handler> protocolWsHandlers(WsClient& client,
     return handlers;
 }
 
-WsService::WsService(ServiceContainer& container)
-    : WsService(container.get<WsClient>(), container.get<CredentialStore>())
-{
-}
-
 WsService::WsService(WsClient& client, CredentialStore& store, QObject* parent)
     : QObject(parent)
     , m_client(client)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
 #include "core/ws/ws_client.h"
 #include "core/ws/ws_router.h"
 
@@ -27,7 +26,6 @@ class WsService : public QObject {
     Q_PROPERTY(vt::WsStatus status READ status NOTIFY statusChanged)
     Q_PROPERTY(bool connected READ isConnected NOTIFY statusChanged)
 public:
-    explicit WsService(ServiceContainer& container);
     WsService(WsClient& client, CredentialStore& store, QObject* parent = nullptr);
     ~WsService() override;
 

@@ -10,11 +10,6 @@ AuthApi::AuthApi(ApiClient& client)
 {
 }
 
-AuthApi::AuthApi(ServiceContainer& c)
-    : AuthApi(c.get<ApiClient>())
-{
-}
-
 QCoro::Task<QJsonObject> AuthApi::sendCode(QString account, int type)
 {
     return m_client.postMap(QStringLiteral("/common/pub/sendCode"),

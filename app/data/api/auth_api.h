@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QJsonObject>
 #include <QString>
 
@@ -15,7 +13,6 @@ class ApiClient;
 class AuthApi {
 public:
     explicit AuthApi(ApiClient& client);
-    explicit AuthApi(ServiceContainer& c);
 
     // Sign-in code (type 1) or registration code (type 2). Failures are shown.
     QCoro::Task<QJsonObject> sendCode(QString account, int type);

@@ -29,11 +29,6 @@ ChatApi::ChatApi(ApiClient& client)
 {
 }
 
-ChatApi::ChatApi(ServiceContainer& c)
-    : ChatApi(c.get<ApiClient>())
-{
-}
-
 QCoro::Task<QJsonObject> ChatApi::sendMessage(QJsonObject message)
 {
     return m_client.postMap(QStringLiteral("/enterprise/im/sendMessage"), message);

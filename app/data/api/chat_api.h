@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -19,7 +17,6 @@ struct ApiPage;
 class ChatApi {
 public:
     explicit ChatApi(ApiClient& client);
-    explicit ChatApi(ServiceContainer& c);
 
     // The outgoing message object; answers the stored message.
     QCoro::Task<QJsonObject> sendMessage(QJsonObject message);

@@ -24,11 +24,6 @@ EmojiApi::EmojiApi(ApiClient& client)
 {
 }
 
-EmojiApi::EmojiApi(ServiceContainer& c)
-    : EmojiApi(c.get<ApiClient>())
-{
-}
-
 QCoro::Task<QList<QJsonObject>> EmojiApi::list()
 {
     return m_client.postListMaps(QStringLiteral("/enterprise/emoji/index"), QJsonObject {});

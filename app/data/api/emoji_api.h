@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QJsonObject>
 #include <QList>
 
@@ -15,7 +13,6 @@ class ApiClient;
 class EmojiApi {
 public:
     explicit EmojiApi(ApiClient& client);
-    explicit EmojiApi(ServiceContainer& c);
 
     QCoro::Task<QList<QJsonObject>> list();
     QCoro::Task<> add(qint64 fileId);

@@ -11,11 +11,6 @@ FriendApi::FriendApi(ApiClient& client)
 {
 }
 
-FriendApi::FriendApi(ServiceContainer& c)
-    : FriendApi(c.get<ApiClient>())
-{
-}
-
 QCoro::Task<ApiPage> FriendApi::applyPage(int page, int limit, int isMine)
 {
     return m_client.postPage(QStringLiteral("/enterprise/friend/index"),

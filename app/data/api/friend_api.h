@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QString>
 
 #include <QCoroTask>
@@ -16,7 +14,6 @@ struct ApiPage;
 class FriendApi {
 public:
     explicit FriendApi(ApiClient& client);
-    explicit FriendApi(ServiceContainer& c);
 
     static constexpr int kPendingCountLimit = 50;
     static constexpr int kPageLimit = 10;

@@ -11,11 +11,6 @@ GroupApi::GroupApi(ApiClient& client)
 {
 }
 
-GroupApi::GroupApi(ServiceContainer& c)
-    : GroupApi(c.get<ApiClient>())
-{
-}
-
 QCoro::Task<QJsonObject> GroupApi::add(QStringList userIds)
 {
     return m_client.postMap(QStringLiteral("/enterprise/group/add"),

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -19,7 +17,6 @@ struct ApiPage;
 class GroupApi {
 public:
     explicit GroupApi(ApiClient& client);
-    explicit GroupApi(ServiceContainer& c);
 
     // A new group with these members; the reply holds its "id". Quiet: the caller shows
     // its own text.

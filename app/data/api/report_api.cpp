@@ -10,11 +10,6 @@ ReportApi::ReportApi(ApiClient& client)
 {
 }
 
-ReportApi::ReportApi(ServiceContainer& c)
-    : ReportApi(c.get<ApiClient>())
-{
-}
-
 QCoro::Task<qint64> ReportApi::submit(Report report)
 {
     // Built before the co_await: GCC 12 rejects string literals inside it.

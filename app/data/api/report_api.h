@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QString>
 
 #include <QCoroTask>
@@ -14,7 +12,6 @@ class ApiClient;
 class ReportApi {
 public:
     explicit ReportApi(ApiClient& client);
-    explicit ReportApi(ServiceContainer& c);
 
     struct Report {
         QString toUser; // travels as a number when it is one

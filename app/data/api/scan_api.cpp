@@ -38,11 +38,6 @@ ScanApi::ScanApi(ApiClient& client)
 {
 }
 
-ScanApi::ScanApi(ServiceContainer& c)
-    : ScanApi(c.get<ApiClient>())
-{
-}
-
 QString ScanApi::refusedMessage()
 {
     return QStringLiteral("无法识别的二维码");

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QJsonObject>
 #include <QString>
 #include <QUrl>
@@ -18,7 +16,6 @@ class ApiClient;
 class ScanApi {
 public:
     explicit ScanApi(ApiClient& client);
-    explicit ScanApi(ServiceContainer& c);
 
     // Posts {"realToken": token} to `path` on the API origin, quietly, and answers the
     // reply's data map (empty when not an object), the input of the scan verdict.

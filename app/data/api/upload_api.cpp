@@ -11,11 +11,6 @@ UploadApi::UploadApi(ApiClient& client)
 {
 }
 
-UploadApi::UploadApi(ServiceContainer& c)
-    : UploadApi(c.get<ApiClient>())
-{
-}
-
 QCoro::Task<QJsonValue> UploadApi::uploadAvatar(QString filePath)
 {
     const QFileInfo info(filePath);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -16,7 +14,6 @@ class ApiClient;
 class UploadApi {
 public:
     explicit UploadApi(ApiClient& client);
-    explicit UploadApi(ServiceContainer& c);
 
     // The local picture at `filePath`, sent under its own name with its real extension as
     // "ext" ("png" when it has none). Answers the reply's data unchanged.

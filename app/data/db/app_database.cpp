@@ -1,7 +1,6 @@
 #include "data/db/app_database.h"
 
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -112,11 +111,6 @@ AppDatabase::AppDatabase(QString folder, QObject* parent)
     m_worker.reset(QThread::create([this] { workerLoop(); }));
     m_worker->setObjectName(QStringLiteral("vt-database"));
     m_worker->start();
-}
-
-AppDatabase::AppDatabase(ServiceContainer&)
-    : AppDatabase(QString())
-{
 }
 
 AppDatabase::~AppDatabase()

@@ -25,8 +25,6 @@ class QThread;
 
 namespace vt {
 
-class ServiceContainer;
-
 // The local message store: one SQLite file, one connection, one worker thread. Every
 // statement runs on the worker; callers await the result and resume on their own thread, so
 // the GUI thread never waits on SQL. After each committed unit of work the database
@@ -40,7 +38,6 @@ public:
     // The file lives in `folder`; empty means the user's documents folder. Nothing is opened
     // until the first statement.
     explicit AppDatabase(QString folder = {}, QObject* parent = nullptr);
-    explicit AppDatabase(ServiceContainer& container);
     // Waits for the statement under way, then closes the file.
     ~AppDatabase() override;
 

@@ -3,7 +3,6 @@
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "data/db/db_tables.h"
 
 #include <QDateTime>
@@ -40,11 +39,6 @@ void upsertRow(SqlConnection& c, const DbContactsCompanion& row)
 ContactDao::ContactDao(AppDatabase& db, Clock* clock)
     : m_db(db)
     , m_clock(clock)
-{
-}
-
-ContactDao::ContactDao(ServiceContainer& container)
-    : ContactDao(container.get<AppDatabase>(), &container.get<Clock>())
 {
 }
 
@@ -186,6 +180,16 @@ QCoro::Task<> ContactDao::clearContacts()
         c.prepare("DELETE FROM db_contacts").exec();
         c.markChanged(maskOf(Table::Contacts));
     });
+}
+
+std::optional<Contact> ContactDao::contactOn(SqlConnection& c, const QString& id)
+{
+    auto st = c.prepare("SELECT " + tables::kContactColumns + " FROM db_contacts WHERE id = ?");
+    st.bind(1, id);
+    if (st.next()) {
+        return Contact::fromRow(tables::readContact(st));
+    }
+    return std::nullopt;
 }
 
 } // namespace vt

@@ -12,14 +12,12 @@
 namespace vt {
 
 class Clock;
-class ServiceContainer;
 
 // Operations on db_contacts. Lists come out in contact-book order: users, groups, system
 // entries; then by pinyin name and id, compared code unit by code unit.
 class ContactDao {
 public:
     explicit ContactDao(AppDatabase& db, Clock* clock = nullptr);
-    explicit ContactDao(ServiceContainer& container);
 
     [[nodiscard]] std::unique_ptr<Watch<QList<Contact>>> watchContacts(QObject* parent = nullptr);
     [[nodiscard]] std::unique_ptr<Watch<QList<Contact>>> watchFriends(QObject* parent = nullptr);
@@ -39,6 +37,9 @@ public:
     QCoro::Task<> clearContacts();
 
     [[nodiscard]] static QList<Contact> sortedForBook(QList<Contact> list);
+
+    // Worker side.
+    static std::optional<Contact> contactOn(SqlConnection& c, const QString& id);
 
 private:
     [[nodiscard]] std::unique_ptr<Watch<QList<Contact>>> watchKind(

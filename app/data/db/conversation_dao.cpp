@@ -2,7 +2,6 @@
 
 #include "core/util/clock.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "data/db/db_tables.h"
 #include "data/db/message_dao.h"
 
@@ -43,11 +42,6 @@ struct LastConversationList {
 ConversationDao::ConversationDao(AppDatabase& db, Clock* clock)
     : m_db(db)
     , m_clock(clock)
-{
-}
-
-ConversationDao::ConversationDao(ServiceContainer& container)
-    : ConversationDao(container.get<AppDatabase>(), &container.get<Clock>())
 {
 }
 
@@ -214,6 +208,116 @@ QCoro::Task<> ConversationDao::clearConversations()
         c.prepare("DELETE FROM db_conversations").exec();
         c.markChanged(maskOf(Table::Conversations));
     });
+}
+
+std::optional<Conversation> ConversationDao::conversationOn(SqlConnection& c, const QString& id)
+{
+    if (auto row = byId(c, id)) {
+        return Conversation::fromRow(*row);
+    }
+    return std::nullopt;
+}
+
+Conversation ConversationDao::insertMissingOn(
+    SqlConnection& c, const Conversation& conversation, qint64 nowMs)
+{
+    if (auto stored = conversationOn(c, conversation.id())) {
+        return *stored;
+    }
+    insertOn(c, conversation, nowMs);
+    return conversation;
+}
+
+void ConversationDao::insertOn(SqlConnection& c, const Conversation& conversation, qint64 nowMs)
+{
+    tables::insert(c, "db_conversations", conversation.toCompanion(nowMs), "id");
+}
+
+void ConversationDao::writeMessageColumnsOn(
+    SqlConnection& c, const Conversation& conversation, qint64 nowMs)
+{
+    DbConversationsCompanion p;
+    p.lastContent = conversation.lastContent();
+    p.lastSendTime = conversation.lastSendTime();
+    p.lastType = conversation.lastType();
+    p.unread = conversation.unread();
+    p.isAt = conversation.isAt();
+    p.updatedAt = nowMs;
+    tables::update(c, "db_conversations", p, "id", SqlValue(conversation.id()));
+}
+
+void ConversationDao::forgetPreviewOn(
+    SqlConnection& c, const QString& id, qint64 sendTime, const QString& content, qint64 nowMs)
+{
+    auto st = c.prepare("UPDATE db_conversations SET last_content = '', updated_at = ? "
+                        "WHERE id = ? AND last_send_time = ? AND last_content = ?");
+    st.bind(1, nowMs).bind(2, id).bind(3, sendTime).bind(4, content);
+    st.exec();
+}
+
+ConversationDao::ListWriter::ListWriter(SqlConnection& c, qint64 requestedAt)
+    : m_c(c)
+    , m_requestedAt(requestedAt)
+{
+    m_values.reserve(20);
+}
+
+void ConversationDao::ListWriter::write(const DbConversationsCompanion& row)
+{
+    quint32 mask = 0;
+    QList<const char*> columns;
+    m_values.clear();
+    row.forEachPresent([&](int position, const char* column, SqlValue value) {
+        mask |= 1u << position;
+        columns << column;
+        m_values << std::move(value);
+    });
+    if (m_sql.isEmpty() || mask != m_sqlMask) {
+        m_sql = upsertSql(columns);
+        m_sqlMask = mask;
+    }
+    auto st = m_c.prepare(m_sql);
+    int i = 1;
+    for (const SqlValue& value : std::as_const(m_values)) {
+        st.bind(i++, value);
+    }
+    st.bind(i, m_requestedAt);
+    st.exec();
+}
+
+void ConversationDao::ListWriter::dropOthers(const QStringList& ids)
+{
+    auto gone = m_c.prepareOnce("DELETE FROM db_conversations WHERE id NOT IN ("
+        + tables::placeholders(ids.size()) + ") AND updated_at < ?");
+    int i = 1;
+    for (const QString& id : ids) {
+        gone.bind(i++, id);
+    }
+    gone.bind(i, m_requestedAt);
+    gone.exec();
+}
+
+QByteArray ConversationDao::ListWriter::upsertSql(const QList<const char*>& columns)
+{
+    QByteArray names;
+    QByteArray marks;
+    QByteArray sets;
+    QByteArray differs;
+    for (const char* column : columns) {
+        const QByteArray name(column);
+        names += (names.isEmpty() ? "" : ", ") + name;
+        marks += marks.isEmpty() ? "?" : ", ?";
+        if (name == "id") {
+            continue;
+        }
+        sets += (sets.isEmpty() ? "" : ", ") + name + " = excluded." + name;
+        if (name != "updated_at") {
+            differs += (differs.isEmpty() ? "" : " OR ") + name + " IS NOT excluded." + name;
+        }
+    }
+    return "INSERT INTO db_conversations (" + names + ") VALUES (" + marks
+        + ") ON CONFLICT (id) DO UPDATE SET " + sets
+        + " WHERE db_conversations.updated_at < ? AND (" + differs + ")";
 }
 
 } // namespace vt

@@ -11,7 +11,6 @@
 namespace vt {
 
 class Clock;
-class ServiceContainer;
 
 // Operations on db_conversations. Lists come out in the conversation-list order (pinned
 // first, newest last message first, ties in storage order).
@@ -19,7 +18,6 @@ class ConversationDao {
 public:
     // Without a clock, updated_at reads the system time.
     explicit ConversationDao(AppDatabase& db, Clock* clock = nullptr);
-    explicit ConversationDao(ServiceContainer& container);
 
     QCoro::Task<std::optional<Conversation>> findConversation(QString id);
     // Writes the present columns and updated_at; never creates a row.
@@ -46,6 +44,39 @@ public:
     // Worker side: every row in list order.
     static QList<Conversation> allOn(SqlConnection& c);
     static QList<Conversation> unreadOn(SqlConnection& c);
+    static std::optional<Conversation> conversationOn(SqlConnection& c, const QString& id);
+    // Inserts the row unless one with its id exists; answers the stored row.
+    static Conversation insertMissingOn(
+        SqlConnection& c, const Conversation& conversation, qint64 nowMs);
+    static void insertOn(SqlConnection& c, const Conversation& conversation, qint64 nowMs);
+    // Only what a message changes (preview, its time and type, unread, mention) and
+    // updated_at: a name or flag written meanwhile stays.
+    static void writeMessageColumnsOn(
+        SqlConnection& c, const Conversation& conversation, qint64 nowMs);
+    // Empties the preview of the conversation while it still shows this message.
+    static void forgetPreviewOn(
+        SqlConnection& c, const QString& id, qint64 sendTime, const QString& content, qint64 nowMs);
+
+    // Writes the rows of the server's list one at a time: inserts a new one and rewrites a
+    // stored one only where it differs, unless it was written here at or after `requestedAt`
+    // (then it is newer than the list). Rows with the same columns share one statement.
+    class ListWriter {
+    public:
+        ListWriter(SqlConnection& c, qint64 requestedAt);
+        void write(const DbConversationsCompanion& row);
+        // Deletes the rows the list lacks (`ids` are its rows) that were written before it
+        // was asked for.
+        void dropOthers(const QStringList& ids);
+
+    private:
+        static QByteArray upsertSql(const QList<const char*>& columns);
+
+        SqlConnection& m_c;
+        qint64 m_requestedAt;
+        quint32 m_sqlMask = 0;
+        QByteArray m_sql;
+        QList<SqlValue> m_values;
+    };
 
 private:
     [[nodiscard]] qint64 nowMs() const;

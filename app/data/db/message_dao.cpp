@@ -1,7 +1,6 @@
 #include "data/db/message_dao.h"
 
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "data/db/db_tables.h"
 #include "data/model/message_log.h"
 
@@ -23,6 +22,11 @@ const QByteArray& selectMessages()
 {
     static const QByteArray sql = "SELECT " + tables::kMessageColumns + " FROM db_messages ";
     return sql;
+}
+
+QByteArray selectWhere(const char* where)
+{
+    return selectMessages() + "WHERE " + where;
 }
 
 std::optional<DbMessage> readOne(SqlStatement& st)
@@ -337,11 +341,6 @@ QList<Message> readMessages(SqlStatement& st, qsizetype expected = 0)
 
 } // namespace
 
-MessageDao::MessageDao(ServiceContainer& container)
-    : MessageDao(container.get<AppDatabase>())
-{
-}
-
 QCoro::Task<int> MessageDao::upsertMessages(QList<Message> messages)
 {
     return m_db.run([messages = std::move(messages)](SqlConnection& c) {
@@ -553,6 +552,118 @@ QCoro::Task<QList<Message>> MessageDao::messagesMentioning(QString conversationI
         st.bind(1, conversationId).bind(2, userId).bind(3, qint64(kMaxMentions));
         return readMessages(st);
     });
+}
+
+MessageDao::ConversationKeys MessageDao::keysOn(SqlConnection& c, const QString& conversationId)
+{
+    ConversationKeys keys;
+    auto st = c.prepare("SELECT server_id, from_user_id, "
+                        "(status = 'going' OR (server_id IS NULL AND msg_id IS NULL)) "
+                        "FROM db_messages WHERE conversation_id = ?");
+    st.bind(1, conversationId);
+    while (st.next()) {
+        if (!st.isNull(0)) {
+            keys.serverIds.insert(st.integer(0));
+        }
+        if (st.integer(2) != 0) {
+            keys.claimSenders.insert(st.text(1));
+        }
+    }
+    return keys;
+}
+
+bool MessageDao::hasMsgIdOn(SqlConnection& c, const QString& conversationId, const QString& msgId)
+{
+    auto st
+        = c.prepare("SELECT 1 FROM db_messages WHERE conversation_id = ? AND msg_id = ? LIMIT 1");
+    st.bind(1, conversationId).bind(2, msgId);
+    return st.next();
+}
+
+bool MessageDao::hasClientIdOn(
+    SqlConnection& c, const QString& conversationId, const QString& clientId)
+{
+    auto st = c.prepare(
+        "SELECT 1 FROM db_messages WHERE conversation_id = ? AND client_id = ? LIMIT 1");
+    st.bind(1, conversationId).bind(2, clientId);
+    return st.next();
+}
+
+std::optional<Message> MessageDao::settleOutgoingOn(
+    SqlConnection& c, qint64 localId, const Message& serverCopy)
+{
+    auto own = c.prepare(selectWhere("local_id = ?"));
+    own.bind(1, localId);
+    if (!own.next()) {
+        return std::nullopt;
+    }
+    const DbMessage row = tables::readMessage(own);
+    own.reset();
+    const QString& conversation = row.conversationId;
+
+    // Earlier copies of the same message, oldest row first.
+    QList<DbMessage> echoes;
+    const auto collect = [&](SqlStatement& st) {
+        while (st.next()) {
+            DbMessage other = tables::readMessage(st);
+            const bool seen = std::any_of(echoes.cbegin(), echoes.cend(),
+                [&](const DbMessage& e) { return e.localId == other.localId; });
+            if (other.localId != localId && !seen) {
+                echoes << std::move(other);
+            }
+        }
+    };
+    if (const auto sid = serverCopy.serverId()) {
+        auto st = c.prepare(selectWhere(
+            "conversation_id = ? AND server_id = ? AND local_id <> ? ORDER BY local_id"));
+        st.bind(1, conversation).bind(2, *sid).bind(3, localId);
+        collect(st);
+    }
+    bool msgIdTaken = false;
+    if (const auto& mid = serverCopy.msgId(); mid && !mid->isEmpty()) {
+        // msg_id is unique over the whole table.
+        auto st = c.prepare(selectWhere("msg_id = ? AND local_id <> ?"));
+        st.bind(1, *mid).bind(2, localId);
+        if (st.next()) {
+            DbMessage other = tables::readMessage(st);
+            if (other.conversationId == conversation) {
+                if (std::none_of(echoes.cbegin(), echoes.cend(),
+                        [&](const DbMessage& e) { return e.localId == other.localId; })) {
+                    echoes << std::move(other);
+                }
+            } else {
+                msgIdTaken = true;
+            }
+        }
+    }
+
+    Message merged = Message::fromRow(row);
+    for (const DbMessage& echo : echoes) {
+        merged = merged.overlayWith(Message::fromRow(echo));
+        auto del = c.prepare("DELETE FROM db_messages WHERE local_id = ?");
+        del.bind(1, echo.localId).exec();
+    }
+    merged = merged.overlayWith(serverCopy);
+
+    DbMessagesCompanion write = merged.toCompanion();
+    write.localId.reset();
+    if (msgIdTaken) {
+        // Another conversation's row holds that msg_id: keep this one without it.
+        vt::log::warn(u"[发送]", u"msg_id 已属于其他消息，未写入：", messageLogLabel(merged));
+        write.msgId.emplace(row.msgId);
+    }
+    tables::update(c, "db_messages", write, "local_id", SqlValue(localId));
+    // Read back: the stored row is the answer.
+    own.bind(1, localId);
+    own.next();
+    return Message::fromRow(tables::readMessage(own));
+}
+
+int MessageDao::failInterruptedOn(SqlConnection& c)
+{
+    auto st = c.prepare("UPDATE db_messages SET status = 'failed' WHERE status = 'going'");
+    st.exec();
+    return c.changes();
 }
 
 } // namespace vt

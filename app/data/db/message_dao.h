@@ -5,12 +5,11 @@
 #include "data/model/message.h"
 
 #include <QCoroTask>
+#include <QSet>
 
 #include <memory>
 
 namespace vt {
-
-class ServiceContainer;
 
 // Operations on db_messages. Holds no state; every call runs on the database worker.
 class MessageDao {
@@ -19,7 +18,6 @@ public:
         : m_db(db)
     {
     }
-    explicit MessageDao(ServiceContainer& container);
 
     // Stores each message once, in one transaction, and returns the number of rows inserted.
     // A message that would give a second row the same msg_id is skipped (and logged); the
@@ -56,6 +54,25 @@ public:
     static QList<Message> windowOn(SqlConnection& c, const QString& conversationId, int limit);
     // Inserts the message as a new row (with its local id when it has one).
     static void insertOn(SqlConnection& c, const Message& message);
+    // What the incoming path tests a conversation's new rows against: the server ids of its
+    // rows and the senders of rows that a later copy could still claim (pending, or without
+    // any server key).
+    struct ConversationKeys {
+        QSet<qint64> serverIds;
+        QSet<QString> claimSenders;
+    };
+    static ConversationKeys keysOn(SqlConnection& c, const QString& conversationId);
+    static bool hasMsgIdOn(SqlConnection& c, const QString& conversationId, const QString& msgId);
+    static bool hasClientIdOn(
+        SqlConnection& c, const QString& conversationId, const QString& clientId);
+    // Merges an outgoing row with the server's copy of it: earlier copies of the same message
+    // (by server id, or msg_id in the same conversation) fold into it and go; a msg_id that
+    // another conversation's row holds is not written. Answers the stored row, none when the
+    // row is gone.
+    static std::optional<Message> settleOutgoingOn(
+        SqlConnection& c, qint64 localId, const Message& serverCopy);
+    // Marks every row still being sent as failed; answers how many.
+    static int failInterruptedOn(SqlConnection& c);
 
 private:
     AppDatabase& m_db;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QObject>
 #include <QString>
 
@@ -20,10 +18,6 @@ public:
     // Upper-case ISO 3166-1 alpha-2 code ("^[A-Z]{2}$"), or nullopt when no lookup
     // service answered. Never throws.
     virtual QCoro::Task<std::optional<QString>> countryCode() = 0;
-};
-
-template <> struct ServiceFactory<GeoIpService> {
-    static std::unique_ptr<GeoIpService> create(ServiceContainer& c);
 };
 
 } // namespace vt

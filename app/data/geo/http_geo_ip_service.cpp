@@ -192,10 +192,4 @@ QCoro::Task<std::optional<QString>> HttpGeoIpService::ask(Endpoint endpoint)
     co_return std::nullopt;
 }
 
-std::unique_ptr<GeoIpService> ServiceFactory<GeoIpService>::create(ServiceContainer& c)
-{
-    return std::make_unique<HttpGeoIpService>(
-        HttpGeoIpService::configuredEndpoints(), c.get<NetworkAccess>().manager(), c.get<Clock>());
-}
-
 } // namespace vt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 #include <QVariantMap>
 
@@ -8,11 +9,14 @@
 
 namespace vt {
 
+class Message;
+
 // A news article as it is shared: inside a "news" message and in an article window's launch
 // argument.
 struct NewsCard {
     QString id;
     QString title;
+    // The feed's key.
     QString source;
     QString summary;
     QString image;
@@ -23,8 +27,15 @@ struct NewsCard {
     [[nodiscard]] QVariantMap toExt() const;
     // The same keys; a missing or unreadable "published" gives no time.
     [[nodiscard]] static NewsCard fromExt(const QVariantMap& ext);
+    // A message's keys, each read as text from `ext`; one that reads empty comes from
+    // `fallback`. "published" is ISO 8601; empty or unparsable gives none.
+    [[nodiscard]] static NewsCard fromExt(const QJsonObject& ext, const QJsonObject& fallback);
 
     friend bool operator==(const NewsCard&, const NewsCard&) = default;
 };
+
+// The card of a message of type "news": its "extends" first, its local extra map as the
+// fallback.
+[[nodiscard]] NewsCard newsCardOf(const Message& message);
 
 } // namespace vt

@@ -3,7 +3,6 @@
 #include "core/media/media_error.h"
 #include "core/media/media_picker.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -35,11 +34,6 @@ QString pictureExtensionOf(const QString& name)
 }
 
 } // namespace
-
-ChatBackgroundRepository::ChatBackgroundRepository(ServiceContainer& container)
-    : ChatBackgroundRepository(container.get<CredentialStore>(), container.get<MediaPicker>())
-{
-}
 
 ChatBackgroundRepository::ChatBackgroundRepository(
     CredentialStore& store, MediaPicker& picker, QString documentsDir, QObject* parent)

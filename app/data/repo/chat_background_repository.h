@@ -12,7 +12,6 @@
 namespace vt {
 
 class MediaPicker;
-class ServiceContainer;
 
 // A picture per conversation shown behind its chat: copied into "chat-bg" of the documents
 // folder, its path kept in the preference "chat-bg-info" + conversation id. `version` rises
@@ -23,7 +22,6 @@ class ChatBackgroundRepository : public QObject {
 public:
     using Choice = CredentialStore::ChatBackground;
 
-    explicit ChatBackgroundRepository(ServiceContainer& container);
     // `documentsDir` empty: the user's documents folder.
     ChatBackgroundRepository(CredentialStore& store, MediaPicker& picker, QString documentsDir = {},
         QObject* parent = nullptr);

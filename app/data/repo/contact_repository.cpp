@@ -5,7 +5,6 @@
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "data/api/chat_api.h"
 #include "data/api/friend_api.h"
 #include "data/db/app_database.h"
@@ -25,12 +24,6 @@ const QSet<qint64>& ContactRepository::groupKinds()
 {
     static const QSet<qint64> kinds { 1 };
     return kinds;
-}
-
-ContactRepository::ContactRepository(ServiceContainer& container)
-    : ContactRepository(container.get<AppDatabase>(), container.get<ChatApi>(),
-        container.get<FriendApi>(), container.get<Clock>())
-{
 }
 
 ContactRepository::ContactRepository(

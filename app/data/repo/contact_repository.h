@@ -20,7 +20,6 @@ class AppDatabase;
 class ChatApi;
 class Clock;
 class FriendApi;
-class ServiceContainer;
 
 // The contact book: keeps the local contacts table in step with the server's friend and
 // group lists, mirrors websocket events into it, and carries the friend operations that go
@@ -34,7 +33,6 @@ public:
     static const QSet<qint64>& groupKinds();
     static constexpr int kPendingPageLimit = 50;
 
-    explicit ContactRepository(ServiceContainer& container);
     ContactRepository(AppDatabase& db, ChatApi& chat, FriendApi& friends, Clock& clock,
         QObject* parent = nullptr);
 

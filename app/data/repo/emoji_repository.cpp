@@ -1,15 +1,9 @@
 #include "data/repo/emoji_repository.h"
 
-#include "core/util/service_container.h"
 #include "data/api/emoji_api.h"
 #include "data/api/upload_api.h"
 
 namespace vt {
-
-EmojiRepository::EmojiRepository(ServiceContainer& container)
-    : EmojiRepository(container.get<EmojiApi>(), container.get<UploadApi>())
-{
-}
 
 EmojiRepository::EmojiRepository(EmojiApi& emoji, UploadApi& upload, QObject* parent)
     : QObject(parent)

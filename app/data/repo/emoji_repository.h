@@ -11,7 +11,6 @@
 namespace vt {
 
 class EmojiApi;
-class ServiceContainer;
 class UploadApi;
 
 // The user's custom stickers kept on the server. Failures are shown by the REST layer, then
@@ -19,7 +18,6 @@ class UploadApi;
 class EmojiRepository : public QObject {
     Q_OBJECT
 public:
-    explicit EmojiRepository(ServiceContainer& container);
     EmojiRepository(EmojiApi& emoji, UploadApi& upload, QObject* parent = nullptr);
 
     // In the server's order, without entries that have no picture address.

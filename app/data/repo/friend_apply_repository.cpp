@@ -2,15 +2,9 @@
 
 #include "core/net/api_exception.h"
 #include "core/net/api_response.h"
-#include "core/util/service_container.h"
 #include "data/api/friend_api.h"
 
 namespace vt {
-
-FriendApplyRepository::FriendApplyRepository(ServiceContainer& c)
-    : FriendApplyRepository(c.get<FriendApi>())
-{
-}
 
 FriendApplyRepository::FriendApplyRepository(FriendApi& api, QObject* parent)
     : QObject(parent)

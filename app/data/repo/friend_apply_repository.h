@@ -9,7 +9,6 @@
 namespace vt {
 
 class FriendApi;
-class ServiceContainer;
 
 // Pages of friend requests and the answer to one.
 class FriendApplyRepository : public QObject {
@@ -17,7 +16,6 @@ class FriendApplyRepository : public QObject {
 public:
     static constexpr int kPageSize = 10;
 
-    explicit FriendApplyRepository(ServiceContainer& container);
     explicit FriendApplyRepository(FriendApi& api, QObject* parent = nullptr);
 
     // Ten requests of `tab` from `page` on. Failures pass on (already shown).

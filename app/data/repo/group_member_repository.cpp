@@ -1,14 +1,9 @@
 #include "data/repo/group_member_repository.h"
 
-#include "core/util/service_container.h"
+#include "core/net/api_response.h"
 #include "data/api/group_api.h"
 
 namespace vt {
-
-GroupMemberRepository::GroupMemberRepository(ServiceContainer& container)
-    : GroupMemberRepository(container.get<GroupApi>())
-{
-}
 
 GroupMemberRepository::GroupMemberRepository(GroupApi& api)
     : m_api(api)
@@ -20,6 +15,15 @@ QCoro::Task<QList<GroupMember>> GroupMemberRepository::members(
 {
     const QList<QJsonObject> rows = co_await m_api.userListMaps(groupId);
     co_return parseGroupMembers(rows, excludeUserId);
+}
+
+QCoro::Task<GroupMemberList> GroupMemberRepository::memberList(QString groupId)
+{
+    const ApiPage page = co_await m_api.userListPage(std::move(groupId));
+    GroupMemberList list;
+    list.members = parseGroupMembers(page.rows);
+    list.total = page.count != 0 ? page.count : qint64(page.rows.size());
+    co_return list;
 }
 
 } // namespace vt

@@ -3,7 +3,6 @@
 #include "core/net/api_exception.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "data/api/chat_api.h"
 #include "data/db/app_database.h"
 #include "data/store/cleared_chats_store.h"
@@ -23,12 +22,6 @@ QString orNull(const QString& text)
 }
 
 } // namespace
-
-MessageRepository::MessageRepository(ServiceContainer& container)
-    : MessageRepository(
-        container.get<AppDatabase>(), container.get<ChatApi>(), container.get<ClearedChatsStore>())
-{
-}
 
 MessageRepository::MessageRepository(
     AppDatabase& db, ChatApi& api, ClearedChatsStore& cleared, QObject* parent)

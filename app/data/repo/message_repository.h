@@ -16,7 +16,6 @@ namespace vt {
 class AppDatabase;
 class ChatApi;
 class ClearedChatsStore;
-class ServiceContainer;
 
 // The result of one history page.
 struct MessagePage {
@@ -34,7 +33,6 @@ class MessageRepository : public QObject {
 public:
     static constexpr int kPageSize = 20;
 
-    explicit MessageRepository(ServiceContainer& container);
     MessageRepository(
         AppDatabase& db, ChatApi& api, ClearedChatsStore& cleared, QObject* parent = nullptr);
 

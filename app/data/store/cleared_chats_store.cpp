@@ -2,7 +2,6 @@
 
 #include "core/store/credential_store.h"
 #include "core/util/json.h"
-#include "core/util/service_container.h"
 
 namespace vt {
 
@@ -17,9 +16,9 @@ QCoro::Task<bool> done(bool ok)
 
 } // namespace
 
-ClearedChatsStore::ClearedChatsStore(ServiceContainer& container, QObject* parent)
+ClearedChatsStore::ClearedChatsStore(CredentialStore& prefs, QObject* parent)
     : QObject(parent)
-    , m_prefs(container.get<CredentialStore>())
+    , m_prefs(prefs)
 {
     reload();
 }

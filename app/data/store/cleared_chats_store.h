@@ -11,7 +11,6 @@
 namespace vt {
 
 class CredentialStore;
-class ServiceContainer;
 
 // Conversations whose history the user cleared here ("clearedChats"): those messages and
 // that last-message preview stay hidden even when the server sends them again.
@@ -19,7 +18,7 @@ class ClearedChatsStore : public QObject {
     Q_OBJECT
 public:
     // Reads the stored marks at once (CredentialStore must be open).
-    explicit ClearedChatsStore(ServiceContainer& container, QObject* parent = nullptr);
+    explicit ClearedChatsStore(CredentialStore& prefs, QObject* parent = nullptr);
 
     // Re-reads "clearedChats"; malformed text gives no marks. Nothing is written back.
     void reload();

@@ -4,14 +4,14 @@
 
 namespace vt {
 
-class ServiceContainer;
+class CredentialStore;
 
 // Conversations the user removed from the list ("hiddenConversations"), until a new message
 // brings them back.
 class HiddenConversationsNotifier : public ConversationIdSet {
     Q_OBJECT
 public:
-    explicit HiddenConversationsNotifier(ServiceContainer& container, QObject* parent = nullptr);
+    explicit HiddenConversationsNotifier(CredentialStore& prefs, QObject* parent = nullptr);
 
     QCoro::Task<bool> hide(const QString& conversationId) { return add(conversationId); }
     QCoro::Task<bool> show(const QString& conversationId) { return removeOne(conversationId); }

@@ -4,13 +4,13 @@
 
 namespace vt {
 
-class ServiceContainer;
+class CredentialStore;
 
 // Conversations the user marked unread by hand ("manualUnreadConversations").
 class ManualUnreadNotifier : public ConversationIdSet {
     Q_OBJECT
 public:
-    explicit ManualUnreadNotifier(ServiceContainer& container, QObject* parent = nullptr);
+    explicit ManualUnreadNotifier(CredentialStore& prefs, QObject* parent = nullptr);
 
     QCoro::Task<bool> mark(const QString& conversationId) { return add(conversationId); }
     QCoro::Task<bool> clear(const QString& conversationId) { return removeOne(conversationId); }

@@ -2,7 +2,6 @@
 
 #include "core/store/credential_store.h"
 #include "core/util/json.h"
-#include "core/util/service_container.h"
 
 namespace vt {
 
@@ -17,9 +16,9 @@ QCoro::Task<bool> done(bool ok)
 
 } // namespace
 
-RecentEmojiNotifier::RecentEmojiNotifier(ServiceContainer& container, QObject* parent)
+RecentEmojiNotifier::RecentEmojiNotifier(CredentialStore& prefs, QObject* parent)
     : QObject(parent)
-    , m_prefs(container.get<CredentialStore>())
+    , m_prefs(prefs)
 {
     const QString text = m_prefs.getString(kKey).value_or(QString());
     if (const auto stored = json::decodeArray(text.toUtf8())) {

@@ -8,7 +8,6 @@
 namespace vt {
 
 class CredentialStore;
-class ServiceContainer;
 
 // The recently used emoji ("recentEmojiChars"), most recent first, at most kMax.
 class RecentEmojiNotifier : public QObject {
@@ -18,7 +17,7 @@ public:
     static constexpr qsizetype kMax = 24;
 
     // Reads the key at once (CredentialStore must be open).
-    explicit RecentEmojiNotifier(ServiceContainer& container, QObject* parent = nullptr);
+    explicit RecentEmojiNotifier(CredentialStore& prefs, QObject* parent = nullptr);
 
     [[nodiscard]] QStringList emoji() const { return m_emoji; }
 

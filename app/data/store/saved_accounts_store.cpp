@@ -3,7 +3,6 @@
 #include "core/store/credential_store.h"
 #include "core/util/clock.h"
 #include "core/util/json.h"
-#include "core/util/service_container.h"
 
 #include <QJsonArray>
 
@@ -28,10 +27,10 @@ void sortNewestFirst(QList<SavedAccount>& list)
 
 } // namespace
 
-SavedAccountsStore::SavedAccountsStore(ServiceContainer& container, QObject* parent)
+SavedAccountsStore::SavedAccountsStore(Clock& clock, CredentialStore& prefs, QObject* parent)
     : QObject(parent)
-    , m_clock(container.get<Clock>())
-    , m_prefs(container.get<CredentialStore>())
+    , m_clock(clock)
+    , m_prefs(prefs)
 {
     reload();
 }

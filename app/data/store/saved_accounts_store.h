@@ -11,7 +11,6 @@ namespace vt {
 
 class Clock;
 class CredentialStore;
-class ServiceContainer;
 
 // Up to three accounts that signed in on this machine, most recently used first, kept under
 // the protected key "savedAccounts". Every change bumps `version`.
@@ -23,7 +22,7 @@ public:
     static constexpr int kMaxClientIds = 6;
 
     // Reads the stored list at once (CredentialStore must be open).
-    explicit SavedAccountsStore(ServiceContainer& container, QObject* parent = nullptr);
+    explicit SavedAccountsStore(Clock& clock, CredentialStore& prefs, QObject* parent = nullptr);
 
     // Re-reads "savedAccounts"; malformed text gives an empty list. Nothing is written back.
     void reload();

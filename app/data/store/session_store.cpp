@@ -2,13 +2,12 @@
 
 #include "core/store/credential_store.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 
 namespace vt {
 
-SessionStore::SessionStore(ServiceContainer& container, QObject* parent)
+SessionStore::SessionStore(CredentialStore& prefs, QObject* parent)
     : QObject(parent)
-    , m_prefs(container.get<CredentialStore>())
+    , m_prefs(prefs)
     , m_state(SessionState::restore(m_prefs))
 {
 }

@@ -10,7 +10,6 @@
 namespace vt {
 
 class CredentialStore;
-class ServiceContainer;
 
 // Holds the session state of its engine: restores it from the preferences when first read,
 // then persists (without waiting) and publishes each change.
@@ -23,7 +22,7 @@ class SessionStore : public QObject {
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY stateChanged)
 public:
     // Reads the preference store, which must be open.
-    explicit SessionStore(ServiceContainer& container, QObject* parent = nullptr);
+    explicit SessionStore(CredentialStore& prefs, QObject* parent = nullptr);
 
     [[nodiscard]] const SessionState& state() const { return m_state; }
     [[nodiscard]] QString userId() const;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QObject>
 #include <QString>
 
@@ -29,10 +27,6 @@ public:
 
 Q_SIGNALS:
     void phaseChanged();
-};
-
-template <> struct ServiceFactory<CallController> {
-    static std::unique_ptr<CallController> create(ServiceContainer& c);
 };
 
 } // namespace vt

@@ -6,11 +6,6 @@
 
 namespace vt {
 
-std::unique_ptr<CallController> ServiceFactory<CallController>::create(ServiceContainer& c)
-{
-    return std::make_unique<NoCallController>(c.get<NoticeBus>(), c.get<AppI18n>());
-}
-
 NoCallController::NoCallController(NoticeBus& notices, AppI18n& i18n, QObject* parent)
     : CallController(parent)
     , m_notices(notices)

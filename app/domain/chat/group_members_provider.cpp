@@ -1,17 +1,11 @@
 #include "domain/chat/group_members_provider.h"
 
-#include "core/util/service_container.h"
 #include "data/repo/group_member_repository.h"
 #include "data/store/session_store.h"
 
 #include <QPointer>
 
 namespace vt {
-
-GroupMembersProvider::GroupMembersProvider(ServiceContainer& container)
-    : GroupMembersProvider(container.get<GroupMemberRepository>(), container.get<SessionStore>())
-{
-}
 
 GroupMembersProvider::GroupMembersProvider(
     GroupMemberRepository& repository, SessionStore& session, QObject* parent)

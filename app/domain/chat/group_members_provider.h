@@ -14,7 +14,6 @@
 namespace vt {
 
 class GroupMemberRepository;
-class ServiceContainer;
 class SessionStore;
 
 // Each group's member list without the signed-in user, fetched on first ask and kept until
@@ -22,7 +21,6 @@ class SessionStore;
 class GroupMembersProvider : public QObject {
     Q_OBJECT
 public:
-    explicit GroupMembersProvider(ServiceContainer& container);
     GroupMembersProvider(
         GroupMemberRepository& repository, SessionStore& session, QObject* parent = nullptr);
 

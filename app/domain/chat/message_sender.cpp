@@ -4,7 +4,6 @@
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "data/api/chat_api.h"
 #include "data/db/app_database.h"
 
@@ -28,11 +27,6 @@ SendResult abandoned(Message message)
 }
 
 } // namespace
-
-MessageSender::MessageSender(ServiceContainer& container)
-    : MessageSender(container.get<AppDatabase>(), container.get<ChatApi>(), container.get<Clock>())
-{
-}
 
 MessageSender::MessageSender(AppDatabase& db, ChatApi& api, Clock& clock, QObject* parent)
     : QObject(parent)

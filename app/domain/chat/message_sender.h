@@ -25,7 +25,6 @@ namespace vt {
 class AppDatabase;
 class ChatApi;
 class Clock;
-class ServiceContainer;
 
 // The one road out for chat messages. A send stores the message at once as "going" (the
 // chat shows it from the database's change stream), moves the conversation's preview to it,
@@ -40,7 +39,6 @@ class MessageSender : public QObject {
 public:
     using Translate = ConversationRules::Translate;
 
-    explicit MessageSender(ServiceContainer& container);
     MessageSender(AppDatabase& db, ChatApi& api, Clock& clock, QObject* parent = nullptr);
     ~MessageSender() override;
 

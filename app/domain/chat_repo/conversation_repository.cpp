@@ -12,113 +12,16 @@
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "data/api/chat_api.h"
 #include "data/db/app_database.h"
-#include "data/db/db_tables.h"
+#include "data/db/contact_dao.h"
+#include "data/db/conversation_dao.h"
 #include "data/store/cleared_chats_store.h"
 #include "domain/chat/conversation_rules.h"
 
 namespace vt {
 
 namespace {
-
-std::optional<Conversation> conversationOn(SqlConnection& c, const QString& id)
-{
-    auto st = c.prepare(
-        "SELECT " + tables::kConversationColumns + " FROM db_conversations WHERE id = ?");
-    st.bind(1, id);
-    if (st.next()) {
-        return Conversation::fromRow(tables::readConversation(st));
-    }
-    return std::nullopt;
-}
-
-std::optional<Contact> contactOn(SqlConnection& c, const QString& id)
-{
-    auto st = c.prepare("SELECT " + tables::kContactColumns + " FROM db_contacts WHERE id = ?");
-    st.bind(1, id);
-    if (st.next()) {
-        return Contact::fromRow(tables::readContact(st));
-    }
-    return std::nullopt;
-}
-
-// Inserts the row unless one with its id exists; answers the stored row.
-Conversation insertMissingOn(SqlConnection& c, const Conversation& conversation, qint64 nowMs)
-{
-    if (auto stored = conversationOn(c, conversation.id())) {
-        return *stored;
-    }
-    tables::insert(c, "db_conversations", conversation.toCompanion(nowMs), "id");
-    return conversation;
-}
-
-// Writes the rows of the server's list one at a time: inserts a new one and rewrites a stored
-// one only where it differs, unless it was written here at or after `requestedAt` (then it is
-// newer than the list). Rows with the same columns share one statement.
-class SyncedRowWriter {
-public:
-    SyncedRowWriter(SqlConnection& c, qint64 requestedAt)
-        : m_c(c)
-        , m_requestedAt(requestedAt)
-    {
-        m_values.reserve(20);
-    }
-
-    void write(const DbConversationsCompanion& row)
-    {
-        quint32 mask = 0;
-        QList<const char*> columns;
-        m_values.clear();
-        row.forEachPresent([&](int position, const char* column, SqlValue value) {
-            mask |= 1u << position;
-            columns << column;
-            m_values << std::move(value);
-        });
-        if (m_sql.isEmpty() || mask != m_sqlMask) {
-            m_sql = upsertSql(columns);
-            m_sqlMask = mask;
-        }
-        auto st = m_c.prepare(m_sql);
-        int i = 1;
-        for (const SqlValue& value : std::as_const(m_values)) {
-            st.bind(i++, value);
-        }
-        st.bind(i, m_requestedAt);
-        st.exec();
-    }
-
-private:
-    static QByteArray upsertSql(const QList<const char*>& columns)
-    {
-        QByteArray names;
-        QByteArray marks;
-        QByteArray sets;
-        QByteArray differs;
-        for (const char* column : columns) {
-            const QByteArray name(column);
-            names += (names.isEmpty() ? "" : ", ") + name;
-            marks += marks.isEmpty() ? "?" : ", ?";
-            if (name == "id") {
-                continue;
-            }
-            sets += (sets.isEmpty() ? "" : ", ") + name + " = excluded." + name;
-            if (name != "updated_at") {
-                differs += (differs.isEmpty() ? "" : " OR ") + name + " IS NOT excluded." + name;
-            }
-        }
-        return "INSERT INTO db_conversations (" + names + ") VALUES (" + marks
-            + ") ON CONFLICT (id) DO UPDATE SET " + sets
-            + " WHERE db_conversations.updated_at < ? AND (" + differs + ")";
-    }
-
-    SqlConnection& m_c;
-    qint64 m_requestedAt;
-    quint32 m_sqlMask = 0;
-    QByteArray m_sql;
-    QList<SqlValue> m_values;
-};
 
 // A new conversation of a contact: empty preview and draft, notifications on.
 Conversation fromContact(const Contact& contact)
@@ -129,12 +32,6 @@ Conversation fromContact(const Contact& contact)
 }
 
 } // namespace
-
-ConversationRepository::ConversationRepository(ServiceContainer& container)
-    : ConversationRepository(container.get<AppDatabase>(), container.get<ChatApi>(),
-        container.get<ClearedChatsStore>(), container.get<Clock>())
-{
-}
 
 ConversationRepository::ConversationRepository(
     AppDatabase& db, ChatApi& api, ClearedChatsStore& cleared, Clock& clock, QObject* parent)
@@ -173,7 +70,7 @@ std::unique_ptr<Watch<std::optional<Conversation>>> ConversationRepository::watc
 {
     return std::make_unique<Watch<std::optional<Conversation>>>(
         m_db, maskOf(Table::Conversations),
-        [id](SqlConnection& c) { return conversationOn(c, id); }, parent);
+        [id](SqlConnection& c) { return ConversationDao::conversationOn(c, id); }, parent);
 }
 
 QCoro::Task<> ConversationRepository::upsert(Conversation conversation)
@@ -371,7 +268,7 @@ QCoro::Task<int> ConversationRepository::fetchAndWriteList()
         QStringList ids;
         ids.reserve(entries.size());
         c.transaction([&] {
-            SyncedRowWriter writer(c, requestedAt);
+            ConversationDao::ListWriter writer(c, requestedAt);
             for (QByteArray& entry : entries) {
                 Conversation conv = Conversation::fromServerJson(
                     json::decodeObject(entry).value_or(QJsonObject {}));
@@ -392,14 +289,7 @@ QCoro::Task<int> ConversationRepository::fetchAndWriteList()
             if (ids.isEmpty()) {
                 return;
             }
-            auto gone = c.prepareOnce("DELETE FROM db_conversations WHERE id NOT IN ("
-                + tables::placeholders(ids.size()) + ") AND updated_at < ?");
-            int i = 1;
-            for (const QString& id : std::as_const(ids)) {
-                gone.bind(i++, id);
-            }
-            gone.bind(i, requestedAt);
-            gone.exec();
+            writer.dropOthers(ids);
         });
         if (ids.isEmpty()) {
             log::line(QStringLiteral("[会话] 服务端返回空列表，保留本地缓存（不清空聊天列表）"));
@@ -414,7 +304,8 @@ QCoro::Task<Conversation> ConversationRepository::ensureFromContact(Contact cont
 {
     const Conversation made = fromContact(contact);
     const qint64 now = m_clock.nowMs();
-    return m_db.run([made, now](SqlConnection& c) { return insertMissingOn(c, made, now); });
+    return m_db.run(
+        [made, now](SqlConnection& c) { return ConversationDao::insertMissingOn(c, made, now); });
 }
 
 QCoro::Task<bool> ConversationRepository::ensureFromContactInfo(QJsonObject map)
@@ -424,7 +315,7 @@ QCoro::Task<bool> ConversationRepository::ensureFromContactInfo(QJsonObject map)
     }
     const Conversation made = Conversation::fromServerJson(map);
     const qint64 now = m_clock.nowMs();
-    auto ensure = [made, now](SqlConnection& c) { insertMissingOn(c, made, now); };
+    auto ensure = [made, now](SqlConnection& c) { ConversationDao::insertMissingOn(c, made, now); };
     co_await m_db.run(std::move(ensure));
     co_return true;
 }
@@ -439,26 +330,18 @@ QCoro::Task<std::optional<Conversation>> ConversationRepository::applyIncomingMe
     const qint64 now = m_clock.nowMs();
     auto apply = [message = std::move(message), me = std::move(me), id, now](
                      SqlConnection& c) -> std::optional<Conversation> {
-        const std::optional<Conversation> stored = conversationOn(c, id);
+        const std::optional<Conversation> stored = ConversationDao::conversationOn(c, id);
         std::optional<Contact> group;
         if (!stored && message.isGroup() == 1) {
-            group = contactOn(c, id);
+            group = ContactDao::contactOn(c, id);
         }
         const Conversation result
             = ConversationRules::applyIncoming(stored, message, me, group).conversation;
         if (!stored) {
-            tables::insert(c, "db_conversations", result.toCompanion(now), "id");
+            ConversationDao::insertOn(c, result, now);
             return result;
         }
-        // Only what the message changes: a name or flag written meanwhile stays.
-        DbConversationsCompanion p;
-        p.lastContent = result.lastContent();
-        p.lastSendTime = result.lastSendTime();
-        p.lastType = result.lastType();
-        p.unread = result.unread();
-        p.isAt = result.isAt();
-        p.updatedAt = now;
-        tables::update(c, "db_conversations", p, "id", SqlValue(id));
+        ConversationDao::writeMessageColumnsOn(c, result, now);
         return result;
     };
     std::optional<Conversation> result = co_await m_db.run(std::move(apply));

@@ -20,7 +20,6 @@ class AppDatabase;
 class ChatApi;
 class ClearedChatsStore;
 class Clock;
-class ServiceContainer;
 
 // The one writer of the conversation list outside the data-access layer: syncs it from the
 // server, applies incoming messages (with the conversation rules), creates conversations on
@@ -37,7 +36,6 @@ public:
         std::optional<qint64> isTop;
     };
 
-    explicit ConversationRepository(ServiceContainer& container);
     ConversationRepository(AppDatabase& db, ChatApi& api, ClearedChatsStore& cleared, Clock& clock,
         QObject* parent = nullptr);
 

@@ -4,16 +4,10 @@
 #include "core/net/api_response.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "data/api/chat_api.h"
 #include "domain/chat_repo/conversation_repository.h"
 
 namespace vt {
-
-SearchRepository::SearchRepository(ServiceContainer& container)
-    : SearchRepository(container.get<ChatApi>(), container.get<ConversationRepository>())
-{
-}
 
 SearchRepository::SearchRepository(
     ChatApi& api, ConversationRepository& conversations, QObject* parent)

@@ -14,7 +14,6 @@ namespace vt {
 
 class ChatApi;
 class ConversationRepository;
-class ServiceContainer;
 
 // The server-side searches: a conversation's chat records, the messages around a found one,
 // users by keyword, and opening a chat with a found user. Keywords travel as JSON values;
@@ -22,7 +21,6 @@ class ServiceContainer;
 class SearchRepository : public QObject {
     Q_OBJECT
 public:
-    explicit SearchRepository(ServiceContainer& container);
     SearchRepository(
         ChatApi& api, ConversationRepository& conversations, QObject* parent = nullptr);
 

@@ -1,18 +1,11 @@
 #include "domain/chat_repo/visible_conversations.h"
 
-#include "core/util/service_container.h"
 #include "data/store/hidden_conversations_notifier.h"
 #include "domain/chat_repo/conversation_repository.h"
 
 #include <algorithm>
 
 namespace vt {
-
-VisibleConversations::VisibleConversations(ServiceContainer& container)
-    : VisibleConversations(
-        container.get<ConversationRepository>(), container.get<HiddenConversationsNotifier>())
-{
-}
 
 VisibleConversations::VisibleConversations(
     ConversationRepository& repository, HiddenConversationsNotifier& hidden, QObject* parent)

@@ -12,7 +12,6 @@ namespace vt {
 
 class ConversationRepository;
 class HiddenConversationsNotifier;
-class ServiceContainer;
 
 // The conversation list as the list page and the home badge see it: every stored
 // conversation, pinned first, without the ones the user hid, with its badge totals. Renewed
@@ -23,7 +22,6 @@ class VisibleConversations : public QObject {
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(int unread READ unread NOTIFY changed)
 public:
-    explicit VisibleConversations(ServiceContainer& container);
     VisibleConversations(ConversationRepository& repository, HiddenConversationsNotifier& hidden,
         QObject* parent = nullptr);
     ~VisibleConversations() override;

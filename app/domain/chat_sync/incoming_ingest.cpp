@@ -1,7 +1,8 @@
 #include "domain/chat_sync/incoming_ingest.h"
 
 #include "core/util/log.h"
-#include "data/db/db_tables.h"
+#include "data/db/contact_dao.h"
+#include "data/db/conversation_dao.h"
 #include "data/db/message_dao.h"
 #include "data/db/sql_connection.h"
 #include "data/model/contact.h"
@@ -19,54 +20,6 @@ namespace {
 
 using MessageIndex = IncomingIngestCache::MessageIndex;
 using ConversationState = IncomingIngestCache::ConversationState;
-
-MessageIndex scan(SqlConnection& c, const QString& conversationId)
-{
-    MessageIndex index;
-    auto st = c.prepare("SELECT server_id, from_user_id, "
-                        "(status = 'going' OR (server_id IS NULL AND msg_id IS NULL)) "
-                        "FROM db_messages WHERE conversation_id = ?");
-    st.bind(1, conversationId);
-    while (st.next()) {
-        if (!st.isNull(0)) {
-            index.serverIds.insert(st.integer(0));
-        }
-        if (st.integer(2) != 0) {
-            index.claimSenders.insert(st.text(1));
-        }
-    }
-    return index;
-}
-
-bool exists(
-    SqlConnection& c, const QByteArray& column, const QString& conversationId, const QString& value)
-{
-    auto st = c.prepare(
-        "SELECT 1 FROM db_messages WHERE conversation_id = ? AND " + column + " = ? LIMIT 1");
-    st.bind(1, conversationId).bind(2, value);
-    return st.next();
-}
-
-std::optional<Conversation> conversationOn(SqlConnection& c, const QString& id)
-{
-    auto st = c.prepare(
-        "SELECT " + tables::kConversationColumns + " FROM db_conversations WHERE id = ?");
-    st.bind(1, id);
-    if (st.next()) {
-        return Conversation::fromRow(tables::readConversation(st));
-    }
-    return std::nullopt;
-}
-
-std::optional<Contact> contactOn(SqlConnection& c, const QString& id)
-{
-    auto st = c.prepare("SELECT " + tables::kContactColumns + " FROM db_contacts WHERE id = ?");
-    st.bind(1, id);
-    if (st.next()) {
-        return Contact::fromRow(tables::readContact(st));
-    }
-    return std::nullopt;
-}
 
 bool isClaimable(const Message& m)
 {
@@ -100,14 +53,15 @@ QList<IncomingOutcome> ingestIncomingOn(
 
         auto found = indexes.find(id);
         if (found == indexes.end()) {
-            found = indexes.insert(id, scan(c, id));
+            found = indexes.insert(id, MessageDao::keysOn(c, id));
         }
         MessageIndex& index = *found;
         const QString msgId = m.msgId().value_or(QString());
 
         // The duplicate test: by server id when given, else by msg_id.
-        const bool duplicate = m.serverId() ? index.serverIds.contains(*m.serverId())
-                                            : (!msgId.isEmpty() && exists(c, "msg_id", id, msgId));
+        const bool duplicate = m.serverId()
+            ? index.serverIds.contains(*m.serverId())
+            : (!msgId.isEmpty() && MessageDao::hasMsgIdOn(c, id, msgId));
         if (duplicate) {
             outcome.kind = IncomingOutcome::Kind::duplicate;
             out << outcome;
@@ -120,7 +74,7 @@ QList<IncomingOutcome> ingestIncomingOn(
         }
         const QString clientId = m.clientId().value_or(QString());
         if (m.isMine(item.me) || index.claimSenders.contains(m.fromUserId())
-            || (!clientId.isEmpty() && exists(c, "client_id", id, clientId))) {
+            || (!clientId.isEmpty() && MessageDao::hasClientIdOn(c, id, clientId))) {
             outcome.kind = IncomingOutcome::Kind::deferred;
             out << outcome;
             continue;
@@ -134,7 +88,7 @@ QList<IncomingOutcome> ingestIncomingOn(
             }
             // SQLite undid only this statement. A row of this conversation with the same
             // msg_id is the full upsert's to merge; one of another conversation is skipped.
-            if (exists(c, "msg_id", id, msgId)) {
+            if (MessageDao::hasMsgIdOn(c, id, msgId)) {
                 outcome.kind = IncomingOutcome::Kind::deferred;
             } else {
                 log::warn(u"[消息]", u"msg_id 已属于其他消息，跳过：", messageLogLabel(m));
@@ -158,7 +112,7 @@ QList<IncomingOutcome> ingestIncomingOn(
         auto state = conversations.find(id);
         if (state == conversations.end()) {
             ConversationState s;
-            s.current = conversationOn(c, id);
+            s.current = ConversationDao::conversationOn(c, id);
             s.stored = s.current.has_value();
             state = conversations.insert(id, s);
         }
@@ -172,7 +126,7 @@ QList<IncomingOutcome> ingestIncomingOn(
         }
         std::optional<Contact> group;
         if (!state->current && m.isGroup() == 1) {
-            group = contactOn(c, id);
+            group = ContactDao::contactOn(c, id);
         }
         state->current
             = ConversationRules::applyIncoming(state->current, m, item.me, group).conversation;
@@ -188,19 +142,12 @@ QList<IncomingOutcome> ingestIncomingOn(
         ConversationState& s = conversations[id];
         s.dirty = false;
         if (!s.stored) {
-            tables::insert(c, "db_conversations", s.current->toCompanion(nowMs), "id");
+            ConversationDao::insertOn(c, *s.current, nowMs);
             s.stored = true;
             continue;
         }
         // Only what messages change: a name or flag written meanwhile stays.
-        DbConversationsCompanion p;
-        p.lastContent = s.current->lastContent();
-        p.lastSendTime = s.current->lastSendTime();
-        p.lastType = s.current->lastType();
-        p.unread = s.current->unread();
-        p.isAt = s.current->isAt();
-        p.updatedAt = nowMs;
-        tables::update(c, "db_conversations", p, "id", SqlValue(id));
+        ConversationDao::writeMessageColumnsOn(c, *s.current, nowMs);
     }
     cache->stamp = sqlite3_total_changes64(c.handle());
     return out;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/db/message_dao.h"
 #include "data/model/conversation.h"
 #include "data/model/message.h"
 
@@ -39,10 +40,7 @@ struct IncomingOutcome {
 // conversation they touched, and those conversations' rows). Used on the database worker
 // only; dropped as soon as anything else has written in between.
 struct IncomingIngestCache {
-    struct MessageIndex {
-        QSet<qint64> serverIds;
-        QSet<QString> claimSenders; // senders of rows that a later copy could still claim
-    };
+    using MessageIndex = MessageDao::ConversationKeys;
     struct ConversationState {
         bool stored = false;
         bool dirty = false;

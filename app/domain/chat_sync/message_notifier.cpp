@@ -4,16 +4,9 @@
 #include "core/i18n/app_i18n.h"
 #include "core/platform/app_foreground.h"
 #include "core/platform/message_notification_presenter.h"
-#include "core/util/service_container.h"
 #include "domain/chat_sync/message_notification.h"
 
 namespace vt {
-
-MessageNotifier::MessageNotifier(ServiceContainer& container)
-    : MessageNotifier(container.get<MessageNotificationPresenter>(),
-        container.get<MessageAlerter>(), container.get<AppForeground>(), container.get<AppI18n>())
-{
-}
 
 MessageNotifier::MessageNotifier(MessageNotificationPresenter& presenter, MessageAlerter& alerter,
     AppForeground& foreground, AppI18n& i18n, QObject* parent)

@@ -17,7 +17,6 @@ class AppForeground;
 class AppI18n;
 class MessageAlerter;
 class MessageNotificationPresenter;
-class ServiceContainer;
 
 // Alerts the user to one stored incoming message: the new-message sound while the
 // application is in front, a system notification while it is in the background. Nothing
@@ -26,7 +25,6 @@ class ServiceContainer;
 class MessageNotifier : public QObject {
     Q_OBJECT
 public:
-    explicit MessageNotifier(ServiceContainer& container);
     MessageNotifier(MessageNotificationPresenter& presenter, MessageAlerter& alerter,
         AppForeground& foreground, AppI18n& i18n, QObject* parent = nullptr);
 

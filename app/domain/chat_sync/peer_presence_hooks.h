@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QString>
 
 #include <QCoroTask>
@@ -29,13 +27,6 @@ class NoPeerPresenceHooks final : public PeerPresenceHooks {
 public:
     QCoro::Task<> peerOnline(QString) override { co_return; }
     QCoro::Task<> peerOffline(QString) override { co_return; }
-};
-
-template <> struct ServiceFactory<PeerPresenceHooks> {
-    static std::unique_ptr<PeerPresenceHooks> create(ServiceContainer&)
-    {
-        return std::make_unique<NoPeerPresenceHooks>();
-    }
 };
 
 } // namespace vt

@@ -21,12 +21,6 @@ void say(const QString& message)
 
 PushTokenSource::~PushTokenSource() = default;
 
-PushRegistrar::PushRegistrar(ServiceContainer& container)
-    : PushRegistrar(container.get<PushTokenSource>(), container.get<AuthApi>(),
-        container.get<SessionStore>(), container.get<CredentialStore>())
-{
-}
-
 PushRegistrar::PushRegistrar(PushTokenSource& source, AuthApi& auth, SessionStore& session,
     CredentialStore& store, QObject* parent)
     : QObject(parent)

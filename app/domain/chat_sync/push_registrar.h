@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QObject>
 #include <QString>
 
@@ -35,20 +33,12 @@ public:
     QCoro::Task<std::optional<QString>> current() override { co_return std::nullopt; }
 };
 
-template <> struct ServiceFactory<PushTokenSource> {
-    static std::unique_ptr<PushTokenSource> create(ServiceContainer&)
-    {
-        return std::make_unique<NoopPushTokenSource>();
-    }
-};
-
 // Reports this device's push token (and a stored VoIP token the backend has not accepted
 // yet) to the backend with the websocket connection and the signed-in user. Runs of
 // `ensure` never overlap: a call while one runs shares that run.
 class PushRegistrar : public QObject {
     Q_OBJECT
 public:
-    explicit PushRegistrar(ServiceContainer& container);
     PushRegistrar(PushTokenSource& source, AuthApi& auth, SessionStore& session,
         CredentialStore& store, QObject* parent = nullptr);
     ~PushRegistrar() override;

@@ -1,14 +1,8 @@
 #include "domain/contacts/contact_lists.h"
 
-#include "core/util/service_container.h"
 #include "data/repo/contact_repository.h"
 
 namespace vt {
-
-ContactLists::ContactLists(ServiceContainer& container)
-    : ContactLists(container.get<ContactRepository>())
-{
-}
 
 ContactLists::ContactLists(ContactRepository& repository, QObject* parent)
     : QObject(parent)

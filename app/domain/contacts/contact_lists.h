@@ -8,7 +8,6 @@
 namespace vt {
 
 class ContactRepository;
-class ServiceContainer;
 
 // The contact book's three live lists, shared by every screen of the engine. Each starts
 // following the database on its first read and keeps doing so (and keeps its latest list)
@@ -16,7 +15,6 @@ class ServiceContainer;
 class ContactLists : public QObject {
     Q_OBJECT
 public:
-    explicit ContactLists(ServiceContainer& container);
     explicit ContactLists(ContactRepository& repository, QObject* parent = nullptr);
     ~ContactLists() override;
 

@@ -1,16 +1,10 @@
 #include "domain/contacts/pending_apply_count.h"
 
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "core/util/spawn.h"
 #include "data/repo/contact_repository.h"
 
 namespace vt {
-
-PendingApplyCount::PendingApplyCount(ServiceContainer& container)
-    : PendingApplyCount(container.get<ContactRepository>())
-{
-}
 
 PendingApplyCount::PendingApplyCount(ContactRepository& repository, QObject* parent)
     : QObject(parent)

@@ -8,7 +8,6 @@
 namespace vt {
 
 class ContactRepository;
-class ServiceContainer;
 
 // The number of received friend requests still waiting, for the badges. Asked of the server
 // when first watched and again on each refresh (after the user answered a request); a
@@ -18,7 +17,6 @@ class PendingApplyCount : public QObject {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
 public:
-    explicit PendingApplyCount(ServiceContainer& container);
     explicit PendingApplyCount(ContactRepository& repository, QObject* parent = nullptr);
     ~PendingApplyCount() override;
 

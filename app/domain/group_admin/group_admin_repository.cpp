@@ -4,31 +4,21 @@
 #include "core/net/api_response.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "data/api/group_api.h"
 #include "data/db/message_dao.h"
 #include "data/model/conversation.h"
 #include "data/repo/contact_repository.h"
+#include "data/repo/group_member_repository.h"
 #include "domain/chat_repo/conversation_repository.h"
-#include "domain/chat_sync/chat_sync_service.h"
 
 namespace vt {
 
-GroupAdminRepository::GroupAdminRepository(ServiceContainer& c)
-    : GroupAdminRepository(c.get<GroupApi>(), c.get<AppDatabase>(), c.get<ContactRepository>(),
-        c.get<ConversationRepository>(),
-        // Looked up when it runs: the sync service may be made after this repository.
-        [container = &c](QString groupId) -> QCoro::Task<> {
-            return container->get<ChatSyncService>().bindGroupClient(std::move(groupId));
-        })
-{
-}
-
-GroupAdminRepository::GroupAdminRepository(GroupApi& api, AppDatabase& db,
-    ContactRepository& contacts, ConversationRepository& conversations, BindGroup bindGroup,
-    QObject* parent)
+GroupAdminRepository::GroupAdminRepository(GroupApi& api, GroupMemberRepository& members,
+    AppDatabase& db, ContactRepository& contacts, ConversationRepository& conversations,
+    BindGroup bindGroup, QObject* parent)
     : QObject(parent)
     , m_api(api)
+    , m_members(members)
     , m_db(db)
     , m_contacts(contacts)
     , m_conversations(conversations)
@@ -97,11 +87,7 @@ QCoro::Task<> GroupAdminRepository::addMembers(QString groupId, QStringList user
 
 QCoro::Task<GroupMemberList> GroupAdminRepository::members(QString groupId)
 {
-    const ApiPage page = co_await m_api.userListPage(std::move(groupId));
-    GroupMemberList list;
-    list.members = parseGroupMembers(page.rows);
-    list.total = page.count != 0 ? page.count : qint64(page.rows.size());
-    co_return list;
+    return m_members.memberList(std::move(groupId));
 }
 
 QCoro::Task<> GroupAdminRepository::removeMember(QString groupId, bool block, QString userId)

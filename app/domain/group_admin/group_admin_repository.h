@@ -18,7 +18,7 @@ class AppDatabase;
 class ContactRepository;
 class ConversationRepository;
 class GroupApi;
-class ServiceContainer;
+class GroupMemberRepository;
 
 // Changes groups on the server and brings the local contact, conversation and message tables
 // into line afterwards, so the lists that watch them follow without being told. Every call
@@ -30,9 +30,9 @@ public:
     // Ties the current connection to a group so its live events arrive.
     using BindGroup = std::function<QCoro::Task<>(QString groupId)>;
 
-    explicit GroupAdminRepository(ServiceContainer& container);
-    GroupAdminRepository(GroupApi& api, AppDatabase& db, ContactRepository& contacts,
-        ConversationRepository& conversations, BindGroup bindGroup, QObject* parent = nullptr);
+    GroupAdminRepository(GroupApi& api, GroupMemberRepository& members, AppDatabase& db,
+        ContactRepository& contacts, ConversationRepository& conversations, BindGroup bindGroup,
+        QObject* parent = nullptr);
 
     // Creates a group of `userIds` (in this order) and answers its id. Throws the ApiException
     // family; the call shows no toast of its own.
@@ -77,6 +77,7 @@ private:
     QCoro::Task<> storeExtra(QString groupId, QString key, QJsonValue value);
 
     GroupApi& m_api;
+    GroupMemberRepository& m_members;
     AppDatabase& m_db;
     ContactRepository& m_contacts;
     ConversationRepository& m_conversations;

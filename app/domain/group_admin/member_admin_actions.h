@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QJsonObject>
 #include <QObject>
 #include <QString>

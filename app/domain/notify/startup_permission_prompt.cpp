@@ -5,7 +5,6 @@
 #include "core/platform/permission_gateway.h"
 #include "core/store/credential_store.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 
 namespace vt {
 
@@ -45,14 +44,6 @@ QCoro::Task<> StartupPermissionPrompt::run()
     if (answer == PermissionStatus::permanentlyDenied) {
         co_await m_store.setBool(deniedKey, true);
     }
-}
-
-QCoro::Task<> runStartupPermissionPrompt(ServiceContainer& container)
-{
-    StartupPermissionPrompt prompt(container.get<CredentialStore>(),
-        container.get<CallActiveProbe>(), container.get<PermissionGateway>(),
-        container.get<MessageNotificationPresenter>());
-    co_await prompt.run();
 }
 
 } // namespace vt

@@ -8,7 +8,6 @@ class CallActiveProbe;
 class CredentialStore;
 class MessageNotificationPresenter;
 class PermissionGateway;
-class ServiceContainer;
 
 // Asks once per start for the notification permission, unless the user refused it for good
 // or a call is ringing or running. Run by the home shell after its start-up update check.
@@ -27,8 +26,5 @@ private:
     PermissionGateway& m_gateway;
     MessageNotificationPresenter& m_presenter;
 };
-
-// The prompt with the engine's services.
-QCoro::Task<> runStartupPermissionPrompt(ServiceContainer& container);
 
 } // namespace vt

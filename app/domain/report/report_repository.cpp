@@ -10,11 +10,6 @@ ReportRepository::ReportRepository(ReportApi& api)
 {
 }
 
-ReportRepository::ReportRepository(ServiceContainer& c)
-    : ReportRepository(c.get<ReportApi>())
-{
-}
-
 QCoro::Task<ReportOutcome> ReportRepository::submit(
     ReportTarget target, QString detail, ReportReason reason)
 {

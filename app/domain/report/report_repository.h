@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
 #include "domain/report/report_outcome.h"
 #include "domain/report/report_target.h"
 
@@ -14,7 +13,6 @@ class ReportApi;
 class ReportRepository {
 public:
     explicit ReportRepository(ReportApi& api);
-    explicit ReportRepository(ServiceContainer& c);
 
     // The detail is trimmed here. REST failures become outcomes; anything else passes on.
     QCoro::Task<ReportOutcome> submit(ReportTarget target, QString detail, ReportReason reason);

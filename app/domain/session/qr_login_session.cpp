@@ -11,26 +11,6 @@
 
 namespace vt {
 
-namespace {
-
-// Hands the payload to the container's session service at the time of the call.
-QCoro::Task<> applyWithSession(QPointer<ServiceContainer> container, QJsonObject payload)
-{
-    if (!container) {
-        throw UnknownApiException();
-    }
-    co_await container->get<SessionService>().applyQrLogin(std::move(payload));
-}
-
-} // namespace
-
-QrLoginSession::QrLoginSession(ServiceContainer& container)
-    : QrLoginSession(container.get<AppConfig>().wssUrl(), container.get<Clock>(), {},
-        [c = QPointer<ServiceContainer>(&container)](
-            QJsonObject payload) { return applyWithSession(c, std::move(payload)); })
-{
-}
-
 QrLoginSession::QrLoginSession(
     QString url, Clock& clock, WsClient::Connector connector, TokenHandler onToken, QObject* parent)
     : QObject(parent)

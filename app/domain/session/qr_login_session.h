@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
 #include "core/ws/ws_client.h"
 
 #include <QJsonObject>
@@ -44,7 +43,6 @@ public:
 
     // On AppConfig's websocket address; a confirmed payload goes to the container's
     // SessionService.
-    explicit QrLoginSession(ServiceContainer& container);
     QrLoginSession(QString url, Clock& clock, WsClient::Connector connector, TokenHandler onToken,
         QObject* parent = nullptr);
     ~QrLoginSession() override;

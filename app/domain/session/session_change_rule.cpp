@@ -5,11 +5,6 @@
 
 namespace vt {
 
-SessionChangeRule::SessionChangeRule(ServiceContainer& container)
-    : SessionChangeRule(container.get<SessionStore>(), container.get<SessionHooks>())
-{
-}
-
 SessionChangeRule::SessionChangeRule(SessionStore& store, SessionHooks& hooks, QObject* parent)
     : QObject(parent)
     , m_store(&store)

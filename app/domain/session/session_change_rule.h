@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -21,7 +19,6 @@ class SessionHooks;
 class SessionChangeRule : public QObject {
     Q_OBJECT
 public:
-    explicit SessionChangeRule(ServiceContainer& container);
     SessionChangeRule(SessionStore& store, SessionHooks& hooks, QObject* parent = nullptr);
 
     // What one change calls for.

@@ -1,15 +1,9 @@
 #include "domain/session/session_guard_feed.h"
 
 #include "core/router/session_guard.h"
-#include "core/util/service_container.h"
 #include "data/store/session_store.h"
 
 namespace vt {
-
-SessionGuardFeed::SessionGuardFeed(ServiceContainer& container)
-    : SessionGuardFeed(container.get<SessionStore>(), container.get<SessionGuard>())
-{
-}
 
 SessionGuardFeed::SessionGuardFeed(SessionStore& store, SessionGuard& guard, QObject* parent)
     : QObject(parent)

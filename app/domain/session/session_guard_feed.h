@@ -5,7 +5,6 @@
 
 namespace vt {
 
-class ServiceContainer;
 class SessionGuard;
 class SessionStore;
 
@@ -15,7 +14,6 @@ class SessionStore;
 class SessionGuardFeed : public QObject {
     Q_OBJECT
 public:
-    explicit SessionGuardFeed(ServiceContainer& container);
     SessionGuardFeed(SessionStore& store, SessionGuard& guard, QObject* parent = nullptr);
 
 private:

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
 #include "core/ws/ws_event.h"
 #include "data/model/user_info.h"
 #include "domain/session/account_switch_result.h"
@@ -43,7 +42,26 @@ public:
     static constexpr int kBindAttempts = 3;
     static constexpr qint64 kPushWaitMs = 2000;
 
-    explicit SessionService(ServiceContainer& container);
+    // What a session touches: the stores it fills and clears, the APIs and the connection.
+    struct Services {
+        SessionStore& session;
+        AuthApi& auth;
+        ApiClient& api;
+        WsService& ws;
+        SessionHooks& hooks;
+        CredentialStore& prefs;
+        SavedAccountsStore& accounts;
+        HiddenConversationsNotifier& hidden;
+        ManualUnreadNotifier& manualUnread;
+        ClearedChatsStore& clearedChats;
+        RecentEmojiNotifier& recentEmoji;
+        ConversationDao& conversations;
+        MessageDao& messages;
+        NoticeBus& notices;
+        Clock& clock;
+    };
+
+    explicit SessionService(const Services& services);
     ~SessionService() override;
 
     // Installs the websocket handlers and the connection hook, starts the websocket and push,

@@ -4,7 +4,6 @@
 #include "core/platform/multi_window.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "core/util/spawn.h"
 
 #include <QCoroSignal>
@@ -88,11 +87,6 @@ DesktopWindowService::DesktopWindowService(MultiWindow& windows, Clock& clock, Q
     : QObject(parent)
     , m_windows(windows)
     , m_clock(clock)
-{
-}
-
-DesktopWindowService::DesktopWindowService(ServiceContainer& container)
-    : DesktopWindowService(container.get<MultiWindow>(), container.get<Clock>())
 {
 }
 

@@ -12,7 +12,6 @@ namespace vt {
 
 class Clock;
 class MultiWindow;
-class ServiceContainer;
 
 // Opens the main window's child windows, at most one useful window per kind: a live window of
 // the wanted kind (it answers "ping" within 800 ms) is brought forward and told what to show;
@@ -26,7 +25,6 @@ public:
     static constexpr qint64 kPingLimitMs = 800;
 
     DesktopWindowService(MultiWindow& windows, Clock& clock, QObject* parent = nullptr);
-    explicit DesktopWindowService(ServiceContainer& container);
     ~DesktopWindowService() override;
 
     // "vantorell/window/<kind>"

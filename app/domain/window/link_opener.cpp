@@ -3,7 +3,6 @@
 #include "core/router/app_router.h"
 #include "core/text/link_text.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "core/util/spawn.h"
 #include "domain/window/desktop_window_args.h"
 #include "domain/window/desktop_window_service.h"
@@ -19,12 +18,6 @@ LinkOpener::LinkOpener(
     , m_router(router)
     , m_windows(windows)
     , m_flags(flags)
-{
-}
-
-LinkOpener::LinkOpener(ServiceContainer& container)
-    : LinkOpener(container.get<AppRouter>(), container.get<DesktopWindowService>(),
-        container.get<LinkWindowFlags>())
 {
 }
 

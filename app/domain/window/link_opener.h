@@ -8,7 +8,6 @@ namespace vt {
 class AppRouter;
 class DesktopWindowService;
 class LinkWindowFlags;
-class ServiceContainer;
 
 // Where a link tapped in a message, a help page, an article or a scanned code goes, by its
 // safety class: official links to the web window (or the in-app web page without one), other
@@ -19,7 +18,6 @@ class LinkOpener : public QObject {
 public:
     LinkOpener(AppRouter& router, DesktopWindowService& windows, LinkWindowFlags& flags,
         QObject* parent = nullptr);
-    explicit LinkOpener(ServiceContainer& container);
 
     Q_INVOKABLE void openChatLink(const QString& link);
     // True when `url` was handed to the web window (the link window is on here).

@@ -1,7 +1,6 @@
 #include "domain/window/link_window_flags.h"
 
 #include "core/ui/desktop_flags.h"
-#include "core/util/service_container.h"
 
 namespace vt {
 
@@ -10,11 +9,6 @@ LinkWindowFlags::LinkWindowFlags(DesktopFlags& flags, QObject* parent)
     , m_flags(&flags)
 {
     connect(&flags, &DesktopFlags::featuresChanged, this, &LinkWindowFlags::changed);
-}
-
-LinkWindowFlags::LinkWindowFlags(ServiceContainer& container)
-    : LinkWindowFlags(container.get<DesktopFlags>())
-{
 }
 
 bool LinkWindowFlags::linkWindow() const

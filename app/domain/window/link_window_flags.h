@@ -6,7 +6,6 @@
 namespace vt {
 
 class DesktopFlags;
-class ServiceContainer;
 
 // Where links of this engine open. The link window (the separate tabbed web window) is used
 // in the desktop main window and in every child window; inside the web window itself the
@@ -17,7 +16,6 @@ class LinkWindowFlags : public QObject {
     Q_PROPERTY(bool webWindowHost READ webWindowHost NOTIFY changed)
 public:
     explicit LinkWindowFlags(DesktopFlags& flags, QObject* parent = nullptr);
-    explicit LinkWindowFlags(ServiceContainer& container);
 
     [[nodiscard]] bool linkWindow() const;
     [[nodiscard]] bool webWindowHost() const { return m_webWindowHost; }

@@ -2,6 +2,7 @@
 
 #include "core/i18n/app_i18n.h"
 #include "core/notify/notice_bus.h"
+#include "core/util/service_container.h"
 #include "core/util/spawn.h"
 #include "domain/message_actions/message_actions.h"
 #include "domain/report/report_opener.h"

@@ -5,6 +5,7 @@
 #include "core/notify/notice_bus.h"
 #include "core/ui/dialogs.h"
 #include "core/util/log.h"
+#include "core/util/service_container.h"
 #include "core/util/spawn.h"
 #include "data/repo/contact_repository.h"
 #include "features/chat/forward_picker_model.h"

@@ -2,6 +2,7 @@
 
 #include "core/i18n/app_i18n.h"
 #include "core/notify/notice_bus.h"
+#include "core/util/service_container.h"
 
 namespace vt {
 

@@ -1,6 +1,7 @@
 #include "features/people/profile_seams.h"
 
 #include "core/router/app_router.h"
+#include "core/util/service_container.h"
 #include "core/util/spawn.h"
 #include "domain/report/report_opener.h"
 #include "domain/report/report_target.h"

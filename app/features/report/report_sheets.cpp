@@ -2,6 +2,7 @@
 
 #include "core/i18n/app_i18n.h"
 #include "core/ui/dialogs.h"
+#include "core/util/service_container.h"
 #include "features/report/report_form_controller.h"
 #include "features/report/report_submitter.h"
 

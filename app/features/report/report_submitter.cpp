@@ -5,6 +5,7 @@
 #include "core/net/api_exception.h"
 #include "core/notify/notice_bus.h"
 #include "core/ui/dialogs.h"
+#include "core/util/service_container.h"
 #include "domain/report/report_repository.h"
 
 #include <QPointer>

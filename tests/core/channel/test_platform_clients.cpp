@@ -1,4 +1,5 @@
 #include "await.h"
+#include "composition/services/services.h"
 #include "log_capture.h"
 #include "test_env.h"
 
@@ -10,6 +11,7 @@
 #include "core/platform/desktop_window_native.h"
 #include "core/platform/system_media_session.h"
 #include "core/platform/tray_native.h"
+#include "core/util/service_container.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,6 +125,7 @@ void TestPlatformClients::versionFallsBackWithoutHost()
 {
     Messenger messenger;
     ServiceContainer container;
+    vt::registerServices(container);
     container.provide<MessengerEnd>(messenger.app());
     test::LogCapture log;
     const AppVersionInfo info = test::await(container.get<AppVersionInfoProvider>().get());

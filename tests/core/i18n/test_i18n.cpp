@@ -1,4 +1,5 @@
 #include "await.h"
+#include "composition/services/services.h"
 #include "core/i18n/app_i18n.h"
 #include "core/i18n/locale_controller.h"
 #include "core/i18n/system_locales.h"
@@ -92,6 +93,7 @@ class TestI18n : public QObject {
     std::unique_ptr<ServiceContainer> makeContainer(const QStringList& system)
     {
         auto c = std::make_unique<ServiceContainer>();
+        vt::registerServices(*c);
         c->provide<CredentialStore>(m_prefs.get());
         c->override<SystemLocales>(std::make_unique<FixedLocales>(system));
         auto& controller = c->get<LocaleController>();

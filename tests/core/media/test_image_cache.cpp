@@ -1,3 +1,4 @@
+#include "composition/services/services.h"
 #include "core/media/image_cache.h"
 #include "core/media/media_error.h"
 #include "core/media/net_image_provider.h"
@@ -196,11 +197,12 @@ private Q_SLOTS:
         m_backend.serveFile(
             QStringLiteral("/img/face.png"), png(QSize(64, 48), Qt::darkCyan), "image/png");
         ServiceContainer container;
+        vt::registerServices(container);
         container.override<ImageCache>(std::make_unique<ImageCache>(m_network->manager(), m_dir));
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         container.attachTo(&engine);
-        NetImageProvider::install(engine, container);
+        vt::installNetImages(engine, container);
         QVERIFY(engine.imageProvider(QStringLiteral("net")));
 
         QQuickWindow window;

@@ -1,11 +1,13 @@
 #include "../net/api_fixture.h"
 #include "await.h"
+#include "composition/services/services.h"
 #include "core/config/app_config.h"
 #include "core/net/api_client.h"
 #include "core/notify/notice_bus.h"
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
 #include "core/ui/toast_controller.h"
+#include "core/util/service_container.h"
 #include "core/ws/ws_service.h"
 #include "data/store/session_store.h"
 #include "domain/notify/notice_handler.h"
@@ -61,6 +63,7 @@ private Q_SLOTS:
         m_backend.clearFrames();
         m_backend.clearRequests();
         m_c = std::make_unique<ServiceContainer>();
+        vt::registerServices(*m_c);
         m_c->provide<CredentialStore>(m_store);
         m_c->override<AppConfig>(std::make_unique<AppConfig>(m_backend.host(), QString()));
         m_c->override<Clock>(std::make_unique<vt::test::ManualClock>());

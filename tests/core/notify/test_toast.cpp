@@ -1,3 +1,4 @@
+#include "composition/services/services.h"
 #include "core/notify/notice_bus.h"
 #include "core/ui/toast_controller.h"
 #include "core/util/service_container.h"
@@ -24,6 +25,7 @@ struct ToastLayerHost {
 
     ToastLayerHost()
     {
+        vt::registerServices(container);
         container.override<Clock>(std::make_unique<vt::test::ManualClock>());
         engine.addImportPath(QStringLiteral("qrc:/qt/qml")); // as the app's engine does
         container.attachTo(&engine);

@@ -1,4 +1,5 @@
 #include "await.h"
+#include "composition/services/services.h"
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
 #include "core/util/service_container.h"
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void containersOnlyReadTheProvidedStore()
     {
         vt::ServiceContainer unwired;
+        vt::registerServices(unwired);
         try {
             (void)unwired.get<CredentialStore>();
             QFAIL("a container without a provided store must throw");

@@ -1,3 +1,4 @@
+#include "composition/services/services.h"
 #include "core/i18n/app_i18n.h"
 #include "core/ui/app_size_context.h"
 #include "core/ui/rounded_image.h"
@@ -82,6 +83,7 @@ private Q_SLOTS:
         // A warning while loading kit QML is a fault of the kit.
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
         m_container = std::make_unique<ServiceContainer>();
+        vt::registerServices(*m_container);
         m_engine = std::make_unique<QQmlEngine>();
         m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         m_container->attachTo(m_engine.get());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "composition/services/services.h"
 #include "core/i18n/app_i18n.h"
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
@@ -26,6 +27,7 @@ struct KitFixture {
 
     explicit KitFixture(bool desktopFeatures = true, const QString& language = QStringLiteral("en"))
     {
+        vt::registerServices(*container);
         clock = &container->override<vt::Clock>(std::make_unique<vt::test::ManualClock>());
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         container->attachTo(engine.get());

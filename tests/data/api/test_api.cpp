@@ -1,4 +1,5 @@
 #include "await.h"
+#include "composition/services/services.h"
 #include "core/config/app_config.h"
 #include "core/net/api_client.h"
 #include "core/net/network_access.h"
@@ -7,6 +8,7 @@
 #include "core/store/memory_vault.h"
 #include "core/util/clock.h"
 #include "core/util/json.h"
+#include "core/util/service_container.h"
 #include "data/api/auth_api.h"
 #include "data/api/chat_api.h"
 #include "data/api/emoji_api.h"
@@ -730,6 +732,7 @@ private Q_SLOTS:
     void providersBuildOverTheOneClient()
     {
         ServiceContainer c;
+        vt::registerServices(c);
         c.provide<ApiClient>(m_client.get());
         QCOMPARE(&c.get<ChatApi>(), &c.get<ChatApi>());
         (void)c.get<AuthApi>();

@@ -4,6 +4,7 @@
 // client against the loopback backend, an open credential store and a manual clock.
 
 #include "await.h"
+#include "composition/services/services.h"
 #include "core/config/app_config.h"
 #include "core/notify/notice_bus.h"
 #include "core/store/credential_store.h"
@@ -49,6 +50,7 @@ public:
         }
         qputenv("VANTORELL_CA_FILE", backend.caFile().toUtf8());
         prefs = vt::test::openPrefs(dir.path() + QStringLiteral("/prefs.ini"));
+        vt::registerServices(c);
         c.provide<CredentialStore>(prefs.get());
         finish(prefs->saveAuthToken(QStringLiteral("session-token")));
         c.override<AppConfig>(std::make_unique<AppConfig>(backend.host(), QString()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "await.h"
+#include "composition/services/services.h"
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
 #include "core/util/service_container.h"
@@ -36,6 +37,7 @@ struct StoreFixture {
         container.reset();
         prefs = vt::test::openPrefs(ini, vault);
         container = std::make_unique<vt::ServiceContainer>();
+        vt::registerServices(*container);
         container->provide<vt::CredentialStore>(prefs.get());
         clock = &container->override<vt::Clock, vt::test::ManualClock>(
             std::make_unique<vt::test::ManualClock>());

@@ -1,7 +1,9 @@
+#include "composition/services/services.h"
 #include "data/store/session_store.h"
 
 #include "await.h"
 #include "core/util/json.h"
+#include "core/util/service_container.h"
 #include "store_fixture.h"
 
 #include <QtTest>
@@ -26,6 +28,7 @@ private Q_SLOTS:
     void buildingWithoutTheStoreFails()
     {
         ServiceContainer c;
+        vt::registerServices(c);
         QVERIFY_THROWS_EXCEPTION(std::logic_error, c.get<SessionStore>());
     }
 

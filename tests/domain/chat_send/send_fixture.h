@@ -5,6 +5,7 @@
 // to the real time (the demo backend stamps messages with it).
 
 #include "await.h"
+#include "composition/services/services.h"
 #include "core/config/app_config.h"
 #include "core/net/api_client.h"
 #include "core/store/credential_store.h"
@@ -96,6 +97,7 @@ public:
         }
         qputenv("VANTORELL_CA_FILE", demo.loopback().caFile().toUtf8());
         prefs = vt::test::openPrefs(dir.path() + QStringLiteral("/prefs.ini"));
+        vt::registerServices(c);
         c.provide<CredentialStore>(prefs.get());
         vt::test::await(prefs->saveAuthToken(QStringLiteral("demo-token-alice")));
         c.override<AppConfig>(std::make_unique<AppConfig>(demo.loopback().host(), QString()));

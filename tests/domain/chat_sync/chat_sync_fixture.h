@@ -1,6 +1,7 @@
 #pragma once
 
 // The database's row helpers look qHash up where they are defined: before the model headers.
+#include "composition/services/services.h"
 #include "data/db/conversation_dao.h"
 #include "data/db/message_dao.h"
 
@@ -70,6 +71,7 @@ struct ChatSyncFixture {
         qputenv("VANTORELL_CA_FILE", demo.loopback().caFile().toUtf8());
         prefs = vt::test::openPrefs(dir.filePath(QStringLiteral("prefs.ini")));
         container = std::make_unique<ServiceContainer>();
+        vt::registerServices(*container);
         container->provide<CredentialStore>(prefs.get());
         clock = &container->override<Clock, ManualClock>(std::make_unique<ManualClock>());
         container->override<AppConfig>(

@@ -1,4 +1,5 @@
 #include "await.h"
+#include "composition/services/services.h"
 #include "core/config/app_config.h"
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
@@ -54,6 +55,7 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         m_prefs = vt::test::openPrefs(m_dir->filePath(QStringLiteral("prefs.ini")));
         m_container = std::make_unique<ServiceContainer>();
+        vt::registerServices(*m_container);
         m_container->provide<CredentialStore>(m_prefs.get());
         m_container->override<AppConfig>(std::make_unique<AppConfig>(m_backend.host(), QString()));
         m_source

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "../chat_sync/chat_sync_fixture.h"
+#include "composition/services/services.h"
+#include "core/util/service_container.h"
 
 namespace vt::test {
 
@@ -16,6 +18,7 @@ struct SecondClient {
     {
         prefs = openPrefs(dir.filePath(QStringLiteral("prefs.ini")));
         container = std::make_unique<ServiceContainer>();
+        vt::registerServices(*container);
         container->provide<CredentialStore>(prefs.get());
         container->override<Clock, ManualClock>(std::make_unique<ManualClock>());
         container->override<AppConfig>(

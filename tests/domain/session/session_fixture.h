@@ -1,6 +1,7 @@
 #pragma once
 
 // The database's row helpers look qHash up where they are defined: before the model headers.
+#include "composition/services/services.h"
 #include "data/db/conversation_dao.h"
 #include "data/db/message_dao.h"
 
@@ -150,6 +151,7 @@ struct SessionFixture {
         container.reset();
         prefsStore = vt::test::openPrefs(dir.filePath(QStringLiteral("prefs.ini")), vault);
         container = std::make_unique<ServiceContainer>();
+        vt::registerServices(*container);
         container->provide<CredentialStore>(prefsStore.get());
         clock = &container->override<Clock, ManualClock>(std::make_unique<ManualClock>());
         container->override<AppConfig>(std::make_unique<AppConfig>(backend.host(), QString()));

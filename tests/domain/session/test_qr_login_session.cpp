@@ -1,3 +1,4 @@
+#include "composition/services/services.h"
 #include "session_fixture.h"
 
 #include "core/net/api_exception.h"
@@ -258,7 +259,8 @@ private Q_SLOTS:
         DemoBackend demo(&m_backend);
         QVERIFY(demo.loadDefaultSeed());
         SessionFixture f(m_backend);
-        QrLoginSession qr(*f.container);
+        const std::unique_ptr<QrLoginSession> made(newQrLoginSession(*f.container));
+        QrLoginSession& qr = *made;
         qr.start();
         QTRY_VERIFY(!m_backend.connections().isEmpty());
         // The demo answers a code request with a code.

@@ -1,3 +1,4 @@
+#include "composition/services/services.h"
 #include "session_fixture.h"
 
 #include "await.h"
@@ -5,6 +6,7 @@
 #include "core/router/app_router.h"
 #include "core/ui/desktop_flags.h"
 #include "domain/session/session_change_rule.h"
+#include "domain/session/startup_hooks.h"
 #include "domain/session/startup_sequence.h"
 #include "log_capture.h"
 
@@ -80,7 +82,8 @@ private Q_SLOTS:
         SessionFixture f(m_backend);
         auto& hooks = *f.startupHooks;
         hooks.holdPreferencesStep = true;
-        StartupSequence sequence(*f.container, { u"main"_qs });
+        StartupSequence sequence(
+            f.container->get<StartupHooks>(), startupPlan(*f.container), { u"main"_qs });
         StepTrace trace(sequence);
         // What the steps before have done, seen when a later step starts.
         bool languageBeforeStores = false;
@@ -124,7 +127,8 @@ private Q_SLOTS:
     {
         SessionFixture f(m_backend);
         f.startupHooks->childWindow = true;
-        StartupSequence sequence(*f.container, { u"{\"kind\":\"web\"}"_qs });
+        StartupSequence sequence(f.container->get<StartupHooks>(), startupPlan(*f.container),
+            { u"{\"kind\":\"web\"}"_qs });
         StepTrace trace(sequence);
         QVERIFY(!vt::test::await(sequence.run()));
         QCOMPARE(trace.events, startedAndFinished({ u"childWindow"_qs }));
@@ -137,7 +141,7 @@ private Q_SLOTS:
     {
         SessionFixture f(m_backend);
         f.startupHooks->holdOrientation = true;
-        StartupSequence sequence(*f.container, {});
+        StartupSequence sequence(f.container->get<StartupHooks>(), startupPlan(*f.container), {});
         StepTrace trace(sequence);
         LogCapture log;
         const auto running = startRun(sequence);
@@ -155,7 +159,7 @@ private Q_SLOTS:
     {
         SessionFixture f(m_backend);
         LogCapture log;
-        StartupSequence sequence(*f.container, {});
+        StartupSequence sequence(f.container->get<StartupHooks>(), startupPlan(*f.container), {});
         QVERIFY(vt::test::await(sequence.run()));
         QCOMPARE(log.count(u"[启动] https://"_qs + m_backend.host() + u" / wss://"_qs
                      + m_backend.host() + u"/wss"_qs),

@@ -68,8 +68,9 @@ inline ChatController* showChatPage(
         return nullptr;
     }
     ChatController* controller = nullptr;
-    QTest::qWaitFor([&] { return (controller = shownChat(w.root)) != nullptr; }, 5000);
-    return controller;
+    const bool found
+        = QTest::qWaitFor([&] { return (controller = shownChat(w.root)) != nullptr; }, 5000);
+    return found ? controller : nullptr;
 }
 
 } // namespace vt::test

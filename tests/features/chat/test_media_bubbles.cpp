@@ -1,7 +1,7 @@
 // What the media and card bubbles show: their sizes, badges and colours as tables, the
 // payload each message kind hands its bubble, and the shared song and article readers.
 #include "core/i18n/app_i18n.h"
-#include "domain/news/news_card.h"
+#include "data/model/news_card.h"
 #include "domain/news/news_feed.h"
 #include "domain/tunora/music_card.h"
 #include "features/chat/bubble_layout.h"

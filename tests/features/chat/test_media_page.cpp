@@ -3,6 +3,7 @@
 // every kind between bob and alice), the chat page in a window, real pictures through the
 // image cache, real voice and video playback through GStreamer with null sinks.
 #include "chat_screen.h"
+#include "composition/services/services.h"
 #include "signed_in_fixture.h"
 
 #include "composition/chat_pages.h"
@@ -68,7 +69,7 @@ private:
     void showChat(int width = 1280, int height = 3200)
     {
         w = std::make_unique<ScreenWindow>(*f->container);
-        NetImageProvider::install(w->engine, *f->container);
+        vt::installNetImages(w->engine, *f->container);
         QVERIFY(showChatPage(*w, bob, width, height));
         QTRY_VERIFY(controller() && controller()->entered());
         QTRY_VERIFY(visibleItems(root(), u"unsupportedText"_qs).size() == 1);

@@ -2,6 +2,7 @@
 // against the demo backend, the chat page in a window with its dialog layer, the menu opened
 // by a right click on a row and answered through the popup it opened.
 #include "chat_screen.h"
+#include "composition/services/services.h"
 #include "signed_in_fixture.h"
 
 #include "core/i18n/app_i18n.h"
@@ -74,7 +75,7 @@ private:
     void showChat(const QString& id, QSize size = QSize(1280, 3200))
     {
         w = std::make_unique<ScreenWindow>(*f->container);
-        NetImageProvider::install(w->engine, *f->container);
+        vt::installNetImages(w->engine, *f->container);
         QVERIFY(showChatPage(*w, id, size.width(), size.height()));
         QTRY_VERIFY(controller() && controller()->entered());
         QTRY_VERIFY(controller()->messages()->rowCount() > 0);

@@ -5,6 +5,7 @@
 
 #include "core/media/media_picker.h"
 #include "core/router/app_router.h"
+#include "core/util/service_container.h"
 #include "data/repo/emoji_repository.h"
 #include "features/chat_panels/chat_panels_factory.h"
 #include "features/chat_panels/custom_sticker_list.h"

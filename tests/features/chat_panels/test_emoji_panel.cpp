@@ -1,9 +1,11 @@
 // The emoji panel: its ten categories checked against the colour emoji font, emoji going to
 // the caret and the recent list (kept across a restart), and stickers sent through the real
 // MessageSender to the demo backend.
+#include "composition/services/services.h"
 #include "panels_fixture.h"
 
 #include "core/text/rich_text.h"
+#include "core/util/service_container.h"
 #include "data/repo/emoji_repository.h"
 #include "data/store/recent_emoji_notifier.h"
 #include "features/chat_panels/chat_panels_factory.h"
@@ -246,6 +248,7 @@ private Q_SLOTS:
         f->prefs.reset();
         auto reopened = openPrefs(ini);
         ServiceContainer again;
+        vt::registerServices(again);
         again.provide<CredentialStore>(reopened.get());
         QCOMPARE(
             again.get<RecentEmojiNotifier>().emoji(), (QStringList { flags.at(3), flags.at(0) }));

@@ -1,6 +1,7 @@
 // The panels' pages on screen with the engine's services: clicks reach their controllers,
 // the sheet opens over the dialog layer, and (with VT_SCREENSHOT_DIR set) pictures of each
 // at 1280 and 420 wide in Chinese and English.
+#include "composition/services/services.h"
 #include "panels_fixture.h"
 #include "screen_window.h"
 
@@ -52,7 +53,7 @@ private:
         engine = std::make_unique<QQmlEngine>();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         f->container->attachTo(engine.get());
-        NetImageProvider::install(*engine, *f->container);
+        vt::installNetImages(*engine, *f->container);
         QQmlComponent component(engine.get());
         component.setData(
             "import QtQuick\nimport Vantorell.Ui\nimport Vantorell.ChatPanels\n" + body,

@@ -1,6 +1,7 @@
 // The group card, its management sheet, the group notice page and the add-members page
 // through the real composition: alice's engine against the demo backend, each controller built
 // by the factory or route the app uses, and the pages themselves in a window.
+#include "core/util/service_container.h"
 #include "screen_window.h"
 #include "signed_in_fixture.h"
 

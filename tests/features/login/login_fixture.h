@@ -9,6 +9,7 @@
 #include "core/i18n/app_i18n.h"
 #include "core/router/app_router.h"
 #include "core/ui/desktop_flags.h"
+#include "core/util/service_container.h"
 #include "data/model/global_config.h"
 #include "demo_backend.h"
 #include "domain/session/session_guard_feed.h"

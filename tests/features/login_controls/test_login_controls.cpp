@@ -1,4 +1,5 @@
 #include "await.h"
+#include "composition/services/services.h"
 #include "core/i18n/app_i18n.h"
 #include "core/i18n/locale_controller.h"
 #include "core/i18n/system_locales.h"
@@ -139,6 +140,7 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         m_prefs = vt::test::openPrefs(m_dir->filePath(QStringLiteral("prefs.ini")));
         m_container = std::make_unique<ServiceContainer>();
+        vt::registerServices(*m_container);
         m_container->provide<CredentialStore>(m_prefs.get());
         m_container->override<Clock>(std::make_unique<test::ManualClock>());
         m_container->override<SystemLocales>(

@@ -6,6 +6,7 @@
 
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
+#include "core/util/service_container.h"
 #include "data/db/contact_dao.h"
 #include "data/model/friend_apply.h"
 #include "data/model/group_join_info.h"

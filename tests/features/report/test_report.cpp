@@ -6,6 +6,7 @@
 #include "core/net/api_exception.h"
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
+#include "core/util/service_container.h"
 #include "core/util/spawn.h"
 #include "domain/report/report_repository.h"
 #include "domain/report/report_target.h"

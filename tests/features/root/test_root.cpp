@@ -1,10 +1,13 @@
 #include "../../domain/session/session_fixture.h"
+#include "composition/services/services.h"
 
 #include "await.h"
 #include "composition/composition.h"
 #include "core/router/app_router.h"
 #include "core/ui/desktop_flags.h"
+#include "core/util/service_container.h"
 #include "demo_backend.h"
+#include "domain/session/startup_hooks.h"
 #include "domain/session/startup_sequence.h"
 #include "log_capture.h"
 
@@ -133,7 +136,7 @@ private Q_SLOTS:
         QTRY_VERIFY(w.pageClass().startsWith(u"SplashPage"_qs));
 
         LogCapture log;
-        StartupSequence sequence(*f.container, {});
+        StartupSequence sequence(f.container->get<StartupHooks>(), startupPlan(*f.container), {});
         RouterTrail trail;
         trail.follow(sequence, *f.container);
         QVERIFY(vt::test::await(sequence.run()));
@@ -160,7 +163,7 @@ private Q_SLOTS:
         composeMainWindow(*f.container);
 
         LogCapture log;
-        StartupSequence sequence(*f.container, {});
+        StartupSequence sequence(f.container->get<StartupHooks>(), startupPlan(*f.container), {});
         RouterTrail trail;
         trail.follow(sequence, *f.container);
         QVERIFY(vt::test::await(sequence.run()));

@@ -1,3 +1,4 @@
+#include "composition/services/services.h"
 #include "core/ui/rounded_image.h"
 #include "core/util/service_container.h"
 
@@ -44,6 +45,7 @@ private Q_SLOTS:
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
         m_container = std::make_unique<ServiceContainer>();
+        vt::registerServices(*m_container);
         m_engine = std::make_unique<QQmlEngine>();
         m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         m_container->attachTo(m_engine.get());

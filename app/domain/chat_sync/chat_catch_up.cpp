@@ -1,0 +1,157 @@
+#include "domain/chat_sync/chat_catch_up.h"
+
+#include "core/net/api_exception.h"
+#include "core/util/log.h"
+#include "core/util/spawn.h"
+#include "core/ws/ws_service.h"
+#include "data/db/app_database.h"
+#include "data/repo/contact_repository.h"
+#include "data/repo/message_repository.h"
+#include "data/store/session_store.h"
+#include "domain/chat_repo/conversation_repository.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace vt {
+
+ChatCatchUp::ChatCatchUp(const Services& services, QObject* parent)
+    : QObject(parent)
+    , m_ws(services.ws)
+    , m_session(services.session)
+    , m_conversations(services.conversations)
+    , m_contacts(services.contacts)
+    , m_messages(services.messages)
+    , m_db(services.db)
+{
+}
+
+void ChatCatchUp::start()
+{
+    onStatusChanged(m_ws.status());
+    connect(&m_ws, &WsService::statusChanged, this, &ChatCatchUp::onStatusChanged);
+    connect(&m_db, &AppDatabase::recovered, this, &ChatCatchUp::onDatabaseRecovered);
+}
+
+void ChatCatchUp::forgetUser()
+{
+    m_caughtUpFor.clear();
+}
+
+void ChatCatchUp::onStatusChanged(WsStatus status)
+{
+    const bool edge = status == WsStatus::connected && m_lastStatus != WsStatus::connected;
+    m_lastStatus = status;
+    if (edge) {
+        ++m_connection;
+        catchUpIfLive();
+    }
+}
+
+void ChatCatchUp::catchUpIfLive()
+{
+    // The live status: a stopped service reports no status change of its own.
+    if (m_ws.status() != WsStatus::connected || !m_session.signedIn()) {
+        return;
+    }
+    const QString key = QString::number(m_connection) + u'/' + m_session.userId();
+    if (key == m_caughtUpFor) {
+        return; // this edge has its catch-up already
+    }
+    m_caughtUpFor = key;
+    spawn(this, catchUp(), QStringLiteral("[聊天]"), QStringLiteral("补齐失败"));
+}
+
+void ChatCatchUp::onDatabaseRecovered()
+{
+    // The fresh file is empty: fill it again now. Offline, the next connection catches up.
+    if (m_ws.status() == WsStatus::connected && m_session.signedIn()) {
+        log::warn(u"[聊天]", u"本地数据库已重建，重新从服务器同步");
+        spawn(this, catchUp(), QStringLiteral("[聊天]"), QStringLiteral("补齐失败"));
+    }
+}
+
+QCoro::Task<> ChatCatchUp::catchUp()
+{
+    QPointer<ChatCatchUp> self(this);
+    try {
+        co_await m_conversations.syncFromServer();
+    } catch (const ApiException& e) {
+        log::warn(u"[聊天]", u"会话同步失败：", e.message());
+    }
+    if (!self) {
+        co_return;
+    }
+    co_await m_contacts.syncFromServer();
+    if (!self) {
+        co_return;
+    }
+    co_await syncMissedMessages();
+}
+
+QCoro::Task<> ChatCatchUp::syncMissedMessages()
+{
+    if (m_busy) {
+        m_passRequested = true;
+        co_return;
+    }
+    m_busy = true;
+    QPointer<ChatCatchUp> self(this);
+    try {
+        do {
+            m_passRequested = false;
+            co_await missedPass();
+            if (!self) {
+                co_return;
+            }
+        } while (m_passRequested);
+    } catch (...) {
+        if (self) {
+            m_busy = false;
+            m_passRequested = false;
+        }
+        throw;
+    }
+    m_busy = false;
+    Q_EMIT missedMessagesSynced();
+}
+
+QCoro::Task<> ChatCatchUp::missedPass()
+{
+    QPointer<ChatCatchUp> self(this);
+    // Only the rows with unread messages: the whole list can be tens of thousands of rows.
+    const QList<Conversation> unread = co_await m_conversations.withUnread();
+    for (const Conversation& c : unread) {
+        if (!self) {
+            co_return;
+        }
+        if (c.unread() < 1 || c.isGroup() == 2 || c.id() == u"system") {
+            continue;
+        }
+        // The newest page, and older ones while the unread count says messages lie beyond:
+        // those were pushed while the connection was down.
+        const qint64 needed
+            = (c.unread() + MessageRepository::kPageSize - 1) / MessageRepository::kPageSize;
+        const int pages = int(std::clamp<qint64>(needed, 1, kMaxCatchUpPages));
+        for (int page = 1; page <= pages; ++page) {
+            try {
+                const MessagePage result
+                    = co_await m_messages.loadPage(c.id(), int(c.isGroup()), page);
+                if (!self) {
+                    co_return;
+                }
+                if (!result.hasMore) {
+                    break;
+                }
+            } catch (const ApiException& e) {
+                log::warn(QStringLiteral("[聊天]"),
+                    QStringLiteral("补会话 ") + c.id() + QStringLiteral(" 的最新消息失败："),
+                    e.message());
+                break;
+            }
+        }
+    }
+}
+
+} // namespace vt

@@ -1,0 +1,273 @@
+#include "domain/chat_sync/incoming_message_pipeline.h"
+
+#include "core/util/clock.h"
+#include "core/util/json.h"
+#include "core/util/log.h"
+#include "core/util/log_excerpt.h"
+#include "data/db/app_database.h"
+#include "data/repo/message_repository.h"
+#include "data/store/hidden_conversations_notifier.h"
+#include "data/store/session_store.h"
+#include "domain/chat_repo/conversation_repository.h"
+#include "domain/chat_sync/message_notifier.h"
+
+#include <QPointer>
+
+#include <QCoroFuture>
+
+#include <algorithm>
+
+namespace vt {
+
+namespace {
+
+using Kind = IncomingOutcome::Kind;
+
+} // namespace
+
+IncomingMessagePipeline::IncomingMessagePipeline(const Services& services, QObject* parent)
+    : QObject(parent)
+    , m_messages(services.messages)
+    , m_conversations(services.conversations)
+    , m_notifier(services.notifier)
+    , m_session(services.session)
+    , m_hidden(services.hidden)
+    , m_db(services.db)
+    , m_clock(services.clock)
+{
+}
+
+IncomingMessagePipeline::~IncomingMessagePipeline()
+{
+    // Handlers still waiting for their batch end without touching the service.
+    Result gone;
+    gone.aborted = true;
+    for (const Batch& b : std::exchange(m_inFlight, {})) {
+        for (const auto& slot : b.waiting) {
+            resolve(slot, gone);
+        }
+    }
+    for (const Pending& p : std::exchange(m_queue, {})) {
+        resolve(p.slot, gone);
+    }
+}
+
+QCoro::Task<> IncomingMessagePipeline::onMessage(const WsEvent& event)
+{
+    co_await handleIncoming(event, true);
+}
+
+QCoro::Task<bool> IncomingMessagePipeline::handleIncoming(WsEvent event, bool alert)
+{
+    if (event.data().isEmpty()) {
+        log::line(QStringLiteral("[聊天] ") + log::clip(event.type, 32)
+            + QStringLiteral(" 事件没有 data 字段，已跳过"));
+        co_return false;
+    }
+    const QString me = m_session.userId();
+    const QString conversationId = Message::conversationIdFor(event.data(), me);
+    if (conversationId.isEmpty()) {
+        // Type and size only: the frame carries the message text.
+        log::line(QStringLiteral("[聊天] 消息没有归属会话，已跳过：")
+            + log::clip(json::asText(event.data().value(u"type"), QStringLiteral("text")), 32)
+            + QStringLiteral("，%1 个字段").arg(event.data().size()));
+        co_return false;
+    }
+    IncomingItem item;
+    item.message = Message::fromServerJson(event.data(), conversationId);
+    item.contactInfo = json::asMap(event.data().value(u"contactInfo"));
+    item.me = me;
+    item.cleared = m_messages.isCleared(item.message);
+    const Message message = item.message;
+
+    auto slot = std::make_shared<Slot>();
+    m_queue.append(Pending { std::move(item), slot });
+    if (!m_draining) {
+        auto task = drain();
+    } else if (m_queue.size() >= kMaxBatch) {
+        // A full batch goes to the worker now: while this thread is still reading a burst of
+        // frames, the worker stores the ones before instead of waiting for it to finish. The
+        // worker runs batches in order and the drain answers them in order.
+        submitBatch();
+    }
+    QPointer<IncomingMessagePipeline> self(this);
+    SlotAwaiter answer { slot }; // named: GCC 12 destroys an awaiter temporary twice
+    const Result result = co_await answer;
+    if (result.aborted || !self) {
+        co_return false;
+    }
+
+    switch (result.kind) {
+    case Kind::duplicate:
+        log::line(QStringLiteral("[聊天] 重复推送，让界面重读一遍：")
+            + json::asText(event.data().value(u"id")) + QStringLiteral(" / ")
+            + json::asText(event.data().value(u"msg_id")));
+        m_messages.notifyExternalChange();
+        co_return false;
+    case Kind::skipped:
+        co_return false;
+    case Kind::cleared:
+        // Hidden by the user's clear: no preview, no count, no alert.
+        co_return true;
+    case Kind::deferred: // answered by storeOne
+    case Kind::inserted:
+        break;
+    }
+    if (!result.conversation) {
+        // Merged into a stored row (counted when it was first stored), or a system notice.
+        if (conversationId == u"system" && result.kind == Kind::inserted && alert) {
+            std::optional<Conversation> none;
+            const AppSetting setting = m_session.state().setting;
+            co_await m_notifier.onIncoming(std::move(none), message, me, setting);
+        }
+        co_return true;
+    }
+    if (m_hidden.contains(conversationId)) {
+        co_await m_hidden.show(conversationId);
+        if (!self) {
+            co_return true;
+        }
+    }
+    if (log::lcChat().isInfoEnabled()) {
+        log::line(QStringLiteral("[聊天] ") + conversationId + QStringLiteral(" 收到 ")
+            + log::clip(json::asText(event.data().value(u"type"), QStringLiteral("text")), 32)
+            + QStringLiteral(" 消息"));
+    }
+    if (alert) {
+        co_await m_notifier.onIncoming(result.conversation, message, me, m_session.state().setting);
+    }
+    co_return true;
+}
+
+void IncomingMessagePipeline::resolve(const std::shared_ptr<Slot>& slot, Result result)
+{
+    slot->result = std::move(result);
+    slot->done = true;
+    if (const auto waiter = std::exchange(slot->waiter, nullptr)) {
+        waiter.resume();
+    }
+}
+
+void IncomingMessagePipeline::submitBatch()
+{
+    Batch batch;
+    const qsizetype n = std::min(m_queue.size(), kMaxBatch);
+    batch.waiting.reserve(n);
+    batch.items = std::make_shared<QList<IncomingItem>>();
+    batch.items->reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        batch.waiting << m_queue[i].slot;
+        batch.items->append(std::move(m_queue[i].item));
+    }
+    m_queue.remove(0, n);
+    const qint64 now = m_clock.nowMs();
+    auto cache = m_ingestCache;
+    auto items = batch.items;
+    // The worker runs batches in order; each is one transaction.
+    auto future = m_db.submit([items, cache, now](SqlConnection& c) {
+        try {
+            return c.transaction([&] { return ingestIncomingOn(c, *items, now, cache.get()); });
+        } catch (...) {
+            *cache = IncomingIngestCache(); // it saw rows that were rolled back
+            throw;
+        }
+    });
+    batch.stored = future.then([](const AppDatabase::Outcome<QList<IncomingOutcome>>& out) {
+        return AppDatabaseOutcome { out.value.value_or(QList<IncomingOutcome>()), out.error };
+    });
+    m_inFlight.append(std::move(batch));
+}
+
+QCoro::Task<> IncomingMessagePipeline::drain()
+{
+    m_draining = true;
+    QPointer<IncomingMessagePipeline> self(this);
+    // Shared by the batches of this run only, so it never outlives a burst.
+    m_ingestCache = std::make_shared<IncomingIngestCache>();
+    while (!m_queue.isEmpty() || !m_inFlight.isEmpty()) {
+        // Two batches on the worker: it starts the next one while this thread answers the
+        // last, and frames read meanwhile wait in the queue.
+        while (m_inFlight.size() < 2 && !m_queue.isEmpty()) {
+            submitBatch();
+        }
+        QFuture<AppDatabaseOutcome> stored = m_inFlight.constFirst().stored;
+        const AppDatabaseOutcome answer = co_await stored;
+        if (!self) {
+            co_return; // the destructor has answered the batch
+        }
+        const Batch batch = m_inFlight.takeFirst();
+        if (!m_queue.isEmpty()) {
+            submitBatch();
+        }
+        QList<IncomingOutcome> outcomes = answer.outcomes;
+        if (answer.error) {
+            try {
+                std::rethrow_exception(answer.error);
+            } catch (const std::exception& e) {
+                log::warn(u"[聊天]", u"收到的消息存不进数据库", QString::fromUtf8(e.what()));
+            } catch (...) {
+            }
+        }
+        // Messages that the full upsert must see go one by one, in order. A copy of one of
+        // them in a later batch is deferred as well, so it meets the stored row here.
+        for (qsizetype i = 0; i < outcomes.size() && self; ++i) {
+            if (outcomes[i].kind != Kind::deferred) {
+                continue;
+            }
+            try {
+                const Result r = co_await storeOne((*batch.items)[i]);
+                if (!self) {
+                    co_return;
+                }
+                outcomes[i].kind = r.kind;
+                outcomes[i].conversation = r.conversation;
+            } catch (const std::exception& e) {
+                if (!self) {
+                    co_return;
+                }
+                log::warn(u"[聊天]", u"收到的消息存不进数据库", QString::fromUtf8(e.what()));
+                outcomes[i].kind = Kind::skipped;
+            }
+        }
+        for (qsizetype i = 0; i < batch.waiting.size(); ++i) {
+            Result r;
+            if (i < outcomes.size()) {
+                r.kind = outcomes[i].kind;
+                r.conversation = std::move(outcomes[i].conversation);
+            }
+            resolve(batch.waiting[i], std::move(r));
+            if (!self) {
+                co_return;
+            }
+        }
+    }
+    m_ingestCache.reset();
+    m_draining = false;
+}
+
+QCoro::Task<IncomingMessagePipeline::Result> IncomingMessagePipeline::storeOne(IncomingItem item)
+{
+    // The written steps, for messages that may merge with a stored row of their own.
+    const Message& m = item.message;
+    const QString id = m.conversationId();
+    Result r;
+    if (co_await m_messages.has(id, m.msgId().value_or(QString()), m.serverId())) {
+        r.kind = Kind::duplicate;
+        co_return r;
+    }
+    if (!co_await m_messages.saveOne(m)) {
+        r.kind = Kind::inserted; // merged into a stored row: stored, not counted again
+        co_return r;
+    }
+    r.kind = Kind::inserted;
+    if (id == u"system") {
+        co_return r;
+    }
+    if (!item.contactInfo.isEmpty()) {
+        co_await m_conversations.ensureFromContactInfo(item.contactInfo);
+    }
+    r.conversation = co_await m_conversations.applyIncomingMessage(m, item.me);
+    co_return r;
+}
+
+} // namespace vt

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "core/ws/ws_event.h"
+#include "data/model/conversation.h"
+#include "domain/chat_sync/incoming_ingest.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+
+#include <QCoroTask>
+
+#include <coroutine>
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace vt {
+
+// What the database worker answers for one batch (AppDatabase::Outcome).
+struct AppDatabaseOutcome {
+    QList<IncomingOutcome> outcomes;
+    std::exception_ptr error;
+};
+
+class AppDatabase;
+class Clock;
+class ConversationRepository;
+class HiddenConversationsNotifier;
+class MessageNotifier;
+class MessageRepository;
+class SessionStore;
+
+// Turns each pushed message into a stored row, an updated conversation and an alert.
+// Messages are stored in batches, one database step each: the duplicate test, the insert and
+// the count happen together, so a message pushed twice counts and alerts once.
+class IncomingMessagePipeline : public QObject {
+    Q_OBJECT
+public:
+    // Incoming messages stored in one database step at most.
+    static constexpr qsizetype kMaxBatch = 500;
+
+    struct Services {
+        MessageRepository& messages;
+        ConversationRepository& conversations;
+        MessageNotifier& notifier;
+        SessionStore& session;
+        HiddenConversationsNotifier& hidden;
+        AppDatabase& db;
+        Clock& clock;
+    };
+
+    explicit IncomingMessagePipeline(const Services& services, QObject* parent = nullptr);
+    // Handlers still waiting for their batch end without touching the pipeline.
+    ~IncomingMessagePipeline() override;
+
+    // A "simple" or "group" push, alerting.
+    QCoro::Task<> onMessage(const WsEvent& event);
+    // True when the message went through the pipeline (stored, or dropped by the cleared-chat
+    // filter); false when it was skipped as empty, without a conversation, or repeated.
+    QCoro::Task<bool> handleIncoming(WsEvent event, bool alert = true);
+
+private:
+    struct Result {
+        IncomingOutcome::Kind kind = IncomingOutcome::Kind::skipped;
+        std::optional<Conversation> conversation;
+        bool aborted = false; // the pipeline went away first
+    };
+    struct Slot {
+        bool done = false;
+        Result result;
+        std::coroutine_handle<> waiter;
+    };
+    struct Pending {
+        IncomingItem item;
+        std::shared_ptr<Slot> slot;
+    };
+    struct Batch {
+        QList<std::shared_ptr<Slot>> waiting;
+        std::shared_ptr<QList<IncomingItem>> items;
+        QFuture<AppDatabaseOutcome> stored;
+    };
+    struct SlotAwaiter {
+        std::shared_ptr<Slot> slot;
+        [[nodiscard]] bool await_ready() const noexcept { return slot->done; }
+        void await_suspend(std::coroutine_handle<> h) noexcept { slot->waiter = h; }
+        // One waiter per slot: the result (with its conversation) moves out, never copied.
+        Result await_resume() const { return std::move(slot->result); }
+    };
+
+    void resolve(const std::shared_ptr<Slot>& slot, Result result);
+    QCoro::Task<> drain();
+    // Takes the next batch off the queue and hands it to the database worker.
+    void submitBatch();
+    QCoro::Task<Result> storeOne(IncomingItem item);
+
+    MessageRepository& m_messages;
+    ConversationRepository& m_conversations;
+    MessageNotifier& m_notifier;
+    SessionStore& m_session;
+    HiddenConversationsNotifier& m_hidden;
+    AppDatabase& m_db;
+    Clock& m_clock;
+
+    QList<Pending> m_queue; // waiting for the next batch
+    QList<Batch> m_inFlight; // handed to the database worker, oldest first
+    std::shared_ptr<IncomingIngestCache> m_ingestCache;
+    bool m_draining = false;
+};
+
+} // namespace vt
