@@ -16,33 +16,6 @@ Rectangle {
 
     Component.onCompleted: controller.loadPage(1)
 
-    function answer(requestId) {
-        const c = controller
-        Dialogs.showDialog(page, answerDialog).then(function(result) {
-            if ((result === "agree" || result === "refuse") && c)
-                c.respond(requestId, result === "agree")
-        })
-    }
-
-    Component {
-        id: answerDialog
-
-        ZavixDialogBox {
-            actions: [
-                ZavixDialogAction { label: I18n.t("friend.refuse"); result: "refuse" },
-                ZavixDialogAction {
-                    label: I18n.t("friend.agree")
-                    result: "agree"
-                    tone: ZavixDialogTone.Primary
-                }
-            ]
-
-            ZavixDialogText {
-                text: I18n.t("friend.comfirmAgree")
-            }
-        }
-    }
-
     PeopleBar {
         id: bar
 
@@ -270,7 +243,7 @@ Rectangle {
 
                     TapHandler {
                         enabled: !page.controller.answering
-                        onTapped: page.answer(row.requestId)
+                        onTapped: page.controller.answer(row.requestId, page)
                     }
                 }
 
