@@ -13,6 +13,7 @@
 #include "domain/call/call_busy.h"
 #include "domain/call/group_call_presence_tracker.h"
 #include "domain/call/group_call_session_host.h"
+#include "domain/call/no_call_controller.h"
 #include "domain/chat_repo/conversation_repository.h"
 #include "domain/chat_sync/chat_sync_service.h"
 #include "features/chat/chat_controller.h"
@@ -331,6 +332,12 @@ private Q_SLOTS:
     // offers, and the refusals.
     void calls()
     {
+        // The composition puts the real call controller in place: the placeholder instead.
+        f = std::make_unique<ComposedFixture>([](ComposedFixture& g) {
+            g.container->override<CallController>(std::make_unique<NoCallController>(
+                g.container->get<NoticeBus>(), g.container->get<AppI18n>()));
+        });
+        f->startSignedIn();
         auto peer = open(bob, true);
         auto group = open(productGroup, true);
         auto self = open(alice, true);
