@@ -278,40 +278,14 @@ Rectangle {
             }
         }
 
-        footer: Item {
-            width: ListView.view ? ListView.view.width : 0
-            height: page.controller.pagerText.length > 0 ? 100 * page.unit : 0
-            visible: height > 0
+        // Made by the list outside this file's context: a file of its own, not a bound
+        // component, with the page's controller bound onto it below.
+        footer: Qt.createComponent("NewFriendsFooter.qml")
+    }
 
-            Row {
-                anchors.centerIn: parent
-                spacing: 30 * page.unit
-
-                Button {
-                    objectName: "newFriendsPrevious"
-                    flat: true
-                    text: "‹"
-                    enabled: page.controller.canPrevious
-                    onClicked: page.controller.previousPage()
-                }
-
-                Text {
-                    objectName: "newFriendsPager"
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: page.controller.pagerText
-                    textFormat: Text.PlainText
-                    font.pixelSize: Theme.rpxFontSizeFootnote * page.unit
-                    color: Theme.textMuted
-                }
-
-                Button {
-                    objectName: "newFriendsNext"
-                    flat: true
-                    text: "›"
-                    enabled: page.controller.canNext
-                    onClicked: page.controller.nextPage()
-                }
-            }
-        }
+    Binding {
+        target: list.footerItem
+        property: "controller"
+        value: page.controller
     }
 }
