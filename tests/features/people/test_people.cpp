@@ -560,6 +560,7 @@ private Q_SLOTS:
         const auto option
             = settledCentre([&] { return w.findOnPage(u"applyOption_"_qs + requestId); });
         QVERIFY(option);
+        QTRY_VERIFY(w.settled());
         QTest::mouseClick(&w.window, Qt::LeftButton, {}, option->toPoint());
         const QString answer = agree ? u"zavixDialogAction1"_qs : u"zavixDialogAction0"_qs;
         const auto button = settledCentre([&] { return w.find(answer); });
@@ -590,6 +591,7 @@ private Q_SLOTS:
         const int depth = f->router().depth();
         const auto view = settledCentre([&] { return w.findOnPage(u"userSearchAction"_qs); });
         QVERIFY(view);
+        QTRY_VERIFY(w.settled());
         QTest::mouseClick(&w.window, Qt::LeftButton, {}, view->toPoint());
         QTRY_VERIFY(w.findOnPage(u"userDetailAdd"_qs));
         QCOMPARE(f->router().depth(), depth + 1);
@@ -597,6 +599,7 @@ private Q_SLOTS:
 
         const auto add = settledCentre([&] { return w.findOnPage(u"userDetailAdd"_qs); });
         QVERIFY(add);
+        QTRY_VERIFY(w.settled());
         QTest::mouseClick(&w.window, Qt::LeftButton, {}, add->toPoint());
         QTRY_VERIFY(w.find(u"textPromptField"_qs));
         w.find(u"textPromptField"_qs)->setProperty("text", u"hi, alice here"_qs);
