@@ -20,6 +20,7 @@
 #include "features/root/root_locale_follower.h"
 #include "features/window/desktop_child_root.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QQmlComponent>
@@ -82,6 +83,9 @@ Engine::~Engine()
     m_locale.reset();
     delete m_splash;
     delete m_root;
+    // Views release their delegates later: the pages' controllers in them (a chat page saves
+    // its draft on leaving) go now, while the services are still there.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The QML engine goes before the services its singletons point at.
     m_qml.reset();
     m_container.reset();

@@ -1,13 +1,8 @@
 #pragma once
 
-#include <QStringList>
-#include <QtCore/qglobal.h>
+#include "core/channel/app_export.h"
 
-#if defined(VANTORELL_APP_LIBRARY)
-#define VANTORELL_APP_EXPORT Q_DECL_EXPORT
-#else
-#define VANTORELL_APP_EXPORT Q_DECL_IMPORT
-#endif
+#include <QStringList>
 
 class QQuickWindow;
 

@@ -1,4 +1,6 @@
+#include "composition/chat_pages.h"
 #include "composition/composition.h"
+#include "composition/feature_services.h"
 #include "composition/features.h"
 
 #include "core/util/service_container.h"
@@ -6,33 +8,167 @@
 #include "domain/chat_repo/search_repository.h"
 #include "domain/chat_sync/chat_sync_service.h"
 #include "features/chat/chat_controller.h"
-#include "features/chat/chat_page_factory.h"
 #include "features/chat/chat_record_controller.h"
+#include "features/chat/composer_controller.h"
+#include "features/chat_info/chat_info_panel_controller.h"
+#include "features/chat_info/chat_info_panel_state.h"
+#include "features/chat_panels/chat_panels_factory.h"
+#include "features/chat_panels/composer_panels.h"
+#include "features/chat_panels/panel_target.h"
 #include "features/home/home_pages.h"
 
 namespace vt {
 
+namespace {
+
+// The panels' view of a chat page's composer.
+class ComposerTarget final : public PanelTarget {
+public:
+    ComposerTarget(ComposerController& composer, QObject* parent)
+        : PanelTarget(parent)
+        , m_composer(&composer)
+    {
+    }
+
+    [[nodiscard]] bool canSpeak() const override { return m_composer && m_composer->canSpeak(); }
+    void insertAtCaret(const QString& text) override
+    {
+        if (m_composer) {
+            m_composer->insertAtCaret(text);
+        }
+    }
+    void leaveVoiceMode() override
+    {
+        if (m_composer) {
+            m_composer->leaveVoiceMode();
+        }
+    }
+    void closePanel() override
+    {
+        if (m_composer) {
+            m_composer->closePanel();
+        }
+    }
+    QCoro::Task<> sendSticker(text::CustomEmoji sticker) override
+    {
+        QPointer<ComposerController> composer = m_composer;
+        if (composer) {
+            co_await composer->sendStickerNow(std::move(sticker));
+        }
+    }
+    QCoro::Task<> sendMedia(PickedMedia media) override
+    {
+        QPointer<ComposerController> composer = m_composer;
+        if (composer) {
+            co_await composer->sendMediaNow(std::move(media));
+        }
+    }
+    QCoro::Task<> sendContactCard(Contact contact) override
+    {
+        QPointer<ComposerController> composer = m_composer;
+        if (composer) {
+            co_await composer->sendContactCardNow(ContactCard::fromContact(contact));
+        }
+    }
+    [[nodiscard]] bool hasCall() const override { return m_composer && m_composer->callable(); }
+    [[nodiscard]] bool hasGroupCall() const override
+    {
+        return m_composer && m_composer->groupCallable();
+    }
+    void startCall(int kind) override
+    {
+        if (m_composer) {
+            m_composer->call(kind);
+        }
+    }
+    void startGroupCall() override
+    {
+        if (m_composer) {
+            m_composer->groupCall();
+        }
+    }
+
+private:
+    QPointer<ComposerController> m_composer;
+};
+
+// The emoji, more and voice panels of a chat page, acting on its composer.
+ComposerPanels* makeComposerPanels(
+    ServiceContainer& s, ComposerController& composer, QObject* parent)
+{
+    ComposerPanelMakers makers {
+        [&s](PanelTarget* target, QObject* owner) {
+            return ChatPanelsFactory::emojiPanel(s, target, owner);
+        },
+        [&s](PanelTarget* target, bool isGroup, QObject* owner) {
+            return ChatPanelsFactory::morePanel(s, target, isGroup, owner);
+        },
+        [&s](PanelTarget* target, QObject* owner) {
+            return ChatPanelsFactory::voiceRecord(s, target, owner);
+        },
+    };
+    auto* panels = new ComposerPanels(
+        std::move(makers), new ComposerTarget(composer, nullptr), composer.isGroup(), parent);
+    QObject::connect(&composer, &ComposerController::panelChanged, panels, [&composer, panels] {
+        if (composer.panel() == ComposerController::Panel::Emoji) {
+            panels->emojiOpened();
+        }
+    });
+    const auto rebuild = [&composer, panels] { panels->rebuildMore(composer.isGroup()); };
+    QObject::connect(&composer, &ComposerController::isGroupChanged, panels, rebuild);
+    QObject::connect(&composer, &ComposerController::callsChanged, panels, rebuild);
+    return panels;
+}
+
+} // namespace
+
+ChatController* makeChatController(
+    ServiceContainer& s, const QString& conversationId, bool embedded, QObject* parent)
+{
+    auto* controller = new ChatController(conversationId, embedded, chatServices(s), parent);
+    controller->setPanels(makeComposerPanels(s, *controller->composer(), controller));
+    return controller;
+}
+
+QVariantMap chatPageObjects(ServiceContainer& s, const QString& conversationId, bool embedded)
+{
+    ChatController* controller = makeChatController(s, conversationId, embedded, nullptr);
+    const QString id = controller->conversationId();
+    auto* info = new ChatInfoPanelController(
+        s.get<ChatInfoPanelState>(), embedded,
+        [&s, id](int kind, QObject* parent) {
+            // Embedded beside the chat: its clear row is the chat page's.
+            return makeChatInfoController(s, id, kind, true, false, parent);
+        },
+        controller);
+    QObject::connect(controller, &ChatController::conversationChanged, info,
+        [controller, info] { info->setConversation(controller->exists(), controller->kind()); });
+    QObject::connect(
+        controller, &ChatController::infoPanelToggled, info, &ChatInfoPanelController::toggle);
+    return QVariantMap {
+        { QStringLiteral("conversationId"), id },
+        { QStringLiteral("controller"), QVariant::fromValue(controller) },
+        { QStringLiteral("messages"), QVariant::fromValue(controller->messages()) },
+        { QStringLiteral("info"), QVariant::fromValue(info) },
+    };
+}
+
 void registerChatFeature(Composition& app)
 {
     ServiceContainer& s = app.services();
-    // The chat page gets its controller and its message window. It shows in the home shell's
-    // chat slot: the chat route's screen puts it in the desktop frame's pane or alone.
+    // The chat page gets its controller, its message window and its information panel. It
+    // shows in the home shell's chat slot: the chat route's screen puts it in the desktop
+    // frame's pane or alone.
     s.get<HomePages>().set(QStringLiteral("chat"),
         { Composition::qml("Chat", "ChatPage"), {}, [&s](const QVariantMap& args) {
-             ChatController* controller = ChatPageFactory::create(s,
-                 args.value(QStringLiteral("conversationId")).toString(),
-                 args.value(QStringLiteral("embedded")).toBool(), nullptr);
-             return QVariantMap {
-                 { QStringLiteral("conversationId"), controller->conversationId() },
-                 { QStringLiteral("controller"), QVariant::fromValue(controller) },
-                 { QStringLiteral("messages"), QVariant::fromValue(controller->messages()) },
-             };
+             return chatPageObjects(s, args.value(QStringLiteral("conversationId")).toString(),
+                 args.value(QStringLiteral("embedded")).toBool());
          } });
     // The server-side search of one conversation's history.
     app.page(QStringLiteral("/message/record"), Composition::qml("Chat", "ChatRecordPage"),
         [](ServiceContainer& c, const QVariantMap& args) -> QObject* {
             return new ChatRecordController(args.value(QStringLiteral("conversationId")).toString(),
-                args.value(QStringLiteral("isGroup")).toInt(), ChatServices::from(c),
+                args.value(QStringLiteral("isGroup")).toInt(), chatServices(c),
                 c.get<SearchRepository>());
         });
     app.onStartup(

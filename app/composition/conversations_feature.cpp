@@ -1,4 +1,5 @@
 #include "composition/composition.h"
+#include "composition/feature_services.h"
 #include "composition/features.h"
 
 #include "core/util/service_container.h"
@@ -29,7 +30,7 @@ void registerConversationsFeature(Composition& app)
                     };
                 }
                 return new ConversationListController(
-                    ConversationListServices::from(s), std::move(onOpen));
+                    conversationListServices(s), std::move(onOpen));
             } });
 }
 

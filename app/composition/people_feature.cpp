@@ -1,4 +1,5 @@
 #include "composition/composition.h"
+#include "composition/feature_services.h"
 #include "composition/features.h"
 
 #include "core/util/service_container.h"
@@ -31,13 +32,13 @@ void registerPeopleFeature(Composition& app)
     app.page(QStringLiteral("/contacts/detail"), detailPage,
         [](ServiceContainer& c, const QVariantMap& args) -> QObject* {
             return new UserDetailController(
-                PeopleServices::from(c), text(args, "userId"), text(args, "groupId"), false);
+                peopleServices(c), text(args, "userId"), text(args, "groupId"), false);
         });
     // The desktop contacts pane shows the selected contact's card.
     s.get<HomePages>().set(QStringLiteral("contactDetail"),
         { detailPage, [&s](const QVariantMap& args) -> QObject* {
              const QString id = text(args, "userId");
-             auto* card = new UserDetailController(PeopleServices::from(s), id, QString(), true);
+             auto* card = new UserDetailController(peopleServices(s), id, QString(), true);
              // After the friend is deleted the pane closes the card.
              if (auto* home = qobject_cast<HomeController*>(
                      args.value(QStringLiteral("home")).value<QObject*>())) {
@@ -49,20 +50,20 @@ void registerPeopleFeature(Composition& app)
     app.page(QStringLiteral("/contacts/detail/friend"),
         Composition::qml("People", "FriendDataPage"),
         [](ServiceContainer& c, const QVariantMap& args) -> QObject* {
-            return new FriendDataController(PeopleServices::from(c), text(args, "userId"));
+            return new FriendDataController(peopleServices(c), text(args, "userId"));
         });
     app.page(QStringLiteral("/contacts/friend"), Composition::qml("People", "NewFriendsPage"),
         [](ServiceContainer& c, const QVariantMap&) -> QObject* {
-            return new NewFriendsController(PeopleServices::from(c));
+            return new NewFriendsController(peopleServices(c));
         });
     app.page(QStringLiteral("/contacts/search"), Composition::qml("People", "UserSearchPage"),
         [](ServiceContainer& c, const QVariantMap&) -> QObject* {
-            return new UserSearchController(PeopleServices::from(c));
+            return new UserSearchController(peopleServices(c));
         });
     app.page(QStringLiteral("/index/search"), Composition::qml("People", "SearchPage"),
         [](ServiceContainer& c, const QVariantMap& args) -> QObject* {
             return new LocalSearchController(
-                PeopleServices::from(c), localSearchTypeFromValue(text(args, "type")));
+                peopleServices(c), localSearchTypeFromValue(text(args, "type")));
         });
     app.page(QStringLiteral("/message/group/info"), Composition::qml("People", "GroupJoinPage"),
         [](ServiceContainer& c, const QVariantMap& args) -> QObject* {
@@ -72,7 +73,7 @@ void registerPeopleFeature(Composition& app)
                 && given.metaType() == QMetaType::fromType<GroupJoinInfo>()) {
                 info = given.value<GroupJoinInfo>();
             }
-            return new GroupJoinController(PeopleServices::from(c), text(args, "groupId"), info);
+            return new GroupJoinController(peopleServices(c), text(args, "groupId"), info);
         });
 }
 

@@ -6,6 +6,7 @@
 #include "../store_common/store_bench.h"
 #include "composition/services/services.h"
 
+#include "composition/chat_pages.h"
 #include "core/config/app_config.h"
 #include "core/i18n/app_i18n.h"
 #include "core/media/net_image_provider.h"
@@ -15,6 +16,8 @@
 #include "data/db/conversation_dao.h"
 #include "data/model/user_info.h"
 #include "data/store/session_store.h"
+#include "domain/report/report_opener.h"
+#include "features/report/report_sheets.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -28,6 +31,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 
 using namespace vt;
 using namespace vt::bench;
@@ -170,6 +174,7 @@ void setUp()
     c.override<AppConfig>(std::make_unique<AppConfig>(QStringLiteral("127.0.0.1:9"), QString()));
     c.override<AppDatabase>(std::make_unique<AppDatabase>(g_dir->path()));
     c.get<AppI18n>().loadNow(QStringLiteral("en"));
+    c.factory<ReportOpener>([](ServiceContainer& s) { return std::make_unique<ReportSheets>(s); });
     c.get<SessionStore>().applyLogin(
         UserInfo::fromJson(QJsonObject { { QStringLiteral("user_id"), QStringLiteral("u1") } }),
         QStringLiteral("bench-token"));
@@ -191,15 +196,19 @@ void setUp()
 void BM_ChatPage(benchmark::State& state)
 {
     QQmlComponent component(g_env->engine.get());
-    component.setData("import QtQuick\nimport Vantorell.Chat\nChatPageHost { }",
+    component.setData("import QtQuick\nimport Vantorell.Chat\nChatPage { }",
         QUrl(QStringLiteral("qrc:/bench/ChatOpen.qml")));
     int c = 0;
     double total = 0;
     double perRow = 0;
     for (auto _ : state) {
         const QString id = QStringLiteral("c%1").arg(1 + (c++ % (kConversations - 1)));
-        const double s = openAndRender(*g_env->window, component, nullptr,
-            { { QStringLiteral("conversationId"), id } }, kWindow, c == 1 ? &perRow : nullptr);
+        // The page's objects as the chat slot builds them; the controller owns the rest.
+        const QVariantMap parts = chatPageObjects(*g_env->container, id, false);
+        std::unique_ptr<QObject> controller(
+            parts.value(QStringLiteral("controller")).value<QObject*>());
+        const double s = openAndRender(
+            *g_env->window, component, nullptr, parts, kWindow, c == 1 ? &perRow : nullptr);
         state.SetIterationTime(s);
         total += s;
     }

@@ -8,6 +8,7 @@
 //   model to its frame. The commit itself is reported beside it.
 
 #include "../store_common/store_bench.h"
+#include "composition/feature_services.h"
 #include "composition/services/services.h"
 
 #include "core/config/app_config.h"
@@ -141,8 +142,7 @@ void setUp()
 // The list page as the feature's factory makes it.
 QQuickItem* showList(QQmlComponent& component, ConversationListController*& controller)
 {
-    controller
-        = new ConversationListController(ConversationListServices::from(*g_env->container), {});
+    controller = new ConversationListController(conversationListServices(*g_env->container), {});
     QObject* made = component.createWithInitialProperties(
         { { QStringLiteral("controller"), QVariant::fromValue(controller) } });
     auto* item = qobject_cast<QQuickItem*>(made);

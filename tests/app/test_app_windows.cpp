@@ -5,6 +5,7 @@
 #include "hosted_app.h"
 #include "log_capture.h"
 
+#include "composition/chat_pages.h"
 #include "core/channel/messenger.h"
 #include "core/i18n/app_i18n.h"
 #include "core/platform/multi_window.h"
@@ -13,7 +14,6 @@
 #include "domain/window/desktop_window_service.h"
 #include "domain/window/link_opener.h"
 #include "features/chat/chat_controller.h"
-#include "features/chat/chat_page_factory.h"
 #include "features/link/link_page_controller.h"
 #include "features/window/web_tabs_controller.h"
 
@@ -267,7 +267,7 @@ private Q_SLOTS:
 
         // A tap in a chat goes the same way. Blocked: the blocked page with the link.
         std::unique_ptr<ChatController> chat(
-            ChatPageFactory::create(h.app.container(), u"10003"_qs, false, nullptr));
+            makeChatController(h.app.container(), u"10003"_qs, false, nullptr));
         chat->openLink(kBlocked);
         QCOMPARE(router.path(), u"/mine/linkBlocked"_qs);
         QCOMPARE(router.current().args.value(u"url"_qs).toString(), kBlocked);

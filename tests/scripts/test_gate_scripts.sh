@@ -32,6 +32,28 @@ expect 0 "layers: downward includes pass" env VT_CHECK_ROOT="$tree" "$repo/scrip
 printf '#include "core/a/a.h"\n  #  include "domain/c/c.h"\n' >"$tree/app/data/b/b.cpp"
 expect 1 "layers: data including domain fails" env VT_CHECK_ROOT="$tree" "$repo/scripts/check-layers"
 grep -q "app/data/b/b.cpp:2" <<<"$LAST_OUTPUT" || { echo "FAIL: the upward include is not named"; failures=$((failures + 1)); }
+printf '#include "core/a/a.h"\n' >"$tree/app/data/b/b.cpp"
+
+# The composition and the top-level files are layers too; features stay apart.
+mkdir -p "$tree/app/composition" "$tree/app/features/f"
+printf '#include "features/d/d.h"\n#include "features/f/f.h"\n' >"$tree/app/composition/c.cpp"
+printf '#include "composition/c.h"\n#include "engine.h"\n' >"$tree/app/engine.cpp"
+printf '#pragma once\n' >"$tree/app/engine.h"
+printf '#include "domain/c/c.h"\n' >"$tree/app/features/f/f.cpp"
+expect 0 "layers: composition and top level above the features pass" \
+    env VT_CHECK_ROOT="$tree" "$repo/scripts/check-layers"
+printf '#include "composition/c.h"\n' >"$tree/app/features/f/f.cpp"
+expect 1 "layers: a feature including the composition fails" \
+    env VT_CHECK_ROOT="$tree" "$repo/scripts/check-layers"
+printf '#include "engine.h"\n' >"$tree/app/composition/c.cpp"
+expect 1 "layers: the composition including the engine fails" \
+    env VT_CHECK_ROOT="$tree" "$repo/scripts/check-layers"
+printf '#include "features/d/d.h"\n' >"$tree/app/composition/c.cpp"
+printf '#include "features/f/f.h"\n#include "features/d/d.h"\n' >"$tree/app/features/f/f.cpp"
+expect 1 "layers: one feature including another fails" \
+    env VT_CHECK_ROOT="$tree" "$repo/scripts/check-layers"
+grep -q "app/features/f/f.cpp:2: feature f includes feature d" <<<"$LAST_OUTPUT" \
+    || { echo "FAIL: the feature include is not named"; failures=$((failures + 1)); }
 
 # Format: a drifting file fails with the fix named; --fix makes the tree pass.
 tree=$work/format

@@ -4,6 +4,7 @@
 // and the look-ups the tests use to reach items.
 #include "core/util/service_container.h"
 
+#include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -108,7 +109,13 @@ public:
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         container.attachTo(&engine);
     }
-    ~ScreenWindow() { delete root; }
+    ~ScreenWindow()
+    {
+        delete root;
+        // Views release their delegates later; the pages' controllers in them go now, while
+        // the services they report to on leaving are still there.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     ScreenWindow(const ScreenWindow&) = delete;
     ScreenWindow& operator=(const ScreenWindow&) = delete;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vantorell_app.h"
+#include "core/channel/app_export.h"
 
 #include <QByteArray>
 #include <QHash>

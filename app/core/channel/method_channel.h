@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/channel/app_export.h"
 #include "core/channel/method_codec.h"
-#include "vantorell_app.h"
 
 #include <QObject>
 #include <QPointer>

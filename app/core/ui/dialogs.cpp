@@ -164,6 +164,17 @@ QCoro::Task<QVariant> Dialogs::showAppSheet(QQuickItem* context, QQmlComponent* 
     co_return co_await present(anchor, url, nullptr, properties);
 }
 
+QCoro::Task<QVariant> Dialogs::showAppSheet(QQuickItem* context, QUrl content,
+    QVariantMap contentProperties, QColor background, SheetOptions options)
+{
+    QQmlComponent* component = componentFor(anchorItem(context), content);
+    if (!component) {
+        co_return QVariant();
+    }
+    co_return co_await showAppSheet(
+        context, component, std::move(contentProperties), background, options);
+}
+
 QCoro::Task<QVariant> Dialogs::showAppContextMenu(
     QQuickItem* context, QPointF globalPosition, QList<AppMenuItem> items)
 {
@@ -188,6 +199,33 @@ QCoro::Task<QVariant> Dialogs::showDialog(
     QQuickItem* context, QQmlComponent* component, QVariantMap properties)
 {
     co_return co_await present(context, QUrl(), component, std::move(properties));
+}
+
+QCoro::Task<QVariant> Dialogs::showDialog(QQuickItem* context, QUrl url, QVariantMap properties)
+{
+    QQmlComponent* component = componentFor(anchorItem(context), url);
+    if (!component) {
+        co_return QVariant();
+    }
+    co_return co_await present(context, QUrl(), component, std::move(properties));
+}
+
+QQmlComponent* Dialogs::componentFor(QQuickItem* context, const QUrl& url)
+{
+    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
+    if (!engine) {
+        log::warn(u"[窗口]", u"没有可以弹出对话框的窗口", url.fileName());
+        return nullptr;
+    }
+    QPointer<QQmlComponent>& kept = m_components[qMakePair(engine, url)];
+    if (!kept) {
+        kept = new QQmlComponent(engine, url, engine);
+    }
+    if (kept->isError()) {
+        log::warn(u"[窗口]", u"对话框创建失败", kept->errorString());
+        return nullptr;
+    }
+    return kept;
 }
 
 QCoro::Task<QList<QUrl>> Dialogs::showOpenFiles(QQuickItem* context, QString nameFilter)
@@ -266,7 +304,10 @@ QCoro::Task<QVariant> Dialogs::present(QQuickItem* context, QUrl url, QQmlCompon
     }
     QQuickItem* host = anchor->window()->contentItem();
     properties.insert(QStringLiteral("parent"), QVariant::fromValue(host));
-    QObject* made = component->createWithInitialProperties(properties);
+    // A component declared in a page (bound or not) is made in the page's context: the
+    // engine's root context refuses a bound one.
+    QObject* made
+        = component->createWithInitialProperties(properties, component->creationContext());
     if (!made) {
         log::warn(u"[窗口]", u"对话框创建失败", component->errorString());
         co_return QVariant();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -15,6 +16,7 @@
 #include <optional>
 
 class QQmlComponent;
+class QQmlEngine;
 class QQuickItem;
 
 namespace vt {
@@ -75,6 +77,9 @@ public:
     // sheet with that result. Dismissed: an invalid QVariant.
     QCoro::Task<QVariant> showAppSheet(QQuickItem* context, QQmlComponent* content,
         QVariantMap contentProperties, QColor background, SheetOptions options = {});
+    // The same with the content made from the QML file at `content`.
+    QCoro::Task<QVariant> showAppSheet(QQuickItem* context, QUrl content,
+        QVariantMap contentProperties, QColor background, SheetOptions options = {});
     // A popup menu whose top-left corner sits at `globalPosition` (screen coordinates).
     QCoro::Task<QVariant> showAppContextMenu(
         QQuickItem* context, QPointF globalPosition, QList<AppMenuItem> items);
@@ -84,6 +89,8 @@ public:
     // A dialog of the caller's own (usually a ZavixDialogBox) made from `component`.
     QCoro::Task<QVariant> showDialog(
         QQuickItem* context, QQmlComponent* component, QVariantMap properties = {});
+    // The same, made from the QML file at `url`.
+    QCoro::Task<QVariant> showDialog(QQuickItem* context, QUrl url, QVariantMap properties = {});
 
     // The toolkit's open-file dialog with multiple selection; `nameFilter` in Qt's form
     // ("Images (*.png *.jpg)"), empty for any file. The chosen files, empty when cancelled.
@@ -111,10 +118,14 @@ private:
     QCoro::Task<QVariant> present(QQuickItem* context, QUrl url, QQmlComponent* component,
         QVariantMap properties, std::function<void(QObject*)> onOpen = {});
     [[nodiscard]] QQuickItem* anchorItem(QQuickItem* context) const;
+    // The component of a caller's file for the engine of `context`, made once and kept with
+    // that engine: what a sheet makes from it may outlive the sheet's closing.
+    [[nodiscard]] QQmlComponent* componentFor(QQuickItem* context, const QUrl& url);
 
     Clock& m_clock;
     QPointer<QQuickItem> m_layer;
     QList<QPointer<QObject>> m_open;
+    QHash<QPair<const QQmlEngine*, QUrl>, QPointer<QQmlComponent>> m_components;
 };
 
 } // namespace vt

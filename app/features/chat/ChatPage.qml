@@ -4,6 +4,7 @@ import QtQuick
 import Vantorell.Ui
 import Vantorell.Chat
 import Vantorell.ChatInfo
+import Vantorell.ChatPanels
 
 // One conversation: header, the group-call bar of a group, the message list over the
 // conversation's background with its two pills, and the composer's place.
@@ -12,6 +13,8 @@ Rectangle {
 
     required property ChatController controller
     required property MessageListModel messages
+    // The desktop information panel beside the messages.
+    required property ChatInfoPanelController info
     // The route's argument; the controller already serves this conversation.
     property string conversationId: ""
 
@@ -240,21 +243,20 @@ Rectangle {
     Item {
         id: infoPanel
 
-        readonly property bool shown: page.embedded && ChatInfoPanelState.shown
-                                      && page.controller.exists
+        readonly property bool shown: page.info.shown
 
         objectName: "chatInfoPanel"
         anchors { right: parent.right; top: header.bottom; bottom: parent.bottom }
         width: shown ? 300 : 0
 
         Repeater {
-            model: infoPanel.shown ? 1 : 0
+            model: infoPanel.shown && page.info.controller ? [page.info.controller] : []
 
             ChatInfoPanel {
+                required property ChatInfoController modelData
+
                 height: infoPanel.height
-                conversationId: page.controller.conversationId
-                kind: page.controller.kind
-                onClearHistoryRequested: page.controller.sending.clearHistory(page)
+                controller: modelData
             }
         }
     }
@@ -282,7 +284,7 @@ Rectangle {
     ComposerPanelLoaders {
         id: panelLoaders
 
-        panels: page.controller.panels
+        panels: page.controller.panels as ComposerPanels
         unit: page.u
         panelWidth: composer.width
         emojiOpen: composer.emojiOpen
@@ -360,11 +362,15 @@ Rectangle {
     }
 
     Connections {
-        target: page.controller
+        target: page.info
 
-        function onInfoPanelToggled() {
-            ChatInfoPanelState.toggle()
+        function onClearHistoryRequested() {
+            page.controller.sending.clearHistory(page)
         }
+    }
+
+    Connections {
+        target: page.controller
 
         function onMentionPanelRequested() {
             Dialogs.showAppSheet(page, mentionSheet, Theme.surface,

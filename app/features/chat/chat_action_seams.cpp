@@ -5,8 +5,8 @@
 #include "core/util/service_container.h"
 #include "core/util/spawn.h"
 #include "domain/message_actions/message_actions.h"
+#include "domain/report/report_opener.h"
 #include "domain/report/report_target.h"
-#include "features/report/report_sheets.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -16,11 +16,11 @@ namespace vt {
 std::unique_ptr<ChatActionSeams> ServiceFactory<ChatActionSeams>::create(ServiceContainer& c)
 {
     return std::make_unique<AppChatActionSeams>(
-        c.get<ReportSheets>(), c.get<NoticeBus>(), c.get<AppI18n>());
+        c.get<ReportOpener>(), c.get<NoticeBus>(), c.get<AppI18n>());
 }
 
 AppChatActionSeams::AppChatActionSeams(
-    ReportSheets& reports, NoticeBus& notices, AppI18n& i18n, QObject* parent)
+    ReportOpener& reports, NoticeBus& notices, AppI18n& i18n, QObject* parent)
     : ChatActionSeams(parent)
     , m_reports(reports)
     , m_notices(notices)
@@ -40,7 +40,7 @@ void AppChatActionSeams::reportMessage(
     // The sheet's answer changes nothing on the page.
     spawn(
         this,
-        [](ReportSheets& reports, QPointer<QQuickItem> over, ReportTarget t) -> QCoro::Task<> {
+        [](ReportOpener& reports, QPointer<QQuickItem> over, ReportTarget t) -> QCoro::Task<> {
             co_await reports.showReportSheet(over.data(), std::move(t));
         }(m_reports, context, std::move(target)),
         QStringLiteral("[举报]"), QStringLiteral("打开举报失败"));

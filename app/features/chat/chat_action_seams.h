@@ -12,7 +12,7 @@ namespace vt {
 
 class AppI18n;
 class NoticeBus;
-class ReportSheets;
+class ReportOpener;
 
 // What the message menu and the call records hand to other features: the report sheet, and
 // joining a group call, which says it is not available until the group-call screens come.
@@ -38,7 +38,7 @@ class AppChatActionSeams final : public ChatActionSeams {
     Q_OBJECT
 public:
     AppChatActionSeams(
-        ReportSheets& reports, NoticeBus& notices, AppI18n& i18n, QObject* parent = nullptr);
+        ReportOpener& reports, NoticeBus& notices, AppI18n& i18n, QObject* parent = nullptr);
     void reportMessage(
         QQuickItem* context, const Message& message, const QString& conversationId) override;
     void joinGroupCall(const QString& conversationId, const QString& groupName) override;
@@ -46,7 +46,7 @@ public:
 private:
     void unavailable();
 
-    ReportSheets& m_reports;
+    ReportOpener& m_reports;
     NoticeBus& m_notices;
     AppI18n& m_i18n;
 };

@@ -8,7 +8,6 @@
 #include "features/chat/chat_sending.h"
 #include "features/chat/chat_services.h"
 #include "features/chat/composer_controller.h"
-#include "features/chat/composer_panels.h"
 #include "features/chat/mention_list_model.h"
 #include "features/chat/message_list_model.h"
 
@@ -39,8 +38,9 @@ class ChatController : public QObject {
     // The message menu and its actions.
     Q_PROPERTY(vt::ChatMessageActions* actions READ actions CONSTANT)
     Q_PROPERTY(vt::ComposerController* composer READ composer CONSTANT)
-    // The composer's emoji, more and voice panels; set by the page factory.
-    Q_PROPERTY(vt::ComposerPanels* panels READ panels CONSTANT)
+    // The composer's emoji, more and voice panels (the panels feature's ComposerPanels); set
+    // by the chat feature.
+    Q_PROPERTY(QObject* panels READ panels CONSTANT)
     Q_PROPERTY(vt::ChatSending* sending READ sending CONSTANT)
     // The page shows a composer (a stored conversation that is not the system one).
     Q_PROPERTY(bool hasComposer READ hasComposer NOTIFY conversationChanged)
@@ -80,8 +80,8 @@ public:
     [[nodiscard]] ChatContentActions* content() const { return m_content; }
     [[nodiscard]] ChatMessageActions* actions() const { return m_actions; }
     [[nodiscard]] ComposerController* composer() const { return m_composer; }
-    [[nodiscard]] ComposerPanels* panels() const { return m_panels; }
-    void setPanels(ComposerPanels* panels) { m_panels = panels; }
+    [[nodiscard]] QObject* panels() const { return m_panels; }
+    void setPanels(QObject* panels) { m_panels = panels; }
     [[nodiscard]] ChatSending* sending() const { return m_sending; }
     [[nodiscard]] bool hasComposer() const;
     // The signed-in user may post here (the group speaking rule).
@@ -173,7 +173,7 @@ private:
     ChatSending* m_sending = nullptr;
     ChatMessageActions* m_actions = nullptr;
     ComposerController* m_composer = nullptr;
-    ComposerPanels* m_panels = nullptr;
+    QObject* m_panels = nullptr;
     std::unique_ptr<Watch<QList<Message>>> m_window;
     std::unique_ptr<Watch<std::optional<Conversation>>> m_conversationWatch;
     std::optional<Conversation> m_conversation;

@@ -27,7 +27,6 @@ class ManualUnreadNotifier;
 class MediaSaver;
 class MessageRepository;
 class NoticeBus;
-class ServiceContainer;
 class SessionStore;
 class SharedCardOpener;
 class VoicePlayerNotifier;
@@ -62,8 +61,6 @@ struct ChatServices {
     EmojiApi& emojis;
     ForwardPicker& forwardPicker;
     ChatActionSeams& seams;
-
-    [[nodiscard]] static ChatServices from(ServiceContainer& c);
 };
 
 } // namespace vt

@@ -208,7 +208,7 @@ Rectangle {
                 objectName: "chatInfoGroupCard"
                 visible: page.controller.showGroupCard
                 height: visible ? implicitHeight : 0
-                controller: page.controller.groupCard
+                controller: page.controller.groupCard as GroupCardController
             }
 
             Rectangle {

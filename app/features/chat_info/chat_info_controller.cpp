@@ -14,8 +14,8 @@
 #include "domain/chat_repo/conversation_repository.h"
 #include "domain/chat_repo/local_history.h"
 #include "domain/group_admin/group_admin_repository.h"
-#include "features/group_card/group_picker_results.h"
-#include "features/report/report_sheets.h"
+#include "domain/group_admin/group_picker_results.h"
+#include "domain/report/report_opener.h"
 
 #include <QQuickItem>
 #include <QTimer>
@@ -153,17 +153,19 @@ GroupPermissions ChatInfoController::permissions() const
     return chat_info::permissionsOf(m_loadedPermissions, m_conversation);
 }
 
-void ChatInfoController::setGroupCard(GroupCardController* card)
+void ChatInfoController::setGroupCard(
+    QObject* card, std::function<void(bool owner, bool manager)> setRights)
 {
     m_groupCard = card;
+    m_setCardRights = std::move(setRights);
     syncCardRights();
 }
 
 void ChatInfoController::syncCardRights()
 {
-    if (m_groupCard) {
+    if (m_setCardRights) {
         const GroupPermissions rights = permissions();
-        m_groupCard->setPermissions(rights.owner, rights.manager);
+        m_setCardRights(rights.owner, rights.manager);
     }
 }
 

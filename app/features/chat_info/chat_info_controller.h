@@ -7,7 +7,6 @@
 #include "domain/report/report_target.h"
 #include "features/chat_info/chat_info_services.h"
 #include "features/chat_info/chat_info_tile_model.h"
-#include "features/group_card/group_card_controller.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,6 +15,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,7 +32,8 @@ class ChatInfoController : public QObject {
     Q_PROPERTY(bool embedded READ embedded CONSTANT)
     Q_PROPERTY(vt::ChatInfoTileModel* tiles READ tiles CONSTANT)
     // The group card (built by its own feature), shown for groups.
-    Q_PROPERTY(vt::GroupCardController* groupCard READ groupCard CONSTANT)
+    // The group card's controller (the group card feature's).
+    Q_PROPERTY(QObject* groupCard READ groupCard CONSTANT)
     // The stored conversation is known (the page shows its cards).
     Q_PROPERTY(bool exists READ exists NOTIFY conversationChanged)
     // 0 one-to-one, 1 group, 2 system.
@@ -65,9 +66,10 @@ public:
     [[nodiscard]] const QString& conversationId() const { return m_conversationId; }
     [[nodiscard]] bool embedded() const { return m_embedded; }
     [[nodiscard]] ChatInfoTileModel* tiles() const { return m_tiles; }
-    [[nodiscard]] GroupCardController* groupCard() const { return m_groupCard; }
+    [[nodiscard]] QObject* groupCard() const { return m_groupCard; }
     // The card follows the user's rights from then on.
-    void setGroupCard(GroupCardController* card);
+    // The card and how it hears the user's rank in the group (owner, manager).
+    void setGroupCard(QObject* card, std::function<void(bool owner, bool manager)> setRights);
     [[nodiscard]] bool exists() const { return m_conversation.has_value(); }
     [[nodiscard]] const std::optional<Conversation>& conversation() const { return m_conversation; }
     [[nodiscard]] int kind() const;
@@ -141,7 +143,8 @@ private:
     bool m_embedded = false;
     bool m_ownClear = true;
     ChatInfoTileModel* m_tiles = nullptr;
-    GroupCardController* m_groupCard = nullptr;
+    QObject* m_groupCard = nullptr;
+    std::function<void(bool owner, bool manager)> m_setCardRights;
     std::unique_ptr<Watch<std::optional<Conversation>>> m_watch;
     std::optional<Conversation> m_conversation;
     QList<GroupMember> m_members;

@@ -12,8 +12,7 @@ class GroupAdminRepository;
 class GroupPickerResults;
 class MessageRepository;
 class NoticeBus;
-class ReportSheets;
-class ServiceContainer;
+class ReportOpener;
 class SessionStore;
 
 // The services a chat information page works with, handed to its controller by the factory.
@@ -28,10 +27,8 @@ struct ChatInfoServices {
     AppRouter& router;
     NoticeBus& notices;
     Dialogs& dialogs;
-    ReportSheets& reports;
+    ReportOpener& reports;
     GroupPickerResults& pickerResults;
-
-    [[nodiscard]] static ChatInfoServices from(ServiceContainer& c);
 };
 
 } // namespace vt

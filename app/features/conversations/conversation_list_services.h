@@ -11,7 +11,6 @@ class HiddenConversationsNotifier;
 class ManualUnreadNotifier;
 class NoticeBus;
 class Router;
-class ServiceContainer;
 class SessionStore;
 class SystemHealthNotifier;
 class VisibleConversations;
@@ -32,8 +31,6 @@ struct ConversationListServices {
     Dialogs& dialogs;
     Router& router;
     SystemHealthNotifier& health;
-
-    [[nodiscard]] static ConversationListServices from(ServiceContainer& c);
 };
 
 } // namespace vt

@@ -15,35 +15,6 @@ Rectangle {
     height: implicitHeight
     color: Theme.surface
 
-    function renameGroup() {
-        const c = card.controller
-        Dialogs.showTextPrompt(card, I18n.t("group.editName"), c.name).then(function(text) {
-            if (typeof text === "string" && text.length > 0 && c)
-                c.rename(text)
-        })
-    }
-
-    function openSettings() {
-        const c = card.controller
-        c.beginSettings()
-        Dialogs.showAppSheet(card, settingsSheet, Theme.surface,
-                             { isScrollControlled: true, properties: { controller: c } })
-            .then(function(result) {
-                if (!c)
-                    return
-                if (result === true)
-                    c.saveSettings()
-                else
-                    c.discardSettings()
-            })
-    }
-
-    Component {
-        id: settingsSheet
-
-        GroupSettingsSheet {}
-    }
-
     Column {
         id: rows
 
@@ -55,7 +26,7 @@ Rectangle {
             value: card.controller.name
             enabled: !card.controller.renaming
             busy: card.controller.renaming
-            onActivated: card.renameGroup()
+            onActivated: card.controller.askRename(card)
         }
 
         GroupCardDivider {
@@ -93,7 +64,7 @@ Rectangle {
             label: I18n.t("group.management")
             enabled: !card.controller.savingSettings
             busy: card.controller.savingSettings
-            onActivated: card.openSettings()
+            onActivated: card.controller.openSettings(card)
         }
     }
 }

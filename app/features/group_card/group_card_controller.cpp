@@ -4,6 +4,7 @@
 #include "core/net/api_exception.h"
 #include "core/notify/notice_bus.h"
 #include "core/router/app_router.h"
+#include "core/ui/dialogs.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
 #include "data/db/query_watch.h"
@@ -11,6 +12,7 @@
 #include "domain/group_admin/group_admin_repository.h"
 #include "domain/group_admin/group_card_rules.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QUrl>
 
@@ -187,6 +189,50 @@ void GroupCardController::setDraftNoSpeak(int value)
 {
     m_draft = withGroupNoSpeak(m_draft, value);
     Q_EMIT draftChanged();
+}
+
+void GroupCardController::askRename(QQuickItem* context)
+{
+    spawn(this, doAskRename(context), kTag, QStringLiteral("改群名失败"));
+}
+
+QCoro::Task<> GroupCardController::doAskRename(QPointer<QQuickItem> context)
+{
+    QPointer<GroupCardController> self(this);
+    const QString title = m_services.i18n.t(QStringLiteral("group.editName"));
+    const QString current = name();
+    const std::optional<QString> entry
+        = co_await m_services.dialogs.showTextPrompt(context.data(), title, current);
+    if (self && entry) {
+        rename(*entry);
+    }
+}
+
+void GroupCardController::openSettings(QQuickItem* context)
+{
+    spawn(this, doOpenSettings(context), kTag, QStringLiteral("保存群管理失败"));
+}
+
+QCoro::Task<> GroupCardController::doOpenSettings(QPointer<QQuickItem> context)
+{
+    QPointer<GroupCardController> self(this);
+    beginSettings();
+    SheetOptions options;
+    options.isScrollControlled = true;
+    const QUrl sheet(QStringLiteral("qrc:/qt/qml/Vantorell/GroupCard/GroupSettingsSheet.qml"));
+    QVariantMap properties;
+    properties.insert(QStringLiteral("controller"), QVariant::fromValue<QObject*>(this));
+    const QColor white(Qt::white);
+    const QVariant result = co_await m_services.dialogs.showAppSheet(
+        context.data(), sheet, std::move(properties), white, options);
+    if (!self) {
+        co_return;
+    }
+    if (result.metaType() == QMetaType::fromType<bool>() && result.toBool()) {
+        saveSettings();
+    } else {
+        discardSettings();
+    }
 }
 
 void GroupCardController::discardSettings()

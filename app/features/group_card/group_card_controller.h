@@ -6,6 +6,8 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
+#include <QQuickItem>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -23,7 +25,7 @@ template <typename T> class Watch;
 class GroupCardController : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Made by makeGroupCardController")
+    QML_UNCREATABLE("built by the group card feature")
     Q_PROPERTY(QString groupId READ groupId CONSTANT)
     // A stored conversation row exists for the group.
     Q_PROPERTY(bool known READ known NOTIFY changed)
@@ -71,6 +73,8 @@ public:
 
     // The name prompt's entry (already trimmed by the prompt); empty sends nothing.
     Q_INVOKABLE void rename(const QString& entry);
+    // Asks over `context` for the new name (the current one filled in), then renames.
+    Q_INVOKABLE void askRename(QQuickItem* context);
     Q_INVOKABLE void openQrCode();
     Q_INVOKABLE void openNotice();
 
@@ -82,6 +86,9 @@ public:
     Q_INVOKABLE void saveSettings();
     // The sheet closed any other way.
     Q_INVOKABLE void discardSettings();
+    // The management sheet over `context`: a copy of the settings, saved when the sheet
+    // closes with save, dropped otherwise.
+    Q_INVOKABLE void openSettings(QQuickItem* context);
 
 Q_SIGNALS:
     void changed();
@@ -93,6 +100,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<> doRename(QString name);
     QCoro::Task<> doSaveSettings(QJsonObject setting);
+    QCoro::Task<> doAskRename(QPointer<QQuickItem> context);
+    QCoro::Task<> doOpenSettings(QPointer<QQuickItem> context);
     [[nodiscard]] QJsonObject extra() const;
 
     GroupCardServices m_services;

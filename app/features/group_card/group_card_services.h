@@ -7,11 +7,11 @@ namespace vt {
 class AppI18n;
 class AppRouter;
 class ContactRepository;
+class Dialogs;
 class ConversationRepository;
 class GroupAdminRepository;
 class GroupPickerResults;
 class NoticeBus;
-class ServiceContainer;
 class SessionStore;
 
 // The services the group card, the notice page and the add-members page work with, handed
@@ -25,8 +25,7 @@ struct GroupCardServices {
     AppRouter& router;
     NoticeBus& notices;
     GroupPickerResults& pickerResults;
-
-    [[nodiscard]] static GroupCardServices from(ServiceContainer& c);
+    Dialogs& dialogs;
 };
 
 } // namespace vt

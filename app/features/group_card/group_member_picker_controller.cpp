@@ -10,7 +10,7 @@
 #include "domain/contacts/contact_index.h"
 #include "domain/contacts/group_tabs.h"
 #include "domain/group_admin/group_admin_repository.h"
-#include "features/group_card/group_picker_results.h"
+#include "domain/group_admin/group_picker_results.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/model/contact.h"
+#include "domain/contacts/friend_pick_model.h"
 #include "features/group_card/group_card_services.h"
-#include "features/home/friend_pick_model.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -23,7 +23,7 @@ class GroupMemberPickerController : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the group card routes")
     Q_PROPERTY(QString groupId READ groupId CONSTANT)
-    Q_PROPERTY(vt::FriendPickModel* candidates READ candidates CONSTANT)
+    Q_PROPERTY(QAbstractItemModel* candidates READ candidates CONSTANT)
     Q_PROPERTY(QString keyword READ keyword WRITE setKeyword NOTIFY keywordChanged)
     Q_PROPERTY(QStringList picked READ picked NOTIFY pickedChanged)
     Q_PROPERTY(int pickedCount READ pickedCount NOTIFY pickedChanged)

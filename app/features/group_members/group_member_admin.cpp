@@ -5,7 +5,6 @@
 #include "core/notify/notice_bus.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "domain/chat/group_permissions.h"
 #include "domain/contacts/user_group_manage.h"
 #include "domain/group_admin/group_admin_repository.h"
@@ -22,9 +21,14 @@ const QString kTag = QStringLiteral("[用户详情]");
 
 } // namespace
 
-GroupMemberAdmin::GroupMemberAdmin(ServiceContainer& container, QObject* parent)
+GroupMemberAdmin::GroupMemberAdmin(GroupAdminRepository& groups, GroupMemberSheets& sheets,
+    NoticeBus& notices, AppI18n& i18n, Clock& clock, QObject* parent)
     : MemberAdminActions(parent)
-    , m_container(container)
+    , m_groups(groups)
+    , m_sheets(sheets)
+    , m_notices(notices)
+    , m_i18n(i18n)
+    , m_clock(clock)
 {
 }
 
@@ -45,15 +49,14 @@ QCoro::Task<MemberAdminActions::Outcome> GroupMemberAdmin::run(
 void GroupMemberAdmin::refused(const QString& what, const QString& message)
 {
     log::line(kTag + QLatin1Char(' ') + what + QStringLiteral("：") + message);
-    m_container.get<NoticeBus>().toast(message);
+    m_notices.toast(message);
 }
 
 QCoro::Task<MemberAdminActions::Outcome> GroupMemberAdmin::remove(
     QPointer<QQuickItem> context, QString groupId, QString userId)
 {
     QPointer<GroupMemberAdmin> self(this);
-    const std::optional<bool> block
-        = co_await m_container.get<GroupMemberSheets>().showRemoveMemberSheet(context.data());
+    const std::optional<bool> block = co_await m_sheets.showRemoveMemberSheet(context.data());
     if (!self || !block || !context || m_busy) {
         co_return Outcome::nothing;
     }
@@ -61,7 +64,7 @@ QCoro::Task<MemberAdminActions::Outcome> GroupMemberAdmin::remove(
     Q_EMIT busyChanged(true);
     Outcome outcome = Outcome::leave;
     try {
-        co_await m_container.get<GroupAdminRepository>().removeMember(groupId, *block, userId);
+        co_await m_groups.removeMember(groupId, *block, userId);
     } catch (const ApiException& e) {
         if (self) {
             refused(QStringLiteral("移出群聊失败"), e.message());
@@ -80,11 +83,9 @@ QCoro::Task<MemberAdminActions::Outcome> GroupMemberAdmin::toggleManager(
 {
     QPointer<GroupMemberAdmin> self(this);
     const bool isManager = readLooseInt(userInfo.value(u"role")).value_or(0) == 2;
-    const QString question
-        = m_container.get<AppI18n>().t(isManager ? QStringLiteral("group.cancelManageTips")
-                                                 : QStringLiteral("group.setManageTips"));
-    const bool confirmed
-        = co_await m_container.get<GroupMemberSheets>().showGroupConfirm(context.data(), question);
+    const QString question = m_i18n.t(isManager ? QStringLiteral("group.cancelManageTips")
+                                                : QStringLiteral("group.setManageTips"));
+    const bool confirmed = co_await m_sheets.showGroupConfirm(context.data(), question);
     if (!self || !confirmed || !context || m_busy) {
         co_return Outcome::nothing;
     }
@@ -92,8 +93,7 @@ QCoro::Task<MemberAdminActions::Outcome> GroupMemberAdmin::toggleManager(
     Q_EMIT busyChanged(true);
     Outcome outcome = Outcome::reload;
     try {
-        co_await m_container.get<GroupAdminRepository>().setManager(
-            groupId, isManager ? 3 : 2, userId);
+        co_await m_groups.setManager(groupId, isManager ? 3 : 2, userId);
     } catch (const ApiException& e) {
         if (self) {
             refused(QStringLiteral("设置管理员失败"), e.message());
@@ -113,10 +113,9 @@ QCoro::Task<MemberAdminActions::Outcome> GroupMemberAdmin::mute(
     QPointer<GroupMemberAdmin> self(this);
     const int days = int(readLooseInt(userInfo.value(u"no_speak_day")).value_or(0));
     const qint64 end = readLooseInt(userInfo.value(u"no_speak_time")).value_or(0);
-    const bool muted = !noSpeakExpiryLabel(end, m_container.get<Clock>().nowMs()).isEmpty();
+    const bool muted = !noSpeakExpiryLabel(end, m_clock.nowMs()).isEmpty();
     const std::optional<NoSpeakSheetResult> result
-        = co_await m_container.get<GroupMemberSheets>().showNoSpeakSheet(
-            context.data(), days, muted);
+        = co_await m_sheets.showNoSpeakSheet(context.data(), days, muted);
     if (!self || !result || !context || m_busy) {
         co_return Outcome::nothing;
     }
@@ -124,8 +123,7 @@ QCoro::Task<MemberAdminActions::Outcome> GroupMemberAdmin::mute(
     Q_EMIT busyChanged(true);
     Outcome outcome = Outcome::reload;
     try {
-        co_await m_container.get<GroupAdminRepository>().muteMember(
-            result->choice, groupId, userId);
+        co_await m_groups.muteMember(result->choice, groupId, userId);
     } catch (const ApiException& e) {
         if (self) {
             refused(QStringLiteral("禁言失败"), e.message());

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
 #include "domain/group_admin/member_admin_actions.h"
 
 #include <QPointer>
@@ -19,8 +18,8 @@ class NoticeBus;
 class GroupMemberAdmin final : public MemberAdminActions {
     Q_OBJECT
 public:
-    // Services are read when a flow first runs: the card may be composed before sign-in.
-    explicit GroupMemberAdmin(ServiceContainer& container, QObject* parent = nullptr);
+    GroupMemberAdmin(GroupAdminRepository& groups, GroupMemberSheets& sheets, NoticeBus& notices,
+        AppI18n& i18n, Clock& clock, QObject* parent = nullptr);
 
     QCoro::Task<Outcome> run(Kind kind, QQuickItem* context, QString groupId, QString userId,
         QJsonObject userInfo) override;
@@ -37,7 +36,11 @@ private:
         QPointer<QQuickItem> context, QString groupId, QString userId, QJsonObject userInfo);
     void refused(const QString& what, const QString& message);
 
-    ServiceContainer& m_container;
+    GroupAdminRepository& m_groups;
+    GroupMemberSheets& m_sheets;
+    NoticeBus& m_notices;
+    AppI18n& m_i18n;
+    Clock& m_clock;
     bool m_busy = false;
 };
 

@@ -2,12 +2,11 @@
 
 #include "core/i18n/app_i18n.h"
 #include "core/ui/dialogs.h"
-#include "core/util/service_container.h"
 #include "features/group_members/member_rules.h"
 #include "features/group_members/no_speak_sheet_state.h"
 
+#include <QColor>
 #include <QPointer>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 
@@ -17,11 +16,6 @@ QString NoSpeakSheetResult::toString() const
 {
     return choice ? QStringLiteral("NoSpeakSheetResult.apply(%1)").arg(choice->toString())
                   : QStringLiteral("NoSpeakSheetResult.cancelMute()");
-}
-
-GroupMemberSheets::GroupMemberSheets(ServiceContainer& c)
-    : GroupMemberSheets(c.get<Dialogs>(), c.get<AppI18n>())
-{
 }
 
 GroupMemberSheets::GroupMemberSheets(Dialogs& dialogs, AppI18n& i18n, QObject* parent)
@@ -34,32 +28,19 @@ GroupMemberSheets::GroupMemberSheets(Dialogs& dialogs, AppI18n& i18n, QObject* p
 QCoro::Task<QVariant> GroupMemberSheets::show(
     QQuickItem* context, const char* file, QVariantMap properties)
 {
-    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
-    if (!engine) {
+    if (!context || !qmlEngine(context)) {
         co_return QVariant();
     }
     const QUrl url(
         QStringLiteral("qrc:/qt/qml/Vantorell/GroupMembers/%1.qml").arg(QLatin1String(file)));
-    // One component per engine and file, kept with the engine: what a sheet makes from it
-    // may outlive the sheet's closing.
-    const QString key = QStringLiteral("vtGroupMemberSheet_") + QLatin1String(file);
-    auto* component = engine->findChild<QQmlComponent*>(key, Qt::FindDirectChildrenOnly);
-    if (!component) {
-        component = new QQmlComponent(engine, url, engine);
-        component->setObjectName(key);
-    }
-    if (component->isError()) {
-        qWarning().noquote() << component->errorString();
-        co_return QVariant();
-    }
     QPointer<GroupMemberSheets> self(this);
     const auto opened = connect(&m_dialogs, &Dialogs::popupOpened, this,
         [this](QObject* popup) { Q_EMIT sheetOpened(popup); });
-    const QColor white(Qt::white);
     SheetOptions options;
     options.topRadius = 12;
+    const QColor white(Qt::white);
     const QVariant answer
-        = co_await m_dialogs.showAppSheet(context, component, properties, white, options);
+        = co_await m_dialogs.showAppSheet(context, url, std::move(properties), white, options);
     if (self) {
         disconnect(opened);
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
 #include "data/model/group_member.h"
 #include "domain/chat/group_permissions.h"
 #include "domain/group_admin/no_speak_choice.h"
@@ -33,7 +32,6 @@ struct NoSpeakSheetResult {
 class GroupMemberSheets : public QObject {
     Q_OBJECT
 public:
-    explicit GroupMemberSheets(ServiceContainer& container);
     GroupMemberSheets(Dialogs& dialogs, AppI18n& i18n, QObject* parent = nullptr);
 
     // The member's options ("owner", "manager", "nospeak", "remove"); empty when dismissed

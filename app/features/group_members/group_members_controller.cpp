@@ -6,7 +6,6 @@
 #include "core/router/app_router.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "core/util/spawn.h"
 #include "data/model/conversation.h"
 #include "data/store/session_store.h"
@@ -27,13 +26,6 @@ namespace {
 const QString kTag = QStringLiteral("[群成员]");
 
 } // namespace
-
-GroupMembersController::Services GroupMembersController::Services::from(ServiceContainer& c)
-{
-    return Services { c.get<GroupAdminRepository>(), c.get<ConversationRepository>(),
-        c.get<SessionStore>(), c.get<ContactLists>(), c.get<AppRouter>(), c.get<NoticeBus>(),
-        c.get<AppI18n>(), c.get<GroupMemberSheets>(), c.get<Clock>() };
-}
 
 GroupMembersController::GroupMembersController(Services services, QString groupId, QObject* parent)
     : QObject(parent)

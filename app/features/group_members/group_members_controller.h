@@ -22,7 +22,6 @@ class ConversationRepository;
 class GroupAdminRepository;
 class GroupMemberSheets;
 class NoticeBus;
-class ServiceContainer;
 class SessionStore;
 
 // The members page of one group: the list with roles and mute marks, the search, profile
@@ -53,8 +52,6 @@ public:
         AppI18n& i18n;
         GroupMemberSheets& sheets;
         Clock& clock;
-
-        [[nodiscard]] static Services from(ServiceContainer& c);
     };
 
     GroupMembersController(Services services, QString groupId, QObject* parent = nullptr);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/model/contact.h"
-#include "features/home/friend_pick_model.h"
+#include "domain/contacts/friend_pick_model.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -26,7 +26,7 @@ class UserSelectionController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the home routes")
-    Q_PROPERTY(vt::FriendPickModel* friends READ friends CONSTANT)
+    Q_PROPERTY(QAbstractItemModel* friends READ friends CONSTANT)
     Q_PROPERTY(QString keyword READ keyword WRITE setKeyword NOTIFY keywordChanged)
     Q_PROPERTY(QStringList picked READ picked NOTIFY pickedChanged)
     Q_PROPERTY(int pickedCount READ pickedCount NOTIFY pickedChanged)

@@ -16,16 +16,6 @@ Rectangle {
 
     Component.onCompleted: controller.load()
 
-    function editRemark() {
-        const c = controller
-        if (!c.mayEditRemark())
-            return
-        Dialogs.showTextPrompt(page, I18n.t("friend.inputRemark"), c.nickname).then(function(text) {
-            if (text !== undefined && text !== null && c)
-                c.saveRemark(text)
-        })
-    }
-
     PeopleBar {
         id: bar
 
@@ -57,7 +47,7 @@ Rectangle {
                                                           : I18n.t("common.notSet")
                 valueColor: Theme.textBody
                 chevron: true
-                onActivated: page.editRemark()
+                onActivated: page.controller.editRemark(page)
             }
 
             ManageRow {

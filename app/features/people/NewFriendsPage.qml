@@ -16,33 +16,6 @@ Rectangle {
 
     Component.onCompleted: controller.loadPage(1)
 
-    function answer(requestId) {
-        const c = controller
-        Dialogs.showDialog(page, answerDialog).then(function(result) {
-            if ((result === "agree" || result === "refuse") && c)
-                c.respond(requestId, result === "agree")
-        })
-    }
-
-    Component {
-        id: answerDialog
-
-        ZavixDialogBox {
-            actions: [
-                ZavixDialogAction { label: I18n.t("friend.refuse"); result: "refuse" },
-                ZavixDialogAction {
-                    label: I18n.t("friend.agree")
-                    result: "agree"
-                    tone: ZavixDialogTone.Primary
-                }
-            ]
-
-            ZavixDialogText {
-                text: I18n.t("friend.comfirmAgree")
-            }
-        }
-    }
-
     PeopleBar {
         id: bar
 
@@ -270,7 +243,7 @@ Rectangle {
 
                     TapHandler {
                         enabled: !page.controller.answering
-                        onTapped: page.answer(row.requestId)
+                        onTapped: page.controller.answer(row.requestId, page)
                     }
                 }
 
@@ -305,40 +278,14 @@ Rectangle {
             }
         }
 
-        footer: Item {
-            width: ListView.view ? ListView.view.width : 0
-            height: page.controller.pagerText.length > 0 ? 100 * page.unit : 0
-            visible: height > 0
+        // Made by the list outside this file's context: a file of its own, not a bound
+        // component, with the page's controller bound onto it below.
+        footer: Qt.createComponent("NewFriendsFooter.qml")
+    }
 
-            Row {
-                anchors.centerIn: parent
-                spacing: 30 * page.unit
-
-                Button {
-                    objectName: "newFriendsPrevious"
-                    flat: true
-                    text: "‹"
-                    enabled: page.controller.canPrevious
-                    onClicked: page.controller.previousPage()
-                }
-
-                Text {
-                    objectName: "newFriendsPager"
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: page.controller.pagerText
-                    textFormat: Text.PlainText
-                    font.pixelSize: Theme.rpxFontSizeFootnote * page.unit
-                    color: Theme.textMuted
-                }
-
-                Button {
-                    objectName: "newFriendsNext"
-                    flat: true
-                    text: "›"
-                    enabled: page.controller.canNext
-                    onClicked: page.controller.nextPage()
-                }
-            }
-        }
+    Binding {
+        target: list.footerItem
+        property: "controller"
+        value: page.controller
     }
 }

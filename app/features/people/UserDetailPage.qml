@@ -21,113 +21,8 @@ Rectangle {
 
     Component.onCompleted: controller.load()
 
-    function openMore(anchor) {
-        const c = controller
-        const items = [
-            { value: "report", label: I18n.t("chat.complaint") },
-            { value: "blacklist", label: I18n.t("common.joinBlackList") },
-            { value: "delete", label: I18n.t("user.delFriend") }
-        ]
-        Dialogs.showAppMenu(page, Dialogs.appMenuPosition(page, anchor, 6), items)
-            .then(function(value) {
-                if (!c)
-                    return
-                if (value === "report") {
-                    c.report(page)
-                } else if (value === "blacklist") {
-                    Dialogs.showZavixConfirm(page, I18n.t("user.blacklistConfirm"), { danger: true })
-                        .then(function(ok) { if (ok && c) c.deleteFriend(true) })
-                } else if (value === "delete") {
-                    Dialogs.showAppSheet(page, deleteSheet, Theme.surface, { topRadius: 12 })
-                        .then(function(answer) {
-                            if (answer && answer.confirmed && c)
-                                c.deleteFriend(answer.blacklist)
-                        })
-                }
-            })
-    }
-
-    function addFriend() {
-        const c = controller
-        Dialogs.showTextPrompt(page, I18n.t("friend.inputVerify"), "").then(function(text) {
-            if (text !== undefined && text !== null && c)
-                c.addFriend(text)
-        })
-    }
-
-    function chooseCall() {
-        const c = controller
-        Dialogs.showAppSheet(page, callSheet, Theme.surface, { topRadius: 12 }).then(function(video) {
-            if ((video === true || video === false) && c)
-                c.startCall(video ? 1 : 0)
-        })
-    }
-
     function manage(kind) {
         controller.manageMember(kind, page)
-    }
-
-    Component {
-        id: deleteSheet
-
-        DeleteFriendSheet {}
-    }
-
-    Component {
-        id: callSheet
-
-        Column {
-            id: callColumn
-
-            signal done(var result)
-
-            width: 500
-            Repeater {
-                model: [
-                    { key: "message.voiceCall", result: false, color: Theme.textBody },
-                    { key: "message.videoCall", result: true, color: Theme.textBody },
-                    { key: "user.cancel", result: null, color: Theme.error }
-                ]
-
-                Rectangle {
-                    id: callRow
-
-                    required property var modelData
-                    required property int index
-
-                    width: callColumn.width
-                    height: 100 * Rpx.unit
-                    color: callHover.hovered ? Theme.surfaceSubtle : Theme.surface
-
-                    Text {
-                        anchors.centerIn: parent
-                        text: I18n.t(callRow.modelData.key)
-                        textFormat: Text.PlainText
-                        font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
-                        color: callRow.modelData.color
-                    }
-
-                    Rectangle {
-                        anchors.bottom: parent.bottom
-                        width: parent.width
-                        height: 1
-                        color: Theme.divider
-                        visible: callRow.index < 2
-                    }
-
-                    HoverHandler {
-                        id: callHover
-
-                        cursorShape: Qt.PointingHandCursor
-                    }
-
-                    TapHandler {
-                        onTapped: callColumn.done(callRow.modelData.result === null
-                                                  ? undefined : callRow.modelData.result)
-                    }
-                }
-            }
-        }
     }
 
     PeopleBar {
@@ -163,7 +58,7 @@ Rectangle {
             }
 
             TapHandler {
-                onTapped: page.openMore(moreButton)
+                onTapped: page.controller.openMore(page, moreButton)
             }
         }
     }
@@ -204,7 +99,7 @@ Rectangle {
             }
 
             TapHandler {
-                onTapped: page.openMore(embeddedMore)
+                onTapped: page.controller.openMore(page, embeddedMore)
             }
         }
 
@@ -500,7 +395,7 @@ Rectangle {
                     glyph: true
                     label: I18n.t("common.webrtc")
                     last: !page.controller.canCall
-                    onActivated: page.chooseCall()
+                    onActivated: page.controller.chooseCall(page)
                 }
 
                 ActionRow {
@@ -519,7 +414,7 @@ Rectangle {
                     label: I18n.t("user.addFriend")
                     last: true
                     busy: page.controller.busy
-                    onActivated: page.addFriend()
+                    onActivated: page.controller.askAddFriend(page)
                 }
 
                 Item {

@@ -142,13 +142,23 @@ Rectangle {
                 cursorShape: Qt.PointingHandCursor
             }
 
-            TapHandler {
-                onTapped: page.controller.openProfile(row.index)
+            // The row opens the profile, the action beside it its own step: one click never
+            // reaches both (two handlers over one point would each open a page).
+            Item {
+                objectName: "userSearchRow"
+                anchors.left: parent.left
+                anchors.right: actionText.left
+                height: parent.height
+
+                TapHandler {
+                    onTapped: page.controller.openProfile(row.index)
+                }
             }
 
             Text {
                 id: actionText
 
+                objectName: "userSearchAction"
                 anchors.right: parent.right
                 anchors.rightMargin: 30 * page.unit
                 anchors.verticalCenter: parent.verticalCenter

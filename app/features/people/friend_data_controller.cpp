@@ -4,6 +4,7 @@
 #include "core/net/api_exception.h"
 #include "core/notify/notice_bus.h"
 #include "core/router/app_router.h"
+#include "core/ui/dialogs.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
 #include "data/repo/contact_repository.h"
@@ -93,6 +94,25 @@ void FriendDataController::saveRemark(const QString& entry)
         return;
     }
     spawn(this, doSave(entry.trimmed()), kTag, QStringLiteral("改备注失败"));
+}
+
+void FriendDataController::editRemark(QQuickItem* context)
+{
+    if (mayEditRemark()) {
+        spawn(this, doEditRemark(context), kTag, QStringLiteral("改备注失败"));
+    }
+}
+
+QCoro::Task<> FriendDataController::doEditRemark(QPointer<QQuickItem> context)
+{
+    QPointer<FriendDataController> self(this);
+    const QString title = m_services.i18n.t(QStringLiteral("friend.inputRemark"));
+    const QString current = nickname();
+    const std::optional<QString> entry
+        = co_await m_services.dialogs.showTextPrompt(context.data(), title, current);
+    if (self && entry) {
+        saveRemark(*entry);
+    }
 }
 
 QCoro::Task<> FriendDataController::doSave(QString nickname)

@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -48,6 +50,8 @@ public:
     Q_INVOKABLE bool mayEditRemark();
     // The entry of the remark prompt (empty removes the remark).
     Q_INVOKABLE void saveRemark(const QString& entry);
+    // Asks over `context` for the remark (the current one filled in), then saves it.
+    Q_INVOKABLE void editRemark(QQuickItem* context);
     // Leaves the page; the card hears whether the remark changed.
     void goBack() override;
 
@@ -59,6 +63,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> doLoad();
     QCoro::Task<> doSave(QString nickname);
+    QCoro::Task<> doEditRemark(QPointer<QQuickItem> context);
 
     QString m_userId;
     ProfileLoad m_profile;

@@ -3,6 +3,7 @@
 #include "core/net/api_exception.h"
 #include "core/notify/notice_bus.h"
 #include "core/router/app_router.h"
+#include "core/ui/dialogs.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
 #include "data/repo/friend_apply_repository.h"
@@ -127,6 +128,26 @@ void NewFriendsController::respond(const QString& requestId, bool agree)
         return;
     }
     spawn(this, doRespond(requestId, agree), kTag, QStringLiteral("处理申请失败"));
+}
+
+void NewFriendsController::answer(const QString& requestId, QQuickItem* context)
+{
+    if (m_answering) {
+        return;
+    }
+    spawn(this, doAnswer(requestId, context), kTag, QStringLiteral("处理申请失败"));
+}
+
+QCoro::Task<> NewFriendsController::doAnswer(QString requestId, QPointer<QQuickItem> context)
+{
+    QPointer<NewFriendsController> self(this);
+    const QUrl dialog(QStringLiteral("qrc:/qt/qml/Vantorell/People/AnswerRequestDialog.qml"));
+    const QVariant choice = co_await m_services.dialogs.showDialog(context.data(), dialog);
+    const QString answer = choice.toString();
+    if (!self || m_answering || (answer != u"agree" && answer != u"refuse")) {
+        co_return;
+    }
+    co_await doRespond(std::move(requestId), answer == u"agree");
 }
 
 QCoro::Task<> NewFriendsController::doRespond(QString requestId, bool agree)

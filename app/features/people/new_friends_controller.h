@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace vt {
@@ -54,6 +56,8 @@ public:
     Q_INVOKABLE void previousPage();
     Q_INVOKABLE void nextPage();
     Q_INVOKABLE void respond(const QString& requestId, bool agree);
+    // Asks over `context` whether to agree to or refuse a received request, then answers it.
+    Q_INVOKABLE void answer(const QString& requestId, QQuickItem* context);
     Q_INVOKABLE void openUser(const QString& userId);
     Q_INVOKABLE void openChat(int row);
     Q_INVOKABLE void openSearch();
@@ -67,6 +71,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> doLoad(int page);
     QCoro::Task<> doRespond(QString requestId, bool agree);
+    QCoro::Task<> doAnswer(QString requestId, QPointer<QQuickItem> context);
     QCoro::Task<> doOpenChat(PeopleRow row);
 
     PeopleRowModel m_rows;

@@ -9,6 +9,7 @@ class AppI18n;
 class AppRouter;
 class CallController;
 class Clock;
+class Dialogs;
 class ContactRepository;
 class ConversationRepository;
 class FriendApplyRepository;
@@ -19,7 +20,6 @@ class NoticeBus;
 class PendingApplyCount;
 class ProfileSeams;
 class SearchRepository;
-class ServiceContainer;
 class SessionStore;
 class UrlLauncher;
 
@@ -53,8 +53,8 @@ struct PeopleServices {
     UrlLauncher& launcher;
     ProfileSeams& seams;
     FriendDataResults& friendData;
+    Dialogs& dialogs;
 
-    [[nodiscard]] static PeopleServices from(ServiceContainer& c);
     // "/path?id=<encoded id>".
     [[nodiscard]] QString location(const char* path, const QString& id) const;
 };

@@ -3,15 +3,15 @@
 #include "core/router/app_router.h"
 #include "core/util/service_container.h"
 #include "core/util/spawn.h"
+#include "domain/report/report_opener.h"
 #include "domain/report/report_target.h"
-#include "features/report/report_sheets.h"
 
 #include <QPointer>
 #include <QQuickItem>
 
 namespace vt {
 
-ProfileSeams::ProfileSeams(ReportSheets& reports, Router& router, QObject* parent)
+ProfileSeams::ProfileSeams(ReportOpener& reports, Router& router, QObject* parent)
     : QObject(parent)
     , m_reports(reports)
     , m_router(router)
@@ -19,7 +19,7 @@ ProfileSeams::ProfileSeams(ReportSheets& reports, Router& router, QObject* paren
 }
 
 ProfileSeams::ProfileSeams(ServiceContainer& c)
-    : ProfileSeams(c.get<ReportSheets>(), c.get<AppRouter>())
+    : ProfileSeams(c.get<ReportOpener>(), c.get<AppRouter>())
 {
 }
 
@@ -39,7 +39,7 @@ void ProfileSeams::reportUser(QQuickItem* context, const QString& userId, const 
     // The sheet's answer changes nothing on the card.
     spawn(
         this,
-        [](ReportSheets& reports, QPointer<QQuickItem> over, ReportTarget t) -> QCoro::Task<> {
+        [](ReportOpener& reports, QPointer<QQuickItem> over, ReportTarget t) -> QCoro::Task<> {
             co_await reports.showReportSheet(over.data(), std::move(t));
         }(m_reports, context, std::move(target)),
         QStringLiteral("[report]"), QStringLiteral("打开举报失败"));

@@ -9,7 +9,7 @@ class QQuickItem;
 
 namespace vt {
 
-class ReportSheets;
+class ReportOpener;
 class Router;
 
 // What a profile card hands to other features: the picture viewer for the avatar and the
@@ -17,7 +17,7 @@ class Router;
 class ProfileSeams : public QObject {
     Q_OBJECT
 public:
-    ProfileSeams(ReportSheets& reports, Router& router, QObject* parent = nullptr);
+    ProfileSeams(ReportOpener& reports, Router& router, QObject* parent = nullptr);
     explicit ProfileSeams(ServiceContainer& c);
 
     // The full-screen picture viewer on the avatar alone.
@@ -26,7 +26,7 @@ public:
     void reportUser(QQuickItem* context, const QString& userId, const QString& name);
 
 private:
-    ReportSheets& m_reports;
+    ReportOpener& m_reports;
     Router& m_router;
 };
 

@@ -5,6 +5,7 @@
 #include "core/net/api_exception.h"
 #include "core/notify/notice_bus.h"
 #include "core/router/app_router.h"
+#include "core/ui/dialogs.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
@@ -16,8 +17,12 @@
 #include "domain/group_admin/member_admin_actions.h"
 #include "features/people/profile_seams.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QQuickItem>
+#include <QRectF>
+
+#include <algorithm>
 
 namespace vt {
 
@@ -43,6 +48,25 @@ UserDetailController::UserDetailController(
                 load();
             }
         });
+    watchFriendship();
+}
+
+void UserDetailController::watchFriendship()
+{
+    // A request answered while the card is open (the other side agreed, or a friend went):
+    // the card loads again, so its actions follow.
+    m_friends = m_services.contacts.watchFriends(this);
+    connect(m_friends.get(), &QueryWatch::resultReady, this, [this] {
+        const QList<Contact> friends = m_friends->result();
+        const bool listed = std::any_of(friends.cbegin(), friends.cend(),
+            [this](const Contact& c) { return c.id() == m_userId; });
+        const bool changed = m_listedAsFriend && *m_listedAsFriend != listed;
+        m_listedAsFriend = listed;
+        if (changed && shown() && m_profile.detail->isFriend() != listed) {
+            load();
+        }
+    });
+    m_friends->start();
 }
 
 QString UserDetailController::emptyText() const
@@ -328,6 +352,89 @@ QCoro::Task<> UserDetailController::doDelete(bool blacklist)
             setBusy(false);
         }
         throw;
+    }
+}
+
+void UserDetailController::openMore(QQuickItem* context, QQuickItem* anchor)
+{
+    spawn(this, doMore(context, anchor), kTag, QStringLiteral("更多操作失败"));
+}
+
+QCoro::Task<> UserDetailController::doMore(
+    QPointer<QQuickItem> context, QPointer<QQuickItem> anchor)
+{
+    QPointer<UserDetailController> self(this);
+    const AppI18n& i18n = m_services.i18n;
+    QList<AppMenuItem> items;
+    items.append(
+        AppMenuItem { QStringLiteral("report"), i18n.t(QStringLiteral("chat.complaint")) });
+    items.append(AppMenuItem {
+        QStringLiteral("blacklist"), i18n.t(QStringLiteral("common.joinBlackList")) });
+    items.append(
+        AppMenuItem { QStringLiteral("delete"), i18n.t(QStringLiteral("user.delFriend")) });
+    Dialogs& dialogs = m_services.dialogs;
+    const QRectF at = Dialogs::appMenuPosition(context.data(), anchor.data(), Dialogs::kMenuGap);
+    const QVariant chosen = co_await dialogs.showAppMenu(context.data(), at, std::move(items));
+    const QString value = chosen.toString();
+    if (!self || !context) {
+        co_return;
+    }
+    if (value == u"report") {
+        report(context.data());
+    } else if (value == u"blacklist") {
+        ConfirmOptions options;
+        options.danger = true;
+        const QString question = i18n.t(QStringLiteral("user.blacklistConfirm"));
+        const bool ok = co_await dialogs.showZavixConfirm(context.data(), question, options);
+        if (ok && self) {
+            deleteFriend(true);
+        }
+    } else if (value == u"delete") {
+        SheetOptions options;
+        options.topRadius = 12;
+        const QUrl sheet(QStringLiteral("qrc:/qt/qml/Vantorell/People/DeleteFriendSheet.qml"));
+        const QColor white(Qt::white);
+        const QVariant answered
+            = co_await dialogs.showAppSheet(context.data(), sheet, QVariantMap(), white, options);
+        const QVariantMap answer = answered.toMap();
+        if (self && answer.value(QStringLiteral("confirmed")).toBool()) {
+            deleteFriend(answer.value(QStringLiteral("blacklist")).toBool());
+        }
+    }
+}
+
+void UserDetailController::askAddFriend(QQuickItem* context)
+{
+    spawn(this, doAskAdd(context), kTag, QStringLiteral("加好友失败"));
+}
+
+QCoro::Task<> UserDetailController::doAskAdd(QPointer<QQuickItem> context)
+{
+    QPointer<UserDetailController> self(this);
+    const QString title = m_services.i18n.t(QStringLiteral("friend.inputVerify"));
+    const std::optional<QString> entry
+        = co_await m_services.dialogs.showTextPrompt(context.data(), title, QString());
+    if (self && entry) {
+        addFriend(*entry);
+    }
+}
+
+void UserDetailController::chooseCall(QQuickItem* context)
+{
+    spawn(this, doChooseCall(context), kTag, QStringLiteral("通话失败"));
+}
+
+QCoro::Task<> UserDetailController::doChooseCall(QPointer<QQuickItem> context)
+{
+    QPointer<UserDetailController> self(this);
+    SheetOptions options;
+    options.topRadius = 12;
+    const QUrl sheet(QStringLiteral("qrc:/qt/qml/Vantorell/People/CallChoiceSheet.qml"));
+    const QColor white(Qt::white);
+    const QVariant video = co_await m_services.dialogs.showAppSheet(
+        context.data(), sheet, QVariantMap(), white, options);
+    if (self && video.metaType() == QMetaType::fromType<bool>()) {
+        startCall(video.toBool() ? 1 : 0);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/db/query_watch.h"
+#include "data/model/contact.h"
 #include "data/model/user_detail.h"
 #include "domain/contacts/user_detail_actions.h"
 #include "domain/contacts/user_group_manage.h"
@@ -10,6 +12,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 
 #include <QQuickItem>
@@ -104,6 +107,13 @@ public:
     // The report sheet over `context`.
     Q_INVOKABLE void report(QQuickItem* context);
     Q_INVOKABLE void deleteFriend(bool blacklist);
+    // The "more" menu under `anchor`: report, block list (confirmed first), delete (with its
+    // sheet). The menu and what follows open over `context`.
+    Q_INVOKABLE void openMore(QQuickItem* context, QQuickItem* anchor);
+    // Asks over `context` for the verification text, then sends the request.
+    Q_INVOKABLE void askAddFriend(QQuickItem* context);
+    // Asks over `context` for a voice or a video call, then starts it.
+    Q_INVOKABLE void chooseCall(QQuickItem* context);
     // kind: "mute", "manager" or "remove"; the flow's sheets open over `context`.
     Q_INVOKABLE void manageMember(const QString& kind, QQuickItem* context);
 
@@ -123,6 +133,10 @@ private:
     QCoro::Task<> doDelete(bool blacklist);
     QCoro::Task<> doCall(bool video);
     QCoro::Task<> doManage(QString kind, QPointer<QQuickItem> context);
+    QCoro::Task<> doMore(QPointer<QQuickItem> context, QPointer<QQuickItem> anchor);
+    QCoro::Task<> doAskAdd(QPointer<QQuickItem> context);
+    QCoro::Task<> doChooseCall(QPointer<QQuickItem> context);
+    void watchFriendship();
     void setBusy(bool on);
     void leave();
 
@@ -130,6 +144,8 @@ private:
     QString m_groupId;
     bool m_embedded = false;
     ProfileLoad m_profile;
+    std::unique_ptr<Watch<QList<Contact>>> m_friends;
+    std::optional<bool> m_listedAsFriend;
     bool m_busy = false;
 };
 

@@ -4,6 +4,7 @@
 #include "chat_screen.h"
 #include "signed_in_fixture.h"
 
+#include "composition/chat_pages.h"
 #include "core/i18n/app_i18n.h"
 #include "core/notify/notice_bus.h"
 #include "core/ui/desktop_flags.h"
@@ -12,10 +13,10 @@
 #include "domain/call/call_busy.h"
 #include "domain/call/group_call_presence_tracker.h"
 #include "domain/call/group_call_session_host.h"
+#include "domain/call/no_call_controller.h"
 #include "domain/chat_repo/conversation_repository.h"
 #include "domain/chat_sync/chat_sync_service.h"
 #include "features/chat/chat_controller.h"
-#include "features/chat/chat_page_factory.h"
 #include "features/chat/mention_list_model.h"
 #include "features/chat/message_list_model.h"
 
@@ -50,12 +51,12 @@ Message stored(const QString& conversation, const QString& from, int n, qint64 s
 class TestChatPage : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<SignedInFixture> f;
+    std::unique_ptr<ComposedFixture> f;
 
     std::unique_ptr<ChatController> open(const QString& id, bool embedded = false)
     {
         return std::unique_ptr<ChatController>(
-            ChatPageFactory::create(*f->container, id, embedded, nullptr));
+            makeChatController(*f->container, id, embedded, nullptr));
     }
     void enter(ChatController& c)
     {
@@ -77,7 +78,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        f = std::make_unique<SignedInFixture>();
+        f = std::make_unique<ComposedFixture>();
         f->startSignedIn();
     }
     void cleanup() { f.reset(); }
@@ -328,6 +329,12 @@ private Q_SLOTS:
     // offers, and the refusals.
     void calls()
     {
+        // The composition puts the real call controller in place: the placeholder instead.
+        f = std::make_unique<ComposedFixture>([](ComposedFixture& g) {
+            g.container->override<CallController>(std::make_unique<NoCallController>(
+                g.container->get<NoticeBus>(), g.container->get<AppI18n>()));
+        });
+        f->startSignedIn();
         auto peer = open(bob, true);
         auto group = open(productGroup, true);
         auto self = open(alice, true);
@@ -833,7 +840,7 @@ private Q_SLOTS:
         QTRY_COMPARE(title->property("text").toString(), u"博哥"_qs);
         QQuickItem* back = findItem(root, u"chatBack"_qs);
         QCOMPARE(back->isVisible(), !embedded);
-        QTRY_VERIFY(root->findChild<ChatController*>()->entered());
+        QTRY_VERIFY(shownChat(root)->entered());
 
         // Sent by bob through the backend while the page is open: on screen live.
         // Over the link the pointer is a hand; over the rest of the text it is not. The window
@@ -892,7 +899,7 @@ private Q_SLOTS:
             w.window.grabWindow().save(QStringLiteral("%1/chat-%2-%3.png")
                                            .arg(dir, language.isEmpty() ? u"en"_qs : language)
                                            .arg(width));
-            root->setProperty("id", productGroup);
+            root->setProperty("conversationId", productGroup);
             QTest::qWait(600);
             w.window.grabWindow().save(QStringLiteral("%1/chat-group-%2-%3.png")
                                            .arg(dir, language.isEmpty() ? u"en"_qs : language)
@@ -900,7 +907,7 @@ private Q_SLOTS:
         }
 
         // A conversation that is not stored: its id as the title and the notice.
-        root->setProperty("id", u"nobody"_qs);
+        root->setProperty("conversationId", u"nobody"_qs);
         QTRY_COMPARE(findItem(root, u"chatTitle"_qs)->property("text").toString(), u"nobody"_qs);
     }
 };

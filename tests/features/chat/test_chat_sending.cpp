@@ -3,6 +3,7 @@
 #include "chat_screen.h"
 #include "signed_in_fixture.h"
 
+#include "composition/chat_pages.h"
 #include "core/i18n/app_i18n.h"
 #include "core/net/api_client.h"
 #include "core/notify/notice_bus.h"
@@ -11,7 +12,6 @@
 #include "domain/chat/message_sender.h"
 #include "domain/chat_repo/conversation_repository.h"
 #include "features/chat/chat_controller.h"
-#include "features/chat/chat_page_factory.h"
 #include "features/chat/chat_sending.h"
 #include "features/chat/composer_controller.h"
 #include "features/chat/message_list_model.h"
@@ -69,12 +69,11 @@ bool writeVideo(const QString& path, int seconds)
 class TestChatSending : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<SignedInFixture> f;
+    std::unique_ptr<ComposedFixture> f;
 
     std::unique_ptr<ChatController> open(const QString& id)
     {
-        std::unique_ptr<ChatController> c(
-            ChatPageFactory::create(*f->container, id, false, nullptr));
+        std::unique_ptr<ChatController> c(makeChatController(*f->container, id, false, nullptr));
         if (!QTest::qWaitFor([&c] { return c->exists(); }, 5000)) {
             qWarning("the conversation did not load");
         }
@@ -118,7 +117,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        f = std::make_unique<SignedInFixture>();
+        f = std::make_unique<ComposedFixture>();
         f->startSignedIn();
     }
     void cleanup() { f.reset(); }

@@ -6,15 +6,15 @@
 #include "chat_screen.h"
 #include "signed_in_fixture.h"
 
+#include "composition/chat_pages.h"
 #include "core/i18n/app_i18n.h"
 #include "core/notify/notice_bus.h"
 #include "core/ui/desktop_flags.h"
 #include "domain/chat_repo/conversation_repository.h"
 #include "features/chat/chat_controller.h"
-#include "features/chat/chat_page_factory.h"
 #include "features/chat/composer_controller.h"
-#include "features/chat/composer_panels.h"
 #include "features/chat/member_picker_model.h"
+#include "features/chat_panels/composer_panels.h"
 
 #include <QAbstractItemModelTester>
 #include <QInputMethodEvent>
@@ -52,12 +52,11 @@ Message stored(const QString& conversation, const QString& from, const QString& 
 class TestComposer : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<SignedInFixture> f;
+    std::unique_ptr<ComposedFixture> f;
 
     std::unique_ptr<ChatController> open(const QString& id)
     {
-        std::unique_ptr<ChatController> c(
-            ChatPageFactory::create(*f->container, id, false, nullptr));
+        std::unique_ptr<ChatController> c(makeChatController(*f->container, id, false, nullptr));
         if (!QTest::qWaitFor([&c] { return c->exists(); }, 5000)) {
             qWarning("the conversation did not load");
         }
@@ -89,7 +88,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        f = std::make_unique<SignedInFixture>();
+        f = std::make_unique<ComposedFixture>();
         f->startSignedIn();
     }
     void cleanup() { f.reset(); }
@@ -485,7 +484,7 @@ private Q_SLOTS:
     {
         auto c = open(bob);
         ComposerController& k = *c->composer();
-        ComposerPanels* panels = c->panels();
+        auto* panels = qobject_cast<ComposerPanels*>(c->panels());
         QVERIFY(panels);
         k.toggleEmoji();
         panels->emoji()->chooseEmoji(u"😀"_qs);
@@ -510,7 +509,11 @@ private Q_SLOTS:
 
         auto group = open(productGroup);
         QTRY_VERIFY(group->composer()->isGroup());
-        QVERIFY(!group->panels()->more()->entries()->keys().contains(u"voiceCall"_qs));
+        QVERIFY(!qobject_cast<ComposerPanels*>(group->panels())
+                     ->more()
+                     ->entries()
+                     ->keys()
+                     .contains(u"voiceCall"_qs));
     }
 
     // On screen, desktop layout: Enter sends, Shift+Enter puts a line break at the caret,

@@ -6,6 +6,7 @@
 #include "composition/services/services.h"
 #include "signed_in_fixture.h"
 
+#include "composition/chat_pages.h"
 #include "core/audio/voice_player.h"
 #include "core/i18n/app_i18n.h"
 #include "core/media/media_downloader.h"
@@ -16,7 +17,6 @@
 #include "domain/tunora/tunora_player.h"
 #include "features/chat/bubble_layout.h"
 #include "features/chat/chat_controller.h"
-#include "features/chat/chat_page_factory.h"
 #include "features/media_viewer/image_preview_controller.h"
 #include "features/media_viewer/video_preview_controller.h"
 
@@ -63,7 +63,7 @@ private:
     [[nodiscard]] QQuickWindow* window() const { return &w->window; }
     [[nodiscard]] ChatController* controller() const
     {
-        return root() ? root()->findChild<ChatController*>() : nullptr;
+        return root() ? shownChat(root()) : nullptr;
     }
 
     // The chat with bob on screen, tall enough for the whole seeded history.

@@ -61,7 +61,7 @@ private:
     [[nodiscard]] QQuickWindow* window() const { return &w->window; }
     [[nodiscard]] ChatController* controller() const
     {
-        return root() ? root()->findChild<ChatController*>() : nullptr;
+        return root() ? shownChat(root()) : nullptr;
     }
     [[nodiscard]] QQuickItem* page() const
     {
@@ -176,7 +176,7 @@ private Q_SLOTS:
         }
         // The page goes the way the host drops it, while its context still stands.
         if (root()) {
-            root()->setProperty("id", QString());
+            root()->setProperty("conversationId", QString());
             QTRY_VERIFY(!controller());
         }
         w.reset();

@@ -1,9 +1,11 @@
 // The chat information page and the desktop chat panel through the real composition: alice's
 // engine against the demo backend, the page's controller built by the route table's factory,
 // the page itself in a window where its dialogs open.
+#include "../chat/chat_screen.h"
 #include "screen_window.h"
 #include "signed_in_fixture.h"
 
+#include "composition/chat_pages.h"
 #include "core/media/media_picker.h"
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
@@ -12,7 +14,6 @@
 #include "data/store/cleared_chats_store.h"
 #include "domain/chat_repo/conversation_repository.h"
 #include "features/chat/chat_controller.h"
-#include "features/chat/chat_page_factory.h"
 #include "features/chat_info/chat_info_controller.h"
 #include "features/chat_info/chat_info_panel_state.h"
 #include "features/chat_info/chat_info_tile_model.h"
@@ -88,11 +89,7 @@ struct Screen : ScreenWindow {
 
     bool showChat(const QString& id, int width = 1280)
     {
-        return show("import QtQuick\nimport Vantorell.Ui\nimport Vantorell.Chat\n"
-                    "Item { id: root\n property alias id: screen.conversationId\n"
-                    " ChatPageHost { id: screen; anchors.fill: parent; embedded: true }\n"
-                    " DialogLayer { anchors.fill: parent } }",
-            width, { { u"id"_qs, id } });
+        return showChatPage(*this, id, width, 800, true) != nullptr;
     }
 
     [[nodiscard]] QQuickItem* item(const QString& name) const { return findItem(root, name); }
@@ -331,7 +328,7 @@ private Q_SLOTS:
 
         // The chat opened again pages its history in from the server: none of it comes back.
         std::unique_ptr<ChatController> chat(
-            ChatPageFactory::create(*f->container, readingGroup, false, nullptr));
+            makeChatController(*f->container, readingGroup, false, nullptr));
         vt::test::await(chat->enterNow());
         vt::test::await(chat->loadHistoryNow());
         QTest::qWait(200);
@@ -465,7 +462,7 @@ private Q_SLOTS:
         QVERIFY(screen.showChat(productGroup));
         QQuickItem* slot = screen.item(u"chatInfoPanel"_qs);
         QVERIFY(slot);
-        auto* chat = screen.root->findChild<ChatController*>();
+        auto* chat = shownChat(screen.root);
         QTRY_VERIFY(chat && chat->exists());
         QCOMPARE(slot->width(), 0.0);
         chat->toggleInfoPanel();
@@ -491,12 +488,11 @@ private Q_SLOTS:
         QCOMPARE(f->requests(kClear), 0);
 
         // Another conversation: the panel is there again.
-        screen.root->setProperty("id", bob);
-        QTRY_VERIFY(screen.root->findChild<ChatController*>()
-            && screen.root->findChild<ChatController*>()->conversationId() == bob);
+        screen.root->setProperty("conversationId", bob);
+        QTRY_VERIFY(shownChat(screen.root) && shownChat(screen.root)->conversationId() == bob);
         QTRY_VERIFY(
             screen.item(u"chatInfoPanel"_qs) && screen.item(u"chatInfoPanel"_qs)->width() == 300.0);
-        screen.root->findChild<ChatController*>()->toggleInfoPanel();
+        shownChat(screen.root)->toggleInfoPanel();
         QVERIFY(!state.shown());
         QTRY_COMPARE(screen.item(u"chatInfoPanel"_qs)->width(), 0.0);
     }

@@ -2,6 +2,7 @@
 // the demo backend, the list in the desktop frame's column (and the phone tab), its rows
 // under QAbstractItemModelTester, and the user's clicks on the real window.
 #include "../../app/app_fixture.h"
+#include "composition/feature_services.h"
 #include "screen_window.h"
 
 #include "core/i18n/app_i18n.h"
@@ -437,7 +438,7 @@ private Q_SLOTS:
         QCOMPARE(m_app->get<AppRouter>().path(), u"/"_qs);
 
         // A list without an open callback pushes the route.
-        ConversationListController bare(ConversationListServices::from(m_app->container()), {});
+        ConversationListController bare(conversationListServices(m_app->container()), {});
         bare.open(u"a&b c"_qs);
         QTRY_COMPARE(m_app->get<AppRouter>().path(), u"/message/chat"_qs);
         const QString location = m_app->get<AppRouter>().pages().constLast().match.location;

@@ -5,16 +5,16 @@
 #include "screen_window.h"
 #include "signed_in_fixture.h"
 
+#include "composition/chat_pages.h"
 #include "data/model/contact.h"
 #include "domain/chat_repo/conversation_repository.h"
+#include "domain/contacts/friend_pick_model.h"
 #include "domain/group_admin/group_admin_repository.h"
 #include "domain/group_admin/group_card_rules.h"
+#include "domain/group_admin/group_picker_results.h"
 #include "features/group_card/group_card_controller.h"
-#include "features/group_card/group_card_factory.h"
 #include "features/group_card/group_member_picker_controller.h"
 #include "features/group_card/group_notice_controller.h"
-#include "features/group_card/group_picker_results.h"
-#include "features/home/friend_pick_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QtQml/qqmlextensionplugin.h>
@@ -436,7 +436,8 @@ private Q_SLOTS:
             QVERIFY(w.find(u"groupCardQrCode"_qs));
             w.screenshot(u"group_card_"_qs + tag);
             QQuickItem* cardItem = w.find(u"groupCard"_qs);
-            QVERIFY(QMetaObject::invokeMethod(cardItem, "openSettings"));
+            QVERIFY(cardItem);
+            c->openSettings(cardItem);
             QTRY_VERIFY(w.find(u"groupSettingsSave"_qs));
             QTRY_VERIFY(w.find(u"groupSetting_invite"_qs));
             QCOMPARE(w.find(u"groupSetting_invite"_qs)->property("checked").toBool(),

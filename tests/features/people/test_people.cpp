@@ -537,6 +537,87 @@ private Q_SLOTS:
         QCOMPARE(f->top(), u"/"_qs); // the embedded card pops nothing
     }
 
+    // A received request answered on the page itself: its option asks the question in a
+    // dialog whose buttons answer it (refuse or agree).
+    void answerRequestOnScreen_data()
+    {
+        QTest::addColumn<bool>("agree");
+        QTest::newRow("agree") << true;
+        QTest::newRow("refuse") << false;
+    }
+    void answerRequestOnScreen()
+    {
+        QFETCH(bool, agree);
+        QTest::failOnWarning(QRegularExpression(u"bound component|Component is not ready"_qs));
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(1280));
+        f->router().push(u"/contacts/friend"_qs);
+        QTRY_VERIFY(w.findOnPage(u"newFriendsList"_qs));
+        auto* c = w.controllerOf<NewFriendsController>(w.findOnPage(u"newFriendsList"_qs));
+        QVERIFY(c);
+        QTRY_COMPARE(c->rows()->rowCount(), 1);
+        const QString requestId = c->rows()->at(0)->requestId;
+        const auto option
+            = settledCentre([&] { return w.findOnPage(u"applyOption_"_qs + requestId); });
+        QVERIFY(option);
+        QTRY_VERIFY(w.settled());
+        QTest::mouseClick(&w.window, Qt::LeftButton, {}, option->toPoint());
+        const QString answer = agree ? u"zavixDialogAction1"_qs : u"zavixDialogAction0"_qs;
+        const auto button = settledCentre([&] { return w.find(answer); });
+        QVERIFY(button);
+        QSignalSpy responded(c, &NewFriendsController::responded);
+        QTest::mouseClick(&w.window, Qt::LeftButton, {}, button->toPoint());
+        QVERIFY(responded.wait());
+        QCOMPARE(f->requests("/enterprise/friend/update"), 1);
+        const QJsonObject body = f->lastBody("/enterprise/friend/update");
+        QCOMPARE(body.value(u"friend_id").toInteger(), requestId.toLongLong());
+        QCOMPARE(body.value(u"status"), QJsonValue(agree));
+        QTRY_VERIFY(f->container->get<Dialogs>().currentPopup() == nullptr);
+    }
+
+    // "view" on a search result opens the profile once (back leaves it); when the other side
+    // agrees to the request sent from that profile, the open profile follows.
+    void viewFromSearchOnScreen()
+    {
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(1280));
+        f->router().push(u"/contacts/search"_qs);
+        QTRY_VERIFY(w.findOnPage(u"userSearchField"_qs));
+        auto* search = w.controllerOf<UserSearchController>(w.findOnPage(u"userSearchField"_qs));
+        QVERIFY(search);
+        search->setKeyword(u"fern"_qs);
+        search->search();
+        QTRY_COMPARE(search->results()->rowCount(), 1);
+        const int depth = f->router().depth();
+        const auto view = settledCentre([&] { return w.findOnPage(u"userSearchAction"_qs); });
+        QVERIFY(view);
+        QTRY_VERIFY(w.settled());
+        QTest::mouseClick(&w.window, Qt::LeftButton, {}, view->toPoint());
+        QTRY_VERIFY(w.findOnPage(u"userDetailAdd"_qs));
+        QCOMPARE(f->router().depth(), depth + 1);
+        QCOMPARE(f->top(), u"/contacts/detail?id="_qs + fern);
+
+        const auto add = settledCentre([&] { return w.findOnPage(u"userDetailAdd"_qs); });
+        QVERIFY(add);
+        QTRY_VERIFY(w.settled());
+        QTest::mouseClick(&w.window, Qt::LeftButton, {}, add->toPoint());
+        QTRY_VERIFY(w.find(u"textPromptField"_qs));
+        w.find(u"textPromptField"_qs)->setProperty("text", u"hi, alice here"_qs);
+        const auto ok = settledCentre([&] { return w.find(u"zavixDialogAction1"_qs); });
+        QVERIFY(ok);
+        QTest::mouseClick(&w.window, Qt::LeftButton, {}, ok->toPoint());
+        QTRY_COMPARE(f->requests("/enterprise/friend/add"), 1);
+        QCOMPARE(f->lastBody("/enterprise/friend/add").value(u"remark").toString(),
+            u"hi, alice here"_qs);
+
+        QVERIFY(f->demo.answerRequestAs(u"fern"_qs, u"alice"_qs, true));
+        QTRY_VERIFY_WITH_TIMEOUT(w.findOnPage(u"userDetailSend"_qs), 10000);
+        QVERIFY(!w.findOnPage(u"userDetailAdd"_qs));
+        QCOMPARE(f->router().depth(), depth + 1);
+        f->router().pop();
+        QTRY_VERIFY(w.findOnPage(u"userSearchField"_qs));
+    }
+
     // The pages themselves, framed on a wide window and alone on a narrow one: each shows
     // what its controller holds, and the desktop contacts pane shows the selected card.
     void pagesOnScreen_data()

@@ -1,4 +1,4 @@
-#include "features/home/friend_pick_model.h"
+#include "domain/contacts/friend_pick_model.h"
 
 #include "core/util/outside_text.h"
 

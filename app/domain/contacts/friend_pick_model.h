@@ -4,15 +4,12 @@
 
 #include <QAbstractListModel>
 #include <QSet>
-#include <QtQml/qqmlregistration.h>
 
 namespace vt {
 
-// The friends the user selection page shows (already filtered and ordered), with their ticks.
+// The friends a picker page shows (already filtered and ordered), with their ticks.
 class FriendPickModel : public QAbstractListModel {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Owned by its controller")
 public:
     enum Role {
         IdRole = Qt::UserRole + 1, // text: the friend's user id
