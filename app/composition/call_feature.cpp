@@ -13,8 +13,7 @@
 #include "core/util/spawn.h"
 #include "core/ws/ws_service.h"
 #include "data/api/chat_api.h"
-#include "data/media/call_media_config.h"
-#include "data/media/webrtc_call_media_engine.h"
+#include "data/media/no_media_call_engine.h"
 #include "data/repo/call_repository.h"
 #include "data/store/session_store.h"
 #include "domain/call/call_busy.h"
@@ -22,7 +21,6 @@
 #include "domain/call/call_sync_service.h"
 #include "domain/call/call_ticker.h"
 #include "domain/call/one_to_one_call_controller.h"
-#include "domain/call/turn_credential_service.h"
 #include "domain/chat_sync/chat_sync_service.h"
 #include "domain/chat_sync/peer_presence_hooks.h"
 
@@ -76,21 +74,9 @@ void followUser(ServiceContainer& s)
 void registerCallFeature(Composition& app)
 {
     ServiceContainer& s = app.services();
-    s.factory<TurnCredentialService>([](ServiceContainer& c) {
-        ChatApi& api = c.get<ChatApi>();
-        return std::make_unique<TurnCredentialService>(
-            [&api] { return api.turnCredentials(); }, c.get<Clock>());
-    });
-    // The media of the call in this window: the base ICE list from the server configuration
-    // as it is at each call, then the backend's TURN servers. The call media module is
-    // loaded on the first call only.
-    s.factory<CallMediaEngine>([](ServiceContainer& c) {
-        SessionStore& session = c.get<SessionStore>();
-        TurnCredentialService& turn = c.get<TurnCredentialService>();
-        return std::make_unique<WebrtcCallMediaEngine>(
-            [&session] { return CallMediaConfig::iceServers(session.state().config.chatInfo); },
-            [&turn] { return turn.iceServers(); }, WebrtcCallMediaEngine::devicesFromSettings());
-    });
+    // Calls carry signalling only until the media engine comes; tests put a fake in place.
+    s.factory<CallMediaEngine>(
+        [](ServiceContainer&) { return std::make_unique<NoMediaCallEngine>(); });
     s.factory<CallTones>([](ServiceContainer& c) {
         return std::make_unique<AssetCallTones>(
             c.get<AppConfig>().apiBase() + QStringLiteral("/static/voice/guaduan.mp3"),

@@ -81,7 +81,8 @@ QCoro::Task<QJsonArray> TurnCredentialService::iceServers()
 {
     const qint64 now = m_clock.nowMs();
     if (!m_cached.isEmpty() && m_expiry && now < *m_expiry) {
-        co_return m_cached;
+        // A copy: co_return would move from the member.
+        co_return QJsonArray(m_cached);
     }
     if (m_backoffEnd && now < *m_backoffEnd) {
         co_return QJsonArray {};
@@ -95,7 +96,7 @@ QCoro::Task<QJsonArray> TurnCredentialService::iceServers()
     if (!fetch->finished) {
         co_await qCoro(fetch.get(), &TurnFetch::done);
     }
-    co_return fetch->servers;
+    co_return QJsonArray(fetch->servers);
 }
 
 void TurnCredentialService::start(const std::shared_ptr<TurnFetch>& fetch)

@@ -33,7 +33,7 @@ public:
         if (!failure.isEmpty()) {
             throw std::runtime_error(failure.toStdString());
         }
-        co_return reply;
+        co_return QJsonObject(reply); // a copy: co_return would move the member
     }
     void release() { Q_EMIT released(); }
 Q_SIGNALS:

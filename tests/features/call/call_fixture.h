@@ -218,7 +218,7 @@ struct CallFixture {
     QMetaObject::Connection binder;
     QList<std::shared_ptr<CallClient>> clients;
     // When set, each client gets this engine instead of the fake.
-    std::function<std::unique_ptr<CallMediaEngine>()> engineFactory;
+    std::function<std::unique_ptr<CallMediaEngine>(ServiceContainer&)> engineFactory;
 
     CallFixture()
     {
@@ -250,7 +250,7 @@ struct CallFixture {
         cl->alerter = &c.override<MessageAlerter, QuietAlerter>(std::make_unique<QuietAlerter>());
         c.override<AppForeground>(std::make_unique<AppForeground>(true));
         if (engineFactory) {
-            cl->media = &c.override<CallMediaEngine>(engineFactory());
+            cl->media = &c.override<CallMediaEngine>(engineFactory(c));
         } else {
             cl->engine = &c.override<CallMediaEngine, FakeCallEngine>(
                 std::make_unique<FakeCallEngine>(account));

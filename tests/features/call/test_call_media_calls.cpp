@@ -5,7 +5,11 @@
 
 #include "data/media/call_media_config.h"
 #include "data/media/webrtc_call_media_engine.h"
+#include "domain/call/turn_credential_service.h"
 #include "log_capture.h"
+
+#include <QProcess>
+#include <QUuid>
 
 using namespace vt;
 using namespace vt::test;
@@ -101,6 +105,60 @@ private Q_SLOTS:
         QVERIFY(all.contains(u"[通话] 本机 answer："_qs));
         QVERIFY(!all.contains(u"a=fingerprint"_qs));
         QVERIFY(!all.contains(u"a=ice-ufrag"_qs));
+    }
+
+    // Relay only, through coturn on the namespace's loopback with TURN REST credentials from
+    // the demo backend: the call connects, the pair is a relay pair and the verdict says so.
+    void relayOnlyThroughCoturn()
+    {
+        if (QStandardPaths::findExecutable(u"turnserver"_qs).isEmpty()) {
+            QSKIP("coturn is not installed");
+        }
+        const QByteArray secret = QUuid::createUuid().toByteArray(QUuid::Id128);
+        QTemporaryDir dir;
+        QProcess turn;
+        turn.setProcessChannelMode(QProcess::MergedChannels);
+        turn.start(u"turnserver"_qs,
+            { u"-n"_qs, u"--listening-ip=127.0.0.1"_qs, u"--listening-port=3478"_qs,
+                u"--relay-ip=10.77.0.1"_qs, u"--use-auth-secret"_qs,
+                u"--static-auth-secret="_qs + QString::fromLatin1(secret),
+                u"--realm=vantorell.test"_qs, u"--no-tls"_qs, u"--no-dtls"_qs, u"--no-cli"_qs,
+                u"--allow-loopback-peers"_qs, u"--simple-log"_qs, u"--log-file=stdout"_qs,
+                u"--pidfile="_qs + dir.filePath(u"turn.pid"_qs),
+                u"--userdb="_qs + dir.filePath(u"turn.db"_qs) });
+        QVERIFY(turn.waitForStarted(5000));
+        QByteArray output;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                output += turn.readAll();
+                return output.contains("127.0.0.1:3478");
+            },
+            10000));
+        qputenv("VANTORELL_DEMO_TURN_URLS", "turn:127.0.0.1:3478?transport=udp");
+        qputenv("VANTORELL_DEMO_TURN_SECRET", secret);
+
+        vt::test::await(a->calls().start({}, bob, u"Bob"_qs, true, 1, true));
+        QTRY_COMPARE(b->phase(), CallPhase::incoming);
+        vt::test::await(b->calls().accept());
+        QTRY_COMPARE_WITH_TIMEOUT(a->phase(), CallPhase::connected, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(media(*b).remoteFramesDecoded() > 5, 20000);
+        const CallMediaSample sample = vt::test::await(a->media->sampleStats());
+        QVERIFY2(sample.relayed(), qPrintable(sample.toString()));
+        QVERIFY(a->media->iceServersDescription().contains(
+            u"turn:127.0.0.1:3478?transport=udp（带账号）"_qs));
+        a->seconds(3);
+        QTRY_COMPARE(a->calls().diagnostics().hint,
+            u"已连通，但走的是 TURN 中转（直连没打成功，中转费服务器带宽）"_qs);
+        // One credential request per client for the call.
+        QCOMPARE(f->demo.loopback().requestsTo(u"/enterprise/im/turnCredentials"_qs).size(), 2);
+
+        vt::test::await(a->calls().hangup());
+        QTRY_COMPARE(b->phase(), CallPhase::ended);
+        QTRY_COMPARE(media(*a).livePipelines(), 0);
+        qunsetenv("VANTORELL_DEMO_TURN_URLS");
+        qunsetenv("VANTORELL_DEMO_TURN_SECRET");
+        turn.terminate();
+        turn.waitForFinished(5000);
     }
 };
 

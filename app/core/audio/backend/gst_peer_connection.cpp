@@ -816,6 +816,7 @@ void GstPeerConnection::describe(bool offer, SdpDone done)
     };
     GstPromise* promise = gst_promise_new_with_change_func(&promiseChanged, data, &promiseDataFree);
     g_signal_emit_by_name(m_webrtc, offer ? "create-offer" : "create-answer", nullptr, promise);
+    gst_promise_unref(promise);
 }
 
 void GstPeerConnection::createOffer(SdpDone done)
@@ -854,6 +855,7 @@ void GstPeerConnection::setDescription(
     GstPromise* promise = gst_promise_new_with_change_func(&promiseChanged, data, &promiseDataFree);
     g_signal_emit_by_name(
         m_webrtc, local ? "set-local-description" : "set-remote-description", description, promise);
+    gst_promise_unref(promise);
     gst_webrtc_session_description_free(description);
 }
 
@@ -927,6 +929,7 @@ void GstPeerConnection::stats(StatsDone done)
     };
     GstPromise* promise = gst_promise_new_with_change_func(&promiseChanged, data, &promiseDataFree);
     g_signal_emit_by_name(m_webrtc, "get-stats", nullptr, promise);
+    gst_promise_unref(promise);
 }
 
 void GstPeerConnection::setRemoteVideoSink(QObject* sink)
