@@ -1,6 +1,8 @@
 #include "demo_backend.h"
 #include "demo_calls.h"
 
+#include <QDateTime>
+#include <QMessageAuthenticationCode>
 #include <QTimer>
 #include <QUuid>
 
@@ -230,6 +232,33 @@ bool DemoCalls::hangup(const QString& user)
     return true;
 }
 
+// TURN REST credentials for a coturn with "use-auth-secret": the user name is the expiry
+// time and the user, the password the HMAC-SHA1 of that name under the shared secret. The
+// servers and the secret are settings of the run (VANTORELL_DEMO_TURN_URLS, comma-separated,
+// and VANTORELL_DEMO_TURN_SECRET); without them the reply names no server.
+ScriptedReply turnCredentials(const DemoCaller& caller)
+{
+    const QStringList urls
+        = qEnvironmentVariable("VANTORELL_DEMO_TURN_URLS").split(u',', Qt::SkipEmptyParts);
+    const QByteArray secret = qgetenv("VANTORELL_DEMO_TURN_SECRET");
+    if (urls.isEmpty() || secret.isEmpty()) {
+        return ScriptedReply::envelope(0, QJsonObject {});
+    }
+    constexpr qint64 kLifetime = 3600;
+    const QString user
+        = QString::number(QDateTime::currentSecsSinceEpoch() + kLifetime) + u':' + caller.id();
+    const QByteArray password
+        = QMessageAuthenticationCode::hash(user.toUtf8(), secret, QCryptographicHash::Sha1)
+              .toBase64();
+    return ScriptedReply::envelope(0,
+        QJsonObject { { QStringLiteral("iceServers"),
+                          QJsonArray { QJsonObject {
+                              { QStringLiteral("urls"), QJsonArray::fromStringList(urls) },
+                              { QStringLiteral("username"), user },
+                              { QStringLiteral("credential"), QString::fromLatin1(password) } } } },
+            { QStringLiteral("expiresIn"), kLifetime } });
+}
+
 void installCallRoutes(DemoBackend& demo)
 {
     auto* calls = new DemoCalls(demo);
@@ -237,6 +266,8 @@ void installCallRoutes(DemoBackend& demo)
         [calls](const RecordedRequest& request, const DemoCaller& caller) {
             return calls->relay(request.json(), caller);
         });
+    demo.route(QStringLiteral("/enterprise/im/turnCredentials"),
+        [](const RecordedRequest&, const DemoCaller& caller) { return turnCredentials(caller); });
 }
 
 } // namespace vt::test

@@ -72,6 +72,12 @@ Backend& backend()
     return use(loaded, kMediaModule);
 }
 
+RtcBackend& rtcBackend()
+{
+    static const Loaded<RtcBackend> loaded = load<RtcBackend>(QLatin1String(kRtcModule), kRtcEntry);
+    return use(loaded, kRtcModule);
+}
+
 QrEncoder& qrEncoder()
 {
     static const Loaded<QrEncoder> loaded = load<QrEncoder>(QLatin1String(kQrModule), kQrEntry);

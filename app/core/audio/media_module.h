@@ -2,6 +2,7 @@
 
 #include "core/audio/media_backend.h"
 #include "core/audio/qr_backend.h"
+#include "core/audio/rtc_backend.h"
 
 #include <QStringList>
 
@@ -14,6 +15,8 @@ namespace vt::av {
 [[nodiscard]] Backend& backend();
 // QR codes (ZXing).
 [[nodiscard]] QrEncoder& qrEncoder();
+// Calls' peer connections (GStreamer webrtcbin).
+[[nodiscard]] RtcBackend& rtcBackend();
 
 // Where a module is looked for, in order: beside the program, in the library folder of an
 // installed program, then in the build tree.

@@ -181,7 +181,8 @@ struct CallClient {
     std::unique_ptr<CredentialStore> prefs;
     std::unique_ptr<ServiceContainer> c;
     ManualClock* clock = nullptr;
-    FakeCallEngine* engine = nullptr;
+    FakeCallEngine* engine = nullptr; // the fake, unless the fixture makes real engines
+    CallMediaEngine* media = nullptr; // the engine in use, fake or real
     FakeTones* tones = nullptr;
     QuietAlerter* alerter = nullptr;
     QStringList toasts;
@@ -216,6 +217,8 @@ struct CallFixture {
     QString binding; // the user the next connection belongs to
     QMetaObject::Connection binder;
     QList<std::shared_ptr<CallClient>> clients;
+    // When set, each client gets this engine instead of the fake.
+    std::function<std::unique_ptr<CallMediaEngine>(ServiceContainer&)> engineFactory;
 
     CallFixture()
     {
@@ -246,8 +249,13 @@ struct CallFixture {
         c.override<AppDatabase>(std::make_unique<AppDatabase>(cl->dir.path()));
         cl->alerter = &c.override<MessageAlerter, QuietAlerter>(std::make_unique<QuietAlerter>());
         c.override<AppForeground>(std::make_unique<AppForeground>(true));
-        cl->engine = &c.override<CallMediaEngine, FakeCallEngine>(
-            std::make_unique<FakeCallEngine>(account));
+        if (engineFactory) {
+            cl->media = &c.override<CallMediaEngine>(engineFactory(c));
+        } else {
+            cl->engine = &c.override<CallMediaEngine, FakeCallEngine>(
+                std::make_unique<FakeCallEngine>(account));
+            cl->media = cl->engine;
+        }
         cl->tones = &c.override<CallTones, FakeTones>(std::make_unique<FakeTones>());
         c.get<AppI18n>().loadNow(QStringLiteral("en"));
         QObject::connect(&c.get<NoticeBus>(), &NoticeBus::noticePosted, &c.get<NoticeBus>(),

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "core/audio/rtc_backend.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+typedef struct _GstElement GstElement;
+typedef struct _GstPad GstPad;
+typedef struct _GstBus GstBus;
+typedef struct _GstMessage GstMessage;
+typedef struct _GstWebRTCRTPTransceiver GstWebRTCRTPTransceiver;
+typedef struct _GstSample GstSample;
+
+namespace vt::av {
+
+// One peer connection: a pipeline around one webrtcbin (max-bundle), the local sources
+// feeding Opus and VP8 payloaders, and the remote streams decoded to appsinks and the sound
+// output. GStreamer's threads only post to the thread that made it.
+class GstPeerConnection final : public RtcPeerConnection {
+public:
+    GstPeerConnection(const RtcConfig& config, const RtcDevices& devices);
+    ~GstPeerConnection() override;
+
+    // Whether the pipeline could be built; the error text when not.
+    [[nodiscard]] QString buildError() const { return m_buildError; }
+
+    void setListener(Listener listener) override;
+    [[nodiscard]] QList<RtcTransceiver> transceivers(QString* error) const override;
+    void acquireLocalMedia(bool video, Done done) override;
+    QString addLocalTracks() override;
+    [[nodiscard]] QList<RtcLocalTrack> localTracks() const override;
+    void setTrackEnabled(const QString& kind, bool enabled) override;
+    void releaseLocalMedia() override;
+    QString addSpareAudioTransceiver(QString* senderId) override;
+    bool adoptSpareAudio(QString* senderId, QString* error) override;
+    void createOffer(SdpDone done) override;
+    void createAnswer(SdpDone done) override;
+    void setLocalDescription(const QString& type, const QString& sdp, Done done) override;
+    void setRemoteDescription(const QString& type, const QString& sdp, Done done) override;
+    void addIceCandidate(int mLineIndex, const QString& candidate, Done done) override;
+    void stats(StatsDone done) override;
+    void setRemoteVideoSink(QObject* sink) override;
+    void setLocalVideoSink(QObject* sink) override;
+    [[nodiscard]] qint64 remoteFramesDecoded() const override { return m_framesDecoded; }
+    [[nodiscard]] QSize remoteFrameSize() const override;
+
+    // Pipelines of calls alive in the process.
+    static std::atomic<int> s_live;
+
+    // Called by the appsinks' streaming threads.
+    void remoteSample(GstSample* sample);
+    void localSample(GstSample* sample);
+
+    // An operation whose completion is owed exactly once (see rtc_backend.h).
+    struct Op {
+        std::atomic<bool> done { false };
+        std::function<void(const QString& error)> fail;
+    };
+
+private:
+    // A local source chain, blocked before the connection until it is added.
+    struct Local {
+        QString kind;
+        QString id;
+        GstElement* bin = nullptr; // owned by the pipeline
+        GstElement* gate = nullptr; // volume (audio) or valve (video)
+        GstPad* out = nullptr; // the payloader's src pad (ref)
+        unsigned long probe = 0;
+        bool enabled = true;
+        bool flowing = false;
+        GstWebRTCRTPTransceiver* transceiver = nullptr;
+    };
+
+    std::shared_ptr<Op> track(std::function<void(const QString&)> fail);
+    void finish(const std::shared_ptr<Op>& op, std::function<void()> result);
+    void post(std::function<void()> event);
+    GstElement* makeLocal(const QString& kind, QString& error);
+    void localFlowing(const QString& kind);
+    void localFailed(const QString& error);
+    void remotePad(GstPad* pad);
+    void decodedPad(GstPad* pad);
+    void setDescription(bool local, const QString& type, const QString& sdp, Done done);
+    void describe(bool offer, SdpDone done);
+    [[nodiscard]] QString midOf(int mLineIndex) const;
+    [[nodiscard]] QString senderIdOf(GstWebRTCRTPTransceiver* transceiver) const;
+
+    static void onIceCandidate(GstElement*, unsigned mLine, char* candidate, void* self);
+    static void onStateNotify(GstElement*, void*, void* self);
+    static void onPadAdded(GstElement*, GstPad* pad, void* self);
+    static void onDecodedPad(GstElement*, GstPad* pad, void* self);
+    static int onBusMessage(GstBus*, GstMessage* message, void* self);
+
+    RtcDevices m_devices;
+    QString m_buildError;
+    GstElement* m_pipeline = nullptr;
+    GstElement* m_webrtc = nullptr;
+    Listener m_listener;
+    QObject m_context; // events die with it
+    QPointer<QObject> m_remoteSink;
+    QPointer<QObject> m_localSink;
+    mutable std::mutex m_mutex; // ops, locals' flags, sinks as seen by streaming threads
+    std::vector<std::shared_ptr<Op>> m_ops;
+    std::vector<Local> m_locals;
+    std::shared_ptr<Op> m_acquire;
+    QString m_acquireError;
+    std::atomic<qint64> m_framesDecoded { 0 };
+    std::atomic<int> m_frameWidth { 0 };
+    std::atomic<int> m_frameHeight { 0 };
+    std::atomic<bool> m_closing { false };
+    std::atomic<bool> m_remoteShown { false };
+    std::atomic<bool> m_localShown { false };
+    int m_nextLocal = 0;
+};
+
+} // namespace vt::av

@@ -1,0 +1,147 @@
+#pragma once
+
+// The boundary of the call media module: WebRTC peer connections (GStreamer's webrtcbin) live
+// in a library loaded on the first call (see media_module.h), so a start without a call never
+// maps them. Only these abstract classes and Qt value types cross it.
+//
+// Every completion and every event of a connection reaches the thread that made it (the
+// engine's event loop), queued, never inside the call that started it. Completions come
+// exactly once, also when the connection is destroyed first (with the error "closed").
+
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+
+namespace vt::av {
+
+// One ICE server: "stun:", "stuns:", "turn:" or "turns:" URLs, and an account for TURN.
+struct RtcIceServer {
+    QStringList urls;
+    QString username;
+    QString credential;
+};
+
+struct RtcConfig {
+    QList<RtcIceServer> iceServers;
+    bool relayOnly = false; // ICE transport policy "relay"
+};
+
+// The GStreamer elements local media and playback use; factory names only.
+struct RtcDevices {
+    QString audioSource; // "autoaudiosrc", "pulsesrc", "audiotestsrc", ...
+    QString videoSource; // "autovideosrc", "v4l2src", "videotestsrc", ...
+    QString audioSink; // "autoaudiosink"; "fakesink" plays nothing
+    int width = 640;
+    int height = 480;
+    int framesPerSecond = 30;
+};
+
+struct RtcTransceiver {
+    QString kind; // "audio", "video" or "" while unknown
+    QString direction; // "sendrecv", "sendonly", "recvonly", "inactive"
+    QString mid;
+    bool senderHasTrack = false;
+    QString senderId;
+};
+
+// One statistics report with W3C names ("inbound-rtp", "bytesReceived", ...).
+struct RtcStatsReport {
+    QString id;
+    QString type;
+    QVariantMap values;
+};
+
+// A remote track as it arrived.
+struct RtcTrack {
+    QString id;
+    QString kind;
+    QStringList streamIds;
+};
+
+// One local track of the connection.
+struct RtcLocalTrack {
+    QString id;
+    QString kind;
+    bool enabled = true;
+};
+
+class RtcPeerConnection {
+public:
+    enum class State { New, Connecting, Connected, Disconnected, Failed, Closed };
+
+    struct Listener {
+        std::function<void(int mLineIndex, const QString& mid, const QString& candidate)> candidate;
+        std::function<void(State state)> state;
+        std::function<void(const RtcTrack& track)> track;
+    };
+    using Done = std::function<void(const QString& error)>; // empty: success
+    using SdpDone = std::function<void(const QString& sdp, const QString& error)>;
+    using StatsDone = std::function<void(const QList<RtcStatsReport>& reports)>;
+
+    // Stops every stream and the connection; waits for GStreamer's threads.
+    virtual ~RtcPeerConnection() = default;
+
+    // Set once, before anything else.
+    virtual void setListener(Listener listener) = 0;
+    // Throws nothing; an empty list on a connection that cannot list them is an error text.
+    [[nodiscard]] virtual QList<RtcTransceiver> transceivers(QString* error) const = 0;
+
+    // Opens the microphone (and the camera) and completes once each has produced its first
+    // buffer, or with the device's error. The tracks are not sent until addLocalTracks().
+    virtual void acquireLocalMedia(bool video, Done done) = 0;
+    // Puts the acquired tracks on the connection, each on a transceiver of its own.
+    virtual QString addLocalTracks() = 0;
+    [[nodiscard]] virtual QList<RtcLocalTrack> localTracks() const = 0;
+    virtual void setTrackEnabled(const QString& kind, bool enabled) = 0;
+    // Stops the local devices (their senders go silent).
+    virtual void releaseLocalMedia() = 0;
+
+    // A send-and-receive audio transceiver without a track.
+    virtual QString addSpareAudioTransceiver(QString* senderId) = 0;
+    // Makes the first transceiver without a local track that receives audio send-and-receive.
+    virtual bool adoptSpareAudio(QString* senderId, QString* error) = 0;
+
+    virtual void createOffer(SdpDone done) = 0;
+    virtual void createAnswer(SdpDone done) = 0;
+    // `type` is "offer" or "answer".
+    virtual void setLocalDescription(const QString& type, const QString& sdp, Done done) = 0;
+    virtual void setRemoteDescription(const QString& type, const QString& sdp, Done done) = 0;
+    virtual void addIceCandidate(int mLineIndex, const QString& candidate, Done done) = 0;
+    virtual void stats(StatsDone done) = 0;
+
+    // Where decoded pictures go: a QVideoSink, or none. The local one shows the camera.
+    virtual void setRemoteVideoSink(QObject* sink) = 0;
+    virtual void setLocalVideoSink(QObject* sink) = 0;
+    // Pictures decoded from the peer so far, and the size of the last one.
+    [[nodiscard]] virtual qint64 remoteFramesDecoded() const = 0;
+    [[nodiscard]] virtual QSize remoteFrameSize() const = 0;
+};
+
+class RtcBackend {
+public:
+    // Whether GStreamer has everything a call needs; `missing` names what is not there.
+    virtual bool available(QStringList* missing) = 0;
+    // A connection that uses `devices`; none with `error` set.
+    virtual std::unique_ptr<RtcPeerConnection> createPeerConnection(
+        const RtcConfig& config, const RtcDevices& devices, QString& error)
+        = 0;
+    // GStreamer objects of call pipelines alive in the process (leak checks).
+    [[nodiscard]] virtual int livePipelines() const = 0;
+
+protected:
+    ~RtcBackend() = default;
+};
+
+// The module's one entry point: `extern "C" vt::av::RtcBackend* vt_rtc_backend()`.
+inline constexpr const char* kRtcModule = "vantorell_rtc";
+inline constexpr const char* kRtcEntry = "vt_rtc_backend";
+using RtcEntry = RtcBackend* (*)();
+
+} // namespace vt::av

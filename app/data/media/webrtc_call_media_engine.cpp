@@ -1,0 +1,696 @@
+#include "data/media/webrtc_call_media_engine.h"
+
+#include "core/audio/audio_settings.h"
+#include "core/audio/media_module.h"
+#include "core/config/settings.h"
+#include "core/util/log.h"
+#include "data/media/call_media_config.h"
+
+#include <QCoroSignal>
+#include <QJsonDocument>
+#include <QUuid>
+
+namespace vt {
+
+namespace {
+
+const QString kNoConnection = QStringLiteral("PeerConnection 还没建立");
+
+void logLine(const QString& text)
+{
+    log::line(QStringLiteral("[通话] ") + text);
+}
+
+QString textOf(const std::exception& e)
+{
+    if (const auto* media = dynamic_cast<const CallMediaException*>(&e)) {
+        return media->toString();
+    }
+    return QString::fromUtf8(e.what());
+}
+
+// The module's form of an ICE server list.
+QList<av::RtcIceServer> rtcServers(const QJsonArray& servers)
+{
+    QList<av::RtcIceServer> out;
+    for (const QJsonValue& entry : servers) {
+        const QJsonObject o = entry.toObject();
+        av::RtcIceServer server;
+        const QJsonValue urls = o.value(u"urls");
+        if (urls.isArray()) {
+            for (const QJsonValue& u : urls.toArray()) {
+                server.urls << u.toString();
+            }
+        } else if (urls.isString()) {
+            server.urls << urls.toString();
+        }
+        server.username = o.value(u"username").toString();
+        server.credential = o.value(u"credential").toString();
+        if (!server.urls.isEmpty()) {
+            out << server;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+RemoteStreamAction chooseRemoteStreamAction(
+    bool remoteHasVideo, bool eventHasStreams, const QString& kind)
+{
+    if (eventHasStreams) {
+        return RemoteStreamAction::adoptProvided;
+    }
+    if (kind == u"video" && !remoteHasVideo) {
+        return RemoteStreamAction::wrapTrack;
+    }
+    return RemoteStreamAction::ignore;
+}
+
+WebrtcCallMediaEngine::WebrtcCallMediaEngine(IceReader baseIceServers, TurnReader turnIceServers,
+    av::RtcDevices devices, BackendReader backend, QObject* parent)
+    : CallMediaEngine(parent)
+    , m_base(std::move(baseIceServers))
+    , m_turn(std::move(turnIceServers))
+    , m_devices(std::move(devices))
+    , m_backend(backend ? std::move(backend)
+                        : BackendReader([]() -> av::RtcBackend& { return av::rtcBackend(); }))
+{
+}
+
+WebrtcCallMediaEngine::~WebrtcCallMediaEngine()
+{
+    ++m_generation;
+    m_pc.reset();
+}
+
+av::RtcDevices WebrtcCallMediaEngine::devicesFromSettings()
+{
+    av::RtcDevices devices;
+    devices.audioSource = audio::sourceElement();
+    devices.videoSource
+        = setting("VANTORELL_VIDEO_SOURCE", QStringLiteral("autovideosrc")).trimmed();
+    devices.audioSink = audio::silentPlayback()
+        ? QStringLiteral("fakesink")
+        : setting("VANTORELL_AUDIO_SINK", QStringLiteral("autoaudiosink")).trimmed();
+    return devices;
+}
+
+QCoro::Task<QJsonArray> WebrtcCallMediaEngine::resolveIceServers()
+{
+    const QJsonArray base = m_base();
+    if (!m_turn) {
+        co_return base;
+    }
+    QJsonArray turn;
+    try {
+        turn = co_await m_turn();
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("取 TURN 凭据失败（改用只有 STUN 的列表）：") + textOf(e));
+        co_return base;
+    }
+    if (turn.isEmpty()) {
+        co_return base;
+    }
+    QJsonArray all = base;
+    for (const QJsonValue& v : turn) {
+        all.append(v);
+    }
+    co_return all;
+}
+
+QCoro::Task<std::shared_ptr<RtcReply>> WebrtcCallMediaEngine::run(
+    std::function<void(std::shared_ptr<RtcReply>)> start)
+{
+    auto reply = std::make_shared<RtcReply>();
+    start(reply);
+    if (!reply->finished) {
+        co_await qCoro(reply.get(), &RtcReply::done);
+    }
+    co_return reply;
+}
+
+QCoro::Task<> WebrtcCallMediaEngine::open(bool video)
+{
+    if (m_opening) {
+        // Every caller waits for the one open in flight.
+        std::shared_ptr<RtcOpening> opening = m_opening;
+        if (!opening->finished) {
+            co_await qCoro(opening.get(), &RtcOpening::done);
+        }
+        if (opening->error) {
+            std::rethrow_exception(opening->error);
+        }
+        co_return;
+    }
+    if (m_pc) {
+        co_return;
+    }
+    auto opening = std::make_shared<RtcOpening>();
+    m_opening = opening;
+    co_await doOpen(video, opening);
+    if (opening->error) {
+        std::rethrow_exception(opening->error);
+    }
+}
+
+QCoro::Task<> WebrtcCallMediaEngine::doOpen(bool video, std::shared_ptr<RtcOpening> opening)
+{
+    const quint64 generation = m_generation;
+    av::RtcPeerConnection* pc = nullptr;
+    std::exception_ptr failure;
+    try {
+        const QJsonArray servers = co_await resolveIceServers();
+        m_resolved = servers;
+        // A close while the TURN list was awaited ends this open: no connection outlives it.
+        if (m_generation != generation) {
+            throw CallMediaException(QStringLiteral("取流途中通话已结束"));
+        }
+        QString error;
+        av::RtcConfig config { rtcServers(servers), m_relayOnly };
+        std::unique_ptr<av::RtcPeerConnection> created;
+        try {
+            created = m_backend().createPeerConnection(config, m_devices, error);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (!created) {
+            throw std::runtime_error(error.toStdString());
+        }
+        QString listError;
+        created->transceivers(&listError);
+        if (!listError.isEmpty()) {
+            throw CallMediaException(
+                QStringLiteral("建连接失败（ICE 服务器地址可能不合法）"), listError);
+        }
+        pc = created.get();
+        m_pc = std::move(created);
+        bind(*pc, generation);
+        m_video = video;
+        const auto acquired = co_await run([pc, video](std::shared_ptr<RtcReply> r) {
+            pc->acquireLocalMedia(video, [r](const QString& e) {
+                r->error = e;
+                r->finish();
+            });
+        });
+        if (m_generation != generation || m_pc.get() != pc) {
+            pc = nullptr; // released by close
+            throw CallMediaException(QStringLiteral("取流途中通话已结束"));
+        }
+        if (!acquired->error.isEmpty()) {
+            throw std::runtime_error(acquired->error.toStdString());
+        }
+        const QString added = pc->addLocalTracks();
+        if (!added.isEmpty()) {
+            throw std::runtime_error(added.toStdString());
+        }
+        m_localOpen = true;
+        m_pc->setRemoteVideoSink(m_remoteSink);
+        m_pc->setLocalVideoSink(m_localSink);
+        if (onLocalStream) {
+            onLocalStream();
+        }
+    } catch (const CallMediaException&) {
+        failure = std::current_exception();
+    } catch (const std::exception& e) {
+        failure = std::make_exception_ptr(CallMediaException(QStringLiteral("打开本机媒体失败"),
+            QString::fromUtf8(e.what()), classifyMediaFailure(QString::fromUtf8(e.what()), video)));
+    }
+    if (failure && pc && m_pc.get() == pc) {
+        // Releasing the connection stops the acquired devices with it.
+        dropConnection();
+    }
+    if (m_opening == opening) {
+        m_opening.reset();
+    }
+    opening->finish(failure);
+}
+
+void WebrtcCallMediaEngine::bind(av::RtcPeerConnection& pc, quint64 generation)
+{
+    QPointer<WebrtcCallMediaEngine> self(this);
+    av::RtcPeerConnection::Listener listener;
+    const auto current = [self, generation] { return self && self->m_generation == generation; };
+    listener.candidate = [self, current](int index, const QString& mid, const QString& text) {
+        if (current()) {
+            self->onLocalCandidate(index, mid, text);
+        }
+    };
+    listener.state = [self, current](av::RtcPeerConnection::State state) {
+        if (current()) {
+            self->onState(state);
+        }
+    };
+    listener.track = [self, current](const av::RtcTrack& track) {
+        if (current()) {
+            self->onRemoteTrack(track);
+        }
+    };
+    pc.setListener(std::move(listener));
+}
+
+av::RtcPeerConnection& WebrtcCallMediaEngine::needConnection() const
+{
+    if (!m_pc) {
+        throw CallMediaException(kNoConnection);
+    }
+    return *m_pc;
+}
+
+void WebrtcCallMediaEngine::addSpareTransceiver()
+{
+    if (m_spareSender) {
+        return;
+    }
+    QString sender;
+    const QString error = m_pc->addSpareAudioTransceiver(&sender);
+    if (!error.isEmpty()) {
+        logLine(QStringLiteral("空音频轨没摆上（共享声音会退成替换麦克风）：") + error);
+        return;
+    }
+    m_spareSender = sender;
+    logLine(QStringLiteral("摆了一条空音频轨（共享电脑声音以后走它）"));
+}
+
+void WebrtcCallMediaEngine::adoptSpareAudio()
+{
+    if (m_spareSender) {
+        return;
+    }
+    QString sender;
+    QString error;
+    if (m_pc->adoptSpareAudio(&sender, &error)) {
+        m_spareSender = sender;
+        logLine(QStringLiteral("接下了对面那条空音频轨（共享电脑声音走它）"));
+    } else if (!error.isEmpty()) {
+        logLine(QStringLiteral("接那条空音频轨失败（共享声音会退成替换麦克风）：") + error);
+    } else {
+        logLine(
+            QStringLiteral("对面 offer 里没有空音频轨（对面版本旧？共享声音会退成替换麦克风）"));
+    }
+}
+
+QCoro::Task<QString> WebrtcCallMediaEngine::createOffer(bool video)
+{
+    Q_UNUSED(video);
+    av::RtcPeerConnection& pc = needConnection();
+    const quint64 generation = m_generation;
+    try {
+        addSpareTransceiver();
+        const auto offer = co_await run([&pc](std::shared_ptr<RtcReply> r) {
+            pc.createOffer([r](const QString& sdp, const QString& e) {
+                r->sdp = sdp;
+                r->error = e;
+                r->finish();
+            });
+        });
+        if (!offer->error.isEmpty() || m_generation != generation) {
+            throw std::runtime_error(
+                (offer->error.isEmpty() ? QStringLiteral("closed") : offer->error).toStdString());
+        }
+        const auto set = co_await run([&pc, sdp = offer->sdp](std::shared_ptr<RtcReply> r) {
+            pc.setLocalDescription(QStringLiteral("offer"), sdp, [r](const QString& e) {
+                r->error = e;
+                r->finish();
+            });
+        });
+        if (!set->error.isEmpty()) {
+            throw std::runtime_error(set->error.toStdString());
+        }
+        if (offer->sdp.isEmpty()) {
+            throw CallMediaException(QStringLiteral("本机 offer 是空的"));
+        }
+        logLine(QStringLiteral("本机 offer：") + describeSdpDirections(offer->sdp));
+        co_return offer->sdp;
+    } catch (const CallMediaException&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw CallMediaException(QStringLiteral("创建 offer 失败"), QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<QString> WebrtcCallMediaEngine::acceptOffer(QString sdp, bool video)
+{
+    Q_UNUSED(video);
+    av::RtcPeerConnection& pc = needConnection();
+    const quint64 generation = m_generation;
+    try {
+        const auto remote = co_await run([&pc, sdp](std::shared_ptr<RtcReply> r) {
+            pc.setRemoteDescription(QStringLiteral("offer"), sdp, [r](const QString& e) {
+                r->error = e;
+                r->finish();
+            });
+        });
+        if (!remote->error.isEmpty() || m_generation != generation) {
+            throw std::runtime_error(
+                (remote->error.isEmpty() ? QStringLiteral("closed") : remote->error).toStdString());
+        }
+        m_remoteSet = true;
+        co_await addPendingCandidates();
+        if (m_generation != generation) {
+            throw std::runtime_error("closed");
+        }
+        adoptSpareAudio();
+        const auto answer = co_await run([&pc](std::shared_ptr<RtcReply> r) {
+            pc.createAnswer([r](const QString& text, const QString& e) {
+                r->sdp = text;
+                r->error = e;
+                r->finish();
+            });
+        });
+        if (!answer->error.isEmpty() || m_generation != generation) {
+            throw std::runtime_error(
+                (answer->error.isEmpty() ? QStringLiteral("closed") : answer->error).toStdString());
+        }
+        const auto set = co_await run([&pc, text = answer->sdp](std::shared_ptr<RtcReply> r) {
+            pc.setLocalDescription(QStringLiteral("answer"), text, [r](const QString& e) {
+                r->error = e;
+                r->finish();
+            });
+        });
+        if (!set->error.isEmpty()) {
+            throw std::runtime_error(set->error.toStdString());
+        }
+        if (answer->sdp.isEmpty()) {
+            throw CallMediaException(QStringLiteral("本机 answer 是空的"));
+        }
+        logLine(QStringLiteral("本机 answer：") + describeSdpDirections(answer->sdp));
+        co_return answer->sdp;
+    } catch (const CallMediaException&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw CallMediaException(QStringLiteral("响应 offer 失败"), QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> WebrtcCallMediaEngine::applyAnswer(QString sdp)
+{
+    av::RtcPeerConnection& pc = needConnection();
+    const quint64 generation = m_generation;
+    try {
+        const auto set = co_await run([&pc, sdp](std::shared_ptr<RtcReply> r) {
+            pc.setRemoteDescription(QStringLiteral("answer"), sdp, [r](const QString& e) {
+                r->error = e;
+                r->finish();
+            });
+        });
+        if (!set->error.isEmpty() || m_generation != generation) {
+            throw std::runtime_error(
+                (set->error.isEmpty() ? QStringLiteral("closed") : set->error).toStdString());
+        }
+        m_remoteSet = true;
+        logLine(QStringLiteral("对方 answer：") + describeSdpDirections(sdp));
+        logSenders(QStringLiteral("正式协商后"));
+        co_await addPendingCandidates();
+    } catch (const std::exception& e) {
+        throw CallMediaException(QStringLiteral("设置对方 answer 失败"), textOf(e));
+    }
+}
+
+QCoro::Task<> WebrtcCallMediaEngine::addIceCandidate(QJsonObject candidate)
+{
+    if (!m_pc) {
+        co_return;
+    }
+    const QJsonObject c = pickIceCandidateFields(candidate);
+    const QJsonValue text = c.value(u"candidate");
+    if (!text.isString() || text.toString().isEmpty()) {
+        co_return;
+    }
+    const QJsonValue mid = c.value(u"sdpMid");
+    const QJsonValue index = c.value(u"sdpMLineIndex");
+    const bool indexIsInt = index.isDouble() && index.toDouble() == double(index.toInteger());
+    if (!(mid.isUndefined() || mid.isNull() || mid.isString())
+        || !(index.isUndefined() || index.isNull() || indexIsInt)) {
+        throw std::invalid_argument("ICE candidate: sdpMid must be a text and sdpMLineIndex an "
+                                    "integer");
+    }
+    if (m_remoteSet) {
+        co_await addCandidateNow(c);
+    } else {
+        m_pending << c;
+    }
+}
+
+QCoro::Task<> WebrtcCallMediaEngine::addCandidateNow(QJsonObject candidate)
+{
+    if (!m_pc) {
+        co_return;
+    }
+    av::RtcPeerConnection* pc = m_pc.get();
+    const int index = candidate.value(u"sdpMLineIndex").toInt(0);
+    const QString line = candidate.value(u"candidate").toString();
+    const auto added = co_await run([pc, index, line](std::shared_ptr<RtcReply> r) {
+        pc->addIceCandidate(index, line, [r](const QString& e) {
+            r->error = e;
+            r->finish();
+        });
+    });
+    if (!added->error.isEmpty() && added->error != u"closed") {
+        logLine(QStringLiteral("加 ICE 候选失败：") + added->error);
+    }
+}
+
+QCoro::Task<> WebrtcCallMediaEngine::addPendingCandidates()
+{
+    if (!m_pc || m_pending.isEmpty()) {
+        co_return;
+    }
+    const QList<QJsonObject> pending = m_pending;
+    m_pending.clear();
+    for (const QJsonObject& c : pending) {
+        co_await addCandidateNow(c);
+    }
+}
+
+void WebrtcCallMediaEngine::onLocalCandidate(
+    int mLineIndex, const QString& mid, const QString& candidate)
+{
+    if (candidate.isEmpty() || !onIceCandidate) {
+        return;
+    }
+    QJsonObject c { { QStringLiteral("candidate"), candidate },
+        { QStringLiteral("sdpMLineIndex"), mLineIndex } };
+    c.insert(QStringLiteral("sdpMid"), mid.isEmpty() ? QJsonValue() : QJsonValue(mid));
+    onIceCandidate(c);
+}
+
+void WebrtcCallMediaEngine::onRemoteTrack(const av::RtcTrack& track)
+{
+    logLine(QStringLiteral("远端轨到了：kind=%1 id=%2 streams=%3")
+                .arg(track.kind, track.id,
+                    track.streamIds.isEmpty() ? QStringLiteral("（没有 stream）")
+                                              : track.streamIds.join(QStringLiteral(" / "))));
+    switch (chooseRemoteStreamAction(
+        m_remote && m_remote->hasVideo(), !track.streamIds.isEmpty(), track.kind)) {
+    case RemoteStreamAction::adoptProvided: {
+        const QString id = track.streamIds.constFirst();
+        if (!m_remote || m_remote->id != id) {
+            m_remote = RemoteStream { id, {} };
+        }
+        m_remote->kinds << track.kind;
+        if (onRemoteStream) {
+            onRemoteStream();
+        }
+        break;
+    }
+    case RemoteStreamAction::wrapTrack:
+        m_remote
+            = RemoteStream { QUuid::createUuid().toString(QUuid::WithoutBraces), { track.kind } };
+        if (onRemoteStream) {
+            onRemoteStream();
+        }
+        break;
+    case RemoteStreamAction::ignore:
+        logLine(QStringLiteral("这一路远端轨不进画面（kind=%1，没有 stream）").arg(track.kind));
+        break;
+    }
+}
+
+void WebrtcCallMediaEngine::onState(av::RtcPeerConnection::State state)
+{
+    using State = av::RtcPeerConnection::State;
+    if (state == State::Connected && onConnected) {
+        onConnected();
+    } else if (state == State::Failed && onConnectionFailed) {
+        onConnectionFailed(CallMediaException(QStringLiteral("ICE 连接失败（可能要 TURN）")));
+    }
+}
+
+void WebrtcCallMediaEngine::logSenders(const QString& label) const
+{
+    if (!m_pc) {
+        return;
+    }
+    QString error;
+    const QList<av::RtcTransceiver> list = m_pc->transceivers(&error);
+    if (!error.isEmpty()) {
+        logLine(label + QStringLiteral(" 的发送端打不出来：") + error);
+        return;
+    }
+    const QList<av::RtcLocalTrack> tracks = m_pc->localTracks();
+    QStringList senders;
+    for (const av::RtcTransceiver& t : list) {
+        if (!t.senderHasTrack) {
+            senders << QStringLiteral("空轨");
+            continue;
+        }
+        bool enabled = true;
+        for (const av::RtcLocalTrack& track : tracks) {
+            if (track.kind == t.kind) {
+                enabled = track.enabled;
+            }
+        }
+        senders << QStringLiteral("%1(enabled=%2)")
+                       .arg(t.kind, enabled ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+    logLine(label + QStringLiteral(" 的发送端：")
+        + (senders.isEmpty() ? QStringLiteral("（一个都没有）")
+                             : senders.join(QStringLiteral(" + "))));
+}
+
+void WebrtcCallMediaEngine::setMicrophoneEnabled(bool enabled)
+{
+    if (m_pc && m_localOpen) {
+        m_pc->setTrackEnabled(QStringLiteral("audio"), enabled);
+    }
+}
+
+void WebrtcCallMediaEngine::setCameraEnabled(bool enabled)
+{
+    if (m_pc && m_localOpen) {
+        m_pc->setTrackEnabled(QStringLiteral("video"), enabled);
+    }
+}
+
+bool WebrtcCallMediaEngine::hasLocalVideo() const
+{
+    if (!m_pc || !m_localOpen) {
+        return false;
+    }
+    for (const av::RtcLocalTrack& track : m_pc->localTracks()) {
+        if (track.kind == u"video" && track.enabled) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QCoro::Task<> WebrtcCallMediaEngine::toggleCamera()
+{
+    if (!hasLocalVideo() && !(m_pc && m_localOpen && m_video)) {
+        throw CallMediaException(QStringLiteral("没有可切换的摄像头"));
+    }
+    // A desktop has one camera facing the user: nothing to switch to.
+    co_return;
+}
+
+QCoro::Task<> WebrtcCallMediaEngine::setSpeakerEnabled(bool enabled)
+{
+    // The desktop has no loudspeaker routing.
+    Q_UNUSED(enabled);
+    co_return;
+}
+
+QCoro::Task<bool> WebrtcCallMediaEngine::requestScreenSharePermission()
+{
+    co_return true;
+}
+
+QCoro::Task<ScreenShareAudioRoute> WebrtcCallMediaEngine::startScreenShare(
+    QString sourceId, bool withAudio)
+{
+    Q_UNUSED(sourceId);
+    Q_UNUSED(withAudio);
+    needConnection();
+    // Sharing is not offered (supportsScreenShare is false) until its capture is built.
+    throw CallMediaException(QStringLiteral("开始共享屏幕失败"), QStringLiteral("not supported"));
+    co_return ScreenShareAudioRoute::off;
+}
+
+QCoro::Task<> WebrtcCallMediaEngine::stopScreenShare()
+{
+    co_return;
+}
+
+QCoro::Task<CallMediaSample> WebrtcCallMediaEngine::sampleStats()
+{
+    if (!m_pc) {
+        co_return CallMediaSample {};
+    }
+    av::RtcPeerConnection* pc = m_pc.get();
+    const auto reply = co_await run([pc](std::shared_ptr<RtcReply> r) {
+        pc->stats([r](const QList<av::RtcStatsReport>& reports) {
+            r->reports = reports;
+            r->finish();
+        });
+    });
+    QList<CallStatsReport> reports;
+    for (const av::RtcStatsReport& r : reply->reports) {
+        reports << CallStatsReport { r.id, r.type, QJsonObject::fromVariantMap(r.values) };
+    }
+    co_return parseCallMediaSample(reports);
+}
+
+void WebrtcCallMediaEngine::dropConnection()
+{
+    ++m_generation;
+    m_remoteSet = false;
+    m_pending.clear();
+    m_localOpen = false;
+    m_spareSender.reset();
+    m_remote.reset();
+    // Stops the devices and the connection and waits for their threads.
+    m_pc.reset();
+}
+
+QCoro::Task<> WebrtcCallMediaEngine::close()
+{
+    if (m_pc) {
+        m_pc->releaseLocalMedia();
+    }
+    dropConnection();
+    co_return;
+}
+
+void WebrtcCallMediaEngine::setRemoteVideoSink(QObject* sink)
+{
+    m_remoteSink = sink;
+    if (m_pc) {
+        m_pc->setRemoteVideoSink(sink);
+    }
+}
+
+void WebrtcCallMediaEngine::setLocalVideoSink(QObject* sink)
+{
+    m_localSink = sink;
+    if (m_pc) {
+        m_pc->setLocalVideoSink(sink);
+    }
+}
+
+qint64 WebrtcCallMediaEngine::remoteFramesDecoded() const
+{
+    return m_pc ? m_pc->remoteFramesDecoded() : 0;
+}
+
+QSize WebrtcCallMediaEngine::remoteFrameSize() const
+{
+    return m_pc ? m_pc->remoteFrameSize() : QSize();
+}
+
+int WebrtcCallMediaEngine::livePipelines() const
+{
+    try {
+        return m_backend().livePipelines();
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+QStringList WebrtcCallMediaEngine::iceServersDescription() const
+{
+    return describeIceServers(m_resolved ? *m_resolved : m_base());
+}
+
+} // namespace vt

@@ -1,0 +1,290 @@
+// The WebRTC call media engine over real GStreamer pipelines with test sources. Run inside
+// scripts/with-call-netns: two engines in one process reach each other over the namespace's
+// veth pair.
+#include "await.h"
+#include "core/audio/media_module.h"
+#include "data/media/call_media_config.h"
+#include "data/media/webrtc_call_media_engine.h"
+#include "log_capture.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+av::RtcDevices testDevices()
+{
+    av::RtcDevices d;
+    d.audioSource = QStringLiteral("audiotestsrc");
+    d.videoSource = QStringLiteral("videotestsrc");
+    d.audioSink = QStringLiteral("fakesink");
+    d.width = 320;
+    d.height = 240;
+    d.framesPerSecond = 15;
+    return d;
+}
+
+QJsonArray noServers()
+{
+    return {};
+}
+
+// Two engines wired to each other as the controller wires them through the signals.
+struct Pair {
+    WebrtcCallMediaEngine a { &noServers, {}, testDevices() };
+    WebrtcCallMediaEngine b { &noServers, {}, testDevices() };
+    int connectedA = 0;
+    int connectedB = 0;
+    QList<QJsonObject> toB; // candidates of A not yet delivered
+    QList<QJsonObject> toA;
+
+    Pair()
+    {
+        a.onIceCandidate = [this](const QJsonObject& c) { toB << c; };
+        b.onIceCandidate = [this](const QJsonObject& c) { toA << c; };
+        a.onConnected = [this] { ++connectedA; };
+        b.onConnected = [this] { ++connectedB; };
+    }
+    // Hands over the candidates gathered so far.
+    void deliver()
+    {
+        for (const QJsonObject& c : std::exchange(toB, {})) {
+            vt::test::await(b.addIceCandidate(c));
+        }
+        for (const QJsonObject& c : std::exchange(toA, {})) {
+            vt::test::await(a.addIceCandidate(c));
+        }
+    }
+    QString negotiate(bool video)
+    {
+        vt::test::await(a.open(video));
+        vt::test::await(b.open(video));
+        const QString offer = vt::test::await(a.createOffer(video));
+        const QString answer = vt::test::await(b.acceptOffer(offer, video));
+        vt::test::await(a.applyAnswer(answer));
+        return offer;
+    }
+    // Candidates keep flowing until both sides are connected.
+    bool connect()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                deliver();
+                return connectedA > 0 && connectedB > 0;
+            },
+            20000);
+    }
+};
+
+// Sorted kinds of "n 条：kind/dir, ..." of describeSdpDirections.
+QStringList sections(const QString& described)
+{
+    QStringList items = described.section(QStringLiteral("条："), 1).split(QStringLiteral(", "));
+    items.sort();
+    return items;
+}
+
+} // namespace
+
+class TestCallMediaEngine : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStringList missing;
+        QVERIFY2(av::rtcBackend().available(&missing), qPrintable(missing.join(u", ")));
+    }
+
+    // A video call: three sections (microphone, spare audio, camera) all send-and-receive,
+    // pictures and sound arrive on both sides, statistics count them, and closing leaves no
+    // pipeline behind.
+    void videoCallBothWays()
+    {
+        LogCapture log;
+        {
+            Pair p;
+            const QString offer = p.negotiate(true);
+            const QString described = describeSdpDirections(offer);
+            QVERIFY2(described.startsWith(u"3 条："_qs), qPrintable(described));
+            QCOMPARE(sections(described),
+                (QStringList { u"audio/sendrecv"_qs, u"audio/sendrecv"_qs, u"video/sendrecv"_qs }));
+            QVERIFY(p.connect());
+            QTRY_VERIFY_WITH_TIMEOUT(
+                p.a.remoteFramesDecoded() > 5 && p.b.remoteFramesDecoded() > 5, 20000);
+            QCOMPARE(p.a.remoteFrameSize(), QSize(320, 240));
+            QVERIFY(p.a.hasRemoteStream());
+            QVERIFY(p.a.remoteStream()->hasVideo());
+            QVERIFY(p.a.hasLocalVideo());
+
+            CallMediaSample first = vt::test::await(p.b.sampleStats());
+            QTRY_VERIFY_WITH_TIMEOUT(
+                vt::test::await(p.b.sampleStats()).bytesReceived > first.bytesReceived, 10000);
+            const CallMediaSample sample = vt::test::await(p.b.sampleStats());
+            QVERIFY2(sample.videoFramesDecoded > 0, qPrintable(sample.toString()));
+            QVERIFY(sample.bytesSent > 0);
+            QCOMPARE(sample.localCandidateType, u"host"_qs);
+
+            // The camera switch goes off and on; the picture goes on flowing after.
+            p.a.setCameraEnabled(false);
+            QVERIFY(!p.a.hasLocalVideo());
+            p.a.setCameraEnabled(true);
+            const qint64 before = p.b.remoteFramesDecoded();
+            QTRY_VERIFY_WITH_TIMEOUT(p.b.remoteFramesDecoded() > before + 3, 10000);
+
+            QVERIFY(p.a.livePipelines() >= 2);
+            vt::test::await(p.a.close());
+            vt::test::await(p.b.close());
+            QCOMPARE(p.a.livePipelines(), 0);
+            QVERIFY(!p.a.hasLocalStream());
+            QVERIFY(vt::test::await(p.a.sampleStats()).bytesSent == 0);
+        }
+        // Logs carry directions, never the descriptions themselves.
+        const QString all = log.lines().join(u'\n');
+        QVERIFY(all.contains(u"[通话] 本机 offer：3 条："_qs));
+        QVERIFY(!all.contains(u"a=fingerprint"_qs));
+        QVERIFY(!all.contains(u"a=ice-pwd"_qs));
+    }
+
+    // Decoded pictures reach a QVideoSink as the call screens will show them.
+    void picturesReachVideoSink()
+    {
+        Pair p;
+        QVideoSink remote;
+        QVideoSink local;
+        p.a.setRemoteVideoSink(&remote);
+        p.a.setLocalVideoSink(&local);
+        QSignalSpy remoteFrames(&remote, &QVideoSink::videoFrameChanged);
+        QSignalSpy localFrames(&local, &QVideoSink::videoFrameChanged);
+        p.negotiate(true);
+        QVERIFY(localFrames.count() > 0 || localFrames.wait(10000));
+        QVERIFY(p.connect());
+        QVERIFY(remoteFrames.count() > 0 || remoteFrames.wait(20000));
+        QCOMPARE(remote.videoFrame().size(), QSize(320, 240));
+        vt::test::await(p.a.close());
+        vt::test::await(p.b.close());
+    }
+
+    // A voice call has two audio sections and no picture.
+    void voiceCall()
+    {
+        Pair p;
+        const QString offer = p.negotiate(false);
+        QCOMPARE(describeSdpDirections(offer), u"2 条：audio/sendrecv, audio/sendrecv"_qs);
+        QVERIFY(p.connect());
+        QTRY_VERIFY_WITH_TIMEOUT(vt::test::await(p.a.sampleStats()).bytesReceived > 0, 10000);
+        QVERIFY(!p.a.hasLocalVideo());
+        vt::test::await(p.a.close());
+        vt::test::await(p.b.close());
+        QCOMPARE(p.a.livePipelines(), 0);
+    }
+
+    // Candidates that come before the remote description wait and are added after it; the
+    // call connects with them alone.
+    void candidatesBeforeDescription()
+    {
+        Pair p;
+        vt::test::await(p.a.open(true));
+        vt::test::await(p.b.open(true));
+        const QString offer = vt::test::await(p.a.createOffer(true));
+        QVERIFY(QTest::qWaitFor([&] { return !p.toB.isEmpty(); }, 10000));
+        // B has no remote description yet: A's candidates are held, in order.
+        for (const QJsonObject& c : std::exchange(p.toB, {})) {
+            vt::test::await(p.b.addIceCandidate(c));
+        }
+        // Empty and malformed lines are dropped or refused.
+        vt::test::await(p.b.addIceCandidate(QJsonObject { { u"candidate"_qs, u""_qs } }));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+            vt::test::await(p.b.addIceCandidate(
+                QJsonObject { { u"candidate"_qs, u"candidate:1 1 UDP 1 10.0.0.1 9 typ host"_qs },
+                    { u"sdpMid"_qs, 3 } })));
+        const QString answer = vt::test::await(p.b.acceptOffer(offer, true));
+        vt::test::await(p.a.applyAnswer(answer));
+        QVERIFY(p.connect());
+        vt::test::await(p.a.close());
+        vt::test::await(p.b.close());
+    }
+
+    // Operations that need a connection fail before open; close during open fails the open
+    // and leaves nothing running; the engine serves the next call after.
+    void closeDuringOpen()
+    {
+        WebrtcCallMediaEngine e(&noServers, {}, testDevices());
+        QVERIFY_THROWS_EXCEPTION(CallMediaException, vt::test::await(e.createOffer(true)));
+        vt::test::await(e.addIceCandidate(QJsonObject { { u"candidate"_qs, u"x"_qs } }));
+        QCOMPARE(vt::test::await(e.sampleStats()).bytesSent, 0);
+
+        bool failed = false;
+        QString message;
+        auto opening = [&]() -> QCoro::Task<> {
+            try {
+                co_await e.open(true);
+            } catch (const CallMediaException& error) {
+                failed = true;
+                message = error.message();
+            }
+        };
+        QCoro::Task<> first = opening();
+        QCoro::Task<> second = opening(); // joins the first
+        vt::test::await(e.close());
+        vt::test::await(std::move(first));
+        vt::test::await(std::move(second));
+        QVERIFY(failed);
+        QCOMPARE(message, u"取流途中通话已结束"_qs);
+        QVERIFY(!e.hasLocalStream());
+        QCOMPARE(e.livePipelines(), 0);
+
+        vt::test::await(e.open(false));
+        vt::test::await(e.open(false)); // a connection exists: at once
+        QVERIFY(e.hasLocalStream());
+        QCOMPARE(e.livePipelines(), 1);
+        vt::test::await(e.close());
+        QCOMPARE(e.livePipelines(), 0);
+    }
+
+    // A device that does not exist fails the open as "no usable device".
+    void missingDevice()
+    {
+        av::RtcDevices devices = testDevices();
+        devices.videoSource = QStringLiteral("nosuchcamerasrc");
+        WebrtcCallMediaEngine e(&noServers, {}, devices);
+        try {
+            vt::test::await(e.open(true));
+            QFAIL("open succeeded");
+        } catch (const CallMediaException& error) {
+            QCOMPARE(error.message(), u"打开本机媒体失败"_qs);
+            QCOMPARE(error.failure(), CallMediaFailure::device);
+        }
+        QVERIFY(!e.hasLocalStream());
+        QCOMPARE(e.livePipelines(), 0);
+    }
+
+    // A failing TURN reader still opens the call with the base list.
+    void failingTurnReader()
+    {
+        LogCapture log;
+        const QJsonArray base { QJsonObject {
+            { u"urls"_qs, QJsonArray { u"stun:127.0.0.1:3478"_qs } } } };
+        WebrtcCallMediaEngine e([base] { return base; },
+            []() -> QCoro::Task<QJsonArray> {
+                throw std::runtime_error("backend down");
+                co_return QJsonArray {};
+            },
+            testDevices());
+        QCOMPARE(e.iceServersDescription(), QStringList { u"stun:127.0.0.1:3478（无账号）"_qs });
+        vt::test::await(e.open(false));
+        QVERIFY(e.hasLocalStream());
+        QVERIFY(log.lines().join(u'\n').contains(
+            u"[通话] 取 TURN 凭据失败（改用只有 STUN 的列表）：backend down"_qs));
+        vt::test::await(e.close());
+    }
+};
+
+QTEST_MAIN(TestCallMediaEngine)
+#include "test_call_media_engine.moc"
