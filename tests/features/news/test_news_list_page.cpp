@@ -28,8 +28,8 @@ namespace {
 void feedsOnDemo(ComposedFixture& f)
 {
     for (const QString& key : DemoNews::keys()) {
-        qputenv("VANTORELL_NEWS_FEED_" + key.toUpper().toLatin1(),
-            f.demo.news().feedUrl(key).toUtf8());
+        qputenv(
+            "VANTORELL_NEWS_FEED_" + key.toUpper().toLatin1(), f.demo.news().feedUrl(key).toUtf8());
     }
 }
 
@@ -89,7 +89,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!w.findOnPage(u"newsMore_ithome"_qs));
 
         // An opened article is read when the list shows again: its dot is gone.
-        const QString id = ithome().value(u"articles"_qs).toList().at(1).toMap().value(u"id"_qs).toString();
+        const QString id
+            = ithome().value(u"articles"_qs).toList().at(1).toMap().value(u"id"_qs).toString();
         QVERIFY(w.findOnPage(u"newsUnread_"_qs + id));
         click(w, u"newsRow_"_qs + id);
         QTRY_VERIFY(f.top().startsWith(u"/news/detail?id="_qs));
