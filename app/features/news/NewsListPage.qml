@@ -93,37 +93,28 @@ Rectangle {
         }
     }
 
-    Loader {
+    Item {
+        id: bodyArea
+
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
         width: parent.width
-        sourceComponent: {
-            switch (page.controller.body) {
-            case "skeleton":
-                return skeletonBody
-            case "retry":
-                return retryBody
-            case "search":
-                return searchBody
-            case "empty":
-                return emptyBody
-            }
-            return feedBody
-        }
-    }
-
-    Component {
-        id: skeletonBody
+    Item {
+        anchors.fill: parent
+        visible: page.controller.body === "skeleton"
 
         NewsListSkeleton {
+            anchors.fill: parent
             objectName: "newsSkeleton"
         }
     }
 
-    Component {
-        id: retryBody
+    Item {
+        anchors.fill: parent
+        visible: page.controller.body === "retry"
 
         RetryView {
+            anchors.fill: parent
             objectName: "newsRetry"
             message: page.controller.errorMessage
             retryLabel: I18n.t("common.retry")
@@ -131,10 +122,12 @@ Rectangle {
         }
     }
 
-    Component {
-        id: emptyBody
+    Item {
+        anchors.fill: parent
+        visible: page.controller.body === "empty"
 
         Item {
+            anchors.fill: parent
             Text {
                 objectName: "newsEmpty"
                 anchors.centerIn: parent
@@ -146,10 +139,12 @@ Rectangle {
         }
     }
 
-    Component {
-        id: feedBody
+    Item {
+        anchors.fill: parent
+        visible: page.controller.body === "feed"
 
         Flickable {
+            anchors.fill: parent
             id: feed
 
             objectName: "newsFeed"
@@ -203,10 +198,12 @@ Rectangle {
         }
     }
 
-    Component {
-        id: searchBody
+    Item {
+        anchors.fill: parent
+        visible: page.controller.body === "search"
 
         Item {
+            anchors.fill: parent
             Text {
                 objectName: "newsSearchEmpty"
                 anchors.centerIn: parent
@@ -275,5 +272,6 @@ Rectangle {
                 }
             }
         }
+    }
     }
 }

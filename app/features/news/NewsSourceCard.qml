@@ -206,7 +206,7 @@ Rectangle {
                 }
                 KitIcon {
                     anchors.verticalCenter: parent.verticalCenter
-                    name: "down"
+                    name: "chevronDown"
                     size: 14
                 }
             }

@@ -40,6 +40,13 @@ void click(ScreenWindow& w, const QString& name)
     QTest::mouseClick(&w.window, Qt::LeftButton, {}, at->toPoint());
 }
 
+void type(ScreenWindow& w, const char* text)
+{
+    for (const char* c = text; *c; ++c) {
+        QTest::keyClick(&w.window, *c);
+    }
+}
+
 } // namespace
 
 class TestNewsListPage : public QObject {
@@ -102,9 +109,9 @@ private Q_SLOTS:
         // its articles; blanks alone show the list.
         click(w, u"newsSearchToggle"_qs);
         QTRY_VERIFY(page->searching());
-        QTest::keyClicks(&w.window, u"  "_qs);
+        type(w, "  ");
         QCOMPARE(page->body(), u"feed"_qs);
-        QTest::keyClicks(&w.window, u"ithOME "_qs);
+        type(w, "ithOME ");
         QTRY_COMPARE(page->body(), u"search"_qs);
         QTRY_VERIFY(page->results().size() >= DemoNews::kItemsPerFeed);
         w.screenshot(u"news-search"_qs + suffix);
