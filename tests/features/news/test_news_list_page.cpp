@@ -91,8 +91,13 @@ private Q_SLOTS:
         };
         QCOMPARE(ithome().value(u"articles"_qs).toList().size(), 3);
         QCOMPARE(ithome().value(u"hidden"_qs).toInt(), DemoNews::kItemsPerFeed - 3);
-        click(w, u"newsMore_ithome"_qs);
-        QTRY_COMPARE(ithome().value(u"articles"_qs).toList().size(), DemoNews::kItemsPerFeed);
+        // The card can still move while pictures decode: tap again until it has unfolded.
+        QTRY_VERIFY([&] {
+            if (QQuickItem* more = w.findOnPage(u"newsMore_ithome"_qs)) {
+                click(w, more->objectName());
+            }
+            return ithome().value(u"articles"_qs).toList().size() == DemoNews::kItemsPerFeed;
+        }());
         QTRY_VERIFY(!w.findOnPage(u"newsMore_ithome"_qs));
 
         // An opened article is read when the list shows again: its dot is gone.
