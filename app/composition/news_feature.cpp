@@ -1,7 +1,9 @@
 #include "composition/composition.h"
 #include "composition/features.h"
 
+#include "core/i18n/app_i18n.h"
 #include "core/net/network_access.h"
+#include "core/router/app_router.h"
 #include "core/store/credential_store.h"
 #include "core/util/clock.h"
 #include "core/util/service_container.h"
@@ -10,6 +12,7 @@
 #include "domain/news/news_feed.h"
 #include "domain/news/news_list_controller.h"
 #include "domain/news/news_repository.h"
+#include "features/news/news_list_page_controller.h"
 
 namespace vt {
 
@@ -37,6 +40,12 @@ void registerNewsServices(ServiceContainer& services)
 void registerNewsFeature(Composition& app)
 {
     registerNewsServices(app.services());
+    app.page(QStringLiteral("/news/index"), Composition::qml("News", "NewsListPage"),
+        [](ServiceContainer& c, const QVariantMap&) -> QObject* {
+            return new NewsListPageController(
+                { c.get<NewsListController>(), c.get<NewsCoversNotifier>(), c.get<NewsRepository>(),
+                    c.get<AppI18n>(), c.get<AppRouter>(), c.get<Clock>() });
+        });
 }
 
 } // namespace vt

@@ -100,6 +100,8 @@ QtObject {
     readonly property color scrim: "#8A000000"
     readonly property color scrimLight: "#38000000"
     readonly property color mediaScrim: "#4D000000"
+    // The bottom of the shade under a title written over a picture.
+    readonly property color pictureShade: "#A6000000"
     readonly property color scrimStrong: "#B3000000"
     readonly property color shadow: "#000000"
     // Shades over dark surfaces.

@@ -1,0 +1,37 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vantorell.Ui
+
+// A round icon button of the news title bar.
+Rectangle {
+    id: button
+
+    property string icon
+    property string tooltip
+
+    signal clicked()
+
+    width: 36
+    height: 36
+    radius: Theme.radiusSmall
+    color: hover.hovered ? Theme.hoverOverlay : "transparent"
+
+    KitIcon {
+        anchors.centerIn: parent
+        name: button.icon
+        size: 20
+    }
+
+    HoverHandler {
+        id: hover
+
+        cursorShape: Qt.PointingHandCursor
+    }
+
+    TapHandler {
+        onTapped: button.clicked()
+    }
+
+    ToolTip.visible: hover.hovered && button.tooltip !== ""
+    ToolTip.text: button.tooltip
+}

@@ -1,0 +1,192 @@
+#include "features/news/news_list_page_controller.h"
+
+#include "core/format/time_format.h"
+#include "core/i18n/app_i18n.h"
+#include "core/router/router.h"
+#include "core/util/clock.h"
+#include "core/util/spawn.h"
+#include "domain/news/news_feed.h"
+#include "domain/news/news_list_controller.h"
+#include "domain/news/news_list_view.h"
+#include "domain/news/news_repository.h"
+
+#include <QUrl>
+
+namespace vt {
+
+namespace {
+
+const QString kTag = QStringLiteral("[news]");
+
+QString bodyName(NewsListBody body)
+{
+    switch (body) {
+    case NewsListBody::skeleton:
+        return QStringLiteral("skeleton");
+    case NewsListBody::retry:
+        return QStringLiteral("retry");
+    case NewsListBody::search:
+        return QStringLiteral("search");
+    case NewsListBody::empty:
+        return QStringLiteral("empty");
+    case NewsListBody::feed:
+        break;
+    }
+    return QStringLiteral("feed");
+}
+
+} // namespace
+
+NewsListPageController::NewsListPageController(Services services, QObject* parent)
+    : QObject(parent)
+    , m_s(services)
+{
+    connect(&m_s.list, &NewsListController::stateChanged, this, &NewsListPageController::changed);
+    connect(
+        &m_s.covers, &NewsCoversNotifier::coversChanged, this, &NewsListPageController::changed);
+    connect(&m_s.i18n, &AppI18n::changed, this, &NewsListPageController::changed);
+    connect(&m_s.router, &Router::changed, this, &NewsListPageController::changed);
+}
+
+QString NewsListPageController::body() const
+{
+    const auto state = newsShownState(m_s.list, m_s.repository.cachedArticles());
+    return bodyName(newsListBody(state, m_s.list.status(), m_searching, m_searchText));
+}
+
+bool NewsListPageController::updating() const
+{
+    const auto state = newsShownState(m_s.list, m_s.repository.cachedArticles());
+    return state && state->updating;
+}
+
+QString NewsListPageController::errorMessage() const
+{
+    const QString message = m_s.list.errorMessage();
+    return message.isEmpty() ? m_s.i18n.t(QStringLiteral("common.loadFailed")) : message;
+}
+
+QString NewsListPageController::timeText(const std::optional<QDateTime>& at) const
+{
+    return at ? format::feedTime(at->toMSecsSinceEpoch(), m_s.i18n, m_s.clock.nowMs()) : QString();
+}
+
+QString NewsListPageController::sourceName(const QString& key) const
+{
+    const auto feed = newsFeedByKey(key);
+    return feed ? m_s.i18n.t(feed->nameKey) : QString();
+}
+
+QVariantList NewsListPageController::cards() const
+{
+    const auto state = newsShownState(m_s.list, m_s.repository.cachedArticles());
+    QVariantList cards;
+    if (!state) {
+        return cards;
+    }
+    const auto& covers = m_s.covers.covers();
+    for (const NewsFeedGroup& group : state->groups()) {
+        const QList<NewsArticle> shown = group.articles.mid(0, state->visibleOf(group.key));
+        if (shown.isEmpty()) {
+            continue;
+        }
+        QVariantList articles;
+        for (const NewsArticle& a : shown) {
+            articles << QVariantMap { { QStringLiteral("id"), a.id },
+                { QStringLiteral("title"), a.title }, { QStringLiteral("read"), a.read },
+                { QStringLiteral("image"), newsImageOf(a, covers) } };
+        }
+        const NewsSourceStyle style = NewsSourceStyle::of(group.key);
+        const QString name = sourceName(group.key);
+        cards << QVariantMap { { QStringLiteral("key"), group.key },
+            { QStringLiteral("name"),
+                name.isEmpty() ? m_s.i18n.t(QStringLiteral("news.title")) : name },
+            { QStringLiteral("color"), style.color }, { QStringLiteral("label"), style.label },
+            { QStringLiteral("time"), timeText(group.newest()) },
+            { QStringLiteral("hidden"), state->hiddenOf(group) },
+            { QStringLiteral("articles"), articles } };
+    }
+    return cards;
+}
+
+QVariantList NewsListPageController::results() const
+{
+    const auto state = newsShownState(m_s.list, m_s.repository.cachedArticles());
+    QVariantList rows;
+    if (!state) {
+        return rows;
+    }
+    const auto t = [this](const QString& key) { return m_s.i18n.t(key); };
+    for (const NewsArticle& a : newsSearch(state->result.articles, m_searchText, t)) {
+        QStringList line;
+        const QString name = sourceName(a.source);
+        if (!name.isEmpty()) {
+            line << name;
+        }
+        const QString time = timeText(a.published);
+        if (!time.isEmpty()) {
+            line << time;
+        }
+        rows << QVariantMap { { QStringLiteral("id"), a.id }, { QStringLiteral("title"), a.title },
+            { QStringLiteral("read"), a.read },
+            { QStringLiteral("line"), line.join(QStringLiteral(" · ")) } };
+    }
+    return rows;
+}
+
+void NewsListPageController::setSearching(bool on)
+{
+    if (m_searching == on && (on || m_searchText.isEmpty())) {
+        return;
+    }
+    m_searching = on;
+    if (!on) {
+        m_searchText.clear();
+    }
+    Q_EMIT changed();
+}
+
+void NewsListPageController::setSearchText(const QString& text)
+{
+    if (m_searchText == text) {
+        return;
+    }
+    m_searchText = text;
+    Q_EMIT changed();
+}
+
+void NewsListPageController::retry()
+{
+    spawn(&m_s.list, m_s.list.refresh(), kTag, QStringLiteral("refresh"));
+}
+
+void NewsListPageController::refreshIfStale()
+{
+    spawn(&m_s.list, m_s.list.refreshIfStale(), kTag, QStringLiteral("refreshIfStale"));
+}
+
+void NewsListPageController::expand(const QString& key)
+{
+    m_s.list.expand(key);
+}
+
+void NewsListPageController::open(const QString& id)
+{
+    // The article page marks it read too; doing it here greys the row even before that
+    // page exists in this window.
+    spawn(&m_s.list, m_s.list.markRead(id), kTag, QStringLiteral("markRead"));
+    m_s.router.push(
+        QStringLiteral("/news/detail?id=") + QString::fromLatin1(QUrl::toPercentEncoding(id)));
+}
+
+bool NewsListPageController::canGoBack() const
+{
+    return m_s.router.canPop();
+}
+
+void NewsListPageController::goBack()
+{
+    m_s.router.pop();
+}
+
+} // namespace vt

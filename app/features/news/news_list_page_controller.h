@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace vt {
+
+class AppI18n;
+class Clock;
+class NewsCoversNotifier;
+class NewsListController;
+class NewsRepository;
+class Router;
+
+// The news list page's view of the list: which body to show, the source cards and the
+// search results as plain maps, and the page's actions.
+class NewsListPageController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("built by the news feature")
+    Q_PROPERTY(QString body READ body NOTIFY changed)
+    Q_PROPERTY(bool updating READ updating NOTIFY changed)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+    Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+    Q_PROPERTY(QVariantList results READ results NOTIFY changed)
+    Q_PROPERTY(bool searching READ searching WRITE setSearching NOTIFY changed)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY changed)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY changed)
+public:
+    struct Services {
+        NewsListController& list;
+        NewsCoversNotifier& covers;
+        NewsRepository& repository;
+        AppI18n& i18n;
+        Router& router;
+        Clock& clock;
+    };
+
+    explicit NewsListPageController(Services services, QObject* parent = nullptr);
+
+    [[nodiscard]] QString body() const;
+    [[nodiscard]] bool updating() const;
+    [[nodiscard]] QString errorMessage() const;
+    [[nodiscard]] QVariantList cards() const;
+    [[nodiscard]] QVariantList results() const;
+    [[nodiscard]] bool searching() const { return m_searching; }
+    [[nodiscard]] QString searchText() const { return m_searchText; }
+    void setSearching(bool on);
+    void setSearchText(const QString& text);
+    [[nodiscard]] bool canGoBack() const;
+
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void refreshIfStale();
+    Q_INVOKABLE void expand(const QString& key);
+    Q_INVOKABLE void open(const QString& id);
+    Q_INVOKABLE void goBack();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    [[nodiscard]] QString timeText(const std::optional<QDateTime>& at) const;
+    [[nodiscard]] QString sourceName(const QString& key) const;
+
+    Services m_s;
+    bool m_searching = false;
+    QString m_searchText;
+};
+
+} // namespace vt

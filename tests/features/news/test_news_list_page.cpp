@@ -1,0 +1,131 @@
+// The news list page on the real main window: alice's composed engine with the feeds on the
+// demo backend; cards come in, "more" unfolds a source, an opened article greys on return
+// and the search finds a source by its translated name.
+#include "screen_window.h"
+#include "signed_in_fixture.h"
+
+#include "core/ui/desktop_flags.h"
+#include "features/news/news_list_page_controller.h"
+
+#include "demo_news.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_NewsPlugin)
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+// The app reads its feed addresses from settings: every one on the demo backend.
+void feedsOnDemo(ComposedFixture& f)
+{
+    for (const QString& key : DemoNews::keys()) {
+        qputenv(
+            "VANTORELL_NEWS_FEED_" + key.toUpper().toLatin1(), f.demo.news().feedUrl(key).toUtf8());
+    }
+}
+
+void click(ScreenWindow& w, const QString& name)
+{
+    const auto at = settledCentre([&] { return w.findOnPage(name); });
+    QVERIFY2(at, qPrintable(name));
+    QTest::mouseClick(&w.window, Qt::LeftButton, {}, at->toPoint());
+}
+
+void type(ScreenWindow& w, const char* text)
+{
+    for (const char* c = text; *c; ++c) {
+        QTest::keyClick(&w.window, *c);
+    }
+}
+
+} // namespace
+
+class TestNewsListPage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void listMoreReadAndSearch_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1280;
+        QTest::newRow("narrow") << 420;
+    }
+    void listMoreReadAndSearch()
+    {
+        QFETCH(int, width);
+        QTest::failOnWarning(QRegularExpression(u"Vantorell/News/"_qs));
+        ComposedFixture f(feedsOnDemo);
+        const bool wide = width > 900;
+        f.container->get<DesktopFlags>().setFeatures(wide);
+        f.container->get<DesktopFlags>().setShell(wide);
+        f.start();
+        ScreenWindow w(*f.container);
+        QVERIFY(w.showApp(width));
+        const QString suffix = u"-"_qs + QString::number(width);
+
+        f.router().push(u"/news/index"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(w.findOnPage(u"newsCard_ithome"_qs), 15000);
+        auto* page = w.controllerOf<NewsListPageController>(w.findOnPage(u"newsFeed"_qs));
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->updating(), 15000);
+        QCOMPARE(page->body(), u"feed"_qs);
+        w.screenshot(u"news-list"_qs + suffix);
+
+        // Eight items a feed: three shown and "5 more", which unfolds them all.
+        const auto ithome = [&] {
+            for (const QVariant& card : page->cards()) {
+                if (card.toMap().value(u"key"_qs) == u"ithome"_qs) {
+                    return card.toMap();
+                }
+            }
+            return QVariantMap();
+        };
+        QCOMPARE(ithome().value(u"articles"_qs).toList().size(), 3);
+        QCOMPARE(ithome().value(u"hidden"_qs).toInt(), DemoNews::kItemsPerFeed - 3);
+        // The card can still move while pictures decode: tap again until it has unfolded.
+        QTRY_VERIFY([&] {
+            if (QQuickItem* more = w.findOnPage(u"newsMore_ithome"_qs)) {
+                click(w, more->objectName());
+            }
+            return ithome().value(u"articles"_qs).toList().size() == DemoNews::kItemsPerFeed;
+        }());
+        QTRY_VERIFY(!w.findOnPage(u"newsMore_ithome"_qs));
+
+        // An opened article is read when the list shows again: its dot is gone.
+        const QString id
+            = ithome().value(u"articles"_qs).toList().at(1).toMap().value(u"id"_qs).toString();
+        QVERIFY(w.findOnPage(u"newsUnread_"_qs + id));
+        click(w, u"newsRow_"_qs + id);
+        QTRY_VERIFY(f.top().startsWith(u"/news/detail?id="_qs));
+        f.router().pop();
+        QTRY_VERIFY(w.settled() && w.findOnPage(u"newsRow_"_qs + id));
+        QTRY_VERIFY(!w.findOnPage(u"newsUnread_"_qs + id));
+
+        // The search: the source's name in other letter case with blanks around it finds all
+        // its articles; blanks alone show the list.
+        click(w, u"newsSearchToggle"_qs);
+        QTRY_VERIFY(page->searching());
+        type(w, "  ");
+        QCOMPARE(page->body(), u"feed"_qs);
+        type(w, "ithOME ");
+        QTRY_COMPARE(page->body(), u"search"_qs);
+        QTRY_VERIFY(page->results().size() >= DemoNews::kItemsPerFeed);
+        w.screenshot(u"news-search"_qs + suffix);
+        click(w, u"newsSearchToggle"_qs);
+        QTRY_VERIFY(!page->searching());
+        QCOMPARE(page->searchText(), QString());
+        QCOMPARE(page->body(), u"feed"_qs);
+    }
+};
+
+QTEST_MAIN(TestNewsListPage)
+#include "test_news_list_page.moc"
