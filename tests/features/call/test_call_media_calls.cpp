@@ -46,7 +46,7 @@ private Q_SLOTS:
     void init()
     {
         f = std::make_unique<CallFixture>();
-        f->engineFactory = [] {
+        f->engineFactory = [](ServiceContainer&) {
             return std::make_unique<WebrtcCallMediaEngine>(
                 [] { return QJsonArray {}; }, WebrtcCallMediaEngine::TurnReader {}, testDevices());
         };
