@@ -99,6 +99,18 @@ QJsonObject DemoStore::messageJson(const DemoMessage& m, const QString& viewer) 
     if (!m.pid.isEmpty()) {
         json.insert(QStringLiteral("pid"), m.pid);
     }
+    if (m.isGroup) {
+        // The server stamps the sender's rank in the group on each message it hands out,
+        // over whatever the sending client put there.
+        QJsonObject ext = json.value(u"extends").toObject();
+        ext.remove(QStringLiteral("role"));
+        const auto group = m_groups.constFind(groupNumber(m.to));
+        const DemoMember* sender = group != m_groups.constEnd() ? group->member(m.from) : nullptr;
+        if (sender && sender->role < 3) {
+            ext.insert(QStringLiteral("role"), sender->role);
+        }
+        json.insert(QStringLiteral("extends"), ext.isEmpty() ? QJsonValue() : QJsonValue(ext));
+    }
     return json;
 }
 

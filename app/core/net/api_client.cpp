@@ -329,7 +329,8 @@ QCoro::Task<ApiResponse> ApiClient::attempt(const Request& request)
             throw ConnectionFailure { session };
         }
         if (isBadReply(error)) {
-            co_return fail(UnknownApiException(UnknownApiException::badReplyMessage(0)));
+            co_return fail(
+                UnknownApiException(UnknownApiException::badReplyMessage(std::max(status, 0))));
         }
         co_return fail(UnknownApiException());
     }

@@ -163,6 +163,8 @@ QtObject {
     readonly property real menuElevation: 6
     readonly property real menuItemTextSize: fontSizeLarge
     readonly property color menuItemText: textBody
+    // The dark add menu of the list column: opaque, so the rows under it never show through.
+    readonly property color addMenuBackground: darkMenuBackground
 
     // Switches.
     readonly property color switchThumb: surface
@@ -171,4 +173,11 @@ QtObject {
 
     // Snack bars float.
     readonly property color snackBarBackground: "#CC000000"
+
+    // The link inside a chat's system line (re-edit a recalled message).
+    readonly property color systemLineLink: textInverse
+
+    // Secondary text: hints, paths and notes under a title.
+    readonly property color dimmedText: textSecondary
+    readonly property real dimmedTextSize: fontSizeBody
 }

@@ -246,15 +246,6 @@ void ConversationDao::writeMessageColumnsOn(
     tables::update(c, "db_conversations", p, "id", SqlValue(conversation.id()));
 }
 
-void ConversationDao::forgetPreviewOn(
-    SqlConnection& c, const QString& id, qint64 sendTime, const QString& content, qint64 nowMs)
-{
-    auto st = c.prepare("UPDATE db_conversations SET last_content = '', updated_at = ? "
-                        "WHERE id = ? AND last_send_time = ? AND last_content = ?");
-    st.bind(1, nowMs).bind(2, id).bind(3, sendTime).bind(4, content);
-    st.exec();
-}
-
 ConversationDao::ListWriter::ListWriter(SqlConnection& c, qint64 requestedAt)
     : m_c(c)
     , m_requestedAt(requestedAt)

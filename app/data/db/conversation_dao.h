@@ -53,9 +53,6 @@ public:
     // updated_at: a name or flag written meanwhile stays.
     static void writeMessageColumnsOn(
         SqlConnection& c, const Conversation& conversation, qint64 nowMs);
-    // Empties the preview of the conversation while it still shows this message.
-    static void forgetPreviewOn(
-        SqlConnection& c, const QString& id, qint64 sendTime, const QString& content, qint64 nowMs);
 
     // Writes the rows of the server's list one at a time: inserts a new one and rewrites a
     // stored one only where it differs, unless it was written here at or after `requestedAt`

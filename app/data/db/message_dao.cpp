@@ -8,6 +8,7 @@
 
 #include <QSet>
 
+#include <functional>
 #include <limits>
 
 namespace vt {
@@ -16,6 +17,49 @@ namespace {
 
 constexpr qint64 kClaimWindowMs = 120000;
 constexpr int kMaxUnreadSenders = 20;
+
+// After a message is recalled or deleted, the conversation row previews the newest message
+// that still shows its content (or nothing when none is left). Only when the changed message
+// was the one previewed: a row whose preview came newer from the server keeps it.
+void followNewestOn(SqlConnection& c, qint64 localId, const std::function<void()>& change)
+{
+    auto changed
+        = c.prepare("SELECT conversation_id, send_time FROM db_messages WHERE local_id = ?");
+    changed.bind(1, localId);
+    if (!changed.next()) {
+        change();
+        return;
+    }
+    const QString conversationId = changed.text(0);
+    const qint64 sendTime = changed.integer(1);
+    changed.reset();
+    change();
+
+    auto row = c.prepare("SELECT last_send_time FROM db_conversations WHERE id = ?");
+    row.bind(1, conversationId);
+    if (!row.next() || row.integer(0) > sendTime) {
+        return;
+    }
+    row.reset();
+    auto newest = c.prepare("SELECT content, type, send_time FROM db_messages "
+                            "WHERE conversation_id = ? AND is_undo = 0 "
+                            "ORDER BY send_time DESC, local_id DESC LIMIT 1");
+    newest.bind(1, conversationId);
+    if (newest.next()) {
+        const QString content = newest.text(0);
+        const QString type = newest.text(1);
+        const qint64 time = newest.integer(2);
+        newest.reset();
+        auto st = c.prepare("UPDATE db_conversations SET last_content = ?, last_type = ?, "
+                            "last_send_time = ? WHERE id = ?");
+        st.bind(1, content).bind(2, type).bind(3, time).bind(4, conversationId).exec();
+        return;
+    }
+    newest.reset();
+    auto st = c.prepare(
+        "UPDATE db_conversations SET last_content = '', last_type = 'text' WHERE id = ?");
+    st.bind(1, conversationId).exec();
+}
 constexpr int kMaxMentions = 50;
 // Windows up to this size are read on the caller's thread when the worker is idle.
 constexpr int kSmallWindow = 200;
@@ -427,8 +471,22 @@ QCoro::Task<> MessageDao::patchMessage(qint64 localId, DbMessagesCompanion patch
 QCoro::Task<> MessageDao::deleteMessage(qint64 localId)
 {
     return m_db.run([=](SqlConnection& c) {
-        auto st = c.prepare("DELETE FROM db_messages WHERE local_id = ?");
-        st.bind(1, localId).exec();
+        followNewestOn(c, localId, [&c, localId] {
+            auto st = c.prepare("DELETE FROM db_messages WHERE local_id = ?");
+            st.bind(1, localId).exec();
+        });
+    });
+}
+
+QCoro::Task<> MessageDao::markRecalled(qint64 localId, QString content)
+{
+    return m_db.run([=](SqlConnection& c) {
+        followNewestOn(c, localId, [&c, localId, &content] {
+            DbMessagesCompanion patch;
+            patch.isUndo = 1;
+            patch.content = content;
+            tables::update(c, "db_messages", patch, "local_id", SqlValue(localId));
+        });
     });
 }
 

@@ -33,7 +33,10 @@ public:
     QCoro::Task<qint64> insertOptimistic(Message message);
     QCoro::Task<> setStatus(qint64 localId, QString status);
     QCoro::Task<> patchMessage(qint64 localId, DbMessagesCompanion patch);
+    // Deleting or recalling a row also moves its conversation's preview on to the newest
+    // message that still shows its content.
     QCoro::Task<> deleteMessage(qint64 localId);
+    QCoro::Task<> markRecalled(qint64 localId, QString content);
     QCoro::Task<> deleteMessages(QString conversationId);
     QCoro::Task<> clearMessages();
     // The newest `limit` rows of the conversation, oldest first.

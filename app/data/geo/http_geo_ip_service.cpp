@@ -74,7 +74,7 @@ HttpGeoIpService::~HttpGeoIpService() = default;
 
 QCoro::Task<std::optional<QString>> HttpGeoIpService::countryCode()
 {
-    if (m_cached) {
+    if (m_resolved) {
         // A copy: GCC 12 moves from a member named in co_return.
         const std::optional<QString> cached = m_cached;
         co_return cached;
@@ -91,9 +91,10 @@ QCoro::Task<std::optional<QString>> HttpGeoIpService::countryCode()
         co_return result;
     }
     m_running = false;
-    if (result) {
-        m_cached = result;
-    }
+    // Kept for the process, "none" too: a failed lookup is not asked again, so sign-in taps
+    // offline never wait on the lookups a second time.
+    m_resolved = true;
+    m_cached = result;
     Q_EMIT lookupFinished(result.value_or(QString()));
     co_return result;
 }

@@ -48,6 +48,7 @@ private:
     Clock& m_clock;
     QPointer<QNetworkAccessManager> m_network;
     std::optional<QString> m_cached;
+    bool m_resolved = false;
     bool m_running = false;
 };
 

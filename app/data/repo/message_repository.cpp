@@ -216,10 +216,7 @@ QCoro::Task<bool> MessageRepository::undo(
     }
     if (t.local && t.local->localId()) {
         // A recalled message never shows its original content again.
-        DbMessagesCompanion patch;
-        patch.isUndo = 1;
-        patch.content = QString();
-        co_await m_dao.patchMessage(*t.local->localId(), patch);
+        co_await m_dao.markRecalled(*t.local->localId(), QString());
     }
     co_return true;
 }
@@ -257,10 +254,7 @@ QCoro::Task<> MessageRepository::applyUndo(std::optional<QString> content, QStri
             + QStringLiteral(" / ") + orNull(msgId) + QStringLiteral("）"));
         co_return;
     }
-    DbMessagesCompanion patch;
-    patch.isUndo = 1;
-    patch.content = content.value_or(QString());
-    co_await m_dao.patchMessage(*local->localId(), patch);
+    co_await m_dao.markRecalled(*local->localId(), content.value_or(QString()));
 }
 
 QCoro::Task<> MessageRepository::forward(QString msgId, QStringList userIds)

@@ -1,7 +1,5 @@
 #include "domain/chat/group_members.h"
 
-#include <QSet>
-
 namespace vt {
 
 QList<GroupMember> searchMembers(const QList<GroupMember>& members, const QString& keyword)
@@ -21,30 +19,12 @@ QList<GroupMember> searchMembers(const QList<GroupMember>& members, const QStrin
 
 QStringList resolveAt(const QString& text, const QList<GroupMember>& members)
 {
-    if (members.isEmpty()) {
-        return {};
-    }
-    // The names mentioned: at each "@", the longest name that ends at a blank or the end.
-    QSet<QString> named;
-    for (qsizetype at = text.indexOf(u'@'); at >= 0; at = text.indexOf(u'@', at + 1)) {
-        const QStringView rest = QStringView(text).mid(at + 1);
-        QString longest;
-        for (const GroupMember& m : members) {
-            const QString& name = m.displayName;
-            if (name.isEmpty() || name.size() <= longest.size() || !rest.startsWith(name)) {
-                continue;
-            }
-            if (rest.size() == name.size() || rest.at(name.size()).isSpace()) {
-                longest = name;
-            }
-        }
-        if (!longest.isEmpty()) {
-            named.insert(longest);
-        }
-    }
+    // A member is mentioned when "@" and its name stand anywhere in the text: "@张三你好" and
+    // "@张三，你好" mention 张三 as "@张三 你好" does. A shorter name inside a longer one
+    // counts as well, and an empty name matches any "@".
     QStringList ids;
     for (const GroupMember& m : members) {
-        if (named.contains(m.displayName) && !ids.contains(m.id)) {
+        if (!ids.contains(m.id) && text.contains(u'@' + m.displayName)) {
             ids.append(m.id);
         }
     }

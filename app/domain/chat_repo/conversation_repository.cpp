@@ -135,6 +135,9 @@ QCoro::Task<> ConversationRepository::markReadLocally(QString id)
 {
     DbConversationsCompanion p;
     p.unread = 0;
+    // Mentions count among unread messages, as the server counts them: once read, the list
+    // no longer tags the row (the open chat keeps its own pill).
+    p.isAt = 0;
     const QPointer<ConversationRepository> self(this);
     co_await patch(id, std::move(p));
     if (!self) {

@@ -1,13 +1,10 @@
 #include "domain/chat_sync/chat_event_handlers.h"
 
 #include "core/net/api_exception.h"
-#include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
 #include "core/ws/ws_service.h"
 #include "data/api/auth_api.h"
-#include "data/db/app_database.h"
-#include "data/db/conversation_dao.h"
 #include "data/repo/contact_repository.h"
 #include "data/repo/message_repository.h"
 #include "data/store/session_store.h"
@@ -36,8 +33,6 @@ ChatEventHandlers::ChatEventHandlers(Services services, QObject* parent)
     , m_contacts(services.contacts)
     , m_messages(services.messages)
     , m_auth(services.auth)
-    , m_db(services.db)
-    , m_clock(services.clock)
     , m_presence(std::move(services.presence))
 {
 }
@@ -98,32 +93,14 @@ QCoro::Task<> ChatEventHandlers::onUndo(const WsEvent& event)
     const std::optional<qint64> serverId = serverIdOf(event.data().value(u"id"));
     const QString msgId = json::asText(event.data().value(u"msg_id"));
     QPointer<ChatEventHandlers> self(this);
-    const std::optional<Message> local = co_await m_messages.find(conversationId, msgId, serverId);
-    if (!self) {
-        co_return;
-    }
     // A recalled message never shows its original content: whatever the event carries, the
-    // stored copy is blanked.
+    // stored copy is blanked, and the conversation row moves its preview on.
     std::optional<QString> noContent;
     co_await m_messages.applyUndo(std::move(noContent), conversationId, msgId, serverId);
     if (!self) {
         co_return;
     }
-    if (local) {
-        co_await forgetRecalledPreview(conversationId, *local);
-    }
     log::line(QStringLiteral("[聊天] 收到撤回通知：") + conversationId);
-}
-
-QCoro::Task<> ChatEventHandlers::forgetRecalledPreview(QString conversationId, Message recalled)
-{
-    // The conversation row may still preview the recalled text.
-    const qint64 now = m_clock.nowMs();
-    auto update = m_db.run([conversationId, recalled, now](SqlConnection& c) {
-        ConversationDao::forgetPreviewOn(
-            c, conversationId, recalled.sendTime(), recalled.content(), now);
-    });
-    co_await std::move(update);
 }
 
 QCoro::Task<> ChatEventHandlers::onAppendContact(const WsEvent& event)

@@ -12,9 +12,7 @@
 
 namespace vt {
 
-class AppDatabase;
 class AuthApi;
-class Clock;
 class ContactRepository;
 class ConversationRepository;
 class MessageRepository;
@@ -34,8 +32,6 @@ public:
         ContactRepository& contacts;
         MessageRepository& messages;
         AuthApi& auth;
-        AppDatabase& db;
-        Clock& clock;
         // The call subsystem's presence hooks when one is installed (null: none), asked at
         // each presence event.
         std::function<PeerPresenceHooks*()> presence;
@@ -57,7 +53,6 @@ public:
 
 private:
     QCoro::Task<> removeGroupLocally(QString groupId);
-    QCoro::Task<> forgetRecalledPreview(QString conversationId, Message recalled);
 
     WsService& m_ws;
     SessionStore& m_session;
@@ -65,8 +60,6 @@ private:
     ContactRepository& m_contacts;
     MessageRepository& m_messages;
     AuthApi& m_auth;
-    AppDatabase& m_db;
-    Clock& m_clock;
     std::function<PeerPresenceHooks*()> m_presence;
 };
 

@@ -28,8 +28,7 @@ ChatSyncService::ChatSyncService(Services services)
     , m_catchUp(ChatCatchUp::Services { services.ws, services.session, services.conversations,
           services.contacts, services.messages, services.db })
     , m_events(ChatEventHandlers::Services { services.ws, services.session, services.conversations,
-          services.contacts, services.messages, services.auth, services.db, services.clock,
-          std::move(services.presence) })
+          services.contacts, services.messages, services.auth, std::move(services.presence) })
     , m_incoming(IncomingMessagePipeline::Services { services.messages, services.conversations,
           services.notifier, services.session, services.hidden, services.db, services.clock })
 {

@@ -369,6 +369,9 @@ Rectangle {
         radius: input.desktop ? 0 : Theme.rpxRadiusMedium * input.u
         color: Theme.surface
 
+        // The margins around the text focus it too.
+        TapHandler { onTapped: field.forceActiveFocus() }
+
         Flickable {
             id: flick
 
@@ -393,6 +396,8 @@ Rectangle {
                 property bool applying: false
 
                 width: flick.width
+                // The whole box takes a click, not only the lines written so far.
+                height: Math.max(flick.height, contentHeight)
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
                 selectByMouse: true
@@ -418,6 +423,9 @@ Rectangle {
                     text = input.composer.text
                     cursorPosition = text.length
                     applying = false
+                    // On the desktop the opened chat is ready for typing.
+                    if (input.desktop)
+                        focusSoon.start()
                 }
 
                 Keys.onPressed: event => {
@@ -438,6 +446,14 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // Focus once the page stands in its window.
+    Timer {
+        id: focusSoon
+
+        interval: 0
+        onTriggered: field.forceActiveFocus()
     }
 
     Connections {

@@ -155,6 +155,7 @@ Rectangle {
                 playingVoice: page.controller.content.playingVoice
                 onLinkActivated: link => page.controller.openLink(link)
                 onContentTapped: page.controller.content.open(index)
+                onAvatarTapped: page.controller.content.openSender(bubble.index)
                 onResendRequested: page.controller.resend(bubble.index)
                 reeditShown: page.controller.actions.reeditRevision > 0
                              && page.controller.actions.reeditable(bubble.key)
@@ -202,7 +203,8 @@ Rectangle {
                 color: Theme.textInverse
                 font.pixelSize: Theme.rpxFontSizeSmall * page.u
                 textFormat: Text.PlainText
-                text: page.controller.mentionCount + I18n.t("message.remindMe")
+                text: page.controller.mentionCount
+                      + I18n.t(page.controller.mentionCount === 1 ? "message.remindMe.one" : "message.remindMe")
             }
             TapHandler { onTapped: page.controller.openMentions() }
         }

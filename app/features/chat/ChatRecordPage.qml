@@ -118,7 +118,7 @@ Rectangle {
             }
 
             ToolTip.visible: toggleHover.hovered
-            ToolTip.text: I18n.t("common.search")
+            ToolTip.text: page.controller.searchMode ? I18n.t("common.close") : I18n.t("common.search")
 
             HoverHandler {
                 id: toggleHover

@@ -87,7 +87,8 @@ Item {
             objectName: "recordPeople"
             visible: sheet.participants > 0
             label: I18n.t("group.callRecordPeople")
-            value: I18n.t("group.callPeople", { n: sheet.participants })
+            value: I18n.t(sheet.participants === 1 ? "group.callPeople.one" : "group.callPeople",
+                          { n: sheet.participants })
         }
 
         Rectangle { width: parent.width; height: 1; color: Theme.divider }

@@ -180,7 +180,8 @@ Item {
             x: 30 * sheet.unit
             height: 70 * sheet.unit
             verticalAlignment: Text.AlignVCenter
-            text: I18n.t("common.checked") + " " + sheet.model.pickedCount + " " + I18n.t("group.per")
+            text: I18n.t("common.checked") + " " + sheet.model.pickedCount + " "
+                  + I18n.t(sheet.model.pickedCount === 1 ? "group.per.one" : "group.per")
             textFormat: Text.PlainText
             color: Theme.textMuted
             font.pixelSize: Theme.rpxFontSizeSmall * sheet.unit

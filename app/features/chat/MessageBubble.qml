@@ -38,6 +38,8 @@ Item {
     signal linkActivated(string link)
     // A tap on a media or card bubble.
     signal contentTapped()
+    // A tap on the sender's avatar.
+    signal avatarTapped()
     // The failed mark was tapped.
     signal resendRequested()
     signal reeditRequested()
@@ -83,6 +85,7 @@ Item {
         Rectangle {
             id: avatarBox
 
+            objectName: "avatar"
             x: row.mine ? parent.width - 30 * row.u - 80 * row.u : 30 * row.u
             y: 20 * row.u
             width: 80 * row.u
@@ -110,6 +113,11 @@ Item {
                 color: Theme.textSecondary
                 size: parent.width * 0.6
             }
+            TapHandler {
+                objectName: "avatarTap"
+                onTapped: row.avatarTapped()
+            }
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
         }
 
         Column {
@@ -471,7 +479,11 @@ Item {
                     anchors { right: parent.right; rightMargin: 12 * row.u; verticalCenter: parent.verticalCenter }
                     text: I18n.t("common.reedit")
                     textFormat: Text.PlainText
-                    color: Theme.linkOnDark
+                    // The line's own colour, marked as a link by weight and underline: pale
+                    // blue on the grey pill could hardly be read.
+                    color: Theme.systemLineLink
+                    font.underline: true
+                    font.weight: Font.DemiBold
                     font.pixelSize: Theme.rpxFontSizeCaption * row.u
                     TapHandler { onTapped: row.reeditRequested() }
                 }

@@ -15,8 +15,21 @@ Item {
     width: 40 * unit + 24
     height: parent ? parent.height : 40
 
-    HoverHandler { id: hover }
-    TapHandler { onTapped: action.clicked() }
+    // A click hides the tip until the pointer leaves: what the click opened (a menu, the
+    // information panel) stays uncovered.
+    property bool tipDismissed: false
+
+    HoverHandler {
+        id: hover
+
+        onHoveredChanged: if (!hovered) action.tipDismissed = false
+    }
+    TapHandler {
+        onTapped: {
+            action.tipDismissed = true
+            action.clicked()
+        }
+    }
 
     Rectangle {
         anchors.centerIn: parent
@@ -65,7 +78,7 @@ Item {
         }
     }
 
-    ToolTip.visible: hover.hovered
+    ToolTip.visible: hover.hovered && !tipDismissed
     ToolTip.delay: 500
     ToolTip.text: tip
 }

@@ -135,6 +135,27 @@ void ChatContentActions::open(int row)
     }
 }
 
+void ChatContentActions::openSender(int row)
+{
+    if (row < 0 || row >= m_model.count()) {
+        return;
+    }
+    const Message& message = m_model.messageAt(row);
+    const QString sender = message.fromUserId();
+    if (sender.isEmpty()) {
+        return;
+    }
+    if (message.isMine(me())) {
+        m_services.router.push(QStringLiteral("/mine/profile"));
+        return;
+    }
+    QString location = QStringLiteral("/contacts/detail?id=") + encoded(sender);
+    if (message.isGroup() == 1) {
+        location += QStringLiteral("&group_id=") + encoded(message.conversationId());
+    }
+    m_services.router.push(location);
+}
+
 QCoro::Task<> ChatContentActions::showGroupCallRecord(Message message)
 {
     const QPointer<ChatContentActions> self(this);

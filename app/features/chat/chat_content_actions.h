@@ -32,6 +32,9 @@ public:
 
     // A tap on the content of the row `row` of the message list.
     Q_INVOKABLE void open(int row);
+    // A tap on the avatar of that row: one's own opens the profile, anyone else's their
+    // detail page (with the group when the chat is one).
+    Q_INVOKABLE void openSender(int row);
     // The user's pick in the file sheet: "local" or "online" (anything else does nothing).
     Q_INVOKABLE void openFileAs(qint64 key, const QString& choice);
     QCoro::Task<> openFileNow(Message message, QString choice);

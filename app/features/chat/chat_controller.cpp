@@ -69,11 +69,6 @@ ChatController::ChatController(
         m_conversation = m_conversationWatch->result();
         m_actions->setConversation(m_conversation);
         m_loaded = true;
-        // Ranks come from the member list, read once the conversation is known as a group.
-        if (m_conversation && m_conversation->isGroup() == 1 && !m_rolesAsked) {
-            m_rolesAsked = true;
-            spawn(this, loadMemberRoles(), kTag);
-        }
         updateComposer();
         Q_EMIT conversationChanged();
     });
@@ -245,6 +240,10 @@ bool ChatController::online() const
 
 int ChatController::mentionCount() const
 {
+    // Once entered, the pill keeps the mentions this page read, until it is tapped.
+    if (m_entered) {
+        return m_pillMentions;
+    }
     return m_conversation ? int(m_conversation->isAt()) : 0;
 }
 
@@ -283,8 +282,9 @@ QString ChatController::groupCallLabel() const
         return QString();
     }
     if (members > 0) {
-        return m_services.i18n.t(
-            QStringLiteral("group.callPeople"), { { QStringLiteral("n"), members } });
+        return m_services.i18n.t(members == 1 ? QStringLiteral("group.callPeople.one")
+                                              : QStringLiteral("group.callPeople"),
+            { { QStringLiteral("n"), members } });
     }
     return m_services.i18n.t(QStringLiteral("group.callInProgress"));
 }
@@ -388,7 +388,13 @@ QCoro::Task<> ChatController::enterNow()
     if (!self) {
         co_return;
     }
-    if (m_unreadAtEntry > 0 || !senders.isEmpty()) {
+    const std::optional<Conversation> unreadState = co_await conversations.find(id);
+    if (!self) {
+        co_return;
+    }
+    const int mentionsAtEntry = unreadState ? int(unreadState->isAt()) : 0;
+    m_pillMentions = mentionsAtEntry;
+    if (m_unreadAtEntry > 0 || !senders.isEmpty() || mentionsAtEntry > 0) {
         co_await conversations.markReadLocally(id);
         if (!self) {
             co_return;
@@ -414,36 +420,7 @@ QCoro::Task<> ChatController::enterNow()
     }
     m_entered = true;
     Q_EMIT enteredChanged();
-}
-
-QCoro::Task<> ChatController::loadMemberRoles()
-{
-    QPointer<ChatController> self(this);
-    const QString id = m_conversationId;
-    try {
-        const QList<QJsonObject> members = co_await m_services.groups.userListMaps(id);
-        if (!self) {
-            co_return;
-        }
-        QHash<QString, int> roles;
-        for (const QJsonObject& member : members) {
-            const QJsonValue user = member.value(u"user_id");
-            const QString userId
-                = user.isDouble() ? QString::number(qint64(user.toDouble())) : user.toString();
-            const QJsonValue role = member.value(u"role");
-            bool ok = role.isDouble();
-            int value = role.toInt();
-            if (!ok) {
-                value = role.toString().toInt(&ok);
-            }
-            if (!userId.isEmpty() && ok) {
-                roles.insert(userId, value);
-            }
-        }
-        m_model->setMemberRoles(std::move(roles));
-    } catch (const ApiException& e) {
-        log::warn(kTag, u"读取群成员失败", e.message());
-    }
+    Q_EMIT conversationChanged();
 }
 
 void ChatController::loadHistory()
@@ -529,6 +506,7 @@ QCoro::Task<> ChatController::onIncoming(QList<Message> list)
         co_return;
     }
     // Only other people's messages newer than what the page has seen go on the pill.
+    const qint64 before = m_newestServerId;
     int fresh = 0;
     qint64 largest = n;
     for (const Message& m : std::as_const(list)) {
@@ -542,6 +520,17 @@ QCoro::Task<> ChatController::onIncoming(QList<Message> list)
     if (m_distance > kPillDistance) {
         m_newCount += fresh;
         Q_EMIT newCountChanged();
+    }
+    // Read at once below: the mentions among them go on this page's pill, not the list's tag.
+    int mentioned = 0;
+    for (const Message& m : std::as_const(list)) {
+        if (m.serverId().value_or(0) > before && !m.isMine(myId) && m.at().contains(myId)) {
+            ++mentioned;
+        }
+    }
+    if (mentioned > 0) {
+        m_pillMentions += mentioned;
+        Q_EMIT conversationChanged();
     }
     QPointer<ChatController> self(this);
     const QString id = m_conversationId;
@@ -694,6 +683,8 @@ QCoro::Task<> ChatController::openMentionsNow()
 {
     QPointer<ChatController> self(this);
     const QString id = m_conversationId;
+    m_pillMentions = 0;
+    Q_EMIT conversationChanged();
     co_await m_services.conversations.clearAt(id);
     if (!self) {
         co_return;

@@ -160,7 +160,6 @@ private:
     void watchWindow();
     void onWindow();
     QCoro::Task<> onIncoming(QList<Message> list);
-    QCoro::Task<> loadMemberRoles();
     void loadBackground();
     void updateComposer();
     [[nodiscard]] ComposerController::Callbacks composerCallbacks();
@@ -179,7 +178,6 @@ private:
     std::unique_ptr<Watch<std::optional<Conversation>>> m_conversationWatch;
     std::optional<Conversation> m_conversation;
     bool m_loaded = false;
-    bool m_rolesAsked = false;
     QList<Message> m_lastMessages;
     int m_limit = kWindowStep;
     int m_page = 1;
@@ -188,6 +186,7 @@ private:
     bool m_enterStarted = false;
     bool m_entered = false;
     int m_unreadAtEntry = 0;
+    int m_pillMentions = 0; // mentions read by this page, until the pill is tapped
     qint64 m_newestServerId = 0;
     int m_newCount = 0;
     qreal m_distance = 0;

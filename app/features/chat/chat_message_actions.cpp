@@ -237,7 +237,7 @@ void ChatMessageActions::copy(const Message& message)
     if (QClipboard* clipboard = QGuiApplication::clipboard()) {
         clipboard->setText(MessageActions::copyText(message));
     }
-    toast("message.copy");
+    toast("message.copied");
 }
 
 QCoro::Task<> ChatMessageActions::saveEmoji(Message message)

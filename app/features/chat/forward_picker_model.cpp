@@ -30,8 +30,13 @@ QVariant ForwardPickerModel::data(const QModelIndex& index, int role) const
     case IdRole:
         return t.id;
     case LabelRole:
-        return MessageActions::forwardTargetLabel(t,
-            QStringLiteral("（") + m_i18n.t(QStringLiteral("user.group")) + QStringLiteral("）"));
+        if (t.isGroup == 1) {
+            // The group mark in the language's own brackets.
+            return m_i18n.t(QStringLiteral("common.nameNote"),
+                { { QStringLiteral("name"), t.displayName },
+                    { QStringLiteral("note"), m_i18n.t(QStringLiteral("user.group")) } });
+        }
+        return MessageActions::forwardTargetLabel(t, {});
     case AvatarRole:
         return t.avatar;
     case IsGroupRole:

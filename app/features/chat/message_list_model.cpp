@@ -246,13 +246,13 @@ QVariantMap MessageListModel::payloadOf(const Message& m) const
 
 int MessageListModel::roleOf(const Message& m) const
 {
-    // Set locally or by the server's member list; the sender's own "extends" is never
-    // trusted for a rank.
-    const QJsonValue local = m.extra().value(u"role");
-    if (!local.isUndefined() && !local.isNull()) {
-        return parsedRole(local);
+    // The local mark first, else the rank the server stamped on the message.
+    for (const QJsonValue& role : { m.extra().value(u"role"), m.ext().value(u"role") }) {
+        if (!role.isUndefined() && !role.isNull()) {
+            return parsedRole(role);
+        }
     }
-    return m_memberRoles.value(m.fromUserId(), 3);
+    return 3;
 }
 
 MessageListModel::Body MessageListModel::bodyOf(const QString& content)
@@ -380,17 +380,6 @@ void MessageListModel::setWindow(const QList<Message>& oldestFirst, bool hasMore
     }
     if (before != m_rows.size()) {
         Q_EMIT countChanged();
-    }
-}
-
-void MessageListModel::setMemberRoles(QHash<QString, int> roles)
-{
-    if (roles == m_memberRoles) {
-        return;
-    }
-    m_memberRoles = std::move(roles);
-    if (!m_rows.isEmpty()) {
-        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), { RoleTagRole });
     }
 }
 

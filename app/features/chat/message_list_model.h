@@ -59,8 +59,6 @@ public:
     void setMe(const QString& me) { m_me = me; }
     // The window, oldest first. `hasMore`: older history may follow (no closing divider).
     void setWindow(const QList<Message>& oldestFirst, bool hasMore);
-    // Group roles by user id, from the member list.
-    void setMemberRoles(QHash<QString, int> roles);
     [[nodiscard]] const Message& messageAt(int row) const { return m_rows.at(row).message; }
 
     // A text bubble's body: the plain text when it holds no link, else markup with the
@@ -92,7 +90,6 @@ private:
     const Clock& m_clock;
     QString m_me;
     QList<Row> m_rows;
-    QHash<QString, int> m_memberRoles;
 };
 
 } // namespace vt

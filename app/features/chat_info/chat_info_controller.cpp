@@ -123,7 +123,7 @@ bool ChatInfoController::showLeave() const
 QString ChatInfoController::viewAllText() const
 {
     return t("group.viewAllUser") + QLatin1Char(' ') + QString::number(m_memberTotal)
-        + QLatin1Char(' ') + t("group.per");
+        + QLatin1Char(' ') + t(m_memberTotal == 1 ? "group.per.one" : "group.per");
 }
 
 QString ChatInfoController::leaveText() const

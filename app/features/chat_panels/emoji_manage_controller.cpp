@@ -39,8 +39,9 @@ EmojiManageController::EmojiManageController(CustomStickerList& stickers,
 
 QString EmojiManageController::title() const
 {
-    return m_i18n.t(QStringLiteral("message.emojiManage")) + u'（'
-        + QString::number(m_stickers.count()) + u'）';
+    return m_i18n.t(QStringLiteral("common.nameNote"),
+        { { QStringLiteral("name"), m_i18n.t(QStringLiteral("message.emojiManage")) },
+            { QStringLiteral("note"), QString::number(m_stickers.count()) } });
 }
 
 QVariantList EmojiManageController::selectedIds() const

@@ -4,8 +4,8 @@ import QtQuick
 import Vantorell.Ui
 import Vantorell.Contacts
 
-// The letter bar at the right edge of the contact list: "↑" and the section letters share
-// its height; a tap or a drag over it jumps to the letter under the finger.
+// The letter bar beside the contact list: "↑" and the section letters, packed and centred
+// in the bar's room; a tap or a drag over it jumps to the letter under the finger.
 Item {
     id: bar
 
@@ -15,6 +15,8 @@ Item {
     signal toTop()
 
     implicitWidth: 44 * Rpx.unit
+    // One slot's height: the letters stand packed, centred in the room the bar is given.
+    readonly property real slotHeight: 36 * Rpx.unit
 
     IndexBarTracker {
         id: tracker
@@ -26,9 +28,9 @@ Item {
     Column {
         id: cells
 
-        y: 10 * Rpx.unit
         width: parent.width
-        height: parent.height - 20 * Rpx.unit
+        height: Math.min(parent.height - 20 * Rpx.unit, bar.slotHeight * tracker.cells.length)
+        y: (parent.height - height) / 2
 
         Repeater {
             model: tracker.cells

@@ -15,7 +15,8 @@ Item {
         objectName: "friendCount"
         anchors.centerIn: parent
         visible: foot.friendCount > 0
-        text: foot.friendCount + " " + I18n.t("friend.contactNum")
+        text: foot.friendCount + " "
+              + I18n.t(foot.friendCount === 1 ? "friend.contactNum.one" : "friend.contactNum")
         textFormat: Text.PlainText
         font.pixelSize: Theme.rpxFontSizeFootnote * Rpx.unit
         color: Theme.textSecondary

@@ -53,6 +53,8 @@ Rectangle {
 
         objectName: "contactList"
         anchors.fill: parent
+        // The letter bar stands beside the rows, never over them.
+        anchors.rightMargin: indexBar.visible ? indexBar.width + indexBar.anchors.rightMargin : 0
         // Rows are sized in layout units: until the page knows its unit every row would be
         // zero high and the list would build all of them at once.
         model: Rpx.unit > 0 ? page.controller.model : null

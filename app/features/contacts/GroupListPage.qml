@@ -80,7 +80,7 @@ Rectangle {
 
             ToolTip.visible: toggleHover.hovered
             ToolTip.delay: 500
-            ToolTip.text: I18n.t("common.search")
+            ToolTip.text: page.controller.searching ? I18n.t("common.close") : I18n.t("common.search")
 
             TapHandler {
                 onTapped: page.controller.searching = !page.controller.searching

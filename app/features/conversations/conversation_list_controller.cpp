@@ -311,11 +311,17 @@ QCoro::Task<> ConversationListController::remove(
     options.cancelLabel = m_services.i18n.t(QStringLiteral("common.cancel"));
     options.danger = true;
     const QString question = m_services.i18n.t(QStringLiteral("chat.confirmDel"));
+    // The hand-made unread mark goes before the question, so cancelling drops it too.
+    co_await marks.clear(id);
+    if (!self || !context) {
+        if (self) {
+            m_posting.remove(id);
+        }
+        co_return;
+    }
     const bool confirmed
         = co_await m_services.dialogs.showZavixConfirm(context, question, std::move(options));
     if (confirmed) {
-        // Cancelling changes nothing: the hand-made unread mark stays too.
-        co_await marks.clear(id);
         const int isGroup = int(conversation.isGroup());
         co_await repository.remove(id, isGroup);
     }

@@ -29,8 +29,9 @@ ConversationTile ConversationTile::of(const Conversation& c, const Inputs& in)
     } else {
         text = ConversationRules::previewOf(c, t);
         if (c.isAt() > 0) {
-            tile.prefix
-                = u'[' + QString::number(c.isAt()) + t(QStringLiteral("message.remindMe")) + u']';
+            const QString remind = c.isAt() == 1 ? QStringLiteral("message.remindMe.one")
+                                                 : QStringLiteral("message.remindMe");
+            tile.prefix = u'[' + QString::number(c.isAt()) + t(remind) + u']';
         }
     }
     if (!in.liveCallLabel.isEmpty()) {

@@ -62,7 +62,7 @@ Rectangle {
             anchors.bottom: parent.bottom
             anchors.bottomMargin: (Rpx.customBarHeight - height) / 2
             width: Math.min(implicitWidth, parent.width - 100)
-            text: I18n.t("group.user")
+            text: I18n.t("group.memberList")
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font.pixelSize: Theme.fontSizeTitle
@@ -218,7 +218,7 @@ Rectangle {
                         objectName: "memberMuteLine"
                         width: parent.width
                         visible: row.muteLabel.length > 0
-                        text: I18n.t("group.noSpeakTo") + "：" + row.muteLabel
+                        text: I18n.t("common.labelValue", { label: I18n.t("group.noSpeakTo"), value: row.muteLabel })
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font.pixelSize: Theme.rpxFontSizeSmall * page.unit

@@ -332,11 +332,19 @@ DesktopFrameScope {
                 color: Theme.surface
                 Rpx.scope: true
 
-                SlotPage {
-                    anchors.fill: parent
-                    anchors.rightMargin: 0.5
-                    controller: frame.controller
-                    slot: frame.activeId
+                // Compass and mine share this body: a new page for each, never the last one's.
+                Repeater {
+                    model: [frame.activeId]
+
+                    SlotPage {
+                        required property string modelData
+
+                        objectName: "panelSlot"
+                        anchors.fill: parent
+                        anchors.rightMargin: 0.5
+                        controller: frame.controller
+                        slot: modelData
+                    }
                 }
 
                 Rectangle {

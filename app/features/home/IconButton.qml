@@ -35,17 +35,24 @@ Item {
         lineWidth: 1.6
     }
 
+    // A click hides the tip until the pointer leaves, so it never covers what it opened.
+    property bool tipDismissed: false
+
     HoverHandler {
         id: hover
 
         cursorShape: Qt.PointingHandCursor
+        onHoveredChanged: if (!hovered) button.tipDismissed = false
     }
 
     TapHandler {
-        onTapped: button.clicked()
+        onTapped: {
+            button.tipDismissed = true
+            button.clicked()
+        }
     }
 
-    ToolTip.visible: tooltip.length > 0 && hover.hovered
+    ToolTip.visible: tooltip.length > 0 && hover.hovered && !tipDismissed
     ToolTip.delay: 500
     ToolTip.text: tooltip
 }

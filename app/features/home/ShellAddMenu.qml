@@ -84,14 +84,17 @@ Item {
         y: menu.height + 8
         x: Math.min(0, menu.width - width)
         padding: 0
-        modal: false
+        // Modal without a veil: a press outside only closes the menu, and nothing under it
+        // hears a click meant for an entry.
+        modal: true
+        dim: false
         focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
         onOpened: if (list.children.length > 0) list.children[0].forceActiveFocus()
 
         background: Rectangle {
-            color: Theme.darkMenuBackground
+            color: Theme.addMenuBackground
             radius: Theme.radiusLarge
         }
 
@@ -158,8 +161,10 @@ Item {
                         cursorShape: Qt.PointingHandCursor
                     }
 
-                    TapHandler {
-                        onTapped: menu.choose(entry.modelData.action)
+                    // Takes the press itself, so it never reaches a row under the menu.
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: menu.choose(entry.modelData.action)
                     }
                 }
             }

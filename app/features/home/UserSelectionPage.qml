@@ -314,7 +314,7 @@ Rectangle {
                     objectName: "pickedCount"
                     anchors.verticalCenter: parent.verticalCenter
                     text: I18n.t("common.checked") + " " + page.controller.pickedCount + " "
-                          + I18n.t("group.per")
+                          + I18n.t(page.controller.pickedCount === 1 ? "group.per.one" : "group.per")
                     textFormat: Text.PlainText
                     font.pixelSize: Theme.fontSizeBody
                     color: Theme.textMuted

@@ -15,7 +15,7 @@ Item {
     signal done(var result)
 
     implicitWidth: 600
-    implicitHeight: column.implicitHeight + 60 * unit + Rpx.bottomSafeHeight
+    implicitHeight: column.implicitHeight + 40 * unit + footer.height + Rpx.bottomSafeHeight
 
     Connections {
         target: sheet.controller
@@ -26,9 +26,12 @@ Item {
     }
 
     Flickable {
-        anchors.fill: parent
-        anchors.bottomMargin: Rpx.bottomSafeHeight
-        contentHeight: column.implicitHeight + 60 * sheet.unit
+        objectName: "reportBody"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: footer.top
+        contentHeight: column.implicitHeight + 40 * sheet.unit
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         interactive: contentHeight > height
@@ -140,53 +143,67 @@ Item {
                 font.pixelSize: Theme.rpxFontSizeSmall * sheet.unit
                 color: Theme.textSecondary
             }
+        }
+    }
 
-            Row {
-                anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 60 * sheet.unit
+    // Cancel and submit stay in sight under the body, which scrolls when the window is short.
+    Item {
+        id: footer
 
-                Button {
-                    objectName: "reportCancel"
-                    flat: true
-                    enabled: !sheet.controller.busy
-                    text: I18n.t("common.cancel")
-                    font.pixelSize: Theme.rpxFontSizeSubhead * sheet.unit
-                    onClicked: sheet.done(false)
-                }
+        objectName: "reportFooter"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: Rpx.bottomSafeHeight
+        height: buttons.implicitHeight + 40 * sheet.unit
 
-                Button {
-                    id: submit
+        Row {
+            id: buttons
 
-                    objectName: "report-submit"
-                    flat: true
-                    enabled: sheet.controller.canSubmit
-                    implicitWidth: Math.max(label.implicitWidth, spinner.width) + 40 * sheet.unit
-                    font.pixelSize: Theme.rpxFontSizeSubhead * sheet.unit
-                    onClicked: sheet.controller.submit(sheet)
+            anchors.centerIn: parent
+            spacing: 60 * sheet.unit
 
-                    contentItem: Item {
-                        implicitHeight: label.implicitHeight
+            Button {
+                objectName: "reportCancel"
+                flat: true
+                enabled: !sheet.controller.busy
+                text: I18n.t("common.cancel")
+                font.pixelSize: Theme.rpxFontSizeSubhead * sheet.unit
+                onClicked: sheet.done(false)
+            }
 
-                        Text {
-                            id: label
+            Button {
+                id: submit
 
-                            anchors.centerIn: parent
-                            visible: !sheet.controller.busy
-                            text: I18n.t("report.submit")
-                            textFormat: Text.PlainText
-                            font: submit.font
-                            color: submit.enabled ? Theme.danger : Theme.controlBorder
-                        }
+                objectName: "report-submit"
+                flat: true
+                enabled: sheet.controller.canSubmit
+                implicitWidth: Math.max(label.implicitWidth, spinner.width) + 40 * sheet.unit
+                font.pixelSize: Theme.rpxFontSizeSubhead * sheet.unit
+                onClicked: sheet.controller.submit(sheet)
 
-                        CircularSpinner {
-                            id: spinner
+                contentItem: Item {
+                    implicitHeight: label.implicitHeight
 
-                            anchors.centerIn: parent
-                            visible: sheet.controller.busy
-                            width: 30 * sheet.unit
-                            height: 30 * sheet.unit
-                            color: Theme.danger
-                        }
+                    Text {
+                        id: label
+
+                        anchors.centerIn: parent
+                        visible: !sheet.controller.busy
+                        text: I18n.t("report.submit")
+                        textFormat: Text.PlainText
+                        font: submit.font
+                        color: submit.enabled ? Theme.danger : Theme.controlBorder
+                    }
+
+                    CircularSpinner {
+                        id: spinner
+
+                        anchors.centerIn: parent
+                        visible: sheet.controller.busy
+                        width: 30 * sheet.unit
+                        height: 30 * sheet.unit
+                        color: Theme.danger
                     }
                 }
             }

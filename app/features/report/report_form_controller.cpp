@@ -43,7 +43,8 @@ QString ReportFormController::targetLine() const
     if (label.isEmpty()) {
         label = m_i18n.t(QStringLiteral("report.targetUnknown"));
     }
-    return lead + QStringLiteral("：") + label;
+    return m_i18n.t(QStringLiteral("common.labelValue"),
+        { { QStringLiteral("label"), lead }, { QStringLiteral("value"), label } });
 }
 
 void ReportFormController::setDetail(const QString& detail)

@@ -9,6 +9,8 @@ Rectangle {
 
     Column {
         anchors.centerIn: parent
+        // Drawn once the layout unit is known, so the logo and spinner never jump in size.
+        visible: Rpx.unit > 0
         spacing: 40 * Rpx.unit
 
         RoundedImage {

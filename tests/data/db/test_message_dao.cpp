@@ -14,6 +14,11 @@ using vt::test::wait;
 
 namespace {
 const QString kConv = QStringLiteral("c1");
+// Send times in milliseconds (small values read as seconds).
+constexpr qint64 kT1 = 1700000001000;
+constexpr qint64 kT2 = 1700000002000;
+constexpr qint64 kT3 = 1700000003000;
+constexpr qint64 kT9 = 1700000009000;
 const QString kMe = QStringLiteral("me");
 } // namespace
 
@@ -158,6 +163,61 @@ private Q_SLOTS:
 
     // Batches remember what they learnt of a conversation; a write between two batches, here
     // or through another connection, must never leave the second batch working on stale rows.
+    // Deleting or recalling the previewed message moves the conversation row's preview on to
+    // the newest message that still shows its content; a preview the server gave newer than
+    // the changed message stays; nothing left empties it and keeps the time.
+    void previewFollows_data()
+    {
+        QTest::addColumn<QString>("change"); // "delete" or "recall"
+        QTest::addColumn<qint64>("rowTime"); // the row's last_send_time before
+        QTest::addColumn<int>("target"); // which of the three messages (1 oldest)
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<qint64>("time");
+        QTest::newRow("delete the newest") << u"delete"_qs << kT3 << 3 << u"two"_qs << kT2;
+        QTest::newRow("recall the newest") << u"recall"_qs << kT3 << 3 << u"two"_qs << kT2;
+        QTest::newRow("delete an older one") << u"delete"_qs << kT3 << 1 << u"three"_qs << kT3;
+        QTest::newRow("server preview is newer")
+            << u"recall"_qs << kT9 << 3 << u"from the server"_qs << kT9;
+    }
+    void previewFollows()
+    {
+        QFETCH(QString, change);
+        QFETCH(qint64, rowTime);
+        QFETCH(int, target);
+        QFETCH(QString, content);
+        QFETCH(qint64, time);
+        QCOMPARE(wait(m_dao->upsertMessages({
+                     serverMessage(kConv, 1, u"m1"_qs, u"u"_qs, u"one"_qs, kT1),
+                     serverMessage(kConv, 2, u"m2"_qs, u"u"_qs, u"two"_qs, kT2),
+                     serverMessage(kConv, 3, u"m3"_qs, u"u"_qs, u"three"_qs, kT3),
+                 })),
+            3);
+        RawDb raw(m_db->filePath());
+        const QString last = rowTime == kT3 ? u"three"_qs : u"from the server"_qs;
+        raw.exec(QStringLiteral("INSERT INTO db_conversations (id, last_content, last_send_time) "
+                                "VALUES ('%1', '%2', %3)")
+                     .arg(kConv, last)
+                     .arg(rowTime)
+                     .toUtf8()
+                     .constData());
+        const qint64 localId = *all()[target - 1].localId();
+        if (change == u"delete") {
+            wait(m_dao->deleteMessage(localId));
+        } else {
+            wait(m_dao->markRecalled(localId, QString()));
+        }
+        QCOMPARE(raw.one("SELECT last_content FROM db_conversations"), content);
+        QCOMPARE(raw.one("SELECT last_send_time FROM db_conversations"), QString::number(time));
+
+        // Nothing left that shows its content: an empty preview, the time kept.
+        for (const Message& m : all()) {
+            wait(m_dao->markRecalled(*m.localId(), QString()));
+        }
+        if (rowTime == kT3) {
+            QCOMPARE(raw.one("SELECT last_content FROM db_conversations"), QString());
+        }
+    }
+
     void laterBatchSeesWritesBetweenBatches_data()
     {
         QTest::addColumn<QString>("write");

@@ -195,8 +195,9 @@ private Q_SLOTS:
         QCOMPARE(lookup(), std::nullopt);
     }
 
-    // A lookup where nobody answered is not kept: the next need asks again.
-    void failureIsAskedAgain()
+    // A lookup where nobody answered stays "none" for the process: later needs get it at
+    // once, without asking the services again, even once one of them would answer.
+    void failureIsKept()
     {
         m_backend.setReply(kOne, text("", 500));
         m_backend.setReply(kTwo, text("", 502));
@@ -206,12 +207,11 @@ private Q_SLOTS:
             (QList<int> { asked(kOne), asked(kTwo), asked(kThree) }), (QList<int> { 1, 1, 1 }));
 
         m_backend.setReply(kTwo, text(R"({"country_code":"CA"})"));
-        QCOMPARE(lookup(), std::optional<QString>(QStringLiteral("CA")));
-        QCOMPARE(
-            (QList<int> { asked(kOne), asked(kTwo), asked(kThree) }), (QList<int> { 2, 2, 1 }));
-
-        QCOMPARE(lookup(), std::optional<QString>(QStringLiteral("CA")));
-        QCOMPARE(m_backend.requests().size(), 5);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(lookup(), std::nullopt);
+        }
+        QCOMPARE(m_backend.requests().size(), 3);
+        QCOMPARE(m_clock->activeTimers(), 0);
     }
 
     void unreachableServiceIsSkipped()

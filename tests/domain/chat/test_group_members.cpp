@@ -90,16 +90,43 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("ids");
         // Picked: Ann (1), Anna (2), everybody (0), a member without a name (9).
-        QTest::newRow("picked and kept") << u"@Ann hi"_qs << QStringList { u"1"_qs };
-        QTest::newRow("at the end") << u"hi @Ann"_qs << QStringList { u"1"_qs };
-        QTest::newRow("longer name only") << u"@Anna"_qs << QStringList { u"2"_qs };
-        QTest::newRow("name runs on") << u"@Annie hi"_qs << QStringList {};
-        QTest::newRow("twice, once") << u"@Ann @Ann again"_qs << QStringList { u"1"_qs };
-        QTest::newRow("member order") << u"@Anna and @Ann"_qs << QStringList { u"1"_qs, u"2"_qs };
+        QTest::newRow("picked and kept") << u"@Ann hi"_qs << QStringList { u"1"_qs, u"9"_qs };
+        QTest::newRow("at the end") << u"hi @Ann"_qs << QStringList { u"1"_qs, u"9"_qs };
+        // A shorter picked name inside a longer mention counts too.
+        QTest::newRow("longer name holds the shorter")
+            << u"@Anna"_qs << QStringList { u"1"_qs, u"2"_qs, u"9"_qs };
+        QTest::newRow("name runs on") << u"@Annie hi"_qs << QStringList { u"1"_qs, u"9"_qs };
+        QTest::newRow("twice, once") << u"@Ann @Ann again"_qs << QStringList { u"1"_qs, u"9"_qs };
+        QTest::newRow("member order")
+            << u"@Anna and @Ann"_qs << QStringList { u"1"_qs, u"2"_qs, u"9"_qs };
         QTest::newRow("deleted") << u"hi there"_qs << QStringList {};
-        QTest::newRow("everybody") << u"@All members meeting"_qs << QStringList { u"0"_qs };
-        QTest::newRow("empty name never") << u"@ hi @"_qs << QStringList {};
-        QTest::newRow("line break counts as blank") << u"@Ann\nhi"_qs << QStringList { u"1"_qs };
+        QTest::newRow("everybody")
+            << u"@All members meeting"_qs << QStringList { u"0"_qs, u"9"_qs };
+        QTest::newRow("empty name matches any at")
+            << u"mail me @ home"_qs << QStringList { u"9"_qs };
+        QTest::newRow("line break") << u"@Ann\nhi"_qs << QStringList { u"1"_qs, u"9"_qs };
+    }
+    // Mentions need no blank after the name: the name runs straight into the text or into
+    // punctuation of any language.
+    void resolveWithoutBlank_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("han text follows") << u"@张三你好"_qs << QStringList { u"1"_qs };
+        QTest::newRow("full-width comma") << u"@张三，你好"_qs << QStringList { u"1"_qs };
+        QTest::newRow("ascii comma") << u"@张三,hi"_qs << QStringList { u"1"_qs };
+        QTest::newRow("both, no blanks")
+            << u"@张三丰@张三！"_qs << QStringList { u"1"_qs, u"2"_qs };
+        QTest::newRow("at alone") << u"@ 张三"_qs << QStringList {};
+        QTest::newRow("no at") << u"张三你好"_qs << QStringList {};
+    }
+    void resolveWithoutBlank()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, ids);
+        const QList<GroupMember> picked
+            = { member(u"1"_qs, u"张三"_qs), member(u"2"_qs, u"张三丰"_qs) };
+        QCOMPARE(resolveAt(text, picked), ids);
     }
     void resolve()
     {

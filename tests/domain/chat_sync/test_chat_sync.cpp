@@ -534,7 +534,7 @@ private Q_SLOTS:
         }
     }
 
-    void undoBlanksTheMessageAndItsPreview()
+    void undoBlanksTheMessageAndMovesThePreview()
     {
         auto& f = *m_f;
         const DemoMessage m = f.send(bob, alice, QStringLiteral("说错了，撤回"));
@@ -550,7 +550,14 @@ private Q_SLOTS:
             });
         QTRY_COMPARE(f.message(bob, m.serverId)->isUndo(), 1);
         QCOMPARE(f.message(bob, m.serverId)->content(), QString());
-        QCOMPARE(f.conversation(bob)->lastContent(), QString());
+        // The row previews the newest message that still shows its content, or nothing.
+        QString expected;
+        for (const Message& kept : f.messages(bob)) {
+            if (kept.isUndo() != 1) {
+                expected = kept.content();
+            }
+        }
+        QCOMPARE(f.conversation(bob)->lastContent(), expected);
     }
 
     void presenceReachesRowsAndRegisteredCallHooks()

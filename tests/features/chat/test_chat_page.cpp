@@ -247,10 +247,15 @@ private Q_SLOTS:
         QTRY_COMPARE(c->title(), u"产品小组"_qs);
         QCOMPARE(c->backBadge(), u"3"_qs);
 
-        // Ranks come from the group's member list: bob manages the group, carol is a member.
+        // Ranks come with the messages, as the server stamps them: bob manages the group,
+        // carol is a member. Opening the group asks for no member list.
         const auto rankOf = [&c](const QString& sender) {
             MessageListModel* m = c->messages();
             for (int i = 0; i < m->rowCount(); ++i) {
+                // The server's copies, not the rows this test put in the store.
+                if (m->messageAt(i).content().startsWith(u"message "_qs)) {
+                    continue;
+                }
                 if (m->messageAt(i).fromUserId() == sender) {
                     return m->data(m->index(i), MessageListModel::RoleTagRole).toInt();
                 }
@@ -259,6 +264,7 @@ private Q_SLOTS:
         };
         QTRY_COMPARE(rankOf(bob), 2);
         QCOMPARE(rankOf(carol), 3);
+        QCOMPARE(requests(u"/enterprise/group/groupUserList"_qs), 0);
 
         // Nothing unread: no report.
         auto again = open(group);
@@ -455,6 +461,43 @@ private Q_SLOTS:
                     ->data(group->mentions()->index(0), MentionListModel::PreviewRole)
                     .toString()
                     .contains(u"评审"_qs));
+    }
+
+    // Mentions belong to unread messages: reading the group takes the tag off the list's
+    // row while the open page keeps its pill; a new message that mentions nobody changes
+    // neither; one that mentions alice adds to the pill only; the tapped pill stays gone.
+    void mentionsFollowReading()
+    {
+        const auto rowMentions = [this] {
+            const std::optional<Conversation> g = f->conversation(productGroup);
+            return g ? g->isAt() : -1;
+        };
+        QTRY_COMPARE(rowMentions(), 1);
+        auto group = open(productGroup);
+        QTRY_VERIFY(group->exists());
+        QCOMPARE(group->mentionCount(), 1);
+        enter(*group);
+        QTRY_COMPARE(rowMentions(), 0);
+        QCOMPARE(group->mentionCount(), 1);
+
+        const int seen = group->messages()->rowCount();
+        f->send(bob, productGroup, u"没有提到谁"_qs);
+        QTRY_COMPARE(group->messages()->rowCount(), seen + 1);
+        QTRY_COMPARE(f->conversation(productGroup)->unread(), 0);
+        QCOMPARE(rowMentions(), 0);
+        QCOMPARE(group->mentionCount(), 1);
+
+        f->send(bob, productGroup, u"@陈晓雨 看一下"_qs, { alice });
+        QTRY_COMPARE(group->mentionCount(), 2);
+        QTRY_COMPARE(f->conversation(productGroup)->unread(), 0);
+        QCOMPARE(rowMentions(), 0);
+
+        vt::test::await(group->openMentionsNow());
+        QCOMPARE(group->mentionCount(), 0);
+        f->send(bob, productGroup, u"还是没有提到谁"_qs);
+        QTRY_COMPARE(group->messages()->rowCount(), seen + 3);
+        QCOMPARE(group->mentionCount(), 0);
+        QCOMPARE(rowMentions(), 0);
     }
 
     // Scrolling the page by hand: towards the oldest rows the window grows from the store and

@@ -485,8 +485,8 @@ private Q_SLOTS:
     {
         auto c = open(productGroup);
         QTRY_VERIFY(c->messages()->rowCount() > 0);
-        // The page's own read of the member list (for the role tags) is done first.
-        QTRY_COMPARE(f->requests(u"/enterprise/group/groupUserList"_qs), 1);
+        // The page reads no member list of its own: role tags come with the messages.
+        QCOMPARE(f->requests(u"/enterprise/group/groupUserList"_qs), 0);
         const QList<Message> before = f->messages(productGroup);
         qint64 newest = 0;
         for (const Message& m : before) {

@@ -94,8 +94,9 @@ private Q_SLOTS:
     }
     void cleanup() { f.reset(); }
 
-    // Picked mentions go to the server as the message's mention list; a name running on
-    // into other letters mentions nobody; the all-members entry mentions everybody.
+    // Picked mentions go to the server as the message's mention list, with or without a
+    // blank after the name; a deleted one goes nowhere; the all-members entry mentions
+    // everybody.
     void mentionsReachTheServer()
     {
         auto c = open(productGroup);
@@ -139,11 +140,24 @@ private Q_SLOTS:
         QCOMPARE(lastSent().value(u"content").toString(), u"@王博 hi"_qs);
         QCOMPARE(lastSent().value(u"at").toArray(), QJsonArray { bob });
 
-        // Picked again, but the name runs on: nobody is mentioned.
+        // No blank after the name: the text or punctuation runs straight on, and the member
+        // is still mentioned.
+        int sent = before + 1;
+        for (const QString& text : { u"@王博你好"_qs, u"@王博，你好"_qs }) {
+            pick(k, { bob });
+            k.edit(text, int(text.size()), int(text.size()));
+            vt::test::await(k.sendNow());
+            ++sent;
+            QTRY_COMPARE(sends(), sent);
+            QCOMPARE(lastSent().value(u"content").toString(), text);
+            QCOMPARE(lastSent().value(u"at").toArray(), QJsonArray { bob });
+        }
+        // Picked, then deleted from the text: nobody.
         pick(k, { bob });
-        k.edit(u"@王博士 hi"_qs, 6, 6);
+        k.edit(u"你好"_qs, 2, 2);
         vt::test::await(k.sendNow());
-        QTRY_COMPARE(sends(), before + 2);
+        ++sent;
+        QTRY_COMPARE(sends(), sent);
         QCOMPARE(lastSent().value(u"at").toArray(), QJsonArray());
 
         // Everybody.
@@ -151,7 +165,8 @@ private Q_SLOTS:
         QCOMPARE(k.text(), u"@"_qs + t(u"chat.allUser"_qs) + u" "_qs);
         type(k, u"meeting"_qs);
         vt::test::await(k.sendNow());
-        QTRY_COMPARE(sends(), before + 3);
+        ++sent;
+        QTRY_COMPARE(sends(), sent);
         QCOMPARE(lastSent().value(u"at").toArray(), QJsonArray { u"0"_qs });
         // The message row itself carries the ids too.
         const auto mentionsAll = [this] {
@@ -195,8 +210,10 @@ private Q_SLOTS:
     {
         auto c = open(productGroup);
         ComposerController& k = *c->composer();
-        // The page reads the member list once for the role tags; the picker asks on its own.
-        QTRY_COMPARE(int(f->demo.loopback().requestsTo(kMembers).size()), 1);
+        // The page reads no member list of its own (role tags come with the messages); the
+        // picker asks on its own.
+        QTRY_VERIFY(c->exists());
+        QCOMPARE(int(f->demo.loopback().requestsTo(kMembers).size()), 0);
         f->demo.loopback().queueReply(kMembers, ScriptedReply::envelope(500, {}, u"boom"_qs));
         const int before = int(f->demo.loopback().requestsTo(kMembers).size());
         k.openMemberPicker();
@@ -510,7 +527,21 @@ private Q_SLOTS:
         QQuickItem* field = findItem(w.root, u"composerField"_qs);
         QVERIFY(field);
         QTRY_VERIFY(field->isVisible());
-        field->forceActiveFocus();
+        // The opened chat is ready for typing.
+        QTRY_VERIFY(field->hasActiveFocus());
+        // The whole box takes a click, below the first line too.
+        w.root->forceActiveFocus();
+        QTRY_VERIFY(!field->hasActiveFocus());
+        QQuickItem* box = field->parentItem();
+        while (box && box->parentItem() && box->objectName().isEmpty()
+            && !box->property("radius").isValid()) {
+            box = box->parentItem();
+        }
+        QVERIFY(box);
+        const QRectF area = box->mapRectToScene(box->boundingRect());
+        QVERIFY(area.height() > 2 * field->property("cursorRectangle").toRectF().height());
+        QTest::mouseClick(
+            &window, Qt::LeftButton, {}, QPointF(area.center().x(), area.bottom() - 6).toPoint());
         QTRY_VERIFY(field->hasActiveFocus());
         QQuickItem* send = findItem(w.root, u"desktopSend"_qs);
         QVERIFY(send && !send->isEnabled());

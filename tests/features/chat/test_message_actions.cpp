@@ -361,6 +361,89 @@ private Q_SLOTS:
         QVERIFY(c->messages()->rowCount() > 0);
     }
 
+    // A tap on an avatar: someone else's opens their detail page (with the group in a
+    // group chat), one's own opens the profile.
+    void avatarTaps_data()
+    {
+        QTest::addColumn<QString>("conversation");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("location");
+        QTest::newRow("peer") << bob << bob << u"/contacts/detail?id=10002"_qs;
+        QTest::newRow("own") << bob << alice << u"/mine/profile"_qs;
+        QTest::newRow("member of a group")
+            << productGroup << carol << u"/contacts/detail?id=10003&group_id=group-1"_qs;
+    }
+    void avatarTaps()
+    {
+        QFETCH(QString, conversation);
+        QFETCH(QString, sender);
+        QFETCH(QString, location);
+        showChat(conversation);
+        MessageListModel* m = controller()->messages();
+        int row = -1;
+        for (int i = 0; i < m->rowCount() && row < 0; ++i) {
+            const Message& message = m->messageAt(i);
+            if (message.fromUserId() == sender && message.isUndo() != 1
+                && message.type() == u"text") {
+                row = i;
+            }
+        }
+        QVERIFY(row >= 0);
+        const std::optional<QPointF> at = settledCentre([&] {
+            QQuickItem* item = bubbleRow(root(), row);
+            const QList<QQuickItem*> avatars
+                = item ? visibleItems(item, u"avatar"_qs) : QList<QQuickItem*>();
+            return avatars.isEmpty() ? nullptr : avatars.at(0);
+        });
+        QVERIFY(at);
+        auto& router = f->container->get<AppRouter>();
+        QTest::mouseClick(window(), Qt::LeftButton, {}, at->toPoint());
+        QTRY_COMPARE(router.location(), location);
+        QVERIFY(!dialogs().currentPopup());
+    }
+
+    // After a recall or a delete of the message the conversation row previews, the row
+    // previews the newest message that still shows its content, at once.
+    void previewFollowsRecallAndDelete()
+    {
+        showChat(bob);
+        ChatController* c = controller();
+        const auto preview = [this] {
+            const std::optional<Conversation> row = f->conversation(bob);
+            return row ? row->lastContent() : u"(none)"_qs;
+        };
+        const auto timeOf = [this](const QString& content) {
+            for (const Message& m : f->messages(bob)) {
+                if (m.content() == content) {
+                    return m.sendTime();
+                }
+            }
+            return qint64(-1);
+        };
+        const QString newest = u"[!1f44d] 没问题"_qs;
+        const QString older = u"好呀，七点楼下见"_qs;
+        QTRY_COMPARE(preview(), newest);
+
+        const QString mine = u"这条马上撤回"_qs;
+        ComposerController& k = *c->composer();
+        k.edit(mine, int(mine.size()), int(mine.size()));
+        vt::test::await(k.sendNow());
+        QTRY_VERIFY(rowOf(mine) >= 0);
+        QTRY_COMPARE(preview(), mine);
+        QTRY_VERIFY(c->messages()->messageAt(rowOf(mine)).serverId().has_value());
+
+        choose(rowOf(mine), MessageAction::undo);
+        QTRY_COMPARE(preview(), newest);
+        QCOMPARE(f->conversation(bob)->lastSendTime(), timeOf(newest));
+
+        choose(rowOf(newest), MessageAction::remove);
+        answerConfirm(true);
+        QTRY_COMPARE(rowOf(newest), -1);
+        QTRY_COMPARE(preview(), older);
+        QCOMPARE(f->conversation(bob)->lastSendTime(), timeOf(older));
+        QCOMPARE(f->conversation(bob)->lastType(), u"text"_qs);
+    }
+
     // Copy puts the plain text on the clipboard with emoji tokens as characters; a picture
     // copies its address.
     void copy()
@@ -368,7 +451,8 @@ private Q_SLOTS:
         showChat(bob);
         choose(rowOf(u"[!1f44d] 没问题"_qs), MessageAction::copy);
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("👍 没问题"));
-        QTRY_COMPARE(f->toasts, QStringList({ t("message.copy") }));
+        // The toast says it was done, not the action's name.
+        QTRY_COMPARE(f->toasts, QStringList({ t("message.copied") }));
 
         const QString photo = f->demo.loopback().apiBase() + u"/demo/media/photo.jpg"_qs;
         const int picture = rowOf(photo);
@@ -443,7 +527,9 @@ private Q_SLOTS:
         }
         QCOMPARE(order, QStringList({ u"1"_qs, u"3"_qs, u"4"_qs, u"5"_qs, u"7"_qs }));
         QCOMPARE(model.data(model.index(6), ForwardPickerModel::LabelRole).toString(),
-            u"friend 7（"_qs + t("user.group") + u"）"_qs);
+            t("common.nameNote")
+                .replace(u"{name}"_qs, u"friend 7"_qs)
+                .replace(u"{note}"_qs, t("user.group")));
         // A keyword narrows the rows; the picks stay.
         model.setKeyword(u" FRIEND 2 "_qs);
         QCOMPARE(model.rowCount(), 1);

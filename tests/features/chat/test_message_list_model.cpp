@@ -218,16 +218,21 @@ private Q_SLOTS:
                 u"unsupported"_qs);
         }
 
-        // Ranks: the local extra or the member list; the sender's own extends never.
-        Message claimed(5, 1005, u"m5"_qs, std::nullopt, bob, bob, u"B"_qs, {}, me, me, u"text"_qs,
-            u"x"_qs, 1, {}, QJsonObject { { u"role"_qs, 1 } }, 1, 0, 0, 0, u"sent"_qs, {});
-        QCOMPARE(role(model, claimed, MessageListModel::RoleTagRole).toInt(), 3);
-        model.setMemberRoles({ { bob, 2 } });
-        QCOMPARE(model.data(model.index(0), MessageListModel::RoleTagRole).toInt(), 2);
-        Message local(5, 1005, u"m5"_qs, std::nullopt, bob, bob, u"B"_qs, {}, me, me, u"text"_qs,
-            u"x"_qs, 1, {}, {}, 1, 0, 0, 0, u"sent"_qs, QJsonObject { { u"role"_qs, u"1"_qs } });
-        QCOMPARE(role(model, local, MessageListModel::RoleTagRole).toInt(), 1);
-        model.setMemberRoles({});
+        // Ranks: the local extra first, else the rank the server stamped in extends; a
+        // value that is not a number, or none, is a plain member.
+        const auto ranked = [&](const QJsonObject& ext, const QJsonObject& extra) {
+            Message m(5, 1005, u"m5"_qs, std::nullopt, bob, bob, u"B"_qs, {}, me, me, u"text"_qs,
+                u"x"_qs, 1, {}, ext, 1, 0, 0, 0, u"sent"_qs, extra);
+            return role(model, m, MessageListModel::RoleTagRole).toInt();
+        };
+        const QJsonObject owner { { u"role"_qs, 1 } };
+        QCOMPARE(ranked(owner, {}), 1);
+        QCOMPARE(ranked(QJsonObject { { u"role"_qs, u"2"_qs } }, {}), 2);
+        QCOMPARE(ranked(QJsonObject { { u"role"_qs, 2 } }, owner), 1);
+        QCOMPARE(
+            ranked(QJsonObject { { u"role"_qs, 1 } }, QJsonObject { { u"role"_qs, u"2"_qs } }), 2);
+        QCOMPARE(ranked(QJsonObject { { u"role"_qs, u"boss"_qs } }, {}), 3);
+        QCOMPARE(ranked({}, {}), 3);
 
         // A quote line only under text messages.
         Message quoting(6, 1006, u"m6"_qs, std::nullopt, bob, bob, u"B"_qs, {}, me, me, u"text"_qs,

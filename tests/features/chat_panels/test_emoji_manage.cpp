@@ -105,7 +105,10 @@ private Q_SLOTS:
             makeFile(u"exact.png"_qs, 2'097'152) };
         auto c = page();
         QVERIFY(c->stickers()->hasValue());
-        QCOMPARE(c->title(), t("message.emojiManage") + u"（0）"_qs);
+        QCOMPARE(c->title(),
+            t("common.nameNote")
+                .replace(u"{name}"_qs, t("message.emojiManage"))
+                .replace(u"{note}"_qs, u"0"_qs));
         vt::test::await(c->uploadNow());
         QCOMPARE(toasts.texts,
             (QStringList { t("common.uploading"), u"big.png "_qs + t("message.emojiTooLarge") }));
@@ -115,7 +118,10 @@ private Q_SLOTS:
         QCOMPARE(uploads.at(0).part(u"file"_qs).fileName, u"small.png"_qs);
         QCOMPARE(uploads.at(1).part(u"file"_qs).fileName, u"exact.png"_qs);
         QCOMPARE(names(), (QStringList { u"small.png"_qs, u"exact.png"_qs }));
-        QCOMPARE(c->title(), t("message.emojiManage") + u"（2）"_qs);
+        QCOMPARE(c->title(),
+            t("common.nameNote")
+                .replace(u"{name}"_qs, t("message.emojiManage"))
+                .replace(u"{note}"_qs, u"2"_qs));
         QVERIFY(!c->busy());
     }
 

@@ -215,6 +215,9 @@ private Q_SLOTS:
         const QStringList cells = { u"↑"_qs };
         const int n = int(page->letters().size()) + 1;
         QCOMPARE(n, 27);
+        // The bar stands beside the rows, not over them.
+        QTRY_VERIFY(area->mapRectToScene(area->boundingRect()).left()
+            >= list->mapRectToScene(list->boundingRect()).right() - 0.5);
 
         const auto headerAtTop = [&](const QString& letter) {
             const int row = page->rowOfLetter(letter);

@@ -146,7 +146,7 @@ private Q_SLOTS:
         QCOMPARE(mention.preview, u"hello"_qs);
 
         const ConversationTile live = tile({ .id = u"a"_qs, .isGroup = 1, .isAt = 1 }, false, true);
-        QCOMPARE(live.prefix, u"[1 mentions of you]"_qs);
+        QCOMPARE(live.prefix, u"[1 mention of you]"_qs);
         QCOMPARE(live.liveCall, u"Group call in progress"_qs);
         QVERIFY(live.preview.isEmpty());
 

@@ -7,6 +7,7 @@
 #include "core/ui/desktop_flags.h"
 #include "data/model/conversation.h"
 #include "features/home/home_pages.h"
+#include "features/home/shell_add_menu.h"
 #include "features/home/startup_prompts.h"
 
 #include <QQmlComponent>
@@ -85,6 +86,12 @@ public:
     }
     void runPermissionPrompt() override { calls << u"permission"_qs; }
 };
+
+// How many visible items of that name the window holds.
+int visibleCount(const AppWindow& w, const QString& name)
+{
+    return int(visibleItems(w.window.contentItem(), name).size());
+}
 
 } // namespace
 
@@ -331,6 +338,80 @@ private Q_SLOTS:
         QTest::keyClick(&w.window, Qt::Key_Return);
         QTRY_COMPARE(f->router().path(), u"/contacts/search"_qs);
         QTRY_VERIFY(!menu->property("opened").toBool());
+    }
+
+    // The add menu opens opaque, with its three entries.
+    void addMenuIsOpaque()
+    {
+        auto f = fixture(m_demo);
+        auto& conversations = f->container().get<ConversationRepository>();
+        for (int i = 0; i < 8; ++i) {
+            const QString id = QString::number(20001 + i);
+            vt::test::await(conversations.upsert(
+                Conversation::fromServerJson(conversationJson(id, u"Someone "_qs + id, 3))));
+        }
+        const auto unreadTotal = [&conversations] {
+            qint64 total = 0;
+            for (int i = 0; i < 8; ++i) {
+                const auto c = vt::test::await(conversations.find(QString::number(20001 + i)));
+                total += c ? c->unread() : 0;
+            }
+            return total;
+        };
+        AppWindow w(f->container());
+        QVERIFY(w.showApp(1280));
+        QTRY_VERIFY(w.find(u"columnAddMenu"_qs));
+        QQuickItem* menu = w.find(u"columnAddMenu"_qs);
+        QVERIFY(menu);
+        const auto open = [&] {
+            const std::optional<QPointF> at
+                = settledCentre([&] { return w.find(u"addMenuTrigger"_qs); });
+            QVERIFY(at);
+            QTest::mouseClick(&w.window, Qt::LeftButton, {}, at->toPoint());
+            QTRY_VERIFY(menu->property("opened").toBool());
+        };
+        open();
+        QObject* popup = menu->findChild<QObject*>(u"addMenuPopup"_qs);
+        // Opaque: the menu's own colour is drawn, with nothing of the list through it.
+        QVERIFY(popup);
+        QCOMPARE(popup->property("background")
+                     .value<QQuickItem*>()
+                     ->property("color")
+                     .value<QColor>()
+                     .alpha(),
+            255);
+        const QVariantList entries = menu->property("entries").toList();
+        QCOMPARE(entries.size(), 3);
+        Q_UNUSED(unreadTotal);
+    }
+
+    // Going straight between the two panel tabs (discover and me) shows each one's own page.
+    void panelTabsShowTheirOwnPage()
+    {
+        auto f = fixture(m_demo);
+        AppWindow w(f->container());
+        QVERIFY(w.showApp(1280));
+        QTRY_VERIFY(w.find(u"desktopFrame"_qs));
+        HomeController* home = w.homeController();
+        QVERIFY(home);
+        const auto shown = [&w]() -> QPair<QString, QString> {
+            QQuickItem* slot = w.find(u"panelSlot"_qs);
+            auto* item = slot ? slot->property("item").value<QObject*>() : nullptr;
+            return { slot ? slot->property("slot").toString() : QString(),
+                item ? item->property("title").toString() : QString() };
+        };
+        home->selectTab(2);
+        QTRY_COMPARE(shown().first, u"compass"_qs);
+        QTRY_VERIFY(!shown().second.isEmpty());
+        const QString compass = shown().second;
+        for (const int tab : { 3, 2, 3 }) {
+            home->selectTab(tab);
+            const QString id = tab == 2 ? u"compass"_qs : u"mine"_qs;
+            QTRY_COMPARE(shown().first, id);
+            QTRY_VERIFY(!shown().second.isEmpty());
+            QCOMPARE(shown().second == compass, tab == 2);
+            QCOMPARE(visibleCount(w, u"panelSlot"_qs), 1);
+        }
     }
 
     // The selection page lists the friends; tapping a row ticks it, fills the picked bar and

@@ -174,7 +174,19 @@ private Q_SLOTS:
         QCOMPARE(view->qrSession() == nullptr, form);
         if (form) {
             QTRY_VERIFY(m_demo.pendingQrCodes().isEmpty());
+            return;
         }
+        // The answer is kept for the process, "none" too: a second tap asks no service again.
+        const auto geoAsked = [this] {
+            auto& backend = m_demo.loopback();
+            return backend.requestsTo(kGeoOne).size() + backend.requestsTo(kGeoTwo).size()
+                + backend.requestsTo(kGeoThree).size();
+        };
+        const auto asked = geoAsked();
+        QVERIFY(asked >= 1);
+        await(view->openPasswordLoginTask());
+        QCOMPARE(refused.count(), 2);
+        QCOMPARE(geoAsked(), asked);
     }
 
     // Back from the form: a new session from the connecting state, with a new code.

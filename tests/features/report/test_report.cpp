@@ -237,24 +237,33 @@ private Q_SLOTS:
 
         ReportSubmitter& submitter = f->container->get<ReportSubmitter>();
         AppI18n& i18n = f->container->get<AppI18n>();
+        // The lead and the name joined as the language joins a label and its value.
+        const auto joined = [&i18n](const QString& lead, const QString& value) {
+            return i18n.t(
+                u"common.labelValue"_qs, { { u"label"_qs, lead }, { u"value"_qs, value } });
+        };
         const struct {
             ReportTarget target;
             QString line;
         } cases[] = {
-            { ReportTarget::group(u"20001"_qs, {}), f->tr("report.targetGroup") + u"：20001"_qs },
+            { ReportTarget::group(u"20001"_qs, {}),
+                joined(f->tr("report.targetGroup"), u"20001"_qs) },
             { ReportTarget::group(u"20001"_qs, u"周末爬山"_qs),
-                f->tr("report.targetGroup") + u"：周末爬山"_qs },
+                joined(f->tr("report.targetGroup"), u"周末爬山"_qs) },
             { ReportTarget::user(ReportScene::profile, u"7"_qs, u"Ann"_qs),
-                f->tr("report.target") + u"：Ann"_qs },
+                joined(f->tr("report.target"), u"Ann"_qs) },
             { ReportTarget::user(ReportScene::chat, u"7"_qs, {}),
-                f->tr("report.target") + u"："_qs + f->tr("report.targetUnknown") },
+                joined(f->tr("report.target"), f->tr("report.targetUnknown")) },
             // A name from outside: one line, no direction controls, cut.
             { ReportTarget::user(ReportScene::chat, u"7"_qs,
                   QStringLiteral("Ann\nLee\u202E\u200B") + QString(10000, u'e')),
-                f->tr("report.target") + u"：Ann Lee"_qs + QString(57, u'e') + u"…"_qs },
+                joined(f->tr("report.target"), u"Ann Lee"_qs + QString(57, u'e') + u"…"_qs) },
             { ReportTarget::group(QString(10000, u'9'), {}),
-                f->tr("report.targetGroup") + u"："_qs + QString(64, u'9') + u"…"_qs },
+                joined(f->tr("report.targetGroup"), QString(64, u'9') + u"…"_qs) },
         };
+        if (i18n.code() == u"en") {
+            QCOMPARE(cases[2].line, u"Reporting: Ann"_qs);
+        }
         for (const auto& c : cases) {
             ReportFormController form(submitter, i18n, c.target, {});
             QCOMPARE(form.targetLine(), c.line);
@@ -412,6 +421,11 @@ private Q_SLOTS:
         QQuickItem* sheet = openSheet(host, target, result);
         ReportFormController* form = formOf(sheet);
         QVERIFY(form);
+        // The sheet fits the 800-high window: submit is in sight without scrolling.
+        QQuickItem* submit = findItem(sheet, u"report-submit"_qs);
+        QTRY_VERIFY(submit->height() > 0
+            && submit->mapRectToScene(submit->boundingRect()).bottom() <= 800
+            && submit->mapRectToScene(submit->boundingRect()).top() >= 0);
         form->choose(0);
         form->setDetail(u"still there"_qs);
         f->toasts.clear();

@@ -1,6 +1,7 @@
 #include "shell_fixture.h"
 
 #include "await.h"
+#include "core/i18n/app_i18n.h"
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
 #include "features/shell/web_view_host.h"
@@ -241,6 +242,16 @@ private Q_SLOTS:
         router.go(QStringLiteral("/no/such?x=1"));
         QTRY_VERIFY(classOf(current()).startsWith(QLatin1String("RouteNotFoundPage")));
         QCOMPARE(current()->property("path").toString(), QStringLiteral("/no/such?x=1"));
+        // It names the fault in the user's language, with the location inside its text.
+        {
+            auto& i18n = f.container->get<AppI18n>();
+            auto* title = current()->findChild<QQuickItem*>(QStringLiteral("notFoundTitle"));
+            auto* text = current()->findChild<QQuickItem*>(QStringLiteral("notFoundPath"));
+            QVERIFY(title && text);
+            QCOMPARE(title->property("text").toString(), i18n.t(u"common.pageNotFound"_qs));
+            QCOMPARE(text->property("text").toString(),
+                i18n.t(u"common.routeUnmatched"_qs, { { u"path"_qs, u"/no/such?x=1"_qs } }));
+        }
         QCOMPARE(depth(), 1);
         QTRY_VERIFY(!view->property("busy").toBool());
 
