@@ -92,6 +92,7 @@ set(vt_unity_alone
     app/data/store/saved_accounts_store.cpp
     app/domain/call/call_machine.cpp
     app/domain/call/one_to_one_call_controller.cpp
+    app/domain/message_actions/message_payloads.cpp
     app/features/chat/chat_content_actions.cpp
     app/features/chat/chat_controller.cpp
     app/features/chat/chat_message_actions.cpp
