@@ -93,6 +93,8 @@ set(vt_unity_alone
     app/domain/call/call_machine.cpp
     app/domain/call/one_to_one_call_controller.cpp
     app/domain/message_actions/message_payloads.cpp
+    app/domain/mine/app_update_flow.cpp
+    app/domain/tunora/tunora_player.cpp
     app/features/chat/chat_content_actions.cpp
     app/features/chat/chat_controller.cpp
     app/features/chat/chat_message_actions.cpp
@@ -110,6 +112,10 @@ set(vt_unity_alone
     app/features/group_members/group_members_controller.cpp
     app/features/media_viewer/image_preview_controller.cpp
     app/features/media_viewer/video_preview_controller.cpp
+    app/features/mine/about_controller.cpp
+    app/features/mine/accounts_controller.cpp
+    app/features/mine/setting_controller.cpp
+    app/features/news/news_list_page_controller.cpp
     app/features/people/friend_data_controller.cpp
     app/features/people/group_join_controller.cpp
     app/features/people/new_friends_controller.cpp
