@@ -12,6 +12,8 @@
 #include <exception>
 #include <functional>
 
+class QVideoSink;
+
 namespace vt {
 
 // Why local media could not be opened.
@@ -78,6 +80,11 @@ public:
     [[nodiscard]] virtual QStringList iceServersDescription() const = 0;
     [[nodiscard]] virtual bool hasLocalStream() const = 0;
     [[nodiscard]] virtual bool hasRemoteStream() const = 0;
+
+    // Where the engine delivers decoded video frames (local preview and the peer's picture);
+    // null detaches. A sink is detached before it is destroyed. Engines without video ignore it.
+    virtual void setLocalVideoSink(QVideoSink* sink) { static_cast<void>(sink); }
+    virtual void setRemoteVideoSink(QVideoSink* sink) { static_cast<void>(sink); }
 
     // Set once by the call controller; called on the event loop of the engine.
     std::function<void()> onLocalStream;
