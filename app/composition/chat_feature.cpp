@@ -7,9 +7,17 @@
 #include "domain/chat/message_sender.h"
 #include "domain/chat_repo/search_repository.h"
 #include "domain/chat_sync/chat_sync_service.h"
+#include "features/chat/chat_content_actions.h"
 #include "features/chat/chat_controller.h"
+#include "features/chat/chat_conversation.h"
+#include "features/chat/chat_header_controller.h"
+#include "features/chat/chat_message_actions.h"
 #include "features/chat/chat_record_controller.h"
+#include "features/chat/chat_sending.h"
+#include "features/chat/chat_services.h"
+#include "features/chat/chat_window_controller.h"
 #include "features/chat/composer_controller.h"
+#include "features/chat/message_list_model.h"
 #include "features/chat_info/chat_info_panel_controller.h"
 #include "features/chat_info/chat_info_panel_state.h"
 #include "features/chat_panels/chat_panels_factory.h"
@@ -125,15 +133,43 @@ ComposerPanels* makeComposerPanels(
 ChatController* makeChatController(
     ServiceContainer& s, const QString& conversationId, bool embedded, QObject* parent)
 {
-    auto* controller = new ChatController(conversationId, embedded, chatServices(s), parent);
-    controller->setPanels(makeComposerPanels(s, *controller->composer(), controller));
+    const ChatServices services = chatServices(s);
+    ChatController::Parts parts;
+    parts.conversation
+        = new ChatConversation(conversationId, services.conversations, services.session);
+    parts.sending = new ChatSending(conversationId, services);
+    parts.window = new ChatWindowController(*parts.conversation, *parts.sending,
+        { services.conversations, services.messages, services.manualUnread, services.session,
+            services.i18n, services.clock, services.backgrounds, services.voice, services.links });
+    parts.header = new ChatHeaderController(*parts.conversation, *parts.window, embedded,
+        { services.conversations, services.session, services.i18n, services.router,
+            services.notices, services.callBusy, services.groupCallBusy, services.calls,
+            services.groupCallPresence, services.groupCallSessions });
+    MessageListModel& rows = *parts.window->messages();
+    const QPointer<ChatHeaderController> header(parts.header);
+    parts.window->setRowActions(new ChatContentActions(
+                                    services, rows,
+                                    [header](int kind) {
+                                        if (header) {
+                                            header->startCall(kind);
+                                        }
+                                    },
+                                    parts.window),
+        new ChatMessageActions(conversationId, services, rows, *parts.sending, parts.window));
+    parts.composer = new ComposerController(conversationId, QString(),
+        ChatController::composerCallbacks(parts.sending), services.members, services.notices,
+        services.i18n);
+    auto* controller = new ChatController(parts, parent);
+    controller->setPanels(makeComposerPanels(s, *parts.composer, controller));
     return controller;
 }
 
-QVariantMap chatPageObjects(ServiceContainer& s, const QString& conversationId, bool embedded)
+QVariantMap chatPageObjects(
+    ServiceContainer& s, const QString& conversationId, bool embedded, QObject* owner)
 {
-    ChatController* controller = makeChatController(s, conversationId, embedded, nullptr);
+    ChatController* controller = makeChatController(s, conversationId, embedded, owner);
     const QString id = controller->conversationId();
+    ChatHeaderController* header = controller->header();
     auto* info = new ChatInfoPanelController(
         s.get<ChatInfoPanelState>(), embedded,
         [&s, id](int kind, QObject* parent) {
@@ -141,14 +177,18 @@ QVariantMap chatPageObjects(ServiceContainer& s, const QString& conversationId, 
             return makeChatInfoController(s, id, kind, true, false, parent);
         },
         controller);
-    QObject::connect(controller, &ChatController::conversationChanged, info,
-        [controller, info] { info->setConversation(controller->exists(), controller->kind()); });
+    QObject::connect(header, &ChatHeaderController::conversationChanged, info,
+        [header, info] { info->setConversation(header->exists(), header->kind()); });
     QObject::connect(
-        controller, &ChatController::infoPanelToggled, info, &ChatInfoPanelController::toggle);
+        header, &ChatHeaderController::infoPanelToggled, info, &ChatInfoPanelController::toggle);
     return QVariantMap {
         { QStringLiteral("conversationId"), id },
-        { QStringLiteral("controller"), QVariant::fromValue(controller) },
-        { QStringLiteral("messages"), QVariant::fromValue(controller->messages()) },
+        { QStringLiteral("header"), QVariant::fromValue(header) },
+        { QStringLiteral("messageWindow"), QVariant::fromValue(controller->window()) },
+        { QStringLiteral("composer"), QVariant::fromValue(controller->composer()) },
+        { QStringLiteral("sending"), QVariant::fromValue(controller->sending()) },
+        { QStringLiteral("panels"), QVariant::fromValue(controller->panels()) },
+        { QStringLiteral("messages"), QVariant::fromValue(controller->window()->messages()) },
         { QStringLiteral("info"), QVariant::fromValue(info) },
     };
 }
@@ -162,7 +202,8 @@ void registerChatFeature(Composition& app)
     s.get<HomePages>().set(QStringLiteral("chat"),
         { Composition::qml("Chat", "ChatPage"), {}, [&s](const QVariantMap& args) {
              return chatPageObjects(s, args.value(QStringLiteral("conversationId")).toString(),
-                 args.value(QStringLiteral("embedded")).toBool());
+                 args.value(QStringLiteral("embedded")).toBool(),
+                 args.value(QStringLiteral("owner")).value<QObject*>());
          } });
     // The server-side search of one conversation's history.
     app.page(QStringLiteral("/message/record"), Composition::qml("Chat", "ChatRecordPage"),

@@ -16,11 +16,12 @@ class ServiceContainer;
 // Tests that build these parts without a page use them too.
 
 // A chat page's objects for one conversation, as the home shell's chat slot hands them to the
-// page, by property name: "conversationId", "controller", "messages" and "info" (the
-// information panel). The controller owns the others; the caller owns the controller.
+// page, by property name: "conversationId", "header", "messageWindow", "composer", "sending",
+// "panels", "messages" and "info" (the information panel). Their ChatController, which owns
+// them, is owned by `owner`.
 [[nodiscard]] QVariantMap chatPageObjects(
-    ServiceContainer& services, const QString& conversationId, bool embedded);
-// Only the controller of such a page, owned by `parent`.
+    ServiceContainer& services, const QString& conversationId, bool embedded, QObject* owner);
+// Only the parts of such a page, owned by `parent`.
 [[nodiscard]] ChatController* makeChatController(
     ServiceContainer& services, const QString& conversationId, bool embedded, QObject* parent);
 

@@ -203,10 +203,9 @@ void BM_ChatPage(benchmark::State& state)
     double perRow = 0;
     for (auto _ : state) {
         const QString id = QStringLiteral("c%1").arg(1 + (c++ % (kConversations - 1)));
-        // The page's objects as the chat slot builds them; the controller owns the rest.
-        const QVariantMap parts = chatPageObjects(*g_env->container, id, false);
-        std::unique_ptr<QObject> controller(
-            parts.value(QStringLiteral("controller")).value<QObject*>());
+        // The page's objects as the chat slot builds them, owned by one object per page.
+        auto owner = std::make_unique<QObject>();
+        const QVariantMap parts = chatPageObjects(*g_env->container, id, false, owner.get());
         const double s = openAndRender(
             *g_env->window, component, nullptr, parts, kWindow, c == 1 ? &perRow : nullptr);
         state.SetIterationTime(s);

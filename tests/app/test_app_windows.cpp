@@ -14,6 +14,9 @@
 #include "domain/window/desktop_window_service.h"
 #include "domain/window/link_opener.h"
 #include "features/chat/chat_controller.h"
+#include "features/chat/chat_conversation.h"
+#include "features/chat/chat_header_controller.h"
+#include "features/chat/chat_window_controller.h"
 #include "features/link/link_page_controller.h"
 #include "features/window/web_tabs_controller.h"
 
@@ -268,13 +271,13 @@ private Q_SLOTS:
         // A tap in a chat goes the same way. Blocked: the blocked page with the link.
         std::unique_ptr<ChatController> chat(
             makeChatController(h.app.container(), u"10003"_qs, false, nullptr));
-        chat->openLink(kBlocked);
+        chat->window()->openLink(kBlocked);
         QCOMPARE(router.path(), u"/mine/linkBlocked"_qs);
         QCOMPARE(router.current().args.value(u"url"_qs).toString(), kBlocked);
         router.pop();
 
         // Another site: the confirmation page; continuing goes to the web window.
-        chat->openLink(kOther);
+        chat->window()->openLink(kOther);
         QCOMPARE(router.path(), u"/mine/linkConfirm"_qs);
         QCOMPARE(router.current().args.value(u"url"_qs).toString(), kOther);
         QCOMPARE(h.live().size(), 0);

@@ -12,6 +12,8 @@
 #include "domain/session/startup_hooks.h"
 #include "domain/session/startup_sequence.h"
 #include "features/chat/chat_controller.h"
+#include "features/chat/chat_header_controller.h"
+#include "features/chat/chat_window_controller.h"
 #include "features/home/home_controller.h"
 #include "features/login/desktop_login_controller.h"
 #include "features/login/login_controller.h"
@@ -97,17 +99,22 @@ private Q_SLOTS:
         } else if (auto* qr = qobject_cast<QrLoginController*>(built)) {
             QCOMPARE(qr->token(), u"abc"_qs);
         } else if (auto* home = qobject_cast<HomeController*>(built)) {
-            // The chat slot's page gets its controller and that controller's message window.
+            // The chat slot's page gets its controllers and the message window's rows.
             const QVariantMap slot = home->page(u"chat"_qs,
                 { { u"conversationId"_qs, u"10002"_qs }, { u"embedded"_qs, false } }, page.get());
             const QVariantMap chatProperties = slot.value(u"properties"_qs).toMap();
-            auto* chat = qobject_cast<ChatController*>(
-                chatProperties.value(u"controller"_qs).value<QObject*>());
+            auto* header = qobject_cast<ChatHeaderController*>(
+                chatProperties.value(u"header"_qs).value<QObject*>());
+            QVERIFY(header);
+            auto* chat = qobject_cast<ChatController*>(header->parent());
             QVERIFY(chat);
             QCOMPARE(chat->parent(), page.get());
             QCOMPARE(chat->conversationId(), u"10002"_qs);
-            QVERIFY(!chat->embedded());
-            QCOMPARE(chatProperties.value(u"messages"_qs).value<QObject*>(), chat->messages());
+            QVERIFY(!chat->header()->embedded());
+            QCOMPARE(chatProperties.value(u"messageWindow"_qs).value<QObject*>(), chat->window());
+            QCOMPARE(chatProperties.value(u"composer"_qs).value<QObject*>(), chat->composer());
+            QCOMPARE(
+                chatProperties.value(u"messages"_qs).value<QObject*>(), chat->window()->messages());
         }
         page.reset(); // the controller goes with its page
     }

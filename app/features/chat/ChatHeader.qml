@@ -8,7 +8,7 @@ import Vantorell.Chat
 Rectangle {
     id: bar
 
-    required property ChatController controller
+    required property ChatHeaderController controller
     required property real unit
 
     readonly property bool embedded: controller.embedded

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Chat
@@ -22,6 +24,9 @@ Rectangle {
     property Item holdToTalk: null
 
     readonly property real u: unit
+    // What the rows read of the field.
+    readonly property bool fieldFocused: field.activeFocus
+    readonly property real fieldHeight: fieldBox.height
     readonly property bool emojiOpen: composer.panel === ComposerController.Emoji
     readonly property bool moreOpen: composer.panel === ComposerController.More
     // Where the layout built now keeps room for the field and the hold-to-talk button, in
@@ -34,6 +39,9 @@ Rectangle {
     function placed(r: rect): rect {
         return Qt.rect(column.x + rowArea.x + r.x, column.y + rowArea.y + r.y, r.width, r.height)
     }
+
+    onDesktopChanged: rowArea.build()
+    Component.onCompleted: rowArea.build()
 
     objectName: "chatInputBar"
     color: Theme.surfaceSubtle
@@ -51,18 +59,29 @@ Rectangle {
         width: parent.width
 
         // The quote being replied to; built only while there is one.
-        Loader {
-            objectName: "quoteLine"
-            active: input.composer.quoteText !== ""
-            visible: active
-            width: parent.width
-            sourceComponent: quoteLineView
+        Repeater {
+            model: input.composer.quoteText !== "" ? [input.composer] : []
+
+            ComposerQuoteLine {
+                required property ComposerController modelData
+
+                objectName: "quoteLine"
+                width: column.width
+                composer: modelData
+                unit: input.u
+            }
         }
 
+        // Only the layout in use is built: the phone row or the desktop box, loaded by its
+        // file with this composer handed over. Each keeps room for the field and the
+        // hold-to-talk button and tells where it is.
         Loader {
             id: rowArea
 
-            sourceComponent: input.desktop ? desktopRowView : phoneRowView
+            function build() {
+                setSource(input.desktop ? "ComposerDesktopRow.qml" : "ComposerPhoneRow.qml",
+                          { input: input })
+            }
         }
 
         // The open panel.
@@ -84,224 +103,6 @@ Rectangle {
         }
     }
 
-    // Only the layout in use is built: the phone row or the desktop box. Each keeps room for
-    // the field and the hold-to-talk button and tells where it is. The Loader above makes
-    // them, which Qt 6.4 cannot do for bound components, so they read the composer by id.
-    // qmllint disable unqualified
-    Component {
-        id: phoneRowView
-        ComposerLayout {
-            width: column.width
-            height: phoneRow.height + 20 * input.u
-            fieldPlace: Qt.rect(phoneRow.x + phoneField.x, phoneRow.y + phoneField.y,
-                                phoneField.width, phoneField.height)
-            voicePlace: fieldPlace
-
-            // Phone: one row aligned to its bottom edge.
-            Row {
-                id: phoneRow
-
-                x: 10 * input.u
-                y: 10 * input.u
-                width: parent.width - 20 * input.u
-                height: Math.max(70 * input.u, phoneField.height)
-                spacing: 4 * input.u
-
-                ComposerIconButton {
-                    objectName: "voiceToggle"
-                    anchors.bottom: parent.bottom
-                    unit: input.u
-                    icon: input.composer.voiceMode ? "keyboard" : "mic"
-                    onTapped: input.composer.toggleVoice()
-                }
-                Item {
-                    id: phoneField
-
-                    anchors.bottom: parent.bottom
-                    width: phoneRow.width - x - phoneRow.spacing - trailing.width
-                    height: input.composer.voiceMode ? 70 * input.u : Math.max(70 * input.u, fieldBox.height)
-                }
-                Row {
-                    id: trailing
-
-                    anchors.bottom: parent.bottom
-                    spacing: 4 * input.u
-
-                    ComposerIconButton {
-                        objectName: "mentionButton"
-                        visible: input.composer.isGroup && field.activeFocus && !input.composer.voiceMode
-                        unit: input.u
-                        icon: "at"
-                        onTapped: input.composer.openMemberPicker()
-                    }
-                    ComposerIconButton {
-                        objectName: "emojiToggle"
-                        unit: input.u
-                        icon: input.emojiOpen ? "keyboard" : "emoji"
-                        onTapped: input.composer.toggleEmoji()
-                    }
-                    Item {
-                        width: input.composer.hasText && !input.composer.voiceMode ? sendPill.width : moreButton.width
-                        height: 70 * input.u
-                        ComposerIconButton {
-                            id: moreButton
-
-                            objectName: "moreToggle"
-                            visible: !(input.composer.hasText && !input.composer.voiceMode)
-                            unit: input.u
-                            icon: input.moreOpen ? "keyboard" : "addCircle"
-                            onTapped: input.composer.toggleMore()
-                        }
-                        SendPill {
-                            id: sendPill
-
-                            visible: input.composer.hasText && !input.composer.voiceMode
-                            unit: input.u
-                            onTapped: input.composer.send()
-                        }
-                    }
-                }
-            }
-        }
-    }
-    Component {
-        id: desktopRowView
-        ComposerLayout {
-            width: column.width
-            height: desktopRow.height + 20 * input.u
-            fieldPlace: Qt.rect(desktopRow.x + desktopBox.x + desktopFieldPlace.x,
-                                desktopRow.y + desktopBox.y + desktopFieldPlace.y,
-                                desktopFieldPlace.width, desktopFieldPlace.height)
-            voicePlace: Qt.rect(desktopRow.x + desktopBox.x + desktopVoicePlace.x,
-                                desktopRow.y + desktopBox.y + desktopVoicePlace.y,
-                                desktopVoicePlace.width, desktopVoicePlace.height)
-
-            // Desktop: the white box with the field over its tool row, the send button beside.
-            Row {
-                id: desktopRow
-
-                x: 20 * input.u
-                y: 10 * input.u
-                width: parent.width - 40 * input.u
-                spacing: 16 * input.u
-                height: input.composer.voiceMode ? 90 * input.u : desktopBox.height
-
-                Rectangle {
-                    id: desktopBox
-
-                    width: desktopRow.width - desktopRow.spacing - desktopSend.width
-                    height: input.composer.voiceMode ? 90 * input.u : Math.max(150 * input.u, desktopFieldPlace.height + tools.height + 16 * input.u)
-                    radius: Theme.rpxRadiusMedium * input.u
-                    color: Theme.surface
-                    border.color: Theme.border
-                    border.width: 1
-
-                    Item {
-                        id: desktopFieldPlace
-
-                        visible: !input.composer.voiceMode
-                        x: 8 * input.u
-                        y: 8 * input.u
-                        width: parent.width - 16 * input.u
-                        height: fieldBox.height
-                    }
-                    Item {
-                        id: desktopVoicePlace
-
-                        visible: input.composer.voiceMode
-                        anchors { left: parent.left; right: desktopVoiceBack.left; top: parent.top; bottom: parent.bottom; margins: 8 * input.u }
-                    }
-                    ComposerIconButton {
-                        id: desktopVoiceBack
-
-                        objectName: "desktopVoiceBack"
-                        visible: input.composer.voiceMode
-                        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                        unit: input.u
-                        icon: "keyboard"
-                        onTapped: input.composer.toggleVoice()
-                    }
-                    Row {
-                        id: tools
-
-                        visible: !input.composer.voiceMode
-                        x: 8 * input.u
-                        anchors.bottom: parent.bottom
-                        height: 70 * input.u
-                        ComposerIconButton {
-                            objectName: "desktopEmoji"
-                            unit: input.u
-                            icon: "emoji"
-                            onTapped: input.composer.toggleEmoji()
-                        }
-                        ComposerIconButton {
-                            objectName: "desktopMore"
-                            unit: input.u
-                            icon: "addCircle"
-                            onTapped: input.composer.toggleMore()
-                        }
-                        ComposerIconButton {
-                            objectName: "desktopMention"
-                            visible: input.composer.isGroup
-                            unit: input.u
-                            icon: "at"
-                            onTapped: input.composer.openMemberPicker()
-                        }
-                        ComposerIconButton {
-                            objectName: "desktopVoice"
-                            unit: input.u
-                            icon: "mic"
-                            onTapped: input.composer.toggleVoice()
-                        }
-                    }
-                }
-                Item {
-                    width: desktopSend.width
-                    height: parent.height
-                    SendPill {
-                        id: desktopSend
-
-                        objectName: "desktopSend"
-                        anchors.bottom: parent.bottom
-                        enabled: input.composer.hasText && !input.composer.voiceMode
-                        unit: input.u
-                        onTapped: input.composer.send()
-                    }
-                }
-            }
-        }
-    }
-    Component {
-        id: quoteLineView
-        Item {
-            height: 64 * input.u
-            Rectangle {
-                anchors { fill: parent; leftMargin: 20 * input.u; rightMargin: 20 * input.u; topMargin: 10 * input.u }
-                radius: Theme.rpxRadiusSmall * input.u
-                color: Theme.dividerStrong
-                Text {
-                    anchors { left: parent.left; leftMargin: 16 * input.u; right: closeQuote.left; verticalCenter: parent.verticalCenter }
-                    text: input.composer.quoteText
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    color: Theme.textQuote
-                    font.pixelSize: Theme.rpxFontSizeSmall * input.u
-                }
-                KitIcon {
-                    id: closeQuote
-
-                    objectName: "quoteClose"
-                    anchors { right: parent.right; rightMargin: 12 * input.u; verticalCenter: parent.verticalCenter }
-                    size: 30 * input.u
-                    name: "close"
-                    color: Theme.textSecondary
-                    TapHandler { onTapped: input.composer.clearQuote() }
-                }
-            }
-        }
-    }
-    // qmllint enable unqualified
 
     // Placeholders for the two panels until their feature fills the slots.
     Item {
@@ -471,34 +272,6 @@ Rectangle {
                 field.forceActiveFocus()
             else
                 field.focus = false
-        }
-    }
-
-    component SendPill: Rectangle {
-        id: pill
-
-        required property real unit
-        signal tapped()
-
-        objectName: "sendButton"
-        width: Math.max(110 * unit, sendLabel.implicitWidth + 40 * unit)
-        height: 70 * unit
-        radius: height / 2
-        color: enabled ? Theme.secondary : Theme.controlBorder
-
-        Text {
-            id: sendLabel
-
-            anchors.centerIn: parent
-            text: I18n.t("chat.send")
-            textFormat: Text.PlainText
-            color: Theme.textInverse
-            font.pixelSize: Theme.rpxFontSizeBody * pill.unit
-        }
-        HoverHandler { cursorShape: pill.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor }
-        TapHandler {
-            enabled: pill.enabled
-            onTapped: pill.tapped()
         }
     }
 }

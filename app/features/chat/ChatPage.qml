@@ -11,16 +11,22 @@ import Vantorell.ChatPanels
 Rectangle {
     id: page
 
-    required property ChatController controller
+    // The header and its actions, the message window and the composer with its sending and
+    // panels: the parts of this conversation's page.
+    required property ChatHeaderController header
+    required property ChatWindowController messageWindow
+    required property ComposerController composer
+    required property ChatSending sending
+    required property ComposerPanels panels
     required property MessageListModel messages
     // The desktop information panel beside the messages.
     required property ChatInfoPanelController info
-    // The route's argument; the controller already serves this conversation.
+    // The route's argument; the parts already serve this conversation.
     property string conversationId: ""
 
     // Phone-sized on a wide desktop window, as the kit's dialogs are.
     readonly property real u: DesktopFlags.features ? Math.min(Rpx.unit, 500 / 750) : Rpx.unit
-    readonly property bool embedded: controller.embedded
+    readonly property bool embedded: header.embedded
 
     color: Theme.pageBackground
 
@@ -28,14 +34,14 @@ Rectangle {
     Timer {
         interval: 0
         running: true
-        onTriggered: if (page.controller) page.controller.enter()
+        onTriggered: if (page.messageWindow) page.messageWindow.enter()
     }
 
     ChatHeader {
         id: header
 
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        controller: page.controller
+        controller: page.header
         unit: page.u
     }
 
@@ -44,10 +50,10 @@ Rectangle {
 
         anchors { left: parent.left; right: infoPanel.left; top: header.bottom }
         unit: page.u
-        shown: page.controller.kind === 1 && page.controller.groupCallLabel !== ""
-        label: page.controller.groupCallLabel
-        action: page.controller.groupCallAction
-        onTapped: page.controller.openGroupCall()
+        shown: page.header.kind === 1 && page.header.groupCallLabel !== ""
+        label: page.header.groupCallLabel
+        action: page.header.groupCallAction
+        onTapped: page.header.openGroupCall()
     }
 
     Item {
@@ -62,7 +68,7 @@ Rectangle {
 
         Text {
             anchors.centerIn: parent
-            visible: page.controller.loaded && !page.controller.exists
+            visible: page.header.loaded && !page.header.exists
             text: I18n.t("group.noContact")
             color: Theme.textSecondary
             font.pixelSize: Theme.rpxFontSizeBody * page.u
@@ -71,15 +77,15 @@ Rectangle {
 
         Image {
             anchors.fill: parent
-            visible: page.controller.background !== ""
-            source: page.controller.background
+            visible: page.messageWindow.background !== ""
+            source: page.messageWindow.background
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
             cache: true
         }
         Rectangle {
             anchors.fill: parent
-            visible: page.controller.backgroundVeil
+            visible: page.messageWindow.backgroundVeil
             color: Theme.inverseSoft
         }
 
@@ -88,7 +94,7 @@ Rectangle {
 
             objectName: "messageList"
             anchors.fill: parent
-            visible: page.controller.exists
+            visible: page.header.exists
             // Only once sized: an unsized list would build a delegate for every loaded row.
             model: width > 0 && height > 0 ? page.messages : null
             verticalLayoutDirection: ListView.BottomToTop
@@ -103,9 +109,9 @@ Rectangle {
             // Older history is asked for only when the user scrolls, never by the layout
             // settling, so a short conversation asks nothing at open.
             function reportScroll() {
-                page.controller.setDistanceFromNewest(fromNewest)
+                page.messageWindow.setDistanceFromNewest(fromNewest)
                 if (moving && count > 0 && towardsOldest < 400)
-                    page.controller.loadHistory()
+                    page.messageWindow.loadHistory()
             }
             onContentYChanged: reportScroll()
 
@@ -119,7 +125,7 @@ Rectangle {
             function openMenuAt(scenePoint: point) {
                 const row = rowAt(scenePoint)
                 if (row && row.onMessage(scenePoint))
-                    page.controller.actions.openMenu(page, row.index, list.mapToGlobal(list.mapFromItem(null, scenePoint)))
+                    page.messageWindow.actions.openMenu(page, row.index, list.mapToGlobal(list.mapFromItem(null, scenePoint)))
             }
             function linkAt(scenePoint: point): string {
                 const row = rowAt(scenePoint)
@@ -153,16 +159,16 @@ Rectangle {
 
                 width: ListView.view.width
                 unit: page.u
-                circleAvatar: page.controller.circleAvatar
-                online: page.controller.online
-                playingVoice: page.controller.content.playingVoice
-                onLinkActivated: link => page.controller.openLink(link)
-                onContentTapped: page.controller.content.open(index)
-                onAvatarTapped: page.controller.content.openSender(bubble.index)
-                onResendRequested: page.controller.resend(bubble.index)
-                reeditShown: page.controller.actions.reeditRevision > 0
-                             && page.controller.actions.reeditable(bubble.key)
-                onReeditRequested: page.controller.actions.reedit(bubble.index)
+                circleAvatar: page.messageWindow.circleAvatar
+                online: page.header.online
+                playingVoice: page.messageWindow.content.playingVoice
+                onLinkActivated: link => page.messageWindow.openLink(link)
+                onContentTapped: page.messageWindow.content.open(index)
+                onAvatarTapped: page.messageWindow.content.openSender(bubble.index)
+                onResendRequested: page.messageWindow.resend(bubble.index)
+                reeditShown: page.messageWindow.actions.reeditRevision > 0
+                             && page.messageWindow.actions.reeditable(bubble.key)
+                onReeditRequested: page.messageWindow.actions.reedit(bubble.index)
             }
 
             NumberAnimation {
@@ -181,7 +187,7 @@ Rectangle {
             objectName: "historySpinner"
             anchors.horizontalCenter: parent.horizontalCenter
             y: 17 * page.u
-            visible: page.controller.loadingHistory
+            visible: page.messageWindow.loadingHistory
             width: 36 * page.u
             height: width
             strokeWidth: 2
@@ -191,7 +197,7 @@ Rectangle {
             id: mentionPill
 
             objectName: "mentionPill"
-            visible: page.controller.mentionCount > 0
+            visible: page.messageWindow.mentionCount > 0
             x: 30 * page.u
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 140 * page.u
@@ -206,17 +212,17 @@ Rectangle {
                 color: Theme.textInverse
                 font.pixelSize: Theme.rpxFontSizeSmall * page.u
                 textFormat: Text.PlainText
-                text: page.controller.mentionCount
-                      + I18n.t(page.controller.mentionCount === 1 ? "message.remindMe.one" : "message.remindMe")
+                text: page.messageWindow.mentionCount
+                      + I18n.t(page.messageWindow.mentionCount === 1 ? "message.remindMe.one" : "message.remindMe")
             }
-            TapHandler { onTapped: page.controller.openMentions() }
+            TapHandler { onTapped: page.messageWindow.openMentions() }
         }
 
         Rectangle {
             id: newPill
 
             objectName: "newMessagePill"
-            visible: page.controller.newCount > 0
+            visible: page.messageWindow.newCount > 0
             anchors.right: parent.right
             anchors.rightMargin: 30 * page.u
             anchors.bottom: parent.bottom
@@ -233,7 +239,7 @@ Rectangle {
                 color: Theme.textInverse
                 font.pixelSize: Theme.rpxFontSizeSmall * page.u
                 textFormat: Text.PlainText
-                text: page.controller.newCount
+                text: page.messageWindow.newCount
             }
             TapHandler { onTapped: page.scrollToNewest() }
         }
@@ -266,14 +272,14 @@ Rectangle {
         id: composerSpace
 
         anchors { left: parent.left; right: infoPanel.left; bottom: parent.bottom }
-        height: page.controller.hasComposer ? composer.implicitHeight : Rpx.bottomSafeHeight
+        height: page.header.hasComposer ? input.implicitHeight : Rpx.bottomSafeHeight
 
         ChatInput {
-            id: composer
+            id: input
 
             width: parent.width
-            visible: page.controller.hasComposer
-            composer: page.controller.composer
+            visible: page.header.hasComposer
+            composer: page.composer
             unit: page.u
             emojiPanel: panelLoaders.emoji
             morePanel: panelLoaders.more
@@ -284,12 +290,12 @@ Rectangle {
     ComposerPanelLoaders {
         id: panelLoaders
 
-        panels: page.controller.panels as ComposerPanels
+        panels: page.panels
         unit: page.u
-        panelWidth: composer.width
-        emojiOpen: composer.emojiOpen
-        moreOpen: composer.moreOpen
-        voiceMode: page.controller.composer.voiceMode
+        panelWidth: input.width
+        emojiOpen: input.emojiOpen
+        moreOpen: input.moreOpen
+        voiceMode: page.composer.voiceMode
     }
 
     function scrollToNewest() {
@@ -297,14 +303,14 @@ Rectangle {
         toNewest.from = list.contentY
         toNewest.to = list.originY + list.contentHeight - list.height
         toNewest.start()
-        page.controller.clearNewCount()
+        page.messageWindow.clearNewCount()
     }
 
     Component {
         id: mentionSheet
 
         MentionPanel {
-            model: page.controller.mentions
+            model: page.messageWindow.mentions
             unit: page.u
         }
     }
@@ -316,7 +322,7 @@ Rectangle {
     }
 
     Connections {
-        target: page.controller.content
+        target: page.messageWindow.content
 
         function onFilePreviewRequested(key, title, options) {
             Dialogs.showAppSheet(page, fileSheet, Theme.surface,
@@ -324,7 +330,7 @@ Rectangle {
                                    properties: { title: title, options: options } })
                 .then(function(choice) {
                     if (choice === "local" || choice === "online")
-                        page.controller.content.openFileAs(key, choice)
+                        page.messageWindow.content.openFileAs(key, choice)
                 })
         }
     }
@@ -336,10 +342,10 @@ Rectangle {
     }
 
     Connections {
-        target: page.controller.content
+        target: page.messageWindow.content
 
         function onGroupCallRecordRequested(record) {
-            const content = page.controller.content
+            const content = page.messageWindow.content
             Dialogs.showAppSheet(page, callRecordSheet, Theme.surface,
                                  { isScrollControlled: true, topRadius: 12,
                                    properties: { duration: record.duration,
@@ -365,12 +371,12 @@ Rectangle {
         target: page.info
 
         function onClearHistoryRequested() {
-            page.controller.sending.clearHistory(page)
+            page.sending.clearHistory(page)
         }
     }
 
     Connections {
-        target: page.controller
+        target: page.messageWindow
 
         function onMentionPanelRequested() {
             Dialogs.showAppSheet(page, mentionSheet, Theme.surface,
@@ -379,10 +385,10 @@ Rectangle {
     }
 
     Connections {
-        target: page.controller.composer
+        target: page.composer
 
         function onMemberPickerRequested(model: MemberPickerModel) {
-            const composer = page.controller.composer
+            const composer = page.composer
             Dialogs.showAppSheet(page, memberPicker, Theme.surface,
                                  { isScrollControlled: true, topRadius: 12,
                                    properties: { model: model } })
@@ -391,14 +397,14 @@ Rectangle {
     }
 
     Connections {
-        target: page.controller.sending
+        target: page.sending
 
         // After a send: straight to the newest row, which also works while the rows do not
         // fill the list yet.
         function onScrollToNewestRequested() {
             toNewest.stop()
             list.positionViewAtBeginning()
-            page.controller.clearNewCount()
+            page.messageWindow.clearNewCount()
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointF>
+#include <QQuickItem>
 #include <QSet>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -16,8 +17,6 @@
 
 #include <functional>
 #include <optional>
-
-class QQuickItem;
 
 namespace vt {
 

@@ -184,6 +184,8 @@ QVariantMap HomeController::page(const QString& slot, const QVariantMap& args, Q
             QVariantMap factoryArgs = args;
             factoryArgs.insert(
                 QStringLiteral("home"), QVariant::fromValue(const_cast<HomeController*>(this)));
+            // Objects the page does not receive (their owner) go with the slot too.
+            factoryArgs.insert(QStringLiteral("owner"), QVariant::fromValue(owner));
             properties = entry->properties(factoryArgs);
             // The page's objects live as long as the slot that shows it.
             for (const QVariant& value : std::as_const(properties)) {

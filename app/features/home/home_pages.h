@@ -19,6 +19,7 @@ public:
     // Builds the page's controller from the slot's arguments.
     using Factory = std::function<QObject*(const QVariantMap& args)>;
     // Builds every object the page receives (a controller and its models), by property name.
+    // Its arguments carry the slot as "owner", for objects the page does not receive.
     using PropertiesFactory = std::function<QVariantMap(const QVariantMap& args)>;
     struct Entry {
         QUrl page;

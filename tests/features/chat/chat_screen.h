@@ -8,6 +8,8 @@
 
 #include "core/router/route_table.h"
 #include "features/chat/chat_controller.h"
+#include "features/chat/chat_header_controller.h"
+#include "features/chat/chat_window_controller.h"
 #include "features/home/home_controller.h"
 
 namespace vt::test {
@@ -26,14 +28,15 @@ inline HomeController* homeController(ServiceContainer& services, QObject* owner
     return qobject_cast<HomeController*>(made);
 }
 
-// The controller of the chat page shown under `root` (null when none is).
+// The parts' owner of the chat page shown under `root` (null when none is).
 inline ChatController* shownChat(QQuickItem* root)
 {
     for (QQuickItem* item = findItem(root, QStringLiteral("chatBody")); item;
          item = item->parentItem()) {
-        if (auto* c
-            = qobject_cast<ChatController*>(item->property("controller").value<QObject*>())) {
-            return c;
+        if (auto* header = item->property("header").value<QObject*>()) {
+            if (auto* c = qobject_cast<ChatController*>(header->parent())) {
+                return c;
+            }
         }
     }
     return nullptr;

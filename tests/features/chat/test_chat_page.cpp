@@ -17,6 +17,10 @@
 #include "domain/chat_repo/conversation_repository.h"
 #include "domain/chat_sync/chat_sync_service.h"
 #include "features/chat/chat_controller.h"
+#include "features/chat/chat_conversation.h"
+#include "features/chat/chat_header_controller.h"
+#include "features/chat/chat_sending.h"
+#include "features/chat/chat_window_controller.h"
 #include "features/chat/mention_list_model.h"
 #include "features/chat/message_list_model.h"
 
@@ -60,8 +64,8 @@ private:
     }
     void enter(ChatController& c)
     {
-        vt::test::await(c.enterNow());
-        QVERIFY(c.entered());
+        vt::test::await(c.window()->enterNow());
+        QVERIFY(c.window()->entered());
     }
     [[nodiscard]] int requests(const QString& path) const { return f->requests(path); }
     void putConversation(const QString& id, qint64 isGroup, qint64 unread)
@@ -103,26 +107,27 @@ private Q_SLOTS:
         QCOMPARE(
             f->demo.loopback().requestsTo(kList).constLast().json().value(u"last_id").toString(),
             QString());
-        QTRY_COMPARE(c->messages()->rowCount(), 20);
+        QTRY_COMPARE(c->window()->messages()->rowCount(), 20);
 
-        vt::test::await(c->loadHistoryNow());
+        vt::test::await(c->window()->loadHistoryNow());
         QCOMPARE(requests(kList), before + 1);
-        QCOMPARE(c->windowSize(), 40);
-        QTRY_COMPARE(c->messages()->rowCount(), 25);
-        QVERIFY(!c->noMore());
+        QCOMPARE(c->window()->windowSize(), 40);
+        QTRY_COMPARE(c->window()->messages()->rowCount(), 25);
+        QVERIFY(!c->window()->noMore());
 
-        vt::test::await(c->loadHistoryNow());
+        vt::test::await(c->window()->loadHistoryNow());
         QCOMPARE(requests(kList), before + 2);
         const QJsonObject asked = f->demo.loopback().requestsTo(kList).constLast().json();
         QCOMPARE(asked.value(u"last_id").toString(), dave + u"-1"_qs);
         QCOMPARE(asked.value(u"page").toInt(), 1);
-        QVERIFY(c->noMore());
-        QTRY_VERIFY(!c->messages()
-                         ->data(c->messages()->index(24), MessageListModel::DividerRole)
+        QVERIFY(c->window()->noMore());
+        QTRY_VERIFY(!c->window()
+                         ->messages()
+                         ->data(c->window()->messages()->index(24), MessageListModel::DividerRole)
                          .toString()
                          .isEmpty());
 
-        vt::test::await(c->loadHistoryNow());
+        vt::test::await(c->window()->loadHistoryNow());
         QCOMPARE(requests(kList), before + 2);
     }
 
@@ -180,10 +185,10 @@ private Q_SLOTS:
         enter(*c);
         const qsizetype asked = f->demo.loopback().requestsTo(kList).size();
         for (int i = 0; i < 200 && storedNumbers().size() < 900; ++i) {
-            vt::test::await(c->loadHistoryNow());
+            vt::test::await(c->window()->loadHistoryNow());
         }
         // One more page meets message 100 and closes the gap.
-        vt::test::await(c->loadHistoryNow());
+        vt::test::await(c->window()->loadHistoryNow());
         QVERIFY(vt::test::await(HistoryGapDao(f->db()).gapsOf(bob)).isEmpty());
         QList<int> all;
         for (int n = 1; n <= 900; ++n) {
@@ -211,10 +216,10 @@ private Q_SLOTS:
         }
         QCOMPARE(from.constLast(), 101);
         // The window shows them in order.
-        QTRY_VERIFY(c->messages()->rowCount() > 100);
+        QTRY_VERIFY(c->window()->messages()->rowCount() > 100);
         int previous = 1000;
-        for (int row = 0; row < c->messages()->rowCount(); ++row) {
-            const QString text = c->messages()->messageAt(row).content();
+        for (int row = 0; row < c->window()->messages()->rowCount(); ++row) {
+            const QString text = c->window()->messages()->messageAt(row).content();
             if (text.startsWith(u"gap-")) {
                 const int n = text.mid(4).toInt();
                 QVERIFY2(n < previous, qPrintable(text));
@@ -241,14 +246,14 @@ private Q_SLOTS:
         enter(*c);
         QCOMPARE(requests(kRead) - before, 2);
         QCOMPARE(f->conversation(group)->unread(), 0);
-        QCOMPARE(c->backBadge(), u"3"_qs);
-        QTRY_COMPARE(c->title(), u"产品小组"_qs);
-        QCOMPARE(c->backBadge(), u"3"_qs);
+        QCOMPARE(c->header()->backBadge(), u"3"_qs);
+        QTRY_COMPARE(c->header()->title(), u"产品小组"_qs);
+        QCOMPARE(c->header()->backBadge(), u"3"_qs);
 
         // Ranks come with the messages, as the server stamps them: bob manages the group,
         // carol is a member. Opening the group asks for no member list.
         const auto rankOf = [&c](const QString& sender) {
-            MessageListModel* m = c->messages();
+            MessageListModel* m = c->window()->messages();
             for (int i = 0; i < m->rowCount(); ++i) {
                 // The server's copies, not the rows this test put in the store.
                 if (m->messageAt(i).content().startsWith(u"message "_qs)) {
@@ -268,7 +273,7 @@ private Q_SLOTS:
         auto again = open(group);
         enter(*again);
         QCOMPARE(requests(kRead) - before, 2);
-        QCOMPARE(again->backBadge(), QString());
+        QCOMPARE(again->header()->backBadge(), QString());
     }
 
     void backBadge_data()
@@ -286,7 +291,7 @@ private Q_SLOTS:
         putConversation(test::dave, 0, unread);
         auto c = open(test::dave);
         enter(*c);
-        QCOMPARE(c->backBadge(), badge);
+        QCOMPARE(c->header()->backBadge(), badge);
     }
 
     // Pushed while open: on screen with the next delivery, marked read and reported; the
@@ -295,34 +300,34 @@ private Q_SLOTS:
     {
         auto c = open(bob);
         enter(*c);
-        QTRY_VERIFY(c->messages()->rowCount() > 0);
-        const int rows = c->messages()->rowCount();
+        QTRY_VERIFY(c->window()->messages()->rowCount() > 0);
+        const int rows = c->window()->messages()->rowCount();
         const int reads = requests(kRead);
 
         f->send(bob, alice, u"&lt;b&gt;live&lt;/b&gt;"_qs);
-        QTRY_COMPARE(c->messages()->rowCount(), rows + 1);
+        QTRY_COMPARE(c->window()->messages()->rowCount(), rows + 1);
         // Shown as plain text: the characters, not bold.
-        const QModelIndex newest = c->messages()->index(0);
-        QCOMPARE(
-            c->messages()->data(newest, MessageListModel::BodyRole).toString(), u"<b>live</b>"_qs);
-        QVERIFY(!c->messages()->data(newest, MessageListModel::LinksRole).toBool());
+        const QModelIndex newest = c->window()->messages()->index(0);
+        QCOMPARE(c->window()->messages()->data(newest, MessageListModel::BodyRole).toString(),
+            u"<b>live</b>"_qs);
+        QVERIFY(!c->window()->messages()->data(newest, MessageListModel::LinksRole).toBool());
         QTRY_COMPARE(requests(kRead), reads + 1);
-        QCOMPARE(c->newCount(), 0);
+        QCOMPARE(c->window()->newCount(), 0);
         QTRY_COMPARE(f->conversation(bob)->unread(), 0);
 
-        c->setDistanceFromNewest(61);
+        c->window()->setDistanceFromNewest(61);
         f->send(bob, alice, u"one"_qs);
-        QTRY_COMPARE(c->messages()->rowCount(), rows + 2);
-        QTRY_COMPARE(c->newCount(), 1);
+        QTRY_COMPARE(c->window()->messages()->rowCount(), rows + 2);
+        QTRY_COMPARE(c->window()->newCount(), 1);
         f->send(alice, bob, u"mine"_qs);
-        QTRY_COMPARE(c->messages()->rowCount(), rows + 3);
+        QTRY_COMPARE(c->window()->messages()->rowCount(), rows + 3);
         f->send(bob, alice, u"two"_qs);
-        QTRY_COMPARE(c->messages()->rowCount(), rows + 4);
-        QTRY_COMPARE(c->newCount(), 2);
+        QTRY_COMPARE(c->window()->messages()->rowCount(), rows + 4);
+        QTRY_COMPARE(c->window()->newCount(), 2);
         QTRY_COMPARE(requests(kRead), reads + 3);
 
-        c->clearNewCount();
-        QCOMPARE(c->newCount(), 0);
+        c->window()->clearNewCount();
+        QCOMPARE(c->window()->newCount(), 0);
     }
 
     // Call gating with the "no call" services: who gets a call button, what the menu
@@ -339,36 +344,38 @@ private Q_SLOTS:
         auto group = open(productGroup, true);
         auto self = open(alice, true);
         putConversation(alice, 0, 0);
-        QTRY_VERIFY(peer->exists() && group->exists() && self->exists());
-        QVERIFY(peer->showCallButton());
-        QCOMPARE(peer->callMenu().size(), 2);
-        QVERIFY(group->showCallButton());
-        QCOMPARE(group->callMenu().size(), 1);
-        QCOMPARE(group->callMenu().constFirst().toMap().value(u"value"_qs).toString(), u"group"_qs);
-        QVERIFY(!self->showCallButton());
+        QTRY_VERIFY(
+            peer->header()->exists() && group->header()->exists() && self->header()->exists());
+        QVERIFY(peer->header()->showCallButton());
+        QCOMPARE(peer->header()->callMenu().size(), 2);
+        QVERIFY(group->header()->showCallButton());
+        QCOMPARE(group->header()->callMenu().size(), 1);
+        QCOMPARE(group->header()->callMenu().constFirst().toMap().value(u"value"_qs).toString(),
+            u"group"_qs);
+        QVERIFY(!self->header()->showCallButton());
 
         GlobalConfig config = f->session().state().config;
         config.chatInfo.webrtc = 0;
         f->session().applyConfig(config);
-        QVERIFY(!peer->showCallButton());
-        QVERIFY(group->showCallButton());
+        QVERIFY(!peer->header()->showCallButton());
+        QVERIFY(group->header()->showCallButton());
         config.chatInfo.webrtc = 1;
         f->session().applyConfig(config);
 
         // Starting is refused by the placeholder controller with its toast.
-        vt::test::await(peer->startCallNow(0));
+        vt::test::await(peer->header()->startCallNow(0));
         QTRY_COMPARE(
             f->toasts, QStringList { f->container->get<AppI18n>().t(u"call.unavailable"_qs) });
         // A call under way: the menu does not open.
         f->container->get<CallBusy>().setBusy(true);
-        QVERIFY(!peer->mayOpenCallMenu());
-        vt::test::await(peer->startCallNow(1));
+        QVERIFY(!peer->header()->mayOpenCallMenu());
+        vt::test::await(peer->header()->startCallNow(1));
         QTRY_COMPARE(f->toasts.size(), 3);
         QCOMPARE(f->toasts.constLast(), f->container->get<AppI18n>().t(u"group.callBusy"_qs));
         // One's own conversation never starts one.
         f->container->get<CallBusy>().setBusy(false);
-        vt::test::await(self->startCallNow(0));
-        QTest::qWait(20);
+        vt::test::await(self->header()->startCallNow(0));
+        QTest::qWait(20); // no toast follows
         QCOMPARE(f->toasts.size(), 3);
     }
 
@@ -376,20 +383,21 @@ private Q_SLOTS:
     void groupCallBar()
     {
         auto group = open(productGroup);
-        QTRY_VERIFY(group->exists());
-        QCOMPARE(group->groupCallLabel(), QString());
+        QTRY_VERIFY(group->header()->exists());
+        QCOMPARE(group->header()->groupCallLabel(), QString());
         auto& presence = f->container->get<GroupCallPresenceTracker>();
         const AppI18n& t = f->container->get<AppI18n>();
         presence.setLive({ productGroup, 0 });
-        QCOMPARE(group->groupCallLabel(), t.t(u"group.callInProgress"_qs));
-        QCOMPARE(group->groupCallAction(), t.t(u"group.callLiveJoin"_qs));
+        QCOMPARE(group->header()->groupCallLabel(), t.t(u"group.callInProgress"_qs));
+        QCOMPARE(group->header()->groupCallAction(), t.t(u"group.callLiveJoin"_qs));
         presence.remove(productGroup);
         f->container->get<GroupCallSessionHost>().setSession(
             GroupCallSessionView { productGroup, 4 });
-        QCOMPARE(group->groupCallLabel(), t.t(u"group.callPeople"_qs, { { u"n"_qs, 4 } }));
-        QCOMPARE(group->groupCallAction(), t.t(u"group.callReturn"_qs));
+        QCOMPARE(
+            group->header()->groupCallLabel(), t.t(u"group.callPeople"_qs, { { u"n"_qs, 4 } }));
+        QCOMPARE(group->header()->groupCallAction(), t.t(u"group.callReturn"_qs));
         f->container->get<GroupCallSessionHost>().setSession(std::nullopt);
-        QCOMPARE(group->groupCallLabel(), QString());
+        QCOMPARE(group->header()->groupCallLabel(), QString());
     }
 
     // On screen: the mention pill opens the sheet listing the message that mentions alice,
@@ -398,7 +406,7 @@ private Q_SLOTS:
     {
         ScreenWindow w(*f->container);
         auto* c = showChatPage(w, productGroup, 420);
-        QTRY_VERIFY(c && c->entered());
+        QTRY_VERIFY(c && c->window()->entered());
 
         QQuickItem* bar = findItem(w.root, u"group-call-bar"_qs);
         QVERIFY(bar && !bar->isVisible());
@@ -447,22 +455,23 @@ private Q_SLOTS:
             f->container->get<CredentialStore>().setJson(CredentialStore::chatBackgroundKey(bob),
                 QJsonObject { { u"image"_qs, image }, { u"filter"_qs, filter } }));
         auto c = open(bob);
-        QCOMPARE(c->background(), source);
-        QCOMPARE(c->backgroundVeil(), veil);
+        QCOMPARE(c->window()->background(), source);
+        QCOMPARE(c->window()->backgroundVeil(), veil);
     }
 
     // The mention pill clears the count, then the panel lists the mentioning messages.
     void mentions()
     {
         auto group = open(productGroup);
-        QTRY_VERIFY(group->exists());
-        QSignalSpy panel(group.get(), &ChatController::mentionPanelRequested);
-        vt::test::await(group->openMentionsNow());
+        QTRY_VERIFY(group->header()->exists());
+        QSignalSpy panel(group->window(), &ChatWindowController::mentionPanelRequested);
+        vt::test::await(group->window()->openMentionsNow());
         QCOMPARE(panel.count(), 1);
-        QTRY_COMPARE(group->mentionCount(), 0);
-        QCOMPARE(group->mentions()->rowCount(), 1);
-        QVERIFY(group->mentions()
-                    ->data(group->mentions()->index(0), MentionListModel::PreviewRole)
+        QTRY_COMPARE(group->window()->mentionCount(), 0);
+        QCOMPARE(group->window()->mentions()->rowCount(), 1);
+        QVERIFY(group->window()
+                    ->mentions()
+                    ->data(group->window()->mentions()->index(0), MentionListModel::PreviewRole)
                     .toString()
                     .contains(u"评审"_qs));
     }
@@ -478,29 +487,29 @@ private Q_SLOTS:
         };
         QTRY_COMPARE(rowMentions(), 1);
         auto group = open(productGroup);
-        QTRY_VERIFY(group->exists());
-        QCOMPARE(group->mentionCount(), 1);
+        QTRY_VERIFY(group->header()->exists());
+        QCOMPARE(group->window()->mentionCount(), 1);
         enter(*group);
         QTRY_COMPARE(rowMentions(), 0);
-        QCOMPARE(group->mentionCount(), 1);
+        QCOMPARE(group->window()->mentionCount(), 1);
 
-        const int seen = group->messages()->rowCount();
+        const int seen = group->window()->messages()->rowCount();
         f->send(bob, productGroup, u"没有提到谁"_qs);
-        QTRY_COMPARE(group->messages()->rowCount(), seen + 1);
+        QTRY_COMPARE(group->window()->messages()->rowCount(), seen + 1);
         QTRY_COMPARE(f->conversation(productGroup)->unread(), 0);
         QCOMPARE(rowMentions(), 0);
-        QCOMPARE(group->mentionCount(), 1);
+        QCOMPARE(group->window()->mentionCount(), 1);
 
         f->send(bob, productGroup, u"@陈晓雨 看一下"_qs, { alice });
-        QTRY_COMPARE(group->mentionCount(), 2);
+        QTRY_COMPARE(group->window()->mentionCount(), 2);
         QTRY_COMPARE(f->conversation(productGroup)->unread(), 0);
         QCOMPARE(rowMentions(), 0);
 
-        vt::test::await(group->openMentionsNow());
-        QCOMPARE(group->mentionCount(), 0);
+        vt::test::await(group->window()->openMentionsNow());
+        QCOMPARE(group->window()->mentionCount(), 0);
         f->send(bob, productGroup, u"还是没有提到谁"_qs);
-        QTRY_COMPARE(group->messages()->rowCount(), seen + 3);
-        QCOMPARE(group->mentionCount(), 0);
+        QTRY_COMPARE(group->window()->messages()->rowCount(), seen + 3);
+        QCOMPARE(group->window()->mentionCount(), 0);
         QCOMPARE(rowMentions(), 0);
     }
 
@@ -522,9 +531,9 @@ private Q_SLOTS:
         auto* c = showChatPage(w, carol, 420);
         QQuickWindow& window = w.window;
         QVERIFY(c);
-        QTRY_VERIFY(c->entered());
-        QTRY_COMPARE(c->messages()->rowCount(), 20);
-        QCOMPARE(c->windowSize(), 20);
+        QTRY_VERIFY(c->window()->entered());
+        QTRY_COMPARE(c->window()->messages()->rowCount(), 20);
+        QCOMPARE(c->window()->windowSize(), 20);
 
         // Drag the list down a few times: the older rows come into view.
         const auto drag = [&window] {
@@ -536,21 +545,21 @@ private Q_SLOTS:
             }
             QTest::mouseRelease(&window, Qt::LeftButton, {}, at, 10);
         };
-        for (int i = 0; i < 12 && c->windowSize() < 40; ++i) {
+        for (int i = 0; i < 12 && c->window()->windowSize() < 40; ++i) {
             drag();
-            QTest::qWait(50);
+            QTest::qWaitFor([&] { return c->window()->windowSize() >= 40; }, 50);
         }
-        QTRY_VERIFY(c->windowSize() >= 40);
-        QTRY_VERIFY(c->messages()->rowCount() > 30);
+        QTRY_VERIFY(c->window()->windowSize() >= 40);
+        QTRY_VERIFY(c->window()->messages()->rowCount() > 30);
 
         // Away from the newest end, a message from carol goes on the pill.
         QVERIFY(f->demo.sendAs(peer, alice, u"while scrolled up"_qs));
-        QTRY_COMPARE(c->newCount(), 1);
+        QTRY_COMPARE(c->window()->newCount(), 1);
         QQuickItem* pill = findItem(w.root, u"newMessagePill"_qs);
         QVERIFY(pill && pill->isVisible());
         const QPointF centre = pill->mapToScene(QPointF(pill->width() / 2, pill->height() / 2));
         QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
-        QTRY_COMPARE(c->newCount(), 0);
+        QTRY_COMPARE(c->window()->newCount(), 0);
         QTRY_VERIFY(!pill->isVisible());
     }
 
@@ -761,8 +770,8 @@ private Q_SLOTS:
         ChatController* c = showChatPage(w, productGroup, 420);
         QVERIFY(c);
         const auto rowOf = [c](const QString& msgId) -> int {
-            for (int i = 0; i < c->messages()->rowCount(); ++i) {
-                if (c->messages()->messageAt(i).msgId() == msgId) {
+            for (int i = 0; i < c->window()->messages()->rowCount(); ++i) {
+                if (c->window()->messages()->messageAt(i).msgId() == msgId) {
                     return i;
                 }
             }
@@ -777,7 +786,8 @@ private Q_SLOTS:
             }
             return !shown.isEmpty() && shown.size() <= 70;
         };
-        const auto role = [c](int row, int r) { return c->messages()->index(row).data(r); };
+        const auto role
+            = [c](int row, int r) { return c->window()->messages()->index(row).data(r); };
         const QString sender
             = role(rowOf(u"names-1"_qs), MessageListModel::SenderNameRole).toString();
         QVERIFY2(clean(sender), qPrintable(sender.left(80)));
@@ -790,8 +800,8 @@ private Q_SLOTS:
         const QVariantMap card = role(rowOf(u"names-3"_qs), MessageListModel::PayloadRole).toMap();
         QVERIFY(clean(card.value(u"name"_qs).toString()));
         QVERIFY(card.value(u"name"_qs).toString().startsWith(u"car ol"_qs));
-        QTRY_VERIFY(clean(c->title()));
-        QVERIFY(c->title().startsWith(u"team "_qs));
+        QTRY_VERIFY(clean(c->header()->title()));
+        QVERIFY(c->header()->title().startsWith(u"team "_qs));
 
         // On screen: every sender line fits inside the page.
         QTRY_VERIFY(!visibleItems(w.root, u"senderLine"_qs).isEmpty());
@@ -840,7 +850,7 @@ private Q_SLOTS:
         QTRY_COMPARE(title->property("text").toString(), u"博哥"_qs);
         QQuickItem* back = findItem(root, u"chatBack"_qs);
         QCOMPARE(back->isVisible(), !embedded);
-        QTRY_VERIFY(shownChat(root)->entered());
+        QTRY_VERIFY(shownChat(root)->window()->entered());
 
         // Sent by bob through the backend while the page is open: on screen live.
         // Over the link the pointer is a hand; over the rest of the text it is not. The window

@@ -12,7 +12,10 @@
 #include "domain/chat/message_sender.h"
 #include "domain/chat_repo/conversation_repository.h"
 #include "features/chat/chat_controller.h"
+#include "features/chat/chat_conversation.h"
+#include "features/chat/chat_header_controller.h"
 #include "features/chat/chat_sending.h"
+#include "features/chat/chat_window_controller.h"
 #include "features/chat/composer_controller.h"
 #include "features/chat/message_list_model.h"
 
@@ -74,7 +77,7 @@ private:
     std::unique_ptr<ChatController> open(const QString& id)
     {
         std::unique_ptr<ChatController> c(makeChatController(*f->container, id, false, nullptr));
-        if (!QTest::qWaitFor([&c] { return c->exists(); }, 5000)) {
+        if (!QTest::qWaitFor([&c] { return c->header()->exists(); }, 5000)) {
             qWarning("the conversation did not load");
         }
         return c;
@@ -142,8 +145,8 @@ private Q_SLOTS:
         k.edit(text, int(text.size()), int(text.size()));
         k.send();
         const auto rowOfText = [&c, &text]() -> int {
-            for (int i = 0; i < c->messages()->rowCount(); ++i) {
-                if (c->messages()->messageAt(i).content() == text) {
+            for (int i = 0; i < c->window()->messages()->rowCount(); ++i) {
+                if (c->window()->messages()->messageAt(i).content() == text) {
                     return i;
                 }
             }
@@ -151,24 +154,25 @@ private Q_SLOTS:
         };
         QTRY_VERIFY(rowOfText() >= 0);
         // The REST layer's retries wait on the clock.
-        for (int i = 0; i < 200 && c->messages()->messageAt(rowOfText()).status() != u"failed";
+        for (int i = 0;
+             i < 200 && c->window()->messages()->messageAt(rowOfText()).status() != u"failed";
              ++i) {
             f->clock->advance(ApiClient::kRetryDelayMs);
             QTest::qWait(10);
         }
-        QCOMPARE(c->messages()->messageAt(rowOfText()).status(), u"failed"_qs);
+        QCOMPARE(c->window()->messages()->messageAt(rowOfText()).status(), u"failed"_qs);
         QCOMPARE(copies(), 0);
 
         QVERIFY(f->demo.loopback().start(port));
-        c->resend(rowOfText());
-        QTRY_COMPARE(c->messages()->messageAt(rowOfText()).status(), u"sent"_qs);
+        c->window()->resend(rowOfText());
+        QTRY_COMPARE(c->window()->messages()->messageAt(rowOfText()).status(), u"sent"_qs);
         QCOMPARE(copies(), 1);
         // Sent rows and other people's rows carry no mark: asking again posts nothing.
         const int posts = f->requests(kSend);
-        c->resend(rowOfText());
-        for (int i = 0; i < c->messages()->rowCount(); ++i) {
-            if (!c->messages()->messageAt(i).isMine(alice)) {
-                c->resend(i);
+        c->window()->resend(rowOfText());
+        for (int i = 0; i < c->window()->messages()->rowCount(); ++i) {
+            if (!c->window()->messages()->messageAt(i).isMine(alice)) {
+                c->window()->resend(i);
                 break;
             }
         }
@@ -200,23 +204,23 @@ private Q_SLOTS:
                 { u"toContactId"_qs, bob }, { u"sendTime"_qs, f->clock->nowMs() },
                 { u"fromUser"_qs, QJsonObject { { u"id"_qs, alice } } } });
         const auto rowOf = [&c]() -> int {
-            for (int i = 0; i < c->messages()->rowCount(); ++i) {
-                if (c->messages()->messageAt(i).msgId() == u"evil-1"_qs) {
+            for (int i = 0; i < c->window()->messages()->rowCount(); ++i) {
+                if (c->window()->messages()->messageAt(i).msgId() == u"evil-1"_qs) {
                     return i;
                 }
             }
             return -1;
         };
         QTRY_VERIFY(rowOf() >= 0);
-        const Message stored = c->messages()->messageAt(rowOf());
+        const Message stored = c->window()->messages()->messageAt(rowOf());
         QVERIFY(stored.isMine(alice));
         QCOMPARE(stored.status(), u"sent"_qs);
         QVERIFY(!stored.extra().contains(u"localPath"));
-        const QModelIndex index = c->messages()->index(rowOf());
+        const QModelIndex index = c->window()->messages()->index(rowOf());
         const QVariantMap payload = index.data(MessageListModel::PayloadRole).toMap();
         QCOMPARE(payload.value(u"url"_qs).toString(), u"https://cdn.example/report.pdf"_qs);
 
-        c->resend(rowOf());
+        c->window()->resend(rowOf());
         // Even a row that says "failed" is posted again only when this client made it.
         Message forged = stored.copyWith(std::nullopt, u"failed"_qs);
         const SendResult refused = vt::test::await(f->container->get<MessageSender>().resend(
@@ -338,20 +342,20 @@ private Q_SLOTS:
         auto c = open(productGroup);
         ComposerController& k = *c->composer();
         QTRY_COMPARE(k.canSpeak(), allowed);
-        QCOMPARE(c->canSpeakHere(), allowed);
+        QCOMPARE(c->conversation()->canSpeakHere(), allowed);
 
         const int sends = f->requests(kSend);
         k.edit(u"hello group"_qs, 11, 11);
         vt::test::await(k.sendNow());
-        QTRY_VERIFY(c->messages()->rowCount() > 0);
+        QTRY_VERIFY(c->window()->messages()->rowCount() > 0);
         int failedRow = -1;
-        for (int i = 0; i < c->messages()->rowCount(); ++i) {
-            if (c->messages()->messageAt(i).clientId() == u"c-failed-1"_qs) {
+        for (int i = 0; i < c->window()->messages()->rowCount(); ++i) {
+            if (c->window()->messages()->messageAt(i).clientId() == u"c-failed-1"_qs) {
                 failedRow = i;
             }
         }
         QVERIFY(failedRow >= 0);
-        vt::test::await(c->sending()->resend(c->messages()->messageAt(failedRow)));
+        vt::test::await(c->sending()->resend(c->window()->messages()->messageAt(failedRow)));
         if (allowed) {
             QTRY_COMPARE(f->requests(kSend), sends + 2);
             QCOMPARE(k.text(), QString());
@@ -368,9 +372,9 @@ private Q_SLOTS:
     void quoteGoesWithTextOnly()
     {
         auto c = open(bob);
-        QTRY_VERIFY(c->messages()->rowCount() > 0);
-        const Message quoted = c->messages()->messageAt(0);
-        c->quote(0);
+        QTRY_VERIFY(c->window()->messages()->rowCount() > 0);
+        const Message quoted = c->window()->messages()->messageAt(0);
+        c->window()->quote(0);
         ChatSending& s = *c->sending();
         QVERIFY(!s.quoteText().isEmpty());
         text::CustomEmoji sticker;
@@ -414,7 +418,7 @@ private Q_SLOTS:
         ComposerController& k = *c->composer();
         QTRY_VERIFY(k.canSpeak());
         vt::test::await(f->container->get<ConversationRepository>().removeLocal(bob));
-        QTRY_VERIFY(!c->exists());
+        QTRY_VERIFY(!c->header()->exists());
         // Offered as if the page had not noticed yet.
         k.setCanSpeak(true);
         const int sends = f->requests(kSend);
@@ -431,18 +435,18 @@ private Q_SLOTS:
         ScreenWindow w(*f->container);
         auto* c = showChatPage(w, carol, 420);
         QVERIFY(c);
-        QTRY_VERIFY(c->entered() && c->composer()->canSpeak());
-        const int rows = c->messages()->rowCount();
+        QTRY_VERIFY(c->window()->entered() && c->composer()->canSpeak());
+        const int rows = c->window()->messages()->rowCount();
         QVERIFY(rows < 5);
         c->composer()->edit(u"short chat"_qs, 10, 10);
         vt::test::await(c->composer()->sendNow());
-        QTRY_COMPARE(c->messages()->rowCount(), rows + 1);
-        QTRY_COMPARE(c->messages()->messageAt(0).status(), u"sent"_qs);
+        QTRY_COMPARE(c->window()->messages()->rowCount(), rows + 1);
+        QTRY_COMPARE(c->window()->messages()->messageAt(0).status(), u"sent"_qs);
         QTest::qWait(300); // the list settles after the send
         QVERIFY(f->demo.sendAs(carol, alice, u"answer"_qs));
-        QTRY_COMPARE(c->messages()->rowCount(), rows + 2);
+        QTRY_COMPARE(c->window()->messages()->rowCount(), rows + 2);
         QTest::qWait(100); // the pill would count it by now
-        QCOMPARE(c->newCount(), 0);
+        QCOMPARE(c->window()->newCount(), 0);
     }
 
     // The panels' way in: picked files go in order as their kinds (only files of this
@@ -483,7 +487,7 @@ private Q_SLOTS:
     void clearHistory()
     {
         auto c = open(productGroup);
-        QTRY_VERIFY(c->messages()->rowCount() > 0);
+        QTRY_VERIFY(c->window()->messages()->rowCount() > 0);
         // The page reads no member list of its own: role tags come with the messages.
         QCOMPARE(f->requests(u"/enterprise/group/groupUserList"_qs), 0);
         const QList<Message> before = f->messages(productGroup);

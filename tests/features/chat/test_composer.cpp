@@ -12,6 +12,10 @@
 #include "core/ui/desktop_flags.h"
 #include "domain/chat_repo/conversation_repository.h"
 #include "features/chat/chat_controller.h"
+#include "features/chat/chat_conversation.h"
+#include "features/chat/chat_header_controller.h"
+#include "features/chat/chat_sending.h"
+#include "features/chat/chat_window_controller.h"
 #include "features/chat/composer_controller.h"
 #include "features/chat/member_picker_model.h"
 #include "features/chat_panels/composer_panels.h"
@@ -57,7 +61,7 @@ private:
     std::unique_ptr<ChatController> open(const QString& id)
     {
         std::unique_ptr<ChatController> c(makeChatController(*f->container, id, false, nullptr));
-        if (!QTest::qWaitFor([&c] { return c->exists(); }, 5000)) {
+        if (!QTest::qWaitFor([&c] { return c->header()->exists(); }, 5000)) {
             qWarning("the conversation did not load");
         }
         return c;
@@ -177,7 +181,7 @@ private Q_SLOTS:
         // The server holds the mention list; an answer played from bob's account arrives live.
         QCOMPARE(f->demo.store().messages().constLast().at, QStringList { u"0"_qs });
         QVERIFY(f->demo.sendAs(u"bob"_qs, productGroup, u"收到 👍"_qs));
-        QTRY_COMPARE(c->messages()->messageAt(0).content(), u"收到 👍"_qs);
+        QTRY_COMPARE(c->window()->messages()->messageAt(0).content(), u"收到 👍"_qs);
     }
 
     // Picking the same member twice inserts once; unticking a kept member neither forgets
@@ -211,7 +215,7 @@ private Q_SLOTS:
         ComposerController& k = *c->composer();
         // The page reads no member list of its own (role tags come with the messages); the
         // picker asks on its own.
-        QTRY_VERIFY(c->exists());
+        QTRY_VERIFY(c->header()->exists());
         QCOMPARE(int(f->demo.loopback().requestsTo(kMembers).size()), 0);
         f->demo.loopback().queueReply(kMembers, ScriptedReply::envelope(500, {}, u"boom"_qs));
         const int before = int(f->demo.loopback().requestsTo(kMembers).size());
@@ -342,31 +346,32 @@ private Q_SLOTS:
         vt::test::await(MessageDao(f->db()).upsertMessages(rows));
         auto c = open(productGroup);
         ComposerController& k = *c->composer();
-        QTRY_COMPARE(c->messages()->rowCount() >= 3, true);
+        QTRY_COMPARE(c->window()->messages()->rowCount() >= 3, true);
         const auto rowOfMessage = [&c](int n) {
-            for (int i = 0; i < c->messages()->rowCount(); ++i) {
-                if (c->messages()->messageAt(i).msgId() == QStringLiteral("q-%1").arg(n)) {
+            for (int i = 0; i < c->window()->messages()->rowCount(); ++i) {
+                if (c->window()->messages()->messageAt(i).msgId()
+                    == QStringLiteral("q-%1").arg(n)) {
                     return i;
                 }
             }
             return -1;
         };
-        c->quote(rowOfMessage(1));
+        c->window()->quote(rowOfMessage(1));
         QVERIFY(k.quoteText().startsWith(u"王博："_qs));
         QCOMPARE(k.text(), u"@王博 "_qs);
-        c->quote(rowOfMessage(2));
+        c->window()->quote(rowOfMessage(2));
         QCOMPARE(k.text(), u"@王博 "_qs);
         k.clearQuote();
         QCOMPARE(k.quoteText(), QString());
-        c->quote(rowOfMessage(1));
+        c->window()->quote(rowOfMessage(1));
         QCOMPARE(k.text(), u"@王博 @王博 "_qs);
         k.clearQuote();
-        c->quote(rowOfMessage(3)); // alice's own
+        c->window()->quote(rowOfMessage(3)); // alice's own
         QCOMPARE(k.text(), u"@王博 @王博 "_qs);
 
         // The quote travels with the next text only, and the author counts as mentioned.
         k.clearQuote();
-        c->quote(rowOfMessage(2));
+        c->window()->quote(rowOfMessage(2));
         k.edit(u"@王博 ok"_qs, 6, 6);
         const int before = sends();
         vt::test::await(k.sendNow());
@@ -378,8 +383,8 @@ private Q_SLOTS:
         vt::test::await(
             MessageDao(f->db()).upsertMessages({ stored(bob, bob, u"王博"_qs, 4, now, 0) }));
         auto peer = open(bob);
-        QTRY_VERIFY(peer->messages()->rowCount() > 0);
-        peer->quote(0);
+        QTRY_VERIFY(peer->window()->messages()->rowCount() > 0);
+        peer->window()->quote(0);
         QVERIFY(!peer->composer()->quoteText().isEmpty());
         QCOMPARE(peer->composer()->text(), QString());
     }
@@ -432,11 +437,11 @@ private Q_SLOTS:
             bob, alice, u"陈晓雨"_qs, 5, QDateTime::currentMSecsSinceEpoch() + 60'000, 0) }));
         auto c = open(bob);
         ComposerController& k = *c->composer();
-        QTRY_VERIFY(c->messages()->rowCount() > 0);
+        QTRY_VERIFY(c->window()->messages()->rowCount() > 0);
         k.edit(u"something"_qs, 9, 9);
         QSignalSpy focus(&k, &ComposerController::focusRequested);
-        c->reedit(0);
-        QCOMPARE(k.text(), c->messages()->messageAt(0).content());
+        c->window()->reedit(0);
+        QCOMPARE(k.text(), c->window()->messages()->messageAt(0).content());
         QCOMPARE(focus.count(), 1);
         QVERIFY(c->sending()->reeditText());
         QTRY_VERIFY(!c->sending()->reeditText());
@@ -525,7 +530,7 @@ private Q_SLOTS:
         auto* c = showChatPage(w, bob, 1280);
         QQuickWindow& window = w.window;
         QVERIFY(c);
-        QTRY_VERIFY(c->hasComposer());
+        QTRY_VERIFY(c->header()->hasComposer());
         ComposerController& k = *c->composer();
         QQuickItem* field = findItem(w.root, u"composerField"_qs);
         QVERIFY(field);
@@ -619,7 +624,7 @@ private Q_SLOTS:
         QQuickWindow& window = w.window;
         QQuickItem* root = w.root;
         QVERIFY(c);
-        QTRY_VERIFY(c->hasComposer() && c->entered());
+        QTRY_VERIFY(c->header()->hasComposer() && c->window()->entered());
         ComposerController& k = *c->composer();
         const auto shown = [root](const char* name) {
             QQuickItem* item = findItem(root, QString::fromLatin1(name));
@@ -646,8 +651,8 @@ private Q_SLOTS:
             QVERIFY(shown("sendButton"));
             QVERIFY(!shown("moreToggle"));
         }
-        QTRY_VERIFY(c->messages()->rowCount() > 0);
-        c->quote(0);
+        QTRY_VERIFY(c->window()->messages()->rowCount() > 0);
+        c->window()->quote(0);
         QTRY_VERIFY(shown("quoteLine"));
         save(window, "typed");
 

@@ -17,6 +17,10 @@
 #include "domain/tunora/tunora_player.h"
 #include "features/chat/bubble_layout.h"
 #include "features/chat/chat_controller.h"
+#include "features/chat/chat_conversation.h"
+#include "features/chat/chat_header_controller.h"
+#include "features/chat/chat_sending.h"
+#include "features/chat/chat_window_controller.h"
 #include "features/media_viewer/image_preview_controller.h"
 #include "features/media_viewer/video_preview_controller.h"
 
@@ -72,7 +76,7 @@ private:
         w = std::make_unique<ScreenWindow>(*f->container);
         vt::installNetImages(w->engine, *f->container);
         QVERIFY(showChatPage(*w, bob, width, height));
-        QTRY_VERIFY(controller() && controller()->entered());
+        QTRY_VERIFY(controller() && controller()->window()->entered());
         QTRY_VERIFY(visibleItems(root(), u"unsupportedText"_qs).size() == 1);
     }
 
@@ -197,7 +201,7 @@ private Q_SLOTS:
         });
         QQuickItem* older = waves.at(0);
         QQuickItem* newer = waves.at(1);
-        ChatContentActions* content = controller()->content();
+        ChatContentActions* content = controller()->window()->content();
         VoicePlayerNotifier& player = f->container->get<VoicePlayerNotifier>();
 
         click(*window(), older);
@@ -317,7 +321,7 @@ private Q_SLOTS:
         QVERIFY(error);
         QSignalSpy states(video, &VideoPreviewController::stateChanged);
         click(*window(), error);
-        QTest::qWait(100);
+        QTest::qWait(100); // no retry starts
         QCOMPARE(video->state(), VideoPreviewController::Failed);
         QVERIFY(visibleItems(page.get(), u"videoProgress"_qs).isEmpty());
         QCOMPARE(visibleItems(page.get(), u"videoSave"_qs).size(), 1);
@@ -378,7 +382,8 @@ private Q_SLOTS:
     void fileSheetAndCards()
     {
         showChat();
-        QSignalSpy asked(controller()->content(), &ChatContentActions::filePreviewRequested);
+        QSignalSpy asked(
+            controller()->window()->content(), &ChatContentActions::filePreviewRequested);
         click(*window(), visibleItems(root(), u"fileBadge"_qs).at(0));
         QTRY_COMPARE(asked.size(), 1);
         QTRY_COMPARE(textsOf(window()->contentItem(), u"fileSheetTitle"_qs),

@@ -12,6 +12,10 @@
 #include "core/ui/dialogs.h"
 #include "domain/call/group_call_presence_tracker.h"
 #include "features/chat/chat_controller.h"
+#include "features/chat/chat_conversation.h"
+#include "features/chat/chat_header_controller.h"
+#include "features/chat/chat_sending.h"
+#include "features/chat/chat_window_controller.h"
 #include "features/chat/composer_controller.h"
 #include "features/chat/forward_picker.h"
 #include "features/chat/forward_picker_model.h"
@@ -77,14 +81,14 @@ private:
         w = std::make_unique<ScreenWindow>(*f->container);
         vt::installNetImages(w->engine, *f->container);
         QVERIFY(showChatPage(*w, id, size.width(), size.height()));
-        QTRY_VERIFY(controller() && controller()->entered());
-        QTRY_VERIFY(controller()->messages()->rowCount() > 0);
+        QTRY_VERIFY(controller() && controller()->window()->entered());
+        QTRY_VERIFY(controller()->window()->messages()->rowCount() > 0);
     }
 
     // The row of the window holding a message whose content is `content`; -1 for none.
     [[nodiscard]] int rowOf(const QString& content) const
     {
-        MessageListModel* m = controller()->messages();
+        MessageListModel* m = controller()->window()->messages();
         for (int i = 0; i < m->rowCount(); ++i) {
             if (m->messageAt(i).content() == content) {
                 return i;
@@ -309,22 +313,22 @@ private Q_SLOTS:
         const QString text = u"好呀，七点楼下见"_qs;
         const int row = rowOf(text);
         QVERIFY(row >= 0);
-        const qint64 key = c->messages()->messageAt(row).localId().value_or(-1);
+        const qint64 key = c->window()->messages()->messageAt(row).localId().value_or(-1);
         const int before = requests(kUndo);
         choose(row, MessageAction::undo);
         QTRY_COMPARE(requests(kUndo), before + 1);
         const QJsonObject body = f->demo.loopback().requestsTo(kUndo).constLast().json();
         QCOMPARE(body.value(u"msg_id").toString(),
-            c->messages()->messageAt(row).msgId().value_or(QString()));
+            c->window()->messages()->messageAt(row).msgId().value_or(QString()));
         QTRY_VERIFY(rowOf(QString()) >= 0);
-        QCOMPARE(
-            c->messages()->data(c->messages()->index(rowOf(QString())), MessageListModel::FormRole),
+        QCOMPARE(c->window()->messages()->data(
+                     c->window()->messages()->index(rowOf(QString())), MessageListModel::FormRole),
             QVariant(u"system"_qs));
         QCOMPARE(rowOf(text), -1);
-        QTRY_VERIFY(c->actions()->reeditKeys().contains(QVariant(key)));
+        QTRY_VERIFY(c->window()->actions()->reeditKeys().contains(QVariant(key)));
         QTRY_COMPARE(visibleItems(root(), u"reeditLink"_qs).size(), 1);
         const int recalled = rowOf(QString());
-        c->actions()->reedit(recalled);
+        c->window()->actions()->reedit(recalled);
         QTRY_COMPARE(c->composer()->property("text").toString(), text);
         QCOMPARE(f->toasts, QStringList());
     }
@@ -350,7 +354,7 @@ private Q_SLOTS:
         answerConfirm(true);
         QTRY_COMPARE(requests(kDelete), before + 1);
         QTRY_COMPARE(f->toasts.count(u"服务器开小差了"_qs), 1);
-        QTest::qWait(100);
+        QTest::qWait(100); // the row is not removed after all
         QVERIFY(rowOf(text) >= 0);
         QCOMPARE(f->toasts.count(u"服务器开小差了"_qs), 1);
 
@@ -358,7 +362,7 @@ private Q_SLOTS:
         answerConfirm(true);
         QTRY_COMPARE(requests(kDelete), before + 2);
         QTRY_COMPARE(rowOf(text), -1);
-        QVERIFY(c->messages()->rowCount() > 0);
+        QVERIFY(c->window()->messages()->rowCount() > 0);
     }
 
     // A tap on an avatar: someone else's opens their detail page (with the group in a
@@ -379,7 +383,7 @@ private Q_SLOTS:
         QFETCH(QString, sender);
         QFETCH(QString, location);
         showChat(conversation);
-        MessageListModel* m = controller()->messages();
+        MessageListModel* m = controller()->window()->messages();
         int row = -1;
         for (int i = 0; i < m->rowCount() && row < 0; ++i) {
             const Message& message = m->messageAt(i);
@@ -430,7 +434,7 @@ private Q_SLOTS:
         vt::test::await(k.sendNow());
         QTRY_VERIFY(rowOf(mine) >= 0);
         QTRY_COMPARE(preview(), mine);
-        QTRY_VERIFY(c->messages()->messageAt(rowOf(mine)).serverId().has_value());
+        QTRY_VERIFY(c->window()->messages()->messageAt(rowOf(mine)).serverId().has_value());
 
         choose(rowOf(mine), MessageAction::undo);
         QTRY_COMPARE(preview(), newest);
@@ -467,7 +471,7 @@ private Q_SLOTS:
         showChat(bob);
         ChatController* c = controller();
         const int row = rowOf(u"晚上一起吃饭吗？"_qs);
-        const QString msgId = c->messages()->messageAt(row).msgId().value_or(QString());
+        const QString msgId = c->window()->messages()->messageAt(row).msgId().value_or(QString());
         QVERIFY(!msgId.isEmpty());
         QSignalSpy opened(&f->container->get<ForwardPicker>(), &ForwardPicker::opened);
         choose(row, MessageAction::forward);
@@ -548,10 +552,10 @@ private Q_SLOTS:
             u"going"_qs, {});
         vt::test::await(MessageDao(f->db()).upsertMessages({ going }));
         QTRY_VERIFY(rowOf(u"on its way"_qs) >= 0);
-        const Message shown = c->messages()->messageAt(rowOf(u"on its way"_qs));
-        QVERIFY(!c->actions()->actionsFor(shown).contains(MessageAction::forward));
+        const Message shown = c->window()->messages()->messageAt(rowOf(u"on its way"_qs));
+        QVERIFY(!c->window()->actions()->actionsFor(shown).contains(MessageAction::forward));
         QSignalSpy opened(&f->container->get<ForwardPicker>(), &ForwardPicker::opened);
-        vt::test::await(c->actions()->run(page(), shown, MessageAction::forward));
+        vt::test::await(c->window()->actions()->run(page(), shown, MessageAction::forward));
         QCOMPARE(opened.size(), 0);
         QVERIFY(!dialogs().currentPopup());
     }
@@ -570,15 +574,15 @@ private Q_SLOTS:
         ChatController* c = controller();
         int row = -1;
         QTRY_VERIFY((row = [c] {
-            for (int i = 0; i < c->messages()->rowCount(); ++i) {
-                if (c->messages()->messageAt(i).type() == u"webrtc") {
+            for (int i = 0; i < c->window()->messages()->rowCount(); ++i) {
+                if (c->window()->messages()->messageAt(i).type() == u"webrtc") {
                     return i;
                 }
             }
             return -1;
         }()) >= 0);
         QSignalSpy opened(&dialogs(), &Dialogs::popupOpened);
-        c->content()->open(row);
+        c->window()->content()->open(row);
         QTRY_COMPARE(opened.size(), 1);
         QTRY_COMPARE(visibleItems(window()->contentItem(), u"recordValue"_qs).size(), 2);
         QCOMPARE(visibleItems(window()->contentItem(), u"recordValue"_qs)
@@ -600,7 +604,7 @@ private Q_SLOTS:
 
         // While a call runs in the group the button joins it.
         f->container->get<GroupCallPresenceTracker>().setLive({ productGroup, 2 });
-        c->content()->open(row);
+        c->window()->content()->open(row);
         QTRY_COMPARE(opened.size(), 2);
         const QList<QQuickItem*> buttons = visibleItems(window()->contentItem(), u"recordCall"_qs);
         QTRY_VERIFY(!visibleItems(window()->contentItem(), u"recordCall"_qs).isEmpty());
@@ -623,7 +627,7 @@ private Q_SLOTS:
     {
         showChat(bob);
         const int row = rowOf(u"晚上一起吃饭吗？"_qs);
-        const Message message = controller()->messages()->messageAt(row);
+        const Message message = controller()->window()->messages()->messageAt(row);
         QSignalSpy opened(&dialogs(), &Dialogs::popupOpened);
         choose(row, MessageAction::report);
         QTRY_COMPARE(opened.size(), 2);

@@ -14,6 +14,8 @@
 #include "data/store/cleared_chats_store.h"
 #include "domain/chat_repo/conversation_repository.h"
 #include "features/chat/chat_controller.h"
+#include "features/chat/chat_header_controller.h"
+#include "features/chat/chat_window_controller.h"
 #include "features/chat_info/chat_info_controller.h"
 #include "features/chat_info/chat_info_panel_state.h"
 #include "features/chat_info/chat_info_tile_model.h"
@@ -329,8 +331,8 @@ private Q_SLOTS:
         // The chat opened again pages its history in from the server: none of it comes back.
         std::unique_ptr<ChatController> chat(
             makeChatController(*f->container, readingGroup, false, nullptr));
-        vt::test::await(chat->enterNow());
-        vt::test::await(chat->loadHistoryNow());
+        vt::test::await(chat->window()->enterNow());
+        vt::test::await(chat->window()->loadHistoryNow());
         QTest::qWait(200);
         QVERIFY(f->messages(readingGroup).isEmpty());
         vt::test::await(f->sync().catchUp());
@@ -463,9 +465,9 @@ private Q_SLOTS:
         QQuickItem* slot = screen.item(u"chatInfoPanel"_qs);
         QVERIFY(slot);
         auto* chat = shownChat(screen.root);
-        QTRY_VERIFY(chat && chat->exists());
+        QTRY_VERIFY(chat && chat->header()->exists());
         QCOMPARE(slot->width(), 0.0);
-        chat->toggleInfoPanel();
+        chat->header()->toggleInfoPanel();
         QVERIFY(state.shown());
         QTRY_COMPARE(slot->width(), 300.0);
         QQuickItem* clearRow = nullptr;
@@ -492,7 +494,7 @@ private Q_SLOTS:
         QTRY_VERIFY(shownChat(screen.root) && shownChat(screen.root)->conversationId() == bob);
         QTRY_VERIFY(
             screen.item(u"chatInfoPanel"_qs) && screen.item(u"chatInfoPanel"_qs)->width() == 300.0);
-        shownChat(screen.root)->toggleInfoPanel();
+        shownChat(screen.root)->header()->toggleInfoPanel();
         QVERIFY(!state.shown());
         QTRY_COMPARE(screen.item(u"chatInfoPanel"_qs)->width(), 0.0);
     }

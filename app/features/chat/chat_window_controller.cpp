@@ -1,0 +1,386 @@
+#include "features/chat/chat_window_controller.h"
+
+#include "core/audio/voice_player.h"
+#include "core/net/api_exception.h"
+#include "core/util/log.h"
+#include "core/util/spawn.h"
+#include "data/repo/chat_background_repository.h"
+#include "data/repo/message_repository.h"
+#include "data/store/manual_unread_notifier.h"
+#include "data/store/session_store.h"
+#include "domain/chat/message_sender.h"
+#include "domain/chat_repo/conversation_repository.h"
+#include "domain/window/link_opener.h"
+#include "features/chat/chat_conversation.h"
+#include "features/chat/chat_sending.h"
+#include "features/chat/mention_list_model.h"
+#include "features/chat/message_list_model.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace vt {
+
+namespace {
+
+const QString kWindowTag = QStringLiteral("[聊天]");
+
+} // namespace
+
+ChatWindowController::ChatWindowController(
+    ChatConversation& conversation, ChatSending& sending, Services services, QObject* parent)
+    : QObject(parent)
+    , m_conversation(conversation)
+    , m_sending(sending)
+    , m_services(services)
+    , m_model(new MessageListModel(services.i18n, services.clock, this))
+    , m_mentions(new MentionListModel(services.i18n, this))
+{
+    m_model->setMe(m_conversation.me());
+    connect(&m_conversation, &ChatConversation::changed, this, [this] {
+        m_model->setMe(m_conversation.me());
+        Q_EMIT conversationChanged();
+    });
+    watchWindow();
+    connect(&m_services.backgrounds, &ChatBackgroundRepository::versionChanged, this,
+        &ChatWindowController::loadBackground);
+    loadBackground();
+}
+
+ChatWindowController::~ChatWindowController()
+{
+    // Leaving the conversation ends its voice clip.
+    m_services.voice.stop();
+}
+
+void ChatWindowController::setRowActions(ChatContentActions* content, ChatMessageActions* actions)
+{
+    m_content = content;
+    m_actions = actions;
+}
+
+void ChatWindowController::resend(int row)
+{
+    if (row < 0 || row >= m_model->rowCount()) {
+        return;
+    }
+    // Only the user's own failed rows carry the mark.
+    const Message& message = m_model->messageAt(row);
+    if (!MessageSender::isResendable(message, m_conversation.me())) {
+        return;
+    }
+    spawn(this, m_sending.resend(message), kWindowTag, QStringLiteral("重发"));
+}
+
+void ChatWindowController::quote(int row)
+{
+    if (row >= 0 && row < m_model->rowCount()) {
+        m_sending.quote(m_model->messageAt(row));
+    }
+}
+
+void ChatWindowController::reedit(int row)
+{
+    if (row >= 0 && row < m_model->rowCount()) {
+        m_sending.reedit(m_model->messageAt(row).content());
+    }
+}
+
+int ChatWindowController::mentionCount() const
+{
+    // Once entered, the pill keeps the mentions this page read, until it is tapped.
+    if (m_entered) {
+        return m_pillMentions;
+    }
+    const auto& conversation = m_conversation.stored();
+    return conversation ? int(conversation->isAt()) : 0;
+}
+
+bool ChatWindowController::circleAvatar() const
+{
+    return m_services.session.state().setting.circleAvatar;
+}
+
+void ChatWindowController::loadBackground()
+{
+    const auto choice = m_services.backgrounds.load(m_conversation.id());
+    QString source;
+    if (!choice.image.isEmpty()) {
+        source = choice.image.startsWith(u"http", Qt::CaseInsensitive)
+            ? choice.image
+            : QUrl::fromLocalFile(choice.image).toString();
+    }
+    if (source != m_background || choice.filter != m_backgroundVeil) {
+        m_background = source;
+        m_backgroundVeil = choice.filter && !source.isEmpty();
+        Q_EMIT backgroundChanged();
+    }
+}
+
+bool ChatWindowController::hasMore() const
+{
+    return m_lastMessages.size() >= m_limit || !m_noMore;
+}
+
+void ChatWindowController::watchWindow()
+{
+    // The previous window stays on screen until the larger one delivers.
+    m_window = m_services.messages.watch(m_conversation.id(), m_limit, this);
+    connect(m_window.get(), &QueryWatch::resultReady, this, &ChatWindowController::onWindow);
+    connect(m_window.get(), &QueryWatch::failed, this,
+        [](const QString& error) { log::warn(kWindowTag, u"读取消息失败", error); });
+    m_window->start();
+}
+
+void ChatWindowController::onWindow()
+{
+    m_lastMessages = m_window->result();
+    m_model->setWindow(m_lastMessages, hasMore());
+    Q_EMIT windowDelivered();
+    spawn(this, onIncoming(m_lastMessages), kWindowTag);
+}
+
+void ChatWindowController::enter()
+{
+    spawn(this, enterNow(), kWindowTag);
+}
+
+QCoro::Task<> ChatWindowController::enterNow()
+{
+    if (m_enterStarted) {
+        co_return;
+    }
+    m_enterStarted = true;
+    QPointer<ChatWindowController> self(this);
+    const QString id = m_conversation.id();
+    const QString myId = m_conversation.me();
+    MessageRepository& messages = m_services.messages;
+    ConversationRepository& conversations = m_services.conversations;
+    ManualUnreadNotifier& manualUnread = m_services.manualUnread;
+
+    const std::optional<Conversation> conversation = co_await conversations.find(id);
+    if (!self || !conversation) {
+        co_return;
+    }
+    m_unreadAtEntry = int(conversation->unread());
+    Q_EMIT enteredChanged();
+    const int isGroup = int(conversation->isGroup());
+
+    const QList<Message> cached = co_await messages.cached(id, m_limit);
+    if (!self) {
+        co_return;
+    }
+    if (cached.isEmpty()) {
+        co_await loadHistoryNow();
+    } else {
+        try {
+            co_await messages.refreshNewest(id, isGroup);
+        } catch (const ApiException& e) {
+            log::warn(kWindowTag, u"补最新消息失败", e.message());
+        }
+    }
+    if (!self) {
+        co_return;
+    }
+    const QStringList senders = co_await messages.unreadSenders(id, myId);
+    if (!self) {
+        co_return;
+    }
+    const std::optional<Conversation> unreadState = co_await conversations.find(id);
+    if (!self) {
+        co_return;
+    }
+    const int mentionsAtEntry = unreadState ? int(unreadState->isAt()) : 0;
+    m_pillMentions = mentionsAtEntry;
+    if (m_unreadAtEntry > 0 || !senders.isEmpty() || mentionsAtEntry > 0) {
+        co_await conversations.markReadLocally(id);
+        if (!self) {
+            co_return;
+        }
+        co_await manualUnread.clear(id);
+        for (const QString& sender : senders) {
+            if (!self) {
+                co_return;
+            }
+            co_await messages.reportRead(id, sender, isGroup);
+        }
+    }
+    if (!self) {
+        co_return;
+    }
+    const QList<Message> seen = co_await messages.cached(id, m_limit);
+    if (!self) {
+        co_return;
+    }
+    // The largest server id of the window counts as seen, whatever the order of send times.
+    for (const Message& m : seen) {
+        m_newestServerId = std::max(m_newestServerId, m.serverId().value_or(0));
+    }
+    m_entered = true;
+    Q_EMIT enteredChanged();
+    Q_EMIT conversationChanged();
+}
+
+void ChatWindowController::loadHistory()
+{
+    spawn(this, loadHistoryNow(), kWindowTag);
+}
+
+QCoro::Task<> ChatWindowController::loadHistoryNow()
+{
+    if (m_loadingHistory || m_noMore) {
+        co_return;
+    }
+    QPointer<ChatWindowController> self(this);
+    m_loadingHistory = true;
+    Q_EMIT historyChanged();
+    const QString id = m_conversation.id();
+    try {
+        const QList<Message> cached = co_await m_services.messages.cached(id, m_limit);
+        if (!self) {
+            co_return;
+        }
+        // A stretch the server holds and the store lacks, reached by the window: it comes
+        // from the server before anything older is shown.
+        bool filled = false;
+        if (!cached.isEmpty()) {
+            const auto& stored = m_conversation.stored();
+            const int isGroup = int(stored ? stored->isGroup() : cached.constLast().isGroup());
+            filled = co_await m_services.messages.fillReachedGap(
+                id, isGroup, cached.constFirst().sendTime());
+            if (!self) {
+                co_return;
+            }
+        }
+        if (filled) {
+            m_limit += kWindowStep;
+            watchWindow();
+        } else if (cached.size() >= m_limit) {
+            // The store may hold older rows: widen the window first.
+            m_limit += kWindowStep;
+            watchWindow();
+        } else {
+            const std::optional<Conversation> conversation
+                = co_await m_services.conversations.find(id);
+            if (self && conversation) {
+                const QString lastId = cached.isEmpty()
+                    ? QString()
+                    : cached.constFirst().msgId().value_or(QString());
+                const int isGroup = int(conversation->isGroup());
+                const int page = m_page;
+                const MessagePage result
+                    = co_await m_services.messages.loadPage(id, isGroup, page, lastId);
+                if (self) {
+                    ++m_page;
+                    if (!result.hasMore) {
+                        m_noMore = true;
+                    }
+                    m_limit += kWindowStep;
+                    watchWindow();
+                }
+            }
+        }
+    } catch (const ApiException& e) {
+        log::warn(kWindowTag, u"加载历史失败", e.message());
+    }
+    if (self) {
+        m_loadingHistory = false;
+        Q_EMIT historyChanged();
+    }
+}
+
+QCoro::Task<> ChatWindowController::onIncoming(QList<Message> list)
+{
+    if (list.isEmpty() || !m_entered) {
+        co_return;
+    }
+    const QString myId = m_conversation.me();
+    const Message newest = list.constLast();
+    if (newest.isMine(myId)) {
+        co_return;
+    }
+    const qint64 n = newest.serverId().value_or(0);
+    if (n <= m_newestServerId) {
+        co_return;
+    }
+    // Only other people's messages newer than what the page has seen go on the pill.
+    const qint64 before = m_newestServerId;
+    int fresh = 0;
+    qint64 largest = n;
+    for (const Message& m : std::as_const(list)) {
+        const qint64 id = m.serverId().value_or(0);
+        if (id > m_newestServerId && !m.isMine(myId)) {
+            ++fresh;
+        }
+        largest = std::max(largest, id);
+    }
+    m_newestServerId = largest;
+    if (m_distance > kPillDistance) {
+        m_newCount += fresh;
+        Q_EMIT newCountChanged();
+    }
+    // Read at once below: the mentions among them go on this page's pill, not the list's tag.
+    int mentioned = 0;
+    for (const Message& m : std::as_const(list)) {
+        if (m.serverId().value_or(0) > before && !m.isMine(myId) && m.at().contains(myId)) {
+            ++mentioned;
+        }
+    }
+    if (mentioned > 0) {
+        m_pillMentions += mentioned;
+        Q_EMIT conversationChanged();
+    }
+    QPointer<ChatWindowController> self(this);
+    const QString id = m_conversation.id();
+    MessageRepository& messages = m_services.messages;
+    ManualUnreadNotifier& manualUnread = m_services.manualUnread;
+    const QString sender = newest.fromUserId();
+    const int isGroup = int(newest.isGroup());
+    co_await m_services.conversations.markReadLocally(id);
+    if (!self) {
+        co_return;
+    }
+    co_await manualUnread.clear(id);
+    if (!self) {
+        co_return;
+    }
+    co_await messages.reportRead(id, sender, isGroup);
+}
+
+void ChatWindowController::clearNewCount()
+{
+    if (m_newCount != 0) {
+        m_newCount = 0;
+        Q_EMIT newCountChanged();
+    }
+}
+
+void ChatWindowController::openMentions()
+{
+    spawn(this, openMentionsNow(), kWindowTag);
+}
+
+QCoro::Task<> ChatWindowController::openMentionsNow()
+{
+    QPointer<ChatWindowController> self(this);
+    const QString id = m_conversation.id();
+    m_pillMentions = 0;
+    Q_EMIT conversationChanged();
+    co_await m_services.conversations.clearAt(id);
+    if (!self) {
+        co_return;
+    }
+    Q_EMIT mentionPanelRequested();
+    const QString myId = m_conversation.me();
+    MentionListModel* mentions = m_mentions;
+    co_await mentions->load(m_services.messages, id, myId);
+}
+
+void ChatWindowController::openLink(const QString& url)
+{
+    m_services.links.openChatLink(url);
+}
+
+} // namespace vt
