@@ -1,6 +1,5 @@
-// qmllint disable unqualified
-// Its layouts are components made by loaders, which Qt 6.4 cannot create as bound components,
-// so they read this item by id.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Home
@@ -14,31 +13,33 @@ Item {
     property string conversationId: ""
     readonly property bool wide: DesktopLayout.wide
 
+    onWideChanged: layout.build()
+    Component.onCompleted: layout.build()
+
+    // One layout at a time, loaded by its file with its properties handed over (bindings
+    // where they must follow): the old one goes before the new one is made.
     Loader {
+        id: layout
+
         objectName: "chatScreenLayout"
         anchors.fill: parent
-        sourceComponent: screen.wide ? frameLayout : plainLayout
-    }
 
-    Component {
-        id: frameLayout
-
-        DesktopFrame {
-            controller: screen.controller
-            conversationId: screen.conversationId
-            section: "message"
-            fromRoute: true
-        }
-    }
-
-    Component {
-        id: plainLayout
-
-        SlotPage {
-            objectName: "plainChat"
-            controller: screen.controller
-            slot: "chat"
-            args: ({ conversationId: screen.conversationId, embedded: false })
+        function build() {
+            if (screen.wide) {
+                setSource("DesktopFrame.qml", {
+                    controller: screen.controller,
+                    conversationId: Qt.binding(() => screen.conversationId),
+                    section: "message",
+                    fromRoute: true
+                })
+            } else {
+                setSource("SlotPage.qml", {
+                    objectName: "plainChat",
+                    controller: screen.controller,
+                    slot: "chat",
+                    args: Qt.binding(() => ({ conversationId: screen.conversationId, embedded: false }))
+                })
+            }
         }
     }
 }

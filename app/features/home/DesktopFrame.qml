@@ -1,6 +1,5 @@
-// qmllint disable unqualified
-// Its layouts are components made by loaders, which Qt 6.4 cannot create as bound components,
-// so they read this item by id.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Home
@@ -152,221 +151,28 @@ DesktopFrameScope {
         color: Theme.border
     }
 
+    // The active section's body, loaded by its file with the frame handed over; compass and
+    // mine share one body, which stays while the rail moves between them.
+    readonly property string bodyFile: activeId === "message" ? "DesktopMessageBody.qml"
+                                       : activeId === "contacts" ? "DesktopContactsBody.qml"
+                                       : "DesktopPanelBody.qml"
+    property string loadedBody: ""
+
+    function buildBody() {
+        if (bodyFile !== loadedBody) {
+            loadedBody = bodyFile
+            body.setSource(bodyFile, { frame: frame })
+        }
+    }
+    onBodyFileChanged: buildBody()
+    Component.onCompleted: buildBody()
+
     Loader {
+        id: body
+
         objectName: "frameBody"
         x: rail.width + railDivider.width
         width: parent.width - x
         height: parent.height
-        sourceComponent: frame.activeId === "message" ? messageBody
-                         : frame.activeId === "contacts" ? contactsBody : panelBody
-    }
-
-    Component {
-        id: messageBody
-
-        Item {
-            Rectangle {
-                id: messageColumn
-
-                width: 300
-                height: parent.height
-                color: Theme.surfaceSubtle
-
-                ListColumnHeader {
-                    id: messageHeader
-
-                    width: parent.width
-                    controller: frame.controller
-                    searchType: 1
-                    tabId: "message"
-                }
-
-                SlotPage {
-                    objectName: "messageColumn"
-                    anchors.top: messageHeader.bottom
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                    controller: frame.controller
-                    slot: "message"
-                    args: ({ desktop: true,
-                             selectedId: frame.pane ? frame.paneId : frame.selectedConversation })
-                }
-            }
-
-            Rectangle {
-                id: messageDivider
-
-                x: messageColumn.width
-                width: 0.5
-                height: parent.height
-                color: Theme.border
-            }
-
-            Item {
-                x: messageColumn.width + messageDivider.width
-                width: parent.width - x
-                height: parent.height
-
-                PaneHost {
-                    anchors.fill: parent
-                    visible: frame.pane !== null
-                    page: frame.pane
-                }
-
-                EmptyPane {
-                    anchors.fill: parent
-                    visible: frame.pane === null && frame.selectedConversation.length === 0
-                    icon: "chat"
-                    text: I18n.t("desktop.pickChat")
-                }
-
-                // Built again for each conversation chosen.
-                Repeater {
-                    model: frame.pane === null && frame.selectedConversation.length > 0
-                           ? [frame.selectedConversation] : []
-
-                    SlotPage {
-                        required property string modelData
-                        objectName: "framedChat"
-                        width: parent ? parent.width : 0
-                        height: parent ? parent.height : 0
-                        controller: frame.controller
-                        slot: "chat"
-                        args: ({ conversationId: modelData, embedded: true })
-                    }
-                }
-            }
-        }
-    }
-
-    Component {
-        id: contactsBody
-
-        Item {
-            Rectangle {
-                id: contactsColumn
-
-                width: 300
-                height: parent.height
-                color: Theme.surfaceSubtle
-
-                ListColumnHeader {
-                    id: contactsHeader
-
-                    width: parent.width
-                    controller: frame.controller
-                    searchType: 2
-                    tabId: "contacts"
-                }
-
-                SlotPage {
-                    objectName: "contactsColumn"
-                    anchors.top: contactsHeader.bottom
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                    controller: frame.controller
-                    slot: "contacts"
-                    // With a pane, a chosen contact opens its route and the pane's entry is
-                    // marked; without one, it opens beside the list.
-                    args: ({ desktop: frame.pane === null,
-                             selectedContactId: frame.pane ? "" : frame.selectedContact,
-                             selectedEntry: frame.pane ? frame.paneId : "" })
-                }
-            }
-
-            Rectangle {
-                id: contactsDivider
-
-                x: contactsColumn.width
-                width: 0.5
-                height: parent.height
-                color: Theme.border
-            }
-
-            Item {
-                x: contactsColumn.width + contactsDivider.width
-                width: parent.width - x
-                height: parent.height
-
-                PaneHost {
-                    anchors.fill: parent
-                    visible: frame.pane !== null
-                    page: frame.pane
-                }
-
-                EmptyPane {
-                    anchors.fill: parent
-                    visible: frame.pane === null && frame.selectedContact.length === 0
-                    icon: "person"
-                    text: I18n.t("desktop.pickContact")
-                }
-
-                Repeater {
-                    model: frame.pane === null && frame.selectedContact.length > 0
-                           ? [frame.selectedContact] : []
-
-                    SlotPage {
-                        required property string modelData
-                        width: parent ? parent.width : 0
-                        height: parent ? parent.height : 0
-                        controller: frame.controller
-                        slot: "contactDetail"
-                        args: ({ userId: modelData, embedded: true })
-                    }
-                }
-            }
-        }
-    }
-
-    Component {
-        id: panelBody
-
-        Item {
-            // The tab page of compass or mine, 500 wide.
-            Rectangle {
-                id: panel
-
-                objectName: "desktopPanel"
-                width: 500
-                height: parent.height
-                color: Theme.surface
-                Rpx.scope: true
-
-                // Compass and mine share this body: a new page for each, never the last one's.
-                Repeater {
-                    model: [frame.activeId]
-
-                    SlotPage {
-                        required property string modelData
-
-                        objectName: "panelSlot"
-                        anchors.fill: parent
-                        anchors.rightMargin: 0.5
-                        controller: frame.controller
-                        slot: modelData
-                    }
-                }
-
-                Rectangle {
-                    anchors.right: parent.right
-                    width: 0.5
-                    height: parent.height
-                    color: Theme.border
-                }
-            }
-
-            Rectangle {
-                x: panel.width
-                width: parent.width - x
-                height: parent.height
-                color: Theme.pageBackground
-
-                PaneHost {
-                    anchors.fill: parent
-                    visible: frame.pane !== null
-                    page: frame.pane
-                }
-            }
-        }
     }
 }

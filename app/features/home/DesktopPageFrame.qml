@@ -1,6 +1,5 @@
-// qmllint disable unqualified
-// Its layouts are components made by loaders, which Qt 6.4 cannot create as bound components,
-// so they read this item by id.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Home
@@ -46,6 +45,7 @@ Item {
         }
         pageMade = true
         place()
+        layOut()
     }
 
     // Re-places the page once the frame has settled after crossing the wide line.
@@ -56,20 +56,32 @@ Item {
         onTriggered: pageFrame.place()
     }
 
-    onWideChanged: placeLater.restart()
+    onWideChanged: {
+        layOut()
+        placeLater.restart()
+    }
+
+    // The desktop frame while wide, loaded by its file with its properties handed over
+    // (bindings where they must follow); gone below the wide line.
+    function layOut() {
+        if (!wide || !pageMade) {
+            frameLayout.source = ""
+        } else if (!frameLayout.item) {
+            frameLayout.setSource("DesktopFrame.qml", {
+                controller: pageFrame.controller,
+                conversationId: Qt.binding(() => pageFrame.conversationId),
+                section: Qt.binding(() => pageFrame.section),
+                paneId: Qt.binding(() => pageFrame.paneId),
+                pane: Qt.binding(() => pageFrame.page),
+                fromRoute: true
+            })
+        }
+    }
 
     Loader {
+        id: frameLayout
+
         objectName: "pageFrameLayout"
         anchors.fill: parent
-        active: pageFrame.wide && pageFrame.pageMade
-
-        sourceComponent: DesktopFrame {
-            controller: pageFrame.controller
-            conversationId: pageFrame.conversationId
-            section: pageFrame.section
-            paneId: pageFrame.paneId
-            pane: pageFrame.page
-            fromRoute: true
-        }
     }
 }

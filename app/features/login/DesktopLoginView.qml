@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Shapes
 import Vantorell.Ui
@@ -11,13 +13,36 @@ DesktopFrameScope {
 
     property string siteName
     property string intro
-    // The page's sign-in card and its registration entry (none when not offered).
-    property Component card
-    property Component registration
+    // The page's sign-in form, shown as its card, and whether its registration entry is.
+    property LoginController form: null
+    property bool registrationOffered: false
     // A JavaScript function (add-account mode); without one there is no back button.
     property var backAction: null
 
     required property DesktopLoginController controller
+
+    function buildForm() {
+        const shown = !view.controller.showQr && view.form !== null
+        if (!shown)
+            cardLoader.source = ""
+        else if (!cardLoader.item)
+            cardLoader.setSource("LoginCard.qml", { controller: view.form })
+        if (!shown || !view.registrationOffered)
+            registrationLoader.source = ""
+        else if (!registrationLoader.item)
+            registrationLoader.setSource("LoginRegisterEntry.qml", { controller: view.form })
+    }
+    onFormChanged: buildForm()
+    onRegistrationOfferedChanged: buildForm()
+    Component.onCompleted: buildForm()
+
+    Connections {
+        target: view.controller
+
+        function onShowQrChanged() {
+            view.buildForm()
+        }
+    }
 
     // The QR session runs while this view is on screen.
     Binding {
@@ -193,16 +218,18 @@ DesktopFrameScope {
                         width: parent.width
                         spacing: 16
 
+                        // Built while the form shows, each loaded by its file with the form
+                        // handed over.
                         Loader {
+                            id: cardLoader
+
                             width: parent.width
-                            active: !view.controller.showQr
-                            sourceComponent: view.card
                         }
 
                         Loader {
+                            id: registrationLoader
+
                             width: parent.width
-                            active: !view.controller.showQr && view.registration !== null
-                            sourceComponent: view.registration
                         }
 
                         AuthTextLink {

@@ -1,6 +1,3 @@
-// qmllint disable unqualified
-// The card and registration components are created by the desktop sign-in view's loaders,
-// outside this file's context, so they cannot be bound components; they read the page by id.
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Login
@@ -25,89 +22,19 @@ Item {
         page.controller.goBack()
     }
 
+    onWideChanged: layout.build()
+    Component.onCompleted: layout.build()
+
+    // One layout at a time, loaded by its file with the page handed over: the old one goes
+    // before the new one is made.
     Loader {
+        id: layout
+
         objectName: "loginLayout"
         anchors.fill: parent
-        sourceComponent: page.wide ? wideLayout : narrowLayout
-    }
 
-    Component {
-        id: cardComponent
-
-        LoginCard {
-            controller: page.controller
-        }
-    }
-
-    Component {
-        id: registrationComponent
-
-        Item {
-            width: parent ? parent.width : 0
-            height: entry.height + 40 * Rpx.unit
-
-            AuthSecondaryButton {
-                id: entry
-
-                objectName: "loginRegister"
-                x: 40 * Rpx.unit
-                y: 40 * Rpx.unit
-                width: parent.width - 80 * Rpx.unit
-                label: I18n.t("user.register")
-                onClicked: page.controller.openRegister()
-            }
-        }
-    }
-
-    Component {
-        id: narrowLayout
-
-        AuthScaffold {
-            siteName: page.controller.siteName
-            backAction: page.controller.addAccount ? page.goBack : null
-
-            AuthBrand {
-                siteName: page.controller.siteName
-                intro: I18n.t(page.controller.introKey)
-            }
-
-            Item {
-                width: 1
-                height: 56 * Rpx.unit
-            }
-
-            LoginCard {
-                controller: page.controller
-            }
-
-            Loader {
-                width: parent.width
-                active: page.controller.registrationOffered
-                sourceComponent: registrationComponent
-            }
-
-            Item {
-                width: 1
-                height: 40 * Rpx.unit
-                visible: page.controller.demoHintShown
-            }
-
-            DemoHintBox {
-                visible: page.controller.demoHintShown
-            }
-        }
-    }
-
-    Component {
-        id: wideLayout
-
-        DesktopLoginView {
-            controller: page.desktopController
-            siteName: page.controller.siteName
-            intro: I18n.t(page.controller.introKey)
-            card: cardComponent
-            registration: page.controller.registrationOffered ? registrationComponent : null
-            backAction: page.controller.addAccount ? page.goBack : null
+        function build() {
+            setSource(page.wide ? "LoginWideLayout.qml" : "LoginNarrowLayout.qml", { page: page })
         }
     }
 }

@@ -134,13 +134,13 @@ private Q_SLOTS:
         AppWindow w(f->container());
         QVERIFY(w.showApp(1280));
         QTRY_VERIFY(w.findUnder(w.page(), u"desktopFrame"_qs));
-        QTest::qWait(50);
+        QTest::qWait(50); // no prompt starts under a routed page
         QVERIFY(prompts.calls.isEmpty());
         f->router().go(u"/"_qs);
         QTRY_COMPARE(prompts.calls, (QStringList { u"update"_qs, u"permission"_qs }));
         w.resize(899);
         QTRY_VERIFY(w.findUnder(w.page(), u"homePhone"_qs));
-        QTest::qWait(50);
+        QTest::qWait(50); // the new layout starts no prompt again
         QCOMPARE(prompts.calls.size(), 2);
     }
 
