@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Vantorell.Ui
 
@@ -65,13 +67,75 @@ Item {
 
     height: timeLine.height + (isSystem ? part.height : message.height)
 
-    // The time line; most rows have none, so it is built only where it shows.
+    // The row's optional parts are files loaded by URL with the row handed over, built only
+    // where they show: "" unloads. A reused row keeps a part whose file stays the same.
+    function load(loader: Loader, file: string) {
+        if (file === "")
+            loader.source = ""
+        else
+            loader.setSource(file, { row: row })
+    }
+
+    // The bubble of a media or card kind, chosen by the row's form, with what that kind reads
+    // of the row; text rows, most of them, load none.
+    readonly property string kindFile: {
+        if (form === "text" || form === "system")
+            return ""
+        switch (form) {
+        case "image": return "ImageBubble.qml"
+        case "emoji": return "StickerBubble.qml"
+        case "video": return "VideoBubble.qml"
+        case "voice": return "VoiceBubble.qml"
+        case "file": return "FileBubble.qml"
+        case "location": return "LocationBubble.qml"
+        case "contact": return "ContactBubble.qml"
+        case "webrtc": return "CallBubble.qml"
+        case "tunora": return "MusicCardBubble.qml"
+        case "news": return "NewsCardBubble.qml"
+        default: return "UnsupportedBubble.qml"
+        }
+    }
+    function loadKind() {
+        if (kindFile === "") {
+            kindView.source = ""
+            return
+        }
+        const properties = { payload: Qt.binding(() => row.payload), unit: Qt.binding(() => row.u) }
+        switch (form) {
+        case "image":
+        case "video":
+            properties.windowWidth = Qt.binding(() => row.width)
+            break
+        case "voice":
+            properties.mine = Qt.binding(() => row.mine)
+            properties.playingUrl = Qt.binding(() => row.playingVoice)
+            break
+        case "location":
+            properties.maxWidth = Qt.binding(() => row.maxBubble)
+            break
+        case "emoji":
+        case "file":
+        case "contact":
+        case "tunora":
+        case "news":
+            break
+        default: // a call, or a kind this version does not know
+            properties.mine = Qt.binding(() => row.mine)
+        }
+        kindView.setSource(kindFile, properties)
+    }
+    onKindFileChanged: loadKind()
+    Component.onCompleted: loadKind()
+
+    // The time line; most rows have none.
     Loader {
         id: timeLine
 
+        readonly property string file: row.divider !== "" ? "RowDivider.qml" : ""
+
         width: parent.width
-        active: row.divider !== ""
-        sourceComponent: dividerView
+        onFileChanged: row.load(timeLine, file)
+        Component.onCompleted: row.load(timeLine, file)
     }
 
     Item {
@@ -139,10 +203,14 @@ Item {
                 spacing: 6 * row.u
                 // The owner or manager tag; looked up and built only for them.
                 Loader {
+                    id: tag
+
+                    readonly property string file: row.roleTag < 3 ? "RowRoleTag.qml" : ""
+
                     anchors.verticalCenter: parent.verticalCenter
-                    active: row.roleTag < 3
-                    visible: active
-                    sourceComponent: tagView
+                    visible: item !== null
+                    onFileChanged: row.load(tag, file)
+                    Component.onCompleted: row.load(tag, file)
                 }
                 Text {
                     objectName: "senderLine"
@@ -231,8 +299,14 @@ Item {
                     Loader {
                         id: kindView
 
-                        active: !bubble.isText && row.form !== "system"
-                        sourceComponent: kindHost
+                        Connections {
+                            target: kindView.item
+                            ignoreUnknownSignals: true
+
+                            function onTapped() {
+                                row.contentTapped()
+                            }
+                        }
                     }
                 }
             }
@@ -241,10 +315,12 @@ Item {
             Loader {
                 id: quoteBox
 
+                readonly property string file: row.form === "text" && row.quote !== "" ? "RowQuote.qml" : ""
+
                 anchors.right: row.mine ? parent.right : undefined
-                active: row.form === "text" && row.quote !== ""
-                visible: active
-                sourceComponent: quoteView
+                visible: item !== null
+                onFileChanged: row.load(quoteBox, file)
+                Component.onCompleted: row.load(quoteBox, file)
             }
         }
     }
@@ -264,246 +340,10 @@ Item {
         y: row.isSystem ? timeLine.height
            : message.y + (mark ? content.y + (bubbleLine.y + bubbleLine.height / 2) - height / 2
                                 : avatarBox.y + 88 * row.u - height)
-        active: row.isSystem || mark || presence
-        sourceComponent: row.isSystem ? systemView : mark ? statusView : presenceView
+        readonly property string file: row.isSystem ? "RowSystemLine.qml"
+                                       : mark ? "RowStatusMark.qml"
+                                       : presence ? "RowPresenceDot.qml" : ""
+        onFileChanged: row.load(part, file)
+        Component.onCompleted: row.load(part, file)
     }
-
-    // The kind bubbles are made by the Loader above, which Qt 6.4 cannot do for bound
-    // components, so they read the row by id.
-    // qmllint disable unqualified
-    // The bubble of a media or card kind, chosen by the row's form. Its components live in
-    // here so that text rows, most of them, never make them.
-    Component {
-        id: kindHost
-        Loader {
-            sourceComponent: {
-                switch (row.form) {
-                case "image": return imageView
-                case "emoji": return stickerView
-                case "video": return videoView
-                case "voice": return voiceView
-                case "file": return fileView
-                case "location": return locationView
-                case "contact": return contactView
-                case "webrtc": return callView
-                case "tunora": return musicView
-                case "news": return newsView
-                default: return unsupportedView
-                }
-            }
-
-            Component {
-                id: imageView
-                ImageBubble {
-                    payload: row.payload; unit: row.u; windowWidth: row.width
-                    onTapped: row.contentTapped()
-                }
-            }
-            Component {
-                id: stickerView
-                StickerBubble { payload: row.payload; unit: row.u; onTapped: row.contentTapped() }
-            }
-            Component {
-                id: videoView
-                VideoBubble {
-                    payload: row.payload; unit: row.u; windowWidth: row.width
-                    onTapped: row.contentTapped()
-                }
-            }
-            Component {
-                id: voiceView
-                VoiceBubble {
-                    payload: row.payload; unit: row.u; mine: row.mine; playingUrl: row.playingVoice
-                    onTapped: row.contentTapped()
-                }
-            }
-            Component {
-                id: fileView
-                FileBubble { payload: row.payload; unit: row.u; onTapped: row.contentTapped() }
-            }
-            Component {
-                id: locationView
-                LocationBubble {
-                    payload: row.payload; unit: row.u; maxWidth: row.maxBubble
-                    onTapped: row.contentTapped()
-                }
-            }
-            Component {
-                id: contactView
-                ContactBubble { payload: row.payload; unit: row.u; onTapped: row.contentTapped() }
-            }
-            Component {
-                id: callView
-                CallBubble {
-                    payload: row.payload; unit: row.u; mine: row.mine
-                    onTapped: row.contentTapped()
-                }
-            }
-            Component {
-                id: musicView
-                MusicCardBubble { payload: row.payload; unit: row.u; onTapped: row.contentTapped() }
-            }
-            Component {
-                id: newsView
-                NewsCardBubble { payload: row.payload; unit: row.u; onTapped: row.contentTapped() }
-            }
-            Component {
-                id: unsupportedView
-                UnsupportedBubble { payload: row.payload; unit: row.u; mine: row.mine }
-            }
-        }
-    }
-    Component {
-        id: statusView
-        Item {
-            objectName: "statusMark"
-            width: 36 * row.u
-            height: width
-            CircularSpinner {
-                objectName: "sendingSpinner"
-                anchors.centerIn: parent
-                visible: row.status !== "failed"
-                width: 28 * row.u
-                height: width
-                strokeWidth: 2
-            }
-            Rectangle {
-                objectName: "failedMark"
-                anchors.fill: parent
-                visible: row.status === "failed"
-                radius: width / 2
-                color: "transparent"
-                border.color: Theme.error
-                border.width: 2
-                Text {
-                    anchors.centerIn: parent
-                    text: "!"
-                    color: Theme.error
-                    font.bold: true
-                    font.pixelSize: Theme.rpxFontSizeSmall * row.u
-                }
-                TapHandler { onTapped: row.resendRequested() }
-            }
-        }
-    }
-    Component {
-        id: dividerView
-        Item {
-            objectName: "rowDivider"
-            height: dividerText.implicitHeight + 24 * row.u
-            Text {
-                id: dividerText
-
-                anchors.centerIn: parent
-                text: row.divider
-                textFormat: Text.PlainText
-                color: Theme.textSecondary
-                font.pixelSize: Theme.rpxFontSizeCaption * row.u
-            }
-        }
-    }
-    Component {
-        id: presenceView
-        Rectangle {
-            objectName: "presenceDot"
-            width: 20 * row.u
-            height: width
-            radius: width / 2
-            color: Theme.secondary
-            border.color: Theme.surface
-            border.width: 1.5
-        }
-    }
-    Component {
-        id: tagView
-        Rectangle {
-            objectName: "roleTag"
-            width: tagText.implicitWidth + 12 * row.u
-            height: tagText.implicitHeight + 4 * row.u
-            radius: 4 * row.u
-            color: row.roleTag === 1 ? Theme.attention : Theme.primary
-            Text {
-                id: tagText
-
-                anchors.centerIn: parent
-                text: row.roleTag === 1 ? I18n.t("group.owner") : I18n.t("group.manage")
-                textFormat: Text.PlainText
-                color: Theme.textInverse
-                font.pixelSize: Theme.rpxFontSizeTiny * row.u
-            }
-        }
-    }
-    Component {
-        id: quoteView
-        Rectangle {
-            objectName: "rowQuote"
-            width: Math.min(380 * row.u, quoteText.implicitWidth + 24 * row.u)
-            height: quoteText.implicitHeight + 12 * row.u
-            radius: 6 * row.u
-            color: Theme.dividerStrong
-            Text {
-                id: quoteText
-
-                anchors.centerIn: parent
-                width: Math.min(implicitWidth, 356 * row.u)
-                text: row.quote
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                color: Theme.textTertiary
-                font.pixelSize: Theme.rpxFontSizeSmall * row.u
-            }
-        }
-    }
-    Component {
-        id: systemView
-        Item {
-            width: row.width
-            height: systemPill.height + 32 * row.u
-            Rectangle {
-                id: systemPill
-
-                readonly property bool linked: row.reeditShown && row.type === "text"
-                anchors.centerIn: parent
-                width: Math.min(systemLine.implicitWidth + 24 * row.u
-                                + (linked ? reeditLink.implicitWidth + 12 * row.u : 0),
-                                row.width - 60 * row.u)
-                height: systemLine.implicitHeight + 12 * row.u
-                radius: Theme.rpxRadiusSmall * row.u
-                color: Theme.scrimLight
-                Text {
-                    id: reeditLink
-
-                    objectName: "reeditLink"
-                    visible: systemPill.linked
-                    anchors { right: parent.right; rightMargin: 12 * row.u; verticalCenter: parent.verticalCenter }
-                    text: I18n.t("common.reedit")
-                    textFormat: Text.PlainText
-                    // The line's own colour, marked as a link by weight and underline: pale
-                    // blue on the grey pill could hardly be read.
-                    color: Theme.systemLineLink
-                    font.underline: true
-                    font.weight: Font.DemiBold
-                    font.pixelSize: Theme.rpxFontSizeCaption * row.u
-                    TapHandler { onTapped: row.reeditRequested() }
-                }
-                Text {
-                    id: systemLine
-
-                    objectName: "systemLine"
-                    anchors.verticalCenter: parent.verticalCenter
-                    x: 12 * row.u
-                    width: Math.min(implicitWidth, row.width - 84 * row.u
-                                    - (systemPill.linked ? reeditLink.implicitWidth + 12 * row.u : 0))
-                    text: row.systemText
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignHCenter
-                    color: Theme.textInverse
-                    font.pixelSize: Theme.rpxFontSizeCaption * row.u
-                }
-            }
-        }
-    }
-    // qmllint enable unqualified
 }

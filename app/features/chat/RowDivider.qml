@@ -1,0 +1,24 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Vantorell.Ui
+import Vantorell.Chat
+
+// The time line above a row.
+Item {
+    id: part
+
+    required property MessageBubble row
+
+    objectName: "rowDivider"
+    height: dividerText.implicitHeight + 24 * part.row.u
+    Text {
+        id: dividerText
+
+        anchors.centerIn: parent
+        text: part.row.divider
+        textFormat: Text.PlainText
+        color: Theme.textSecondary
+        font.pixelSize: Theme.rpxFontSizeCaption * part.row.u
+    }
+}
