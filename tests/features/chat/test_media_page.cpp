@@ -373,7 +373,7 @@ private Q_SLOTS:
             QCOMPARE(video->state(), VideoPreviewController::Opening);
             delete video;
         }
-        QTest::qWait(900);
+        QTest::qWait(900); // the dropped preview fetches nothing more
         QCOMPARE(f->demo.loopback().requestsTo(u"/slow/clip.webm"_qs).size(), 1);
     }
 
