@@ -17,6 +17,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
+#include <functional>
+
 Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
@@ -213,6 +215,37 @@ private Q_SLOTS:
         // "mine" has no navigation bar.
         w.homeController()->selectTab(3);
         QTRY_VERIFY(!w.find(u"navBar"_qs));
+    }
+
+    // Each crossing of the wide line builds the new layout once and drops the old one whole:
+    // one list sync per layout made, and only one conversation list on screen.
+    void crossingBuildsEachLayoutOnce()
+    {
+        const QString kList = u"/enterprise/im/getContacts"_qs;
+        auto f = fixture(m_demo);
+        AppWindow w(f->container());
+        const auto syncs = [&] { return int(m_demo.loopback().requestsTo(kList).size()); };
+        const std::function<int(QQuickItem*)> lists = [&](QQuickItem* item) {
+            int n = item->objectName() == u"conversationListPage"_qs ? 1 : 0;
+            for (QQuickItem* child : item->childItems()) {
+                n += lists(child);
+            }
+            return n;
+        };
+        const int before = syncs();
+        QVERIFY(w.showApp(1280));
+        QTRY_VERIFY(w.find(u"desktopFrame"_qs));
+        QTRY_COMPARE(syncs(), before + 1);
+        for (int crossing = 1; crossing <= 3; ++crossing) {
+            const bool wide = crossing % 2 == 0;
+            w.resize(wide ? 1280 : 420);
+            QTRY_VERIFY(w.find(wide ? u"desktopFrame"_qs : u"homePhone"_qs));
+            QTRY_VERIFY(!w.find(wide ? u"homePhone"_qs : u"desktopFrame"_qs));
+            QTRY_COMPARE(syncs(), before + 1 + crossing);
+            QTRY_COMPARE(lists(w.page()), 1);
+        }
+        QTest::qWait(100); // no late sync from a dropped layout
+        QCOMPARE(syncs(), before + 4);
     }
 
     // The badge is on the message tab only, on the rail and on the tab bar, and follows the
