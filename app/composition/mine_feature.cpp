@@ -140,8 +140,8 @@ void registerMineFeature(Composition& app)
                 .router = c.get<AppRouter>(),
             });
         });
-    app.page(QStringLiteral("/mine/secure"), Composition::qml("Mine", "SecurePage"),
-        secureController);
+    app.page(
+        QStringLiteral("/mine/secure"), Composition::qml("Mine", "SecurePage"), secureController);
     app.page(QStringLiteral("/mine/secure/cancel"), Composition::qml("Mine", "AccountCancelPage"),
         secureController);
     app.page(QStringLiteral("/mine/secure/password"),

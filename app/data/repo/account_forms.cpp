@@ -106,8 +106,7 @@ QString avatarUrlOf(const QJsonValue& data)
         return data.toString();
     }
     const QJsonObject map = json::asMap(data);
-    return json::asText(
-        json::firstPresent(map, { u"url", u"avatar", u"path" }), QString());
+    return json::asText(json::firstPresent(map, { u"url", u"avatar", u"path" }), QString());
 }
 
 } // namespace vt

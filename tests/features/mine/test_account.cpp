@@ -194,14 +194,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("errorKey");
         QTest::addColumn<QString>("sentName");
         QTest::addColumn<QString>("sentEmail");
-        QTest::newRow("only spaces") << "   " << "" << "user.inputNickname" << "" << "";
-        QTest::newRow("no dot after @") << "Xiaoyu" << "yu.chen@mail" << "common.correctEmail" << ""
+        QTest::newRow("only spaces") << "   "
+                                     << ""
+                                     << "user.inputNickname"
+                                     << ""
+                                     << "";
+        QTest::newRow("no dot after @") << "Xiaoyu"
+                                        << "yu.chen@mail"
+                                        << "common.correctEmail"
+                                        << ""
                                         << "";
-        QTest::newRow("blank inside") << "Xiaoyu" << "yu chen@mail.cn" << "common.correctEmail"
-                                      << "" << "";
-        QTest::newRow("two @") << "Xiaoyu" << "a@b@c.cn" << "common.correctEmail" << "" << "";
-        QTest::newRow("empty e-mail") << "Xiaoyu" << "" << "" << "Xiaoyu" << "";
-        QTest::newRow("trimmed") << "  Xiaoyu " << "  yu@mail.cn " << "" << "Xiaoyu"
+        QTest::newRow("blank inside") << "Xiaoyu"
+                                      << "yu chen@mail.cn"
+                                      << "common.correctEmail"
+                                      << ""
+                                      << "";
+        QTest::newRow("two @") << "Xiaoyu"
+                               << "a@b@c.cn"
+                               << "common.correctEmail"
+                               << ""
+                               << "";
+        QTest::newRow("empty e-mail") << "Xiaoyu"
+                                      << ""
+                                      << ""
+                                      << "Xiaoyu"
+                                      << "";
+        QTest::newRow("trimmed") << "  Xiaoyu "
+                                 << "  yu@mail.cn "
+                                 << ""
+                                 << "Xiaoyu"
                                  << "yu@mail.cn";
     }
     void profileRules()
@@ -316,7 +337,8 @@ private Q_SLOTS:
             ScriptedReply::envelope(0, QJsonObject { { u"url"_qs, QJsonValue::Null } }));
         f->toasts.clear();
         await(page->pickAvatarNow());
-        QTRY_COMPARE(f->toasts, (QStringList { f->tr("common.uploading"), f->tr("network.error") }));
+        QTRY_COMPARE(
+            f->toasts, (QStringList { f->tr("common.uploading"), f->tr("network.error") }));
         QCOMPARE(f->session().state().user->avatar, url);
     }
 
@@ -338,8 +360,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, data);
         QFETCH(QString, url);
-        const QJsonValue value
-            = QJsonDocument::fromJson("[" + data + "]").array().first();
+        const QJsonValue value = QJsonDocument::fromJson("[" + data + "]").array().first();
         QCOMPARE(avatarUrlOf(value), url);
     }
 
@@ -653,7 +674,8 @@ private Q_SLOTS:
         QQuickItem* field = name->findChild<QQuickItem*>();
         QList<QQuickItem*> inputs;
         for (QQuickItem* item : name->findChildren<QQuickItem*>()) {
-            if (QString::fromLatin1(item->metaObject()->className()).startsWith(u"QQuickTextInput")) {
+            if (QString::fromLatin1(item->metaObject()->className())
+                    .startsWith(u"QQuickTextInput")) {
                 inputs << item;
             }
         }
@@ -687,7 +709,8 @@ private Q_SLOTS:
         QVERIFY(await(saved.upsert(me)));
         CredentialStore& prefs = f->container->get<CredentialStore>();
         QVERIFY(await(prefs.setJson(u"LoginAccount"_qs,
-            QJsonObject { { u"account"_qs, u"alice"_qs }, { u"password"_qs, u"alice-demo-1"_qs } })));
+            QJsonObject {
+                { u"account"_qs, u"alice"_qs }, { u"password"_qs, u"alice-demo-1"_qs } })));
         QVERIFY(await(prefs.saveLastUserId(alice)));
         const int conversations
             = await(f->container->get<ConversationDao>().allConversations()).size();
