@@ -694,6 +694,41 @@ private Q_SLOTS:
         QCOMPARE(f->top(), u"/mine/profile"_qs);
     }
 
+    // Each account page in the desktop frame's pane on a wide window and alone on a narrow
+    // one (the pictures for a look with VT_SCREENSHOT_DIR).
+    void pagesAtBothWidths_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("profile") << "/mine/profile" << "profilePage";
+        QTest::newRow("secure") << "/mine/secure" << "securePage";
+        QTest::newRow("password") << "/mine/secure/password" << "passwordChangePage";
+        QTest::newRow("account") << "/mine/secure/account" << "accountChangePage";
+        QTest::newRow("cancel") << "/mine/secure/cancel" << "accountCancelPage";
+    }
+    void pagesAtBothWidths()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, page);
+        makeFixture(1);
+        layout(true);
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(1280));
+        f->router().go(u"/"_qs);
+        f->router().push(route);
+        QTRY_VERIFY(w.find(u"desktopPane"_qs));
+        QQuickItem* shown = waitFor(w, page);
+        QVERIFY(shown);
+        QVERIFY(w.find(u"desktopPane"_qs)->isAncestorOf(shown));
+        QVERIFY(shown->width() < 1280);
+        const QString name = route.mid(6).replace(u'/', u'-');
+        w.screenshot(name + u"-1280"_qs);
+        w.resize(420);
+        QTRY_VERIFY(!w.find(u"desktopFrame"_qs));
+        QTRY_COMPARE(w.find(page)->width(), 420.0);
+        w.screenshot(name + u"-420"_qs);
+    }
+
     // The cancellation clicked through: declining sends nothing and keeps the password; a
     // wrong password is the server's message and keeps the session; the right one deletes
     // the account, signs out, forgets it on this device and lands on sign-in.
