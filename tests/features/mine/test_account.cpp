@@ -725,7 +725,8 @@ private Q_SLOTS:
         w.screenshot(name + u"-1280"_qs);
         w.resize(420);
         QTRY_VERIFY(!w.find(u"desktopFrame"_qs));
-        QTRY_COMPARE(w.find(page)->width(), 420.0);
+        // The narrow layout makes the page anew.
+        QTRY_VERIFY(w.find(page) && w.find(page)->width() == 420.0);
         w.screenshot(name + u"-420"_qs);
     }
 
