@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls.Basic
 import Vantorell.Ui
 import Vantorell.Mine
 
@@ -161,13 +162,43 @@ Rectangle {
 
             Item { width: 1; height: 44 * page.u }
 
-            ZavixGreenButton {
+            // Green, light green while the step's field is empty.
+            Button {
+                id: stepButton
+
                 objectName: "stepButton"
                 x: 30 * page.u
                 width: parent.width - 60 * page.u
+                height: 88 * page.u
+                padding: 0
+                enabled: page.controller.canGoOn
                 text: page.controller.step >= page.controller.lastStep ? I18n.t("common.done") : I18n.t("common.next")
-                busy: page.controller.submitting
-                callback: page.controller.canGoOn ? function() { page.controller.next() } : null
+                onClicked: page.controller.next()
+
+                background: Rectangle {
+                    radius: Theme.rpxRadiusLarge * page.u
+                    color: !stepButton.enabled ? Theme.positiveSelection
+                                               : (stepButton.down ? Theme.positivePressed : Theme.positive)
+                }
+                contentItem: Item {
+                    CircularSpinner {
+                        anchors.centerIn: parent
+                        visible: page.controller.submitting
+                        width: 34 * page.u
+                        height: 34 * page.u
+                        color: Theme.textInverse
+                        strokeWidth: 2
+                    }
+                    Text {
+                        anchors.centerIn: parent
+                        visible: !page.controller.submitting
+                        text: stepButton.text
+                        textFormat: Text.PlainText
+                        font.pixelSize: Theme.rpxFontSizeLarge * page.u
+                        color: Theme.textInverse
+                    }
+                }
+                HoverHandler { cursorShape: stepButton.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor }
             }
         }
     }

@@ -700,11 +700,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("page");
-        QTest::newRow("profile") << "/mine/profile" << "profilePage";
-        QTest::newRow("secure") << "/mine/secure" << "securePage";
-        QTest::newRow("password") << "/mine/secure/password" << "passwordChangePage";
-        QTest::newRow("account") << "/mine/secure/account" << "accountChangePage";
-        QTest::newRow("cancel") << "/mine/secure/cancel" << "accountCancelPage";
+        QTest::newRow("profile") << "/mine/profile"
+                                 << "profilePage";
+        QTest::newRow("secure") << "/mine/secure"
+                                << "securePage";
+        QTest::newRow("password") << "/mine/secure/password"
+                                  << "passwordChangePage";
+        QTest::newRow("account") << "/mine/secure/account"
+                                 << "accountChangePage";
+        QTest::newRow("cancel") << "/mine/secure/cancel"
+                                << "accountCancelPage";
     }
     void pagesAtBothWidths()
     {
