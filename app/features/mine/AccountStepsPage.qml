@@ -66,7 +66,7 @@ Rectangle {
                             anchors.left: parent.left
                             anchors.leftMargin: 30 * page.u
                             anchors.verticalCenter: parent.verticalCenter
-                            width: Math.min(implicitWidth, 240 * page.u)
+                            width: Math.min(implicitWidth, parent.width * 0.4)
                             text: block.modelData.label
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
