@@ -3,13 +3,17 @@
 
 #include "core/i18n/app_i18n.h"
 #include "core/i18n/locale_controller.h"
+#include "core/media/media_picker.h"
+#include "core/net/api_client.h"
 #include "core/notify/notice_bus.h"
 #include "core/platform/app_version_source.h"
 #include "core/platform/platform_adapters.h"
 #include "core/router/app_router.h"
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
+#include "core/util/clock.h"
 #include "core/util/service_container.h"
+#include "data/repo/profile_repository.h"
 #include "data/store/saved_accounts_store.h"
 #include "data/store/session_store.h"
 #include "domain/mine/app_update_flow.h"
@@ -17,8 +21,12 @@
 #include "domain/window/link_opener.h"
 #include "features/home/home_pages.h"
 #include "features/mine/about_controller.h"
+#include "features/mine/account_change_controller.h"
 #include "features/mine/accounts_controller.h"
 #include "features/mine/mine_controller.h"
+#include "features/mine/password_change_controller.h"
+#include "features/mine/profile_controller.h"
+#include "features/mine/secure_controller.h"
 #include "features/mine/setting_controller.h"
 
 namespace vt {
@@ -54,6 +62,33 @@ QObject* aboutController(ServiceContainer& s, const QVariantMap&)
             .flags = s.get<DesktopFlags>(),
         },
         SupportContacts::fromSettings());
+}
+
+CodeStepsController::Services codeSteps(ServiceContainer& s)
+{
+    return CodeStepsController::Services {
+        .session = s.get<SessionStore>(),
+        .profile = s.get<ProfileRepository>(),
+        .notices = s.get<NoticeBus>(),
+        .i18n = s.get<AppI18n>(),
+        .router = s.get<AppRouter>(),
+        .api = s.get<ApiClient>(),
+        .clock = s.get<Clock>(),
+    };
+}
+
+QObject* secureController(ServiceContainer& s, const QVariantMap&)
+{
+    return new SecureController(SecureController::Services {
+        .session = s.get<SessionStore>(),
+        .sessions = s.get<SessionService>(),
+        .profile = s.get<ProfileRepository>(),
+        .router = s.get<AppRouter>(),
+        .dialogs = s.get<Dialogs>(),
+        .notices = s.get<NoticeBus>(),
+        .i18n = s.get<AppI18n>(),
+        .api = s.get<ApiClient>(),
+    });
 }
 
 } // namespace
@@ -92,6 +127,32 @@ void registerMineFeature(Composition& app)
     app.page(QStringLiteral("/mine/about/feature"), Composition::qml("Mine", "FeaturePage"),
         aboutController);
     app.page(QStringLiteral("/mine/doc"), Composition::qml("Mine", "DocPage"), aboutController);
+
+    // The account pages.
+    app.page(QStringLiteral("/mine/profile"), Composition::qml("Mine", "ProfilePage"),
+        [](ServiceContainer& c, const QVariantMap&) -> QObject* {
+            return new ProfileController(ProfileController::Services {
+                .session = c.get<SessionStore>(),
+                .profile = c.get<ProfileRepository>(),
+                .picker = c.get<MediaPicker>(),
+                .notices = c.get<NoticeBus>(),
+                .i18n = c.get<AppI18n>(),
+                .router = c.get<AppRouter>(),
+            });
+        });
+    app.page(
+        QStringLiteral("/mine/secure"), Composition::qml("Mine", "SecurePage"), secureController);
+    app.page(QStringLiteral("/mine/secure/cancel"), Composition::qml("Mine", "AccountCancelPage"),
+        secureController);
+    app.page(QStringLiteral("/mine/secure/password"),
+        Composition::qml("Mine", "PasswordChangePage"),
+        [](ServiceContainer& c, const QVariantMap&) -> QObject* {
+            return new PasswordChangeController(codeSteps(c));
+        });
+    app.page(QStringLiteral("/mine/secure/account"), Composition::qml("Mine", "AccountChangePage"),
+        [](ServiceContainer& c, const QVariantMap&) -> QObject* {
+            return new AccountChangeController(codeSteps(c));
+        });
 }
 
 } // namespace vt

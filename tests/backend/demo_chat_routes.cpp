@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QMimeDatabase>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <variant>
@@ -543,20 +544,69 @@ void installConversationRoutes(DemoBackend& demo)
             return demoOk(store.userInfoJson(*user));
         });
 
-    // {"password", "code", "originalPassword"}
+    // {"password", "code", "originalPassword"}: the code sent to the caller's own account
+    // (type 3) when given, else the current password.
     demo.route(im + QStringLiteral("editPassword"),
-        [&store](const RecordedRequest& request, const DemoCaller& caller) {
+        [&demo, &store](const RecordedRequest& request, const DemoCaller& caller) {
             const QJsonObject body = request.json();
             DemoUser* user = store.user(caller.id());
             const QString password = demoText(body.value(u"password"));
-            if (demoText(body.value(u"originalPassword")) != user->password) {
-                return demoFail(QStringLiteral("原密码错误"));
+            const QString code = demoText(body.value(u"code")).trimmed();
+            if (password.size() < 6 || password.size() > 16) {
+                return demoFail(QStringLiteral("密码长度需为 6 到 16 位"));
             }
-            if (password.isEmpty()) {
-                return demoFail(QStringLiteral("请输入新密码"));
+            if (!code.isEmpty()) {
+                if (!demo.takeCode(user->account, code)) {
+                    return demoFail(QStringLiteral("验证码错误或已过期"));
+                }
+            } else if (demoText(body.value(u"originalPassword")) != user->password) {
+                return demoFail(QStringLiteral("原密码错误"));
             }
             user->password = password;
             return demoOk({}, QStringLiteral("密码已修改"));
+        });
+
+    // {"account", "code", "newCode"}: binds a new e-mail account; "newCode" was sent to it,
+    // "code" (verified users only) to the current account. The account is verified afterwards.
+    demo.route(im + QStringLiteral("editAccount"),
+        [&demo, &store](const RecordedRequest& request, const DemoCaller& caller) {
+            const QJsonObject body = request.json();
+            DemoUser* user = store.user(caller.id());
+            const QString account = demoText(body.value(u"account")).trimmed();
+            static const QRegularExpression email(QStringLiteral("^[^\\s@]+@[^\\s@]+\\.[^\\s@]+$"));
+            if (!email.match(account).hasMatch()) {
+                return demoFail(QStringLiteral("请输入正确的邮箱"));
+            }
+            if (const DemoUser* other = store.userByAccount(account); other && other != user) {
+                return demoFail(QStringLiteral("该账号已被使用"));
+            }
+            const QString newCode = demoText(body.value(u"newCode")).trimmed();
+            const QString code = demoText(body.value(u"code")).trimmed();
+            if (demo.issuedCode(account).isEmpty() || demo.issuedCode(account) != newCode
+                || (user->isAuth != 0
+                    && (demo.issuedCode(user->account).isEmpty()
+                        || demo.issuedCode(user->account) != code))) {
+                return demoFail(QStringLiteral("验证码错误或已过期"));
+            }
+            (void)demo.takeCode(account, newCode);
+            if (user->isAuth != 0) {
+                (void)demo.takeCode(user->account, code);
+            }
+            user->account = account;
+            user->email = account;
+            user->isAuth = 1;
+            return demoOk({}, QStringLiteral("账号已更换"));
+        });
+
+    // {"password"}: the caller deletes the account; every session of it ends.
+    demo.route(im + QStringLiteral("deleteAccount"),
+        [&store](const RecordedRequest& request, const DemoCaller& caller) {
+            const DemoUser* user = store.user(caller.id());
+            if (demoText(request.json().value(u"password")) != user->password) {
+                return demoFail(QStringLiteral("密码错误"));
+            }
+            store.cancelUser(user->id);
+            return demoOk({}, QStringLiteral("账号已注销"));
         });
 
     // {"token"}: a signed-in phone confirms the desktop's QR code.
@@ -570,13 +620,6 @@ void installConversationRoutes(DemoBackend& demo)
                 { QStringLiteral("data"), QJsonValue::Null },
             });
         });
-
-    for (const QString& unsupported :
-        { QStringLiteral("deleteAccount"), QStringLiteral("editAccount") }) {
-        demo.route(im + unsupported, [](const RecordedRequest&, const DemoCaller&) {
-            return demoFail(QStringLiteral("演示后端不支持此操作"));
-        });
-    }
 }
 
 void installMediaRoutes(DemoBackend& demo)

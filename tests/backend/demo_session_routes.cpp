@@ -14,6 +14,16 @@ int connectionOf(const QJsonValue& clientId)
     return ok ? n : 0;
 }
 
+// The bearer token of a request ("" when none).
+QString tokenOf(const RecordedRequest& request)
+{
+    QString token = QString::fromUtf8(request.headers.value("authorization")).trimmed();
+    if (token.startsWith(u"Bearer ", Qt::CaseInsensitive)) {
+        token = token.mid(7).trimmed();
+    }
+    return token;
+}
+
 } // namespace
 
 void installSessionRoutes(DemoBackend& demo)
@@ -35,11 +45,24 @@ void installSessionRoutes(DemoBackend& demo)
             if (account.isEmpty()) {
                 return demoFail(QStringLiteral("请输入账号"));
             }
-            const bool known = store.userByAccount(account) != nullptr;
+            const DemoUser* owner = store.userByAccount(account);
+            const bool known = owner != nullptr;
             if (type == 2 && known) {
                 return demoFail(QStringLiteral("该账号已注册"));
             }
-            if (type != 2 && !known) {
+            if (type == 3 || type == 4) {
+                // Account pages: the caller's own account, or (type 4) a new one nobody uses.
+                const DemoUser* caller = store.userByToken(tokenOf(request));
+                if (!caller) {
+                    return ScriptedReply::envelope(-1);
+                }
+                if (known && owner->id != caller->id) {
+                    return demoFail(QStringLiteral("该账号已被使用"));
+                }
+                if (!known && type == 3) {
+                    return demoFail(QStringLiteral("账号不存在"));
+                }
+            } else if (type != 2 && !known) {
                 return demoFail(QStringLiteral("账号不存在"));
             }
             QString code = store.demoCode();

@@ -282,6 +282,7 @@ bool DemoStore::loadSeed(const QByteArray& json, QString* error)
             user.namePy = demoNamePy(user.realname.isEmpty() ? user.account : user.realname);
         }
         user.sex = int(demoInt(u.value(u"sex")));
+        user.isAuth = int(demoInt(u.value(u"isAuth"), 1));
         const QString token = demoText(u.value(u"token"));
         if (!token.isEmpty()) {
             user.tokens.insert(token);
@@ -414,7 +415,7 @@ const DemoUser* DemoStore::user(const QString& id) const
 DemoUser* DemoStore::userByAccount(const QString& account)
 {
     for (DemoUser& u : m_users) {
-        if (!account.isEmpty() && (u.account == account || u.mobile == account)) {
+        if (!account.isEmpty() && !u.cancelled && (u.account == account || u.mobile == account)) {
             return &u;
         }
     }
@@ -451,6 +452,19 @@ void DemoStore::revokeToken(const QString& token)
     if (DemoUser* u = user(m_tokenOwners.take(token))) {
         u->tokens.remove(token);
     }
+}
+
+void DemoStore::cancelUser(const QString& userId)
+{
+    DemoUser* u = user(userId);
+    if (!u) {
+        return;
+    }
+    for (const QString& token : std::as_const(u->tokens)) {
+        m_tokenOwners.remove(token);
+    }
+    u->tokens.clear();
+    u->cancelled = true;
 }
 
 DemoUser& DemoStore::addUser(

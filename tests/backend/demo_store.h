@@ -24,6 +24,8 @@ struct DemoUser {
     QString motto;
     QString namePy;
     int sex = 0;
+    int isAuth = 1; // 0: the account is not verified yet
+    bool cancelled = false; // deleted by its owner: no sign-in, no session
     QSet<QString> tokens;
 };
 
@@ -157,6 +159,8 @@ public:
     [[nodiscard]] const DemoUser* findUser(const QString& idOrAccount) const;
     [[nodiscard]] QString issueToken(const QString& userId);
     void revokeToken(const QString& token);
+    // The owner deleted the account: every token ends and the account no longer signs in.
+    void cancelUser(const QString& userId);
     DemoUser& addUser(const QString& account, const QString& realname, const QString& password);
     [[nodiscard]] QString displayName(const QString& userId) const;
 

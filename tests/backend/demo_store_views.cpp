@@ -28,7 +28,7 @@ QJsonObject DemoStore::userInfoJson(const DemoUser& u) const
         { QStringLiteral("sex"), u.sex },
         { QStringLiteral("motto"), u.motto },
         { QStringLiteral("role"), 0 },
-        { QStringLiteral("is_auth"), 1 },
+        { QStringLiteral("is_auth"), u.isAuth },
         { QStringLiteral("name_py"), u.namePy },
         { QStringLiteral("qrUrl"), m_base + QStringLiteral("/scan/user/") + u.id },
     };

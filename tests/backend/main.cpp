@@ -58,7 +58,8 @@ QByteArray resource(const QString& path)
 // music card of a song of the music plane; "accept <user> <requester>" (or
 // "refuse") answers the requester's pending friend request as that user; "call <from> <to>"
 // makes a seed user call another, and "answer", "refuse" or "hangup <user>" plays that
-// user's side of its call.
+// user's side of its call; "code <account>" prints the verification code last sent to an
+// account (sign-in, registration, password or account change).
 void readCommands(QCoreApplication& app, vt::test::DemoBackend& demo)
 {
     auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
@@ -88,6 +89,9 @@ void readCommands(QCoreApplication& app, vt::test::DemoBackend& demo)
                 answer = demo.confirmQr(code, words.last())
                     ? QStringLiteral("confirmed")
                     : QStringLiteral("no such QR code or user");
+            } else if (words.first() == u"code" && words.size() == 2) {
+                const QString code = demo.issuedCode(words.at(1));
+                answer = code.isEmpty() ? QStringLiteral("no code sent to that account") : code;
             } else if (words.first() == u"send" && words.size() >= 4) {
                 answer = demo.sendAs(words.at(1), words.at(2), words.mid(3).join(u' '))
                     ? QStringLiteral("sent")
@@ -118,7 +122,7 @@ void readCommands(QCoreApplication& app, vt::test::DemoBackend& demo)
                     = QStringLiteral("commands: confirm [<code>] <user> | send <user> <to> <text>"
                                      " | music <user> <to> <song id>"
                                      " | accept|refuse <user> <requester> | call <from> <to>"
-                                     " | answer|refuse|hangup <user>");
+                                     " | answer|refuse|hangup <user> | code <account>");
             }
             std::printf("%s\n", qPrintable(answer));
             std::fflush(stdout);

@@ -26,6 +26,7 @@
 #include "data/repo/friend_apply_repository.h"
 #include "data/repo/group_member_repository.h"
 #include "data/repo/message_repository.h"
+#include "data/repo/profile_repository.h"
 #include "data/store/cleared_chats_store.h"
 #include "data/store/hidden_conversations_notifier.h"
 #include "data/store/manual_unread_notifier.h"
@@ -111,6 +112,10 @@ void registerDataServices(ServiceContainer& services)
     });
     services.factory<GroupMemberRepository>([](ServiceContainer& c) {
         return std::make_unique<GroupMemberRepository>(c.get<GroupApi>());
+    });
+    services.factory<ProfileRepository>([](ServiceContainer& c) {
+        return std::make_unique<ProfileRepository>(
+            c.get<ChatApi>(), c.get<AuthApi>(), c.get<UploadApi>());
     });
 }
 

@@ -84,11 +84,24 @@ std::optional<QString> ScanApi::plainPath(const QString& scanned, const QUrl& or
     return encoded;
 }
 
+bool ScanApi::isVerificationPath(const QString& encodedPath)
+{
+    if (encodedPath.contains(QStringLiteral("%2E"), Qt::CaseInsensitive)) {
+        return false;
+    }
+    const QStringList segments = encodedPath.split(u'/');
+    // ["", "scan", kind, token]
+    return segments.size() == 4 && segments.at(0).isEmpty() && segments.at(1) == u"scan"
+        && kVerificationKinds.contains(segments.at(2)) && !segments.at(3).isEmpty();
+}
+
 QCoro::Task<QJsonObject> ScanApi::verify(QString path, QString token)
 {
     const QUrl origin = m_client.urlFor(QStringLiteral("/"));
     const std::optional<QString> plain = plainPath(path, origin);
-    if (!plain || !m_client.isApiOrigin(m_client.urlFor(*plain))) {
+    // An encoded dot is refused as scanned: the parser would hand it on decoded.
+    if (!plain || path.contains(QStringLiteral("%2E"), Qt::CaseInsensitive)
+        || !isVerificationPath(*plain) || !m_client.isApiOrigin(m_client.urlFor(*plain))) {
         throw UnknownApiException(refusedMessage());
     }
     // Built before the co_await: GCC 12 rejects string literals inside it.

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <QCoroTask>
@@ -29,6 +30,13 @@ public:
     // backslashes, control characters, query or fragment. Parsed, never cut as a string.
     [[nodiscard]] static std::optional<QString> plainPath(
         const QString& scanned, const QUrl& origin);
+
+    // True for the verification paths the backend defines, and only those:
+    // "/scan/<kind>/<token>" with a kind of kVerificationKinds and one plain token segment
+    // (no encoded dot). The scanned code never chooses another path to post to.
+    static inline const QStringList kVerificationKinds
+        = { QStringLiteral("group"), QStringLiteral("qrLogin"), QStringLiteral("user") };
+    [[nodiscard]] static bool isVerificationPath(const QString& encodedPath);
 
     [[nodiscard]] static QString refusedMessage();
 

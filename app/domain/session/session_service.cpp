@@ -418,6 +418,47 @@ QCoro::Task<> SessionService::logout()
     m_session.clearSession();
 }
 
+QCoro::Task<> SessionService::logoutCancelledAccount()
+{
+    QPointer<SessionService> self(this);
+    const std::optional<UserInfo> user = m_session.state().user;
+    co_await logout();
+    if (!self || !user || user->userId.isEmpty()) {
+        co_return;
+    }
+    co_await m_accounts.remove(user->userId);
+    if (!self) {
+        co_return;
+    }
+    co_await m_conversations.clearConversations();
+    if (!self) {
+        co_return;
+    }
+    co_await m_messages.clearMessages();
+    if (!self) {
+        co_return;
+    }
+    co_await m_hooks.run(SessionHooks::Point::LocalDataReset);
+    if (!self) {
+        co_return;
+    }
+    if (m_prefs.lastUserId() == user->userId) {
+        co_await m_prefs.saveLastUserId(QString());
+    }
+    // The sign-in form's remembered entry (it may hold the password) when it names this
+    // account.
+    const QString loginKey = QStringLiteral("LoginAccount");
+    if (const auto entry = m_prefs.getJson(loginKey)) {
+        const QString typed = json::asText(entry->value(QLatin1String("account"))).trimmed();
+        if (!typed.isEmpty()
+            && (typed == user->account.trimmed() || typed == user->mobile.trimmed()
+                || typed == user->email.trimmed())) {
+            co_await m_prefs.remove(loginKey);
+        }
+    }
+    log::line(QStringLiteral("[注销账号] 已移除账号及其本机数据：") + user->userId);
+}
+
 QCoro::Task<> SessionService::forgetActiveAccountToken()
 {
     const QString userId = m_session.userId();

@@ -80,6 +80,10 @@ public:
     QCoro::Task<UserInfo> applyQrLogin(QJsonObject payload);
     // Completes when the local session is cleared (a failed server call only logs).
     QCoro::Task<> logout();
+    // Sign-out after the server deleted the account: the sign-out, then the account leaves
+    // the remembered ones and its local data (conversations, messages, lists, the sign-in
+    // form's remembered entry) is cleared.
+    QCoro::Task<> logoutCancelledAccount();
     QCoro::Task<AccountSwitchResult> switchAccount(QString userId);
 
     [[nodiscard]] bool configLoaded() const { return m_configLoaded; }

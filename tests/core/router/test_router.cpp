@@ -538,10 +538,10 @@ void TestRouter::routeTableFrames()
     f.router->go(QStringLiteral("/compass/moments"));
     QCOMPARE(f.router->current().page, AppRouter::placeholderPage());
     QCOMPARE(f.router->current().properties.value("label").toString(), QString::fromUtf8("朋友圈"));
-    f.router->go(QStringLiteral("/mine/secure"));
+    f.router->go(QStringLiteral("/index/qrcode"));
     QCOMPARE(f.router->current().page, AppRouter::placeholderPage());
     QCOMPARE(
-        f.router->current().properties.value("label").toString(), QStringLiteral("/mine/secure"));
+        f.router->current().properties.value("label").toString(), QStringLiteral("/index/qrcode"));
     f.guard.update(true, false);
     QCOMPARE(f.router->current().page, QUrl("qrc:/qt/qml/Vantorell/Splash/SplashPage.qml"));
 

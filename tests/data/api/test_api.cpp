@@ -367,8 +367,8 @@ QList<Row> rows(const Files& files)
           } },
 
         // ScanApi
-        { "scan.verify", s("/qr/group/tok-1"), { { s("realToken"), s("tok-1") } }, {}, false,
-          [](Apis& a) -> QCoro::Task<> { co_await a.scan.verify(s("/qr/group/tok-1"), s("tok-1")); } },
+        { "scan.verify", s("/scan/group/tok-1"), { { s("realToken"), s("tok-1") } }, {}, false,
+          [](Apis& a) -> QCoro::Task<> { co_await a.scan.verify(s("/scan/group/tok-1"), s("tok-1")); } },
 
         // UploadApi
         { "upload.uploadAvatar", s("/common/upload/uploadAvatar"), {},
@@ -622,7 +622,7 @@ private Q_SLOTS:
 
     void scanVerdictData()
     {
-        const QString path = QStringLiteral("/qr/user/abc");
+        const QString path = QStringLiteral("/scan/user/abc");
         m_backend.setReply(path, ScriptedReply::envelope(0));
         QCOMPARE(wait(m_apis->scan.verify(path, QStringLiteral("abc"))), QJsonObject());
 
@@ -713,6 +713,12 @@ private Q_SLOTS:
         QTest::newRow("dot dot") << "/qr/../x/abc";
         QTest::newRow("query") << "/qr/abc?next=https://evil.test";
         QTest::newRow("other host") << "https://evil.test/qr/abc";
+        // Plain paths on the API host that are not verification paths.
+        QTest::newRow("off the allow-list") << "/enterprise/im/deleteAccount";
+        QTest::newRow("unknown kind") << "/scan/admin/abc";
+        QTest::newRow("extra segment") << "/scan/user/abc/def";
+        QTest::newRow("no token") << "/scan/user/";
+        QTest::newRow("encoded dot") << "/scan/user/%2Eabc";
     }
 
     void verifyRefusesForeignPathWithoutRequest()

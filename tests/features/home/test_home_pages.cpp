@@ -308,7 +308,7 @@ private Q_SLOTS:
         auto f = fixture(m_demo);
         AppWindow w(f->container());
         QVERIFY(w.showApp(1280));
-        f->router().push(u"/mine/secure"_qs);
+        f->router().push(u"/index/qrcode"_qs);
         QTRY_VERIFY(w.findUnder(w.page(), u"desktopPane"_qs));
         QQuickItem* pane = w.findUnder(w.page(), u"desktopPane"_qs);
         QQuickItem* frame = w.findUnder(w.page(), u"desktopFrame"_qs);
@@ -317,7 +317,7 @@ private Q_SLOTS:
             QList<QQuickItem*> queue { w.window.contentItem() };
             while (!queue.isEmpty()) {
                 QQuickItem* item = queue.takeFirst();
-                if (item->isVisible() && item->property("label").toString() == u"/mine/secure") {
+                if (item->isVisible() && item->property("label").toString() == u"/index/qrcode") {
                     return item;
                 }
                 queue << item->childItems();

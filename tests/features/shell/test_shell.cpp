@@ -224,19 +224,19 @@ private Q_SLOTS:
         guard.update(true, true);
         QTRY_VERIFY(classOf(current()).startsWith(QLatin1String("HomeShell")));
 
-        router.push(QStringLiteral("/mine/secure"));
+        router.push(QStringLiteral("/index/qrcode"));
         router.push(QStringLiteral("/message/chat?id=c%201"));
         QTRY_VERIFY(classOf(current()).startsWith(QLatin1String("ChatScreen")));
         QCOMPARE(current()->property("conversationId").toString(), QStringLiteral("c 1"));
         QCOMPARE(depth(), 3);
         QTRY_VERIFY(!view->property("busy").toBool());
 
-        router.replace(QStringLiteral("/mine/secure/password"));
-        QTRY_COMPARE(label(), QStringLiteral("/mine/secure/password"));
+        router.replace(QStringLiteral("/compass/moments"));
+        QTRY_COMPARE(label(), QString::fromUtf8("朋友圈"));
         QCOMPARE(depth(), 3);
 
         QVERIFY(router.pop());
-        QTRY_COMPARE(label(), QStringLiteral("/mine/secure"));
+        QTRY_COMPARE(label(), QStringLiteral("/index/qrcode"));
         QCOMPARE(depth(), 2);
 
         router.go(QStringLiteral("/no/such?x=1"));
@@ -256,7 +256,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!view->property("busy").toBool());
 
         // Signing out from deep in the stack lands on sign-in with one page.
-        router.push(QStringLiteral("/mine/secure"));
+        router.push(QStringLiteral("/index/qrcode"));
         QTRY_COMPARE(depth(), 2);
         guard.update(false, true);
         QTRY_VERIFY(QString::fromLatin1(current()->metaObject()->className())
@@ -270,14 +270,14 @@ private Q_SLOTS:
         auto& guard = f.container->get<SessionGuard>();
         auto& router = f.container->get<AppRouter>();
         guard.update(true, true);
-        router.push(QStringLiteral("/mine/secure"));
+        router.push(QStringLiteral("/index/qrcode"));
         QVERIFY(f.load(kRootQml, 800));
         auto* view = f.root->property("routerView").value<QQuickItem*>();
         QCOMPARE(view->property("depth").toInt(), 2);
         // A framed route: its page sits inside the frame page.
         auto* frame = view->property("currentItem").value<QQuickItem*>();
         QCOMPARE(frame->property("page").value<QQuickItem*>()->property("label").toString(),
-            QStringLiteral("/mine/secure"));
+            QStringLiteral("/index/qrcode"));
     }
 
     void loadableAddresses_data()

@@ -1,0 +1,60 @@
+#include "data/repo/profile_repository.h"
+
+#include "data/api/auth_api.h"
+#include "data/api/chat_api.h"
+#include "data/api/upload_api.h"
+
+namespace vt {
+
+ProfileRepository::ProfileRepository(
+    ChatApi& chat, AuthApi& auth, UploadApi& upload, QObject* parent)
+    : QObject(parent)
+    , m_chat(chat)
+    , m_auth(auth)
+    , m_upload(upload)
+{
+}
+
+QCoro::Task<UserInfo> ProfileRepository::updateProfile(UserInfo user, ProfileForm form)
+{
+    const QJsonObject body = form.payload();
+    co_await m_chat.updateUserInfo(body.value(QLatin1String("realname")).toString(),
+        body.value(QLatin1String("email")).toString(), int(form.sex),
+        body.value(QLatin1String("motto")).toString());
+    co_return mergeProfile(user, form);
+}
+
+QCoro::Task<QString> ProfileRepository::uploadAvatar(QString filePath)
+{
+    const QJsonValue data = co_await m_upload.uploadAvatar(std::move(filePath));
+    co_return avatarUrlOf(data);
+}
+
+QCoro::Task<QString> ProfileRepository::sendCode(QString account, bool forPasswordChange)
+{
+    co_return co_await m_auth.sendCodeMessage(
+        std::move(account), forPasswordChange ? kPasswordCodeType : kAccountCodeType);
+}
+
+QCoro::Task<QString> ProfileRepository::changePassword(PasswordForm form)
+{
+    const QJsonObject body = form.payload();
+    co_return co_await m_chat.editPasswordMessage(body.value(QLatin1String("password")).toString(),
+        body.value(QLatin1String("code")).toString(),
+        body.value(QLatin1String("originalPassword")).toString());
+}
+
+QCoro::Task<QString> ProfileRepository::changeAccount(AccountForm form)
+{
+    const QJsonObject body = form.payload();
+    co_return co_await m_chat.editAccountMessage(body.value(QLatin1String("account")).toString(),
+        body.value(QLatin1String("code")).toString(),
+        body.value(QLatin1String("newCode")).toString());
+}
+
+QCoro::Task<QString> ProfileRepository::cancelAccount(QString password)
+{
+    co_return co_await m_chat.deleteAccountMessage(std::move(password));
+}
+
+} // namespace vt
