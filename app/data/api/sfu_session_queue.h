@@ -37,10 +37,10 @@ public:
         auto mine = std::make_shared<Step>();
         std::shared_ptr<Step> previous = std::exchange(m_tail, mine);
         // Named first: an aggregate built inside co_await is destroyed twice by GCC 12.
-        After after { std::move(previous) };
+        After after(std::move(previous));
         co_await after;
         // The step settles whatever happens, so the ones behind it go on.
-        Settle settle { mine };
+        Settle settle(mine);
         if (m_poison) {
             throw rebuildRequired();
         }
@@ -69,6 +69,10 @@ private:
     };
     // Suspends until the previous step has settled.
     struct After {
+        explicit After(std::shared_ptr<Step> s)
+            : step(std::move(s))
+        {
+        }
         std::shared_ptr<Step> step;
         [[nodiscard]] bool await_ready() const noexcept { return !step || step->settled; }
         void await_suspend(std::coroutine_handle<> h) noexcept { step->waiter = h; }
@@ -76,8 +80,14 @@ private:
     };
     // Marks a step settled and wakes the next one from the event loop.
     struct Settle {
-        std::shared_ptr<Step> step;
+        explicit Settle(std::shared_ptr<Step> s)
+            : step(std::move(s))
+        {
+        }
+        Settle(const Settle&) = delete;
+        Settle& operator=(const Settle&) = delete;
         ~Settle();
+        std::shared_ptr<Step> step;
     };
 
     void poisonWith(const SfuFailure& failure, const QString& label);
