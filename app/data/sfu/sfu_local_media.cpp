@@ -45,6 +45,10 @@ WebrtcSfuLocalMedia::~WebrtcSfuLocalMedia()
 
 SfuCapture WebrtcSfuLocalMedia::gstreamerCapture(QString microphoneSource)
 {
+    // The test source paces itself like a device only when live; it plays a tone.
+    if (microphoneSource.trimmed() == u"audiotestsrc") {
+        microphoneSource = QStringLiteral("audiotestsrc is-live=true wave=sine");
+    }
     SfuCapture capture;
     capture.microphone = [microphoneSource]() -> QCoro::Task<SfuStream> {
         if (!hasSource(microphoneSource)) {

@@ -508,8 +508,11 @@ int GstSfuConnection::addSendOnly(const SfuSource& source, QString* error)
     GstWebRTCRTPTransceiver* t = nullptr;
     g_object_get(sink, "transceiver", &t, nullptr);
     if (t) {
+        // The offer may be made before the first buffer: these caps alone describe it, and
+        // an SFU takes Opus only as "OPUS/48000/2".
         GstCaps* caps = gst_caps_from_string(audio
-                ? "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000"
+                ? "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,"
+                  "encoding-params=(string)2"
                 : "application/x-rtp,media=video,encoding-name=VP8,payload=96,clock-rate=90000");
         g_object_set(t, "codec-preferences", caps, nullptr);
         gst_caps_unref(caps);
@@ -527,6 +530,13 @@ int GstSfuConnection::addSendOnly(const SfuSource& source, QString* error)
     }
     gst_element_sync_state_with_parent(encode);
     gst_element_sync_state_with_parent(src);
+    // The offer describes what flows: wait (briefly) for the encoder's first caps, so that
+    // webrtcbin takes the payloader's parameters instead of the preferences alone.
+    GstPad* encoded = gst_element_get_static_pad(encode, "src");
+    for (int i = 0; i < 400 && !gst_pad_has_current_caps(encoded); ++i) {
+        g_usleep(5000);
+    }
+    gst_object_unref(encoded);
     m_sends.append({ source.trackId, source.kind, src, encode, t, false });
     const auto list = transceiversOf(m_webrtc);
     const int index = int(list.indexOf(t));
