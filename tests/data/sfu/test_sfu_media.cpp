@@ -141,6 +141,33 @@ private Q_SLOTS:
         m_janus.stop();
     }
 
+    // A name offered twice goes on one transceiver; a screen that is not shared is left out.
+    void publishOnlyWhatExists()
+    {
+        SfuCapture capture;
+        capture.microphone = []() -> QCoro::Task<SfuStream> {
+            SfuStream stream;
+            stream.audio << std::make_shared<SfuLiveTrack>(
+                s("mic-2"), s("audio"), s("audiotestsrc is-live=true"));
+            co_return stream;
+        };
+        WebrtcSfuLocalMedia media(capture);
+        vt::test::await(media.startMicrophone());
+        auto pc = connection([&media](const QString& name) { return media.trackOf(name); });
+        const QList<SfuLocalTrack> offered { { s("mic"), s("audio") }, { s("mic"), s("audio") },
+            { s("screen"), s("video") } };
+        const SfuPreparedSdp prepared = vt::test::await(pc->preparePublish(offered));
+        QCOMPARE(prepared.trackMids.size(), 1);
+        QCOMPARE(prepared.trackMids[0].first, s("mic"));
+        QVERIFY(!prepared.trackMids[0].second.isEmpty());
+        QCOMPARE(prepared.sdp.count(s("m=")), 1);
+        QVERIFY(prepared.toString().startsWith(s("SfuPreparedSdp(1 tracks, ")));
+        // Nobody answers: the wait ends false when its time is up.
+        QVERIFY(!vt::test::await(pc->waitConnected(300)));
+        vt::test::await(pc->close());
+        vt::test::await(media.dispose());
+    }
+
     // Alice publishes her microphone and a test picture; bob's receive connection answers the
     // SFU's offer and hears and sees her.
     void publishAndReceive()
