@@ -76,6 +76,7 @@ private:
         qint64 janusHandle = 0;
         qint64 feedId = 0; // the publisher's id in the VideoRoom
         bool joined = false; // joined the VideoRoom (publisher) or subscribed once (receive)
+        QString lastOffer; // the gateway's latest offer to a receive session
     };
     struct Member {
         QString userId;

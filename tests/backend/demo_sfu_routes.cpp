@@ -59,6 +59,15 @@ bool acceptsMid(const QString& sdp, const QString& mid)
     return false;
 }
 
+// An offer made to answer another offer over the same transports: its DTLS role fixed.
+QString asAnswer(const QString& offer, const char* role)
+{
+    QString answer = offer;
+    answer.replace(
+        QStringLiteral("a=setup:actpass"), QStringLiteral("a=setup:") + QString::fromLatin1(role));
+    return answer;
+}
+
 QString jsepSdp(const QJsonObject& event)
 {
     return event.value(u"jsep").toObject().value(u"sdp").toString();
@@ -494,6 +503,9 @@ ScriptedReply DemoSfu::subscribe(const QJsonObject& body, const DemoCaller& call
         if (event.isEmpty()) {
             return demoFail(QStringLiteral("SFU 订阅失败：") + error, kUnknownOutcome);
         }
+        if (!offer.isEmpty()) {
+            session->lastOffer = offer;
+        }
         session->joined = true;
         janusStreams = event.value(u"plugindata")
                            .toObject()
@@ -598,7 +610,7 @@ ScriptedReply DemoSfu::close(const QJsonObject& body, const DemoCaller& caller)
             [&](const Subscription& s) { return mids.contains(s.mid); });
         if (m_janus && !streams.isEmpty() && session->joined) {
             // A VideoRoom subscriber takes no offer of the client: the gateway makes the new
-            // offer itself, which the client answers through "renegotiate".
+            // offer itself after "unsubscribe".
             const QJsonObject event = m_janus->message(session->janusSession, session->janusHandle,
                 { { QStringLiteral("request"), QStringLiteral("unsubscribe") },
                     { QStringLiteral("streams"), streams } },
@@ -606,10 +618,36 @@ ScriptedReply DemoSfu::close(const QJsonObject& body, const DemoCaller& caller)
             if (event.isEmpty()) {
                 return demoFail(QStringLiteral("SFU 退订失败：") + error, kUnknownOutcome);
             }
-            const QString newOffer = jsepSdp(event);
-            if (!newOffer.isEmpty() && !hasOffer) {
-                data.insert(
-                    QStringLiteral("sdp"), QJsonObject { { QStringLiteral("offer"), newOffer } });
+            const QString janusOffer = jsepSdp(event);
+            if (!janusOffer.isEmpty()) {
+                session->lastOffer = janusOffer;
+            }
+            if (!hasOffer) {
+                if (!janusOffer.isEmpty()) {
+                    data.insert(QStringLiteral("sdp"),
+                        QJsonObject { { QStringLiteral("offer"), janusOffer } });
+                }
+            } else {
+                // The client offered instead. Both offers describe the same m-lines, ICE and
+                // DTLS transports: each side's offer, with its DTLS role fixed, answers the
+                // other's, so both negotiations complete and the media stay on the gateway.
+                const QString forClient = asAnswer(session->lastOffer, "passive");
+                if (!janusOffer.isEmpty()) {
+                    const QJsonObject started
+                        = m_janus->message(session->janusSession, session->janusHandle,
+                            { { QStringLiteral("request"), QStringLiteral("start") } },
+                            QPair<QString, QString>(
+                                QStringLiteral("answer"), asAnswer(offer, "active")),
+                            &error);
+                    if (started.isEmpty()) {
+                        return demoFail(
+                            QStringLiteral("SFU 不接受这个 answer：") + error, kUnknownOutcome);
+                    }
+                }
+                if (!forClient.isEmpty()) {
+                    data.insert(QStringLiteral("sdp"),
+                        QJsonObject { { QStringLiteral("answer"), forClient } });
+                }
             }
         }
     }

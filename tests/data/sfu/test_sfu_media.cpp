@@ -262,6 +262,19 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             vt::test::await(receiver->inboundVideoCounters()).value(screenIn, 0) > before, 10'000);
 
+        // Bob stops receiving the screen: his own offer is answered and the tone goes on.
+        const auto unsubscribing = vt::test::await(receiver->prepareClose({ screenIn }));
+        QVERIFY(unsubscribing);
+        const SfuExchangeResult unsubscribed = vt::test::await(
+            m_bob->sfu->closeTracks(sub, { screenIn }, unsubscribing->sdp, false));
+        QVERIFY(unsubscribed.answerSdp);
+        vt::test::await(receiver->applyAnswer(*unsubscribed.answerSdp));
+        QVERIFY(vt::test::await(receiver->waitConnected(kConnectMs)));
+        const double heard = vt::test::await(receiver->audioLevels()).value(micIn, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            vt::test::await(receiver->audioLevels()).value(micIn, 0) != heard, 10'000);
+        QVERIFY(vt::test::await(receiver->audioLevels()).value(micIn, 0) >= 0.02);
+
         // Closing the screen: an offer without track entries, the name gone from the mids.
         QVERIFY(!vt::test::await(publisher->prepareClose({ s("no-such-mid") })));
         const auto closing = vt::test::await(publisher->prepareClose({ screenMid }));

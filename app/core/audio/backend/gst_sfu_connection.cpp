@@ -7,6 +7,7 @@
 #include <gst/sdp/sdp.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace vt::av {
 
@@ -551,6 +552,9 @@ void GstSfuConnection::makeDescription(bool offer, SdpDone done)
             &m_context, [done, e = m_buildError] { done({}, e); }, Qt::QueuedConnection);
         return;
     }
+    if (offer) {
+        preferRemoteCodecs();
+    }
     const std::shared_ptr<Guard> guard = m_guard;
     GstPromise* promise = makePromise(guard, [guard, done, offer](GstPromise* p) {
         QString error = replyError(p);
@@ -569,6 +573,50 @@ void GstSfuConnection::makeDescription(bool offer, SdpDone done)
     });
     g_signal_emit_by_name(m_webrtc, offer ? "create-offer" : "create-answer", nullptr, promise);
     gst_promise_unref(promise);
+}
+
+void GstSfuConnection::preferRemoteCodecs()
+{
+    // Transceivers that an offer of the SFU made know no codec of their own, and webrtcbin
+    // cannot offer them again without one: they keep the format the SFU chose for them.
+    GstWebRTCSessionDescription* remote = nullptr;
+    g_object_get(m_webrtc, "remote-description", &remote, nullptr);
+    if (!remote || !remote->sdp) {
+        if (remote) {
+            gst_webrtc_session_description_free(remote);
+        }
+        return;
+    }
+    const auto list = transceiversOf(m_webrtc);
+    for (GstWebRTCRTPTransceiver* t : list) {
+        GstCaps* existing = nullptr;
+        g_object_get(t, "codec-preferences", &existing, nullptr);
+        if (existing) {
+            gst_caps_unref(existing);
+            continue;
+        }
+        guint mline = G_MAXUINT;
+        g_object_get(t, "mlineindex", &mline, nullptr);
+        if (mline >= gst_sdp_message_medias_len(remote->sdp)) {
+            continue;
+        }
+        const GstSDPMedia* media = gst_sdp_message_get_media(remote->sdp, mline);
+        if (gst_sdp_media_formats_len(media) == 0) {
+            continue;
+        }
+        const int pt = atoi(gst_sdp_media_get_format(media, 0));
+        GstCaps* caps = gst_sdp_media_get_caps_from_media(media, pt);
+        if (!caps) {
+            continue;
+        }
+        GstStructure* st = gst_caps_get_structure(caps, 0);
+        gst_structure_set_name(st, "application/x-rtp");
+        gst_structure_set(st, "media", G_TYPE_STRING, gst_sdp_media_get_media(media), nullptr);
+        g_object_set(t, "codec-preferences", caps, nullptr);
+        gst_caps_unref(caps);
+    }
+    unrefAll(list);
+    gst_webrtc_session_description_free(remote);
 }
 
 void GstSfuConnection::createOffer(SdpDone done)

@@ -71,6 +71,7 @@ private:
     static GstPadProbeReturn onInboundBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self);
     void describe(const QString& type, const QString& sdp, bool local, Done done);
     void makeDescription(bool offer, SdpDone done);
+    void preferRemoteCodecs();
     GstElement* sourceBin(const SfuSource& source, QString* error);
     [[nodiscard]] QString midOf(GstWebRTCRTPTransceiver* t) const;
     // `index`: the transceiver's place, for one no description has placed yet.
