@@ -227,6 +227,21 @@ QCoro::Task<> WebrtcSfuPeerConnection::setDescription(bool local, QString type, 
     }
 }
 
+void WebrtcSfuPeerConnection::follow(const SfuLiveTrack& live)
+{
+    // Mute follows the live track on this connection, and a stopped track sends nothing.
+    connect(&live, &SfuLiveTrack::enabledChanged, this, [this, id = live.id()](bool enabled) {
+        if (m_rtc) {
+            m_rtc->setSourceEnabled(id, enabled);
+        }
+    });
+    connect(&live, &SfuLiveTrack::stopped, this, [this, id = live.id()] {
+        if (m_rtc) {
+            m_rtc->setSourceEnabled(id, false);
+        }
+    });
+}
+
 QString WebrtcSfuPeerConnection::midOfTrack(const QString& name) const
 {
     const std::shared_ptr<SfuLiveTrack> track = m_lookup ? m_lookup(name) : nullptr;
@@ -296,13 +311,7 @@ QCoro::Task<SfuPreparedSdp> WebrtcSfuPeerConnection::preparePublish(QList<SfuLoc
         if (index < 0) {
             throw SfuStateError(error);
         }
-        // Mute follows the live track on this connection too.
-        connect(
-            live.get(), &SfuLiveTrack::enabledChanged, this, [this, id = live->id()](bool enabled) {
-                if (m_rtc) {
-                    m_rtc->setSourceEnabled(id, enabled);
-                }
-            });
+        follow(*live);
         entries.append({ t.name, rtc->transceivers(nullptr).value(index).mid });
     }
     const std::shared_ptr<bool> alive = m_alive;
@@ -430,12 +439,7 @@ QCoro::Task<bool> WebrtcSfuPeerConnection::replaceTrackByName(QString name)
         if (!error.isEmpty()) {
             throw SfuStateError(error);
         }
-        connect(
-            live.get(), &SfuLiveTrack::enabledChanged, this, [this, id = live->id()](bool enabled) {
-                if (m_rtc) {
-                    m_rtc->setSourceEnabled(id, enabled);
-                }
-            });
+        follow(*live);
         sfuLog(name + QStringLiteral(" 已换到重建后的新轨（mid=") + mid
             + QStringLiteral("，连接没重谈）"));
     }

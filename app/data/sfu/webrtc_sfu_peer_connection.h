@@ -14,6 +14,7 @@
 namespace vt {
 
 class Clock;
+class SfuLiveTrack;
 
 // A state the connection cannot act in ("这条会话已经关掉了", "本机 offer 是空的", ...).
 class SfuStateError : public std::runtime_error {
@@ -70,6 +71,7 @@ private:
     QCoro::Task<QList<av::RtcStatsReport>> readStats();
     QCoro::Task<> setDescription(bool local, QString type, QString sdp);
     [[nodiscard]] QString midOfTrack(const QString& name) const;
+    void follow(const SfuLiveTrack& live);
     void checkAlive(const std::shared_ptr<bool>& alive) const;
     void onState(av::SfuRtcConnection::State state);
     struct StateWaiter;
