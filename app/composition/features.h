@@ -13,6 +13,8 @@ void registerLoginFeature(Composition& app);
 void registerChatFeature(Composition& app);
 // One-to-one calls: the controller, its signals, tones and presence, and their hooks.
 void registerCallFeature(Composition& app);
+// Group calls' media: the local media and the SFU connection factory.
+void registerGroupCallFeature(Composition& app);
 void registerMediaViewerFeature(Composition& app);
 void registerChatPanelsFeature(Composition& app);
 void registerConversationsFeature(Composition& app);

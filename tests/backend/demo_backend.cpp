@@ -123,6 +123,7 @@ void DemoBackend::setUp()
     m_music->setBaseUrl(m_backend->apiBase());
     m_news.setBaseUrl(m_backend->apiBase());
     installCallRoutes(*this);
+    installSfuRoutes(*this);
 }
 
 bool DemoBackend::loadDefaultSeed(QString* error)

@@ -136,6 +136,8 @@ void installChatRoutes(DemoBackend& demo);
 void installContactRoutes(DemoBackend& demo);
 void installGroupRoutes(DemoBackend& demo);
 void installSeedMediaRoutes(DemoBackend& demo);
+// The group-call control plane (demo_sfu.h).
+void installSfuRoutes(DemoBackend& demo);
 // The bytes of one of the demo's media files ("photo.jpg", "clip.webm", ...).
 [[nodiscard]] QByteArray demoMediaFile(const QString& name);
 void installSpeechRoutes(DemoBackend& demo);

@@ -2,6 +2,8 @@
 #include "demo_backend.h"
 #include "demo_calls.h"
 #include "demo_scale.h"
+#include "demo_sfu.h"
+#include "demo_sfu_janus.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -158,6 +160,10 @@ int main(int argc, char* argv[])
                        "<account>:<conversations>:<messages>, for measuring at scale."),
         QStringLiteral("amounts"));
     parser.addOption(scaleOption);
+    const QCommandLineOption janusOption(QStringLiteral("janus"),
+        QStringLiteral("Starts a Janus gateway of its own for the group calls' media "
+                       "(stopped with the backend)."));
+    parser.addOption(janusOption);
     parser.process(app);
 
     bool ok = false;
@@ -206,6 +212,19 @@ int main(int argc, char* argv[])
     if (!demo.start(static_cast<quint16>(port))) {
         std::fprintf(stderr, "vantorell-backend: cannot start\n");
         return 1;
+    }
+    vt::test::JanusProcess janus;
+    if (parser.isSet(janusOption)) {
+        QString janusError;
+        if (janus.start(&janusError)) {
+            vt::test::DemoSfu::of(demo)->setJanusUrl(janus.url());
+            std::fprintf(stderr, "vantorell-backend: group calls through Janus at %s\n",
+                qPrintable(janus.url()));
+        } else {
+            // Group calls then keep their control plane without media.
+            std::fprintf(
+                stderr, "vantorell-backend: Janus did not start: %s\n", qPrintable(janusError));
+        }
     }
     quitOnSignals(app);
     std::printf("vantorell-backend listening on %s ca=%s\n", qPrintable(backend.host()),

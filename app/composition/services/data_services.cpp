@@ -13,6 +13,7 @@
 #include "data/api/group_api.h"
 #include "data/api/report_api.h"
 #include "data/api/scan_api.h"
+#include "data/api/sfu_api.h"
 #include "data/api/update_api.h"
 #include "data/api/upload_api.h"
 #include "data/db/app_database.h"
@@ -63,6 +64,7 @@ void registerDataServices(ServiceContainer& services)
     api<GroupApi>(services);
     api<ReportApi>(services);
     api<ScanApi>(services);
+    api<SfuApi>(services);
     api<UploadApi>(services);
     services.factory<UpdateApi>([](ServiceContainer& c) {
         return std::make_unique<UpdateApi>(UpdateApi::configuredHost(), c.get<Clock>());

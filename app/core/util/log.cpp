@@ -59,6 +59,7 @@ constexpr TagArea kAreas[] = {
     { u"搜索", lcSearch },
     { u"通知", lcNotify },
     { u"提醒", lcNotify },
+    { u"群通话", lcMedia },
     { u"语音", lcMedia },
     { u"文件", lcMedia },
     { u"图片", lcMedia },

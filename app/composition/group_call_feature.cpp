@@ -1,0 +1,61 @@
+#include "composition/composition.h"
+#include "composition/features.h"
+
+#include "core/audio/audio_settings.h"
+#include "core/util/clock.h"
+#include "core/util/service_container.h"
+#include "data/api/chat_api.h"
+#include "data/media/call_media_config.h"
+#include "data/sfu/sfu_connection_factory.h"
+#include "data/sfu/sfu_local_media.h"
+#include "data/sfu/sfu_log.h"
+#include "data/store/session_store.h"
+#include "domain/call/turn_credential_service.h"
+
+#include <memory>
+
+namespace vt {
+
+namespace {
+
+// The configured servers, then the backend's TURN servers; STUN alone when TURN fails.
+QCoro::Task<QJsonArray> groupCallIceServers(
+    QJsonArray configured, std::shared_ptr<TurnCredentialService> turn)
+{
+    QJsonArray servers = configured;
+    try {
+        const QJsonArray relays = co_await turn->iceServers();
+        for (const QJsonValue& server : relays) {
+            servers.append(server);
+        }
+    } catch (const std::exception& e) {
+        sfuLog(QStringLiteral("取 TURN 凭据失败（只用 STUN）：") + QString::fromUtf8(e.what()));
+    }
+    co_return servers;
+}
+
+} // namespace
+
+void registerGroupCallFeature(Composition& app)
+{
+    ServiceContainer& s = app.services();
+    s.factory<SfuLocalMedia>([](ServiceContainer&) {
+        return std::make_unique<WebrtcSfuLocalMedia>(
+            WebrtcSfuLocalMedia::gstreamerCapture(audio::sourceElement()));
+    });
+    s.factory<WebrtcSfuConnectionFactory>([](ServiceContainer& c) {
+        ChatApi& chat = c.get<ChatApi>();
+        auto turn = std::make_shared<TurnCredentialService>(
+            [&chat] { return chat.turnCredentials(); }, c.get<Clock>());
+        SessionStore& session = c.get<SessionStore>();
+        SfuLocalMedia& media = c.get<SfuLocalMedia>();
+        return std::make_unique<WebrtcSfuConnectionFactory>(
+            [&session, turn] {
+                return groupCallIceServers(
+                    CallMediaConfig::iceServers(session.state().config.chatInfo), turn);
+            },
+            [&media](const QString& name) { return media.trackOf(name); }, c.get<Clock>());
+    });
+}
+
+} // namespace vt

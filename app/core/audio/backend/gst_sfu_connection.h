@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/audio/sfu_rtc_backend.h"
+
+#include <QHash>
+#include <QObject>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#define GST_USE_UNSTABLE_API
+#include <gst/gst.h>
+#include <gst/webrtc/webrtc.h>
+
+namespace vt::av {
+
+// One SFU session's webrtcbin. GStreamer calls back on its own threads: those callbacks only
+// read GStreamer objects and the inbound counters (under m_mutex) and post everything else
+// to the owning thread through the guard, which the destructor shuts before it stops the
+// pipeline.
+class GstSfuConnection final : public SfuRtcConnection {
+public:
+    explicit GstSfuConnection(const RtcConfig& config);
+    ~GstSfuConnection() override;
+
+    [[nodiscard]] const QString& buildError() const { return m_buildError; }
+
+    void setListener(Listener listener) override;
+    [[nodiscard]] QList<SfuTransceiver> transceivers(QString* error) const override;
+    int addSendOnly(const SfuSource& source, QString* error) override;
+    void createOffer(SdpDone done) override;
+    void createAnswer(SdpDone done) override;
+    void setLocalDescription(const QString& type, const QString& sdp, Done done) override;
+    void setRemoteDescription(const QString& type, const QString& sdp, Done done) override;
+    [[nodiscard]] QString localDescription() const override;
+    [[nodiscard]] State state() const override;
+    bool stop(const QString& mid) override;
+    QString replaceSource(const QString& mid, const SfuSource& source) override;
+    void setSourceEnabled(const QString& trackId, bool enabled) override;
+    void stats(StatsDone done) override;
+
+    // Posts `event` to the owning thread unless the connection is going.
+    struct Guard {
+        std::mutex mutex;
+        QObject* context = nullptr;
+        void post(std::function<void()> event);
+    };
+
+    static std::atomic<int> s_live;
+
+private:
+    struct Send {
+        QString trackId;
+        QString kind;
+        GstElement* source = nullptr; // bin, owned by the pipeline
+        GstElement* encode = nullptr;
+        GstWebRTCRTPTransceiver* transceiver = nullptr; // a reference of ours
+        bool stopped = false;
+    };
+    struct Inbound {
+        QString kind;
+        double level = -1;
+        qint64 frames = 0;
+        qint64 packets = 0;
+    };
+
+    static void onGatheringNotify(GstElement* webrtc, GParamSpec*, gpointer self);
+    static void onStateNotify(GstElement* webrtc, GParamSpec*, gpointer self);
+    static void onPadAdded(GstElement* webrtc, GstPad* pad, gpointer self);
+    static GstPadProbeReturn onInboundBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+    void describe(const QString& type, const QString& sdp, bool local, Done done);
+    void makeDescription(bool offer, SdpDone done);
+    void preferRemoteCodecs();
+    GstElement* sourceBin(const SfuSource& source, QString* error);
+    [[nodiscard]] QString midOf(GstWebRTCRTPTransceiver* t) const;
+    // `index`: the transceiver's place, for one no description has placed yet.
+    [[nodiscard]] QString midOf(GstWebRTCRTPTransceiver* t, int index) const;
+
+    QString m_buildError;
+    GstElement* m_pipeline = nullptr;
+    GstElement* m_webrtc = nullptr;
+    QObject m_context;
+    std::shared_ptr<Guard> m_guard = std::make_shared<Guard>();
+    Listener m_listener;
+    QList<Send> m_sends;
+    QList<GstWebRTCRTPTransceiver*> m_stopped; // references of ours
+    mutable std::mutex m_mutex; // m_inbound, shared with the streaming threads
+    QHash<QString, Inbound> m_inbound; // by mid
+};
+
+} // namespace vt::av

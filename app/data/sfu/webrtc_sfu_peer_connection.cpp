@@ -1,0 +1,530 @@
+#include "data/sfu/webrtc_sfu_peer_connection.h"
+
+#include "core/util/clock.h"
+#include "data/sfu/sfu_live_track.h"
+#include "data/sfu/sfu_log.h"
+#include "data/sfu/sfu_pending.h"
+
+#include <QJsonObject>
+#include <QPointer>
+
+#include <cmath>
+
+namespace vt {
+
+namespace {
+
+using State = av::SfuRtcConnection::State;
+
+const QString kClosed = QStringLiteral("这条会话已经关掉了");
+
+QList<av::RtcIceServer> rtcServers(const QJsonArray& servers)
+{
+    QList<av::RtcIceServer> out;
+    for (const QJsonValue& entry : servers) {
+        const QJsonObject o = entry.toObject();
+        av::RtcIceServer server;
+        const QJsonValue urls = o.value(u"urls");
+        if (urls.isArray()) {
+            for (const QJsonValue& u : urls.toArray()) {
+                server.urls << u.toString();
+            }
+        } else if (urls.isString()) {
+            server.urls << urls.toString();
+        }
+        server.username = o.value(u"username").toString();
+        server.credential = o.value(u"credential").toString();
+        if (!server.urls.isEmpty()) {
+            out << server;
+        }
+    }
+    return out;
+}
+
+std::optional<double> finiteNumber(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double number = value.toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number)) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+// Filled field by field: aggregates built inside coroutines lose members on GCC 12.
+av::SfuSource sourceOf(const SfuLiveTrack& live)
+{
+    av::SfuSource source;
+    source.trackId = live.id();
+    source.kind = live.kind();
+    source.launch = live.launch();
+    source.enabled = live.enabled();
+    return source;
+}
+
+} // namespace
+
+struct WebrtcSfuPeerConnection::StateWaiter {
+    sfu_detail::Pending<bool> settled;
+};
+
+WebrtcSfuPeerConnection::WebrtcSfuPeerConnection(IceServerSource iceServers, SfuTrackLookup lookup,
+    Clock& clock, qint64 gatherCapMs, Maker maker, QObject* parent)
+    : SfuPeerConnection(parent)
+    , m_iceServers(std::move(iceServers))
+    , m_lookup(std::move(lookup))
+    , m_clock(clock)
+    , m_gatherCapMs(gatherCapMs)
+    , m_maker(std::move(maker))
+{
+    if (!m_maker) {
+        m_maker = [](const av::RtcConfig& config, QString& error) {
+            return av::sfuRtcBackend().createSfuConnection(config, error);
+        };
+    }
+}
+
+WebrtcSfuPeerConnection::~WebrtcSfuPeerConnection()
+{
+    *m_alive = false;
+}
+
+void WebrtcSfuPeerConnection::checkAlive(const std::shared_ptr<bool>& alive) const
+{
+    // A step that outlived its connection ends here without touching it.
+    if (!*alive) {
+        throw SfuStateError(kClosed);
+    }
+}
+
+std::optional<double> WebrtcSfuPeerConnection::parseLevel(const QVariantMap& values)
+{
+    QVariant raw = values.value(QStringLiteral("audioLevel"));
+    if (!raw.isValid() || raw.isNull()) {
+        raw = values.value(QStringLiteral("audio_level"));
+    }
+    const auto level = finiteNumber(raw);
+    if (!level || *level < 0 || *level > 1) {
+        return std::nullopt;
+    }
+    return level;
+}
+
+std::optional<qint64> WebrtcSfuPeerConnection::parseCounter(const QVariantMap& values)
+{
+    for (const char* key :
+        { "framesDecoded", "framesReceived", "bytesReceived", "packetsReceived" }) {
+        if (const auto n = finiteNumber(values.value(QString::fromLatin1(key)))) {
+            return static_cast<qint64>(std::round(*n)); // halves away from zero
+        }
+    }
+    return std::nullopt;
+}
+
+QString WebrtcSfuPeerConnection::kindOf(const QVariantMap& values)
+{
+    const QVariant kind = values.value(QStringLiteral("kind"));
+    if (kind.isValid() && !kind.isNull()) {
+        return kind.toString();
+    }
+    return values.value(QStringLiteral("mediaType")).toString();
+}
+
+void WebrtcSfuPeerConnection::onState(State state)
+{
+    m_lastState = state;
+    if (state != State::Connected && state != State::Failed && state != State::Closed) {
+        return;
+    }
+    const auto waiters = std::exchange(m_stateWaiters, {});
+    for (const auto& w : waiters) {
+        w->settled.resolve(true);
+    }
+}
+
+QCoro::Task<av::SfuRtcConnection*> WebrtcSfuPeerConnection::connection()
+{
+    if (m_rtc) {
+        co_return m_rtc.get();
+    }
+    if (m_closed) {
+        throw SfuStateError(kClosed);
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    const QJsonArray servers = co_await m_iceServers();
+    checkAlive(alive);
+    if (m_rtc) {
+        co_return m_rtc.get();
+    }
+    av::RtcConfig config;
+    config.iceServers = rtcServers(servers);
+    QString error;
+    std::unique_ptr<av::SfuRtcConnection> made;
+    try {
+        made = m_maker(config, error);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (made) {
+        made->transceivers(&error); // the probe
+    }
+    if (!made || !error.isEmpty()) {
+        throw SfuStateError(QStringLiteral("建连接失败（ICE 服务器地址可能不合法）：") + error);
+    }
+    if (m_closed) {
+        throw SfuStateError(kClosed);
+    }
+    const QPointer<WebrtcSfuPeerConnection> self(this);
+    av::SfuRtcConnection::Listener listener;
+    listener.gathering = [this, self](bool complete) {
+        if (!self) {
+            return;
+        }
+        m_gatheringComplete = complete;
+        if (complete && m_gathering) {
+            m_gathering->complete();
+        }
+    };
+    listener.state = [this, self](State state) {
+        if (self) {
+            onState(state);
+        }
+    };
+    listener.track = [this, self](const av::SfuRemoteTrack& track) {
+        if (!self || m_closed) {
+            return;
+        }
+        // A track without a stream of its own is wrapped in one named after it.
+        const QString stream
+            = track.streamId.isEmpty() ? QStringLiteral("sfu-") + track.id : track.streamId;
+        Q_EMIT incomingTrack({ track.mid, track.kind, stream });
+    };
+    made->setListener(std::move(listener));
+    m_gathering = std::make_unique<IceGatherBarrier>(
+        m_clock, m_gatherCapMs, [this] { return m_gatheringComplete; });
+    m_rtc = std::move(made);
+    co_return m_rtc.get();
+}
+
+QCoro::Task<> WebrtcSfuPeerConnection::setDescription(bool local, QString type, QString sdp)
+{
+    av::SfuRtcConnection* rtc = co_await connection();
+    const std::shared_ptr<bool> alive = m_alive;
+    sfu_detail::Pending<QString> done;
+    auto onDone = [done](const QString& error) { done.resolve(error); };
+    if (local) {
+        rtc->setLocalDescription(type, sdp, onDone);
+    } else {
+        rtc->setRemoteDescription(type, sdp, onDone);
+    }
+    const QString error = co_await done;
+    checkAlive(alive);
+    if (!error.isEmpty()) {
+        throw SfuStateError(error);
+    }
+}
+
+void WebrtcSfuPeerConnection::follow(const SfuLiveTrack& live)
+{
+    // Mute follows the live track on this connection, and a stopped track sends nothing.
+    connect(&live, &SfuLiveTrack::enabledChanged, this, [this, id = live.id()](bool enabled) {
+        if (m_rtc) {
+            m_rtc->setSourceEnabled(id, enabled);
+        }
+    });
+    connect(&live, &SfuLiveTrack::stopped, this, [this, id = live.id()] {
+        if (m_rtc) {
+            m_rtc->setSourceEnabled(id, false);
+        }
+    });
+}
+
+QString WebrtcSfuPeerConnection::midOfTrack(const QString& name) const
+{
+    const std::shared_ptr<SfuLiveTrack> track = m_lookup ? m_lookup(name) : nullptr;
+    if (!track || !m_rtc) {
+        return {};
+    }
+    for (const av::SfuTransceiver& t : m_rtc->transceivers(nullptr)) {
+        if (t.senderTrackId == track->id()) {
+            return t.mid;
+        }
+    }
+    return {};
+}
+
+QCoro::Task<SfuPreparedSdp> WebrtcSfuPeerConnection::swapOffer(
+    QList<QPair<QString, QString>> entries)
+{
+    av::SfuRtcConnection* rtc = co_await connection();
+    const std::shared_ptr<bool> alive = m_alive;
+    sfu_detail::Pending<QPair<QString, QString>> created;
+    rtc->createOffer([created](const QString& sdp, const QString& error) {
+        created.resolve({ sdp, error });
+    });
+    const QPair<QString, QString> offer = co_await created;
+    checkAlive(alive);
+    if (!offer.second.isEmpty()) {
+        throw SfuStateError(offer.second);
+    }
+    m_gatheringComplete = false;
+    co_await setDescription(true, QStringLiteral("offer"), offer.first);
+    co_await m_gathering->wait();
+    checkAlive(alive);
+    // Read back: the local description now holds the candidates gathered.
+    QString sdp = m_rtc ? m_rtc->localDescription() : QString();
+    if (sdp.isEmpty()) {
+        sdp = offer.first;
+    }
+    if (sdp.isEmpty()) {
+        throw SfuStateError(QStringLiteral("本机 offer 是空的"));
+    }
+    SfuPreparedSdp prepared;
+    prepared.sdp = sdp;
+    for (const auto& [name, mid] : entries) {
+        prepared.trackMids.append({ name, mid.isEmpty() ? midOfTrack(name) : mid });
+    }
+    co_return prepared;
+}
+
+QCoro::Task<SfuPreparedSdp> WebrtcSfuPeerConnection::preparePublish(QList<SfuLocalTrack> tracks)
+{
+    av::SfuRtcConnection* rtc = co_await connection();
+    QList<QPair<QString, QString>> entries;
+    QStringList handled;
+    for (const SfuLocalTrack& t : tracks) {
+        if (handled.contains(t.name)) {
+            continue;
+        }
+        handled << t.name;
+        const std::shared_ptr<SfuLiveTrack> live = m_lookup ? m_lookup(t.name) : nullptr;
+        if (!live || live->isStopped()) {
+            sfuLog(QStringLiteral("本机没有 ") + t.name + QStringLiteral(" 这条轨道，跳过"));
+            continue;
+        }
+        const av::SfuSource source = sourceOf(*live);
+        QString error;
+        const int index = rtc->addSendOnly(source, &error);
+        if (index < 0) {
+            throw SfuStateError(error);
+        }
+        follow(*live);
+        entries.append({ t.name, rtc->transceivers(nullptr).value(index).mid });
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    SfuPreparedSdp prepared = co_await swapOffer(entries);
+    checkAlive(alive);
+    for (const auto& entry : std::as_const(prepared.trackMids)) {
+        m_published.removeIf([&](const auto& p) { return p.first == entry.first; });
+        m_published.append(entry);
+    }
+    co_return prepared;
+}
+
+QCoro::Task<> WebrtcSfuPeerConnection::applyAnswer(QString sdp)
+{
+    co_await setDescription(false, QStringLiteral("answer"), sdp);
+}
+
+QCoro::Task<QString> WebrtcSfuPeerConnection::answerSfuOffer(QString sdp)
+{
+    av::SfuRtcConnection* rtc = co_await connection();
+    const std::shared_ptr<bool> alive = m_alive;
+    co_await setDescription(false, QStringLiteral("offer"), sdp);
+    sfu_detail::Pending<QPair<QString, QString>> created;
+    rtc->createAnswer([created](const QString& text, const QString& error) {
+        created.resolve({ text, error });
+    });
+    const QPair<QString, QString> answer = co_await created;
+    checkAlive(alive);
+    if (!answer.second.isEmpty()) {
+        throw SfuStateError(answer.second);
+    }
+    if (answer.first.isEmpty()) {
+        throw SfuStateError(QStringLiteral("本机 answer 是空的"));
+    }
+    m_gatheringComplete = false;
+    co_await setDescription(true, QStringLiteral("answer"), answer.first);
+    co_await m_gathering->wait();
+    checkAlive(alive);
+    // Like an offer, the answer leaves with the candidates it gathered.
+    QString local = m_rtc ? m_rtc->localDescription() : QString();
+    if (local.isEmpty()) {
+        local = answer.first;
+    }
+    co_return local;
+}
+
+QCoro::Task<bool> WebrtcSfuPeerConnection::waitConnected(qint64 timeoutMs)
+{
+    av::SfuRtcConnection* rtc = co_await connection();
+    if (rtc->state() == State::Connected) {
+        co_return true;
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    try {
+        auto waiter = std::make_shared<StateWaiter>();
+        m_stateWaiters.append(waiter);
+        std::unique_ptr<ClockTimer> limit = m_clock.createTimer();
+        limit->setSingleShot(true);
+        QObject::connect(limit.get(), &ClockTimer::timeout, limit.get(),
+            [waiter] { waiter->settled.resolve(false); });
+        limit->start(timeoutMs);
+        const sfu_detail::Pending<bool> settled = waiter->settled;
+        co_await settled;
+        limit->stop();
+        if (!*alive) {
+            co_return false;
+        }
+        m_stateWaiters.removeAll(waiter);
+    } catch (const std::exception& e) {
+        sfuLog(QStringLiteral("等 ICE 连通时出错：") + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+    co_return m_lastState == State::Connected;
+}
+
+QCoro::Task<std::optional<SfuPreparedSdp>> WebrtcSfuPeerConnection::prepareClose(QStringList mids)
+{
+    av::SfuRtcConnection* rtc = co_await connection();
+    int stopped = 0;
+    for (const av::SfuTransceiver& t : rtc->transceivers(nullptr)) {
+        if (!t.mid.isEmpty() && mids.contains(t.mid) && t.direction != u"inactive"
+            && rtc->stop(t.mid)) {
+            ++stopped;
+        }
+    }
+    if (stopped == 0) {
+        co_return std::nullopt;
+    }
+    m_published.removeIf([&](const auto& p) { return mids.contains(p.second); });
+    const std::shared_ptr<bool> alive = m_alive;
+    SfuPreparedSdp prepared = co_await swapOffer({});
+    checkAlive(alive);
+    co_return prepared;
+}
+
+QCoro::Task<bool> WebrtcSfuPeerConnection::replaceTrackByName(QString name)
+{
+    av::SfuRtcConnection* rtc = co_await connection();
+    const std::shared_ptr<SfuLiveTrack> live = m_lookup ? m_lookup(name) : nullptr;
+    if (!live || live->isStopped()) {
+        sfuLog(QStringLiteral("本机没有 ") + name + QStringLiteral(" 这条轨（换轨跳过）"));
+        co_return false;
+    }
+    QString mid;
+    for (const auto& [n, m] : std::as_const(m_published)) {
+        if (n == name) {
+            mid = m;
+        }
+    }
+    if (mid.isEmpty()) {
+        co_return false;
+    }
+    std::optional<av::SfuTransceiver> found;
+    for (const av::SfuTransceiver& t : rtc->transceivers(nullptr)) {
+        if (t.mid == mid) {
+            found = t;
+        }
+    }
+    if (!found) {
+        co_return false;
+    }
+    if (found->senderTrackId != live->id()) {
+        const av::SfuSource source = sourceOf(*live);
+        const QString error = rtc->replaceSource(mid, source);
+        if (!error.isEmpty()) {
+            throw SfuStateError(error);
+        }
+        follow(*live);
+        sfuLog(name + QStringLiteral(" 已换到重建后的新轨（mid=") + mid
+            + QStringLiteral("，连接没重谈）"));
+    }
+    co_return true;
+}
+
+QCoro::Task<QList<av::RtcStatsReport>> WebrtcSfuPeerConnection::readStats()
+{
+    sfu_detail::Pending<QList<av::RtcStatsReport>> done;
+    m_rtc->stats([done](const QList<av::RtcStatsReport>& reports) { done.resolve(reports); });
+    QList<av::RtcStatsReport> reports = co_await done;
+    co_return reports;
+}
+
+QCoro::Task<QHash<QString, double>> WebrtcSfuPeerConnection::audioLevels()
+{
+    QHash<QString, double> levels;
+    if (!m_rtc || m_closed) {
+        co_return levels;
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    try {
+        const QList<av::RtcStatsReport> reports = co_await readStats();
+        if (!*alive) {
+            co_return levels;
+        }
+        for (const av::RtcStatsReport& r : reports) {
+            const QString mid = r.values.value(QStringLiteral("mid")).toString();
+            if (r.type != u"inbound-rtp" || kindOf(r.values) != u"audio" || mid.isEmpty()) {
+                continue;
+            }
+            if (const auto level = parseLevel(r.values)) {
+                levels.insert(mid, *level);
+            }
+        }
+    } catch (const std::exception& e) {
+        sfuLog(QStringLiteral("读音频能量失败：") + QString::fromUtf8(e.what()));
+        co_return QHash<QString, double> {};
+    }
+    co_return levels;
+}
+
+QCoro::Task<QHash<QString, qint64>> WebrtcSfuPeerConnection::inboundVideoCounters()
+{
+    QHash<QString, qint64> counters;
+    if (!m_rtc || m_closed) {
+        co_return counters;
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    try {
+        const QList<av::RtcStatsReport> reports = co_await readStats();
+        if (!*alive) {
+            co_return counters;
+        }
+        for (const av::RtcStatsReport& r : reports) {
+            const QString mid = r.values.value(QStringLiteral("mid")).toString();
+            if (r.type != u"inbound-rtp" || kindOf(r.values) != u"video" || mid.isEmpty()) {
+                continue;
+            }
+            if (const auto counter = parseCounter(r.values)) {
+                counters.insert(mid, *counter);
+            }
+        }
+    } catch (const std::exception& e) {
+        sfuLog(QStringLiteral("读视频收流计数失败：") + QString::fromUtf8(e.what()));
+        co_return QHash<QString, qint64> {};
+    }
+    co_return counters;
+}
+
+QCoro::Task<> WebrtcSfuPeerConnection::close()
+{
+    m_closed = true;
+    std::unique_ptr<av::SfuRtcConnection> rtc = std::move(m_rtc);
+    m_lastState.reset();
+    try {
+        rtc.reset(); // stops the pipeline and waits for its threads
+    } catch (const std::exception& e) {
+        sfuLog(QStringLiteral("关闭连接失败：") + QString::fromUtf8(e.what()));
+    }
+    const auto waiters = std::exchange(m_stateWaiters, {});
+    for (const auto& w : waiters) {
+        w->settled.resolve(false);
+    }
+    co_return;
+}
+
+} // namespace vt

@@ -1,0 +1,274 @@
+// The SFU media pieces that need no network: statistics readers, the gathering barrier on the
+// injected clock, and the local media's tracks, sharing and capture rebuilds.
+#include "await.h"
+#include "data/sfu/ice_gather_barrier.h"
+#include "data/sfu/sfu_live_track.h"
+#include "data/sfu/sfu_local_media.h"
+#include "data/sfu/webrtc_sfu_peer_connection.h"
+#include "log_capture.h"
+#include "manual_clock.h"
+
+#include <QtTest>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace vt;
+
+namespace {
+
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+std::shared_ptr<SfuLiveTrack> track(const char* id, const char* kind)
+{
+    return std::make_shared<SfuLiveTrack>(s(id), s(kind), s("fakesrc"));
+}
+
+QStringList names(const QList<SfuLocalTrack>& tracks)
+{
+    QStringList out;
+    for (const SfuLocalTrack& t : tracks) {
+        out << t.name;
+    }
+    return out;
+}
+
+// A desktop whose captures the test decides: how many screen captures ran, whether the next
+// one brings sound or a picture at all, and the watch's callback to play a window coming back.
+struct FakeDesktop {
+    int captures = 0;
+    bool sound = true;
+    bool picture = true;
+    std::function<void()> windowBack;
+    int watches = 0;
+    QPointer<QObject> watch;
+
+    SfuCapture capture()
+    {
+        SfuCapture c;
+        c.microphone = []() -> QCoro::Task<SfuStream> {
+            SfuStream stream;
+            stream.audio << track("mic-1", "audio");
+            co_return stream;
+        };
+        c.screen = [this](QString, bool withAudio) -> QCoro::Task<SfuStream> {
+            ++captures;
+            SfuStream stream;
+            if (picture) {
+                stream.video << track("screen", "video");
+            }
+            if (withAudio && sound) {
+                stream.audio << track("screen-audio", "audio");
+            }
+            co_return stream;
+        };
+        c.recapture = [c](QString id, bool withAudio,
+                          std::function<void()> prelude) -> QCoro::Task<SfuStream> {
+            prelude();
+            SfuStream stream = co_await c.screen(id, withAudio);
+            co_return stream;
+        };
+        c.watchSharedWindow = [this](QString, std::function<void()> onBack) {
+            ++watches;
+            windowBack = std::move(onBack);
+            auto object = std::make_unique<QObject>();
+            watch = object.get();
+            return object;
+        };
+        return c;
+    }
+};
+
+} // namespace
+
+class TestSfuLocal : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void levels_data()
+    {
+        QTest::addColumn<QVariantMap>("values");
+        QTest::addColumn<double>("level"); // -1: dropped
+        QTest::newRow("number") << QVariantMap { { s("audioLevel"), 0.25 } } << 0.25;
+        QTest::newRow("text") << QVariantMap { { s("audioLevel"), s("0.5") } } << 0.5;
+        QTest::newRow("other spelling") << QVariantMap { { s("audio_level"), 0.1 } } << 0.1;
+        QTest::newRow("above one") << QVariantMap { { s("audioLevel"), 1.2 } } << -1.0;
+        QTest::newRow("below zero") << QVariantMap { { s("audioLevel"), -0.1 } } << -1.0;
+        QTest::newRow("not a number") << QVariantMap { { s("audioLevel"), s("loud") } } << -1.0;
+        QTest::newRow("absent") << QVariantMap {} << -1.0;
+    }
+
+    void levels()
+    {
+        QFETCH(QVariantMap, values);
+        QFETCH(double, level);
+        QCOMPARE(WebrtcSfuPeerConnection::parseLevel(values).value_or(-1.0), level);
+    }
+
+    void counters_data()
+    {
+        QTest::addColumn<QVariantMap>("values");
+        QTest::addColumn<qint64>("counter"); // -1: skipped
+        QTest::newRow("frames received rounded")
+            << QVariantMap { { s("framesReceived"), 41.6 } } << qint64(42);
+        QTest::newRow("half away from zero")
+            << QVariantMap { { s("framesReceived"), 2.5 } } << qint64(3);
+        QTest::newRow("decoded zero wins")
+            << QVariantMap { { s("framesDecoded"), 0 }, { s("framesReceived"), 9 } } << qint64(0);
+        QTest::newRow("bytes as text")
+            << QVariantMap { { s("bytesReceived"), s("1200") }, { s("packetsReceived"), 3 } }
+            << qint64(1200);
+        QTest::newRow("packets last") << QVariantMap { { s("packetsReceived"), 3 } } << qint64(3);
+        QTest::newRow("none") << QVariantMap { { s("framesDecoded"), s("x") } } << qint64(-1);
+    }
+
+    void counters()
+    {
+        QFETCH(QVariantMap, values);
+        QFETCH(qint64, counter);
+        QCOMPARE(WebrtcSfuPeerConnection::parseCounter(values).value_or(-1), counter);
+    }
+
+    void kinds()
+    {
+        QCOMPARE(WebrtcSfuPeerConnection::kindOf({ { s("mediaType"), s("audio") } }), s("audio"));
+        QCOMPARE(WebrtcSfuPeerConnection::kindOf(
+                     { { s("kind"), s("video") }, { s("mediaType"), s("audio") } }),
+            s("video"));
+    }
+
+    // Each description waits for its own gathering, at most the cap of the injected clock.
+    void gatherBarrier()
+    {
+        vt::test::ManualClock clock;
+        bool complete = true;
+        IceGatherBarrier barrier(clock, 5000, [&complete] { return complete; });
+        QVERIFY(vt::test::await(barrier.wait())); // already complete
+
+        complete = false;
+        std::optional<bool> first;
+        auto waitFirst = [&]() -> QCoro::Task<> { first = co_await barrier.wait(); };
+        auto a = waitFirst();
+        QVERIFY(!first);
+        complete = true;
+        barrier.complete();
+        QCOMPARE(first, std::optional<bool>(true));
+
+        complete = false;
+        std::optional<bool> second;
+        auto waitSecond = [&]() -> QCoro::Task<> { second = co_await barrier.wait(); };
+        auto b = waitSecond();
+        clock.advance(4999);
+        QVERIFY(!second);
+        clock.advance(1);
+        QCOMPARE(second, std::optional<bool>(false)); // the cap ran out
+
+        // A second waiter replaces the first: complete() releases only the newer one.
+        std::optional<bool> older;
+        std::optional<bool> newer;
+        auto waitOlder = [&]() -> QCoro::Task<> { older = co_await barrier.wait(); };
+        auto waitNewer = [&]() -> QCoro::Task<> { newer = co_await barrier.wait(); };
+        auto c = waitOlder();
+        auto d = waitNewer();
+        barrier.complete();
+        QCOMPARE(newer, std::optional<bool>(true));
+        QVERIFY(!older);
+        clock.advance(5000);
+        QCOMPARE(older, std::optional<bool>(false));
+    }
+
+    void tracksAndSharing()
+    {
+        FakeDesktop desktop;
+        WebrtcSfuLocalMedia media(desktop.capture());
+        // The microphone is always offered, started or not; muting it before is harmless.
+        QCOMPARE(names(media.publishableTracks()), QStringList { s("mic") });
+        QVERIFY(!media.trackOf(s("mic")));
+        vt::test::await(media.setMicrophoneEnabled(false));
+        vt::test::await(media.startMicrophone());
+        QVERIFY(media.trackOf(s("mic")));
+        vt::test::await(media.setMicrophoneEnabled(false));
+        QVERIFY(!media.trackOf(s("mic"))->enabled());
+        QVERIFY(vt::test::await(media.requestScreenSharePermission()));
+
+        vt::test::await(media.startScreen(s("4242"), true));
+        QCOMPARE(names(media.publishableTracks()),
+            (QStringList { s("mic"), s("screen"), s("screen-audio") }));
+        QVERIFY(media.screenAudioSharing());
+        // A second share while one runs is ignored.
+        vt::test::await(media.startScreen(s("screen:0"), false));
+        QCOMPARE(desktop.captures, 1);
+        const auto screen = media.trackOf(s("screen"));
+        vt::test::await(media.stopScreen());
+        QVERIFY(screen->isStopped());
+        QVERIFY(!desktop.watch); // the watch went with the share
+
+        // Sound asked for but none delivered.
+        desktop.sound = false;
+        vt::test::await(media.startScreen(s("4242"), true));
+        QCOMPARE(names(media.publishableTracks()), (QStringList { s("mic"), s("screen") }));
+        QVERIFY(!media.screenAudioSharing());
+        vt::test::await(media.dispose());
+        QVERIFY(!desktop.watch);
+        QCOMPARE(names(media.publishableTracks()), QStringList { s("mic") });
+    }
+
+    void captureWithoutPicture()
+    {
+        FakeDesktop desktop;
+        desktop.picture = false;
+        WebrtcSfuLocalMedia media(desktop.capture());
+        bool failed = false;
+        try {
+            vt::test::await(media.startScreen(s("4242"), true));
+        } catch (const std::runtime_error& e) {
+            failed = QString::fromUtf8(e.what()) == s("屏幕流里没有画面");
+        }
+        QVERIFY(failed);
+        QVERIFY(!media.trackOf(s("screen")));
+        desktop.picture = true;
+        vt::test::await(media.startScreen(s("4242"), false)); // may try again
+        QVERIFY(media.trackOf(s("screen")));
+    }
+
+    // The shared window comes back: a new capture on new tracks, listeners told once each.
+    void rebuild()
+    {
+        vt::test::LogCapture log;
+        FakeDesktop desktop;
+        WebrtcSfuLocalMedia media(desktop.capture());
+        vt::test::await(media.startScreen(s("4242"), true));
+        const auto before = media.trackOf(s("screen"));
+        int told = 0;
+        std::shared_ptr<SfuLiveTrack> seen;
+        media.addScreenTrackReplacedListener([&] {
+            ++told;
+            seen = media.trackOf(s("screen"));
+        });
+        QVERIFY(desktop.windowBack);
+        desktop.windowBack();
+        QTRY_COMPARE(told, 1);
+        QVERIFY(seen && seen != before);
+        QVERIFY(before->isStopped());
+        QCOMPARE(log.count(s("[群通话] 共享窗口回来了，已重建采集（换到新轨）")), 1);
+        QCOMPARE(desktop.watches, 2); // watched again
+
+        // A rebuild whose capture has no picture ends the share; listeners still hear of it.
+        desktop.picture = false;
+        int second = 0;
+        const int id = media.addScreenTrackReplacedListener([&] { ++second; });
+        desktop.windowBack();
+        QTRY_COMPARE(second, 1);
+        QCOMPARE(told, 2);
+        QVERIFY(!media.trackOf(s("screen")));
+        QCOMPARE(log.count(s("（这一趟共享就此结束）")), 1);
+        media.removeScreenTrackReplacedListener(id);
+        QCOMPARE(names(media.publishableTracks()), QStringList { s("mic") });
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSfuLocal)
+#include "test_sfu_local.moc"

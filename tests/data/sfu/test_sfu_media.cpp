@@ -1,0 +1,312 @@
+// The group call's media against a real SFU: Janus (VideoRoom) behind the demo backend's
+// control plane, two clients' webrtcbin connections with test sources, ICE over the veth
+// pair of the test's network namespace.
+#include "await.h"
+#include "core/config/app_config.h"
+#include "core/net/api_client.h"
+#include "core/net/network_access.h"
+#include "core/notify/notice_bus.h"
+#include "core/util/clock.h"
+#include "data/api/sfu_api.h"
+#include "data/sfu/sfu_live_track.h"
+#include "data/sfu/sfu_local_media.h"
+#include "data/sfu/webrtc_sfu_peer_connection.h"
+#include "demo_backend.h"
+#include "demo_sfu.h"
+#include "demo_sfu_janus.h"
+#include "prefs.h"
+
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace vt;
+using vt::test::DemoBackend;
+using vt::test::DemoSfu;
+using vt::test::JanusProcess;
+
+namespace {
+
+constexpr qint64 kConnectMs = 10'000;
+const QString kRoom = QStringLiteral("1");
+
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// One signed-in user: its REST client and control API.
+struct User {
+    std::unique_ptr<CredentialStore> prefs;
+    std::unique_ptr<NetworkAccess> network;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<SfuApi> sfu;
+
+    User(const QString& dir, const QString& host, const QString& token, Clock& clock)
+    {
+        prefs
+            = vt::test::openPrefs(dir + QStringLiteral("/prefs-") + token + QStringLiteral(".ini"));
+        vt::test::await(prefs->saveAuthToken(token));
+        network = std::make_unique<NetworkAccess>();
+        api = std::make_unique<ApiClient>(
+            AppConfig(host, {}), *prefs, clock, network->manager(), nullptr);
+        sfu = std::make_unique<SfuApi>(*api);
+    }
+};
+
+// No STUN or TURN: both ends see each other's host candidates on the veth pair.
+QCoro::Task<QJsonArray> noServers()
+{
+    co_return QJsonArray {};
+}
+
+QString midOf(const SfuPreparedSdp& prepared, const QString& name)
+{
+    for (const auto& [n, mid] : prepared.trackMids) {
+        if (n == name) {
+            return mid;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+class TestSfuMedia : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    JanusProcess m_janus;
+    SystemClock m_clock;
+    std::unique_ptr<DemoBackend> m_demo;
+    std::unique_ptr<User> m_alice;
+    std::unique_ptr<User> m_bob;
+    // Alice's local media: a tone on the microphone and a moving test picture as "screen".
+    std::unique_ptr<WebrtcSfuLocalMedia> m_media;
+
+    std::unique_ptr<WebrtcSfuPeerConnection> connection(SfuTrackLookup lookup = {})
+    {
+        return std::make_unique<WebrtcSfuPeerConnection>(&noServers, std::move(lookup), m_clock);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        if (!JanusProcess::installed()) {
+            QSKIP("janus is not installed");
+        }
+        QString error;
+        QVERIFY2(m_janus.start(&error), qPrintable(error));
+        m_demo = std::make_unique<DemoBackend>();
+        QVERIFY(m_demo->loadDefaultSeed());
+        QVERIFY(m_demo->start());
+        DemoSfu::of(*m_demo)->setJanusUrl(m_janus.url());
+        qputenv("VANTORELL_CA_FILE", m_demo->loopback().caFile().toUtf8());
+        const QString host = m_demo->loopback().host();
+        m_alice = std::make_unique<User>(
+            m_dir.path(), host, m_demo->store().issueToken(s("10001")), m_clock);
+        m_bob = std::make_unique<User>(
+            m_dir.path(), host, m_demo->store().issueToken(s("10002")), m_clock);
+
+        SfuCapture capture;
+        capture.microphone = []() -> QCoro::Task<SfuStream> {
+            SfuStream stream;
+            stream.audio << std::make_shared<SfuLiveTrack>(s("mic-1"), s("audio"),
+                s("audiotestsrc is-live=true wave=sine freq=440 volume=0.5"));
+            co_return stream;
+        };
+        capture.screen = [](QString, bool withAudio) -> QCoro::Task<SfuStream> {
+            SfuStream stream;
+            stream.video << std::make_shared<SfuLiveTrack>(
+                s("screen-1"), s("video"), s("videotestsrc is-live=true pattern=ball"));
+            if (withAudio) {
+                stream.audio << std::make_shared<SfuLiveTrack>(s("screen-audio-1"), s("audio"),
+                    s("audiotestsrc is-live=true wave=square freq=220 volume=0.3"));
+            }
+            co_return stream;
+        };
+        m_media = std::make_unique<WebrtcSfuLocalMedia>(capture);
+    }
+
+    void cleanupTestCase()
+    {
+        m_media.reset();
+        m_alice.reset();
+        m_bob.reset();
+        m_demo.reset();
+        m_janus.stop();
+    }
+
+    // A name offered twice goes on one transceiver; a screen that is not shared is left out.
+    void publishOnlyWhatExists()
+    {
+        SfuCapture capture;
+        capture.microphone = []() -> QCoro::Task<SfuStream> {
+            SfuStream stream;
+            stream.audio << std::make_shared<SfuLiveTrack>(
+                s("mic-2"), s("audio"), s("audiotestsrc is-live=true"));
+            co_return stream;
+        };
+        WebrtcSfuLocalMedia media(capture);
+        vt::test::await(media.startMicrophone());
+        auto pc = connection([&media](const QString& name) { return media.trackOf(name); });
+        const QList<SfuLocalTrack> offered { { s("mic"), s("audio") }, { s("mic"), s("audio") },
+            { s("screen"), s("video") } };
+        const SfuPreparedSdp prepared = vt::test::await(pc->preparePublish(offered));
+        QCOMPARE(prepared.trackMids.size(), 1);
+        QCOMPARE(prepared.trackMids[0].first, s("mic"));
+        QVERIFY(!prepared.trackMids[0].second.isEmpty());
+        QCOMPARE(prepared.sdp.count(s("m=")), 1);
+        QVERIFY(prepared.toString().startsWith(s("SfuPreparedSdp(1 tracks, ")));
+        // Nobody answers: the wait ends false when its time is up.
+        QVERIFY(!vt::test::await(pc->waitConnected(300)));
+        vt::test::await(pc->close());
+        vt::test::await(media.dispose());
+    }
+
+    // Alice publishes her microphone and a test picture; bob's receive connection answers the
+    // SFU's offer and hears and sees her.
+    void publishAndReceive()
+    {
+        WebrtcSfuLocalMedia& media = *m_media;
+        vt::test::await(media.startMicrophone());
+        vt::test::await(media.startScreen(s("screen:0"), false));
+        QCOMPARE(media.publishableTracks().size(), 2);
+        auto publisher = connection([&media](const QString& name) { return media.trackOf(name); });
+
+        // Publish: send-only transceivers, the SFU's answer, ICE connected.
+        const QString pub = vt::test::await(m_alice->sfu->createSession(kRoom, s("publish")));
+        const SfuPreparedSdp prepared
+            = vt::test::await(publisher->preparePublish(media.publishableTracks()));
+        const QString micMid = midOf(prepared, s("mic"));
+        const QString screenMid = midOf(prepared, s("screen"));
+        QVERIFY(!micMid.isEmpty());
+        QVERIFY(!screenMid.isEmpty());
+        QVERIFY(prepared.sdp.contains(s("a=sendonly")));
+        QVERIFY(!prepared.sdp.contains(s("a=sendrecv")));
+        QVERIFY2(prepared.sdp.contains(s("a=candidate")), "the offer left before gathering");
+        QList<SfuApi::PublishTrack> tracks;
+        for (const auto& [name, mid] : prepared.trackMids) {
+            tracks.append({ name, mid });
+        }
+        const SfuExchangeResult published
+            = vt::test::await(m_alice->sfu->publish(pub, prepared.sdp, tracks));
+        QVERIFY(published.answerSdp);
+        QVERIFY(published.failedTracks().isEmpty());
+        vt::test::await(publisher->applyAnswer(*published.answerSdp));
+        QVERIFY(vt::test::await(publisher->waitConnected(kConnectMs)));
+
+        // Receive: the SFU offers, bob's connection answers after gathering.
+        auto receiver = connection();
+        QList<SfuIncomingTrack> incoming;
+        connect(receiver.get(), &SfuPeerConnection::incomingTrack, this,
+            [&incoming](const SfuIncomingTrack& t) { incoming << t; });
+        const QString sub = vt::test::await(m_bob->sfu->createSession(kRoom, s("receive")));
+        QList<SfuApi::SubscribeTrack> wanted { { pub, s("mic") }, { pub, s("screen") } };
+        const SfuExchangeResult subscribed = vt::test::await(m_bob->sfu->subscribe(sub, wanted));
+        QVERIFY(subscribed.offerSdp);
+        QVERIFY(subscribed.failedTracks().isEmpty());
+        QCOMPARE(subscribed.tracks.size(), 2);
+        const QString micIn = subscribed.tracks[0].mid.value_or(QString());
+        const QString screenIn = subscribed.tracks[1].mid.value_or(QString());
+        const QString answer = vt::test::await(receiver->answerSfuOffer(*subscribed.offerSdp));
+        QVERIFY2(answer.contains(s("a=candidate")), "the answer left before gathering");
+        vt::test::await(m_bob->sfu->renegotiate(sub, answer));
+        QVERIFY(vt::test::await(receiver->waitConnected(kConnectMs)));
+
+        // The incoming tracks carry the mids the subscription named; their publisher is alice.
+        QTRY_COMPARE_WITH_TIMEOUT(incoming.size(), 2, 10'000);
+        QHash<QString, QString> kindByMid;
+        for (const SfuIncomingTrack& t : incoming) {
+            kindByMid.insert(t.mid, t.kind);
+            QVERIFY(!t.streamId.isEmpty());
+        }
+        QCOMPARE(kindByMid.value(micIn), s("audio"));
+        QCOMPARE(kindByMid.value(screenIn), s("video"));
+        const SfuRoomState room = vt::test::await(m_bob->sfu->roomState(kRoom));
+        QCOMPARE(room.publishers().size(), 1);
+        QCOMPARE(room.publishers()[0].userId, s("10001"));
+        QCOMPARE(room.publishers()[0].sessionId, pub);
+
+        // The tone is heard, the picture moves.
+        double level = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (level = vt::test::await(receiver->audioLevels()).value(micIn, 0)) >= 0.02, 10'000);
+        qint64 frames = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (frames = vt::test::await(receiver->inboundVideoCounters()).value(screenIn, 0)) > 0,
+            10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            vt::test::await(receiver->inboundVideoCounters()).value(screenIn, 0) > frames, 10'000);
+
+        // Muting alice's microphone silences her on bob's side.
+        vt::test::await(media.setMicrophoneEnabled(false));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            vt::test::await(receiver->audioLevels()).value(micIn, 1) < 0.005, 10'000);
+        vt::test::await(media.setMicrophoneEnabled(true));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            vt::test::await(receiver->audioLevels()).value(micIn, 0) >= 0.02, 10'000);
+
+        // A rebuilt capture goes on the same mid without renegotiation.
+        vt::test::await(media.stopScreen());
+        vt::test::await(media.startScreen(s("screen:0"), false));
+        QVERIFY(vt::test::await(publisher->replaceTrackByName(s("screen"))));
+        QVERIFY(publisher->publishedMids().contains(qMakePair(s("screen"), screenMid)));
+        // Already on its sender: nothing to do.
+        QVERIFY(vt::test::await(publisher->replaceTrackByName(s("screen"))));
+        const qint64 before = vt::test::await(receiver->inboundVideoCounters()).value(screenIn, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            vt::test::await(receiver->inboundVideoCounters()).value(screenIn, 0) > before, 10'000);
+
+        // Bob stops receiving the screen: his own offer is answered and the tone goes on.
+        const auto unsubscribing = vt::test::await(receiver->prepareClose({ screenIn }));
+        QVERIFY(unsubscribing);
+        const SfuExchangeResult unsubscribed = vt::test::await(
+            m_bob->sfu->closeTracks(sub, { screenIn }, unsubscribing->sdp, false));
+        QVERIFY(unsubscribed.answerSdp);
+        vt::test::await(receiver->applyAnswer(*unsubscribed.answerSdp));
+        QVERIFY(vt::test::await(receiver->waitConnected(kConnectMs)));
+        const double heard = vt::test::await(receiver->audioLevels()).value(micIn, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            vt::test::await(receiver->audioLevels()).value(micIn, 0) != heard, 10'000);
+        QVERIFY(vt::test::await(receiver->audioLevels()).value(micIn, 0) >= 0.02);
+
+        // Closing the screen: an offer without track entries, the name gone from the mids.
+        QVERIFY(!vt::test::await(publisher->prepareClose({ s("no-such-mid") })));
+        const auto closing = vt::test::await(publisher->prepareClose({ screenMid }));
+        QVERIFY(closing);
+        QVERIFY(closing->trackMids.isEmpty());
+        QVERIFY(!publisher->publishedMids().contains(qMakePair(s("screen"), screenMid)));
+        QVERIFY(publisher->publishedMids().contains(qMakePair(s("mic"), micMid)));
+        const SfuExchangeResult closed
+            = vt::test::await(m_alice->sfu->closeTracks(pub, { screenMid }, closing->sdp, false));
+        QVERIFY(closed.answerSdp);
+        vt::test::await(publisher->applyAnswer(*closed.answerSdp));
+        QCOMPARE(vt::test::await(m_bob->sfu->roomState(kRoom)).publishers()[0].trackNames,
+            QStringList { s("mic") });
+        // The microphone keeps flowing after the renegotiation.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            vt::test::await(receiver->audioLevels()).value(micIn, 0) >= 0.02, 10'000);
+
+        vt::test::await(m_bob->sfu->leave(kRoom, { sub }, true));
+        vt::test::await(m_alice->sfu->leave(kRoom, { pub }, true));
+        vt::test::await(receiver->close());
+        vt::test::await(publisher->close());
+        QCOMPARE(vt::test::await(receiver->audioLevels()).size(), 0);
+        bool refused = false;
+        try {
+            vt::test::await(publisher->preparePublish(media.publishableTracks()));
+        } catch (const SfuStateError& e) {
+            refused = QString::fromUtf8(e.what()) == s("这条会话已经关掉了");
+        }
+        QVERIFY(refused);
+        vt::test::await(media.dispose());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSfuMedia)
+#include "test_sfu_media.moc"
