@@ -1,0 +1,42 @@
+import QtQuick
+import QtMultimedia
+import Vantorell.Ui
+import Vantorell.Call
+
+// One of the call's pictures ("local" or "remote") on the engine's frames, never mirrored.
+// Reports the frame size once per change.
+Rectangle {
+    id: view
+
+    required property CallPageController controller
+    property string stream
+    property bool cover: true
+    readonly property size frameSize: feed.frameSize
+
+    signal tapped
+    signal doubleTapped
+
+    color: Theme.callVideoBackground
+    clip: true
+
+    VideoOutput {
+        id: output
+
+        objectName: "callVideoOutput_" + view.stream
+        anchors.fill: parent
+        fillMode: view.cover ? VideoOutput.PreserveAspectCrop : VideoOutput.PreserveAspectFit
+    }
+
+    CallVideoFeed {
+        id: feed
+
+        controller: view.controller
+        stream: view.stream
+        sink: output.videoSink
+    }
+
+    TapHandler {
+        onTapped: view.tapped()
+        onDoubleTapped: view.doubleTapped()
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+#include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
+
+namespace vt {
+
+// A picture held in memory (a screen-share source's thumbnail), drawn to fit its box.
+class CallThumbnail : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)
+    Q_PROPERTY(bool empty READ empty NOTIFY imageChanged)
+public:
+    explicit CallThumbnail(QQuickItem* parent = nullptr);
+
+    [[nodiscard]] QImage image() const { return m_image; }
+    void setImage(const QImage& image);
+    [[nodiscard]] bool empty() const { return m_image.isNull(); }
+
+    void paint(QPainter* painter) override;
+
+Q_SIGNALS:
+    void imageChanged();
+
+private:
+    QImage m_image;
+};
+
+} // namespace vt
