@@ -2,14 +2,14 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
+#include <QVideoSink>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroQmlTask>
 #include <QCoroTask>
 
-class QQuickItem;
-class QVideoSink;
 
 namespace vt {
 

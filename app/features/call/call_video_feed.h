@@ -4,9 +4,9 @@
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QSize>
+#include <QVideoSink>
 #include <QtQml/qqmlregistration.h>
 
-class QVideoSink;
 class QVideoFrame;
 
 namespace vt {

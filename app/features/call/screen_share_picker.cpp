@@ -17,6 +17,11 @@ constexpr int kThumbnailTries = 3;
 constexpr qint64 kThumbnailRetryMs = 250;
 const QSize kThumbnailSize(96, 54);
 
+std::function<std::optional<QImage>()> askFor(DesktopCaptureSources& sources, const QString& id)
+{
+    return [&sources, id]() { return sources.thumbnail(id, kThumbnailSize); };
+}
+
 } // namespace
 
 QList<ScreenShareEntry> labelScreenShareEntries(
@@ -124,9 +129,8 @@ ScreenSharePicker::ScreenSharePicker(
 QCoro::Task<> ScreenSharePicker::fetchThumbnail(
     QPointer<ScreenShareSourceModel> model, int row, QString id)
 {
-    DesktopCaptureSources& sources = m_sources;
-    const std::optional<QImage> image = co_await sourceThumbnail(
-        [&sources, id]() { return sources.thumbnail(id, kThumbnailSize); }, m_clock);
+    std::function<std::optional<QImage>()> ask = askFor(m_sources, id);
+    const std::optional<QImage> image = co_await sourceThumbnail(std::move(ask), m_clock);
     if (model && image) {
         model->setThumbnail(row, *image);
     }

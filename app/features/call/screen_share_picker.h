@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -13,7 +14,6 @@
 #include <functional>
 #include <optional>
 
-class QQuickItem;
 
 namespace vt {
 
