@@ -40,30 +40,36 @@ Item {
         }
     }
 
-    Loader {
-        id: bigVideo
+    Item {
+        id: slot1
+
 
         objectName: "callBigVideo"
         anchors.fill: parent
-        active: body.isVideo && body.big !== ""
-        sourceComponent: CallVideoView {
-            id: bigView
+        readonly property bool shown: body.isVideo && body.big !== ""
 
-            controller: body.view
-            stream: body.big
-            cover: CallVideoFit.cover(bigView.frameSize, Qt.size(bigView.width, bigView.height),
-                                     body.fillChoice)
-            onTapped: body.showControls = !body.showControls
+        Repeater {
+            model: slot1.shown ? 1 : 0
 
-            TapHandler {
+            CallVideoView {
+                anchors.fill: parent
+                id: bigView
+
+                controller: body.view
+                stream: body.big
+                cover: CallVideoFit.cover(bigView.frameSize, Qt.size(bigView.width, bigView.height),
+                                         body.fillChoice)
+                onTapped: body.showControls = !body.showControls
                 onLongPressed: body.toggleFill(bigView.frameSize)
             }
         }
     }
 
-    Loader {
+    Item {
+        id: slot2
+
         objectName: "callSmallVideo"
-        active: body.isVideo && body.small !== ""
+        readonly property bool shown: body.isVideo && body.small !== ""
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.topMargin: 80 * body.u
@@ -71,10 +77,16 @@ Item {
         width: 200 * body.u
         height: 320 * body.u
         z: 2
-        sourceComponent: CallVideoView {
-            controller: body.view
-            stream: body.small
-            onTapped: body.view.toggleLayout()
+
+        Repeater {
+            model: slot2.shown ? 1 : 0
+
+            CallVideoView {
+                anchors.fill: parent
+                controller: body.view
+                stream: body.small
+                onTapped: body.view.toggleLayout()
+            }
         }
     }
 

@@ -48,34 +48,50 @@ Item {
         }
     }
 
-    Loader {
+    Item {
+        id: slot1
+
         objectName: "callBigVideo"
         anchors.fill: parent
-        active: desk.isVideo && desk.view.bigStream !== ""
-        sourceComponent: CallVideoView {
-            controller: desk.view
-            stream: desk.view.bigStream
-            cover: desk.coverFor(stream)
-            onTapped: desk.showControls = !desk.showControls
-            onDoubleTapped: desk.fill = !desk.fill
+        readonly property bool shown: desk.isVideo && desk.view.bigStream !== ""
+
+        Repeater {
+            model: slot1.shown ? 1 : 0
+
+            CallVideoView {
+                anchors.fill: parent
+                controller: desk.view
+                stream: desk.view.bigStream
+                cover: desk.coverFor(desk.view.bigStream)
+                onTapped: desk.showControls = !desk.showControls
+                onDoubleTapped: desk.fill = !desk.fill
+            }
         }
     }
 
-    Loader {
+    Item {
+        id: slot2
+
         objectName: "callSmallVideo"
-        active: desk.isVideo && !desk.pip && desk.view.smallStream !== ""
+        readonly property bool shown: desk.isVideo && !desk.pip && desk.view.smallStream !== ""
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 16
         width: 192
         height: 144
         z: 2
-        sourceComponent: CallVideoView {
-            controller: desk.view
-            stream: desk.view.smallStream
-            radius: Theme.radiusLarge
-            cover: !(desk.view.screenSharing && stream === "local")
-            onTapped: desk.layoutRequested()
+
+        Repeater {
+            model: slot2.shown ? 1 : 0
+
+            CallVideoView {
+                anchors.fill: parent
+                controller: desk.view
+                stream: desk.view.smallStream
+                radius: Theme.radiusLarge
+                cover: !(desk.view.screenSharing && desk.view.smallStream === "local")
+                onTapped: desk.layoutRequested()
+            }
         }
     }
 

@@ -20,68 +20,88 @@ FocusScope {
         color: Theme.callBackgroundDeep
     }
 
-    Loader {
-        objectName: "callBody"
+    readonly property string body: controller.phase === "idle" ? ""
+                                 : controller.inPip ? "pip"
+                                 : DesktopFlags.features ? "desktop" : "compact"
+
+    Item {
+        id: slot1
+
         anchors.fill: parent
-        sourceComponent: page.controller.phase === "idle" ? null
-                       : page.controller.inPip ? pipBody
-                       : DesktopFlags.features ? desktopBody : compactBody
-    }
+        readonly property bool shown: page.body === "desktop"
 
-    Component {
-        id: desktopBody
+        Repeater {
+            model: slot1.shown ? 1 : 0
 
-        CallDesktopPage {
-            objectName: "callDesktopPage"
-            view: page.controller
-            shareOffered: page.controller.canShareScreen
-            onAcceptRequested: page.controller.accept()
-            onHangupRequested: page.controller.hangup()
-            onMicrophoneRequested: page.controller.toggleMicrophone()
-            onCameraRequested: page.controller.toggleCamera()
-            onLayoutRequested: page.controller.toggleLayout()
-            onDiagnosticsRequested: page.controller.openDiagnostics(page)
-            onShareRequested: page.controller.toggleScreenShare(page)
+            CallDesktopPage {
+                anchors.fill: parent
+                objectName: "callDesktopPage"
+                view: page.controller
+                shareOffered: page.controller.canShareScreen
+                onAcceptRequested: page.controller.accept()
+                onHangupRequested: page.controller.hangup()
+                onMicrophoneRequested: page.controller.toggleMicrophone()
+                onCameraRequested: page.controller.toggleCamera()
+                onLayoutRequested: page.controller.toggleLayout()
+                onDiagnosticsRequested: page.controller.openDiagnostics(page)
+                onShareRequested: page.controller.toggleScreenShare(page)
+            }
         }
     }
 
-    Component {
-        id: compactBody
+    Item {
+        id: slot2
 
-        CallCompactBody {
-            objectName: "callCompactBody"
-            view: page.controller
-            onDiagnosticsRequested: page.controller.openDiagnostics(page)
-            onShareRequested: page.controller.toggleScreenShare(page)
+        anchors.fill: parent
+        readonly property bool shown: page.body === "compact"
+
+        Repeater {
+            model: slot2.shown ? 1 : 0
+
+            CallCompactBody {
+                anchors.fill: parent
+                objectName: "callCompactBody"
+                view: page.controller
+                onDiagnosticsRequested: page.controller.openDiagnostics(page)
+                onShareRequested: page.controller.toggleScreenShare(page)
+            }
         }
     }
 
     // Never shown on this platform: the controller keeps the call out of the small window.
-    Component {
-        id: pipBody
+    Item {
+        id: slot3
 
-        Rectangle {
-            color: Theme.surface
+        anchors.fill: parent
+        readonly property bool shown: page.body === "pip"
 
-            Column {
-                anchors.centerIn: parent
-                width: parent.width
-                spacing: 8
+        Repeater {
+            model: slot3.shown ? 1 : 0
 
-                KitIcon {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    name: "call"
-                    size: parent.width * 0.3
-                    color: Theme.callAnswer
-                }
-                Text {
+            Rectangle {
+                anchors.fill: parent
+                color: Theme.surface
+
+                Column {
+                    anchors.centerIn: parent
                     width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    text: page.controller.durationText !== "" ? page.controller.durationText
-                                                              : I18n.t("call.pipWaiting")
-                    color: Theme.callAnswer
-                    font.pixelSize: Theme.fontSizeBody
-                    textFormat: Text.PlainText
+                    spacing: 8
+
+                    KitIcon {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        name: "call"
+                        size: parent.width * 0.3
+                        color: Theme.callAnswer
+                    }
+                    Text {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: page.controller.durationText !== "" ? page.controller.durationText
+                                                                  : I18n.t("call.pipWaiting")
+                        color: Theme.callAnswer
+                        font.pixelSize: Theme.fontSizeBody
+                        textFormat: Text.PlainText
+                    }
                 }
             }
         }

@@ -15,6 +15,7 @@ Rectangle {
 
     signal tapped
     signal doubleTapped
+    signal longPressed
 
     color: Theme.callVideoBackground
     clip: true
@@ -35,8 +36,11 @@ Rectangle {
         sink: output.videoSink
     }
 
-    TapHandler {
-        onTapped: view.tapped()
-        onDoubleTapped: view.doubleTapped()
+    // Takes the press, so a picture over another one answers alone.
+    MouseArea {
+        anchors.fill: parent
+        onClicked: view.tapped()
+        onDoubleClicked: view.doubleTapped()
+        onPressAndHold: view.longPressed()
     }
 }

@@ -9,8 +9,9 @@ CallThumbnail::CallThumbnail(QQuickItem* parent)
 {
 }
 
-void CallThumbnail::setImage(const QImage& image)
+void CallThumbnail::setImage(const QVariant& value)
 {
+    const QImage image = value.value<QImage>();
     if (image == m_image) {
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QQuickPaintedItem>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 namespace vt {
@@ -10,13 +11,14 @@ namespace vt {
 class CallThumbnail : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)
+    // A QImage; anything else shows nothing.
+    Q_PROPERTY(QVariant image READ image WRITE setImage NOTIFY imageChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY imageChanged)
 public:
     explicit CallThumbnail(QQuickItem* parent = nullptr);
 
-    [[nodiscard]] QImage image() const { return m_image; }
-    void setImage(const QImage& image);
+    [[nodiscard]] QVariant image() const { return m_image; }
+    void setImage(const QVariant& image);
     [[nodiscard]] bool empty() const { return m_image.isNull(); }
 
     void paint(QPainter* painter) override;

@@ -40,8 +40,9 @@ void CallVideoFeed::setStream(const QString& stream)
     bind();
 }
 
-void CallVideoFeed::setSink(QVideoSink* sink)
+void CallVideoFeed::setSink(QObject* object)
 {
+    auto* sink = qobject_cast<QVideoSink*>(object);
     if (sink == m_sink) {
         return;
     }

@@ -23,8 +23,9 @@ class CallVideoFeed : public QObject, public QQmlParserStatus {
     Q_PROPERTY(vt::CallPageController* controller READ controller WRITE setController NOTIFY
             controllerChanged)
     Q_PROPERTY(QString stream READ stream WRITE setStream NOTIFY streamChanged)
-    Q_PROPERTY(QVideoSink* sink READ sink WRITE setSink NOTIFY sinkChanged)
-    Q_PROPERTY(QSize frameSize READ frameSize NOTIFY frameSizeChanged)
+    // The output's QVideoSink.
+    Q_PROPERTY(QObject* sink READ sink WRITE setSink NOTIFY sinkChanged)
+    Q_PROPERTY(QSizeF frameSize READ frameSize NOTIFY frameSizeChanged)
 public:
     explicit CallVideoFeed(QObject* parent = nullptr);
     ~CallVideoFeed() override;
@@ -33,9 +34,9 @@ public:
     void setController(CallPageController* controller);
     [[nodiscard]] QString stream() const { return m_stream; }
     void setStream(const QString& stream);
-    [[nodiscard]] QVideoSink* sink() const { return m_sink; }
-    void setSink(QVideoSink* sink);
-    [[nodiscard]] QSize frameSize() const { return m_frameSize; }
+    [[nodiscard]] QObject* sink() const { return m_sink; }
+    void setSink(QObject* sink);
+    [[nodiscard]] QSizeF frameSize() const { return m_frameSize; }
 
     void classBegin() override { }
     void componentComplete() override;

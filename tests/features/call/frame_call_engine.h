@@ -27,6 +27,7 @@ public:
     QList<std::pair<QString, bool>> shares; // source id, with sound
     int stops = 0;
     int closes = 0;
+    bool holdConnection = false; // the peer's description crosses, the media never connect
 
     FrameCallEngine()
     {
@@ -111,7 +112,7 @@ private:
     void connectSoon()
     {
         QTimer::singleShot(0, this, [this]() {
-            if (!m_open) {
+            if (!m_open || holdConnection) {
                 return;
             }
             m_remote = true;

@@ -4,9 +4,11 @@
 #include "call_fixture.h"
 #include "frame_call_engine.h"
 
+#include "core/i18n/app_i18n.h"
 #include "core/router/app_router.h"
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
+#include "domain/session/session_guard_feed.h"
 #include "features/call/call_page_host.h"
 #include "screen_window.h"
 
@@ -146,6 +148,10 @@ private Q_SLOTS:
             = [](ServiceContainer&) { return std::make_unique<FrameCallEngine>(); };
         a = f->client(alice, u"alice"_qs);
         b = f->client(bob, u"bob"_qs);
+        // Bob's window is past start-up: the router shows the home shell, not the splash.
+        b->c->get<SessionGuardFeed>();
+        b->c->get<SessionStore>().markReady();
+        QTRY_VERIFY(router().path() != u"/splash"_qs);
         notices.clear();
         pushes = 0;
         pops = 0;
@@ -245,7 +251,7 @@ private Q_SLOTS:
         ring(0);
         answer();
         QTRY_VERIFY(item(u"callSpeaker"_qs));
-        QVERIFY(!item(u"callBigVideo"_qs) || !item(u"callBigVideo"_qs)->property("active").toBool());
+        QVERIFY(!item(u"callVideoOutput_remote"_qs) && !item(u"callVideoOutput_local"_qs));
         const int speaker = int(engine(*b).speaker.size());
         QVERIFY(click(u"callSpeaker"_qs));
         QTRY_COMPARE(engine(*b).speaker.size(), speaker + 1);
@@ -365,6 +371,73 @@ private Q_SLOTS:
         // A second export in the same second keeps the first file.
         QVERIFY(clickIn(sheet, u"diagExport"_qs));
         QTRY_COMPARE(dumps().size(), before + 2);
+    }
+
+    // With VT_SCREENSHOT_DIR set: every state of the page in two languages and two widths.
+    void gallery()
+    {
+        if (qEnvironmentVariableIsEmpty("VT_SCREENSHOT_DIR")) {
+            QSKIP("pictures only with VT_SCREENSHOT_DIR");
+        }
+        for (const QString& lang : { u"en"_qs, u"zh-Hans"_qs }) {
+            for (const int width : { 1280, 420 }) {
+                b->c->get<AppI18n>().loadNow(lang);
+                const QString tag = lang + u"-"_qs + QString::number(width) + u"-"_qs;
+                open(true, width);
+                ring(1);
+                w->screenshot(tag + u"incoming-video"_qs);
+                engine(*b).holdConnection = true;
+                QVERIFY(click(u"callAnswer"_qs));
+                QTRY_COMPARE(b->phase(), CallPhase::connecting);
+                w->screenshot(tag + u"connecting"_qs);
+                engine(*b).holdConnection = false;
+                vt::test::await(a->calls().hangup());
+                QTRY_COMPARE(b->phase(), CallPhase::idle);
+
+                ring(1);
+                answer();
+                b->seconds(65);
+                QTRY_VERIFY(pixelsLike(FrameCallEngine::kRemote) > 500);
+                w->screenshot(tag + u"connected-video"_qs);
+                QQuickItem* sheet = sheetOpenedBy([this] { return click(u"callShare"_qs); });
+                QVERIFY(sheet);
+                w->screenshot(tag + u"share-picker"_qs);
+                QVERIFY(clickIn(sheet, u"shareSource_screen:0"_qs));
+                QTRY_VERIFY(b->calls().viewState().screenSharing);
+                w->screenshot(tag + u"sharing"_qs);
+                sheet = sheetOpenedBy(
+                    [this] { return click(u"callControls"_qs, Qt::RightButton); });
+                QVERIFY(sheet);
+                w->screenshot(tag + u"diagnostics"_qs);
+                QTest::keyClick(&w->window, Qt::Key_Escape);
+                vt::test::await(a->calls().hangup());
+                QTRY_COMPARE(b->phase(), CallPhase::idle);
+                w->screenshot(tag + u"ended"_qs);
+
+                ring(0);
+                w->screenshot(tag + u"incoming-voice"_qs);
+                answer();
+                b->seconds(7);
+                w->screenshot(tag + u"connected-voice"_qs);
+                vt::test::await(b->calls().hangup());
+                QTRY_COMPARE(b->phase(), CallPhase::idle);
+
+                vt::test::await(b->calls().start({}, alice, u"Alice"_qs, true, 1, true));
+                QTRY_COMPARE(router().path(), CallPageHost::kRoute);
+                w->screenshot(tag + u"outgoing-video"_qs);
+                vt::test::await(b->calls().hangup());
+                QTRY_COMPARE(b->phase(), CallPhase::idle);
+
+                b->c->get<DesktopFlags>().setFeatures(false);
+                ring(1);
+                answer();
+                b->seconds(5);
+                w->screenshot(tag + u"compact-video"_qs);
+                vt::test::await(b->calls().hangup());
+                QTRY_COMPARE(b->phase(), CallPhase::idle);
+                w.reset();
+            }
+        }
     }
 };
 
