@@ -118,7 +118,9 @@ Item {
         visible: !desk.pip && !(desk.isVideo && desk.view.hasRemoteStream && !desk.controlsShown)
         width: parent.width
         spacing: 8
-        y: atTop ? 40 : Math.max(16, (parent.height - 120 - height) / 2)
+        // On a narrow window the small picture would cover the name: the column goes below it.
+        y: !atTop ? Math.max(16, (parent.height - 120 - height) / 2)
+                  : (slot2.shown && desk.width < 720 ? 16 + slot2.height + 12 : 40)
 
         ContactAvatar {
             anchors.horizontalCenter: parent.horizontalCenter

@@ -13,7 +13,8 @@ Item {
     signal done(var result)
 
     width: parent ? parent.width : 480
-    implicitHeight: Math.min(column.implicitHeight, (Window.height > 0 ? Window.height : 800) * 0.8)
+    implicitHeight: Math.min(column.implicitHeight + footer.implicitHeight,
+                             (Window.height > 0 ? Window.height : 800) * 0.8)
 
     component Section: Column {
         id: section
@@ -76,7 +77,10 @@ Item {
     }
 
     Flickable {
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: footer.top
         contentHeight: column.implicitHeight
         clip: true
         interactive: contentHeight > height
@@ -184,39 +188,50 @@ Item {
                 title: I18n.t("call.diagTimeline")
                 lines: sheet.model.timeline
             }
+        }
+    }
 
-            Rectangle {
-                width: parent.width
-                height: Theme.dividerThickness
-                color: Theme.divider
+    // The footer stays in view below the scrolling sections.
+    Column {
+        id: footer
+
+        x: 20
+        width: sheet.width - 40
+        anchors.bottom: parent.bottom
+        bottomPadding: 20
+        spacing: 14
+
+        Rectangle {
+            width: parent.width
+            height: Theme.dividerThickness
+            color: Theme.divider
+        }
+
+        Row {
+            width: parent.width
+            spacing: 12
+
+            Pill {
+                objectName: "diagCopy"
+                visible: sheet.model.recorded
+                width: (parent.width - 12) / 2
+                label: I18n.t("call.diagCopy")
+                onTapped: sheet.model.copy()
             }
-
-            Row {
+            Pill {
+                objectName: "diagExport"
+                visible: sheet.model.recorded
+                width: (parent.width - 12) / 2
+                active: !sheet.model.exporting
+                label: I18n.t(sheet.model.exporting ? "call.diagExporting" : "call.diagExport")
+                onTapped: sheet.model.exportReport()
+            }
+            Pill {
+                objectName: "diagClose"
+                visible: !sheet.model.recorded
                 width: parent.width
-                spacing: 12
-
-                Pill {
-                    objectName: "diagCopy"
-                    visible: sheet.model.recorded
-                    width: (parent.width - 12) / 2
-                    label: I18n.t("call.diagCopy")
-                    onTapped: sheet.model.copy()
-                }
-                Pill {
-                    objectName: "diagExport"
-                    visible: sheet.model.recorded
-                    width: (parent.width - 12) / 2
-                    active: !sheet.model.exporting
-                    label: I18n.t(sheet.model.exporting ? "call.diagExporting" : "call.diagExport")
-                    onTapped: sheet.model.exportReport()
-                }
-                Pill {
-                    objectName: "diagClose"
-                    visible: !sheet.model.recorded
-                    width: parent.width
-                    label: I18n.t("common.close")
-                    onTapped: sheet.done(undefined)
-                }
+                label: I18n.t("common.close")
+                onTapped: sheet.done(undefined)
             }
         }
     }

@@ -116,11 +116,13 @@ class TestCallScreens : public QObject {
             return nullptr;
         }
         QObject* popup = opened.at(0).at(0).value<QObject*>();
+        lastPopup = popup;
         if (!QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 5000)) {
             return nullptr;
         }
         return popup->property("contentObject").value<QQuickItem*>();
     }
+    QPointer<QObject> lastPopup;
 
     bool clickIn(QQuickItem* under, const QString& name)
     {
@@ -409,7 +411,8 @@ private Q_SLOTS:
                     [this] { return click(u"callControls"_qs, Qt::RightButton); });
                 QVERIFY(sheet);
                 w->screenshot(tag + u"diagnostics"_qs);
-                QTest::keyClick(&w->window, Qt::Key_Escape);
+                QMetaObject::invokeMethod(lastPopup, "close");
+                QTRY_VERIFY(!lastPopup || !lastPopup->property("opened").toBool());
                 vt::test::await(a->calls().hangup());
                 QTRY_COMPARE(b->phase(), CallPhase::idle);
                 w->screenshot(tag + u"ended"_qs);
