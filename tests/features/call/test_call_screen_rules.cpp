@@ -1,6 +1,8 @@
 // The rules behind the call screens: the video fit, the diagnostics sheet's lines, the
 // picker's rows and its thumbnail retries.
 #include "core/i18n/app_i18n.h"
+#include "core/platform/noop_adapters.h"
+#include "features/call/call_keep_alive_self_check.h"
 #include "features/call/call_diagnostics_view.h"
 #include "features/call/call_video_fit.h"
 #include "features/call/screen_share_picker.h"
@@ -198,6 +200,42 @@ private Q_SLOTS:
         if (answers.first() == 3) {
             QVERIFY(log.lines().join(u'\n').contains(u"[通话] 取缩略图失败（当没有）：gone"_qs));
         }
+    }
+
+    // The keep-alive self-check on this platform's adapter: start and stop succeed and the
+    // service never runs; both permission answers are true; the panel shows the 12 newest
+    // lines, newest first, and a closed sheet takes no more lines.
+    void keepAliveSelfCheck()
+    {
+        NoopCallKeepAlive adapter;
+        CallKeepAliveSelfCheck check(adapter);
+        QVERIFY(check.shown().isEmpty());
+        QVERIFY(check.intro().startsWith(u"支持：否"_qs));
+        check.start(true);
+        QTRY_COMPARE(check.log().size(), 3);
+        QCOMPARE(check.log(),
+            (QStringList { u"起服务（视频）…"_qs, u"start 调用成功"_qs, u"isRunning = false"_qs }));
+        check.permission(true);
+        QTRY_COMPARE(check.log().size(), 4);
+        QCOMPARE(check.log().last(), u"申请通知权限：调用前 true → 调用后 true"_qs);
+        check.permission(false);
+        check.stop();
+        QTRY_COMPARE(check.log().size(), 8);
+        QCOMPARE(check.log().mid(4),
+            (QStringList { u"通知权限 = true"_qs, u"停服务…"_qs, u"stop 调用成功"_qs,
+                u"isRunning = false"_qs }));
+        for (int i = 0; i < 5; ++i) {
+            check.status();
+        }
+        QTRY_COMPARE(check.log().size(), 13);
+        const QStringList shown = check.shown();
+        QCOMPARE(shown.size(), 12);
+        QCOMPARE(shown.first(), check.log().last());
+        QCOMPARE(shown.last(), check.log().at(1)); // the oldest is kept but not shown
+        check.sheetClosed();
+        check.status();
+        QCoreApplication::processEvents();
+        QCOMPARE(check.log().size(), 13);
     }
 };
 
