@@ -5,8 +5,8 @@
 #include "core/config/app_config.h"
 #include "core/i18n/app_i18n.h"
 #include "core/media/media_downloader.h"
-#include "core/notify/notice_bus.h"
 #include "core/media/media_saver.h"
+#include "core/notify/notice_bus.h"
 #include "core/platform/call_active_probe.h"
 #include "core/platform/desktop_capture_sources.h"
 #include "core/platform/message_notification_presenter.h"
@@ -141,8 +141,7 @@ void registerCallFeature(Composition& app)
     });
 
     // The call screens: the page path of the call host, the page, the screen-share picker.
-    s.factory<DesktopCaptureSources>(
-        [](ServiceContainer&) { return makeDesktopCaptureSources(); });
+    s.factory<DesktopCaptureSources>([](ServiceContainer&) { return makeDesktopCaptureSources(); });
     s.factory<ScreenSharePicker>([](ServiceContainer& c) {
         return std::make_unique<ScreenSharePicker>(
             c.get<DesktopCaptureSources>(), c.get<Dialogs>(), c.get<AppI18n>(), c.get<Clock>());
@@ -157,8 +156,8 @@ void registerCallFeature(Composition& app)
                 return nullptr;
             }
             return new CallPageController(CallPageServices { *calls, c.get<CallMediaEngine>(),
-                c.get<AppI18n>(), c.get<NoticeBus>(), c.get<Dialogs>(),
-                c.get<ScreenSharePicker>(), c.get<MediaSaver>(), c.get<Clock>() });
+                c.get<AppI18n>(), c.get<NoticeBus>(), c.get<Dialogs>(), c.get<ScreenSharePicker>(),
+                c.get<MediaSaver>(), c.get<Clock>() });
         });
 
     app.onStartup(

@@ -114,8 +114,7 @@ public:
 
     [[nodiscard]] QString name(xcb_window_t w) const
     {
-        const QByteArray utf8
-            = property(w, atom("_NET_WM_NAME"), atom("UTF8_STRING")).trimmed();
+        const QByteArray utf8 = property(w, atom("_NET_WM_NAME"), atom("UTF8_STRING")).trimmed();
         if (!utf8.isEmpty()) {
             return QString::fromUtf8(utf8);
         }

@@ -67,9 +67,9 @@ CallDiagnosticsView callDiagnosticsView(const CallDiagnostics& d, const AppI18n&
     }
     v.subtitle = sub.join(QStringLiteral(" · "));
     v.verdict = d.hint;
-    v.tone = d.connected ? CallDiagnosticsView::Tone::connected
+    v.tone = d.connected                            ? CallDiagnosticsView::Tone::connected
         : (d.lastSample && d.lastSample->relayed()) ? CallDiagnosticsView::Tone::relayed
-                                                     : CallDiagnosticsView::Tone::neutral;
+                                                    : CallDiagnosticsView::Tone::neutral;
 
     const QString none = t("call.diagNone");
     v.candidates = t("call.diagLocal") + QLatin1Char(' ') + QString::number(d.localCandidateCount())
@@ -80,8 +80,8 @@ CallDiagnosticsView callDiagnosticsView(const CallDiagnostics& d, const AppI18n&
     if (d.lastSample && sampleHoldsAnything(*d.lastSample)) {
         const CallMediaSample& s = *d.lastSample;
         if (!s.localCandidateType.isEmpty() || !s.remoteCandidateType.isEmpty()) {
-            QString line = (s.localCandidateType.isEmpty() ? QStringLiteral("?")
-                                                           : s.localCandidateType)
+            QString line
+                = (s.localCandidateType.isEmpty() ? QStringLiteral("?") : s.localCandidateType)
                 + QStringLiteral(" → ")
                 + (s.remoteCandidateType.isEmpty() ? QStringLiteral("?") : s.remoteCandidateType);
             if (!s.protocol.isEmpty()) {
@@ -90,8 +90,8 @@ CallDiagnosticsView callDiagnosticsView(const CallDiagnostics& d, const AppI18n&
             v.connection << line;
         }
         if (s.roundTripMs) {
-            QString line = QStringLiteral("RTT ") + QString::number(*s.roundTripMs)
-                + QStringLiteral("ms");
+            QString line
+                = QStringLiteral("RTT ") + QString::number(*s.roundTripMs) + QStringLiteral("ms");
             if (d.minRttMs) {
                 line += QStringLiteral("（%1~%2）")
                             .arg(*d.minRttMs)

@@ -29,6 +29,7 @@ struct CallDiagnosticsView {
 // "950kbps", "1.3Mbps", or "—" without a rate.
 [[nodiscard]] QString formatCallRate(std::optional<double> kbps);
 
-[[nodiscard]] CallDiagnosticsView callDiagnosticsView(const CallDiagnostics& d, const AppI18n& i18n);
+[[nodiscard]] CallDiagnosticsView callDiagnosticsView(
+    const CallDiagnostics& d, const AppI18n& i18n);
 
 } // namespace vt

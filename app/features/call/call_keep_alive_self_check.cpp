@@ -26,7 +26,8 @@ CallKeepAliveSelfCheck::CallKeepAliveSelfCheck(CallKeepAlive& keepAlive, QObject
 
 QString CallKeepAliveSelfCheck::intro() const
 {
-    return QStringLiteral("支持：否（这个平台没有通话保活）\n桌面端进程不会被系统冻结，本来也不需要它。");
+    return QStringLiteral(
+        "支持：否（这个平台没有通话保活）\n桌面端进程不会被系统冻结，本来也不需要它。");
 }
 
 QStringList CallKeepAliveSelfCheck::shown() const
@@ -70,7 +71,8 @@ void CallKeepAliveSelfCheck::permission(bool request)
 QCoro::Task<> CallKeepAliveSelfCheck::doStart(bool video)
 {
     QPointer<CallKeepAliveSelfCheck> self(this);
-    append(QStringLiteral("起服务（%1）…").arg(video ? QStringLiteral("视频") : QStringLiteral("语音")));
+    append(QStringLiteral("起服务（%1）…")
+               .arg(video ? QStringLiteral("视频") : QStringLiteral("语音")));
     QString failure;
     try {
         co_await m_keepAlive.start(video);
@@ -125,7 +127,8 @@ QCoro::Task<> CallKeepAliveSelfCheck::doPermission(bool request)
     }
     const bool after = co_await m_keepAlive.requestNotificationPermission();
     if (self) {
-        append(QStringLiteral("申请通知权限：调用前 %1 → 调用后 %2").arg(yesNo(before), yesNo(after)));
+        append(
+            QStringLiteral("申请通知权限：调用前 %1 → 调用后 %2").arg(yesNo(before), yesNo(after)));
     }
 }
 

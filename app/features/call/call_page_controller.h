@@ -3,13 +3,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
-#include <QVideoSink>
 #include <QString>
+#include <QVideoSink>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroQmlTask>
 #include <QCoroTask>
-
 
 namespace vt {
 

@@ -15,8 +15,7 @@ double coverVisibleFraction(QSizeF frame, QSizeF view)
     if (frame.width() <= 0 || frame.height() <= 0 || view.width() <= 0 || view.height() <= 0) {
         return 1;
     }
-    const double scale
-        = std::max(view.width() / frame.width(), view.height() / frame.height());
+    const double scale = std::max(view.width() / frame.width(), view.height() / frame.height());
     const double visibleWidth = std::min(view.width() / scale, frame.width());
     const double visibleHeight = std::min(view.height() / scale, frame.height());
     return visibleWidth * visibleHeight / (frame.width() * frame.height());

@@ -53,7 +53,8 @@ QCoro::Task<std::optional<QImage>> sourceThumbnail(
         try {
             image = ask();
         } catch (const std::exception& e) {
-            log::line(QStringLiteral("[通话] 取缩略图失败（当没有）：") + QString::fromUtf8(e.what()));
+            log::line(
+                QStringLiteral("[通话] 取缩略图失败（当没有）：") + QString::fromUtf8(e.what()));
         }
         if (!image) {
             co_return std::nullopt;
@@ -102,8 +103,8 @@ QVariant ScreenShareSourceModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> ScreenShareSourceModel::roleNames() const
 {
-    return { { SourceIdRole, "sourceId" }, { LabelRole, "label" },
-        { ThumbnailRole, "thumbnail" }, { IsScreenRole, "isScreen" } };
+    return { { SourceIdRole, "sourceId" }, { LabelRole, "label" }, { ThumbnailRole, "thumbnail" },
+        { IsScreenRole, "isScreen" } };
 }
 
 void ScreenShareSourceModel::setThumbnail(int row, const QImage& image)

@@ -14,7 +14,6 @@
 #include <functional>
 #include <optional>
 
-
 namespace vt {
 
 class AppI18n;
@@ -79,8 +78,7 @@ private:
 class ScreenSharePicker : public QObject {
     Q_OBJECT
 public:
-    ScreenSharePicker(
-        DesktopCaptureSources& sources, Dialogs& dialogs, AppI18n& i18n, Clock& clock,
+    ScreenSharePicker(DesktopCaptureSources& sources, Dialogs& dialogs, AppI18n& i18n, Clock& clock,
         QObject* parent = nullptr);
 
     // The choice, or none when the sheet was dismissed or `context` went away. Without any

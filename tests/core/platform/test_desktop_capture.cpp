@@ -62,8 +62,7 @@ private Q_SLOTS:
         QTest::newRow("minimised then restored")
             << u"nnnnnyyyyyy"_qs << QList<int> { 8 }; // first usable tick 6, 2 s later
         QTest::newRow("flickers") << u"nynynynynyny"_qs << QList<int> {};
-        QTest::newRow("two absences far apart")
-            << u"nyyyyyynyyyy"_qs << QList<int> { 4, 11 };
+        QTest::newRow("two absences far apart") << u"nyyyyyynyyyy"_qs << QList<int> { 4, 11 };
         QTest::newRow("gone again right after the rebuild")
             << u"nyyynyyyyyy"_qs << QList<int> { 4, 8 };
     }
@@ -102,8 +101,8 @@ private Q_SLOTS:
         ManualClock clock(0);
         bool usable = false;
         QList<qint64> calls;
-        SharedWindowWatch w([&](quint64) { return usable; }, [&]() { calls << clock.nowMs(); },
-            clock);
+        SharedWindowWatch w(
+            [&](quint64) { return usable; }, [&]() { calls << clock.nowMs(); }, clock);
         w.start(5);
         const auto at = [&](qint64 ms, bool up) {
             clock.setNow(ms);

@@ -2,8 +2,8 @@
 // picker's rows and its thumbnail retries.
 #include "core/i18n/app_i18n.h"
 #include "core/platform/noop_adapters.h"
-#include "features/call/call_keep_alive_self_check.h"
 #include "features/call/call_diagnostics_view.h"
+#include "features/call/call_keep_alive_self_check.h"
 #include "features/call/call_video_fit.h"
 #include "features/call/screen_share_picker.h"
 
@@ -22,7 +22,10 @@ class TestCallScreenRules : public QObject {
 
     AppI18n m_i18n;
 
-    static QDateTime at(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(1'700'000'000'000 + ms); }
+    static QDateTime at(qint64 ms)
+    {
+        return QDateTime::fromMSecsSinceEpoch(1'700'000'000'000 + ms);
+    }
 
 private Q_SLOTS:
     void initTestCase() { m_i18n.loadNow(u"en"_qs); }
@@ -34,14 +37,14 @@ private Q_SLOTS:
         QTest::addColumn<QSizeF>("view");
         QTest::addColumn<double>("visible");
         QTest::addColumn<bool>("cover");
-        QTest::newRow("landscape on a phone") << QSizeF(1280, 720) << QSizeF(750, 1334) << 0.316
-                                              << false;
-        QTest::newRow("portrait on a phone") << QSizeF(720, 1280) << QSizeF(750, 1334) << 0.9995
-                                             << true;
-        QTest::newRow("landscape on a window") << QSizeF(1280, 720) << QSizeF(1000, 700) << 0.804
-                                               << true;
-        QTest::newRow("portrait on a window") << QSizeF(480, 640) << QSizeF(1000, 700) << 0.525
-                                              << false;
+        QTest::newRow("landscape on a phone")
+            << QSizeF(1280, 720) << QSizeF(750, 1334) << 0.316 << false;
+        QTest::newRow("portrait on a phone")
+            << QSizeF(720, 1280) << QSizeF(750, 1334) << 0.9995 << true;
+        QTest::newRow("landscape on a window")
+            << QSizeF(1280, 720) << QSizeF(1000, 700) << 0.804 << true;
+        QTest::newRow("portrait on a window")
+            << QSizeF(480, 640) << QSizeF(1000, 700) << 0.525 << false;
         QTest::newRow("empty frame") << QSizeF(0, 0) << QSizeF(1000, 700) << 1.0 << true;
     }
     void fit()
@@ -152,7 +155,8 @@ private Q_SLOTS:
         QCOMPARE(labels,
             (QStringList { u"Entire screen"_qs, u"Entire screen 2"_qs, u"Editor"_qs, u"Mail"_qs,
                 u"终端"_qs }));
-        QCOMPARE(ids, (QStringList { u"screen:0"_qs, u"screen:1"_qs, u"11"_qs, u"12"_qs, u"13"_qs }));
+        QCOMPARE(
+            ids, (QStringList { u"screen:0"_qs, u"screen:1"_qs, u"11"_qs, u"12"_qs, u"13"_qs }));
     }
 
     // Empty pictures are asked again (three times in all, 250 ms apart); nothing ends at once.

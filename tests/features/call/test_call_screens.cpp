@@ -52,8 +52,8 @@ class TestCallScreens : public QObject {
     }
 
     // Clicks the middle of the item named `name` once the page has settled.
-    bool click(const QString& name, Qt::MouseButton button = Qt::LeftButton,
-        QQuickItem* under = nullptr)
+    bool click(
+        const QString& name, Qt::MouseButton button = Qt::LeftButton, QQuickItem* under = nullptr)
     {
         if (!QTest::qWaitFor([this] { return w->settled(); }, 5000)) {
             return false;
@@ -81,7 +81,8 @@ class TestCallScreens : public QObject {
         for (int y = 0; y < shot.height(); y += 4) {
             for (int x = 0; x < shot.width(); x += 4) {
                 const QColor p = shot.pixelColor(x, y);
-                n += std::abs(p.red() - colour.red()) < 24 && std::abs(p.green() - colour.green()) < 24
+                n += std::abs(p.red() - colour.red()) < 24
+                        && std::abs(p.green() - colour.green()) < 24
                         && std::abs(p.blue() - colour.blue()) < 24
                     ? 1
                     : 0;
@@ -146,8 +147,7 @@ private Q_SLOTS:
     void init()
     {
         f = std::make_unique<CallFixture>();
-        f->engineFactory
-            = [](ServiceContainer&) { return std::make_unique<FrameCallEngine>(); };
+        f->engineFactory = [](ServiceContainer&) { return std::make_unique<FrameCallEngine>(); };
         a = f->client(alice, u"alice"_qs);
         b = f->client(bob, u"bob"_qs);
         // Bob's window is past start-up: the router shows the home shell, not the splash.
@@ -349,14 +349,14 @@ private Q_SLOTS:
         w->screenshot(u"call-diagnostics"_qs);
 
         QVERIFY(clickIn(sheet, u"diagCopy"_qs));
-        QTRY_COMPARE(QGuiApplication::clipboard()->text(), buildCallSummary(b->calls().diagnostics()));
+        QTRY_COMPARE(
+            QGuiApplication::clipboard()->text(), buildCallSummary(b->calls().diagnostics()));
         QTRY_VERIFY(std::any_of(notices.begin(), notices.end(),
             [](const ToastNotice& t) { return t.text == u"Diagnostics report copied"_qs; }));
 
         const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        const auto dumps = [&docs] {
-            return QDir(docs).entryList({ u"call_diag_*.txt"_qs }, QDir::Files);
-        };
+        const auto dumps
+            = [&docs] { return QDir(docs).entryList({ u"call_diag_*.txt"_qs }, QDir::Files); };
         const qsizetype before = dumps().size();
         QVERIFY(clickIn(sheet, u"diagExport"_qs));
         QTRY_COMPARE(dumps().size(), before + 1);
@@ -368,8 +368,8 @@ private Q_SLOTS:
             [](const ToastNotice& t) { return t.text.startsWith(u"Exported to "_qs); });
         QFile file(exported->text.mid(u"Exported to "_qs.size()));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(QString::fromUtf8(file.readAll()).startsWith(
-            buildCallSummary(b->calls().diagnostics()).left(20)));
+        QVERIFY(QString::fromUtf8(file.readAll())
+                    .startsWith(buildCallSummary(b->calls().diagnostics()).left(20)));
         // A second export in the same second keeps the first file.
         QVERIFY(clickIn(sheet, u"diagExport"_qs));
         QTRY_COMPARE(dumps().size(), before + 2);
@@ -407,8 +407,8 @@ private Q_SLOTS:
                 QVERIFY(clickIn(sheet, u"shareSource_screen:0"_qs));
                 QTRY_VERIFY(b->calls().viewState().screenSharing);
                 w->screenshot(tag + u"sharing"_qs);
-                sheet = sheetOpenedBy(
-                    [this] { return click(u"callControls"_qs, Qt::RightButton); });
+                sheet
+                    = sheetOpenedBy([this] { return click(u"callControls"_qs, Qt::RightButton); });
                 QVERIFY(sheet);
                 w->screenshot(tag + u"diagnostics"_qs);
                 QMetaObject::invokeMethod(lastPopup, "close");
