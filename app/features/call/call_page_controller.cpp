@@ -27,12 +27,8 @@ CallPageController::CallPageController(CallPageServices services, QObject* paren
     , m_s(services)
 {
     m_s.calls.setPageOpen(true);
-    connect(&m_s.calls, &CallController::viewStateChanged, this, [this]() {
-        followCall();
-        Q_EMIT changed();
-    });
+    connect(&m_s.calls, &CallController::viewStateChanged, this, &CallPageController::changed);
     connect(&m_s.i18n, &AppI18n::changed, this, &CallPageController::changed);
-    followCall();
 }
 
 CallPageController::~CallPageController()
@@ -43,21 +39,8 @@ CallPageController::~CallPageController()
     if (m_remoteSink) {
         m_s.engine.setRemoteVideoSink(nullptr);
     }
-    // A page that goes after a newer call has begun leaves that call alone.
-    const CallSession& now = m_s.calls.session();
-    if (now.isActive() && !m_callId.isEmpty() && now.id != m_callId) {
-        return;
-    }
     m_s.calls.setPageOpen(false);
     spawn(&m_s.calls, m_s.calls.reset(), kTag, QStringLiteral("通话页关闭"));
-}
-
-void CallPageController::followCall()
-{
-    const CallSession& s = m_s.calls.session();
-    if (s.isActive() && !s.id.isEmpty()) {
-        m_callId = s.id;
-    }
 }
 
 QString CallPageController::phase() const

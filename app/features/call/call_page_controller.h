@@ -115,12 +115,10 @@ Q_SIGNALS:
 private:
     QCoro::Task<> shareScreen(QPointer<QQuickItem> context);
     QCoro::Task<> showDiagnostics(QPointer<QQuickItem> context);
-    void followCall();
 
     CallPageServices m_s;
     QPointer<QVideoSink> m_localSink;
     QPointer<QVideoSink> m_remoteSink;
-    QString m_callId; // the call this page showed last
     bool m_picking = false;
 };
 

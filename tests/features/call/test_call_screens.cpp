@@ -5,6 +5,7 @@
 #include "frame_call_engine.h"
 
 #include "core/i18n/app_i18n.h"
+#include "core/platform/desktop_capture_sources.h"
 #include "core/router/app_router.h"
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
@@ -304,6 +305,13 @@ private Q_SLOTS:
         open(true);
         ring(1);
         answer();
+        // Dismissed: nothing is shared.
+        QVERIFY(sheetOpenedBy([this] { return click(u"callShare"_qs); }));
+        QMetaObject::invokeMethod(lastPopup, "close");
+        QTRY_VERIFY(!b->c->get<Dialogs>().currentPopup());
+        QVERIFY(engine(*b).shares.isEmpty());
+        QVERIFY(!b->calls().viewState().screenSharing);
+
         QQuickItem* sheet = sheetOpenedBy([this] { return click(u"callShare"_qs); });
         QVERIFY(sheet);
         QTRY_VERIFY(item(u"shareSource_screen:0"_qs, sheet));
@@ -373,6 +381,28 @@ private Q_SLOTS:
         // A second export in the same second keeps the first file.
         QVERIFY(clickIn(sheet, u"diagExport"_qs));
         QTRY_COMPARE(dumps().size(), before + 2);
+    }
+
+    // A desktop that offers nothing to share: no sheet, and no share of what the platform
+    // would pick on its own; the user is told.
+    void shareWithoutSources()
+    {
+        struct Nothing final : DesktopCaptureSources {
+            QList<DesktopCaptureSource> list() override { return {}; }
+            std::optional<QImage> thumbnail(const QString&, QSize) override { return {}; }
+        };
+        b->c->override<DesktopCaptureSources>(std::make_unique<Nothing>());
+        open(true);
+        ring(1);
+        answer();
+        Dialogs& dialogs = b->c->get<Dialogs>();
+        QSignalSpy opened(&dialogs, &Dialogs::popupOpened);
+        QVERIFY(click(u"callShare"_qs));
+        QTRY_VERIFY(std::any_of(notices.begin(), notices.end(),
+            [](const ToastNotice& t) { return t.text == u"Screen sharing failed"_qs; }));
+        QCOMPARE(opened.count(), 0);
+        QVERIFY(engine(*b).shares.isEmpty());
+        QVERIFY(!b->calls().viewState().screenSharing);
     }
 
     // With VT_SCREENSHOT_DIR set: every state of the page in two languages and two widths.
