@@ -98,7 +98,9 @@ class TestCallScreens : public QObject {
         vt::test::await(a->calls().start({}, bob, u"Bob"_qs, true, type, true));
         QTRY_COMPARE(b->phase(), CallPhase::incoming);
         QTRY_COMPARE(router().path(), CallPageHost::kRoute);
-        QTRY_VERIFY(item(u"callAnswer"_qs));
+        if (w) {
+            QTRY_VERIFY(item(u"callAnswer"_qs));
+        }
     }
 
     // ... and Bob answers with a click; both sides are connected.
@@ -403,6 +405,21 @@ private Q_SLOTS:
         QCOMPARE(opened.count(), 0);
         QVERIFY(engine(*b).shares.isEmpty());
         QVERIFY(!b->calls().viewState().screenSharing);
+    }
+
+    // A page opened over the call page during the call goes with it at the end, so the call
+    // page never stays behind (it would keep the controller from taking new calls).
+    void pageOverTheCallPage()
+    {
+        ring(0);
+        const int depth = router().depth();
+        router().push(u"/mine/setting"_qs);
+        QCOMPARE(router().depth(), depth + 1);
+        vt::test::await(a->calls().hangup());
+        QTRY_COMPARE(b->phase(), CallPhase::ended);
+        QCOMPARE(router().depth(), depth - 1);
+        QVERIFY(router().path() != CallPageHost::kRoute);
+        QCOMPARE(pushes, 1);
     }
 
     // With VT_SCREENSHOT_DIR set: every state of the page in two languages and two widths.
