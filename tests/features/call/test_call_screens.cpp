@@ -5,12 +5,15 @@
 #include "frame_call_engine.h"
 
 #include "core/i18n/app_i18n.h"
+#include "core/media/media_saver.h"
 #include "core/platform/desktop_capture_sources.h"
 #include "core/router/app_router.h"
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
 #include "domain/session/session_guard_feed.h"
+#include "features/call/call_page_controller.h"
 #include "features/call/call_page_host.h"
+#include "features/call/screen_share_picker.h"
 #include "screen_window.h"
 
 #include <QClipboard>
@@ -420,6 +423,34 @@ private Q_SLOTS:
         QCOMPARE(router().depth(), depth - 1);
         QVERIFY(router().path() != CallPageHost::kRoute);
         QCOMPARE(pushes, 1);
+    }
+
+    // The small-window layout of the desktop call page (the call window's): the switches,
+    // hang-up and restore in one small bar, no share button, the peer's picture filling it.
+    // (Looked at only: the call window that uses it comes with its own issue.)
+    void smallWindowLayout()
+    {
+        ring(1);
+        vt::test::await(b->calls().accept());
+        QTRY_COMPARE(b->phase(), CallPhase::connected);
+        ServiceContainer& c = *b->c;
+        auto* view = new CallPageController(CallPageServices { b->calls(), c.get<CallMediaEngine>(),
+            c.get<AppI18n>(), c.get<NoticeBus>(), c.get<Dialogs>(), c.get<ScreenSharePicker>(),
+            c.get<MediaSaver>(), c.get<Clock>() });
+        w = std::make_unique<ScreenWindow>(c);
+        QVERIFY(w->show("import QtQuick\nimport Vantorell.Call\nCallDesktopPage {\n"
+                        "    required property CallPageController controller\n"
+                        "    view: controller\n    pip: true\n    pipOffered: true\n}\n",
+            320, { { u"controller"_qs, QVariant::fromValue(view) } }, 180));
+        view->setParent(w->root);
+        for (const QString& name :
+            { u"callMicrophone"_qs, u"callCamera"_qs, u"callHangup"_qs, u"callPipRestore"_qs }) {
+            QTRY_VERIFY2(item(name), qPrintable(name));
+        }
+        QVERIFY(!item(u"callShare"_qs));
+        QVERIFY(!item(u"callPip"_qs));
+        QTRY_VERIFY(pixelsLike(FrameCallEngine::kRemote) > 300);
+        w->screenshot(u"call-small-window"_qs);
     }
 
     // With VT_SCREENSHOT_DIR set: every state of the page in two languages and two widths.
