@@ -5,9 +5,13 @@
 #include "core/config/app_config.h"
 #include "core/i18n/app_i18n.h"
 #include "core/media/media_downloader.h"
+#include "core/media/media_saver.h"
 #include "core/notify/notice_bus.h"
 #include "core/platform/call_active_probe.h"
+#include "core/platform/desktop_capture_sources.h"
 #include "core/platform/message_notification_presenter.h"
+#include "core/router/app_router.h"
+#include "core/ui/dialogs.h"
 #include "core/util/clock.h"
 #include "core/util/service_container.h"
 #include "core/util/spawn.h"
@@ -24,6 +28,9 @@
 #include "domain/chat_sync/chat_sync_service.h"
 #include "domain/chat_sync/peer_presence_hooks.h"
 #include "domain/tunora/tunora_player.h"
+#include "features/call/call_page_controller.h"
+#include "features/call/call_page_host.h"
+#include "features/call/screen_share_picker.h"
 
 namespace vt {
 
@@ -133,11 +140,33 @@ void registerCallFeature(Composition& app)
         return std::make_unique<CallControllerProbe>(c.get<CallController>());
     });
 
+    // The call screens: the page path of the call host, the page, the screen-share picker.
+    s.factory<DesktopCaptureSources>([](ServiceContainer&) { return makeDesktopCaptureSources(); });
+    s.factory<ScreenSharePicker>([](ServiceContainer& c) {
+        return std::make_unique<ScreenSharePicker>(
+            c.get<DesktopCaptureSources>(), c.get<Dialogs>(), c.get<AppI18n>(), c.get<Clock>());
+    });
+    s.factory<CallPageHost>([](ServiceContainer& c) {
+        return std::make_unique<CallPageHost>(c.get<CallController>(), c.get<AppRouter>());
+    });
+    app.page(CallPageHost::kRoute, Composition::qml("Call", "CallPage"),
+        [](ServiceContainer& c, const QVariantMap&) -> QObject* {
+            auto* calls = qobject_cast<OneToOneCallController*>(&c.get<CallController>());
+            if (!calls) {
+                return nullptr;
+            }
+            return new CallPageController(CallPageServices { *calls, c.get<CallMediaEngine>(),
+                c.get<AppI18n>(), c.get<NoticeBus>(), c.get<Dialogs>(), c.get<ScreenSharePicker>(),
+                c.get<MediaSaver>(), c.get<Clock>() });
+        });
+
     app.onStartup(
         StartupHooks::Stage::Running, QStringLiteral("callSync"), [&s]() -> QCoro::Task<> {
             // Presence reaches the controller once its hooks stand.
             s.get<PeerPresenceHooks>();
             s.get<CallSyncService>().start();
+            // From here a ringing or placed call shows its page.
+            s.get<CallPageHost>();
             co_await s.get<CallPushHost>().start();
         });
     // A call under way is hung up while the session can still tell the peer.

@@ -68,6 +68,8 @@ private Q_SLOTS:
                               << "vt::HomeController" << false;
         QTest::newRow("sticker page") << "/message/emoji"
                                       << "vt::EmojiManageController" << false;
+        QTest::newRow("call page") << "/message/call"
+                                   << "vt::CallPageController" << false;
     }
     void routesBuildTheirControllers()
     {

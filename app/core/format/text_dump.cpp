@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QSaveFile>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <stdexcept>
@@ -15,14 +15,30 @@ QString writeTextDump(const QString& text, qint64 nowMs, const QString& dir)
         = dir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : dir;
     const QString stamp = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime)
                               .toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
-    const QString path = folder + QStringLiteral("/call_diag_") + stamp + QStringLiteral(".txt");
+    const QString base = folder + QStringLiteral("/call_diag_") + stamp;
     QDir().mkpath(folder);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        throw std::runtime_error(
-            QStringLiteral("写入失败：%1（%2）").arg(path, file.errorString()).toStdString());
+    // Two exports within one second keep both reports: the later one gets a number.
+    const QByteArray bytes = text.toUtf8();
+    QString path = base + QStringLiteral(".txt");
+    QString error;
+    for (int n = 1; n <= 1000; ++n) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (file.write(bytes) == bytes.size() && file.flush()) {
+                return path;
+            }
+            error = file.errorString();
+            file.close();
+            file.remove();
+            break;
+        }
+        error = file.errorString();
+        if (!QFile::exists(path)) {
+            break; // not a name clash: the folder cannot be written
+        }
+        path = base + QStringLiteral(" (%1).txt").arg(n);
     }
-    return path;
+    throw std::runtime_error(QStringLiteral("写入失败：%1（%2）").arg(path, error).toStdString());
 }
 
 } // namespace vt::format

@@ -182,4 +182,32 @@ QtObject {
     // Secondary text: hints, paths and notes under a title.
     readonly property color dimmedText: textSecondary
     readonly property real dimmedTextSize: fontSizeBody
+
+    // The call screens: a dark stage, round buttons whose fill tells a switch's state.
+    readonly property color callBackground: "#1B1D23"
+    readonly property color callBackgroundDeep: "#0B0C10"
+    readonly property color callVideoBackground: mediaBackground
+    readonly property color callScrim: "#8C000000"
+    readonly property color callHangup: error
+    readonly property color callAnswer: secondary
+    readonly property color callSwitchOn: surface
+    readonly property color callSwitchOnIcon: "#15171C"
+    readonly property color callSwitchOff: "#2BFFFFFF"
+    readonly property color callIcon: textInverse
+    readonly property color callText: textInverse
+    readonly property color callTextDim: "#B3FFFFFF"
+    readonly property color callSharing: secondary
+    readonly property color callThumbBackground: "#E8EAEE"
+    readonly property real callNameSize: 20
+    readonly property real callNameSizeVoice: 22
+    readonly property real callDurationSize: 18
+    readonly property real callLabelSize: fontSizeCaption
+    readonly property real rpxCallDurationSize: 44
+    // The diagnostics sheet's verdict colours and its pill buttons.
+    readonly property color callDiagConnected: secondary
+    readonly property color callDiagRelayed: "#F37B1D"
+    readonly property color callDiagNeutral: textMuted
+    readonly property color callDiagButton: primary
+    readonly property color callDiagButtonDisabled: divider
+    readonly property color callDiagPanel: surfaceMuted
 }

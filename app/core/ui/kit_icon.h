@@ -11,7 +11,9 @@ namespace vt {
 // "eyeOff", "language", "person", "lock", "phone", "mail", "shield", "close", "search",
 // "addCircle", "refresh", "personAdd", "groupAdd", "scan", "menu", "chat", "chevronRight",
 // "notificationsOff", "construction", "checkbox", "checkboxOn", "mic", "keyboard", "at",
-// "emoji", "group", "star", "megaphone".
+// "emoji", "group", "star", "megaphone"; for calls "call", "callEnd", "micOff", "camera",
+// "cameraOff", "cameraFlip", "speaker", "speakerOff", "screenShare", "stopShare", "pip",
+// "desktopWindow".
 // Lists build one per row and the composer a dozen at once, so an icon holds no path table
 // and no canvas of its own: each (path, pixel size, colour, stroke) is drawn once for the
 // process and every icon showing it uploads that picture.

@@ -250,11 +250,17 @@ private Q_SLOTS:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("older and longer content");
         old.close();
+        // A report of the same second never replaces the earlier one.
         const QString path = writeTextDump(QStringLiteral("诊断 ok"), now, dir.path());
-        QCOMPARE(path, old.fileName());
+        QCOMPARE(path, dir.path() + QStringLiteral("/call_diag_20260105T093007 (1).txt"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("诊断 ok"));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("older and longer content"));
+        old.close();
+        QCOMPARE(writeTextDump(QStringLiteral("3"), now, dir.path()),
+            dir.path() + QStringLiteral("/call_diag_20260105T093007 (2).txt"));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
             writeTextDump(QStringLiteral("x"), now, QStringLiteral("/proc/no/such/dir")));
     }

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+namespace vt {
+
+class CallKeepAlive;
+
+// The debug sheet that tries the call keep-alive by hand: each button runs one step against
+// the platform's adapter and appends what it answered to a log that only grows. This
+// platform has no keep-alive, so its adapter answers at once.
+class CallKeepAliveSelfCheck : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the call settings")
+    Q_PROPERTY(QString intro READ intro CONSTANT)
+    // The 12 newest lines, newest first.
+    Q_PROPERTY(QStringList shown READ shown NOTIFY logChanged)
+public:
+    static constexpr int kShownLines = 12;
+
+    explicit CallKeepAliveSelfCheck(CallKeepAlive& keepAlive, QObject* parent = nullptr);
+
+    [[nodiscard]] QString intro() const;
+    [[nodiscard]] QStringList shown() const;
+    [[nodiscard]] const QStringList& log() const { return m_log; }
+
+    Q_INVOKABLE void start(bool video);
+    Q_INVOKABLE void stop();
+    Q_INVOKABLE void status();
+    Q_INVOKABLE void permission(bool request);
+    // The sheet has gone: lines that arrive later are dropped.
+    Q_INVOKABLE void sheetClosed() { m_closed = true; }
+
+Q_SIGNALS:
+    void logChanged();
+
+private:
+    void append(const QString& line);
+    QCoro::Task<> doStart(bool video);
+    QCoro::Task<> doStop();
+    QCoro::Task<> doStatus();
+    QCoro::Task<> doPermission(bool request);
+
+    CallKeepAlive& m_keepAlive;
+    QStringList m_log;
+    bool m_closed = false;
+};
+
+} // namespace vt

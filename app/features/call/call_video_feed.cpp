@@ -1,0 +1,99 @@
+#include "features/call/call_video_feed.h"
+
+#include "core/util/log.h"
+#include "features/call/call_page_controller.h"
+
+#include <QVideoFrame>
+#include <QVideoSink>
+
+namespace vt {
+
+CallVideoFeed::CallVideoFeed(QObject* parent)
+    : QObject(parent)
+{
+}
+
+CallVideoFeed::~CallVideoFeed()
+{
+    unbind();
+}
+
+void CallVideoFeed::setController(CallPageController* controller)
+{
+    if (controller == m_controller) {
+        return;
+    }
+    unbind();
+    m_controller = controller;
+    Q_EMIT controllerChanged();
+    bind();
+}
+
+void CallVideoFeed::setStream(const QString& stream)
+{
+    if (stream == m_stream) {
+        return;
+    }
+    unbind();
+    m_stream = stream;
+    Q_EMIT streamChanged();
+    bind();
+}
+
+void CallVideoFeed::setSink(QObject* object)
+{
+    auto* sink = qobject_cast<QVideoSink*>(object);
+    if (sink == m_sink) {
+        return;
+    }
+    unbind();
+    if (m_sink) {
+        disconnect(m_sink, nullptr, this, nullptr);
+    }
+    m_sink = sink;
+    if (m_sink) {
+        connect(m_sink, &QVideoSink::videoFrameChanged, this, &CallVideoFeed::onFrame);
+    }
+    Q_EMIT sinkChanged();
+    bind();
+}
+
+void CallVideoFeed::componentComplete()
+{
+    m_complete = true;
+    bind();
+}
+
+void CallVideoFeed::bind()
+{
+    if (!m_complete || !m_controller || !m_sink || m_stream.isEmpty()) {
+        return;
+    }
+    m_controller->attachVideo(m_stream, m_sink);
+    m_boundStream = m_stream;
+    m_boundSink = m_sink;
+    // A new binding reports its next frame size again.
+    m_frameSize = QSize();
+}
+
+void CallVideoFeed::unbind()
+{
+    if (m_controller && !m_boundStream.isEmpty()) {
+        m_controller->detachVideo(m_boundStream, m_boundSink);
+    }
+    m_boundStream.clear();
+    m_boundSink = nullptr;
+}
+
+void CallVideoFeed::onFrame(const QVideoFrame& frame)
+{
+    const QSize size = frame.size();
+    if (size.width() <= 0 || size.height() <= 0 || size == m_frameSize) {
+        return;
+    }
+    m_frameSize = size;
+    log::line(QStringLiteral("[通话] 画面尺寸：%1x%2").arg(size.width()).arg(size.height()));
+    Q_EMIT frameSizeChanged();
+}
+
+} // namespace vt

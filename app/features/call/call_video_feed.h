@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QSize>
+#include <QVideoSink>
+#include <QtQml/qqmlregistration.h>
+
+class QVideoFrame;
+
+namespace vt {
+
+class CallPageController;
+
+// Hands a video output's sink to the call's engine for one stream ("local" or "remote") and
+// reports the size of the frames that arrive, once per change. Takes the sink back when the
+// stream changes or the view goes.
+class CallVideoFeed : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(vt::CallPageController* controller READ controller WRITE setController NOTIFY
+            controllerChanged)
+    Q_PROPERTY(QString stream READ stream WRITE setStream NOTIFY streamChanged)
+    // The output's QVideoSink.
+    Q_PROPERTY(QObject* sink READ sink WRITE setSink NOTIFY sinkChanged)
+    Q_PROPERTY(QSizeF frameSize READ frameSize NOTIFY frameSizeChanged)
+public:
+    explicit CallVideoFeed(QObject* parent = nullptr);
+    ~CallVideoFeed() override;
+
+    [[nodiscard]] CallPageController* controller() const { return m_controller; }
+    void setController(CallPageController* controller);
+    [[nodiscard]] QString stream() const { return m_stream; }
+    void setStream(const QString& stream);
+    [[nodiscard]] QObject* sink() const { return m_sink; }
+    void setSink(QObject* sink);
+    [[nodiscard]] QSizeF frameSize() const { return m_frameSize; }
+
+    void classBegin() override { }
+    void componentComplete() override;
+
+Q_SIGNALS:
+    void controllerChanged();
+    void streamChanged();
+    void sinkChanged();
+    void frameSizeChanged();
+
+private:
+    void bind();
+    void unbind();
+    void onFrame(const QVideoFrame& frame);
+
+    QPointer<CallPageController> m_controller;
+    QPointer<QVideoSink> m_sink;
+    QString m_stream;
+    QString m_boundStream;
+    QPointer<QVideoSink> m_boundSink;
+    QSize m_frameSize;
+    bool m_complete = false;
+};
+
+} // namespace vt
