@@ -53,6 +53,32 @@ QList<av::RtcIceServer> rtcServers(const QJsonArray& servers)
     return out;
 }
 
+// Completions that fill a reply. The replies are made before the co_await that waits for
+// them: GCC 12 destroys a closure built inside a co_await expression twice.
+av::RtcPeerConnection::Done errorInto(const std::shared_ptr<RtcReply>& reply)
+{
+    return [reply](const QString& error) {
+        reply->error = error;
+        reply->finish();
+    };
+}
+
+av::RtcPeerConnection::SdpDone sdpInto(const std::shared_ptr<RtcReply>& reply)
+{
+    return [reply](const QString& sdp, const QString& error) {
+        reply->sdp = sdp;
+        reply->error = error;
+        reply->finish();
+    };
+}
+
+QCoro::Task<> settled(RtcReply* reply)
+{
+    if (!reply->finished) {
+        co_await qCoro(reply, &RtcReply::done);
+    }
+}
+
 } // namespace
 
 RemoteStreamAction chooseRemoteStreamAction(
@@ -119,16 +145,6 @@ QCoro::Task<QJsonArray> WebrtcCallMediaEngine::resolveIceServers()
     co_return all;
 }
 
-QCoro::Task<std::shared_ptr<RtcReply>> WebrtcCallMediaEngine::run(
-    std::function<void(std::shared_ptr<RtcReply>)> start)
-{
-    auto reply = std::make_shared<RtcReply>();
-    start(reply);
-    if (!reply->finished) {
-        co_await qCoro(reply.get(), &RtcReply::done);
-    }
-    co_return reply;
-}
 
 QCoro::Task<> WebrtcCallMediaEngine::open(bool video)
 {
@@ -187,12 +203,9 @@ QCoro::Task<> WebrtcCallMediaEngine::doOpen(bool video, std::shared_ptr<RtcOpeni
         m_pc = std::move(created);
         bind(*pc, generation);
         m_video = video;
-        const auto acquired = co_await run([pc, video](std::shared_ptr<RtcReply> r) {
-            pc->acquireLocalMedia(video, [r](const QString& e) {
-                r->error = e;
-                r->finish();
-            });
-        });
+        const auto acquired = std::make_shared<RtcReply>();
+        pc->acquireLocalMedia(video, errorInto(acquired));
+        co_await settled(acquired.get());
         if (m_generation != generation || m_pc.get() != pc) {
             pc = nullptr; // released by close
             throw CallMediaException(QStringLiteral("取流途中通话已结束"));
@@ -297,23 +310,16 @@ QCoro::Task<QString> WebrtcCallMediaEngine::createOffer(bool video)
     const quint64 generation = m_generation;
     try {
         addSpareTransceiver();
-        const auto offer = co_await run([&pc](std::shared_ptr<RtcReply> r) {
-            pc.createOffer([r](const QString& sdp, const QString& e) {
-                r->sdp = sdp;
-                r->error = e;
-                r->finish();
-            });
-        });
+        const auto offer = std::make_shared<RtcReply>();
+        pc.createOffer(sdpInto(offer));
+        co_await settled(offer.get());
         if (!offer->error.isEmpty() || m_generation != generation) {
             throw std::runtime_error(
                 (offer->error.isEmpty() ? QStringLiteral("closed") : offer->error).toStdString());
         }
-        const auto set = co_await run([&pc, sdp = offer->sdp](std::shared_ptr<RtcReply> r) {
-            pc.setLocalDescription(QStringLiteral("offer"), sdp, [r](const QString& e) {
-                r->error = e;
-                r->finish();
-            });
-        });
+        const auto set = std::make_shared<RtcReply>();
+        pc.setLocalDescription(QStringLiteral("offer"), offer->sdp, errorInto(set));
+        co_await settled(set.get());
         if (!set->error.isEmpty()) {
             throw std::runtime_error(set->error.toStdString());
         }
@@ -335,12 +341,9 @@ QCoro::Task<QString> WebrtcCallMediaEngine::acceptOffer(QString sdp, bool video)
     av::RtcPeerConnection& pc = needConnection();
     const quint64 generation = m_generation;
     try {
-        const auto remote = co_await run([&pc, sdp](std::shared_ptr<RtcReply> r) {
-            pc.setRemoteDescription(QStringLiteral("offer"), sdp, [r](const QString& e) {
-                r->error = e;
-                r->finish();
-            });
-        });
+        const auto remote = std::make_shared<RtcReply>();
+        pc.setRemoteDescription(QStringLiteral("offer"), sdp, errorInto(remote));
+        co_await settled(remote.get());
         if (!remote->error.isEmpty() || m_generation != generation) {
             throw std::runtime_error(
                 (remote->error.isEmpty() ? QStringLiteral("closed") : remote->error).toStdString());
@@ -351,23 +354,16 @@ QCoro::Task<QString> WebrtcCallMediaEngine::acceptOffer(QString sdp, bool video)
             throw std::runtime_error("closed");
         }
         adoptSpareAudio();
-        const auto answer = co_await run([&pc](std::shared_ptr<RtcReply> r) {
-            pc.createAnswer([r](const QString& text, const QString& e) {
-                r->sdp = text;
-                r->error = e;
-                r->finish();
-            });
-        });
+        const auto answer = std::make_shared<RtcReply>();
+        pc.createAnswer(sdpInto(answer));
+        co_await settled(answer.get());
         if (!answer->error.isEmpty() || m_generation != generation) {
             throw std::runtime_error(
                 (answer->error.isEmpty() ? QStringLiteral("closed") : answer->error).toStdString());
         }
-        const auto set = co_await run([&pc, text = answer->sdp](std::shared_ptr<RtcReply> r) {
-            pc.setLocalDescription(QStringLiteral("answer"), text, [r](const QString& e) {
-                r->error = e;
-                r->finish();
-            });
-        });
+        const auto set = std::make_shared<RtcReply>();
+        pc.setLocalDescription(QStringLiteral("answer"), answer->sdp, errorInto(set));
+        co_await settled(set.get());
         if (!set->error.isEmpty()) {
             throw std::runtime_error(set->error.toStdString());
         }
@@ -388,12 +384,9 @@ QCoro::Task<> WebrtcCallMediaEngine::applyAnswer(QString sdp)
     av::RtcPeerConnection& pc = needConnection();
     const quint64 generation = m_generation;
     try {
-        const auto set = co_await run([&pc, sdp](std::shared_ptr<RtcReply> r) {
-            pc.setRemoteDescription(QStringLiteral("answer"), sdp, [r](const QString& e) {
-                r->error = e;
-                r->finish();
-            });
-        });
+        const auto set = std::make_shared<RtcReply>();
+        pc.setRemoteDescription(QStringLiteral("answer"), sdp, errorInto(set));
+        co_await settled(set.get());
         if (!set->error.isEmpty() || m_generation != generation) {
             throw std::runtime_error(
                 (set->error.isEmpty() ? QStringLiteral("closed") : set->error).toStdString());
@@ -440,12 +433,9 @@ QCoro::Task<> WebrtcCallMediaEngine::addCandidateNow(QJsonObject candidate)
     av::RtcPeerConnection* pc = m_pc.get();
     const int index = candidate.value(u"sdpMLineIndex").toInt(0);
     const QString line = candidate.value(u"candidate").toString();
-    const auto added = co_await run([pc, index, line](std::shared_ptr<RtcReply> r) {
-        pc->addIceCandidate(index, line, [r](const QString& e) {
-            r->error = e;
-            r->finish();
-        });
-    });
+    const auto added = std::make_shared<RtcReply>();
+    pc->addIceCandidate(index, line, errorInto(added));
+    co_await settled(added.get());
     if (!added->error.isEmpty() && added->error != u"closed") {
         logLine(QStringLiteral("加 ICE 候选失败：") + added->error);
     }
@@ -619,12 +609,12 @@ QCoro::Task<CallMediaSample> WebrtcCallMediaEngine::sampleStats()
         co_return CallMediaSample {};
     }
     av::RtcPeerConnection* pc = m_pc.get();
-    const auto reply = co_await run([pc](std::shared_ptr<RtcReply> r) {
-        pc->stats([r](const QList<av::RtcStatsReport>& reports) {
-            r->reports = reports;
-            r->finish();
-        });
+    const auto reply = std::make_shared<RtcReply>();
+    pc->stats([reply](const QList<av::RtcStatsReport>& reports) {
+        reply->reports = reports;
+        reply->finish();
     });
+    co_await settled(reply.get());
     QList<CallStatsReport> reports;
     for (const av::RtcStatsReport& r : reply->reports) {
         reports << CallStatsReport { r.id, r.type, QJsonObject::fromVariantMap(r.values) };

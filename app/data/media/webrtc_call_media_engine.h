@@ -119,8 +119,6 @@ public:
 
 private:
     QCoro::Task<> doOpen(bool video, std::shared_ptr<RtcOpening> opening);
-    QCoro::Task<std::shared_ptr<RtcReply>> run(
-        std::function<void(std::shared_ptr<RtcReply>)> start);
     av::RtcPeerConnection& needConnection() const;
     void bind(av::RtcPeerConnection& pc, quint64 generation);
     void addSpareTransceiver();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
@@ -195,6 +196,39 @@ QString kindOf(GstWebRTCRTPTransceiver* t)
         return QStringLiteral("video");
     }
     return QString();
+}
+
+// The kind of a transceiver; one made for a section of the remote offer has none of its own
+// yet, so its section's media says it.
+QString kindOfSection(GstElement* webrtc, GstWebRTCRTPTransceiver* t)
+{
+    const QString own = kindOf(t);
+    if (!own.isEmpty()) {
+        return own;
+    }
+    guint index = G_MAXUINT;
+    g_object_get(t, "mlineindex", &index, nullptr);
+    GstWebRTCSessionDescription* remote = nullptr;
+    g_object_get(webrtc, "remote-description", &remote, nullptr);
+    QString kind;
+    if (remote && remote->sdp && index < gst_sdp_message_medias_len(remote->sdp)) {
+        const char* media = gst_sdp_media_get_media(gst_sdp_message_get_media(remote->sdp, index));
+        kind = QString::fromUtf8(media ? media : "");
+    }
+    if (remote) {
+        gst_webrtc_session_description_free(remote);
+    }
+    return kind;
+}
+
+// The SSRC that RTP caps name, or 0.
+quint32 ssrcOf(GstCaps* caps)
+{
+    guint ssrc = 0;
+    if (caps && gst_caps_get_size(caps) > 0) {
+        gst_structure_get_uint(gst_caps_get_structure(caps, 0), "ssrc", &ssrc);
+    }
+    return ssrc;
 }
 
 // The transceivers of a webrtcbin, each with a reference the caller drops.
@@ -567,7 +601,9 @@ GstElement* GstPeerConnection::makeLocal(const QString& kind, QString& error)
         ghost, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM,
         [](GstPad* pad, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
             auto* self = static_cast<GstPeerConnection*>(data);
-            if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+            // The VP8 packer pushes a frame's packets as one list.
+            if (GST_PAD_PROBE_INFO_TYPE(info)
+                & (GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST)) {
                 GstObject* parent = gst_pad_get_parent(pad);
                 QString kind;
                 {
@@ -777,7 +813,7 @@ bool GstPeerConnection::adoptSpareAudio(QString* senderId, QString* error)
             for (const Local& local : m_locals) {
                 hasTrack = hasTrack || local.transceiver == t;
             }
-            if (hasTrack || kindOf(t) != u"audio") {
+            if (hasTrack || kindOfSection(m_webrtc, t) != u"audio") {
                 continue;
             }
             GstCaps* caps = opusCaps();
@@ -790,8 +826,35 @@ bool GstPeerConnection::adoptSpareAudio(QString* senderId, QString* error)
         }
     }
     unrefAll(list);
-    Q_UNUSED(error);
-    return adopted;
+    if (adopted) {
+        return true;
+    }
+    // webrtcbin 1.22 makes the transceivers of a remote offer only when it answers: a
+    // send-and-receive one of our own takes the audio section beyond the microphone's.
+    int remoteAudio = 0;
+    GstWebRTCSessionDescription* remote = nullptr;
+    g_object_get(m_webrtc, "remote-description", &remote, nullptr);
+    if (remote && remote->sdp) {
+        for (guint i = 0; i < gst_sdp_message_medias_len(remote->sdp); ++i) {
+            const char* media = gst_sdp_media_get_media(gst_sdp_message_get_media(remote->sdp, i));
+            remoteAudio += media && std::strcmp(media, "audio") == 0 ? 1 : 0;
+        }
+    }
+    if (remote) {
+        gst_webrtc_session_description_free(remote);
+    }
+    int ownAudio = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const Local& local : m_locals) {
+            ownAudio += local.kind == u"audio" && local.transceiver ? 1 : 0;
+        }
+    }
+    if (remoteAudio <= ownAudio) {
+        return false;
+    }
+    *error = addSpareAudioTransceiver(senderId);
+    return error->isEmpty();
 }
 
 void GstPeerConnection::describe(bool offer, SdpDone done)
@@ -885,8 +948,24 @@ void GstPeerConnection::addIceCandidate(int mLineIndex, const QString& candidate
 void GstPeerConnection::stats(StatsDone done)
 {
     auto op = track([done](const QString&) { done({}); });
+    // webrtcbin 1.22 labels the streams of a bundle with one codec; the kinds come from the
+    // SSRCs of our own packers and of the remote pads instead.
+    QHash<quint32, QString> kinds;
+    {
+        std::lock_guard lock(m_mutex);
+        kinds = m_ssrcKinds;
+        for (const Local& local : m_locals) {
+            GstCaps* caps = local.out ? gst_pad_get_current_caps(local.out) : nullptr;
+            if (const quint32 ssrc = ssrcOf(caps); ssrc != 0) {
+                kinds.insert(ssrc, local.kind);
+            }
+            if (caps) {
+                gst_caps_unref(caps);
+            }
+        }
+    }
     auto* data = new PromiseData { this, op, {} };
-    data->reply = [self = this, op, done](GstPromise* promise) {
+    data->reply = [self = this, op, done, kinds](GstPromise* promise) {
         QList<RtcStatsReport> reports;
         if (gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED) {
             const GstStructure* reply = gst_promise_get_reply(promise);
@@ -907,8 +986,23 @@ void GstPeerConnection::stats(StatsDone done)
                 codecKinds.insert(r.id, mime.section(u'/', 0, 0).toLower());
             }
         }
+        // The pair a transport names is the selected one (webrtcbin marks it nowhere else).
+        QSet<QString> selected;
+        for (const RtcStatsReport& r : reports) {
+            if (r.type == u"transport") {
+                selected << r.values.value(QStringLiteral("selectedCandidatePairId")).toString();
+            }
+        }
         bool counted = false;
         for (RtcStatsReport& r : reports) {
+            if (r.type == u"candidate-pair" && selected.contains(r.id)) {
+                r.values.insert(QStringLiteral("selected"), true);
+                r.values.insert(QStringLiteral("state"), QStringLiteral("succeeded"));
+            }
+            const QVariant ssrc = r.values.value(QStringLiteral("ssrc"));
+            if (ssrc.isValid() && kinds.contains(quint32(ssrc.toLongLong()))) {
+                r.values.insert(QStringLiteral("kind"), kinds.value(quint32(ssrc.toLongLong())));
+            }
             if (r.type != u"inbound-rtp" && r.type != u"outbound-rtp") {
                 continue;
             }
@@ -949,31 +1043,15 @@ QSize GstPeerConnection::remoteFrameSize() const
     return QSize(m_frameWidth, m_frameHeight);
 }
 
-QString GstPeerConnection::midOf(int mLineIndex) const
-{
-    const auto list = transceiversOf(m_webrtc);
-    QString mid;
-    for (GstWebRTCRTPTransceiver* t : list) {
-        guint index = 0;
-        gchar* m = nullptr;
-        g_object_get(t, "mlineindex", &index, "mid", &m, nullptr);
-        if (int(index) == mLineIndex) {
-            mid = QString::fromUtf8(m);
-        }
-        g_free(m);
-    }
-    unrefAll(list);
-    return mid;
-}
-
 void GstPeerConnection::onIceCandidate(GstElement*, unsigned mLine, char* candidate, void* data)
 {
+    // Runs on webrtcbin's thread with its lock held: copy the line and leave. The candidate
+    // goes with its line index only; reading the transceivers here races their changes.
     auto* self = static_cast<GstPeerConnection*>(data);
     const QString text = QString::fromUtf8(candidate);
-    const QString mid = self->midOf(int(mLine));
-    self->post([self, mLine, mid, text] {
+    self->post([self, mLine, text] {
         if (self->m_listener.candidate) {
-            self->m_listener.candidate(int(mLine), mid, text);
+            self->m_listener.candidate(int(mLine), QString(), text);
         }
     });
 }
@@ -1028,6 +1106,10 @@ void GstPeerConnection::remotePad(GstPad* pad)
     if (caps && gst_caps_get_size(caps) > 0) {
         const char* media = gst_structure_get_string(gst_caps_get_structure(caps, 0), "media");
         kind = QString::fromUtf8(media ? media : "");
+    }
+    if (const quint32 ssrc = ssrcOf(caps); ssrc != 0 && !kind.isEmpty()) {
+        std::lock_guard lock(m_mutex);
+        m_ssrcKinds.insert(ssrc, kind);
     }
     if (caps) {
         gst_caps_unref(caps);

@@ -88,7 +88,6 @@ private:
     void decodedPad(GstPad* pad);
     void setDescription(bool local, const QString& type, const QString& sdp, Done done);
     void describe(bool offer, SdpDone done);
-    [[nodiscard]] QString midOf(int mLineIndex) const;
     [[nodiscard]] QString senderIdOf(GstWebRTCRTPTransceiver* transceiver) const;
 
     static void onIceCandidate(GstElement*, unsigned mLine, char* candidate, void* self);
@@ -108,6 +107,7 @@ private:
     mutable std::mutex m_mutex; // ops, locals' flags, sinks as seen by streaming threads
     std::vector<std::shared_ptr<Op>> m_ops;
     std::vector<Local> m_locals;
+    QHash<quint32, QString> m_ssrcKinds; // remote streams by SSRC: "audio" or "video"
     std::shared_ptr<Op> m_acquire;
     QString m_acquireError;
     std::atomic<qint64> m_framesDecoded { 0 };
