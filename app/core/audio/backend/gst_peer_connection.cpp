@@ -221,6 +221,15 @@ QString kindOfSection(GstElement* webrtc, GstWebRTCRTPTransceiver* t)
     return kind;
 }
 
+// Asks an encoder upstream for a key frame (what gst_video's force-key-unit event carries).
+GstEvent* forceKeyFrame()
+{
+    return gst_event_new_custom(GST_EVENT_CUSTOM_UPSTREAM,
+        gst_structure_new("GstForceKeyUnit", "running-time", GST_TYPE_CLOCK_TIME,
+            GST_CLOCK_TIME_NONE, "all-headers", G_TYPE_BOOLEAN, TRUE, "count", G_TYPE_UINT, 0,
+            nullptr));
+}
+
 // The SSRC that RTP caps name, or 0.
 quint32 ssrcOf(GstCaps* caps)
 {
@@ -596,32 +605,31 @@ GstElement* GstPeerConnection::makeLocal(const QString& kind, QString& error)
     local.bin = bin;
     local.gate = gate;
     local.out = GST_PAD(gst_object_ref(ghost));
-    // Held until the track is put on the connection; the first buffer says the device works.
+    // Until the track is put on the connection its buffers are dropped here; the first one
+    // says the device works. Dropping, not blocking: a blocked streaming thread holds its
+    // stream lock, and stopping the device during an open would wait for it for ever.
     local.probe = gst_pad_add_probe(
-        ghost, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM,
-        [](GstPad* pad, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
+        ghost,
+        GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+        [](GstPad* pad, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
             auto* self = static_cast<GstPeerConnection*>(data);
-            // The VP8 packer pushes a frame's packets as one list.
-            if (GST_PAD_PROBE_INFO_TYPE(info)
-                & (GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST)) {
-                GstObject* parent = gst_pad_get_parent(pad);
-                QString kind;
-                {
-                    std::lock_guard lock(self->m_mutex);
-                    for (const Local& l : self->m_locals) {
-                        if (GST_OBJECT(l.bin) == parent) {
-                            kind = l.kind;
-                        }
+            GstObject* parent = gst_pad_get_parent(pad);
+            QString kind;
+            {
+                std::lock_guard lock(self->m_mutex);
+                for (const Local& l : self->m_locals) {
+                    if (GST_OBJECT(l.bin) == parent && !l.flowing) {
+                        kind = l.kind;
                     }
                 }
-                if (parent) {
-                    gst_object_unref(parent);
-                }
-                self->localFlowing(kind);
-                return GST_PAD_PROBE_OK;
             }
-            // Events (stream start, caps) pass.
-            return GST_PAD_PROBE_PASS;
+            if (parent) {
+                gst_object_unref(parent);
+            }
+            if (!kind.isEmpty()) {
+                self->localFlowing(kind);
+            }
+            return GST_PAD_PROBE_DROP;
         },
         this, nullptr);
     {
@@ -730,6 +738,10 @@ QString GstPeerConnection::addLocalTracks()
         if (local.probe) {
             gst_pad_remove_probe(local.out, local.probe);
             local.probe = 0;
+        }
+        if (local.kind == u"video") {
+            // The pictures dropped before included the key frame the peer needs first.
+            gst_pad_send_event(local.out, forceKeyFrame());
         }
     }
     return {};
