@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+
 namespace vt {
 
+class CallMediaEngine;
 class Composition;
 class ServiceContainer;
 struct LoginServices;
@@ -13,6 +16,9 @@ void registerLoginFeature(Composition& app);
 void registerChatFeature(Composition& app);
 // One-to-one calls: the controller, its signals, tones and presence, and their hooks.
 void registerCallFeature(Composition& app);
+// The calls' media engine as the app builds it: WebRTC with the configured STUN list, the
+// backend's TURN servers and the devices the settings name.
+[[nodiscard]] std::unique_ptr<CallMediaEngine> makeCallMediaEngine(ServiceContainer& services);
 void registerMediaViewerFeature(Composition& app);
 void registerChatPanelsFeature(Composition& app);
 void registerConversationsFeature(Composition& app);

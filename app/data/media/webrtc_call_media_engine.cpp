@@ -9,6 +9,7 @@
 #include <QCoroSignal>
 #include <QJsonDocument>
 #include <QUuid>
+#include <QVideoSink>
 
 namespace vt {
 
@@ -643,7 +644,7 @@ QCoro::Task<> WebrtcCallMediaEngine::close()
     co_return;
 }
 
-void WebrtcCallMediaEngine::setRemoteVideoSink(QObject* sink)
+void WebrtcCallMediaEngine::setRemoteVideoSink(QVideoSink* sink)
 {
     m_remoteSink = sink;
     if (m_pc) {
@@ -651,7 +652,7 @@ void WebrtcCallMediaEngine::setRemoteVideoSink(QObject* sink)
     }
 }
 
-void WebrtcCallMediaEngine::setLocalVideoSink(QObject* sink)
+void WebrtcCallMediaEngine::setLocalVideoSink(QVideoSink* sink)
 {
     m_localSink = sink;
     if (m_pc) {

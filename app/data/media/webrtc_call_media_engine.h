@@ -106,9 +106,8 @@ public:
 
     // Only relayed candidates (ICE transport policy "relay"), from the next open on.
     void setRelayOnly(bool relayOnly) { m_relayOnly = relayOnly; }
-    // Where the pictures go: QVideoSinks (or anything the module can cast to one), or none.
-    void setRemoteVideoSink(QObject* sink);
-    void setLocalVideoSink(QObject* sink);
+    void setRemoteVideoSink(QVideoSink* sink) override;
+    void setLocalVideoSink(QVideoSink* sink) override;
 
     [[nodiscard]] const std::optional<RemoteStream>& remoteStream() const { return m_remote; }
     // Pictures decoded from the peer in this call, and the size of the last one.

@@ -3,6 +3,8 @@
 // Runs inside scripts/with-call-netns, where the peers reach each other over a veth pair.
 #include "call_fixture.h"
 
+#include "composition/features.h"
+
 #include "data/media/call_media_config.h"
 #include "data/media/webrtc_call_media_engine.h"
 #include "domain/call/turn_credential_service.h"
@@ -15,18 +17,6 @@ using namespace vt;
 using namespace vt::test;
 
 namespace {
-
-av::RtcDevices testDevices()
-{
-    av::RtcDevices d;
-    d.audioSource = QStringLiteral("audiotestsrc");
-    d.videoSource = QStringLiteral("videotestsrc");
-    d.audioSink = QStringLiteral("fakesink");
-    d.width = 320;
-    d.height = 240;
-    d.framesPerSecond = 15;
-    return d;
-}
 
 WebrtcCallMediaEngine& media(const CallClient& client)
 {
@@ -45,11 +35,12 @@ class TestCallMediaCalls : public QObject {
 private Q_SLOTS:
     void init()
     {
+        // The engine as the app composes it, with test sources for devices.
+        qputenv("VANTORELL_AUDIO_SOURCE", "audiotestsrc");
+        qputenv("VANTORELL_VIDEO_SOURCE", "videotestsrc");
+        qputenv("VANTORELL_AUDIO_SINK", "fakesink");
         f = std::make_unique<CallFixture>();
-        f->engineFactory = [](ServiceContainer&) {
-            return std::make_unique<WebrtcCallMediaEngine>(
-                [] { return QJsonArray {}; }, WebrtcCallMediaEngine::TurnReader {}, testDevices());
-        };
+        f->engineFactory = [](ServiceContainer& c) { return makeCallMediaEngine(c); };
         a = f->client(alice, u"alice"_qs);
         b = f->client(bob, u"bob"_qs);
     }
@@ -136,6 +127,8 @@ private Q_SLOTS:
             10000));
         qputenv("VANTORELL_DEMO_TURN_URLS", "turn:127.0.0.1:3478?transport=udp");
         qputenv("VANTORELL_DEMO_TURN_SECRET", secret);
+        media(*a).setRelayOnly(true);
+        media(*b).setRelayOnly(true);
 
         vt::test::await(a->calls().start({}, bob, u"Bob"_qs, true, 1, true));
         QTRY_COMPARE(b->phase(), CallPhase::incoming);
