@@ -98,8 +98,9 @@ private Q_SLOTS:
         QVERIFY(!all.contains(u"a=ice-ufrag"_qs));
     }
 
-    // Relay only, through coturn on the namespace's loopback with TURN REST credentials from
-    // the demo backend: the call connects, the pair is a relay pair and the verdict says so.
+    // Relay only, through coturn with TURN REST credentials from the demo backend: the call
+    // connects, the pair is a relay pair and the verdict says so. coturn listens on the
+    // namespace's veth address: libnice reaches no TURN server on the loopback.
     void relayOnlyThroughCoturn()
     {
         if (QStandardPaths::findExecutable(u"turnserver"_qs).isEmpty()) {
@@ -110,7 +111,7 @@ private Q_SLOTS:
         QProcess turn;
         turn.setProcessChannelMode(QProcess::MergedChannels);
         turn.start(u"turnserver"_qs,
-            { u"-n"_qs, u"--listening-ip=127.0.0.1"_qs, u"--listening-port=3478"_qs,
+            { u"-n"_qs, u"-v"_qs, u"--listening-ip=10.77.0.2"_qs, u"--listening-port=3478"_qs,
                 u"--relay-ip=10.77.0.1"_qs, u"--use-auth-secret"_qs,
                 u"--static-auth-secret="_qs + QString::fromLatin1(secret),
                 u"--realm=vantorell.test"_qs, u"--no-tls"_qs, u"--no-dtls"_qs, u"--no-cli"_qs,
@@ -122,10 +123,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor(
             [&] {
                 output += turn.readAll();
-                return output.contains("127.0.0.1:3478");
+                return output.contains("10.77.0.2:3478");
             },
             10000));
-        qputenv("VANTORELL_DEMO_TURN_URLS", "turn:127.0.0.1:3478?transport=udp");
+        qputenv("VANTORELL_DEMO_TURN_URLS", "turn:10.77.0.2:3478?transport=udp");
         qputenv("VANTORELL_DEMO_TURN_SECRET", secret);
         media(*a).setRelayOnly(true);
         media(*b).setRelayOnly(true);
@@ -138,7 +139,7 @@ private Q_SLOTS:
         const CallMediaSample sample = vt::test::await(a->media->sampleStats());
         QVERIFY2(sample.relayed(), qPrintable(sample.toString()));
         QVERIFY(a->media->iceServersDescription().contains(
-            u"turn:127.0.0.1:3478?transport=udp（带账号）"_qs));
+            u"turn:10.77.0.2:3478?transport=udp（带账号）"_qs));
         a->seconds(3);
         QTRY_COMPARE(a->calls().diagnostics().hint,
             u"已连通，但走的是 TURN 中转（直连没打成功，中转费服务器带宽）"_qs);
