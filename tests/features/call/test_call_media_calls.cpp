@@ -6,6 +6,7 @@
 #include "composition/features.h"
 
 #include "data/media/call_media_config.h"
+#include "demo_calls.h"
 #include "data/media/webrtc_call_media_engine.h"
 #include "domain/call/turn_credential_service.h"
 #include "log_capture.h"
@@ -35,7 +36,9 @@ class TestCallMediaCalls : public QObject {
 private Q_SLOTS:
     void init()
     {
-        // The engine as the app composes it, with test sources for devices.
+        // The engine as the app composes it, with test sources for devices; the backend's
+        // scripted peer sends media too.
+        qputenv("VANTORELL_DEMO_CALL_MEDIA", "1");
         qputenv("VANTORELL_AUDIO_SOURCE", "audiotestsrc");
         qputenv("VANTORELL_VIDEO_SOURCE", "videotestsrc");
         qputenv("VANTORELL_AUDIO_SINK", "fakesink");
@@ -96,6 +99,32 @@ private Q_SLOTS:
         QVERIFY(all.contains(u"[通话] 本机 answer："_qs));
         QVERIFY(!all.contains(u"a=fingerprint"_qs));
         QVERIFY(!all.contains(u"a=ice-ufrag"_qs));
+    }
+
+    // The demo backend's scripted peer (carol has no client) sends and receives real media
+    // with test sources: called and answering through the command pipe, and calling.
+    void scriptedPeerSendsMedia()
+    {
+        DemoCalls& script = *DemoCalls::of(f->demo);
+        vt::test::await(a->calls().start({}, carol, u"Carol"_qs, true, 1, true));
+        QVERIFY(script.answer(u"carol"_qs));
+        QTRY_COMPARE_WITH_TIMEOUT(a->phase(), CallPhase::connected, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(media(*a).remoteFramesDecoded() > 5, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(vt::test::await(a->media->sampleStats()).bytesReceived > 0, 10000);
+        QVERIFY(script.hangup(u"carol"_qs));
+        QTRY_COMPARE(a->phase(), CallPhase::ended);
+        QTRY_COMPARE(media(*a).livePipelines(), 0);
+
+        QVERIFY(script.call(u"carol"_qs, u"alice"_qs, 1));
+        QTRY_COMPARE(a->phase(), CallPhase::incoming);
+        vt::test::await(a->calls().accept());
+        QTRY_COMPARE_WITH_TIMEOUT(a->phase(), CallPhase::connected, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(media(*a).remoteFramesDecoded() > 5, 20000);
+        QCOMPARE(media(*a).remoteFrameSize(), QSize(640, 480));
+        vt::test::await(a->calls().hangup());
+        QTRY_COMPARE(a->phase(), CallPhase::ended);
+        // The script's connection goes with the call: nothing of either side is left.
+        QTRY_COMPARE(media(*a).livePipelines(), 0);
     }
 
     // Relay only, through coturn with TURN REST credentials from the demo backend: the call
