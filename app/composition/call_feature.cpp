@@ -27,6 +27,9 @@
 #include "domain/chat_sync/peer_presence_hooks.h"
 #include "domain/tunora/tunora_player.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace vt {
 
 namespace {
@@ -79,12 +82,24 @@ std::unique_ptr<CallMediaEngine> makeCallMediaEngine(ServiceContainer& services)
     // Always the WebRTC engine: its module loads on the first call, and where GStreamer lacks
     // a part or no candidate pair forms, the call fails with the engine's error instead of
     // going on silently.
-    return std::make_unique<WebrtcCallMediaEngine>(
+    auto engine = std::make_unique<WebrtcCallMediaEngine>(
         [&services] {
             return CallMediaConfig::iceServers(services.get<SessionStore>().state().config.chatInfo);
         },
         [&services] { return services.get<TurnCredentialService>().iceServers(); },
         WebrtcCallMediaEngine::devicesFromSettings());
+    // "screen:<index>" in the order of the window system's screens, in device pixels.
+    engine->setScreenArea([](int index) -> std::optional<QRect> {
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        if (index < 0 || index >= screens.size()) {
+            return std::nullopt;
+        }
+        const QRect g = screens.at(index)->geometry();
+        const qreal ratio = screens.at(index)->devicePixelRatio();
+        return QRect(qRound(g.x() * ratio), qRound(g.y() * ratio), qRound(g.width() * ratio),
+            qRound(g.height() * ratio));
+    });
+    return engine;
 }
 
 void registerCallFeature(Composition& app)

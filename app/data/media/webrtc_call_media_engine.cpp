@@ -591,17 +591,74 @@ QCoro::Task<bool> WebrtcCallMediaEngine::requestScreenSharePermission()
 QCoro::Task<ScreenShareAudioRoute> WebrtcCallMediaEngine::startScreenShare(
     QString sourceId, bool withAudio)
 {
-    Q_UNUSED(sourceId);
-    Q_UNUSED(withAudio);
-    needConnection();
-    // Sharing is not offered (supportsScreenShare is false) until its capture is built.
-    throw CallMediaException(QStringLiteral("开始共享屏幕失败"), QStringLiteral("not supported"));
-    co_return ScreenShareAudioRoute::off;
+    const QString failed = QStringLiteral("开始共享屏幕失败");
+    av::RtcPeerConnection& pc = needConnection();
+    if (!m_localOpen || !m_video) {
+        throw CallMediaException(failed, QStringLiteral("这通通话没有视频轨"));
+    }
+    // Only a source the user picked: never a silent share of the whole screen.
+    const QString id = sourceId.trimmed();
+    av::RtcVideoSource source;
+    QString error;
+    if (id.startsWith(u"screen:")) {
+        bool ok = false;
+        const int index = id.mid(7).toInt(&ok);
+        const std::optional<QRect> area
+            = ok && index >= 0 && m_screenArea ? m_screenArea(index) : std::nullopt;
+        source.kind = av::RtcVideoSource::Kind::area;
+        source.area = area.value_or(QRect());
+        if (source.area.isEmpty()) {
+            error = QStringLiteral("没有这块屏幕：") + id;
+        }
+    } else {
+        bool ok = false;
+        source.kind = av::RtcVideoSource::Kind::window;
+        source.window = id.toULongLong(&ok);
+        if (id.isEmpty() || !ok || source.window == 0) {
+            error = QStringLiteral("没有选中要共享的屏幕或窗口");
+        }
+    }
+    if (!m_sharing) {
+        m_cameraEnabled = hasLocalVideo();
+    }
+    if (error.isEmpty()) {
+        error = pc.replaceVideoSource(source);
+    }
+    if (!error.isEmpty()) {
+        // The camera stays on the sender (or comes back) and is switched on again.
+        if (m_sharing) {
+            pc.replaceVideoSource(av::RtcVideoSource {});
+            m_sharing = false;
+        }
+        pc.setTrackEnabled(QStringLiteral("video"), true);
+        logLine(QStringLiteral("共享屏幕没开成，摄像头放回去并打开了：") + error);
+        throw CallMediaException(failed, error);
+    }
+    pc.setTrackEnabled(QStringLiteral("video"), true);
+    m_sharing = true;
+    logLine(source.kind == av::RtcVideoSource::Kind::area
+            ? QStringLiteral("开始共享屏幕：%1（%2×%3）")
+                  .arg(id)
+                  .arg(source.area.width())
+                  .arg(source.area.height())
+            : QStringLiteral("开始共享窗口：%1").arg(id));
+    // The computer's sound is not captured on this platform yet.
+    co_return withAudio ? ScreenShareAudioRoute::unavailable : ScreenShareAudioRoute::off;
 }
 
 QCoro::Task<> WebrtcCallMediaEngine::stopScreenShare()
 {
-    co_return;
+    if (!m_sharing || !m_pc) {
+        m_sharing = false;
+        co_return;
+    }
+    m_sharing = false;
+    const QString error = m_pc->replaceVideoSource(av::RtcVideoSource {});
+    if (!error.isEmpty()) {
+        logLine(QStringLiteral("停止共享后摄像头没放回去：") + error);
+    }
+    m_pc->setTrackEnabled(QStringLiteral("video"), m_cameraEnabled);
+    logLine(QStringLiteral("停止共享，摄像头放回去了"));
 }
 
 QCoro::Task<CallMediaSample> WebrtcCallMediaEngine::sampleStats()
@@ -626,6 +683,7 @@ QCoro::Task<CallMediaSample> WebrtcCallMediaEngine::sampleStats()
 void WebrtcCallMediaEngine::dropConnection()
 {
     ++m_generation;
+    m_sharing = false;
     m_remoteSet = false;
     m_pending.clear();
     m_localOpen = false;

@@ -93,7 +93,7 @@ public:
     QCoro::Task<CallMediaSample> sampleStats() override;
     QCoro::Task<> close() override;
 
-    [[nodiscard]] bool supportsScreenShare() const override { return false; }
+    [[nodiscard]] bool supportsScreenShare() const override { return true; }
     [[nodiscard]] bool hasLocalVideo() const override;
     [[nodiscard]] QStringList iceServersDescription() const override;
     [[nodiscard]] bool hasLocalStream() const override { return m_localOpen; }
@@ -103,6 +103,12 @@ public:
     [[nodiscard]] QJsonArray iceServers() const { return m_base(); }
     // The list the next connection uses: the base list, then the TURN servers.
     QCoro::Task<QJsonArray> resolveIceServers();
+
+    // The X11 area of a screen by its index ("screen:<index>"); none when there is no such
+    // screen. The composition answers it from the window system.
+    using ScreenArea = std::function<std::optional<QRect>(int index)>;
+    void setScreenArea(ScreenArea screenArea) { m_screenArea = std::move(screenArea); }
+    [[nodiscard]] bool isSharingScreen() const { return m_sharing; }
 
     // Only relayed candidates (ICE transport policy "relay"), from the next open on.
     void setRelayOnly(bool relayOnly) { m_relayOnly = relayOnly; }
@@ -145,6 +151,9 @@ private:
     QList<QJsonObject> m_pending;
     bool m_remoteSet = false;
     bool m_relayOnly = false;
+    ScreenArea m_screenArea;
+    bool m_sharing = false;
+    bool m_cameraEnabled = true; // the camera switch before a share
     QPointer<QObject> m_remoteSink;
     QPointer<QObject> m_localSink;
 };

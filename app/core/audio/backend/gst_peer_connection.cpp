@@ -16,6 +16,14 @@
 
 #include <cstring>
 
+#include <X11/Xlib.h>
+// Xlib's macros clash with Qt's names.
+#undef Status
+#undef None
+#undef Bool
+#undef True
+#undef False
+
 namespace vt::av {
 
 std::atomic<int> GstPeerConnection::s_live { 0 };
@@ -553,7 +561,9 @@ GstElement* GstPeerConnection::makeLocal(const QString& kind, QString& error)
         if (factory == u"videotestsrc") {
             gst_util_set_object_arg(G_OBJECT(source), "pattern", "ball");
         }
+        local.source = source;
         GstElement* convert = make("videoconvert");
+        local.convert = convert;
         GstElement* scale = make("videoscale");
         GstElement* rate = make("videorate");
         GstElement* shape = make("capsfilter");
@@ -571,9 +581,8 @@ GstElement* GstPeerConnection::makeLocal(const QString& kind, QString& error)
             gst_object_unref(bin);
             return nullptr;
         }
-        GstCaps* caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, m_devices.width,
-            "height", G_TYPE_INT, m_devices.height, "framerate", GST_TYPE_FRACTION,
-            m_devices.framesPerSecond, 1, nullptr);
+        local.shape = shape;
+        GstCaps* caps = shapeCaps(RtcVideoSource {});
         g_object_set(shape, "caps", caps, nullptr);
         gst_caps_unref(caps);
         // A blocked sender must not hold back the preview.
@@ -797,6 +806,144 @@ void GstPeerConnection::releaseLocalMedia()
             gst_object_unref(local.transceiver);
         }
     }
+}
+
+GstCaps* GstPeerConnection::shapeCaps(const RtcVideoSource& source) const
+{
+    switch (source.kind) {
+    case RtcVideoSource::Kind::camera:
+        return gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, m_devices.width, "height",
+            G_TYPE_INT, m_devices.height, "framerate", GST_TYPE_FRACTION,
+            m_devices.framesPerSecond, 1, nullptr);
+    case RtcVideoSource::Kind::area:
+        return gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, source.area.width(),
+            "height", G_TYPE_INT, source.area.height(), "framerate", GST_TYPE_FRACTION,
+            m_devices.framesPerSecond, 1, nullptr);
+    case RtcVideoSource::Kind::window:
+        // The window's own size, whatever it is.
+        return gst_caps_new_simple(
+            "video/x-raw", "framerate", GST_TYPE_FRACTION, m_devices.framesPerSecond, 1, nullptr);
+    }
+    return gst_caps_new_any();
+}
+
+// Whether an X11 window exists: ximagesrc on a window that is gone ends the process through
+// Xlib's default error handler, so the id is checked first with a handler of our own.
+std::atomic<bool> s_xFailed { false };
+
+int noteXError(Display*, XErrorEvent*)
+{
+    s_xFailed = true;
+    return 0;
+}
+
+QString checkWindow(quint64 window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return QStringLiteral("no X display");
+    }
+    static std::mutex once;
+    std::lock_guard lock(once);
+    s_xFailed = false;
+    XErrorHandler previous = XSetErrorHandler(&noteXError);
+    XWindowAttributes attributes {};
+    const int got = XGetWindowAttributes(display, Window(window), &attributes);
+    XSync(display, 0);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    if (!got || s_xFailed) {
+        return QStringLiteral("the window is gone");
+    }
+    if (attributes.map_state != IsViewable) {
+        return QStringLiteral("the window is not shown");
+    }
+    return {};
+}
+
+GstElement* GstPeerConnection::makeVideoSource(const RtcVideoSource& source) const
+{
+    if (source.kind == RtcVideoSource::Kind::camera) {
+        GstElement* camera = make(m_devices.videoSource.toUtf8().constData());
+        if (camera && m_devices.videoSource == u"videotestsrc") {
+            gst_util_set_object_arg(G_OBJECT(camera), "pattern", "ball");
+        }
+        if (camera && g_object_class_find_property(G_OBJECT_GET_CLASS(camera), "is-live")) {
+            g_object_set(camera, "is-live", TRUE, nullptr);
+        }
+        return camera;
+    }
+    GstElement* capture = make("ximagesrc");
+    if (!capture) {
+        return nullptr;
+    }
+    g_object_set(capture, "use-damage", FALSE, "show-pointer", TRUE, nullptr);
+    if (source.kind == RtcVideoSource::Kind::window) {
+        g_object_set(capture, "xid", guint64(source.window), nullptr);
+    } else {
+        // The end corner is inclusive.
+        g_object_set(capture, "startx", guint(source.area.left()), "starty",
+            guint(source.area.top()), "endx", guint(source.area.right()), "endy",
+            guint(source.area.bottom()), nullptr);
+    }
+    return capture;
+}
+
+QString GstPeerConnection::replaceVideoSource(const RtcVideoSource& wanted)
+{
+    Local* video = nullptr;
+    for (Local& local : m_locals) {
+        video = local.kind == u"video" && local.source ? &local : video;
+    }
+    if (!video) {
+        return QStringLiteral("no video track");
+    }
+    if (wanted.kind == RtcVideoSource::Kind::area && wanted.area.isEmpty()) {
+        return QStringLiteral("an empty screen area");
+    }
+    if (wanted.kind == RtcVideoSource::Kind::window) {
+        if (const QString gone = checkWindow(wanted.window); !gone.isEmpty()) {
+            return gone;
+        }
+    }
+    GstElement* next = makeVideoSource(wanted);
+    if (!next) {
+        return QStringLiteral("no capture element (ximagesrc)");
+    }
+    GstElement* old = video->source;
+    GstElement* bin = video->bin;
+    // The old source stops first; it goes back when the new one does not start.
+    gst_element_set_state(old, GST_STATE_NULL);
+    gst_element_unlink(old, video->convert);
+    gst_bin_add(GST_BIN(bin), next);
+    GstCaps* caps = shapeCaps(wanted);
+    GstCaps* before = nullptr;
+    g_object_get(video->shape, "caps", &before, nullptr);
+    g_object_set(video->shape, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    const bool linked = gst_element_link(next, video->convert);
+    if (!linked || gst_element_sync_state_with_parent(next) == FALSE
+        || gst_element_get_state(next, nullptr, nullptr, 0) == GST_STATE_CHANGE_FAILURE) {
+        gst_element_set_state(next, GST_STATE_NULL);
+        gst_bin_remove(GST_BIN(bin), next);
+        g_object_set(video->shape, "caps", before, nullptr);
+        if (before) {
+            gst_caps_unref(before);
+        }
+        gst_element_link(old, video->convert);
+        gst_element_sync_state_with_parent(old);
+        return QStringLiteral("the capture does not start");
+    }
+    if (before) {
+        gst_caps_unref(before);
+    }
+    gst_bin_remove(GST_BIN(bin), old);
+    video->source = next;
+    // The peer's decoder starts the new picture from a key frame.
+    if (video->out) {
+        gst_pad_send_event(video->out, forceKeyFrame());
+    }
+    return {};
 }
 
 QString GstPeerConnection::addSpareAudioTransceiver(QString* senderId)

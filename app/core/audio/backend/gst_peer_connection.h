@@ -17,6 +17,7 @@ typedef struct _GstBus GstBus;
 typedef struct _GstMessage GstMessage;
 typedef struct _GstWebRTCRTPTransceiver GstWebRTCRTPTransceiver;
 typedef struct _GstSample GstSample;
+typedef struct _GstCaps GstCaps;
 
 namespace vt::av {
 
@@ -38,6 +39,7 @@ public:
     [[nodiscard]] QList<RtcLocalTrack> localTracks() const override;
     void setTrackEnabled(const QString& kind, bool enabled) override;
     void releaseLocalMedia() override;
+    QString replaceVideoSource(const RtcVideoSource& source) override;
     QString addSpareAudioTransceiver(QString* senderId) override;
     bool adoptSpareAudio(QString* senderId, QString* error) override;
     void createOffer(SdpDone done) override;
@@ -71,6 +73,9 @@ private:
         QString id;
         GstElement* bin = nullptr; // owned by the pipeline
         GstElement* gate = nullptr; // volume (audio) or valve (video)
+        GstElement* source = nullptr; // the device or capture (video)
+        GstElement* convert = nullptr; // what the source feeds (video)
+        GstElement* shape = nullptr; // size and rate of the sent picture (video)
         GstPad* out = nullptr; // the payloader's src pad (ref)
         unsigned long probe = 0;
         bool enabled = true;
@@ -82,6 +87,8 @@ private:
     void finish(const std::shared_ptr<Op>& op, std::function<void()> result);
     void post(std::function<void()> event);
     GstElement* makeLocal(const QString& kind, QString& error);
+    [[nodiscard]] GstElement* makeVideoSource(const RtcVideoSource& source) const;
+    [[nodiscard]] GstCaps* shapeCaps(const RtcVideoSource& source) const;
     void localFlowing(const QString& kind);
     void localFailed(const QString& error);
     void remotePad(GstPad* pad);
