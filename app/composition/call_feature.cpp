@@ -84,7 +84,8 @@ std::unique_ptr<CallMediaEngine> makeCallMediaEngine(ServiceContainer& services)
     // going on silently.
     auto engine = std::make_unique<WebrtcCallMediaEngine>(
         [&services] {
-            return CallMediaConfig::iceServers(services.get<SessionStore>().state().config.chatInfo);
+            return CallMediaConfig::iceServers(
+                services.get<SessionStore>().state().config.chatInfo);
         },
         [&services] { return services.get<TurnCredentialService>().iceServers(); },
         WebrtcCallMediaEngine::devicesFromSettings());

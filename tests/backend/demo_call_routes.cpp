@@ -195,18 +195,20 @@ std::shared_ptr<DemoCalls::Media> DemoCalls::startMedia(const Call& call, const 
     }
     av::RtcPeerConnection::Listener listener;
     QPointer<DemoCalls> self(this);
-    listener.candidate = [self, id = call.id, peer](int index, const QString&, const QString& line) {
-        const Call* c = self ? self->find(id) : nullptr;
-        if (!c || line.isEmpty()) {
-            return;
-        }
-        const QJsonObject candidate { { QStringLiteral("candidate"), line },
-            { QStringLiteral("sdpMLineIndex"), index }, { QStringLiteral("sdpMid"), QJsonValue() } };
-        QJsonObject extends = signalExtends(QStringLiteral("iceCandidate"), 0, 0, c->type);
-        extends.insert(QStringLiteral("iceCandidate"),
-            QString::fromUtf8(QJsonDocument(candidate).toJson(QJsonDocument::Compact)));
-        self->push(*c, peer, extends, 0);
-    };
+    listener.candidate
+        = [self, id = call.id, peer](int index, const QString&, const QString& line) {
+              const Call* c = self ? self->find(id) : nullptr;
+              if (!c || line.isEmpty()) {
+                  return;
+              }
+              const QJsonObject candidate { { QStringLiteral("candidate"), line },
+                  { QStringLiteral("sdpMLineIndex"), index },
+                  { QStringLiteral("sdpMid"), QJsonValue() } };
+              QJsonObject extends = signalExtends(QStringLiteral("iceCandidate"), 0, 0, c->type);
+              extends.insert(QStringLiteral("iceCandidate"),
+                  QString::fromUtf8(QJsonDocument(candidate).toJson(QJsonDocument::Compact)));
+              self->push(*c, peer, extends, 0);
+          };
     media->pc->setListener(std::move(listener));
     m_media.insert(call.id, media);
     return media;
@@ -379,16 +381,15 @@ ScriptedReply DemoCalls::relay(const QJsonObject& body, const DemoCaller& caller
     const QString receiver = from == relayed.caller ? relayed.callee : relayed.caller;
     if (scripted(receiver)) {
         // After the reply: the script answers as the peer would.
-        QTimer::singleShot(0, this, [this, id = relayed.id, receiver, event, body]() {
-            react(id, receiver, event, body);
-        });
+        QTimer::singleShot(0, this,
+            [this, id = relayed.id, receiver, event, body]() { react(id, receiver, event, body); });
     }
     return demoOk(QJsonObject {
         { QStringLiteral("msg_id"), relayed.msgId }, { QStringLiteral("id"), relayed.id } });
 }
 
-void DemoCalls::react(const QString& callId, const QString& receiver, const QString& event,
-    const QJsonObject& body)
+void DemoCalls::react(
+    const QString& callId, const QString& receiver, const QString& event, const QJsonObject& body)
 {
     Call* call = find(callId);
     if (!call) {

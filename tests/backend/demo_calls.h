@@ -66,8 +66,8 @@ private:
     void remoteCandidate(const QString& callId, const QJsonValue& candidate);
     struct Media;
     std::shared_ptr<Media> startMedia(const Call& call, const QString& peer);
-    void sendDescription(const QString& callId, const QString& from, const QString& event,
-        const QString& sdp);
+    void sendDescription(
+        const QString& callId, const QString& from, const QString& event, const QString& sdp);
 
     DemoBackend& m_demo;
     QList<Call> m_calls; // oldest first

@@ -146,7 +146,6 @@ QCoro::Task<QJsonArray> WebrtcCallMediaEngine::resolveIceServers()
     co_return all;
 }
 
-
 QCoro::Task<> WebrtcCallMediaEngine::open(bool video)
 {
     if (m_opening) {

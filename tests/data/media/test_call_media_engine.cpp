@@ -256,8 +256,9 @@ private Q_SLOTS:
     void screenShareReplacesCamera()
     {
         QProcess xvfb;
-        xvfb.start(u"Xvfb"_qs, { u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs,
-                                  u"640x400x24"_qs, u"-nolisten"_qs, u"tcp"_qs });
+        xvfb.start(u"Xvfb"_qs,
+            { u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"640x400x24"_qs, u"-nolisten"_qs,
+                u"tcp"_qs });
         if (!xvfb.waitForStarted(5000)) {
             QSKIP("Xvfb is not installed");
         }

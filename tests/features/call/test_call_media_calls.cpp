@@ -6,8 +6,8 @@
 #include "composition/features.h"
 
 #include "data/media/call_media_config.h"
-#include "demo_calls.h"
 #include "data/media/webrtc_call_media_engine.h"
+#include "demo_calls.h"
 #include "domain/call/turn_credential_service.h"
 #include "log_capture.h"
 

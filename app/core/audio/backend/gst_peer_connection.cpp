@@ -618,8 +618,7 @@ GstElement* GstPeerConnection::makeLocal(const QString& kind, QString& error)
     // says the device works. Dropping, not blocking: a blocked streaming thread holds its
     // stream lock, and stopping the device during an open would wait for it for ever.
     local.probe = gst_pad_add_probe(
-        ghost,
-        GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+        ghost, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
         [](GstPad* pad, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
             auto* self = static_cast<GstPeerConnection*>(data);
             GstObject* parent = gst_pad_get_parent(pad);
@@ -813,8 +812,8 @@ GstCaps* GstPeerConnection::shapeCaps(const RtcVideoSource& source) const
     switch (source.kind) {
     case RtcVideoSource::Kind::camera:
         return gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, m_devices.width, "height",
-            G_TYPE_INT, m_devices.height, "framerate", GST_TYPE_FRACTION,
-            m_devices.framesPerSecond, 1, nullptr);
+            G_TYPE_INT, m_devices.height, "framerate", GST_TYPE_FRACTION, m_devices.framesPerSecond,
+            1, nullptr);
     case RtcVideoSource::Kind::area:
         return gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, source.area.width(),
             "height", G_TYPE_INT, source.area.height(), "framerate", GST_TYPE_FRACTION,
