@@ -635,6 +635,7 @@ QCoro::Task<ScreenShareAudioRoute> WebrtcCallMediaEngine::startScreenShare(
     }
     pc.setTrackEnabled(QStringLiteral("video"), true);
     m_sharing = true;
+    m_shared = source;
     logLine(source.kind == av::RtcVideoSource::Kind::area
             ? QStringLiteral("开始共享屏幕：%1（%2×%3）")
                   .arg(id)
@@ -643,6 +644,23 @@ QCoro::Task<ScreenShareAudioRoute> WebrtcCallMediaEngine::startScreenShare(
             : QStringLiteral("开始共享窗口：%1").arg(id));
     // The computer's sound is not captured on this platform yet.
     co_return withAudio ? ScreenShareAudioRoute::unavailable : ScreenShareAudioRoute::off;
+}
+
+QCoro::Task<> WebrtcCallMediaEngine::recaptureScreenShare()
+{
+    if (!m_sharing || !m_pc) {
+        co_return;
+    }
+    // A capture that no longer starts ends the share the way a failed start does.
+    const QString error = m_pc->replaceVideoSource(m_shared);
+    if (!error.isEmpty()) {
+        m_sharing = false;
+        m_pc->replaceVideoSource(av::RtcVideoSource {});
+        m_pc->setTrackEnabled(QStringLiteral("video"), true);
+        logLine(QStringLiteral("重新截取共享内容失败，摄像头放回去并打开了：") + error);
+        throw CallMediaException(QStringLiteral("重新共享屏幕失败"), error);
+    }
+    logLine(QStringLiteral("重新截取了共享内容"));
 }
 
 QCoro::Task<> WebrtcCallMediaEngine::stopScreenShare()

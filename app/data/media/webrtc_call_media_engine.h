@@ -90,6 +90,7 @@ public:
     QCoro::Task<bool> requestScreenSharePermission() override;
     QCoro::Task<ScreenShareAudioRoute> startScreenShare(QString sourceId, bool withAudio) override;
     QCoro::Task<> stopScreenShare() override;
+    QCoro::Task<> recaptureScreenShare() override;
     QCoro::Task<CallMediaSample> sampleStats() override;
     QCoro::Task<> close() override;
 
@@ -153,6 +154,7 @@ private:
     bool m_relayOnly = false;
     ScreenArea m_screenArea;
     bool m_sharing = false;
+    av::RtcVideoSource m_shared; // what the share captures
     bool m_cameraEnabled = true; // the camera switch before a share
     QPointer<QObject> m_remoteSink;
     QPointer<QObject> m_localSink;

@@ -309,6 +309,12 @@ private Q_SLOTS:
         QVERIFY(p.a.isSharingScreen());
         QVERIFY(p.a.hasLocalVideo());
         QTRY_COMPARE_WITH_TIMEOUT(p.b.remoteFrameSize(), QSize(320, 200), 20000);
+        // A recapture (the shared window came back) keeps the share and its picture.
+        vt::test::await(p.a.recaptureScreenShare());
+        QVERIFY(p.a.isSharingScreen());
+        const qint64 recaptured = p.b.remoteFramesDecoded();
+        QTRY_VERIFY_WITH_TIMEOUT(p.b.remoteFramesDecoded() > recaptured + 3, 10000);
+        QCOMPARE(p.b.remoteFrameSize(), QSize(320, 200));
 
         vt::test::await(p.a.stopScreenShare());
         QVERIFY(!p.a.isSharingScreen());
