@@ -17,7 +17,8 @@
 #include "core/util/spawn.h"
 #include "core/ws/ws_service.h"
 #include "data/api/chat_api.h"
-#include "data/media/no_media_call_engine.h"
+#include "data/media/call_media_config.h"
+#include "data/media/webrtc_call_media_engine.h"
 #include "data/repo/call_repository.h"
 #include "data/store/session_store.h"
 #include "domain/call/call_busy.h"
@@ -25,12 +26,16 @@
 #include "domain/call/call_sync_service.h"
 #include "domain/call/call_ticker.h"
 #include "domain/call/one_to_one_call_controller.h"
+#include "domain/call/turn_credential_service.h"
 #include "domain/chat_sync/chat_sync_service.h"
 #include "domain/chat_sync/peer_presence_hooks.h"
 #include "domain/tunora/tunora_player.h"
 #include "features/call/call_page_controller.h"
 #include "features/call/call_page_host.h"
 #include "features/call/screen_share_picker.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace vt {
 
@@ -79,12 +84,40 @@ void followUser(ServiceContainer& s)
 
 } // namespace
 
+std::unique_ptr<CallMediaEngine> makeCallMediaEngine(ServiceContainer& services)
+{
+    // Always the WebRTC engine: its module loads on the first call, and where GStreamer lacks
+    // a part or no candidate pair forms, the call fails with the engine's error instead of
+    // going on silently.
+    auto engine = std::make_unique<WebrtcCallMediaEngine>(
+        [&services] {
+            return CallMediaConfig::iceServers(
+                services.get<SessionStore>().state().config.chatInfo);
+        },
+        [&services] { return services.get<TurnCredentialService>().iceServers(); },
+        WebrtcCallMediaEngine::devicesFromSettings());
+    // "screen:<index>" in the order of the window system's screens, in device pixels.
+    engine->setScreenArea([](int index) -> std::optional<QRect> {
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        if (index < 0 || index >= screens.size()) {
+            return std::nullopt;
+        }
+        const QRect g = screens.at(index)->geometry();
+        const qreal ratio = screens.at(index)->devicePixelRatio();
+        return QRect(qRound(g.x() * ratio), qRound(g.y() * ratio), qRound(g.width() * ratio),
+            qRound(g.height() * ratio));
+    });
+    return engine;
+}
+
 void registerCallFeature(Composition& app)
 {
     ServiceContainer& s = app.services();
-    // Calls carry signalling only until the media engine comes; tests put a fake in place.
-    s.factory<CallMediaEngine>(
-        [](ServiceContainer&) { return std::make_unique<NoMediaCallEngine>(); });
+    s.factory<TurnCredentialService>([](ServiceContainer& c) {
+        return std::make_unique<TurnCredentialService>(
+            [&c] { return c.get<ChatApi>().turnCredentials(); }, c.get<Clock>());
+    });
+    s.factory<CallMediaEngine>(&makeCallMediaEngine);
     s.factory<CallTones>([](ServiceContainer& c) {
         return std::make_unique<AssetCallTones>(
             c.get<AppConfig>().apiBase() + QStringLiteral("/static/voice/guaduan.mp3"),

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+
 namespace vt {
 
+class CallMediaEngine;
 class Composition;
 class ServiceContainer;
 struct LoginServices;
@@ -15,6 +18,9 @@ void registerChatFeature(Composition& app);
 void registerCallFeature(Composition& app);
 // Group calls' media: the local media and the SFU connection factory.
 void registerGroupCallFeature(Composition& app);
+// The calls' media engine as the app builds it: WebRTC with the configured STUN list, the
+// backend's TURN servers and the devices the settings name.
+[[nodiscard]] std::unique_ptr<CallMediaEngine> makeCallMediaEngine(ServiceContainer& services);
 void registerMediaViewerFeature(Composition& app);
 void registerChatPanelsFeature(Composition& app);
 void registerConversationsFeature(Composition& app);

@@ -1,8 +1,14 @@
 #include "demo_backend.h"
 #include "demo_calls.h"
 
+#include "core/audio/rtc_backend.h"
+
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QLibrary>
 #include <QMessageAuthenticationCode>
+#include <QPointer>
 #include <QTimer>
 #include <QUuid>
 
@@ -33,7 +39,55 @@ QJsonObject signalExtends(const QString& event, int code, int status, int type,
     };
 }
 
+// The calls' WebRTC module beside the program, or where the build put it; none when the
+// scripted peer plays signalling only.
+av::RtcBackend* rtcModule()
+{
+    static av::RtcBackend* const backend = []() -> av::RtcBackend* {
+        if (qEnvironmentVariableIsEmpty("VANTORELL_DEMO_CALL_MEDIA")) {
+            return nullptr;
+        }
+        for (const QString& dir :
+            { QCoreApplication::applicationDirPath(), QStringLiteral(VT_RTC_MODULE_DIR) }) {
+            QLibrary library(dir + u'/' + QLatin1StringView(av::kRtcModule));
+            if (!library.load()) {
+                continue;
+            }
+            if (auto entry = reinterpret_cast<av::RtcEntry>(library.resolve(av::kRtcEntry))) {
+                return entry();
+            }
+        }
+        qWarning("demo calls: the WebRTC module does not load; signalling only");
+        return nullptr;
+    }();
+    return backend;
+}
+
 } // namespace
+
+// One scripted peer's connection, with the candidates that came before its remote
+// description.
+struct DemoCalls::Media {
+    std::unique_ptr<av::RtcPeerConnection> pc;
+    bool remoteSet = false;
+    QList<QPair<int, QString>> pending;
+
+    void addCandidate(int index, const QString& line)
+    {
+        if (!remoteSet) {
+            pending.append({ index, line });
+            return;
+        }
+        pc->addIceCandidate(index, line, [](const QString&) {});
+    }
+    void remoteDescribed()
+    {
+        remoteSet = true;
+        for (const auto& [index, line] : std::exchange(pending, {})) {
+            pc->addIceCandidate(index, line, [](const QString&) {});
+        }
+    }
+};
 
 DemoCalls::DemoCalls(DemoBackend& demo)
     : QObject(&demo)
@@ -97,7 +151,180 @@ void DemoCalls::send(Call& call, const QString& from, const QString& event, int 
         callTime = (QDateTime::currentMSecsSinceEpoch() - call.answeredAt) / 1000;
     }
     const QString sdp = (event == u"offer" || event == u"answer") ? kEmptyDescription : QString();
+    if (event == u"hangup" || event == u"busy") {
+        m_media.remove(call.id);
+    }
     push(call, from, signalExtends(event, code, 0, call.type, sdp, callTime), 0);
+}
+
+DemoCalls::Call* DemoCalls::find(const QString& callId)
+{
+    for (Call& call : m_calls) {
+        if (call.id == callId && !call.over) {
+            return &call;
+        }
+    }
+    return nullptr;
+}
+
+void DemoCalls::sendDescription(
+    const QString& callId, const QString& from, const QString& event, const QString& sdp)
+{
+    if (const Call* call = find(callId)) {
+        push(*call, from, signalExtends(event, 0, 0, call->type, sdp), 0);
+    }
+}
+
+std::shared_ptr<DemoCalls::Media> DemoCalls::startMedia(const Call& call, const QString& peer)
+{
+    av::RtcBackend* backend = rtcModule();
+    if (!backend) {
+        return nullptr;
+    }
+    av::RtcDevices devices;
+    devices.audioSource = QStringLiteral("audiotestsrc");
+    devices.videoSource = QStringLiteral("videotestsrc");
+    devices.audioSink = QStringLiteral("fakesink");
+    av::RtcConfig config;
+    QString error;
+    auto media = std::make_shared<Media>();
+    media->pc = backend->createPeerConnection(config, devices, error);
+    if (!media->pc) {
+        qWarning("demo calls: no peer connection: %s", qPrintable(error));
+        return nullptr;
+    }
+    av::RtcPeerConnection::Listener listener;
+    QPointer<DemoCalls> self(this);
+    listener.candidate
+        = [self, id = call.id, peer](int index, const QString&, const QString& line) {
+              const Call* c = self ? self->find(id) : nullptr;
+              if (!c || line.isEmpty()) {
+                  return;
+              }
+              const QJsonObject candidate { { QStringLiteral("candidate"), line },
+                  { QStringLiteral("sdpMLineIndex"), index },
+                  { QStringLiteral("sdpMid"), QJsonValue() } };
+              QJsonObject extends = signalExtends(QStringLiteral("iceCandidate"), 0, 0, c->type);
+              extends.insert(QStringLiteral("iceCandidate"),
+                  QString::fromUtf8(QJsonDocument(candidate).toJson(QJsonDocument::Compact)));
+              self->push(*c, peer, extends, 0);
+          };
+    media->pc->setListener(std::move(listener));
+    m_media.insert(call.id, media);
+    return media;
+}
+
+bool DemoCalls::answerWithMedia(const Call& call, const QString& peer, const QString& offer)
+{
+    if (!offer.contains(u"\nm=")) {
+        return false;
+    }
+    std::shared_ptr<Media> media = startMedia(call, peer);
+    if (!media) {
+        return false;
+    }
+    // Each step goes on only while this call's connection is the one alive.
+    std::weak_ptr<Media> weak = media;
+    QPointer<DemoCalls> self(this);
+    const QString id = call.id;
+    const bool video = offer.contains(u"\nm=video");
+    media->pc->acquireLocalMedia(video, [=](const QString& error) {
+        auto m = weak.lock();
+        if (!m || !self) {
+            return;
+        }
+        if (!error.isEmpty() || !m->pc->addLocalTracks().isEmpty()) {
+            qWarning("demo calls: the test sources do not open: %s", qPrintable(error));
+            return;
+        }
+        m->pc->setRemoteDescription(QStringLiteral("offer"), offer, [=](const QString& error) {
+            auto m = weak.lock();
+            if (!m || !error.isEmpty()) {
+                return;
+            }
+            m->remoteDescribed();
+            QString sender;
+            QString spareError;
+            m->pc->adoptSpareAudio(&sender, &spareError);
+            m->pc->createAnswer([=](const QString& sdp, const QString& error) {
+                auto m = weak.lock();
+                if (!m || !error.isEmpty()) {
+                    return;
+                }
+                m->pc->setLocalDescription(QStringLiteral("answer"), sdp, [=](const QString& e) {
+                    if (weak.lock() && self && e.isEmpty()) {
+                        self->sendDescription(id, peer, QStringLiteral("answer"), sdp);
+                    }
+                });
+            });
+        });
+    });
+    return true;
+}
+
+bool DemoCalls::offerWithMedia(const Call& call, const QString& peer)
+{
+    std::shared_ptr<Media> media = startMedia(call, peer);
+    if (!media) {
+        return false;
+    }
+    std::weak_ptr<Media> weak = media;
+    QPointer<DemoCalls> self(this);
+    const QString id = call.id;
+    media->pc->acquireLocalMedia(call.type == 1, [=](const QString& error) {
+        auto m = weak.lock();
+        if (!m || !self) {
+            return;
+        }
+        if (!error.isEmpty() || !m->pc->addLocalTracks().isEmpty()) {
+            qWarning("demo calls: the test sources do not open: %s", qPrintable(error));
+            return;
+        }
+        QString sender;
+        m->pc->addSpareAudioTransceiver(&sender);
+        m->pc->createOffer([=](const QString& sdp, const QString& error) {
+            auto m = weak.lock();
+            if (!m || !error.isEmpty()) {
+                return;
+            }
+            m->pc->setLocalDescription(QStringLiteral("offer"), sdp, [=](const QString& e) {
+                if (weak.lock() && self && e.isEmpty()) {
+                    self->sendDescription(id, peer, QStringLiteral("offer"), sdp);
+                }
+            });
+        });
+    });
+    return true;
+}
+
+void DemoCalls::remoteAnswer(const QString& callId, const QString& answer)
+{
+    const std::shared_ptr<Media> media = m_media.value(callId);
+    if (!media) {
+        return;
+    }
+    std::weak_ptr<Media> weak = media;
+    media->pc->setRemoteDescription(QStringLiteral("answer"), answer, [weak](const QString& e) {
+        if (auto m = weak.lock(); m && e.isEmpty()) {
+            m->remoteDescribed();
+        }
+    });
+}
+
+void DemoCalls::remoteCandidate(const QString& callId, const QJsonValue& value)
+{
+    const std::shared_ptr<Media> media = m_media.value(callId);
+    if (!media) {
+        return;
+    }
+    QJsonObject candidate = value.toObject();
+    if (value.isString()) {
+        candidate = QJsonDocument::fromJson(value.toString().toUtf8()).object();
+    }
+    const QString line = candidate.value(u"candidate").toString();
+    if (!line.isEmpty()) {
+        media->addCandidate(candidate.value(u"sdpMLineIndex").toInt(0), line);
+    }
 }
 
 ScriptedReply DemoCalls::relay(const QJsonObject& body, const DemoCaller& caller)
@@ -147,30 +374,39 @@ ScriptedReply DemoCalls::relay(const QJsonObject& body, const DemoCaller& caller
         call->answeredAt = QDateTime::currentMSecsSinceEpoch();
     } else if (event == u"hangup" || event == u"busy") {
         call->over = true;
+        m_media.remove(call->id);
     }
     const Call relayed = *call;
     push(relayed, from, extends, caller.connection);
     const QString receiver = from == relayed.caller ? relayed.callee : relayed.caller;
     if (scripted(receiver)) {
         // After the reply: the script answers as the peer would.
-        QTimer::singleShot(
-            0, this, [this, id = relayed.id, receiver, event]() { react(id, receiver, event); });
+        QTimer::singleShot(0, this,
+            [this, id = relayed.id, receiver, event, body]() { react(id, receiver, event, body); });
     }
     return demoOk(QJsonObject {
         { QStringLiteral("msg_id"), relayed.msgId }, { QStringLiteral("id"), relayed.id } });
 }
 
-void DemoCalls::react(const QString& callId, const QString& receiver, const QString& event)
+void DemoCalls::react(
+    const QString& callId, const QString& receiver, const QString& event, const QJsonObject& body)
 {
-    for (Call& call : m_calls) {
-        if (call.id != callId || call.over) {
-            continue;
+    Call* call = find(callId);
+    if (!call) {
+        return;
+    }
+    if (event == u"offer" && call->callee == receiver) {
+        if (!answerWithMedia(*call, receiver, demoText(body.value(u"sdp")))) {
+            send(*call, receiver, QStringLiteral("answer"), 0);
         }
-        if (event == u"offer" && call.callee == receiver) {
-            send(call, receiver, QStringLiteral("answer"), 0);
-        } else if (event == u"acceptRtc" && call.caller == receiver) {
-            send(call, receiver, QStringLiteral("offer"), 0);
+    } else if (event == u"acceptRtc" && call->caller == receiver) {
+        if (!offerWithMedia(*call, receiver)) {
+            send(*call, receiver, QStringLiteral("offer"), 0);
         }
+    } else if (event == u"answer" && call->caller == receiver) {
+        remoteAnswer(callId, demoText(body.value(u"sdp")));
+    } else if (event == u"iceCandidate") {
+        remoteCandidate(callId, body.value(u"iceCandidate"));
     }
 }
 

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 namespace vt::test {
 
 class DemoBackend;
@@ -17,8 +19,10 @@ struct ScriptedReply;
 // signal to its receiver (and echoes it to the sender's other connections) as a "webrtc"
 // event; a "calling" is stored as the call's record in the chat. A user without a connection
 // is played by the script: it answers an offer, offers after its "acceptRtc", and the
-// command pipe calls, answers, refuses and hangs up for it. Signalling only: the
-// descriptions it sends carry no media.
+// command pipe calls, answers, refuses and hangs up for it. With VANTORELL_DEMO_CALL_MEDIA
+// set, the scripted peer sends and receives real media (a test picture and a tone) through
+// the calls' WebRTC module; without it, or when the module is missing, its descriptions
+// carry no media.
 class DemoCalls : public QObject {
     Q_OBJECT
 public:
@@ -52,10 +56,22 @@ private:
     [[nodiscard]] bool scripted(const QString& userId) const;
     void push(const Call& call, const QString& from, const QJsonObject& extends, int except);
     void send(Call& call, const QString& from, const QString& event, int code);
-    void react(const QString& callId, const QString& receiver, const QString& event);
+    void react(const QString& callId, const QString& receiver, const QString& event,
+        const QJsonObject& body);
+    Call* find(const QString& callId);
+    // The scripted peer's media: answer an offer, offer after "acceptRtc", take candidates.
+    bool answerWithMedia(const Call& call, const QString& peer, const QString& offer);
+    bool offerWithMedia(const Call& call, const QString& peer);
+    void remoteAnswer(const QString& callId, const QString& answer);
+    void remoteCandidate(const QString& callId, const QJsonValue& candidate);
+    struct Media;
+    std::shared_ptr<Media> startMedia(const Call& call, const QString& peer);
+    void sendDescription(
+        const QString& callId, const QString& from, const QString& event, const QString& sdp);
 
     DemoBackend& m_demo;
     QList<Call> m_calls; // oldest first
+    QHash<QString, std::shared_ptr<Media>> m_media; // by call id
 };
 
 } // namespace vt::test

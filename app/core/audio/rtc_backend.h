@@ -9,6 +9,7 @@
 // exactly once, also when the connection is destroyed first (with the error "closed").
 
 #include <QList>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,14 @@ struct RtcStatsReport {
     QVariantMap values;
 };
 
+// What the video sender shows: the camera, one X11 window, or an area of the X11 screen.
+struct RtcVideoSource {
+    enum class Kind { camera, window, area };
+    Kind kind = Kind::camera;
+    quint64 window = 0;
+    QRect area; // in X pixels
+};
+
 // A remote track as it arrived.
 struct RtcTrack {
     QString id;
@@ -102,6 +111,9 @@ public:
     virtual void setTrackEnabled(const QString& kind, bool enabled) = 0;
     // Stops the local devices (their senders go silent).
     virtual void releaseLocalMedia() = 0;
+    // Puts another picture on the video sender without renegotiating; on an error text the
+    // source it had stays.
+    virtual QString replaceVideoSource(const RtcVideoSource& source) = 0;
 
     // A send-and-receive audio transceiver without a track.
     virtual QString addSpareAudioTransceiver(QString* senderId) = 0;

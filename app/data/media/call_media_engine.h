@@ -69,6 +69,9 @@ public:
     virtual QCoro::Task<ScreenShareAudioRoute> startScreenShare(QString sourceId, bool withAudio)
         = 0;
     virtual QCoro::Task<> stopScreenShare() = 0;
+    // Captures the shared source again (a shared window restored after it was minimised);
+    // nothing when no share runs.
+    virtual QCoro::Task<> recaptureScreenShare() { co_return; }
     // Never fails.
     virtual QCoro::Task<CallMediaSample> sampleStats() = 0;
     // Releases everything; never fails.

@@ -9,6 +9,7 @@
 #include <QCoroSignal>
 #include <QJsonDocument>
 #include <QUuid>
+#include <QVideoSink>
 
 namespace vt {
 
@@ -51,6 +52,32 @@ QList<av::RtcIceServer> rtcServers(const QJsonArray& servers)
         }
     }
     return out;
+}
+
+// Completions that fill a reply. The replies are made before the co_await that waits for
+// them: GCC 12 destroys a closure built inside a co_await expression twice.
+av::RtcPeerConnection::Done errorInto(const std::shared_ptr<RtcReply>& reply)
+{
+    return [reply](const QString& error) {
+        reply->error = error;
+        reply->finish();
+    };
+}
+
+av::RtcPeerConnection::SdpDone sdpInto(const std::shared_ptr<RtcReply>& reply)
+{
+    return [reply](const QString& sdp, const QString& error) {
+        reply->sdp = sdp;
+        reply->error = error;
+        reply->finish();
+    };
+}
+
+QCoro::Task<> settled(RtcReply* reply)
+{
+    if (!reply->finished) {
+        co_await qCoro(reply, &RtcReply::done);
+    }
 }
 
 } // namespace
@@ -119,17 +146,6 @@ QCoro::Task<QJsonArray> WebrtcCallMediaEngine::resolveIceServers()
     co_return all;
 }
 
-QCoro::Task<std::shared_ptr<RtcReply>> WebrtcCallMediaEngine::run(
-    std::function<void(std::shared_ptr<RtcReply>)> start)
-{
-    auto reply = std::make_shared<RtcReply>();
-    start(reply);
-    if (!reply->finished) {
-        co_await qCoro(reply.get(), &RtcReply::done);
-    }
-    co_return reply;
-}
-
 QCoro::Task<> WebrtcCallMediaEngine::open(bool video)
 {
     if (m_opening) {
@@ -187,12 +203,9 @@ QCoro::Task<> WebrtcCallMediaEngine::doOpen(bool video, std::shared_ptr<RtcOpeni
         m_pc = std::move(created);
         bind(*pc, generation);
         m_video = video;
-        const auto acquired = co_await run([pc, video](std::shared_ptr<RtcReply> r) {
-            pc->acquireLocalMedia(video, [r](const QString& e) {
-                r->error = e;
-                r->finish();
-            });
-        });
+        const auto acquired = std::make_shared<RtcReply>();
+        pc->acquireLocalMedia(video, errorInto(acquired));
+        co_await settled(acquired.get());
         if (m_generation != generation || m_pc.get() != pc) {
             pc = nullptr; // released by close
             throw CallMediaException(QStringLiteral("取流途中通话已结束"));
@@ -297,23 +310,16 @@ QCoro::Task<QString> WebrtcCallMediaEngine::createOffer(bool video)
     const quint64 generation = m_generation;
     try {
         addSpareTransceiver();
-        const auto offer = co_await run([&pc](std::shared_ptr<RtcReply> r) {
-            pc.createOffer([r](const QString& sdp, const QString& e) {
-                r->sdp = sdp;
-                r->error = e;
-                r->finish();
-            });
-        });
+        const auto offer = std::make_shared<RtcReply>();
+        pc.createOffer(sdpInto(offer));
+        co_await settled(offer.get());
         if (!offer->error.isEmpty() || m_generation != generation) {
             throw std::runtime_error(
                 (offer->error.isEmpty() ? QStringLiteral("closed") : offer->error).toStdString());
         }
-        const auto set = co_await run([&pc, sdp = offer->sdp](std::shared_ptr<RtcReply> r) {
-            pc.setLocalDescription(QStringLiteral("offer"), sdp, [r](const QString& e) {
-                r->error = e;
-                r->finish();
-            });
-        });
+        const auto set = std::make_shared<RtcReply>();
+        pc.setLocalDescription(QStringLiteral("offer"), offer->sdp, errorInto(set));
+        co_await settled(set.get());
         if (!set->error.isEmpty()) {
             throw std::runtime_error(set->error.toStdString());
         }
@@ -335,12 +341,9 @@ QCoro::Task<QString> WebrtcCallMediaEngine::acceptOffer(QString sdp, bool video)
     av::RtcPeerConnection& pc = needConnection();
     const quint64 generation = m_generation;
     try {
-        const auto remote = co_await run([&pc, sdp](std::shared_ptr<RtcReply> r) {
-            pc.setRemoteDescription(QStringLiteral("offer"), sdp, [r](const QString& e) {
-                r->error = e;
-                r->finish();
-            });
-        });
+        const auto remote = std::make_shared<RtcReply>();
+        pc.setRemoteDescription(QStringLiteral("offer"), sdp, errorInto(remote));
+        co_await settled(remote.get());
         if (!remote->error.isEmpty() || m_generation != generation) {
             throw std::runtime_error(
                 (remote->error.isEmpty() ? QStringLiteral("closed") : remote->error).toStdString());
@@ -351,23 +354,16 @@ QCoro::Task<QString> WebrtcCallMediaEngine::acceptOffer(QString sdp, bool video)
             throw std::runtime_error("closed");
         }
         adoptSpareAudio();
-        const auto answer = co_await run([&pc](std::shared_ptr<RtcReply> r) {
-            pc.createAnswer([r](const QString& text, const QString& e) {
-                r->sdp = text;
-                r->error = e;
-                r->finish();
-            });
-        });
+        const auto answer = std::make_shared<RtcReply>();
+        pc.createAnswer(sdpInto(answer));
+        co_await settled(answer.get());
         if (!answer->error.isEmpty() || m_generation != generation) {
             throw std::runtime_error(
                 (answer->error.isEmpty() ? QStringLiteral("closed") : answer->error).toStdString());
         }
-        const auto set = co_await run([&pc, text = answer->sdp](std::shared_ptr<RtcReply> r) {
-            pc.setLocalDescription(QStringLiteral("answer"), text, [r](const QString& e) {
-                r->error = e;
-                r->finish();
-            });
-        });
+        const auto set = std::make_shared<RtcReply>();
+        pc.setLocalDescription(QStringLiteral("answer"), answer->sdp, errorInto(set));
+        co_await settled(set.get());
         if (!set->error.isEmpty()) {
             throw std::runtime_error(set->error.toStdString());
         }
@@ -388,12 +384,9 @@ QCoro::Task<> WebrtcCallMediaEngine::applyAnswer(QString sdp)
     av::RtcPeerConnection& pc = needConnection();
     const quint64 generation = m_generation;
     try {
-        const auto set = co_await run([&pc, sdp](std::shared_ptr<RtcReply> r) {
-            pc.setRemoteDescription(QStringLiteral("answer"), sdp, [r](const QString& e) {
-                r->error = e;
-                r->finish();
-            });
-        });
+        const auto set = std::make_shared<RtcReply>();
+        pc.setRemoteDescription(QStringLiteral("answer"), sdp, errorInto(set));
+        co_await settled(set.get());
         if (!set->error.isEmpty() || m_generation != generation) {
             throw std::runtime_error(
                 (set->error.isEmpty() ? QStringLiteral("closed") : set->error).toStdString());
@@ -440,12 +433,9 @@ QCoro::Task<> WebrtcCallMediaEngine::addCandidateNow(QJsonObject candidate)
     av::RtcPeerConnection* pc = m_pc.get();
     const int index = candidate.value(u"sdpMLineIndex").toInt(0);
     const QString line = candidate.value(u"candidate").toString();
-    const auto added = co_await run([pc, index, line](std::shared_ptr<RtcReply> r) {
-        pc->addIceCandidate(index, line, [r](const QString& e) {
-            r->error = e;
-            r->finish();
-        });
-    });
+    const auto added = std::make_shared<RtcReply>();
+    pc->addIceCandidate(index, line, errorInto(added));
+    co_await settled(added.get());
     if (!added->error.isEmpty() && added->error != u"closed") {
         logLine(QStringLiteral("加 ICE 候选失败：") + added->error);
     }
@@ -600,17 +590,92 @@ QCoro::Task<bool> WebrtcCallMediaEngine::requestScreenSharePermission()
 QCoro::Task<ScreenShareAudioRoute> WebrtcCallMediaEngine::startScreenShare(
     QString sourceId, bool withAudio)
 {
-    Q_UNUSED(sourceId);
-    Q_UNUSED(withAudio);
-    needConnection();
-    // Sharing is not offered (supportsScreenShare is false) until its capture is built.
-    throw CallMediaException(QStringLiteral("开始共享屏幕失败"), QStringLiteral("not supported"));
-    co_return ScreenShareAudioRoute::off;
+    const QString failed = QStringLiteral("开始共享屏幕失败");
+    av::RtcPeerConnection& pc = needConnection();
+    if (!m_localOpen || !m_video) {
+        throw CallMediaException(failed, QStringLiteral("这通通话没有视频轨"));
+    }
+    // Only a source the user picked: never a silent share of the whole screen.
+    const QString id = sourceId.trimmed();
+    av::RtcVideoSource source;
+    QString error;
+    if (id.startsWith(u"screen:")) {
+        bool ok = false;
+        const int index = id.mid(7).toInt(&ok);
+        const std::optional<QRect> area
+            = ok && index >= 0 && m_screenArea ? m_screenArea(index) : std::nullopt;
+        source.kind = av::RtcVideoSource::Kind::area;
+        source.area = area.value_or(QRect());
+        if (source.area.isEmpty()) {
+            error = QStringLiteral("没有这块屏幕：") + id;
+        }
+    } else {
+        bool ok = false;
+        source.kind = av::RtcVideoSource::Kind::window;
+        source.window = id.toULongLong(&ok);
+        if (id.isEmpty() || !ok || source.window == 0) {
+            error = QStringLiteral("没有选中要共享的屏幕或窗口");
+        }
+    }
+    if (!m_sharing) {
+        m_cameraEnabled = hasLocalVideo();
+    }
+    if (error.isEmpty()) {
+        error = pc.replaceVideoSource(source);
+    }
+    if (!error.isEmpty()) {
+        // The camera stays on the sender (or comes back) and is switched on again.
+        if (m_sharing) {
+            pc.replaceVideoSource(av::RtcVideoSource {});
+            m_sharing = false;
+        }
+        pc.setTrackEnabled(QStringLiteral("video"), true);
+        logLine(QStringLiteral("共享屏幕没开成，摄像头放回去并打开了：") + error);
+        throw CallMediaException(failed, error);
+    }
+    pc.setTrackEnabled(QStringLiteral("video"), true);
+    m_sharing = true;
+    m_shared = source;
+    logLine(source.kind == av::RtcVideoSource::Kind::area
+            ? QStringLiteral("开始共享屏幕：%1（%2×%3）")
+                  .arg(id)
+                  .arg(source.area.width())
+                  .arg(source.area.height())
+            : QStringLiteral("开始共享窗口：%1").arg(id));
+    // The computer's sound is not captured on this platform yet.
+    co_return withAudio ? ScreenShareAudioRoute::unavailable : ScreenShareAudioRoute::off;
+}
+
+QCoro::Task<> WebrtcCallMediaEngine::recaptureScreenShare()
+{
+    if (!m_sharing || !m_pc) {
+        co_return;
+    }
+    // A capture that no longer starts ends the share the way a failed start does.
+    const QString error = m_pc->replaceVideoSource(m_shared);
+    if (!error.isEmpty()) {
+        m_sharing = false;
+        m_pc->replaceVideoSource(av::RtcVideoSource {});
+        m_pc->setTrackEnabled(QStringLiteral("video"), true);
+        logLine(QStringLiteral("重新截取共享内容失败，摄像头放回去并打开了：") + error);
+        throw CallMediaException(QStringLiteral("重新共享屏幕失败"), error);
+    }
+    logLine(QStringLiteral("重新截取了共享内容"));
 }
 
 QCoro::Task<> WebrtcCallMediaEngine::stopScreenShare()
 {
-    co_return;
+    if (!m_sharing || !m_pc) {
+        m_sharing = false;
+        co_return;
+    }
+    m_sharing = false;
+    const QString error = m_pc->replaceVideoSource(av::RtcVideoSource {});
+    if (!error.isEmpty()) {
+        logLine(QStringLiteral("停止共享后摄像头没放回去：") + error);
+    }
+    m_pc->setTrackEnabled(QStringLiteral("video"), m_cameraEnabled);
+    logLine(QStringLiteral("停止共享，摄像头放回去了"));
 }
 
 QCoro::Task<CallMediaSample> WebrtcCallMediaEngine::sampleStats()
@@ -619,12 +684,12 @@ QCoro::Task<CallMediaSample> WebrtcCallMediaEngine::sampleStats()
         co_return CallMediaSample {};
     }
     av::RtcPeerConnection* pc = m_pc.get();
-    const auto reply = co_await run([pc](std::shared_ptr<RtcReply> r) {
-        pc->stats([r](const QList<av::RtcStatsReport>& reports) {
-            r->reports = reports;
-            r->finish();
-        });
+    const auto reply = std::make_shared<RtcReply>();
+    pc->stats([reply](const QList<av::RtcStatsReport>& reports) {
+        reply->reports = reports;
+        reply->finish();
     });
+    co_await settled(reply.get());
     QList<CallStatsReport> reports;
     for (const av::RtcStatsReport& r : reply->reports) {
         reports << CallStatsReport { r.id, r.type, QJsonObject::fromVariantMap(r.values) };
@@ -635,6 +700,7 @@ QCoro::Task<CallMediaSample> WebrtcCallMediaEngine::sampleStats()
 void WebrtcCallMediaEngine::dropConnection()
 {
     ++m_generation;
+    m_sharing = false;
     m_remoteSet = false;
     m_pending.clear();
     m_localOpen = false;
@@ -653,7 +719,7 @@ QCoro::Task<> WebrtcCallMediaEngine::close()
     co_return;
 }
 
-void WebrtcCallMediaEngine::setRemoteVideoSink(QObject* sink)
+void WebrtcCallMediaEngine::setRemoteVideoSink(QVideoSink* sink)
 {
     m_remoteSink = sink;
     if (m_pc) {
@@ -661,7 +727,7 @@ void WebrtcCallMediaEngine::setRemoteVideoSink(QObject* sink)
     }
 }
 
-void WebrtcCallMediaEngine::setLocalVideoSink(QObject* sink)
+void WebrtcCallMediaEngine::setLocalVideoSink(QVideoSink* sink)
 {
     m_localSink = sink;
     if (m_pc) {

@@ -90,10 +90,11 @@ public:
     QCoro::Task<bool> requestScreenSharePermission() override;
     QCoro::Task<ScreenShareAudioRoute> startScreenShare(QString sourceId, bool withAudio) override;
     QCoro::Task<> stopScreenShare() override;
+    QCoro::Task<> recaptureScreenShare() override;
     QCoro::Task<CallMediaSample> sampleStats() override;
     QCoro::Task<> close() override;
 
-    [[nodiscard]] bool supportsScreenShare() const override { return false; }
+    [[nodiscard]] bool supportsScreenShare() const override { return true; }
     [[nodiscard]] bool hasLocalVideo() const override;
     [[nodiscard]] QStringList iceServersDescription() const override;
     [[nodiscard]] bool hasLocalStream() const override { return m_localOpen; }
@@ -104,11 +105,16 @@ public:
     // The list the next connection uses: the base list, then the TURN servers.
     QCoro::Task<QJsonArray> resolveIceServers();
 
+    // The X11 area of a screen by its index ("screen:<index>"); none when there is no such
+    // screen. The composition answers it from the window system.
+    using ScreenArea = std::function<std::optional<QRect>(int index)>;
+    void setScreenArea(ScreenArea screenArea) { m_screenArea = std::move(screenArea); }
+    [[nodiscard]] bool isSharingScreen() const { return m_sharing; }
+
     // Only relayed candidates (ICE transport policy "relay"), from the next open on.
     void setRelayOnly(bool relayOnly) { m_relayOnly = relayOnly; }
-    // Where the pictures go: QVideoSinks (or anything the module can cast to one), or none.
-    void setRemoteVideoSink(QObject* sink);
-    void setLocalVideoSink(QObject* sink);
+    void setRemoteVideoSink(QVideoSink* sink) override;
+    void setLocalVideoSink(QVideoSink* sink) override;
 
     [[nodiscard]] const std::optional<RemoteStream>& remoteStream() const { return m_remote; }
     // Pictures decoded from the peer in this call, and the size of the last one.
@@ -119,8 +125,6 @@ public:
 
 private:
     QCoro::Task<> doOpen(bool video, std::shared_ptr<RtcOpening> opening);
-    QCoro::Task<std::shared_ptr<RtcReply>> run(
-        std::function<void(std::shared_ptr<RtcReply>)> start);
     av::RtcPeerConnection& needConnection() const;
     void bind(av::RtcPeerConnection& pc, quint64 generation);
     void addSpareTransceiver();
@@ -148,6 +152,10 @@ private:
     QList<QJsonObject> m_pending;
     bool m_remoteSet = false;
     bool m_relayOnly = false;
+    ScreenArea m_screenArea;
+    bool m_sharing = false;
+    av::RtcVideoSource m_shared; // what the share captures
+    bool m_cameraEnabled = true; // the camera switch before a share
     QPointer<QObject> m_remoteSink;
     QPointer<QObject> m_localSink;
 };

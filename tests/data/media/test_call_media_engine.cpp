@@ -8,6 +8,7 @@
 #include "log_capture.h"
 
 #include <QJsonDocument>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVideoFrame>
@@ -246,6 +247,86 @@ private Q_SLOTS:
         QCOMPARE(e.livePipelines(), 1);
         vt::test::await(e.close());
         QCOMPARE(e.livePipelines(), 0);
+    }
+
+    // A screen share replaces the camera's picture on the same sender: the peer's pictures
+    // take the captured area's size, and stopping brings the camera back with its switch as
+    // it was. A share of nothing picked, or of a window that does not exist, fails and leaves
+    // the camera on the sender, switched on.
+    void screenShareReplacesCamera()
+    {
+        QProcess xvfb;
+        xvfb.start(u"Xvfb"_qs,
+            { u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"640x400x24"_qs, u"-nolisten"_qs,
+                u"tcp"_qs });
+        if (!xvfb.waitForStarted(5000)) {
+            QSKIP("Xvfb is not installed");
+        }
+        QByteArray display;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                display += xvfb.readAllStandardOutput();
+                return display.contains('\n');
+            },
+            10000));
+        qputenv("DISPLAY", ":" + display.trimmed());
+
+        Pair p;
+        p.a.setScreenArea([](int index) -> std::optional<QRect> {
+            return index == 0 ? std::optional(QRect(0, 0, 320, 200)) : std::nullopt;
+        });
+        p.negotiate(true);
+        QVERIFY(p.connect());
+        QTRY_COMPARE_WITH_TIMEOUT(p.b.remoteFrameSize(), QSize(320, 240), 20000);
+
+        struct Refused {
+            QString id;
+            QString cause;
+        };
+        for (const Refused& r : { Refused { u""_qs, u"没有选中要共享的屏幕或窗口"_qs },
+                 Refused { u"screen:3"_qs, u"没有这块屏幕：screen:3"_qs },
+                 Refused { u"4294967295"_qs, u"the window is gone"_qs } }) {
+            p.a.setCameraEnabled(false);
+            try {
+                vt::test::await(p.a.startScreenShare(r.id, false));
+                QFAIL(qPrintable(u"shared "_qs + r.id));
+            } catch (const CallMediaException& e) {
+                QCOMPARE(e.message(), u"开始共享屏幕失败"_qs);
+                QCOMPARE(e.cause(), r.cause);
+            }
+            QVERIFY(!p.a.isSharingScreen());
+            // The camera is switched on again after every failed start.
+            QVERIFY2(p.a.hasLocalVideo(), qPrintable(r.id));
+        }
+        // The camera still sends its picture.
+        const qint64 before = p.b.remoteFramesDecoded();
+        QTRY_VERIFY_WITH_TIMEOUT(p.b.remoteFramesDecoded() > before + 3, 10000);
+        QCOMPARE(p.b.remoteFrameSize(), QSize(320, 240));
+
+        p.a.setCameraEnabled(false);
+        QCOMPARE(vt::test::await(p.a.startScreenShare(u"screen:0"_qs, true)),
+            ScreenShareAudioRoute::unavailable);
+        QVERIFY(p.a.isSharingScreen());
+        QVERIFY(p.a.hasLocalVideo());
+        QTRY_COMPARE_WITH_TIMEOUT(p.b.remoteFrameSize(), QSize(320, 200), 20000);
+        // A recapture (the shared window came back) keeps the share and its picture.
+        vt::test::await(p.a.recaptureScreenShare());
+        QVERIFY(p.a.isSharingScreen());
+        const qint64 recaptured = p.b.remoteFramesDecoded();
+        QTRY_VERIFY_WITH_TIMEOUT(p.b.remoteFramesDecoded() > recaptured + 3, 10000);
+        QCOMPARE(p.b.remoteFrameSize(), QSize(320, 200));
+
+        vt::test::await(p.a.stopScreenShare());
+        QVERIFY(!p.a.isSharingScreen());
+        QVERIFY(!p.a.hasLocalVideo()); // off, as before the share
+        p.a.setCameraEnabled(true);
+        QTRY_COMPARE_WITH_TIMEOUT(p.b.remoteFrameSize(), QSize(320, 240), 20000);
+
+        vt::test::await(p.a.close());
+        vt::test::await(p.b.close());
+        QCOMPARE(p.a.livePipelines(), 0);
+        xvfb.terminate();
+        xvfb.waitForFinished(5000);
     }
 
     // A device that does not exist fails the open as "no usable device".

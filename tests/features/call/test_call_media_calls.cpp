@@ -3,8 +3,11 @@
 // Runs inside scripts/with-call-netns, where the peers reach each other over a veth pair.
 #include "call_fixture.h"
 
+#include "composition/features.h"
+
 #include "data/media/call_media_config.h"
 #include "data/media/webrtc_call_media_engine.h"
+#include "demo_calls.h"
 #include "domain/call/turn_credential_service.h"
 #include "log_capture.h"
 
@@ -15,18 +18,6 @@ using namespace vt;
 using namespace vt::test;
 
 namespace {
-
-av::RtcDevices testDevices()
-{
-    av::RtcDevices d;
-    d.audioSource = QStringLiteral("audiotestsrc");
-    d.videoSource = QStringLiteral("videotestsrc");
-    d.audioSink = QStringLiteral("fakesink");
-    d.width = 320;
-    d.height = 240;
-    d.framesPerSecond = 15;
-    return d;
-}
 
 WebrtcCallMediaEngine& media(const CallClient& client)
 {
@@ -45,11 +36,14 @@ class TestCallMediaCalls : public QObject {
 private Q_SLOTS:
     void init()
     {
+        // The engine as the app composes it, with test sources for devices; the backend's
+        // scripted peer sends media too.
+        qputenv("VANTORELL_DEMO_CALL_MEDIA", "1");
+        qputenv("VANTORELL_AUDIO_SOURCE", "audiotestsrc");
+        qputenv("VANTORELL_VIDEO_SOURCE", "videotestsrc");
+        qputenv("VANTORELL_AUDIO_SINK", "fakesink");
         f = std::make_unique<CallFixture>();
-        f->engineFactory = [](ServiceContainer&) {
-            return std::make_unique<WebrtcCallMediaEngine>(
-                [] { return QJsonArray {}; }, WebrtcCallMediaEngine::TurnReader {}, testDevices());
-        };
+        f->engineFactory = [](ServiceContainer& c) { return makeCallMediaEngine(c); };
         a = f->client(alice, u"alice"_qs);
         b = f->client(bob, u"bob"_qs);
     }
@@ -107,8 +101,35 @@ private Q_SLOTS:
         QVERIFY(!all.contains(u"a=ice-ufrag"_qs));
     }
 
-    // Relay only, through coturn on the namespace's loopback with TURN REST credentials from
-    // the demo backend: the call connects, the pair is a relay pair and the verdict says so.
+    // The demo backend's scripted peer (carol has no client) sends and receives real media
+    // with test sources: called and answering through the command pipe, and calling.
+    void scriptedPeerSendsMedia()
+    {
+        DemoCalls& script = *DemoCalls::of(f->demo);
+        vt::test::await(a->calls().start({}, carol, u"Carol"_qs, true, 1, true));
+        QVERIFY(script.answer(u"carol"_qs));
+        QTRY_COMPARE_WITH_TIMEOUT(a->phase(), CallPhase::connected, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(media(*a).remoteFramesDecoded() > 5, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(vt::test::await(a->media->sampleStats()).bytesReceived > 0, 10000);
+        QVERIFY(script.hangup(u"carol"_qs));
+        QTRY_COMPARE(a->phase(), CallPhase::ended);
+        QTRY_COMPARE(media(*a).livePipelines(), 0);
+
+        QVERIFY(script.call(u"carol"_qs, u"alice"_qs, 1));
+        QTRY_COMPARE(a->phase(), CallPhase::incoming);
+        vt::test::await(a->calls().accept());
+        QTRY_COMPARE_WITH_TIMEOUT(a->phase(), CallPhase::connected, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(media(*a).remoteFramesDecoded() > 5, 20000);
+        QCOMPARE(media(*a).remoteFrameSize(), QSize(640, 480));
+        vt::test::await(a->calls().hangup());
+        QTRY_COMPARE(a->phase(), CallPhase::ended);
+        // The script's connection goes with the call: nothing of either side is left.
+        QTRY_COMPARE(media(*a).livePipelines(), 0);
+    }
+
+    // Relay only, through coturn with TURN REST credentials from the demo backend: the call
+    // connects, the pair is a relay pair and the verdict says so. coturn listens on the
+    // namespace's veth address: libnice reaches no TURN server on the loopback.
     void relayOnlyThroughCoturn()
     {
         if (QStandardPaths::findExecutable(u"turnserver"_qs).isEmpty()) {
@@ -119,7 +140,7 @@ private Q_SLOTS:
         QProcess turn;
         turn.setProcessChannelMode(QProcess::MergedChannels);
         turn.start(u"turnserver"_qs,
-            { u"-n"_qs, u"--listening-ip=127.0.0.1"_qs, u"--listening-port=3478"_qs,
+            { u"-n"_qs, u"-v"_qs, u"--listening-ip=10.77.0.2"_qs, u"--listening-port=3478"_qs,
                 u"--relay-ip=10.77.0.1"_qs, u"--use-auth-secret"_qs,
                 u"--static-auth-secret="_qs + QString::fromLatin1(secret),
                 u"--realm=vantorell.test"_qs, u"--no-tls"_qs, u"--no-dtls"_qs, u"--no-cli"_qs,
@@ -131,11 +152,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor(
             [&] {
                 output += turn.readAll();
-                return output.contains("127.0.0.1:3478");
+                return output.contains("10.77.0.2:3478");
             },
             10000));
-        qputenv("VANTORELL_DEMO_TURN_URLS", "turn:127.0.0.1:3478?transport=udp");
+        qputenv("VANTORELL_DEMO_TURN_URLS", "turn:10.77.0.2:3478?transport=udp");
         qputenv("VANTORELL_DEMO_TURN_SECRET", secret);
+        media(*a).setRelayOnly(true);
+        media(*b).setRelayOnly(true);
 
         vt::test::await(a->calls().start({}, bob, u"Bob"_qs, true, 1, true));
         QTRY_COMPARE(b->phase(), CallPhase::incoming);
@@ -145,7 +168,7 @@ private Q_SLOTS:
         const CallMediaSample sample = vt::test::await(a->media->sampleStats());
         QVERIFY2(sample.relayed(), qPrintable(sample.toString()));
         QVERIFY(a->media->iceServersDescription().contains(
-            u"turn:127.0.0.1:3478?transport=udp（带账号）"_qs));
+            u"turn:10.77.0.2:3478?transport=udp（带账号）"_qs));
         a->seconds(3);
         QTRY_COMPARE(a->calls().diagnostics().hint,
             u"已连通，但走的是 TURN 中转（直连没打成功，中转费服务器带宽）"_qs);

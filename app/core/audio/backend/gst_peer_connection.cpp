@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
@@ -14,6 +15,14 @@
 #include <gst/webrtc/webrtc.h>
 
 #include <cstring>
+
+#include <X11/Xlib.h>
+// Xlib's macros clash with Qt's names.
+#undef Status
+#undef None
+#undef Bool
+#undef True
+#undef False
 
 namespace vt::av {
 
@@ -195,6 +204,48 @@ QString kindOf(GstWebRTCRTPTransceiver* t)
         return QStringLiteral("video");
     }
     return QString();
+}
+
+// The kind of a transceiver; one made for a section of the remote offer has none of its own
+// yet, so its section's media says it.
+QString kindOfSection(GstElement* webrtc, GstWebRTCRTPTransceiver* t)
+{
+    const QString own = kindOf(t);
+    if (!own.isEmpty()) {
+        return own;
+    }
+    guint index = G_MAXUINT;
+    g_object_get(t, "mlineindex", &index, nullptr);
+    GstWebRTCSessionDescription* remote = nullptr;
+    g_object_get(webrtc, "remote-description", &remote, nullptr);
+    QString kind;
+    if (remote && remote->sdp && index < gst_sdp_message_medias_len(remote->sdp)) {
+        const char* media = gst_sdp_media_get_media(gst_sdp_message_get_media(remote->sdp, index));
+        kind = QString::fromUtf8(media ? media : "");
+    }
+    if (remote) {
+        gst_webrtc_session_description_free(remote);
+    }
+    return kind;
+}
+
+// Asks an encoder upstream for a key frame (what gst_video's force-key-unit event carries).
+GstEvent* forceKeyFrame()
+{
+    return gst_event_new_custom(GST_EVENT_CUSTOM_UPSTREAM,
+        gst_structure_new("GstForceKeyUnit", "running-time", GST_TYPE_CLOCK_TIME,
+            GST_CLOCK_TIME_NONE, "all-headers", G_TYPE_BOOLEAN, TRUE, "count", G_TYPE_UINT, 0,
+            nullptr));
+}
+
+// The SSRC that RTP caps name, or 0.
+quint32 ssrcOf(GstCaps* caps)
+{
+    guint ssrc = 0;
+    if (caps && gst_caps_get_size(caps) > 0) {
+        gst_structure_get_uint(gst_caps_get_structure(caps, 0), "ssrc", &ssrc);
+    }
+    return ssrc;
 }
 
 // The transceivers of a webrtcbin, each with a reference the caller drops.
@@ -510,7 +561,9 @@ GstElement* GstPeerConnection::makeLocal(const QString& kind, QString& error)
         if (factory == u"videotestsrc") {
             gst_util_set_object_arg(G_OBJECT(source), "pattern", "ball");
         }
+        local.source = source;
         GstElement* convert = make("videoconvert");
+        local.convert = convert;
         GstElement* scale = make("videoscale");
         GstElement* rate = make("videorate");
         GstElement* shape = make("capsfilter");
@@ -528,9 +581,8 @@ GstElement* GstPeerConnection::makeLocal(const QString& kind, QString& error)
             gst_object_unref(bin);
             return nullptr;
         }
-        GstCaps* caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, m_devices.width,
-            "height", G_TYPE_INT, m_devices.height, "framerate", GST_TYPE_FRACTION,
-            m_devices.framesPerSecond, 1, nullptr);
+        local.shape = shape;
+        GstCaps* caps = shapeCaps(RtcVideoSource {});
         g_object_set(shape, "caps", caps, nullptr);
         gst_caps_unref(caps);
         // A blocked sender must not hold back the preview.
@@ -562,30 +614,30 @@ GstElement* GstPeerConnection::makeLocal(const QString& kind, QString& error)
     local.bin = bin;
     local.gate = gate;
     local.out = GST_PAD(gst_object_ref(ghost));
-    // Held until the track is put on the connection; the first buffer says the device works.
+    // Until the track is put on the connection its buffers are dropped here; the first one
+    // says the device works. Dropping, not blocking: a blocked streaming thread holds its
+    // stream lock, and stopping the device during an open would wait for it for ever.
     local.probe = gst_pad_add_probe(
-        ghost, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM,
-        [](GstPad* pad, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
+        ghost, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+        [](GstPad* pad, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
             auto* self = static_cast<GstPeerConnection*>(data);
-            if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
-                GstObject* parent = gst_pad_get_parent(pad);
-                QString kind;
-                {
-                    std::lock_guard lock(self->m_mutex);
-                    for (const Local& l : self->m_locals) {
-                        if (GST_OBJECT(l.bin) == parent) {
-                            kind = l.kind;
-                        }
+            GstObject* parent = gst_pad_get_parent(pad);
+            QString kind;
+            {
+                std::lock_guard lock(self->m_mutex);
+                for (const Local& l : self->m_locals) {
+                    if (GST_OBJECT(l.bin) == parent && !l.flowing) {
+                        kind = l.kind;
                     }
                 }
-                if (parent) {
-                    gst_object_unref(parent);
-                }
-                self->localFlowing(kind);
-                return GST_PAD_PROBE_OK;
             }
-            // Events (stream start, caps) pass.
-            return GST_PAD_PROBE_PASS;
+            if (parent) {
+                gst_object_unref(parent);
+            }
+            if (!kind.isEmpty()) {
+                self->localFlowing(kind);
+            }
+            return GST_PAD_PROBE_DROP;
         },
         this, nullptr);
     {
@@ -695,6 +747,10 @@ QString GstPeerConnection::addLocalTracks()
             gst_pad_remove_probe(local.out, local.probe);
             local.probe = 0;
         }
+        if (local.kind == u"video") {
+            // The pictures dropped before included the key frame the peer needs first.
+            gst_pad_send_event(local.out, forceKeyFrame());
+        }
     }
     return {};
 }
@@ -751,6 +807,144 @@ void GstPeerConnection::releaseLocalMedia()
     }
 }
 
+GstCaps* GstPeerConnection::shapeCaps(const RtcVideoSource& source) const
+{
+    switch (source.kind) {
+    case RtcVideoSource::Kind::camera:
+        return gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, m_devices.width, "height",
+            G_TYPE_INT, m_devices.height, "framerate", GST_TYPE_FRACTION, m_devices.framesPerSecond,
+            1, nullptr);
+    case RtcVideoSource::Kind::area:
+        return gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, source.area.width(),
+            "height", G_TYPE_INT, source.area.height(), "framerate", GST_TYPE_FRACTION,
+            m_devices.framesPerSecond, 1, nullptr);
+    case RtcVideoSource::Kind::window:
+        // The window's own size, whatever it is.
+        return gst_caps_new_simple(
+            "video/x-raw", "framerate", GST_TYPE_FRACTION, m_devices.framesPerSecond, 1, nullptr);
+    }
+    return gst_caps_new_any();
+}
+
+// Whether an X11 window exists: ximagesrc on a window that is gone ends the process through
+// Xlib's default error handler, so the id is checked first with a handler of our own.
+std::atomic<bool> s_xFailed { false };
+
+int noteXError(Display*, XErrorEvent*)
+{
+    s_xFailed = true;
+    return 0;
+}
+
+QString checkWindow(quint64 window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return QStringLiteral("no X display");
+    }
+    static std::mutex once;
+    std::lock_guard lock(once);
+    s_xFailed = false;
+    XErrorHandler previous = XSetErrorHandler(&noteXError);
+    XWindowAttributes attributes {};
+    const int got = XGetWindowAttributes(display, Window(window), &attributes);
+    XSync(display, 0);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    if (!got || s_xFailed) {
+        return QStringLiteral("the window is gone");
+    }
+    if (attributes.map_state != IsViewable) {
+        return QStringLiteral("the window is not shown");
+    }
+    return {};
+}
+
+GstElement* GstPeerConnection::makeVideoSource(const RtcVideoSource& source) const
+{
+    if (source.kind == RtcVideoSource::Kind::camera) {
+        GstElement* camera = make(m_devices.videoSource.toUtf8().constData());
+        if (camera && m_devices.videoSource == u"videotestsrc") {
+            gst_util_set_object_arg(G_OBJECT(camera), "pattern", "ball");
+        }
+        if (camera && g_object_class_find_property(G_OBJECT_GET_CLASS(camera), "is-live")) {
+            g_object_set(camera, "is-live", TRUE, nullptr);
+        }
+        return camera;
+    }
+    GstElement* capture = make("ximagesrc");
+    if (!capture) {
+        return nullptr;
+    }
+    g_object_set(capture, "use-damage", FALSE, "show-pointer", TRUE, nullptr);
+    if (source.kind == RtcVideoSource::Kind::window) {
+        g_object_set(capture, "xid", guint64(source.window), nullptr);
+    } else {
+        // The end corner is inclusive.
+        g_object_set(capture, "startx", guint(source.area.left()), "starty",
+            guint(source.area.top()), "endx", guint(source.area.right()), "endy",
+            guint(source.area.bottom()), nullptr);
+    }
+    return capture;
+}
+
+QString GstPeerConnection::replaceVideoSource(const RtcVideoSource& wanted)
+{
+    Local* video = nullptr;
+    for (Local& local : m_locals) {
+        video = local.kind == u"video" && local.source ? &local : video;
+    }
+    if (!video) {
+        return QStringLiteral("no video track");
+    }
+    if (wanted.kind == RtcVideoSource::Kind::area && wanted.area.isEmpty()) {
+        return QStringLiteral("an empty screen area");
+    }
+    if (wanted.kind == RtcVideoSource::Kind::window) {
+        if (const QString gone = checkWindow(wanted.window); !gone.isEmpty()) {
+            return gone;
+        }
+    }
+    GstElement* next = makeVideoSource(wanted);
+    if (!next) {
+        return QStringLiteral("no capture element (ximagesrc)");
+    }
+    GstElement* old = video->source;
+    GstElement* bin = video->bin;
+    // The old source stops first; it goes back when the new one does not start.
+    gst_element_set_state(old, GST_STATE_NULL);
+    gst_element_unlink(old, video->convert);
+    gst_bin_add(GST_BIN(bin), next);
+    GstCaps* caps = shapeCaps(wanted);
+    GstCaps* before = nullptr;
+    g_object_get(video->shape, "caps", &before, nullptr);
+    g_object_set(video->shape, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    const bool linked = gst_element_link(next, video->convert);
+    if (!linked || gst_element_sync_state_with_parent(next) == FALSE
+        || gst_element_get_state(next, nullptr, nullptr, 0) == GST_STATE_CHANGE_FAILURE) {
+        gst_element_set_state(next, GST_STATE_NULL);
+        gst_bin_remove(GST_BIN(bin), next);
+        g_object_set(video->shape, "caps", before, nullptr);
+        if (before) {
+            gst_caps_unref(before);
+        }
+        gst_element_link(old, video->convert);
+        gst_element_sync_state_with_parent(old);
+        return QStringLiteral("the capture does not start");
+    }
+    if (before) {
+        gst_caps_unref(before);
+    }
+    gst_bin_remove(GST_BIN(bin), old);
+    video->source = next;
+    // The peer's decoder starts the new picture from a key frame.
+    if (video->out) {
+        gst_pad_send_event(video->out, forceKeyFrame());
+    }
+    return {};
+}
+
 QString GstPeerConnection::addSpareAudioTransceiver(QString* senderId)
 {
     GstCaps* caps = opusCaps();
@@ -777,7 +971,7 @@ bool GstPeerConnection::adoptSpareAudio(QString* senderId, QString* error)
             for (const Local& local : m_locals) {
                 hasTrack = hasTrack || local.transceiver == t;
             }
-            if (hasTrack || kindOf(t) != u"audio") {
+            if (hasTrack || kindOfSection(m_webrtc, t) != u"audio") {
                 continue;
             }
             GstCaps* caps = opusCaps();
@@ -790,8 +984,35 @@ bool GstPeerConnection::adoptSpareAudio(QString* senderId, QString* error)
         }
     }
     unrefAll(list);
-    Q_UNUSED(error);
-    return adopted;
+    if (adopted) {
+        return true;
+    }
+    // webrtcbin 1.22 makes the transceivers of a remote offer only when it answers: a
+    // send-and-receive one of our own takes the audio section beyond the microphone's.
+    int remoteAudio = 0;
+    GstWebRTCSessionDescription* remote = nullptr;
+    g_object_get(m_webrtc, "remote-description", &remote, nullptr);
+    if (remote && remote->sdp) {
+        for (guint i = 0; i < gst_sdp_message_medias_len(remote->sdp); ++i) {
+            const char* media = gst_sdp_media_get_media(gst_sdp_message_get_media(remote->sdp, i));
+            remoteAudio += media && std::strcmp(media, "audio") == 0 ? 1 : 0;
+        }
+    }
+    if (remote) {
+        gst_webrtc_session_description_free(remote);
+    }
+    int ownAudio = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const Local& local : m_locals) {
+            ownAudio += local.kind == u"audio" && local.transceiver ? 1 : 0;
+        }
+    }
+    if (remoteAudio <= ownAudio) {
+        return false;
+    }
+    *error = addSpareAudioTransceiver(senderId);
+    return error->isEmpty();
 }
 
 void GstPeerConnection::describe(bool offer, SdpDone done)
@@ -885,8 +1106,24 @@ void GstPeerConnection::addIceCandidate(int mLineIndex, const QString& candidate
 void GstPeerConnection::stats(StatsDone done)
 {
     auto op = track([done](const QString&) { done({}); });
+    // webrtcbin 1.22 labels the streams of a bundle with one codec; the kinds come from the
+    // SSRCs of our own packers and of the remote pads instead.
+    QHash<quint32, QString> kinds;
+    {
+        std::lock_guard lock(m_mutex);
+        kinds = m_ssrcKinds;
+        for (const Local& local : m_locals) {
+            GstCaps* caps = local.out ? gst_pad_get_current_caps(local.out) : nullptr;
+            if (const quint32 ssrc = ssrcOf(caps); ssrc != 0) {
+                kinds.insert(ssrc, local.kind);
+            }
+            if (caps) {
+                gst_caps_unref(caps);
+            }
+        }
+    }
     auto* data = new PromiseData { this, op, {} };
-    data->reply = [self = this, op, done](GstPromise* promise) {
+    data->reply = [self = this, op, done, kinds](GstPromise* promise) {
         QList<RtcStatsReport> reports;
         if (gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED) {
             const GstStructure* reply = gst_promise_get_reply(promise);
@@ -907,8 +1144,23 @@ void GstPeerConnection::stats(StatsDone done)
                 codecKinds.insert(r.id, mime.section(u'/', 0, 0).toLower());
             }
         }
+        // The pair a transport names is the selected one (webrtcbin marks it nowhere else).
+        QSet<QString> selected;
+        for (const RtcStatsReport& r : reports) {
+            if (r.type == u"transport") {
+                selected << r.values.value(QStringLiteral("selectedCandidatePairId")).toString();
+            }
+        }
         bool counted = false;
         for (RtcStatsReport& r : reports) {
+            if (r.type == u"candidate-pair" && selected.contains(r.id)) {
+                r.values.insert(QStringLiteral("selected"), true);
+                r.values.insert(QStringLiteral("state"), QStringLiteral("succeeded"));
+            }
+            const QVariant ssrc = r.values.value(QStringLiteral("ssrc"));
+            if (ssrc.isValid() && kinds.contains(quint32(ssrc.toLongLong()))) {
+                r.values.insert(QStringLiteral("kind"), kinds.value(quint32(ssrc.toLongLong())));
+            }
             if (r.type != u"inbound-rtp" && r.type != u"outbound-rtp") {
                 continue;
             }
@@ -949,31 +1201,15 @@ QSize GstPeerConnection::remoteFrameSize() const
     return QSize(m_frameWidth, m_frameHeight);
 }
 
-QString GstPeerConnection::midOf(int mLineIndex) const
-{
-    const auto list = transceiversOf(m_webrtc);
-    QString mid;
-    for (GstWebRTCRTPTransceiver* t : list) {
-        guint index = 0;
-        gchar* m = nullptr;
-        g_object_get(t, "mlineindex", &index, "mid", &m, nullptr);
-        if (int(index) == mLineIndex) {
-            mid = QString::fromUtf8(m);
-        }
-        g_free(m);
-    }
-    unrefAll(list);
-    return mid;
-}
-
 void GstPeerConnection::onIceCandidate(GstElement*, unsigned mLine, char* candidate, void* data)
 {
+    // Runs on webrtcbin's thread with its lock held: copy the line and leave. The candidate
+    // goes with its line index only; reading the transceivers here races their changes.
     auto* self = static_cast<GstPeerConnection*>(data);
     const QString text = QString::fromUtf8(candidate);
-    const QString mid = self->midOf(int(mLine));
-    self->post([self, mLine, mid, text] {
+    self->post([self, mLine, text] {
         if (self->m_listener.candidate) {
-            self->m_listener.candidate(int(mLine), mid, text);
+            self->m_listener.candidate(int(mLine), QString(), text);
         }
     });
 }
@@ -1028,6 +1264,10 @@ void GstPeerConnection::remotePad(GstPad* pad)
     if (caps && gst_caps_get_size(caps) > 0) {
         const char* media = gst_structure_get_string(gst_caps_get_structure(caps, 0), "media");
         kind = QString::fromUtf8(media ? media : "");
+    }
+    if (const quint32 ssrc = ssrcOf(caps); ssrc != 0 && !kind.isEmpty()) {
+        std::lock_guard lock(m_mutex);
+        m_ssrcKinds.insert(ssrc, kind);
     }
     if (caps) {
         gst_caps_unref(caps);

@@ -17,6 +17,7 @@ typedef struct _GstBus GstBus;
 typedef struct _GstMessage GstMessage;
 typedef struct _GstWebRTCRTPTransceiver GstWebRTCRTPTransceiver;
 typedef struct _GstSample GstSample;
+typedef struct _GstCaps GstCaps;
 
 namespace vt::av {
 
@@ -38,6 +39,7 @@ public:
     [[nodiscard]] QList<RtcLocalTrack> localTracks() const override;
     void setTrackEnabled(const QString& kind, bool enabled) override;
     void releaseLocalMedia() override;
+    QString replaceVideoSource(const RtcVideoSource& source) override;
     QString addSpareAudioTransceiver(QString* senderId) override;
     bool adoptSpareAudio(QString* senderId, QString* error) override;
     void createOffer(SdpDone done) override;
@@ -71,6 +73,9 @@ private:
         QString id;
         GstElement* bin = nullptr; // owned by the pipeline
         GstElement* gate = nullptr; // volume (audio) or valve (video)
+        GstElement* source = nullptr; // the device or capture (video)
+        GstElement* convert = nullptr; // what the source feeds (video)
+        GstElement* shape = nullptr; // size and rate of the sent picture (video)
         GstPad* out = nullptr; // the payloader's src pad (ref)
         unsigned long probe = 0;
         bool enabled = true;
@@ -82,13 +87,14 @@ private:
     void finish(const std::shared_ptr<Op>& op, std::function<void()> result);
     void post(std::function<void()> event);
     GstElement* makeLocal(const QString& kind, QString& error);
+    [[nodiscard]] GstElement* makeVideoSource(const RtcVideoSource& source) const;
+    [[nodiscard]] GstCaps* shapeCaps(const RtcVideoSource& source) const;
     void localFlowing(const QString& kind);
     void localFailed(const QString& error);
     void remotePad(GstPad* pad);
     void decodedPad(GstPad* pad);
     void setDescription(bool local, const QString& type, const QString& sdp, Done done);
     void describe(bool offer, SdpDone done);
-    [[nodiscard]] QString midOf(int mLineIndex) const;
     [[nodiscard]] QString senderIdOf(GstWebRTCRTPTransceiver* transceiver) const;
 
     static void onIceCandidate(GstElement*, unsigned mLine, char* candidate, void* self);
@@ -108,6 +114,7 @@ private:
     mutable std::mutex m_mutex; // ops, locals' flags, sinks as seen by streaming threads
     std::vector<std::shared_ptr<Op>> m_ops;
     std::vector<Local> m_locals;
+    QHash<quint32, QString> m_ssrcKinds; // remote streams by SSRC: "audio" or "video"
     std::shared_ptr<Op> m_acquire;
     QString m_acquireError;
     std::atomic<qint64> m_framesDecoded { 0 };
