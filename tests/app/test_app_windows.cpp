@@ -14,11 +14,15 @@
 #include "domain/window/desktop_window_service.h"
 #include "domain/window/link_opener.h"
 #include "features/chat/chat_controller.h"
+#include "features/home/home_pages.h"
 #include "features/link/link_page_controller.h"
+#include "features/news/compass_controller.h"
+#include "features/news/news_list_page_controller.h"
 #include "features/window/web_tabs_controller.h"
 
 #include <QCoroSignal>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace vt;
@@ -238,6 +242,57 @@ private Q_SLOTS:
         QTRY_VERIFY(h.tabsOf(2));
         QCOMPARE(h.tabsOf(2)->active()->url, kOfficial);
         QCOMPARE(articleRouter.path(), u"/mine/linkConfirm"_qs);
+    }
+
+    // The discover tab's news entry and the list's article taps on the wide layout: one news
+    // window and one article window, each shown again (told the new article) on the next tap.
+    void discoverAndArticleTapsReuseTheirWindows()
+    {
+        Hosted h(*m_demo);
+        DesktopWindowService& windows = h.app.get<DesktopWindowService>();
+        QSignalSpy finished(&windows, &DesktopWindowService::openFinished);
+        const HomePages::Entry* compass = h.app.get<HomePages>().find(u"compass"_qs);
+        QVERIFY(compass && compass->controller);
+        std::unique_ptr<QObject> hubOwner(compass->controller({}));
+        auto* hub = qobject_cast<CompassController*>(hubOwner.get());
+        QVERIFY(hub);
+        hub->openNews(true);
+        QTRY_COMPARE(finished.size(), 1);
+        QTRY_COMPARE(h.children.size(), 1);
+        QQuickWindow* newsWindow = h.host->multiWindow().window(h.live().at(0));
+        QTRY_COMPARE(newsWindow->title(), h.app.get<AppI18n>().t(u"news.title"_qs));
+        hub->openNews(true);
+        QTRY_COMPARE(finished.size(), 2);
+        QCOMPARE(h.children.size(), 1);
+        QCOMPARE(h.live().size(), 1);
+
+        // The list page as the main window's router builds it.
+        AppRouter& router = h.app.get<AppRouter>();
+        router.push(u"/news/index"_qs);
+        QObject holder;
+        const QVariantList prepared = router.preparePage(router.depth() - 1);
+        router.adoptPage(&holder, prepared.value(1).toMap());
+        const QVariantMap properties = prepared.value(1).toMap();
+        auto* list = qobject_cast<NewsListPageController*>(properties.value(u"childProperties"_qs)
+                                                               .toMap()
+                                                               .value(u"controller"_qs)
+                                                               .value<QObject*>());
+        if (!list) {
+            list = qobject_cast<NewsListPageController*>(
+                properties.value(u"controller"_qs).value<QObject*>());
+        }
+        QVERIFY(list);
+        list->open(u"a1"_qs, true);
+        QTRY_COMPARE(finished.size(), 3);
+        QTRY_COMPARE(h.children.size(), 2);
+        AppRouter& articleRouter = h.children.at(1)->container().get<AppRouter>();
+        QTRY_COMPARE(articleRouter.current().args.value(u"articleId"_qs).toString(), u"a1"_qs);
+        list->open(u"a2"_qs, true);
+        QTRY_COMPARE(finished.size(), 4);
+        QCOMPARE(h.children.size(), 2);
+        QTRY_COMPARE(articleRouter.current().args.value(u"articleId"_qs).toString(), u"a2"_qs);
+        // The main window stays where it was: the article is not pushed there.
+        QCOMPARE(router.path(), u"/news/index"_qs);
     }
 
     // Where a link from a message goes, by its class and scheme.
