@@ -10,7 +10,10 @@
 #include "core/i18n/app_i18n.h"
 #include "core/platform/multi_window.h"
 #include "core/router/app_router.h"
+#include "core/util/clock.h"
 #include "core/ws/ws_service.h"
+#include "domain/news/news_list_controller.h"
+#include "domain/news/news_repository.h"
 #include "domain/window/desktop_window_service.h"
 #include "domain/window/link_opener.h"
 #include "features/chat/chat_controller.h"
@@ -266,22 +269,14 @@ private Q_SLOTS:
         QCOMPARE(h.children.size(), 1);
         QCOMPARE(h.live().size(), 1);
 
-        // The list page as the main window's router builds it.
+        // The list page's controller over the main engine's services (this engine is not
+        // signed in, so its router would not show the page).
         AppRouter& router = h.app.get<AppRouter>();
-        router.push(u"/news/index"_qs);
-        QObject holder;
-        const QVariantList prepared = router.preparePage(router.depth() - 1);
-        router.adoptPage(&holder, prepared.value(1).toMap());
-        const QVariantMap properties = prepared.value(1).toMap();
-        auto* list = qobject_cast<NewsListPageController*>(properties.value(u"childProperties"_qs)
-                                                               .toMap()
-                                                               .value(u"controller"_qs)
-                                                               .value<QObject*>());
-        if (!list) {
-            list = qobject_cast<NewsListPageController*>(
-                properties.value(u"controller"_qs).value<QObject*>());
-        }
-        QVERIFY(list);
+        const QString before = router.path();
+        NewsListPageController page({ h.app.get<NewsListController>(),
+            h.app.get<NewsCoversNotifier>(), h.app.get<NewsRepository>(), h.app.get<AppI18n>(),
+            router, h.app.get<Clock>(), windows });
+        NewsListPageController* list = &page;
         list->open(u"a1"_qs, true);
         QTRY_COMPARE(finished.size(), 3);
         QTRY_COMPARE(h.children.size(), 2);
@@ -292,7 +287,7 @@ private Q_SLOTS:
         QCOMPARE(h.children.size(), 2);
         QTRY_COMPARE(articleRouter.current().args.value(u"articleId"_qs).toString(), u"a2"_qs);
         // The main window stays where it was: the article is not pushed there.
-        QCOMPARE(router.path(), u"/news/index"_qs);
+        QCOMPARE(router.path(), before);
     }
 
     // Where a link from a message goes, by its class and scheme.

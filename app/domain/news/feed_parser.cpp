@@ -423,8 +423,25 @@ QString foldBlanks(QStringView line)
 QString markBreaks(const QString& text)
 {
     const QStringView t(text);
+    // `word` (ASCII) at `i`, ignoring the case of ASCII letters; compared in place.
     const auto startsAt = [&t](qsizetype i, QStringView word) {
-        return i + word.size() <= t.size() && findMarkup(t.mid(i, word.size()), word, 0) == 0;
+        if (i + word.size() > t.size()) {
+            return false;
+        }
+        for (qsizetype k = 0; k < word.size(); ++k) {
+            char16_t c = t[i + k].unicode();
+            char16_t w = word[k].unicode();
+            if (c >= u'A' && c <= u'Z') {
+                c = char16_t(c + 32);
+            }
+            if (w >= u'A' && w <= u'Z') {
+                w = char16_t(w + 32);
+            }
+            if (c != w) {
+                return false;
+            }
+        }
+        return true;
     };
     const auto skipSpaces = [&t](qsizetype i) {
         while (i < t.size() && isPcreSpace(t[i])) {
@@ -543,13 +560,20 @@ bool isUtmParameter(const QString& name)
 // Anchors that lead back to the article itself, with their text, become a space.
 QString stripSelfLinks(const QString& html, const QString& link)
 {
-    const QString self = detail::linkIdentity(link);
+    // The article's own identity is worked out at the first anchor: most bodies have none.
+    std::optional<QString> self;
     QString out;
     qsizetype copied = 0;
     scanElements(html, { u"a"_qs }, Opening::boundary, [&](const Element& e) {
         const QString href = detail::unescape(
             attrIn(QStringView(html).mid(e.start, e.openEnd - e.start), u"href"_qs));
-        if (!href.isEmpty() && detail::linkIdentity(href) == self) {
+        if (href.isEmpty()) {
+            return true;
+        }
+        if (!self) {
+            self = detail::linkIdentity(link);
+        }
+        if (detail::linkIdentity(href) == *self) {
             out += QStringView(html).mid(copied, e.start - copied);
             out += u' ';
             copied = e.end;
@@ -560,6 +584,36 @@ QString stripSelfLinks(const QString& html, const QString& link)
         return html;
     }
     out += QStringView(html).mid(copied);
+    return out;
+}
+
+// Every "<...>" (a "<", anything but ">", then ">") becomes one space, in one pass.
+QString tagsToSpaces(const QString& text)
+{
+    QString out;
+    qsizetype copied = 0;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype open = text.indexOf(u'<', from);
+        if (open < 0) {
+            break;
+        }
+        const qsizetype close = text.indexOf(u'>', open + 1);
+        if (close < 0) {
+            break; // no tag can end after here
+        }
+        if (out.isEmpty()) {
+            out.reserve(text.size());
+        }
+        out += QStringView(text).mid(copied, open - copied);
+        out += u' ';
+        copied = close + 1;
+        from = close + 1;
+    }
+    if (copied == 0) {
+        return text;
+    }
+    out += QStringView(text).mid(copied);
     return out;
 }
 
@@ -885,9 +939,9 @@ QList<NewsArticle> parseFeedXml(const QString& text, const NewsFeed& feed)
         return {};
     }
     const auto has = [&text](QStringView tag) { return findMarkup(text, tag, 0) >= 0; };
-    const bool atom = has(u"<feed") || has(u"<entry");
+    // An RSS document is known from its first lines; only the others are searched for Atom.
     const bool rss = has(u"<rss") || has(u"<channel");
-    if (!atom && !rss) {
+    if (!rss && !has(u"<feed") && !has(u"<entry")) {
         return {};
     }
     QList<NewsArticle> out;
@@ -914,8 +968,7 @@ QString htmlToText(const QString& html, const QString& link)
         text = stripSelfLinks(text, link);
     }
     text = markBreaks(text);
-    static const QRegularExpression anyTag(uR"(<[^>]*>)"_qs);
-    text.replace(anyTag, u" "_qs);
+    text = tagsToSpaces(text);
     text = detail::unescape(text);
 
     QStringList lines;
