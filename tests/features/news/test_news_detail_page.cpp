@@ -144,6 +144,10 @@ private Q_SLOTS:
         QVERIFY(detail->hasLink());
         QTRY_VERIFY(detail->article()->read);
         w.screenshot(u"news-article-420"_qs);
+        // The article window's width on the desktop.
+        w.resize(560);
+        w.screenshot(u"news-article-560"_qs);
+        w.resize(420);
 
         // The demo site is another site: the confirmation page asks first.
         click(w, u"newsReadOriginal"_qs);
@@ -254,7 +258,7 @@ private Q_SLOTS:
             // Every feed fails, a little late so the first state can be seen.
             for (const QString& key : DemoNews::keys()) {
                 ScriptedReply down = ScriptedReply::json({}, 503);
-                down.delayMs = 400;
+                down.delayMs = 1500;
                 f.demo.loopback().setReply(DemoNews::feedPath(key), down);
             }
         });
@@ -280,6 +284,8 @@ private Q_SLOTS:
             QVERIFY(w.findOnPage(u"newsUpdating"_qs));
             QVERIFY(w.findOnPage(u"newsCard_sspai"_qs));
             w.screenshot(u"news-cached-420"_qs);
+            w.resize(560);
+            w.screenshot(u"news-cached-560"_qs);
             QTRY_VERIFY_WITH_TIMEOUT(!page->updating(), 15000);
             QCOMPARE(page->body(), u"feed"_qs);
             QVERIFY(!w.findOnPage(u"newsRetry"_qs));
@@ -288,10 +294,12 @@ private Q_SLOTS:
         QCOMPARE(page->body(), u"skeleton"_qs);
         QTRY_VERIFY(w.findOnPage(u"newsSkeleton"_qs));
         w.screenshot(u"news-skeleton-420"_qs, 0);
+        w.resize(560);
+        w.screenshot(u"news-skeleton-560"_qs, 0);
         QTRY_COMPARE_WITH_TIMEOUT(page->body(), u"retry"_qs, 15000);
         QCOMPARE(page->errorMessage(), u"资讯加载失败，请检查网络后重试"_qs);
         QTRY_VERIFY(w.findOnPage(u"newsRetry"_qs));
-        w.screenshot(u"news-retry-420"_qs);
+        w.screenshot(u"news-retry-560"_qs);
         page->retry();
         QCOMPARE(page->body(), u"skeleton"_qs);
         QTRY_COMPARE_WITH_TIMEOUT(page->body(), u"retry"_qs, 15000);
