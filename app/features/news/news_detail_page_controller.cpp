@@ -205,7 +205,13 @@ QCoro::Task<int> NewsDetailPageController::shareNow(QQuickItem* context)
     const SentNewsCard sent { card };
     const PickTargets pick = m_s.pick;
     const QString none;
-    const std::optional<QList<ForwardTarget>> targets = co_await pick(context, none);
+    std::optional<QList<ForwardTarget>> targets;
+    try {
+        targets = co_await pick(context, none);
+    } catch (const std::exception& e) {
+        // A picker that could not open is a cancelled share; the button works again.
+        log::warn(kNewsTag, u"选择聊天失败", QString::fromUtf8(e.what()));
+    }
     if (!self) {
         co_return 0;
     }
