@@ -7,6 +7,8 @@ import Vantorell.News
 Rectangle {
     id: page
 
+    objectName: "compassPage"
+
     required property CompassController controller
 
     readonly property real unit: Rpx.unit
