@@ -768,12 +768,38 @@ namespace detail {
 
 QString tagText(const QString& text, const QString& name)
 {
-    QString found;
-    scanElements(text, { name }, Opening::spaceThenAttributes, [&](const Element& e) {
-        found = text.mid(e.openEnd, e.closeStart - e.openEnd);
-        return false;
-    });
-    return found;
+    // The first element of the one name, as scanElements finds it, without its lists: the
+    // first valid opening tag and the first closing tag after it (none after it means none
+    // after any later opening either).
+    QString open;
+    open.reserve(name.size() + 1);
+    open += QLatin1Char('<');
+    open += name;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = findMarkup(text, open, from);
+        if (at < 0) {
+            return {};
+        }
+        const qsizetype after = at + open.size();
+        if (after < text.size() && (text[after] == u'>' || isPcreSpace(text[after]))) {
+            const qsizetype gt = text.indexOf(u'>', after);
+            if (gt < 0) {
+                return {};
+            }
+            QString close;
+            close.reserve(name.size() + 3);
+            close += u"</";
+            close += name;
+            close += QLatin1Char('>');
+            const qsizetype closeAt = findMarkup(text, close, gt + 1);
+            if (closeAt < 0) {
+                return {};
+            }
+            return text.mid(gt + 1, closeAt - gt - 1);
+        }
+        from = at + 1;
+    }
 }
 
 QString attr(const QString& text, const QString& tag, const QString& attribute)
