@@ -32,6 +32,8 @@ void registerTunoraServices(ServiceContainer& services);
 // The news reader's client, store, repository, list and covers (also in news windows).
 void registerNewsFeature(Composition& app);
 void registerNewsServices(ServiceContainer& services);
+// The news list and article pages (the main window and the news and article windows).
+void registerNewsPages(Composition& app);
 void registerHomeFeature(Composition& app);
 void registerContactsFeature(Composition& app);
 // The confirmation and blocked pages of links (main window and child windows).

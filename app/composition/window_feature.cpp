@@ -125,6 +125,9 @@ void composeChildWindow(ServiceContainer& services, const DesktopWindowArgs& arg
     if (args.kind != DesktopWindowKind::web && args.kind != DesktopWindowKind::call) {
         registerLinkPages(app);
     }
+    if (args.kind == DesktopWindowKind::news || args.kind == DesktopWindowKind::article) {
+        registerNewsPages(app);
+    }
     if (args.kind == DesktopWindowKind::web) {
         app.page(kWebView, Composition::qml("Window", "DesktopWebWindow"),
             [](ServiceContainer& s, const QVariantMap&) -> QObject* {

@@ -10,18 +10,25 @@
 #include "core/i18n/app_i18n.h"
 #include "core/platform/multi_window.h"
 #include "core/router/app_router.h"
+#include "core/util/clock.h"
 #include "core/ws/ws_service.h"
+#include "domain/news/news_list_controller.h"
+#include "domain/news/news_repository.h"
 #include "domain/window/desktop_window_service.h"
 #include "domain/window/link_opener.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_conversation.h"
 #include "features/chat/chat_header_controller.h"
 #include "features/chat/chat_window_controller.h"
+#include "features/home/home_pages.h"
 #include "features/link/link_page_controller.h"
+#include "features/news/compass_controller.h"
+#include "features/news/news_list_page_controller.h"
 #include "features/window/web_tabs_controller.h"
 
 #include <QCoroSignal>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace vt;
@@ -241,6 +248,49 @@ private Q_SLOTS:
         QTRY_VERIFY(h.tabsOf(2));
         QCOMPARE(h.tabsOf(2)->active()->url, kOfficial);
         QCOMPARE(articleRouter.path(), u"/mine/linkConfirm"_qs);
+    }
+
+    // The discover tab's news entry and the list's article taps on the wide layout: one news
+    // window and one article window, each shown again (told the new article) on the next tap.
+    void discoverAndArticleTapsReuseTheirWindows()
+    {
+        Hosted h(*m_demo);
+        DesktopWindowService& windows = h.app.get<DesktopWindowService>();
+        QSignalSpy finished(&windows, &DesktopWindowService::openFinished);
+        const HomePages::Entry* compass = h.app.get<HomePages>().find(u"compass"_qs);
+        QVERIFY(compass && compass->controller);
+        std::unique_ptr<QObject> hubOwner(compass->controller({}));
+        auto* hub = qobject_cast<CompassController*>(hubOwner.get());
+        QVERIFY(hub);
+        hub->openNews(true);
+        QTRY_COMPARE(finished.size(), 1);
+        QTRY_COMPARE(h.children.size(), 1);
+        QQuickWindow* newsWindow = h.host->multiWindow().window(h.live().at(0));
+        QTRY_COMPARE(newsWindow->title(), h.app.get<AppI18n>().t(u"news.title"_qs));
+        hub->openNews(true);
+        QTRY_COMPARE(finished.size(), 2);
+        QCOMPARE(h.children.size(), 1);
+        QCOMPARE(h.live().size(), 1);
+
+        // The list page's controller over the main engine's services (this engine is not
+        // signed in, so its router would not show the page).
+        AppRouter& router = h.app.get<AppRouter>();
+        const QString before = router.path();
+        NewsListPageController page({ h.app.get<NewsListController>(),
+            h.app.get<NewsCoversNotifier>(), h.app.get<NewsRepository>(), h.app.get<AppI18n>(),
+            router, h.app.get<Clock>(), windows });
+        NewsListPageController* list = &page;
+        list->open(u"a1"_qs, true);
+        QTRY_COMPARE(finished.size(), 3);
+        QTRY_COMPARE(h.children.size(), 2);
+        AppRouter& articleRouter = h.children.at(1)->container().get<AppRouter>();
+        QTRY_COMPARE(articleRouter.current().args.value(u"articleId"_qs).toString(), u"a1"_qs);
+        list->open(u"a2"_qs, true);
+        QTRY_COMPARE(finished.size(), 4);
+        QCOMPARE(h.children.size(), 2);
+        QTRY_COMPARE(articleRouter.current().args.value(u"articleId"_qs).toString(), u"a2"_qs);
+        // The main window stays where it was: the article is not pushed there.
+        QCOMPARE(router.path(), before);
     }
 
     // Where a link from a message goes, by its class and scheme.

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -79,3 +80,6 @@ namespace news {
 } // namespace news
 
 } // namespace vt
+
+// Lists of articles grow by moving their bytes, not by copying each article.
+Q_DECLARE_TYPEINFO(vt::NewsArticle, Q_RELOCATABLE_TYPE);

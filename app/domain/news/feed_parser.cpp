@@ -423,8 +423,25 @@ QString foldBlanks(QStringView line)
 QString markBreaks(const QString& text)
 {
     const QStringView t(text);
+    // `word` (ASCII) at `i`, ignoring the case of ASCII letters; compared in place.
     const auto startsAt = [&t](qsizetype i, QStringView word) {
-        return i + word.size() <= t.size() && findMarkup(t.mid(i, word.size()), word, 0) == 0;
+        if (i + word.size() > t.size()) {
+            return false;
+        }
+        for (qsizetype k = 0; k < word.size(); ++k) {
+            char16_t c = t[i + k].unicode();
+            char16_t w = word[k].unicode();
+            if (c >= u'A' && c <= u'Z') {
+                c = char16_t(c + 32);
+            }
+            if (w >= u'A' && w <= u'Z') {
+                w = char16_t(w + 32);
+            }
+            if (c != w) {
+                return false;
+            }
+        }
+        return true;
     };
     const auto skipSpaces = [&t](qsizetype i) {
         while (i < t.size() && isPcreSpace(t[i])) {
@@ -543,13 +560,20 @@ bool isUtmParameter(const QString& name)
 // Anchors that lead back to the article itself, with their text, become a space.
 QString stripSelfLinks(const QString& html, const QString& link)
 {
-    const QString self = detail::linkIdentity(link);
+    // The article's own identity is worked out at the first anchor: most bodies have none.
+    std::optional<QString> self;
     QString out;
     qsizetype copied = 0;
     scanElements(html, { u"a"_qs }, Opening::boundary, [&](const Element& e) {
         const QString href = detail::unescape(
             attrIn(QStringView(html).mid(e.start, e.openEnd - e.start), u"href"_qs));
-        if (!href.isEmpty() && detail::linkIdentity(href) == self) {
+        if (href.isEmpty()) {
+            return true;
+        }
+        if (!self) {
+            self = detail::linkIdentity(link);
+        }
+        if (detail::linkIdentity(href) == *self) {
             out += QStringView(html).mid(copied, e.start - copied);
             out += u' ';
             copied = e.end;
@@ -560,6 +584,36 @@ QString stripSelfLinks(const QString& html, const QString& link)
         return html;
     }
     out += QStringView(html).mid(copied);
+    return out;
+}
+
+// Every "<...>" (a "<", anything but ">", then ">") becomes one space, in one pass.
+QString tagsToSpaces(const QString& text)
+{
+    QString out;
+    qsizetype copied = 0;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype open = text.indexOf(u'<', from);
+        if (open < 0) {
+            break;
+        }
+        const qsizetype close = text.indexOf(u'>', open + 1);
+        if (close < 0) {
+            break; // no tag can end after here
+        }
+        if (out.isEmpty()) {
+            out.reserve(text.size());
+        }
+        out += QStringView(text).mid(copied, open - copied);
+        out += u' ';
+        copied = close + 1;
+        from = close + 1;
+    }
+    if (copied == 0) {
+        return text;
+    }
+    out += QStringView(text).mid(copied);
     return out;
 }
 
@@ -714,12 +768,38 @@ namespace detail {
 
 QString tagText(const QString& text, const QString& name)
 {
-    QString found;
-    scanElements(text, { name }, Opening::spaceThenAttributes, [&](const Element& e) {
-        found = text.mid(e.openEnd, e.closeStart - e.openEnd);
-        return false;
-    });
-    return found;
+    // The first element of the one name, as scanElements finds it, without its lists: the
+    // first valid opening tag and the first closing tag after it (none after it means none
+    // after any later opening either).
+    QString open;
+    open.reserve(name.size() + 1);
+    open += QLatin1Char('<');
+    open += name;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = findMarkup(text, open, from);
+        if (at < 0) {
+            return {};
+        }
+        const qsizetype after = at + open.size();
+        if (after < text.size() && (text[after] == u'>' || isPcreSpace(text[after]))) {
+            const qsizetype gt = text.indexOf(u'>', after);
+            if (gt < 0) {
+                return {};
+            }
+            QString close;
+            close.reserve(name.size() + 3);
+            close += u"</";
+            close += name;
+            close += QLatin1Char('>');
+            const qsizetype closeAt = findMarkup(text, close, gt + 1);
+            if (closeAt < 0) {
+                return {};
+            }
+            return text.mid(gt + 1, closeAt - gt - 1);
+        }
+        from = at + 1;
+    }
 }
 
 QString attr(const QString& text, const QString& tag, const QString& attribute)
@@ -885,9 +965,9 @@ QList<NewsArticle> parseFeedXml(const QString& text, const NewsFeed& feed)
         return {};
     }
     const auto has = [&text](QStringView tag) { return findMarkup(text, tag, 0) >= 0; };
-    const bool atom = has(u"<feed") || has(u"<entry");
+    // An RSS document is known from its first lines; only the others are searched for Atom.
     const bool rss = has(u"<rss") || has(u"<channel");
-    if (!atom && !rss) {
+    if (!rss && !has(u"<feed") && !has(u"<entry")) {
         return {};
     }
     QList<NewsArticle> out;
@@ -914,8 +994,7 @@ QString htmlToText(const QString& html, const QString& link)
         text = stripSelfLinks(text, link);
     }
     text = markBreaks(text);
-    static const QRegularExpression anyTag(uR"(<[^>]*>)"_qs);
-    text.replace(anyTag, u" "_qs);
+    text = tagsToSpaces(text);
     text = detail::unescape(text);
 
     QStringList lines;

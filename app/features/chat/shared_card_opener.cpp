@@ -25,9 +25,10 @@ void UnavailableCardOpener::openNews(const Message&)
     m_notices.toast(m_i18n.t(QStringLiteral("media.notAvailable")));
 }
 
-ChatCardOpener::ChatCardOpener(
-    std::function<MusicCardPlayer&()> music, NoticeBus& notices, AppI18n& i18n)
+ChatCardOpener::ChatCardOpener(std::function<MusicCardPlayer&()> music, NoticeBus& notices,
+    AppI18n& i18n, std::function<void(const Message&)> news)
     : m_music(std::move(music))
+    , m_news(std::move(news))
     , m_others(notices, i18n)
 {
 }
@@ -50,7 +51,11 @@ void ChatCardOpener::openMusic(const Message& message)
 
 void ChatCardOpener::openNews(const Message& message)
 {
-    m_others.openNews(message);
+    if (!m_news) {
+        m_others.openNews(message);
+        return;
+    }
+    m_news(message);
 }
 
 std::unique_ptr<SharedCardOpener> ServiceFactory<SharedCardOpener>::create(ServiceContainer& c)

@@ -31,16 +31,19 @@ private:
     AppI18n& m_i18n;
 };
 
-// Music cards play through the engine's music player, made on the first tap; news cards are
-// not available yet.
+// Music cards play through the engine's music player, made on the first tap; news cards open
+// their article.
 class ChatCardOpener final : public SharedCardOpener {
 public:
-    ChatCardOpener(std::function<MusicCardPlayer&()> music, NoticeBus& notices, AppI18n& i18n);
+    // `news`: how a news card opens (none: not available yet).
+    ChatCardOpener(std::function<MusicCardPlayer&()> music, NoticeBus& notices, AppI18n& i18n,
+        std::function<void(const Message&)> news = {});
     void openMusic(const Message& message) override;
     void openNews(const Message& message) override;
 
 private:
     std::function<MusicCardPlayer&()> m_music;
+    std::function<void(const Message&)> m_news;
     UnavailableCardOpener m_others;
 };
 

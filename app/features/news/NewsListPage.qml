@@ -190,8 +190,10 @@ Rectangle {
                         width: cards.width
                         group: modelData
                         moreText: I18n.t("news.moreCount", { count: modelData.hidden })
-                        onOpenArticle: id => page.controller.open(id)
+                        onOpenArticle: id => page.controller.open(id, page.DesktopLayout.wide)
                         onExpand: key => page.controller.expand(key)
+                        // Each time the card is drawn anew: covers for what it shows.
+                        Component.onCompleted: page.controller.ensureCovers(modelData.key)
                     }
                 }
             }
@@ -267,7 +269,7 @@ Rectangle {
                         color: Theme.divider
                     }
                     TapHandler {
-                        onTapped: page.controller.open(result.modelData.id)
+                        onTapped: page.controller.open(result.modelData.id, page.DesktopLayout.wide)
                     }
                 }
             }

@@ -9,6 +9,7 @@
 #include "domain/news/news_list_controller.h"
 #include "domain/news/news_list_view.h"
 #include "domain/news/news_repository.h"
+#include "domain/window/desktop_window_service.h"
 
 #include <QUrl>
 
@@ -170,13 +171,43 @@ void NewsListPageController::expand(const QString& key)
     m_s.list.expand(key);
 }
 
-void NewsListPageController::open(const QString& id)
+void NewsListPageController::open(const QString& id, bool wide)
 {
-    // The article page marks it read too; doing it here greys the row even before that
-    // page exists in this window.
+    // The article page marks it read too; doing it here greys the row even when the article
+    // shows in its own window, whose list is not this one.
     spawn(&m_s.list, m_s.list.markRead(id), kTag, QStringLiteral("markRead"));
+    if (wide) {
+        const auto state = newsShownState(m_s.list, m_s.repository.cachedArticles());
+        const auto article = newsArticleById(state, id);
+        const QString title = article ? article->title : QString();
+        spawn(&m_s.windows, m_s.windows.openArticle(id, title, std::nullopt),
+            QStringLiteral("[窗口]"), QStringLiteral("开文章窗失败"));
+        return;
+    }
     m_s.router.push(
         QStringLiteral("/news/detail?id=") + QString::fromLatin1(QUrl::toPercentEncoding(id)));
+}
+
+void NewsListPageController::ensureCovers(const QString& key)
+{
+    // After the frame: a finished look-up redraws the cards, which must not happen while
+    // they are being built.
+    QMetaObject::invokeMethod(
+        this, [this, key] { ensureCoversNow(key); }, Qt::QueuedConnection);
+}
+
+void NewsListPageController::ensureCoversNow(const QString& key)
+{
+    const auto state = newsShownState(m_s.list, m_s.repository.cachedArticles());
+    if (!state) {
+        return;
+    }
+    for (const NewsFeedGroup& group : state->groups()) {
+        if (group.key == key) {
+            m_s.covers.ensure(group.articles.mid(0, state->visibleOf(key)));
+            return;
+        }
+    }
 }
 
 bool NewsListPageController::canGoBack() const

@@ -9,6 +9,7 @@ namespace vt {
 
 class AppI18n;
 class Clock;
+class DesktopWindowService;
 class NewsCoversNotifier;
 class NewsListController;
 class NewsRepository;
@@ -36,6 +37,7 @@ public:
         AppI18n& i18n;
         Router& router;
         Clock& clock;
+        DesktopWindowService& windows;
     };
 
     explicit NewsListPageController(Services services, QObject* parent = nullptr);
@@ -54,13 +56,18 @@ public:
     Q_INVOKABLE void retry();
     Q_INVOKABLE void refreshIfStale();
     Q_INVOKABLE void expand(const QString& key);
-    Q_INVOKABLE void open(const QString& id);
+    // `wide`: the wide desktop layout holds now; the article then opens in its window (an
+    // open one shows it instead), else on the article page of this window.
+    Q_INVOKABLE void open(const QString& id, bool wide = false);
+    // Cover look-ups for the articles a source's card shows now.
+    Q_INVOKABLE void ensureCovers(const QString& key);
     Q_INVOKABLE void goBack();
 
 Q_SIGNALS:
     void changed();
 
 private:
+    void ensureCoversNow(const QString& key);
     [[nodiscard]] QString timeText(const std::optional<QDateTime>& at) const;
     [[nodiscard]] QString sourceName(const QString& key) const;
 

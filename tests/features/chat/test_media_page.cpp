@@ -14,6 +14,7 @@
 #include "core/media/net_image_provider.h"
 #include "core/notify/notice_bus.h"
 #include "core/router/app_router.h"
+#include "data/model/news_card.h"
 #include "domain/tunora/tunora_player.h"
 #include "features/chat/bubble_layout.h"
 #include "features/chat/chat_controller.h"
@@ -412,15 +413,19 @@ private Q_SLOTS:
         QCOMPARE(f->launcher->launched.size(), 2);
 
         f->toasts.clear();
-        const QString unavailable = f->container->get<AppI18n>().t(u"media.notAvailable"_qs);
+        const QString chatLocation = router().location();
         for (QQuickItem* title : visibleItems(root(), u"cardTitle"_qs)) {
             click(*window(), title);
         }
-        // The music card plays its song; the news card is not available yet.
-        QTRY_COMPARE(f->toasts, (QStringList { unavailable }));
+        // The music card plays its song; the news card opens its article with the card.
         TunoraPlayerNotifier& player = f->container->get<TunoraPlayerNotifier>();
         QTRY_COMPARE(player.state().queue.size(), 1);
         QCOMPARE(player.state().current()->songId, 186016);
+        QTRY_COMPARE(router().path(), u"/news/detail"_qs);
+        QVERIFY(router().current().args.value(u"card"_qs).value<NewsCard>().id.size() > 0);
+        QVERIFY(f->toasts.isEmpty());
+        router().pop();
+        QTRY_COMPARE(router().location(), chatLocation);
     }
 };
 

@@ -105,8 +105,14 @@ private Q_SLOTS:
             = ithome().value(u"articles"_qs).toList().at(1).toMap().value(u"id"_qs).toString();
         QVERIFY(w.findOnPage(u"newsUnread_"_qs + id));
         click(w, u"newsRow_"_qs + id);
-        QTRY_VERIFY(f.top().startsWith(u"/news/detail?id="_qs));
-        f.router().pop();
+        if (wide) {
+            // The wide layout opens the article window (no host here): this window stays.
+            QTRY_VERIFY(!w.findOnPage(u"newsUnread_"_qs + id));
+            QCOMPARE(f.router().path(), u"/news/index"_qs);
+        } else {
+            QTRY_VERIFY(f.top().startsWith(u"/news/detail?id="_qs));
+            f.router().pop();
+        }
         QTRY_VERIFY(w.settled() && w.findOnPage(u"newsRow_"_qs + id));
         QTRY_VERIFY(!w.findOnPage(u"newsUnread_"_qs + id));
 
