@@ -10,6 +10,7 @@
 #include "core/platform/call_active_probe.h"
 #include "core/platform/desktop_capture_sources.h"
 #include "core/platform/message_notification_presenter.h"
+#include "core/platform/shared_window_watch.h"
 #include "core/router/app_router.h"
 #include "core/ui/dialogs.h"
 #include "core/util/clock.h"
@@ -106,6 +107,11 @@ std::unique_ptr<CallMediaEngine> makeCallMediaEngine(ServiceContainer& services)
         const qreal ratio = screens.at(index)->devicePixelRatio();
         return QRect(qRound(g.x() * ratio), qRound(g.y() * ratio), qRound(g.width() * ratio),
             qRound(g.height() * ratio));
+    });
+    // A shared window that was minimised and came back is captured anew.
+    Clock& clock = services.get<Clock>();
+    engine->setWindowWatch([&clock](std::function<void()> onBack, const QString& sourceId) {
+        return std::unique_ptr<QObject>(watchSharedWindow(std::move(onBack), sourceId, clock));
     });
     return engine;
 }

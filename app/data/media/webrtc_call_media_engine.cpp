@@ -4,6 +4,7 @@
 #include "core/audio/media_module.h"
 #include "core/config/settings.h"
 #include "core/util/log.h"
+#include "core/util/spawn.h"
 #include "data/media/call_media_config.h"
 
 #include <QCoroSignal>
@@ -636,6 +637,22 @@ QCoro::Task<ScreenShareAudioRoute> WebrtcCallMediaEngine::startScreenShare(
     pc.setTrackEnabled(QStringLiteral("video"), true);
     m_sharing = true;
     m_shared = source;
+    m_watch.reset();
+    if (m_windowWatch && source.kind == av::RtcVideoSource::Kind::window) {
+        QPointer<WebrtcCallMediaEngine> self(this);
+        m_watch = m_windowWatch(
+            [self] {
+                // Queued: a failed recapture drops the watch, which is still in its tick here.
+                QMetaObject::invokeMethod(
+                    self,
+                    [self] {
+                        spawn(self, self->recaptureScreenShare(), QStringLiteral("通话"),
+                            QStringLiteral("重新截取共享窗口"));
+                    },
+                    Qt::QueuedConnection);
+            },
+            id);
+    }
     logLine(source.kind == av::RtcVideoSource::Kind::area
             ? QStringLiteral("开始共享屏幕：%1（%2×%3）")
                   .arg(id)
@@ -655,6 +672,7 @@ QCoro::Task<> WebrtcCallMediaEngine::recaptureScreenShare()
     const QString error = m_pc->replaceVideoSource(m_shared);
     if (!error.isEmpty()) {
         m_sharing = false;
+        m_watch.reset();
         m_pc->replaceVideoSource(av::RtcVideoSource {});
         m_pc->setTrackEnabled(QStringLiteral("video"), true);
         logLine(QStringLiteral("重新截取共享内容失败，摄像头放回去并打开了：") + error);
@@ -665,6 +683,7 @@ QCoro::Task<> WebrtcCallMediaEngine::recaptureScreenShare()
 
 QCoro::Task<> WebrtcCallMediaEngine::stopScreenShare()
 {
+    m_watch.reset();
     if (!m_sharing || !m_pc) {
         m_sharing = false;
         co_return;
@@ -701,6 +720,7 @@ void WebrtcCallMediaEngine::dropConnection()
 {
     ++m_generation;
     m_sharing = false;
+    m_watch.reset();
     m_remoteSet = false;
     m_pending.clear();
     m_localOpen = false;

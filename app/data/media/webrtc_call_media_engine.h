@@ -109,6 +109,12 @@ public:
     // screen. The composition answers it from the window system.
     using ScreenArea = std::function<std::optional<QRect>(int index)>;
     void setScreenArea(ScreenArea screenArea) { m_screenArea = std::move(screenArea); }
+    // A watch on a shared window that calls `onBack` once the window is usable again after it
+    // was minimised, hidden or closed; none when the source cannot be watched. The composition
+    // answers it from the desktop; the engine then captures the window anew.
+    using WindowWatch = std::function<std::unique_ptr<QObject>(
+        std::function<void()> onBack, const QString& sourceId)>;
+    void setWindowWatch(WindowWatch windowWatch) { m_windowWatch = std::move(windowWatch); }
     [[nodiscard]] bool isSharingScreen() const { return m_sharing; }
 
     // Only relayed candidates (ICE transport policy "relay"), from the next open on.
@@ -153,6 +159,8 @@ private:
     bool m_remoteSet = false;
     bool m_relayOnly = false;
     ScreenArea m_screenArea;
+    WindowWatch m_windowWatch;
+    std::unique_ptr<QObject> m_watch; // on the shared window while it is shared
     bool m_sharing = false;
     av::RtcVideoSource m_shared; // what the share captures
     bool m_cameraEnabled = true; // the camera switch before a share
