@@ -12,7 +12,7 @@
 #include "features/chat/composer_controller.h"
 #include "features/chat_info/chat_info_panel_controller.h"
 #include "features/chat_info/chat_info_panel_state.h"
-#include "features/chat_panels/chat_panels_factory.h"
+#include "composition/chat_panels_factory.h"
 #include "features/chat_panels/composer_panels.h"
 #include "features/chat_panels/panel_target.h"
 #include "features/home/home_pages.h"

@@ -16,6 +16,7 @@
 #include "core/store/credential_store.h"
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
+#include "core/ui/toast_controller.h"
 #include "core/util/clock.h"
 #include "core/util/service_container.h"
 #include "core/ws/ws_service.h"
@@ -51,6 +52,7 @@
 #include "domain/group_admin/group_admin_repository.h"
 #include "domain/mine/app_update_flow.h"
 #include "domain/mine/update_repository.h"
+#include "domain/notify/notice_handler.h"
 #include "domain/report/report_repository.h"
 #include "domain/session/qr_login_session.h"
 #include "domain/session/session_change_rule.h"
@@ -93,6 +95,14 @@ void registerSession(ServiceContainer& services)
     });
     services.factory<SessionGuardFeed>([](ServiceContainer& c) {
         return std::make_unique<SessionGuardFeed>(c.get<SessionStore>(), c.get<SessionGuard>());
+    });
+}
+
+void registerNotices(ServiceContainer& services)
+{
+    services.factory<NoticeHandler>([](ServiceContainer& c) {
+        return std::make_unique<NoticeHandler>(
+            c.get<NoticeBus>(), c.get<ToastController>(), c.get<SessionStore>(), c.get<WsService>());
     });
 }
 
@@ -219,6 +229,7 @@ QCoro::Task<> applyWithSession(QPointer<ServiceContainer> services, QJsonObject 
 void registerDomainServices(ServiceContainer& services)
 {
     registerSession(services);
+    registerNotices(services);
     registerChat(services);
     registerPeople(services);
     registerWindows(services);

@@ -2,7 +2,7 @@
 
 #include "core/ui/desktop_flags.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
+#include "core/util/engine_service.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -16,16 +16,10 @@ WebViewHost::WebViewHost(QObject* parent)
 {
 }
 
-WebViewHost::WebViewHost(ServiceContainer& container)
-    : WebViewHost(static_cast<QObject*>(nullptr))
-{
-    Q_UNUSED(container);
-}
-
 WebViewHost* WebViewHost::create(QQmlEngine* qmlEngine, QJSEngine* jsEngine)
 {
     Q_UNUSED(qmlEngine);
-    return qmlService<WebViewHost>(jsEngine);
+    return engineService<WebViewHost>(jsEngine);
 }
 
 bool WebViewHost::engineInitialised()

@@ -7,7 +7,7 @@
 #include "core/router/app_router.h"
 #include "core/util/service_container.h"
 #include "data/repo/emoji_repository.h"
-#include "features/chat_panels/chat_panels_factory.h"
+#include "composition/chat_panels_factory.h"
 #include "features/chat_panels/custom_sticker_list.h"
 #include "features/chat_panels/emoji_manage_controller.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/audio/speech_to_text_service.h"
 #include "core/audio/voice_recorder.h"
-#include "features/chat_panels/chat_panels_factory.h"
+#include "composition/chat_panels_factory.h"
 #include "features/chat_panels/voice_record_controller.h"
 
 #include <QFileInfo>
