@@ -3,8 +3,8 @@
 #include "core/i18n/app_i18n.h"
 #include "core/i18n/locale_controller.h"
 #include "core/ui/dialogs.h"
-#include "core/util/log.h"
 #include "core/util/engine_service.h"
+#include "core/util/log.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -1,8 +1,8 @@
 #include "features/shell/web_view_host.h"
 
 #include "core/ui/desktop_flags.h"
-#include "core/util/log.h"
 #include "core/util/engine_service.h"
+#include "core/util/log.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
