@@ -1,8 +1,8 @@
 #include "composition/composition.h"
 #include "composition/features.h"
 
+#include "composition/chat_panels_factory.h"
 #include "core/util/service_container.h"
-#include "features/chat_panels/chat_panels_factory.h"
 #include "features/chat_panels/emoji_manage_controller.h"
 
 namespace vt {

@@ -10,7 +10,7 @@
 #include "core/ui/desktop_flags.h"
 #include "core/util/clock.h"
 #include "core/util/service_container.h"
-#include "data/api/chat_api.h"
+#include "data/api/account_api.h"
 #include "data/geo/geo_ip_service.h"
 #include "data/store/session_store.h"
 #include "domain/session/qr_login_session.h"
@@ -42,7 +42,7 @@ LoginServices loginServices(ServiceContainer& s)
         .flags = s.get<DesktopFlags>(),
         .clock = s.get<Clock>(),
         .prefs = s.get<CredentialStore>(),
-        .chatApi = s.get<ChatApi>(),
+        .account = s.get<AccountApi>(),
         .geo = s.get<GeoIpService>(),
         .newQrSession = [&s] { return newQrLoginSession(s); },
     };

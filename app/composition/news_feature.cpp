@@ -17,11 +17,9 @@
 #include "domain/news/news_feed.h"
 #include "domain/news/news_list_controller.h"
 #include "domain/news/news_repository.h"
-#include "domain/tunora/music_card_player.h"
 #include "domain/window/desktop_window_service.h"
 #include "domain/window/link_opener.h"
 #include "features/chat/forward_picker.h"
-#include "features/chat/shared_card_opener.h"
 #include "features/home/home_pages.h"
 #include "features/news/compass_controller.h"
 #include "features/news/news_card_opener.h"
@@ -87,13 +85,6 @@ void registerNewsFeature(Composition& app)
     s.factory<NewsCardOpener>([](ServiceContainer& c) {
         return std::make_unique<NewsCardOpener>(
             c.get<DesktopFlags>(), c.get<DesktopWindowService>(), c.get<AppRouter>());
-    });
-    // A chat's shared cards: songs play through the music player, articles open.
-    s.factory<SharedCardOpener>([](ServiceContainer& c) -> std::unique_ptr<SharedCardOpener> {
-        return std::make_unique<ChatCardOpener>(
-            [&c]() -> MusicCardPlayer& { return c.get<MusicCardPlayer>(); }, c.get<NoticeBus>(),
-            c.get<AppI18n>(),
-            [&c](const Message& message) { c.get<NewsCardOpener>().open(newsCardOf(message)); });
     });
     // The discover tab's body in the phone shell and the desktop frame's panel.
     s.get<HomePages>().set(QStringLiteral("compass"),

@@ -3,6 +3,7 @@
 
 #include "core/i18n/app_i18n.h"
 #include "core/router/app_router.h"
+#include "core/ui/dialogs.h"
 #include "core/util/service_container.h"
 #include "domain/report/report_opener.h"
 #include "domain/report/report_target.h"
@@ -15,8 +16,10 @@ namespace vt {
 void registerReportFeature(Composition& app)
 {
     // Other features open the report sheet through its interface.
-    app.services().factory<ReportOpener>(
-        [](ServiceContainer& c) { return std::make_unique<ReportSheets>(c); });
+    app.services().factory<ReportOpener>([](ServiceContainer& c) {
+        return std::make_unique<ReportSheets>(
+            c.get<ReportSubmitter>(), c.get<Dialogs>(), c.get<AppI18n>());
+    });
     // The about page's complaint: the platform as a whole.
     app.page(QStringLiteral("/mine/about/complaint"), Composition::qml("Report", "ReportPage"),
         [](ServiceContainer& c, const QVariantMap& args) -> QObject* {

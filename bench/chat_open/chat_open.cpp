@@ -12,12 +12,14 @@
 #include "core/media/net_image_provider.h"
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
+#include "core/ui/dialogs.h"
 #include "core/util/service_container.h"
 #include "data/db/conversation_dao.h"
 #include "data/model/user_info.h"
 #include "data/store/session_store.h"
 #include "domain/report/report_opener.h"
 #include "features/report/report_sheets.h"
+#include "features/report/report_submitter.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -174,7 +176,10 @@ void setUp()
     c.override<AppConfig>(std::make_unique<AppConfig>(QStringLiteral("127.0.0.1:9"), QString()));
     c.override<AppDatabase>(std::make_unique<AppDatabase>(g_dir->path()));
     c.get<AppI18n>().loadNow(QStringLiteral("en"));
-    c.factory<ReportOpener>([](ServiceContainer& s) { return std::make_unique<ReportSheets>(s); });
+    c.factory<ReportOpener>([](ServiceContainer& s) {
+        return std::make_unique<ReportSheets>(
+            s.get<ReportSubmitter>(), s.get<Dialogs>(), s.get<AppI18n>());
+    });
     c.get<SessionStore>().applyLogin(
         UserInfo::fromJson(QJsonObject { { QStringLiteral("user_id"), QStringLiteral("u1") } }),
         QStringLiteral("bench-token"));

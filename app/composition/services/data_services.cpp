@@ -6,6 +6,7 @@
 #include "core/store/credential_store.h"
 #include "core/util/clock.h"
 #include "core/util/service_container.h"
+#include "data/api/account_api.h"
 #include "data/api/auth_api.h"
 #include "data/api/chat_api.h"
 #include "data/api/emoji_api.h"
@@ -57,6 +58,7 @@ template <typename Store> void prefsStore(ServiceContainer& services)
 
 void registerDataServices(ServiceContainer& services)
 {
+    api<AccountApi>(services);
     api<AuthApi>(services);
     api<ChatApi>(services);
     api<EmojiApi>(services);
@@ -100,7 +102,7 @@ void registerDataServices(ServiceContainer& services)
     });
     services.factory<ContactRepository>([](ServiceContainer& c) {
         return std::make_unique<ContactRepository>(
-            c.get<AppDatabase>(), c.get<ChatApi>(), c.get<FriendApi>(), c.get<Clock>());
+            c.get<AppDatabase>(), c.get<FriendApi>(), c.get<GroupApi>(), c.get<Clock>());
     });
     services.factory<ChatBackgroundRepository>([](ServiceContainer& c) {
         return std::make_unique<ChatBackgroundRepository>(
@@ -117,7 +119,7 @@ void registerDataServices(ServiceContainer& services)
     });
     services.factory<ProfileRepository>([](ServiceContainer& c) {
         return std::make_unique<ProfileRepository>(
-            c.get<ChatApi>(), c.get<AuthApi>(), c.get<UploadApi>());
+            c.get<AccountApi>(), c.get<AuthApi>(), c.get<UploadApi>());
     });
 }
 

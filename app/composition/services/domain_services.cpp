@@ -16,11 +16,13 @@
 #include "core/store/credential_store.h"
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
+#include "core/ui/toast_controller.h"
 #include "core/util/clock.h"
 #include "core/util/service_container.h"
 #include "core/ws/ws_service.h"
 #include "data/api/auth_api.h"
 #include "data/api/chat_api.h"
+#include "data/api/friend_api.h"
 #include "data/api/group_api.h"
 #include "data/api/report_api.h"
 #include "data/api/update_api.h"
@@ -28,8 +30,10 @@
 #include "data/db/conversation_dao.h"
 #include "data/db/message_dao.h"
 #include "data/repo/contact_repository.h"
+#include "data/repo/conversation_repository.h"
 #include "data/repo/group_member_repository.h"
 #include "data/repo/message_repository.h"
+#include "data/repo/search_repository.h"
 #include "data/store/cleared_chats_store.h"
 #include "data/store/hidden_conversations_notifier.h"
 #include "data/store/manual_unread_notifier.h"
@@ -39,8 +43,6 @@
 #include "domain/call/no_call_controller.h"
 #include "domain/chat/group_members_provider.h"
 #include "domain/chat/message_sender.h"
-#include "domain/chat_repo/conversation_repository.h"
-#include "domain/chat_repo/search_repository.h"
 #include "domain/chat_repo/visible_conversations.h"
 #include "domain/chat_sync/chat_sync_service.h"
 #include "domain/chat_sync/message_notifier.h"
@@ -51,6 +53,7 @@
 #include "domain/group_admin/group_admin_repository.h"
 #include "domain/mine/app_update_flow.h"
 #include "domain/mine/update_repository.h"
+#include "domain/notify/notice_handler.h"
 #include "domain/report/report_repository.h"
 #include "domain/session/qr_login_session.h"
 #include "domain/session/session_change_rule.h"
@@ -96,6 +99,14 @@ void registerSession(ServiceContainer& services)
     });
 }
 
+void registerNotices(ServiceContainer& services)
+{
+    services.factory<NoticeHandler>([](ServiceContainer& c) {
+        return std::make_unique<NoticeHandler>(c.get<NoticeBus>(), c.get<ToastController>(),
+            c.get<SessionStore>(), c.get<WsService>());
+    });
+}
+
 void registerChat(ServiceContainer& services)
 {
     services.factory<ConversationRepository>([](ServiceContainer& c) {
@@ -104,7 +115,7 @@ void registerChat(ServiceContainer& services)
     });
     services.factory<SearchRepository>([](ServiceContainer& c) {
         return std::make_unique<SearchRepository>(
-            c.get<ChatApi>(), c.get<ConversationRepository>());
+            c.get<ChatApi>(), c.get<FriendApi>(), c.get<ConversationRepository>());
     });
     services.factory<VisibleConversations>([](ServiceContainer& c) {
         return std::make_unique<VisibleConversations>(
@@ -219,6 +230,7 @@ QCoro::Task<> applyWithSession(QPointer<ServiceContainer> services, QJsonObject 
 void registerDomainServices(ServiceContainer& services)
 {
     registerSession(services);
+    registerNotices(services);
     registerChat(services);
     registerPeople(services);
     registerWindows(services);

@@ -7,6 +7,7 @@ void registerServices(ServiceContainer& services)
     registerCoreServices(services);
     registerDataServices(services);
     registerDomainServices(services);
+    registerFeatureServices(services);
 }
 
 } // namespace vt

@@ -18,6 +18,8 @@ class ServiceContainer;
 void registerCoreServices(ServiceContainer& services);
 void registerDataServices(ServiceContainer& services);
 void registerDomainServices(ServiceContainer& services);
+// What features share with one another (seams, pickers, sheets) and their QML singletons.
+void registerFeatureServices(ServiceContainer& services);
 
 // Every layer's registrations, in order.
 void registerServices(ServiceContainer& services);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -13,25 +14,6 @@
 class QQmlEngine;
 
 namespace vt {
-
-class ServiceContainer;
-
-// How a service is made on first read when the composition registered no factory for it.
-// Kept while constructors still take the container; registered factories come first.
-template <typename T> struct ServiceFactory {
-    static std::unique_ptr<T> create(ServiceContainer& c)
-    {
-        if constexpr (std::is_constructible_v<T, ServiceContainer&>) {
-            return std::make_unique<T>(c);
-        } else if constexpr (std::is_default_constructible_v<T>) {
-            (void)c;
-            return std::make_unique<T>();
-        } else {
-            (void)c;
-            return nullptr;
-        }
-    }
-};
 
 // One per engine. A service is created on first read by the factory the composition
 // registered for it (or, without one, by its default constructor) and lives as long as the
@@ -112,13 +94,15 @@ private:
     };
     using Fallback = Entry (*)(ServiceContainer&);
 
-    template <typename T> static Entry fallback(ServiceContainer& c)
+    // Without a registration only a default-constructible service can be made.
+    template <typename T> static Entry fallback(ServiceContainer&)
     {
-        std::unique_ptr<T> made = ServiceFactory<T>::create(c);
-        if (!made) {
+        if constexpr (std::is_default_constructible_v<T>) {
+            std::unique_ptr<T> made = std::make_unique<T>();
+            return Entry { made.get(), [p = made.release()]() { delete p; } };
+        } else {
             return {};
         }
-        return Entry { made.get(), [p = made.release()]() { delete p; } };
     }
     // Makes the service of `key` (registered factory, else `fallback`) and keeps it; throws
     // naming the type when neither can make it.
@@ -132,17 +116,5 @@ private:
     std::vector<std::type_index> m_order;
     std::vector<std::type_index> m_building;
 };
-
-// Kept until every QML singleton reaches its service through core/util/engine_service.h.
-template <typename T> T* qmlService(QJSEngine* engine)
-{
-    auto* container = ServiceContainer::of(engine);
-    if (!container) {
-        return nullptr;
-    }
-    T* service = &container->get<T>();
-    QJSEngine::setObjectOwnership(service, QJSEngine::CppOwnership);
-    return service;
-}
 
 } // namespace vt

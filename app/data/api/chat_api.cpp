@@ -55,12 +55,6 @@ QCoro::Task<QJsonObject> ChatApi::turnCredentials()
         QStringLiteral("/enterprise/im/turnCredentials"), QJsonValue(), { .notify = false });
 }
 
-QCoro::Task<QString> ChatApi::tokenLoginMessage(QString token)
-{
-    return replyMessage(m_client, QStringLiteral("/enterprise/im/tokenLogin"),
-        QJsonObject { { QStringLiteral("token"), token } });
-}
-
 QCoro::Task<> ChatApi::setChatTop(QString id, bool isTop, int isGroup)
 {
     return m_client.postVoid(QStringLiteral("/enterprise/im/setChatTop"),
@@ -157,43 +151,6 @@ QCoro::Task<QList<QJsonObject>> ChatApi::getMessageContextList(
         });
 }
 
-QCoro::Task<> ChatApi::updateUserInfo(QString realname, QString email, int sex, QString motto)
-{
-    return m_client.postVoid(QStringLiteral("/enterprise/im/updateUserInfo"),
-        QJsonObject {
-            { QStringLiteral("realname"), realname },
-            { QStringLiteral("email"), email },
-            { QStringLiteral("sex"), sex },
-            { QStringLiteral("motto"), motto },
-        });
-}
-
-QCoro::Task<QList<QJsonObject>> ChatApi::getGroupList()
-{
-    return m_client.postListMaps(QStringLiteral("/enterprise/im/getGroupList"), QJsonObject {});
-}
-
-QCoro::Task<QList<QJsonObject>> ChatApi::getFriendList()
-{
-    return m_client.postListMaps(QStringLiteral("/enterprise/im/getFriendList"), QJsonObject {});
-}
-
-QCoro::Task<QJsonObject> ChatApi::getUserInfo(QString userId, QString groupId)
-{
-    QJsonObject body { { QStringLiteral("user_id"), userId } };
-    const QString group = groupId.trimmed();
-    if (group.startsWith(QStringLiteral("group-"))) {
-        body.insert(QStringLiteral("group_id"), group);
-    }
-    return m_client.postMap(QStringLiteral("/enterprise/im/getUserInfo"), body);
-}
-
-QCoro::Task<QList<QJsonObject>> ChatApi::searchUser(QString keywords)
-{
-    return m_client.postListMaps(QStringLiteral("/enterprise/im/searchUser"),
-        QJsonObject { { QStringLiteral("keywords"), keywords.trimmed() } });
-}
-
 QCoro::Task<QList<QJsonObject>> ChatApi::getContacts()
 {
     return m_client.postListMaps(QStringLiteral("/enterprise/im/getContacts"), QJsonObject {});
@@ -204,47 +161,10 @@ QCoro::Task<QList<QByteArray>> ChatApi::getContactsTexts()
     return m_client.postListTexts(QStringLiteral("/enterprise/im/getContacts"), QJsonObject {});
 }
 
-QCoro::Task<QList<QByteArray>> ChatApi::getGroupListTexts()
-{
-    return m_client.postListTexts(QStringLiteral("/enterprise/im/getGroupList"), QJsonObject {});
-}
-
-QCoro::Task<QList<QByteArray>> ChatApi::getFriendListTexts()
-{
-    return m_client.postListTexts(QStringLiteral("/enterprise/im/getFriendList"), QJsonObject {});
-}
-
 QCoro::Task<> ChatApi::delChat(QString id, int isGroup)
 {
     return m_client.postVoid(QStringLiteral("/enterprise/im/delChat"),
         QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("is_group"), isGroup } });
-}
-
-QCoro::Task<QString> ChatApi::deleteAccountMessage(QString password)
-{
-    return replyMessage(m_client, QStringLiteral("/enterprise/im/deleteAccount"),
-        QJsonObject { { QStringLiteral("password"), password } });
-}
-
-QCoro::Task<QString> ChatApi::editAccountMessage(QString account, QString code, QString newCode)
-{
-    return replyMessage(m_client, QStringLiteral("/enterprise/im/editAccount"),
-        QJsonObject {
-            { QStringLiteral("account"), account },
-            { QStringLiteral("code"), code },
-            { QStringLiteral("newCode"), newCode },
-        });
-}
-
-QCoro::Task<QString> ChatApi::editPasswordMessage(
-    QString password, QString code, QString originalPassword)
-{
-    return replyMessage(m_client, QStringLiteral("/enterprise/im/editPassword"),
-        QJsonObject {
-            { QStringLiteral("password"), password },
-            { QStringLiteral("code"), code },
-            { QStringLiteral("originalPassword"), originalPassword },
-        });
 }
 
 } // namespace vt

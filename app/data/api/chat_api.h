@@ -12,7 +12,7 @@ namespace vt {
 class ApiClient;
 struct ApiPage;
 
-// Messages, conversations, contacts, the user's profile and account.
+// Messages, conversations and call signals.
 // Unless noted, failures are shown to the user (toast or new sign-in) and then thrown.
 class ChatApi {
 public:
@@ -27,8 +27,6 @@ public:
     QCoro::Task<QJsonObject> sendToMsg(QJsonObject signal);
     // Posted without a body. Quiet.
     QCoro::Task<QJsonObject> turnCredentials();
-    // Confirms a scanned sign-in code; answers the reply's "msg". Quiet.
-    QCoro::Task<QString> tokenLoginMessage(QString token);
 
     QCoro::Task<> setChatTop(QString id, bool isTop, int isGroup);
     QCoro::Task<> isNotice(QString id, bool on, int isGroup);
@@ -54,26 +52,11 @@ public:
     QCoro::Task<QList<QJsonObject>> getMessageContextList(
         QString msgId, int isGroup, int direction);
 
-    QCoro::Task<> updateUserInfo(QString realname, QString email, int sex, QString motto);
-    QCoro::Task<QList<QJsonObject>> getGroupList();
-    QCoro::Task<QList<QJsonObject>> getFriendList();
-    // "group_id" is sent only for a group id (trimmed, beginning with "group-").
-    QCoro::Task<QJsonObject> getUserInfo(QString userId, QString groupId = {});
-    QCoro::Task<QList<QJsonObject>> searchUser(QString keywords);
     // The conversation objects.
     QCoro::Task<QList<QJsonObject>> getContacts();
-    // The same three lists as the text of each entry, for reading a long list one entry at a
-    // time.
+    // The same list as the text of each entry, for reading a long list one entry at a time.
     QCoro::Task<QList<QByteArray>> getContactsTexts();
-    QCoro::Task<QList<QByteArray>> getGroupListTexts();
-    QCoro::Task<QList<QByteArray>> getFriendListTexts();
     QCoro::Task<> delChat(QString id, int isGroup);
-
-    // Account pages: each answers the reply's "msg"; failures are left to the caller.
-    QCoro::Task<QString> deleteAccountMessage(QString password);
-    QCoro::Task<QString> editAccountMessage(QString account, QString code, QString newCode);
-    QCoro::Task<QString> editPasswordMessage(
-        QString password, QString code, QString originalPassword);
 
 private:
     ApiClient& m_client;

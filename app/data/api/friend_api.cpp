@@ -3,12 +3,48 @@
 #include "core/net/api_client.h"
 #include "core/util/json.h"
 #include "data/api/reply_message.h"
+#include "data/model/listed_contact.h"
+#include "data/model/user_detail.h"
+#include "data/model/user_search_result.h"
 
 namespace vt {
 
 FriendApi::FriendApi(ApiClient& client)
     : m_client(client)
 {
+}
+
+QCoro::Task<QList<ListedContact>> FriendApi::friendList()
+{
+    const QJsonObject none;
+    const QList<QJsonObject> rows
+        = co_await m_client.postListMaps(QStringLiteral("/enterprise/im/getFriendList"), none);
+    co_return ListedContact::fromServerJson(rows);
+}
+
+QCoro::Task<QList<QByteArray>> FriendApi::friendListTexts()
+{
+    return m_client.postListTexts(QStringLiteral("/enterprise/im/getFriendList"), QJsonObject {});
+}
+
+QCoro::Task<UserDetail> FriendApi::userInfo(QString userId, QString groupId)
+{
+    QJsonObject body { { QStringLiteral("user_id"), userId } };
+    const QString group = groupId.trimmed();
+    if (group.startsWith(QStringLiteral("group-"))) {
+        body.insert(QStringLiteral("group_id"), group);
+    }
+    const QJsonObject data
+        = co_await m_client.postMap(QStringLiteral("/enterprise/im/getUserInfo"), body);
+    co_return UserDetail::fromServerJson(data);
+}
+
+QCoro::Task<QList<UserSearchResult>> FriendApi::searchUser(QString keywords)
+{
+    const QJsonObject body { { QStringLiteral("keywords"), keywords.trimmed() } };
+    const QList<QJsonObject> rows
+        = co_await m_client.postListMaps(QStringLiteral("/enterprise/im/searchUser"), body);
+    co_return parseUserSearch(rows);
 }
 
 QCoro::Task<ApiPage> FriendApi::applyPage(int page, int limit, int isMine)

@@ -1,6 +1,7 @@
 #include "data/api/group_api.h"
 
 #include "core/net/api_client.h"
+#include "data/model/listed_contact.h"
 
 #include <QJsonArray>
 
@@ -9,6 +10,19 @@ namespace vt {
 GroupApi::GroupApi(ApiClient& client)
     : m_client(client)
 {
+}
+
+QCoro::Task<QList<ListedContact>> GroupApi::groupList()
+{
+    const QJsonObject none;
+    const QList<QJsonObject> rows
+        = co_await m_client.postListMaps(QStringLiteral("/enterprise/im/getGroupList"), none);
+    co_return ListedContact::fromServerJson(rows);
+}
+
+QCoro::Task<QList<QByteArray>> GroupApi::groupListTexts()
+{
+    return m_client.postListTexts(QStringLiteral("/enterprise/im/getGroupList"), QJsonObject {});
 }
 
 QCoro::Task<QJsonObject> GroupApi::add(QStringList userIds)

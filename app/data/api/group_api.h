@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -12,11 +13,17 @@ namespace vt {
 
 class ApiClient;
 struct ApiPage;
+struct ListedContact;
 
 // Group administration. Unless noted, failures are shown to the user, then thrown.
 class GroupApi {
 public:
     explicit GroupApi(ApiClient& client);
+
+    // The user's groups.
+    QCoro::Task<QList<ListedContact>> groupList();
+    // The same list as the text of each entry, for reading a long list one entry at a time.
+    QCoro::Task<QList<QByteArray>> groupListTexts();
 
     // A new group with these members; the reply holds its "id". Quiet: the caller shows
     // its own text.

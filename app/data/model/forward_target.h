@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QJsonObject>
+#include "data/model/listed_contact.h"
+
 #include <QList>
 #include <QString>
 
@@ -29,7 +30,7 @@ struct ForwardTarget {
 
 // Friends first, then groups; skips entries without an id, the one equal to `excludeId`, and
 // those whose is_group is neither 0 nor 1.
-[[nodiscard]] QList<ForwardTarget> buildForwardTargets(
-    const QString& excludeId, const QList<QJsonObject>& friends, const QList<QJsonObject>& groups);
+[[nodiscard]] QList<ForwardTarget> buildForwardTargets(const QString& excludeId,
+    const QList<ListedContact>& friends, const QList<ListedContact>& groups);
 
 } // namespace vt

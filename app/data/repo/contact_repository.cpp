@@ -5,8 +5,8 @@
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
-#include "data/api/chat_api.h"
 #include "data/api/friend_api.h"
+#include "data/api/group_api.h"
 #include "data/db/app_database.h"
 #include "data/model/friend_apply.h"
 
@@ -27,10 +27,10 @@ const QSet<qint64>& ContactRepository::groupKinds()
 }
 
 ContactRepository::ContactRepository(
-    AppDatabase& db, ChatApi& chat, FriendApi& friends, Clock& clock, QObject* parent)
+    AppDatabase& db, FriendApi& friends, GroupApi& groups, Clock& clock, QObject* parent)
     : QObject(parent)
-    , m_chat(chat)
     , m_friends(friends)
+    , m_groups(groups)
     , m_clock(clock)
     , m_contacts(db, &clock)
     , m_conversations(db, &clock)
@@ -45,9 +45,9 @@ QCoro::Task<> ContactRepository::syncHalf(bool groups)
     const QPointer<ContactRepository> self(this);
     QList<QByteArray> entries;
     if (groups) {
-        entries = co_await m_chat.getGroupListTexts();
+        entries = co_await m_groups.groupListTexts();
     } else {
-        entries = co_await m_chat.getFriendListTexts();
+        entries = co_await m_friends.friendListTexts();
     }
     if (!self) {
         co_return; // the engine went while the list travelled
@@ -128,8 +128,8 @@ std::unique_ptr<Watch<QList<Contact>>> ContactRepository::watchSystems(QObject* 
 
 QCoro::Task<UserDetail> ContactRepository::userDetail(QString userId, QString groupId)
 {
-    const QJsonObject data = co_await m_chat.getUserInfo(std::move(userId), std::move(groupId));
-    co_return UserDetail::fromServerJson(data);
+    const UserDetail detail = co_await m_friends.userInfo(std::move(userId), std::move(groupId));
+    co_return detail;
 }
 
 QCoro::Task<QString> ContactRepository::addFriend(QString userId, QString remark)
@@ -160,10 +160,10 @@ QCoro::Task<QString> ContactRepository::setFriendNickname(
 
 QCoro::Task<QList<ForwardTarget>> ContactRepository::forwardTargets(QString excludeId)
 {
-    const QList<QJsonObject> friends = co_await m_chat.getFriendList();
-    QList<QJsonObject> groups;
+    const QList<ListedContact> friends = co_await m_friends.friendList();
+    QList<ListedContact> groups;
     try {
-        groups = co_await m_chat.getGroupList();
+        groups = co_await m_groups.groupList();
     } catch (const ApiException& e) {
         log::warn(u"[通讯录]", u"群聊列表取不到，转发候选里少几个群", e.message());
     } catch (const std::exception& e) {

@@ -17,9 +17,9 @@
 namespace vt {
 
 class AppDatabase;
-class ChatApi;
 class Clock;
 class FriendApi;
+class GroupApi;
 
 // The contact book: keeps the local contacts table in step with the server's friend and
 // group lists, mirrors websocket events into it, and carries the friend operations that go
@@ -33,7 +33,7 @@ public:
     static const QSet<qint64>& groupKinds();
     static constexpr int kPendingPageLimit = 50;
 
-    ContactRepository(AppDatabase& db, ChatApi& chat, FriendApi& friends, Clock& clock,
+    ContactRepository(AppDatabase& db, FriendApi& friends, GroupApi& groups, Clock& clock,
         QObject* parent = nullptr);
 
     // Friends, then groups. Each half replaces only its kinds in one batch; an empty answer
@@ -77,8 +77,8 @@ public:
 private:
     QCoro::Task<> syncHalf(bool groups);
 
-    ChatApi& m_chat;
     FriendApi& m_friends;
+    GroupApi& m_groups;
     Clock& m_clock;
     ContactDao m_contacts;
     ConversationDao m_conversations;

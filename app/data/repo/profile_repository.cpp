@@ -1,15 +1,15 @@
 #include "data/repo/profile_repository.h"
 
+#include "data/api/account_api.h"
 #include "data/api/auth_api.h"
-#include "data/api/chat_api.h"
 #include "data/api/upload_api.h"
 
 namespace vt {
 
 ProfileRepository::ProfileRepository(
-    ChatApi& chat, AuthApi& auth, UploadApi& upload, QObject* parent)
+    AccountApi& account, AuthApi& auth, UploadApi& upload, QObject* parent)
     : QObject(parent)
-    , m_chat(chat)
+    , m_account(account)
     , m_auth(auth)
     , m_upload(upload)
 {
@@ -18,7 +18,7 @@ ProfileRepository::ProfileRepository(
 QCoro::Task<UserInfo> ProfileRepository::updateProfile(UserInfo user, ProfileForm form)
 {
     const QJsonObject body = form.payload();
-    co_await m_chat.updateUserInfo(body.value(QLatin1String("realname")).toString(),
+    co_await m_account.updateUserInfo(body.value(QLatin1String("realname")).toString(),
         body.value(QLatin1String("email")).toString(), int(form.sex),
         body.value(QLatin1String("motto")).toString());
     co_return mergeProfile(user, form);
@@ -39,7 +39,8 @@ QCoro::Task<QString> ProfileRepository::sendCode(QString account, bool forPasswo
 QCoro::Task<QString> ProfileRepository::changePassword(PasswordForm form)
 {
     const QJsonObject body = form.payload();
-    co_return co_await m_chat.editPasswordMessage(body.value(QLatin1String("password")).toString(),
+    co_return co_await m_account.editPasswordMessage(
+        body.value(QLatin1String("password")).toString(),
         body.value(QLatin1String("code")).toString(),
         body.value(QLatin1String("originalPassword")).toString());
 }
@@ -47,14 +48,14 @@ QCoro::Task<QString> ProfileRepository::changePassword(PasswordForm form)
 QCoro::Task<QString> ProfileRepository::changeAccount(AccountForm form)
 {
     const QJsonObject body = form.payload();
-    co_return co_await m_chat.editAccountMessage(body.value(QLatin1String("account")).toString(),
+    co_return co_await m_account.editAccountMessage(body.value(QLatin1String("account")).toString(),
         body.value(QLatin1String("code")).toString(),
         body.value(QLatin1String("newCode")).toString());
 }
 
 QCoro::Task<QString> ProfileRepository::cancelAccount(QString password)
 {
-    co_return co_await m_chat.deleteAccountMessage(std::move(password));
+    co_return co_await m_account.deleteAccountMessage(std::move(password));
 }
 
 } // namespace vt

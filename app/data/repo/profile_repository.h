@@ -11,7 +11,7 @@
 namespace vt {
 
 class AuthApi;
-class ChatApi;
+class AccountApi;
 class UploadApi;
 
 // The one way from the account pages to the backend: profile, avatar, codes, password,
@@ -25,7 +25,8 @@ public:
     static constexpr int kPasswordCodeType = 3;
     static constexpr int kAccountCodeType = 4;
 
-    ProfileRepository(ChatApi& chat, AuthApi& auth, UploadApi& upload, QObject* parent = nullptr);
+    ProfileRepository(
+        AccountApi& account, AuthApi& auth, UploadApi& upload, QObject* parent = nullptr);
 
     // The user with the saved fields laid over it; the reply's data is not read.
     QCoro::Task<UserInfo> updateProfile(UserInfo user, ProfileForm form);
@@ -38,7 +39,7 @@ public:
     QCoro::Task<QString> cancelAccount(QString password);
 
 private:
-    ChatApi& m_chat;
+    AccountApi& m_account;
     AuthApi& m_auth;
     UploadApi& m_upload;
 };

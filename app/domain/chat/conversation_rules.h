@@ -3,6 +3,7 @@
 #include "data/model/contact.h"
 #include "data/model/conversation.h"
 #include "data/model/message.h"
+#include "data/repo/incoming_conversation.h"
 
 #include <QList>
 #include <QString>
@@ -23,10 +24,6 @@ struct Totals {
     [[nodiscard]] QString toString() const;
 };
 
-struct ConversationApplyResult {
-    Conversation conversation;
-};
-
 // The rules every view of the conversation list shares. Pure: no state, no I/O.
 class ConversationRules {
 public:
@@ -39,10 +36,8 @@ public:
     [[nodiscard]] static QList<Conversation> topFirst(QList<Conversation> list);
     [[nodiscard]] static Totals totals(const QList<Conversation>& list);
 
-    // The conversation after an incoming message. A message older than the conversation's
-    // last one still counts as unread but leaves the preview, time and type alone. A group
-    // conversation made here takes its name and avatar from `group` (the contact row) when
-    // known, never from the sender.
+    // The conversation after an incoming message (applyIncomingToConversation, which the
+    // repositories use when they store it).
     [[nodiscard]] static ConversationApplyResult applyIncoming(
         const std::optional<Conversation>& conversation, const Message& message, const QString& me,
         const std::optional<Contact>& group = std::nullopt);

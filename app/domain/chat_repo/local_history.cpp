@@ -1,8 +1,8 @@
 #include "domain/chat_repo/local_history.h"
 
+#include "data/repo/conversation_repository.h"
 #include "data/repo/message_repository.h"
 #include "data/store/cleared_chats_store.h"
-#include "domain/chat_repo/conversation_repository.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "domain/chat_repo/visible_conversations.h"
 
+#include "data/repo/conversation_repository.h"
 #include "data/store/hidden_conversations_notifier.h"
-#include "domain/chat_repo/conversation_repository.h"
 
 #include <algorithm>
 

@@ -7,9 +7,9 @@
 #include "core/ws/ws_service.h"
 #include "data/db/app_database.h"
 #include "data/repo/contact_repository.h"
+#include "data/repo/conversation_repository.h"
 #include "data/repo/message_repository.h"
 #include "data/store/session_store.h"
-#include "domain/chat_repo/conversation_repository.h"
 
 #include <QPointer>
 

@@ -6,9 +6,9 @@
 #include "core/ws/ws_service.h"
 #include "data/api/auth_api.h"
 #include "data/repo/contact_repository.h"
+#include "data/repo/conversation_repository.h"
 #include "data/repo/message_repository.h"
 #include "data/store/session_store.h"
-#include "domain/chat_repo/conversation_repository.h"
 #include "domain/chat_sync/peer_presence_hooks.h"
 
 #include <QPointer>

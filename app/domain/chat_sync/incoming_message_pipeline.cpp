@@ -5,10 +5,10 @@
 #include "core/util/log.h"
 #include "core/util/log_excerpt.h"
 #include "data/db/app_database.h"
+#include "data/repo/conversation_repository.h"
 #include "data/repo/message_repository.h"
 #include "data/store/hidden_conversations_notifier.h"
 #include "data/store/session_store.h"
-#include "domain/chat_repo/conversation_repository.h"
 #include "domain/chat_sync/message_notifier.h"
 
 #include <QPointer>

@@ -8,8 +8,8 @@
 #include "data/db/message_dao.h"
 #include "data/model/conversation.h"
 #include "data/repo/contact_repository.h"
+#include "data/repo/conversation_repository.h"
 #include "data/repo/group_member_repository.h"
-#include "domain/chat_repo/conversation_repository.h"
 
 namespace vt {
 

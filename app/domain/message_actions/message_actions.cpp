@@ -180,9 +180,9 @@ QList<ForwardTarget> MessageActions::parseForwardTargets(
     const QString& me, const QJsonArray& friends, const QJsonArray& groups)
 {
     const auto maps = [](const QJsonArray& list) {
-        QList<QJsonObject> out;
+        QList<ListedContact> out;
         for (const QJsonValue& entry : list) {
-            out.append(json::asMap(entry));
+            out.append(ListedContact::fromServerJson(json::asMap(entry)));
         }
         return out;
     };

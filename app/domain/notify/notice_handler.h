@@ -10,7 +10,9 @@
 
 namespace vt {
 
-class ServiceContainer;
+class SessionStore;
+class ToastController;
+class WsService;
 
 // The main window's one listener on the notice bus: shows toasts, and for a re-login notice
 // shows the reason and ends the session (the router's session guard then shows the sign-in
@@ -18,7 +20,8 @@ class ServiceContainer;
 class NoticeHandler : public QObject {
     Q_OBJECT
 public:
-    explicit NoticeHandler(ServiceContainer& container);
+    NoticeHandler(NoticeBus& bus, ToastController& toast, SessionStore& session, WsService& ws,
+        QObject* parent = nullptr);
 
     // Subscribes to the bus; later calls do nothing. Notices posted before are lost.
     void start();
@@ -32,7 +35,10 @@ public:
 private:
     QCoro::Task<> handle(AppNotice notice);
 
-    ServiceContainer& m_container;
+    NoticeBus& m_bus;
+    ToastController& m_toast;
+    SessionStore& m_session;
+    WsService& m_ws;
     SignOut m_signOut;
     bool m_started = false;
     bool m_signingOut = false;

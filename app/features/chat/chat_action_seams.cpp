@@ -2,7 +2,6 @@
 
 #include "core/i18n/app_i18n.h"
 #include "core/notify/notice_bus.h"
-#include "core/util/service_container.h"
 #include "core/util/spawn.h"
 #include "domain/message_actions/message_actions.h"
 #include "domain/report/report_opener.h"
@@ -12,12 +11,6 @@
 #include <QQuickItem>
 
 namespace vt {
-
-std::unique_ptr<ChatActionSeams> ServiceFactory<ChatActionSeams>::create(ServiceContainer& c)
-{
-    return std::make_unique<AppChatActionSeams>(
-        c.get<ReportOpener>(), c.get<NoticeBus>(), c.get<AppI18n>());
-}
 
 AppChatActionSeams::AppChatActionSeams(
     ReportOpener& reports, NoticeBus& notices, AppI18n& i18n, QObject* parent)

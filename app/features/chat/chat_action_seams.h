@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
 #include "data/model/message.h"
 
 #include <QObject>
@@ -28,10 +27,6 @@ public:
         = 0;
     // Joins the group call running in the group, or starts a new one.
     virtual void joinGroupCall(const QString& conversationId, const QString& groupName) = 0;
-};
-
-template <> struct ServiceFactory<ChatActionSeams> {
-    static std::unique_ptr<ChatActionSeams> create(ServiceContainer& c);
 };
 
 class AppChatActionSeams final : public ChatActionSeams {

@@ -1,8 +1,8 @@
 #include "features/chat/chat_conversation.h"
 
+#include "data/repo/conversation_repository.h"
 #include "data/store/session_store.h"
 #include "domain/chat/speak_rule.h"
-#include "domain/chat_repo/conversation_repository.h"
 
 namespace vt {
 

@@ -6,8 +6,8 @@
 #include "core/util/log.h"
 #include "core/util/spawn.h"
 #include "data/repo/message_record.h"
+#include "data/repo/search_repository.h"
 #include "data/store/session_store.h"
-#include "domain/chat_repo/search_repository.h"
 
 #include <QPointer>
 

@@ -6,10 +6,10 @@
 #include "core/router/app_router.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
+#include "data/repo/conversation_repository.h"
 #include "data/repo/message_record.h"
+#include "data/repo/search_repository.h"
 #include "data/store/session_store.h"
-#include "domain/chat_repo/conversation_repository.h"
-#include "domain/chat_repo/search_repository.h"
 #include "domain/window/link_opener.h"
 
 #include <QPointer>

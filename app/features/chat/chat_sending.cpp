@@ -7,13 +7,13 @@
 #include "core/ui/dialogs.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
+#include "data/repo/conversation_repository.h"
 #include "data/repo/message_repository.h"
 #include "data/store/cleared_chats_store.h"
 #include "data/store/session_store.h"
 #include "domain/chat/message_sender.h"
 #include "domain/chat/outgoing_payload.h"
 #include "domain/chat/speak_rule.h"
-#include "domain/chat_repo/conversation_repository.h"
 #include "domain/chat_repo/local_history.h"
 
 #include <QPointer>

@@ -5,7 +5,6 @@
 #include "core/notify/notice_bus.h"
 #include "core/ui/dialogs.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "core/util/spawn.h"
 #include "data/repo/contact_repository.h"
 #include "features/chat/forward_picker_model.h"
@@ -16,12 +15,6 @@
 #include <QQuickItem>
 
 namespace vt {
-
-std::unique_ptr<ForwardPicker> ServiceFactory<ForwardPicker>::create(ServiceContainer& c)
-{
-    return std::make_unique<ForwardPicker>(
-        c.get<ContactRepository>(), c.get<Dialogs>(), c.get<NoticeBus>(), c.get<AppI18n>());
-}
 
 ForwardPicker::ForwardPicker(ContactRepository& contacts, Dialogs& dialogs, NoticeBus& notices,
     AppI18n& i18n, QObject* parent)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
 #include "data/model/forward_target.h"
 
 #include <QList>
@@ -43,10 +42,6 @@ private:
     Dialogs& m_dialogs;
     NoticeBus& m_notices;
     AppI18n& m_i18n;
-};
-
-template <> struct ServiceFactory<ForwardPicker> {
-    static std::unique_ptr<ForwardPicker> create(ServiceContainer& c);
 };
 
 } // namespace vt

@@ -3,7 +3,6 @@
 #include "core/i18n/app_i18n.h"
 #include "core/notify/notice_bus.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "core/util/spawn.h"
 #include "domain/tunora/music_card_player.h"
 
@@ -56,17 +55,6 @@ void ChatCardOpener::openNews(const Message& message)
         return;
     }
     m_news(message);
-}
-
-std::unique_ptr<SharedCardOpener> ServiceFactory<SharedCardOpener>::create(ServiceContainer& c)
-{
-    // Engines with the music player (the main window's) play music cards.
-    if (c.hasFactory<MusicCardPlayer>()) {
-        return std::make_unique<ChatCardOpener>(
-            [&c]() -> MusicCardPlayer& { return c.get<MusicCardPlayer>(); }, c.get<NoticeBus>(),
-            c.get<AppI18n>());
-    }
-    return std::make_unique<UnavailableCardOpener>(c.get<NoticeBus>(), c.get<AppI18n>());
 }
 
 } // namespace vt

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
 #include "data/model/message.h"
 
 #include <functional>
@@ -12,7 +11,7 @@ class MusicCardPlayer;
 class NoticeBus;
 
 // What a tap on a shared song or article does. The music and news screens put their own
-// opener in the container; until then a tap says the screen is not available yet.
+// opener in place; until then a tap says the screen is not available yet.
 class SharedCardOpener {
 public:
     virtual ~SharedCardOpener() = default;
@@ -45,10 +44,6 @@ private:
     std::function<MusicCardPlayer&()> m_music;
     std::function<void(const Message&)> m_news;
     UnavailableCardOpener m_others;
-};
-
-template <> struct ServiceFactory<SharedCardOpener> {
-    static std::unique_ptr<SharedCardOpener> create(ServiceContainer& c);
 };
 
 } // namespace vt

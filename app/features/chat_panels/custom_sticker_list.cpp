@@ -1,18 +1,12 @@
 #include "features/chat_panels/custom_sticker_list.h"
 
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "core/util/spawn.h"
 #include "data/repo/emoji_repository.h"
 
 #include <QPointer>
 
 namespace vt {
-
-CustomStickerList::CustomStickerList(ServiceContainer& container)
-    : CustomStickerList(container.get<EmojiRepository>())
-{
-}
 
 CustomStickerList::CustomStickerList(EmojiRepository& repository, QObject* parent)
     : QAbstractListModel(parent)

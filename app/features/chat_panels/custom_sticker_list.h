@@ -11,7 +11,6 @@
 namespace vt {
 
 class EmojiRepository;
-class ServiceContainer;
 
 // The user's custom stickers as the emoji panel and the sticker page show them, in the
 // server's order. One per engine: fetched on first use and again only when refreshed, so a
@@ -35,7 +34,6 @@ public:
     };
     Q_ENUM(Role)
 
-    explicit CustomStickerList(ServiceContainer& container);
     explicit CustomStickerList(EmojiRepository& repository, QObject* parent = nullptr);
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;

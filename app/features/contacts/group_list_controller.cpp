@@ -4,8 +4,8 @@
 #include "core/util/log.h"
 #include "core/util/spawn.h"
 #include "data/repo/contact_repository.h"
+#include "data/repo/conversation_repository.h"
 #include "data/store/session_store.h"
-#include "domain/chat_repo/conversation_repository.h"
 #include "domain/contacts/contact_list_model.h"
 
 namespace vt {

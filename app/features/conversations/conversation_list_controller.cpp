@@ -8,11 +8,11 @@
 #include "core/util/log.h"
 #include "core/util/spawn.h"
 #include "core/ws/ws_service.h"
+#include "data/repo/conversation_repository.h"
 #include "data/store/hidden_conversations_notifier.h"
 #include "data/store/manual_unread_notifier.h"
 #include "data/store/session_store.h"
 #include "domain/call/group_call_presence_tracker.h"
-#include "domain/chat_repo/conversation_repository.h"
 #include "domain/chat_repo/visible_conversations.h"
 #include "features/conversations/conversation_list_model.h"
 

@@ -8,7 +8,7 @@
 #include "core/util/log.h"
 #include "core/util/spawn.h"
 #include "data/db/query_watch.h"
-#include "domain/chat_repo/conversation_repository.h"
+#include "data/repo/conversation_repository.h"
 #include "domain/group_admin/group_admin_repository.h"
 #include "domain/group_admin/group_card_rules.h"
 

@@ -6,7 +6,7 @@
 #include "core/router/app_router.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
-#include "domain/chat_repo/conversation_repository.h"
+#include "data/repo/conversation_repository.h"
 #include "domain/group_admin/group_admin_repository.h"
 #include "domain/group_admin/group_card_rules.h"
 

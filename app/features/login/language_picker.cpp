@@ -3,8 +3,8 @@
 #include "core/i18n/app_i18n.h"
 #include "core/i18n/locale_controller.h"
 #include "core/ui/dialogs.h"
+#include "core/util/engine_service.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -14,10 +14,10 @@
 
 namespace vt {
 
-LanguagePicker::LanguagePicker(ServiceContainer& container)
-    : m_i18n(container.get<AppI18n>())
-    , m_locale(container.get<LocaleController>())
-    , m_dialogs(container.get<Dialogs>())
+LanguagePicker::LanguagePicker(AppI18n& i18n, LocaleController& locale, Dialogs& dialogs)
+    : m_i18n(i18n)
+    , m_locale(locale)
+    , m_dialogs(dialogs)
 {
     connect(&m_locale, &LocaleController::choiceChanged, this, &LanguagePicker::changed);
     connect(&m_i18n, &AppI18n::changed, this, &LanguagePicker::changed);
@@ -25,7 +25,7 @@ LanguagePicker::LanguagePicker(ServiceContainer& container)
 
 LanguagePicker* LanguagePicker::create(QQmlEngine*, QJSEngine* jsEngine)
 {
-    return qmlService<LanguagePicker>(jsEngine);
+    return engineService<LanguagePicker>(jsEngine);
 }
 
 QString LanguagePicker::label() const

@@ -16,7 +16,6 @@ namespace vt {
 class AppI18n;
 class Dialogs;
 class LocaleController;
-class ServiceContainer;
 
 // What the sign-in language chip shows and does: the label of the current language choice,
 // and the language sheet (follow the system, then the seven languages) whose chosen code
@@ -35,7 +34,7 @@ public:
         = QStringLiteral("qrc:/qt/qml/Vantorell/Login/LanguageSheet.qml");
 
     // Not default-constructible: Qt 6.4 would make the singleton itself and skip create().
-    explicit LanguagePicker(ServiceContainer& container);
+    LanguagePicker(AppI18n& i18n, LocaleController& locale, Dialogs& dialogs);
 
     static LanguagePicker* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
 

@@ -6,9 +6,9 @@
 
 namespace vt {
 
+class AccountApi;
 class AppI18n;
 class AppRouter;
-class ChatApi;
 class Clock;
 class CredentialStore;
 class DesktopFlags;
@@ -29,7 +29,7 @@ struct LoginServices {
     DesktopFlags& flags;
     Clock& clock;
     CredentialStore& prefs;
-    ChatApi& chatApi;
+    AccountApi& account;
     GeoIpService& geo;
     // A new QR sign-in session, owned by the caller.
     std::function<QrLoginSession*()> newQrSession;

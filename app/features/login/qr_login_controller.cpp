@@ -4,7 +4,7 @@
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/service_container.h"
-#include "data/api/chat_api.h"
+#include "data/api/account_api.h"
 
 #include <QTimer>
 
@@ -43,7 +43,7 @@ QCoro::Task<> QrLoginController::confirmTask()
         co_return;
     }
     QPointer<QrLoginController> self(this);
-    ChatApi& api = services().chatApi;
+    AccountApi& api = services().account;
     Clock& clock = services().clock;
     m_submitting = true;
     Q_EMIT stateChanged();

@@ -4,7 +4,7 @@
 #include "core/util/spawn.h"
 #include "data/db/query_watch.h"
 #include "data/repo/contact_repository.h"
-#include "domain/chat_repo/conversation_repository.h"
+#include "data/repo/conversation_repository.h"
 
 #include <QPointer>
 

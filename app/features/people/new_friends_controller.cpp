@@ -6,9 +6,9 @@
 #include "core/ui/dialogs.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
+#include "data/repo/conversation_repository.h"
 #include "data/repo/friend_apply_repository.h"
 #include "data/store/session_store.h"
-#include "domain/chat_repo/conversation_repository.h"
 #include "domain/contacts/pending_apply_count.h"
 
 #include <QPointer>

@@ -1,7 +1,6 @@
 #include "features/people/profile_seams.h"
 
 #include "core/router/app_router.h"
-#include "core/util/service_container.h"
 #include "core/util/spawn.h"
 #include "domain/report/report_opener.h"
 #include "domain/report/report_target.h"
@@ -15,11 +14,6 @@ ProfileSeams::ProfileSeams(ReportOpener& reports, Router& router, QObject* paren
     : QObject(parent)
     , m_reports(reports)
     , m_router(router)
-{
-}
-
-ProfileSeams::ProfileSeams(ServiceContainer& c)
-    : ProfileSeams(c.get<ReportOpener>(), c.get<AppRouter>())
 {
 }
 

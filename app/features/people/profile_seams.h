@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
-
 #include <QObject>
 #include <QString>
 
@@ -18,7 +16,6 @@ class ProfileSeams : public QObject {
     Q_OBJECT
 public:
     ProfileSeams(ReportOpener& reports, Router& router, QObject* parent = nullptr);
-    explicit ProfileSeams(ServiceContainer& c);
 
     // The full-screen picture viewer on the avatar alone.
     void openAvatar(const QString& url);

@@ -10,10 +10,10 @@
 #include "core/util/log.h"
 #include "core/util/spawn.h"
 #include "data/repo/contact_repository.h"
+#include "data/repo/conversation_repository.h"
 #include "data/store/session_store.h"
 #include "domain/call/call_busy.h"
 #include "domain/call/call_controller.h"
-#include "domain/chat_repo/conversation_repository.h"
 #include "domain/group_admin/member_admin_actions.h"
 #include "features/people/profile_seams.h"
 

@@ -4,7 +4,7 @@
 #include "core/notify/notice_bus.h"
 #include "core/router/app_router.h"
 #include "core/util/spawn.h"
-#include "domain/chat_repo/search_repository.h"
+#include "data/repo/search_repository.h"
 
 #include <QPointer>
 

@@ -2,7 +2,6 @@
 
 #include "core/i18n/app_i18n.h"
 #include "core/ui/dialogs.h"
-#include "core/util/service_container.h"
 #include "features/report/report_form_controller.h"
 #include "features/report/report_submitter.h"
 
@@ -21,11 +20,6 @@ ReportSheets::ReportSheets(
     , m_submitter(submitter)
     , m_dialogs(dialogs)
     , m_i18n(i18n)
-{
-}
-
-ReportSheets::ReportSheets(ServiceContainer& c)
-    : ReportSheets(c.get<ReportSubmitter>(), c.get<Dialogs>(), c.get<AppI18n>())
 {
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
 #include "domain/report/report_opener.h"
 #include "domain/report/report_target.h"
 
@@ -23,7 +22,6 @@ class ReportSheets : public QObject, public ReportOpener {
 public:
     ReportSheets(
         ReportSubmitter& submitter, Dialogs& dialogs, AppI18n& i18n, QObject* parent = nullptr);
-    explicit ReportSheets(ServiceContainer& c);
 
     QCoro::Task<bool> showReportSheet(
         QQuickItem* context, ReportTarget target, QString titleKey = {}) override;

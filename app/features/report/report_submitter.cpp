@@ -5,7 +5,6 @@
 #include "core/net/api_exception.h"
 #include "core/notify/notice_bus.h"
 #include "core/ui/dialogs.h"
-#include "core/util/service_container.h"
 #include "domain/report/report_repository.h"
 
 #include <QPointer>
@@ -20,12 +19,6 @@ ReportSubmitter::ReportSubmitter(
     , m_notices(notices)
     , m_i18n(i18n)
     , m_api(api)
-{
-}
-
-ReportSubmitter::ReportSubmitter(ServiceContainer& c)
-    : ReportSubmitter(c.get<ReportRepository>(), c.get<Dialogs>(), c.get<NoticeBus>(),
-        c.get<AppI18n>(), c.get<ApiClient>())
 {
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/util/service_container.h"
 #include "domain/report/report_target.h"
 
 #include <QCoroTask>
@@ -23,7 +22,6 @@ class ReportSubmitter {
 public:
     ReportSubmitter(ReportRepository& reports, Dialogs& dialogs, NoticeBus& notices, AppI18n& i18n,
         ApiClient& api);
-    explicit ReportSubmitter(ServiceContainer& c);
 
     // The caller has chosen a reason. The success check shows only while `context` exists.
     QCoro::Task<ReportSubmitResult> submit(

@@ -1,8 +1,8 @@
 #include "features/shell/web_view_host.h"
 
 #include "core/ui/desktop_flags.h"
+#include "core/util/engine_service.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -16,16 +16,10 @@ WebViewHost::WebViewHost(QObject* parent)
 {
 }
 
-WebViewHost::WebViewHost(ServiceContainer& container)
-    : WebViewHost(static_cast<QObject*>(nullptr))
-{
-    Q_UNUSED(container);
-}
-
 WebViewHost* WebViewHost::create(QQmlEngine* qmlEngine, QJSEngine* jsEngine)
 {
     Q_UNUSED(qmlEngine);
-    return qmlService<WebViewHost>(jsEngine);
+    return engineService<WebViewHost>(jsEngine);
 }
 
 bool WebViewHost::engineInitialised()

@@ -8,8 +8,6 @@ class QJSEngine;
 
 namespace vt {
 
-class ServiceContainer;
-
 // Decides whether the embedded web engine can be used in this process and guards what it
 // may load. The view itself is HostedWebView.qml: the engine's view when it can start, else
 // a fallback page that offers the system browser.
@@ -20,9 +18,8 @@ class WebViewHost : public QObject {
     Q_PROPERTY(bool engineAvailable READ engineAvailable WRITE setEngineAvailable NOTIFY
             engineAvailableChanged)
 public:
-    // Not default-constructible, so that QML gets the container's instance through create().
+    // Not default-constructible, so that QML gets the engine's instance through create().
     explicit WebViewHost(QObject* parent);
-    explicit WebViewHost(ServiceContainer& container);
 
     static WebViewHost* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
 

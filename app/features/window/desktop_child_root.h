@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/channel/method_codec.h"
-#include "core/util/service_container.h"
 #include "domain/window/desktop_window_args.h"
 
 #include <QObject>
@@ -10,7 +9,6 @@
 #include <QCoroTask>
 
 #include <memory>
-#include <stdexcept>
 
 namespace vt {
 
@@ -19,7 +17,6 @@ class AppRouter;
 class DesktopWindowNative;
 class MessengerEnd;
 class MethodChannel;
-class ServiceContainer;
 class WebTabsController;
 
 // What a child window's engine is: its launch argument, the tabs of a web window, and its
@@ -66,14 +63,6 @@ private:
     MessengerEnd* m_end;
     std::unique_ptr<WebTabsController> m_tabs;
     MethodChannel* m_channel = nullptr;
-};
-
-// Only a child window's composition makes one.
-template <> struct ServiceFactory<DesktopChildRoot> {
-    static std::unique_ptr<DesktopChildRoot> create(ServiceContainer&)
-    {
-        throw std::logic_error("this engine is not a child window");
-    }
 };
 
 } // namespace vt

@@ -20,8 +20,8 @@ struct Leaf {
 };
 
 struct Branch {
-    explicit Branch(ServiceContainer& c)
-        : leaf(c.get<Leaf>())
+    explicit Branch(Leaf& l)
+        : leaf(l)
     {
         g_events << QStringLiteral("branch+");
     }
@@ -33,9 +33,12 @@ struct FakeLeaf : Leaf {
     int value() const override { return 42; }
 };
 
-struct Loop {
-    explicit Loop(ServiceContainer& c) { c.get<Loop>(); }
-};
+struct Loop { };
+
+void registerBranch(ServiceContainer& c)
+{
+    c.factory<Branch>([](ServiceContainer& s) { return std::make_unique<Branch>(s.get<Leaf>()); });
+}
 
 // Takes what it uses; only its registration knows the container.
 struct Trunk {
@@ -70,6 +73,7 @@ private Q_SLOTS:
         g_events.clear();
         {
             ServiceContainer c;
+            registerBranch(c);
             QVERIFY(!c.has<Leaf>());
             auto& b = c.get<Branch>();
             QCOMPARE(&b, &c.get<Branch>());
@@ -81,6 +85,7 @@ private Q_SLOTS:
     void overrideBeforeFirstRead()
     {
         ServiceContainer c;
+        registerBranch(c);
         c.override<Leaf>(std::make_unique<FakeLeaf>());
         QCOMPARE(c.get<Branch>().leaf.value(), 42);
     }
@@ -88,6 +93,10 @@ private Q_SLOTS:
     void cycleIsAnError()
     {
         ServiceContainer c;
+        c.factory<Loop>([](ServiceContainer& s) {
+            s.get<Loop>();
+            return std::make_unique<Loop>();
+        });
         QVERIFY_THROWS_EXCEPTION(std::logic_error, c.get<Loop>());
     }
 

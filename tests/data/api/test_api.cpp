@@ -9,6 +9,7 @@
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/service_container.h"
+#include "data/api/account_api.h"
 #include "data/api/auth_api.h"
 #include "data/api/chat_api.h"
 #include "data/api/emoji_api.h"
@@ -17,6 +18,9 @@
 #include "data/api/report_api.h"
 #include "data/api/scan_api.h"
 #include "data/api/upload_api.h"
+#include "data/model/listed_contact.h"
+#include "data/model/user_detail.h"
+#include "data/model/user_search_result.h"
 #include "loopback_backend.h"
 #include "prefs.h"
 
@@ -43,7 +47,8 @@ namespace {
 // Every API class over one client, as the container would build them.
 struct Apis {
     explicit Apis(ApiClient& client)
-        : auth(client)
+        : account(client)
+        , auth(client)
         , chat(client)
         , emoji(client)
         , friends(client)
@@ -53,6 +58,7 @@ struct Apis {
         , upload(client)
     {
     }
+    AccountApi account;
     AuthApi auth;
     ChatApi chat;
     EmojiApi emoji;
@@ -108,7 +114,7 @@ const QJsonObject kOutgoing {
     { QStringLiteral("toContactId"), QStringLiteral("u2") },
 };
 
-QList<Row> rows(const Files& files)
+QList<Row> pathRows(const Files& files)
 {
     // clang-format off
     return {
@@ -160,9 +166,9 @@ QList<Row> rows(const Files& files)
           } },
         { "chat.turnCredentials", s("/enterprise/im/turnCredentials"), {}, {}, false,
           [](Apis& a) -> QCoro::Task<> { co_await a.chat.turnCredentials(); } },
-        { "chat.tokenLoginMessage", s("/enterprise/im/tokenLogin"), { { s("token"), s("qr-t") } },
+        { "account.tokenLoginMessage", s("/enterprise/im/tokenLogin"), { { s("token"), s("qr-t") } },
           {}, false,
-          [](Apis& a) -> QCoro::Task<> { co_await a.chat.tokenLoginMessage(s("qr-t")); } },
+          [](Apis& a) -> QCoro::Task<> { co_await a.account.tokenLoginMessage(s("qr-t")); } },
         { "chat.setChatTop", s("/enterprise/im/setChatTop"),
           { { s("id"), s("u2") }, { s("is_top"), 1 }, { s("is_group"), 0 } }, {}, true,
           [](Apis& a) -> QCoro::Task<> { co_await a.chat.setChatTop(s("u2"), true, 0); } },
@@ -206,44 +212,44 @@ QList<Row> rows(const Files& files)
         { "chat.getMessageContextList", s("/enterprise/im/getMessageContext"),
           { { s("msg_id"), s("m-5") }, { s("is_group"), 1 }, { s("direction"), 2 } }, {}, true,
           [](Apis& a) -> QCoro::Task<> { co_await a.chat.getMessageContextList(s("m-5"), 1, 2); } },
-        { "chat.updateUserInfo", s("/enterprise/im/updateUserInfo"),
+        { "account.updateUserInfo", s("/enterprise/im/updateUserInfo"),
           { { s("realname"), s("Al") }, { s("email"), s("al@x.y") }, { s("sex"), 1 },
             { s("motto"), s("hi") } }, {}, true,
           [](Apis& a) -> QCoro::Task<> {
-              co_await a.chat.updateUserInfo(s("Al"), s("al@x.y"), 1, s("hi"));
+              co_await a.account.updateUserInfo(s("Al"), s("al@x.y"), 1, s("hi"));
           } },
-        { "chat.getGroupList", s("/enterprise/im/getGroupList"), {}, {}, true,
-          [](Apis& a) -> QCoro::Task<> { co_await a.chat.getGroupList(); } },
-        { "chat.getFriendList", s("/enterprise/im/getFriendList"), {}, {}, true,
-          [](Apis& a) -> QCoro::Task<> { co_await a.chat.getFriendList(); } },
-        { "chat.getUserInfo", s("/enterprise/im/getUserInfo"), { { s("user_id"), s("u2") } }, {},
-          true, [](Apis& a) -> QCoro::Task<> { co_await a.chat.getUserInfo(s("u2"), s("9")); } },
-        { "chat.getUserInfo in group", s("/enterprise/im/getUserInfo"),
+        { "group.groupList", s("/enterprise/im/getGroupList"), {}, {}, true,
+          [](Apis& a) -> QCoro::Task<> { co_await a.group.groupList(); } },
+        { "friend.friendList", s("/enterprise/im/getFriendList"), {}, {}, true,
+          [](Apis& a) -> QCoro::Task<> { co_await a.friends.friendList(); } },
+        { "friend.userInfo", s("/enterprise/im/getUserInfo"), { { s("user_id"), s("u2") } }, {},
+          true, [](Apis& a) -> QCoro::Task<> { co_await a.friends.userInfo(s("u2"), s("9")); } },
+        { "friend.userInfo in group", s("/enterprise/im/getUserInfo"),
           { { s("user_id"), s("u2") }, { s("group_id"), s("group-9") } }, {}, true,
           [](Apis& a) -> QCoro::Task<> {
-              co_await a.chat.getUserInfo(s("u2"), s(" group-9 "));
+              co_await a.friends.userInfo(s("u2"), s(" group-9 "));
           } },
-        { "chat.searchUser", s("/enterprise/im/searchUser"), { { s("keywords"), s("ann") } }, {},
-          true, [](Apis& a) -> QCoro::Task<> { co_await a.chat.searchUser(s(" ann ")); } },
+        { "friend.searchUser", s("/enterprise/im/searchUser"), { { s("keywords"), s("ann") } }, {},
+          true, [](Apis& a) -> QCoro::Task<> { co_await a.friends.searchUser(s(" ann ")); } },
         { "chat.getContacts", s("/enterprise/im/getContacts"), {}, {}, true,
           [](Apis& a) -> QCoro::Task<> { co_await a.chat.getContacts(); } },
         { "chat.delChat", s("/enterprise/im/delChat"),
           { { s("id"), s("u2") }, { s("is_group"), 0 } },
           {}, true, [](Apis& a) -> QCoro::Task<> { co_await a.chat.delChat(s("u2"), 0); } },
-        { "chat.deleteAccountMessage", s("/enterprise/im/deleteAccount"),
+        { "account.deleteAccountMessage", s("/enterprise/im/deleteAccount"),
           { { s("password"), s(" secret ") } }, {}, false,
-          [](Apis& a) -> QCoro::Task<> { co_await a.chat.deleteAccountMessage(s(" secret ")); } },
-        { "chat.editAccountMessage", s("/enterprise/im/editAccount"),
+          [](Apis& a) -> QCoro::Task<> { co_await a.account.deleteAccountMessage(s(" secret ")); } },
+        { "account.editAccountMessage", s("/enterprise/im/editAccount"),
           { { s("account"), s("new@x.y") }, { s("code"), s("11") }, { s("newCode"), s("22") } },
           {}, false,
           [](Apis& a) -> QCoro::Task<> {
-              co_await a.chat.editAccountMessage(s("new@x.y"), s("11"), s("22"));
+              co_await a.account.editAccountMessage(s("new@x.y"), s("11"), s("22"));
           } },
-        { "chat.editPasswordMessage", s("/enterprise/im/editPassword"),
+        { "account.editPasswordMessage", s("/enterprise/im/editPassword"),
           { { s("password"), s("n") }, { s("code"), s("11") }, { s("originalPassword"), s("o") } },
           {}, false,
           [](Apis& a) -> QCoro::Task<> {
-              co_await a.chat.editPasswordMessage(s("n"), s("11"), s("o"));
+              co_await a.account.editPasswordMessage(s("n"), s("11"), s("o"));
           } },
 
         // EmojiApi
@@ -412,7 +418,7 @@ class TestApi : public QObject {
 
     const Row& row(int index)
     {
-        static const QList<Row> all = rows(m_files);
+        static const QList<Row> all = pathRows(m_files);
         return all.at(index);
     }
 
@@ -462,7 +468,7 @@ private Q_SLOTS:
     void everyPath_data()
     {
         QTest::addColumn<int>("index");
-        const int count = static_cast<int>(rows(m_files).size());
+        const int count = static_cast<int>(pathRows(m_files).size());
         for (int i = 0; i < count; ++i) {
             QTest::newRow(row(i).name) << i;
         }

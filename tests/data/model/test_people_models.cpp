@@ -105,16 +105,18 @@ private Q_SLOTS:
 
     void forwardTargetsLeaveOut()
     {
-        const QList<QJsonObject> friends { obj(R"({"id":"u1","displayName":"One"})"),
-            obj(R"({"id":"me"})"), obj(R"({"id":""})"), obj(R"({"id":"s","is_group":2})") };
-        const QList<QJsonObject> groups { obj(R"({"id":"group-1","is_group":1})"),
-            obj(R"({"id":"u1","is_group":"1"})") };
+        const QList<ListedContact> friends = ListedContact::fromServerJson(QList<QJsonObject> {
+            obj(R"({"id":"u1","displayName":"One"})"), obj(R"({"id":"me"})"), obj(R"({"id":""})"),
+            obj(R"({"id":"s","is_group":2})"), obj(R"({"id":"x","is_group":"x"})") });
+        const QList<ListedContact> groups = ListedContact::fromServerJson(QList<QJsonObject> {
+            obj(R"({"id":"group-1","is_group":1})"), obj(R"({"id":"u1","is_group":"1"})") });
         QStringList ids;
         for (const ForwardTarget& t : buildForwardTargets(u"me"_qs, friends, groups)) {
             ids << t.id + u':' + QString::number(t.isGroup);
         }
         QCOMPARE(ids, (QStringList { u"u1:0"_qs, u"group-1:1"_qs, u"u1:1"_qs }));
-        QCOMPARE(buildForwardTargets({}, friends, {}).size(), 2); // nothing left out but "" and 2
+        // Nothing left out but "", 2 and an is_group that is no number.
+        QCOMPARE(buildForwardTargets({}, friends, {}).size(), 2);
     }
 };
 

@@ -1,10 +1,10 @@
 #include "core/net/api_exception.h"
 #include "data/db/contact_dao.h"
 #include "data/db/conversation_dao.h"
+#include "data/repo/conversation_repository.h"
+#include "data/repo/search_repository.h"
 #include "data/store/cleared_chats_store.h"
 #include "data/store/hidden_conversations_notifier.h"
-#include "domain/chat_repo/conversation_repository.h"
-#include "domain/chat_repo/search_repository.h"
 #include "domain/chat_repo/visible_conversations.h"
 #include "repo_fixture.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/net/network_access.h"
 #include "core/ui/desktop_flags.h"
-#include "domain/chat_repo/conversation_repository.h"
+#include "data/repo/conversation_repository.h"
 #include "features/chat/chat_record_context.h"
 #include "features/chat/chat_record_controller.h"
 #include "features/chat/record_rows_model.h"

@@ -10,7 +10,7 @@
 #include "core/i18n/app_i18n.h"
 #include "core/notify/notice_bus.h"
 #include "core/ui/desktop_flags.h"
-#include "domain/chat_repo/conversation_repository.h"
+#include "data/repo/conversation_repository.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_conversation.h"
 #include "features/chat/chat_header_controller.h"

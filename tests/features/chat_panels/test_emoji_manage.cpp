@@ -3,11 +3,11 @@
 // Also reached through the engine's route table.
 #include "panels_fixture.h"
 
+#include "composition/chat_panels_factory.h"
 #include "core/media/media_picker.h"
 #include "core/router/app_router.h"
 #include "core/util/service_container.h"
 #include "data/repo/emoji_repository.h"
-#include "features/chat_panels/chat_panels_factory.h"
 #include "features/chat_panels/custom_sticker_list.h"
 #include "features/chat_panels/emoji_manage_controller.h"
 

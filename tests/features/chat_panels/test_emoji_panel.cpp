@@ -4,11 +4,11 @@
 #include "composition/services/services.h"
 #include "panels_fixture.h"
 
+#include "composition/chat_panels_factory.h"
 #include "core/text/rich_text.h"
 #include "core/util/service_container.h"
 #include "data/repo/emoji_repository.h"
 #include "data/store/recent_emoji_notifier.h"
-#include "features/chat_panels/chat_panels_factory.h"
 #include "features/chat_panels/emoji_categories.h"
 #include "features/chat_panels/emoji_panel_controller.h"
 

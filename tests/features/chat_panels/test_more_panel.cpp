@@ -3,10 +3,10 @@
 // MessageSender, and a friend's card picked from the live friend list and sent.
 #include "panels_fixture.h"
 
+#include "composition/chat_panels_factory.h"
 #include "core/media/media_picker.h"
 #include "core/ui/desktop_flags.h"
 #include "domain/contacts/contact_lists.h"
-#include "features/chat_panels/chat_panels_factory.h"
 #include "features/chat_panels/contact_card_picker_controller.h"
 #include "features/chat_panels/more_panel_controller.h"
 

@@ -5,10 +5,10 @@
 #include "panels_fixture.h"
 #include "screen_window.h"
 
+#include "composition/chat_panels_factory.h"
 #include "core/media/net_image_provider.h"
 #include "core/ui/desktop_flags.h"
 #include "data/repo/emoji_repository.h"
-#include "features/chat_panels/chat_panels_factory.h"
 #include "features/chat_panels/emoji_manage_controller.h"
 #include "features/chat_panels/emoji_panel_controller.h"
 #include "features/chat_panels/more_panel_controller.h"

@@ -3,9 +3,9 @@
 // stand-in, and sends through the real MessageSender to the demo backend.
 #include "panels_fixture.h"
 
+#include "composition/chat_panels_factory.h"
 #include "core/audio/speech_to_text_service.h"
 #include "core/audio/voice_recorder.h"
-#include "features/chat_panels/chat_panels_factory.h"
 #include "features/chat_panels/voice_record_controller.h"
 
 #include <QFileInfo>

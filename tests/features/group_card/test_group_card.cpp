@@ -7,7 +7,7 @@
 
 #include "composition/chat_pages.h"
 #include "data/model/contact.h"
-#include "domain/chat_repo/conversation_repository.h"
+#include "data/repo/conversation_repository.h"
 #include "domain/contacts/friend_pick_model.h"
 #include "domain/group_admin/group_admin_repository.h"
 #include "domain/group_admin/group_card_rules.h"

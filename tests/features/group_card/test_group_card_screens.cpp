@@ -6,7 +6,7 @@
 #include "core/i18n/app_i18n.h"
 #include "core/router/app_router.h"
 #include "core/ws/ws_service.h"
-#include "domain/chat_repo/conversation_repository.h"
+#include "data/repo/conversation_repository.h"
 #include "domain/group_admin/group_admin_repository.h"
 
 #include <QtTest>

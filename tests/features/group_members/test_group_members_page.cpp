@@ -9,7 +9,7 @@
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
 #include "core/ws/ws_service.h"
-#include "domain/chat_repo/conversation_repository.h"
+#include "data/repo/conversation_repository.h"
 #include "features/group_members/group_members_controller.h"
 #include "features/group_members/group_members_model.h"
 #include "features/people/user_detail_controller.h"

@@ -4,7 +4,7 @@
 
 #include "core/router/app_router.h"
 #include "data/repo/contact_repository.h"
-#include "domain/chat_repo/conversation_repository.h"
+#include "data/repo/conversation_repository.h"
 #include "features/home/home_controller.h"
 #include "features/home/home_tab_index.h"
 

@@ -11,7 +11,7 @@
 #include "data/model/friend_apply.h"
 #include "data/model/group_join_info.h"
 #include "data/repo/contact_repository.h"
-#include "domain/chat_repo/conversation_repository.h"
+#include "data/repo/conversation_repository.h"
 #include "domain/contacts/local_search.h"
 #include "domain/contacts/pending_apply_count.h"
 #include "domain/contacts/user_detail_actions.h"

@@ -1,4 +1,4 @@
-#include "domain/chat_repo/conversation_repository.h"
+#include "data/repo/conversation_repository.h"
 
 #include <QJsonDocument>
 
@@ -16,8 +16,8 @@
 #include "data/db/app_database.h"
 #include "data/db/contact_dao.h"
 #include "data/db/conversation_dao.h"
+#include "data/repo/incoming_conversation.h"
 #include "data/store/cleared_chats_store.h"
-#include "domain/chat/conversation_rules.h"
 
 namespace vt {
 
@@ -339,7 +339,7 @@ QCoro::Task<std::optional<Conversation>> ConversationRepository::applyIncomingMe
             group = ContactDao::contactOn(c, id);
         }
         const Conversation result
-            = ConversationRules::applyIncoming(stored, message, me, group).conversation;
+            = applyIncomingToConversation(stored, message, me, group).conversation;
         if (!stored) {
             ConversationDao::insertOn(c, result, now);
             return result;

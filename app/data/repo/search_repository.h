@@ -14,6 +14,7 @@ namespace vt {
 
 class ChatApi;
 class ConversationRepository;
+class FriendApi;
 
 // The server-side searches: a conversation's chat records, the messages around a found one,
 // users by keyword, and opening a chat with a found user. Keywords travel as JSON values;
@@ -21,8 +22,8 @@ class ConversationRepository;
 class SearchRepository : public QObject {
     Q_OBJECT
 public:
-    SearchRepository(
-        ChatApi& api, ConversationRepository& conversations, QObject* parent = nullptr);
+    SearchRepository(ChatApi& api, FriendApi& users, ConversationRepository& conversations,
+        QObject* parent = nullptr);
 
     // One page of ten matches (keywords trimmed), ordered by time, with the server's total.
     // REST errors pass on (already shown).
@@ -31,14 +32,15 @@ public:
     // Messages around (0), before (1) or after (2) a message, ordered by time. REST errors
     // pass on (already shown).
     QCoro::Task<QList<Message>> contextMessages(int direction, int isGroup, QString msgId);
-    // The server's rows for the keyword (trimmed); the user-search rules read them. Empty at
-    // once for a blank keyword, and on a REST error (logged; shown by the REST layer).
+    // The users found for the keyword (trimmed). Empty at once for a blank keyword, and on a REST
+    // error (logged; shown by the REST layer).
     QCoro::Task<QList<UserSearchResult>> searchUsers(QString keyword);
     // True when a conversation with the user exists afterwards. Never fails on REST errors.
     QCoro::Task<bool> ensureChatWith(QString userId);
 
 private:
     ChatApi& m_api;
+    FriendApi& m_users;
     ConversationRepository& m_conversations;
 };
 

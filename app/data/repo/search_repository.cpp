@@ -1,18 +1,21 @@
-#include "domain/chat_repo/search_repository.h"
+#include "data/repo/search_repository.h"
 
 #include "core/net/api_exception.h"
 #include "core/net/api_response.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
 #include "data/api/chat_api.h"
-#include "domain/chat_repo/conversation_repository.h"
+#include "data/api/friend_api.h"
+#include "data/model/user_detail.h"
+#include "data/repo/conversation_repository.h"
 
 namespace vt {
 
 SearchRepository::SearchRepository(
-    ChatApi& api, ConversationRepository& conversations, QObject* parent)
+    ChatApi& api, FriendApi& users, ConversationRepository& conversations, QObject* parent)
     : QObject(parent)
     , m_api(api)
+    , m_users(users)
     , m_conversations(conversations)
 {
 }
@@ -42,13 +45,13 @@ QCoro::Task<QList<UserSearchResult>> SearchRepository::searchUsers(QString keywo
         co_return QList<UserSearchResult> {};
     }
     const QString trimmed = keyword.trimmed();
-    QList<QJsonObject> rows;
+    QList<UserSearchResult> found;
     try {
-        rows = co_await m_api.searchUser(trimmed);
+        found = co_await m_users.searchUser(trimmed);
     } catch (const ApiException& e) {
         log::warn(u"[搜索]", u"搜人失败", e.message());
     }
-    co_return parseUserSearch(rows);
+    co_return found;
 }
 
 QCoro::Task<bool> SearchRepository::ensureChatWith(QString userId)
@@ -62,8 +65,8 @@ QCoro::Task<bool> SearchRepository::ensureChatWith(QString userId)
     }
     QJsonObject contactInfo;
     try {
-        const QJsonObject data = co_await m_api.getUserInfo(userId);
-        contactInfo = json::asMap(data.value(u"contactInfo"));
+        const UserDetail detail = co_await m_users.userInfo(userId);
+        contactInfo = detail.contactInfo();
     } catch (const ApiException& e) {
         log::warn(u"[搜索]", u"取用户信息失败", e.message());
         co_return false;

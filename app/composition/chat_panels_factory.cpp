@@ -1,4 +1,4 @@
-#include "features/chat_panels/chat_panels_factory.h"
+#include "composition/chat_panels_factory.h"
 
 #include "core/audio/speech_to_text_service.h"
 #include "core/audio/voice_recorder.h"
