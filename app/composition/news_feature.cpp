@@ -17,9 +17,11 @@
 #include "domain/news/news_feed.h"
 #include "domain/news/news_list_controller.h"
 #include "domain/news/news_repository.h"
+#include "domain/tunora/music_card_player.h"
 #include "domain/window/desktop_window_service.h"
 #include "domain/window/link_opener.h"
 #include "features/chat/forward_picker.h"
+#include "features/chat/shared_card_opener.h"
 #include "features/home/home_pages.h"
 #include "features/news/compass_controller.h"
 #include "features/news/news_card_opener.h"
@@ -85,6 +87,17 @@ void registerNewsFeature(Composition& app)
     s.factory<NewsCardOpener>([](ServiceContainer& c) {
         return std::make_unique<NewsCardOpener>(
             c.get<DesktopFlags>(), c.get<DesktopWindowService>(), c.get<AppRouter>());
+    });
+    // A chat's shared cards in the main window: songs play through the music player (the
+    // feature-layer opener's rule), articles open.
+    s.factory<SharedCardOpener>([](ServiceContainer& c) -> std::unique_ptr<SharedCardOpener> {
+        if (!c.hasFactory<MusicCardPlayer>()) {
+            return std::make_unique<UnavailableCardOpener>(c.get<NoticeBus>(), c.get<AppI18n>());
+        }
+        return std::make_unique<ChatCardOpener>(
+            [&c]() -> MusicCardPlayer& { return c.get<MusicCardPlayer>(); }, c.get<NoticeBus>(),
+            c.get<AppI18n>(),
+            [&c](const Message& message) { c.get<NewsCardOpener>().open(newsCardOf(message)); });
     });
     // The discover tab's body in the phone shell and the desktop frame's panel.
     s.get<HomePages>().set(QStringLiteral("compass"),

@@ -7,7 +7,6 @@
 #include "core/router/app_router.h"
 #include "core/ui/dialogs.h"
 #include "core/util/service_container.h"
-#include "data/model/news_card.h"
 #include "data/repo/contact_repository.h"
 #include "data/repo/emoji_repository.h"
 #include "domain/report/report_opener.h"
@@ -18,7 +17,6 @@
 #include "features/chat/shared_card_opener.h"
 #include "features/chat_panels/custom_sticker_list.h"
 #include "features/login/language_picker.h"
-#include "features/news/news_card_opener.h"
 #include "features/people/profile_seams.h"
 #include "features/report/report_sheets.h"
 #include "features/report/report_submitter.h"
@@ -41,17 +39,10 @@ void registerChatSeams(ServiceContainer& services)
     services.factory<SharedCardOpener>(
         [](ServiceContainer& c) -> std::unique_ptr<SharedCardOpener> {
             // Engines with the music player (the main window's) play music cards.
-            // Articles open where the news feature is built.
             if (c.hasFactory<MusicCardPlayer>()) {
-                std::function<void(const Message&)> news;
-                if (c.hasFactory<NewsCardOpener>()) {
-                    news = [&c](const Message& message) {
-                        c.get<NewsCardOpener>().open(newsCardOf(message));
-                    };
-                }
                 return std::make_unique<ChatCardOpener>(
                     [&c]() -> MusicCardPlayer& { return c.get<MusicCardPlayer>(); },
-                    c.get<NoticeBus>(), c.get<AppI18n>(), std::move(news));
+                    c.get<NoticeBus>(), c.get<AppI18n>());
             }
             return std::make_unique<UnavailableCardOpener>(c.get<NoticeBus>(), c.get<AppI18n>());
         });
