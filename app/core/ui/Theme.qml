@@ -182,4 +182,14 @@ QtObject {
     // Secondary text: hints, paths and notes under a title.
     readonly property color dimmedText: textSecondary
     readonly property real dimmedTextSize: fontSizeBody
+
+    // The music screens: the accent, the cover placeholder's gradient, the player's backdrop
+    // without a cover and its dimmed lyric lines.
+    readonly property color musicAccent: positive
+    readonly property color musicPlaceholderLight: "#F4F4F4"
+    readonly property color musicPlaceholderDark: "#DCDCDC"
+    readonly property color musicBackdropTop: "#1E4D3A"
+    readonly property color musicBackdropBottom: "#0A1F17"
+    readonly property color musicLyricDim: "#B3FFFFFF"
+    readonly property color musicVeil: "#99000000"
 }
