@@ -177,6 +177,7 @@ void setUp()
     g_env->engine = std::make_unique<QQmlEngine>();
     g_env->engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     c.attachTo(g_env->engine.get());
+    installNetImages(*g_env->engine, c);
     g_env->window = std::make_unique<QQuickWindow>();
     g_env->window->resize(1280, 800);
     g_env->window->show();

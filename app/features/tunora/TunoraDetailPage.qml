@@ -10,6 +10,10 @@ Rectangle {
     id: page
 
     required property TunoraDetailController controller
+    // The route's id (the controller has it already).
+    property int sheetId
+    property int singerId
+    property int albumId
 
     readonly property real unit: Rpx.unit
     readonly property var songs: controller.songs

@@ -16,7 +16,12 @@ Rectangle {
     readonly property real unit: Rpx.unit
     readonly property string dailyTitle: home.dailyFromTop ? I18n.t("tunora.newSongsTitle")
                                                             : I18n.t("tunora.dailyTitle")
-    readonly property bool refreshing: home.pending.length > 0
+    readonly property bool refreshing: Object.keys(home.pending).length > 0
+
+    // Read inside bindings: they follow the pending sections.
+    function isPending(section: string): bool {
+        return home.pending[section] === true
+    }
 
     color: Theme.surface
 
@@ -237,7 +242,7 @@ Rectangle {
                 }
 
                 HomePlaceholder {
-                    visible: page.home.banners.length === 0 && page.home.pending.indexOf("banners") >= 0
+                    visible: page.home.banners.length === 0 && page.isPending("banners")
                     kind: "banners"
                 }
 
@@ -295,7 +300,7 @@ Rectangle {
 
                         HomePlaceholder {
                             visible: songSection.modelData.songs.length === 0
-                                     && page.home.pending.indexOf(songSection.modelData.key) >= 0
+                                     && page.isPending(songSection.modelData.key)
                             kind: "songs"
                         }
                     }
@@ -382,7 +387,7 @@ Rectangle {
 
                         HomePlaceholder {
                             visible: cardSection.modelData.items.length === 0
-                                     && page.home.pending.indexOf(cardSection.modelData.key) >= 0
+                                     && page.isPending(cardSection.modelData.key)
                             kind: cardSection.modelData.key
                         }
                     }

@@ -17,12 +17,14 @@ Item {
 
     signal lineTapped(int index)
 
-    // Where the list scrolls to put a line in the middle (rows start at 0, the space above
-    // the first row lies before it).
+    // Where the list scrolls to put a line in the middle: asked of the list itself, so the
+    // space before the first row counts as the list lays it out.
     function targetY(index) {
-        const top = list.originY
-        const bottom = list.originY + list.contentHeight - list.height
-        return Math.max(top, Math.min(index * rowHeight - gap, bottom))
+        const from = list.contentY
+        list.positionViewAtIndex(index, ListView.Center)
+        const to = list.contentY
+        list.contentY = from
+        return to
     }
 
     function follow() {
@@ -34,8 +36,16 @@ Item {
     }
 
     onActiveIndexChanged: follow()
-    onLinesChanged: Qt.callLater(follow)
-    onHeightChanged: Qt.callLater(follow)
+    onLinesChanged: relayout.restart()
+    onHeightChanged: relayout.restart()
+
+    // After the list has laid out its new rows or size.
+    Timer {
+        id: relayout
+
+        interval: 0
+        onTriggered: view.follow()
+    }
 
     Text {
         objectName: "tunoraLyricNote"
@@ -55,8 +65,9 @@ Item {
         visible: view.lines.length > 0
         clip: true
         model: view.lines
-        header: Item { width: 1; height: view.gap }
-        footer: Item { width: 1; height: view.gap }
+        // Room above the first and below the last row, so any row can stand in the middle.
+        topMargin: view.gap
+        bottomMargin: view.gap
 
         delegate: Item {
             id: row

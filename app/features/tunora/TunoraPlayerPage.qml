@@ -62,7 +62,8 @@ Rectangle {
             fillMode: Image.PreserveAspectCrop
             smooth: true
             asynchronous: true
-            sourceSize: Qt.size(24, 24)
+            sourceSize.width: 24
+            sourceSize.height: 24
             source: MediaSource.isWeb(page.cover) ? NetImage.source(page.cover) : ""
         }
 

@@ -329,19 +329,18 @@ Rectangle {
                          : page.controller.tab === "singer" ? page.controller.singers
                          : page.controller.sheets
 
-                    delegate: Loader {
+                    // One row shape per kind; the list shows one kind at a time.
+                    delegate: Item {
                         id: resultRow
 
                         required property var modelData
                         required property int index
 
                         width: results.width
-                        sourceComponent: page.controller.tab === "song" ? songRow : page.controller.tab === "singer" ? singerRow : sheetRow
-
-                        Component {
-                            id: songRow
+                        height: 120 * page.unit
 
                             TunoraSongTile {
+                                visible: page.controller.tab === "song"
                                 objectName: "tunoraResultSong_" + resultRow.index
                                 width: results.width
                                 player: page.controller.player
@@ -351,12 +350,9 @@ Rectangle {
                                 showCover: true
                                 unit: page.unit
                             }
-                        }
-
-                        Component {
-                            id: singerRow
 
                             Item {
+                                visible: page.controller.tab === "singer"
                                 objectName: "tunoraResultSinger_" + resultRow.index
                                 width: results.width
                                 height: 120 * page.unit
@@ -366,7 +362,7 @@ Rectangle {
 
                                     x: 30 * page.unit
                                     anchors.verticalCenter: parent.verticalCenter
-                                    url: resultRow.modelData.avatar
+                                    url: resultRow.modelData.avatar || ""
                                     size: 88
                                     circle: true
                                     unit: page.unit
@@ -377,7 +373,7 @@ Rectangle {
                                     anchors.leftMargin: 24 * page.unit
                                     anchors.right: chevron.left
                                     anchors.verticalCenter: parent.verticalCenter
-                                    text: resultRow.modelData.name
+                                    text: resultRow.modelData.name || ""
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
                                     color: Theme.text
@@ -399,12 +395,9 @@ Rectangle {
                                     onTapped: page.controller.openSinger(resultRow.modelData.id)
                                 }
                             }
-                        }
-
-                        Component {
-                            id: sheetRow
 
                             Item {
+                                visible: page.controller.tab === "sheet"
                                 objectName: "tunoraResultSheet_" + resultRow.index
                                 width: results.width
                                 height: 120 * page.unit
@@ -414,7 +407,7 @@ Rectangle {
 
                                     x: 30 * page.unit
                                     anchors.verticalCenter: parent.verticalCenter
-                                    url: resultRow.modelData.cover
+                                    url: resultRow.modelData.cover || ""
                                     size: 88
                                     radius: 10
                                     unit: page.unit
@@ -426,7 +419,7 @@ Rectangle {
                                     anchors.right: count.left
                                     anchors.rightMargin: 20 * page.unit
                                     anchors.verticalCenter: parent.verticalCenter
-                                    text: resultRow.modelData.name
+                                    text: resultRow.modelData.name || ""
                                     textFormat: Text.PlainText
                                     wrapMode: Text.Wrap
                                     maximumLineCount: 2
@@ -441,7 +434,7 @@ Rectangle {
                                     anchors.right: parent.right
                                     anchors.rightMargin: 30 * page.unit
                                     anchors.verticalCenter: parent.verticalCenter
-                                    visible: resultRow.modelData.songCount > 0
+                                    visible: (resultRow.modelData.songCount || 0) > 0
                                     text: I18n.t("tunora.songCount", { count: String(resultRow.modelData.songCount) })
                                     textFormat: Text.PlainText
                                     color: Theme.textSecondary
@@ -458,4 +451,3 @@ Rectangle {
             }
         }
     }
-}

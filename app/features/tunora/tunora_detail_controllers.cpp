@@ -66,14 +66,14 @@ void TunoraDetailController::playAll()
     m_s.player.playSongs(tunoraSongMaps(list), 0, title());
 }
 
-void TunoraDetailController::openSinger(qint64 id)
+void TunoraDetailController::openSinger(double id)
 {
-    m_s.router.push(QStringLiteral("/tunora/singer?id=%1").arg(id));
+    m_s.router.push(QStringLiteral("/tunora/singer?id=%1").arg(qRound64(id)));
 }
 
-void TunoraDetailController::openAlbum(qint64 id)
+void TunoraDetailController::openAlbum(double id)
 {
-    m_s.router.push(QStringLiteral("/tunora/album?id=%1").arg(id));
+    m_s.router.push(QStringLiteral("/tunora/album?id=%1").arg(qRound64(id)));
 }
 
 void TunoraDetailController::back()

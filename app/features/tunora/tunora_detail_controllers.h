@@ -40,7 +40,7 @@ class TunoraDetailController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the music feature")
-    Q_PROPERTY(TunoraPlayerView* player READ player CONSTANT)
+    Q_PROPERTY(vt::TunoraPlayerView* player READ player CONSTANT)
     Q_PROPERTY(bool hasValue READ hasValue NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
     Q_PROPERTY(int stage READ stage NOTIFY changed)
@@ -53,7 +53,7 @@ class TunoraDetailController : public QObject {
     Q_PROPERTY(QVariantList songs READ songs NOTIFY changed)
     Q_PROPERTY(QVariantList albums READ albums NOTIFY changed)
     // The album's singer, 0 when none (the singer button).
-    Q_PROPERTY(qint64 singerId READ singerId NOTIFY changed)
+    Q_PROPERTY(double singerId READ singerIdValue NOTIFY changed)
     Q_PROPERTY(QString singerName READ singerName NOTIFY changed)
     // The source label handed to the player.
     Q_PROPERTY(QString source READ title NOTIFY changed)
@@ -84,6 +84,7 @@ public:
     [[nodiscard]] QVariantList songs() const;
     [[nodiscard]] virtual QVariantList albums() const { return {}; }
     [[nodiscard]] virtual qint64 singerId() const { return 0; }
+    [[nodiscard]] double singerIdValue() const { return double(singerId()); }
     [[nodiscard]] virtual QString singerName() const { return {}; }
     [[nodiscard]] virtual int skeletonRows() const { return 6; }
 
@@ -91,8 +92,8 @@ public:
     virtual QCoro::Task<> refresh() = 0;
     Q_INVOKABLE void reload();
     Q_INVOKABLE void playAll();
-    Q_INVOKABLE void openSinger(qint64 id);
-    Q_INVOKABLE void openAlbum(qint64 id);
+    Q_INVOKABLE void openSinger(double id);
+    Q_INVOKABLE void openAlbum(double id);
     Q_INVOKABLE void back();
 
 Q_SIGNALS:

@@ -23,7 +23,7 @@ class TunoraDownloadsPageController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the music feature")
-    Q_PROPERTY(TunoraPlayerView* player READ player CONSTANT)
+    Q_PROPERTY(vt::TunoraPlayerView* player READ player CONSTANT)
     Q_PROPERTY(QVariantList songs READ songs NOTIFY changed)
 public:
     struct Services {

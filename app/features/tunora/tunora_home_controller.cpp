@@ -80,6 +80,7 @@ TunoraHomeController::TunoraHomeController(
     }
     m_state.home = repo->cachedHome().value_or(TunoraHome {});
     m_state.pending = allSections();
+    m_answered = false;
     spawn(this, loadAll(repo, ++m_generation), QStringLiteral("[Tunora]"));
 }
 
@@ -123,6 +124,7 @@ QCoro::Task<> TunoraHomeController::refresh()
     next.pending = allSections();
     next.failed = false;
     publish(std::move(next));
+    m_answered = false;
     co_await loadAll(repo, ++m_generation);
 }
 
@@ -137,16 +139,23 @@ QCoro::Task<> TunoraHomeController::loadAll(TunoraRepository* repository, quint6
     for (TunoraHomeSection section : kSections) {
         loads.push_back(load(repository, section, generation));
     }
+    QPointer<TunoraHomeController> self(this);
+    QPointer<TunoraRepository> repo(repository);
     for (QCoro::Task<>& task : loads) {
         co_await std::move(task);
     }
+    // Written once the whole refresh has settled, only from answers, and never empty: a
+    // partial or failed refresh leaves a good cache as it was.
+    if (!self || !repo || generation != m_generation || !m_answered || m_state.home.isEmpty()) {
+        co_return;
+    }
+    spawn(repo, repo->saveHome(m_state.home), QStringLiteral("[Tunora]"));
 }
 
 QCoro::Task<> TunoraHomeController::load(
     TunoraRepository* repository, TunoraHomeSection section, quint64 generation)
 {
     QPointer<TunoraHomeController> self(this);
-    QPointer<TunoraRepository> repo(repository);
     TunoraHome answer;
     bool answered = false;
     try {
@@ -183,11 +192,8 @@ QCoro::Task<> TunoraHomeController::load(
     }
     next.pending.remove(section);
     next.failed = next.pending.isEmpty() && next.home.isEmpty();
+    m_answered = m_answered || answered;
     publish(next);
-    // An empty home is never written over a cached one.
-    if (answered && repo && !next.home.isEmpty()) {
-        spawn(repo, repo->saveHome(next.home), QStringLiteral("[Tunora]"));
-    }
 }
 
 void TunoraHomeController::publish(TunoraHomeState next)
@@ -242,6 +248,19 @@ QStringList TunoraHomeController::pendingNames() const
         }
     }
     return names;
+}
+
+} // namespace vt
+
+namespace vt {
+
+QVariantMap TunoraHomeController::pendingMap() const
+{
+    QVariantMap map;
+    for (const QString& name : pendingNames()) {
+        map.insert(name, true);
+    }
+    return map;
 }
 
 } // namespace vt

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSet>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -38,7 +39,7 @@ struct TunoraHomeState {
 // sections loaded in parallel, each replacing its list as it answers. A section whose
 // request failed keeps what it showed, and the cache is written only from answers, so being
 // offline never empties a cached home. A refresh supersedes the loads before it: their late
-// answers change and write nothing.
+// answers change and write nothing, and the cache is written once a refresh has settled.
 class TunoraHomeController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -49,8 +50,8 @@ class TunoraHomeController : public QObject {
     Q_PROPERTY(QVariantList hot READ hot NOTIFY stateChanged)
     Q_PROPERTY(QVariantList sheets READ sheets NOTIFY stateChanged)
     Q_PROPERTY(QVariantList singers READ singers NOTIFY stateChanged)
-    // Section names still loading: "banners", "daily", "hot", "sheets", "singers".
-    Q_PROPERTY(QStringList pending READ pendingNames NOTIFY stateChanged)
+    // Section name ("banners", "daily", "hot", "sheets", "singers") to true while it loads.
+    Q_PROPERTY(QVariantMap pending READ pendingMap NOTIFY stateChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
 public:
     // `repository` answers the music repository, or throws when it cannot be built.
@@ -66,6 +67,7 @@ public:
     [[nodiscard]] QVariantList sheets() const;
     [[nodiscard]] QVariantList singers() const;
     [[nodiscard]] QStringList pendingNames() const;
+    [[nodiscard]] QVariantMap pendingMap() const;
     [[nodiscard]] bool failed() const { return m_state.failed; }
 
     // Completes when every load of this refresh has settled.
@@ -86,6 +88,7 @@ private:
     std::function<TunoraRepository&()> m_repositoryOf;
     TunoraHomeState m_state;
     quint64 m_generation = 0;
+    bool m_answered = false; // a section of the running refresh answered
 };
 
 } // namespace vt

@@ -40,19 +40,19 @@ void TunoraHomePageController::openDownloads()
     m_s.router.push(QStringLiteral("/tunora/downloads"));
 }
 
-void TunoraHomePageController::openSheet(qint64 id)
+void TunoraHomePageController::openSheet(double id)
 {
-    m_s.router.push(QStringLiteral("/tunora/sheet?id=%1").arg(id));
+    m_s.router.push(QStringLiteral("/tunora/sheet?id=%1").arg(qRound64(id)));
 }
 
-void TunoraHomePageController::openSinger(qint64 id)
+void TunoraHomePageController::openSinger(double id)
 {
-    m_s.router.push(QStringLiteral("/tunora/singer?id=%1").arg(id));
+    m_s.router.push(QStringLiteral("/tunora/singer?id=%1").arg(qRound64(id)));
 }
 
-void TunoraHomePageController::tapBanner(qint64 songId)
+void TunoraHomePageController::tapBanner(double songId)
 {
-    spawn(this, playBanner(songId), QStringLiteral("[Tunora]"));
+    spawn(this, playBanner(qRound64(songId)), QStringLiteral("[Tunora]"));
 }
 
 QCoro::Task<> TunoraHomePageController::playBanner(qint64 songId)

@@ -20,8 +20,8 @@ class TunoraHomePageController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the music feature")
-    Q_PROPERTY(TunoraHomeController* home READ home CONSTANT)
-    Q_PROPERTY(TunoraPlayerView* player READ player CONSTANT)
+    Q_PROPERTY(vt::TunoraHomeController* home READ home CONSTANT)
+    Q_PROPERTY(vt::TunoraPlayerView* player READ player CONSTANT)
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY canGoBackChanged)
 public:
     struct Services {
@@ -40,10 +40,10 @@ public:
     Q_INVOKABLE void back();
     Q_INVOKABLE void openSearch();
     Q_INVOKABLE void openDownloads();
-    Q_INVOKABLE void openSheet(qint64 id);
-    Q_INVOKABLE void openSinger(qint64 id);
+    Q_INVOKABLE void openSheet(double id);
+    Q_INVOKABLE void openSinger(double id);
     // A banner that names a song plays it alone; any other does nothing.
-    Q_INVOKABLE void tapBanner(qint64 songId);
+    Q_INVOKABLE void tapBanner(double songId);
 
     QCoro::Task<> playBanner(qint64 songId);
 

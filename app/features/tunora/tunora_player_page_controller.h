@@ -36,7 +36,7 @@ class TunoraPlayerPageController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the music feature")
-    Q_PROPERTY(TunoraPlayerView* player READ player CONSTANT)
+    Q_PROPERTY(vt::TunoraPlayerView* player READ player CONSTANT)
     Q_PROPERTY(bool hasSong READ hasSong NOTIFY changed)
     Q_PROPERTY(QVariantMap song READ song NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)

@@ -146,9 +146,9 @@ void TunoraPlayerView::previous()
     spawn(&m_player, m_player.previous(), kPlayerTag);
 }
 
-void TunoraPlayerView::seek(qint64 ms)
+void TunoraPlayerView::seek(double ms)
 {
-    spawn(&m_player, m_player.seek(ms), kPlayerTag);
+    spawn(&m_player, m_player.seek(qRound64(ms)), kPlayerTag);
 }
 
 void TunoraPlayerView::cycleMode()

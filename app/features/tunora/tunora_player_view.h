@@ -20,10 +20,10 @@ class TunoraPlayerView : public QObject {
     QML_UNCREATABLE("built by the music feature")
     Q_PROPERTY(bool hasSong READ hasSong NOTIFY changed)
     Q_PROPERTY(QVariantMap song READ song NOTIFY changed)
-    Q_PROPERTY(qint64 currentSongId READ currentSongId NOTIFY changed)
+    Q_PROPERTY(double currentSongId READ currentSongIdValue NOTIFY changed)
     Q_PROPERTY(bool playing READ playing NOTIFY changed)
-    Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY changed)
-    Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY changed)
+    Q_PROPERTY(double positionMs READ positionValue NOTIFY changed)
+    Q_PROPERTY(double durationMs READ durationValue NOTIFY changed)
     Q_PROPERTY(double progress READ progress NOTIFY changed)
     // "order", "single" or "shuffle".
     Q_PROPERTY(QString mode READ mode NOTIFY changed)
@@ -35,6 +35,9 @@ public:
     [[nodiscard]] bool hasSong() const;
     [[nodiscard]] QVariantMap song() const;
     [[nodiscard]] qint64 currentSongId() const;
+    [[nodiscard]] double currentSongIdValue() const { return double(currentSongId()); }
+    [[nodiscard]] double positionValue() const { return double(positionMs()); }
+    [[nodiscard]] double durationValue() const { return double(durationMs()); }
     [[nodiscard]] bool playing() const;
     [[nodiscard]] qint64 positionMs() const;
     [[nodiscard]] qint64 durationMs() const;
@@ -55,7 +58,7 @@ public:
     Q_INVOKABLE void toggle();
     Q_INVOKABLE void next();
     Q_INVOKABLE void previous();
-    Q_INVOKABLE void seek(qint64 ms);
+    Q_INVOKABLE void seek(double ms);
     Q_INVOKABLE void cycleMode();
     // The full player page.
     Q_INVOKABLE void openPlayer();

@@ -269,14 +269,14 @@ void TunoraSearchController::clearHistory()
     }
 }
 
-void TunoraSearchController::openSinger(qint64 id)
+void TunoraSearchController::openSinger(double id)
 {
-    m_s.router.push(QStringLiteral("/tunora/singer?id=%1").arg(id));
+    m_s.router.push(QStringLiteral("/tunora/singer?id=%1").arg(qRound64(id)));
 }
 
-void TunoraSearchController::openSheet(qint64 id)
+void TunoraSearchController::openSheet(double id)
 {
-    m_s.router.push(QStringLiteral("/tunora/sheet?id=%1").arg(id));
+    m_s.router.push(QStringLiteral("/tunora/sheet?id=%1").arg(qRound64(id)));
 }
 
 void TunoraSearchController::back()

@@ -31,7 +31,7 @@ class TunoraSearchController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the music feature")
-    Q_PROPERTY(TunoraPlayerView* player READ player CONSTANT)
+    Q_PROPERTY(vt::TunoraPlayerView* player READ player CONSTANT)
     Q_PROPERTY(QStringList suggestions READ suggestions NOTIFY changed)
     Q_PROPERTY(QStringList history READ history NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
@@ -80,8 +80,8 @@ public:
     Q_INVOKABLE void pickTab(const QString& kind);
     Q_INVOKABLE void removeHistory(const QString& keyword);
     Q_INVOKABLE void clearHistory();
-    Q_INVOKABLE void openSinger(qint64 id);
-    Q_INVOKABLE void openSheet(qint64 id);
+    Q_INVOKABLE void openSinger(double id);
+    Q_INVOKABLE void openSheet(double id);
     Q_INVOKABLE void back();
 
     // Completes when every kind of the search has ended.

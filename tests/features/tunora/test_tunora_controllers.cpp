@@ -15,7 +15,9 @@
 #include "features/tunora/tunora_song_maps.h"
 #include "log_capture.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QtTest>
 
 using namespace vt;
@@ -56,6 +58,7 @@ private Q_SLOTS:
     void homeShowsTheCacheAtOnceThenTheService()
     {
         TunoraFixture f;
+        f.start();
         await(f.repository().saveHome(cachedHome()));
         auto& home = f.container->get<TunoraHomeController>();
         // At once: the cached lists, every section loading.
@@ -88,6 +91,7 @@ private Q_SLOTS:
         QFETCH(bool, emptyAnswers);
         QFETCH(bool, failed);
         TunoraFixture f;
+        f.start();
         if (cached) {
             await(f.repository().saveHome(cachedHome()));
         }
@@ -139,6 +143,7 @@ private Q_SLOTS:
         QFETCH(bool, hasSinger);
         QFETCH(bool, hasSongs);
         TunoraFixture f;
+        f.start();
         for (const QString& path : failing) {
             f.music().failNext(path, DemoMusic::Failure::http503);
         }
@@ -163,6 +168,7 @@ private Q_SLOTS:
     void sheetSongsComeSeparatelyAndCacheShowsNextTime()
     {
         TunoraFixture f;
+        f.start();
         // Sheet 302 comes without its songs: a second request brings them.
         auto* sheet = f.open<TunoraSheetController>(u"/tunora/sheet?id=302"_qs);
         QVERIFY(sheet && !sheet->hasValue());
@@ -186,6 +192,7 @@ private Q_SLOTS:
     void albumLeftEarlyWritesNothing()
     {
         TunoraFixture f;
+        f.start();
         ScriptedReply slow = ScriptedReply::json({ { u"success"_qs, true },
             { u"data"_qs,
                 QJsonObject { { u"albumId"_qs, 201 }, { u"albumName"_qs, u"late"_qs } } } });
@@ -202,6 +209,7 @@ private Q_SLOTS:
     void suggestionsWaitForTheLastKey()
     {
         TunoraFixture f;
+        f.start();
         auto* search = f.open<TunoraSearchController>(u"/tunora/search"_qs);
         QVERIFY(search);
         // "a", "ab", "abc" with less than 300 ms between them: one request, for all three.
@@ -231,6 +239,7 @@ private Q_SLOTS:
     void staleSuggestionIsDropped()
     {
         TunoraFixture f;
+        f.start();
         // The answer for "ab" comes late, after the one for "abc".
         f.demo.loopback().setHandler(u"/v1/search/associate"_qs, [](const RecordedRequest& r) {
             const QString keyword = r.query.queryItemValue(u"keyword"_qs);
@@ -253,6 +262,7 @@ private Q_SLOTS:
     void repeatedKeywordShowsEachResultOnce()
     {
         TunoraFixture f;
+        f.start();
         auto* search = f.open<TunoraSearchController>(u"/tunora/search"_qs);
         await(search->searchNow(u"Harbor"_qs));
         const int once = int(search->songs().size());
@@ -279,6 +289,7 @@ private Q_SLOTS:
     void searchWhoseKindsFailShowsNothingFound()
     {
         TunoraFixture f;
+        f.start();
         auto* search = f.open<TunoraSearchController>(u"/tunora/search"_qs);
         for (const char* kind : { "music", "singer", "song-sheet" }) {
             f.demo.loopback().setReply(u"/v1/search/"_qs + QString::fromLatin1(kind),
@@ -308,6 +319,7 @@ private Q_SLOTS:
     void playerPageSliderSeeksOnlyWhenTheDragEnds()
     {
         TunoraFixture f;
+        f.start();
         f.nextDuration = 0;
         auto* page = f.open<TunoraPlayerPageController>(u"/tunora/player"_qs);
         QVERIFY(page && !page->hasSong());
@@ -318,7 +330,7 @@ private Q_SLOTS:
         QCOMPARE(page->valueText(), u"0:00"_qs);
         QCOMPARE(page->durationText(), u"0:00"_qs);
 
-        f.nextDuration = 200'000;
+        f.engine->durationMs = 200'000;
         await(f.player().next());
         QTRY_COMPARE(page->sliderMaximum(), 200'000.0);
         f.engine->calls.clear();
@@ -338,6 +350,7 @@ private Q_SLOTS:
     void playerPageShowsDetailsOfACatalogueSong()
     {
         TunoraFixture f;
+        f.start();
         TunoraSong bare = f.song(1003);
         const QString name = bare.songName;
         bare.singerId = 0;
@@ -354,6 +367,7 @@ private Q_SLOTS:
     void copyingAnEmptyLyricLeavesTheClipboard()
     {
         TunoraFixture f;
+        f.start();
         auto* page = f.open<TunoraPlayerPageController>(u"/tunora/player"_qs);
         TunoraSong song = f.song(1001);
         song.lyric.clear();
@@ -361,14 +375,19 @@ private Q_SLOTS:
             ScriptedReply::json({ { u"success"_qs, true }, { u"data"_qs, QString() } }));
         await(f.player().playSong(song));
         QTRY_COMPARE(page->lyricStatus(), u"loaded"_qs);
+        QCOMPARE(page->lyricText(), QString());
+        QVERIFY(page->lyricLines().isEmpty());
         f.toasts.clear();
+        QGuiApplication::clipboard()->setText(u"before"_qs);
         page->copyLyric();
-        QCOMPARE(f.toasts, QStringList { f.tr("tunora.noLyric") });
+        QTRY_COMPARE(f.toasts, QStringList { f.tr("tunora.noLyric") });
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_qs);
     }
 
     void timedLyricFollowsThePosition()
     {
         TunoraFixture f;
+        f.start();
         auto* page = f.open<TunoraPlayerPageController>(u"/tunora/player"_qs);
         await(f.player().playSong(f.song(1001)));
         QTRY_VERIFY_WITH_TIMEOUT(page->lyricLines().size() > 3, 15000);
@@ -382,6 +401,7 @@ private Q_SLOTS:
     void downloadsPagePlaysFromTheTappedRow()
     {
         TunoraFixture f;
+        f.start();
         auto& downloads = f.container->get<TunoraDownloadsNotifier>();
         for (const qint64 id : { 1001, 1002, 1003, 1004 }) {
             await(downloads.download(f.song(id)));

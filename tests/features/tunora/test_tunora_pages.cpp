@@ -6,6 +6,7 @@
 #include "tunora_fixture.h"
 
 #include "await.h"
+#include "composition/services/services.h"
 #include "core/ui/desktop_flags.h"
 #include "features/tunora/tunora_home_controller.h"
 #include "features/tunora/tunora_player_page_controller.h"
@@ -61,6 +62,7 @@ private Q_SLOTS:
         layoutFor(f, width);
         f.start();
         ScreenWindow w(*f.container);
+        installNetImages(w.engine, *f.container);
         QVERIFY(w.showApp(width));
         const QString suffix = u"-"_qs + QString::number(width);
 
@@ -75,7 +77,9 @@ private Q_SLOTS:
         QTRY_COMPARE(f.top(), u"/tunora/search"_qs);
         QTRY_VERIFY(w.settled() && w.find(u"tunoraSearchField"_qs));
         QTRY_VERIFY(w.find(u"tunoraSearchField"_qs)->hasActiveFocus());
-        QTest::keyClicks(&w.window, u"Harbor"_qs);
+        for (const char c : QByteArrayLiteral("Harbor")) {
+            QTest::keyClick(&w.window, c);
+        }
         QTest::keyClick(&w.window, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(w.find(u"tunoraResultSong_0"_qs), 15000);
         QVERIFY(w.find(u"tunoraTab_song"_qs));
@@ -96,16 +100,18 @@ private Q_SLOTS:
         // The lyric page keeps the active line in the middle.
         auto* page = w.controllerOf<TunoraPlayerPageController>(w.find(u"tunoraPlayerTitle"_qs));
         QVERIFY(page);
-        QTRY_VERIFY_WITH_TIMEOUT(page->lyricLines().size() > 6, 15000);
+        // A song with a timed lyric.
+        await(f.player().playSong(f.song(1001)));
+        QTRY_VERIFY_WITH_TIMEOUT(page->lyricLines().size() > 3, 15000);
         click(w, u"tunoraPlayerTab_1"_qs);
         QTRY_VERIFY(w.find(u"tunoraLyricList"_qs));
-        const qint64 at = page->lyricLines().at(5).toMap().value(u"time"_qs).toLongLong();
+        const qint64 at = page->lyricLines().at(3).toMap().value(u"time"_qs).toLongLong();
         f.engine->position(at);
-        QTRY_COMPARE(page->activeLine(), 5);
+        QTRY_COMPARE(page->activeLine(), 3);
         QQuickItem* list = w.find(u"tunoraLyricList"_qs);
         QTRY_VERIFY(w.find(u"tunoraLyricActive"_qs));
         const auto centred = [&] {
-            QQuickItem* active = w.find(u"tunoraLyricActive"_qs);
+            QQuickItem* active = w.find(u"tunoraLyricActive"_qs)->parentItem();
             const QRectF r = active->mapRectToItem(list, active->boundingRect());
             return qAbs(r.center().y() - list->height() / 2) < 2;
         };
@@ -115,7 +121,7 @@ private Q_SLOTS:
         // Back on the song tab the title line shows the active lyric line.
         click(w, u"tunoraPlayerTab_0"_qs);
         QTRY_COMPARE(w.find(u"tunoraPlayerLyricLine"_qs)->property("text").toString(),
-            page->lyricLines().at(5).toMap().value(u"text"_qs).toString());
+            page->lyricLines().at(3).toMap().value(u"text"_qs).toString());
     }
 
     void detailPagesPlayAll_data() { widths(); }
@@ -127,6 +133,7 @@ private Q_SLOTS:
         layoutFor(f, width);
         f.start();
         ScreenWindow w(*f.container);
+        installNetImages(w.engine, *f.container);
         QVERIFY(w.showApp(width));
         const QString suffix = u"-"_qs + QString::number(width);
 
@@ -162,6 +169,7 @@ private Q_SLOTS:
             await(downloads.download(f.song(id)));
         }
         ScreenWindow w(*f.container);
+        installNetImages(w.engine, *f.container);
         QVERIFY(w.showApp(width));
         const QString suffix = u"-"_qs + QString::number(width);
         f.router().push(u"/tunora/downloads"_qs);
