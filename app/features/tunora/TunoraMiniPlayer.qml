@@ -98,6 +98,8 @@ Rectangle {
         }
 
         ToolButton {
+
+            background: Item {}
             id: toggle
 
             objectName: "tunoraMiniToggle"
@@ -116,6 +118,8 @@ Rectangle {
         }
 
         ToolButton {
+
+            background: Item {}
             id: next
 
             objectName: "tunoraMiniNext"

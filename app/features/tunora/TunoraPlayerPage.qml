@@ -29,6 +29,8 @@ Rectangle {
     }
 
     ToolButton {
+
+        background: Item {}
         anchors.left: parent.left
         anchors.leftMargin: 6
         y: Rpx.statusBarHeight + (Rpx.customBarHeight - height) / 2
@@ -83,6 +85,8 @@ Rectangle {
             height: Rpx.statusBarHeight + Rpx.customBarHeight
 
             ToolButton {
+
+                background: Item {}
                 objectName: "tunoraPlayerBack"
                 anchors.left: parent.left
                 anchors.leftMargin: 6
@@ -135,6 +139,8 @@ Rectangle {
             }
 
             ToolButton {
+
+                background: Item {}
                 objectName: "tunoraPlayerShare"
                 anchors.right: parent.right
                 anchors.rightMargin: 6
@@ -252,6 +258,8 @@ Rectangle {
             spacing: 20 * page.unit
 
             ToolButton {
+
+                background: Item {}
                 id: downloadButton
 
                 objectName: "tunoraPlayerDownload"
@@ -282,6 +290,8 @@ Rectangle {
             }
 
             ToolButton {
+
+                background: Item {}
                 objectName: "tunoraPlayerMore"
                 width: 80 * page.unit
                 height: width
@@ -356,6 +366,8 @@ Rectangle {
             spacing: 40 * page.unit
 
             ToolButton {
+
+                background: Item {}
                 objectName: "tunoraPlayerMode"
                 anchors.verticalCenter: parent.verticalCenter
                 ToolTip.visible: hovered
@@ -372,6 +384,8 @@ Rectangle {
             }
 
             ToolButton {
+
+                background: Item {}
                 objectName: "tunoraPlayerPrevious"
                 anchors.verticalCenter: parent.verticalCenter
                 ToolTip.visible: hovered
@@ -397,6 +411,8 @@ Rectangle {
             }
 
             ToolButton {
+
+                background: Item {}
                 objectName: "tunoraPlayerNext"
                 anchors.verticalCenter: parent.verticalCenter
                 ToolTip.visible: hovered
@@ -406,6 +422,8 @@ Rectangle {
             }
 
             ToolButton {
+
+                background: Item {}
                 objectName: "tunoraPlayerQueue"
                 anchors.verticalCenter: parent.verticalCenter
                 ToolTip.visible: hovered

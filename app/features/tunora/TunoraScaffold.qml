@@ -26,6 +26,8 @@ Rectangle {
         height: Rpx.statusBarHeight + Rpx.customBarHeight
 
         ToolButton {
+
+            background: Item {}
             id: backButton
 
             objectName: "tunoraBack"

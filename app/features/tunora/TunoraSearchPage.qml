@@ -75,6 +75,8 @@ Rectangle {
             }
 
             ToolButton {
+
+                background: Item {}
                 id: clearButton
 
                 objectName: "tunoraSearchClear"
