@@ -7,6 +7,7 @@
 #include "composition/features.h"
 #include "composition/services/services.h"
 
+#include "core/channel/messenger.h"
 #include "core/i18n/app_i18n.h"
 #include "core/router/app_router.h"
 #include "core/store/credential_store.h"
@@ -162,6 +163,8 @@ void setUp()
     registerServices(c);
     registerTunoraServices(c);
     c.provide<CredentialStore>(g_env->prefs.get());
+    // The engine's end of the host channels, as every engine has one (no host answers).
+    c.provide<MessengerEnd>((new Messenger(g_env->container.get()))->app());
     c.get<AppI18n>().loadNow(QStringLiteral("en"));
     const TunoraHome home = benchHome();
     wait(c.get<TunoraRepository>().saveHome(home));
@@ -293,8 +296,41 @@ void BM_BareFirstFrame(benchmark::State& state)
     seconds()["bare"] = total / double(state.iterations());
 }
 
+// The same showings to their first rendered frame, pictures loaded or not.
+void BM_HomeLayoutFrame(benchmark::State& state)
+{
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Steady::now();
+        QQuickItem* item = showHome();
+        renderUntil(*g_env->window, [] { return true; });
+        const double s = since(start);
+        state.SetIterationTime(s);
+        total += s;
+        drop(item);
+    }
+    seconds()["homeLayout"] = total / double(state.iterations());
+}
+
+void BM_BareLayoutFrame(benchmark::State& state)
+{
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Steady::now();
+        QQuickItem* item = showBare();
+        renderUntil(*g_env->window, [] { return true; });
+        const double s = since(start);
+        state.SetIterationTime(s);
+        total += s;
+        drop(item);
+    }
+    seconds()["bareLayout"] = total / double(state.iterations());
+}
+
 } // namespace
 
+BENCHMARK(BM_BareLayoutFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_HomeLayoutFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BareFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_HomeFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -307,6 +343,8 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     printRatio("music home / bare list (first frame, cached home, covers from the local cache)",
         "home", "bare", "goal <= 2");
+    printRatio("music home / bare list (first rendered frame, pictures loaded or not)",
+        "homeLayout", "bareLayout", "for reference");
     g_env->window.reset();
     g_env->engine.reset();
     g_env->container.reset();
