@@ -482,6 +482,7 @@ private Q_SLOTS:
     // The desktop panel's clear: local only, whatever the role; marks what was there.
     void clearHistory()
     {
+        const qsizetype requestsAtOpen = f->demo.loopback().requests().size();
         auto c = open(productGroup);
         QTRY_VERIFY(c->messages()->rowCount() > 0);
         // The page reads no member list of its own: role tags come with the messages.
@@ -498,11 +499,12 @@ private Q_SLOTS:
         QCOMPARE(g->lastContent(), QString());
         QCOMPARE(g->unread(), 0);
         QCOMPARE(g->isAt(), 0);
-        // Local only: nothing the page was not already asking (a late read or picture request
-        // of the opened chat may still land in between under load).
+        // Local only: nothing this chat page was not already asking since it opened (a late
+        // read or picture request of it may still land in between under load), and the
+        // sticker list the sign-in fetches on its own.
         const QList<RecordedRequest> all = f->demo.loopback().requests();
-        QSet<QString> seen;
-        for (qsizetype i = 0; i < requestsBefore; ++i) {
+        QSet<QString> seen { u"/enterprise/emoji/index"_qs };
+        for (qsizetype i = requestsAtOpen; i < requestsBefore; ++i) {
             seen.insert(all.at(i).path);
         }
         for (qsizetype i = requestsBefore; i < all.size(); ++i) {
