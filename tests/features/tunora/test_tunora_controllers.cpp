@@ -6,6 +6,7 @@
 
 #include "await.h"
 #include "data/tunora/tunora_store.h"
+#include "domain/tunora/music_card_player.h"
 #include "features/tunora/tunora_detail_controllers.h"
 #include "features/tunora/tunora_downloads_page_controller.h"
 #include "features/tunora/tunora_home_controller.h"
@@ -396,6 +397,22 @@ private Q_SLOTS:
         f.engine->position(third);
         QTRY_COMPARE(page->activeLine(), 2);
         QCOMPARE(page->lyricLine(), lines.at(2).toMap().value(u"text"_qs).toString());
+    }
+
+    void musicCardThatPlaysOpensThePlayerPage()
+    {
+        TunoraFixture f;
+        f.start();
+        const bool played
+            = await(f.container->get<MusicCardPlayer>().play(MusicCard::fromSong(f.song(1001))));
+        QVERIFY(played);
+        QTRY_COMPARE(f.top(), u"/tunora/player"_qs);
+        QTRY_COMPARE(f.player().state().current()->songId, 1001);
+        // Another card while the player shows: the page is not stacked twice.
+        const int depth = f.router().depth();
+        QVERIFY(await(f.container->get<MusicCardPlayer>().play(MusicCard::fromSong(f.song(1002)))));
+        QTRY_COMPARE(f.player().state().current()->songId, 1002);
+        QCOMPARE(f.router().depth(), depth);
     }
 
     void downloadsPagePlaysFromTheTappedRow()
