@@ -6,6 +6,7 @@ namespace vt {
 
 class CallMediaEngine;
 class Composition;
+class Router;
 class ServiceContainer;
 struct LoginServices;
 
@@ -29,6 +30,10 @@ void registerSessionFeature(Composition& app);
 void registerTunoraFeature(Composition& app);
 // The music service's store, client, operations and repository (also in music windows).
 void registerTunoraServices(ServiceContainer& services);
+// The music screens' pages (also in music windows).
+void registerTunoraPages(Composition& app);
+// Pushes the full player page unless it shows already.
+void openTunoraPlayer(Router& router);
 // The news reader's client, store, repository, list and covers (also in news windows).
 void registerNewsFeature(Composition& app);
 void registerNewsServices(ServiceContainer& services);

@@ -10,19 +10,30 @@
 #include "core/platform/system_media_session.h"
 #include "core/router/app_router.h"
 #include "core/store/credential_store.h"
+#include "core/ui/dialogs.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/service_container.h"
 #include "core/util/spawn.h"
+#include "data/store/session_store.h"
 #include "data/tunora/tunora_api.h"
 #include "data/tunora/tunora_client.h"
 #include "data/tunora/tunora_store.h"
+#include "domain/chat/message_sender.h"
 #include "domain/tunora/music_card_player.h"
 #include "domain/tunora/tunora_audio_engine.h"
 #include "domain/tunora/tunora_audio_handler.h"
 #include "domain/tunora/tunora_downloads.h"
 #include "domain/tunora/tunora_player.h"
 #include "domain/tunora/tunora_repository.h"
+#include "features/chat/forward_picker.h"
+#include "features/tunora/tunora_detail_controllers.h"
+#include "features/tunora/tunora_downloads_page_controller.h"
+#include "features/tunora/tunora_home_controller.h"
+#include "features/tunora/tunora_home_page_controller.h"
+#include "features/tunora/tunora_player_page_controller.h"
+#include "features/tunora/tunora_player_view.h"
+#include "features/tunora/tunora_search_controller.h"
 
 #include <QPointer>
 #include <QStandardPaths>
@@ -66,15 +77,92 @@ void registerTunoraServices(ServiceContainer& services)
             [&downloader] { return std::make_unique<MediaTunoraEngine>(downloader); }, handler });
     });
     services.factory<MusicCardPlayer>([](ServiceContainer& c) {
+        // A card that plays opens the full player.
+        AppRouter& router = c.get<AppRouter>();
         return std::make_unique<MusicCardPlayer>(c.get<TunoraPlayerNotifier>(),
-            c.get<TunoraRepository>(), c.get<NoticeBus>(), c.get<AppI18n>());
+            c.get<TunoraRepository>(), c.get<NoticeBus>(), c.get<AppI18n>(),
+            [&router] { openTunoraPlayer(router); });
     });
+    services.factory<TunoraPlayerView>([](ServiceContainer& c) {
+        return std::make_unique<TunoraPlayerView>(
+            c.get<TunoraPlayerNotifier>(), c.get<AppRouter>());
+    });
+    services.factory<TunoraHomeController>([](ServiceContainer& c) {
+        return std::make_unique<TunoraHomeController>(
+            [&c]() -> TunoraRepository& { return c.get<TunoraRepository>(); });
+    });
+}
+
+void openTunoraPlayer(Router& router)
+{
+    const QString player = QStringLiteral("/tunora/player");
+    if (router.path() != player) {
+        router.push(player);
+    }
+}
+
+void registerTunoraPages(Composition& app)
+{
+    const auto repositoryOf = [](ServiceContainer& c) {
+        return [&c]() -> TunoraRepository& { return c.get<TunoraRepository>(); };
+    };
+    app.page(QStringLiteral("/tunora/index"), Composition::qml("Tunora", "TunoraHomePage"),
+        [repositoryOf](ServiceContainer& c, const QVariantMap&) -> QObject* {
+            return new TunoraHomePageController({ c.get<TunoraHomeController>(),
+                c.get<TunoraPlayerView>(), repositoryOf(c), c.get<AppRouter>() });
+        });
+    app.page(QStringLiteral("/tunora/search"), Composition::qml("Tunora", "TunoraSearchPage"),
+        [repositoryOf](ServiceContainer& c, const QVariantMap&) -> QObject* {
+            return new TunoraSearchController({ repositoryOf(c), c.get<TunoraPlayerView>(),
+                c.get<AppRouter>(), c.get<AppI18n>(), c.get<Clock>() });
+        });
+    const auto detail = [repositoryOf](ServiceContainer& c) {
+        return TunoraDetailController::Services { repositoryOf(c), c.get<TunoraPlayerView>(),
+            c.get<AppRouter>(), c.get<AppI18n>() };
+    };
+    app.page(QStringLiteral("/tunora/sheet"), Composition::qml("Tunora", "TunoraDetailPage"),
+        [detail](ServiceContainer& c, const QVariantMap& args) -> QObject* {
+            return new TunoraSheetController(
+                detail(c), args.value(QStringLiteral("sheetId")).toLongLong());
+        });
+    app.page(QStringLiteral("/tunora/singer"), Composition::qml("Tunora", "TunoraDetailPage"),
+        [detail](ServiceContainer& c, const QVariantMap& args) -> QObject* {
+            return new TunoraSingerController(
+                detail(c), args.value(QStringLiteral("singerId")).toLongLong());
+        });
+    app.page(QStringLiteral("/tunora/album"), Composition::qml("Tunora", "TunoraDetailPage"),
+        [detail](ServiceContainer& c, const QVariantMap& args) -> QObject* {
+            return new TunoraAlbumController(
+                detail(c), args.value(QStringLiteral("albumId")).toLongLong());
+        });
+    app.page(QStringLiteral("/tunora/player"), Composition::qml("Tunora", "TunoraPlayerPage"),
+        [repositoryOf](ServiceContainer& c, const QVariantMap&) -> QObject* {
+            TunoraPlayerPageController::Services s { c.get<TunoraPlayerView>(),
+                c.get<TunoraDownloadsNotifier>(), repositoryOf(c), c.get<AppI18n>(),
+                c.get<NoticeBus>(), c.get<AppRouter>() };
+            // Sharing reaches the chats: only where a session runs (the main window).
+            if (c.has<SessionStore>() && c.hasFactory<MessageSender>()) {
+                s.sender = &c.get<MessageSender>();
+                s.session = &c.get<SessionStore>();
+                ForwardPicker* picker = &c.get<ForwardPicker>();
+                s.pickTargets
+                    = [picker](QQuickItem* context) { return picker->show(context, QString()); };
+            }
+            return new TunoraPlayerPageController(std::move(s));
+        });
+    app.page(QStringLiteral("/tunora/downloads"), Composition::qml("Tunora", "TunoraDownloadsPage"),
+        [](ServiceContainer& c, const QVariantMap&) -> QObject* {
+            return new TunoraDownloadsPageController(
+                { c.get<TunoraDownloadsNotifier>(), c.get<TunoraPlayerView>(), c.get<Dialogs>(),
+                    c.get<NoticeBus>(), c.get<AppI18n>(), c.get<AppRouter>() });
+        });
 }
 
 void registerTunoraFeature(Composition& app)
 {
     ServiceContainer& s = app.services();
     registerTunoraServices(s);
+    registerTunoraPages(app);
     // The music store is ready once the preferences are: made here, before anything of the
     // music feature reads it.
     app.onStartup(

@@ -118,6 +118,7 @@ void composeChildWindow(ServiceContainer& services, const DesktopWindowArgs& arg
     Composition app(services);
     if (args.kind == DesktopWindowKind::tunora) {
         registerTunoraServices(services);
+        registerTunoraPages(app);
     }
     if (args.kind == DesktopWindowKind::news || args.kind == DesktopWindowKind::article) {
         registerNewsServices(services);

@@ -210,4 +210,13 @@ QtObject {
     readonly property color callDiagButton: primary
     readonly property color callDiagButtonDisabled: divider
     readonly property color callDiagPanel: surfaceMuted
+    // The music screens: the accent, the cover placeholder's gradient, the player's backdrop
+    // without a cover and its dimmed lyric lines.
+    readonly property color musicAccent: positive
+    readonly property color musicPlaceholderLight: "#F4F4F4"
+    readonly property color musicPlaceholderDark: "#DCDCDC"
+    readonly property color musicBackdropTop: "#1E4D3A"
+    readonly property color musicBackdropBottom: "#0A1F17"
+    readonly property color musicLyricDim: "#B3FFFFFF"
+    readonly property color musicVeil: "#99000000"
 }

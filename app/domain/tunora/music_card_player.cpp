@@ -14,12 +14,13 @@
 namespace vt {
 
 MusicCardPlayer::MusicCardPlayer(TunoraPlayerNotifier& player, TunoraRepository& repository,
-    NoticeBus& notices, AppI18n& i18n, QObject* parent)
+    NoticeBus& notices, AppI18n& i18n, std::function<void()> opened, QObject* parent)
     : QObject(parent)
     , m_player(player)
     , m_repository(repository)
     , m_notices(notices)
     , m_i18n(i18n)
+    , m_opened(std::move(opened))
 {
 }
 
@@ -59,6 +60,9 @@ QCoro::Task<bool> MusicCardPlayer::play(MusicCard card)
     }
     const QString source = m_i18n.t(QStringLiteral("tunora.title"));
     spawn(&m_player, m_player.playSong(song, std::nullopt, source), QStringLiteral("[Tunora]"));
+    if (m_opened) {
+        m_opened();
+    }
     co_return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 #include <QCoroTask>
 
 namespace vt {
@@ -19,8 +21,9 @@ class TunoraRepository;
 class MusicCardPlayer : public QObject {
     Q_OBJECT
 public:
+    // `opened` runs once the player took a card's song (the screens open the full player).
     MusicCardPlayer(TunoraPlayerNotifier& player, TunoraRepository& repository, NoticeBus& notices,
-        AppI18n& i18n, QObject* parent = nullptr);
+        AppI18n& i18n, std::function<void()> opened = {}, QObject* parent = nullptr);
 
     // True when the player took the song (it plays on without being awaited).
     QCoro::Task<bool> play(MusicCard card);
@@ -30,6 +33,7 @@ private:
     TunoraRepository& m_repository;
     NoticeBus& m_notices;
     AppI18n& m_i18n;
+    std::function<void()> m_opened;
 };
 
 } // namespace vt

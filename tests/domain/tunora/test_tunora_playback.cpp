@@ -392,6 +392,82 @@ private Q_SLOTS:
         QCOMPARE(m_downloads->state().statusOf(1001), TunoraDownloadStatus::done);
     }
 
+    void downloadOverTheSizeCapIsDropped()
+    {
+        // A ".part" just under the cap: resuming it past the cap stops the download and
+        // throws the part away instead of filling the disk.
+        QVERIFY(QDir().mkpath(folder()));
+        const QString partPath = folder() + QStringLiteral("/1001.mp3.part");
+        QFile part(partPath);
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        QVERIFY(part.resize(kTunoraMaxSongBytes - 500)); // sparse: nothing really written
+        part.close();
+        backend().setHandler(audioPath(1001), [](const vt::test::RecordedRequest&) {
+            ScriptedReply r;
+            r.status = 206;
+            r.body = QByteArray(1000, 'x');
+            r.contentType = "audio/ogg";
+            const qint64 from = kTunoraMaxSongBytes - 500;
+            r.headers << qMakePair(QByteArray("Content-Range"),
+                QStringLiteral("bytes %1-%2/%3")
+                    .arg(from)
+                    .arg(from + 999)
+                    .arg(from + 1000)
+                    .toLatin1());
+            return r;
+        });
+        const QString failure = downloadFailure(song(1001));
+        QVERIFY2(failure.contains(QStringLiteral("文件超过大小上限")), qPrintable(failure));
+        QCOMPARE(backend().requestsTo(audioPath(1001)).size(), 1);
+        QVERIFY(!QFile::exists(partPath));
+        QVERIFY(!QFile::exists(folder() + QStringLiteral("/1001.mp3")));
+        QVERIFY(m_store->downloads().isEmpty());
+        QCOMPARE(m_downloads->state().statusOf(1001), TunoraDownloadStatus::failed);
+    }
+
+    void enrichMissingFillsOnlyWhatItCan()
+    {
+        // Catalogue entries as an older run left them: 1001 bare with its file, 1002 bare
+        // whose lookup fails, 1003 complete, 1004 bare whose file is gone.
+        QVERIFY(QDir().mkpath(folder()));
+        QHash<qint64, TunoraDownload> catalogue;
+        for (const qint64 id : { 1001, 1002, 1003, 1004 }) {
+            const QString path = folder() + QStringLiteral("/%1.mp3").arg(id);
+            if (id != 1004) {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write("audio");
+            }
+            TunoraDownload entry;
+            entry.path = path;
+            if (id == 1003) {
+                entry = entry.mergedWith(song(id));
+            }
+            catalogue.insert(id, entry);
+        }
+        vt::test::await(m_store->saveDownloads(catalogue));
+        makeDownloads();
+        m_demo.music().failNext(
+            QStringLiteral("/v1/music/detail"), vt::test::DemoMusic::Failure::http503);
+        backend().clearRequests();
+        vt::test::await(m_downloads->enrichMissing());
+
+        const auto items = m_downloads->state().items;
+        // Looked up in id order: the first (1001) fails, 1002 is answered; 1003 is complete
+        // and 1004 has no file, so neither is asked for.
+        const auto requests = backend().requestsTo(QStringLiteral("/v1/music/detail"));
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(items.value(1003), catalogue.value(1003));
+        QVERIFY(!items.contains(1004) || items.value(1004).name.isEmpty());
+        QVERIFY(items.value(1001).name.isEmpty());
+        QCOMPARE(items.value(1002).name, song(1002).songName);
+        QCOMPARE(items.value(1002).singer, song(1002).singerName);
+        QCOMPARE(items.value(1002).path, catalogue.value(1002).path);
+        QCOMPARE(m_store->downloads().value(1002).name, song(1002).songName);
+        // The filled entry plays under its name, from its file.
+        QCOMPARE(m_downloads->state().songs().at(1).songName, song(1002).songName);
+    }
+
     void songsThatAreNeverDownloaded_data()
     {
         QTest::addColumn<qint64>("songId");

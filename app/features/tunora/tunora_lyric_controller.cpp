@@ -1,0 +1,90 @@
+#include "features/tunora/tunora_lyric_controller.h"
+
+#include "core/util/log.h"
+#include "core/util/spawn.h"
+#include "domain/tunora/tunora_player.h"
+#include "domain/tunora/tunora_repository.h"
+
+#include <QPointer>
+
+namespace vt {
+
+TunoraLyricController::TunoraLyricController(
+    TunoraPlayerNotifier& player, std::function<TunoraRepository&()> repository, QObject* parent)
+    : QObject(parent)
+    , m_player(player)
+    , m_repositoryOf(std::move(repository))
+{
+    connect(&m_player, &TunoraPlayerNotifier::stateChanged, this, &TunoraLyricController::follow);
+    m_song = m_player.state().current();
+    ++m_generation;
+    if (!m_song) {
+        m_status = Status::loaded;
+        return;
+    }
+    spawn(this, build(*m_song, m_generation), QStringLiteral("[Tunora]"));
+}
+
+void TunoraLyricController::follow()
+{
+    std::optional<TunoraSong> song = m_player.state().current();
+    if (song == m_song) {
+        return;
+    }
+    m_song = song;
+    const quint64 generation = ++m_generation;
+    if (!song) {
+        publish(Status::loaded, {});
+        return;
+    }
+    // A reload keeps showing the lyric before it until the new one is there.
+    spawn(this, build(*song, generation), QStringLiteral("[Tunora]"));
+}
+
+QCoro::Task<> TunoraLyricController::build(TunoraSong song, quint64 generation)
+{
+    QPointer<TunoraLyricController> self(this);
+    TunoraRepository* repository = nullptr;
+    try {
+        repository = &m_repositoryOf();
+    } catch (const std::exception& e) {
+        log::line(QStringLiteral("[Tunora] 仓库起不来：") + QString::fromUtf8(e.what()));
+        publish(Status::failed, {});
+        co_return;
+    }
+    QPointer<TunoraRepository> repo(repository);
+    QCoro::Task<TunoraLyric> quickTask = repository->quickLyric(song);
+    const TunoraLyric quick = co_await std::move(quickTask);
+    if (!self || generation != m_generation) {
+        co_return;
+    }
+    publish(Status::loaded, quick);
+    if (!quick.isTimed() && repo) {
+        spawn(this, upgrade(repo, song, generation), QStringLiteral("[Tunora]"));
+    }
+}
+
+QCoro::Task<> TunoraLyricController::upgrade(
+    TunoraRepository* repository, TunoraSong song, quint64 generation)
+{
+    QPointer<TunoraLyricController> self(this);
+    QCoro::Task<TunoraLyric> timedTask = repository->timelineLyric(song);
+    const TunoraLyric timed = co_await std::move(timedTask);
+    if (!self || generation != m_generation || !timed.isTimed()) {
+        co_return;
+    }
+    const auto current = m_player.state().current();
+    if (!current || current->songId != song.songId) {
+        co_return;
+    }
+    publish(Status::loaded, timed);
+}
+
+void TunoraLyricController::publish(Status status, TunoraLyric lyric)
+{
+    m_status = status;
+    m_lyric = std::move(lyric);
+    Q_EMIT changed();
+}
+
+} // namespace vt

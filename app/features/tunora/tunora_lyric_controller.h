@@ -1,0 +1,49 @@
+#pragma once
+
+#include "data/tunora/tunora_lyric.h"
+#include "data/tunora/tunora_models.h"
+
+#include <QObject>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace vt {
+
+class TunoraPlayerNotifier;
+class TunoraRepository;
+
+// The lyric of the player's current song: what is known at once (the song's own field or the
+// repository's memory), then, for a song without timed lines, the service's timed lyric. A
+// late answer for a song that is no longer current is dropped.
+class TunoraLyricController : public QObject {
+    Q_OBJECT
+public:
+    enum class Status { loading, loaded, failed };
+
+    TunoraLyricController(TunoraPlayerNotifier& player,
+        std::function<TunoraRepository&()> repository, QObject* parent = nullptr);
+
+    [[nodiscard]] Status status() const { return m_status; }
+    [[nodiscard]] const TunoraLyric& lyric() const { return m_lyric; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void follow();
+    QCoro::Task<> build(TunoraSong song, quint64 generation);
+    QCoro::Task<> upgrade(TunoraRepository* repository, TunoraSong song, quint64 generation);
+    void publish(Status status, TunoraLyric lyric);
+
+    TunoraPlayerNotifier& m_player;
+    std::function<TunoraRepository&()> m_repositoryOf;
+    std::optional<TunoraSong> m_song;
+    Status m_status = Status::loading;
+    TunoraLyric m_lyric;
+    quint64 m_generation = 0;
+};
+
+} // namespace vt

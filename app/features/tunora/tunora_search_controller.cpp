@@ -1,0 +1,287 @@
+#include "features/tunora/tunora_search_controller.h"
+
+#include "core/i18n/app_i18n.h"
+#include "core/router/router.h"
+#include "core/util/clock.h"
+#include "core/util/log.h"
+#include "core/util/spawn.h"
+#include "data/tunora/tunora_api.h"
+#include "data/tunora/tunora_store.h"
+#include "domain/tunora/tunora_repository.h"
+#include "features/tunora/tunora_song_maps.h"
+
+#include <QPointer>
+
+namespace vt {
+
+namespace {
+
+const QString kSearchTag = QStringLiteral("[Tunora]");
+
+QString kindName(TunoraSearchTab tab)
+{
+    switch (tab) {
+    case TunoraSearchTab::singer:
+        return QStringLiteral("singer");
+    case TunoraSearchTab::sheet:
+        return QStringLiteral("sheet");
+    case TunoraSearchTab::song:
+        break;
+    }
+    return QStringLiteral("song");
+}
+
+} // namespace
+
+TunoraSearchController::TunoraSearchController(Services services, QObject* parent)
+    : QObject(parent)
+    , m_s(std::move(services))
+    , m_debounce(m_s.clock.createTimer())
+{
+    m_debounce->setSingleShot(true);
+    connect(m_debounce.get(), &ClockTimer::timeout, this,
+        [this] { spawn(this, suggest(m_pendingText), kSearchTag); });
+    connect(&m_s.i18n, &AppI18n::changed, this, &TunoraSearchController::changed);
+    if (TunoraRepository* repo = repositoryOrNull()) {
+        m_history = repo->store().searchHistory();
+    }
+}
+
+TunoraSearchController::~TunoraSearchController() = default;
+
+TunoraRepository* TunoraSearchController::repositoryOrNull()
+{
+    try {
+        return &m_s.repository();
+    } catch (const std::exception& e) {
+        log::line(QStringLiteral("[Tunora] 仓库起不来：") + QString::fromUtf8(e.what()));
+        return nullptr;
+    }
+}
+
+void TunoraSearchController::typed(const QString& text)
+{
+    m_result.reset();
+    m_error.clear();
+    const bool blank = text.trimmed().isEmpty();
+    if (blank) {
+        m_suggestions.clear();
+    }
+    Q_EMIT changed();
+    m_debounce->stop();
+    if (!blank) {
+        m_pendingText = text;
+        m_debounce->start(kSuggestDelayMs);
+    }
+}
+
+QCoro::Task<> TunoraSearchController::suggest(QString text)
+{
+    QPointer<TunoraSearchController> self(this);
+    const quint64 number = ++m_suggestNumber;
+    TunoraRepository* repo = repositoryOrNull();
+    if (!repo) {
+        co_return;
+    }
+    try {
+        QCoro::Task<QStringList> asking = repo->api().suggest(text);
+        const QStringList answer = co_await std::move(asking);
+        if (!self || number != m_suggestNumber) {
+            co_return;
+        }
+        m_suggestions = answer;
+        Q_EMIT changed();
+    } catch (const std::exception& e) {
+        log::line(QStringLiteral("[Tunora] 联想失败：") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TunoraSearchController::search(const QString& keyword)
+{
+    spawn(this, searchNow(keyword), kSearchTag);
+}
+
+QCoro::Task<> TunoraSearchController::searchNow(QString raw)
+{
+    QPointer<TunoraSearchController> self(this);
+    const QString keyword = raw.trimmed();
+    if (keyword.isEmpty()) {
+        co_return;
+    }
+    TunoraRepository* repo = repositoryOrNull();
+    if (!repo) {
+        co_return;
+    }
+    const quint64 number = ++m_searchNumber;
+    m_debounce->stop();
+    ++m_suggestNumber; // a suggestion on its way no longer applies
+    m_loading = true;
+    m_result.reset();
+    m_error.clear();
+    m_suggestions.clear();
+    m_keyword = keyword;
+    m_tabPicked = false;
+    Q_EMIT keywordPut(keyword);
+    repo->store().addSearchHistory(keyword);
+    m_history = repo->store().searchHistory();
+    Q_EMIT changed();
+
+    QCoro::Task<bool> songs = piece(repo, TunoraSearchTab::song, keyword, number);
+    QCoro::Task<bool> singers = piece(repo, TunoraSearchTab::singer, keyword, number);
+    QCoro::Task<bool> sheets = piece(repo, TunoraSearchTab::sheet, keyword, number);
+    int failures = 0;
+    failures += (co_await std::move(songs)) ? 0 : 1;
+    failures += (co_await std::move(singers)) ? 0 : 1;
+    failures += (co_await std::move(sheets)) ? 0 : 1;
+    if (!self || number != m_searchNumber) {
+        co_return;
+    }
+    m_loading = false;
+    if (failures == 3) {
+        m_error = m_s.i18n.t(QStringLiteral("common.loadFailed"));
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<bool> TunoraSearchController::piece(
+    TunoraRepository* repository, TunoraSearchTab kind, QString keyword, quint64 number)
+{
+    QPointer<TunoraSearchController> self(this);
+    TunoraSearchResult answer;
+    try {
+        TunoraApi& api = repository->api();
+        QCoro::Task<TunoraSearchResult> asking = kind == TunoraSearchTab::song
+            ? api.searchSongs(keyword)
+            : kind == TunoraSearchTab::singer ? api.searchSingers(keyword)
+                                              : api.searchSheets(keyword);
+        answer = co_await std::move(asking);
+    } catch (const std::exception& e) {
+        log::line(QStringLiteral("[Tunora] 搜索失败（其中一块）：") + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+    // Only the newest search may change the page.
+    if (!self || number != m_searchNumber) {
+        co_return true;
+    }
+    m_result
+        = m_result.value_or(TunoraSearchResult { keyword, {}, {}, {}, 0, 0, 0 }).mergeWith(answer);
+    m_loading = false;
+    const QList<TunoraSearchTab> kinds = searchTabsOf(*m_result);
+    if (!m_tabPicked && !kinds.isEmpty()) {
+        m_tab = kinds.first();
+    }
+    Q_EMIT changed();
+    co_return true;
+}
+
+QVariantList TunoraSearchController::tabs() const
+{
+    QVariantList list;
+    if (!m_result) {
+        return list;
+    }
+    for (TunoraSearchTab kind : searchTabsOf(*m_result)) {
+        QString key;
+        qint64 count = 0;
+        switch (kind) {
+        case TunoraSearchTab::song:
+            key = QStringLiteral("tunora.songTab");
+            count = m_result->songCount;
+            break;
+        case TunoraSearchTab::singer:
+            key = QStringLiteral("tunora.singerTab");
+            count = m_result->singerCount;
+            break;
+        case TunoraSearchTab::sheet:
+            key = QStringLiteral("tunora.sheetTab");
+            count = m_result->sheetCount;
+            break;
+        }
+        list << QVariantMap { { QStringLiteral("kind"), kindName(kind) },
+            { QStringLiteral("label"),
+                m_s.i18n.t(key) + QLatin1Char(' ') + QString::number(count) } };
+    }
+    return list;
+}
+
+QString TunoraSearchController::tab() const
+{
+    return kindName(m_tab);
+}
+
+QVariantList TunoraSearchController::songs() const
+{
+    return m_result ? tunoraSongMaps(m_result->songs) : QVariantList();
+}
+
+QVariantList TunoraSearchController::singers() const
+{
+    QVariantList list;
+    if (m_result) {
+        for (const TunoraSinger& singer : m_result->singers) {
+            list << tunoraSingerMap(singer);
+        }
+    }
+    return list;
+}
+
+QVariantList TunoraSearchController::sheets() const
+{
+    QVariantList list;
+    if (m_result) {
+        for (const TunoraSongSheet& sheet : m_result->sheets) {
+            list << tunoraSheetMap(sheet);
+        }
+    }
+    return list;
+}
+
+QString TunoraSearchController::source() const
+{
+    return m_s.i18n.t(
+        QStringLiteral("tunora.searchFor"), { { QStringLiteral("keyword"), m_keyword } });
+}
+
+void TunoraSearchController::pickTab(const QString& kind)
+{
+    m_tab = kind == u"singer" ? TunoraSearchTab::singer
+        : kind == u"sheet"    ? TunoraSearchTab::sheet
+                              : TunoraSearchTab::song;
+    m_tabPicked = true;
+    Q_EMIT changed();
+}
+
+void TunoraSearchController::removeHistory(const QString& keyword)
+{
+    if (TunoraRepository* repo = repositoryOrNull()) {
+        repo->store().removeSearchHistory(keyword);
+        m_history = repo->store().searchHistory();
+        Q_EMIT changed();
+    }
+}
+
+void TunoraSearchController::clearHistory()
+{
+    if (TunoraRepository* repo = repositoryOrNull()) {
+        repo->store().clearSearchHistory();
+        m_history = repo->store().searchHistory();
+        Q_EMIT changed();
+    }
+}
+
+void TunoraSearchController::openSinger(double id)
+{
+    m_s.router.push(QStringLiteral("/tunora/singer?id=%1").arg(qRound64(id)));
+}
+
+void TunoraSearchController::openSheet(double id)
+{
+    m_s.router.push(QStringLiteral("/tunora/sheet?id=%1").arg(qRound64(id)));
+}
+
+void TunoraSearchController::back()
+{
+    m_s.router.pop();
+}
+
+} // namespace vt

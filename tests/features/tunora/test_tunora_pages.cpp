@@ -1,0 +1,208 @@
+// The music screens on the real window with alice's composed engine and the demo backend's
+// music plane: open music, search, play a result, open the player from the mini player and
+// follow the lyric; the detail pages play all; the downloads page plays from a row and
+// deletes after asking. Each at 1280 (the music window's layout) and 420 wide.
+#include "screen_window.h"
+#include "tunora_fixture.h"
+
+#include "await.h"
+#include "composition/services/services.h"
+#include "core/ui/desktop_flags.h"
+#include "features/tunora/tunora_home_controller.h"
+#include "features/tunora/tunora_player_page_controller.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_TunoraPlugin)
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+void click(ScreenWindow& w, const QString& name, Qt::MouseButton button = Qt::LeftButton)
+{
+    const auto at = settledCentre([&] { return w.find(name); });
+    QVERIFY2(at, qPrintable(name));
+    QTest::mouseClick(&w.window, button, {}, at->toPoint());
+}
+
+// The music window's layout at 1280 (phone-style pages in the shell), the phone at 420.
+void layoutFor(TunoraFixture& f, int width)
+{
+    f.container->get<DesktopFlags>().setFeatures(false);
+    f.container->get<DesktopFlags>().setShell(width > 900);
+}
+
+void widths()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide") << 1280;
+    QTest::newRow("narrow") << 420;
+}
+
+} // namespace
+
+class TestTunoraPages : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void openSearchPlayAndFollowTheLyric_data() { widths(); }
+    void openSearchPlayAndFollowTheLyric()
+    {
+        QFETCH(int, width);
+        QTest::failOnWarning(QRegularExpression(u"Vantorell/Tunora/"_qs));
+        TunoraFixture f;
+        layoutFor(f, width);
+        f.start();
+        ScreenWindow w(*f.container);
+        installNetImages(w.engine, *f.container);
+        QVERIFY(w.showApp(width));
+        const QString suffix = u"-"_qs + QString::number(width);
+
+        f.router().push(u"/tunora/index"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(w.settled() && w.find(u"tunoraSong_hot_4"_qs), 15000);
+        QTRY_VERIFY(f.container->get<TunoraHomeController>().state().pending.isEmpty());
+        QVERIFY(w.find(u"tunoraBannerDots"_qs));
+        QVERIFY(!w.find(u"tunoraMiniPlayer"_qs)); // nothing current: no strip
+        w.screenshot(u"tunora-home"_qs + suffix);
+
+        click(w, u"tunoraSearchPill"_qs);
+        QTRY_COMPARE(f.top(), u"/tunora/search"_qs);
+        QTRY_VERIFY(w.settled() && w.find(u"tunoraSearchField"_qs));
+        QTRY_VERIFY(w.find(u"tunoraSearchField"_qs)->hasActiveFocus());
+        for (const char c : QByteArrayLiteral("Harbor")) {
+            QTest::keyClick(&w.window, c);
+        }
+        QTest::keyClick(&w.window, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(w.find(u"tunoraResultSong_0"_qs), 15000);
+        QVERIFY(w.find(u"tunoraTab_song"_qs));
+        w.screenshot(u"tunora-search"_qs + suffix);
+
+        click(w, u"tunoraResultSong_0"_qs);
+        QTRY_VERIFY(f.player().state().hasSong());
+        QVERIFY(f.player().state().source.contains(u"Harbor"_qs));
+        QTRY_VERIFY(w.find(u"tunoraMiniPlayer"_qs));
+        QTRY_VERIFY(w.find(u"tunoraTilePlaying"_qs) || w.find(u"tunoraResultSong_0"_qs));
+        click(w, u"tunoraMiniTitle"_qs);
+        QTRY_COMPARE(f.top(), u"/tunora/player"_qs);
+        QTRY_VERIFY(w.settled() && w.find(u"tunoraPlayerTitle"_qs));
+        QCOMPARE(w.find(u"tunoraPlayerTitle"_qs)->property("text").toString(),
+            f.player().state().current()->songName);
+        w.screenshot(u"tunora-player"_qs + suffix);
+
+        // The lyric page keeps the active line in the middle.
+        auto* page = w.controllerOf<TunoraPlayerPageController>(w.find(u"tunoraPlayerTitle"_qs));
+        QVERIFY(page);
+        // A song with a timed lyric.
+        await(f.player().playSong(f.song(1001)));
+        QTRY_VERIFY_WITH_TIMEOUT(page->lyricLines().size() > 3, 15000);
+        click(w, u"tunoraPlayerTab_1"_qs);
+        QTRY_VERIFY(w.find(u"tunoraLyricList"_qs));
+        const qint64 at = page->lyricLines().at(3).toMap().value(u"time"_qs).toLongLong();
+        f.engine->position(at);
+        QTRY_COMPARE(page->activeLine(), 3);
+        QQuickItem* list = w.find(u"tunoraLyricList"_qs);
+        QTRY_VERIFY(w.find(u"tunoraLyricActive"_qs));
+        const auto centred = [&] {
+            QQuickItem* active = w.find(u"tunoraLyricActive"_qs)->parentItem();
+            const QRectF r = active->mapRectToItem(list, active->boundingRect());
+            return qAbs(r.center().y() - list->height() / 2) < 2;
+        };
+        QTRY_VERIFY(centred());
+        w.screenshot(u"tunora-lyric"_qs + suffix);
+
+        // Back on the song tab the title line shows the active lyric line.
+        click(w, u"tunoraPlayerTab_0"_qs);
+        QTRY_COMPARE(w.find(u"tunoraPlayerLyricLine"_qs)->property("text").toString(),
+            page->lyricLines().at(3).toMap().value(u"text"_qs).toString());
+    }
+
+    void detailPagesPlayAll_data() { widths(); }
+    void detailPagesPlayAll()
+    {
+        QFETCH(int, width);
+        QTest::failOnWarning(QRegularExpression(u"Vantorell/Tunora/"_qs));
+        TunoraFixture f;
+        layoutFor(f, width);
+        f.start();
+        ScreenWindow w(*f.container);
+        installNetImages(w.engine, *f.container);
+        QVERIFY(w.showApp(width));
+        const QString suffix = u"-"_qs + QString::number(width);
+
+        f.router().push(u"/tunora/sheet?id=301"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(w.settled() && w.find(u"tunoraDetailSong_0"_qs), 15000);
+        click(w, u"tunoraDetailPlay"_qs);
+        QTRY_VERIFY(f.player().state().hasSong());
+        QCOMPARE(f.player().state().index, 0);
+        QTRY_VERIFY(w.find(u"tunoraTilePlaying"_qs));
+        w.screenshot(u"tunora-sheet"_qs + suffix);
+
+        f.router().push(u"/tunora/singer?id=101"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(w.settled() && w.find(u"tunoraAlbumCard_0"_qs), 15000);
+        w.screenshot(u"tunora-singer"_qs + suffix);
+        click(w, u"tunoraAlbumCard_0"_qs);
+        QTRY_VERIFY(f.top().startsWith(u"/tunora/album?id="_qs));
+        QTRY_VERIFY_WITH_TIMEOUT(w.settled() && w.find(u"tunoraDetailExtra"_qs), 15000);
+        w.screenshot(u"tunora-album"_qs + suffix);
+        click(w, u"tunoraDetailExtra"_qs);
+        QTRY_COMPARE(f.top(), u"/tunora/singer?id=101"_qs);
+    }
+
+    void downloadsPlayFromARowAndDeleteAfterAsking_data() { widths(); }
+    void downloadsPlayFromARowAndDeleteAfterAsking()
+    {
+        QFETCH(int, width);
+        QTest::failOnWarning(QRegularExpression(u"Vantorell/Tunora/"_qs));
+        TunoraFixture f;
+        layoutFor(f, width);
+        f.start();
+        auto& downloads = f.container->get<TunoraDownloadsNotifier>();
+        for (const qint64 id : { 1001, 1002, 1003, 1004 }) {
+            await(downloads.download(f.song(id)));
+        }
+        ScreenWindow w(*f.container);
+        installNetImages(w.engine, *f.container);
+        QVERIFY(w.showApp(width));
+        const QString suffix = u"-"_qs + QString::number(width);
+        f.router().push(u"/tunora/downloads"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(w.settled() && w.find(u"tunoraDownload_3"_qs), 15000);
+
+        // Row 3: the third song, the whole catalogue as the queue.
+        click(w, u"tunoraDownload_2"_qs);
+        QTRY_COMPARE(f.player().state().queue.size(), 4);
+        QCOMPARE(f.player().state().index, 2);
+        QCOMPARE(f.player().state().current()->songId, 1003);
+        w.screenshot(u"tunora-downloads"_qs + suffix);
+
+        // A right click asks; cancel keeps the entry and shows nothing.
+        f.toasts.clear();
+        click(w, u"tunoraDownload_0"_qs, Qt::RightButton);
+        QTRY_VERIFY(w.find(u"zavixDialogAction0"_qs));
+        QTest::qWait(300);
+        click(w, u"zavixDialogAction0"_qs);
+        QTRY_VERIFY(!w.find(u"zavixDialogAction0"_qs));
+        QCOMPARE(downloads.state().items.size(), 4);
+        QVERIFY(f.toasts.isEmpty());
+        // Confirmed: the entry and its file go.
+        const QString file = *downloads.state().pathOf(1001);
+        click(w, u"tunoraDownload_0"_qs, Qt::RightButton);
+        QTRY_VERIFY(w.find(u"zavixDialogAction1"_qs));
+        QTest::qWait(300);
+        click(w, u"zavixDialogAction1"_qs);
+        QTRY_COMPARE(downloads.state().items.size(), 3);
+        QVERIFY(!QFile::exists(file));
+        QTRY_COMPARE(f.toasts, QStringList { f.tr("tunora.deletedDownload") });
+        QTRY_VERIFY(!w.find(u"tunoraDownload_3"_qs));
+    }
+};
+
+QTEST_MAIN(TestTunoraPages)
+#include "test_tunora_pages.moc"
