@@ -397,6 +397,35 @@ private Q_SLOTS:
         QCOMPARE(f->top(), u"/index/scan"_qs);
     }
 
+    // With the desktop features on the page is only its notice: no album button.
+    void desktopShowsNotice()
+    {
+        makeFixture();
+        auto& flags = f->container->get<DesktopFlags>();
+        flags.setFeatures(false);
+        flags.setShell(false);
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(420));
+        f->router().go(u"/"_qs);
+        f->router().push(u"/index/scan"_qs);
+        QTRY_VERIFY(w.find(u"scanAlbum"_qs) && w.settled());
+        QVERIFY(!w.find(u"scanDesktopTip"_qs));
+        w.screenshot(u"scan-420"_qs);
+        auto* c = w.controllerOf<ScanController>(w.find(u"scanAlbum"_qs));
+        QVERIFY(c);
+        flags.setFeatures(true);
+        QTRY_VERIFY(w.find(u"scanDesktopTip"_qs));
+        QVERIFY(!w.find(u"scanAlbum"_qs));
+        w.screenshot(u"scan-desktop-420"_qs);
+        // The album does nothing here.
+        chooser->files = { QUrl::fromLocalFile(pictures.filePath(u"none.png"_qs)) };
+        c->pickFromAlbum(w.page());
+        QVERIFY(!c->busy());
+        // And the route itself leads home while the desktop features are on.
+        f->router().push(u"/index/scan"_qs);
+        QTRY_COMPARE(f->top(), u"/"_qs);
+    }
+
     // Scanned product codes: verified by the demo server and opened as the page the verdict
     // names; an unknown code shows the server's message; a link goes to the link pages.
     void scannedCodeOpens_data()
