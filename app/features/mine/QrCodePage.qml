@@ -38,6 +38,7 @@ Rectangle {
 
         title: I18n.t(page.controller.group ? "user.groupQrcode" : "user.qrcode")
         background: Theme.surface
+        bottomBorder: false
         onBack: page.controller.back()
     }
 

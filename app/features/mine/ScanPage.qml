@@ -48,6 +48,8 @@ Rectangle {
 
             title: I18n.t("user.scan")
             background: Theme.mediaBackground
+            inverse: true
+            bottomBorder: false
             onBack: page.controller.back()
         }
 

@@ -475,6 +475,9 @@ private Q_SLOTS:
         const QString path = pictures.filePath(u"card.png"_qs);
         QVERIFY(card.save(path));
         QCOMPARE(ScanController::readPicture(path).value_or(QString()), address);
+        if (const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            card.save(dir + u"/qrcode-saved-card.png"_qs);
+        }
     }
 
     // Clicked through on the real window: the me tab's QR entry opens alice's code, the save
