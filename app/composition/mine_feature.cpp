@@ -1,9 +1,11 @@
 #include "composition/composition.h"
 #include "composition/features.h"
 
+#include "core/config/app_config.h"
 #include "core/i18n/app_i18n.h"
 #include "core/i18n/locale_controller.h"
 #include "core/media/media_picker.h"
+#include "core/media/media_saver.h"
 #include "core/net/api_client.h"
 #include "core/notify/notice_bus.h"
 #include "core/platform/app_version_source.h"
@@ -13,9 +15,11 @@
 #include "core/ui/dialogs.h"
 #include "core/util/clock.h"
 #include "core/util/service_container.h"
+#include "data/api/scan_api.h"
 #include "data/repo/profile_repository.h"
 #include "data/store/saved_accounts_store.h"
 #include "data/store/session_store.h"
+#include "domain/group_admin/group_admin_repository.h"
 #include "domain/mine/app_update_flow.h"
 #include "domain/session/session_service.h"
 #include "domain/window/link_opener.h"
@@ -26,6 +30,8 @@
 #include "features/mine/mine_controller.h"
 #include "features/mine/password_change_controller.h"
 #include "features/mine/profile_controller.h"
+#include "features/mine/qr_code_controller.h"
+#include "features/mine/scan_controller.h"
 #include "features/mine/secure_controller.h"
 #include "features/mine/setting_controller.h"
 
@@ -152,6 +158,36 @@ void registerMineFeature(Composition& app)
     app.page(QStringLiteral("/mine/secure/account"), Composition::qml("Mine", "AccountChangePage"),
         [](ServiceContainer& c, const QVariantMap&) -> QObject* {
             return new AccountChangeController(codeSteps(c));
+        });
+
+    // The own QR code, or a group's with "?group_id=".
+    app.page(QStringLiteral("/index/qrcode"), Composition::qml("Mine", "QrCodePage"),
+        [](ServiceContainer& c, const QVariantMap& args) -> QObject* {
+            return new QrCodeController(
+                QrCodeController::Services {
+                    .session = c.get<SessionStore>(),
+                    .groups = c.get<GroupAdminRepository>(),
+                    .saver = c.get<MediaSaver>(),
+                    .notices = c.get<NoticeBus>(),
+                    .i18n = c.get<AppI18n>(),
+                    .router = c.get<AppRouter>(),
+                    .flags = c.get<DesktopFlags>(),
+                },
+                args.value(QStringLiteral("groupId")).toString());
+        });
+    app.page(QStringLiteral("/index/scan"), Composition::qml("Mine", "ScanPage"),
+        [](ServiceContainer& c, const QVariantMap&) -> QObject* {
+            return new ScanController(ScanController::Services {
+                .flags = c.get<DesktopFlags>(),
+                .i18n = c.get<AppI18n>(),
+                .config = c.get<AppConfig>(),
+                .scans = c.get<ScanApi>(),
+                .picker = c.get<MediaPicker>(),
+                .router = c.get<AppRouter>(),
+                .notices = c.get<NoticeBus>(),
+                .dialogs = c.get<Dialogs>(),
+                .links = c.get<LinkOpener>(),
+            });
         });
 }
 

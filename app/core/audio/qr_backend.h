@@ -1,10 +1,11 @@
 #pragma once
 
-// The boundary of the QR module (ZXing), loaded when a QR code is first drawn (see
+// The boundary of the QR module (ZXing), loaded when a QR code is first drawn or read (see
 // media_module.h). Only this abstract class and Qt value types cross it.
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 namespace vt::av {
 
@@ -13,6 +14,8 @@ public:
     // The modules of a QR code for `text` (UTF-8, no margin), black 0 and white 255; a null
     // image when the text is empty or cannot be encoded.
     virtual QImage modules(const QString& text) = 0;
+    // The texts of the QR codes found in `picture`, in reading order; empty when none.
+    virtual QStringList read(const QImage& picture) = 0;
 
 protected:
     ~QrEncoder() = default;

@@ -161,8 +161,8 @@ QCoro::Task<> GroupCardController::doRename(QString name)
 
 void GroupCardController::openQrCode()
 {
-    // The QR code page is not built yet.
-    m_services.notices.toast(m_services.i18n.t(QStringLiteral("common.notAvailable")));
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(m_groupId));
+    m_services.router.push(QStringLiteral("/index/qrcode?group_id=") + encoded);
 }
 
 void GroupCardController::openNotice()

@@ -9,6 +9,9 @@ Rectangle {
     property string title
     property string actionText
     property color background: Theme.navBarBackground
+    // Light back button and title, for a dark background.
+    property bool inverse: false
+    property bool bottomBorder: true
 
     readonly property real u: Rpx.unit
 
@@ -21,6 +24,7 @@ Rectangle {
 
     Rectangle {
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        visible: bar.bottomBorder
         height: Theme.navBarBorderWidth
         color: Theme.navBarBorder
     }
@@ -40,7 +44,7 @@ Rectangle {
                 anchors.centerIn: parent
                 name: "back"
                 size: 18
-                color: Theme.navBarForeground
+                color: bar.inverse ? Theme.textInverse : Theme.navBarForeground
             }
             TapHandler { onTapped: bar.back() }
             HoverHandler { cursorShape: Qt.PointingHandCursor }
@@ -55,7 +59,7 @@ Rectangle {
             text: bar.title
             font.pixelSize: Theme.navBarTitleSize
             font.weight: Theme.navBarTitleWeight
-            color: Theme.navBarTitleColor
+            color: bar.inverse ? Theme.textInverse : Theme.navBarTitleColor
         }
 
         Text {

@@ -299,7 +299,7 @@ private Q_SLOTS:
         QCOMPARE(f->top(), u"/message/group/notice?id=group-1&auth=1"_qs);
         f->router().pop();
         c->openQrCode();
-        QTRY_COMPARE(f->toasts.value(f->toasts.size() - 1), f->tr("common.notAvailable"));
+        QCOMPARE(f->top(), u"/index/qrcode?group_id=group-1"_qs);
     }
 
     // The notice page: read only without auth 1; with it, saving sends the trimmed text,

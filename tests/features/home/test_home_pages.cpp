@@ -317,7 +317,7 @@ private Q_SLOTS:
             QList<QQuickItem*> queue { w.window.contentItem() };
             while (!queue.isEmpty()) {
                 QQuickItem* item = queue.takeFirst();
-                if (item->isVisible() && item->property("label").toString() == u"/index/qrcode") {
+                if (item->isVisible() && item->objectName() == u"qrcodePage") {
                     return item;
                 }
                 queue << item->childItems();

@@ -212,6 +212,13 @@ private Q_SLOTS:
             }
             return item ? item->property("label").toString() : QString();
         };
+        const auto pageName = [current] {
+            QQuickItem* item = current();
+            if (auto* inner = item ? item->property("page").value<QQuickItem*>() : nullptr) {
+                item = inner;
+            }
+            return item ? item->objectName() : QString();
+        };
 
         QCOMPARE(router.path(), QStringLiteral("/splash"));
         QTRY_COMPARE(depth(), 1);
@@ -236,7 +243,7 @@ private Q_SLOTS:
         QCOMPARE(depth(), 3);
 
         QVERIFY(router.pop());
-        QTRY_COMPARE(label(), QStringLiteral("/index/qrcode"));
+        QTRY_COMPARE(pageName(), QStringLiteral("qrcodePage"));
         QCOMPARE(depth(), 2);
 
         router.go(QStringLiteral("/no/such?x=1"));
@@ -276,8 +283,8 @@ private Q_SLOTS:
         QCOMPARE(view->property("depth").toInt(), 2);
         // A framed route: its page sits inside the frame page.
         auto* frame = view->property("currentItem").value<QQuickItem*>();
-        QCOMPARE(frame->property("page").value<QQuickItem*>()->property("label").toString(),
-            QStringLiteral("/index/qrcode"));
+        QCOMPARE(frame->property("page").value<QQuickItem*>()->objectName(),
+            QStringLiteral("qrcodePage"));
     }
 
     void loadableAddresses_data()

@@ -1,10 +1,14 @@
-// The QR module: ZXing's encoder behind vt::av::QrEncoder.
+// The QR module: ZXing's encoder and reader behind vt::av::QrEncoder.
+// Results give their text as UTF-8 (the type this ZXing moves to).
+#define ZX_USE_UTF8 1
+
 #include "core/audio/qr_backend.h"
 
 #include <QtGlobal>
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
+#include <ZXing/ReadBarcode.h>
 
 #include <exception>
 
@@ -38,6 +42,31 @@ public:
             // Too long or not encodable: the caller shows its fallback.
             return {};
         }
+    }
+
+    QStringList read(const QImage& picture) override
+    {
+        QStringList texts;
+        if (picture.isNull()) {
+            return texts;
+        }
+        const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+        try {
+            const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(),
+                ZXing::ImageFormat::Lum, int(grey.bytesPerLine()));
+            ZXing::DecodeHints hints;
+            hints.setFormats(ZXing::BarcodeFormat::QRCode).setTryHarder(true).setTryRotate(true);
+            for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
+                if (result.isValid()) {
+                    const std::string text = result.text();
+                    texts << QString::fromUtf8(text.data(), qsizetype(text.size()));
+                }
+            }
+        } catch (const std::exception&) {
+            // A picture the reader cannot take holds no code for the caller.
+            texts.clear();
+        }
+        return texts;
     }
 };
 

@@ -1,0 +1,207 @@
+#include "features/mine/scan_controller.h"
+
+#include "core/audio/audio_error.h"
+#include "core/audio/media_module.h"
+#include "core/config/app_config.h"
+#include "core/i18n/app_i18n.h"
+#include "core/media/media_picker.h"
+#include "core/net/api_exception.h"
+#include "core/notify/notice_bus.h"
+#include "core/router/app_router.h"
+#include "core/ui/desktop_flags.h"
+#include "core/ui/dialogs.h"
+#include "core/util/log.h"
+#include "core/util/spawn.h"
+#include "data/api/scan_api.h"
+#include "domain/scan/scan_target.h"
+#include "domain/window/link_opener.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImageReader>
+
+#include <stdexcept>
+
+namespace vt {
+
+namespace {
+
+const QString kScanTag = QStringLiteral("[扫一扫]");
+
+} // namespace
+
+ScanController::ScanController(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(services)
+{
+    connect(&m_services.flags, &DesktopFlags::featuresChanged, this, &ScanController::changed);
+}
+
+bool ScanController::desktop() const
+{
+    return m_services.flags.features();
+}
+
+void ScanController::setBusy(bool busy)
+{
+    if (m_busy != busy) {
+        m_busy = busy;
+        Q_EMIT changed();
+    }
+}
+
+std::optional<QString> ScanController::readPicture(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+        throw std::runtime_error(reader.errorString().toStdString());
+    }
+    QStringList texts;
+    try {
+        texts = av::qrEncoder().read(picture);
+    } catch (const AudioError& e) {
+        throw std::runtime_error(e.message().toStdString());
+    }
+    for (const QString& text : texts) {
+        if (!text.isEmpty()) {
+            return text;
+        }
+    }
+    return std::nullopt;
+}
+
+void ScanController::pickFromAlbum(QQuickItem* context)
+{
+    if (m_busy || desktop()) {
+        return;
+    }
+    spawn(this, pickNow(context), kScanTag, QStringLiteral("相册识别失败"));
+}
+
+QCoro::Task<> ScanController::pickNow(QPointer<QQuickItem> context)
+{
+    QPointer<ScanController> self(this);
+    NoticeBus& notices = m_services.notices;
+    AppI18n& i18n = m_services.i18n;
+    setBusy(true);
+    bool picked = false;
+    bool failed = false;
+    std::optional<QString> value;
+    try {
+        const QList<PickedMedia> pictures = co_await m_services.picker.pickImages(1);
+        if (!pictures.isEmpty()) {
+            picked = true;
+            value = readPicture(pictures.constFirst().path);
+        }
+    } catch (const std::exception& e) {
+        log::line(kScanTag + QStringLiteral(" 相册识别失败：") + QString::fromUtf8(e.what()));
+        failed = true;
+    }
+    if (!self) {
+        co_return;
+    }
+    setBusy(false);
+    if (value) {
+        co_await processNow(context, *value);
+    } else if (failed) {
+        notices.toast(i18n.t(QStringLiteral("scan.albumError")));
+    } else if (picked) {
+        notices.toast(i18n.t(QStringLiteral("scan.noQr")));
+    }
+    if (self && !value) {
+        Q_EMIT handled();
+    }
+}
+
+void ScanController::process(QQuickItem* context, const QString& raw)
+{
+    spawn(this, processNow(context, raw), kScanTag, QStringLiteral("处理失败"));
+}
+
+QCoro::Task<> ScanController::processNow(QPointer<QQuickItem> context, QString raw)
+{
+    if (m_busy) {
+        co_return;
+    }
+    QPointer<ScanController> self(this);
+    const QString prefix
+        = m_services.config.scheme() + QStringLiteral("://") + m_services.config.host();
+    setBusy(true);
+    const ScanTarget target = parseScanTarget(prefix, raw);
+    try {
+        if (const auto* url = std::get_if<ScanUrlTarget>(&target)) {
+            m_services.links.openChatLink(url->url);
+        } else if (const auto* text = std::get_if<ScanTextTarget>(&target)) {
+            co_await showText(context, text->text);
+        } else if (const auto* code = std::get_if<ScanInternalTarget>(&target)) {
+            co_await verify(code->path, code->token);
+        }
+    } catch (...) {
+        if (self) {
+            setBusy(false);
+            Q_EMIT handled();
+        }
+        throw;
+    }
+    if (self) {
+        setBusy(false);
+        Q_EMIT handled();
+    }
+}
+
+QCoro::Task<> ScanController::showText(QPointer<QQuickItem> context, QString text)
+{
+    AppI18n& i18n = m_services.i18n;
+    NoticeBus& notices = m_services.notices;
+    ConfirmOptions options;
+    options.confirmLabel = i18n.t(QStringLiteral("message.copyContent"));
+    const QString message
+        = i18n.t(QStringLiteral("message.scanContent")) + QLatin1Char('\n') + text;
+    const bool copy = co_await m_services.dialogs.showZavixConfirm(context, message, options);
+    if (!copy) {
+        co_return;
+    }
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        clipboard->setText(text);
+    }
+    notices.toast(i18n.t(QStringLiteral("common.copyOk")));
+}
+
+QCoro::Task<> ScanController::verify(QString path, QString token)
+{
+    QPointer<ScanController> self(this);
+    NoticeBus& notices = m_services.notices;
+    AppI18n& i18n = m_services.i18n;
+    AppRouter& router = m_services.router;
+    ScanVerdict verdict;
+    try {
+        // The token is never logged.
+        const QJsonObject answer = co_await m_services.scans.verify(path, token);
+        verdict = ScanVerdict::fromJson(answer);
+    } catch (const ApiException& e) {
+        log::line(kScanTag + QStringLiteral(" 验证失败：") + e.message());
+        notices.toast(e.message());
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    const std::optional<QString> route = scanRouteOf(verdict);
+    if (!route) {
+        log::line(kScanTag + QStringLiteral(" 服务端没给可识别的 action：") + verdict.action);
+        notices.toast(i18n.t(QStringLiteral("common.noData")));
+        co_return;
+    }
+    router.push(*route, verdict.groupInfo ? QVariant::fromValue(*verdict.groupInfo) : QVariant());
+}
+
+void ScanController::back()
+{
+    if (!m_services.router.pop()) {
+        m_services.router.go(QStringLiteral("/"));
+    }
+}
+
+} // namespace vt
