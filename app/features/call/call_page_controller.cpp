@@ -268,8 +268,20 @@ QCoro::Task<> CallPageController::showDiagnostics(QPointer<QQuickItem> context)
     }
 }
 
-void CallPageController::attachVideo(const QString& stream, QVideoSink* sink)
+namespace {
+
+// Video outputs hand their QVideoSink over as a QObject: the type is checked by name, so the
+// app never links Qt Multimedia (the start would map it).
+QVideoSink* videoSinkOf(QObject* object)
 {
+    return object && object->inherits("QVideoSink") ? static_cast<QVideoSink*>(object) : nullptr;
+}
+
+} // namespace
+
+void CallPageController::attachVideo(const QString& stream, QObject* object)
+{
+    QVideoSink* sink = videoSinkOf(object);
     if (stream == u"local") {
         m_localSink = sink;
         m_s.engine.setLocalVideoSink(sink);
@@ -283,8 +295,9 @@ void CallPageController::attachVideo(const QString& stream, QVideoSink* sink)
         + (sink ? stream + QStringLiteral("-video") : QString()) + QStringLiteral("]"));
 }
 
-void CallPageController::detachVideo(const QString& stream, QVideoSink* sink)
+void CallPageController::detachVideo(const QString& stream, QObject* object)
 {
+    QVideoSink* sink = videoSinkOf(object);
     if (stream == u"local" && m_localSink == sink) {
         m_localSink = nullptr;
         m_s.engine.setLocalVideoSink(nullptr);

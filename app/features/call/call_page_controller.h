@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>
-#include <QVideoSink>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroQmlTask>
@@ -103,11 +102,11 @@ public:
 
     // A view hands over the sink of its video output for the "local" or "remote" picture;
     // detaching only takes effect for the sink that is attached.
-    Q_INVOKABLE void attachVideo(const QString& stream, QVideoSink* sink);
-    Q_INVOKABLE void detachVideo(const QString& stream, QVideoSink* sink);
+    Q_INVOKABLE void attachVideo(const QString& stream, QObject* sink);
+    Q_INVOKABLE void detachVideo(const QString& stream, QObject* sink);
 
-    [[nodiscard]] QVideoSink* localSink() const { return m_localSink; }
-    [[nodiscard]] QVideoSink* remoteSink() const { return m_remoteSink; }
+    [[nodiscard]] QObject* localSink() const { return m_localSink; }
+    [[nodiscard]] QObject* remoteSink() const { return m_remoteSink; }
 
 Q_SIGNALS:
     void changed();
@@ -117,8 +116,8 @@ private:
     QCoro::Task<> showDiagnostics(QPointer<QQuickItem> context);
 
     CallPageServices m_s;
-    QPointer<QVideoSink> m_localSink;
-    QPointer<QVideoSink> m_remoteSink;
+    QPointer<QObject> m_localSink;
+    QPointer<QObject> m_remoteSink;
     bool m_picking = false;
 };
 

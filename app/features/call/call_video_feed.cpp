@@ -3,9 +3,6 @@
 #include "core/util/log.h"
 #include "features/call/call_page_controller.h"
 
-#include <QVideoFrame>
-#include <QVideoSink>
-
 namespace vt {
 
 CallVideoFeed::CallVideoFeed(QObject* parent)
@@ -42,7 +39,9 @@ void CallVideoFeed::setStream(const QString& stream)
 
 void CallVideoFeed::setSink(QObject* object)
 {
-    auto* sink = qobject_cast<QVideoSink*>(object);
+    // A QVideoSink, known by name and reached through its meta-object: the app does not link
+    // Qt Multimedia.
+    QObject* sink = object && object->inherits("QVideoSink") ? object : nullptr;
     if (sink == m_sink) {
         return;
     }
@@ -52,7 +51,7 @@ void CallVideoFeed::setSink(QObject* object)
     }
     m_sink = sink;
     if (m_sink) {
-        connect(m_sink, &QVideoSink::videoFrameChanged, this, &CallVideoFeed::onFrame);
+        connect(m_sink, SIGNAL(videoSizeChanged()), this, SLOT(onVideoSize()));
     }
     Q_EMIT sinkChanged();
     bind();
@@ -85,9 +84,9 @@ void CallVideoFeed::unbind()
     m_boundSink = nullptr;
 }
 
-void CallVideoFeed::onFrame(const QVideoFrame& frame)
+void CallVideoFeed::onVideoSize()
 {
-    const QSize size = frame.size();
+    const QSize size = m_sink ? m_sink->property("videoSize").toSize() : QSize();
     if (size.width() <= 0 || size.height() <= 0 || size == m_frameSize) {
         return;
     }

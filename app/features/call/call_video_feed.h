@@ -4,10 +4,7 @@
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QSize>
-#include <QVideoSink>
 #include <QtQml/qqmlregistration.h>
-
-class QVideoFrame;
 
 namespace vt {
 
@@ -50,13 +47,13 @@ Q_SIGNALS:
 private:
     void bind();
     void unbind();
-    void onFrame(const QVideoFrame& frame);
+    Q_SLOT void onVideoSize();
 
     QPointer<CallPageController> m_controller;
-    QPointer<QVideoSink> m_sink;
+    QPointer<QObject> m_sink;
     QString m_stream;
     QString m_boundStream;
-    QPointer<QVideoSink> m_boundSink;
+    QPointer<QObject> m_boundSink;
     QSize m_frameSize;
     bool m_complete = false;
 };

@@ -538,10 +538,10 @@ void TestRouter::routeTableFrames()
     f.router->go(QStringLiteral("/compass/moments"));
     QCOMPARE(f.router->current().page, AppRouter::placeholderPage());
     QCOMPARE(f.router->current().properties.value("label").toString(), QString::fromUtf8("朋友圈"));
-    f.router->go(QStringLiteral("/index/qrcode"));
+    f.router->go(QStringLiteral("/message/group/call?id=1"));
     QCOMPARE(f.router->current().page, AppRouter::placeholderPage());
-    QCOMPARE(
-        f.router->current().properties.value("label").toString(), QStringLiteral("/index/qrcode"));
+    QCOMPARE(f.router->current().properties.value("label").toString(),
+        QStringLiteral("/message/group/call"));
     f.guard.update(true, false);
     QCOMPARE(f.router->current().page, QUrl("qrc:/qt/qml/Vantorell/Splash/SplashPage.qml"));
 

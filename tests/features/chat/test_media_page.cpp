@@ -414,18 +414,30 @@ private Q_SLOTS:
 
         f->toasts.clear();
         const QString chatLocation = router().location();
-        for (QQuickItem* title : visibleItems(root(), u"cardTitle"_qs)) {
+        // The music card plays its song and opens the player; the news card opens its article
+        // with the card. One at a time: each opens a page over the chat.
+        const QList<QQuickItem*> titles = visibleItems(root(), u"cardTitle"_qs);
+        QCOMPARE(titles.size(), 2);
+        QList<QPointer<QQuickItem>> pending { titles.at(0), titles.at(1) };
+        QStringList opened;
+        for (const QPointer<QQuickItem>& title : pending) {
+            QTRY_VERIFY(w->settled());
+            QVERIFY(title);
             click(*window(), title);
+            QTRY_VERIFY(router().location() != chatLocation);
+            opened << router().path();
+            if (router().path() == u"/news/detail") {
+                QVERIFY(router().current().args.value(u"card"_qs).value<NewsCard>().id.size() > 0);
+            }
+            router().pop();
+            QTRY_COMPARE(router().location(), chatLocation);
         }
-        // The music card plays its song; the news card opens its article with the card.
+        opened.sort();
+        QCOMPARE(opened, (QStringList { u"/news/detail"_qs, u"/tunora/player"_qs }));
         TunoraPlayerNotifier& player = f->container->get<TunoraPlayerNotifier>();
         QTRY_COMPARE(player.state().queue.size(), 1);
         QCOMPARE(player.state().current()->songId, 186016);
-        QTRY_COMPARE(router().path(), u"/news/detail"_qs);
-        QVERIFY(router().current().args.value(u"card"_qs).value<NewsCard>().id.size() > 0);
         QVERIFY(f->toasts.isEmpty());
-        router().pop();
-        QTRY_COMPARE(router().location(), chatLocation);
     }
 };
 
