@@ -9,7 +9,7 @@
 namespace vt {
 
 SfuApi::SfuApi(ApiClient& client)
-    : m_client(client)
+    : m_client(&client)
 {
 }
 
@@ -21,7 +21,7 @@ QCoro::Task<QJsonObject> SfuApi::call(QString operation, QJsonObject body)
     options.timeoutMs = kTimeoutMs;
     options.retryConnection = false;
     try {
-        QJsonObject data = co_await m_client.postMap(path, body, options);
+        QJsonObject data = co_await m_client->postMap(path, body, options);
         co_return data;
     } catch (const ApiException& error) {
         throw SfuFailure::fromApiException(error, operation);

@@ -35,25 +35,34 @@ public:
     };
 
     explicit SfuApi(ApiClient& client);
+    virtual ~SfuApi() = default;
+    SfuApi(const SfuApi&) = delete;
+    SfuApi& operator=(const SfuApi&) = delete;
 
     // `purpose` is "publish" or "receive"; the new session id ("" when the reply has none).
-    QCoro::Task<QString> createSession(QString roomId, QString purpose);
-    QCoro::Task<SfuExchangeResult> publish(
+    virtual QCoro::Task<QString> createSession(QString roomId, QString purpose);
+    virtual QCoro::Task<SfuExchangeResult> publish(
         QString sessionId, QString sdpOffer, QList<PublishTrack> tracks);
-    QCoro::Task<SfuExchangeResult> subscribe(QString sessionId, QList<SubscribeTrack> tracks);
-    QCoro::Task<> renegotiate(QString sessionId, QString sdpAnswer);
-    QCoro::Task<SfuExchangeResult> closeTracks(
+    virtual QCoro::Task<SfuExchangeResult> subscribe(
+        QString sessionId, QList<SubscribeTrack> tracks);
+    virtual QCoro::Task<> renegotiate(QString sessionId, QString sdpAnswer);
+    virtual QCoro::Task<SfuExchangeResult> closeTracks(
         QString sessionId, QStringList mids, std::optional<QString> sdpOffer, bool force);
-    QCoro::Task<SfuLeaveResult> leave(QString roomId, QStringList sessionIds, bool closing = false);
-    QCoro::Task<SfuHeartbeat> heartbeat(QString roomId);
-    QCoro::Task<> setMuted(QString roomId, bool muted);
-    QCoro::Task<SfuRoomState> roomState(QString roomId);
+    virtual QCoro::Task<SfuLeaveResult> leave(
+        QString roomId, QStringList sessionIds, bool closing = false);
+    virtual QCoro::Task<SfuHeartbeat> heartbeat(QString roomId);
+    virtual QCoro::Task<> setMuted(QString roomId, bool muted);
+    virtual QCoro::Task<SfuRoomState> roomState(QString roomId);
+
+protected:
+    // For a stand-in of the control plane that answers without a backend (room tests).
+    SfuApi() = default;
 
 private:
     // Posts the body and returns the reply's data map; REST failures become SfuFailure.
     QCoro::Task<QJsonObject> call(QString operation, QJsonObject body);
 
-    ApiClient& m_client;
+    ApiClient* m_client = nullptr;
 };
 
 } // namespace vt

@@ -66,13 +66,20 @@ SfuFailure SfuFailure::fromApiException(const ApiException& error, QString opera
         kind = SfuFailureKind::unknownOutcome;
         break;
     }
-    return { kind, error.message(), code, std::move(operation) };
+    SfuFailure failure { kind, error.message(), code, std::move(operation) };
+    failure.m_cause = std::shared_ptr<const ApiException>(error.clone());
+    return failure;
 }
 
 SfuFailure SfuFailure::fromCode(QString message, QString operation)
 {
     return { SfuFailureKind::unknownOutcome, std::move(message), kUnknownOutcomeCode,
         std::move(operation) };
+}
+
+bool SfuFailure::endsSession() const
+{
+    return m_cause && m_cause->endsSession();
 }
 
 bool SfuFailure::requiresRebuild() const

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace vt {
@@ -39,6 +40,10 @@ public:
     [[nodiscard]] const QString& message() const { return m_message; }
     [[nodiscard]] std::optional<qint64> code() const { return m_code; }
     [[nodiscard]] const QString& operation() const { return m_operation; }
+    // The REST failure it came from, or null.
+    [[nodiscard]] const std::shared_ptr<const ApiException>& cause() const { return m_cause; }
+    // The backend no longer accepts the sign-in (not a refusal of this one step).
+    [[nodiscard]] bool endsSession() const;
     // The server session and its connection can no longer be trusted.
     [[nodiscard]] bool requiresRebuild() const;
     // "SfuFailure(kind, code=4002, publish): message"
@@ -50,6 +55,7 @@ private:
     QString m_message;
     std::optional<qint64> m_code;
     QString m_operation;
+    std::shared_ptr<const ApiException> m_cause;
     QByteArray m_what;
 };
 

@@ -1,0 +1,427 @@
+// The room engine on stand-ins: join, publish and leave; the wanted-set diff, retries and
+// rebuilds; the heartbeat, the polls, the active speaker and frozen shares; screen sharing.
+// Every timer runs on the injected clock.
+#include "await.h"
+#include "core/net/api_exception.h"
+#include "domain/group_call/sfu_room.h"
+#include "log_capture.h"
+#include "manual_clock.h"
+#include "sfu_room_fakes.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+SfuRoomMember member(
+    const char* user, const char* session, QStringList tracks = {}, bool muted = false)
+{
+    return { s(user), s(session), std::move(tracks), muted };
+}
+
+SfuRoomState roomOf(QList<SfuRoomMember> members, qint64 epoch)
+{
+    SfuRoomState state;
+    state.members = std::move(members);
+    state.epoch = epoch;
+    return state;
+}
+
+const QStringList kMic { QStringLiteral("mic") };
+
+// One room with its stand-ins; the signed-in user is 10001.
+struct RoomFixture {
+    ManualClock clock;
+    FakeSfuApi api { clock };
+    FakeLocalMedia media;
+    std::shared_ptr<FakePeerConnection::Shared> pcs
+        = std::make_shared<FakePeerConnection::Shared>();
+    QList<SfuRoomView> views;
+    QList<SfuIncomingMedia> incoming;
+    QList<SfuIncomingMedia> dropped;
+    int signInAsks = 0;
+    std::unique_ptr<SfuRoom> room;
+
+    explicit RoomFixture(const char* self = "10001")
+    {
+        SfuRoomDeps deps { api,
+            [this] {
+                auto pc = std::make_unique<FakePeerConnection>(pcs, int(pcs->made.size()));
+                pcs->made << pc.get();
+                return std::unique_ptr<SfuPeerConnection>(std::move(pc));
+            },
+            media, clock, s(self), [this](const SfuFailure&) { ++signInAsks; } };
+        room = std::make_unique<SfuRoom>(deps, s("7"));
+        QObject::connect(room.get(), &SfuRoom::viewChanged, room.get(),
+            [this](const SfuRoomView& v) { views << v; });
+        QObject::connect(room.get(), &SfuRoom::incomingMedia, room.get(),
+            [this](const SfuIncomingMedia& m) { incoming << m; });
+        QObject::connect(room.get(), &SfuRoom::droppedMedia, room.get(),
+            [this](const SfuIncomingMedia& m) { dropped << m; });
+    }
+    ~RoomFixture()
+    {
+        if (room && !room->isDisposed()) {
+            vt::test::await(room->dispose());
+        }
+    }
+    RoomFixture(const RoomFixture&) = delete;
+    RoomFixture& operator=(const RoomFixture&) = delete;
+
+    // The phases the views went through, repeats folded.
+    [[nodiscard]] QList<SfuRoomPhase> phases() const
+    {
+        QList<SfuRoomPhase> out;
+        for (const SfuRoomView& v : views) {
+            if (out.isEmpty() || out.last() != v.phase) {
+                out << v.phase;
+            }
+        }
+        return out;
+    }
+    [[nodiscard]] bool traced(const QString& prefix) const
+    {
+        for (const SfuTraceEntry& e : room->trace().entries()) {
+            if (e.text.startsWith(prefix)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Lets queued steps (the session queues hand over through the event loop) run.
+    void settle()
+    {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+    void join()
+    {
+        vt::test::await(room->join());
+        settle();
+    }
+    // The subscribe and close requests after call `from`, as "subscribe pub-b/mic" and
+    // "close 100".
+    [[nodiscard]] QStringList exchangesSince(qsizetype from) const
+    {
+        QStringList out;
+        for (qsizetype i = from; i < api.calls.size(); ++i) {
+            const auto& c = api.calls[i];
+            if (c.operation == u"subscribe" || c.operation == u"close") {
+                out << c.operation + QLatin1Char(' ') + c.items.join(QLatin1Char(','));
+            }
+        }
+        return out;
+    }
+};
+
+SfuFailure gone(const char* operation)
+{
+    return { SfuFailureKind::sessionGone, s("会话不存在"), SfuFailure::kSessionGoneCode,
+        s(operation) };
+}
+
+} // namespace
+
+class TestSfuRoom : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qRegisterMetaType<SfuRoomView>();
+        qRegisterMetaType<SfuIncomingMedia>();
+    }
+
+    // join: joining, then joined while the microphone publish is still under way, then the
+    // publish lands and the flag clears; the other member's microphone is subscribed.
+    void joinShowsPendingMicrophone()
+    {
+        RoomFixture f;
+        f.api.state = roomOf({ member("10001", ""), member("10002", "pub-b", kMic) }, 3);
+        f.api.gates.insert(s("publish"), Gate());
+        QCoro::Task<> joining = f.room->join();
+        f.settle();
+        QCOMPARE(f.room->view().phase, SfuRoomPhase::joined);
+        QVERIFY(f.room->view().micPublishPending);
+        QVERIFY(!f.room->view().micPublished);
+        QCOMPARE(f.room->view().epoch, 3);
+        QCOMPARE(f.room->view().participants.size(), 2);
+        QVERIFY(f.room->view().participants[0].isMe);
+        QVERIFY(f.room->view().participants[1].micOn);
+
+        // The server lists my microphone once the publish has landed.
+        f.api.state = roomOf({ member("10001", "pub-1", kMic), member("10002", "pub-b", kMic) }, 4);
+        f.api.gates.value(s("publish")).open();
+        vt::test::await(std::move(joining));
+        f.settle();
+        QCOMPARE(f.phases(), (QList<SfuRoomPhase> { SfuRoomPhase::joining, SfuRoomPhase::joined }));
+        QVERIFY(!f.room->view().micPublishPending);
+        QVERIFY(f.room->view().micPublished);
+        QVERIFY(f.views.first().roomId == s("7"));
+
+        const auto sessions = f.api.callsOf(s("session"));
+        QCOMPARE(sessions.size(), 2);
+        QCOMPARE(sessions[0].operation, s("session"));
+        QCOMPARE(f.api.callsOf(s("publish")).value(0).items, QStringList { s("mic@0") });
+        QCOMPARE(f.api.callsOf(s("subscribe")).value(0).items, QStringList { s("pub-b/mic") });
+        QCOMPARE(f.api.callsOf(s("subscribe")).value(0).sessionId, s("rec-1"));
+        QVERIFY(f.traced(s("发布落地")));
+        QVERIFY(f.traced(s("发布 1 条：mic→0（上游接受了 mic 条）")));
+
+        // The subscribed track arrives and is attributed to its publisher.
+        f.pcs->made[1]->deliver(s("100"), s("audio"));
+        f.pcs->made[0]->deliver(s("100"), s("audio")); // the publish side's: never delivered
+        f.pcs->made[1]->deliver(s("999"), s("audio")); // nobody's mid: dropped
+        QCOMPARE(f.incoming.size(), 1);
+        QCOMPARE(f.incoming[0].userId, s("10002"));
+        QCOMPARE(f.incoming[0].trackName, s("mic"));
+        QCOMPARE(f.incoming[0].streamId, s("stream-100"));
+    }
+
+    void joinFails_data()
+    {
+        QTest::addColumn<QString>("trouble");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("publishSessions");
+        QTest::newRow("no session id") << s("empty-session") << s("服务端没有返回会话 id") << 1;
+        QTest::newRow("no track accepted")
+            << s("refused") << s("上游没有接受任何一个 track（mic），别人听不到/看不到我") << 1;
+        QTest::newRow("microphone") << s("microphone") << s("麦克风被占用") << 0;
+        // ICE never connects: the publish is done once more on a new session, which fails too.
+        QTest::newRow("never connects")
+            << s("no-ice") << s("发布后 ICE 没能连通（可能要走 TURN）") << 2;
+    }
+    void joinFails()
+    {
+        QFETCH(QString, trouble);
+        QFETCH(QString, error);
+        QFETCH(int, publishSessions);
+        RoomFixture f;
+        if (trouble == u"empty-session") {
+            f.api.sessionIds = { QString() };
+        } else if (trouble == u"refused") {
+            SfuExchangeResult reply;
+            reply.answerSdp = s("answer");
+            reply.tracks.append({ s("mic"), s("0"), s("not_found"), s("没有这个房间") });
+            f.api.publishReplies = { reply };
+        } else if (trouble == u"microphone") {
+            f.media.micFailure = s("麦克风被占用");
+        } else {
+            f.pcs->connects = false;
+        }
+        bool failed = false;
+        QString message;
+        try {
+            vt::test::await(f.room->join());
+        } catch (const std::exception& e) {
+            failed = true;
+            message = QString::fromUtf8(e.what());
+        }
+        f.settle();
+        QVERIFY(failed);
+        QVERIFY2(message.contains(error), qPrintable(message));
+        QCOMPARE(f.room->view().phase, SfuRoomPhase::failed);
+        QCOMPARE(f.room->view().error, error);
+        QVERIFY(!f.room->view().micPublishPending);
+        int publishSessionsMade = 0;
+        for (const auto& c : f.api.callsOf(s("session"))) {
+            publishSessionsMade += c.sessionId == u"publish" ? 1 : 0;
+        }
+        QCOMPARE(publishSessionsMade, publishSessions);
+        if (trouble == u"refused") {
+            QVERIFY(f.traced(s("track mic 发布失败：not_found 没有这个房间")));
+        }
+    }
+
+    // A failed first snapshot does not fail join; a publish reply carrying an offer is
+    // answered once.
+    void joinSurvivesSnapshotAndAnswersOffer()
+    {
+        RoomFixture f;
+        f.api.failures[s("roomState")].push_back(
+            { SfuFailureKind::unknownOutcome, s("超时"), std::nullopt, s("roomState") });
+        SfuExchangeResult reply;
+        reply.offerSdp = s("sfu-offer");
+        f.api.publishReplies = { reply };
+        f.join();
+        QCOMPARE(f.room->view().phase, SfuRoomPhase::joined);
+        QVERIFY(f.traced(s("拉快照失败（忽略）：")));
+        const auto renegotiations = f.api.callsOf(s("renegotiate"));
+        QCOMPARE(renegotiations.size(), 1);
+        QCOMPARE(renegotiations[0].sessionId, s("pub-1"));
+        QCOMPARE(renegotiations[0].items, QStringList { s("local-answer") });
+        QVERIFY(f.traced(s("publish：SFU 回的是 offer，已作答并交回")));
+    }
+
+    // The receive session is gone (4002) during a reconcile: rebuilding, a new receive
+    // session, joined again, and the same reconcile done once more on it.
+    void receiveSessionGoneDuringReconcile()
+    {
+        RoomFixture f;
+        f.api.state = roomOf({ member("10001", "pub-1", kMic), member("10002", "pub-b", kMic) }, 1);
+        f.join();
+        QCOMPARE(f.room->diagnostics().receiveSession, s("rec-1"));
+        f.api.state = roomOf({ member("10001", "pub-1", kMic), member("10002", "pub-b", kMic),
+                                 member("10003", "pub-c", kMic) },
+            2);
+        f.api.failures[s("subscribe")].push_back(gone("subscribe"));
+        f.views.clear();
+        vt::test::await(f.room->refreshRoomState());
+        f.settle();
+        QCOMPARE(f.phases(),
+            (QList<SfuRoomPhase> { SfuRoomPhase::rebuilding, SfuRoomPhase::joined }));
+        const auto subscribes = f.api.callsOf(s("subscribe"));
+        QCOMPARE(subscribes.size(), 3);
+        QCOMPARE(subscribes[1].sessionId, s("rec-1"));
+        QCOMPARE(subscribes[1].items, QStringList { s("pub-c/mic") });
+        // The new session starts empty: everything the snapshot wants is subscribed again.
+        QCOMPARE(subscribes[2].sessionId, s("rec-2"));
+        QCOMPARE(subscribes[2].items, (QStringList { s("pub-b/mic"), s("pub-c/mic") }));
+        QVERIFY(f.traced(s("reconcile 失败：subscribe（会话不存在）→ 重建接收会话")));
+        QVERIFY(f.traced(s("重建接收会话（旧 rec-1）")));
+        const auto leaves = f.api.callsOf(s("leave"));
+        QCOMPARE(leaves.size(), 1);
+        QCOMPARE(leaves[0].items, QStringList { s("rec-1") });
+        QVERIFY(!leaves[0].force);
+        const SfuRoomDiagnostics d = f.room->diagnostics();
+        QCOMPARE(d.receiveSession, s("rec-2"));
+        QCOMPARE(d.subscriptions.size(), 2);
+        QCOMPARE(f.room->trace().counts().rebuilds, 1);
+    }
+
+    void subscriptionDiff_data()
+    {
+        QTest::addColumn<QList<SfuRoomMember>>("before");
+        QTest::addColumn<QList<SfuRoomMember>>("after");
+        QTest::addColumn<QStringList>("exchanges");
+        const auto me = member("10001", "pub-1", kMic);
+        const auto b = member("10002", "pub-b", kMic);
+        const auto c = member("10003", "pub-c", kMic);
+        QTest::newRow("a publisher comes")
+            << QList { me, b } << QList { me, b, c } << QStringList { s("subscribe pub-c/mic") };
+        QTest::newRow("a publisher goes")
+            << QList { me, b, c } << QList { me, b } << QStringList { s("close 101") };
+        // Re-joined with a new session and the same tracks: closed first, then subscribed.
+        QTest::newRow("re-joined publisher")
+            << QList { me, b } << QList { me, member("10002", "pub-b2", kMic) }
+            << QStringList { s("close 100"), s("subscribe pub-b2/mic") };
+        QTest::newRow("a track is added")
+            << QList { me, b }
+            << QList { me, member("10002", "pub-b", { s("mic"), s("screen") }) }
+            << QStringList { s("subscribe pub-b/screen") };
+        QTest::newRow("my own tracks are never wanted")
+            << QList { me, b } << QList { member("10001", "pub-9", { s("mic"), s("screen") }), b }
+            << QStringList();
+        QTest::newRow("a member without a session publishes nothing")
+            << QList { me, b } << QList { me, b, member("10003", "", kMic) } << QStringList();
+        QTest::newRow("empty room")
+            << QList { me, b } << QList<SfuRoomMember>() << QStringList { s("close 100") };
+    }
+    void subscriptionDiff()
+    {
+        QFETCH(QList<SfuRoomMember>, before);
+        QFETCH(QList<SfuRoomMember>, after);
+        QFETCH(QStringList, exchanges);
+        RoomFixture f;
+        f.api.state = roomOf(before, 1);
+        f.join();
+        const qsizetype mark = f.api.calls.size();
+        f.api.state = roomOf(after, 2);
+        vt::test::await(f.room->refreshRoomState());
+        f.settle();
+        QCOMPARE(f.exchangesSince(mark), exchanges);
+        if (after.isEmpty()) {
+            QVERIFY(f.traced(s("快照：0 人 / epoch 2 ｜ 我=10001 ｜ （注册表空）")));
+            QVERIFY(f.room->view().participants.isEmpty());
+        }
+    }
+
+    // Several "mic" tracks in one batch are told apart by position.
+    void batchOfMicsMatchedByPosition()
+    {
+        RoomFixture f;
+        f.api.state = roomOf({ member("10001", "pub-1", kMic), member("10002", "pub-b", kMic),
+                                 member("10003", "pub-c", kMic) },
+            1);
+        f.join();
+        const SfuRoomDiagnostics d = f.room->diagnostics();
+        QCOMPARE(d.subscriptions,
+            (QStringList { s("10002|mic → 100（发布者会话 pub-b）"),
+                s("10003|mic → 101（发布者会话 pub-c）") }));
+        f.pcs->made[1]->deliver(s("101"), s("audio"));
+        QCOMPARE(f.incoming.value(0).userId, s("10003"));
+    }
+
+    // A refresh with the last epoch does nothing; two asked for during a running one cause
+    // exactly one more, which traces its snapshot.
+    void refreshIsSingleFlight()
+    {
+        RoomFixture f;
+        f.api.state = roomOf({ member("10001", "pub-1", kMic) }, 5);
+        f.join();
+        qsizetype snapshots = f.api.callsOf(s("roomState")).size();
+        vt::test::await(f.room->refreshRoomState(5));
+        QCOMPARE(f.api.callsOf(s("roomState")).size(), snapshots);
+        f.api.gates.insert(s("roomState"), Gate());
+        QCoro::Task<> first = f.room->refreshRoomState(6);
+        vt::test::await(f.room->refreshRoomState());
+        vt::test::await(f.room->refreshRoomState(std::nullopt, true));
+        QCOMPARE(f.api.callsOf(s("roomState")).size(), snapshots + 1);
+        const Gate gate = f.api.gates.take(s("roomState"));
+        gate.open();
+        vt::test::await(std::move(first));
+        f.settle();
+        QCOMPARE(f.api.callsOf(s("roomState")).size(), snapshots + 2);
+    }
+
+    // Subscribe replies without an offer record nothing and come back after 1 s and 2 s;
+    // once the difference is gone the next series starts at 1 s again.
+    void emptyOfferIsRetried()
+    {
+        RoomFixture f;
+        f.api.state = roomOf({ member("10001", "pub-1", kMic) }, 1);
+        f.join();
+        SfuExchangeResult empty;
+        f.api.subscribeReplies = { empty, empty, empty };
+        f.api.state = roomOf({ member("10001", "pub-1", kMic), member("10002", "pub-b", kMic) }, 2);
+        const qint64 t0 = f.clock.nowMs();
+        vt::test::await(f.room->refreshRoomState());
+        f.clock.advance(3000);
+        f.settle();
+        QList<qint64> at;
+        for (const auto& c : f.api.callsOf(s("subscribe"))) {
+            at << c.atMs - t0;
+        }
+        QCOMPARE(at, (QList<qint64> { 0, 1000, 3000 }));
+        QVERIFY(f.traced(s("订阅失败：SFU 没返回 offer（1 条）")));
+        QVERIFY(f.room->diagnostics().subscriptions.isEmpty());
+        // The next attempt (the 5 s poll, before the 4 s retry) gets its offer.
+        f.clock.advance(4000);
+        f.settle();
+        QCOMPARE(f.room->diagnostics().subscriptions.size(), 1);
+        // A new difference starts again at 1 s.
+        f.api.subscribeReplies = { empty };
+        f.api.state = roomOf({ member("10001", "pub-1", kMic), member("10002", "pub-b", kMic),
+                                 member("10003", "pub-c", kMic) },
+            3);
+        const qint64 t1 = f.clock.nowMs();
+        vt::test::await(f.room->refreshRoomState());
+        f.clock.advance(1000);
+        f.settle();
+        const auto subscribes = f.api.callsOf(s("subscribe"));
+        QCOMPARE(subscribes.last().atMs - t1, 1000);
+        QCOMPARE(f.room->diagnostics().subscriptions.size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSfuRoom)
+#include "test_sfu_room.moc"
