@@ -2,15 +2,18 @@
 #include "composition/features.h"
 
 #include "core/audio/audio_settings.h"
+#include "core/net/api_client.h"
 #include "core/util/clock.h"
 #include "core/util/service_container.h"
 #include "data/api/chat_api.h"
+#include "data/api/sfu_api.h"
 #include "data/media/call_media_config.h"
 #include "data/sfu/sfu_connection_factory.h"
 #include "data/sfu/sfu_local_media.h"
 #include "data/sfu/sfu_log.h"
 #include "data/store/session_store.h"
 #include "domain/call/turn_credential_service.h"
+#include "domain/group_call/sfu_room_factory.h"
 
 #include <memory>
 
@@ -55,6 +58,19 @@ void registerGroupCallFeature(Composition& app)
                     CallMediaConfig::iceServers(session.state().config.chatInfo), turn);
             },
             [&media](const QString& name) { return media.trackOf(name); }, c.get<Clock>());
+    });
+    s.factory<SfuRoomFactory>([](ServiceContainer& c) {
+        SessionStore& session = c.get<SessionStore>();
+        ApiClient& client = c.get<ApiClient>();
+        return std::make_unique<SfuRoomFactory>(c.get<SfuApi>(),
+            c.get<WebrtcSfuConnectionFactory>().function(), c.get<SfuLocalMedia>(),
+            c.get<Clock>(), [&session] { return session.userId(); },
+            // The control calls are quiet; an ended sign-in is shown here, once per room.
+            [&client](const SfuFailure& failure) {
+                if (failure.cause()) {
+                    client.notifyError(*failure.cause());
+                }
+            });
     });
 }
 

@@ -163,7 +163,10 @@ QCoro::Task<> SfuRoom::publishMutation(QString label, SideAction action)
         traceLine(label + QStringLiteral(" 失败：") + lost->operation() + QStringLiteral("（")
                 + lost->message() + QStringLiteral("）→ 重建发布会话"),
             true);
-        co_await startPublishRebuild();
+        // Join the rebuild the poisoned queue started; one that already ended is not redone.
+        if (m_publishRebuild || m_publish == side) {
+            co_await startPublishRebuild();
+        }
         if (!m_publish || !m_publish->usable()) {
             throw *lost;
         }

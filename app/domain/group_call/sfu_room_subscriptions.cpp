@@ -355,7 +355,9 @@ QCoro::Task<> SfuRoom::receiveMutation(SideAction action)
     traceLine(QStringLiteral("reconcile 失败：") + lost->operation() + QStringLiteral("（")
             + lost->message() + QStringLiteral("）→ 重建接收会话"),
         true);
-    co_await startReceiveRebuild();
+    if (m_receiveRebuild || m_receive == side) {
+        co_await startReceiveRebuild();
+    }
     SidePtr fresh = co_await ensureReceive();
     const std::function<QCoro::Task<>()> retry = [action, fresh] { return action(fresh); };
     co_await fresh->queue.run<void>(QStringLiteral("reconcile-retry"), retry);

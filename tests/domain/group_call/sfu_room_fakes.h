@@ -84,7 +84,9 @@ public:
 
     QCoro::Task<QString> createSession(QString roomId, QString purpose) override
     {
-        co_await step(QStringLiteral("session"), { purpose, {}, { roomId } });
+        // The purpose stands where a session id stands in the other calls.
+        const Call c { {}, purpose, { roomId } };
+        co_await step(QStringLiteral("session"), c);
         if (!sessionIds.empty()) {
             QString id = sessionIds.front();
             sessionIds.pop_front();
@@ -140,13 +142,14 @@ public:
 
     QCoro::Task<> renegotiate(QString sessionId, QString sdpAnswer) override
     {
-        co_await step(QStringLiteral("renegotiate"), { {}, sessionId, { sdpAnswer } });
+        const Call c { {}, sessionId, { sdpAnswer } };
+        co_await step(QStringLiteral("renegotiate"), c);
     }
 
     QCoro::Task<SfuExchangeResult> closeTracks(QString sessionId, QStringList mids,
         std::optional<QString> sdpOffer, bool force) override
     {
-        Call c { {}, sessionId, mids, force, sdpOffer.has_value() };
+        const Call c { {}, sessionId, mids, force, sdpOffer.has_value() };
         co_await step(QStringLiteral("close"), c);
         SfuExchangeResult r;
         if (sdpOffer) {
@@ -157,14 +160,15 @@ public:
 
     QCoro::Task<SfuLeaveResult> leave(QString roomId, QStringList sessionIds, bool closing) override
     {
-        Call c { {}, roomId, sessionIds, closing };
+        const Call c { {}, roomId, sessionIds, closing };
         co_await step(QStringLiteral("leave"), c);
         co_return leaveReply;
     }
 
     QCoro::Task<SfuHeartbeat> heartbeat(QString roomId) override
     {
-        co_await step(QStringLiteral("heartbeat"), { {}, roomId, {} });
+        const Call c { {}, roomId, {} };
+        co_await step(QStringLiteral("heartbeat"), c);
         SfuHeartbeat beat;
         beat.epoch = heartbeatEpoch < 0 ? state.epoch : heartbeatEpoch;
         co_return beat;
@@ -172,13 +176,14 @@ public:
 
     QCoro::Task<> setMuted(QString roomId, bool muted) override
     {
-        co_await step(QStringLiteral("mute"),
-            { {}, roomId, { muted ? QStringLiteral("muted") : QStringLiteral("unmuted") } });
+        const Call c { {}, roomId, { muted ? QStringLiteral("muted") : QStringLiteral("unmuted") } };
+        co_await step(QStringLiteral("mute"), c);
     }
 
     QCoro::Task<SfuRoomState> roomState(QString roomId) override
     {
-        co_await step(QStringLiteral("roomState"), { {}, roomId, {} });
+        const Call c { {}, roomId, {} };
+        co_await step(QStringLiteral("roomState"), c);
         if (roomStateTakesMs > 0) {
             co_await m_clock.sleep(roomStateTakesMs);
         }
@@ -268,7 +273,9 @@ public:
         if (!m_shared->closeHasTransceivers) {
             co_return std::nullopt;
         }
-        co_return SfuPreparedSdp { QStringLiteral("close-offer"), {} };
+        SfuPreparedSdp offer;
+        offer.sdp = QStringLiteral("close-offer");
+        co_return offer;
     }
     QCoro::Task<bool> replaceTrackByName(QString name) override
     {

@@ -69,9 +69,25 @@ struct RoomFixture {
     }
     ~RoomFixture()
     {
-        if (room && !room->isDisposed()) {
-            vt::test::await(room->dispose());
+        if (!room || room->isDisposed()) {
+            return;
         }
+        // Whatever still waits (a gate, a step on the clock) is let through.
+        bool done = false;
+        [](SfuRoom* r, bool& d) -> QCoro::Task<> {
+            co_await r->dispose();
+            d = true;
+        }(room.get(), done);
+        for (int i = 0; i < 600 && !done; ++i) {
+            for (const Gate& gate : std::as_const(api.gates)) {
+                gate.open();
+            }
+            if (pcs->connectGate) {
+                pcs->connectGate->open();
+            }
+            clock.advance(1000);
+        }
+        QVERIFY(done);
     }
     RoomFixture(const RoomFixture&) = delete;
     RoomFixture& operator=(const RoomFixture&) = delete;
@@ -170,7 +186,8 @@ private Q_SLOTS:
 
         const auto sessions = f.api.callsOf(s("session"));
         QCOMPARE(sessions.size(), 2);
-        QCOMPARE(sessions[0].operation, s("session"));
+        QCOMPARE(sessions[0].sessionId, s("publish"));
+        QCOMPARE(sessions[1].sessionId, s("receive"));
         QCOMPARE(f.api.callsOf(s("publish")).value(0).items, QStringList { s("mic@0") });
         QCOMPARE(f.api.callsOf(s("subscribe")).value(0).items, QStringList { s("pub-b/mic") });
         QCOMPARE(f.api.callsOf(s("subscribe")).value(0).sessionId, s("rec-1"));
@@ -247,13 +264,18 @@ private Q_SLOTS:
     void joinSurvivesSnapshotAndAnswersOffer()
     {
         RoomFixture f;
-        f.api.failures[s("roomState")].push_back(
-            { SfuFailureKind::unknownOutcome, s("超时"), std::nullopt, s("roomState") });
+        // The first goes to the reconcile after the microphone publish, the second to join's
+        // own first snapshot.
+        for (int i = 0; i < 2; ++i) {
+            f.api.failures[s("roomState")].push_back(
+                { SfuFailureKind::unknownOutcome, s("超时"), std::nullopt, s("roomState") });
+        }
         SfuExchangeResult reply;
         reply.offerSdp = s("sfu-offer");
         f.api.publishReplies = { reply };
         f.join();
         QCOMPARE(f.room->view().phase, SfuRoomPhase::joined);
+        QVERIFY(f.traced(s("主动对账失败（忽略）：")));
         QVERIFY(f.traced(s("拉快照失败（忽略）：")));
         const auto renegotiations = f.api.callsOf(s("renegotiate"));
         QCOMPARE(renegotiations.size(), 1);
@@ -277,8 +299,10 @@ private Q_SLOTS:
         f.views.clear();
         vt::test::await(f.room->refreshRoomState());
         f.settle();
+        // The snapshot's view, then the rebuild.
         QCOMPARE(f.phases(),
-            (QList<SfuRoomPhase> { SfuRoomPhase::rebuilding, SfuRoomPhase::joined }));
+            (QList<SfuRoomPhase> {
+                SfuRoomPhase::joined, SfuRoomPhase::rebuilding, SfuRoomPhase::joined }));
         const auto subscribes = f.api.callsOf(s("subscribe"));
         QCOMPARE(subscribes.size(), 3);
         QCOMPARE(subscribes[1].sessionId, s("rec-1"));
@@ -343,6 +367,39 @@ private Q_SLOTS:
             QVERIFY(f.traced(s("快照：0 人 / epoch 2 ｜ 我=10001 ｜ （注册表空）")));
             QVERIFY(f.room->view().participants.isEmpty());
         }
+    }
+
+    // The diagnostics of a joined room, as the sheet copies them.
+    void diagnosticsSummary()
+    {
+        RoomFixture f;
+        f.api.state = roomOf({ member("10001", "pub-1", kMic), member("10002", "pub-b", kMic) }, 1);
+        f.join();
+        f.clock.advance(1500);
+        vt::test::await(f.room->setMicrophoneEnabled(false));
+        QCOMPARE(f.room->diagnostics().summary(),
+            s("群通话诊断\n"
+              "房间：7（epoch 1，阶段 joined）\n"
+              "发布会话：pub-1\n"
+              "接收会话：rec-1\n"
+              "我发布：mic → 0\n"
+              "订阅：10002|mic → 100（发布者会话 pub-b）\n"
+              "说话人：（没人说话）\n"
+              "发布 1 · 订阅 1 · 重协商 1 · 关闭 0 · 重建 0 · 失败 0 · 心跳 0（失败 0）\n"
+              "时间线：\n"
+              "  +0.0s 进房间（房间 7）\n"
+              "  +0.0s 麦克风采到了\n"
+              "  +0.0s 发布会话建好了\n"
+              "  +0.0s 发布已交回上游（接着等建连）\n"
+              "  +0.0s 与上游建连完成\n"
+              "  +0.0s 发布 1 条：mic→0（上游接受了 mic 条）\n"
+              "  +0.0s 快照：2 人 / epoch 1 ｜ 我=10001 ｜ 10001(我):mic ｜ 10002:mic\n"
+              "  +0.0s 对账：新增 1 / 退订 0\n"
+              "  +0.0s 订阅 10002/mic → 100\n"
+              "  +0.0s 快照：2 人 / epoch 1 ｜ 我=10001 ｜ 10001(我):mic ｜ 10002:mic\n"
+              "  +0.0s 发布落地\n"
+              "  +0.0s 快照：2 人 / epoch 1 ｜ 我=10001 ｜ 10001(我):mic ｜ 10002:mic\n"
+              "  +1.5s 静音态已上报：静音中\n"));
     }
 
     // Several "mic" tracks in one batch are told apart by position.
@@ -420,6 +477,337 @@ private Q_SLOTS:
         const auto subscribes = f.api.callsOf(s("subscribe"));
         QCOMPARE(subscribes.last().atMs - t1, 1000);
         QCOMPARE(f.room->diagnostics().subscriptions.size(), 2);
+    }
+
+    // Heartbeats every 20 s: the same epoch refreshes nothing, another epoch one traced
+    // snapshot; a mute report that failed is sent again with the next heartbeat.
+    void heartbeat()
+    {
+        RoomFixture f;
+        f.api.state = roomOf({ member("10001", "pub-1", kMic) }, 4);
+        f.join();
+        f.api.failures[s("mute")].push_back(
+            { SfuFailureKind::unknownOutcome, s("服务器繁忙"), std::nullopt, s("mute") });
+        vt::test::await(f.room->setMicrophoneEnabled(false));
+        QVERIFY(!f.media.micEnabled);
+        QVERIFY(f.traced(s("静音态上报失败（下次心跳再试）：")));
+        // Stay clear of the polls: they take the snapshots too.
+        f.api.gates.insert(s("roomState"), Gate());
+        f.clock.advance(19'999);
+        f.settle();
+        QCOMPARE(f.api.callsOf(s("heartbeat")).size(), 0);
+        f.clock.advance(1);
+        f.settle();
+        QCOMPARE(f.api.callsOf(s("heartbeat")).size(), 1);
+        const auto mutes = f.api.callsOf(s("mute"));
+        QCOMPARE(mutes.size(), 2);
+        QCOMPARE(mutes[1].items, QStringList { s("muted") });
+        QVERIFY(f.traced(s("静音态已上报：静音中")));
+        QCOMPARE(f.room->trace().counts().heartbeats, 1);
+
+        f.api.gates.take(s("roomState")).open();
+        f.settle();
+        f.api.gates.insert(s("roomState"), Gate());
+        f.api.heartbeatEpoch = 9;
+        const qsizetype snapshots = f.api.callsOf(s("roomState")).size();
+        f.clock.advance(20'000);
+        f.settle();
+        QCOMPARE(f.api.callsOf(s("heartbeat")).size(), 2);
+        // Only the mute report went out the first time; now one more snapshot was asked for.
+        QCOMPARE(f.api.callsOf(s("mute")).size(), 2);
+        QVERIFY(f.api.callsOf(s("roomState")).size() > snapshots);
+        f.api.gates.take(s("roomState")).open();
+        f.settle();
+
+        // A failing heartbeat is counted and changes nothing.
+        f.api.failures[s("heartbeat")].push_back(gone("heartbeat"));
+        f.clock.advance(20'000);
+        f.settle();
+        QCOMPARE(f.room->trace().counts().heartbeatFailures, 1);
+        QCOMPARE(f.room->view().phase, SfuRoomPhase::joined);
+    }
+
+    // Slow polls outside the settle window stretch the period 5 → 7.5 → 11.25 → 16.875 s; a
+    // publish change brings it back to 5 s.
+    void pollBacksOff()
+    {
+        RoomFixture f;
+        f.api.state = roomOf({ member("10001", "pub-1", kMic) }, 1);
+        f.join();
+        f.clock.advance(20'000); // the settle window of join is over
+        f.settle();
+        QVERIFY(!f.room->inSettleWindow());
+        f.api.roomStateTakesMs = 2000;
+        f.api.heartbeatEpoch = 1; // the heartbeats ask for no snapshot
+        const qsizetype from = f.api.callsOf(s("roomState")).size();
+        f.clock.advance(60'000);
+        f.settle();
+        const auto polls = f.api.callsOf(s("roomState")).mid(from);
+        QVERIFY(polls.size() >= 4);
+        // Each poll begins a period after the previous one ended (2 s later).
+        QList<qint64> gaps;
+        for (qsizetype i = 1; i < 4; ++i) {
+            gaps << polls[i].atMs - polls[i - 1].atMs - 2000;
+        }
+        QCOMPARE(gaps, (QList<qint64> { 7500, 11'250, 16'875 }));
+
+        // A publish change opens the settle window: the period is 5 s again.
+        f.api.roomStateTakesMs = 0;
+        vt::test::await(f.room->startScreenShare(s("screen:0"), false));
+        QVERIFY(f.room->inSettleWindow());
+        f.settle();
+        const qsizetype mark = f.api.callsOf(s("roomState")).size();
+        const qint64 t0 = f.clock.nowMs();
+        f.clock.advance(10'000);
+        f.settle();
+        const auto after = f.api.callsOf(s("roomState")).mid(mark);
+        QCOMPARE(after.size(), 2);
+        QCOMPARE(after[1].atMs - after[0].atMs, 5000);
+        QVERIFY(after[0].atMs - t0 <= 5000);
+    }
+
+    // Levels every 700 ms name the loudest subscribed user; silence keeps the speaker for
+    // 1.2 s; levels of a mid nobody owns count for nothing.
+    void activeSpeaker()
+    {
+        RoomFixture f;
+        f.api.state = roomOf({ member("10001", "pub-1", kMic), member("10002", "pub-b", kMic),
+                                 member("10003", "pub-c", kMic) },
+            1);
+        f.join();
+        f.pcs->levels = { { s("100"), 0.1 }, { s("101"), 0.6 }, { s("0"), 0.9 } };
+        f.clock.advance(700);
+        f.settle();
+        QCOMPARE(f.room->view().activeSpeaker, s("10003"));
+        f.pcs->levels = { { s("100"), 0.0 }, { s("101"), 0.0 }, { s("999"), 1.0 } };
+        f.clock.advance(700);
+        f.settle();
+        QCOMPARE(f.room->view().activeSpeaker, s("10003"));
+        f.clock.advance(700);
+        f.settle();
+        QCOMPARE(f.room->view().activeSpeaker, std::nullopt);
+        QCOMPARE(f.room->diagnostics().activeSpeaker, std::nullopt);
+    }
+
+    // A remote screen whose frames stop for 8 s is withdrawn (once), and comes back when its
+    // count moves; closing the last screen subscription stops the watch.
+    void frozenScreenShare()
+    {
+        RoomFixture f;
+        f.api.state = roomOf({ member("10001", "pub-1", kMic),
+                                 member("10002", "pub-b", { s("mic"), s("screen") }) },
+            1);
+        f.join();
+        QCOMPARE(f.room->diagnostics().subscriptions.size(), 2);
+        f.pcs->made[1]->deliver(s("101"), s("video"));
+        QCOMPARE(f.incoming.size(), 1);
+        QCOMPARE(f.incoming[0].trackName, s("screen"));
+        f.pcs->counters = { { s("101"), 50 } };
+        f.clock.advance(2000);
+        f.settle();
+        f.clock.advance(8000);
+        f.settle();
+        QCOMPARE(f.dropped.size(), 1);
+        QCOMPARE(f.dropped[0].userId, s("10002"));
+        QVERIFY(f.traced(s("共享屏卡死：10002 的 screen 连续 8 秒没有新帧 → 把画面放下来")));
+        QCOMPARE(f.incoming.size(), 1);
+        f.pcs->counters = { { s("101"), 51 } };
+        f.clock.advance(2000);
+        f.settle();
+        QCOMPARE(f.incoming.size(), 2);
+        QCOMPARE(f.incoming[1], f.incoming[0]);
+        QVERIFY(f.traced(s("共享屏又出帧了：10002/screen → 画面接回来")));
+        QCOMPARE(f.dropped.size(), 1);
+
+        // The share ends: its subscription closes, the watch stops.
+        f.api.state = roomOf({ member("10001", "pub-1", kMic), member("10002", "pub-b", kMic) }, 2);
+        vt::test::await(f.room->refreshRoomState());
+        f.settle();
+        QCOMPARE(f.room->diagnostics().subscriptions.size(), 1);
+        f.pcs->counters = { { s("101"), 51 } };
+        f.clock.advance(20'000);
+        f.settle();
+        QCOMPARE(f.dropped.size(), 1);
+    }
+
+    // Sharing: the screen tracks are published and withdrawn; a share that cannot be
+    // published is taken back whole.
+    void screenShare()
+    {
+        RoomFixture f;
+        f.api.state = roomOf({ member("10001", "pub-1", kMic) }, 1);
+        f.join();
+        vt::test::await(f.room->startScreenShare(s("screen:0"), true));
+        QVERIFY(f.room->view().screenSharing);
+        QCOMPARE(f.api.callsOf(s("publish")).last().items,
+            (QStringList { s("screen@1"), s("screen-audio@2") }));
+        QCOMPARE(f.room->diagnostics().published,
+            (QStringList { s("mic → 0"), s("screen → 1"), s("screen-audio → 2") }));
+        QCOMPARE(f.media.listeners.size(), 1);
+        // Already capturing: nothing more.
+        vt::test::await(f.room->startScreenShare(s("screen:0"), true));
+        QCOMPARE(f.api.callsOf(s("publish")).size(), 2);
+
+        // The capture is rebuilt without sound: "screen-audio" goes, "screen" keeps its mid.
+        f.media.screenAudio = false;
+        f.media.replaced();
+        f.settle();
+        const auto closes = f.api.callsOf(s("close"));
+        QCOMPARE(closes.size(), 1);
+        QCOMPARE(closes[0].items, QStringList { s("2") });
+        QVERIFY(f.pcs->log.contains(s("0:replace screen")));
+        QVERIFY(f.traced(s("共享采集重建：screen 已换到新轨（mid 不变）")));
+        QCOMPARE(f.room->diagnostics().published, (QStringList { s("mic → 0"), s("screen → 1") }));
+
+        // Stopping withdraws the rest; without transceivers the close is forced, offerless.
+        f.pcs->closeHasTransceivers = false;
+        vt::test::await(f.room->stopScreenShare());
+        QVERIFY(!f.room->view().screenSharing);
+        QCOMPARE(f.api.callsOf(s("close")).last().items, QStringList { s("1") });
+        QVERIFY(f.api.callsOf(s("close")).last().force);
+        QVERIFY(!f.api.callsOf(s("close")).last().hasOffer);
+        QVERIFY(f.media.listeners.isEmpty());
+        QCOMPARE(f.room->diagnostics().published, QStringList { s("mic → 0") });
+
+        // The publish is refused: no share, no capture.
+        SfuExchangeResult refused;
+        refused.answerSdp = s("answer");
+        refused.tracks.append({ s("screen"), s("1"), s("denied"), QString() });
+        f.api.publishReplies = { refused };
+        bool failed = false;
+        try {
+            vt::test::await(f.room->startScreenShare(QString(), false));
+        } catch (const SfuFailure&) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QVERIFY(!f.room->view().screenSharing);
+        QVERIFY(!f.media.screenOn);
+        QVERIFY(f.media.listeners.isEmpty());
+    }
+
+    // A capture that could not be rebuilt ends the share and withdraws what was published.
+    void captureLostWhileSharing()
+    {
+        RoomFixture f;
+        f.api.state = roomOf({ member("10001", "pub-1", kMic) }, 1);
+        f.join();
+        vt::test::await(f.room->startScreenShare(s("screen:0"), false));
+        f.media.screenOn = false;
+        f.media.replaced();
+        f.settle();
+        QVERIFY(!f.room->view().screenSharing);
+        QVERIFY(f.traced(s("共享采集重建失败：这一趟共享结束（关掉 screen）")));
+        QCOMPARE(f.api.callsOf(s("close")).value(0).items, QStringList { s("1") });
+        QVERIFY(f.media.listeners.isEmpty());
+    }
+
+    // Leaving: one leave request with both sessions; an announcing reply is kept even when a
+    // later one does not announce; no sides, no request; the local media is released.
+    void leave()
+    {
+        RoomFixture f;
+        f.api.state = roomOf({ member("10001", "pub-1", kMic), member("10002", "pub-b", kMic) }, 1);
+        f.join();
+        f.api.leaveReply = { true, 95, 3 };
+        vt::test::await(f.room->leave());
+        QCOMPARE(f.room->view(), SfuRoomView {});
+        const auto leaves = f.api.callsOf(s("leave"));
+        QCOMPARE(leaves.size(), 1);
+        QCOMPARE(leaves[0].items, (QStringList { s("pub-1"), s("rec-1") }));
+        QVERIFY(leaves[0].force); // closing
+        QCOMPARE(f.room->lastLeave()->participants, 3);
+        QVERIFY(f.traced(s("房间空了：3 人 / 95 秒，记录由我落")));
+        QCOMPARE(f.media.disposed, 1);
+        QVERIFY(f.pcs->log.contains(s("0:close")));
+        QVERIFY(f.pcs->log.contains(s("1:close")));
+
+        f.join();
+        f.api.leaveReply = { false, 0, 0 };
+        vt::test::await(f.room->leave());
+        QVERIFY(f.room->lastLeave()->announce);
+        // Nothing to leave: no request, the idle view all the same.
+        vt::test::await(f.room->leave());
+        QCOMPARE(f.api.callsOf(s("leave")).size(), 2);
+        QCOMPARE(f.room->view().phase, SfuRoomPhase::idle);
+
+        // After dispose nothing runs and nothing is published.
+        vt::test::await(f.room->dispose());
+        const qsizetype calls = f.api.calls.size();
+        const qsizetype views = f.views.size();
+        vt::test::await(f.room->refreshRoomState());
+        vt::test::await(f.room->leave());
+        vt::test::await(f.room->startScreenShare(s("screen:0"), false));
+        f.clock.advance(120'000);
+        f.settle();
+        QCOMPARE(f.api.calls.size(), calls);
+        QCOMPARE(f.views.size(), views);
+    }
+
+    // The sign-in ends during the call: the room fails, the user is asked to sign in again
+    // once, and no heartbeat or poll goes on against the dead session.
+    void expiredSignInFailsTheRoomOnce()
+    {
+        RoomFixture f;
+        f.api.state = roomOf({ member("10001", "pub-1", kMic) }, 1);
+        f.join();
+        const SfuFailure expired
+            = SfuFailure::fromApiException(SessionExpiredException(), s("heartbeat"));
+        QVERIFY(expired.endsSession());
+        f.api.failures[s("heartbeat")].push_back(expired);
+        f.api.failures[s("roomState")].push_back(expired);
+        f.clock.advance(20'000);
+        f.settle();
+        QCOMPARE(f.room->view().phase, SfuRoomPhase::failed);
+        QCOMPARE(f.room->view().error, SessionExpiredException::defaultMessage());
+        QCOMPARE(f.signInAsks, 1);
+        const qsizetype calls = f.api.calls.size();
+        f.clock.advance(120'000);
+        vt::test::await(f.room->refreshRoomState());
+        f.settle();
+        QCOMPARE(f.api.calls.size(), calls);
+        QCOMPARE(f.signInAsks, 1);
+        // Leaving still works and ends idle.
+        vt::test::await(f.room->leave());
+        QCOMPARE(f.room->view().phase, SfuRoomPhase::idle);
+        // A refusal of one step (4004) is not the end of the sign-in.
+        QVERIFY(!SfuFailure::fromApiException(BusinessException(4004, s("无权")), s("x"))
+                .endsSession());
+    }
+
+    // The publish session is gone: it is rebuilt with every publishable track; when the new
+    // session cannot be made the room fails with that reason, and no second rebuild starts.
+    void publishRebuild()
+    {
+        RoomFixture f;
+        f.api.state = roomOf({ member("10001", "pub-1", kMic) }, 1);
+        f.join();
+        f.api.failures[s("publish")].push_back(gone("publish"));
+        vt::test::await(f.room->startScreenShare(s("screen:0"), false));
+        f.settle();
+        QVERIFY(f.room->view().screenSharing);
+        QCOMPARE(f.room->view().phase, SfuRoomPhase::joined);
+        QCOMPARE(f.room->diagnostics().publishSession, s("pub-2"));
+        QCOMPARE(f.api.callsOf(s("publish")).last().items,
+            (QStringList { s("mic@0"), s("screen@1") }));
+        QVERIFY(f.traced(s("重建发布会话（旧 pub-1）")));
+
+        f.api.failures[s("publish")].push_back(gone("publish"));
+        f.api.failures[s("session")].push_back(
+            { SfuFailureKind::rejected, s("房间已满"), 4001, s("session") });
+        f.views.clear();
+        bool failed = false;
+        try {
+            vt::test::await(f.room->stopScreenShare());
+            vt::test::await(f.room->startScreenShare(s("screen:0"), false));
+        } catch (const SfuFailure&) {
+            failed = true;
+        }
+        f.settle();
+        QVERIFY(failed);
+        QCOMPARE(f.room->view().phase, SfuRoomPhase::failed);
+        QCOMPARE(f.room->view().error, s("房间已满"));
+        QCOMPARE(f.room->trace().counts().rebuilds, 2);
     }
 };
 

@@ -70,11 +70,11 @@ private Q_SLOTS:
         SfuStreamWatch watch;
         QCOMPARE(watch.tick({ { s("1"), 10 }, { s("2"), 5 } }, 0), QStringList());
         QCOMPARE(watch.tick({ { s("1"), 10 }, { s("2"), 9 } }, 7999), QStringList());
-        // Mid 1 stood still for 8 s; mid 2 moved at 7.999 s.
+        // Mid 1 stood still for 8 s; mid 2 moved at 7.999 s (and is then missing from 15.998 s).
         QCOMPARE(watch.tick({ { s("1"), 10 }, { s("2"), 9 } }, 8000), QStringList { s("1") });
         // A mid that vanished from the counters counts as frozen once 8 s have passed.
-        QCOMPARE(watch.tick({ { s("1"), 11 } }, 15'999), QStringList());
-        QCOMPARE(watch.tick({ { s("1"), 11 } }, 16'000), QStringList { s("2") });
+        QCOMPARE(watch.tick({ { s("1"), 11 } }, 15'998), QStringList());
+        QCOMPARE(watch.tick({ { s("1"), 11 } }, 15'999), QStringList { s("2") });
         QCOMPARE(watch.tick({ { s("1"), 11 } }, 24'000), (QStringList { s("1"), s("2") }));
         watch.keep({ s("1") });
         QCOMPARE(watch.tick({}, 24'000), QStringList { s("1") });
