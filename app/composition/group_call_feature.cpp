@@ -62,8 +62,8 @@ void registerGroupCallFeature(Composition& app)
     s.factory<SfuRoomFactory>([](ServiceContainer& c) {
         SessionStore& session = c.get<SessionStore>();
         ApiClient& client = c.get<ApiClient>();
-        return std::make_unique<SfuRoomFactory>(c.get<SfuApi>(),
-            c.get<WebrtcSfuConnectionFactory>().function(), c.get<SfuLocalMedia>(),
+        return std::make_unique<SfuRoomFactory>(
+            c.get<SfuApi>(), c.get<WebrtcSfuConnectionFactory>().function(), c.get<SfuLocalMedia>(),
             c.get<Clock>(), [&session] { return session.userId(); },
             // The control calls are quiet; an ended sign-in is shown here, once per room.
             [&client](const SfuFailure& failure) {

@@ -122,8 +122,8 @@ QCoro::Task<SfuRoom::SidePtr> SfuRoom::createSide(QString purpose)
     if (m_disposed) {
         // The room went while the session was being made: it must not stay on the server.
         co_await discardSide(side);
-        throw SfuFailure(SfuFailureKind::rejected, QStringLiteral("房间已经离开"),
-            std::nullopt, QStringLiteral("session"));
+        throw SfuFailure(SfuFailureKind::rejected, QStringLiteral("房间已经离开"), std::nullopt,
+            QStringLiteral("session"));
     }
     co_return side;
 }

@@ -33,8 +33,8 @@ QList<SfuLocalTrack> SfuRoom::shareTracks() const
 bool SfuRoom::screenCaptureRunning() const
 {
     const QList<SfuLocalTrack> tracks = m_media.publishableTracks();
-    return std::any_of(tracks.cbegin(), tracks.cend(),
-        [](const SfuLocalTrack& t) { return t.name == u"screen"; });
+    return std::any_of(
+        tracks.cbegin(), tracks.cend(), [](const SfuLocalTrack& t) { return t.name == u"screen"; });
 }
 
 void SfuRoom::addShareListener()
@@ -153,7 +153,8 @@ QCoro::Task<> SfuRoom::swapTrack(SidePtr side, QString name)
 {
     const bool swapped = co_await side->connection->replaceTrackByName(name);
     if (swapped) {
-        traceLine(QStringLiteral("共享采集重建：") + name + QStringLiteral(" 已换到新轨（mid 不变）"));
+        traceLine(
+            QStringLiteral("共享采集重建：") + name + QStringLiteral(" 已换到新轨（mid 不变）"));
     } else {
         traceLine(QStringLiteral("共享采集重建：") + name
                 + QStringLiteral(" 没挂回去（这条发布可能已经不在）"),

@@ -20,8 +20,7 @@ const SfuTrackResult* resultFor(const QList<SfuTrackResult>& results, QList<bool
 {
     // The server answers in the order asked, so a batch of several "mic" tracks is told
     // apart by position; a reply in another order falls back to the first unused name.
-    if (position < results.size() && !used[position]
-        && results[position].trackName == trackName) {
+    if (position < results.size() && !used[position] && results[position].trackName == trackName) {
         used[position] = true;
         return &results[position];
     }
@@ -98,9 +97,8 @@ QCoro::Task<> SfuRoom::doRefresh(std::optional<qint64>, bool quiet)
         m_lastTracedSnapshot = description;
         traceLine(QStringLiteral("快照：") + QString::number(state.members.size())
             + QStringLiteral(" 人 / epoch ") + QString::number(state.epoch)
-            + QStringLiteral(" ｜ 我=")
-            + (selfId().isEmpty() ? QStringLiteral("（空）") : selfId()) + QStringLiteral(" ｜ ")
-            + members);
+            + QStringLiteral(" ｜ 我=") + (selfId().isEmpty() ? QStringLiteral("（空）") : selfId())
+            + QStringLiteral(" ｜ ") + members);
     }
     m_micPublished = false;
     for (const SfuRoomMember& m : state.members) {
@@ -171,8 +169,8 @@ SfuRoom::Wanted SfuRoom::desiredOf(const SfuRoomState& state) const
         }
         for (const QString& track : m.trackNames) {
             Desired d { m.userId + QLatin1Char('|') + track, m.userId, track, m.sessionId };
-            const auto it = std::find_if(wanted.begin(), wanted.end(),
-                [&d](const Desired& w) { return w.key == d.key; });
+            const auto it = std::find_if(
+                wanted.begin(), wanted.end(), [&d](const Desired& w) { return w.key == d.key; });
             if (it != wanted.end()) {
                 *it = d;
             } else {
@@ -287,8 +285,8 @@ QCoro::Task<> SfuRoom::addSubscriptions(SidePtr side, QStringList keys, Wanted w
         co_await guarded(m_api.renegotiate(side->sessionId, answer));
         const bool connected = co_await side->connection->waitConnected(kConnectWaitMs);
         if (!connected) {
-            throw SfuFailure::fromCode(
-                QStringLiteral("订阅后 ICE 没能连通（可能要走 TURN）"), QStringLiteral("subscribe"));
+            throw SfuFailure::fromCode(QStringLiteral("订阅后 ICE 没能连通（可能要走 TURN）"),
+                QStringLiteral("subscribe"));
         }
     } catch (...) {
         failed = std::current_exception();

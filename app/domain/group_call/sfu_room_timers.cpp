@@ -215,8 +215,9 @@ void SfuRoom::syncScreenHealth()
     m_streams.keep(mids);
     if (!m_screenTimer) {
         m_screenTimer = m_clock.createTimer(this);
-        connect(m_screenTimer.get(), &ClockTimer::timeout, this,
-            [this] { spawnBackground(pollScreenHealth(), QStringLiteral("读视频收流计数异常：")); });
+        connect(m_screenTimer.get(), &ClockTimer::timeout, this, [this] {
+            spawnBackground(pollScreenHealth(), QStringLiteral("读视频收流计数异常："));
+        });
         m_screenTimer->start(kScreenHealthMs);
     }
 }

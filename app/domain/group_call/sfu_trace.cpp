@@ -44,7 +44,8 @@ void SfuTrace::record(const QString& text, bool failure)
 QString SfuTrace::counters() const
 {
     const Counts& c = m_counts;
-    return QStringLiteral("发布 %1 · 订阅 %2 · 重协商 %3 · 关闭 %4 · 重建 %5 · 失败 %6 · 心跳 %7（失败 %8）")
+    return QStringLiteral(
+        "发布 %1 · 订阅 %2 · 重协商 %3 · 关闭 %4 · 重建 %5 · 失败 %6 · 心跳 %7（失败 %8）")
         .arg(c.publishes)
         .arg(c.subscribes)
         .arg(c.renegotiations)

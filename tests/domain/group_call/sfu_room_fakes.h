@@ -146,8 +146,8 @@ public:
         co_await step(QStringLiteral("renegotiate"), c);
     }
 
-    QCoro::Task<SfuExchangeResult> closeTracks(QString sessionId, QStringList mids,
-        std::optional<QString> sdpOffer, bool force) override
+    QCoro::Task<SfuExchangeResult> closeTracks(
+        QString sessionId, QStringList mids, std::optional<QString> sdpOffer, bool force) override
     {
         const Call c { {}, sessionId, mids, force, sdpOffer.has_value() };
         co_await step(QStringLiteral("close"), c);
@@ -176,7 +176,8 @@ public:
 
     QCoro::Task<> setMuted(QString roomId, bool muted) override
     {
-        const Call c { {}, roomId, { muted ? QStringLiteral("muted") : QStringLiteral("unmuted") } };
+        const Call c { {}, roomId,
+            { muted ? QStringLiteral("muted") : QStringLiteral("unmuted") } };
         co_await step(QStringLiteral("mute"), c);
     }
 

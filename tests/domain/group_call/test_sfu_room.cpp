@@ -339,8 +339,7 @@ private Q_SLOTS:
             << QList { me, b } << QList { me, member("10002", "pub-b2", kMic) }
             << QStringList { s("close 100"), s("subscribe pub-b2/mic") };
         QTest::newRow("a track is added")
-            << QList { me, b }
-            << QList { me, member("10002", "pub-b", { s("mic"), s("screen") }) }
+            << QList { me, b } << QList { me, member("10002", "pub-b", { s("mic"), s("screen") }) }
             << QStringList { s("subscribe pub-b/screen") };
         QTest::newRow("my own tracks are never wanted")
             << QList { me, b } << QList { member("10001", "pub-9", { s("mic"), s("screen") }), b }
@@ -594,8 +593,8 @@ private Q_SLOTS:
     void frozenScreenShare()
     {
         RoomFixture f;
-        f.api.state = roomOf({ member("10001", "pub-1", kMic),
-                                 member("10002", "pub-b", { s("mic"), s("screen") }) },
+        f.api.state = roomOf(
+            { member("10001", "pub-1", kMic), member("10002", "pub-b", { s("mic"), s("screen") }) },
             1);
         f.join();
         QCOMPARE(f.room->diagnostics().subscriptions.size(), 2);
@@ -772,7 +771,7 @@ private Q_SLOTS:
         QCOMPARE(f.room->view().phase, SfuRoomPhase::idle);
         // A refusal of one step (4004) is not the end of the sign-in.
         QVERIFY(!SfuFailure::fromApiException(BusinessException(4004, s("无权")), s("x"))
-                .endsSession());
+                     .endsSession());
     }
 
     // The publish session is gone: it is rebuilt with every publishable track; when the new
@@ -788,8 +787,8 @@ private Q_SLOTS:
         QVERIFY(f.room->view().screenSharing);
         QCOMPARE(f.room->view().phase, SfuRoomPhase::joined);
         QCOMPARE(f.room->diagnostics().publishSession, s("pub-2"));
-        QCOMPARE(f.api.callsOf(s("publish")).last().items,
-            (QStringList { s("mic@0"), s("screen@1") }));
+        QCOMPARE(
+            f.api.callsOf(s("publish")).last().items, (QStringList { s("mic@0"), s("screen@1") }));
         QVERIFY(f.traced(s("重建发布会话（旧 pub-1）")));
 
         f.api.failures[s("publish")].push_back(gone("publish"));

@@ -73,9 +73,8 @@ struct Seen {
     }
     [[nodiscard]] int count(const QString& user, const QString& track) const
     {
-        return int(std::count_if(incoming.cbegin(), incoming.cend(), [&](const auto& m) {
-            return m.userId == user && m.trackName == track;
-        }));
+        return int(std::count_if(incoming.cbegin(), incoming.cend(),
+            [&](const auto& m) { return m.userId == user && m.trackName == track; }));
     }
     [[nodiscard]] int droppedOf(const QString& user) const
     {
@@ -177,8 +176,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(aliceSeen.count(s("10002"), s("mic")) >= 1
                 && aliceSeen.count(s("10003"), s("mic")) >= 1,
             kMediaWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(bob.seen.count(s("10001"), s("mic")) >= 1
-                && bob.seen.count(s("10003"), s("mic")) >= 1,
+        QTRY_VERIFY_WITH_TIMEOUT(
+            bob.seen.count(s("10001"), s("mic")) >= 1 && bob.seen.count(s("10003"), s("mic")) >= 1,
             kMediaWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(carol.seen.count(s("10001"), s("mic")) >= 1
                 && carol.seen.count(s("10002"), s("mic")) >= 1,
@@ -197,8 +196,7 @@ private Q_SLOTS:
         vt::test::await(carol.room->refreshRoomState());
         QTRY_VERIFY_WITH_TIMEOUT(bob.seen.count(s("10001"), s("screen")) >= 1, kMediaWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(carol.seen.count(s("10001"), s("screen")) >= 1, kMediaWaitMs);
-        QVERIFY(bob.room->view().participants[0].sharing
-            || bob.room->view().participants[1].sharing
+        QVERIFY(bob.room->view().participants[0].sharing || bob.room->view().participants[1].sharing
             || bob.room->view().participants[2].sharing);
 
         // Her picture stands still between frames: after 8 s it is withdrawn on both, and it

@@ -33,15 +33,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<Levels>("levels");
         QTest::addColumn<QString>("speaker");
-        QTest::newRow("later of equal wins") << Levels { { s("A"), 0.5 }, { s("B"), 0.5 } } << s("B");
+        QTest::newRow("later of equal wins")
+            << Levels { { s("A"), 0.5 }, { s("B"), 0.5 } } << s("B");
         QTest::newRow("below threshold") << Levels { { s("A"), 0.019 } } << QString();
         QTest::newRow("at threshold") << Levels { { s("A"), 0.02 } } << s("A");
         QTest::newRow("louder wins") << Levels { { s("A"), 0.9 }, { s("B"), 0.3 } } << s("A");
         QTest::newRow("not a number")
             << Levels { { s("A"), std::numeric_limits<double>::quiet_NaN() } } << QString();
-        QTest::newRow("infinite")
-            << Levels { { s("A"), std::numeric_limits<double>::infinity() }, { s("B"), 0.01 } }
-            << QString();
+        QTest::newRow("infinite") << Levels { { s("A"), std::numeric_limits<double>::infinity() },
+            { s("B"), 0.01 } } << QString();
     }
     void speakerPicksLoudest()
     {
