@@ -321,7 +321,8 @@ private Q_SLOTS:
     // damaged file and a cancelled picker each end as they should, and the page is free again.
     void albumScan_data()
     {
-        QTest::addColumn<QString>("picture"); // "code", "blank", "damaged" or "" (cancelled)
+        // "code", "blank", "damaged", "" (cancelled) or a picture file from another encoder
+        QTest::addColumn<QString>("picture");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("module");
         QTest::addColumn<int>("degrees");
@@ -330,6 +331,12 @@ private Q_SLOTS:
                                     << "hello, 世界" << 6 << 0 << "";
         QTest::newRow("small and turned") << "code"
                                           << "plain words" << 3 << 30 << "";
+        // Made by another encoder (qrencode): a clean 8-bit code, and a photographed-looking
+        // one (turned, skewed, blurred, noisy JPEG on a coloured ground).
+        QTest::newRow("outside plain") << "outside_plain.png"
+                                       << "Poster 2026 — 海报，欢迎光临" << 0 << 0 << "";
+        QTest::newRow("outside photo") << "outside_photo.jpg"
+                                       << "扫一扫，加入产品小组 · Scan to join" << 0 << 0 << "";
         QTest::newRow("no code") << "blank"
                                  << "" << 0 << 0 << "scan.noQr";
         QTest::newRow("damaged file") << "damaged"
@@ -363,6 +370,8 @@ private Q_SLOTS:
             QImage blank(300, 300, QImage::Format_RGB32);
             blank.fill(Qt::white);
             QVERIFY(blank.save(path));
+        } else if (picture.startsWith(u"outside_")) {
+            QVERIFY(QFile::copy(QStringLiteral(VT_TEST_PICTURES "/") + picture, path));
         } else if (picture == u"damaged") {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
