@@ -774,6 +774,30 @@ private Q_SLOTS:
                      .endsSession());
     }
 
+    // Disposed while its publish session was being made: that session does not stay on the
+    // server, and dispose ends only after join has let go of the room.
+    void disposedWhileOpening()
+    {
+        RoomFixture f;
+        f.api.gates.insert(s("session"), Gate());
+        QCoro::Task<> joining = f.room->join();
+        QCoro::Task<> disposing = f.room->dispose();
+        QVERIFY(f.api.callsOf(s("leave")).isEmpty());
+        f.api.gates.take(s("session")).open();
+        vt::test::await(std::move(disposing));
+        bool failed = false;
+        try {
+            vt::test::await(std::move(joining));
+        } catch (const SfuFailure&) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        const auto leaves = f.api.callsOf(s("leave"));
+        QCOMPARE(leaves.size(), 1);
+        QCOMPARE(leaves[0].items, QStringList { s("pub-1") });
+        QCOMPARE(f.api.callsOf(s("publish")).size(), 0);
+    }
+
     // The publish session is gone: it is rebuilt with every publishable track; when the new
     // session cannot be made the room fails with that reason, and no second rebuild starts.
     void publishRebuild()
