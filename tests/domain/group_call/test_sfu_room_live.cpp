@@ -6,6 +6,7 @@
 #include "core/config/app_config.h"
 #include "core/net/api_client.h"
 #include "core/net/network_access.h"
+#include "core/notify/notice_bus.h"
 #include "data/api/sfu_api.h"
 #include "data/sfu/sfu_live_track.h"
 #include "data/sfu/sfu_local_media.h"
@@ -125,13 +126,39 @@ private Q_SLOTS:
         QStandardPaths::setTestModeEnabled(true);
         qRegisterMetaType<SfuRoomView>();
         qRegisterMetaType<SfuIncomingMedia>();
-        if (!JanusProcess::installed()) {
-            QSKIP("janus is not installed");
+    }
+
+    // The sign-in ends during the call: the room from the engine fails and the engine asks
+    // for a new sign-in once, however often the room meets the dead session after that.
+    void expiredSignInAsksOnce()
+    {
+        ComposedFixture f;
+        f.start();
+        int relogins = 0;
+        QObject::connect(&f.container->get<NoticeBus>(), &NoticeBus::noticePosted,
+            &f.container->get<NoticeBus>(), [&relogins](const AppNotice& n) {
+                relogins += std::holds_alternative<ReloginNotice>(n) ? 1 : 0;
+            });
+        std::unique_ptr<SfuRoom> room = f.container->get<SfuRoomFactory>().make(kRoom);
+        f.demo.store().revokeToken(s("demo-token-alice"));
+        vt::test::await(room->setMicrophoneEnabled(false));
+        vt::test::await(room->setMicrophoneEnabled(true));
+        QCOMPARE(room->view().phase, SfuRoomPhase::failed);
+        QVERIFY(!room->view().error.isEmpty());
+        QTRY_COMPARE(relogins, 1);
+        // A second notice would have been posted by now: let the queued ones through.
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
         }
+        QCOMPARE(relogins, 1);
+        vt::test::await(room->dispose());
     }
 
     void threeMembers()
     {
+        if (!JanusProcess::installed()) {
+            QSKIP("janus is not installed");
+        }
         JanusProcess janus;
         QString error;
         QVERIFY2(janus.start(&error), qPrintable(error));
