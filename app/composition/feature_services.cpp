@@ -26,7 +26,7 @@
 #include "data/store/session_store.h"
 #include "domain/call/call_busy.h"
 #include "domain/call/call_controller.h"
-#include "domain/call/group_call_presence_tracker.h"
+#include "domain/group_call/group_call_presence_tracker.h"
 #include "domain/call/group_call_session_host.h"
 #include "domain/chat/group_members_provider.h"
 #include "domain/chat/message_sender.h"
