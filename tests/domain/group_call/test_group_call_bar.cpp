@@ -69,10 +69,17 @@ private Q_SLOTS:
 
     // Bob and carol join: the bar shows in group-1's chat with the count; each leaving
     // lowers it and the room ending hides it.
+    void barFollowsTheRoom_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 420;
+        QTest::newRow("wide") << 1280;
+    }
     void barFollowsTheRoom()
     {
+        QFETCH(int, width);
         ScreenWindow w(*f->container);
-        ChatController* c = showChatPage(w, productGroup, 420);
+        ChatController* c = showChatPage(w, productGroup, width);
         QTRY_VERIFY(c && c->window()->entered());
         QQuickItem* bar = findItem(w.root, QStringLiteral("group-call-bar"));
         QVERIFY(bar && !bar->isVisible());
@@ -90,6 +97,8 @@ private Q_SLOTS:
         QVERIFY(live.started); // an invitation: the call started while alice was connected
         QVERIFY(!live.callId.isEmpty());
         QVERIFY(tracker.verifying());
+        const QString language = qEnvironmentVariable("VT_SCREENSHOT_LANG", QStringLiteral("en"));
+        w.screenshot(QStringLiteral("group-call-bar-%1-%2").arg(language).arg(width));
 
         QVERIFY(bots().leave(QStringLiteral("bob")));
         QTRY_COMPARE(label->property("text").toString(), people(1));

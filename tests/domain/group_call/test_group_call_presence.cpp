@@ -408,7 +408,8 @@ private Q_SLOTS:
         QCOMPARE(push->conversationId, s("group-3"));
         QCOMPARE(QJsonDocument::fromJson(push->payload.toUtf8()).object(), frame);
         const QDateTime sent = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
-        QCOMPARE(push->sentAt, sent);
+        QVERIFY(push->sentAt);
+        QCOMPARE(*push->sentAt, sent);
         QVERIFY(push->isFresh(sent.addSecs(120)));
         QVERIFY(!push->isFresh(sent.addMSecs(120'001)));
         QVERIFY(push->isFresh(sent.addSecs(-30)));
