@@ -61,7 +61,8 @@ struct DemoSfuBots::Bot {
     int voice = 0;
     std::unique_ptr<av::SfuRtcConnection> pc;
     bool offered = false; // the offer went to the SFU
-    bool sending = false; // the SFU's answer is set
+    bool answered = false; // the SFU's answer is set
+    bool sending = false; // answered and connected
 };
 
 DemoSfuBots::DemoSfuBots(DemoBackend& demo, DemoSfu& sfu)
@@ -75,7 +76,7 @@ DemoSfuBots::DemoSfuBots(DemoBackend& demo, DemoSfu& sfu)
     connect(m_heartbeat, &QTimer::timeout, this, [this] {
         for (const QString& user : std::as_const(m_order)) {
             QString error;
-            call(QStringLiteral("heartbeat"), user,
+            [[maybe_unused]] const QJsonObject beat = call(QStringLiteral("heartbeat"), user,
                 { { QStringLiteral("room_id"), m_bots.value(user)->roomId } }, &error);
         }
     });
@@ -186,6 +187,13 @@ void DemoSfuBots::start(Bot& bot)
             self->offer(user);
         }
     };
+    // The gateway forwards a feed once its connection stands.
+    listener.state = [self, user](av::SfuRtcConnection::State state) {
+        const std::shared_ptr<Bot> b = self ? self->m_bots.value(user) : nullptr;
+        if (b && b->answered) {
+            b->sending = state == av::SfuRtcConnection::State::Connected;
+        }
+    };
     bot.pc->setListener(std::move(listener));
     const Voice voice = kVoices[bot.voice];
     bot.trackId = QStringLiteral("bot-mic-") + user;
@@ -264,7 +272,8 @@ void DemoSfuBots::publish(const QString& userId, const QString& sdp, const QStri
     std::weak_ptr<Bot> weak = bot;
     bot->pc->setRemoteDescription(QStringLiteral("answer"), answer, [weak](const QString& error) {
         if (auto b = weak.lock(); b && error.isEmpty()) {
-            b->sending = true;
+            b->answered = true;
+            b->sending = b->pc->state() == av::SfuRtcConnection::State::Connected;
         } else if (!error.isEmpty()) {
             qWarning("demo bots: the answer does not apply: %s", qPrintable(error));
         }
@@ -301,7 +310,7 @@ bool DemoSfuBots::leave(const QString& user)
     m_order.removeAll(bot->userId);
     if (!bot->sessionId.isEmpty()) {
         QString error;
-        call(QStringLiteral("leave"), bot->userId,
+        [[maybe_unused]] const QJsonObject left = call(QStringLiteral("leave"), bot->userId,
             { { QStringLiteral("room_id"), bot->roomId },
                 { QStringLiteral("session_ids"), QJsonArray { bot->sessionId } },
                 { QStringLiteral("closing"), true } },

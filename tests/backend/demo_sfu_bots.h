@@ -42,7 +42,7 @@ public:
 
     // The users played in a room, in joining order.
     [[nodiscard]] QStringList botsIn(const QString& roomId) const;
-    // Bots whose tone goes out through the gateway (the SFU answered their offer).
+    // Bots whose tone goes out through the gateway (answered and connected).
     [[nodiscard]] int sending() const;
 
 private:

@@ -37,6 +37,29 @@ QCoro::Task<QJsonArray> noServers()
     co_return QJsonArray {};
 }
 
+// What alice hears of two voices over time: each one's loudest, and whether each was at some
+// moment the louder one.
+struct Hearing {
+    QString bobMid;
+    QString carolMid;
+    double bobLoudest = 0;
+    double carolLoudest = 0;
+    bool bobAhead = false;
+    bool carolAhead = false;
+
+    bool sample(WebrtcSfuPeerConnection& receiver)
+    {
+        const QHash<QString, double> levels = vt::test::await(receiver.audioLevels());
+        const double b = levels.value(bobMid, 0);
+        const double c = levels.value(carolMid, 0);
+        bobLoudest = qMax(bobLoudest, b);
+        carolLoudest = qMax(carolLoudest, c);
+        bobAhead = bobAhead || (b >= 0.02 && b > c);
+        carolAhead = carolAhead || (c >= 0.02 && c > b);
+        return bobAhead && carolAhead;
+    }
+};
+
 } // namespace
 
 class TestDemoSfuBots : public QObject {
@@ -121,24 +144,11 @@ private Q_SLOTS:
         QVERIFY(vt::test::await(receiver->waitConnected(kConnectMs)));
 
         // Both are heard; each is at times the louder one (they pause in turn).
-        double bobLoudest = 0;
-        double carolLoudest = 0;
-        bool bobAhead = false;
-        bool carolAhead = false;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                const QHash<QString, double> levels = vt::test::await(receiver->audioLevels());
-                const double b = levels.value(bobMid, 0);
-                const double c = levels.value(carolMid, 0);
-                bobLoudest = qMax(bobLoudest, b);
-                carolLoudest = qMax(carolLoudest, c);
-                bobAhead = bobAhead || (b >= 0.02 && b > c);
-                carolAhead = carolAhead || (c >= 0.02 && c > b);
-                return bobAhead && carolAhead;
-            }(),
-            30'000);
-        QVERIFY2(bobLoudest > carolLoudest,
-            qPrintable(QStringLiteral("bob %1, carol %2").arg(bobLoudest).arg(carolLoudest)));
+        Hearing heard { bobMid, carolMid };
+        QTRY_VERIFY_WITH_TIMEOUT(heard.sample(*receiver), 30'000);
+        QVERIFY2(heard.bobLoudest > heard.carolLoudest,
+            qPrintable(
+                QStringLiteral("bob %1, carol %2").arg(heard.bobLoudest).arg(heard.carolLoudest)));
 
         // Bob leaves: carol stays, alone.
         QVERIFY(bots.leave(QStringLiteral("bob")));
