@@ -86,7 +86,10 @@ DemoSfuBots::DemoSfuBots(DemoBackend& demo, DemoSfu& sfu)
 
 DemoSfuBots::~DemoSfuBots()
 {
-    leaveAll();
+    // The backend's own state is gone by now (its children go last): the pipelines end
+    // here, the gateway's sessions with the SFU plane.
+    m_order.clear();
+    m_bots.clear();
 }
 
 DemoSfuBots* DemoSfuBots::of(DemoBackend& demo)

@@ -20,7 +20,7 @@ class DemoSfu;
 // gateway set, "mic" carries a tone of the bot's own pitch and loudness (GStreamer test
 // sources on the calls' WebRTC module), and the bots of a room fall silent in turn so the
 // loudest voice moves among them; without one they are members with a track and no media.
-// Every bot leaves, and its pipeline ends, when the bots go with the backend.
+// Every bot's pipeline ends when the bots go with the backend.
 class DemoSfuBots : public QObject {
     Q_OBJECT
 public:
