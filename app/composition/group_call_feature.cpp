@@ -14,6 +14,8 @@
 #include "data/store/session_store.h"
 #include "domain/call/turn_credential_service.h"
 #include "domain/group_call/sfu_room_factory.h"
+#include "domain/group_call/group_call_presence_tracker.h"
+#include "domain/group_call/group_call_sync_service.h"
 
 #include <memory>
 
@@ -72,6 +74,18 @@ void registerGroupCallFeature(Composition& app)
                 }
             });
     });
+
+    // Presence and the room of the running call follow the websocket once the session runs.
+    app.onStartup(
+        StartupHooks::Stage::Running, QStringLiteral("groupCallSync"), [&s]() -> QCoro::Task<> {
+            s.get<GroupCallSyncService>().start();
+            co_return;
+        });
+    app.onSession(SessionHooks::Point::SignedOut, QStringLiteral("groupCallPresenceReset"),
+        [&s]() -> QCoro::Task<> {
+            s.get<GroupCallPresenceTracker>().reset();
+            co_return;
+        });
 }
 
 } // namespace vt

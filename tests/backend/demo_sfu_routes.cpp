@@ -1,5 +1,6 @@
 #include "demo_backend.h"
 #include "demo_sfu.h"
+#include "demo_sfu_bots.h"
 #include "demo_sfu_janus.h"
 
 #include <QDateTime>
@@ -769,6 +770,7 @@ ScriptedReply DemoSfu::answer(
 void installSfuRoutes(DemoBackend& demo)
 {
     auto* sfu = new DemoSfu(demo);
+    new DemoSfuBots(demo, *sfu);
     for (const char* operation : { "session", "publish", "subscribe", "renegotiate", "close",
              "leave", "heartbeat", "mute", "room" }) {
         const QString name = QString::fromLatin1(operation);

@@ -3,6 +3,7 @@
 #include "demo_calls.h"
 #include "demo_scale.h"
 #include "demo_sfu.h"
+#include "demo_sfu_bots.h"
 #include "demo_sfu_janus.h"
 
 #include <QCommandLineParser>
@@ -61,7 +62,9 @@ QByteArray resource(const QString& path)
 // "refuse") answers the requester's pending friend request as that user; "call <from> <to>"
 // makes a seed user call another, and "answer", "refuse" or "hangup <user>" plays that
 // user's side of its call; "code <account>" prints the verification code last sent to an
-// account (sign-in, registration, password or account change).
+// account (sign-in, registration, password or account change); "groupcall <user>... <group>"
+// makes seed users join a group's call (a tone each through Janus when it runs) and
+// "groupleave <user>" makes one leave it.
 void readCommands(QCoreApplication& app, vt::test::DemoBackend& demo)
 {
     auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
@@ -114,6 +117,13 @@ void readCommands(QCoreApplication& app, vt::test::DemoBackend& demo)
                     : words.first() == u"refuse"             ? calls->refuse(words.at(1))
                                                              : calls->hangup(words.at(1));
                 answer = done ? QStringLiteral("done") : QStringLiteral("no such call");
+            } else if (words.first() == u"groupcall" && words.size() >= 3) {
+                answer = vt::test::DemoSfuBots::of(demo)->join(
+                    words.mid(1, words.size() - 2), words.last());
+            } else if (words.first() == u"groupleave" && words.size() == 2) {
+                answer = vt::test::DemoSfuBots::of(demo)->leave(words.at(1))
+                    ? QStringLiteral("left")
+                    : QStringLiteral("not in a call");
             } else if ((words.first() == u"accept" || words.first() == u"refuse")
                 && words.size() == 3) {
                 answer = demo.answerRequestAs(words.at(1), words.at(2), words.first() == u"accept")
@@ -124,7 +134,8 @@ void readCommands(QCoreApplication& app, vt::test::DemoBackend& demo)
                     = QStringLiteral("commands: confirm [<code>] <user> | send <user> <to> <text>"
                                      " | music <user> <to> <song id>"
                                      " | accept|refuse <user> <requester> | call <from> <to>"
-                                     " | answer|refuse|hangup <user> | code <account>");
+                                     " | answer|refuse|hangup <user> | code <account>"
+                                     " | groupcall <user>... <group> | groupleave <user>");
             }
             std::printf("%s\n", qPrintable(answer));
             std::fflush(stdout);

@@ -807,6 +807,17 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine(), 5000);
         QCOMPARE(program.readLine().trimmed(), QByteArrayLiteral("confirmed"));
 
+        // Seed users in a group's call: several join at once, one leaves.
+        const auto command = [&program](const QByteArray& line) {
+            program.write(line + '\n');
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine(), 5000); }();
+            return program.readLine().trimmed();
+        };
+        QCOMPARE(command("groupcall bob carol group-1"), QByteArrayLiteral("joining 2"));
+        QCOMPARE(command("groupcall dave group-1"), QByteArrayLiteral("dave is not in group-1"));
+        QCOMPARE(command("groupleave bob"), QByteArrayLiteral("left"));
+        QCOMPARE(command("groupleave bob"), QByteArrayLiteral("not in a call"));
+
         program.terminate();
         QVERIFY(program.waitForFinished(10000));
         QCOMPARE(program.exitCode(), 0);

@@ -18,6 +18,7 @@
 #include "core/ui/dialogs.h"
 #include "core/ui/toast_controller.h"
 #include "core/util/clock.h"
+#include "core/util/log.h"
 #include "core/util/service_container.h"
 #include "core/ws/ws_service.h"
 #include "data/api/auth_api.h"
@@ -25,6 +26,7 @@
 #include "data/api/friend_api.h"
 #include "data/api/group_api.h"
 #include "data/api/report_api.h"
+#include "data/api/sfu_api.h"
 #include "data/api/update_api.h"
 #include "data/db/app_database.h"
 #include "data/db/conversation_dao.h"
@@ -51,6 +53,9 @@
 #include "domain/contacts/contact_lists.h"
 #include "domain/contacts/pending_apply_count.h"
 #include "domain/group_admin/group_admin_repository.h"
+#include "domain/group_call/group_call_hub.h"
+#include "domain/group_call/group_call_presence_tracker.h"
+#include "domain/group_call/group_call_sync_service.h"
 #include "domain/mine/app_update_flow.h"
 #include "domain/mine/update_repository.h"
 #include "domain/notify/notice_handler.h"
@@ -225,6 +230,36 @@ QCoro::Task<> applyWithSession(QPointer<ServiceContainer> services, QJsonObject 
     co_await services->get<SessionService>().applyQrLogin(std::move(payload));
 }
 
+// Whether a live call's room still has members; none when the snapshot cannot be had.
+QCoro::Task<std::optional<bool>> roomHasMembers(SfuApi& sfu, QString roomId)
+{
+    try {
+        const SfuRoomState state = co_await sfu.roomState(roomId);
+        co_return !state.members.isEmpty();
+    } catch (const std::exception& e) {
+        log::line(QStringLiteral("[群通话] 回查房间 ") + roomId + QStringLiteral(" 失败：")
+            + QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+// Presence of the groups' calls, the room of the running call, and their websocket feed.
+void registerGroupCalls(ServiceContainer& services)
+{
+    services.factory<GroupCallPresenceTracker>([](ServiceContainer& c) {
+        SfuApi& sfu = c.get<SfuApi>();
+        return std::make_unique<GroupCallPresenceTracker>(
+            [&sfu](QString roomId) { return roomHasMembers(sfu, std::move(roomId)); },
+            c.get<Clock>());
+    });
+    services.factory<GroupCallHub>(
+        [](ServiceContainer&) { return std::make_unique<GroupCallHub>(); });
+    services.factory<GroupCallSyncService>([](ServiceContainer& c) {
+        return std::make_unique<GroupCallSyncService>(
+            c.get<GroupCallHub>(), c.get<WsService>(), &c.get<GroupCallPresenceTracker>());
+    });
+}
+
 } // namespace
 
 void registerDomainServices(ServiceContainer& services)
@@ -235,6 +270,7 @@ void registerDomainServices(ServiceContainer& services)
     registerPeople(services);
     registerWindows(services);
     registerUpdates(services);
+    registerGroupCalls(services);
 }
 
 QrLoginSession* newQrLoginSession(ServiceContainer& services)

@@ -11,7 +11,7 @@
 #include "core/util/spawn.h"
 #include "data/repo/conversation_repository.h"
 #include "data/store/session_store.h"
-#include "domain/call/group_call_presence_tracker.h"
+#include "domain/group_call/group_call_presence_tracker.h"
 #include "domain/message_actions/message_actions.h"
 #include "domain/message_actions/message_payloads.h"
 #include "features/chat/chat_action_seams.h"

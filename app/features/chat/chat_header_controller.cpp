@@ -10,9 +10,9 @@
 #include "data/store/session_store.h"
 #include "domain/call/call_busy.h"
 #include "domain/call/call_controller.h"
-#include "domain/call/group_call_presence_tracker.h"
 #include "domain/call/group_call_session_host.h"
 #include "domain/chat/conversation_rules.h"
+#include "domain/group_call/group_call_presence_tracker.h"
 #include "features/chat/chat_conversation.h"
 #include "features/chat/chat_window_controller.h"
 
@@ -125,7 +125,7 @@ QString ChatHeaderController::groupCallLabel() const
     if (const auto session = m_services.groupCallSessions.sessionFor(id)) {
         members = session->inCallMembers;
     } else if (const auto live = m_services.groupCallPresence.liveIn(id)) {
-        members = live->memberCount;
+        members = static_cast<int>(live->members.value_or(0));
     } else {
         return QString();
     }

@@ -12,8 +12,8 @@
 #include "data/store/hidden_conversations_notifier.h"
 #include "data/store/manual_unread_notifier.h"
 #include "data/store/session_store.h"
-#include "domain/call/group_call_presence_tracker.h"
 #include "domain/chat_repo/visible_conversations.h"
+#include "domain/group_call/group_call_presence_tracker.h"
 #include "features/conversations/conversation_list_model.h"
 
 namespace vt {

@@ -12,10 +12,10 @@
 #include "data/db/history_gap_dao.h"
 #include "data/repo/conversation_repository.h"
 #include "domain/call/call_busy.h"
-#include "domain/call/group_call_presence_tracker.h"
 #include "domain/call/group_call_session_host.h"
 #include "domain/call/no_call_controller.h"
 #include "domain/chat_sync/chat_sync_service.h"
+#include "domain/group_call/group_call_presence_tracker.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_conversation.h"
 #include "features/chat/chat_header_controller.h"
@@ -387,10 +387,10 @@ private Q_SLOTS:
         QCOMPARE(group->header()->groupCallLabel(), QString());
         auto& presence = f->container->get<GroupCallPresenceTracker>();
         const AppI18n& t = f->container->get<AppI18n>();
-        presence.setLive({ productGroup, 0 });
+        presence.onRoomEvent({ { u"room_id"_qs, productGroup }, { u"live"_qs, true } }, {});
         QCOMPARE(group->header()->groupCallLabel(), t.t(u"group.callInProgress"_qs));
         QCOMPARE(group->header()->groupCallAction(), t.t(u"group.callLiveJoin"_qs));
-        presence.remove(productGroup);
+        presence.onRoomEvent({ { u"room_id"_qs, productGroup }, { u"live"_qs, false } }, {});
         f->container->get<GroupCallSessionHost>().setSession(
             GroupCallSessionView { productGroup, 4 });
         QCOMPARE(
@@ -410,7 +410,8 @@ private Q_SLOTS:
 
         QQuickItem* bar = findItem(w.root, u"group-call-bar"_qs);
         QVERIFY(bar && !bar->isVisible());
-        f->container->get<GroupCallPresenceTracker>().setLive({ productGroup, 3 });
+        f->container->get<GroupCallPresenceTracker>().onRoomEvent(
+            { { u"room_id"_qs, productGroup }, { u"live"_qs, true }, { u"members"_qs, 3 } }, {});
         QTRY_VERIFY(bar->isVisible());
         QTRY_COMPARE(findItem(bar, u"groupCallLabel"_qs)->property("text").toString(),
             f->container->get<AppI18n>().t(u"group.callPeople"_qs, { { u"n"_qs, 3 } }));

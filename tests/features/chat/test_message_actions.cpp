@@ -10,7 +10,7 @@
 #include "core/notify/notice_bus.h"
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
-#include "domain/call/group_call_presence_tracker.h"
+#include "domain/group_call/group_call_presence_tracker.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_conversation.h"
 #include "features/chat/chat_header_controller.h"
@@ -603,7 +603,8 @@ private Q_SLOTS:
         QTRY_COMPARE(f->toasts, QStringList({ t("common.notAvailable") }));
 
         // While a call runs in the group the button joins it.
-        f->container->get<GroupCallPresenceTracker>().setLive({ productGroup, 2 });
+        f->container->get<GroupCallPresenceTracker>().onRoomEvent(
+            { { u"room_id"_qs, productGroup }, { u"live"_qs, true }, { u"members"_qs, 2 } }, {});
         c->window()->content()->open(row);
         QTRY_COMPARE(opened.size(), 2);
         const QList<QQuickItem*> buttons = visibleItems(window()->contentItem(), u"recordCall"_qs);

@@ -12,8 +12,8 @@
 #include "core/ws/ws_service.h"
 #include "data/repo/conversation_repository.h"
 #include "data/store/manual_unread_notifier.h"
-#include "domain/call/group_call_presence_tracker.h"
 #include "domain/chat_repo/visible_conversations.h"
+#include "domain/group_call/group_call_presence_tracker.h"
 #include "features/conversations/conversation_list_controller.h"
 #include "features/conversations/conversation_list_model.h"
 #include "features/conversations/conversation_tile.h"
@@ -415,11 +415,12 @@ private Q_SLOTS:
         const QString group = u"group-1"_qs;
         QTRY_VERIFY(row(group) >= 0);
         auto& calls = m_app->get<GroupCallPresenceTracker>();
-        calls.setLive({ group, 3 });
+        calls.onRoomEvent(
+            { { u"room_id"_qs, group }, { u"live"_qs, true }, { u"members"_qs, 3 } }, {});
         QCOMPARE(role(group, ConversationListModel::LiveCallRole).toString(),
             text("group.callInProgress"));
         QCOMPARE(role(group, ConversationListModel::PreviewRole).toString(), QString());
-        calls.remove(group);
+        calls.onRoomEvent({ { u"room_id"_qs, group }, { u"live"_qs, false } }, {});
         QCOMPARE(role(group, ConversationListModel::LiveCallRole).toString(), QString());
     }
 
@@ -476,7 +477,8 @@ private Q_SLOTS:
             vt::test::await(
                 m_list->runAction(id, ConversationListController::RowAction::top, m_page));
         }
-        m_app->get<GroupCallPresenceTracker>().setLive({ u"group-1"_qs, 3 });
+        m_app->get<GroupCallPresenceTracker>().onRoomEvent(
+            { { u"room_id"_qs, u"group-1"_qs }, { u"live"_qs, true }, { u"members"_qs, 3 } }, {});
         vt::test::await(m_list->runAction(
             u"20011"_qs, ConversationListController::RowAction::markUnread, m_page));
         QTest::qWait(500);
