@@ -53,8 +53,8 @@ void CallVideoFeed::setSink(QObject* object)
     if (m_sink) {
         // Queued: the sink announces a new size while it still holds its frame lock, and
         // reading the size back from inside that call would wait on the lock for ever.
-        connect(m_sink, SIGNAL(videoSizeChanged()), this, SLOT(onVideoSize()),
-            Qt::QueuedConnection);
+        connect(
+            m_sink, SIGNAL(videoSizeChanged()), this, SLOT(onVideoSize()), Qt::QueuedConnection);
     }
     Q_EMIT sinkChanged();
     bind();
