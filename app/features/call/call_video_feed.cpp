@@ -51,7 +51,10 @@ void CallVideoFeed::setSink(QObject* object)
     }
     m_sink = sink;
     if (m_sink) {
-        connect(m_sink, SIGNAL(videoSizeChanged()), this, SLOT(onVideoSize()));
+        // Queued: the sink announces a new size while it still holds its frame lock, and
+        // reading the size back from inside that call would wait on the lock for ever.
+        connect(
+            m_sink, SIGNAL(videoSizeChanged()), this, SLOT(onVideoSize()), Qt::QueuedConnection);
     }
     Q_EMIT sinkChanged();
     bind();

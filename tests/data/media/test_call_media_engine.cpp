@@ -365,6 +365,95 @@ private Q_SLOTS:
             u"[通话] 取 TURN 凭据失败（改用只有 STUN 的列表）：backend down"_qs));
         vt::test::await(e.close());
     }
+
+    // Against an independent WebRTC stack (aiortc): our offer, with the candidates we
+    // gathered, answered by the other stack; the call connects over DTLS-SRTP and carries
+    // pictures both ways and the other stack's sound to us (ours to it is a known gap).
+    void interopWithAiortc()
+    {
+        const QString python = u"/usr/bin/python3"_qs;
+        if (QProcess::execute(python, { u"-c"_qs, u"import aiortc"_qs }) != 0) {
+            QSKIP("python3-aiortc is not installed");
+        }
+        WebrtcCallMediaEngine e(&noServers, {}, testDevices());
+        QList<QJsonObject> candidates;
+        int connected = 0;
+        e.onIceCandidate = [&candidates](const QJsonObject& c) { candidates << c; };
+        e.onConnected = [&connected] { ++connected; };
+        vt::test::await(e.open(true));
+        const QString offer = vt::test::await(e.createOffer(true));
+        // The other side takes no candidates after the description: it gets what we have
+        // gathered on the veth pair, with the offer.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return std::any_of(candidates.begin(), candidates.end(), [](const QJsonObject& c) {
+                    return c.value(u"candidate"_qs).toString().contains(u"10.77.0."_qs);
+                });
+            },
+            10000));
+        QTest::qWait(500); // the rest of the gathering round
+        QStringList sdp = offer.split(u"\r\n"_qs);
+        int section = -1;
+        QStringList withCandidates;
+        for (const QString& line : sdp) {
+            if (line.startsWith(u"m="_qs)) {
+                ++section;
+            }
+            if (line.isEmpty()) {
+                continue;
+            }
+            withCandidates << line;
+            if (section >= 0 && line.startsWith(u"a=mid:"_qs)) {
+                for (const QJsonObject& c : candidates) {
+                    if (c.value(u"sdpMLineIndex"_qs).toInt() == section) {
+                        withCandidates << u"a="_qs + c.value(u"candidate"_qs).toString();
+                    }
+                }
+            }
+        }
+
+        QProcess peer;
+        peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        peer.start(python, { QStringLiteral(VT_AIORTC_PEER) });
+        QVERIFY(peer.waitForStarted(5000));
+        peer.write(QJsonDocument(
+                       QJsonObject { { u"sdp"_qs, withCandidates.join(u"\r\n"_qs) + u"\r\n"_qs } })
+                       .toJson(QJsonDocument::Compact)
+            + '\n');
+        QVERIFY(QTest::qWaitFor([&] { return peer.canReadLine(); }, 20000));
+        const QString answer
+            = QJsonDocument::fromJson(peer.readLine()).object().value(u"sdp"_qs).toString();
+        QVERIFY(answer.startsWith(u"v=0"_qs));
+        vt::test::await(e.applyAnswer(answer));
+
+        QTRY_VERIFY_WITH_TIMEOUT(connected > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(e.remoteFramesDecoded() > 10, 20000);
+        QCOMPARE(e.remoteFrameSize(), QSize(320, 240));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const CallMediaSample s = vt::test::await(e.sampleStats());
+                return s.bytesReceived - s.videoBytesReceived > 1000;
+            }(),
+            10000);
+
+        peer.write("report\n");
+        QVERIFY(QTest::qWaitFor([&] { return peer.canReadLine(); }, 10000));
+        const QJsonObject report = QJsonDocument::fromJson(peer.readLine()).object();
+        const QByteArray said = QJsonDocument(report).toJson(QJsonDocument::Compact);
+        QVERIFY2(report.value(u"video"_qs).toInt() > 10, said.constData());
+        // Our offer names no SSRC for the microphone's section and both audio sections carry
+        // payload 111: a stack that routes by SSRC or payload type alone cannot place the
+        // microphone's packets.
+        QEXPECT_FAIL(
+            "", "the microphone's section names no SSRC (aiortc cannot route it)", Continue);
+        QVERIFY2(report.value(u"audio"_qs).toInt() > 10, said.constData());
+        QCOMPARE(report.value(u"videoSize"_qs).toString(), u"320x240"_qs);
+        QCOMPARE(report.value(u"state"_qs).toString(), u"connected"_qs);
+        QVERIFY(peer.waitForFinished(10000));
+
+        vt::test::await(e.close());
+        QCOMPARE(e.livePipelines(), 0);
+    }
 };
 
 QTEST_MAIN(TestCallMediaEngine)

@@ -473,6 +473,7 @@ private Q_SLOTS:
                 engine(*b).holdConnection = false;
                 vt::test::await(a->calls().hangup());
                 QTRY_COMPARE(b->phase(), CallPhase::idle);
+                vt::test::await(a->calls().reset()); // Alice has no page that would do it
 
                 ring(1);
                 answer();
@@ -493,6 +494,7 @@ private Q_SLOTS:
                 QTRY_VERIFY(!lastPopup || !lastPopup->property("opened").toBool());
                 vt::test::await(a->calls().hangup());
                 QTRY_COMPARE(b->phase(), CallPhase::idle);
+                vt::test::await(a->calls().reset()); // Alice has no page that would do it
                 w->screenshot(tag + u"ended"_qs);
 
                 ring(0);
@@ -502,12 +504,14 @@ private Q_SLOTS:
                 w->screenshot(tag + u"connected-voice"_qs);
                 vt::test::await(b->calls().hangup());
                 QTRY_COMPARE(b->phase(), CallPhase::idle);
+                vt::test::await(a->calls().reset()); // Alice has no page that would do it
 
                 vt::test::await(b->calls().start({}, alice, u"Alice"_qs, true, 1, true));
                 QTRY_COMPARE(router().path(), CallPageHost::kRoute);
                 w->screenshot(tag + u"outgoing-video"_qs);
                 vt::test::await(b->calls().hangup());
                 QTRY_COMPARE(b->phase(), CallPhase::idle);
+                vt::test::await(a->calls().reset()); // Alice has no page that would do it
 
                 b->c->get<DesktopFlags>().setFeatures(false);
                 ring(1);
@@ -516,6 +520,7 @@ private Q_SLOTS:
                 w->screenshot(tag + u"compact-video"_qs);
                 vt::test::await(b->calls().hangup());
                 QTRY_COMPARE(b->phase(), CallPhase::idle);
+                vt::test::await(a->calls().reset()); // Alice has no page that would do it
                 w.reset();
             }
         }

@@ -1,0 +1,451 @@
+#include "core/audio/backend/gst_peer_connection.h"
+
+#include "core/audio/backend/gst_rtc_common.h"
+
+#include <mutex>
+
+#include <X11/Xlib.h>
+// Xlib's macros clash with Qt's names.
+#undef Status
+#undef None
+#undef Bool
+#undef True
+#undef False
+
+// The local side of a peer connection: the microphone and camera chains, their switches and
+// release, and the video source swapped in for a screen share.
+namespace vt::av {
+
+using namespace rtc;
+
+GstElement* GstPeerConnection::makeLocal(const QString& kind, QString& error)
+{
+    const bool audio = kind == u"audio";
+    const QString factory = audio ? m_devices.audioSource : m_devices.videoSource;
+    GstElement* source = make(factory.toUtf8().constData());
+    if (!source) {
+        error = QStringLiteral("%1 device not found (%2)").arg(kind, factory);
+        return nullptr;
+    }
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(source), "is-live")) {
+        g_object_set(source, "is-live", TRUE, nullptr);
+    }
+    GstElement* bin = gst_bin_new(nullptr);
+    GstElement* gate = nullptr;
+    GstElement* last = nullptr;
+    Local local;
+    local.kind = kind;
+    local.id = QStringLiteral("%1-%2").arg(kind).arg(++m_nextLocal);
+    if (audio) {
+        if (factory == u"audiotestsrc") {
+            g_object_set(source, "wave", 0 /* sine */, "freq", 440.0, "volume", 0.3, nullptr);
+        }
+        GstElement* convert = make("audioconvert");
+        GstElement* resample = make("audioresample");
+        gate = make("volume");
+        GstElement* queue = make("queue");
+        GstElement* encoder = make("opusenc");
+        GstElement* pay = make("rtpopuspay");
+        if (!convert || !resample || !gate || !queue || !encoder || !pay) {
+            error = QStringLiteral("an Opus element is missing");
+            gst_object_unref(bin);
+            return nullptr;
+        }
+        g_object_set(pay, "pt", kOpusPayload, nullptr);
+        gst_bin_add_many(
+            GST_BIN(bin), source, convert, resample, gate, queue, encoder, pay, nullptr);
+        gst_element_link_many(source, convert, resample, gate, queue, encoder, pay, nullptr);
+        last = pay;
+    } else {
+        if (factory == u"videotestsrc") {
+            gst_util_set_object_arg(G_OBJECT(source), "pattern", "ball");
+        }
+        local.source = source;
+        GstElement* convert = make("videoconvert");
+        local.convert = convert;
+        GstElement* scale = make("videoscale");
+        GstElement* rate = make("videorate");
+        GstElement* shape = make("capsfilter");
+        GstElement* tee = make("tee");
+        GstElement* sendQueue = make("queue");
+        gate = make("valve");
+        GstElement* encoder = make("vp8enc");
+        GstElement* pay = make("rtpvp8pay");
+        GstElement* viewQueue = make("queue");
+        GstElement* viewConvert = make("videoconvert");
+        GstElement* view = make("appsink");
+        if (!convert || !scale || !rate || !shape || !tee || !sendQueue || !gate || !encoder || !pay
+            || !viewQueue || !viewConvert || !view) {
+            error = QStringLiteral("a VP8 element is missing");
+            gst_object_unref(bin);
+            return nullptr;
+        }
+        local.shape = shape;
+        GstCaps* caps = shapeCaps(RtcVideoSource {});
+        g_object_set(shape, "caps", caps, nullptr);
+        gst_caps_unref(caps);
+        // A blocked sender must not hold back the preview.
+        gst_util_set_object_arg(G_OBJECT(sendQueue), "leaky", "downstream");
+        gst_util_set_object_arg(G_OBJECT(viewQueue), "leaky", "downstream");
+        g_object_set(viewQueue, "max-size-buffers", 2, nullptr);
+        gst_util_set_object_arg(G_OBJECT(encoder), "deadline", "1");
+        g_object_set(encoder, "target-bitrate", kVideoBitrate, "keyframe-max-dist", 60, "cpu-used",
+            8, nullptr);
+        gst_util_set_object_arg(G_OBJECT(encoder), "error-resilient", "default");
+        g_object_set(pay, "pt", kVp8Payload, nullptr);
+        GstCaps* rgba = gst_caps_from_string("video/x-raw,format=RGBA");
+        g_object_set(view, "caps", rgba, "sync", FALSE, "max-buffers", 2, "drop", TRUE, nullptr);
+        gst_caps_unref(rgba);
+        GstAppSinkCallbacks callbacks {};
+        callbacks.new_sample = &onLocalSample;
+        gst_app_sink_set_callbacks(GST_APP_SINK(view), &callbacks, this, nullptr);
+        gst_bin_add_many(GST_BIN(bin), source, convert, scale, rate, shape, tee, sendQueue, gate,
+            encoder, pay, viewQueue, viewConvert, view, nullptr);
+        gst_element_link_many(source, convert, scale, rate, shape, tee, nullptr);
+        gst_element_link_many(tee, sendQueue, gate, encoder, pay, nullptr);
+        gst_element_link_many(tee, viewQueue, viewConvert, view, nullptr);
+        last = pay;
+    }
+    GstPad* inner = gst_element_get_static_pad(last, "src");
+    GstPad* ghost = gst_ghost_pad_new("src", inner);
+    gst_object_unref(inner);
+    gst_element_add_pad(bin, ghost);
+    local.bin = bin;
+    local.gate = gate;
+    local.out = GST_PAD(gst_object_ref(ghost));
+    // Until the track is put on the connection its buffers are dropped here; the first one
+    // says the device works. Dropping, not blocking: a blocked streaming thread holds its
+    // stream lock, and stopping the device during an open would wait for it for ever.
+    local.probe = gst_pad_add_probe(
+        ghost, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+        [](GstPad* pad, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
+            auto* self = static_cast<GstPeerConnection*>(data);
+            GstObject* parent = gst_pad_get_parent(pad);
+            QString kind;
+            {
+                std::lock_guard lock(self->m_mutex);
+                for (const Local& l : self->m_locals) {
+                    if (GST_OBJECT(l.bin) == parent && !l.flowing) {
+                        kind = l.kind;
+                    }
+                }
+            }
+            if (parent) {
+                gst_object_unref(parent);
+            }
+            if (!kind.isEmpty()) {
+                self->localFlowing(kind);
+            }
+            return GST_PAD_PROBE_DROP;
+        },
+        this, nullptr);
+    {
+        std::lock_guard lock(m_mutex);
+        m_locals.push_back(local);
+    }
+    gst_bin_add(GST_BIN(m_pipeline), bin);
+    return bin;
+}
+
+void GstPeerConnection::acquireLocalMedia(bool video, Done done)
+{
+    auto op = track([done](const QString& e) { done(e); });
+    if (!m_buildError.isEmpty()) {
+        finish(op, [done, e = m_buildError] { done(e); });
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_acquire = op;
+        m_acquireError.clear();
+    }
+    QString error;
+    QList<GstElement*> bins;
+    for (const QString& kind : video
+            ? QStringList { QStringLiteral("audio"), QStringLiteral("video") }
+            : QStringList { QStringLiteral("audio") }) {
+        GstElement* bin = makeLocal(kind, error);
+        if (!bin) {
+            break;
+        }
+        bins << bin;
+    }
+    if (!error.isEmpty()) {
+        localFailed(error);
+        return;
+    }
+    for (GstElement* bin : bins) {
+        if (gst_element_sync_state_with_parent(bin) == FALSE) {
+            localFailed(QStringLiteral("the device does not start"));
+            return;
+        }
+    }
+}
+
+void GstPeerConnection::localFlowing(const QString& kind)
+{
+    std::shared_ptr<Op> op;
+    {
+        std::lock_guard lock(m_mutex);
+        bool all = !m_locals.empty();
+        for (Local& l : m_locals) {
+            if (l.kind == kind) {
+                l.flowing = true;
+            }
+            all = all && l.flowing;
+        }
+        if (all && m_acquire) {
+            op.swap(m_acquire);
+        }
+    }
+    if (op) {
+        auto fail = op->fail;
+        finish(op, [fail] { fail(QString()); });
+    }
+}
+
+void GstPeerConnection::localFailed(const QString& error)
+{
+    std::shared_ptr<Op> op;
+    {
+        std::lock_guard lock(m_mutex);
+        op.swap(m_acquire);
+    }
+    if (op) {
+        auto fail = op->fail;
+        finish(op, [fail, error] { fail(error); });
+    }
+}
+
+QString GstPeerConnection::addLocalTracks()
+{
+    std::lock_guard lock(m_mutex);
+    for (Local& local : m_locals) {
+        if (local.transceiver) {
+            continue;
+        }
+        GstPad* sink = gst_element_request_pad_simple(m_webrtc, "sink_%u");
+        if (!sink) {
+            return QStringLiteral("webrtcbin gives no sink pad");
+        }
+        GstWebRTCRTPTransceiver* t = nullptr;
+        g_object_get(sink, "transceiver", &t, nullptr);
+        if (t) {
+            GstCaps* caps = local.kind == u"audio" ? opusCaps() : vp8Caps();
+            g_object_set(t, "codec-preferences", caps, nullptr);
+            gst_caps_unref(caps);
+            gst_util_set_object_arg(G_OBJECT(t), "direction", "sendrecv");
+            local.transceiver = t;
+        }
+        const GstPadLinkReturn linked = gst_pad_link(local.out, sink);
+        gst_object_unref(sink);
+        if (linked != GST_PAD_LINK_OK) {
+            return QStringLiteral("the %1 track does not link").arg(local.kind);
+        }
+        if (local.probe) {
+            gst_pad_remove_probe(local.out, local.probe);
+            local.probe = 0;
+        }
+        if (local.kind == u"video") {
+            // The pictures dropped before included the key frame the peer needs first.
+            gst_pad_send_event(local.out, forceKeyFrame());
+        }
+    }
+    return {};
+}
+
+QList<RtcLocalTrack> GstPeerConnection::localTracks() const
+{
+    std::lock_guard lock(m_mutex);
+    QList<RtcLocalTrack> out;
+    for (const Local& local : m_locals) {
+        out << RtcLocalTrack { local.id, local.kind, local.enabled };
+    }
+    return out;
+}
+
+void GstPeerConnection::setTrackEnabled(const QString& kind, bool enabled)
+{
+    std::lock_guard lock(m_mutex);
+    for (Local& local : m_locals) {
+        if (local.kind != kind || !local.gate) {
+            continue;
+        }
+        local.enabled = enabled;
+        if (kind == u"audio") {
+            g_object_set(local.gate, "mute", !enabled, nullptr);
+        } else {
+            g_object_set(local.gate, "drop", !enabled, nullptr);
+        }
+    }
+}
+
+void GstPeerConnection::releaseLocalMedia()
+{
+    std::vector<Local> locals;
+    {
+        std::lock_guard lock(m_mutex);
+        locals.swap(m_locals);
+    }
+    for (Local& local : locals) {
+        if (local.probe) {
+            gst_pad_remove_probe(local.out, local.probe);
+        }
+        gst_element_set_state(local.bin, GST_STATE_NULL);
+        GstPad* peer = gst_pad_get_peer(local.out);
+        if (peer) {
+            gst_pad_unlink(local.out, peer);
+            gst_element_release_request_pad(m_webrtc, peer);
+            gst_object_unref(peer);
+        }
+        gst_bin_remove(GST_BIN(m_pipeline), local.bin);
+        gst_object_unref(local.out);
+        if (local.transceiver) {
+            gst_object_unref(local.transceiver);
+        }
+    }
+}
+
+namespace {
+
+// Whether an X11 window exists: ximagesrc on a window that is gone ends the process through
+// Xlib's default error handler, so the id is checked first with a handler of our own.
+std::atomic<bool> s_xFailed { false };
+
+int noteXError(Display*, XErrorEvent*)
+{
+    s_xFailed = true;
+    return 0;
+}
+
+QString checkWindow(quint64 window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return QStringLiteral("no X display");
+    }
+    static std::mutex once;
+    std::lock_guard lock(once);
+    s_xFailed = false;
+    XErrorHandler previous = XSetErrorHandler(&noteXError);
+    XWindowAttributes attributes {};
+    const int got = XGetWindowAttributes(display, Window(window), &attributes);
+    XSync(display, 0);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    if (!got || s_xFailed) {
+        return QStringLiteral("the window is gone");
+    }
+    if (attributes.map_state != IsViewable) {
+        return QStringLiteral("the window is not shown");
+    }
+    return {};
+}
+
+} // namespace
+
+GstCaps* GstPeerConnection::shapeCaps(const RtcVideoSource& source) const
+{
+    switch (source.kind) {
+    case RtcVideoSource::Kind::camera:
+        return gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, m_devices.width, "height",
+            G_TYPE_INT, m_devices.height, "framerate", GST_TYPE_FRACTION, m_devices.framesPerSecond,
+            1, nullptr);
+    case RtcVideoSource::Kind::area:
+        return gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, source.area.width(),
+            "height", G_TYPE_INT, source.area.height(), "framerate", GST_TYPE_FRACTION,
+            m_devices.framesPerSecond, 1, nullptr);
+    case RtcVideoSource::Kind::window:
+        // The window's own size, whatever it is.
+        return gst_caps_new_simple(
+            "video/x-raw", "framerate", GST_TYPE_FRACTION, m_devices.framesPerSecond, 1, nullptr);
+    }
+    return gst_caps_new_any();
+}
+
+GstElement* GstPeerConnection::makeVideoSource(const RtcVideoSource& source) const
+{
+    if (source.kind == RtcVideoSource::Kind::camera) {
+        GstElement* camera = make(m_devices.videoSource.toUtf8().constData());
+        if (camera && m_devices.videoSource == u"videotestsrc") {
+            gst_util_set_object_arg(G_OBJECT(camera), "pattern", "ball");
+        }
+        if (camera && g_object_class_find_property(G_OBJECT_GET_CLASS(camera), "is-live")) {
+            g_object_set(camera, "is-live", TRUE, nullptr);
+        }
+        return camera;
+    }
+    GstElement* capture = make("ximagesrc");
+    if (!capture) {
+        return nullptr;
+    }
+    g_object_set(capture, "use-damage", FALSE, "show-pointer", TRUE, nullptr);
+    if (source.kind == RtcVideoSource::Kind::window) {
+        g_object_set(capture, "xid", guint64(source.window), nullptr);
+    } else {
+        // The end corner is inclusive.
+        g_object_set(capture, "startx", guint(source.area.left()), "starty",
+            guint(source.area.top()), "endx", guint(source.area.right()), "endy",
+            guint(source.area.bottom()), nullptr);
+    }
+    return capture;
+}
+
+QString GstPeerConnection::replaceVideoSource(const RtcVideoSource& wanted)
+{
+    Local* video = nullptr;
+    for (Local& local : m_locals) {
+        video = local.kind == u"video" && local.source ? &local : video;
+    }
+    if (!video) {
+        return QStringLiteral("no video track");
+    }
+    if (wanted.kind == RtcVideoSource::Kind::area && wanted.area.isEmpty()) {
+        return QStringLiteral("an empty screen area");
+    }
+    if (wanted.kind == RtcVideoSource::Kind::window) {
+        if (const QString gone = checkWindow(wanted.window); !gone.isEmpty()) {
+            return gone;
+        }
+    }
+    GstElement* next = makeVideoSource(wanted);
+    if (!next) {
+        return QStringLiteral("no capture element (ximagesrc)");
+    }
+    GstElement* old = video->source;
+    GstElement* bin = video->bin;
+    // The old source stops first; it goes back when the new one does not start.
+    gst_element_set_state(old, GST_STATE_NULL);
+    gst_element_unlink(old, video->convert);
+    gst_bin_add(GST_BIN(bin), next);
+    GstCaps* caps = shapeCaps(wanted);
+    GstCaps* before = nullptr;
+    g_object_get(video->shape, "caps", &before, nullptr);
+    g_object_set(video->shape, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    const bool linked = gst_element_link(next, video->convert);
+    if (!linked || gst_element_sync_state_with_parent(next) == FALSE
+        || gst_element_get_state(next, nullptr, nullptr, 0) == GST_STATE_CHANGE_FAILURE) {
+        gst_element_set_state(next, GST_STATE_NULL);
+        gst_bin_remove(GST_BIN(bin), next);
+        g_object_set(video->shape, "caps", before, nullptr);
+        if (before) {
+            gst_caps_unref(before);
+        }
+        gst_element_link(old, video->convert);
+        gst_element_sync_state_with_parent(old);
+        return QStringLiteral("the capture does not start");
+    }
+    if (before) {
+        gst_caps_unref(before);
+    }
+    gst_bin_remove(GST_BIN(bin), old);
+    video->source = next;
+    // The peer's decoder starts the new picture from a key frame.
+    if (video->out) {
+        gst_pad_send_event(video->out, forceKeyFrame());
+    }
+    return {};
+}
+
+} // namespace vt::av

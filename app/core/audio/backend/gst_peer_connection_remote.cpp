@@ -1,0 +1,251 @@
+#include "core/audio/backend/gst_peer_connection.h"
+
+#include "core/audio/backend/gst_rtc_common.h"
+
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+#include <QVideoSink>
+
+#include <cstring>
+
+// The remote side of a peer connection: the peer's streams decoded to the picture and the
+// sound output, and the pictures (the peer's and the own preview) handed to the video sinks.
+namespace vt::av {
+
+using namespace rtc;
+
+namespace {
+
+// A picture of an RGBA sample, or an invalid frame.
+QVideoFrame frameOf(GstSample* sample, QSize* size)
+{
+    GstCaps* caps = gst_sample_get_caps(sample);
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    const GstStructure* s = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+    int width = 0;
+    int height = 0;
+    if (!s || !buffer || !gst_structure_get_int(s, "width", &width)
+        || !gst_structure_get_int(s, "height", &height) || width <= 0 || height <= 0) {
+        return {};
+    }
+    *size = QSize(width, height);
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        return {};
+    }
+    QVideoFrame frame(QVideoFrameFormat(*size, QVideoFrameFormat::Format_RGBA8888));
+    if (frame.map(QVideoFrame::WriteOnly)) {
+        const int srcStride = GST_ROUND_UP_4(width * 4);
+        const int rowBytes = width * 4;
+        for (int y = 0; y < height; ++y) {
+            if (gsize(y) * srcStride + rowBytes > map.size) {
+                break;
+            }
+            std::memcpy(
+                frame.bits(0) + y * frame.bytesPerLine(0), map.data + y * srcStride, rowBytes);
+        }
+        frame.unmap();
+    }
+    gst_buffer_unmap(buffer, &map);
+    return frame;
+}
+
+} // namespace
+
+namespace rtc {
+
+GstFlowReturn onRemoteSample(GstAppSink* sink, gpointer data)
+{
+    auto* self = static_cast<GstPeerConnection*>(data);
+    GstSample* sample = gst_app_sink_pull_sample(sink);
+    if (!sample) {
+        return GST_FLOW_OK;
+    }
+    self->remoteSample(sample);
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+}
+
+GstFlowReturn onLocalSample(GstAppSink* sink, gpointer data)
+{
+    auto* self = static_cast<GstPeerConnection*>(data);
+    GstSample* sample = gst_app_sink_pull_sample(sink);
+    if (!sample) {
+        return GST_FLOW_OK;
+    }
+    self->localSample(sample);
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+}
+
+} // namespace rtc
+
+void GstPeerConnection::setRemoteVideoSink(QObject* sink)
+{
+    m_remoteSink = sink;
+    m_remoteShown = sink != nullptr;
+}
+
+void GstPeerConnection::setLocalVideoSink(QObject* sink)
+{
+    m_localSink = sink;
+    m_localShown = sink != nullptr;
+}
+
+void GstPeerConnection::onPadAdded(GstElement*, GstPad* pad, void* data)
+{
+    if (GST_PAD_DIRECTION(pad) == GST_PAD_SRC) {
+        static_cast<GstPeerConnection*>(data)->remotePad(pad);
+    }
+}
+
+void GstPeerConnection::remotePad(GstPad* pad)
+{
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps) {
+        caps = gst_pad_query_caps(pad, nullptr);
+    }
+    QString kind;
+    if (caps && gst_caps_get_size(caps) > 0) {
+        const char* media = gst_structure_get_string(gst_caps_get_structure(caps, 0), "media");
+        kind = QString::fromUtf8(media ? media : "");
+    }
+    if (const quint32 ssrc = ssrcOf(caps); ssrc != 0 && !kind.isEmpty()) {
+        std::lock_guard lock(m_mutex);
+        m_ssrcKinds.insert(ssrc, kind);
+    }
+    if (caps) {
+        gst_caps_unref(caps);
+    }
+    gchar* name = gst_pad_get_name(pad);
+    const QString id = QString::fromUtf8(name);
+    g_free(name);
+    QStringList streams;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(pad), "msid")) {
+        gchar* msid = nullptr;
+        g_object_get(pad, "msid", &msid, nullptr);
+        if (msid && *msid) {
+            streams << QString::fromUtf8(msid);
+        }
+        g_free(msid);
+    }
+    GstElement* decode = make("decodebin");
+    g_signal_connect(decode, "pad-added", G_CALLBACK(&GstPeerConnection::onDecodedPad), this);
+    gst_bin_add(GST_BIN(m_pipeline), decode);
+    gst_element_sync_state_with_parent(decode);
+    GstPad* sink = gst_element_get_static_pad(decode, "sink");
+    gst_pad_link(pad, sink);
+    gst_object_unref(sink);
+    post([this, track = RtcTrack { id, kind, streams }] {
+        if (m_listener.track) {
+            m_listener.track(track);
+        }
+    });
+}
+
+void GstPeerConnection::onDecodedPad(GstElement*, GstPad* pad, void* data)
+{
+    static_cast<GstPeerConnection*>(data)->decodedPad(pad);
+}
+
+void GstPeerConnection::decodedPad(GstPad* pad)
+{
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps) {
+        caps = gst_pad_query_caps(pad, nullptr);
+    }
+    const char* name = caps && gst_caps_get_size(caps) > 0
+        ? gst_structure_get_name(gst_caps_get_structure(caps, 0))
+        : "";
+    const bool video = g_str_has_prefix(name, "video/");
+    const bool audio = g_str_has_prefix(name, "audio/");
+    if (caps) {
+        gst_caps_unref(caps);
+    }
+    if (!video && !audio) {
+        return;
+    }
+    GstElement* queue = make("queue");
+    GstElement* convert = make(video ? "videoconvert" : "audioconvert");
+    GstElement* sink = nullptr;
+    GstElement* resample = nullptr;
+    if (video) {
+        sink = make("appsink");
+        GstCaps* rgba = gst_caps_from_string("video/x-raw,format=RGBA");
+        g_object_set(sink, "caps", rgba, "sync", FALSE, "max-buffers", 2, "drop", TRUE, nullptr);
+        gst_caps_unref(rgba);
+        GstAppSinkCallbacks callbacks {};
+        callbacks.new_sample = &onRemoteSample;
+        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+    } else {
+        resample = make("audioresample");
+        sink = make(m_devices.audioSink.toUtf8().constData());
+        if (!sink) {
+            sink = make("fakesink");
+        }
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "sync")) {
+            g_object_set(sink, "sync", FALSE, nullptr);
+        }
+    }
+    if (!queue || !convert || !sink || (audio && !resample)) {
+        return;
+    }
+    gst_bin_add_many(GST_BIN(m_pipeline), queue, convert, sink, nullptr);
+    if (resample) {
+        gst_bin_add(GST_BIN(m_pipeline), resample);
+        gst_element_link_many(queue, convert, resample, sink, nullptr);
+    } else {
+        gst_element_link_many(queue, convert, sink, nullptr);
+    }
+    for (GstElement* e : { sink, resample, convert, queue }) {
+        if (e) {
+            gst_element_sync_state_with_parent(e);
+        }
+    }
+    GstPad* in = gst_element_get_static_pad(queue, "sink");
+    gst_pad_link(pad, in);
+    gst_object_unref(in);
+}
+
+void GstPeerConnection::remoteSample(GstSample* sample)
+{
+    ++m_framesDecoded;
+    GstCaps* caps = gst_sample_get_caps(sample);
+    const GstStructure* s = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+    int width = 0;
+    int height = 0;
+    if (s && gst_structure_get_int(s, "width", &width)
+        && gst_structure_get_int(s, "height", &height)) {
+        m_frameWidth = width;
+        m_frameHeight = height;
+    }
+    if (!m_remoteShown) {
+        return;
+    }
+    QSize size;
+    QVideoFrame frame = frameOf(sample, &size);
+    if (frame.isValid()) {
+        post([this, frame] {
+            if (auto* sink = qobject_cast<QVideoSink*>(m_remoteSink.data())) {
+                sink->setVideoFrame(frame);
+            }
+        });
+    }
+}
+
+void GstPeerConnection::localSample(GstSample* sample)
+{
+    if (!m_localShown) {
+        return;
+    }
+    QSize size;
+    QVideoFrame frame = frameOf(sample, &size);
+    if (frame.isValid()) {
+        post([this, frame] {
+            if (auto* sink = qobject_cast<QVideoSink*>(m_localSink.data())) {
+                sink->setVideoFrame(frame);
+            }
+        });
+    }
+}
+} // namespace vt::av

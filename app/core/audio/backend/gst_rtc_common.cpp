@@ -1,0 +1,80 @@
+#include "core/audio/backend/gst_rtc_common.h"
+
+namespace vt::av::rtc {
+
+GstCaps* opusCaps()
+{
+    return gst_caps_from_string(
+        "application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,payload=111");
+}
+
+GstCaps* vp8Caps()
+{
+    return gst_caps_from_string(
+        "application/x-rtp,media=video,encoding-name=VP8,clock-rate=90000,payload=96");
+}
+
+QString errorText(const GError* error, const char* fallback)
+{
+    return QString::fromUtf8(error && error->message ? error->message : fallback);
+}
+
+QString kindOf(GstWebRTCRTPTransceiver* t)
+{
+    GstWebRTCKind kind = GST_WEBRTC_KIND_UNKNOWN;
+    g_object_get(t, "kind", &kind, nullptr);
+    if (kind == GST_WEBRTC_KIND_AUDIO) {
+        return QStringLiteral("audio");
+    }
+    if (kind == GST_WEBRTC_KIND_VIDEO) {
+        return QStringLiteral("video");
+    }
+    return QString();
+}
+
+GstEvent* forceKeyFrame()
+{
+    return gst_event_new_custom(GST_EVENT_CUSTOM_UPSTREAM,
+        gst_structure_new("GstForceKeyUnit", "running-time", GST_TYPE_CLOCK_TIME,
+            GST_CLOCK_TIME_NONE, "all-headers", G_TYPE_BOOLEAN, TRUE, "count", G_TYPE_UINT, 0,
+            nullptr));
+}
+
+quint32 ssrcOf(GstCaps* caps)
+{
+    guint ssrc = 0;
+    if (caps && gst_caps_get_size(caps) > 0) {
+        gst_structure_get_uint(gst_caps_get_structure(caps, 0), "ssrc", &ssrc);
+    }
+    return ssrc;
+}
+
+QList<GstWebRTCRTPTransceiver*> transceiversOf(GstElement* webrtc)
+{
+    GArray* array = nullptr;
+    g_signal_emit_by_name(webrtc, "get-transceivers", &array);
+    QList<GstWebRTCRTPTransceiver*> out;
+    if (!array) {
+        return out;
+    }
+    for (guint i = 0; i < array->len; ++i) {
+        auto* t = g_array_index(array, GstWebRTCRTPTransceiver*, i);
+        out << GST_WEBRTC_RTP_TRANSCEIVER(gst_object_ref(t));
+    }
+    g_array_unref(array);
+    return out;
+}
+
+void unrefAll(const QList<GstWebRTCRTPTransceiver*>& list)
+{
+    for (auto* t : list) {
+        gst_object_unref(t);
+    }
+}
+
+GstElement* make(const char* factory, const char* name)
+{
+    return gst_element_factory_make(factory, name);
+}
+
+} // namespace vt::av::rtc

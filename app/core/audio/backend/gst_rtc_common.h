@@ -1,0 +1,37 @@
+#pragma once
+
+// What the peer connection's source files share: caps of the two codecs, element and
+// transceiver helpers, the appsinks' callbacks. Internal to the call media module.
+#include <QList>
+#include <QString>
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#define GST_USE_UNSTABLE_API
+#include <gst/webrtc/webrtc.h>
+
+namespace vt::av::rtc {
+
+inline constexpr int kOpusPayload = 111;
+inline constexpr int kVp8Payload = 96;
+inline constexpr int kVideoBitrate = 800'000;
+
+[[nodiscard]] GstCaps* opusCaps();
+[[nodiscard]] GstCaps* vp8Caps();
+[[nodiscard]] QString errorText(const GError* error, const char* fallback);
+[[nodiscard]] QString kindOf(GstWebRTCRTPTransceiver* t);
+// Asks an encoder upstream for a key frame (what gst_video's force-key-unit event carries).
+[[nodiscard]] GstEvent* forceKeyFrame();
+// The SSRC that RTP caps name, or 0.
+[[nodiscard]] quint32 ssrcOf(GstCaps* caps);
+// The transceivers of a webrtcbin, each with a reference the caller drops.
+[[nodiscard]] QList<GstWebRTCRTPTransceiver*> transceiversOf(GstElement* webrtc);
+void unrefAll(const QList<GstWebRTCRTPTransceiver*>& list);
+[[nodiscard]] GstElement* make(const char* factory, const char* name = nullptr);
+
+// The appsinks' callbacks: pictures of the peer and of the own preview, handed to the
+// connection (`data`) on the streaming thread.
+GstFlowReturn onRemoteSample(GstAppSink* sink, gpointer data);
+GstFlowReturn onLocalSample(GstAppSink* sink, gpointer data);
+
+} // namespace vt::av::rtc

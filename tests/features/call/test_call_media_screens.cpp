@@ -1,0 +1,222 @@
+// One-to-one calls with real media on the real call screens: two clients composed as the app
+// composes its main window, each with the WebRTC engine over GStreamer test sources, signalling
+// through the demo backend. Runs inside scripts/with-call-netns (the peers reach each other
+// over a veth pair) under xvfb-run (a real X display for the window, the video output and the
+// shared windows).
+#include "call_fixture.h"
+
+#include "composition/features.h"
+
+#include "core/router/app_router.h"
+#include "core/ui/desktop_flags.h"
+#include "data/media/webrtc_call_media_engine.h"
+#include "domain/session/session_guard_feed.h"
+#include "features/call/call_page_host.h"
+#include "log_capture.h"
+#include "screen_window.h"
+
+#include <QGuiApplication>
+#include <QQuickItemGrabResult>
+#include <QRasterWindow>
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+WebrtcCallMediaEngine& media(const CallClient& client)
+{
+    return *qobject_cast<WebrtcCallMediaEngine*>(client.media);
+}
+
+// What a picture holds: the peer's test source is a white ball on black.
+struct Pixels {
+    int white = 0;
+    int black = 0;
+    int total = 0;
+};
+
+Pixels pixelsOf(const QImage& image)
+{
+    Pixels p;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            p.white += c.red() > 200 && c.green() > 200 && c.blue() > 200 ? 1 : 0;
+            p.black += c.red() < 40 && c.green() < 40 && c.blue() < 40 ? 1 : 0;
+            ++p.total;
+        }
+    }
+    return p;
+}
+
+} // namespace
+
+class TestCallMediaScreens : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<CallFixture> f;
+    std::shared_ptr<CallClient> a; // alice, no window
+    std::shared_ptr<CallClient> b; // bob, whose window the test looks at
+    std::unique_ptr<ScreenWindow> w;
+
+    QQuickItem* item(const QString& name) const { return w->find(name); }
+
+    // A grab of the item alone, as the scene graph renders it.
+    static QImage grab(QQuickItem* item)
+    {
+        const QSharedPointer<QQuickItemGrabResult> result = item->grabToImage();
+        if (!result) {
+            return {};
+        }
+        QSignalSpy ready(result.data(), &QQuickItemGrabResult::ready);
+        if (!ready.wait(5000)) {
+            return {};
+        }
+        return result->image();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != u"xcb"_qs) {
+            QSKIP("needs a display (runs under xvfb-run)");
+        }
+    }
+
+    void init()
+    {
+        // The engine as the app composes it, with test sources for devices.
+        qputenv("VANTORELL_AUDIO_SOURCE", "audiotestsrc");
+        qputenv("VANTORELL_VIDEO_SOURCE", "videotestsrc");
+        qputenv("VANTORELL_AUDIO_SINK", "fakesink");
+        f = std::make_unique<CallFixture>();
+        f->engineFactory = [](ServiceContainer& c) { return makeCallMediaEngine(c); };
+        a = f->client(alice, u"alice"_qs);
+        b = f->client(bob, u"bob"_qs);
+    }
+    void cleanup()
+    {
+        w.reset();
+        a.reset();
+        b.reset();
+        f.reset();
+    }
+
+    // Bob answers Alice's video call in his window: the big view shows Alice's test picture
+    // (white on black, not an empty dark area) at the size the engine decodes, and the small
+    // one Bob's own preview.
+    void remoteViewShowsThePeersPicture()
+    {
+        b->c->get<DesktopFlags>().setFeatures(true);
+        b->c->get<SessionGuardFeed>();
+        b->c->get<SessionStore>().markReady();
+        w = std::make_unique<ScreenWindow>(*b->c);
+        QVERIFY(w->showApp(1280));
+        QTRY_VERIFY(w->settled());
+
+        vt::test::await(a->calls().start({}, bob, u"Bob"_qs, true, 1, true));
+        QTRY_COMPARE(b->phase(), CallPhase::incoming);
+        QTRY_COMPARE(b->c->get<AppRouter>().path(), CallPageHost::kRoute);
+        QTRY_VERIFY(w->settled());
+        const std::optional<QPointF> answer
+            = settledCentre([this] { return item(u"callAnswer"_qs); });
+        QVERIFY(answer);
+        QTest::mouseClick(&w->window, Qt::LeftButton, {}, answer->toPoint());
+        QTRY_COMPARE_WITH_TIMEOUT(b->phase(), CallPhase::connected, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(a->phase(), CallPhase::connected, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(media(*b).remoteFramesDecoded() > 10, 20000);
+
+        QQuickItem* remote = nullptr;
+        QTRY_VERIFY((remote = item(u"callVideoOutput_remote"_qs)));
+        QQuickItem* view = remote->parentItem();
+        // The view reports the decoded size.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            view->property("frameSize").toSizeF(), QSizeF(media(*b).remoteFrameSize()), 10000);
+        QCOMPARE(media(*b).remoteFrameSize(), QSize(640, 480));
+
+        Pixels big;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                big = pixelsOf(grab(remote));
+                return big.white > 20 && big.black > big.total / 2;
+            },
+            10000));
+        QVERIFY2(big.white < big.total / 4,
+            qPrintable(u"white %1 of %2"_qs.arg(big.white).arg(big.total)));
+        QQuickItem* local = item(u"callVideoOutput_local"_qs);
+        QVERIFY(local);
+        QVERIFY(QTest::qWaitFor([&] { return pixelsOf(grab(local)).white > 0; }, 10000));
+        w->screenshot(u"call-media-connected-video"_qs);
+
+        vt::test::await(a->calls().hangup());
+        QTRY_COMPARE(b->phase(), CallPhase::idle);
+        QTRY_VERIFY(b->c->get<AppRouter>().path() != CallPageHost::kRoute);
+        QTRY_COMPARE(media(*b).livePipelines(), 0);
+    }
+
+    // A shared window that is minimised (here: unmapped) for a minute and comes back is
+    // captured anew once, on the third poll that finds it usable again, through the watch the
+    // composition gives the engine and the engine's clock; the peer keeps getting pictures.
+    void sharedWindowIsRecapturedOnReturn()
+    {
+        QRasterWindow shared;
+        shared.setTitle(u"Shared window"_qs);
+        shared.resize(320, 200);
+        shared.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shared));
+
+        vt::test::await(a->calls().start({}, bob, u"Bob"_qs, true, 1, true));
+        QTRY_COMPARE(b->phase(), CallPhase::incoming);
+        vt::test::await(b->calls().accept());
+        QTRY_COMPARE_WITH_TIMEOUT(a->phase(), CallPhase::connected, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(media(*b).remoteFramesDecoded() > 5, 20000);
+
+        LogCapture log;
+        const QString recaptured = u"[通话] 重新截取了共享内容"_qs;
+        QCOMPARE(
+            vt::test::await(a->media->startScreenShare(QString::number(shared.winId()), false)),
+            ScreenShareAudioRoute::off);
+        const QSize size = shared.size() * shared.devicePixelRatio();
+        QTRY_COMPARE_WITH_TIMEOUT(media(*b).remoteFrameSize(), size, 20000);
+
+        // Shown all along: no recapture.
+        a->seconds(10);
+        QCOMPARE(log.count(recaptured), 0);
+
+        shared.hide();
+        QTRY_VERIFY(!shared.isExposed());
+        a->seconds(60);
+        QCOMPARE(log.count(recaptured), 0);
+        shared.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shared));
+        a->seconds(2); // usable since the first poll, 1 s on the second
+        QCOMPARE(log.count(recaptured), 0);
+        a->seconds(1); // 2 s: back
+        QTRY_COMPARE(log.count(recaptured), 1);
+        a->seconds(30);
+        QCOMPARE(log.count(recaptured), 1);
+        QVERIFY(media(*a).isSharingScreen());
+        const qint64 before = media(*b).remoteFramesDecoded();
+        QTRY_VERIFY_WITH_TIMEOUT(media(*b).remoteFramesDecoded() > before + 5, 10000);
+        QCOMPARE(media(*b).remoteFrameSize(), size);
+
+        vt::test::await(a->media->stopScreenShare());
+        vt::test::await(a->calls().hangup());
+        QTRY_COMPARE(b->phase(), CallPhase::ended);
+        QTRY_COMPARE(media(*a).livePipelines(), 0);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    // Run under xvfb-run: a real X display, where the video output draws and windows exist.
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    QGuiApplication app(argc, argv);
+    TestCallMediaScreens test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_call_media_screens.moc"
