@@ -1,18 +1,18 @@
 import QtQuick
 import Vantorell.Ui
 
-// The last row while three or more conversations are pinned: folds and unfolds them. The
-// arrow points up while they are folded and down while they are shown.
+// The last row while three or more conversations are pinned: folds and unfolds them (the
+// list handles the tap). The arrow points up while they are folded and down while they are
+// shown.
 Rectangle {
     id: row
 
     required property bool expanded
+    property bool pressed: false
     property real unit: 1
 
-    signal tapped()
-
     implicitHeight: 96 * unit
-    color: tap.pressed ? Theme.pageBackground : Theme.surface
+    color: pressed ? Theme.pageBackground : Theme.surface
 
     Image {
         x: 30 * row.unit + (80 * row.unit - width) / 2
@@ -52,11 +52,5 @@ Rectangle {
 
     HoverHandler {
         cursorShape: Qt.PointingHandCursor
-    }
-
-    TapHandler {
-        id: tap
-
-        onTapped: row.tapped()
     }
 }
