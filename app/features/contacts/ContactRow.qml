@@ -30,23 +30,23 @@ Item {
 
     height: isHeader ? 50 * row.unit : 96 * row.unit
 
-    Loader {
-        anchors.fill: parent
-        active: row.isHeader
-        visible: active
-        sourceComponent: Rectangle {
-            color: Theme.pageBackground
+    // The parts only some kinds show are files loaded with the row handed over, built only
+    // where they show: "" unloads. A reused row keeps a part whose file stays the same.
+    function load(loader: Loader, file: string) {
+        if (file === "")
+            loader.source = ""
+        else
+            loader.setSource(file, { row: row })
+    }
 
-            Text {
-                anchors.left: parent.left
-                anchors.leftMargin: 30 * row.unit
-                anchors.verticalCenter: parent.verticalCenter
-                text: row.title
-                textFormat: Text.PlainText
-                font.pixelSize: Theme.rpxFontSizeSmall * row.unit
-                color: Theme.textMuted
-            }
-        }
+    Loader {
+        id: headerPart
+
+        readonly property string file: row.isHeader ? "ContactRowHeader.qml" : ""
+
+        anchors.fill: parent
+        onFileChanged: row.load(headerPart, file)
+        Component.onCompleted: row.load(headerPart, file)
     }
 
     Rectangle {
@@ -55,23 +55,14 @@ Item {
         color: row.highlighted ? Theme.dividerStrong : (row.hovered ? Theme.surfaceMuted : Theme.surface)
 
         Loader {
+            id: tilePart
+
+            readonly property string file: row.kind === ContactBookModel.Entry ? "ContactRowTile.qml" : ""
+
             x: 30 * row.unit
             anchors.verticalCenter: parent.verticalCenter
-            active: row.kind === ContactBookModel.Entry
-            visible: active
-            sourceComponent: Rectangle {
-                width: 80 * row.unit
-                height: width
-                radius: Theme.rpxRadiusMedium * row.unit
-                color: row.tileColor
-
-                KitIcon {
-                    anchors.centerIn: parent
-                    name: row.icon
-                    size: parent.width * 0.6
-                    color: Theme.textInverse
-                }
-            }
+            onFileChanged: row.load(tilePart, file)
+            Component.onCompleted: row.load(tilePart, file)
         }
 
         ContactAvatar {
@@ -108,28 +99,15 @@ Item {
         Loader {
             id: badgePill
 
+            readonly property string file: row.key === "newFriends" && row.badge.length > 0
+                                           ? "ContactRowBadge.qml" : ""
+
             anchors.right: parent.right
             anchors.rightMargin: 60 * row.unit
             anchors.verticalCenter: parent.verticalCenter
-            active: row.key === "newFriends" && row.badge.length > 0
-            visible: active
-            sourceComponent: Rectangle {
-                objectName: "pendingBadge"
-                height: 36 * row.unit
-                width: Math.max(36 * row.unit, badgeText.implicitWidth + 16 * row.unit)
-                radius: height / 2
-                color: Theme.danger
-
-                Text {
-                    id: badgeText
-
-                    anchors.centerIn: parent
-                    text: row.badge
-                    textFormat: Text.PlainText
-                    font.pixelSize: Theme.rpxFontSizeCaption * row.unit
-                    color: Theme.textInverse
-                }
-            }
+            visible: item !== null
+            onFileChanged: row.load(badgePill, file)
+            Component.onCompleted: row.load(badgePill, file)
         }
 
         Rectangle {

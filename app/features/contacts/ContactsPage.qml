@@ -58,7 +58,7 @@ Rectangle {
         anchors.rightMargin: indexBar.visible ? indexBar.width + indexBar.anchors.rightMargin : 0
         // Rows are sized in layout units: until the page knows its unit every row would be
         // zero high and the list would build all of them at once.
-        model: Rpx.unit > 0 ? page.controller.model : null
+        model: page.u > 0 ? page.controller.model : null
         boundsBehavior: Flickable.DragOverBounds
         reuseItems: true
         cacheBuffer: 400

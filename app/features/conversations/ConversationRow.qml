@@ -43,16 +43,24 @@ Rectangle {
         return overlay === 1 && desktop ? Qt.tint(base, Theme.hoverOverlayFaint) : base
     }
 
+    // The parts few rows show are files loaded with the row handed over, built only where
+    // they show: "" unloads. A reused row keeps a part whose file stays the same.
+    function load(loader: Loader, file: string, properties: var) {
+        if (file === "")
+            loader.source = ""
+        else
+            loader.setSource(file, properties)
+    }
+
     Loader {
+        id: foldPart
+
+        readonly property string file: row.fold ? "FoldPinnedRow.qml" : ""
+
         anchors.fill: parent
         z: 1
-        active: row.fold
-        visible: row.fold
-        sourceComponent: FoldPinnedRow {
-            expanded: row.expanded
-            pressed: row.overlay === 2
-            unit: row.unit
-        }
+        onFileChanged: row.load(foldPart, file, { owner: row })
+        Component.onCompleted: row.load(foldPart, file, { owner: row })
     }
 
     ContactAvatar {
@@ -95,60 +103,15 @@ Rectangle {
             Loader {
                 id: badgeView
 
+                readonly property string file: row.badge === 1 ? "TileMuted.qml"
+                                               : row.badge === 2 || row.badge === 3 ? "TileDot.qml"
+                                               : row.badge === 4 ? "TileCount.qml" : ""
+
                 anchors.right: parent.right
                 anchors.rightMargin: row.badge === 2 || row.badge === 3 ? 4 * row.unit : 0
                 anchors.verticalCenter: parent.verticalCenter
-                active: row.badge > 0
-                sourceComponent: row.badge === 1 ? muted : row.badge === 4 ? pill : dot
-            }
-        }
-    }
-
-    // Muted, nothing unread.
-    Component {
-        id: muted
-
-        Image {
-            objectName: "tileMuted"
-            width: 30 * row.unit
-            height: width
-            sourceSize.width: width
-            sourceSize.height: height
-            source: "assets/bell-off.svg"
-        }
-    }
-
-    // Marked unread by hand (red) or unread while muted (grey).
-    Component {
-        id: dot
-
-        Rectangle {
-            objectName: "tileDot"
-            width: (row.badge === 2 ? 20 : 16) * row.unit
-            height: width
-            radius: width / 2
-            color: row.badge === 2 ? Theme.danger : Theme.controlBorder
-        }
-    }
-
-    Component {
-        id: pill
-
-        Rectangle {
-            objectName: "tileCount"
-            height: 36 * row.unit
-            width: Math.max(height, count.implicitWidth + 16 * row.unit)
-            radius: 18 * row.unit
-            color: Theme.danger
-
-            Text {
-                id: count
-
-                anchors.centerIn: parent
-                text: row.countText
-                textFormat: Text.PlainText
-                color: Theme.textInverse
-                font.pixelSize: Theme.rpxFontSizeSmall * row.unit
+                onFileChanged: row.load(badgeView, file, { row: row })
+                Component.onCompleted: row.load(badgeView, file, { row: row })
             }
         }
     }
@@ -172,47 +135,38 @@ Rectangle {
         }
 
         Row {
+            id: secondLine
+
             width: parent.width
             spacing: 8 * row.unit
 
             Loader {
                 id: prefixText
 
+                readonly property string file: row.prefix.length > 0 ? "TilePrefix.qml" : ""
+
                 anchors.verticalCenter: parent.verticalCenter
-                active: row.prefix.length > 0
-                visible: active
-                sourceComponent: Text {
-                    objectName: "tilePrefix"
-                    // A long translated prefix leaves room for what follows it.
-                    width: Math.min(implicitWidth, prefixText.parent.width * 0.6)
-                    elide: Text.ElideRight
-                    text: row.prefix
-                    textFormat: Text.PlainText
-                    color: Theme.danger
-                    font.pixelSize: 25 * row.unit
-                }
+                visible: item !== null
+                onFileChanged: row.load(prefixText, file, { row: row, lineWidth: Qt.binding(() => secondLine.width) })
+                Component.onCompleted: row.load(prefixText, file, { row: row, lineWidth: Qt.binding(() => secondLine.width) })
             }
 
             Loader {
                 id: callIcon
 
+                readonly property string file: row.liveCall.length > 0 ? "TileCallIcon.qml" : ""
+
                 anchors.verticalCenter: parent.verticalCenter
-                active: row.liveCall.length > 0
-                visible: active
-                sourceComponent: Image {
-                    width: 26 * row.unit
-                    height: width
-                    sourceSize.width: width
-                    sourceSize.height: height
-                    source: "assets/call.svg"
-                }
+                visible: item !== null
+                onFileChanged: row.load(callIcon, file, { row: row })
+                Component.onCompleted: row.load(callIcon, file, { row: row })
             }
 
             Text {
                 objectName: row.liveCall.length > 0 ? "tileLiveCall" : "tilePreview"
                 anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - (prefixText.active ? prefixText.width + parent.spacing : 0)
-                       - (callIcon.active ? callIcon.width + parent.spacing : 0)
+                width: parent.width - (prefixText.visible ? prefixText.width + parent.spacing : 0)
+                       - (callIcon.visible ? callIcon.width + parent.spacing : 0)
                 text: row.liveCall.length > 0 ? row.liveCall : row.preview
                 textFormat: Text.PlainText
                 color: row.liveCall.length > 0 ? Theme.accentText : Theme.textSecondary

@@ -1,5 +1,6 @@
 import QtQuick
 import Vantorell.Ui
+import Vantorell.Conversations
 
 // The last row while three or more conversations are pinned: folds and unfolds them (the
 // list handles the tap). The arrow points up while they are folded and down while they are
@@ -7,9 +8,10 @@ import Vantorell.Ui
 Rectangle {
     id: row
 
-    required property bool expanded
-    property bool pressed: false
-    property real unit: 1
+    required property ConversationRow owner
+    readonly property bool expanded: owner.expanded
+    readonly property bool pressed: owner.overlay === 2
+    readonly property real unit: owner.unit
 
     implicitHeight: 96 * unit
     color: pressed ? Theme.pageBackground : Theme.surface
