@@ -16,13 +16,15 @@ Item {
     // Corner radius in layout units when not circular; below 0 means 10.
     property real cornerRpx: -1
     property string placeholderIcon: "person"
+    // The layout unit; a list row passes its own so that no row item attaches one.
+    property real unit: Rpx.unit
 
-    readonly property real edge: sizePx >= 0 ? sizePx : sizeRpx * Rpx.unit
-    readonly property real corner: circular ? edge : (cornerRpx >= 0 ? cornerRpx : 10) * Rpx.unit
+    readonly property real edge: sizePx >= 0 ? sizePx : sizeRpx * avatar.unit
+    readonly property real corner: circular ? edge : (cornerRpx >= 0 ? cornerRpx : 10) * avatar.unit
     readonly property bool pictureShown: picture.status === Image.Ready
 
-    implicitWidth: edge + 6 * Rpx.unit
-    implicitHeight: edge + 6 * Rpx.unit
+    implicitWidth: edge + 6 * avatar.unit
+    implicitHeight: edge + 6 * avatar.unit
     width: implicitWidth
     height: implicitHeight
 
@@ -62,8 +64,8 @@ Item {
     Rectangle {
         objectName: "onlineDot"
         visible: avatar.showOnline
-        width: 20 * Rpx.unit
-        height: 20 * Rpx.unit
+        width: 20 * avatar.unit
+        height: 20 * avatar.unit
         radius: width / 2
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -3,7 +3,9 @@ import Vantorell.Ui
 import Vantorell.Contacts
 
 // One row of the contact book: an entry with its coloured tile, a letter header, or a
-// friend with the avatar.
+// friend with the avatar. Rows are reused across kinds: the parts only some kinds show are
+// made on first use, and the list handles the pointer for every row (a tap activates the
+// row under it, the hover shades it).
 Item {
     id: row
 
@@ -20,68 +22,58 @@ Item {
     property bool circular: false
     property bool presence: false
     property string badge: ""
-    signal tapped(int row)
+    property bool hovered: false
+    // The page's layout unit: rows attach none of their own.
+    property real unit: 1
 
     readonly property bool isHeader: kind === ContactBookModel.Header
 
-    height: isHeader ? 50 * Rpx.unit : 96 * Rpx.unit
+    height: isHeader ? 50 * row.unit : 96 * row.unit
 
-    Rectangle {
+    // The parts only some kinds show are files loaded with the row handed over, built only
+    // where they show: "" unloads. A reused row keeps a part whose file stays the same.
+    function load(loader: Loader, file: string) {
+        if (file === "")
+            loader.source = ""
+        else
+            loader.setSource(file, { row: row })
+    }
+
+    Loader {
+        id: headerPart
+
+        readonly property string file: row.isHeader ? "ContactRowHeader.qml" : ""
+
         anchors.fill: parent
-        visible: row.isHeader
-        color: Theme.pageBackground
-
-        Text {
-            anchors.left: parent.left
-            anchors.leftMargin: 30 * Rpx.unit
-            anchors.verticalCenter: parent.verticalCenter
-            text: row.title
-            textFormat: Text.PlainText
-            font.pixelSize: Theme.rpxFontSizeSmall * Rpx.unit
-            color: Theme.textMuted
-        }
+        onFileChanged: row.load(headerPart, file)
+        Component.onCompleted: row.load(headerPart, file)
     }
 
     Rectangle {
         anchors.fill: parent
         visible: !row.isHeader
-        color: row.highlighted ? Theme.dividerStrong : (hover.hovered ? Theme.surfaceMuted : Theme.surface)
+        color: row.highlighted ? Theme.dividerStrong : (row.hovered ? Theme.surfaceMuted : Theme.surface)
 
-        HoverHandler {
-            id: hover
-        }
+        Loader {
+            id: tilePart
 
-        TapHandler {
-            onTapped: row.tapped(row.index)
-        }
+            readonly property string file: row.kind === ContactBookModel.Entry ? "ContactRowTile.qml" : ""
 
-        Rectangle {
-            id: tile
-
-            x: 30 * Rpx.unit
+            x: 30 * row.unit
             anchors.verticalCenter: parent.verticalCenter
-            width: 80 * Rpx.unit
-            height: width
-            radius: Theme.rpxRadiusMedium * Rpx.unit
-            visible: row.kind === ContactBookModel.Entry
-            color: row.tileColor
-
-            KitIcon {
-                anchors.centerIn: parent
-                name: row.icon
-                size: parent.width * 0.6
-                color: Theme.textInverse
-            }
+            onFileChanged: row.load(tilePart, file)
+            Component.onCompleted: row.load(tilePart, file)
         }
 
         ContactAvatar {
             id: face
 
-            x: 30 * Rpx.unit
-            y: (parent.height - 80 * Rpx.unit) / 2
+            x: 30 * row.unit
+            y: (parent.height - 80 * row.unit) / 2
             visible: row.kind === ContactBookModel.Friend
             avatarUrl: visible ? row.avatar : ""
             sizeRpx: 80
+            unit: row.unit
             circular: row.circular
             showOnline: row.presence && row.online
         }
@@ -91,47 +83,37 @@ Item {
 
             objectName: "rowTitle"
             anchors.left: parent.left
-            anchors.leftMargin: 134 * Rpx.unit
+            anchors.leftMargin: 134 * row.unit
             anchors.right: badgePill.visible ? badgePill.left : parent.right
             // Friends keep clear of the letter bar over the list's right edge.
-            anchors.rightMargin: (row.kind === ContactBookModel.Friend ? 60 : 30) * Rpx.unit
+            anchors.rightMargin: (row.kind === ContactBookModel.Friend ? 60 : 30) * row.unit
             anchors.verticalCenter: parent.verticalCenter
             text: row.kind === ContactBookModel.Entry ? I18n.t(row.titleKey) : row.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
+            font.pixelSize: Theme.rpxFontSizeSubhead * row.unit
             color: Theme.text
         }
 
-        Rectangle {
+        Loader {
             id: badgePill
 
-            objectName: "pendingBadge"
-            visible: row.key === "newFriends" && row.badge.length > 0
+            readonly property string file: row.key === "newFriends" && row.badge.length > 0
+                                           ? "ContactRowBadge.qml" : ""
+
             anchors.right: parent.right
-            anchors.rightMargin: 60 * Rpx.unit
+            anchors.rightMargin: 60 * row.unit
             anchors.verticalCenter: parent.verticalCenter
-            height: 36 * Rpx.unit
-            width: Math.max(36 * Rpx.unit, badgeText.implicitWidth + 16 * Rpx.unit)
-            radius: height / 2
-            color: Theme.danger
-
-            Text {
-                id: badgeText
-
-                anchors.centerIn: parent
-                text: row.badge
-                textFormat: Text.PlainText
-                font.pixelSize: Theme.rpxFontSizeCaption * Rpx.unit
-                color: Theme.textInverse
-            }
+            visible: item !== null
+            onFileChanged: row.load(badgePill, file)
+            Component.onCompleted: row.load(badgePill, file)
         }
 
         Rectangle {
             anchors.bottom: parent.bottom
             anchors.left: parent.left
-            anchors.leftMargin: (row.kind === ContactBookModel.Friend ? 140 : 134) * Rpx.unit
+            anchors.leftMargin: (row.kind === ContactBookModel.Friend ? 140 : 134) * row.unit
             anchors.right: parent.right
             height: 1
             color: Theme.pageBackground

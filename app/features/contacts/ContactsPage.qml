@@ -15,6 +15,7 @@ Rectangle {
     property string selectedContactId: ""
     property string selectedEntry: ""
     readonly property alias list: list
+    readonly property real u: Rpx.unit
 
     color: Theme.pageBackground
 
@@ -57,7 +58,7 @@ Rectangle {
         anchors.rightMargin: indexBar.visible ? indexBar.width + indexBar.anchors.rightMargin : 0
         // Rows are sized in layout units: until the page knows its unit every row would be
         // zero high and the list would build all of them at once.
-        model: Rpx.unit > 0 ? page.controller.model : null
+        model: page.u > 0 ? page.controller.model : null
         boundsBehavior: Flickable.DragOverBounds
         reuseItems: true
         cacheBuffer: 400
@@ -92,12 +93,40 @@ Rectangle {
         // components, with the page's state bound onto them below.
         header: Qt.createComponent("ListRefreshHeader.qml")
 
+        // One tap and one hover handler for every row rather than a set per row; letter
+        // headers take no tap.
+        function rowAt(scenePoint: point): ContactRow {
+            const at = contentItem.mapFromItem(null, scenePoint)
+            return itemAt(at.x, at.y) as ContactRow
+        }
+        // The scroll position is passed so that a binding follows it under a still pointer.
+        function rowUnder(scenePoint: point, scrolled: real): ContactRow {
+            return scrolled === contentY ? rowAt(scenePoint) : null
+        }
+        readonly property ContactRow hoveredRow: rowHover.hovered
+                                                 ? rowUnder(rowHover.point.scenePosition, contentY) : null
+
+        TapHandler {
+            objectName: "rowTap"
+            onTapped: eventPoint => {
+                const row = list.rowAt(eventPoint.scenePosition)
+                if (row && !row.isHeader)
+                    page.controller.activate(row.index)
+            }
+        }
+        HoverHandler {
+            id: rowHover
+        }
+
         delegate: ContactRow {
+            id: row
+
             width: list.width
+            unit: page.u
             circular: page.controller.circleAvatar
             presence: page.controller.presence
             badge: page.controller.pendingBadge
-            onTapped: row => page.controller.activate(row)
+            hovered: list.hoveredRow === row
         }
 
         footer: Qt.createComponent("ContactsListFooter.qml")

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import Vantorell.Ui
 import Vantorell.Home
 import Vantorell.Conversations
@@ -20,6 +21,8 @@ Rectangle {
     // Phone-sized on a wide desktop window, as the chat page is.
     readonly property real u: DesktopFlags.features ? Math.min(Rpx.unit, 500 / 750) : Rpx.unit
     readonly property bool desktopMode: DesktopFlags.features
+    // Half a pixel where the screen has it, else one: the rows' divider.
+    readonly property real hairline: Math.max(0.5, 1 / Screen.devicePixelRatio)
 
     objectName: "conversationListPage"
     color: Theme.surface
@@ -110,16 +113,71 @@ Rectangle {
                     page.controller.refresh()
             }
 
+            // One set of pointer handlers for every row rather than a set per row: each asks
+            // for the row under the point. The row under the pointer and the pressed one are
+            // told so they can shade themselves.
+            function rowAt(scenePoint: point): ConversationRow {
+                const at = contentItem.mapFromItem(null, scenePoint)
+                return itemAt(at.x, at.y) as ConversationRow
+            }
+            // The scroll position is passed so that a binding follows it under a still pointer.
+            function rowUnder(scenePoint: point, scrolled: real): ConversationRow {
+                return scrolled === contentY ? rowAt(scenePoint) : null
+            }
+            function openMenuAt(scenePoint: point) {
+                const row = rowAt(scenePoint)
+                if (row && !row.fold)
+                    page.controller.showRowMenu(page, row.key, list.mapToGlobal(list.mapFromItem(null, scenePoint)))
+            }
+            readonly property ConversationRow hoveredRow: rowHover.hovered
+                                                          ? rowUnder(rowHover.point.scenePosition, contentY) : null
+            readonly property ConversationRow pressedRow: rowTap.pressed ? rowAt(rowTap.point.scenePosition)
+                                                          : rowMenuTap.pressed ? rowAt(rowMenuTap.point.scenePosition)
+                                                          : null
+
+            TapHandler {
+                id: rowTap
+
+                objectName: "rowTap"
+                acceptedButtons: Qt.LeftButton
+                onTapped: eventPoint => {
+                    const row = list.rowAt(eventPoint.scenePosition)
+                    if (!row)
+                        return
+                    if (row.fold)
+                        page.controller.toggleFold()
+                    else
+                        page.controller.open(row.key)
+                }
+                onLongPressed: {
+                    if (!page.desktopMode)
+                        list.openMenuAt(point.scenePosition)
+                }
+            }
+            TapHandler {
+                id: rowMenuTap
+
+                objectName: "rowMenuTap"
+                acceptedButtons: Qt.RightButton
+                onTapped: eventPoint => list.openMenuAt(eventPoint.scenePosition)
+            }
+            HoverHandler {
+                id: rowHover
+
+                enabled: page.desktopMode
+            }
+
             delegate: ConversationRow {
+                id: row
+
                 width: ListView.view.width
                 height: implicitHeight
                 unit: page.u
                 desktop: page.desktopMode
                 circleAvatar: page.controller.circleAvatar
+                hairline: page.hairline
                 selected: key.length > 0 && key === page.selectedId
-                onTapped: page.controller.open(key)
-                onFoldTapped: page.controller.toggleFold()
-                onMenuRequested: position => page.controller.showRowMenu(page, key, position)
+                overlay: list.pressedRow === row ? 2 : list.hoveredRow === row ? 1 : 0
             }
 
             // What pulling shows before the list lets go.

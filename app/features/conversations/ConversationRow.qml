@@ -1,8 +1,13 @@
 import QtQuick
+import Vantorell.Ui
 
-// One item of the conversation list: a conversation's tile, or the fold row that ends the
-// list while the pinned block folds. Both are built so a reused delegate can be either.
-Item {
+// One item of the conversation list: a conversation's tile (picture with its online dot,
+// name, second line of draft or mention prefix and then the preview or the live group-call
+// label, time and badge), or the fold row that ends the list while the pinned block folds.
+// A reused delegate can be either. A list builds many of these, so the parts few rows show
+// (the fold row, the badge, the prefix, the call icon) are made on first use, and the
+// pointer is handled once by the list, which tells the row its hover and press.
+Rectangle {
     id: row
 
     required property string key
@@ -15,6 +20,7 @@ Item {
     required property string preview
     required property string liveCall
     required property string time
+    // 0 none, 1 muted, 2 red dot, 3 grey dot, 4 count.
     required property int badge
     required property string countText
     required property bool pinned
@@ -23,42 +29,161 @@ Item {
     property bool circleAvatar: false
     property bool desktop: false
     property real unit: 1
-
-    signal tapped()
-    signal foldTapped()
-    signal menuRequested(point position)
+    // 0 plain, 1 under the pointer, 2 pressed.
+    property int overlay: 0
+    // The divider's thickness.
+    property real hairline: 1
 
     objectName: fold ? "foldRow" : "conversationRow"
     implicitHeight: fold ? 96 * unit : 126 * unit
-
-    ConversationTile {
-        anchors.fill: parent
-        visible: !row.fold
-        enabled: !row.fold
-        name: row.name
-        avatar: row.avatar
-        online: row.online
-        prefix: row.prefix
-        preview: row.preview
-        liveCall: row.liveCall
-        time: row.time
-        badge: row.badge
-        countText: row.countText
-        pinned: row.pinned
-        selected: row.selected
-        circleAvatar: row.circleAvatar
-        desktop: row.desktop
-        unit: row.unit
-        onTapped: row.tapped()
-        onMenuRequested: position => row.menuRequested(position)
+    color: {
+        const base = pinned || selected ? Theme.surfaceMuted : Theme.surface
+        if (overlay === 2)
+            return Qt.tint(base, Theme.hoverOverlay)
+        return overlay === 1 && desktop ? Qt.tint(base, Theme.hoverOverlayFaint) : base
     }
 
-    FoldPinnedRow {
+    // The parts few rows show are files loaded with the row handed over, built only where
+    // they show: "" unloads. A reused row keeps a part whose file stays the same.
+    function load(loader: Loader, file: string, properties: var) {
+        if (file === "")
+            loader.source = ""
+        else
+            loader.setSource(file, properties)
+    }
+
+    Loader {
+        id: foldPart
+
+        readonly property string file: row.fold ? "FoldPinnedRow.qml" : ""
+
         anchors.fill: parent
-        visible: row.fold
-        enabled: row.fold
-        expanded: row.expanded
+        z: 1
+        onFileChanged: row.load(foldPart, file, { owner: row })
+        Component.onCompleted: row.load(foldPart, file, { owner: row })
+    }
+
+    ContactAvatar {
+        id: picture
+
+        x: 30 * row.unit
+        y: 20 * row.unit
+        visible: !row.fold
+        avatarUrl: row.fold ? "" : row.avatar
+        circular: row.circleAvatar
+        showOnline: row.online
+        sizePx: 80 * row.unit
         unit: row.unit
-        onTapped: row.foldTapped()
+    }
+
+    // Time and badge, right-aligned.
+    Column {
+        id: side
+
+        anchors.right: parent.right
+        anchors.rightMargin: 30 * row.unit
+        y: 20 * row.unit
+        spacing: 6 * row.unit
+        visible: !row.fold
+
+        Text {
+            objectName: "tileTime"
+            anchors.right: parent.right
+            text: row.time
+            textFormat: Text.PlainText
+            color: Theme.textHint
+            font.pixelSize: Theme.rpxFontSizeSmall * row.unit
+        }
+
+        Item {
+            anchors.right: parent.right
+            width: Math.max(badgeView.width, 34 * row.unit)
+            height: row.badge === 1 ? 30 * row.unit : 36 * row.unit
+
+            Loader {
+                id: badgeView
+
+                readonly property string file: row.badge === 1 ? "TileMuted.qml"
+                                               : row.badge === 2 || row.badge === 3 ? "TileDot.qml"
+                                               : row.badge === 4 ? "TileCount.qml" : ""
+
+                anchors.right: parent.right
+                anchors.rightMargin: row.badge === 2 || row.badge === 3 ? 4 * row.unit : 0
+                anchors.verticalCenter: parent.verticalCenter
+                onFileChanged: row.load(badgeView, file, { row: row })
+                Component.onCompleted: row.load(badgeView, file, { row: row })
+            }
+        }
+    }
+
+    Column {
+        x: picture.x + picture.width + 26 * row.unit
+        y: 20 * row.unit + (86 * row.unit - height) / 2
+        width: side.x - 16 * row.unit - x
+        spacing: 6 * row.unit
+        visible: !row.fold
+
+        Text {
+            objectName: "tileName"
+            width: parent.width
+            text: row.name
+            textFormat: Text.PlainText
+            color: Theme.text
+            font.pixelSize: Theme.rpxFontSizeItem * row.unit
+            maximumLineCount: 1
+            elide: Text.ElideRight
+        }
+
+        Row {
+            id: secondLine
+
+            width: parent.width
+            spacing: 8 * row.unit
+
+            Loader {
+                id: prefixText
+
+                readonly property string file: row.prefix.length > 0 ? "TilePrefix.qml" : ""
+
+                anchors.verticalCenter: parent.verticalCenter
+                visible: item !== null
+                onFileChanged: row.load(prefixText, file, { row: row, lineWidth: Qt.binding(() => secondLine.width) })
+                Component.onCompleted: row.load(prefixText, file, { row: row, lineWidth: Qt.binding(() => secondLine.width) })
+            }
+
+            Loader {
+                id: callIcon
+
+                readonly property string file: row.liveCall.length > 0 ? "TileCallIcon.qml" : ""
+
+                anchors.verticalCenter: parent.verticalCenter
+                visible: item !== null
+                onFileChanged: row.load(callIcon, file, { row: row })
+                Component.onCompleted: row.load(callIcon, file, { row: row })
+            }
+
+            Text {
+                objectName: row.liveCall.length > 0 ? "tileLiveCall" : "tilePreview"
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - (prefixText.visible ? prefixText.width + parent.spacing : 0)
+                       - (callIcon.visible ? callIcon.width + parent.spacing : 0)
+                text: row.liveCall.length > 0 ? row.liveCall : row.preview
+                textFormat: Text.PlainText
+                color: row.liveCall.length > 0 ? Theme.accentText : Theme.textSecondary
+                font.pixelSize: 27 * row.unit
+                maximumLineCount: 1
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    // The divider, indented past the picture.
+    Rectangle {
+        anchors.bottom: parent.bottom
+        x: 142 * row.unit
+        width: parent.width - x
+        height: row.hairline
+        visible: !row.fold
+        color: Theme.dividerStrong
     }
 }

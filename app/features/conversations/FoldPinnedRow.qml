@@ -1,18 +1,20 @@
 import QtQuick
 import Vantorell.Ui
+import Vantorell.Conversations
 
-// The last row while three or more conversations are pinned: folds and unfolds them. The
-// arrow points up while they are folded and down while they are shown.
+// The last row while three or more conversations are pinned: folds and unfolds them (the
+// list handles the tap). The arrow points up while they are folded and down while they are
+// shown.
 Rectangle {
     id: row
 
-    required property bool expanded
-    property real unit: 1
-
-    signal tapped()
+    required property ConversationRow owner
+    readonly property bool expanded: owner.expanded
+    readonly property bool pressed: owner.overlay === 2
+    readonly property real unit: owner.unit
 
     implicitHeight: 96 * unit
-    color: tap.pressed ? Theme.pageBackground : Theme.surface
+    color: pressed ? Theme.pageBackground : Theme.surface
 
     Image {
         x: 30 * row.unit + (80 * row.unit - width) / 2
@@ -52,11 +54,5 @@ Rectangle {
 
     HoverHandler {
         cursorShape: Qt.PointingHandCursor
-    }
-
-    TapHandler {
-        id: tap
-
-        onTapped: row.tapped()
     }
 }

@@ -244,6 +244,20 @@ void ConversationListModel::setExpanded(bool expanded)
 
 void ConversationListModel::applyRows(const QList<Conversation>& wanted)
 {
+    // The first list comes in one insert, without the diff's indexes over its rows.
+    if (m_rows.isEmpty()) {
+        if (wanted.isEmpty()) {
+            return;
+        }
+        beginInsertRows({}, 0, int(wanted.size()) - 1);
+        m_rows.reserve(wanted.size());
+        for (const Conversation& c : wanted) {
+            m_rows.append(Row { c, m_liveCall && m_liveCall(c.id()), {} });
+        }
+        endInsertRows();
+        return;
+    }
+
     QHash<QString, int> wantedIndex;
     wantedIndex.reserve(wanted.size());
     for (int i = 0; i < wanted.size(); ++i) {

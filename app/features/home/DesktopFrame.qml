@@ -151,28 +151,38 @@ DesktopFrameScope {
         color: Theme.border
     }
 
-    // The active section's body, loaded by its file with the frame handed over; compass and
-    // mine share one body, which stays while the rail moves between them.
-    readonly property string bodyFile: activeId === "message" ? "DesktopMessageBody.qml"
-                                       : activeId === "contacts" ? "DesktopContactsBody.qml"
-                                       : "DesktopPanelBody.qml"
-    property string loadedBody: ""
+    // The section whose body shows: compass and mine share the panel body.
+    readonly property string activeSection: activeId === "message" || activeId === "contacts"
+                                            ? activeId : "panel"
 
-    function buildBody() {
-        if (bodyFile !== loadedBody) {
-            loadedBody = bodyFile
-            body.setSource(bodyFile, { frame: frame })
+    // Each section's body is built on its first visit and then kept, hidden while another
+    // section shows, so coming back to it takes one frame and finds its scroll position and
+    // selection as they were.
+    Repeater {
+        model: [
+            { section: "message", file: "DesktopMessageBody.qml" },
+            { section: "contacts", file: "DesktopContactsBody.qml" },
+            { section: "panel", file: "DesktopPanelBody.qml" }
+        ]
+
+        Loader {
+            id: body
+
+            required property var modelData
+            readonly property bool shown: frame.activeSection === modelData.section
+
+            objectName: "frameBody_" + modelData.section
+            x: rail.width + railDivider.width
+            width: frame.width - x
+            height: frame.height
+            visible: shown
+
+            function build() {
+                if (shown && !item && status === Loader.Null)
+                    setSource(modelData.file, { frame: frame })
+            }
+            onShownChanged: build()
+            Component.onCompleted: build()
         }
-    }
-    onBodyFileChanged: buildBody()
-    Component.onCompleted: buildBody()
-
-    Loader {
-        id: body
-
-        objectName: "frameBody"
-        x: rail.width + railDivider.width
-        width: parent.width - x
-        height: parent.height
     }
 }

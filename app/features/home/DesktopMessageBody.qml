@@ -10,6 +10,7 @@ Item {
     id: body
 
     required property DesktopFrame frame
+    readonly property bool shown: frame.activeSection === "message"
 
     Rectangle {
         id: messageColumn
@@ -56,7 +57,8 @@ Item {
         PaneHost {
             anchors.fill: parent
             visible: body.frame.pane !== null
-            page: body.frame.pane
+            // Only the body on show holds the routed page.
+            page: body.shown ? body.frame.pane : null
         }
 
         EmptyPane {

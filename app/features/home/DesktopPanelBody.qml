@@ -10,6 +10,8 @@ Item {
     id: body
 
     required property DesktopFrame frame
+    readonly property bool shown: frame.activeSection === "panel"
+    property string tabId: ""
 
     // The tab page of compass or mine, 500 wide.
     Rectangle {
@@ -21,9 +23,18 @@ Item {
         color: Theme.surface
         Rpx.scope: true
 
-        // Compass and mine share this body: a new page for each, never the last one's.
+        // Compass and mine share this body: a new page for each, never the last one's. While
+        // another section shows, the last of them stays.
+        Binding {
+            target: body
+            property: "tabId"
+            when: body.shown
+            value: body.frame.activeId
+            restoreMode: Binding.RestoreNone
+        }
+
         Repeater {
-            model: [body.frame.activeId]
+            model: body.tabId.length > 0 ? [body.tabId] : []
 
             SlotPage {
                 required property string modelData
@@ -53,7 +64,8 @@ Item {
         PaneHost {
             anchors.fill: parent
             visible: body.frame.pane !== null
-            page: body.frame.pane
+            // Only the body on show holds the routed page.
+            page: body.shown ? body.frame.pane : null
         }
     }
 }

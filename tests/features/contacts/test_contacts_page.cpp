@@ -178,15 +178,20 @@ private Q_SLOTS:
         QCOMPARE(count->property("text").toString(),
             u"3 "_qs + app.get<AppI18n>().t(u"friend.contactNum"_qs));
 
-        // One sync per page: none follows while it stays; a new page (the tab left and
-        // chosen again) syncs once more.
+        // One sync per page: none follows while it stays, and the page stays while another
+        // tab shows, so choosing the tab again finds it as it was.
         QTest::qWait(200); // a second sync would have gone out by now
         QCOMPARE(backend().requestsTo(kFriends).size(), asked + 1);
+        QPointer<QQuickItem> list = findItem(app.engine->rootItem(), u"contactList"_qs);
         QQuickItem* messages = findItem(app.engine->rootItem(), u"railItem_message"_qs);
         click(app, messages, QPointF(messages->width() / 2, messages->height() / 2));
         QTRY_VERIFY(!findItem(app.engine->rootItem(), u"contactList"_qs));
+        QVERIFY(list);
         openContactsTab(app);
-        QTRY_COMPARE(backend().requestsTo(kFriends).size(), asked + 2);
+        QTRY_VERIFY(findItem(app.engine->rootItem(), u"contactList"_qs));
+        QCOMPARE(findItem(app.engine->rootItem(), u"contactList"_qs), list.data());
+        QCOMPARE(contactsPage(app), page);
+        QCOMPARE(backend().requestsTo(kFriends).size(), asked + 1);
     }
 
     // The letter bar brings a header to the top, and the same letter works again after the
@@ -286,7 +291,34 @@ private Q_SLOTS:
             QVERIFY(page);
             QTRY_COMPARE(page->friendCount(), 2);
             const int row = int(keysOf(*page->model()).indexOf(u"10002"_qs));
-            page->activate(row);
+            // The list's one tap handler finds the row under the pointer; a letter header
+            // takes no tap.
+            const auto rowOf = [&](const QString& key) -> QQuickItem* {
+                QList<QQuickItem*> queue { findItem(pageItem, u"contactList"_qs) };
+                while (!queue.isEmpty()) {
+                    QQuickItem* item = queue.takeFirst();
+                    if (item && item->isVisible()) {
+                        if (item->property("kind").isValid()
+                            && item->property("key").toString() == key) {
+                            return item;
+                        }
+                        queue << item->childItems();
+                    }
+                }
+                return nullptr;
+            };
+            QTRY_VERIFY(rowOf(u"10002"_qs));
+            QQuickItem* header = nullptr;
+            for (int i = 0; i < page->model()->rowCount() && !header; ++i) {
+                if (page->model()->rowAt(i).kind == ContactBookModel::Header) {
+                    header = rowOf(page->model()->rowAt(i).key);
+                }
+            }
+            QVERIFY(header);
+            click(app, header, QPointF(header->width() / 2, header->height() / 2));
+            QVERIFY(page->selectedContactId().isEmpty());
+            QQuickItem* friendRow = rowOf(u"10002"_qs);
+            click(app, friendRow, QPointF(friendRow->width() / 2, friendRow->height() / 2));
             QQuickItem* title = nullptr;
             QTRY_VERIFY((title = findItem(app.engine->rootItem(), u"userDetailName"_qs)));
             QCOMPARE(title->property("text").toString(), u"博哥"_qs);

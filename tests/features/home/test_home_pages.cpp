@@ -301,6 +301,61 @@ private Q_SLOTS:
         QCOMPARE(f->router().location(), u"/message/chat?id=20001"_qs);
     }
 
+    // Each section's body is built once and kept while another section shows: back on the
+    // messages the same list is on screen at once (no frame waits for a new one), at the same
+    // scroll position with the same conversation chosen beside it, and it asks the server
+    // for nothing again.
+    void sectionBodiesStayAcrossTabs()
+    {
+        const QString kList = u"/enterprise/im/getContacts"_qs;
+        auto f = fixture(m_demo);
+        auto& conversations = f->container().get<ConversationRepository>();
+        for (int i = 0; i < 40; ++i) {
+            const QString id = QString::number(30001 + i);
+            vt::test::await(conversations.upsert(
+                Conversation::fromServerJson(conversationJson(id, u"Someone "_qs + id, 0))));
+        }
+        AppWindow w(f->container());
+        QVERIFY(w.showApp(1280));
+        QTRY_VERIFY(w.find(u"conversationList"_qs));
+        QPointer<QQuickItem> list = w.find(u"conversationList"_qs);
+        QTRY_VERIFY(list->property("count").toInt() >= 40);
+        QTRY_COMPARE(m_demo.loopback().requestsTo(kList).size(), 1);
+        HomeController* home = w.homeController();
+        home->openConversation(u"30005"_qs);
+        QTRY_VERIFY(w.find(u"framedChat"_qs));
+        QPointer<QQuickItem> chat = w.find(u"framedChat"_qs);
+        const qreal top = list->property("originY").toReal();
+        list->setProperty("contentY", top + 700);
+        QTRY_COMPARE(list->property("contentY").toReal(), top + 700);
+
+        for (const int tab : { 1, 2, 3 }) {
+            home->chooseRailTab(tab, false);
+            QVERIFY(!list->isVisible());
+            QVERIFY(!chat->isVisible());
+            QCOMPARE(visibleCount(w, tab == 1 ? u"contactsColumn"_qs : u"panelSlot"_qs), 1);
+        }
+        home->chooseRailTab(0, false);
+        // Shown again before any event is handled or any frame is drawn.
+        QVERIFY(list && chat);
+        QVERIFY(list->isVisible());
+        QVERIFY(chat->isVisible());
+        QCOMPARE(w.find(u"conversationList"_qs), list.data());
+        QCOMPARE(list->property("contentY").toReal(), top + 700);
+        QCOMPARE(
+            w.find(u"messageColumn"_qs)->property("item").value<QObject*>()->property("selectedId"),
+            QVariant(u"30005"_qs));
+        // Coming back again keeps the contacts body too.
+        home->chooseRailTab(1, false);
+        QPointer<QQuickItem> contacts;
+        QTRY_VERIFY((contacts = w.find(u"contactList"_qs)));
+        home->chooseRailTab(0, false);
+        QVERIFY(contacts && !contacts->isVisible());
+        home->chooseRailTab(1, false);
+        QCOMPARE(w.find(u"contactList"_qs), contacts.data());
+        QCOMPARE(m_demo.loopback().requestsTo(kList).size(), 1);
+    }
+
     // A framed route sits in the frame's pane on a wide window (the rail showing its section)
     // and alone on a narrow one; choosing a rail tab there goes home with that tab.
     void framedRouteInThePane()

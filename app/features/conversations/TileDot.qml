@@ -1,0 +1,14 @@
+import QtQuick
+import Vantorell.Ui
+import Vantorell.Conversations
+
+// A row's badge when marked unread by hand (red) or unread while muted (grey).
+Rectangle {
+    required property ConversationRow row
+
+    objectName: "tileDot"
+    width: (row.badge === 2 ? 20 : 16) * row.unit
+    height: width
+    radius: width / 2
+    color: row.badge === 2 ? Theme.danger : Theme.controlBorder
+}
