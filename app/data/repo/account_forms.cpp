@@ -80,8 +80,8 @@ UserInfo mergeProfile(const UserInfo& user, const ProfileForm& form)
     merged.realname = sent.value(QLatin1String("realname")).toString();
     // A display name that only repeated the old name is that name: it follows the new one.
     // One the server keeps apart from the name stays as it was.
-    const bool nameCopy
-        = !user.realname.trimmed().isEmpty() && user.displayName.trimmed() == user.realname.trimmed();
+    const bool nameCopy = !user.realname.trimmed().isEmpty()
+        && user.displayName.trimmed() == user.realname.trimmed();
     if (nameCopy) {
         merged.displayName = merged.realname;
     }

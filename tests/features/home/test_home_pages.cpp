@@ -401,8 +401,8 @@ private Q_SLOTS:
         QStringList ids;
         for (int i = 0; i < 8; ++i) {
             ids << QString::number(20001 + i);
-            vt::test::await(conversations.upsert(
-                Conversation::fromServerJson(conversationJson(ids.last(), u"Someone "_qs + ids.last(), 3))));
+            vt::test::await(conversations.upsert(Conversation::fromServerJson(
+                conversationJson(ids.last(), u"Someone "_qs + ids.last(), 3))));
         }
         // Read back from the database: any write a stray click started is done before it.
         const auto unreadOf = [&conversations](const QString& id) {
@@ -439,8 +439,7 @@ private Q_SLOTS:
             }
             const QString entryName = u"addMenuEntry_"_qs + QString::number(action);
             // Where the entry rests once the popup is laid out.
-            const std::optional<QPointF> resting
-                = settledCentre([&] { return w.find(entryName); });
+            const std::optional<QPointF> resting = settledCentre([&] { return w.find(entryName); });
             QVERIFY2(resting, qPrintable(entryName));
             const QPointF at = *resting;
             // The row that lies under the entry.

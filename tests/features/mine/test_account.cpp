@@ -447,14 +447,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("original");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("this account") << u" alice"_qs << u"alice-demo-1"_qs
-                                      << u"alice-demo-1"_qs << u"changed-pass"_qs;
-        QTest::newRow("another account") << u"bob"_qs << u"bob-demo-1"_qs << u"alice-demo-1"_qs
-                                         << u"bob-demo-1"_qs;
+        QTest::newRow("this account")
+            << u" alice"_qs << u"alice-demo-1"_qs << u"alice-demo-1"_qs << u"changed-pass"_qs;
+        QTest::newRow("another account")
+            << u"bob"_qs << u"bob-demo-1"_qs << u"alice-demo-1"_qs << u"bob-demo-1"_qs;
         QTest::newRow("code sign-in, no password")
             << u"alice"_qs << QString() << u"alice-demo-1"_qs << QString();
-        QTest::newRow("refused change") << u"alice"_qs << u"alice-demo-1"_qs << u"wrong-one"_qs
-                                        << u"alice-demo-1"_qs;
+        QTest::newRow("refused change")
+            << u"alice"_qs << u"alice-demo-1"_qs << u"wrong-one"_qs << u"alice-demo-1"_qs;
     }
     void rememberedSignInAfterPasswordChange()
     {
