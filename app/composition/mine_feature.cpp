@@ -153,7 +153,7 @@ void registerMineFeature(Composition& app)
     app.page(QStringLiteral("/mine/secure/password"),
         Composition::qml("Mine", "PasswordChangePage"),
         [](ServiceContainer& c, const QVariantMap&) -> QObject* {
-            return new PasswordChangeController(codeSteps(c));
+            return new PasswordChangeController(codeSteps(c), c.get<SessionService>());
         });
     app.page(QStringLiteral("/mine/secure/account"), Composition::qml("Mine", "AccountChangePage"),
         [](ServiceContainer& c, const QVariantMap&) -> QObject* {

@@ -78,6 +78,13 @@ UserInfo mergeProfile(const UserInfo& user, const ProfileForm& form)
     const QJsonObject sent = form.payload();
     UserInfo merged = user;
     merged.realname = sent.value(QLatin1String("realname")).toString();
+    // A display name that only repeated the old name is that name: it follows the new one.
+    // One the server keeps apart from the name stays as it was.
+    const bool nameCopy = !user.realname.trimmed().isEmpty()
+        && user.displayName.trimmed() == user.realname.trimmed();
+    if (nameCopy) {
+        merged.displayName = merged.realname;
+    }
     merged.email = sent.value(QLatin1String("email")).toString();
     merged.sex = form.sex;
     merged.motto = form.motto;
@@ -85,6 +92,9 @@ UserInfo mergeProfile(const UserInfo& user, const ProfileForm& form)
     QJsonObject raw = user.toJson();
     for (auto it = sent.begin(); it != sent.end(); ++it) {
         raw.insert(it.key(), it.value());
+    }
+    if (nameCopy) {
+        raw.insert(QStringLiteral("displayName"), merged.displayName);
     }
     merged.raw = raw;
     return merged;

@@ -60,8 +60,9 @@ struct AccountForm {
 [[nodiscard]] const QRegularExpression& emailPattern();
 [[nodiscard]] bool isEmailAddress(const QString& text);
 
-// The user with the form's realname, e-mail, sex and motto (also in its raw map); the display
-// name and everything else stay.
+// The user with the form's realname, e-mail, sex and motto (also in its raw map). A display
+// name equal to the old realname follows the new one; any other display name and everything
+// else stay.
 [[nodiscard]] UserInfo mergeProfile(const UserInfo& user, const ProfileForm& form);
 // The user with a new avatar (also in its raw map).
 [[nodiscard]] UserInfo mergeAvatar(const UserInfo& user, const QString& url);

@@ -39,6 +39,18 @@ QJsonValue eventValue(const WsEvent& event, const QString& key)
     return event.top(key);
 }
 
+// The sign-in form's remembered entry; it may hold the password.
+const QString kRememberedLoginKey = QStringLiteral("LoginAccount");
+
+// Whether the remembered entry's account, as typed, names this user.
+bool rememberedLoginNames(const QJsonObject& entry, const UserInfo& user)
+{
+    const QString typed = json::asText(entry.value(QLatin1String("account"))).trimmed();
+    return !typed.isEmpty()
+        && (typed == user.account.trimmed() || typed == user.mobile.trimmed()
+            || typed == user.email.trimmed());
+}
+
 bool isRetriedConfigFailure(const ApiException& e)
 {
     return e.kind() == ApiException::Kind::networkUnavailable
@@ -445,18 +457,32 @@ QCoro::Task<> SessionService::logoutCancelledAccount()
     if (m_prefs.lastUserId() == user->userId) {
         co_await m_prefs.saveLastUserId(QString());
     }
-    // The sign-in form's remembered entry (it may hold the password) when it names this
-    // account.
-    const QString loginKey = QStringLiteral("LoginAccount");
-    if (const auto entry = m_prefs.getJson(loginKey)) {
-        const QString typed = json::asText(entry->value(QLatin1String("account"))).trimmed();
-        if (!typed.isEmpty()
-            && (typed == user->account.trimmed() || typed == user->mobile.trimmed()
-                || typed == user->email.trimmed())) {
-            co_await m_prefs.remove(loginKey);
+    // The sign-in form's remembered entry when it names this account.
+    if (const auto entry = m_prefs.getJson(kRememberedLoginKey)) {
+        if (rememberedLoginNames(*entry, *user)) {
+            co_await m_prefs.remove(kRememberedLoginKey);
         }
     }
     log::line(QStringLiteral("[注销账号] 已移除账号及其本机数据：") + user->userId);
+}
+
+QCoro::Task<> SessionService::passwordChanged(QString password)
+{
+    const std::optional<UserInfo> user = m_session.state().user;
+    const std::optional<QJsonObject> entry = m_prefs.getJson(kRememberedLoginKey);
+    if (!user || !entry || !rememberedLoginNames(*entry, *user)) {
+        co_return;
+    }
+    // Only an entry that remembers a password gets the new one; one from a code sign-in keeps
+    // its empty password.
+    if (json::asText(entry->value(QLatin1String("password"))).isEmpty()) {
+        co_return;
+    }
+    QJsonObject updated = *entry;
+    updated.insert(QStringLiteral("password"), password);
+    std::optional<QJsonObject> value = updated;
+    co_await m_prefs.setJson(kRememberedLoginKey, std::move(value));
+    log::line(QStringLiteral("[修改密码] 已更新记住的登录信息：") + user->userId);
 }
 
 QCoro::Task<> SessionService::forgetActiveAccountToken()

@@ -85,6 +85,10 @@ public:
     // form's remembered entry) is cleared.
     QCoro::Task<> logoutCancelledAccount();
     QCoro::Task<AccountSwitchResult> switchAccount(QString userId);
+    // After the signed-in user's password changed: the sign-in form's remembered entry for
+    // this user, when it remembers a password, takes the new one, so it never keeps one that
+    // no longer works.
+    QCoro::Task<> passwordChanged(QString password);
 
     [[nodiscard]] bool configLoaded() const { return m_configLoaded; }
 

@@ -29,6 +29,9 @@ Item {
         anchors.fill: parent
     }
 
+    // The router view gives focus to the item it shows, this frame: it goes on to the page.
+    onActiveFocusChanged: if (activeFocus && page) page.forceActiveFocus()
+
     function place() {
         if (page && !wide) {
             page.parent = alone

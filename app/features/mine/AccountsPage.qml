@@ -145,7 +145,7 @@ Rectangle {
                         }
                         Text {
                             width: parent.width
-                            text: I18n.t("user.zavixId") + "：" + accountCard.vantorellId
+                            text: I18n.t("common.labelValue", { label: I18n.t("user.zavixId"), value: accountCard.vantorellId })
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1

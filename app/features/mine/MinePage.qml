@@ -79,7 +79,7 @@ Rectangle {
                             objectName: "mineAccount"
                             width: Math.min(implicitWidth, parent.width - 40 * page.u)
                             text: page.controller.account.length > 0
-                                  ? I18n.t("user.zavixId") + "：" + page.controller.account : ""
+                                  ? I18n.t("common.labelValue", { label: I18n.t("user.zavixId"), value: page.controller.account }) : ""
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1

@@ -1,8 +1,16 @@
 #include "features/mine/password_change_controller.h"
 
 #include "data/repo/profile_repository.h"
+#include "domain/session/session_service.h"
 
 namespace vt {
+
+PasswordChangeController::PasswordChangeController(
+    const Services& services, SessionService& sessions, QObject* parent)
+    : CodeStepsController(services, parent)
+    , m_sessions(sessions)
+{
+}
 
 void PasswordChangeController::set(QString PasswordForm::*field, const QString& text)
 {
@@ -82,7 +90,13 @@ QCoro::Task<QString> PasswordChangeController::request()
     } else {
         form.code.clear();
     }
-    co_return co_await m_profile.changePassword(std::move(form));
+    const QString password = form.password;
+    // Services outlive the page, which may close while the change is under way.
+    SessionService& sessions = m_sessions;
+    const QString message = co_await m_profile.changePassword(std::move(form));
+    // The old password no longer works: the remembered sign-in takes the new one.
+    co_await sessions.passwordChanged(password);
+    co_return message;
 }
 
 QString PasswordChangeController::successText(const QString& replyMessage) const

@@ -5,6 +5,8 @@
 
 namespace vt {
 
+class SessionService;
+
 // The password change page: the identity (a code sent to the user's own account when
 // verified, else the current password), the new password, then the repeat. The user stays
 // signed in afterwards.
@@ -21,7 +23,8 @@ public:
     static constexpr int kMinLength = 6;
     static constexpr int kMaxLength = 16;
 
-    using CodeStepsController::CodeStepsController;
+    PasswordChangeController(
+        const Services& services, SessionService& sessions, QObject* parent = nullptr);
 
     [[nodiscard]] int lastStep() const override { return 2; }
     [[nodiscard]] const PasswordForm& form() const { return m_form; }
@@ -46,6 +49,7 @@ protected:
 private:
     void set(QString PasswordForm::*field, const QString& text);
 
+    SessionService& m_sessions;
     PasswordForm m_form;
 };
 

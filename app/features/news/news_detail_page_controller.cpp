@@ -245,8 +245,9 @@ QCoro::Task<int> NewsDetailPageController::shareNow(QQuickItem* context)
     m_sharing = false;
     Q_EMIT sharingChanged();
     if (shared > 0) {
-        m_s.notices.toast(m_s.i18n.t(
-            QStringLiteral("news.sharedCount"), { { QStringLiteral("count"), shared } }));
+        const QString key = shared == 1 ? QStringLiteral("news.sharedCount.one")
+                                        : QStringLiteral("news.sharedCount");
+        m_s.notices.toast(m_s.i18n.t(key, { { QStringLiteral("count"), shared } }));
     } else {
         m_s.notices.toast(m_s.i18n.t(QStringLiteral("news.shareFailed")));
     }

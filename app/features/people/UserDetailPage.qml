@@ -203,7 +203,7 @@ Rectangle {
                         Text {
                             width: parent.width
                             visible: page.controller.account.length > 0
-                            text: I18n.t("user.zavixId") + "：" + page.controller.account
+                            text: I18n.t("common.labelValue", { label: I18n.t("user.zavixId"), value: page.controller.account })
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             font.pixelSize: Theme.rpxFontSizeBody * page.unit
@@ -213,7 +213,7 @@ Rectangle {
                         Text {
                             width: parent.width
                             visible: page.controller.location.length > 0
-                            text: I18n.t("user.region") + "：" + page.controller.location
+                            text: I18n.t("common.labelValue", { label: I18n.t("user.region"), value: page.controller.location })
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             font.pixelSize: Theme.rpxFontSizeBody * page.unit
@@ -350,7 +350,7 @@ Rectangle {
                     visible: page.controller.showManage
                     label: I18n.t("group.setNoSpeak")
                     value: page.controller.manageMuted.length > 0
-                           ? I18n.t("group.noSpeakTo") + "：" + page.controller.manageMuted : ""
+                           ? I18n.t("common.labelValue", { label: I18n.t("group.noSpeakTo"), value: page.controller.manageMuted }) : ""
                     valueColor: Theme.error
                     chevron: true
                     onActivated: page.manage("mute")

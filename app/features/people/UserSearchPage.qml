@@ -14,7 +14,10 @@ Rectangle {
 
     color: Theme.pageBackground
 
+    // Typing lands in the field: at once, and whenever the page itself is given focus (the
+    // view that shows it does so once it has placed it).
     Component.onCompleted: field.forceActiveFocus()
+    onActiveFocusChanged: if (activeFocus) field.forceActiveFocus()
 
     PeopleBar {
         id: bar

@@ -404,6 +404,25 @@ private Q_SLOTS:
         QTRY_VERIFY(w.findUnder(w.page(), u"desktopPanel"_qs));
     }
 
+    // The list's search box opens the search page with its field focused: what is typed at
+    // once lands in it.
+    void searchBoxFocusesTheSearchField()
+    {
+        auto f = fixture(m_demo);
+        AppWindow w(f->container());
+        QVERIFY(w.showApp(1280));
+        const std::optional<QPointF> at = settledCentre([&] { return w.find(u"columnSearch"_qs); });
+        QVERIFY(at);
+        QTest::mouseClick(&w.window, Qt::LeftButton, {}, at->toPoint());
+        QTRY_COMPARE(f->router().path(), u"/index/search"_qs);
+        QQuickItem* field = nullptr;
+        QTRY_VERIFY((field = w.find(u"localSearchField"_qs)) != nullptr);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(&w.window, 'b');
+        QTest::keyClick(&w.window, 'o');
+        QTRY_COMPARE(field->property("text").toString(), u"bo"_qs);
+    }
+
     // The add menu opens under its trigger with the allowed entries, and Esc closes it.
     void addMenuClosesOnEscape()
     {
@@ -428,29 +447,27 @@ private Q_SLOTS:
         QTRY_VERIFY(!menu->property("opened").toBool());
     }
 
-    // The add menu opens opaque, with its three entries.
-    void addMenuIsOpaque()
+    // The add menu is opaque and takes its clicks: choosing an entry over the list opens that
+    // entry's page and nothing under the pointer (no chat opened, nothing marked read).
+    void addMenuTakesItsClicks()
     {
         auto f = fixture(m_demo);
         auto& conversations = f->container().get<ConversationRepository>();
+        QStringList ids;
         for (int i = 0; i < 8; ++i) {
-            const QString id = QString::number(20001 + i);
-            vt::test::await(conversations.upsert(
-                Conversation::fromServerJson(conversationJson(id, u"Someone "_qs + id, 3))));
+            ids << QString::number(20001 + i);
+            vt::test::await(conversations.upsert(Conversation::fromServerJson(
+                conversationJson(ids.last(), u"Someone "_qs + ids.last(), 3))));
         }
-        const auto unreadTotal = [&conversations] {
-            qint64 total = 0;
-            for (int i = 0; i < 8; ++i) {
-                const auto c = vt::test::await(conversations.find(QString::number(20001 + i)));
-                total += c ? c->unread() : 0;
-            }
-            return total;
+        // Read back from the database: any write a stray click started is done before it.
+        const auto unreadOf = [&conversations](const QString& id) {
+            const auto c = vt::test::await(conversations.find(id));
+            return c ? c->unread() : -1;
         };
         AppWindow w(f->container());
         QVERIFY(w.showApp(1280));
-        QTRY_VERIFY(w.find(u"columnAddMenu"_qs));
+        QTRY_VERIFY(w.find(u"columnAddMenu"_qs) && w.find(u"conversationRow"_qs));
         QQuickItem* menu = w.find(u"columnAddMenu"_qs);
-        QVERIFY(menu);
         const auto open = [&] {
             const std::optional<QPointF> at
                 = settledCentre([&] { return w.find(u"addMenuTrigger"_qs); });
@@ -470,7 +487,56 @@ private Q_SLOTS:
             255);
         const QVariantList entries = menu->property("entries").toList();
         QCOMPARE(entries.size(), 3);
-        Q_UNUSED(unreadTotal);
+        for (const QVariant& e : entries) {
+            const int action = e.toMap().value(u"action"_qs).toInt();
+            if (!menu->property("opened").toBool()) {
+                open();
+            }
+            const QString entryName = u"addMenuEntry_"_qs + QString::number(action);
+            // Where the entry rests once the popup is laid out.
+            const std::optional<QPointF> resting = settledCentre([&] { return w.find(entryName); });
+            QVERIFY2(resting, qPrintable(entryName));
+            const QPointF at = *resting;
+            // The row that lies under the entry.
+            QString under;
+            QList<QQuickItem*> queue { w.window.contentItem() };
+            while (!queue.isEmpty() && under.isEmpty()) {
+                QQuickItem* item = queue.takeFirst();
+                if (item->isVisible() && item->objectName() == u"conversationRow"
+                    && item->mapRectToScene(item->boundingRect()).contains(at)) {
+                    under = item->property("key").toString();
+                }
+                queue << item->childItems();
+            }
+            QTest::mouseClick(&w.window, Qt::LeftButton, {}, at.toPoint());
+            QTRY_VERIFY(!menu->property("opened").toBool());
+            switch (ShellAddAction(action)) {
+            case ShellAddAction::refresh:
+                QTRY_COMPARE(f->router().location(), u"/"_qs);
+                break;
+            case ShellAddAction::addFriend:
+                QTRY_COMPARE(f->router().path(), u"/contacts/search"_qs);
+                break;
+            case ShellAddAction::createGroup:
+                QTRY_COMPARE(f->router().path(), u"/index/userSelection"_qs);
+                break;
+            case ShellAddAction::scan:
+                QFAIL("no scanning with desktop features");
+            }
+            QTRY_VERIFY(w.settled());
+            // Not marked read (a refresh may bring the server's count, never none).
+            if (!under.isEmpty()) {
+                QVERIFY2(unreadOf(under) > 0, qPrintable(under));
+            }
+            for (const QString& route : f->stack()) {
+                QVERIFY2(!route.startsWith(u"/message/chat"_qs), qPrintable(route));
+            }
+            QVERIFY(!w.find(u"framedChat"_qs));
+            f->router().go(u"/"_qs);
+            QTRY_VERIFY(w.settled());
+            QTRY_VERIFY(w.find(u"columnAddMenu"_qs));
+            menu = w.find(u"columnAddMenu"_qs);
+        }
     }
 
     // Going straight between the two panel tabs (discover and me) shows each one's own page.

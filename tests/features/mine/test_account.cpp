@@ -438,6 +438,60 @@ private Q_SLOTS:
         QVERIFY(!signedIn.value(u"authToken"_qs).toString().isEmpty());
     }
 
+    // The sign-in form's remembered entry after a password change: the signed-in account's
+    // remembered password becomes the new one (which signs in), while another account's entry,
+    // an entry without a password and a refused change leave it as it was.
+    void rememberedSignInAfterPasswordChange_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("original");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("this account")
+            << u" alice"_qs << u"alice-demo-1"_qs << u"alice-demo-1"_qs << u"changed-pass"_qs;
+        QTest::newRow("another account")
+            << u"bob"_qs << u"bob-demo-1"_qs << u"alice-demo-1"_qs << u"bob-demo-1"_qs;
+        QTest::newRow("code sign-in, no password")
+            << u"alice"_qs << QString() << u"alice-demo-1"_qs << QString();
+        QTest::newRow("refused change")
+            << u"alice"_qs << u"alice-demo-1"_qs << u"wrong-one"_qs << u"alice-demo-1"_qs;
+    }
+    void rememberedSignInAfterPasswordChange()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, password);
+        QFETCH(QString, original);
+        QFETCH(QString, expected);
+        makeFixture();
+        CredentialStore& prefs = f->container->get<CredentialStore>();
+        const QString key = u"LoginAccount"_qs;
+        std::optional<QJsonObject> entry = QJsonObject { { u"account"_qs, account },
+            { u"password"_qs, password }, { u"code"_qs, QString() }, { u"rememberMe"_qs, true } };
+        QVERIFY(await(prefs.setJson(key, std::move(entry))));
+        f->router().push(u"/mine/secure"_qs);
+        auto* page = f->open<PasswordChangeController>(u"/mine/secure/password"_qs);
+        page->setOriginalPassword(original);
+        page->next();
+        page->setPassword(u"changed-pass"_qs);
+        page->next();
+        page->setRepass(u"changed-pass"_qs);
+        await(page->submitNow());
+        QCOMPARE(f->requests(kEditPassword), 1);
+        const QJsonObject stored = prefs.getJson(key).value_or(QJsonObject {});
+        QCOMPARE(stored.value(u"account"_qs).toString(), account);
+        QCOMPARE(stored.value(u"password"_qs).toString(), expected);
+        QVERIFY(stored.value(u"rememberMe"_qs).toBool());
+        if (expected == u"changed-pass"_qs) {
+            // What the sign-in page fills in from the entry signs in.
+            AuthApi::LoginRequest login;
+            login.account = account.trimmed();
+            login.password = stored.value(u"password"_qs).toString();
+            login.keepCurrentSession = true;
+            const QJsonObject signedIn = await(f->container->get<AuthApi>().login(login));
+            QVERIFY(!signedIn.value(u"authToken"_qs).toString().isEmpty());
+        }
+    }
+
     // A verified user proves it with a code: "type" 3 as an integer to the own account, the
     // control at 60 s at once and not tappable until the countdown is over, whatever the
     // step; a failed request re-enables it at once. The change goes with the code alone.
@@ -658,14 +712,23 @@ private Q_SLOTS:
         QCOMPARE(f->demo.store().user(alice)->password, u"new-pass-1"_qs);
     }
 
-    // The profile page clicked through: a new name and gender saved from the window.
+    // The profile page clicked through: a new name and gender saved from the window, and the
+    // me card that shows the new name.
     void profilePageClicked()
     {
         makeFixture();
+        // As the server's sign-in reply has it: a display name that is the name itself.
+        QJsonObject json = f->session().state().user->toJson();
+        json.insert(u"displayName"_qs, u"陈晓雨"_qs);
+        f->session().applyLogin(UserInfo::fromJson(json));
         layout(false);
         ScreenWindow w(*f->container);
         QVERIFY(w.showApp(420));
         f->router().go(u"/"_qs);
+        click(waitFor(w, u"tabButton_mine"_qs));
+        QQuickItem* cardName = waitFor(w, u"mineName"_qs);
+        QVERIFY(cardName);
+        QCOMPARE(cardName->property("text").toString(), u"陈晓雨"_qs);
         f->router().push(u"/mine/profile"_qs);
         QQuickItem* name = waitFor(w, u"profileName"_qs);
         QVERIFY(name);
@@ -692,6 +755,10 @@ private Q_SLOTS:
         QCOMPARE(f->demo.store().user(alice)->realname, u"陈晓雨X"_qs);
         QCOMPARE(f->demo.store().user(alice)->sex, 1);
         QCOMPARE(f->top(), u"/mine/profile"_qs);
+        // Back on the me tab the card shows the new name.
+        f->router().pop();
+        QTRY_VERIFY(w.settled() && w.find(u"mineName"_qs));
+        QTRY_COMPARE(w.find(u"mineName"_qs)->property("text").toString(), u"陈晓雨X"_qs);
     }
 
     // Each account page in the desktop frame's pane on a wide window and alone on a narrow

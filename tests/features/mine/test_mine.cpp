@@ -240,8 +240,10 @@ private Q_SLOTS:
         QQuickItem* name = waitFor(w, u"mineName"_qs);
         QVERIFY(name);
         QCOMPARE(name->property("text").toString(), u"陈晓雨"_qs);
+        // The language's own label punctuation: no full-width colon in English.
         QCOMPARE(w.find(u"mineAccount"_qs)->property("text").toString(),
-            f->tr("user.zavixId") + u"：alice"_qs);
+            f->container->get<AppI18n>().t(u"common.labelValue"_qs,
+                { { u"label"_qs, f->tr("user.zavixId") }, { u"value"_qs, u"alice"_qs } }));
         QCOMPARE(w.find(u"mineAuthText"_qs)->property("text").toString(), f->tr("user.notAuth"));
         QCOMPARE(w.find(u"mineAvatar"_qs)->property("circular").toBool(), false);
 
