@@ -21,11 +21,15 @@ Item {
     width: side > 0 ? side : implicitWidth
     height: side > 0 ? side : implicitHeight
 
-    ElevationShadow {
+    // Made only where it shows: most covers (circles, banners, rows) have none.
+    Loader {
         anchors.fill: parent
-        visible: cover.shadow && !cover.circle
-        radius: cover.corner
-        elevation: 4
+        active: cover.shadow && !cover.circle
+
+        sourceComponent: ElevationShadow {
+            radius: cover.corner
+            elevation: 4
+        }
     }
 
     Rectangle {

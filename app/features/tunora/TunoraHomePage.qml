@@ -164,6 +164,9 @@ Rectangle {
                         highlightRangeMode: ListView.StrictlyEnforceRange
                         boundsBehavior: Flickable.StopAtBounds
                         clip: true
+                        // Banners and cards off screen are made when scrolled to, not with the
+                        // first frame: each is a picture to fetch and decode.
+                        cacheBuffer: 0
                         model: page.home.banners
 
                         delegate: Item {
@@ -338,6 +341,7 @@ Rectangle {
                                 orientation: ListView.Horizontal
                                 spacing: 24 * page.unit
                                 clip: true
+                                cacheBuffer: 0
                                 model: cardSection.modelData.items
 
                                 delegate: Column {
@@ -396,7 +400,8 @@ Rectangle {
         }
     }
 
-    // Grey blocks without text while a section with nothing to show loads.
+    // Grey blocks without text while a section with nothing to show loads; its rows are made
+    // only then.
     component HomePlaceholder: Column {
         id: holder
 
@@ -417,7 +422,8 @@ Rectangle {
         }
 
         Repeater {
-            model: holder.kind === "songs" ? 3 : holder.kind === "sheets" ? 3 : holder.kind === "singers" ? 1 : 0
+            model: !holder.visible ? 0 : holder.kind === "songs" ? 3 : holder.kind === "sheets" ? 3
+                                                                 : holder.kind === "singers" ? 1 : 0
 
             Row {
                 x: 30 * page.unit

@@ -57,13 +57,19 @@ Item {
             }
         }
 
-        TunoraCover {
-            visible: tile.showCover
-            url: tile.song.songCoverImage || ""
-            size: 88
-            radius: 10
-            shadow: true
-            unit: tile.unit
+        // Made only for rows that show covers (search results).
+        Loader {
+            active: tile.showCover
+            visible: active
+            anchors.verticalCenter: parent.verticalCenter
+
+            sourceComponent: TunoraCover {
+                url: tile.song.songCoverImage || ""
+                size: 88
+                radius: 10
+                shadow: true
+                unit: tile.unit
+            }
         }
 
         Column {
