@@ -156,8 +156,10 @@ Rectangle {
                         id: bannerStrip
 
                         objectName: "tunoraBanners"
-                        x: 30 * page.unit
-                        width: parent.width - 60 * page.unit
+                        // As wide as on the window's first width, centred on a wider one: a
+                        // banner across a wide window would be a picture taller than the list.
+                        width: Math.min(parent.width - 60 * page.unit, 690 * page.unit)
+                        x: Math.round((parent.width - width) / 2)
                         height: Math.round(width * 0.38)
                         orientation: ListView.Horizontal
                         snapMode: ListView.SnapOneItem

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Tunora
@@ -58,12 +59,11 @@ Item {
         }
 
         // Made only for rows that show covers (search results).
-        Loader {
-            active: tile.showCover
-            visible: active
-            anchors.verticalCenter: parent.verticalCenter
+        Repeater {
+            model: tile.showCover ? 1 : 0
 
-            sourceComponent: TunoraCover {
+            TunoraCover {
+                anchors.verticalCenter: parent.verticalCenter
                 url: tile.song.songCoverImage || ""
                 size: 88
                 radius: 10
