@@ -30,6 +30,9 @@ Item {
             anchors.fill: parent
             radius: cover.corner
             elevation: 4
+            // A row of covers is many shadows: two outlines still read as soft at this size.
+            steps: 2
+            strength: 0.1
         }
     }
 
