@@ -1,7 +1,8 @@
 // The music home page's first frame with a cached home (banners, daily, hot, sheets and
 // singers; 40 different covers already in the engine's image cache), beside a bare ListView of
-// the same titles and pictures, offscreen at the music window's 1280 × 800. Both count as
-// shown at the first frame in which every picture they have made has loaded.
+// the same titles and pictures, offscreen in a music window made 1280 × 800 (the page across
+// the window, its layout unit that of the window's first width). Both count as shown at the
+// first frame in which every picture they have made has loaded.
 
 #include "../store_common/store_bench.h"
 #include "composition/features.h"
@@ -14,6 +15,7 @@
 #include "core/store/memory_vault.h"
 #include "core/util/service_container.h"
 #include "domain/tunora/tunora_repository.h"
+#include "domain/window/desktop_window_args.h"
 #include "features/tunora/tunora_home_controller.h"
 #include "features/tunora/tunora_home_page_controller.h"
 #include "features/tunora/tunora_player_view.h"
@@ -56,6 +58,8 @@ struct Env {
     std::unique_ptr<ServiceContainer> container;
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> window;
+    // Where both showings go: the music window's shell, measuring as the window first opens.
+    QQuickItem* host = nullptr;
     QStringList covers;
     QStringList titles;
 };
@@ -184,6 +188,18 @@ void setUp()
     g_env->window = std::make_unique<QQuickWindow>();
     g_env->window->resize(1280, 800);
     g_env->window->show();
+    QQmlComponent host(g_env->engine.get());
+    host.setData("import QtQuick\nimport Vantorell.Ui\nItem { required property real scopeWidth\n"
+                 " Rpx.scope: true; Rpx.reportedWidth: scopeWidth }",
+        QUrl(QStringLiteral("qrc:/bench/Host.qml")));
+    g_env->host = qobject_cast<QQuickItem*>(host.createWithInitialProperties(
+        { { QStringLiteral("scopeWidth"), windowSizeOf(DesktopWindowKind::tunora).width() } }));
+    if (!g_env->host) {
+        std::fprintf(stderr, "%s\n", qPrintable(host.errorString()));
+        std::abort();
+    }
+    g_env->host->setParentItem(g_env->window->contentItem());
+    g_env->host->setSize(g_env->window->size());
 }
 
 QQmlComponent* homeComponent()
@@ -209,7 +225,7 @@ QQuickItem* showHome()
     auto* item = qobject_cast<QQuickItem*>(homeComponent()->createWithInitialProperties(
         { { QStringLiteral("controller"), QVariant::fromValue(controller) } }));
     controller->setParent(item);
-    item->setParentItem(g_env->window->contentItem());
+    item->setParentItem(g_env->host);
     item->setSize(g_env->window->size());
     return item;
 }
@@ -245,7 +261,7 @@ QQuickItem* showBare()
     }
     auto* item = qobject_cast<QQuickItem*>(
         bareComponent()->createWithInitialProperties({ { QStringLiteral("rows"), rows } }));
-    item->setParentItem(g_env->window->contentItem());
+    item->setParentItem(g_env->host);
     item->setSize(g_env->window->size());
     return item;
 }

@@ -12,7 +12,8 @@ Item {
     property color color: Theme.shadow
     property real strength: 0.16
 
-    readonly property int steps: 6
+    // Fewer outlines draw faster (a software-rendered list of many covers) and look harder.
+    property int steps: 6
 
     Repeater {
         model: shadow.steps

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vantorell.Ui
 
@@ -21,31 +22,17 @@ Item {
     width: side > 0 ? side : implicitWidth
     height: side > 0 ? side : implicitHeight
 
-    ElevationShadow {
-        anchors.fill: parent
-        visible: cover.shadow && !cover.circle
-        radius: cover.corner
-        elevation: 4
-    }
+    // Made only where it shows: most covers (circles, banners, rows) have none.
+    Repeater {
+        model: cover.shadow && !cover.circle ? 1 : 0
 
-    Rectangle {
-        id: placeholder
-
-        objectName: "tunoraCoverPlaceholder"
-        anchors.fill: parent
-        visible: !cover.loaded
-        radius: cover.corner
-        gradient: Gradient {
-            orientation: Gradient.Vertical
-            GradientStop { position: 0; color: Theme.musicPlaceholderLight }
-            GradientStop { position: 1; color: Theme.musicPlaceholderDark }
-        }
-
-        TunoraIcon {
-            anchors.centerIn: parent
-            glyph: "note"
-            size: 0.42 * (cover.side > 0 ? cover.side : 80 * cover.unit)
-            color: Theme.textHint
+        ElevationShadow {
+            anchors.fill: parent
+            radius: cover.corner
+            elevation: 4
+            // A row of covers is many shadows: two outlines still read as soft at this size.
+            steps: 2
+            strength: 0.1
         }
     }
 
@@ -64,5 +51,29 @@ Item {
                 : cover.corner > 0
                   ? NetImage.rounded(cover.url, cover.corner / Math.max(1, Math.min(cover.width, cover.height)))
                   : NetImage.source(cover.url)
+    }
+
+    // The note placeholder while the picture loads, when it fails and when there is none;
+    // after the picture so that one already decoded never makes it.
+    Repeater {
+        model: cover.loaded ? 0 : 1
+
+        Rectangle {
+            objectName: "tunoraCoverPlaceholder"
+            anchors.fill: parent
+            radius: cover.corner
+            gradient: Gradient {
+                orientation: Gradient.Vertical
+                GradientStop { position: 0; color: Theme.musicPlaceholderLight }
+                GradientStop { position: 1; color: Theme.musicPlaceholderDark }
+            }
+
+            TunoraIcon {
+                anchors.centerIn: parent
+                glyph: "note"
+                size: 0.42 * (cover.side > 0 ? cover.side : 80 * cover.unit)
+                color: Theme.textHint
+            }
+        }
     }
 }

@@ -156,14 +156,19 @@ Rectangle {
                         id: bannerStrip
 
                         objectName: "tunoraBanners"
-                        x: 30 * page.unit
-                        width: parent.width - 60 * page.unit
+                        // As wide as on the window's first width, centred on a wider one: a
+                        // banner across a wide window would be a picture taller than the list.
+                        width: Math.min(parent.width - 60 * page.unit, 690 * page.unit)
+                        x: Math.round((parent.width - width) / 2)
                         height: Math.round(width * 0.38)
                         orientation: ListView.Horizontal
                         snapMode: ListView.SnapOneItem
                         highlightRangeMode: ListView.StrictlyEnforceRange
                         boundsBehavior: Flickable.StopAtBounds
                         clip: true
+                        // Banners and cards off screen are made when scrolled to, not with the
+                        // first frame: each is a picture to fetch and decode.
+                        cacheBuffer: 0
                         model: page.home.banners
 
                         delegate: Item {
@@ -338,6 +343,7 @@ Rectangle {
                                 orientation: ListView.Horizontal
                                 spacing: 24 * page.unit
                                 clip: true
+                                cacheBuffer: 0
                                 model: cardSection.modelData.items
 
                                 delegate: Column {
@@ -396,7 +402,8 @@ Rectangle {
         }
     }
 
-    // Grey blocks without text while a section with nothing to show loads.
+    // Grey blocks without text while a section with nothing to show loads; its rows are made
+    // only then.
     component HomePlaceholder: Column {
         id: holder
 
@@ -417,7 +424,8 @@ Rectangle {
         }
 
         Repeater {
-            model: holder.kind === "songs" ? 3 : holder.kind === "sheets" ? 3 : holder.kind === "singers" ? 1 : 0
+            model: !holder.visible ? 0 : holder.kind === "songs" ? 3 : holder.kind === "sheets" ? 3
+                                                                 : holder.kind === "singers" ? 1 : 0
 
             Row {
                 x: 30 * page.unit

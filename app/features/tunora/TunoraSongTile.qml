@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Tunora
@@ -57,13 +58,18 @@ Item {
             }
         }
 
-        TunoraCover {
-            visible: tile.showCover
-            url: tile.song.songCoverImage || ""
-            size: 88
-            radius: 10
-            shadow: true
-            unit: tile.unit
+        // Made only for rows that show covers (search results).
+        Repeater {
+            model: tile.showCover ? 1 : 0
+
+            TunoraCover {
+                anchors.verticalCenter: parent.verticalCenter
+                url: tile.song.songCoverImage || ""
+                size: 88
+                radius: 10
+                shadow: true
+                unit: tile.unit
+            }
         }
 
         Column {

@@ -317,11 +317,17 @@ QCoro::Task<std::optional<int>> TunoraPlayerPageController::shareNow(QQuickItem*
     }
     const UserInfo user = *m_s.session->state().user;
     const MusicCard card = MusicCard::fromSong(song);
-    AppI18n* i18n = &m_s.i18n;
-    const MessageSender::Translate t = [i18n](const QString& key) { return i18n->t(key); };
-    MessageSender* sender = m_s.sender;
+    QPointer<AppI18n> i18n(&m_s.i18n);
+    const MessageSender::Translate t
+        = [i18n](const QString& key) { return i18n ? i18n->t(key) : key; };
+    QPointer<MessageSender> sender(m_s.sender);
     int sent = 0;
+    // Every chat picked gets its card, also when the page is left meanwhile: only the toast
+    // needs the page. From here on the loop touches no member.
     for (const ForwardTarget& target : *picked) {
+        if (!sender) {
+            break;
+        }
         try {
             const Conversation conversation = conversationOf(target);
             QCoro::Task<SendResult> sending = sender->sendMusicCard(card, conversation, user, t);
@@ -333,9 +339,9 @@ QCoro::Task<std::optional<int>> TunoraPlayerPageController::shareNow(QQuickItem*
             log::line(QStringLiteral("[Tunora] 分享失败（") + target.displayName
                 + QStringLiteral("）：") + QString::fromUtf8(e.what()));
         }
-        if (!self) {
-            co_return sent;
-        }
+    }
+    if (!self) {
+        co_return sent;
     }
     if (sent > 0) {
         m_s.notices.toast(m_s.i18n.t(QStringLiteral("tunora.sharedCount"),

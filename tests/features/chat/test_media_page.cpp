@@ -415,15 +415,18 @@ private Q_SLOTS:
         f->toasts.clear();
         const QString chatLocation = router().location();
         // The music card plays its song and opens the player; the news card opens its article
-        // with the card. One at a time: each opens a page over the chat.
+        // with the card. One at a time: each opens a page over the chat. This window shows the
+        // chat alone (no router view), so the chat stays in view: each card is clicked once it
+        // stands still.
         const QList<QQuickItem*> titles = visibleItems(root(), u"cardTitle"_qs);
         QCOMPARE(titles.size(), 2);
         QList<QPointer<QQuickItem>> pending { titles.at(0), titles.at(1) };
         QStringList opened;
         for (const QPointer<QQuickItem>& title : pending) {
-            QTRY_VERIFY(w->settled());
             QVERIFY(title);
-            click(*window(), title);
+            const auto at = settledCentre([&] { return title.data(); });
+            QVERIFY(at);
+            QTest::mouseClick(window(), Qt::LeftButton, {}, at->toPoint());
             QTRY_VERIFY(router().location() != chatLocation);
             opened << router().path();
             if (router().path() == u"/news/detail") {

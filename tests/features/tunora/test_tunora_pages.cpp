@@ -1,13 +1,19 @@
 // The music screens on the real window with alice's composed engine and the demo backend's
 // music plane: open music, search, play a result, open the player from the mini player and
 // follow the lyric; the detail pages play all; the downloads page plays from a row and
-// deletes after asking. Each at 1280 (the music window's layout) and 420 wide.
+// deletes after asking; the player page shares its song to the chats picked. Each at 1280 (the
+// music window's layout) and 420 wide.
 #include "screen_window.h"
 #include "tunora_fixture.h"
 
 #include "await.h"
 #include "composition/services/services.h"
 #include "core/ui/desktop_flags.h"
+#include "core/ui/dialogs.h"
+#include "core/ui/rpx.h"
+#include "domain/window/desktop_window_args.h"
+#include "features/chat/forward_picker.h"
+#include "features/chat/forward_picker_model.h"
 #include "features/tunora/tunora_home_controller.h"
 #include "features/tunora/tunora_player_page_controller.h"
 
@@ -20,11 +26,14 @@ Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_TunoraPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorell_ChatPlugin)
 
 using namespace vt;
 using namespace vt::test;
 
 namespace {
+
+const QString kSend = QStringLiteral("/enterprise/im/sendMessage");
 
 void click(ScreenWindow& w, const QString& name, Qt::MouseButton button = Qt::LeftButton)
 {
@@ -40,11 +49,60 @@ void layoutFor(TunoraFixture& f, int width)
     f.container->get<DesktopFlags>().setShell(width > 900);
 }
 
+// Wide: the routed pages as the music window shows them once made wider than it opens (the
+// shell across the whole window, the layout unit of the window's first width); narrow: the
+// main window's phone layout.
+bool showPages(ScreenWindow& w, int width)
+{
+    if (width <= 900) {
+        return w.showApp(width);
+    }
+    const QByteArray qml = "import QtQuick\nimport Vantorell.Router\nimport Vantorell.Shell\n"
+                           "import Vantorell.Ui\n"
+                           "Item { readonly property alias routerView: view\n"
+                           " DesktopShell { anchors.fill: parent; fill: true; maxWidth: "
+        + QByteArray::number(windowSizeOf(DesktopWindowKind::tunora).width())
+        + "\n  RouterView { id: view; anchors.fill: parent; router: AppRouter } }\n"
+          " DialogLayer { anchors.fill: parent } }\n";
+    return w.show(qml, width);
+}
+
+// The page fills the window at both widths; its layout unit is that of the music window's
+// first width when wide, of the window when narrow.
+void checkFills(ScreenWindow& w, const QString& name, int width)
+{
+    QQuickItem* item = w.find(name);
+    QVERIFY2(item, qPrintable(name));
+    QQuickItem* page = w.page();
+    QVERIFY(page);
+    QCOMPARE(page->width(), qreal(width));
+    QCOMPARE(page->mapToScene({}).x(), 0.0);
+    const qreal scope = width > 900 ? windowSizeOf(DesktopWindowKind::tunora).width() : width;
+    QCOMPARE(Rpx::of(item, 750), scope);
+}
+
 void widths()
 {
     QTest::addColumn<int>("width");
     QTest::newRow("wide") << 1280;
     QTest::newRow("narrow") << 420;
+}
+
+int rowOf(ForwardPickerModel& model, const QString& id)
+{
+    for (int i = 0; i < model.rowCount(); ++i) {
+        if (model.data(model.index(i), ForwardPickerModel::IdRole) == id) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QJsonObject extendsOf(const QJsonObject& body)
+{
+    const QJsonValue value = body.value(u"extends");
+    return value.isString() ? QJsonDocument::fromJson(value.toString().toUtf8()).object()
+                            : value.toObject();
 }
 
 } // namespace
@@ -53,6 +111,8 @@ class TestTunoraPages : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { qRegisterMetaType<ForwardPickerModel*>(); }
+
     void openSearchPlayAndFollowTheLyric_data() { widths(); }
     void openSearchPlayAndFollowTheLyric()
     {
@@ -63,7 +123,7 @@ private Q_SLOTS:
         f.start();
         ScreenWindow w(*f.container);
         installNetImages(w.engine, *f.container);
-        QVERIFY(w.showApp(width));
+        QVERIFY(showPages(w, width));
         const QString suffix = u"-"_qs + QString::number(width);
 
         f.router().push(u"/tunora/index"_qs);
@@ -71,6 +131,7 @@ private Q_SLOTS:
         QTRY_VERIFY(f.container->get<TunoraHomeController>().state().pending.isEmpty());
         QVERIFY(w.find(u"tunoraBannerDots"_qs));
         QVERIFY(!w.find(u"tunoraMiniPlayer"_qs)); // nothing current: no strip
+        checkFills(w, u"tunoraSearchPill"_qs, width);
         w.screenshot(u"tunora-home"_qs + suffix);
 
         click(w, u"tunoraSearchPill"_qs);
@@ -95,6 +156,7 @@ private Q_SLOTS:
         QTRY_VERIFY(w.settled() && w.find(u"tunoraPlayerTitle"_qs));
         QCOMPARE(w.find(u"tunoraPlayerTitle"_qs)->property("text").toString(),
             f.player().state().current()->songName);
+        checkFills(w, u"tunoraPlayerTitle"_qs, width);
         w.screenshot(u"tunora-player"_qs + suffix);
 
         // The lyric page keeps the active line in the middle.
@@ -134,7 +196,7 @@ private Q_SLOTS:
         f.start();
         ScreenWindow w(*f.container);
         installNetImages(w.engine, *f.container);
-        QVERIFY(w.showApp(width));
+        QVERIFY(showPages(w, width));
         const QString suffix = u"-"_qs + QString::number(width);
 
         f.router().push(u"/tunora/sheet?id=301"_qs);
@@ -170,7 +232,7 @@ private Q_SLOTS:
         }
         ScreenWindow w(*f.container);
         installNetImages(w.engine, *f.container);
-        QVERIFY(w.showApp(width));
+        QVERIFY(showPages(w, width));
         const QString suffix = u"-"_qs + QString::number(width);
         f.router().push(u"/tunora/downloads"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(w.settled() && w.find(u"tunoraDownload_3"_qs), 15000);
@@ -201,6 +263,112 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(file));
         QTRY_COMPARE(f.toasts, QStringList { f.tr("tunora.deletedDownload") });
         QTRY_VERIFY(!w.find(u"tunoraDownload_3"_qs));
+    }
+
+    // The player's share: one card per chat picked, in the picked order, each a "tunora"
+    // message of the song; the toast counts the chats the card reached, and a cancelled
+    // picker sends and says nothing.
+    void shareSendsOneCardPerPickedChat_data()
+    {
+        QTest::addColumn<QStringList>("picked");
+        QTest::addColumn<QStringList>("failing");
+        QTest::addColumn<bool>("cancelFirst");
+        QTest::addColumn<bool>("leave");
+        QTest::newRow("one chat") << QStringList { bob } << QStringList {} << false << false;
+        QTest::newRow("three chats, one fails")
+            << QStringList { productGroup, bob, carol } << QStringList { carol } << false << false;
+        QTest::newRow("the only chat fails")
+            << QStringList { carol } << QStringList { carol } << false << false;
+        // The later share's single card shows the cancelled one sent nothing.
+        QTest::newRow("cancelled, then one chat")
+            << QStringList { bob } << QStringList {} << true << false;
+        // The page is left while the first card is on its way (its answer comes late): the
+        // other chats still get theirs.
+        QTest::newRow("page left while sending")
+            << QStringList { bob, carol, productGroup } << QStringList { bob } << false << true;
+    }
+    void shareSendsOneCardPerPickedChat()
+    {
+        QFETCH(QStringList, picked);
+        QFETCH(QStringList, failing);
+        QFETCH(bool, cancelFirst);
+        QFETCH(bool, leave);
+        QTest::failOnWarning(QRegularExpression(u"Vantorell/Tunora/"_qs));
+        TunoraFixture f;
+        layoutFor(f, 420);
+        f.start();
+        ScreenWindow w(*f.container);
+        installNetImages(w.engine, *f.container);
+        QVERIFY(w.showApp(420));
+        const TunoraSong song = f.song(1001);
+        await(f.player().playSong(song));
+        f.router().push(u"/tunora/player"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(w.settled() && w.find(u"tunoraPlayerShare"_qs), 15000);
+
+        auto* loopback = &f.demo.loopback();
+        QObject guard;
+        connect(loopback, &LoopbackBackend::requestReceived, &guard,
+            [loopback, failing](const RecordedRequest& r) {
+                if (r.path == kSend
+                    && failing.contains(r.json().value(u"toContactId").toString())) {
+                    ScriptedReply refused = ScriptedReply::envelope(500, {}, u"发不出去"_qs);
+                    refused.delayMs = 1000;
+                    loopback->queueReply(kSend, refused);
+                }
+            });
+        const int sendsBefore = f.requests(kSend);
+        f.toasts.clear();
+        QSignalSpy opened(&f.container->get<ForwardPicker>(), &ForwardPicker::opened);
+        Dialogs& dialogs = f.container->get<Dialogs>();
+        // Picks `chats` in the sheet and confirms, or cancels when there are none.
+        const auto share = [&](const QStringList& chats) {
+            const qsizetype before = opened.size();
+            click(w, u"tunoraPlayerShare"_qs);
+            QTRY_COMPARE(opened.size(), before + 1);
+            auto* model = opened.constLast().at(0).value<ForwardPickerModel*>();
+            QTRY_VERIFY_WITH_TIMEOUT(!model->loading(), 15000);
+            for (const QString& chat : chats) {
+                QVERIFY2(rowOf(*model, chat) >= 0, qPrintable(chat));
+                model->toggle(rowOf(*model, chat));
+            }
+            QObject* sheet = nullptr;
+            QTRY_VERIFY((sheet = dialogs.currentPopup()) != nullptr);
+            QMetaObject::invokeMethod(sheet, "done", Q_ARG(QVariant, !chats.isEmpty()));
+            QTRY_VERIFY(!dialogs.currentPopup());
+        };
+        if (cancelFirst) {
+            share({});
+            QVERIFY(!QTest::currentTestFailed());
+        }
+        share(picked);
+        QVERIFY(!QTest::currentTestFailed());
+        if (leave) {
+            f.router().pop();
+            QTRY_VERIFY_WITH_TIMEOUT(f.requests(kSend) - sendsBefore == picked.size(), 15000);
+            QVERIFY(!w.find(u"tunoraPlayerShare"_qs));
+            return;
+        }
+
+        const int reached = int(picked.size() - failing.size());
+        const QString toast = reached > 0 ? f.container->get<AppI18n>().t(u"tunora.sharedCount"_qs,
+                                  { { u"count"_qs, QString::number(reached) } })
+                                          : f.tr("tunora.shareFailed");
+        QTRY_VERIFY_WITH_TIMEOUT(f.toasts.contains(toast), 15000);
+        // Once; a failed send may add the sender's own notice.
+        QCOMPARE(f.toasts.count(toast), 1);
+        const auto sends = loopback->requestsTo(kSend).mid(sendsBefore);
+        QCOMPARE(sends.size(), picked.size());
+        QStringList order;
+        for (const RecordedRequest& r : sends) {
+            const QJsonObject body = r.json();
+            order << body.value(u"toContactId").toString();
+            QCOMPARE(body.value(u"type").toString(), u"tunora"_qs);
+            QVERIFY(body.value(u"content").toString().contains(song.songName));
+            const QJsonObject ext = extendsOf(body);
+            QCOMPARE(ext.value(u"songId").toInteger(), song.songId);
+            QCOMPARE(ext.value(u"name").toString(), song.songName);
+        }
+        QCOMPARE(order, picked);
     }
 };
 
