@@ -1,7 +1,7 @@
 // The music home page's first frame with a cached home (banners, daily, hot, sheets and
 // singers; 40 different covers already in the engine's image cache), beside a bare ListView of
-// the same titles and pictures, offscreen in a music window made 1280 × 800 (the page across
-// the window, its layout unit that of the window's first width). Both count as shown at the
+// the same titles and pictures, offscreen in a music window made 1280 × 800 (the page in the
+// window's centred column, as wide as the window first opens). Both count as shown at the
 // first frame in which every picture they have made has loaded.
 
 #include "../store_common/store_bench.h"
@@ -33,6 +33,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 using namespace vt;
@@ -199,7 +200,9 @@ void setUp()
         std::abort();
     }
     g_env->host->setParentItem(g_env->window->contentItem());
-    g_env->host->setSize(g_env->window->size());
+    const qreal column = windowSizeOf(DesktopWindowKind::tunora).width();
+    g_env->host->setSize(QSizeF(column, g_env->window->height()));
+    g_env->host->setX(std::round((g_env->window->width() - column) / 2));
 }
 
 QQmlComponent* homeComponent()
@@ -226,7 +229,7 @@ QQuickItem* showHome()
         { { QStringLiteral("controller"), QVariant::fromValue(controller) } }));
     controller->setParent(item);
     item->setParentItem(g_env->host);
-    item->setSize(g_env->window->size());
+    item->setSize(g_env->host->size());
     return item;
 }
 
@@ -262,7 +265,7 @@ QQuickItem* showBare()
     auto* item = qobject_cast<QQuickItem*>(
         bareComponent()->createWithInitialProperties({ { QStringLiteral("rows"), rows } }));
     item->setParentItem(g_env->host);
-    item->setSize(g_env->window->size());
+    item->setSize(g_env->host->size());
     return item;
 }
 

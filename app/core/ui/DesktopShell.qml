@@ -3,13 +3,11 @@ import Vantorell.Ui
 
 // Places routed pages on a desktop window: pages narrower than the window sit in a centred
 // column `maxWidth` wide on a grey background, unless a desktop frame is on screen, which
-// takes the whole width. With `fill` the pages take the whole width instead and only measure
-// their layout unit against `maxWidth`. Without the shell flag the page is shown unchanged.
+// takes the whole width. Without the shell flag the page is shown unchanged.
 Item {
     id: shell
 
     property real maxWidth: 500
-    property bool fill: false
     // The page (or the router view) goes in here and fills the column.
     default property alias content: column.data
     readonly property bool columned: DesktopFlags.shell && width > maxWidth
@@ -19,18 +17,17 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: Theme.pageBackground
-        visible: shell.columned && !shell.fill
+        visible: shell.columned
     }
 
     Item {
         id: column
         objectName: "desktopShellColumn"
-        width: shell.columned && !shell.fill ? shell.maxWidth : shell.width
+        width: shell.columned ? shell.maxWidth : shell.width
         height: shell.height
         x: Math.round((shell.width - width) / 2)
         clip: shell.columned
-        // The column is the layout scope of its pages: rpx follows `maxWidth`.
+        // The column is the layout scope of its pages: rpx follows its 500 width.
         Rpx.scope: shell.columned
-        Rpx.reportedWidth: shell.columned && shell.fill ? shell.maxWidth : 0
     }
 }

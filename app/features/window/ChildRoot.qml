@@ -5,7 +5,7 @@ import Vantorell.Ui
 import Vantorell.Window
 
 // The root of a child window: its own router's pages (article, news and music pages in the
-// desktop shell, measured as wide as the window first opens), dialogs and toasts above them.
+// desktop shell as wide as the window), dialogs and toasts above them.
 Item {
     id: root
 
@@ -18,9 +18,6 @@ Item {
         DesktopShell {
             anchors.fill: parent
             maxWidth: root.child.maxWidth
-            // Music pages lay themselves out across a wider window (more cards a row, longer
-            // rows); articles and news stay a readable column.
-            fill: root.child.kind === "tunora"
 
             RouterView {
                 objectName: "childRouterView"

@@ -20,6 +20,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
+#include <cmath>
+
 Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
@@ -49,9 +51,8 @@ void layoutFor(TunoraFixture& f, int width)
     f.container->get<DesktopFlags>().setShell(width > 900);
 }
 
-// Wide: the routed pages as the music window shows them once made wider than it opens (the
-// shell across the whole window, the layout unit of the window's first width); narrow: the
-// main window's phone layout.
+// Wide: the routed pages as the music window shows them once made wider than it opens (a
+// centred column as wide as the window first opens); narrow: the main window's phone layout.
 bool showPages(ScreenWindow& w, int width)
 {
     if (width <= 900) {
@@ -60,25 +61,25 @@ bool showPages(ScreenWindow& w, int width)
     const QByteArray qml = "import QtQuick\nimport Vantorell.Router\nimport Vantorell.Shell\n"
                            "import Vantorell.Ui\n"
                            "Item { readonly property alias routerView: view\n"
-                           " DesktopShell { anchors.fill: parent; fill: true; maxWidth: "
+                           " DesktopShell { anchors.fill: parent; maxWidth: "
         + QByteArray::number(windowSizeOf(DesktopWindowKind::tunora).width())
         + "\n  RouterView { id: view; anchors.fill: parent; router: AppRouter } }\n"
           " DialogLayer { anchors.fill: parent } }\n";
     return w.show(qml, width);
 }
 
-// The page fills the window at both widths; its layout unit is that of the music window's
-// first width when wide, of the window when narrow.
+// The page is the music window's column when wide (centred, as wide as the window first
+// opens, its layout unit from that width) and the whole window when narrow.
 void checkFills(ScreenWindow& w, const QString& name, int width)
 {
     QQuickItem* item = w.find(name);
     QVERIFY2(item, qPrintable(name));
     QQuickItem* page = w.page();
     QVERIFY(page);
-    QCOMPARE(page->width(), qreal(width));
-    QCOMPARE(page->mapToScene({}).x(), 0.0);
-    const qreal scope = width > 900 ? windowSizeOf(DesktopWindowKind::tunora).width() : width;
-    QCOMPARE(Rpx::of(item, 750), scope);
+    const qreal column = width > 900 ? windowSizeOf(DesktopWindowKind::tunora).width() : width;
+    QCOMPARE(page->width(), column);
+    QCOMPARE(page->mapToScene({}).x(), std::round((width - column) / 2));
+    QCOMPARE(Rpx::of(item, 750), column);
 }
 
 void widths()
