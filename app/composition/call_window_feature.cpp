@@ -21,9 +21,9 @@
 #include "domain/call/turn_credential_service.h"
 #include "features/call/call_page_host.h"
 #include "features/call/screen_share_picker.h"
-#include "features/call_window/call_window_host.h"
-#include "features/call_window/call_window_page_view.h"
-#include "features/call_window/desktop_call_window.h"
+#include "features/call/call_window_host.h"
+#include "features/call/call_window_page_view.h"
+#include "features/call/desktop_call_window.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -37,9 +37,8 @@ namespace {
 std::unique_ptr<CallMediaEngine> makeWindowEngine(
     ServiceContainer& services, std::function<QJsonArray()> ice)
 {
-    auto engine = std::make_unique<WebrtcCallMediaEngine>(
-        std::move(ice), WebrtcCallMediaEngine::TurnReader(),
-        WebrtcCallMediaEngine::devicesFromSettings());
+    auto engine = std::make_unique<WebrtcCallMediaEngine>(std::move(ice),
+        WebrtcCallMediaEngine::TurnReader(), WebrtcCallMediaEngine::devicesFromSettings());
     engine->setScreenArea([](int index) -> std::optional<QRect> {
         const QList<QScreen*> screens = QGuiApplication::screens();
         if (index < 0 || index >= screens.size()) {
@@ -121,12 +120,12 @@ void registerCallWindowPage(Composition& app, const DesktopWindowArgs& args)
             [&c](std::function<QJsonArray()> ice) { return makeWindowEngine(c, std::move(ice)); } };
         return std::make_unique<DesktopCallWindow>(args, std::move(services));
     });
-    app.page(QStringLiteral("/message/call"), Composition::qml("CallWindow", "CallWindowPage"),
+    app.page(QStringLiteral("/message/call"), Composition::qml("Call", "CallWindowPage"),
         [](ServiceContainer& c, const QVariantMap&) -> QObject* {
             DesktopCallWindow& window = c.get<DesktopCallWindow>();
             window.start();
-            return new CallWindowPageView(window, c.get<DesktopWindowNative>(), c.get<AppI18n>(),
-                c.get<ScreenSharePicker>());
+            return new CallWindowPageView(
+                window, c.get<DesktopWindowNative>(), c.get<AppI18n>(), c.get<ScreenSharePicker>());
         });
 }
 

@@ -25,6 +25,8 @@ struct HostedApp {
     std::unique_ptr<host::HostProgram> host;
     Messenger* mainMessenger = nullptr;
     QList<QPointer<Engine>> children;
+    // When set, starts each child window instead of the engine made here.
+    std::function<void(QQuickWindow*, const QStringList&, Messenger*)> startChild;
 
     // Signed in only where a test needs the routed pages (the session's first sync runs
     // then, and the test waits for it to end before the engine goes).
@@ -47,6 +49,10 @@ struct HostedApp {
             = [this](QQuickWindow* window, const QStringList& args, Messenger* messenger) {
                   if (args.isEmpty()) {
                       mainMessenger = messenger; // the fixture makes the main engine
+                      return;
+                  }
+                  if (startChild) {
+                      startChild(window, args, messenger);
                       return;
                   }
                   auto* engine = new Engine(window, args, messenger);

@@ -29,9 +29,9 @@ QString textOf(const std::exception_ptr& error)
 ScreenShareAudioRoute callWindowAudioRouteOf(const QVariant& reply)
 {
     if (reply.typeId() == QMetaType::QString) {
-        for (ScreenShareAudioRoute route : { ScreenShareAudioRoute::off,
-                 ScreenShareAudioRoute::separate, ScreenShareAudioRoute::microphone,
-                 ScreenShareAudioRoute::unavailable }) {
+        for (ScreenShareAudioRoute route :
+            { ScreenShareAudioRoute::off, ScreenShareAudioRoute::separate,
+                ScreenShareAudioRoute::microphone, ScreenShareAudioRoute::unavailable }) {
             if (screenShareAudioRouteName(route) == reply.toString()) {
                 return route;
             }
@@ -119,6 +119,8 @@ QCoro::Task<std::optional<QVariant>> CallWindowMediaEngine::deliver(
         std::rethrow_exception(failure);
     } catch (const CallWindowLost&) {
         lost = true;
+    } catch (const CallWindowCallEnded&) {
+        // A late command of an ended call: nothing to carry on in-process.
     } catch (const std::exception& e) {
         unreachable = isCallWindowUnreachable(e);
     } catch (...) {
@@ -147,8 +149,7 @@ QCoro::Task<> CallWindowMediaEngine::open(bool video)
     QPointer<CallWindowMediaEngine> self(this);
     const QString method = QStringLiteral("open");
     const QVariantMap args = { { QStringLiteral("video"), video } };
-    const std::optional<QVariant> reply
-        = co_await deliver(method, args);
+    const std::optional<QVariant> reply = co_await deliver(method, args);
     if (!reply && self) {
         co_await useFallback().open(video);
     }
@@ -159,8 +160,7 @@ QCoro::Task<QString> CallWindowMediaEngine::createOffer(bool video)
     QPointer<CallWindowMediaEngine> self(this);
     const QString method = QStringLiteral("createOffer");
     const QVariantMap args = { { QStringLiteral("video"), video } };
-    const std::optional<QVariant> reply
-        = co_await deliver(method, args);
+    const std::optional<QVariant> reply = co_await deliver(method, args);
     if (reply) {
         co_return reply->toString();
     }
@@ -190,8 +190,7 @@ QCoro::Task<> CallWindowMediaEngine::applyAnswer(QString sdp)
     QPointer<CallWindowMediaEngine> self(this);
     const QString method = QStringLiteral("applyAnswer");
     const QVariantMap args = { { QStringLiteral("sdp"), sdp } };
-    const std::optional<QVariant> reply
-        = co_await deliver(method, args);
+    const std::optional<QVariant> reply = co_await deliver(method, args);
     if (!reply && self) {
         co_await useFallback().applyAnswer(sdp);
     }
@@ -269,8 +268,7 @@ QCoro::Task<bool> CallWindowMediaEngine::requestScreenSharePermission()
     QPointer<CallWindowMediaEngine> self(this);
     const QString method = QStringLiteral("requestScreenSharePermission");
     const QVariantMap args = QVariantMap();
-    const std::optional<QVariant> reply
-        = co_await deliver(method, args);
+    const std::optional<QVariant> reply = co_await deliver(method, args);
     if (reply) {
         co_return reply->typeId() == QMetaType::Bool && reply->toBool();
     }
@@ -285,8 +283,9 @@ QCoro::Task<ScreenShareAudioRoute> CallWindowMediaEngine::startScreenShare(
 {
     QPointer<CallWindowMediaEngine> self(this);
     const QString method = QStringLiteral("startScreenShare");
-    const QVariantMap args = { { QStringLiteral("sourceId"), sourceId.isNull() ? QVariant() : QVariant(sourceId) },
-            { QStringLiteral("withAudio"), withAudio } };
+    const QVariantMap args
+        = { { QStringLiteral("sourceId"), sourceId.isNull() ? QVariant() : QVariant(sourceId) },
+              { QStringLiteral("withAudio"), withAudio } };
     const std::optional<QVariant> reply = co_await deliver(method, args);
     if (reply) {
         co_return callWindowAudioRouteOf(*reply);

@@ -59,8 +59,7 @@ CallPhase phaseOf(const QVariant& v)
 
 bool unreachableCode(const QString& code)
 {
-    return code == u"CHANNEL_UNREGISTERED" || code == u"CHANNEL_NOT_FOUND"
-        || code == u"NO_HANDLER";
+    return code == u"CHANNEL_UNREGISTERED" || code == u"CHANNEL_NOT_FOUND" || code == u"NO_HANDLER";
 }
 
 } // namespace
@@ -172,9 +171,9 @@ CallMediaSample callSampleFrom(const QVariantMap& p)
 CallWindowCommandFailed::CallWindowCommandFailed(QString method, QString error)
     : m_method(std::move(method))
     , m_error(std::move(error))
-    , m_what((QStringLiteral("CallWindowCommandFailed(") + m_method + QStringLiteral(": ")
-          + m_error + QLatin1Char(')'))
-              .toUtf8())
+    , m_what((QStringLiteral("CallWindowCommandFailed(") + m_method + QStringLiteral(": ") + m_error
+          + QLatin1Char(')'))
+                 .toUtf8())
 {
 }
 
@@ -189,12 +188,18 @@ CallWindowTimeout::CallWindowTimeout(QString method, qint64 ms)
 {
 }
 
+CallWindowCallEnded::CallWindowCallEnded()
+    : CallMediaException(QStringLiteral("这通电话已经结束了（窗口目标已清空）"))
+{
+}
+
 bool isCallWindowUnreachable(const std::exception& error)
 {
     if (dynamic_cast<const CallWindowCommandFailed*>(&error)) {
         return false;
     }
-    if (dynamic_cast<const CallWindowLost*>(&error) || dynamic_cast<const CallMediaException*>(&error)
+    if (dynamic_cast<const CallWindowLost*>(&error)
+        || dynamic_cast<const CallMediaException*>(&error)
         || dynamic_cast<const MissingPluginException*>(&error)
         || dynamic_cast<const CallWindowTimeout*>(&error)) {
         return true;

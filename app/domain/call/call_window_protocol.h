@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/media/call_media_engine.h"
 #include "data/media/call_media_sample.h"
 #include "domain/call/call_view_state.h"
 #include "domain/window/desktop_window_args.h"
@@ -86,6 +87,12 @@ public:
 
 private:
     QByteArray m_what;
+};
+
+// A command of a call whose window target has been cleared: the call is over.
+class CallWindowCallEnded : public CallMediaException {
+public:
+    CallWindowCallEnded();
 };
 
 // Whether an error means the window cannot be reached (as opposed to an answer of the window).

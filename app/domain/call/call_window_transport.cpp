@@ -135,7 +135,7 @@ QCoro::Task<qint64> MultiWindowCallWindowTransport::ensureOpen()
     QPointer<MultiWindowCallWindowTransport> self(this);
     if (!m_target) {
         if (m_answered) {
-            throw CallMediaException(QStringLiteral("这通电话已经结束了（窗口目标已清空）"));
+            throw CallWindowCallEnded();
         }
         const qint64 end = m_clock.nowMs() + m_deadlineMs;
         while (self && !m_target && m_clock.nowMs() < end) {
@@ -183,13 +183,13 @@ QCoro::Task<> MultiWindowCallWindowTransport::create(std::shared_ptr<CallWindowW
         if (m_creation != creation) {
             // Closed while it was being made: the new window goes at once.
             spawn(this, sayBye(id), kTransportTag);
-            creation->finish({}, std::make_exception_ptr(CallMediaException(
-                                     QStringLiteral("这通电话已经结束了（窗口目标已清空）"))));
+            creation->finish({}, std::make_exception_ptr(CallWindowCallEnded()));
             co_return;
         }
         m_window = id;
-        log::line(QStringLiteral("[通话窗口] 开了通话窗：%1（视频=%2）")
-                      .arg(spec.peerName, spec.video ? QStringLiteral("true") : QStringLiteral("false")));
+        log::line(
+            QStringLiteral("[通话窗口] 开了通话窗：%1（视频=%2）")
+                .arg(spec.peerName, spec.video ? QStringLiteral("true") : QStringLiteral("false")));
         creation->finish(id);
     } catch (...) {
         creation->finish({}, std::current_exception());
@@ -228,8 +228,7 @@ QCoro::Task<> MultiWindowCallWindowTransport::sendSetup(qint64 id)
     }
 }
 
-QCoro::Task<QVariant> MultiWindowCallWindowTransport::invokeMedia(
-    QString method, QVariantMap args)
+QCoro::Task<QVariant> MultiWindowCallWindowTransport::invokeMedia(QString method, QVariantMap args)
 {
     QPointer<MultiWindowCallWindowTransport> self(this);
     const qint64 id = co_await ensureOpen();
@@ -267,8 +266,8 @@ QCoro::Task<QVariant> MultiWindowCallWindowTransport::invokeMedia(
         }
         // Only a command that never reached the window goes again: one that timed out may
         // still run there, and running it twice would make a second offer or track.
-        const bool neverReached = errorIs(
-            failure, [](const std::exception& e) { return callWindowNeverReached(e); });
+        const bool neverReached
+            = errorIs(failure, [](const std::exception& e) { return callWindowNeverReached(e); });
         if (neverReached && m_clock.nowMs() < deadline) {
             co_await m_clock.sleep(kRetryMs);
             if (!self) {
@@ -276,8 +275,8 @@ QCoro::Task<QVariant> MultiWindowCallWindowTransport::invokeMedia(
             }
             continue;
         }
-        log::line(QStringLiteral("[通话窗口] 媒体指令 %1 一直没送到：").arg(method)
-            + errorText(failure));
+        log::line(
+            QStringLiteral("[通话窗口] 媒体指令 %1 一直没送到：").arg(method) + errorText(failure));
         if (m_answered) {
             // The window that carried this call stopped answering: the call cannot go on
             // silently in this window's place.
@@ -322,7 +321,8 @@ QCoro::Task<> MultiWindowCallWindowTransport::pushState(QVariantMap payload)
         const qint64 id = *m_window;
         co_await call(id, state, payload, kStateTimeoutMs);
     } catch (const std::exception& e) {
-        log::line(QStringLiteral("[通话窗口] 推状态没推过去（忽略）：") + QString::fromUtf8(e.what()));
+        log::line(
+            QStringLiteral("[通话窗口] 推状态没推过去（忽略）：") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -346,7 +346,8 @@ QCoro::Task<> MultiWindowCallWindowTransport::sayBye(qint64 id)
         const QVariant none = QVariantMap();
         co_await call(id, bye, none, kByeTimeoutMs);
     } catch (const std::exception& e) {
-        log::line(QStringLiteral("[通话窗口] 说再见没送到（忽略）：") + QString::fromUtf8(e.what()));
+        log::line(
+            QStringLiteral("[通话窗口] 说再见没送到（忽略）：") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -398,8 +399,10 @@ MethodResult CallWindowListener::answer(const MethodCall& call) const
     const QVariantMap args = call.arguments.typeId() == QMetaType::QVariantMap
         ? call.arguments.toMap()
         : QVariantMap();
-    const QVariant kindValue = args.value(isEvent ? QStringLiteral("event") : QStringLiteral("action"));
-    const QString kind = kindValue.typeId() == QMetaType::QString ? kindValue.toString() : QString();
+    const QVariant kindValue
+        = args.value(isEvent ? QStringLiteral("event") : QStringLiteral("action"));
+    const QString kind
+        = kindValue.typeId() == QMetaType::QString ? kindValue.toString() : QString();
     if (!kind.isEmpty()) {
         const auto& callback = isEvent ? m_sink.onEvent : m_sink.onAction;
         if (callback) {

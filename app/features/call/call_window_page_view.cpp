@@ -1,4 +1,4 @@
-#include "features/call_window/call_window_page_view.h"
+#include "features/call/call_window_page_view.h"
 
 #include "core/format/call_duration.h"
 #include "core/i18n/app_i18n.h"
@@ -6,7 +6,7 @@
 #include "core/util/spawn.h"
 #include "data/media/call_media_engine.h"
 #include "features/call/screen_share_picker.h"
-#include "features/call_window/desktop_call_window.h"
+#include "features/call/desktop_call_window.h"
 
 #include <QVideoSink>
 
@@ -22,9 +22,8 @@ QVideoSink* sinkOf(QObject* object)
 
 } // namespace
 
-CallWindowPageView::CallWindowPageView(
-    DesktopCallWindow& window, DesktopWindowNative& native, AppI18n& i18n,
-    ScreenSharePicker& picker, QObject* parent)
+CallWindowPageView::CallWindowPageView(DesktopCallWindow& window, DesktopWindowNative& native,
+    AppI18n& i18n, ScreenSharePicker& picker, QObject* parent)
     : CallPageView(parent)
     , m_window(window)
     , m_native(native)

@@ -1,4 +1,4 @@
-#include "features/call_window/call_window_host.h"
+#include "features/call/call_window_host.h"
 
 #include "core/router/router.h"
 #include "core/util/log.h"
@@ -110,8 +110,8 @@ void CallWindowHost::popRoute()
 {
     // The call page goes, with any page opened over it during the call.
     const QList<RoutePage>& pages = m_s.router.pages();
-    const bool inStack = std::any_of(pages.begin() + 1, pages.end(),
-        [](const RoutePage& p) { return p.match.path == kRoute; });
+    const bool inStack = std::any_of(
+        pages.begin() + 1, pages.end(), [](const RoutePage& p) { return p.match.path == kRoute; });
     while (inStack && m_s.router.canPop()) {
         const bool wasCallPage = m_s.router.path() == kRoute;
         m_s.router.pop();
@@ -196,12 +196,15 @@ void CallWindowHost::pushState()
 bool CallWindowHost::ofThisCall(const QVariantMap& payload) const
 {
     const QVariant token = payload.value(QStringLiteral("token"));
-    return !m_token.isEmpty() && token.typeId() == QMetaType::QString && token.toString() == m_token;
+    return !m_token.isEmpty() && token.typeId() == QMetaType::QString
+        && token.toString() == m_token;
 }
 
 void CallWindowHost::onWindowEvent(const QString& event, const QVariantMap& payload)
 {
-    if (!ofThisCall(payload)) {
+    // "ready" comes before the window knows its call; it only makes the current window get
+    // its target and state again.
+    if (event != u"ready" && !ofThisCall(payload)) {
         log::line(QStringLiteral("[通话窗口] 别的通话的窗口报的事件，不理：") + event);
         return;
     }

@@ -1,4 +1,4 @@
-#include "features/call_window/desktop_call_window.h"
+#include "features/call/desktop_call_window.h"
 
 #include "core/channel/channel_errors.h"
 #include "core/channel/messenger.h"
@@ -75,7 +75,8 @@ QString textOf(const std::exception_ptr& error)
     }
 }
 
-QCoro::Task<> closeEngine(QPointer<CallMediaEngine> engine, std::shared_ptr<CallWindowCloseRace> race)
+QCoro::Task<> closeEngine(
+    QPointer<CallMediaEngine> engine, std::shared_ptr<CallWindowCloseRace> race)
 {
     try {
         if (engine) {
@@ -103,7 +104,8 @@ DesktopCallWindow::~DesktopCallWindow()
 {
     if (m_engine) {
         CallMediaEngine* engine = m_engine.release();
-        spawn(nullptr,
+        spawn(
+            nullptr,
             [](std::unique_ptr<CallMediaEngine> engine) -> QCoro::Task<> {
                 co_await engine->close();
             }(std::unique_ptr<CallMediaEngine>(engine)),
@@ -244,9 +246,9 @@ QCoro::Task<MethodResult> DesktopCallWindow::answer(MethodCall call)
         }
     }
     if (method == u"ping") {
-        co_return MethodResult::success(QVariantMap {
-            { QStringLiteral("kind"), QStringLiteral("call") },
-            { QStringLiteral("title"), m_args.title } });
+        co_return MethodResult::success(
+            QVariantMap { { QStringLiteral("kind"), QStringLiteral("call") },
+                { QStringLiteral("title"), m_args.title } });
     }
     if (method == u"bye") {
         if (!m_closing) {
@@ -355,11 +357,11 @@ void DesktopCallWindow::send(const QString& method, QVariantMap payload, const Q
                     throw MissingPluginException("no multi-window component");
                 }
                 const QString channel = callwindow::kEventsChannel;
-                co_await windows->invokeMethod(
-                    callwindow::kMainWindowId, channel, method, payload);
+                co_await windows->invokeMethod(callwindow::kMainWindowId, channel, method, payload);
             } catch (const std::exception& e) {
-                const QString what = method == u"action" ? QStringLiteral("[通话窗口] 动作 %1 没送到：")
-                                                         : QStringLiteral("[通话窗口] 报 %1 没送到：");
+                const QString what = method == u"action"
+                    ? QStringLiteral("[通话窗口] 动作 %1 没送到：")
+                    : QStringLiteral("[通话窗口] 报 %1 没送到：");
                 log::line(what.arg(kind) + QString::fromUtf8(e.what()));
             }
         }(windows, method, std::move(payload), kind),
@@ -414,15 +416,15 @@ QCoro::Task<> DesktopCallWindow::closeFromButton()
     QPointer<DesktopCallWindow> self(this);
     auto race = std::shared_ptr<CallWindowCloseRace>(
         new CallWindowCloseRace, [](CallWindowCloseRace* r) { r->deleteLater(); });
-    m_s.clock.singleShot(kCloseLimitMs, race.get(), [r = race.get()] {
-        r->finish(QStringLiteral("%1 ms 内没关完").arg(kCloseLimitMs));
-    });
+    m_s.clock.singleShot(kCloseLimitMs, race.get(),
+        [r = race.get()] { r->finish(QStringLiteral("%1 ms 内没关完").arg(kCloseLimitMs)); });
     spawn(nullptr, closeEngine(QPointer<CallMediaEngine>(m_engine.get()), race), kWindowTag);
     if (!race->isDone()) {
         co_await qCoro(race.get(), &CallWindowCloseRace::done);
     }
     if (!race->error().isEmpty()) {
-        log::line(QStringLiteral("[通话窗口] ✕ 收摊时放媒体没放干净（照样关窗）：") + race->error());
+        log::line(
+            QStringLiteral("[通话窗口] ✕ 收摊时放媒体没放干净（照样关窗）：") + race->error());
     }
     if (self) {
         co_await m_s.window.close();

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Call
-import Vantorell.CallWindow
 
 // The call window's only page: the desktop call layout over the state the main window pushes.
 // Its buttons go to the main window as actions; in the small-window mode the whole layout drags
