@@ -18,12 +18,13 @@
 #include "domain/call/call_controller.h"
 #include "domain/call/call_window_media_engine.h"
 #include "domain/call/call_window_transport.h"
+#include "domain/call/one_to_one_call_controller.h"
 #include "domain/call/turn_credential_service.h"
 #include "features/call/call_page_host.h"
-#include "features/call/screen_share_picker.h"
 #include "features/call/call_window_host.h"
 #include "features/call/call_window_page_view.h"
 #include "features/call/desktop_call_window.h"
+#include "features/call/screen_share_picker.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -71,8 +72,11 @@ void registerCallWindowFeature(Composition& app)
 {
     ServiceContainer& s = app.services();
     s.factory<CallWindowTransport>([](ServiceContainer& c) {
+        // A window that never listens must hand the call over while the controller still
+        // waits for its media (12 s): the in-process engine then opens in the time left.
+        const qint64 deadline = OneToOneCallController::kOpenMediaTimeoutMs - 4'000;
         return std::make_unique<MultiWindowCallWindowTransport>(
-            c.get<MultiWindow>(), c.get<Clock>());
+            c.get<MultiWindow>(), c.get<Clock>(), deadline);
     });
     s.factory<CallMediaEngine>([](ServiceContainer& c) -> std::unique_ptr<CallMediaEngine> {
         if (!callWindowEnabled(c)) {

@@ -31,9 +31,12 @@ struct HostedApp {
     // Signed in only where a test needs the routed pages (the session's first sync runs
     // then, and the test waits for it to end before the engine goes).
     // `desktopMediaControls`: the desktop's real media controls (MPRIS on the session bus).
-    explicit HostedApp(DemoBackend& demo, bool signedIn = false, bool desktopMediaControls = false)
+    // `beforeStart` replaces services of the main engine before it starts.
+    explicit HostedApp(DemoBackend& demo, bool signedIn = false, bool desktopMediaControls = false,
+        std::function<void(QQuickWindow&, Engine&)> beforeStart = {})
         : app(demo)
     {
+        app.beforeStart = std::move(beforeStart);
         host::HostParts parts;
         parts.makeTray = [] { return std::make_unique<FakeTray>(true); };
         parts.makeMediaControls = [desktopMediaControls](QWindow* window,

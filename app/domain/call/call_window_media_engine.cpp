@@ -89,10 +89,21 @@ CallMediaEngine& CallWindowMediaEngine::useFallback()
 void CallWindowMediaEngine::reportWindowLost(const QString& method)
 {
     log::line(QStringLiteral("[通话窗口] 那颗窗已经被关掉了（%1）：这一通按结束收尾").arg(method));
+    // The call ends; it is not carried on here, so no page is shown for it.
     m_fellBack = true;
     spawn(this, m_transport.closeWindow(), kProxyTag);
     if (onWindowLost) {
         onWindowLost();
+    }
+}
+
+void CallWindowMediaEngine::fallBack()
+{
+    const bool was = m_fellBack;
+    m_fellBack = true;
+    spawn(this, m_transport.closeWindow(), kProxyTag);
+    if (!was) {
+        Q_EMIT fellBackChanged();
     }
 }
 
@@ -134,8 +145,7 @@ QCoro::Task<std::optional<QVariant>> CallWindowMediaEngine::deliver(
     }
     log::line(QStringLiteral("[通话窗口] 媒体指令 %1 失败，退回主窗口里的引擎：").arg(method)
         + textOf(failure));
-    m_fellBack = true;
-    spawn(this, m_transport.closeWindow(), kProxyTag);
+    fallBack();
     co_return std::nullopt;
 }
 

@@ -57,7 +57,12 @@ public:
 
     std::function<void()> onWindowLost;
 
+Q_SIGNALS:
+    // The call went over to the in-process engine.
+    void fellBackChanged();
+
 private:
+    void fallBack();
     // The window's reply, or none when the operation is to run in-process.
     QCoro::Task<std::optional<QVariant>> deliver(QString method, QVariantMap args);
     CallMediaEngine& useFallback();

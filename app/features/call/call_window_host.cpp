@@ -38,6 +38,9 @@ CallWindowHost::CallWindowHost(CallWindowHostServices services, QObject* parent)
 {
     m_windowEngine = qobject_cast<CallWindowMediaEngine*>(&m_s.engine);
     if (m_windowEngine) {
+        // A call that went over to the main window shows its page at once.
+        connect(
+            m_windowEngine, &CallWindowMediaEngine::fellBackChanged, this, &CallWindowHost::sync);
         m_windowEngine->onWindowLost = [self = QPointer<CallWindowHost>(this)] {
             if (self) {
                 self->onWindowLost();

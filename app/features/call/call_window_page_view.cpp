@@ -5,8 +5,8 @@
 #include "core/platform/desktop_window_native.h"
 #include "core/util/spawn.h"
 #include "data/media/call_media_engine.h"
-#include "features/call/screen_share_picker.h"
 #include "features/call/desktop_call_window.h"
+#include "features/call/screen_share_picker.h"
 
 #include <QVideoSink>
 

@@ -9,7 +9,9 @@
 #include "core/platform/multi_window.h"
 #include "core/util/clock.h"
 #include "data/media/call_media_engine.h"
+#include "domain/call/call_window_media_engine.h"
 #include "domain/call/call_window_protocol.h"
+#include "domain/call/call_window_transport.h"
 #include "features/call/desktop_call_window.h"
 
 #include <QCoreApplication>
@@ -81,6 +83,7 @@ struct CallWindowApp {
     DemoBackend& demo;
     std::unique_ptr<HostedApp> hosted;
     QList<std::shared_ptr<Child>> children;
+    WindowMediaEngine* mainMedia = nullptr; // the in-process engine after a fallback
     // Off: a call window is made but its engine never starts (its side never registers).
     bool startChildren = true;
 
@@ -91,7 +94,18 @@ struct CallWindowApp {
 
     void start()
     {
-        hosted = std::make_unique<HostedApp>(demo, true);
+        // A call that falls back runs on media that counts, in the main window's engine.
+        hosted = std::make_unique<HostedApp>(demo, true, false, [this](QQuickWindow&, Engine& e) {
+            ServiceContainer& c = e.container();
+            c.factory<CallMediaEngine>([this](ServiceContainer& s) {
+                return std::make_unique<CallWindowMediaEngine>(
+                    s.get<CallWindowTransport>(), [this] {
+                        auto media = std::make_unique<WindowMediaEngine>();
+                        mainMedia = media.get();
+                        return media;
+                    });
+            });
+        });
         // Children are started by this fixture, with media that counts.
         hosted->startChild
             = ([this](QQuickWindow* window, const QStringList& args, Messenger* messenger) {

@@ -21,7 +21,7 @@ namespace {
 
 const QString kBob = QStringLiteral("10002");
 
-int hangupsPosted(const DemoBackend& demo)
+int hangupsPosted(DemoBackend& demo)
 {
     int n = 0;
     for (const RecordedRequest& r :
@@ -36,7 +36,14 @@ int hangupsPosted(const DemoBackend& demo)
 class TestCallWindowApp : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { qunsetenv("VANTORELL_UNDER_TEST"); }
+    void initTestCase()
+    {
+        qunsetenv("VANTORELL_UNDER_TEST");
+        // The main window's own engine, when a call falls back to it, on test sources.
+        qputenv("VANTORELL_AUDIO_SOURCE", "audiotestsrc");
+        qputenv("VANTORELL_VIDEO_SOURCE", "videotestsrc");
+        qputenv("VANTORELL_AUDIO_SINK", "fakesink");
+    }
     void callRunsInTheWindowAndItsHangupEndsIt();
     void secondCallGetsItsOwnWindow();
     void windowThatNeverRegistersFallsBack();
@@ -82,7 +89,7 @@ void TestCallWindowApp::callRunsInTheWindowAndItsHangupEndsIt()
     QCOMPARE(app.children.at(0)->window->width(), 600);
     QVERIFY(app.get<AppRouter>().path() != CallWindowHost::kRoute);
 
-    QVERIFY(DemoCalls::of(demo)->answer(kBob));
+    QVERIFY(app.until([&] { return DemoCalls::of(demo)->answer(kBob); }));
     QVERIFY(app.until(
         [&] { return app.children.at(0)->media->ops.contains(QStringLiteral("applyAnswer")); }));
     QCOMPARE(calls.phase(), CallPhase::connecting);
@@ -157,10 +164,14 @@ void TestCallWindowApp::windowThatNeverRegistersFallsBack()
     QVERIFY(app.until([&] { return app.get<AppRouter>().path() == CallWindowHost::kRoute; }));
     QVERIFY(calls.session().isActive());
 
-    QVERIFY(DemoCalls::of(demo)->answer(kBob));
-    QVERIFY(app.until([&] { return calls.phase() == CallPhase::connecting; }));
+    // The call goes on in the main window's engine, and ends there.
+    QVERIFY(app.until(
+        [&] { return proxy->fallbackEngine() && proxy->fallbackEngine()->hasLocalStream(); }));
+    QVERIFY(app.until([&] { return DemoCalls::of(demo)->answer(kBob); }));
+    QVERIFY(app.until([&] { return app.mainMedia->ops.contains(QStringLiteral("applyAnswer")); }));
+    QCOMPARE(calls.phase(), CallPhase::connecting);
     spawnCall(calls.hangup());
-    QVERIFY(app.until([&] { return calls.phase() != CallPhase::connecting; }));
+    QVERIFY(app.until([&] { return !calls.session().isActive(); }));
     QVERIFY(app.until([&] { return app.get<AppRouter>().path() != CallWindowHost::kRoute; }));
 }
 
@@ -175,7 +186,7 @@ void TestCallWindowApp::windowLostMidCallEndsTheCall()
 
     place(app, 1);
     QVERIFY(app.until([&] { return app.windowOf(0) != nullptr; }));
-    QVERIFY(DemoCalls::of(demo)->answer(kBob));
+    QVERIFY(app.until([&] { return DemoCalls::of(demo)->answer(kBob); }));
     QVERIFY(app.until([&] {
         return app.children.at(0)->media
             && app.children.at(0)->media->ops.contains(QStringLiteral("applyAnswer"));

@@ -1,12 +1,12 @@
 // The call-window protocol on the main window's side: the transport's deliveries, deadlines
 // and retries over a scripted multi-window channel on the injected clock, the media proxy's
 // fallback and lost window, and the payloads both sides read.
+#include "await.h"
 #include "core/channel/channel_errors.h"
 #include "data/media/call_media_engine.h"
 #include "domain/call/call_window_media_engine.h"
 #include "domain/call/call_window_protocol.h"
 #include "domain/call/call_window_transport.h"
-#include "await.h"
 #include "fake_window_host.h"
 #include "log_capture.h"
 #include "manual_clock.h"
@@ -136,19 +136,19 @@ void TestCallWindowTransport::deliveries_data()
     QTest::addColumn<qint64>("runFor");
 
     QTest::newRow("answers at once") << 0 << "answer"
-                                     << "ok" << 1 << 1 << qint64(100);
+                                     << "ok" << 2 << 2 << qint64(100);
     QTest::newRow("handler after 2 s") << 2000 << "answer"
-                                       << "ok" << 6 << 9 << qint64(3000);
+                                       << "ok" << 7 << 10 << qint64(3000);
     QTest::newRow("no handler for ever")
         << 100'000 << "answer"
         << "CallMediaException(通话窗口没有应答（open）" << 45 << 52 << qint64(16'000);
     QTest::newRow("window answers an error")
         << 0 << "error"
-        << "CallWindowCommandFailed(open: " << 1 << 1 << qint64(100);
+        << "CallWindowCommandFailed(open: " << 2 << 2 << qint64(100);
     // A command that may have reached the window is never sent a second time.
     QTest::newRow("no reply before any answer")
         << 0 << "never"
-        << "CallMediaException(通话窗口没有应答（open）" << 1 << 1 << qint64(11'000);
+        << "CallMediaException(通话窗口没有应答（open）" << 2 << 2 << qint64(11'000);
 }
 
 void TestCallWindowTransport::deliveries()
@@ -191,7 +191,8 @@ void TestCallWindowTransport::deliveries()
         QVERIFY2(open->errorText().startsWith(expect), qPrintable(open->errorText()));
         QVERIFY(!transport.answered());
     }
-    const int attempts = host.count(QStringLiteral("media"));
+    // Attempts count the call's setup and the command itself.
+    const int attempts = host.count(QStringLiteral("setup")) + host.count(QStringLiteral("media"));
     QVERIFY2(
         attempts >= minAttempts && attempts <= maxAttempts, qPrintable(QString::number(attempts)));
     QCOMPARE(host.launches.size(), 1);
