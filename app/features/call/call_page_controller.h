@@ -38,7 +38,7 @@ struct CallPageServices {
 // screens use, the controller's operations, and the engine's video handed to the page's
 // views. Lives as long as the page; while it lives the controller knows the page is open, and
 // when it goes it returns the controller to idle.
-class CallPageController : public CallPageView {
+class CallPageController : public vt::CallPageView {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the call route")

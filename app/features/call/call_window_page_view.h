@@ -19,7 +19,7 @@ class ScreenSharePicker;
 // The call window's page: the state the main window pushed, in the words of the call layout;
 // the buttons become actions for the main window; the pictures come from the window's own
 // engine. Lives as long as the page.
-class CallWindowPageView : public CallPageView {
+class CallWindowPageView : public vt::CallPageView {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the call window's route")
