@@ -48,6 +48,7 @@ private Q_SLOTS:
     void secondCallGetsItsOwnWindow();
     void windowThatNeverRegistersFallsBack();
     void windowLostMidCallEndsTheCall();
+    void closeButtonHangsUpOnceAndCloses();
 
 private:
     static void place(CallWindowApp& app, int type)
@@ -197,6 +198,31 @@ void TestCallWindowApp::windowLostMidCallEndsTheCall()
     QVERIFY(app.until([&] { return calls.phase() == CallPhase::ended; }, 30000));
     QVERIFY(app.until([&] { return hangupsPosted(demo) > before; }));
     QVERIFY(app.get<AppRouter>().path() != CallWindowHost::kRoute);
+}
+
+void TestCallWindowApp::closeButtonHangsUpOnceAndCloses()
+{
+    DemoBackend demo;
+    QVERIFY(demo.start());
+    QVERIFY(demo.loadDefaultSeed());
+    CallWindowApp app(demo);
+    app.start();
+    auto& calls = app.get<CallController>();
+
+    place(app, 1);
+    QVERIFY(app.until([&] { return app.windowOf(0) && !app.windowOf(0)->token().isEmpty(); }));
+    QVERIFY(app.until([&] {
+        return app.children.at(0)->media
+            && app.children.at(0)->media->ops.contains(QStringLiteral("open"));
+    }));
+    LogCapture log;
+    DesktopCallWindow* window = app.windowOf(0);
+    // A second click while the first still closes sends nothing more.
+    window->closeRequested();
+    window->closeRequested();
+    QVERIFY(app.until([&] { return calls.phase() == CallPhase::ended; }));
+    QVERIFY(app.until([&] { return !app.children.at(0)->window; }));
+    QCOMPARE(log.count(QStringLiteral("[通话] 本机挂断")), 1);
 }
 
 QTEST_MAIN(TestCallWindowApp)
