@@ -70,6 +70,7 @@ void HostProgram::start(const QStringList& entryArgs, const QRect& geometry)
     m_main = std::make_unique<MainWindow>();
     m_main->setGeometry(geometry);
     m_mainMessenger = new Messenger(m_main.get());
+    m_multiWindow->setMainMessenger(m_mainMessenger);
 
     registerMediaSession(m_main.get(), m_mainMessenger);
 

@@ -204,8 +204,8 @@ void registerCallFeature(Composition& app)
             // Presence reaches the controller once its hooks stand.
             s.get<PeerPresenceHooks>();
             s.get<CallSyncService>().start();
-            // From here a ringing or placed call shows its page.
-            s.get<CallPageHost>();
+            // From here a ringing or placed call shows its window or page.
+            startCallHost(s);
             co_await s.get<CallPushHost>().start();
         });
     // A call under way is hung up while the session can still tell the peer.

@@ -34,6 +34,7 @@ void composeMainWindow(ServiceContainer& services)
     registerSessionFeature(app);
     registerChatFeature(app);
     registerCallFeature(app);
+    registerCallWindowFeature(app);
     registerGroupCallFeature(app);
     registerMediaViewerFeature(app);
     registerChatPanelsFeature(app);

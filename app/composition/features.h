@@ -8,6 +8,7 @@ class CallMediaEngine;
 class Composition;
 class Router;
 class ServiceContainer;
+struct DesktopWindowArgs;
 struct LoginServices;
 
 // One call per feature: its pages, services and hooks. composeMainWindow() calls them in
@@ -17,6 +18,14 @@ void registerLoginFeature(Composition& app);
 void registerChatFeature(Composition& app);
 // One-to-one calls: the controller, its signals, tones and presence, and their hooks.
 void registerCallFeature(Composition& app);
+// The desktop call window: its transport, the media proxy and the host (main window).
+void registerCallWindowFeature(Composition& app);
+// Whether this engine runs its calls' media in a call window.
+[[nodiscard]] bool callWindowEnabled(ServiceContainer& services);
+// Shows calls from here on: in the call window, or as the call page.
+void startCallHost(ServiceContainer& services);
+// The call window's own page and engine (the call window).
+void registerCallWindowPage(Composition& app, const DesktopWindowArgs& args);
 // Group calls' media: the local media and the SFU connection factory.
 void registerGroupCallFeature(Composition& app);
 // The calls' media engine as the app builds it: WebRTC with the configured STUN list, the

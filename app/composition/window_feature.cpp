@@ -54,7 +54,7 @@ QList<Route> childRoutes(DesktopWindowKind kind)
     case DesktopWindowKind::call: {
         Route call;
         call.pattern = QStringLiteral("/message/call");
-        call.pageName = QStringLiteral("CallPage");
+        call.pageName = QStringLiteral("CallWindowPage");
         return { call };
     }
     }
@@ -128,6 +128,9 @@ void composeChildWindow(ServiceContainer& services, const DesktopWindowArgs& arg
     }
     if (args.kind == DesktopWindowKind::news || args.kind == DesktopWindowKind::article) {
         registerNewsPages(app);
+    }
+    if (args.kind == DesktopWindowKind::call) {
+        registerCallWindowPage(app, args);
     }
     if (args.kind == DesktopWindowKind::web) {
         app.page(kWebView, Composition::qml("Window", "DesktopWebWindow"),

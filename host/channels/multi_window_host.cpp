@@ -121,13 +121,19 @@ QCoro::Task<MethodResult> MultiWindowHost::invoke(QVariant args)
         co_return MethodResult::error(
             kBadArgs, QStringLiteral("invoke 需要一个 {id, channel, message}"));
     }
-    const auto it = m_children.find(idArg(args));
-    if (it == m_children.end() || !it->second.window || !it->second.messenger) {
-        co_return MethodResult::error(
-            QStringLiteral("CHANNEL_NOT_FOUND"), QStringLiteral("没有这扇窗：") + channel);
+    const qint64 id = idArg(args);
+    QPointer<MessengerEnd> end;
+    if (id == kMainWindowId) {
+        end = m_main ? m_main->host() : nullptr;
+    } else {
+        const auto it = m_children.find(id);
+        if (it == m_children.end() || !it->second.window || !it->second.messenger) {
+            co_return MethodResult::error(
+                QStringLiteral("CHANNEL_NOT_FOUND"), QStringLiteral("没有这扇窗：") + channel);
+        }
+        // The child engine's own end answers; the host end sends to it.
+        end = it->second.messenger->host();
     }
-    // The child engine's own end answers; the host end sends to it.
-    QPointer<MessengerEnd> end = it->second.messenger->host();
     if (!end) {
         co_return MethodResult::error(
             QStringLiteral("CHANNEL_NOT_FOUND"), QStringLiteral("没有这扇窗：") + channel);

@@ -26,6 +26,7 @@ class MultiWindowHost : public QObject {
     Q_OBJECT
 public:
     static inline const QString kChannel = QStringLiteral("vantorellim/multi_window");
+    static constexpr qint64 kMainWindowId = 0;
 
     // Makes the child window's engine: called with the new hidden window, its messenger and
     // its launch argument after the host attached its native channels.
@@ -35,6 +36,8 @@ public:
     ~MultiWindowHost() override;
 
     QCoro::Task<MethodResult> handle(MethodCall call);
+    // The main window's engine, reached by "invoke" with the id 0 (a call window's reports).
+    void setMainMessenger(Messenger* messenger) { m_main = messenger; }
 
     // The live child windows by id.
     [[nodiscard]] QList<qint64> liveIds() const;
@@ -53,6 +56,7 @@ private:
     void prune();
 
     StartChild m_start;
+    QPointer<Messenger> m_main;
     std::map<qint64, Child> m_children;
     qint64 m_nextId = 1;
 };

@@ -25,13 +25,18 @@ struct HostedApp {
     std::unique_ptr<host::HostProgram> host;
     Messenger* mainMessenger = nullptr;
     QList<QPointer<Engine>> children;
+    // When set, starts each child window instead of the engine made here.
+    std::function<void(QQuickWindow*, const QStringList&, Messenger*)> startChild;
 
     // Signed in only where a test needs the routed pages (the session's first sync runs
     // then, and the test waits for it to end before the engine goes).
     // `desktopMediaControls`: the desktop's real media controls (MPRIS on the session bus).
-    explicit HostedApp(DemoBackend& demo, bool signedIn = false, bool desktopMediaControls = false)
+    // `beforeStart` replaces services of the main engine before it starts.
+    explicit HostedApp(DemoBackend& demo, bool signedIn = false, bool desktopMediaControls = false,
+        std::function<void(QQuickWindow&, Engine&)> beforeStart = {})
         : app(demo)
     {
+        app.beforeStart = std::move(beforeStart);
         host::HostParts parts;
         parts.makeTray = [] { return std::make_unique<FakeTray>(true); };
         parts.makeMediaControls = [desktopMediaControls](QWindow* window,
@@ -47,6 +52,10 @@ struct HostedApp {
             = [this](QQuickWindow* window, const QStringList& args, Messenger* messenger) {
                   if (args.isEmpty()) {
                       mainMessenger = messenger; // the fixture makes the main engine
+                      return;
+                  }
+                  if (startChild) {
+                      startChild(window, args, messenger);
                       return;
                   }
                   auto* engine = new Engine(window, args, messenger);

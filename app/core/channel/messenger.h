@@ -29,6 +29,11 @@ public:
     // No handler removes the channel's handler.
     void setHandler(const QString& channel, Handler handler);
     [[nodiscard]] bool hasHandler(const QString& channel) const;
+    // Whether the other end answers `channel` (the host's channels are set before the engine).
+    [[nodiscard]] bool peerHandles(const QString& channel) const
+    {
+        return m_peer && m_peer->hasHandler(channel);
+    }
 
 private:
     friend class Messenger;

@@ -9,7 +9,7 @@ import Vantorell.Call
 Item {
     id: desk
 
-    required property CallPageController view
+    required property CallPageView view
     // Sharing is offered (the share button shows); the small-window mode is offered.
     property bool shareOffered: true
     property bool pipOffered: false

@@ -8,7 +8,7 @@ import Vantorell.Call
 Rectangle {
     id: view
 
-    required property CallPageController controller
+    required property CallPageView controller
     property string stream
     property bool cover: true
     readonly property size frameSize: feed.frameSize

@@ -23,7 +23,7 @@ const QString kTag = QStringLiteral("[通话]");
 } // namespace
 
 CallPageController::CallPageController(CallPageServices services, QObject* parent)
-    : QObject(parent)
+    : CallPageView(parent)
     , m_s(services)
 {
     m_s.calls.setPageOpen(true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/call/call_page_view.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -36,54 +38,34 @@ struct CallPageServices {
 // screens use, the controller's operations, and the engine's video handed to the page's
 // views. Lives as long as the page; while it lives the controller knows the page is open, and
 // when it goes it returns the controller to idle.
-class CallPageController : public QObject {
+class CallPageController : public vt::CallPageView {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the call route")
-    Q_PROPERTY(QString phase READ phase NOTIFY changed)
-    Q_PROPERTY(bool video READ video NOTIFY changed)
-    Q_PROPERTY(bool caller READ caller NOTIFY changed)
-    Q_PROPERTY(bool talking READ talking NOTIFY changed)
-    Q_PROPERTY(QString displayName READ displayName NOTIFY changed)
-    Q_PROPERTY(QString peerAvatar READ peerAvatar NOTIFY changed)
-    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
-    Q_PROPERTY(QString durationText READ durationText NOTIFY changed)
-    Q_PROPERTY(bool microphoneEnabled READ microphoneEnabled NOTIFY changed)
-    Q_PROPERTY(bool cameraEnabled READ cameraEnabled NOTIFY changed)
-    Q_PROPERTY(bool speakerEnabled READ speakerEnabled NOTIFY changed)
-    Q_PROPERTY(bool hasLocalStream READ hasLocalStream NOTIFY changed)
-    Q_PROPERTY(bool hasRemoteStream READ hasRemoteStream NOTIFY changed)
-    Q_PROPERTY(bool remoteBig READ remoteBig NOTIFY changed)
-    Q_PROPERTY(bool inPip READ inPip NOTIFY changed)
-    Q_PROPERTY(bool canShareScreen READ canShareScreen NOTIFY changed)
-    Q_PROPERTY(bool screenSharing READ screenSharing NOTIFY changed)
-    // "local", "remote" or "" (nothing to show big); the small one is the other stream.
-    Q_PROPERTY(QString bigStream READ bigStream NOTIFY changed)
-    Q_PROPERTY(QString smallStream READ smallStream NOTIFY changed)
 public:
     explicit CallPageController(CallPageServices services, QObject* parent = nullptr);
     ~CallPageController() override;
 
-    [[nodiscard]] QString phase() const;
-    [[nodiscard]] bool video() const;
-    [[nodiscard]] bool caller() const;
+    [[nodiscard]] QString phase() const override;
+    [[nodiscard]] bool video() const override;
+    [[nodiscard]] bool caller() const override;
     // Connected, or connecting as the caller.
-    [[nodiscard]] bool talking() const;
-    [[nodiscard]] QString displayName() const;
-    [[nodiscard]] QString peerAvatar() const;
-    [[nodiscard]] QString statusText() const;
-    [[nodiscard]] QString durationText() const;
-    [[nodiscard]] bool microphoneEnabled() const;
-    [[nodiscard]] bool cameraEnabled() const;
-    [[nodiscard]] bool speakerEnabled() const;
-    [[nodiscard]] bool hasLocalStream() const;
-    [[nodiscard]] bool hasRemoteStream() const;
-    [[nodiscard]] bool remoteBig() const;
-    [[nodiscard]] bool inPip() const;
-    [[nodiscard]] bool canShareScreen() const;
-    [[nodiscard]] bool screenSharing() const;
-    [[nodiscard]] QString bigStream() const;
-    [[nodiscard]] QString smallStream() const;
+    [[nodiscard]] bool talking() const override;
+    [[nodiscard]] QString displayName() const override;
+    [[nodiscard]] QString peerAvatar() const override;
+    [[nodiscard]] QString statusText() const override;
+    [[nodiscard]] QString durationText() const override;
+    [[nodiscard]] bool microphoneEnabled() const override;
+    [[nodiscard]] bool cameraEnabled() const override;
+    [[nodiscard]] bool speakerEnabled() const override;
+    [[nodiscard]] bool hasLocalStream() const override;
+    [[nodiscard]] bool hasRemoteStream() const override;
+    [[nodiscard]] bool remoteBig() const override;
+    [[nodiscard]] bool inPip() const override;
+    [[nodiscard]] bool canShareScreen() const override;
+    [[nodiscard]] bool screenSharing() const override;
+    [[nodiscard]] QString bigStream() const override;
+    [[nodiscard]] QString smallStream() const override;
 
     Q_INVOKABLE void accept();
     Q_INVOKABLE void hangup();
@@ -102,14 +84,11 @@ public:
 
     // A view hands over the sink of its video output for the "local" or "remote" picture;
     // detaching only takes effect for the sink that is attached.
-    Q_INVOKABLE void attachVideo(const QString& stream, QObject* sink);
-    Q_INVOKABLE void detachVideo(const QString& stream, QObject* sink);
+    Q_INVOKABLE void attachVideo(const QString& stream, QObject* sink) override;
+    Q_INVOKABLE void detachVideo(const QString& stream, QObject* sink) override;
 
     [[nodiscard]] QObject* localSink() const { return m_localSink; }
     [[nodiscard]] QObject* remoteSink() const { return m_remoteSink; }
-
-Q_SIGNALS:
-    void changed();
 
 private:
     QCoro::Task<> shareScreen(QPointer<QQuickItem> context);

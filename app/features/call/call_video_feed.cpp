@@ -1,7 +1,7 @@
 #include "features/call/call_video_feed.h"
 
 #include "core/util/log.h"
-#include "features/call/call_page_controller.h"
+#include "features/call/call_page_view.h"
 
 namespace vt {
 
@@ -15,7 +15,7 @@ CallVideoFeed::~CallVideoFeed()
     unbind();
 }
 
-void CallVideoFeed::setController(CallPageController* controller)
+void CallVideoFeed::setController(CallPageView* controller)
 {
     if (controller == m_controller) {
         return;

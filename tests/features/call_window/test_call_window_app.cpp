@@ -1,0 +1,229 @@
+// The call window through the app as the host program runs it: the main engine signed in as
+// alice against the demo backend (bob is its scripted peer), each call window a real child
+// engine of its own, the two engines talking only over the host's channels.
+#include "call_window_app.h"
+
+#include "core/channel/method_channel.h"
+#include "core/router/app_router.h"
+#include "demo_calls.h"
+#include "domain/call/call_controller.h"
+#include "domain/call/call_window_media_engine.h"
+#include "domain/call/one_to_one_call_controller.h"
+#include "features/call/call_window_host.h"
+#include "log_capture.h"
+
+#include <QtTest>
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+const QString kBob = QStringLiteral("10002");
+
+int hangupsPosted(DemoBackend& demo)
+{
+    int n = 0;
+    for (const RecordedRequest& r :
+        demo.loopback().requestsTo(QStringLiteral("/enterprise/im/sendToMsg"))) {
+        n += r.body.contains("\"hangup\"") ? 1 : 0;
+    }
+    return n;
+}
+
+} // namespace
+
+class TestCallWindowApp : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qunsetenv("VANTORELL_UNDER_TEST");
+        // The main window's own engine, when a call falls back to it, on test sources.
+        qputenv("VANTORELL_AUDIO_SOURCE", "audiotestsrc");
+        qputenv("VANTORELL_VIDEO_SOURCE", "videotestsrc");
+        qputenv("VANTORELL_AUDIO_SINK", "fakesink");
+    }
+    void callRunsInTheWindowAndItsHangupEndsIt();
+    void secondCallGetsItsOwnWindow();
+    void windowThatNeverRegistersFallsBack();
+    void windowLostMidCallEndsTheCall();
+    void closeButtonHangsUpOnceAndCloses();
+
+private:
+    static void place(CallWindowApp& app, int type)
+    {
+        auto& calls = app.get<CallController>();
+        spawnCall(calls.start(QString(), kBob, QStringLiteral("Bob"), true, type, true));
+    }
+    static void spawnCall(QCoro::Task<> task)
+    {
+        [](QCoro::Task<> t) -> QCoro::Task<> { co_await std::move(t); }(std::move(task));
+    }
+};
+
+void TestCallWindowApp::callRunsInTheWindowAndItsHangupEndsIt()
+{
+    DemoBackend demo;
+    QVERIFY(demo.start());
+    QVERIFY(demo.loadDefaultSeed());
+    CallWindowApp app(demo);
+    app.start();
+    auto& calls = app.get<CallController>();
+    auto* proxy = qobject_cast<CallWindowMediaEngine*>(&app.get<CallMediaEngine>());
+    QVERIFY2(proxy, "the main window's calls run through the window proxy");
+
+    place(app, 1);
+    QVERIFY(app.until([&] { return app.windowOf(0) != nullptr; }));
+    DesktopCallWindow* window = app.windowOf(0);
+    // The state pushes reach the window, and the media run there only.
+    QVERIFY(app.until([&] {
+        return window->state().session.phase == CallPhase::outgoing
+            && window->state().session.peerId == kBob;
+    }));
+    QVERIFY(app.until([&] {
+        return app.children.at(0)->media
+            && app.children.at(0)->media->ops.contains(QStringLiteral("open"));
+    }));
+    QVERIFY(!proxy->fellBack());
+    QVERIFY(!proxy->fallbackEngine()); // no pipeline in the main engine
+    QCOMPARE(app.children.at(0)->window->width(), 600);
+    QVERIFY(app.get<AppRouter>().path() != CallWindowHost::kRoute);
+
+    QVERIFY(app.until([&] { return DemoCalls::of(demo)->answer(kBob); }));
+    QVERIFY(app.until(
+        [&] { return app.children.at(0)->media->ops.contains(QStringLiteral("applyAnswer")); }));
+    QCOMPARE(calls.phase(), CallPhase::connecting);
+    QVERIFY(app.until([&] { return window->state().session.phase == CallPhase::connecting; }));
+
+    // The window's hang-up button ends the call on both sides and closes the window.
+    const int before = hangupsPosted(demo);
+    window->action(QStringLiteral("hangup"));
+    QVERIFY(app.until([&] { return calls.phase() == CallPhase::ended; }));
+    QVERIFY(app.until([&] { return hangupsPosted(demo) > before; }));
+    QVERIFY(app.until([&] { return !app.children.at(0)->window; }));
+}
+
+void TestCallWindowApp::secondCallGetsItsOwnWindow()
+{
+    DemoBackend demo;
+    QVERIFY(demo.start());
+    QVERIFY(demo.loadDefaultSeed());
+    CallWindowApp app(demo);
+    app.start();
+    auto& calls = app.get<CallController>();
+    auto& host = app.get<CallWindowHost>();
+
+    place(app, 0);
+    QVERIFY(app.until([&] { return app.windowOf(0) && !app.windowOf(0)->token().isEmpty(); }));
+    const QString firstToken = host.token();
+    QCOMPARE(app.windowOf(0)->token(), firstToken);
+    QCOMPARE(app.children.at(0)->window->width(), 420);
+    app.windowOf(0)->action(QStringLiteral("hangup"));
+    QVERIFY(app.until([&] { return calls.phase() == CallPhase::ended; }));
+    QVERIFY(app.until([&] { return !app.children.at(0)->window; }));
+
+    place(app, 1);
+    QVERIFY(app.until([&] { return app.windowOf(1) && !app.windowOf(1)->token().isEmpty(); }));
+    QVERIFY(host.token() != firstToken);
+    QVERIFY(app.until([&] {
+        return app.children.at(1)->media
+            && app.children.at(1)->media->ops.contains(QStringLiteral("open"));
+    }));
+
+    // A hang-up from the first call's window (a late report) is not this call's.
+    LogCapture log;
+    MethodChannel events(callwindow::kEventsChannel, app.hosted->mainMessenger->host());
+    const QVariantMap stale { { QStringLiteral("action"), QStringLiteral("hangup") },
+        { QStringLiteral("token"), firstToken } };
+    const QVariant answered = await(events.invokeMethod(QStringLiteral("action"), stale));
+    QCOMPARE(answered.toMap().value(QStringLiteral("ok")), QVariant(true));
+    QVERIFY(app.until([&] { return log.count(QStringLiteral("别的通话的窗口发的动作")) > 0; }));
+    QCOMPARE(calls.phase(), CallPhase::outgoing);
+
+    app.windowOf(1)->action(QStringLiteral("hangup"));
+    QVERIFY(app.until([&] { return calls.phase() == CallPhase::ended; }));
+    QVERIFY(app.until([&] { return !app.children.at(1)->window; }));
+}
+
+void TestCallWindowApp::windowThatNeverRegistersFallsBack()
+{
+    DemoBackend demo;
+    QVERIFY(demo.start());
+    QVERIFY(demo.loadDefaultSeed());
+    CallWindowApp app(demo);
+    app.startChildren = false;
+    app.start();
+    auto& calls = app.get<CallController>();
+    auto* proxy = qobject_cast<CallWindowMediaEngine*>(&app.get<CallMediaEngine>());
+    QVERIFY(proxy);
+
+    place(app, 0);
+    QVERIFY(app.until([&] { return !app.children.isEmpty(); }));
+    // No handler: retried until the deadline, then the call runs in the main window.
+    QVERIFY(app.until([&] { return proxy->fellBack(); }, 60000, 100));
+    QVERIFY(app.until([&] { return app.get<AppRouter>().path() == CallWindowHost::kRoute; }));
+    QVERIFY(calls.session().isActive());
+
+    // The call goes on in the main window's engine, and ends there.
+    QVERIFY(app.until(
+        [&] { return proxy->fallbackEngine() && proxy->fallbackEngine()->hasLocalStream(); }));
+    QVERIFY(app.until([&] { return DemoCalls::of(demo)->answer(kBob); }));
+    QVERIFY(app.until([&] { return app.mainMedia->ops.contains(QStringLiteral("applyAnswer")); }));
+    QCOMPARE(calls.phase(), CallPhase::connecting);
+    spawnCall(calls.hangup());
+    QVERIFY(app.until([&] { return !calls.session().isActive(); }));
+    QVERIFY(app.until([&] { return app.get<AppRouter>().path() != CallWindowHost::kRoute; }));
+}
+
+void TestCallWindowApp::windowLostMidCallEndsTheCall()
+{
+    DemoBackend demo;
+    QVERIFY(demo.start());
+    QVERIFY(demo.loadDefaultSeed());
+    CallWindowApp app(demo);
+    app.start();
+    auto& calls = app.get<CallController>();
+
+    place(app, 1);
+    QVERIFY(app.until([&] { return app.windowOf(0) != nullptr; }));
+    QVERIFY(app.until([&] { return DemoCalls::of(demo)->answer(kBob); }));
+    QVERIFY(app.until([&] {
+        return app.children.at(0)->media
+            && app.children.at(0)->media->ops.contains(QStringLiteral("applyAnswer"));
+    }));
+    const int before = hangupsPosted(demo);
+    // The window goes without a word; the next statistics sample finds it gone.
+    delete app.children.at(0)->window.data();
+    QVERIFY(app.until([&] { return calls.phase() == CallPhase::ended; }, 30000));
+    QVERIFY(app.until([&] { return hangupsPosted(demo) > before; }));
+    QVERIFY(app.get<AppRouter>().path() != CallWindowHost::kRoute);
+}
+
+void TestCallWindowApp::closeButtonHangsUpOnceAndCloses()
+{
+    DemoBackend demo;
+    QVERIFY(demo.start());
+    QVERIFY(demo.loadDefaultSeed());
+    CallWindowApp app(demo);
+    app.start();
+    auto& calls = app.get<CallController>();
+
+    place(app, 1);
+    QVERIFY(app.until([&] { return app.windowOf(0) && !app.windowOf(0)->token().isEmpty(); }));
+    QVERIFY(app.until([&] {
+        return app.children.at(0)->media
+            && app.children.at(0)->media->ops.contains(QStringLiteral("open"));
+    }));
+    LogCapture log;
+    DesktopCallWindow* window = app.windowOf(0);
+    // A second click while the first still closes sends nothing more.
+    window->closeRequested();
+    window->closeRequested();
+    QVERIFY(app.until([&] { return calls.phase() == CallPhase::ended; }));
+    QVERIFY(app.until([&] { return !app.children.at(0)->window; }));
+    QCOMPARE(log.count(QStringLiteral("[通话] 本机挂断")), 1);
+}
+
+QTEST_MAIN(TestCallWindowApp)
+#include "test_call_window_app.moc"
