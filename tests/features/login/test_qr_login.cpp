@@ -7,6 +7,7 @@
 #include "features/login/password_login_policy.h"
 #include "features/login/qr_code_item.h"
 #include "features/login/qr_login_controller.h"
+#include "waits.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -28,21 +29,11 @@ std::unique_ptr<DesktopLoginController> openView(LoginFixture& f)
     return view;
 }
 
-// The server's "init" on the QR connection until the view shows a code (a frame that comes
-// with the handshake answer is not read yet, so it is sent again).
-QString waitForCode(LoginFixture& f, DesktopLoginController& view)
+// Until the view shows a code: the server's "init", sent with the handshake answer, has
+// asked for one.
+QString waitForCode(DesktopLoginController& view)
 {
-    LoopbackBackend& backend = f.demo.loopback();
-    for (int i = 0; i < 250 && view.qrPhase() != u"waiting"_qs; ++i) {
-        const auto connections = backend.connections();
-        if (!connections.isEmpty() && i % 5 == 0) {
-            const int last = connections.constLast();
-            backend.push(QJsonObject { { u"type"_qs, u"init"_qs },
-                             { u"client_id"_qs, LoopbackBackend::clientIdFor(last) } },
-                last);
-        }
-        QTest::qWait(20);
-    }
+    (void)QTest::qWaitFor([&view] { return view.qrPhase() == u"waiting"_qs; }, 10000);
     return view.qrUrl();
 }
 
@@ -128,7 +119,7 @@ private Q_SLOTS:
         auto view = openView(f);
         QVERIFY(view->showQr());
         QCOMPARE(view->qrPhase(), u"connecting"_qs);
-        const QString url = waitForCode(f, *view);
+        const QString url = waitForCode(*view);
         QVERIFY2(
             url.startsWith(m_demo.loopback().apiBase() + u"/scan/qrLogin/"_qs), qPrintable(url));
         QCOMPARE(m_demo.pendingQrCodes(), QStringList { codeOf(url) });
@@ -162,7 +153,7 @@ private Q_SLOTS:
         }
         LoginFixture f(m_demo, true);
         auto view = openView(f);
-        waitForCode(f, *view);
+        waitForCode(*view);
         QVERIFY(view->qrSession() != nullptr);
         QSignalSpy refused(view.get(), &DesktopLoginController::passwordLoginRefused);
         QSignalSpy checking(view.get(), &DesktopLoginController::checkingChanged);
@@ -195,14 +186,14 @@ private Q_SLOTS:
         m_demo.loopback().setReply(kGeoOne, ScriptedReply::json({ { u"country"_qs, u"US"_qs } }));
         LoginFixture f(m_demo, true);
         auto view = openView(f);
-        const QString first = waitForCode(f, *view);
+        const QString first = waitForCode(*view);
         await(view->openPasswordLoginTask());
         QVERIFY(!view->showQr());
         view->showQrPanel();
         QVERIFY(view->showQr());
         QCOMPARE(view->qrPhase(), u"connecting"_qs);
         QCOMPARE(view->qrUrl(), QString());
-        const QString second = waitForCode(f, *view);
+        const QString second = waitForCode(*view);
         QVERIFY(!second.isEmpty());
         QVERIFY(second != first);
         // The geo answer is kept: the second pick asks no service.
@@ -216,14 +207,14 @@ private Q_SLOTS:
     {
         LoginFixture f(m_demo, true);
         auto view = openView(f);
-        const QString first = waitForCode(f, *view);
+        const QString first = waitForCode(*view);
         QVERIFY(!first.isEmpty());
         m_demo.loopback().dropAllConnections();
         QTRY_COMPARE(view->qrPhase(), u"failed"_qs);
         QVERIFY(!view->qrMessage().isEmpty());
         view->refreshQr();
         QCOMPARE(view->qrPhase(), u"connecting"_qs);
-        const QString second = waitForCode(f, *view);
+        const QString second = waitForCode(*view);
         QVERIFY(!second.isEmpty());
         QVERIFY(second != first);
     }
@@ -239,7 +230,7 @@ private Q_SLOTS:
         QVERIFY(page);
         QTRY_COMPARE(f.stack(), QStringList { u"/"_qs });
         page->confirm();
-        QTest::qWait(50); // proves no confirmation is sent
+        negativeCheckPause(50); // proves no confirmation is sent
         QCOMPARE(f.requestsTo(kConfirmPath), 0);
     }
 
