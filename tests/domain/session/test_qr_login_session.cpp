@@ -78,14 +78,16 @@ private:
 
     [[nodiscard]] int connection() const { return m_backend.connections().value(0); }
 
-    // The server's "init" once the connection is there: the client answers with a code
-    // request (an "init" that beats the client's own handshake is kept for it).
+    // The server's "init" on the client's latest channel once it is open: the client answers
+    // with a code request. (A channel left from before may still be on the server's list.)
     void initUntilAsked()
     {
         const int before = codeRequests();
-        QTRY_VERIFY(!m_backend.connections().isEmpty());
-        m_backend.push(QJsonObject { { u"type"_qs, u"init"_qs }, { u"client_id"_qs, u"q1"_qs } },
-            connection());
+        QTRY_VERIFY(m_socket && m_socket->state() == QAbstractSocket::ConnectedState);
+        QVERIFY(!m_backend.connections().isEmpty());
+        m_backend.push(
+            QJsonObject { { u"type"_qs, u"init"_qs }, { u"client_id"_qs, u"q1"_qs } },
+            m_backend.connections().constLast());
         QTRY_VERIFY(codeRequests() > before);
     }
 
