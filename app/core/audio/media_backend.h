@@ -5,6 +5,7 @@
 // never maps them. Only these abstract classes and Qt value types cross it, so neither side
 // needs the other's symbols.
 
+#include <QImage>
 #include <QSize>
 #include <QString>
 
@@ -76,6 +77,26 @@ struct RecordSettings {
     quint64 levelIntervalNs = 110'000'000;
 };
 
+// A camera shown in a video sink and sampled for pictures (the scan page). Made and used on
+// one thread; its listener runs there too.
+class Camera {
+public:
+    enum class Change { Started, Failed };
+
+    virtual ~Camera() = default;
+    virtual void setListener(std::function<void(Change)> listener) = 0;
+    // Every picture goes to this QVideoSink (a QObject here, so callers need not map Qt
+    // Multimedia); null shows nothing.
+    virtual void setVideoSink(QObject* sink) = 0;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    // The newest picture, for reading codes; null before the first.
+    [[nodiscard]] virtual QImage lastPicture() const = 0;
+    [[nodiscard]] virtual QString errorText() const = 0;
+    // The system refused access to the camera (not a missing or broken one).
+    [[nodiscard]] virtual bool accessDenied() const = 0;
+};
+
 class Backend {
 public:
     virtual std::unique_ptr<Player> createPlayer(QObject* parent, bool withAudio, bool muted) = 0;
@@ -86,6 +107,9 @@ public:
         = 0;
     // Whole seconds of a local media file (cut, not rounded); none when it cannot be read.
     // Safe on any thread.
+    // `source` is a GStreamer source description (a test picture, "v4l2src device=..."); empty
+    // takes the system's first camera. A camera that cannot open reports Failed after start().
+    virtual std::unique_ptr<Camera> createCamera(const QString& source) = 0;
     virtual std::optional<int> mediaSeconds(const QString& path) = 0;
 
 protected:

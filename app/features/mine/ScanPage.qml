@@ -1,10 +1,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtMultimedia
 import Vantorell.Ui
 import Vantorell.Mine
 
 // The scan page. With the desktop features on it is only a notice; otherwise a QR code is
-// read from a picture of the album (this build has no camera preview).
+// read from the camera or from a picture of the album.
 Rectangle {
     id: page
 
@@ -40,8 +41,68 @@ Rectangle {
     }
 
     Item {
+        id: scanner
+
+        readonly property bool failed: page.controller.cameraError !== ""
+
         anchors.fill: parent
         visible: !page.controller.desktop
+
+        VideoOutput {
+            id: preview
+
+            objectName: "scanPreview"
+            anchors.fill: parent
+            visible: !scanner.failed
+            fillMode: VideoOutput.PreserveAspectCrop
+        }
+
+        // In the camera's place when it cannot run.
+        Column {
+            objectName: "scanCameraError"
+            visible: scanner.failed
+            anchors.centerIn: parent
+            width: parent.width - 120 * page.u
+            spacing: 32 * page.u
+
+            KitIcon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: page.controller.cameraDenied ? "cameraOff" : "camera"
+                size: 96 * page.u
+                color: Theme.textSecondary
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: scanner.failed ? I18n.t(page.controller.cameraError) : ""
+                font.pixelSize: Theme.rpxFontSizeBody * page.u
+                color: Theme.textInverse
+            }
+            Rectangle {
+                objectName: "scanGotoAuth"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: authLabel.implicitWidth + 64 * page.u
+                height: 72 * page.u
+                radius: height / 2
+                color: "transparent"
+                border.width: Math.max(1, 2 * page.u)
+                border.color: Theme.textInverse
+
+                Text {
+                    id: authLabel
+
+                    anchors.centerIn: parent
+                    textFormat: Text.PlainText
+                    text: I18n.t("common.gotoAuth")
+                    font.pixelSize: Theme.rpxFontSizeBody * page.u
+                    color: Theme.textInverse
+                }
+                TapHandler { onTapped: page.controller.openSettings() }
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
+            }
+        }
 
         MinePageBar {
             id: bar
@@ -57,6 +118,7 @@ Rectangle {
         Item {
             id: frame
 
+            visible: !page.controller.cameraDenied
             anchors.horizontalCenter: parent.horizontalCenter
             y: (parent.height - height) / 2 - 60 * page.u
             width: parent.width * 0.6
@@ -100,6 +162,7 @@ Rectangle {
             id: tip
 
             anchors.horizontalCenter: parent.horizontalCenter
+            visible: frame.visible
             anchors.top: frame.bottom
             anchors.topMargin: 40 * page.u
             textFormat: Text.PlainText
@@ -112,6 +175,7 @@ Rectangle {
             anchors.top: tip.bottom
             anchors.topMargin: 16 * page.u
             textFormat: Text.PlainText
+            visible: frame.visible
             text: I18n.t("scan.albumHint")
             font.pixelSize: Theme.rpxFontSizeCaption * page.u
             color: Theme.textSecondary
@@ -140,5 +204,10 @@ Rectangle {
             TapHandler { onTapped: page.controller.pickFromAlbum(page) }
             HoverHandler { cursorShape: Qt.PointingHandCursor }
         }
+    }
+
+    Component.onCompleted: {
+        if (!page.controller.desktop)
+            page.controller.attachCamera(page, preview.videoSink);
     }
 }

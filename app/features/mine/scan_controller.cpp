@@ -1,12 +1,14 @@
 #include "features/mine/scan_controller.h"
 
 #include "core/audio/audio_error.h"
+#include "core/audio/camera_code_reader.h"
 #include "core/audio/media_module.h"
 #include "core/config/app_config.h"
 #include "core/i18n/app_i18n.h"
 #include "core/media/media_picker.h"
 #include "core/net/api_exception.h"
 #include "core/notify/notice_bus.h"
+#include "core/platform/platform_adapters.h"
 #include "core/router/app_router.h"
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
@@ -35,6 +37,75 @@ ScanController::ScanController(Services services, QObject* parent)
     , m_services(services)
 {
     connect(&m_services.flags, &DesktopFlags::featuresChanged, this, &ScanController::changed);
+    if (desktop()) {
+        return;
+    }
+    m_camera = std::make_unique<av::CameraCodeReader>(av::CameraCodeReader::sourceFromSettings());
+    connect(m_camera.get(), &av::CameraCodeReader::started, this, [this] {
+        if (!m_cameraErrorText.isEmpty() || m_cameraDenied) {
+            m_cameraErrorText.clear();
+            m_cameraDenied = false;
+            Q_EMIT changed();
+        }
+    });
+    connect(m_camera.get(), &av::CameraCodeReader::failed, this, &ScanController::onCameraFailed);
+    connect(
+        m_camera.get(), &av::CameraCodeReader::codesRead, this, [this](const QStringList& texts) {
+            for (const QString& text : texts) {
+                if (!text.isEmpty()) {
+                    process(m_page, text);
+                    return;
+                }
+            }
+        });
+}
+
+ScanController::~ScanController() = default;
+
+QString ScanController::cameraError() const
+{
+    if (m_cameraDenied) {
+        return QStringLiteral("perm.needCamera");
+    }
+    return m_cameraErrorText.isEmpty() ? QString() : QStringLiteral("message.cameraError");
+}
+
+void ScanController::attachCamera(QQuickItem* page, QObject* videoSink)
+{
+    m_page = page;
+    if (!m_camera) {
+        return;
+    }
+    m_camera->setVideoSink(videoSink);
+    if (!m_busy) {
+        m_camera->start();
+    }
+}
+
+void ScanController::openSettings()
+{
+    (void)openAppSettings();
+}
+
+void ScanController::onCameraFailed(const QString& error, bool denied)
+{
+    const QString text = error.isEmpty() ? QStringLiteral("unknown") : error;
+    // One line per distinct error: a camera that keeps failing does not fill the log.
+    if (text != m_lastLoggedCameraError) {
+        m_lastLoggedCameraError = text;
+        log::line(kScanTag + QStringLiteral(" 相机起不来：") + text);
+    }
+    m_cameraErrorText = text;
+    m_cameraDenied = denied;
+    Q_EMIT changed();
+}
+
+void ScanController::resumeCameraQuietly()
+{
+    // A camera that failed stays on its error view; the album still works.
+    if (m_camera && m_page && m_cameraErrorText.isEmpty()) {
+        m_camera->start();
+    }
 }
 
 bool ScanController::desktop() const
@@ -129,6 +200,9 @@ QCoro::Task<> ScanController::processNow(QPointer<QQuickItem> context, QString r
     const QString prefix
         = m_services.config.scheme() + QStringLiteral("://") + m_services.config.host();
     setBusy(true);
+    if (m_camera) {
+        m_camera->stop();
+    }
     const ScanTarget target = parseScanTarget(prefix, raw);
     try {
         if (const auto* url = std::get_if<ScanUrlTarget>(&target)) {
@@ -141,12 +215,14 @@ QCoro::Task<> ScanController::processNow(QPointer<QQuickItem> context, QString r
     } catch (...) {
         if (self) {
             setBusy(false);
+            resumeCameraQuietly();
             Q_EMIT handled();
         }
         throw;
     }
     if (self) {
         setBusy(false);
+        resumeCameraQuietly();
         Q_EMIT handled();
     }
 }

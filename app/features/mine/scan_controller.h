@@ -8,9 +8,14 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 
 namespace vt {
+
+namespace av {
+class CameraCodeReader;
+}
 
 class AppConfig;
 class AppI18n;
@@ -22,16 +27,20 @@ class MediaPicker;
 class NoticeBus;
 class ScanApi;
 
-// The scan page: reads a QR code from a picture of the album and acts on its text (a web
-// link through the link-safety dispatch, plain text offered for copying, a product code
+// The scan page: reads a QR code from the camera or a picture of the album and acts on its text (a
+// web link through the link-safety dispatch, plain text offered for copying, a product code
 // verified by the server and opened as the page its verdict names). With the desktop
-// features on the page only shows its notice.
+// features on the page only shows its notice and no camera is made.
 class ScanController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the scan page's route")
     Q_PROPERTY(bool desktop READ desktop NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    // The key of the camera's error text ("perm.needCamera" when access was refused,
+    // "message.cameraError" otherwise); empty while the camera runs.
+    Q_PROPERTY(QString cameraError READ cameraError NOTIFY changed)
+    Q_PROPERTY(bool cameraDenied READ cameraDenied NOTIFY changed)
 
 public:
     struct Services {
@@ -47,9 +56,18 @@ public:
     };
 
     explicit ScanController(Services services, QObject* parent = nullptr);
+    ~ScanController() override;
 
     [[nodiscard]] bool desktop() const;
     [[nodiscard]] bool busy() const { return m_busy; }
+    [[nodiscard]] QString cameraError() const;
+    [[nodiscard]] bool cameraDenied() const { return m_cameraDenied; }
+
+    // The page shows the camera in `videoSink` (a QVideoSink) and opens dialogs over itself;
+    // the camera starts here.
+    Q_INVOKABLE void attachCamera(QQuickItem* page, QObject* videoSink);
+    // The system settings, where camera access is granted.
+    Q_INVOKABLE void openSettings();
 
     // `context` is the page, where dialogs open.
     Q_INVOKABLE void pickFromAlbum(QQuickItem* context);
@@ -72,8 +90,15 @@ private:
     QCoro::Task<> showText(QPointer<QQuickItem> context, QString text);
     QCoro::Task<> verify(QString path, QString token);
     void setBusy(bool busy);
+    void onCameraFailed(const QString& error, bool denied);
+    void resumeCameraQuietly();
 
     Services m_services;
+    std::unique_ptr<av::CameraCodeReader> m_camera;
+    QPointer<QQuickItem> m_page;
+    QString m_cameraErrorText;
+    QString m_lastLoggedCameraError;
+    bool m_cameraDenied = false;
     bool m_busy = false;
 };
 

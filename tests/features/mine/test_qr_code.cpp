@@ -1,3 +1,4 @@
+#include "log_capture.h"
 #include "screen_window.h"
 #include "signed_in_fixture.h"
 
@@ -15,6 +16,7 @@
 #include <QPainter>
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
@@ -321,7 +323,8 @@ private Q_SLOTS:
     // damaged file and a cancelled picker each end as they should, and the page is free again.
     void albumScan_data()
     {
-        QTest::addColumn<QString>("picture"); // "code", "blank", "damaged" or "" (cancelled)
+        // "code", "blank", "damaged", "" (cancelled) or a picture file from another encoder
+        QTest::addColumn<QString>("picture");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("module");
         QTest::addColumn<int>("degrees");
@@ -330,6 +333,12 @@ private Q_SLOTS:
                                     << "hello, 世界" << 6 << 0 << "";
         QTest::newRow("small and turned") << "code"
                                           << "plain words" << 3 << 30 << "";
+        // Made by another encoder (qrencode): a clean 8-bit code, and a photographed-looking
+        // one (turned, skewed, blurred, noisy JPEG on a coloured ground).
+        QTest::newRow("outside plain") << "outside_plain.png"
+                                       << "Poster 2026 — 海报，欢迎光临" << 0 << 0 << "";
+        QTest::newRow("outside photo") << "outside_photo.jpg"
+                                       << "扫一扫，加入产品小组 · Scan to join" << 0 << 0 << "";
         QTest::newRow("no code") << "blank"
                                  << "" << 0 << 0 << "scan.noQr";
         QTest::newRow("damaged file") << "damaged"
@@ -363,6 +372,8 @@ private Q_SLOTS:
             QImage blank(300, 300, QImage::Format_RGB32);
             blank.fill(Qt::white);
             QVERIFY(blank.save(path));
+        } else if (picture.startsWith(u"outside_")) {
+            QVERIFY(QFile::copy(QStringLiteral(VT_TEST_PICTURES "/") + picture, path));
         } else if (picture == u"damaged") {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -395,6 +406,82 @@ private Q_SLOTS:
         }
         QVERIFY(!c->busy());
         QCOMPARE(f->top(), u"/index/scan"_qs);
+    }
+
+    // The camera (a GStreamer test source showing a code): its pictures reach the preview, a
+    // code in front of it is handled like a scanned one, the camera stops while the text is
+    // shown and reads again once it is handled.
+    void cameraReadsCode()
+    {
+        const QString text = u"seen by the camera 相机"_qs;
+        const QString path = pictures.filePath(u"camera.png"_qs);
+        QVERIFY(codePicture(text, 6, 0).save(path));
+        qputenv("VANTORELL_CAMERA_SOURCE",
+            "filesrc location=\"" + path.toUtf8() + "\" ! pngdec ! imagefreeze");
+        const auto unset = qScopeGuard([] { qunsetenv("VANTORELL_CAMERA_SOURCE"); });
+        makeFixture();
+        f->container->get<DesktopFlags>().setFeatures(false);
+        f->container->get<DesktopFlags>().setShell(false);
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(420));
+        f->router().go(u"/"_qs);
+        f->router().push(u"/index/scan"_qs);
+        QQuickItem* preview = nullptr;
+        QTRY_VERIFY((preview = w.find(u"scanPreview"_qs)) != nullptr && w.settled());
+        auto* c = w.controllerOf<ScanController>(preview);
+        QVERIFY(c);
+        QTRY_VERIFY(preview->property("sourceRect").toRectF().width() > 0);
+        Dialogs& dialogs = f->container->get<Dialogs>();
+        const auto dialogOpen = [&dialogs] {
+            return dialogs.currentPopup() && dialogs.currentPopup()->property("opened").toBool();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(dialogOpen(), 20000);
+        QVERIFY(c->busy());
+        QVERIFY(c->cameraError().isEmpty());
+        QVERIFY(!w.find(u"scanCameraError"_qs));
+        QSignalSpy handled(c, &ScanController::handled);
+        click(w.find(u"zavixDialogAction1"_qs));
+        QTRY_COMPARE(handled.size(), 1);
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        // The camera runs again and sees the same code once more.
+        QTRY_VERIFY(!dialogOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(dialogOpen(), 20000);
+        w.screenshot(u"scan-camera-420"_qs);
+    }
+
+    // A camera that cannot open: the error view in the preview's place with its text and the
+    // settings button, the album still there, and the error logged once however often the
+    // camera is tried again.
+    void cameraThatCannotOpen()
+    {
+        qputenv("VANTORELL_CAMERA_SOURCE", "v4l2src device=/dev/vt-no-such-camera");
+        const auto unset = qScopeGuard([] { qunsetenv("VANTORELL_CAMERA_SOURCE"); });
+        LogCapture log;
+        makeFixture();
+        f->container->get<DesktopFlags>().setFeatures(false);
+        f->container->get<DesktopFlags>().setShell(false);
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(420));
+        f->router().go(u"/"_qs);
+        f->router().push(u"/index/scan"_qs);
+        QQuickItem* error = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((error = w.find(u"scanCameraError"_qs)) != nullptr, 20000);
+        QTRY_VERIFY(w.settled());
+        auto* c = w.controllerOf<ScanController>(error);
+        QVERIFY(c);
+        QCOMPARE(c->cameraError(), u"message.cameraError"_qs);
+        QVERIFY(!c->cameraDenied());
+        QVERIFY(!w.find(u"scanPreview"_qs));
+        QVERIFY(w.find(u"scanGotoAuth"_qs));
+        QVERIFY(w.find(u"scanAlbum"_qs));
+        QCOMPARE(log.count(u"[扫一扫] 相机起不来："_qs), 1);
+        w.screenshot(u"scan-camera-error-420"_qs);
+        // Tried again with the same fault: still one line.
+        QSignalSpy changed(c, &ScanController::changed);
+        c->attachCamera(w.page(), nullptr);
+        QTRY_VERIFY(!changed.isEmpty());
+        QCOMPARE(c->cameraError(), u"message.cameraError"_qs);
+        QCOMPARE(log.count(u"[扫一扫] 相机起不来："_qs), 1);
     }
 
     // With the desktop features on the page is only its notice: no album button.

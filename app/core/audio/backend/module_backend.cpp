@@ -1,5 +1,6 @@
 #include "core/audio/backend/module_backend.h"
 
+#include "core/audio/backend/gst_camera.h"
 #include "core/audio/backend/gst_pipeline.h"
 #include "core/audio/backend/qt_player.h"
 
@@ -45,6 +46,12 @@ std::unique_ptr<Pipeline> ModuleBackend::createRecorder(
 {
     ensureGstreamer();
     return GstPipeline::recorder(settings, error);
+}
+
+std::unique_ptr<Camera> ModuleBackend::createCamera(const QString& source)
+{
+    ensureGstreamer();
+    return std::make_unique<GstCamera>(source);
 }
 
 std::optional<int> ModuleBackend::mediaSeconds(const QString& path)

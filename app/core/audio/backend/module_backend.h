@@ -12,6 +12,7 @@ public:
     bool hasElement(const QString& factory) override;
     std::unique_ptr<Pipeline> createRecorder(
         const RecordSettings& settings, QString& error) override;
+    std::unique_ptr<Camera> createCamera(const QString& source) override;
     std::optional<int> mediaSeconds(const QString& path) override;
 };
 
