@@ -85,8 +85,7 @@ private:
         const int before = codeRequests();
         QTRY_VERIFY(m_socket && m_socket->state() == QAbstractSocket::ConnectedState);
         QVERIFY(!m_backend.connections().isEmpty());
-        m_backend.push(
-            QJsonObject { { u"type"_qs, u"init"_qs }, { u"client_id"_qs, u"q1"_qs } },
+        m_backend.push(QJsonObject { { u"type"_qs, u"init"_qs }, { u"client_id"_qs, u"q1"_qs } },
             m_backend.connections().constLast());
         QTRY_VERIFY(codeRequests() > before);
     }
