@@ -25,7 +25,9 @@ private:
         if (!p.waitForStarted(5000)) {
             return QStringLiteral("<not started>");
         }
-        (void)QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 10000);
+        for (int i = 0; i < 500 && p.state() != QProcess::NotRunning; ++i) {
+            QTest::qWait(20);
+        }
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
     TunoraSong song(qint64 id) { return TunoraSong::fromJson(m_demo.music().songJson(id)); }
