@@ -10,6 +10,7 @@
 #include "host_program.h"
 #include "platform/media_controls.h"
 #include "platform/window_ops.h"
+#include "waits.h"
 
 #include <QPointer>
 #include <QQuickWindow>
@@ -80,14 +81,7 @@ struct HostedApp {
     // Until the client has asked the backend nothing new for a while: its first sync is over.
     void settle() const
     {
-        qsizetype seen = -1;
-        int quiet = 0;
-        while (quiet < 3) {
-            QTest::qWait(150);
-            const qsizetype now = app.demo.loopback().requests().size();
-            quiet = now == seen ? quiet + 1 : 0;
-            seen = now;
-        }
+        QVERIFY(untilQuiet([this] { return qint64(app.demo.loopback().requests().size()); }));
     }
 
     [[nodiscard]] QList<qint64> live() const { return host->multiWindow().liveIds(); }

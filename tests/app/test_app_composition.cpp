@@ -25,6 +25,7 @@
 #include "domain/news/news_repository.h"
 #include "domain/session/session_service.h"
 #include "domain/tunora/tunora_repository.h"
+#include "waits.h"
 
 #include <QDBusConnectionInterface>
 #include <QNetworkAccessManager>
@@ -88,14 +89,7 @@ private:
     // requests that must not come.
     void settle() const
     {
-        qsizetype seen = -1;
-        int quiet = 0;
-        while (quiet < 3) {
-            QTest::qWait(150);
-            const qsizetype now = backend().requests().size();
-            quiet = now == seen ? quiet + 1 : 0;
-            seen = now;
-        }
+        QVERIFY(untilQuiet([this] { return qint64(backend().requests().size()); }));
     }
 
     // One catch-up: each list once, and each history page of a conversation once. The
@@ -231,10 +225,8 @@ private Q_SLOTS:
         QSignalSpy synced(&app.get<ChatSyncService>(), &ChatSyncService::missedMessagesSynced);
         backend().refuseWebSockets = false;
         const int handshakes = backend().handshakeCount();
-        while (backend().handshakeCount() == handshakes) {
-            app.clock->advance(1000);
-            QTest::qWait(20);
-        }
+        QVERIFY(advanceUntil(
+            *app.clock, [&] { return backend().handshakeCount() != handshakes; }, 1000, 1000));
         QTRY_VERIFY(app.get<WsService>().clientId().has_value());
         QTRY_VERIFY_WITH_TIMEOUT(synced.count() >= 1, 10000);
         const auto stored = vt::test::await(app.get<MessageDao>().messagesFor(message.from, 20));
@@ -325,7 +317,7 @@ private Q_SLOTS:
         system.languages = { u"de-DE"_qs };
         QEvent first(QEvent::LocaleChange);
         QCoreApplication::sendEvent(qApp, &first);
-        QTest::qWait(50);
+        negativeCheckPause(50); // proves the explicit choice stays
         QCOMPARE(locales.code(), u"fr"_qs);
         vt::test::await(locales.setSystem());
         QCOMPARE(locales.code(), u"de"_qs);

@@ -25,6 +25,7 @@
 #include "features/news/compass_controller.h"
 #include "features/news/news_list_page_controller.h"
 #include "features/window/web_tabs_controller.h"
+#include "waits.h"
 
 #include <QCoroSignal>
 #include <QQuickWindow>
@@ -113,14 +114,10 @@ private Q_SLOTS:
         auto first = windows.openWeb(QString(), kOfficial);
         auto second = windows.openWeb(QString(), kOfficial2);
         // Time for the retries on the main engine's clock, well inside the limit.
-        for (int step = 0; step < 15 && !h.tabsOf(0); ++step) {
-            QTest::qWait(20);
-            h.app.clock->advance(50);
-        }
-        for (int step = 0; step < 10 && (!h.tabsOf(0) || h.tabsOf(0)->tabs().size() < 2); ++step) {
-            QTest::qWait(20);
-            h.app.clock->advance(50);
-        }
+        advanceUntil(
+            *h.app.clock, [&h] { return h.tabsOf(0) != nullptr; }, 50, 15);
+        advanceUntil(
+            *h.app.clock, [&h] { return h.tabsOf(0) && h.tabsOf(0)->tabs().size() >= 2; }, 50, 10);
         vt::test::await(std::move(first));
         vt::test::await(std::move(second));
         QCOMPARE(h.live().size(), 1);
@@ -137,15 +134,19 @@ private Q_SLOTS:
         h.open(QString(), kOfficial);
         QTRY_VERIFY(h.tabsOf(0));
         // Its engine stops answering the window channel.
+        auto asked = std::make_shared<int>(0);
         h.children.at(0)->container().get<MessengerEnd>().setHandler(
-            DesktopWindowService::channelOf(DesktopWindowKind::web), never);
+            DesktopWindowService::channelOf(DesktopWindowKind::web), [asked](QByteArray in) {
+                ++*asked;
+                return never(std::move(in));
+            });
 
         LogCapture log;
         auto opening = h.app.get<DesktopWindowService>().openWeb(QString(), kOfficial2);
-        // Nothing is made before the limit.
-        QTest::qWait(50); // the ping is on its way and unanswered
+        // Nothing is made before the limit: the ping arrives and stays unanswered.
+        QTRY_VERIFY(*asked > 0);
         h.app.clock->advance(799);
-        QTest::qWait(20);
+        negativeCheckPause(20); // proves no window is made before the limit
         QCOMPARE(h.live().size(), 1);
         h.app.clock->advance(1);
         vt::test::await(std::move(opening));
@@ -314,7 +315,7 @@ private Q_SLOTS:
         }
         QCOMPARE(log.count(QStringLiteral("[链接] 只开 http/https 链接，这个不开：")),
             int(refused.size()));
-        QTest::qWait(50); // nothing is on its way
+        negativeCheckPause(50); // nothing is on its way
         QCOMPARE(router.depth(), 1);
         QCOMPARE(h.live().size(), 0);
 

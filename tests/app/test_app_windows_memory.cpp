@@ -9,6 +9,7 @@
 #include "features/shell/web_view_host.h"
 #include "features/window/web_tabs_controller.h"
 #include "test_env.h"
+#include "waits.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -42,6 +44,22 @@ double residentMb()
     }
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.value(1).toDouble() * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The resident size once it has held within a quarter megabyte over five reads in a row.
+double settledResidentMb()
+{
+    double last = residentMb();
+    int still = 0;
+    (void)QTest::qWaitFor(
+        [&] {
+            const double now = residentMb();
+            still = std::abs(now - last) < 0.25 ? still + 1 : 0;
+            last = now;
+            return still >= 5;
+        },
+        5000);
+    return last;
 }
 
 } // namespace
@@ -78,8 +96,8 @@ private Q_SLOTS:
             QTRY_VERIFY(h.live().isEmpty());
             // What the engine left for later deletion goes now.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QTest::qWait(200); // the web engine's own clean-up after its view went
-            after << residentMb();
+            // The web engine cleans up after its view went: measured once the size holds.
+            after << settledResidentMb();
             if (cycle == 0) {
                 first = after.constLast();
             }
@@ -126,8 +144,7 @@ private Q_SLOTS:
         AppRouter& router = h.app.get<AppRouter>();
         LinkOpener& links = h.app.get<LinkOpener>();
         const auto grab = [&out](QQuickWindow* window, const QString& name) {
-            QTest::qWait(400); // the last frame of a resize or a page change
-            QVERIFY(window->grabWindow().save(out + u'/' + name + QStringLiteral(".png")));
+            QVERIFY(settledGrab(*window).save(out + u'/' + name + QStringLiteral(".png")));
         };
         for (const QString& code : { QStringLiteral("zh-Hans"), QStringLiteral("en") }) {
             vt::test::await(h.app.get<AppI18n>().load(code));

@@ -1,4 +1,5 @@
 #include "loopback_backend.h"
+#include "waits.h"
 
 #include <QElapsedTimer>
 #include <QHttpMultiPart>
@@ -393,7 +394,7 @@ private Q_SLOTS:
         QCOMPARE(second.frame(0).value("client_id").toString(), QStringLiteral("c2"));
         m_backend->push({ { "type", "only2" } }, 2);
         QTRY_COMPARE(second.texts.size(), 2);
-        QTest::qWait(50); // proves nothing reaches the first connection
+        vt::test::negativeCheckPause(50); // proves nothing reaches the first connection
         QCOMPARE(first.texts.size(), 1);
     }
 
@@ -416,7 +417,7 @@ private Q_SLOTS:
         WsClient client(*m_backend);
         client.socket.open(QUrl(m_backend->wssUrl()));
         QTRY_COMPARE(m_backend->handshakeCount(), 1);
-        QTest::qWait(100); // proves the handshake stays unanswered
+        vt::test::negativeCheckPause(100); // proves the handshake stays unanswered
         QCOMPARE(client.socket.state(), QAbstractSocket::ConnectingState);
         QVERIFY(m_backend->connections().isEmpty());
         client.socket.abort();

@@ -12,6 +12,7 @@
 #include "core/util/service_container.h"
 #include "manual_clock.h"
 #include "prefs.h"
+#include "waits.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -145,8 +146,7 @@ public:
             (void)QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }, 3000);
         }
         // Transitions run on the window's animation driver, not on our clock.
-        QTest::qWait(400);
-        return m_window->grabWindow();
+        return test::settledGrab(*m_window);
     }
 
     QQuickItem* find(const QString& name) const

@@ -47,9 +47,7 @@ QString TestHostMpris::run(const QStringList& args)
     if (!p.waitForStarted(5000)) {
         return QStringLiteral("<not started>");
     }
-    for (int i = 0; i < 500 && p.state() != QProcess::NotRunning; ++i) {
-        QTest::qWait(20);
-    }
+    (void)QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 10000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 

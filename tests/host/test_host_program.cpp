@@ -13,6 +13,7 @@
 #include "host_program.h"
 #include "main_window.h"
 #include "platform/window_ops.h"
+#include "waits.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -181,7 +182,7 @@ void TestHostProgram::guardedChildIsAskedOnce()
         clickClose(c.window);
     }
     QTRY_COMPARE(asked, 1);
-    QTest::qWait(20);
+    vt::test::negativeCheckPause(20); // proves the guard asks once, not once per click
     QCOMPARE(asked, 1);
     QVERIFY(c.window);
     s.clock.advance(2000);

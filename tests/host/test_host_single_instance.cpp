@@ -1,5 +1,6 @@
+#include "waits.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -72,15 +73,9 @@ QString TestHostSingleInstance::socketPath() const
 
 bool TestHostSingleInstance::waitForLine(QProcess* p, const QByteArray& line, int ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!m_output.value(p).contains(line)) {
-        if (timer.elapsed() > ms || p->state() == QProcess::NotRunning) {
-            return m_output.value(p).contains(line);
-        }
-        QTest::qWait(20);
-    }
-    return true;
+    (void)QTest::qWaitFor(
+        [&] { return m_output.value(p).contains(line) || p->state() == QProcess::NotRunning; }, ms);
+    return m_output.value(p).contains(line);
 }
 
 void TestHostSingleInstance::secondStartRestoresTheFirst()
@@ -121,7 +116,8 @@ void TestHostSingleInstance::onlyRestoreIsAccepted()
         socket.waitForBytesWritten(5000);
         socket.disconnectFromServer();
     }
-    QTest::qWait(500);
+    // Another process reads them: proves none of them restores the window or ends it.
+    vt::test::negativeCheckPause(500);
     QVERIFY(!m_output.value(first).contains("tray-shown"));
     QCOMPARE(first->state(), QProcess::Running);
     // A stale socket left by a crashed program does not stop the next start.

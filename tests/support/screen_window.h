@@ -3,6 +3,7 @@
 // QML on a real window for screen tests: an engine of its own over a container's services,
 // and the look-ups the tests use to reach items.
 #include "core/util/service_container.h"
+#include "waits.h"
 
 #include <QCoreApplication>
 #include <QQmlComponent>
@@ -197,13 +198,14 @@ public:
         return nullptr;
     }
 
-    // With VT_SCREENSHOT_DIR set: the window as <dir>/<name>.png once animations have run.
-    void screenshot(const QString& name, int settleMs = 800)
+    // With VT_SCREENSHOT_DIR set: the window as <dir>/<name>.png once it has settled, giving
+    // it at most `settleMs` to (0: as it is now, for a picture that never holds still).
+    void screenshot(const QString& name, int settleMs = 3000)
     {
         const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
-            QTest::qWait(settleMs);
-            window.grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+            const QImage shot = settleMs > 0 ? settledGrab(window, settleMs) : window.grabWindow();
+            shot.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
         }
     }
 };

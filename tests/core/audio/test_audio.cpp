@@ -7,6 +7,7 @@
 #include "loopback_backend.h"
 #include "manual_clock.h"
 #include "test_env.h"
+#include "waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -162,7 +163,8 @@ private Q_SLOTS:
         QCOMPARE(VoiceRecorder::levelOf(dbfs), level);
     }
 
-    // The one test that runs in real time: two seconds of the test source.
+    // The one test that runs in real time: two seconds of the test source, counted by its
+    // level reports (one per 110 ms of sound).
     void recordsTwoSeconds()
     {
         ManualClock clock(1'700'000'000'123LL);
@@ -171,7 +173,7 @@ private Q_SLOTS:
         QSignalSpy levels(&recorder, &VoiceRecorder::amplitude);
         vt::test::await(recorder.start());
         QVERIFY(recorder.isRecording());
-        QTest::qWait(2000); // two real seconds of sound; the clip length is checked below
+        QTRY_VERIFY_WITH_TIMEOUT(levels.size() >= 19, 20000); // the clip length is checked below
         clock.advance(2000);
         const auto recording = vt::test::await(recorder.stop());
         QVERIFY(recording.has_value());
@@ -259,7 +261,7 @@ private Q_SLOTS:
         QCOMPARE(seen, QStringList({ QString(), m_other }));
         QTRY_VERIFY(findChildPlaying(player));
         // A's stop does not clear B.
-        QTest::qWait(100); // proves a late stop of A does not clear B
+        vt::test::negativeCheckPause(100); // proves a late stop of A does not clear B
         QCOMPARE(player.playingUrl(), m_other);
 
         // The same message again stops it.

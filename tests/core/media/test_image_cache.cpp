@@ -241,7 +241,11 @@ Item {
         QCOMPARE(good->property("corner").toReal(), 80.0); // a circle
         QVERIFY(good->findChild<QQuickItem*>(QStringLiteral("onlineDot"))->isVisible());
         QTRY_COMPARE(m_backend.requestsTo(QStringLiteral("/img/none.png")).size(), 1);
-        QTest::qWait(100); // the failure settles: the placeholder stays
+        // The failure settles (the picture's status says Error): the placeholder stays.
+        QQuickItem* brokenPicture = broken->findChild<QQuickItem*>(QStringLiteral("avatarPicture"));
+        const QMetaProperty status = brokenPicture->metaObject()->property(
+            brokenPicture->metaObject()->indexOfProperty("status"));
+        QTRY_COMPARE(status.read(brokenPicture).toInt(), status.enumerator().keyToValue("Error"));
         QVERIFY(!broken->property("pictureShown").toBool());
         auto* brokenPlaceholder
             = broken->findChild<QQuickItem*>(QStringLiteral("avatarPlaceholder"));

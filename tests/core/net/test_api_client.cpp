@@ -14,6 +14,7 @@
 #include "loopback_backend.h"
 #include "manual_clock.h"
 #include "test_env.h"
+#include "waits.h"
 
 #include <QCoroTask>
 #include <QJsonDocument>
@@ -77,9 +78,6 @@ private:
         vt::test::await(m_store->setString(QStringLiteral("cid"), cid));
         vt::test::await(m_store->setString(QStringLiteral("language"), language));
     }
-    // Gives a request or notice that must NOT come a chance to show up: for checks that
-    // nothing happens, never as a wait for something that should.
-    void settle() { QTest::qWait(20); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -356,7 +354,7 @@ private Q_SLOTS:
         m_backend.setReply(
             QStringLiteral("/t/retry"), ScriptedReply::envelope(0, QJsonObject { { "ok", true } }));
         m_clock->advance(599);
-        settle();
+        vt::test::negativeCheckPause(20); // proves no retry before its time
         QVERIFY(m_backend.requestsTo(QStringLiteral("/t/retry")).isEmpty());
         m_clock->advance(1);
         QTRY_VERIFY(call->done);
@@ -392,7 +390,7 @@ private Q_SLOTS:
             m_api->postMap(QStringLiteral("/t/slow"), QJsonObject {}, { .notify = false }));
         QTRY_COMPARE(m_backend.requestsTo(QStringLiteral("/t/slow")).size(), 1);
         m_clock->advance(ApiClient::kDefaultTimeoutMs - 1);
-        settle();
+        vt::test::negativeCheckPause(20); // proves no timeout before its time
         QVERIFY(!call->done);
         m_clock->advance(1);
         QTRY_VERIFY(call->done);
@@ -400,7 +398,7 @@ private Q_SLOTS:
         QCOMPARE(call->error->kindName(), QStringLiteral("NetworkUnavailableException"));
         QCOMPARE(call->error->message(), NetworkUnavailableException::timeoutMessage());
         QCOMPARE(m_clock->activeTimers(), 0);
-        settle();
+        vt::test::negativeCheckPause(20); // proves no retry after the timeout
         QCOMPARE(m_backend.requestsTo(QStringLiteral("/t/slow")).size(), 1);
     }
 
@@ -495,7 +493,7 @@ private Q_SLOTS:
         form.addBytes(QStringLiteral("file"), "abc", QStringLiteral("a.txt"));
         auto call = vt::test::startCall(m_api->uploadEnvelope(QStringLiteral("/t/stall"), form));
         QTRY_COMPARE(m_backend.requestsTo(QStringLiteral("/t/stall")).size(), 1);
-        settle();
+        vt::test::negativeCheckPause(20); // proves the upload has nothing left to report
         m_clock->advance(ApiClient::kDefaultTimeoutMs);
         QTRY_VERIFY(call->done);
         QVERIFY(call->error);
@@ -563,7 +561,7 @@ private Q_SLOTS:
         auto error = failureOf(m_api->post(QStringLiteral("/t/n"), QJsonObject {},
             { .notify = notify, .reloginOnSessionEnd = reloginAllowed }));
         QVERIFY(error);
-        settle();
+        vt::test::negativeCheckPause(20); // proves no other notice follows
         if (expected == 0) {
             QVERIFY(m_notices.isEmpty());
             return;

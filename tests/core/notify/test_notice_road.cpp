@@ -14,6 +14,7 @@
 #include "loopback_backend.h"
 #include "manual_clock.h"
 #include "prefs.h"
+#include "waits.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -113,7 +114,7 @@ private Q_SLOTS:
         vt::test::await(m_store->saveAuthToken(QStringLiteral("tok-B")));
         QTRY_VERIFY_WITH_TIMEOUT(call->done, 5000);
         QTRY_COMPARE(m_toasts, 1);
-        QTest::qWait(50); // proves no sign-out notice follows
+        vt::test::negativeCheckPause(50); // proves no sign-out notice follows
         QCOMPARE(m_relogins, 0);
         QVERIFY(m_c->get<WsService>().isConnected());
         QCOMPARE(m_store->authToken().value_or(QString()), QStringLiteral("tok-B"));

@@ -1,5 +1,6 @@
 #include "await.h"
 #include "kit_fixture.h"
+#include "waits.h"
 
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
@@ -171,7 +172,7 @@ private Q_SLOTS:
 
         f.click(f.find(QStringLiteral("zavixDialogAction0")));
         QCOMPARE(popup->property("taps").toInt(), 1);
-        QTest::qWait(200); // proves the dialog stays open
+        vt::test::negativeCheckPause(200); // proves the dialog stays open
         QVERIFY(f.popupOpen());
         QVERIFY(!task.isReady());
 

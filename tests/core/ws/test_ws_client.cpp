@@ -7,6 +7,7 @@
 #include "loopback_backend.h"
 #include "manual_clock.h"
 #include "prefs.h"
+#include "waits.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -64,9 +65,6 @@ private:
         QTRY_COMPARE(status(), QStringLiteral("connected"));
         QTRY_COMPARE(m_backend.connections().size(), 1);
     }
-    // Gives a frame or timer that must NOT come a chance to show up: for checks that nothing
-    // happens, never as a wait for something that should.
-    void settle() { QTest::qWait(30); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -121,7 +119,7 @@ private Q_SLOTS:
 
         // An empty id changes nothing.
         m_backend.push(QJsonObject { { QStringLiteral("type"), QStringLiteral("init") } }, conn);
-        settle();
+        vt::test::negativeCheckPause(30); // proves the empty id is ignored
         QCOMPARE(m_service->clientId().value_or(QString()), QStringLiteral("12345"));
 
         vt::test::await(m_service->stop());
@@ -148,7 +146,7 @@ private Q_SLOTS:
         m_service->start();
         QTRY_COMPARE(status(), QStringLiteral("connected"));
         m_clock->advance(24'999);
-        settle();
+        vt::test::negativeCheckPause(30); // proves no ping before its time
         QCOMPARE(framesOfType(QStringLiteral("ping")), 0);
         m_clock->advance(1);
         QTRY_COMPARE(framesOfType(QStringLiteral("ping")), 1);
@@ -200,10 +198,10 @@ private Q_SLOTS:
         QTRY_COMPARE(received, 1);
         vt::test::LogCapture log;
         m_clock->advance(75'000 - lastFrameAt - 1);
-        settle();
+        vt::test::negativeCheckPause(30); // proves no third ping before its time
         QCOMPARE(framesOfType(QStringLiteral("ping")), 2); // at 25 s and 50 s
         m_clock->advance(1); // the tick at 75 s
-        settle();
+        vt::test::negativeCheckPause(30); // proves no reconnect while frames came
         QCOMPARE(
             log.count(QStringLiteral("[WS] 心跳超时（70s 无报文），强制重连")), reconnects ? 1 : 0);
         if (reconnects) {
@@ -233,7 +231,7 @@ private Q_SLOTS:
                 qPrintable(QString::number(delay)));
             const int handshakes = m_backend.handshakeCount();
             m_clock->advance(delay - 1);
-            settle();
+            vt::test::negativeCheckPause(30); // proves no attempt before its time
             QCOMPARE(m_backend.handshakeCount(), handshakes); // not before its time
             if (n == 4) {
                 m_backend.refuseWebSockets = false;
@@ -267,7 +265,7 @@ private Q_SLOTS:
         vt::test::LogCapture log;
         m_backend.closeConnection(m_backend.connections().value(0), abort);
         QTRY_COMPARE(status(), QStringLiteral("reconnecting"));
-        settle(); // the second signal of the same loss, when there is one
+        vt::test::negativeCheckPause(30); // the second signal of the same loss, when there is one
         QCOMPARE(m_client->attempts(), 1);
         QCOMPARE(log.count(QStringLiteral("次重连")), 1);
         QVERIFY(log.count(QStringLiteral("[WS] 连接出错：")) <= 1);
@@ -296,7 +294,7 @@ private Q_SLOTS:
         m_backend.pushText(QByteArray(WsClient::kMaxIncomingBytes + 1, 'x'), conn);
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.closeCodeOf(conn), 1009, 20'000);
         QTRY_COMPARE(status(), QStringLiteral("reconnecting"));
-        settle();
+        vt::test::negativeCheckPause(30); // proves the same loss is counted once
         QCOMPARE(m_client->attempts(), 1);
         QCOMPARE(log.count(QStringLiteral("次重连")), 1);
         QCOMPARE(log.count(QStringLiteral("[WS] 报文过大，连接已关闭（1009）")), 1);
@@ -318,7 +316,7 @@ private Q_SLOTS:
         vt::test::await(m_client->close());
         QCOMPARE(status(), QStringLiteral("closed"));
         m_clock->advance(120'000);
-        settle();
+        vt::test::negativeCheckPause(30); // proves a closed client never comes back
         QCOMPARE(m_backend.handshakeCount(), handshakes);
         QCOMPARE(status(), QStringLiteral("closed"));
     }
@@ -338,7 +336,7 @@ private Q_SLOTS:
         QTRY_VERIFY(m_backend.connections().isEmpty());
         const int handshakes = m_backend.handshakeCount();
         m_clock->advance(120'000);
-        settle();
+        vt::test::negativeCheckPause(30); // proves a closed client never comes back
         QCOMPARE(m_backend.handshakeCount(), handshakes);
 
         // restart() connects again.
@@ -357,7 +355,7 @@ private Q_SLOTS:
         QCOMPARE(status(), QStringLiteral("closed"));
         m_backend.holdWebSocketHandshake = false;
         m_clock->advance(60'000);
-        settle();
+        vt::test::negativeCheckPause(30); // proves no second attempt
         QCOMPARE(status(), QStringLiteral("closed"));
         QCOMPARE(m_backend.handshakeCount(), before + 1);
         QVERIFY(m_backend.connections().isEmpty());
@@ -370,7 +368,7 @@ private Q_SLOTS:
         auto closing = m_client->close();
         auto second = m_client->connect();
         QTRY_COMPARE(status(), QStringLiteral("connected"));
-        settle();
+        vt::test::negativeCheckPause(30); // proves the superseded channel stays shut
         QTRY_COMPARE(m_backend.connections().size(), 1);
         QVERIFY(m_client->send(typeFrame("hello")));
         QTRY_COMPARE(framesOfType(QStringLiteral("hello")), 1);
@@ -384,7 +382,7 @@ private Q_SLOTS:
         auto task = m_client->connect();
         QTRY_COMPARE(m_backend.handshakeCount(), before + 1);
         m_clock->advance(WsClient::kConnectTimeoutMs - 1);
-        settle();
+        vt::test::negativeCheckPause(30); // proves no timeout before its time
         QCOMPARE(status(), QStringLiteral("connecting"));
         m_backend.holdWebSocketHandshake = false;
         m_clock->advance(1);

@@ -4,6 +4,7 @@
 #include "data/db/conversation_dao.h"
 #include "data/db/message_dao.h"
 #include "manual_clock.h"
+#include "waits.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -138,7 +139,7 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtInfoMsg, "[会话] 服务端返回空列表，保留本地缓存（不清空聊天列表）");
         wait(m_convs->syncConversations({}));
         QCOMPARE(convIds(), QStringList({ u"keep"_qs, u"new"_qs }));
-        QTest::qWait(20); // proves the empty list announces nothing
+        vt::test::negativeCheckPause(20); // proves the empty list announces nothing
         QCOMPARE(spy.count(), 2);
     }
 

@@ -2,6 +2,7 @@
 
 #include "data/db/conversation_dao.h"
 #include "data/db/message_dao.h"
+#include "waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -297,13 +298,13 @@ private Q_SLOTS:
         QTRY_COMPARE(convSpy.count(), 1);
         wait(messages.upsertMessages(batch.mid(0, 1)));
         QTRY_COMPARE(spy.count(), 5);
-        QTest::qWait(20); // proves the conversation watch is not told
+        vt::test::negativeCheckPause(20); // proves the conversation watch is not told
         QCOMPARE(convSpy.count(), 1);
 
         db.notifyExternalChange();
         QTRY_COMPARE(spy.count(), 6);
         QTRY_COMPARE(convSpy.count(), 2);
-        QTest::qWait(20); // proves one notice, not two
+        vt::test::negativeCheckPause(20); // proves one notice, not two
         QCOMPARE(spy.count(), 6);
     }
 
@@ -334,7 +335,7 @@ private Q_SLOTS:
         }
         QVERIFY(failed);
         QCOMPARE(wait(messages.messagesFor(QStringLiteral("a"), 50)).size(), 1);
-        QTest::qWait(20); // proves the failed batch announces nothing
+        vt::test::negativeCheckPause(20); // proves the failed batch announces nothing
         QCOMPARE(spy.count(), 2);
     }
 

@@ -3,6 +3,7 @@
 #include "data/db/message_dao.h"
 #include "data/db/sql_connection.h"
 #include "data/db/wal_checkpointer.h"
+#include "waits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -180,8 +181,10 @@ private Q_SLOTS:
             // Later commits find the copy done and the log starts over; 60 more batches keep
             // it below 16000 frames, so only the thread's copy can have made that possible.
             for (int i = 0; i < 60 && logSequence(log) == before; ++i) {
+                // Only the thread writes the file between batches: its copy is over once the
+                // file holds still.
+                QVERIFY(vt::test::untilQuiet([&file] { return QFileInfo(file).size(); }, 20));
                 QCOMPARE(writeBatch(), kConversations);
-                QTest::qWait(50);
             }
             QVERIFY2(logSequence(log) > before, "the log did not start over");
             QVERIFY(QFileInfo(log).size() < qint64(16000) * 4120);

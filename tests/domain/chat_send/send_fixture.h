@@ -20,6 +20,7 @@
 #include "domain/chat/message_sender.h"
 #include "manual_clock.h"
 #include "prefs.h"
+#include "waits.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -72,15 +73,7 @@ private:
 // Runs the event loop until `done` holds or about `ms` of real time passed.
 inline bool pumpUntil(const std::function<bool()>& done, int ms = 5000)
 {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
+    return QTest::qWaitFor(done, ms);
 }
 
 class SendEnv {
@@ -156,14 +149,9 @@ public:
         std::optional<SendResult> result;
         auto runner = [&]() -> QCoro::Task<> { result = co_await std::move(task); };
         auto running = runner();
-        for (int i = 0; i < 2000 && !result; ++i) {
-            // The reply travels over a real socket: time moves on only when none has come.
-            if (QTest::qWaitFor([&result] { return result.has_value(); }, 10)) {
-                break;
-            }
-            clock->advance(ApiClient::kRetryDelayMs);
-        }
-        if (!result) {
+        // The reply travels over a real socket: time moves on only when none has come.
+        if (!advanceUntil(
+                *clock, [&result] { return result.has_value(); }, ApiClient::kRetryDelayMs, 2000)) {
             qFatal("send did not finish");
         }
         return *result;

@@ -5,6 +5,7 @@
 #include "data/store/cleared_chats_store.h"
 #include "data/store/hidden_conversations_notifier.h"
 #include "domain/chat_sync/peer_presence_hooks.h"
+#include "waits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -425,7 +426,7 @@ private Q_SLOTS:
         QVERIFY(f.sync().isCatchingUp());
         f.dropAndReconnect();
         QTRY_COMPARE_WITH_TIMEOUT(synced.count(), 1, 10000);
-        QTest::qWait(int(delayMs) * 2); // proves no third pass follows
+        negativeCheckPause(int(delayMs) * 2); // proves no third pass follows
         QCOMPARE(synced.count(), 1);
         QCOMPARE(arrivals.size(), 6); // two passes over three conversations with unread
         for (qsizetype i = 1; i < arrivals.size(); ++i) {

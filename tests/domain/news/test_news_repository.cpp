@@ -10,6 +10,7 @@
 #include "log_capture.h"
 #include "manual_clock.h"
 #include "prefs.h"
+#include "waits.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -283,7 +284,7 @@ private Q_SLOTS:
         const auto events = listen(m_repo->fetchStream());
         QTRY_COMPARE_WITH_TIMEOUT(events->frames.size(), 11, 20000);
         m_clock->advance(NewsHttp::kTimeoutMs - 1);
-        QTest::qWait(50); // an early end gets its chance to show
+        vt::test::negativeCheckPause(50); // an early end gets its chance to show
         QVERIFY(!events->closed);
         m_clock->advance(1);
         QTRY_VERIFY(events->closed);

@@ -5,10 +5,13 @@
 #include "demo_backend.h"
 #include "domain/session/qr_login_session.h"
 #include "log_capture.h"
+#include "waits.h"
 
 #include <QtTest>
 
 #include <QCoroSignal>
+#include <QPointer>
+#include <QWebSocket>
 
 using namespace vt;
 using namespace vt::test;
@@ -62,6 +65,7 @@ private:
     std::unique_ptr<ManualClock> m_clock;
     std::unique_ptr<TokenSink> m_sink;
     std::unique_ptr<QrLoginSession> m_qr;
+    QPointer<QWebSocket> m_socket; // the client's side of its latest channel
 
     [[nodiscard]] int codeRequests() const
     {
@@ -74,18 +78,16 @@ private:
 
     [[nodiscard]] int connection() const { return m_backend.connections().value(0); }
 
-    // The server's "init" once the client listens: sent again until the code request comes.
+    // The server's "init" on the client's latest channel once it is open: the client answers
+    // with a code request. (A channel left from before may still be on the server's list.)
     void initUntilAsked()
     {
         const int before = codeRequests();
-        QTRY_VERIFY(!m_backend.connections().isEmpty());
-        for (int i = 0; i < 100 && codeRequests() == before; ++i) {
-            m_backend.push(
-                QJsonObject { { u"type"_qs, u"init"_qs }, { u"client_id"_qs, u"q1"_qs } },
-                connection());
-            QTest::qWait(20);
-        }
-        QVERIFY(codeRequests() > before);
+        QTRY_VERIFY(m_socket && m_socket->state() == QAbstractSocket::ConnectedState);
+        QVERIFY(!m_backend.connections().isEmpty());
+        m_backend.push(QJsonObject { { u"type"_qs, u"init"_qs }, { u"client_id"_qs, u"q1"_qs } },
+            m_backend.connections().constLast());
+        QTRY_VERIFY(codeRequests() > before);
     }
 
     void showCode(const QString& code)
@@ -116,7 +118,13 @@ private Q_SLOTS:
         m_clock = std::make_unique<ManualClock>();
         m_sink = std::make_unique<TokenSink>();
         m_qr = std::make_unique<QrLoginSession>(
-            m_backend.wssUrl(), *m_clock, WsClient::Connector {}, m_sink->handler());
+            m_backend.wssUrl(), *m_clock,
+            [this] {
+                auto socket = std::make_unique<QWebSocket>();
+                m_socket = socket.get();
+                return socket;
+            },
+            m_sink->handler());
     }
 
     void cleanup()
@@ -146,7 +154,7 @@ private Q_SLOTS:
         QTRY_COMPARE(codeRequests(), asked + 1);
         showCode(u"secret-code-2"_qs);
         m_backend.push(QJsonObject { { u"type"_qs, u"codeLoginQr"_qs }, { u"qrurl"_qs, u""_qs } });
-        QTest::qWait(30); // proves the empty code is ignored
+        negativeCheckPause(30); // proves the empty code is ignored
         QCOMPARE(m_qr->qrUrl(), kCodeBase + u"secret-code-2"_qs);
     }
 
@@ -154,9 +162,10 @@ private Q_SLOTS:
     {
         m_qr->start();
         QTRY_VERIFY(!m_backend.connections().isEmpty());
-        QTest::qWait(100); // the client takes the channel
+        // The client takes the channel: its socket is open on its side too.
+        QTRY_VERIFY(m_socket && m_socket->state() == QAbstractSocket::ConnectedState);
         m_clock->advance(QrLoginSession::kRequestIntervalMs - 1);
-        QTest::qWait(30); // proves no request before its time
+        negativeCheckPause(30); // proves no request before its time
         QCOMPARE(codeRequests(), 0);
         m_clock->advance(1);
         QTRY_COMPARE(codeRequests(), 1);
@@ -176,7 +185,7 @@ private Q_SLOTS:
         // While the session is applied: a second confirmation and a retry do nothing.
         pushToken(payload);
         m_qr->restart();
-        QTest::qWait(50); // proves the second confirmation does nothing
+        negativeCheckPause(50); // proves the second confirmation does nothing
         QCOMPARE(m_sink->payloads.size(), 1);
         QCOMPARE(m_qr->phase(), QrLoginPhase::confirmed);
         QVERIFY(m_qr->hasConnection());
@@ -188,7 +197,7 @@ private Q_SLOTS:
         // No code requests after the confirmation.
         const int asked = codeRequests();
         m_clock->advance(QrLoginSession::kRequestIntervalMs * 2);
-        QTest::qWait(30); // proves no request after the confirmation
+        negativeCheckPause(30); // proves no request after the confirmation
         QCOMPARE(codeRequests(), asked);
     }
 
@@ -198,7 +207,7 @@ private Q_SLOTS:
         initUntilAsked();
         showCode(u"c1"_qs);
         pushToken(QJsonObject {});
-        QTest::qWait(50); // proves the empty confirmation is ignored
+        negativeCheckPause(50); // proves the empty confirmation is ignored
         QVERIFY(m_sink->payloads.isEmpty());
         QCOMPARE(m_qr->phase(), QrLoginPhase::waiting);
     }
@@ -264,10 +273,8 @@ private Q_SLOTS:
         qr.start();
         QTRY_VERIFY(!m_backend.connections().isEmpty());
         // The demo answers a code request with a code.
-        for (int i = 0; i < 100 && demo.pendingQrCodes().isEmpty(); ++i) {
-            m_backend.push(QJsonObject { { u"type"_qs, u"ping"_qs } });
-            QTest::qWait(20);
-        }
+        m_backend.push(QJsonObject { { u"type"_qs, u"ping"_qs } });
+        QTRY_VERIFY(!demo.pendingQrCodes().isEmpty());
         QTRY_COMPARE(qr.phase(), QrLoginPhase::waiting);
         const QString code = demo.pendingQrCodes().value(0);
         QVERIFY(qr.qrUrl().endsWith(code));

@@ -10,6 +10,7 @@
 #include "data/store/saved_accounts_store.h"
 #include "domain/session/session_hooks.h"
 #include "log_capture.h"
+#include "waits.h"
 
 #include <QtTest>
 
@@ -242,7 +243,7 @@ private Q_SLOTS:
             vt::test::await(f.service().login(u"bob"_qs, u"pw"_qs, QString(), false)));
 
         QTRY_COMPARE(notices.toasts(), 1);
-        QTest::qWait(20); // proves no sign-out notice follows
+        negativeCheckPause(20); // proves no sign-out notice follows
         QCOMPARE(notices.relogins(), 0);
         QVERIFY(f.session().signedIn());
         QCOMPARE(f.session().userId(), u"u1"_qs);
@@ -354,14 +355,14 @@ private Q_SLOTS:
         for (int n = 1; n < attempts; ++n) {
             QTRY_COMPARE(log.count(u"全局配置拉取失败（第 %1 次）"_qs.arg(n)), 1);
             f.clock->advance(waits[n - 1] - 1);
-            QTest::qWait(30); // proves no retry before its time
+            negativeCheckPause(30); // proves no retry before its time
             QCOMPARE(m_backend.requestsTo(kSystemInfo).size(), n);
             f.clock->advance(1);
             QTRY_COMPARE(m_backend.requestsTo(kSystemInfo).size(), n + 1);
         }
         QTRY_VERIFY(pending->done);
         f.clock->advance(10'000);
-        QTest::qWait(30); // proves no retry after the last
+        negativeCheckPause(30); // proves no retry after the last
         QCOMPARE(m_backend.requestsTo(kSystemInfo).size(), attempts);
         QCOMPARE(f.service().configLoaded(), loaded);
         QCOMPARE(log.count(u"全局配置拉取失败"_qs), loaded ? attempts - 1 : attempts);
@@ -393,7 +394,7 @@ private Q_SLOTS:
         QSignalSpy changes(&f.session(), &SessionStore::stateChanged);
         m_backend.push(frame);
         if (name == u"Im"_qs) {
-            QTest::qWait(50); // proves the frame changes nothing
+            negativeCheckPause(50); // proves the frame changes nothing
             QCOMPARE(changes.count(), 0);
         }
         QTRY_COMPARE(f.session().state().config.sysInfo.name, name);
@@ -430,7 +431,7 @@ private Q_SLOTS:
         LogCapture log;
         f.bootstrapConnected();
         QTRY_COMPARE(log.count(u"[会话] 连接就绪但未登录，暂不绑定设备"_qs), 1);
-        QTest::qWait(30); // proves no binding follows
+        negativeCheckPause(30); // proves no binding follows
         QVERIFY(f.framesOfType(u"bindUid"_qs).isEmpty());
         QVERIFY(m_backend.requestsTo(kBindUid).isEmpty());
 
@@ -453,17 +454,17 @@ private Q_SLOTS:
         f.bootstrapConnected();
         QTRY_COMPARE(log.count(u"bindUid 失败（第 1/3 次）"_qs), 1);
         f.clock->advance(1999);
-        QTest::qWait(30); // proves no retry before its time
+        negativeCheckPause(30); // proves no retry before its time
         QCOMPARE(m_backend.requestsTo(kBindUid).size(), 1);
         f.clock->advance(1);
         QTRY_COMPARE(log.count(u"bindUid 失败（第 2/3 次）"_qs), 1);
         f.clock->advance(3999);
-        QTest::qWait(30); // proves no retry before its time
+        negativeCheckPause(30); // proves no retry before its time
         QCOMPARE(m_backend.requestsTo(kBindUid).size(), 2);
         f.clock->advance(1);
         QTRY_COMPARE(log.count(u"bindUid 失败（第 3/3 次）"_qs), 1);
         f.clock->advance(60'000);
-        QTest::qWait(30); // proves no fourth attempt
+        negativeCheckPause(30); // proves no fourth attempt
         QCOMPARE(m_backend.requestsTo(kBindUid).size(), 3);
     }
 
@@ -552,7 +553,7 @@ private Q_SLOTS:
             QCOMPARE(accounts.byId(u"u1"_qs)->authToken, u"tok-1"_qs);
             QVERIFY(m_backend.requestsTo(kLogout).isEmpty());
         } else {
-            QTest::qWait(80); // proves the session stays
+            negativeCheckPause(80); // proves the session stays
             QVERIFY(f.session().signedIn());
             QVERIFY(f.ws().isStarted());
             QCOMPARE(notices.toasts(), 0);
@@ -628,7 +629,7 @@ private Q_SLOTS:
         QCOMPARE(vt::test::await(f.service().switchAccount(target)), result);
         QCOMPARE(f.session().userId(), u"u1"_qs);
         QVERIFY(f.ws().isStarted());
-        QTest::qWait(30); // proves the connection is kept
+        negativeCheckPause(30); // proves the connection is kept
         QCOMPARE(m_backend.connections(), connections);
         QVERIFY(!f.hooks->calls.contains(u"BeforeLeaving"_qs));
     }

@@ -9,6 +9,7 @@
 #include "domain/session/startup_hooks.h"
 #include "domain/session/startup_sequence.h"
 #include "log_capture.h"
+#include "waits.h"
 
 #include <QtTest>
 
@@ -98,7 +99,7 @@ private Q_SLOTS:
 
         const auto running = startRun(sequence);
         QTRY_VERIFY(trace.events.contains(u"start:preferencesStep"_qs));
-        QTest::qWait(30); // proves the sequence waits here
+        negativeCheckPause(30); // proves the sequence waits here
         QCOMPARE(trace.events.constLast(), u"start:preferencesStep"_qs);
         QVERIFY(!running->done);
 
@@ -147,7 +148,7 @@ private Q_SLOTS:
         const auto running = startRun(sequence);
         QTRY_VERIFY(trace.events.contains(u"start:orientation"_qs));
         f.clock->advance(1999);
-        QTest::qWait(20); // proves nothing starts before its time
+        negativeCheckPause(20); // proves nothing starts before its time
         QCOMPARE(trace.events.constLast(), u"start:orientation"_qs);
         f.clock->advance(1);
         QTRY_VERIFY(running->done);

@@ -177,8 +177,10 @@ private:
             }
             *done = true;
         }(m_downloads.get(), s, &failure, &done);
-        for (int i = 0; i < 2000 && !done; ++i) {
-            QTest::qWait(5);
+        for (int i = 0; i < 2000; ++i) {
+            if (QTest::qWaitFor([&done] { return done; }, 5)) {
+                break;
+            }
             if (m_clock->activeTimers() > 0) {
                 m_clock->advance(100);
             }

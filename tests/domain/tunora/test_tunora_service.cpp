@@ -11,6 +11,7 @@
 #include "log_capture.h"
 #include "manual_clock.h"
 #include "prefs.h"
+#include "waits.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -192,7 +193,7 @@ private Q_SLOTS:
         auto call = vt::test::startCall(m_client->get(kDetail));
         QTRY_COMPARE(requests(kDetail), 1);
         m_clock->advance(TunoraClient::kTimeoutMs - 1);
-        QTest::qWait(20); // a wrong early answer gets its chance to show
+        vt::test::negativeCheckPause(20); // a wrong early answer gets its chance to show
         QVERIFY(!call->done);
         m_clock->advance(1);
         QTRY_VERIFY(call->done);

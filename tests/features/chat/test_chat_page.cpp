@@ -23,6 +23,7 @@
 #include "features/chat/chat_window_controller.h"
 #include "features/chat/mention_list_model.h"
 #include "features/chat/message_list_model.h"
+#include "waits.h"
 
 #include <QDateTime>
 #include <QQuickItem>
@@ -375,7 +376,7 @@ private Q_SLOTS:
         // One's own conversation never starts one.
         f->container->get<CallBusy>().setBusy(false);
         vt::test::await(self->header()->startCallNow(0));
-        QTest::qWait(20); // no toast follows
+        negativeCheckPause(20); // no toast follows
         QCOMPARE(f->toasts.size(), 3);
     }
 
@@ -906,13 +907,11 @@ private Q_SLOTS:
 
         const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
-            QTest::qWait(300);
-            w.window.grabWindow().save(QStringLiteral("%1/chat-%2-%3.png")
+            settledGrab(w.window).save(QStringLiteral("%1/chat-%2-%3.png")
                                            .arg(dir, language.isEmpty() ? u"en"_qs : language)
                                            .arg(width));
             root->setProperty("conversationId", productGroup);
-            QTest::qWait(600);
-            w.window.grabWindow().save(QStringLiteral("%1/chat-group-%2-%3.png")
+            settledGrab(w.window).save(QStringLiteral("%1/chat-group-%2-%3.png")
                                            .arg(dir, language.isEmpty() ? u"en"_qs : language)
                                            .arg(width));
         }

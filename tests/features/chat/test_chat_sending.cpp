@@ -18,6 +18,7 @@
 #include "features/chat/chat_window_controller.h"
 #include "features/chat/composer_controller.h"
 #include "features/chat/message_list_model.h"
+#include "waits.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -154,12 +155,10 @@ private Q_SLOTS:
         };
         QTRY_VERIFY(rowOfText() >= 0);
         // The REST layer's retries wait on the clock.
-        for (int i = 0;
-             i < 200 && c->window()->messages()->messageAt(rowOfText()).status() != u"failed";
-             ++i) {
-            f->clock->advance(ApiClient::kRetryDelayMs);
-            QTest::qWait(10);
-        }
+        advanceUntil(
+            *f->clock,
+            [&] { return c->window()->messages()->messageAt(rowOfText()).status() == u"failed"; },
+            ApiClient::kRetryDelayMs);
         QCOMPARE(c->window()->messages()->messageAt(rowOfText()).status(), u"failed"_qs);
         QCOMPARE(copies(), 0);
 
@@ -176,7 +175,7 @@ private Q_SLOTS:
                 break;
             }
         }
-        QTest::qWait(100); // nothing is posted in the meantime
+        negativeCheckPause(100); // nothing is posted in the meantime
         QCOMPARE(f->requests(kSend), posts);
         QCOMPARE(copies(), 1);
         int rows = 0;
@@ -226,7 +225,7 @@ private Q_SLOTS:
         const SendResult refused = vt::test::await(f->container->get<MessageSender>().resend(
             0, f->session().state().user.value_or(UserInfo()), forged));
         QVERIFY(!refused.ok);
-        QTest::qWait(100); // nothing is posted in the meantime
+        negativeCheckPause(100); // nothing is posted in the meantime
         QCOMPARE(f->requests(kUpload), uploads);
         QCOMPARE(f->requests(kSend), posts);
     }
@@ -363,7 +362,7 @@ private Q_SLOTS:
         } else {
             QCOMPARE(k.text(), u"hello group"_qs);
             QTRY_COMPARE(f->toasts, QStringList(2, f->tr(u"group.noSpeakNoSend"_qs)));
-            QTest::qWait(50); // nothing is posted in the meantime
+            negativeCheckPause(50); // nothing is posted in the meantime
             QCOMPARE(f->requests(kSend), sends);
         }
     }
@@ -442,10 +441,14 @@ private Q_SLOTS:
         vt::test::await(c->composer()->sendNow());
         QTRY_COMPARE(c->window()->messages()->rowCount(), rows + 1);
         QTRY_COMPARE(c->window()->messages()->messageAt(0).status(), u"sent"_qs);
-        QTest::qWait(300); // the list settles after the send
+        // The list settles at its newest end after the send.
+        QQuickItem* list = w.find(u"messageList"_qs);
+        QVERIFY(list);
+        QTRY_VERIFY(
+            !list->property("moving").toBool() && list->property("fromNewest").toReal() < 1);
         QVERIFY(f->demo.sendAs(carol, alice, u"answer"_qs));
         QTRY_COMPARE(c->window()->messages()->rowCount(), rows + 2);
-        QTest::qWait(100); // the pill would count it by now
+        negativeCheckPause(100); // the pill would count it by now
         QCOMPARE(c->window()->newCount(), 0);
     }
 
@@ -462,7 +465,7 @@ private Q_SLOTS:
         k.sendFiles({ QUrl::fromLocalFile(picture), QUrl(u"https://cdn.example/x.png"_qs),
             QUrl::fromLocalFile(document) });
         QTRY_COMPARE(f->requests(kUpload), uploads + 2);
-        QTest::qWait(100); // the web address is never fetched or posted
+        negativeCheckPause(100); // the web address is never fetched or posted
         QCOMPARE(f->requests(kUpload), uploads + 2);
         const auto sent = f->demo.loopback().requestsTo(kUpload);
         const auto typeOf = [&sent](qsizetype i) {

@@ -19,6 +19,7 @@
 #include "features/chat/composer_controller.h"
 #include "features/chat/member_picker_model.h"
 #include "features/chat_panels/composer_panels.h"
+#include "waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QInputMethodEvent>
@@ -325,7 +326,7 @@ private Q_SLOTS:
         k.sendContactCard(carol, u"Carol"_qs, QString());
         k.sendVoiceClip(u"/nonexistent/v.aac"_qs, 3);
         QTRY_COMPARE(f->toasts.size(), 4);
-        QTest::qWait(50); // nothing is posted in the meantime
+        negativeCheckPause(50); // nothing is posted in the meantime
         QCOMPARE(sends(), before);
 
         k.setCanSpeak(true);
@@ -588,7 +589,7 @@ private Q_SLOTS:
             QTest::keyClick(&window, Qt::Key_Space);
         }
         QTest::keyClick(&window, Qt::Key_Return);
-        QTest::qWait(50); // nothing is posted in the meantime
+        negativeCheckPause(50); // nothing is posted in the meantime
         QCOMPARE(sends(), before + 1);
     }
 
@@ -611,8 +612,7 @@ private Q_SLOTS:
         const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
         const auto save = [&](QQuickWindow& window, const char* what) {
             if (!dir.isEmpty()) {
-                QTest::qWait(300);
-                window.grabWindow().save(QStringLiteral("%1/composer-%2-%3-%4.png")
+                settledGrab(window).save(QStringLiteral("%1/composer-%2-%3-%4.png")
                                              .arg(dir, language.isEmpty() ? u"en"_qs : language,
                                                  QString::fromLatin1(what))
                                              .arg(width));

@@ -21,6 +21,7 @@
 #include "features/chat/forward_picker_model.h"
 #include "features/chat/message_menu_geometry.h"
 #include "features/report/report_form_controller.h"
+#include "waits.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -275,7 +276,8 @@ private Q_SLOTS:
             QVERIFY(bubble);
             const QPoint at = bubble->mapToScene(QPointF(bubble->width() / 2, 10)).toPoint();
             QTest::mousePress(window(), Qt::LeftButton, {}, at);
-            QVERIFY(!opened.wait(1500));
+            negativeCheckPause(1500); // proves the press never turns into a menu
+            QCOMPARE(opened.count(), 0);
             QTest::mouseRelease(window(), Qt::LeftButton, {}, at);
         }
 
@@ -354,7 +356,7 @@ private Q_SLOTS:
         answerConfirm(true);
         QTRY_COMPARE(requests(kDelete), before + 1);
         QTRY_COMPARE(f->toasts.count(u"服务器开小差了"_qs), 1);
-        QTest::qWait(100); // the row is not removed after all
+        negativeCheckPause(100); // the row is not removed after all
         QVERIFY(rowOf(text) >= 0);
         QCOMPARE(f->toasts.count(u"服务器开小差了"_qs), 1);
 
@@ -666,12 +668,11 @@ private Q_SLOTS:
         f->container->get<AppI18n>().loadNow(language);
         f->container->get<DesktopFlags>().setFeatures(width > 500);
         showChat(bob, QSize(width, 800));
-        QTest::qWait(300);
+        QTRY_VERIFY(rowOf(u"好呀，七点楼下见"_qs) >= 0);
         const int row = rowOf(u"好呀，七点楼下见"_qs);
         QObject* menu = openMenu(row);
         QVERIFY(menu);
-        QTest::qWait(400);
-        window()->grabWindow().save(
+        settledGrab(*window()).save(
             QStringLiteral("%1/menu-%2-%3.png").arg(dir, language).arg(width));
         QMetaObject::invokeMethod(menu, "done", Q_ARG(QVariant, QVariant()));
         QTRY_VERIFY(!dialogs().currentPopup());
@@ -683,8 +684,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!model->loading() && model->rowCount() >= 2);
         model->toggle(1);
         model->toggle(0);
-        QTest::qWait(500);
-        window()->grabWindow().save(
+        settledGrab(*window()).save(
             QStringLiteral("%1/forward-%2-%3.png").arg(dir, language).arg(width));
         QMetaObject::invokeMethod(dialogs().currentPopup(), "done", Q_ARG(QVariant, QVariant()));
         QTRY_VERIFY(!dialogs().currentPopup());
@@ -695,8 +695,7 @@ private Q_SLOTS:
         f->container->get<DesktopFlags>().setFeatures(false);
         menu = openMenu(row);
         QVERIFY(menu);
-        QTest::qWait(400);
-        window()->grabWindow().save(
+        settledGrab(*window()).save(
             QStringLiteral("%1/card-%2-%3.png").arg(dir, language).arg(width));
         QMetaObject::invokeMethod(menu, "close");
     }

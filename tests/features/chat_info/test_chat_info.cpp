@@ -19,6 +19,7 @@
 #include "features/chat_info/chat_info_controller.h"
 #include "features/chat_info/chat_info_panel_state.h"
 #include "features/chat_info/chat_info_tile_model.h"
+#include "waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -333,7 +334,7 @@ private Q_SLOTS:
             makeChatController(*f->container, readingGroup, false, nullptr));
         vt::test::await(chat->window()->enterNow());
         vt::test::await(chat->window()->loadHistoryNow());
-        QTest::qWait(200);
+        negativeCheckPause(200); // proves no cleared message comes back
         QVERIFY(f->messages(readingGroup).isEmpty());
         vt::test::await(f->sync().catchUp());
         QVERIFY(f->messages(readingGroup).isEmpty());

@@ -9,6 +9,7 @@
 #include "domain/contacts/contact_lists.h"
 #include "features/chat_panels/contact_card_picker_controller.h"
 #include "features/chat_panels/more_panel_controller.h"
+#include "waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QUrl>
@@ -256,7 +257,7 @@ private Q_SLOTS:
         c->picker()->select(0);
         c->picker()->cancel();
         QVERIFY(!c->picker());
-        QTest::qWait(200); // nothing is sent after a cancel
+        negativeCheckPause(200); // nothing is sent after a cancel
         QVERIFY(target->results.isEmpty());
     }
 };

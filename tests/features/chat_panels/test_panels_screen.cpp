@@ -13,6 +13,7 @@
 #include "features/chat_panels/emoji_panel_controller.h"
 #include "features/chat_panels/more_panel_controller.h"
 #include "features/chat_panels/voice_record_controller.h"
+#include "waits.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -76,8 +77,7 @@ private:
         if (dir.isEmpty()) {
             return;
         }
-        QTest::qWait(300); // pictures and fonts settle before the grab
-        window->grabWindow().save(
+        settledGrab(*window).save(
             QStringLiteral("%1/panels-%2-%3-%4.png").arg(dir, name, language).arg(width));
     }
 

@@ -11,6 +11,7 @@
 #include "features/contacts/contacts_controller.h"
 #include "features/contacts/group_list_controller.h"
 #include "features/home/home_tab_index.h"
+#include "waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -180,7 +181,7 @@ private Q_SLOTS:
 
         // One sync per page: none follows while it stays, and the page stays while another
         // tab shows, so choosing the tab again finds it as it was.
-        QTest::qWait(200); // a second sync would have gone out by now
+        negativeCheckPause(200); // a second sync would have gone out by now
         QCOMPARE(backend().requestsTo(kFriends).size(), asked + 1);
         QPointer<QQuickItem> list = findItem(app.engine->rootItem(), u"contactList"_qs);
         QQuickItem* messages = findItem(app.engine->rootItem(), u"railItem_message"_qs);
@@ -509,13 +510,11 @@ private Q_SLOTS:
                 if (width >= 900) {
                     page->activate(int(keysOf(*page->model()).indexOf(u"10002"_qs)));
                 }
-                QTest::qWait(600);
-                app.window->grabWindow().save(stem + u".png"_qs);
+                settledGrab(*app.window).save(stem + u".png"_qs);
                 app.get<AppRouter>().push(u"/contacts/group"_qs);
                 QTRY_VERIFY(findItem(app.engine->rootItem(), u"groupList"_qs));
                 settle(app);
-                QTest::qWait(600);
-                app.window->grabWindow().save(stem + u"-groups.png"_qs);
+                settledGrab(*app.window).save(stem + u"-groups.png"_qs);
             }
         }
     }

@@ -18,6 +18,7 @@
 #include "features/conversations/conversation_list_model.h"
 #include "features/conversations/conversation_tile.h"
 #include "features/home/home_controller.h"
+#include "waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QtTest>
@@ -198,7 +199,7 @@ private Q_SLOTS:
         openSignedIn();
         // The sign-in's catch-up and the list's first frame.
         QTRY_COMPARE(requests(kList), 2);
-        QTest::qWait(200); // what must not happen: a third request
+        negativeCheckPause(200); // what must not happen: a third request
         QCOMPARE(requests(kList), 2);
         const int before = requests(kList);
         m_list->refresh();
@@ -357,7 +358,7 @@ private Q_SLOTS:
 
         chooseFromMenu(carol, ConversationListController::RowAction::remove);
         answerConfirm(false);
-        QTest::qWait(200); // what must not happen: the row leaving or a request going
+        negativeCheckPause(200); // what must not happen: the row leaving or a request going
         QVERIFY(row(carol) >= 0);
         QVERIFY(!marks.contains(carol));
         QCOMPARE(requests(kDelete), posts);
@@ -481,15 +482,13 @@ private Q_SLOTS:
             { { u"room_id"_qs, u"group-1"_qs }, { u"live"_qs, true }, { u"members"_qs, 3 } }, {});
         vt::test::await(m_list->runAction(
             u"20011"_qs, ConversationListController::RowAction::markUnread, m_page));
-        QTest::qWait(500);
-        m_app->window->grabWindow().save(
-            QStringLiteral("%1/convlist-%2-%3.png").arg(dir, language).arg(width));
+        settledGrab(*m_app->window)
+            .save(QStringLiteral("%1/convlist-%2-%3.png").arg(dir, language).arg(width));
         m_list->toggleFold();
         m_demo->loopback().dropAllConnections();
         QTRY_COMPARE(m_list->connection(), ConversationListController::Connection::Disconnected);
-        QTest::qWait(500);
-        m_app->window->grabWindow().save(
-            QStringLiteral("%1/convlist-%2-%3-open.png").arg(dir, language).arg(width));
+        settledGrab(*m_app->window)
+            .save(QStringLiteral("%1/convlist-%2-%3-open.png").arg(dir, language).arg(width));
     }
 };
 

@@ -15,6 +15,7 @@
 #include "features/group_card/group_card_controller.h"
 #include "features/group_card/group_member_picker_controller.h"
 #include "features/group_card/group_notice_controller.h"
+#include "waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QtQml/qqmlextensionplugin.h>
@@ -260,7 +261,7 @@ private Q_SLOTS:
         c->beginSettings();
         c->setDraftSwitch(u"invite"_qs, false);
         c->discardSettings();
-        QTest::qWait(50);
+        negativeCheckPause(50); // proves a discarded draft posts nothing
         QCOMPARE(f->requests("/enterprise/group/groupSetting"), posts);
     }
 
@@ -271,7 +272,7 @@ private Q_SLOTS:
         GroupCardController* c = card(&owner);
         c->rename(u"   "_qs);
         c->rename(QString());
-        QTest::qWait(50);
+        negativeCheckPause(50); // proves an empty name posts nothing
         QCOMPARE(f->requests("/enterprise/group/editGroupName"), 0);
 
         QSignalSpy renamed(c, &GroupCardController::renamed);
@@ -313,7 +314,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!readOnly->loading());
         QCOMPARE(readOnly->notice(), u"每周五下午三点例会"_qs);
         readOnly->save(u"changed"_qs);
-        QTest::qWait(50);
+        negativeCheckPause(50); // proves a read-only page posts nothing
         QCOMPARE(f->requests("/enterprise/group/setNotice"), 0);
         f->router().pop();
 

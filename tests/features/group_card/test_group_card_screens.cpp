@@ -8,6 +8,7 @@
 #include "core/ws/ws_service.h"
 #include "data/repo/conversation_repository.h"
 #include "domain/group_admin/group_admin_repository.h"
+#include "waits.h"
 
 #include <QtTest>
 
@@ -53,9 +54,8 @@ private:
     void screenshot(const QString& name)
     {
         const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
-        QTest::qWait(dir.isEmpty() ? 50 : 800);
         if (!dir.isEmpty()) {
-            m_app->window->grabWindow().save(dir + QLatin1Char('/') + name + u".png"_qs);
+            settledGrab(*m_app->window).save(dir + QLatin1Char('/') + name + u".png"_qs);
         }
     }
 

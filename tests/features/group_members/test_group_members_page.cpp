@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include "await.h"
+#include "waits.h"
 
 using namespace vt;
 using namespace vt::test;
@@ -368,7 +369,7 @@ private Q_SLOTS:
         QVERIFY(row(carol)->canManage);
         QCOMPARE(options(carol, {}), QStringList({ text("group.moveUser") }));
         m_members->openActions(bob, m_page);
-        QTest::qWait(100);
+        negativeCheckPause(100); // proves no options sheet opens
         QObject* open = m_app->get<Dialogs>().currentPopup();
         QVERIFY(!open || answered(open));
     }
@@ -475,22 +476,18 @@ private Q_SLOTS:
                 m_app->get<AppI18n>().loadNow(language);
                 const QString stem
                     = dir + u"/group-members-"_qs + language + u'-' + QString::number(width);
-                QTest::qWait(600);
-                m_app->window->grabWindow().save(stem + u".png"_qs);
+                settledGrab(*m_app->window).save(stem + u".png"_qs);
                 m_members->openActions(bob, m_page);
                 QObject* sheet = nextSheet();
-                QTest::qWait(600);
-                m_app->window->grabWindow().save(stem + u"-options.png"_qs);
+                settledGrab(*m_app->window).save(stem + u"-options.png"_qs);
                 answer(sheet, QStringLiteral("nospeak"));
                 sheet = nextSheet();
-                QTest::qWait(600);
-                m_app->window->grabWindow().save(stem + u"-mute.png"_qs);
+                settledGrab(*m_app->window).save(stem + u"-mute.png"_qs);
                 answer(sheet, QVariant());
                 m_members->openActions(carol, m_page);
                 answer(nextSheet(), QStringLiteral("remove"));
                 sheet = nextSheet();
-                QTest::qWait(600);
-                m_app->window->grabWindow().save(stem + u"-remove.png"_qs);
+                settledGrab(*m_app->window).save(stem + u"-remove.png"_qs);
                 answer(sheet, QVariant());
             }
         }

@@ -9,6 +9,7 @@
 #include "features/home/home_pages.h"
 #include "features/home/shell_add_menu.h"
 #include "features/home/startup_prompts.h"
+#include "waits.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -136,13 +137,13 @@ private Q_SLOTS:
         AppWindow w(f->container());
         QVERIFY(w.showApp(1280));
         QTRY_VERIFY(w.findUnder(w.page(), u"desktopFrame"_qs));
-        QTest::qWait(50); // no prompt starts under a routed page
+        negativeCheckPause(50); // no prompt starts under a routed page
         QVERIFY(prompts.calls.isEmpty());
         f->router().go(u"/"_qs);
         QTRY_COMPARE(prompts.calls, (QStringList { u"update"_qs, u"permission"_qs }));
         w.resize(899);
         QTRY_VERIFY(w.findUnder(w.page(), u"homePhone"_qs));
-        QTest::qWait(50); // the new layout starts no prompt again
+        negativeCheckPause(50); // the new layout starts no prompt again
         QCOMPARE(prompts.calls.size(), 2);
     }
 
@@ -244,7 +245,7 @@ private Q_SLOTS:
             QTRY_COMPARE(syncs(), before + 1 + crossing);
             QTRY_COMPARE(lists(w.page()), 1);
         }
-        QTest::qWait(100); // no late sync from a dropped layout
+        negativeCheckPause(100); // no late sync from a dropped layout
         QCOMPARE(syncs(), before + 4);
     }
 

@@ -2,6 +2,7 @@
 
 #include "features/login/demo_login.h"
 #include "features/login/login_controller.h"
+#include "waits.h"
 
 #include <QtTest>
 
@@ -170,7 +171,7 @@ private Q_SLOTS:
         // The server answers in the request's language, English here.
         QTRY_COMPARE(
             f.notices->toasts, QStringList { QStringLiteral("Wrong account or password") });
-        QTest::qWait(50); // proves one toast, not two
+        negativeCheckPause(50); // proves one toast, not two
         QCOMPARE(f.notices->toasts.size(), 1);
         QVERIFY(!f.store().signedIn());
         QCOMPARE(f.router().path(), QStringLiteral("/login"));
@@ -362,7 +363,7 @@ private Q_SLOTS:
             ScriptedReply::envelope(-1, {}, QStringLiteral("登录已过期")));
         await(page->loginTask());
         QTRY_COMPARE(f.notices->toasts.size(), 2);
-        QTest::qWait(50); // proves no sign-out notice follows
+        negativeCheckPause(50); // proves no sign-out notice follows
         QCOMPARE(f.notices->relogins, 0);
         QVERIFY(f.store().signedIn());
         QCOMPARE(f.store().state().user->account, QStringLiteral("alice"));

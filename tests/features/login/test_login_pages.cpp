@@ -6,6 +6,7 @@
 #include "features/login/desktop_login_controller.h"
 #include "features/login/login_controller.h"
 #include "features/login/qr_login_controller.h"
+#include "waits.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -136,7 +137,7 @@ struct PageWindow {
     {
         const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
-            window->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+            settledGrab(*window).save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
         }
     }
 };
@@ -217,7 +218,7 @@ private Q_SLOTS:
         w.click(w.find("loginButton"));
         QTRY_COMPARE(f.notices->toasts, QStringList { u"Wrong account or password"_qs });
         QTRY_VERIFY(!controller->busy());
-        QTest::qWait(50); // proves one toast, not two
+        negativeCheckPause(50); // proves one toast, not two
         QCOMPARE(f.notices->toasts.size(), 1);
         QCOMPARE(f.router().path(), u"/login"_qs);
         QCOMPARE(w.input("loginPassword")->property("text").toString(), u"nope"_qs);
@@ -255,23 +256,24 @@ private Q_SLOTS:
         QVERIFY(!w.find("loginAccount"));
         auto* desk = w.controller<DesktopLoginController>();
         QVERIFY(desk);
-        QString url;
-        for (int i = 0; i < 250 && desk->qrPhase() != u"waiting"_qs; ++i) {
+        // The server's "init" on the newest connection until a code shows: the one sent with
+        // the handshake answer can sit unread in the client's socket until more bytes come.
+        const auto shown = [desk] { return desk->qrPhase() == u"waiting"_qs; };
+        for (int round = 0; round < 50 && !shown(); ++round) {
             const auto connections = m_demo.loopback().connections();
-            if (!connections.isEmpty() && i % 5 == 0) {
+            if (!connections.isEmpty()) {
                 m_demo.loopback().push(
                     QJsonObject { { u"type"_qs, u"init"_qs } }, connections.constLast());
             }
-            QTest::qWait(20);
+            (void)QTest::qWaitFor(shown, 100);
         }
-        url = desk->qrUrl();
+        const QString url = desk->qrUrl();
         QVERIFY(!url.isEmpty());
         QQuickItem* code = w.find("qrCode");
         QVERIFY(code);
         QTRY_VERIFY(code->isVisible());
-        QTest::qWait(50);
         w.screenshot(u"login-wide"_qs);
-        const QImage shot = w.window->grabWindow();
+        const QImage shot = settledGrab(*w.window);
         const QRectF box = w.find("qrBox")->mapRectToScene(
             QRectF(0, 0, w.find("qrBox")->width(), w.find("qrBox")->height()));
         QCOMPARE(decodeQr(shot.copy(box.toRect())), url);
@@ -325,7 +327,6 @@ private Q_SLOTS:
         } else {
             QTRY_COMPARE(opened.count(), 2);
             QTRY_VERIFY(w.findInScene("zavixDialogBox"));
-            QTest::qWait(300);
             w.screenshot(u"login-wide-refused"_qs);
             w.key(Qt::Key_Escape);
             QTRY_VERIFY(!w.findInScene("zavixDialogBox"));

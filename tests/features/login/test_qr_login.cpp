@@ -7,6 +7,7 @@
 #include "features/login/password_login_policy.h"
 #include "features/login/qr_code_item.h"
 #include "features/login/qr_login_controller.h"
+#include "waits.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -28,20 +29,21 @@ std::unique_ptr<DesktopLoginController> openView(LoginFixture& f)
     return view;
 }
 
-// The server's "init" on the QR connection until the view shows a code (a frame that comes
-// with the handshake answer is not read yet, so it is sent again).
+// The server's "init" on the newest connection until the view shows a code: the one sent
+// with the handshake answer can sit unread in the client's socket until more bytes come.
 QString waitForCode(LoginFixture& f, DesktopLoginController& view)
 {
     LoopbackBackend& backend = f.demo.loopback();
-    for (int i = 0; i < 250 && view.qrPhase() != u"waiting"_qs; ++i) {
+    const auto shown = [&view] { return view.qrPhase() == u"waiting"_qs; };
+    for (int round = 0; round < 50 && !shown(); ++round) {
         const auto connections = backend.connections();
-        if (!connections.isEmpty() && i % 5 == 0) {
+        if (!connections.isEmpty()) {
             const int last = connections.constLast();
             backend.push(QJsonObject { { u"type"_qs, u"init"_qs },
                              { u"client_id"_qs, LoopbackBackend::clientIdFor(last) } },
                 last);
         }
-        QTest::qWait(20);
+        (void)QTest::qWaitFor(shown, 100);
     }
     return view.qrUrl();
 }
@@ -239,7 +241,7 @@ private Q_SLOTS:
         QVERIFY(page);
         QTRY_COMPARE(f.stack(), QStringList { u"/"_qs });
         page->confirm();
-        QTest::qWait(50); // proves no confirmation is sent
+        negativeCheckPause(50); // proves no confirmation is sent
         QCOMPARE(f.requestsTo(kConfirmPath), 0);
     }
 

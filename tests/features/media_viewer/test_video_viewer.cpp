@@ -6,9 +6,11 @@
 
 #include "composition/composition.h"
 #include "core/i18n/app_i18n.h"
+#include "core/net/network_access.h"
 #include "core/router/app_router.h"
 #include "core/router/session_guard.h"
 #include "features/media_viewer/video_preview_controller.h"
+#include "waits.h"
 
 #include <QGuiApplication>
 #include <QMediaPlayer>
@@ -197,7 +199,8 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(sinkOf(page)->videoFrame().isValid(), 10000);
             QPointer<QMediaPlayer> player = qobject_cast<QMediaPlayer*>(video->player());
             QVERIFY(player);
-            QTest::qWait(200 * round);
+            // Longer into the clip each round.
+            QTRY_VERIFY_WITH_TIMEOUT(player->position() >= 200 * round, 10000);
             const auto released = watchRelease(page, player);
             delete page.data();
             QCOMPARE(*released, std::optional<bool>(true));
@@ -215,6 +218,12 @@ private Q_SLOTS:
         slow.body = demoMediaFile(u"clip.webm"_qs);
         slow.contentType = "video/webm";
         slow.delayMs = 1500;
+        int late = 0;
+        QObject watch;
+        QObject::connect(&f->container->get<NetworkAccess>().manager(),
+            &QNetworkAccessManager::finished, &watch, [&late](QNetworkReply* reply) {
+                late += reply->url().path().startsWith(u"/slow/") ? 1 : 0;
+            });
         for (int round = 0; round < 3; ++round) {
             const QString path = u"/slow/%1/clip.webm"_qs.arg(round);
             f->demo.loopback().setReply(path, slow);
@@ -234,7 +243,8 @@ private Q_SLOTS:
             QTRY_VERIFY(player.isNull());
         }
         // The late replies find no page: no player is made for them.
-        QTest::qWait(1600);
+        QTRY_COMPARE_WITH_TIMEOUT(late, 3, 20000);
+        negativeCheckPause(); // proves no player follows from them
 
         QPointer<QQuickItem> page = openVideo(clipUrl());
         QVERIFY(page);

@@ -15,6 +15,7 @@
 #include "features/mine/password_change_controller.h"
 #include "features/mine/profile_controller.h"
 #include "features/mine/secure_controller.h"
+#include "waits.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
@@ -307,7 +308,7 @@ private Q_SLOTS:
 
         chooser->files.clear();
         await(page->pickAvatarNow());
-        QTest::qWait(50);
+        negativeCheckPause(50); // proves a cancelled picker does nothing
         QVERIFY(f->toasts.isEmpty());
         QCOMPARE(f->requests(kUploadAvatar), 0);
 
@@ -633,7 +634,7 @@ private Q_SLOTS:
             await(f->open<AccountChangeController>(u"/mine/secure/account"_qs)->submitNow());
         }
         QTRY_COMPARE(relogins, 1);
-        QTest::qWait(100);
+        negativeCheckPause(100); // proves one sign-out notice, not two
         QCOMPARE(relogins, 1);
         // The notice tells it; no toast repeats it.
         QCOMPARE(f->toasts.count(u"登录已过期"_qs), 0);
@@ -840,7 +841,7 @@ private Q_SLOTS:
         QVERIFY(openedPopup());
         QVERIFY(hasText(w.find(u"zavixDialogAction1"_qs), f->tr("user.cancelSubmit")));
         answerDialog(w, 0);
-        QTest::qWait(50);
+        negativeCheckPause(50); // proves a refusal posts nothing
         QCOMPARE(f->requests(kDeleteAccount), 0);
         QCOMPARE(w.find(u"cancelPassword"_qs)->property("text").toString(), u"  "_qs);
 

@@ -14,6 +14,7 @@
 #include "domain/mine/update_repository.h"
 #include "features/login/login_controller.h"
 #include "features/mine/setting_controller.h"
+#include "waits.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
@@ -192,7 +193,7 @@ private Q_SLOTS:
         flow().runStartupUpdateCheck(&context);
         QVERIFY(done.wait(15000));
         flow().runStartupUpdateCheck(&context);
-        QTest::qWait(50);
+        negativeCheckPause(50); // proves the second check does not run
         QCOMPARE(done.count(), 1);
         QCOMPARE(log.count(u"[更新] 检查失败："_qs), 1);
         QVERIFY(f->toasts.isEmpty());
@@ -330,7 +331,7 @@ private Q_SLOTS:
         QVERIFY(w.find(u"languageOption_en"_qs));
         click(w.find(u"languageOption_en"_qs));
         QTRY_VERIFY(f->container->get<Dialogs>().currentPopup() == nullptr);
-        QTest::qWait(50);
+        negativeCheckPause(50); // proves the same language changes nothing
         QCOMPARE(changed.count(), 0);
         QCOMPARE(prefs.getString(u"language"_qs).value_or(QString()), before);
 
@@ -340,7 +341,7 @@ private Q_SLOTS:
         QTRY_COMPARE(changed.count(), 1);
         // The click ends with the dialog: it does not reach the row under it again.
         QTRY_VERIFY(f->container->get<Dialogs>().currentPopup() == nullptr);
-        QTest::qWait(100);
+        negativeCheckPause(100); // proves no dialog opens again
         QVERIFY(f->container->get<Dialogs>().currentPopup() == nullptr);
         QCOMPARE(prefs.getString(u"language"_qs).value_or(QString()), u"zh-Hans"_qs);
         QTRY_COMPARE(w.find(u"settingLanguage"_qs)->property("title").toString(), u"语言"_qs);
@@ -383,7 +384,7 @@ private Q_SLOTS:
 
         // The account in use: nothing. The signed-out one: its sign-in page, no switch.
         click(w.find(u"accountCard0"_qs));
-        QTest::qWait(50);
+        negativeCheckPause(50); // proves the account in use opens nothing
         QCOMPARE(f->top(), u"/mine/accounts"_qs);
         click(w.find(u"accountCard2"_qs));
         QTRY_COMPARE(f->router().current().args.value(u"account"_qs).toString(), u"carol & co"_qs);
@@ -480,7 +481,7 @@ private Q_SLOTS:
         click(w.find(u"aboutUpdate"_qs));
         QVERIFY(dialogText(w).contains(u"9.1.0"_qs));
         answerDialog(w, 0); // not agreed: nothing opens
-        QTest::qWait(50);
+        negativeCheckPause(50); // proves nothing is launched
         QVERIFY(f->launcher->launched.isEmpty());
         click(w.find(u"aboutUpdate"_qs));
         QVERIFY(dialogText(w).contains(u"9.1.0"_qs));
@@ -527,7 +528,7 @@ private Q_SLOTS:
         QQuickItem* title = waitFor(w, u"webViewTitle"_qs);
         QVERIFY(title);
         QCOMPARE(title->property("text").toString(), u"Docs"_qs);
-        QTest::qWait(50);
+        negativeCheckPause(50); // proves the page is not handed over
         QCOMPARE(f->router().path(), u"/mine/webview"_qs); // nothing handed over here
         QCOMPARE(w.find(u"webViewNoData"_qs) != nullptr, !loads);
         QCOMPARE(w.find(u"fallbackLoader"_qs) != nullptr, loads);
@@ -557,8 +558,7 @@ private Q_SLOTS:
         const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
         const auto shoot = [&](const QString& name) {
             if (!dir.isEmpty()) {
-                QTest::qWait(500);
-                w.window.grabWindow().save(
+                settledGrab(w.window).save(
                     dir + u"/mine-"_qs + name + u"-"_qs + QString::number(width) + u".png"_qs);
             }
         };

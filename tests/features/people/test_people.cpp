@@ -4,6 +4,7 @@
 #include "screen_window.h"
 #include "signed_in_fixture.h"
 
+#include "core/net/network_access.h"
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
 #include "core/util/service_container.h"
@@ -27,6 +28,7 @@
 #include "features/people/user_detail_controller.h"
 #include "features/people/user_search_controller.h"
 #include "features/report/report_form_controller.h"
+#include "waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateTime>
@@ -245,13 +247,20 @@ private Q_SLOTS:
         f->demo.loopback().queueReply(u"/enterprise/im/getUserInfo"_qs, stale);
         auto* c = f->open<UserDetailController>(u"/contacts/detail?id="_qs + bob);
         QSignalSpy loaded(c, &UserDetailController::loaded);
+        int answers = 0;
+        QObject watch;
+        QObject::connect(&f->container->get<NetworkAccess>().manager(),
+            &QNetworkAccessManager::finished, &watch, [&answers](QNetworkReply* reply) {
+                answers += reply->url().path().endsWith(u"/enterprise/im/getUserInfo") ? 1 : 0;
+            });
         c->load();
         QTRY_COMPARE(f->requests("/enterprise/im/getUserInfo"), 1);
         c->load();
         QVERIFY(loaded.wait());
         QCOMPARE(c->displayName(), u"博哥"_qs);
-        // Long enough for the delayed older answer to arrive: it changes nothing.
-        QTest::qWait(1200);
+        // The delayed older answer arrives last: it changes nothing.
+        QTRY_COMPARE_WITH_TIMEOUT(answers, 2, 10000);
+        negativeCheckPause(); // proves nothing follows from it
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(c->displayName(), u"博哥"_qs);
     }
@@ -508,7 +517,7 @@ private Q_SLOTS:
         QVERIFY(waitFor(scanned, &GroupJoinController::loaded));
         QVERIFY(scanned->hasInfo());
         QCOMPARE(scanned->title(), u"Scan"_qs);
-        QTest::qWait(50); // a toast would have been delivered by now
+        negativeCheckPause(50); // a toast would have been delivered by now
         QCOMPARE(f->toasts.size(), toasts);
     }
     // The desktop contacts pane's slot: the selected contact's card, embedded; deleting the

@@ -16,6 +16,7 @@
 #include "features/report/report_reason_model.h"
 #include "features/report/report_sheets.h"
 #include "features/report/report_submitter.h"
+#include "waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QQmlComponent>
@@ -72,8 +73,7 @@ struct SheetHost {
     {
         const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
-            QTest::qWait(800);
-            window.grabWindow().save(dir + QLatin1Char('/') + name + u".png"_qs);
+            settledGrab(window).save(dir + QLatin1Char('/') + name + u".png"_qs);
         }
     }
     ~SheetHost()
@@ -149,10 +149,8 @@ private:
     // Lets the success check run out on the engine's clock.
     void finishSuccessCheck(const std::optional<bool>& result)
     {
-        for (int i = 0; i < 100 && !result; ++i) {
-            f->clock->advance(Dialogs::kSuccessCheckMs);
-            QTest::qWait(20);
-        }
+        advanceUntil(
+            *f->clock, [&result] { return result.has_value(); }, Dialogs::kSuccessCheckMs, 100);
     }
 
 private Q_SLOTS:

@@ -11,6 +11,7 @@
 #include "features/window/web_tab_model.h"
 #include "features/window/web_tabs_controller.h"
 #include "features/window/web_window_controller.h"
+#include "waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QQmlComponent>
@@ -212,7 +213,7 @@ private Q_SLOTS:
         QVERIFY(window.closing());
         tabs.close(1);
         tabs.open(QString(), QString());
-        QTest::qWait(20); // nothing else is sent
+        negativeCheckPause(20); // nothing else is sent
         QCOMPARE(native.closes, 1);
         QCOMPARE(native.titles.size(), titlesBefore);
         QCOMPARE(log.count(u"[网页窗] 标签关光了，这扇窗跟着关"_qs), 1);
