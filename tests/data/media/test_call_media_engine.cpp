@@ -98,7 +98,7 @@ QList<QSet<QString>> sectionSsrcs(const QString& sdp)
     QList<QSet<QString>> out;
     for (const QString& line : sdp.split(QStringLiteral("\r\n"))) {
         if (line.startsWith(u"m="_qs)) {
-            out.append({});
+            out.append(QSet<QString>());
         } else if (!out.isEmpty() && line.startsWith(u"a=ssrc:"_qs)) {
             out.last().insert(line.mid(7).section(u' ', 0, 0));
         }
