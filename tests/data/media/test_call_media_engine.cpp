@@ -9,6 +9,7 @@
 
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVideoFrame>
@@ -91,6 +92,20 @@ QStringList sections(const QString& described)
     return items;
 }
 
+// The SSRCs named by the "a=ssrc:" lines of each media section, in section order.
+QList<QSet<QString>> sectionSsrcs(const QString& sdp)
+{
+    QList<QSet<QString>> out;
+    for (const QString& line : sdp.split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(u"m="_qs)) {
+            out.append(QSet<QString>());
+        } else if (!out.isEmpty() && line.startsWith(u"a=ssrc:"_qs)) {
+            out.last().insert(line.mid(7).section(u' ', 0, 0));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 class TestCallMediaEngine : public QObject {
@@ -116,6 +131,13 @@ private Q_SLOTS:
             QVERIFY2(described.startsWith(u"3 条："_qs), qPrintable(described));
             QCOMPARE(sections(described),
                 (QStringList { u"audio/sendrecv"_qs, u"audio/sendrecv"_qs, u"video/sendrecv"_qs }));
+            // The microphone and the camera each name their own SSRC.
+            QSet<QString> named;
+            for (const QSet<QString>& ssrcs : sectionSsrcs(offer)) {
+                QVERIFY(ssrcs.size() <= 1);
+                named += ssrcs;
+            }
+            QCOMPARE(named.size(), 2);
             QVERIFY(p.connect());
             QTRY_VERIFY_WITH_TIMEOUT(
                 p.a.remoteFramesDecoded() > 5 && p.b.remoteFramesDecoded() > 5, 20000);
@@ -178,6 +200,12 @@ private Q_SLOTS:
         Pair p;
         const QString offer = p.negotiate(false);
         QCOMPARE(describeSdpDirections(offer), u"2 条：audio/sendrecv, audio/sendrecv"_qs);
+        // The microphone's section names the one SSRC it sends with: the spare shares its
+        // payload type, so a peer that routes by SSRC needs it.
+        const QList<QSet<QString>> ssrcs = sectionSsrcs(offer);
+        QCOMPARE(ssrcs.size(), 2);
+        QCOMPARE(ssrcs.first().size(), 1);
+        QVERIFY(!ssrcs.first().contains(u"0"_qs));
         QVERIFY(p.connect());
         QTRY_VERIFY_WITH_TIMEOUT(vt::test::await(p.a.sampleStats()).bytesReceived > 0, 10000);
         QVERIFY(!p.a.hasLocalVideo());
@@ -368,7 +396,7 @@ private Q_SLOTS:
 
     // Against an independent WebRTC stack (aiortc): our offer, with the candidates we
     // gathered, answered by the other stack; the call connects over DTLS-SRTP and carries
-    // pictures both ways and the other stack's sound to us (ours to it is a known gap).
+    // pictures and sound both ways.
     void interopWithAiortc()
     {
         const QString python = u"/usr/bin/python3"_qs;
@@ -441,11 +469,8 @@ private Q_SLOTS:
         const QJsonObject report = QJsonDocument::fromJson(peer.readLine()).object();
         const QByteArray said = QJsonDocument(report).toJson(QJsonDocument::Compact);
         QVERIFY2(report.value(u"video"_qs).toInt() > 10, said.constData());
-        // Our offer names no SSRC for the microphone's section and both audio sections carry
-        // payload 111: a stack that routes by SSRC or payload type alone cannot place the
-        // microphone's packets.
-        QEXPECT_FAIL(
-            "", "the microphone's section names no SSRC (aiortc cannot route it)", Continue);
+        // Both audio sections carry payload 111: aiortc places the microphone's packets
+        // only by the SSRC our offer names for that section.
         QVERIFY2(report.value(u"audio"_qs).toInt() > 10, said.constData());
         QCOMPARE(report.value(u"videoSize"_qs).toString(), u"320x240"_qs);
         QCOMPARE(report.value(u"state"_qs).toString(), u"connected"_qs);

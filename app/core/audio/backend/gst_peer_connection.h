@@ -77,6 +77,7 @@ private:
         GstElement* convert = nullptr; // what the source feeds (video)
         GstElement* shape = nullptr; // size and rate of the sent picture (video)
         GstPad* out = nullptr; // the payloader's src pad (ref)
+        quint32 ssrc = 0; // what the payloader sends with, named in the offer
         unsigned long probe = 0;
         bool enabled = true;
         bool flowing = false;

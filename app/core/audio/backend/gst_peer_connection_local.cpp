@@ -36,6 +36,7 @@ GstElement* GstPeerConnection::makeLocal(const QString& kind, QString& error)
     Local local;
     local.kind = kind;
     local.id = QStringLiteral("%1-%2").arg(kind).arg(++m_nextLocal);
+    local.ssrc = newSsrc();
     if (audio) {
         if (factory == u"audiotestsrc") {
             g_object_set(source, "wave", 0 /* sine */, "freq", 440.0, "volume", 0.3, nullptr);
@@ -51,7 +52,7 @@ GstElement* GstPeerConnection::makeLocal(const QString& kind, QString& error)
             gst_object_unref(bin);
             return nullptr;
         }
-        g_object_set(pay, "pt", kOpusPayload, nullptr);
+        g_object_set(pay, "pt", kOpusPayload, "ssrc", guint(local.ssrc), nullptr);
         gst_bin_add_many(
             GST_BIN(bin), source, convert, resample, gate, queue, encoder, pay, nullptr);
         gst_element_link_many(source, convert, resample, gate, queue, encoder, pay, nullptr);
@@ -92,7 +93,7 @@ GstElement* GstPeerConnection::makeLocal(const QString& kind, QString& error)
         g_object_set(encoder, "target-bitrate", kVideoBitrate, "keyframe-max-dist", 60, "cpu-used",
             8, nullptr);
         gst_util_set_object_arg(G_OBJECT(encoder), "error-resilient", "default");
-        g_object_set(pay, "pt", kVp8Payload, nullptr);
+        g_object_set(pay, "pt", kVp8Payload, "ssrc", guint(local.ssrc), nullptr);
         GstCaps* rgba = gst_caps_from_string("video/x-raw,format=RGBA");
         g_object_set(view, "caps", rgba, "sync", FALSE, "max-buffers", 2, "drop", TRUE, nullptr);
         gst_caps_unref(rgba);
@@ -231,7 +232,10 @@ QString GstPeerConnection::addLocalTracks()
         GstWebRTCRTPTransceiver* t = nullptr;
         g_object_get(sink, "transceiver", &t, nullptr);
         if (t) {
-            GstCaps* caps = local.kind == u"audio" ? opusCaps() : vp8Caps();
+            // Both audio sections carry the same payload type: a peer that routes by SSRC
+            // and payload type can only tell the microphone from the spare by the SSRC
+            // the offer names for it.
+            GstCaps* caps = withSsrc(local.kind == u"audio" ? opusCaps() : vp8Caps(), local.ssrc);
             g_object_set(t, "codec-preferences", caps, nullptr);
             gst_caps_unref(caps);
             gst_util_set_object_arg(G_OBJECT(t), "direction", "sendrecv");

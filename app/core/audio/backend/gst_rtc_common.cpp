@@ -1,5 +1,7 @@
 #include "core/audio/backend/gst_rtc_common.h"
 
+#include <QRandomGenerator>
+
 namespace vt::av::rtc {
 
 GstCaps* opusCaps()
@@ -38,6 +40,22 @@ GstEvent* forceKeyFrame()
         gst_structure_new("GstForceKeyUnit", "running-time", GST_TYPE_CLOCK_TIME,
             GST_CLOCK_TIME_NONE, "all-headers", G_TYPE_BOOLEAN, TRUE, "count", G_TYPE_UINT, 0,
             nullptr));
+}
+
+quint32 newSsrc()
+{
+    quint32 ssrc = 0;
+    while (ssrc == 0) {
+        ssrc = QRandomGenerator::global()->generate();
+    }
+    return ssrc;
+}
+
+GstCaps* withSsrc(GstCaps* caps, quint32 ssrc)
+{
+    caps = gst_caps_make_writable(caps);
+    gst_caps_set_simple(caps, "ssrc", G_TYPE_UINT, guint(ssrc), nullptr);
+    return caps;
 }
 
 quint32 ssrcOf(GstCaps* caps)

@@ -22,6 +22,10 @@ inline constexpr int kVideoBitrate = 800'000;
 [[nodiscard]] QString kindOf(GstWebRTCRTPTransceiver* t);
 // Asks an encoder upstream for a key frame (what gst_video's force-key-unit event carries).
 [[nodiscard]] GstEvent* forceKeyFrame();
+// A fresh random SSRC, never 0.
+[[nodiscard]] quint32 newSsrc();
+// `caps` (taken) with every structure naming `ssrc`.
+[[nodiscard]] GstCaps* withSsrc(GstCaps* caps, quint32 ssrc);
 // The SSRC that RTP caps name, or 0.
 [[nodiscard]] quint32 ssrcOf(GstCaps* caps);
 // The transceivers of a webrtcbin, each with a reference the caller drops.
