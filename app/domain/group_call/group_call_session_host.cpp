@@ -85,8 +85,7 @@ GroupCallSessionHost::~GroupCallSessionHost() = default;
 
 GroupCallSession* GroupCallSessionHost::sessionFor(const QString& conversationId) const
 {
-    return m_session && m_session->conversationId() == conversationId ? m_session.get()
-                                                                      : nullptr;
+    return m_session && m_session->conversationId() == conversationId ? m_session.get() : nullptr;
 }
 
 QCoro::Task<GroupCallSession*> GroupCallSessionHost::openPage(QString conversationId, QString name)

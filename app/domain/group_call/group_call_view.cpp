@@ -15,8 +15,8 @@ QList<GroupCallMember> GroupCallView::inCallMembers() const
     return out;
 }
 
-QList<GroupCallMember> groupCallMembersOf(const SfuRoomView& room,
-    const QList<GroupMember>& roster, const QString& selfId, bool microphoneEnabled)
+QList<GroupCallMember> groupCallMembersOf(const SfuRoomView& room, const QList<GroupMember>& roster,
+    const QString& selfId, bool microphoneEnabled)
 {
     // A repeated id keeps its first position and its last value.
     QList<SfuParticipant> participants;
@@ -31,8 +31,8 @@ QList<GroupCallMember> groupCallMembersOf(const SfuRoomView& room,
     }
     QList<GroupMember> known;
     for (const GroupMember& m : roster) {
-        const auto it = std::find_if(known.begin(), known.end(),
-            [&m](const GroupMember& k) { return k.id == m.id; });
+        const auto it = std::find_if(
+            known.begin(), known.end(), [&m](const GroupMember& k) { return k.id == m.id; });
         if (it == known.end()) {
             known << m;
         } else {
@@ -73,12 +73,13 @@ QList<GroupCallMember> groupCallMembersOf(const SfuRoomView& room,
         m.isMe = k.id == selfId;
         out << m;
     }
-    std::stable_sort(out.begin(), out.end(), [](const GroupCallMember& a, const GroupCallMember& b) {
-        if (a.isMe != b.isMe) {
-            return a.isMe;
-        }
-        return a.inCall && !b.inCall;
-    });
+    std::stable_sort(
+        out.begin(), out.end(), [](const GroupCallMember& a, const GroupCallMember& b) {
+            if (a.isMe != b.isMe) {
+                return a.isMe;
+            }
+            return a.inCall && !b.inCall;
+        });
     return out;
 }
 
