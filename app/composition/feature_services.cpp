@@ -26,7 +26,7 @@
 #include "data/store/session_store.h"
 #include "domain/call/call_busy.h"
 #include "domain/call/call_controller.h"
-#include "domain/call/group_call_session_host.h"
+#include "domain/call/group_call_session_board.h"
 #include "domain/chat/group_members_provider.h"
 #include "domain/chat/message_sender.h"
 #include "domain/chat_repo/visible_conversations.h"
@@ -66,7 +66,7 @@ ChatServices chatServices(ServiceContainer& c)
         c.get<GroupCallBusy>(),
         c.get<CallController>(),
         c.get<GroupCallPresenceTracker>(),
-        c.get<GroupCallSessionHost>(),
+        c.get<GroupCallSessionBoard>(),
         c.get<VoicePlayerNotifier>(),
         c.get<MediaSaver>(),
         c.get<SharedCardOpener>(),

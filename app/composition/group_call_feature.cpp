@@ -2,17 +2,25 @@
 #include "composition/features.h"
 
 #include "core/audio/audio_settings.h"
+#include "core/i18n/app_i18n.h"
 #include "core/net/api_client.h"
+#include "core/notify/notice_bus.h"
 #include "core/util/clock.h"
 #include "core/util/service_container.h"
 #include "data/api/chat_api.h"
 #include "data/api/sfu_api.h"
 #include "data/media/call_media_config.h"
+#include "data/repo/conversation_repository.h"
 #include "data/sfu/sfu_connection_factory.h"
 #include "data/sfu/sfu_local_media.h"
 #include "data/sfu/sfu_log.h"
 #include "data/store/session_store.h"
+#include "domain/call/call_controller.h"
+#include "domain/call/group_call_session_board.h"
 #include "domain/call/turn_credential_service.h"
+#include "domain/chat/message_sender.h"
+#include "domain/group_admin/group_admin_repository.h"
+#include "domain/group_call/group_call_session_host.h"
 #include "domain/group_call/sfu_room_factory.h"
 #include "domain/group_call/group_call_presence_tracker.h"
 #include "domain/group_call/group_call_sync_service.h"
@@ -37,6 +45,43 @@ QCoro::Task<QJsonArray> groupCallIceServers(
         sfuLog(QStringLiteral("取 TURN 凭据失败（只用 STUN）：") + QString::fromUtf8(e.what()));
     }
     co_return servers;
+}
+
+// The record goes into the group's chat as the signed-in user; nothing when signed out.
+QCoro::Task<> writeGroupCallRecord(
+    ServiceContainer& c, QString conversationId, QString name, qint64 participants, qint64 seconds)
+{
+    const std::optional<UserInfo> user = c.get<SessionStore>().state().user;
+    if (!user) {
+        co_return;
+    }
+    AppI18n& i18n = c.get<AppI18n>();
+    const Conversation conversation(conversationId, name, QString(), QString(), 0,
+        QStringLiteral("text"), 1, 0, 0, 0, 1, 0, 0, 0, QString(), QJsonObject());
+    const MessageSender::Translate t = [&i18n](const QString& key) { return i18n.t(key); };
+    co_await c.get<MessageSender>().sendGroupCallRecord(
+        conversation, *user, int(participants), seconds, t);
+}
+
+std::unique_ptr<GroupCallController> makeGroupCallController(
+    ServiceContainer& c, const QString& conversationId, const QString& name)
+{
+    GroupCallControllerDeps deps;
+    deps.loadRoster = [&c, conversationId]() -> QCoro::Task<QList<GroupMember>> {
+        const GroupMemberList list = co_await c.get<GroupAdminRepository>().members(conversationId);
+        co_return list.members;
+    };
+    deps.toast = [&c](const QString& key) { c.get<NoticeBus>().toast(c.get<AppI18n>().t(key)); };
+    deps.namedToast = [&c](const QString& key, const QString& name) {
+        AppI18n& i18n = c.get<AppI18n>();
+        const QString shown = name.isEmpty() ? i18n.t(QStringLiteral("group.user")) : name;
+        c.get<NoticeBus>().toast(i18n.t(key, { { QStringLiteral("name"), shown } }));
+    };
+    deps.writeRecord = [&c, conversationId, name](qint64 participants, qint64 seconds) {
+        return writeGroupCallRecord(c, conversationId, name, participants, seconds);
+    };
+    return std::make_unique<GroupCallController>(
+        name, c.get<SfuRoomFactory>().make(groupCallRoomId(conversationId)), std::move(deps));
 }
 
 } // namespace
@@ -74,6 +119,35 @@ void registerGroupCallFeature(Composition& app)
                 }
             });
     });
+    s.factory<GroupCallSessionHost>([](ServiceContainer& c) {
+        CallController& oneToOne = c.get<CallController>();
+        ConversationRepository& conversations = c.get<ConversationRepository>();
+        auto host = std::make_unique<GroupCallSessionHost>(
+            GroupCallSessionHostDeps { [&c](const QString& id, const QString& name) {
+                                          return makeGroupCallController(c, id, name);
+                                      },
+                c.get<Clock>(), [&oneToOne] { return oneToOne.viewState().isActive(); },
+                [&conversations](QString id) -> QCoro::Task<bool> {
+                    const std::optional<Conversation> found = co_await conversations.find(id);
+                    co_return found && found->isGroup() == 1;
+                },
+                nullptr });
+        GroupCallSessionHost* h = host.get();
+        QObject::connect(
+            &oneToOne, &CallController::viewStateChanged, h, [h] { h->oneToOneChanged(); });
+        // The chat header reads the running call through the board.
+        GroupCallSessionBoard& board = c.get<GroupCallSessionBoard>();
+        QObject::connect(h, &GroupCallSessionHost::changed, h, [h, &board] {
+            const GroupCallSession* session = h->session();
+            board.setSession(session ? std::optional<GroupCallSessionView>(GroupCallSessionView {
+                                 session->conversationId(), session->memberCount() })
+                                     : std::nullopt);
+        });
+        return host;
+    });
+    // A group call leaves its room before the session goes.
+    app.onSession(SessionHooks::Point::BeforeLeaving, QStringLiteral("groupCallEnd"),
+        [&s] { return s.get<GroupCallSessionHost>().end(); });
 
     // Presence and the room of the running call follow the websocket once the session runs.
     app.onStartup(

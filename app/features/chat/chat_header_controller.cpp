@@ -10,7 +10,7 @@
 #include "data/store/session_store.h"
 #include "domain/call/call_busy.h"
 #include "domain/call/call_controller.h"
-#include "domain/call/group_call_session_host.h"
+#include "domain/call/group_call_session_board.h"
 #include "domain/chat/conversation_rules.h"
 #include "domain/group_call/group_call_presence_tracker.h"
 #include "features/chat/chat_conversation.h"
@@ -46,7 +46,7 @@ ChatHeaderController::ChatHeaderController(ChatConversation& conversation,
         &ChatHeaderController::backBadgeChanged);
     connect(&m_services.groupCallPresence, &GroupCallPresenceTracker::changed, this,
         &ChatHeaderController::groupCallChanged);
-    connect(&m_services.groupCallSessions, &GroupCallSessionHost::changed, this,
+    connect(&m_services.groupCallSessions, &GroupCallSessionBoard::changed, this,
         &ChatHeaderController::groupCallChanged);
     connect(&m_services.i18n, &AppI18n::changed, this, [this] {
         Q_EMIT conversationChanged();

@@ -17,7 +17,7 @@ class ChatWindowController;
 class ConversationRepository;
 class GroupCallBusy;
 class GroupCallPresenceTracker;
-class GroupCallSessionHost;
+class GroupCallSessionBoard;
 class NoticeBus;
 class SessionStore;
 
@@ -53,7 +53,7 @@ public:
         GroupCallBusy& groupCallBusy;
         CallController& calls;
         GroupCallPresenceTracker& groupCallPresence;
-        GroupCallSessionHost& groupCallSessions;
+        GroupCallSessionBoard& groupCallSessions;
     };
 
     // `window` gives the back badge its unread count at entry.

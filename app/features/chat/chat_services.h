@@ -21,7 +21,7 @@ class ConversationRepository;
 class GroupApi;
 class GroupCallBusy;
 class GroupCallPresenceTracker;
-class GroupCallSessionHost;
+class GroupCallSessionBoard;
 class LinkOpener;
 class ManualUnreadNotifier;
 class MediaSaver;
@@ -47,7 +47,7 @@ struct ChatServices {
     GroupCallBusy& groupCallBusy;
     CallController& calls;
     GroupCallPresenceTracker& groupCallPresence;
-    GroupCallSessionHost& groupCallSessions;
+    GroupCallSessionBoard& groupCallSessions;
     VoicePlayerNotifier& voice;
     MediaSaver& saver;
     SharedCardOpener& cards;

@@ -12,7 +12,7 @@
 #include "data/db/history_gap_dao.h"
 #include "data/repo/conversation_repository.h"
 #include "domain/call/call_busy.h"
-#include "domain/call/group_call_session_host.h"
+#include "domain/call/group_call_session_board.h"
 #include "domain/call/no_call_controller.h"
 #include "domain/chat_sync/chat_sync_service.h"
 #include "domain/group_call/group_call_presence_tracker.h"
@@ -392,12 +392,12 @@ private Q_SLOTS:
         QCOMPARE(group->header()->groupCallLabel(), t.t(u"group.callInProgress"_qs));
         QCOMPARE(group->header()->groupCallAction(), t.t(u"group.callLiveJoin"_qs));
         presence.onRoomEvent({ { u"room_id"_qs, productGroup }, { u"live"_qs, false } }, {});
-        f->container->get<GroupCallSessionHost>().setSession(
+        f->container->get<GroupCallSessionBoard>().setSession(
             GroupCallSessionView { productGroup, 4 });
         QCOMPARE(
             group->header()->groupCallLabel(), t.t(u"group.callPeople"_qs, { { u"n"_qs, 4 } }));
         QCOMPARE(group->header()->groupCallAction(), t.t(u"group.callReturn"_qs));
-        f->container->get<GroupCallSessionHost>().setSession(std::nullopt);
+        f->container->get<GroupCallSessionBoard>().setSession(std::nullopt);
         QCOMPARE(group->header()->groupCallLabel(), QString());
     }
 

@@ -1,8 +1,8 @@
-#include "domain/call/group_call_session_host.h"
+#include "domain/call/group_call_session_board.h"
 
 namespace vt {
 
-std::optional<GroupCallSessionView> GroupCallSessionHost::sessionFor(
+std::optional<GroupCallSessionView> GroupCallSessionBoard::sessionFor(
     const QString& conversationId) const
 {
     if (m_session && m_session->conversationId == conversationId) {
@@ -11,7 +11,7 @@ std::optional<GroupCallSessionView> GroupCallSessionHost::sessionFor(
     return std::nullopt;
 }
 
-void GroupCallSessionHost::setSession(std::optional<GroupCallSessionView> session)
+void GroupCallSessionBoard::setSession(std::optional<GroupCallSessionView> session)
 {
     m_session = std::move(session);
     Q_EMIT changed();

@@ -13,9 +13,9 @@ struct GroupCallSessionView {
     int inCallMembers = 0;
 };
 
-// Holds the user's current group-call session, if any. Without the group-call subsystem
+// What the chat header reads of the user's group-call session, if any. Without the host
 // there is never one; it notifies on every change.
-class GroupCallSessionHost : public QObject {
+class GroupCallSessionBoard : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;

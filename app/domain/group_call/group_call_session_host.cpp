@@ -1,0 +1,238 @@
+#include "domain/group_call/group_call_session_host.h"
+
+#include "core/util/clock.h"
+#include "data/sfu/sfu_log.h"
+#include "domain/group_call/sfu_room.h"
+
+#include <QPointer>
+
+#include <exception>
+
+namespace vt {
+
+namespace {
+
+// "group-" followed by a non-empty group id.
+bool isGroupConversationId(const QString& conversationId)
+{
+    static const QString prefix = QStringLiteral("group-");
+    return conversationId.startsWith(prefix) && conversationId.size() > prefix.size();
+}
+
+} // namespace
+
+GroupCallSession::GroupCallSession(std::unique_ptr<GroupCallController> controller,
+    QString conversationId, QString name, Clock& clock, GroupCallRoomSlot* hub)
+    : m_controller(std::move(controller))
+    , m_conversationId(std::move(conversationId))
+    , m_name(std::move(name))
+    , m_clock(clock)
+    , m_hub(hub)
+{
+    connect(m_controller.get(), &GroupCallController::viewChanged, this, [this] { sync(); });
+}
+
+GroupCallSession::~GroupCallSession() = default;
+
+qint64 GroupCallSession::elapsedMs() const
+{
+    if (!m_joinedAtMs) {
+        return 0;
+    }
+    // A clock set back counts as no time.
+    return std::max<qint64>(0, m_clock.nowMs() - *m_joinedAtMs);
+}
+
+void GroupCallSession::sync()
+{
+    if (m_ended) {
+        return;
+    }
+    // Set once: a later rebuild and re-join does not move it.
+    if (!m_joinedAtMs && view().phase == SfuRoomPhase::joined) {
+        m_joinedAtMs = m_clock.nowMs();
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<> GroupCallSession::end()
+{
+    if (m_ended) {
+        co_return;
+    }
+    m_ended = true;
+    disconnect(m_controller.get(), nullptr, this, nullptr);
+    if (m_hub && m_hub->currentRoom() == &m_controller->room()) {
+        m_hub->setCurrentRoom(nullptr);
+    }
+    try {
+        co_await m_controller->hangup();
+    } catch (const std::exception& e) {
+        sfuLog(QStringLiteral("挂断失败（继续收尾）：") + QString::fromUtf8(e.what()));
+    }
+    // Leaves the room when the hang-up could not, and releases it in any case.
+    co_await m_controller->dispose();
+    disconnect(this, nullptr, nullptr, nullptr);
+}
+
+GroupCallSessionHost::GroupCallSessionHost(GroupCallSessionHostDeps deps, QObject* parent)
+    : QObject(parent)
+    , m_deps(std::move(deps))
+{
+}
+
+GroupCallSessionHost::~GroupCallSessionHost() = default;
+
+GroupCallSession* GroupCallSessionHost::sessionFor(const QString& conversationId) const
+{
+    return m_session && m_session->conversationId() == conversationId ? m_session.get() : nullptr;
+}
+
+QCoro::Task<GroupCallSession*> GroupCallSessionHost::openPage(QString conversationId, QString name)
+{
+    // A page without a group id, or for a conversation that is no known group, joins nothing
+    // and leaves a running call alone.
+    QPointer<GroupCallSessionHost> self(this);
+    bool known = isGroupConversationId(conversationId);
+    if (known && m_deps.knownGroup) {
+        known = co_await m_deps.knownGroup(conversationId);
+        if (!self) {
+            co_return nullptr;
+        }
+    }
+    if (!known) {
+        sfuLog(QStringLiteral("不是已知的群，不进群通话：") + conversationId);
+        co_return nullptr;
+    }
+    if (!m_pageOpen) {
+        m_pageOpen = true;
+        notifySoon();
+    }
+    GroupCallSession* session = co_await join(std::move(conversationId), std::move(name));
+    // Ending another conversation's call cleared the flag; this page is open.
+    if (self && !m_pageOpen) {
+        m_pageOpen = true;
+        notifySoon();
+    }
+    co_return session;
+}
+
+QCoro::Task<GroupCallSession*> GroupCallSessionHost::join(QString conversationId, QString name)
+{
+    if (GroupCallSession* running = sessionFor(conversationId)) {
+        co_return running;
+    }
+    QPointer<GroupCallSessionHost> self(this);
+    if (m_session) {
+        // The old call leaves its room and is released before the new one joins.
+        co_await end();
+        if (!self) {
+            co_return nullptr;
+        }
+        if (GroupCallSession* running = sessionFor(conversationId)) {
+            co_return running; // another caller joined it meanwhile
+        }
+        if (m_session) {
+            co_await end();
+            if (!self) {
+                co_return nullptr;
+            }
+        }
+    }
+    auto controller = m_deps.makeController(conversationId, name);
+    GroupCallController* started = controller.get();
+    auto session = std::make_unique<GroupCallSession>(
+        std::move(controller), conversationId, name, m_deps.clock, m_deps.hub);
+    GroupCallSession* made = session.get();
+    setSession(std::move(session));
+    connect(made, &GroupCallSession::changed, this, &GroupCallSessionHost::onSessionChanged);
+    notifySoon();
+    // The join runs on while the page already shows the session's view.
+    [](QPointer<GroupCallController> c) -> QCoro::Task<> {
+        if (c) {
+            co_await c->start();
+        }
+    }(started);
+    co_return made;
+}
+
+void GroupCallSessionHost::setSession(std::unique_ptr<GroupCallSession> session)
+{
+    const bool wasBusy = busy();
+    m_session = std::move(session);
+    if (wasBusy != busy()) {
+        Q_EMIT busyChanged(busy());
+    }
+}
+
+void GroupCallSessionHost::closePage()
+{
+    if (!m_pageOpen) {
+        return;
+    }
+    m_pageOpen = false;
+    notifySoon();
+    endIfNobodyWatching();
+}
+
+void GroupCallSessionHost::onSessionChanged()
+{
+    endIfNobodyWatching();
+    notifySoon();
+}
+
+void GroupCallSessionHost::endIfNobodyWatching()
+{
+    // A failed call stays while its page shows the failure (the user may retry there).
+    if (m_session && !m_pageOpen && m_session->failed()) {
+        spawnEnd();
+    }
+}
+
+void GroupCallSessionHost::oneToOneChanged()
+{
+    if (m_session && m_deps.oneToOneActive && m_deps.oneToOneActive()) {
+        spawnEnd();
+    }
+}
+
+void GroupCallSessionHost::spawnEnd()
+{
+    [](GroupCallSessionHost* host) -> QCoro::Task<> { co_await host->end(); }(this);
+}
+
+QCoro::Task<> GroupCallSessionHost::end()
+{
+    // Dropped before anything else, so sessionFor and the busy flag change at once.
+    std::unique_ptr<GroupCallSession> ending;
+    ending.swap(m_session);
+    m_pageOpen = false;
+    if (ending) {
+        Q_EMIT busyChanged(false);
+    }
+    if (!ending) {
+        co_return;
+    }
+    disconnect(ending.get(), nullptr, this, nullptr);
+    notifySoon();
+    co_await ending->end();
+    // Released once the coroutines that still point at it have returned.
+    ending.release()->deleteLater();
+}
+
+void GroupCallSessionHost::notifySoon()
+{
+    if (m_notifyScheduled) {
+        return;
+    }
+    m_notifyScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_notifyScheduled = false;
+            Q_EMIT changed();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace vt

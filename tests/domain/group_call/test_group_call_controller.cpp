@@ -1,0 +1,351 @@
+// The group-call controller and the session host on the room's stand-ins and the injected
+// clock: the member list, the departure notes, the call record, one call at a time.
+#include "await.h"
+#include "domain/group_call/group_call_controller.h"
+#include "domain/group_call/group_call_session_host.h"
+#include "manual_clock.h"
+#include "sfu_room_fakes.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+SfuParticipant part(const char* id, bool micOn = true, bool sharing = false, bool isMe = false)
+{
+    return { s(id), micOn, sharing, isMe };
+}
+
+GroupMember rosterMember(const char* id, const char* name)
+{
+    GroupMember m;
+    m.id = s(id);
+    m.displayName = s(name);
+    m.avatar = s(id) + QStringLiteral(".png");
+    return m;
+}
+
+SfuRoomMember roomMember(const char* user, const char* session)
+{
+    return { s(user), s(session), { QStringLiteral("mic") }, false };
+}
+
+// "id:me/in/mic/share/speak" per row, for readable comparisons.
+QStringList rowsOf(const QList<GroupCallMember>& members)
+{
+    QStringList out;
+    for (const GroupCallMember& m : members) {
+        QString flags;
+        flags += m.isMe ? u'M' : u'-';
+        flags += m.inCall ? u'I' : u'-';
+        flags += m.micOn ? u'm' : u'-';
+        flags += m.sharing ? u's' : u'-';
+        flags += m.speaking ? u'k' : u'-';
+        out << m.userId + u':' + m.name + u':' + flags;
+    }
+    return out;
+}
+
+void settle()
+{
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+// The stand-ins every room of a test shares; the signed-in user is 10001.
+struct CallFixture {
+    ManualClock clock;
+    FakeSfuApi api { clock };
+    FakeLocalMedia media;
+    std::shared_ptr<FakePeerConnection::Shared> pcs
+        = std::make_shared<FakePeerConnection::Shared>();
+    QList<GroupMember> roster { rosterMember("10001", "我"), rosterMember("10002", "乙"),
+        rosterMember("10003", "丙") };
+    QStringList toasts; // "key" or "key(name)"
+    QList<QPair<qint64, qint64>> records; // participants, seconds
+    QStringList made; // conversation ids of the controllers made
+
+    std::unique_ptr<SfuRoom> makeRoom(const QString& roomId)
+    {
+        SfuRoomDeps deps { api,
+            [this] {
+                auto pc = std::make_unique<FakePeerConnection>(pcs, int(pcs->made.size()));
+                pcs->made << pc.get();
+                return std::unique_ptr<SfuPeerConnection>(std::move(pc));
+            },
+            media, clock, s("10001"), [](const SfuFailure&) {} };
+        return std::make_unique<SfuRoom>(deps, roomId);
+    }
+    std::unique_ptr<GroupCallController> makeController(
+        const QString& conversationId, const QString& name)
+    {
+        made << conversationId;
+        GroupCallControllerDeps deps;
+        deps.loadRoster = [this]() -> QCoro::Task<QList<GroupMember>> {
+            const QList<GroupMember> list = roster;
+            co_return list;
+        };
+        deps.toast = [this](const QString& key) { toasts << key; };
+        deps.namedToast = [this](const QString& key, const QString& name) {
+            toasts << key + u'(' + name + u')';
+        };
+        deps.writeRecord = [this](qint64 participants, qint64 seconds) -> QCoro::Task<> {
+            records.append({ participants, seconds });
+            co_return;
+        };
+        return std::make_unique<GroupCallController>(
+            name, makeRoom(groupCallRoomId(conversationId)), std::move(deps));
+    }
+    void setMembers(QList<SfuRoomMember> members, qint64 epoch)
+    {
+        api.state.members = std::move(members);
+        api.state.epoch = epoch;
+    }
+};
+
+} // namespace
+
+class TestGroupCallController : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void memberList_data()
+    {
+        QTest::addColumn<QList<SfuParticipant>>("participants");
+        QTest::addColumn<std::optional<QString>>("speaker");
+        QTest::addColumn<bool>("mic");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("sharer");
+
+        QTest::newRow("me, in call, roster")
+            << QList { part("10003"), part("10001", true, false, true) }
+            << std::optional<QString>(s("10003")) << true
+            << QStringList { s("10001:我:MIm--"), s("10003:丙:-Im-k"), s("10002:乙:-----") }
+            << QString();
+        QTest::newRow("me first while not yet a participant")
+            << QList { part("10002") } << std::optional<QString>() << true
+            << QStringList { s("10001:我:M----"), s("10002:乙:-Im--"), s("10003:丙:-----") }
+            << QString();
+        QTest::newRow("unknown participant has no name")
+            << QList { part("10001", true, false, true), part("20009", false) }
+            << std::optional<QString>() << true
+            << QStringList { s("10001:我:MIm--"), s("20009::-I---"), s("10002:乙:-----"),
+                   s("10003:丙:-----") }
+            << QString();
+        QTest::newRow("my switch off hides my microphone")
+            << QList { part("10001", true, false, true) } << std::optional<QString>() << false
+            << QStringList { s("10001:我:MI---"), s("10002:乙:-----"), s("10003:丙:-----") }
+            << QString();
+        QTest::newRow("sharer is never me")
+            << QList { part("10001", true, true, true), part("10002", true, false),
+                   part("10003", true, true) }
+            << std::optional<QString>() << true
+            << QStringList { s("10001:我:MIms-"), s("10002:乙:-Im--"), s("10003:丙:-Ims-") }
+            << s("10003");
+        QTest::newRow("repeated participant keeps first place, last row")
+            << QList { part("10002", false), part("10003"), part("10002", true, true) }
+            << std::optional<QString>() << true
+            << QStringList { s("10001:我:M----"), s("10002:乙:-Ims-"), s("10003:丙:-Im--") }
+            << s("10002");
+    }
+    void memberList()
+    {
+        QFETCH(QList<SfuParticipant>, participants);
+        QFETCH(std::optional<QString>, speaker);
+        QFETCH(bool, mic);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, sharer);
+        SfuRoomView room;
+        room.participants = participants;
+        room.activeSpeaker = speaker;
+        const QList<GroupMember> roster { rosterMember("10001", "我"), rosterMember("10002", "乙"),
+            rosterMember("10003", "丙") };
+        const QList<GroupCallMember> members = groupCallMembersOf(room, roster, s("10001"), mic);
+        QCOMPARE(rowsOf(members), rows);
+        const auto found = groupCallSharerAmong(members);
+        QCOMPARE(found ? found->userId : QString(), sharer);
+    }
+
+    void roomIdOfConversation()
+    {
+        QCOMPARE(groupCallRoomId(s("group-42")), s("42"));
+        QCOMPARE(groupCallRoomId(s("42")), s("42"));
+        QCOMPARE(groupCallRoomId(s(" group-42")), s(" group-42"));
+    }
+
+    // Joining publishes the joined member list; a member who leaves is reported once, by name.
+    void joinAndDepartures()
+    {
+        CallFixture f;
+        f.setMembers({ roomMember("10001", "pub-1"), roomMember("10002", "pub-b") }, 1);
+        auto c = f.makeController(s("group-7"), s("七组"));
+        QVERIFY(!c->view().canShareScreen);
+        await(c->start());
+        settle();
+        QCOMPARE(c->view().phase, SfuRoomPhase::joined);
+        QVERIFY(c->view().canShareScreen);
+        QCOMPARE(c->view().members.size(), 3);
+        QCOMPARE(c->view().inCallMembers().size(), 2);
+        QVERIFY(f.toasts.isEmpty()); // the first joined view reports nobody
+
+        f.setMembers({ roomMember("10001", "pub-1") }, 2);
+        await(c->room().refreshRoomState());
+        settle();
+        QCOMPARE(f.toasts, QStringList { s("group.callMemberLeft(乙)") });
+        QCOMPARE(c->view().inCallMembers().size(), 1);
+
+        await(c->hangup());
+        await(c->dispose());
+        // Nothing after dispose.
+        await(c->toggleMicrophone());
+        QVERIFY(c->view().microphoneEnabled);
+    }
+
+    // The room's leave reply decides the record: only the leave that empties the room, only
+    // with somebody else in it, and at most once across hang-up and dispose.
+    void recordWrittenOnce_data()
+    {
+        QTest::addColumn<bool>("announce");
+        QTest::addColumn<qint64>("participants");
+        QTest::addColumn<bool>("hangUpFirst");
+        QTest::addColumn<int>("records");
+
+        QTest::newRow("last of two, hang-up then dispose") << true << qint64(2) << true << 1;
+        QTest::newRow("last of two, dispose only") << true << qint64(2) << false << 1;
+        QTest::newRow("alone") << true << qint64(1) << true << 0;
+        QTest::newRow("not the last") << false << qint64(3) << true << 0;
+        QTest::newRow("not the last, dispose only") << false << qint64(3) << false << 0;
+    }
+    void recordWrittenOnce()
+    {
+        QFETCH(bool, announce);
+        QFETCH(qint64, participants);
+        QFETCH(bool, hangUpFirst);
+        QFETCH(int, records);
+        CallFixture f;
+        f.setMembers({ roomMember("10001", "pub-1") }, 1);
+        f.api.leaveReply.announce = announce;
+        f.api.leaveReply.participants = participants;
+        f.api.leaveReply.duration = 65;
+        auto c = f.makeController(s("group-7"), s("七组"));
+        await(c->start());
+        settle();
+        if (hangUpFirst) {
+            await(c->hangup());
+        }
+        await(c->dispose());
+        await(c->hangup());
+        QCOMPARE(f.records.size(), records);
+        if (records > 0) {
+            QCOMPARE(f.records.first(), (QPair<qint64, qint64>(participants, 65)));
+        }
+    }
+
+    void toggleMicrophoneFollowsTheRoom()
+    {
+        CallFixture f;
+        f.setMembers({ roomMember("10001", "pub-1") }, 1);
+        auto c = f.makeController(s("group-7"), QString());
+        await(c->start());
+        settle();
+        await(c->toggleMicrophone());
+        QVERIFY(!c->view().microphoneEnabled);
+        QVERIFY(!c->view().members.first().micOn);
+        await(c->dispose());
+    }
+
+    // Twice the same conversation: one session; another one: the old call leaves and is
+    // released before the new one joins; the busy flag follows.
+    void hostKeepsOneCall()
+    {
+        CallFixture f;
+        f.setMembers({ roomMember("10001", "pub-1"), roomMember("10002", "pub-b") }, 1);
+        bool oneToOne = false;
+        GroupCallSessionHost host(
+            { [&f](const QString& id, const QString& name) { return f.makeController(id, name); },
+                f.clock, [&oneToOne] { return oneToOne; },
+                [](QString id) -> QCoro::Task<bool> { co_return id != u"group-404"; }, nullptr });
+        QSignalSpy busy(&host, &GroupCallSessionHost::busyChanged);
+        QSignalSpy changed(&host, &GroupCallSessionHost::changed);
+
+        GroupCallSession* first = await(host.openPage(s("group-7"), s("七组")));
+        QVERIFY(first);
+        QVERIFY(host.pageOpen());
+        QVERIFY(host.busy());
+        QTRY_COMPARE(first->view().phase, SfuRoomPhase::joined);
+        QVERIFY(first->joinedAtMs().has_value());
+        settle();
+        changed.clear();
+
+        // Several changes in one step give one notification.
+        host.closePage();
+        QVERIFY(!host.pageOpen());
+        QCOMPARE(await(host.openPage(s("group-7"), s("七组"))), first);
+        QVERIFY(changed.isEmpty());
+        settle();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(f.made, QStringList { s("group-7") });
+        QCOMPARE(host.sessionFor(s("group-7")), first);
+
+        // The mends: no group id, or no known group: nothing joins, the call runs on.
+        for (const char* id : { "42", "group-", "group-404" }) {
+            QCOMPARE(await(host.openPage(s(id), QString())), nullptr);
+            QCOMPARE(host.session(), first);
+        }
+
+        // Another group: the old room is left before the new one opens its session.
+        QPointer<GroupCallSession> old(first);
+        const qsizetype before = f.api.calls.size();
+        GroupCallSession* second = await(host.openPage(s("group-8"), s("八组")));
+        QVERIFY(second);
+        QVERIFY(host.pageOpen());
+        QCOMPARE(host.sessionFor(s("group-7")), nullptr);
+        QCOMPARE(host.session(), second);
+        QStringList ops;
+        for (qsizetype i = before; i < f.api.calls.size(); ++i) {
+            ops << f.api.calls[i].operation;
+        }
+        QVERIFY(ops.indexOf(s("leave")) >= 0);
+        QVERIFY(ops.indexOf(s("leave")) < ops.lastIndexOf(s("session")));
+        QCOMPARE(busy.size(), 3); // true, false, true
+        QCOMPARE(busy.at(1).at(0).toBool(), false);
+        QCOMPARE(busy.at(2).at(0).toBool(), true);
+        QTRY_VERIFY(old.isNull());
+
+        // A one-to-one call becoming active ends the group call, page open or not.
+        QTRY_COMPARE(second->view().phase, SfuRoomPhase::joined);
+        oneToOne = true;
+        host.oneToOneChanged();
+        QVERIFY(!host.busy());
+        QVERIFY(!host.pageOpen());
+        QTRY_COMPARE(f.api.callsOf(s("leave")).size(), 2);
+    }
+
+    void elapsedCountsFromTheFirstJoin()
+    {
+        CallFixture f;
+        f.setMembers({ roomMember("10001", "pub-1") }, 1);
+        GroupCallSession session(
+            f.makeController(s("group-7"), QString()), s("group-7"), QString(), f.clock, nullptr);
+        QCOMPARE(session.elapsedMs(), 0);
+        await(session.controller().start());
+        settle();
+        const qint64 at = *session.joinedAtMs();
+        f.clock.advance(5000);
+        QVERIFY(session.elapsedMs() >= 5000);
+        QCOMPARE(*session.joinedAtMs(), at);
+        await(session.end());
+        QVERIFY(session.controller().isDisposed());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGroupCallController)
+#include "test_group_call_controller.moc"
