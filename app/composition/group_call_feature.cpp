@@ -20,10 +20,10 @@
 #include "domain/call/turn_credential_service.h"
 #include "domain/chat/message_sender.h"
 #include "domain/group_admin/group_admin_repository.h"
-#include "domain/group_call/group_call_session_host.h"
-#include "domain/group_call/sfu_room_factory.h"
 #include "domain/group_call/group_call_presence_tracker.h"
+#include "domain/group_call/group_call_session_host.h"
 #include "domain/group_call/group_call_sync_service.h"
+#include "domain/group_call/sfu_room_factory.h"
 
 #include <memory>
 
