@@ -475,6 +475,20 @@ private Q_SLOTS:
             QVERIFY(at);
             QTest::mouseClick(&w.window, Qt::LeftButton, {}, at->toPoint());
             QTRY_VERIFY(menu->property("opened").toBool());
+            // The entries' column lays them out on the next polish: until then they all sit
+            // at its top, one over the other.
+            QTRY_VERIFY([&] {
+                QSet<qreal> rows;
+                for (const QVariant& e : menu->property("entries").toList()) {
+                    QQuickItem* entry = w.find(u"addMenuEntry_"_qs
+                        + QString::number(e.toMap().value(u"action"_qs).toInt()));
+                    if (!entry) {
+                        return false;
+                    }
+                    rows.insert(entry->mapToScene({}).y());
+                }
+                return rows.size() == menu->property("entries").toList().size();
+            }());
         };
         open();
         QObject* popup = menu->findChild<QObject*>(u"addMenuPopup"_qs);
