@@ -6,6 +6,7 @@
 #include "waits.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -69,24 +71,43 @@ inline QList<QQuickItem*> visibleItems(QQuickItem* root, const QString& name)
     return out;
 }
 
-// Waits until `find` answers an item that stays at the same place in the scene on two checks
-// in a row (a list's delegates may still be moving); answers its centre there, or nothing
-// when none settled within `timeout` ms.
+// Waits until `find` answers an item that stays at the same place in the scene (a list's
+// delegates may still be moving, a column not yet laid out); answers its centre there, or
+// nothing when none settled within `timeout` ms. Still means unchanged across a drawn frame,
+// or for 100 ms when the window draws none: two looks between frames see a layout that has
+// not run yet as still.
 inline std::optional<QPointF> settledCentre(
     const std::function<QQuickItem*()>& find, int timeout = 5000)
 {
     std::optional<QRectF> at;
+    // Counted on the render thread where there is one.
+    std::atomic<int> frames = 0;
+    QElapsedTimer unchanged;
+    unchanged.start();
+    QMetaObject::Connection counting;
+    QQuickWindow* watched = nullptr;
     const bool settled = QTest::qWaitFor(
         [&] {
             QQuickItem* item = find();
+            if (item && item->window() != watched) {
+                QObject::disconnect(counting);
+                watched = item->window();
+                counting = QObject::connect(
+                    watched, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+            }
             const std::optional<QRectF> now = item
                 ? std::optional<QRectF>(item->mapRectToScene(item->boundingRect()))
                 : std::nullopt;
-            const bool still = now && now == at;
-            at = now;
-            return still;
+            if (!now || now != at) {
+                at = now;
+                frames = 0;
+                unchanged.restart();
+                return false;
+            }
+            return frames > 0 || unchanged.elapsed() >= 100;
         },
         timeout);
+    QObject::disconnect(counting);
     return settled ? std::optional<QPointF>(at->center()) : std::nullopt;
 }
 

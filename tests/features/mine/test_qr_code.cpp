@@ -542,7 +542,7 @@ private Q_SLOTS:
         QTRY_COMPARE(handled.size(), 1);
         if (route.isEmpty()) {
             QCOMPARE(f->top(), u"/index/scan"_qs);
-            QVERIFY(!lastToast().isEmpty());
+            QTRY_VERIFY(!lastToast().isEmpty());
         } else {
             QCOMPARE(f->top(), route);
         }
