@@ -111,12 +111,12 @@ MultiWindowCallWindowTransport::MultiWindowCallWindowTransport(
 
 MultiWindowCallWindowTransport::~MultiWindowCallWindowTransport() = default;
 
-void MultiWindowCallWindowTransport::plan(CallWindowSpec spec)
+void MultiWindowCallWindowTransport::plan(CallWindowSpec planned)
 {
-    if (!m_target || m_target->token != spec.token) {
+    if (!m_target || m_target->token != planned.token) {
         m_setUp.reset();
     }
-    m_target = std::move(spec);
+    m_target = std::move(planned);
     spawn(this, openEarly(), kTransportTag);
 }
 
@@ -173,8 +173,8 @@ QCoro::Task<> MultiWindowCallWindowTransport::create(std::shared_ptr<CallWindowW
             throw CallMediaException(QStringLiteral("还没有通话窗口的目标（对端信息没到）"));
         }
         m_answered = false;
-        const CallWindowSpec spec = *m_target;
-        const QString launch = spec.toArgs().encode();
+        const CallWindowSpec planned = *m_target;
+        const QString launch = planned.toArgs().encode();
         const qint64 id = co_await m_windows.create(launch);
         if (!self) {
             creation->finish(id);
@@ -187,9 +187,9 @@ QCoro::Task<> MultiWindowCallWindowTransport::create(std::shared_ptr<CallWindowW
             co_return;
         }
         m_window = id;
-        log::line(
-            QStringLiteral("[通话窗口] 开了通话窗：%1（视频=%2）")
-                .arg(spec.peerName, spec.video ? QStringLiteral("true") : QStringLiteral("false")));
+        log::line(QStringLiteral("[通话窗口] 开了通话窗：%1（视频=%2）")
+                      .arg(planned.peerName,
+                          planned.video ? QStringLiteral("true") : QStringLiteral("false")));
         creation->finish(id);
     } catch (...) {
         creation->finish({}, std::current_exception());

@@ -28,7 +28,7 @@ public:
     using QObject::QObject;
 
     // Sets the window's target and starts opening the window in the background.
-    virtual void plan(CallWindowSpec spec) = 0;
+    virtual void plan(CallWindowSpec planned) = 0;
     // Never fails; never opens or waits for a window.
     virtual QCoro::Task<> pushState(QVariantMap payload) = 0;
     // One media command; the window's reply.
@@ -58,7 +58,7 @@ public:
         qint64 deadlineMs = kDeliveryDeadlineMs, QObject* parent = nullptr);
     ~MultiWindowCallWindowTransport() override;
 
-    void plan(CallWindowSpec spec) override;
+    void plan(CallWindowSpec planned) override;
     QCoro::Task<> pushState(QVariantMap payload) override;
     QCoro::Task<QVariant> invokeMedia(QString method, QVariantMap args = {}) override;
     QCoro::Task<bool> alive() override;

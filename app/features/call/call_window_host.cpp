@@ -175,16 +175,16 @@ QCoro::Task<> CallWindowHost::plan(QString key, QString token)
         co_return;
     }
     const CallSession& s = m_s.calls.session();
-    CallWindowSpec spec;
-    spec.peerId = s.peerId;
-    spec.peerName = s.peerName;
-    spec.peerAvatar = s.peerAvatar;
-    spec.video = s.type == 1;
-    spec.isCaller = s.caller;
-    spec.iceServers = ice;
-    spec.token = token;
-    m_plannedSpec = spec;
-    m_s.transport->plan(spec);
+    CallWindowSpec window;
+    window.peerId = s.peerId;
+    window.peerName = s.peerName;
+    window.peerAvatar = s.peerAvatar;
+    window.video = s.type == 1;
+    window.isCaller = s.caller;
+    window.iceServers = ice;
+    window.token = token;
+    m_plannedSpec = window;
+    m_s.transport->plan(window);
     Q_EMIT planned();
 }
 

@@ -37,7 +37,7 @@ void advance(ManualClock& clock, qint64 ms, qint64 step = 50)
     }
 }
 
-CallWindowSpec spec(const QString& token = QStringLiteral("call-1"))
+CallWindowSpec windowFor(const QString& token = QStringLiteral("call-1"))
 {
     CallWindowSpec s;
     s.peerId = QStringLiteral("10002");
@@ -179,7 +179,7 @@ void TestCallWindowTransport::deliveries()
         return WindowReply::answer(QStringLiteral("ok"));
     };
     MultiWindowCallWindowTransport transport(host.windows, clock);
-    transport.plan(spec());
+    transport.plan(windowFor());
     const auto open
         = run(transport.invokeMedia(QStringLiteral("open"), { { QStringLiteral("video"), true } }));
     advance(clock, runFor);
@@ -240,7 +240,7 @@ void TestCallWindowTransport::lostAfterAnswer()
         return failure == u"never" ? WindowReply::never() : WindowReply::noHandler();
     };
     MultiWindowCallWindowTransport transport(host.windows, clock);
-    transport.plan(spec());
+    transport.plan(windowFor());
     const auto open = run(transport.invokeMedia(QStringLiteral("open"), {}));
     advance(clock, 100);
     QVERIFY(open->done && open->value);
@@ -272,7 +272,7 @@ void TestCallWindowTransport::waitsForItsTarget()
     advance(clock, 2000);
     QVERIFY(!open->done);
     QVERIFY(host.launches.isEmpty());
-    transport.plan(spec());
+    transport.plan(windowFor());
     advance(clock, 200);
     QVERIFY(open->done && open->value);
     QCOMPARE(host.launches.size(), 1);
@@ -292,7 +292,7 @@ void TestCallWindowTransport::endedCallAndNextCall()
     ManualClock clock;
     FakeWindowHost host;
     MultiWindowCallWindowTransport transport(host.windows, clock);
-    transport.plan(spec());
+    transport.plan(windowFor());
     const auto open = run(transport.invokeMedia(QStringLiteral("open"), {}));
     advance(clock, 100);
     QVERIFY(open->value);
@@ -313,7 +313,7 @@ void TestCallWindowTransport::endedCallAndNextCall()
     const auto next = run(transport.invokeMedia(QStringLiteral("open"), {}));
     advance(clock, 500);
     QVERIFY(!next->done);
-    transport.plan(spec(QStringLiteral("call-2")));
+    transport.plan(windowFor(QStringLiteral("call-2")));
     advance(clock, 200);
     QVERIFY(next->done && next->value);
     QCOMPARE(host.launches.size(), 2);
@@ -326,7 +326,7 @@ void TestCallWindowTransport::oneCreationForConcurrentCommands()
     ManualClock clock;
     FakeWindowHost host;
     MultiWindowCallWindowTransport transport(host.windows, clock);
-    transport.plan(spec());
+    transport.plan(windowFor());
     const auto a = run(transport.invokeMedia(QStringLiteral("open"), {}));
     const auto b = run(transport.invokeMedia(QStringLiteral("createOffer"), {}));
     advance(clock, 200);
@@ -338,7 +338,7 @@ void TestCallWindowTransport::oneCreationForConcurrentCommands()
     FakeWindowHost broken;
     broken.failCreate = true;
     MultiWindowCallWindowTransport other(broken.windows, clock);
-    other.plan(spec());
+    other.plan(windowFor());
     const auto c = run(other.invokeMedia(QStringLiteral("open"), {}));
     advance(clock, 100);
     QVERIFY(c->done && c->error);
@@ -346,7 +346,7 @@ void TestCallWindowTransport::oneCreationForConcurrentCommands()
 
 void TestCallWindowTransport::launchTextCarriesNoCredential()
 {
-    const CallWindowSpec s = spec();
+    const CallWindowSpec s = windowFor();
     const QString launch = s.toArgs().encode();
     QVERIFY(!launch.contains(QStringLiteral("secret-1")));
     QVERIFY(!launch.contains(QStringLiteral("u1")));
@@ -387,7 +387,7 @@ void TestCallWindowTransport::statePushAndClose()
     advance(clock, 50);
     QCOMPARE(host.count(QStringLiteral("bye")), 0);
 
-    transport.plan(spec());
+    transport.plan(windowFor());
     advance(clock, 100);
     QCOMPARE(host.launches.size(), 1);
     host.rule = [](const WindowCall&) { return WindowReply::never(); };
@@ -486,7 +486,7 @@ void TestCallWindowTransport::proxyFallsBackBeforeAnswer()
         local = engine.get();
         return engine;
     });
-    transport.plan(spec());
+    transport.plan(windowFor());
     const auto open = runVoid(proxy.open(true));
     advance(clock, 15'500, 100);
     QVERIFY(open->done && !open->error);
@@ -502,7 +502,7 @@ void TestCallWindowTransport::proxyFallsBackBeforeAnswer()
     QVERIFY(!transport.target()); // closed
 
     // The next call tries the window again, and falls back onto the same engine.
-    transport.plan(spec(QStringLiteral("call-2")));
+    transport.plan(windowFor(QStringLiteral("call-2")));
     const auto again = runVoid(proxy.open(false));
     advance(clock, 15'500, 100);
     QVERIFY(again->done);
@@ -531,7 +531,7 @@ void TestCallWindowTransport::proxyKeepsWindowOnCommandError()
         ++made;
         return std::make_unique<CountingEngine>();
     });
-    transport.plan(spec());
+    transport.plan(windowFor());
     const auto open = runVoid(proxy.open(true));
     advance(clock, 100);
     QVERIFY(open->done);
@@ -564,7 +564,7 @@ void TestCallWindowTransport::proxyReportsLostWindowOnce()
     CallWindowMediaEngine proxy(transport, [] { return std::make_unique<CountingEngine>(); });
     int lost = 0;
     proxy.onWindowLost = [&] { ++lost; };
-    transport.plan(spec());
+    transport.plan(windowFor());
     const auto open = runVoid(proxy.open(true));
     advance(clock, 100);
     QVERIFY(open->done && !open->error);
