@@ -33,6 +33,19 @@ QString CallMediaException::toString() const
     return QStringLiteral("CallMediaException(%1: %2)").arg(m_message, m_cause);
 }
 
+QString callMediaErrorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CallMediaException& e) {
+        return e.toString();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown");
+    }
+}
+
 CallMediaFailure classifyMediaFailure(const QString& error, bool video)
 {
     const QString t = error.toLower();

@@ -45,6 +45,9 @@ private:
     QByteArray m_what;
 };
 
+// The text of any error a media call raised: a CallMediaException's own form, else its what().
+[[nodiscard]] QString callMediaErrorText(const std::exception_ptr& error);
+
 // The failure kind of a media error, read from its text.
 [[nodiscard]] CallMediaFailure classifyMediaFailure(const QString& error, bool video);
 

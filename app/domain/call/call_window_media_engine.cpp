@@ -11,19 +11,6 @@ namespace {
 
 const QString kProxyTag = QStringLiteral("[通话窗口]");
 
-QString textOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CallMediaException& e) {
-        return e.toString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown");
-    }
-}
-
 } // namespace
 
 ScreenShareAudioRoute callWindowAudioRouteOf(const QVariant& reply)
@@ -144,7 +131,7 @@ QCoro::Task<std::optional<QVariant>> CallWindowMediaEngine::deliver(
         std::rethrow_exception(failure);
     }
     log::line(QStringLiteral("[通话窗口] 媒体指令 %1 失败，退回主窗口里的引擎：").arg(method)
-        + textOf(failure));
+        + callMediaErrorText(failure));
     fallBack();
     co_return std::nullopt;
 }
@@ -235,7 +222,7 @@ void CallWindowMediaEngine::fire(const QString& method, bool enabled)
                 }
             } catch (...) {
                 log::line(QStringLiteral("[通话窗口] %1 没送到：").arg(method)
-                    + textOf(std::current_exception()));
+                    + callMediaErrorText(std::current_exception()));
             }
         }(QPointer<CallWindowMediaEngine>(this), method, enabled),
         kProxyTag);
@@ -343,7 +330,7 @@ QCoro::Task<CallMediaSample> CallWindowMediaEngine::sampleStats()
         }
     } catch (...) {
     }
-    log::line(QStringLiteral("[通话窗口] 取统计失败（当空采样）：") + textOf(failure));
+    log::line(QStringLiteral("[通话窗口] 取统计失败（当空采样）：") + callMediaErrorText(failure));
     co_return CallMediaSample();
 }
 
@@ -361,7 +348,7 @@ QCoro::Task<> CallWindowMediaEngine::close()
         co_await m_transport.invokeMedia(method, none);
     } catch (...) {
         log::line(QStringLiteral("[通话窗口] 关媒体没送到（窗口那边可能已经关了）：")
-            + textOf(std::current_exception()));
+            + callMediaErrorText(std::current_exception()));
     }
 }
 

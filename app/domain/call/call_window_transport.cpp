@@ -45,19 +45,6 @@ namespace {
 
 const QString kTransportTag = QStringLiteral("[通话窗口]");
 
-QString errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CallMediaException& e) {
-        return e.toString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown");
-    }
-}
-
 template <typename Test> bool errorIs(const std::exception_ptr& error, Test test)
 {
     try {
@@ -126,7 +113,7 @@ QCoro::Task<> MultiWindowCallWindowTransport::openEarly()
         co_await ensureOpen();
     } catch (...) {
         log::line(QStringLiteral("[通话窗口] 提前开窗失败（第一枪媒体指令会再试一次）：")
-            + errorText(std::current_exception()));
+            + callMediaErrorText(std::current_exception()));
     }
 }
 
@@ -252,7 +239,7 @@ QCoro::Task<QVariant> MultiWindowCallWindowTransport::invokeMedia(QString method
             std::rethrow_exception(failure);
         }
         if (!errorIs(failure, [](const std::exception& e) { return isCallWindowUnreachable(e); })) {
-            throw CallWindowCommandFailed(method, errorText(failure));
+            throw CallWindowCommandFailed(method, callMediaErrorText(failure));
         }
         const bool timedOut = errorIs(failure,
             [](const std::exception& e) { return dynamic_cast<const CallWindowTimeout*>(&e); });
@@ -275,15 +262,15 @@ QCoro::Task<QVariant> MultiWindowCallWindowTransport::invokeMedia(QString method
             }
             continue;
         }
-        log::line(
-            QStringLiteral("[通话窗口] 媒体指令 %1 一直没送到：").arg(method) + errorText(failure));
+        log::line(QStringLiteral("[通话窗口] 媒体指令 %1 一直没送到：").arg(method)
+            + callMediaErrorText(failure));
         if (m_answered) {
             // The window that carried this call stopped answering: the call cannot go on
             // silently in this window's place.
             throw CallWindowLost(method);
         }
         throw CallMediaException(
-            QStringLiteral("通话窗口没有应答（%1）").arg(method), errorText(failure));
+            QStringLiteral("通话窗口没有应答（%1）").arg(method), callMediaErrorText(failure));
     }
 }
 
@@ -303,7 +290,8 @@ QCoro::Task<bool> MultiWindowCallWindowTransport::alive()
     } catch (...) {
         failure = std::current_exception();
     }
-    log::line(QStringLiteral("[通话窗口] 那颗窗叫不出来了，当作已经关掉：") + errorText(failure));
+    log::line(QStringLiteral("[通话窗口] 那颗窗叫不出来了，当作已经关掉：")
+        + callMediaErrorText(failure));
     if (self && m_window == id) {
         m_window.reset();
     }

@@ -62,19 +62,6 @@ QCoro::Task<MethodResult> answerOf(QPointer<DesktopCallWindow> window, MethodCal
     co_return result;
 }
 
-QString textOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CallMediaException& e) {
-        return e.toString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown");
-    }
-}
-
 QCoro::Task<> closeEngine(
     QPointer<CallMediaEngine> engine, std::shared_ptr<CallWindowCloseRace> race)
 {
@@ -84,7 +71,7 @@ QCoro::Task<> closeEngine(
         }
         race->finish();
     } catch (...) {
-        race->finish(textOf(std::current_exception()));
+        race->finish(callMediaErrorText(std::current_exception()));
     }
 }
 

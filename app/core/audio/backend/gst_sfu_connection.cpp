@@ -1,5 +1,7 @@
 #include "core/audio/backend/gst_sfu_connection.h"
 
+#include "core/audio/backend/gst_rtc_common.h"
+
 #include <QMetaObject>
 #include <QUrl>
 #include <QUuid>
@@ -14,6 +16,9 @@ namespace vt::av {
 std::atomic<int> GstSfuConnection::s_live { 0 };
 
 namespace {
+
+using rtc::transceiversOf;
+using rtc::unrefAll;
 
 QString errorText(const GError* error, const char* fallback)
 {
@@ -48,29 +53,6 @@ QString directionName(GstWebRTCRTPTransceiverDirection d)
         return QStringLiteral("inactive");
     default:
         return QString();
-    }
-}
-
-QList<GstWebRTCRTPTransceiver*> transceiversOf(GstElement* webrtc)
-{
-    QList<GstWebRTCRTPTransceiver*> out;
-    GArray* array = nullptr;
-    g_signal_emit_by_name(webrtc, "get-transceivers", &array);
-    if (!array) {
-        return out;
-    }
-    for (guint i = 0; i < array->len; ++i) {
-        auto* t = g_array_index(array, GstWebRTCRTPTransceiver*, i);
-        out << GST_WEBRTC_RTP_TRANSCEIVER(gst_object_ref(t));
-    }
-    g_array_unref(array);
-    return out;
-}
-
-void unrefAll(const QList<GstWebRTCRTPTransceiver*>& list)
-{
-    for (GstWebRTCRTPTransceiver* t : list) {
-        gst_object_unref(t);
     }
 }
 
