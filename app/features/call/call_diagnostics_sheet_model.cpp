@@ -4,6 +4,7 @@
 #include "core/i18n/app_i18n.h"
 #include "core/media/media_saver.h"
 #include "core/notify/notice_bus.h"
+#include "core/ui/dialogs.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "domain/call/one_to_one_call_controller.h"
@@ -80,6 +81,26 @@ void CallDiagnosticsSheetModel::exportReport()
     }
     m_exporting = false;
     Q_EMIT exportingChanged();
+}
+
+QCoro::Task<> showCallDiagnosticsSheet(
+    CallDiagnosticsSheetServices services, QPointer<QQuickItem> context)
+{
+    // The sheet's model goes with the sheet, not with the page that opened it.
+    auto* model = new CallDiagnosticsSheetModel(services.calls, services.i18n, services.notices,
+        services.saver, services.clock, QString(), &services.calls);
+    QPointer<CallDiagnosticsSheetModel> sheetModel(model);
+    SheetOptions options;
+    options.isScrollControlled = true;
+    options.topRadius = 12;
+    const QVariantMap properties { { QStringLiteral("model"), QVariant::fromValue(model) } };
+    const QUrl sheet(QStringLiteral("qrc:/qt/qml/Vantorell/Call/CallDiagnosticsSheet.qml"));
+    co_await services.dialogs.showAppSheet(
+        context.data(), sheet, properties, QColor(Qt::white), options);
+    if (sheetModel) {
+        sheetModel->sheetClosed();
+        sheetModel->deleteLater();
+    }
 }
 
 } // namespace vt

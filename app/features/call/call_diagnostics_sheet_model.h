@@ -3,13 +3,19 @@
 #include "features/call/call_diagnostics_view.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+class QQuickItem;
 
 namespace vt {
 
 class AppI18n;
 class Clock;
+class Dialogs;
 class MediaSaver;
 class NoticeBus;
 class OneToOneCallController;
@@ -73,5 +79,20 @@ private:
     bool m_closed = false;
     QString m_lastExport;
 };
+
+// What the diagnostics sheet works with.
+struct CallDiagnosticsSheetServices {
+    OneToOneCallController& calls;
+    AppI18n& i18n;
+    NoticeBus& notices;
+    MediaSaver& saver;
+    Clock& clock;
+    Dialogs& dialogs;
+};
+
+// The diagnostics sheet of the current call over `context` (none: over the window whose dialog
+// layer is attached), live while the call runs; ends when the sheet closes.
+QCoro::Task<> showCallDiagnosticsSheet(
+    CallDiagnosticsSheetServices services, QPointer<QQuickItem> context);
 
 } // namespace vt

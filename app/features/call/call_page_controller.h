@@ -46,27 +46,6 @@ public:
     explicit CallPageController(CallPageServices services, QObject* parent = nullptr);
     ~CallPageController() override;
 
-    [[nodiscard]] QString phase() const override;
-    [[nodiscard]] bool video() const override;
-    [[nodiscard]] bool caller() const override;
-    // Connected, or connecting as the caller.
-    [[nodiscard]] bool talking() const override;
-    [[nodiscard]] QString displayName() const override;
-    [[nodiscard]] QString peerAvatar() const override;
-    [[nodiscard]] QString statusText() const override;
-    [[nodiscard]] QString durationText() const override;
-    [[nodiscard]] bool microphoneEnabled() const override;
-    [[nodiscard]] bool cameraEnabled() const override;
-    [[nodiscard]] bool speakerEnabled() const override;
-    [[nodiscard]] bool hasLocalStream() const override;
-    [[nodiscard]] bool hasRemoteStream() const override;
-    [[nodiscard]] bool remoteBig() const override;
-    [[nodiscard]] bool inPip() const override;
-    [[nodiscard]] bool canShareScreen() const override;
-    [[nodiscard]] bool screenSharing() const override;
-    [[nodiscard]] QString bigStream() const override;
-    [[nodiscard]] QString smallStream() const override;
-
     Q_INVOKABLE void accept();
     Q_INVOKABLE void hangup();
     Q_INVOKABLE void toggleMicrophone();
@@ -82,21 +61,15 @@ public:
     // The diagnostics sheet over `context`, live while the call runs.
     Q_INVOKABLE QCoro::QmlTask openDiagnostics(QQuickItem* context);
 
-    // A view hands over the sink of its video output for the "local" or "remote" picture;
-    // detaching only takes effect for the sink that is attached.
-    Q_INVOKABLE void attachVideo(const QString& stream, QObject* sink) override;
-    Q_INVOKABLE void detachVideo(const QString& stream, QObject* sink) override;
-
-    [[nodiscard]] QObject* localSink() const { return m_localSink; }
-    [[nodiscard]] QObject* remoteSink() const { return m_remoteSink; }
+protected:
+    [[nodiscard]] const CallViewState& shownState() const override;
+    CallMediaEngine& pictureEngine() override { return m_s.engine; }
 
 private:
     QCoro::Task<> shareScreen(QPointer<QQuickItem> context);
     QCoro::Task<> showDiagnostics(QPointer<QQuickItem> context);
 
     CallPageServices m_s;
-    QPointer<QObject> m_localSink;
-    QPointer<QObject> m_remoteSink;
     bool m_picking = false;
 };
 

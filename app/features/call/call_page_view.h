@@ -1,10 +1,16 @@
 #pragma once
 
+#include "domain/call/call_view_state.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 namespace vt {
+
+class AppI18n;
+class CallMediaEngine;
 
 // What the call layouts show of a call, wherever its state comes from: the main window's call
 // controller, or the state the main window pushes to the call window. The views hand their
@@ -34,35 +40,53 @@ class CallPageView : public QObject {
     Q_PROPERTY(QString bigStream READ bigStream NOTIFY changed)
     Q_PROPERTY(QString smallStream READ smallStream NOTIFY changed)
 public:
-    using QObject::QObject;
+    explicit CallPageView(AppI18n& i18n, QObject* parent = nullptr);
 
-    [[nodiscard]] virtual QString phase() const = 0;
-    [[nodiscard]] virtual bool video() const = 0;
-    [[nodiscard]] virtual bool caller() const = 0;
-    [[nodiscard]] virtual bool talking() const = 0;
-    [[nodiscard]] virtual QString displayName() const = 0;
-    [[nodiscard]] virtual QString peerAvatar() const = 0;
-    [[nodiscard]] virtual QString statusText() const = 0;
-    [[nodiscard]] virtual QString durationText() const = 0;
-    [[nodiscard]] virtual bool microphoneEnabled() const = 0;
-    [[nodiscard]] virtual bool cameraEnabled() const = 0;
-    [[nodiscard]] virtual bool speakerEnabled() const = 0;
-    [[nodiscard]] virtual bool hasLocalStream() const = 0;
-    [[nodiscard]] virtual bool hasRemoteStream() const = 0;
-    [[nodiscard]] virtual bool remoteBig() const = 0;
-    [[nodiscard]] virtual bool inPip() const = 0;
-    [[nodiscard]] virtual bool canShareScreen() const = 0;
-    [[nodiscard]] virtual bool screenSharing() const = 0;
-    [[nodiscard]] virtual QString bigStream() const = 0;
-    [[nodiscard]] virtual QString smallStream() const = 0;
+    [[nodiscard]] QString phase() const;
+    [[nodiscard]] bool video() const;
+    [[nodiscard]] bool caller() const;
+    // Connected, or connecting as the caller.
+    [[nodiscard]] bool talking() const;
+    [[nodiscard]] QString displayName() const;
+    [[nodiscard]] QString peerAvatar() const;
+    [[nodiscard]] QString statusText() const;
+    [[nodiscard]] QString durationText() const;
+    [[nodiscard]] bool microphoneEnabled() const;
+    [[nodiscard]] bool cameraEnabled() const;
+    [[nodiscard]] bool speakerEnabled() const;
+    [[nodiscard]] bool hasLocalStream() const;
+    [[nodiscard]] bool hasRemoteStream() const;
+    [[nodiscard]] bool remoteBig() const;
+    [[nodiscard]] bool inPip() const;
+    [[nodiscard]] bool canShareScreen() const;
+    [[nodiscard]] bool screenSharing() const;
+    [[nodiscard]] QString bigStream() const;
+    [[nodiscard]] QString smallStream() const;
 
     // A view hands over the sink of its video output for the "local" or "remote" picture;
     // detaching only takes effect for the sink that is attached.
-    Q_INVOKABLE virtual void attachVideo(const QString& stream, QObject* sink) = 0;
-    Q_INVOKABLE virtual void detachVideo(const QString& stream, QObject* sink) = 0;
+    Q_INVOKABLE void attachVideo(const QString& stream, QObject* sink);
+    Q_INVOKABLE void detachVideo(const QString& stream, QObject* sink);
+
+    [[nodiscard]] QObject* localSink() const { return m_localSink; }
+    [[nodiscard]] QObject* remoteSink() const { return m_remoteSink; }
 
 Q_SIGNALS:
     void changed();
+
+protected:
+    // The state on show.
+    [[nodiscard]] virtual const CallViewState& shownState() const = 0;
+    // The engine that draws the pictures.
+    virtual CallMediaEngine& pictureEngine() = 0;
+    // Takes the attached sinks back from `engine` (a view that goes calls it).
+    void releaseVideo(CallMediaEngine& engine);
+
+    AppI18n& m_i18n;
+
+private:
+    QPointer<QObject> m_localSink;
+    QPointer<QObject> m_remoteSink;
 };
 
 } // namespace vt

@@ -29,29 +29,7 @@ public:
         ScreenSharePicker& picker, QObject* parent = nullptr);
     ~CallWindowPageView() override;
 
-    [[nodiscard]] QString phase() const override;
-    [[nodiscard]] bool video() const override;
-    [[nodiscard]] bool caller() const override;
-    [[nodiscard]] bool talking() const override;
-    [[nodiscard]] QString displayName() const override;
-    [[nodiscard]] QString peerAvatar() const override;
-    [[nodiscard]] QString statusText() const override;
-    [[nodiscard]] QString durationText() const override;
-    [[nodiscard]] bool microphoneEnabled() const override;
-    [[nodiscard]] bool cameraEnabled() const override;
-    [[nodiscard]] bool speakerEnabled() const override;
-    [[nodiscard]] bool hasLocalStream() const override;
-    [[nodiscard]] bool hasRemoteStream() const override;
-    [[nodiscard]] bool remoteBig() const override;
-    [[nodiscard]] bool inPip() const override { return false; }
-    [[nodiscard]] bool canShareScreen() const override;
-    [[nodiscard]] bool screenSharing() const override;
-    [[nodiscard]] QString bigStream() const override;
-    [[nodiscard]] QString smallStream() const override;
     [[nodiscard]] bool pip() const;
-
-    Q_INVOKABLE void attachVideo(const QString& stream, QObject* sink) override;
-    Q_INVOKABLE void detachVideo(const QString& stream, QObject* sink) override;
 
     Q_INVOKABLE void accept();
     Q_INVOKABLE void hangup();
@@ -70,16 +48,18 @@ public:
 Q_SIGNALS:
     void pipChanged();
 
+protected:
+    [[nodiscard]] const CallViewState& shownState() const override;
+    // The window's own engine, made on first use.
+    CallMediaEngine& pictureEngine() override;
+
 private:
     QCoro::Task<> shareScreen(QPointer<QQuickItem> context);
 
     DesktopCallWindow& m_window;
     DesktopWindowNative& m_native;
-    AppI18n& m_i18n;
     ScreenSharePicker& m_picker;
     bool m_picking = false;
-    QPointer<QObject> m_localSink;
-    QPointer<QObject> m_remoteSink;
 };
 
 } // namespace vt
