@@ -85,18 +85,14 @@ void followUser(ServiceContainer& s)
 
 } // namespace
 
-std::unique_ptr<CallMediaEngine> makeCallMediaEngine(ServiceContainer& services)
+std::unique_ptr<CallMediaEngine> makeCallMediaEngine(
+    ServiceContainer& services, std::function<QJsonArray()> ice, CallTurnReader turn)
 {
     // Always the WebRTC engine: its module loads on the first call, and where GStreamer lacks
     // a part or no candidate pair forms, the call fails with the engine's error instead of
     // going on silently.
     auto engine = std::make_unique<WebrtcCallMediaEngine>(
-        [&services] {
-            return CallMediaConfig::iceServers(
-                services.get<SessionStore>().state().config.chatInfo);
-        },
-        [&services] { return services.get<TurnCredentialService>().iceServers(); },
-        WebrtcCallMediaEngine::devicesFromSettings());
+        std::move(ice), std::move(turn), WebrtcCallMediaEngine::devicesFromSettings());
     // "screen:<index>" in the order of the window system's screens, in device pixels.
     engine->setScreenArea([](int index) -> std::optional<QRect> {
         const QList<QScreen*> screens = QGuiApplication::screens();
@@ -116,6 +112,26 @@ std::unique_ptr<CallMediaEngine> makeCallMediaEngine(ServiceContainer& services)
     return engine;
 }
 
+std::unique_ptr<CallMediaEngine> makeCallMediaEngine(ServiceContainer& services)
+{
+    return makeCallMediaEngine(
+        services,
+        [&services] {
+            return CallMediaConfig::iceServers(
+                services.get<SessionStore>().state().config.chatInfo);
+        },
+        [&services] { return services.get<TurnCredentialService>().iceServers(); });
+}
+
+void registerScreenSharePicker(ServiceContainer& s)
+{
+    s.factory<DesktopCaptureSources>([](ServiceContainer&) { return makeDesktopCaptureSources(); });
+    s.factory<ScreenSharePicker>([](ServiceContainer& c) {
+        return std::make_unique<ScreenSharePicker>(
+            c.get<DesktopCaptureSources>(), c.get<Dialogs>(), c.get<AppI18n>(), c.get<Clock>());
+    });
+}
+
 void registerCallFeature(Composition& app)
 {
     ServiceContainer& s = app.services();
@@ -123,7 +139,7 @@ void registerCallFeature(Composition& app)
         return std::make_unique<TurnCredentialService>(
             [&c] { return c.get<ChatApi>().turnCredentials(); }, c.get<Clock>());
     });
-    s.factory<CallMediaEngine>(&makeCallMediaEngine);
+    s.factory<CallMediaEngine>([](ServiceContainer& c) { return makeCallMediaEngine(c); });
     s.factory<CallTones>([](ServiceContainer& c) {
         return std::make_unique<AssetCallTones>(
             c.get<AppConfig>().apiBase() + QStringLiteral("/static/voice/guaduan.mp3"),
@@ -180,11 +196,7 @@ void registerCallFeature(Composition& app)
     });
 
     // The call screens: the page path of the call host, the page, the screen-share picker.
-    s.factory<DesktopCaptureSources>([](ServiceContainer&) { return makeDesktopCaptureSources(); });
-    s.factory<ScreenSharePicker>([](ServiceContainer& c) {
-        return std::make_unique<ScreenSharePicker>(
-            c.get<DesktopCaptureSources>(), c.get<Dialogs>(), c.get<AppI18n>(), c.get<Clock>());
-    });
+    registerScreenSharePicker(s);
     s.factory<CallPageHost>([](ServiceContainer& c) {
         return std::make_unique<CallPageHost>(c.get<CallController>(), c.get<AppRouter>());
     });

@@ -3,61 +3,31 @@
 
 #include "core/channel/messenger.h"
 #include "core/i18n/app_i18n.h"
-#include "core/platform/desktop_capture_sources.h"
+#include "core/media/media_saver.h"
+#include "core/notify/notice_bus.h"
 #include "core/platform/desktop_window_native.h"
 #include "core/platform/multi_window.h"
-#include "core/platform/shared_window_watch.h"
 #include "core/router/app_router.h"
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
 #include "core/util/clock.h"
 #include "core/util/service_container.h"
+#include "core/util/spawn.h"
 #include "data/media/call_media_config.h"
-#include "data/media/webrtc_call_media_engine.h"
 #include "data/store/session_store.h"
 #include "domain/call/call_controller.h"
 #include "domain/call/call_window_media_engine.h"
 #include "domain/call/call_window_transport.h"
 #include "domain/call/one_to_one_call_controller.h"
 #include "domain/call/turn_credential_service.h"
+#include "features/call/call_diagnostics_sheet_model.h"
 #include "features/call/call_page_host.h"
 #include "features/call/call_window_host.h"
 #include "features/call/call_window_page_view.h"
 #include "features/call/desktop_call_window.h"
 #include "features/call/screen_share_picker.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 namespace vt {
-
-namespace {
-
-// The call window's real engine: the window's own ICE list (the main window fetched the TURN
-// servers), the devices of the settings, the desktop's screens and windows to share.
-std::unique_ptr<CallMediaEngine> makeWindowEngine(
-    ServiceContainer& services, std::function<QJsonArray()> ice)
-{
-    auto engine = std::make_unique<WebrtcCallMediaEngine>(std::move(ice),
-        WebrtcCallMediaEngine::TurnReader(), WebrtcCallMediaEngine::devicesFromSettings());
-    engine->setScreenArea([](int index) -> std::optional<QRect> {
-        const QList<QScreen*> screens = QGuiApplication::screens();
-        if (index < 0 || index >= screens.size()) {
-            return std::nullopt;
-        }
-        const QRect g = screens.at(index)->geometry();
-        const qreal ratio = screens.at(index)->devicePixelRatio();
-        return QRect(qRound(g.x() * ratio), qRound(g.y() * ratio), qRound(g.width() * ratio),
-            qRound(g.height() * ratio));
-    });
-    Clock& clock = services.get<Clock>();
-    engine->setWindowWatch([&clock](std::function<void()> onBack, const QString& sourceId) {
-        return std::unique_ptr<QObject>(watchSharedWindow(std::move(onBack), sourceId, clock));
-    });
-    return engine;
-}
-
-} // namespace
 
 bool callWindowEnabled(ServiceContainer& services)
 {
@@ -97,6 +67,18 @@ void registerCallWindowFeature(Composition& app)
             return CallMediaConfig::iceServers(c.get<SessionStore>().state().config.chatInfo);
         };
         services.turnIce = [&c] { return c.get<TurnCredentialService>().iceServers(); };
+        // The call window's diagnostics open over the main window's pages.
+        services.showDiagnostics = [&c] {
+            auto* calls = qobject_cast<OneToOneCallController*>(&c.get<CallController>());
+            Dialogs& dialogs = c.get<Dialogs>();
+            if (!calls || !dialogs.overlay()) {
+                return false;
+            }
+            const CallDiagnosticsSheetServices sheet { *calls, c.get<AppI18n>(), c.get<NoticeBus>(),
+                c.get<MediaSaver>(), c.get<Clock>(), dialogs };
+            spawn(calls, showCallDiagnosticsSheet(sheet, nullptr), QStringLiteral("[通话窗口]"));
+            return true;
+        };
         return std::make_unique<CallWindowHost>(std::move(services));
     });
 }
@@ -113,15 +95,14 @@ void startCallHost(ServiceContainer& services)
 void registerCallWindowPage(Composition& app, const DesktopWindowArgs& args)
 {
     ServiceContainer& s = app.services();
-    s.factory<DesktopCaptureSources>([](ServiceContainer&) { return makeDesktopCaptureSources(); });
-    s.factory<ScreenSharePicker>([](ServiceContainer& c) {
-        return std::make_unique<ScreenSharePicker>(
-            c.get<DesktopCaptureSources>(), c.get<Dialogs>(), c.get<AppI18n>(), c.get<Clock>());
-    });
+    registerScreenSharePicker(s);
     s.factory<DesktopCallWindow>([args](ServiceContainer& c) {
         DesktopCallWindowServices services { c.get<DesktopWindowNative>(), c.get<MultiWindow>(),
             c.get<Clock>(), &c.get<MessengerEnd>(),
-            [&c](std::function<QJsonArray()> ice) { return makeWindowEngine(c, std::move(ice)); } };
+            // The window's own ICE list: the main window fetched the TURN servers.
+            [&c](std::function<QJsonArray()> ice) {
+                return makeCallMediaEngine(c, std::move(ice), CallTurnReader());
+            } };
         return std::make_unique<DesktopCallWindow>(args, std::move(services));
     });
     app.page(QStringLiteral("/message/call"), Composition::qml("Call", "CallWindowPage"),

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QCoroTask>
+
+#include <functional>
 #include <memory>
+
+class QJsonArray;
 
 namespace vt {
 
@@ -31,6 +36,13 @@ void registerGroupCallFeature(Composition& app);
 // The calls' media engine as the app builds it: WebRTC with the configured STUN list, the
 // backend's TURN servers and the devices the settings name.
 [[nodiscard]] std::unique_ptr<CallMediaEngine> makeCallMediaEngine(ServiceContainer& services);
+// The same engine over the ICE list `ice` and the TURN servers of `turn` (none: the list is
+// all), with the desktop's screens and windows to share.
+using CallTurnReader = std::function<QCoro::Task<QJsonArray>()>;
+[[nodiscard]] std::unique_ptr<CallMediaEngine> makeCallMediaEngine(
+    ServiceContainer& services, std::function<QJsonArray()> ice, CallTurnReader turn);
+// The desktop's screens and windows, and the picker that offers them.
+void registerScreenSharePicker(ServiceContainer& services);
 void registerMediaViewerFeature(Composition& app);
 void registerChatPanelsFeature(Composition& app);
 void registerConversationsFeature(Composition& app);

@@ -104,6 +104,8 @@ public:
     // The layer that context-less callers open over (DialogLayer.qml).
     void attachOverlay(QQuickItem* layer);
     void detachOverlay(QQuickItem* layer);
+    // That layer while it is in a window; none before the window shows its root.
+    [[nodiscard]] QQuickItem* overlay() const { return anchorItem(nullptr); }
 
     // The popup on screen, for tests and for closing from outside.
     [[nodiscard]] QObject* currentPopup() const;

@@ -5,12 +5,14 @@
 
 #include "core/channel/method_channel.h"
 #include "core/router/app_router.h"
+#include "core/ui/dialogs.h"
 #include "demo_calls.h"
 #include "domain/call/call_controller.h"
 #include "domain/call/call_window_media_engine.h"
 #include "domain/call/one_to_one_call_controller.h"
 #include "features/call/call_window_host.h"
 #include "log_capture.h"
+#include "screen_window.h"
 
 #include <QtTest>
 
@@ -49,6 +51,7 @@ private Q_SLOTS:
     void windowThatNeverRegistersFallsBack();
     void windowLostMidCallEndsTheCall();
     void closeButtonHangsUpOnceAndCloses();
+    void diagnosticsClickOpensTheSheetInTheMainWindow();
 
 private:
     static void place(CallWindowApp& app, int type)
@@ -223,6 +226,48 @@ void TestCallWindowApp::closeButtonHangsUpOnceAndCloses()
     QVERIFY(app.until([&] { return calls.phase() == CallPhase::ended; }));
     QVERIFY(app.until([&] { return !app.children.at(0)->window; }));
     QCOMPARE(log.count(QStringLiteral("[通话] 本机挂断")), 1);
+}
+
+void TestCallWindowApp::diagnosticsClickOpensTheSheetInTheMainWindow()
+{
+    DemoBackend demo;
+    QVERIFY(demo.start());
+    QVERIFY(demo.loadDefaultSeed());
+    CallWindowApp app(demo);
+    app.start();
+
+    place(app, 1);
+    QVERIFY(app.until([&] { return app.windowOf(0) && !app.windowOf(0)->token().isEmpty(); }));
+    QVERIFY(app.until([&] {
+        return app.children.at(0)->media
+            && app.children.at(0)->media->ops.contains(QStringLiteral("open"));
+    }));
+    Dialogs& mainDialogs = app.get<Dialogs>();
+    QSignalSpy opened(&mainDialogs, &Dialogs::popupOpened);
+
+    // A right click on the call window's button bar.
+    QQuickWindow* shown = app.children.at(0)->window;
+    const std::optional<QPointF> at = settledCentre(
+        [&] { return findVisibleItem(shown->contentItem(), QStringLiteral("callControls")); });
+    QVERIFY(at);
+    QTest::mouseClick(shown, Qt::RightButton, {}, at->toPoint());
+
+    // The call's live diagnostics open over the main window, not in the call window.
+    QVERIFY(app.until([&] { return !opened.isEmpty(); }));
+    QObject* popup = opened.at(0).at(0).value<QObject*>();
+    QVERIFY(app.until([&] { return popup->property("opened").toBool(); }));
+    auto* sheet = popup->property("contentObject").value<QQuickItem*>();
+    QVERIFY(sheet);
+    QCOMPARE(sheet->window(), app.hosted->app.window.get());
+    QQuickItem* subtitle = findVisibleItem(sheet, QStringLiteral("diagSubtitle"));
+    QVERIFY(subtitle);
+    QVERIFY2(subtitle->property("text").toString().contains(QStringLiteral("Bob")),
+        qPrintable(subtitle->property("text").toString()));
+    QVERIFY(findVisibleItem(sheet, QStringLiteral("diagVerdict")));
+    QVERIFY(!app.children.at(0)->engine->container().get<Dialogs>().currentPopup());
+
+    app.windowOf(0)->action(QStringLiteral("hangup"));
+    QVERIFY(app.until([&] { return !app.children.at(0)->window; }));
 }
 
 QTEST_MAIN(TestCallWindowApp)
