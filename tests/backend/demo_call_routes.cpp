@@ -468,6 +468,20 @@ bool DemoCalls::hangup(const QString& user)
     return true;
 }
 
+bool DemoCalls::inCall(const QString& user)
+{
+    const DemoUser* u = m_demo.store().findUser(user);
+    return u && newest(u->id, false); // calls that are over are passed by
+}
+
+qint64 DemoCalls::framesDecodedBy(const QString& user)
+{
+    const DemoUser* u = m_demo.store().findUser(user);
+    const Call* call = u ? newest(u->id, false) : nullptr;
+    const std::shared_ptr<Media> media = call ? m_media.value(call->id) : nullptr;
+    return media && media->pc ? media->pc->remoteFramesDecoded() : 0;
+}
+
 // TURN REST credentials for a coturn with "use-auth-secret": the user name is the expiry
 // time and the user, the password the HMAC-SHA1 of that name under the shared secret. The
 // servers and the secret are settings of the run (VANTORELL_DEMO_TURN_URLS, comma-separated,

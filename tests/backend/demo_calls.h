@@ -37,6 +37,10 @@ public:
     bool answer(const QString& user);
     bool refuse(const QString& user);
     bool hangup(const QString& user);
+    // Whether that user's newest call is still under way.
+    [[nodiscard]] bool inCall(const QString& user);
+    // Pictures the scripted user's newest call has decoded from its peer (0 without media).
+    [[nodiscard]] qint64 framesDecodedBy(const QString& user);
 
     // The relay of one posted signal.
     [[nodiscard]] ScriptedReply relay(const QJsonObject& body, const DemoCaller& caller);

@@ -86,6 +86,9 @@ struct CallWindowApp {
     WindowMediaEngine* mainMedia = nullptr; // the in-process engine after a fallback
     // Off: a call window is made but its engine never starts (its side never registers).
     bool startChildren = true;
+    // On: both engines keep the media engines the app builds (real pipelines), instead of
+    // media that counts.
+    bool realMedia = false;
 
     explicit CallWindowApp(DemoBackend& backend)
         : demo(backend)
@@ -96,6 +99,9 @@ struct CallWindowApp {
     {
         // A call that falls back runs on media that counts, in the main window's engine.
         hosted = std::make_unique<HostedApp>(demo, true, false, [this](QQuickWindow&, Engine& e) {
+            if (realMedia) {
+                return;
+            }
             ServiceContainer& c = e.container();
             c.factory<CallMediaEngine>([this](ServiceContainer& s) {
                 return std::make_unique<CallWindowMediaEngine>(
@@ -120,6 +126,10 @@ struct CallWindowApp {
                   ServiceContainer& c = engine->container();
                   c.provide<CredentialStore>(hosted->app.store.get());
                   const std::optional<DesktopWindowArgs> launch = windowArgsOf(args);
+                  if (realMedia) {
+                      engine->start();
+                      return;
+                  }
                   c.factory<DesktopCallWindow>([launch, child](ServiceContainer& s) {
                       DesktopCallWindowServices services { s.get<DesktopWindowNative>(),
                           s.get<MultiWindow>(), s.get<Clock>(), &s.get<MessengerEnd>(),
@@ -138,18 +148,11 @@ struct CallWindowApp {
     [[nodiscard]] ManualClock& clock() const { return *hosted->app.clock; }
     template <typename T> [[nodiscard]] T& get() const { return hosted->app.get<T>(); }
 
-    // Moves the main window's clock while the engines work, until `done` or the limit.
-    template <typename Done> bool until(Done done, int limitMs = 20000, qint64 step = 50)
+    // Moves the main window's clock by `step` whenever the engines have not made `done` hold
+    // within a short while, for about `limitMs` of real time.
+    bool until(const std::function<bool()>& done, int limitMs = 20000, qint64 step = 50)
     {
-        for (int spent = 0; spent < limitMs; spent += 10) {
-            if (done()) {
-                return true;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            clock().advance(step);
-            QTest::qWait(10);
-        }
-        return done();
+        return advanceUntil(clock(), done, step, limitMs / 20);
     }
 
     [[nodiscard]] DesktopCallWindow* windowOf(qsizetype index) const
