@@ -6,6 +6,7 @@
 #include "data/media/call_media_config.h"
 #include "data/media/webrtc_call_media_engine.h"
 #include "log_capture.h"
+#include "waits.h"
 
 #include <QJsonDocument>
 #include <QProcess>
@@ -419,7 +420,8 @@ private Q_SLOTS:
                 });
             },
             10000));
-        QTest::qWait(500); // the rest of the gathering round
+        // The rest of the gathering round: until no new candidate comes for a while.
+        QVERIFY(untilQuiet([&] { return qint64(candidates.size()); }, 150, 10000));
         QStringList sdp = offer.split(u"\r\n"_qs);
         int section = -1;
         QStringList withCandidates;

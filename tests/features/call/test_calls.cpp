@@ -5,6 +5,7 @@
 #include "demo_calls.h"
 #include "domain/session/session_hooks.h"
 #include "log_capture.h"
+#include "waits.h"
 
 using namespace vt;
 using namespace vt::test;
@@ -281,7 +282,8 @@ private Q_SLOTS:
         const int toasts = a->toasts.size();
         vt::test::await(a->calls().hangup());
         QTRY_COMPARE(f->posted(*a, u"hangup"_qs).size(), 1);
-        QTest::qWait(50); // proves an absence: the late reply, once here, changes nothing
+        // Proves an absence: the late reply, once here, changes nothing.
+        negativeCheckPause();
         QCOMPARE(a->session().code, 906);
         QCOMPARE(a->toasts.size(), toasts);
         QCOMPARE(a->tones->hangups, 1);
