@@ -27,6 +27,9 @@
 #include "features/call/desktop_call_window.h"
 #include "features/call/screen_share_picker.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
+
 namespace vt {
 
 bool callWindowEnabled(ServiceContainer& services)
@@ -71,9 +74,17 @@ void registerCallWindowFeature(Composition& app)
         services.showDiagnostics = [&c] {
             auto* calls = qobject_cast<OneToOneCallController*>(&c.get<CallController>());
             Dialogs& dialogs = c.get<Dialogs>();
-            if (!calls || !dialogs.overlay()) {
+            QQuickItem* overlay = dialogs.overlay();
+            if (!calls || !overlay) {
                 return false;
             }
+            // The sheet is of no use under the call window or in the tray: the main window
+            // comes forward with it.
+            QQuickWindow* main = overlay->window();
+            main->setWindowStates(main->windowStates() & ~Qt::WindowMinimized);
+            main->show();
+            main->raise();
+            main->requestActivate();
             const CallDiagnosticsSheetServices sheet { *calls, c.get<AppI18n>(), c.get<NoticeBus>(),
                 c.get<MediaSaver>(), c.get<Clock>(), dialogs };
             spawn(calls, showCallDiagnosticsSheet(sheet, nullptr), QStringLiteral("[通话窗口]"));

@@ -245,8 +245,11 @@ void TestCallWindowApp::diagnosticsClickOpensTheSheetInTheMainWindow()
     Dialogs& mainDialogs = app.get<Dialogs>();
     QSignalSpy opened(&mainDialogs, &Dialogs::popupOpened);
 
-    // A right click on the call window's button bar.
+    // A right click on the call window's button bar, the window in front.
     QQuickWindow* shown = app.children.at(0)->window;
+    QQuickWindow* main = app.hosted->app.window.get();
+    shown->requestActivate();
+    QVERIFY(app.until([&] { return QGuiApplication::focusWindow() == shown; }));
     const std::optional<QPointF> at = settledCentre(
         [&] { return findVisibleItem(shown->contentItem(), QStringLiteral("callControls")); });
     QVERIFY(at);
@@ -258,7 +261,9 @@ void TestCallWindowApp::diagnosticsClickOpensTheSheetInTheMainWindow()
     QVERIFY(app.until([&] { return popup->property("opened").toBool(); }));
     auto* sheet = popup->property("contentObject").value<QQuickItem*>();
     QVERIFY(sheet);
-    QCOMPARE(sheet->window(), app.hosted->app.window.get());
+    QCOMPARE(sheet->window(), main);
+    // The main window comes forward with it.
+    QVERIFY(app.until([&] { return QGuiApplication::focusWindow() == main; }));
     QQuickItem* subtitle = findVisibleItem(sheet, QStringLiteral("diagSubtitle"));
     QVERIFY(subtitle);
     QVERIFY2(subtitle->property("text").toString().contains(QStringLiteral("Bob")),
