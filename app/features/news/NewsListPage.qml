@@ -181,19 +181,21 @@ Rectangle {
                     }
                 }
 
+                // One card per source for as long as the source has one: what it shows
+                // changes in place, so a press on it is never lost to a rebuilt card.
                 Repeater {
-                    model: page.controller.cards
+                    model: page.controller.cardKeys
 
                     NewsSourceCard {
-                        required property var modelData
+                        required property string modelData
 
                         width: cards.width
-                        group: modelData
-                        moreText: I18n.t("news.moreCount", { count: modelData.hidden })
+                        group: page.controller.cards.find(c => c.key === modelData)
+                        moreText: I18n.t("news.moreCount", { count: group.hidden })
                         onOpenArticle: id => page.controller.open(id, page.DesktopLayout.wide)
                         onExpand: key => page.controller.expand(key)
-                        // Each time the card is drawn anew: covers for what it shows.
-                        Component.onCompleted: page.controller.ensureCovers(modelData.key)
+                        // Covers for what the new card shows.
+                        Component.onCompleted: page.controller.ensureCovers(modelData)
                     }
                 }
             }
