@@ -13,6 +13,16 @@ Rectangle {
 
     readonly property real unit: Rpx.unit
 
+    // The card of one source as the controller shows it now.
+    function cardOf(key: string): var {
+        const all = page.controller.cards
+        for (let i = 0; i < all.length; ++i) {
+            if (all[i].key === key)
+                return all[i]
+        }
+        return null
+    }
+
     color: Theme.pageBackground
 
     // After the first frame: the first fetch is usually still running then, and this does
@@ -190,7 +200,7 @@ Rectangle {
                         required property string modelData
 
                         width: cards.width
-                        group: page.controller.cards.find(c => c.key === modelData)
+                        group: page.cardOf(modelData)
                         moreText: I18n.t("news.moreCount", { count: group.hidden })
                         onOpenArticle: id => page.controller.open(id, page.DesktopLayout.wide)
                         onExpand: key => page.controller.expand(key)
