@@ -5,6 +5,7 @@
 #include "core/i18n/system_locales.h"
 #include "core/net/network_access.h"
 #include "core/net/reply_finished.h"
+#include "core/net/reply_verdict.h"
 #include "core/notify/notice_bus.h"
 #include "core/store/credential_store.h"
 #include "core/util/clock.h"
@@ -65,29 +66,6 @@ QByteArray encodeBody(const QJsonValue& body)
         return QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
     }
     return {};
-}
-
-// "No connection was made": the only failure worth one more try.
-bool isConnectionError(QNetworkReply::NetworkError e)
-{
-    switch (e) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyNotFoundError:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isBadReply(QNetworkReply::NetworkError e)
-{
-    return e == QNetworkReply::ProtocolFailure || e == QNetworkReply::ProtocolUnknownError
-        || e == QNetworkReply::ProtocolInvalidOperationError;
 }
 
 std::optional<QString> nonEmpty(std::optional<QString> v)
@@ -309,30 +287,13 @@ QCoro::Task<ApiResponse> ApiClient::attempt(const Request& request)
     }
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const auto error = reply->error();
-    if (timedOut) {
-        co_return fail(NetworkUnavailableException(NetworkUnavailableException::timeoutMessage()));
+    ReplyVerdict verdict = judgeReply(status, reply->error(), timedOut);
+    if (verdict.outcome == ReplyVerdict::Outcome::noConnection) {
+        throw ConnectionFailure { session };
     }
-    if (status == 401) {
-        co_return fail(UnauthorizedException());
-    }
-    if (status > 499) {
-        co_return fail(ServerException());
-    }
-    // Network-layer failures (the connection lost mid-reply too) are transport failures
-    // whatever status line came before; HTTP error statuses are replies to read.
-    const bool transportFailure
-        = (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-        || error == QNetworkReply::ProtocolFailure || error == QNetworkReply::ProtocolUnknownError;
-    if (status <= 0 || transportFailure) {
-        if (isConnectionError(error)) {
-            throw ConnectionFailure { session };
-        }
-        if (isBadReply(error)) {
-            co_return fail(
-                UnknownApiException(UnknownApiException::badReplyMessage(std::max(status, 0))));
-        }
-        co_return fail(UnknownApiException());
+    if (verdict.failure) {
+        verdict.failure->setRequestSession(session);
+        verdict.failure->raise();
     }
     ApiResponse response;
     {

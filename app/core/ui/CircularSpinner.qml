@@ -9,6 +9,9 @@ Item {
     property color color: Theme.progress
     property real strokeWidth: 4
     property bool running: visible
+    // A fixed arc that only turns: the turn runs on the render thread, so it stays smooth
+    // while the GUI thread is busy (start-up), where a growing arc would freeze and jump.
+    property bool steady: false
 
     // Arc ends in degrees, relative to a base that moves on every cycle.
     property real tail: 0
@@ -26,11 +29,12 @@ Item {
     implicitHeight: 48
 
     ArcItem {
+        objectName: "spinnerArc"
         anchors.fill: parent
         color: root.color
         strokeWidth: root.strokeWidth
-        startAngle: root.base + root.tail
-        sweepAngle: root.head - root.tail
+        startAngle: root.steady ? 0 : root.base + root.tail
+        sweepAngle: root.steady ? 100 : root.head - root.tail
 
         RotationAnimator on rotation {
             from: 0
@@ -43,7 +47,7 @@ Item {
 
     SequentialAnimation {
         loops: Animation.Infinite
-        running: root.running
+        running: root.running && !root.steady
 
         NumberAnimation {
             target: root

@@ -3,7 +3,7 @@ import Vantorell.Ui
 
 // The frame of the sign-in pages: the backdrop, a scrollable column with a top row (an
 // optional back button and the language chip) followed by the page's children, and the
-// footer pinned 40 units above the bottom edge.
+// footer 40 units above the bottom edge, never over the page.
 Rectangle {
     id: scaffold
 
@@ -63,16 +63,19 @@ Rectangle {
             Column {
                 id: body
 
+                objectName: "authBody"
                 width: parent.width
             }
         }
-    }
 
-    AuthFooter {
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 40 * scaffold.unit
-        siteName: scaffold.siteName
+        // 40 units above the bottom edge while the page fits; under the page, scrolling with
+        // it, when a longer text makes the page taller than the window.
+        AuthFooter {
+            objectName: "authFooter"
+            width: scroll.width
+            y: Math.max(scroll.height, page.implicitHeight + 110 * scaffold.unit) - height
+               - 40 * scaffold.unit
+            siteName: scaffold.siteName
+        }
     }
 }

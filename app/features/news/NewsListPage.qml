@@ -13,6 +13,16 @@ Rectangle {
 
     readonly property real unit: Rpx.unit
 
+    // The card of one source as the controller shows it now.
+    function cardOf(key: string): var {
+        const all = page.controller.cards
+        for (let i = 0; i < all.length; ++i) {
+            if (all[i].key === key)
+                return all[i]
+        }
+        return null
+    }
+
     color: Theme.pageBackground
 
     // After the first frame: the first fetch is usually still running then, and this does
@@ -181,19 +191,21 @@ Rectangle {
                     }
                 }
 
+                // One card per source for as long as the source has one: what it shows
+                // changes in place, so a press on it is never lost to a rebuilt card.
                 Repeater {
-                    model: page.controller.cards
+                    model: page.controller.cardKeys
 
                     NewsSourceCard {
-                        required property var modelData
+                        required property string modelData
 
                         width: cards.width
-                        group: modelData
-                        moreText: I18n.t("news.moreCount", { count: modelData.hidden })
+                        group: page.cardOf(modelData)
+                        moreText: I18n.t("news.moreCount", { count: group.hidden })
                         onOpenArticle: id => page.controller.open(id, page.DesktopLayout.wide)
                         onExpand: key => page.controller.expand(key)
-                        // Each time the card is drawn anew: covers for what it shows.
-                        Component.onCompleted: page.controller.ensureCovers(modelData.key)
+                        // Covers for what the new card shows.
+                        Component.onCompleted: page.controller.ensureCovers(modelData)
                     }
                 }
             }

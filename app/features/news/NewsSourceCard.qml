@@ -116,13 +116,15 @@ Rectangle {
             }
         }
 
+        // A count, not the articles: rows stay while their articles change (a cover, read).
         Repeater {
-            model: card.group.articles.slice(1)
+            model: Math.max(card.group.articles.length - 1, 0)
 
             Column {
                 id: row
 
-                required property var modelData
+                required property int index
+                readonly property var modelData: card.group.articles[index + 1]
 
                 width: column.width
                 spacing: 20 * card.unit

@@ -47,6 +47,20 @@ NewsListPageController::NewsListPageController(Services services, QObject* paren
         &m_s.covers, &NewsCoversNotifier::coversChanged, this, &NewsListPageController::changed);
     connect(&m_s.i18n, &AppI18n::changed, this, &NewsListPageController::changed);
     connect(&m_s.router, &Router::changed, this, &NewsListPageController::changed);
+    connect(this, &NewsListPageController::changed, this, &NewsListPageController::updateCardKeys);
+    updateCardKeys();
+}
+
+void NewsListPageController::updateCardKeys()
+{
+    QStringList keys;
+    for (const QVariant& card : cards()) {
+        keys << card.toMap().value(QStringLiteral("key")).toString();
+    }
+    if (keys != m_cardKeys) {
+        m_cardKeys = keys;
+        Q_EMIT cardKeysChanged();
+    }
 }
 
 QString NewsListPageController::body() const
@@ -169,6 +183,8 @@ void NewsListPageController::refreshIfStale()
 void NewsListPageController::expand(const QString& key)
 {
     m_s.list.expand(key);
+    // The card stays: the articles it shows now want their covers too.
+    ensureCovers(key);
 }
 
 void NewsListPageController::open(const QString& id, bool wide)

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -25,6 +26,9 @@ class NewsListPageController : public QObject {
     Q_PROPERTY(bool updating READ updating NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
     Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+    // The sources that have a card now, in order; changes only when that list does, so the
+    // cards (and a press on one) outlive a change of what they show.
+    Q_PROPERTY(QStringList cardKeys READ cardKeys NOTIFY cardKeysChanged)
     Q_PROPERTY(QVariantList results READ results NOTIFY changed)
     Q_PROPERTY(bool searching READ searching WRITE setSearching NOTIFY changed)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY changed)
@@ -46,6 +50,7 @@ public:
     [[nodiscard]] bool updating() const;
     [[nodiscard]] QString errorMessage() const;
     [[nodiscard]] QVariantList cards() const;
+    [[nodiscard]] QStringList cardKeys() const { return m_cardKeys; }
     [[nodiscard]] QVariantList results() const;
     [[nodiscard]] bool searching() const { return m_searching; }
     [[nodiscard]] QString searchText() const { return m_searchText; }
@@ -65,15 +70,18 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void cardKeysChanged();
 
 private:
     void ensureCoversNow(const QString& key);
+    void updateCardKeys();
     [[nodiscard]] QString timeText(const std::optional<QDateTime>& at) const;
     [[nodiscard]] QString sourceName(const QString& key) const;
 
     Services m_s;
     bool m_searching = false;
     QString m_searchText;
+    QStringList m_cardKeys;
 };
 
 } // namespace vt

@@ -27,6 +27,8 @@ Rectangle {
             height: 48 * Rpx.unit
             color: Theme.splashRing
             strokeWidth: 2
+            // Start-up work holds the GUI thread while the splash shows.
+            steady: true
         }
     }
 }

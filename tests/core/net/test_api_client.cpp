@@ -8,6 +8,7 @@
 #include "core/i18n/system_locales.h"
 #include "core/net/api_client.h"
 #include "core/net/network_access.h"
+#include "core/net/reply_verdict.h"
 #include "core/notify/notice_bus.h"
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
@@ -20,6 +21,8 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest>
@@ -184,6 +187,116 @@ private Q_SLOTS:
             QCOMPARE(b->code(), code);
         }
         QCOMPARE(m_backend.requestsTo(QStringLiteral("/t/reply")).size(), 1);
+    }
+
+    // ---- a finished reply's status and transport error, before its body ----
+    void replyVerdicts_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("error"); // QNetworkReply::NetworkError
+        QTest::addColumn<bool>("timedOut");
+        QTest::addColumn<QString>("verdict"); // "read", "retry" or the failure's kind
+        QTest::addColumn<QString>("message");
+        const QString read = QStringLiteral("read");
+        const QString unknown = QStringLiteral("UnknownApiException");
+        const QString server = QStringLiteral("ServerException");
+        const QString unauthorized = QStringLiteral("UnauthorizedException");
+        const QString network = QStringLiteral("NetworkUnavailableException");
+        using R = QNetworkReply;
+        QTest::newRow("200") << 200 << int(R::NoError) << false << read << QString();
+        QTest::newRow("404 is a reply")
+            << 404 << int(R::ContentNotFoundError) << false << read << QString();
+        QTest::newRow("403 is a reply")
+            << 403 << int(R::ContentAccessDenied) << false << read << QString();
+        QTest::newRow("400 is a reply")
+            << 400 << int(R::ProtocolInvalidOperationError) << false << read << QString();
+        QTest::newRow("401") << 401 << int(R::AuthenticationRequiredError) << false << unauthorized
+                             << UnauthorizedException::defaultMessage();
+        QTest::newRow("500") << 500 << int(R::InternalServerError) << false << server
+                             << ServerException::defaultMessage();
+        QTest::newRow("503") << 503 << int(R::ServiceUnavailableError) << false << server
+                             << ServerException::defaultMessage();
+        QTest::newRow("status above 599") << 600 << int(R::UnknownServerError) << false << server
+                                          << ServerException::defaultMessage();
+        // A status line that was fine, then a body the reply's own headers lie about.
+        QTest::newRow("bad body after 200") << 200 << int(R::ProtocolFailure) << false << unknown
+                                            << QStringLiteral("请求失败（HTTP 200）");
+        QTest::newRow("bad body after 404") << 404 << int(R::ProtocolFailure) << false << unknown
+                                            << QStringLiteral("请求失败（HTTP 404）");
+        QTest::newRow("unknown protocol after 302")
+            << 302 << int(R::ProtocolUnknownError) << false << unknown
+            << QStringLiteral("请求失败（HTTP 302）");
+        QTest::newRow("no status line") << 0 << int(R::ProtocolFailure) << false << unknown
+                                        << QStringLiteral("请求失败（HTTP 0）");
+        QTest::newRow("no status, invalid operation")
+            << 0 << int(R::ProtocolInvalidOperationError) << false << unknown
+            << QStringLiteral("请求失败（HTTP 0）");
+        QTest::newRow("refused") << 0 << int(R::ConnectionRefusedError) << false
+                                 << QStringLiteral("retry") << QString();
+        QTest::newRow("host not found")
+            << 0 << int(R::HostNotFoundError) << false << QStringLiteral("retry") << QString();
+        QTest::newRow("closed mid-body after 200")
+            << 200 << int(R::RemoteHostClosedError) << false << unknown
+            << UnknownApiException::genericMessage();
+        QTest::newRow("certificate") << 0 << int(R::SslHandshakeFailedError) << false << unknown
+                                     << UnknownApiException::genericMessage();
+        QTest::newRow("cancelled") << 0 << int(R::OperationCanceledError) << false << unknown
+                                   << UnknownApiException::genericMessage();
+        QTest::newRow("no status, no error")
+            << 0 << int(R::NoError) << false << unknown << UnknownApiException::genericMessage();
+        // The call's own limit aborted it: whatever came before, it timed out.
+        QTest::newRow("timed out") << 0 << int(R::OperationCanceledError) << true << network
+                                   << NetworkUnavailableException::timeoutMessage();
+        QTest::newRow("timed out after 200")
+            << 200 << int(R::OperationCanceledError) << true << network
+            << NetworkUnavailableException::timeoutMessage();
+    }
+    void replyVerdicts()
+    {
+        QFETCH(int, status);
+        QFETCH(int, error);
+        QFETCH(bool, timedOut);
+        QFETCH(QString, verdict);
+        QFETCH(QString, message);
+        const ReplyVerdict v = judgeReply(status, QNetworkReply::NetworkError(error), timedOut);
+        if (verdict == u"read") {
+            QCOMPARE(v.outcome, ReplyVerdict::Outcome::readBody);
+            QVERIFY(!v.failure);
+        } else if (verdict == u"retry") {
+            QCOMPARE(v.outcome, ReplyVerdict::Outcome::noConnection);
+            QVERIFY(!v.failure);
+        } else {
+            QCOMPARE(v.outcome, ReplyVerdict::Outcome::failed);
+            QVERIFY(v.failure);
+            QCOMPARE(v.failure->kindName(), verdict);
+            QCOMPARE(v.failure->message(), message);
+        }
+    }
+
+    // A server that answers without a status line: the network layer takes it for a closed
+    // connection (no status, no retry), and the user reads the general failure text, never a
+    // made-up status.
+    void replyWithoutStatusLine()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        connect(&server, &QTcpServer::newConnection, &server, [&server] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("no status line here\r\n\r\n{\"code\":0}");
+                socket->disconnectFromHost();
+            });
+        });
+        const QString url = QStringLiteral("http://127.0.0.1:%1/t/bad").arg(server.serverPort());
+        auto error = failureOf(m_api->post(url, QJsonObject {}));
+        QVERIFY(error);
+        QCOMPARE(error->kindName(), QStringLiteral("UnknownApiException"));
+        QCOMPARE(error->message(), UnknownApiException::genericMessage());
+        QTRY_COMPARE(m_notices.size(), 1);
+        QCOMPARE(m_notices.constFirst().text, UnknownApiException::genericMessage());
+        QVERIFY(!m_notices.constFirst().relogin);
+        QCOMPARE(m_clock->activeTimers(), 0);
     }
 
     void droppedConnectionIsNotRetried()

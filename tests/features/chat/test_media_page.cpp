@@ -53,6 +53,15 @@ void click(QQuickWindow& window, QQuickItem* item)
     QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
 }
 
+// A click on the first visible item of that name once it holds still (a sheet slides in).
+void clickSettled(QQuickWindow& window, const QString& name)
+{
+    const auto at
+        = settledCentre([&] { return visibleItems(window.contentItem(), name).value(0); });
+    QVERIFY2(at, qPrintable(name));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, at->toPoint());
+}
+
 } // namespace
 
 class TestMediaPage : public QObject {
@@ -167,16 +176,16 @@ private Q_SLOTS:
 
         const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
-            QTest::qWait(1500);
-            window()->grabWindow().save(QStringLiteral("%1/media-all-%2-%3.png")
-                                            .arg(dir, language.isEmpty() ? u"en"_qs : language)
-                                            .arg(window()->width()));
+            vt::test::settledGrab(*window()).save(
+                QStringLiteral("%1/media-all-%2-%3.png")
+                    .arg(dir, language.isEmpty() ? u"en"_qs : language)
+                    .arg(window()->width()));
             window()->resize(window()->width(), 800);
             root()->setSize(QSizeF(window()->width(), 800));
-            QTest::qWait(1500);
-            window()->grabWindow().save(QStringLiteral("%1/media-%2-%3.png")
-                                            .arg(dir, language.isEmpty() ? u"en"_qs : language)
-                                            .arg(window()->width()));
+            vt::test::settledGrab(*window()).save(
+                QStringLiteral("%1/media-%2-%3.png")
+                    .arg(dir, language.isEmpty() ? u"en"_qs : language)
+                    .arg(window()->width()));
         }
     }
 
@@ -256,8 +265,9 @@ private Q_SLOTS:
                        view->property("contentY").toReal() + pointer.y())
                 / (view->property("contentWidth").toReal() / view->width());
         };
+        // The pages have stopped sliding: the wheel lands on this one.
+        QVERIFY(settledCentre([&] { return view; }));
         const QPointF before = contentAt();
-        QTest::qWait(100);
         QWheelEvent wheel(pointer, window()->mapToGlobal(pointer.toPoint()), {}, QPoint(0, 360),
             Qt::NoButton, {}, Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized,
             QPointingDevice::primaryPointingDevice());
@@ -322,7 +332,7 @@ private Q_SLOTS:
         QVERIFY(error);
         QSignalSpy states(video, &VideoPreviewController::stateChanged);
         click(*window(), error);
-        QTest::qWait(100); // no retry starts
+        vt::test::negativeCheckPause(100); // no retry starts
         QCOMPARE(video->state(), VideoPreviewController::Failed);
         QVERIFY(visibleItems(page.get(), u"videoProgress"_qs).isEmpty());
         QCOMPARE(visibleItems(page.get(), u"videoSave"_qs).size(), 1);
@@ -374,7 +384,7 @@ private Q_SLOTS:
             QCOMPARE(video->state(), VideoPreviewController::Opening);
             delete video;
         }
-        QTest::qWait(900); // the dropped preview fetches nothing more
+        vt::test::negativeCheckPause(900); // the dropped preview fetches nothing more
         QCOMPARE(f->demo.loopback().requestsTo(u"/slow/clip.webm"_qs).size(), 1);
     }
 
@@ -390,16 +400,14 @@ private Q_SLOTS:
         QTRY_COMPARE(textsOf(window()->contentItem(), u"fileSheetTitle"_qs),
             QStringList { u"Report.PDF"_qs });
         QCOMPARE(visibleItems(window()->contentItem(), u"fileOption_local"_qs).size(), 1);
-        QTest::qWait(600); // the sheet has slid into place
-        click(*window(), visibleItems(window()->contentItem(), u"fileOption_online"_qs).at(0));
+        clickSettled(*window(), u"fileOption_online"_qs);
         QTRY_COMPARE(f->launcher->launched.size(), 1);
         QCOMPARE(f->launcher->launched.at(0).toString(), base() + u"/demo/media/report.pdf"_qs);
         QTRY_VERIFY(visibleItems(window()->contentItem(), u"fileSheetTitle"_qs).isEmpty());
 
         click(*window(), visibleItems(root(), u"fileBadge"_qs).at(0));
         QTRY_COMPARE(visibleItems(window()->contentItem(), u"fileOption_local"_qs).size(), 1);
-        QTest::qWait(600);
-        click(*window(), visibleItems(window()->contentItem(), u"fileOption_local"_qs).at(0));
+        clickSettled(*window(), u"fileOption_local"_qs);
         QTRY_COMPARE(f->launcher->launched.size(), 2);
         QVERIFY(f->launcher->launched.at(1).isLocalFile());
         QVERIFY(f->launcher->launched.at(1).toLocalFile().endsWith(u"Report.PDF"_qs));
@@ -407,8 +415,7 @@ private Q_SLOTS:
         // "Close" picks nothing.
         click(*window(), visibleItems(root(), u"fileBadge"_qs).at(0));
         QTRY_COMPARE(visibleItems(window()->contentItem(), u"fileSheetClose"_qs).size(), 1);
-        QTest::qWait(600);
-        click(*window(), visibleItems(window()->contentItem(), u"fileSheetClose"_qs).at(0));
+        clickSettled(*window(), u"fileSheetClose"_qs);
         QTRY_VERIFY(visibleItems(window()->contentItem(), u"fileSheetTitle"_qs).isEmpty());
         QCOMPARE(f->launcher->launched.size(), 2);
 

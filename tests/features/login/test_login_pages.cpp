@@ -171,6 +171,46 @@ private Q_SLOTS:
 
     // A person types a seed account on the narrow page: Tab to the hidden password, Enter
     // signs in and the guard goes home.
+    // The version footer sits 40 units above the bottom edge while the page fits, and under
+    // the page (reached by scrolling) when the window is too short for it: never over it.
+    void footerNeverCoversThePage_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("fits") << 900 << true;
+        QTest::newRow("too short") << 520 << false;
+    }
+    void footerNeverCoversThePage()
+    {
+        QFETCH(int, height);
+        QFETCH(bool, pinned);
+        LoginFixture f(m_demo);
+        PageWindow w(f, 420, height);
+        QVERIFY(w.root && w.exposed);
+        QTRY_COMPARE(f.router().path(), u"/login"_qs);
+        QTRY_VERIFY(w.settled() && w.find("loginButton"));
+        QQuickItem* footer = w.find("authFooter");
+        QQuickItem* body = w.find("authBody");
+        QVERIFY(footer && body);
+        QQuickItem* content = footer->parentItem();
+        QTRY_VERIFY(body->height() > 0 && footer->height() > 0);
+        const QRectF page = body->mapRectToItem(content, body->boundingRect());
+        QTRY_VERIFY(footer->y() >= page.bottom());
+        const qreal unit = 420.0 / 750.0;
+        if (pinned) {
+            QCOMPARE(footer->mapToScene(QPointF(0, footer->height())).y(), height - 40 * unit);
+        } else {
+            QVERIFY(page.bottom() > height);
+            // Scrolled to the end, the whole footer shows inside the window.
+            auto* scroll = content->parentItem();
+            QVERIFY(scroll && scroll->inherits("QQuickFlickable"));
+            const qreal end = scroll->property("contentHeight").toReal() - scroll->height();
+            scroll->setProperty("contentY", end);
+            QTRY_VERIFY(footer->mapToScene(QPointF(0, footer->height())).y() <= height);
+            QVERIFY(footer->mapToScene(QPointF(0, 0)).y() >= 0);
+        }
+    }
+
     void narrowSignIn()
     {
         LoginFixture f(m_demo);

@@ -107,11 +107,6 @@ private Q_SLOTS:
     // share to three chats of which one fails, and the row read back on the list.
     void hubListArticleAndShare()
     {
-        // Known fault: on the offscreen window the click on the list's row is sometimes not
-        // taken (the route stays "/news/index"); the case runs again once that is found.
-        if (qEnvironmentVariableIsEmpty("VT_RUN_NEWS_CLICK_THROUGH")) {
-            QSKIP("the row click is not always taken; set VT_RUN_NEWS_CLICK_THROUGH to run");
-        }
         QTest::failOnWarning(QRegularExpression(u"Vantorell/News/"_qs));
         NarrowApp app;
         QVERIFY(app.show());

@@ -104,6 +104,11 @@ private Q_SLOTS:
         const QString id
             = ithome().value(u"articles"_qs).toList().at(1).toMap().value(u"id"_qs).toString();
         QVERIFY(w.findOnPage(u"newsUnread_"_qs + id));
+        // The card and the row are the same items after what they show has changed (the
+        // article read, covers, the route): a press is never lost to a card built anew.
+        const QPointer<QQuickItem> card = w.findOnPage(u"newsCard_ithome"_qs);
+        const QPointer<QQuickItem> row = w.findOnPage(u"newsRow_"_qs + id);
+        QVERIFY(card && row);
         click(w, u"newsRow_"_qs + id);
         if (wide) {
             // The wide layout opens the article window (no host here): this window stays.
@@ -115,6 +120,8 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(w.settled() && w.findOnPage(u"newsRow_"_qs + id));
         QTRY_VERIFY(!w.findOnPage(u"newsUnread_"_qs + id));
+        QCOMPARE(w.findOnPage(u"newsCard_ithome"_qs), card.data());
+        QCOMPARE(w.findOnPage(u"newsRow_"_qs + id), row.data());
 
         // The search: the source's name in other letter case with blanks around it finds all
         // its articles; blanks alone show the list.

@@ -111,6 +111,25 @@ private Q_SLOTS:
         QVERIFY(qAbs((logoBox().top() + ringBox().bottom()) / 2 - height / 2.0) <= 0.5);
     }
 
+    // Start-up work holds the GUI thread while the splash shows: its ring is a fixed arc that
+    // only turns, so nothing of it waits on that thread to move on and then jumps.
+    void spinnerOnlyTurns()
+    {
+        QQuickItem* ring = spinner();
+        QVERIFY(ring);
+        QVERIFY(ring->property("steady").toBool());
+        auto* arc = ring->findChild<QQuickItem*>(QStringLiteral("spinnerArc"));
+        QVERIFY(arc);
+        const qreal start = arc->property("startAngle").toReal();
+        const qreal sweep = arc->property("sweepAngle").toReal();
+        QVERIFY(sweep > 0 && sweep < 360);
+        const QRect box = ring->mapRectToScene(ring->boundingRect()).toAlignedRect();
+        const QImage first = m_window->grabWindow().copy(box);
+        QTRY_VERIFY(m_window->grabWindow().copy(box) != first);
+        QCOMPARE(arc->property("startAngle").toReal(), start);
+        QCOMPARE(arc->property("sweepAngle").toReal(), sweep);
+    }
+
     void logoIsDrawnWithRoundedCorners()
     {
         const QImage shot = m_window->grabWindow();
