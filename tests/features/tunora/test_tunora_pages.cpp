@@ -44,6 +44,20 @@ void click(ScreenWindow& w, const QString& name, Qt::MouseButton button = Qt::Le
     QTest::mouseClick(&w.window, button, {}, at->toPoint());
 }
 
+// Found and fully shown: no item from it up is still fading in (a dialog's enter transition).
+bool shown(QQuickItem* item)
+{
+    if (!item) {
+        return false;
+    }
+    for (; item; item = item->parentItem()) {
+        if (item->opacity() < 1.0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The music window's layout at 1280 (phone-style pages in the shell), the phone at 420.
 void layoutFor(TunoraFixture& f, int width)
 {
@@ -248,8 +262,7 @@ private Q_SLOTS:
         // A right click asks; cancel keeps the entry and shows nothing.
         f.toasts.clear();
         click(w, u"tunoraDownload_0"_qs, Qt::RightButton);
-        QTRY_VERIFY(w.find(u"zavixDialogAction0"_qs));
-        QTest::qWait(300);
+        QTRY_VERIFY(shown(w.find(u"zavixDialogAction0"_qs)));
         click(w, u"zavixDialogAction0"_qs);
         QTRY_VERIFY(!w.find(u"zavixDialogAction0"_qs));
         QCOMPARE(downloads.state().items.size(), 4);
@@ -257,8 +270,7 @@ private Q_SLOTS:
         // Confirmed: the entry and its file go.
         const QString file = *downloads.state().pathOf(1001);
         click(w, u"tunoraDownload_0"_qs, Qt::RightButton);
-        QTRY_VERIFY(w.find(u"zavixDialogAction1"_qs));
-        QTest::qWait(300);
+        QTRY_VERIFY(shown(w.find(u"zavixDialogAction1"_qs)));
         click(w, u"zavixDialogAction1"_qs);
         QTRY_COMPARE(downloads.state().items.size(), 3);
         QVERIFY(!QFile::exists(file));
