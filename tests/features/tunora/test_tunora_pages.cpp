@@ -201,6 +201,36 @@ private Q_SLOTS:
             page->lyricLines().at(3).toMap().value(u"text"_qs).toString());
     }
 
+    // The sheet and singer rows below the fold are made when the list scrolls to them, in
+    // the room kept for them from the start, and their cards open their pages.
+    void homeCardsComeWhenScrolledTo_data() { widths(); }
+    void homeCardsComeWhenScrolledTo()
+    {
+        QFETCH(int, width);
+        QTest::failOnWarning(QRegularExpression(u"Vantorell/Tunora/"_qs));
+        TunoraFixture f;
+        layoutFor(f, width);
+        f.start();
+        ScreenWindow w(*f.container);
+        installNetImages(w.engine, *f.container);
+        QVERIFY(showPages(w, width));
+        f.router().push(u"/tunora/index"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(w.settled() && w.find(u"tunoraSong_hot_0"_qs), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f.container->get<TunoraHomeController>().state().pending.isEmpty(), 15000);
+        QVERIFY(!f.container->get<TunoraHomeController>().state().home.singers.isEmpty());
+        QQuickItem* list = w.find(u"tunoraHomeList"_qs);
+        QVERIFY(list);
+        QVERIFY(!w.find(u"tunoraCard_singers_0"_qs));
+        const qreal room = list->property("contentHeight").toReal();
+
+        list->setProperty("contentY", room - list->height());
+        QTRY_VERIFY(w.find(u"tunoraCard_singers_0"_qs) && w.find(u"tunoraCard_sheets_0"_qs));
+        QCOMPARE(list->property("contentHeight").toReal(), room);
+        click(w, u"tunoraCard_sheets_0"_qs);
+        QTRY_VERIFY(f.top().startsWith(u"/tunora/sheet?id="_qs));
+    }
+
     void detailPagesPlayAll_data() { widths(); }
     void detailPagesPlayAll()
     {
