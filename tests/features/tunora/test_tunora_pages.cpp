@@ -227,6 +227,7 @@ private Q_SLOTS:
         list->setProperty("contentY", room - list->height());
         QTRY_VERIFY(w.find(u"tunoraCard_singers_0"_qs) && w.find(u"tunoraCard_sheets_0"_qs));
         QCOMPARE(list->property("contentHeight").toReal(), room);
+        w.screenshot(u"tunora-home-cards-"_qs + QString::number(width));
         click(w, u"tunoraCard_sheets_0"_qs);
         QTRY_VERIFY(f.top().startsWith(u"/tunora/sheet?id="_qs));
     }
