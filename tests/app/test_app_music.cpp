@@ -25,8 +25,11 @@ private:
         if (!p.waitForStarted(5000)) {
             return QStringLiteral("<not started>");
         }
-        for (int i = 0; i < 500 && p.state() != QProcess::NotRunning; ++i) {
-            QTest::qWait(20);
+        // The event loop runs meanwhile: playerctl's calls are answered on this thread.
+        if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 10000)) {
+            p.kill();
+            p.waitForFinished(1000);
+            return QStringLiteral("<not finished>");
         }
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }

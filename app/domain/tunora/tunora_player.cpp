@@ -187,13 +187,17 @@ QCoro::Task<> TunoraPlayerNotifier::startCurrent()
         if (!current()) {
             co_return;
         }
+        // Paused while it loaded: the song waits, paused, at its start.
+        const bool play = m_pausedStart != generation;
         TunoraPlayerState next = m_state;
         next.durationMs = duration.value_or(0);
         next.positionMs = 0;
-        next.playing = true;
+        next.playing = play;
         publish(std::move(next));
         syncSession(true);
-        startClock();
+        if (play) {
+            startClock();
+        }
         spawn(this, loadNotificationLyric(*song), kTag);
         if (song->songId > 0 && song->songId != m_lastReportedId) {
             m_lastReportedId = song->songId;
@@ -226,7 +230,7 @@ QCoro::Task<std::optional<qint64>> TunoraPlayerNotifier::startEngine(
         QCoro::Task<std::optional<qint64>> set = engine->setUrl(song.audioLink);
         duration = co_await std::move(set);
     }
-    if (alive && m_generation == generation) {
+    if (alive && m_generation == generation && m_pausedStart != generation) {
         spawn(engine, engine->play(), kTag, QStringLiteral("开始播放失败"));
     }
     co_return duration;
@@ -393,6 +397,7 @@ QCoro::Task<> TunoraPlayerNotifier::pause()
 
 QCoro::Task<> TunoraPlayerNotifier::resume()
 {
+    m_pausedStart = 0;
     if (!m_state.hasSong() || !m_engine) {
         co_return;
     }
@@ -422,6 +427,8 @@ QCoro::Task<> TunoraPlayerNotifier::resume()
 
 QCoro::Task<> TunoraPlayerNotifier::pauseNow()
 {
+    // A start still loading keeps the pause instead of playing when it has loaded.
+    m_pausedStart = m_generation;
     if (!m_engine) {
         co_return;
     }

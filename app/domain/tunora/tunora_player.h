@@ -124,6 +124,8 @@ private:
     qint64 m_lastReportedId = 0;
     // Moves on with every start: an older start that ends late changes nothing.
     quint64 m_generation = 0;
+    // The start a pause came during: it ends loading without playing.
+    quint64 m_pausedStart = 0;
     // Songs (by queue index) already played in this shuffle round.
     QSet<int> m_shuffled;
 };

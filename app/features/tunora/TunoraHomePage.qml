@@ -44,36 +44,40 @@ Rectangle {
             onClicked: page.controller.openDownloads()
         }
 
-        Item {
-            anchors.fill: parent
-            visible: page.home.failed
+        // Made only when everything failed.
+        Repeater {
+            model: page.home.failed ? 1 : 0
 
-            Column {
-                anchors.centerIn: parent
-                spacing: 24 * page.unit
+            Item {
+                anchors.fill: parent
 
-                TunoraIcon {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    glyph: "cloudOff"
-                    size: 96 * page.unit
-                    color: Theme.textHint
-                }
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 24 * page.unit
 
-                Text {
-                    objectName: "tunoraHomeFailed"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: I18n.t("tunora.emptyHint")
-                    textFormat: Text.PlainText
-                    color: Theme.textSecondary
-                    font.pixelSize: Theme.rpxFontSizeBody * page.unit
-                }
+                    TunoraIcon {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        glyph: "cloudOff"
+                        size: 96 * page.unit
+                        color: Theme.textHint
+                    }
 
-                Button {
-                    objectName: "tunoraHomeRetry"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: I18n.t("common.retry")
-                    flat: true
-                    onClicked: page.home.reload()
+                    Text {
+                        objectName: "tunoraHomeFailed"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: I18n.t("tunora.emptyHint")
+                        textFormat: Text.PlainText
+                        color: Theme.textSecondary
+                        font.pixelSize: Theme.rpxFontSizeBody * page.unit
+                    }
+
+                    Button {
+                        objectName: "tunoraHomeRetry"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: I18n.t("common.retry")
+                        flat: true
+                        onClicked: page.home.reload()
+                    }
                 }
             }
         }
@@ -91,12 +95,16 @@ Rectangle {
             // Pulled far enough down and let go: reload.
             onDragEnded: if (contentY < -120 * page.unit) page.home.reload()
 
-            CircularSpinner {
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: -height - 10
-                width: 28
-                height: 28
-                visible: list.contentY < -20 && page.refreshing
+            // Made while pulled down during a reload.
+            Repeater {
+                model: list.contentY < -20 && page.refreshing ? 1 : 0
+
+                CircularSpinner {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: -height - 10
+                    width: 28
+                    height: 28
+                }
             }
 
             Column {
@@ -323,71 +331,87 @@ Rectangle {
 
                         required property var modelData
                         readonly property bool singers: modelData.key === "singers"
+                        // Below the fold on the first frame: its cards and pictures are made
+                        // once the list scrolls within reach, and then kept. (Laid out after
+                        // the search pill, so a y of 0 is a column not laid out yet.)
+                        readonly property bool near: y > 0 && y < list.contentY + list.height + 100 * page.unit
+                        property bool made: false
 
                         objectName: "tunoraSection_" + modelData.key
                         width: sections.width
+                        onNearChanged: if (near) made = true
 
-                        Column {
+                        Item {
                             width: parent.width
+                            // The header, the row of cards and the gap under the sheets.
+                            height: (90 + (cardSection.singers ? 220 : 306)) * page.unit
                             visible: cardSection.modelData.items.length > 0
 
-                            TunoraSectionHeader {
-                                title: cardSection.modelData.title
-                                unit: page.unit
-                            }
+                            Repeater {
+                                model: cardSection.made && parent.visible ? 1 : 0
 
-                            ListView {
-                                x: 30 * page.unit
-                                width: parent.width - 30 * page.unit
-                                height: (cardSection.singers ? 220 : 290) * page.unit
-                                orientation: ListView.Horizontal
-                                spacing: 24 * page.unit
-                                clip: true
-                                cacheBuffer: 0
-                                model: cardSection.modelData.items
+                                Column {
+                                    width: parent.width
 
-                                delegate: Column {
-                                    id: card
-
-                                    required property var modelData
-                                    required property int index
-
-                                    objectName: "tunoraCard_" + cardSection.modelData.key + "_" + index
-                                    width: (cardSection.singers ? 150 : 200) * page.unit
-                                    spacing: 10 * page.unit
-
-                                    TunoraCover {
-                                        url: cardSection.singers ? card.modelData.avatar : card.modelData.cover
-                                        size: cardSection.singers ? 150 : 200
-                                        radius: 14
-                                        circle: cardSection.singers
-                                        shadow: !cardSection.singers
+                                    TunoraSectionHeader {
+                                        title: cardSection.modelData.title
                                         unit: page.unit
                                     }
 
-                                    Text {
-                                        width: parent.width
-                                        text: card.modelData.name
-                                        textFormat: Text.PlainText
-                                        wrapMode: Text.Wrap
-                                        elide: Text.ElideRight
-                                        maximumLineCount: cardSection.singers ? 1 : 2
-                                        horizontalAlignment: cardSection.singers ? Text.AlignHCenter : Text.AlignLeft
-                                        color: Theme.text
-                                        font.pixelSize: Theme.rpxFontSizeSmall * page.unit
+                                    ListView {
+                                        x: 30 * page.unit
+                                        width: parent.width - 30 * page.unit
+                                        height: (cardSection.singers ? 220 : 290) * page.unit
+                                        orientation: ListView.Horizontal
+                                        spacing: 24 * page.unit
+                                        clip: true
+                                        cacheBuffer: 0
+                                        model: cardSection.modelData.items
+
+                                        delegate: Column {
+                                            id: card
+
+                                            required property var modelData
+                                            required property int index
+
+                                            objectName: "tunoraCard_" + cardSection.modelData.key + "_" + index
+                                            width: (cardSection.singers ? 150 : 200) * page.unit
+                                            spacing: 10 * page.unit
+
+                                            TunoraCover {
+                                                url: cardSection.singers ? card.modelData.avatar : card.modelData.cover
+                                                size: cardSection.singers ? 150 : 200
+                                                radius: 14
+                                                circle: cardSection.singers
+                                                shadow: !cardSection.singers
+                                                unit: page.unit
+                                            }
+
+                                            Text {
+                                                width: parent.width
+                                                text: card.modelData.name
+                                                textFormat: Text.PlainText
+                                                wrapMode: Text.Wrap
+                                                elide: Text.ElideRight
+                                                maximumLineCount: cardSection.singers ? 1 : 2
+                                                horizontalAlignment: cardSection.singers ? Text.AlignHCenter : Text.AlignLeft
+                                                color: Theme.text
+                                                font.pixelSize: Theme.rpxFontSizeSmall * page.unit
+                                            }
+
+                                            TapHandler {
+                                                onTapped: cardSection.singers ? page.controller.openSinger(card.modelData.id)
+                                                                              : page.controller.openSheet(card.modelData.id)
+                                            }
+                                        }
                                     }
 
-                                    TapHandler {
-                                        onTapped: cardSection.singers ? page.controller.openSinger(card.modelData.id)
-                                                                      : page.controller.openSheet(card.modelData.id)
+                                    Rectangle {
+                                        width: parent.width
+                                        height: cardSection.singers ? 0 : 16 * page.unit
+                                        color: Theme.surfaceSubtle
                                     }
                                 }
-                            }
-
-                            Rectangle {
-                                width: parent.width
-                                height: cardSection.singers ? 0 : 16 * page.unit
-                                color: Theme.surfaceSubtle
                             }
                         }
 

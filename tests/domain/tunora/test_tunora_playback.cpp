@@ -673,6 +673,55 @@ private Q_SLOTS:
         QCOMPARE(m_engine->calls.count(QStringLiteral("play")), 2);
     }
 
+    // A pause while the next song still loads holds once it has loaded: nothing plays, and
+    // the desktop's last word is "paused". Play again starts it.
+    void pauseWhileLoadingHolds()
+    {
+        const QList<TunoraSong> list { song(1001), song(1002) };
+        vt::test::await(m_player->playQueue(list, QStringLiteral("l")));
+        QTRY_COMPARE(playReports(), QList<qint64> { 1001 });
+        m_engine->hold = true;
+        bool started = false;
+        [](TunoraPlayerNotifier* p, bool* done) -> QCoro::Task<> {
+            co_await p->next();
+            *done = true;
+        }(m_player.get(), &started);
+        QTRY_COMPARE(m_engine->sources.size(), 2);
+        QVERIFY(m_player->state().playing); // loading counts as playing
+        vt::test::await(m_player->toggle());
+        QVERIFY(!m_player->state().playing);
+        m_engine->calls.clear();
+        m_hostCalls.clear();
+        m_engine->durationMs = 123'000;
+        m_engine->release();
+        QTRY_VERIFY(started);
+        QCOMPARE(m_player->state().index, 1);
+        QCOMPARE(m_player->state().durationMs, 123'000);
+        QVERIFY(!m_player->state().playing);
+        QVERIFY(!m_engine->calls.contains(QStringLiteral("play")));
+        const auto lastUpdate = [this] {
+            QVariantMap last;
+            for (const MethodCall& call : m_hostCalls) {
+                if (call.method == u"update") {
+                    last = call.arguments.toMap();
+                }
+            }
+            return last;
+        };
+        QTRY_COMPARE(lastUpdate().value(QStringLiteral("duration")).toDouble(), 123.0);
+        QCOMPARE(lastUpdate().value(QStringLiteral("playing")).toBool(), false);
+        // Play: the loaded song starts.
+        vt::test::await(m_player->toggle());
+        QVERIFY(m_player->state().playing);
+        QCOMPARE(m_engine->calls.count(QStringLiteral("play")), 1);
+        QTRY_COMPARE(lastUpdate().value(QStringLiteral("playing")).toBool(), true);
+        // The next song plays as it loads: the pause was that start's only.
+        m_engine->hold = false;
+        vt::test::await(m_player->next());
+        QVERIFY(m_player->state().playing);
+        QCOMPARE(m_engine->calls.count(QStringLiteral("play")), 2);
+    }
+
     void mediaSessionAndLyricLine()
     {
         TunoraSong s = song(1001); // a timed lyric

@@ -112,8 +112,9 @@ private Q_SLOTS:
         if (cached && !emptyAnswers) {
             QCOMPARE(home.state().home, cachedHome());
         }
-        // The cache holds what it held: nothing worse was written over it.
-        QTest::qWait(50);
+        // The cache holds what it held: nothing worse was written over it. The pause gives a
+        // write of the settled refresh its chance to land.
+        negativeCheckPause();
         QCOMPARE(f.repository().cachedHome(),
             cached ? std::optional<TunoraHome>(cachedHome()) : std::nullopt);
         // A retry that succeeds fills the page.
@@ -199,11 +200,15 @@ private Q_SLOTS:
                 QJsonObject { { u"albumId"_qs, 201 }, { u"albumName"_qs, u"late"_qs } } } });
         slow.delayMs = 300;
         f.demo.loopback().setReply(u"/v1/Album/detail"_qs, slow);
+        QCOMPARE(f.finishedReplies(u"/v1/Album/detail"_qs), 0);
         auto* album = f.open<TunoraAlbumController>(u"/tunora/album?id=201"_qs);
         QVERIFY(album);
         QTRY_COMPARE_WITH_TIMEOUT(f.requests("/v1/Album/detail"), 1, 15000);
         f.holder.reset(); // the page goes
-        QTest::qWait(600);
+        // The request ends at the client (the late answer, or dropped with the page); the
+        // pause proves nothing is written from it.
+        QTRY_COMPARE_WITH_TIMEOUT(f.finishedReplies(u"/v1/Album/detail"_qs), 1, 15000);
+        negativeCheckPause();
         QCOMPARE(f.repository().cachedAlbum(201), std::nullopt);
     }
 
@@ -220,7 +225,8 @@ private Q_SLOTS:
         f.clock->advance(200);
         search->typed(u"abc"_qs);
         f.clock->advance(299);
-        QTest::qWait(50);
+        // A request sent a millisecond early has had its chance to arrive.
+        negativeCheckPause();
         QCOMPARE(f.requests("/v1/search/associate"), 0);
         f.clock->advance(1);
         QTRY_COMPARE(f.requests("/v1/search/associate"), 1);
@@ -232,7 +238,8 @@ private Q_SLOTS:
         // Blanks alone empty the suggestions and ask nothing.
         search->typed(u"   "_qs);
         f.clock->advance(1000);
-        QTest::qWait(50);
+        // Proves that blanks send no request, as above.
+        negativeCheckPause();
         QCOMPARE(f.requests("/v1/search/associate"), 1);
         QVERIFY(search->suggestions().isEmpty());
     }
@@ -249,6 +256,7 @@ private Q_SLOTS:
             reply.delayMs = keyword == u"ab" ? 600 : 0;
             return reply;
         });
+        QCOMPARE(f.finishedReplies(u"/v1/search/associate"_qs), 0);
         auto* search = f.open<TunoraSearchController>(u"/tunora/search"_qs);
         search->typed(u"ab"_qs);
         f.clock->advance(300);
@@ -256,7 +264,9 @@ private Q_SLOTS:
         search->typed(u"abc"_qs);
         f.clock->advance(300);
         QTRY_COMPARE(search->suggestions(), (QStringList { u"abc one"_qs, u"abc two"_qs }));
-        QTest::qWait(900);
+        // The late answer for "ab" reaches the client; the pause proves it changes nothing.
+        QTRY_COMPARE_WITH_TIMEOUT(f.finishedReplies(u"/v1/search/associate"_qs), 2, 15000);
+        negativeCheckPause();
         QCOMPARE(search->suggestions(), (QStringList { u"abc one"_qs, u"abc two"_qs }));
     }
 

@@ -44,6 +44,20 @@ void click(ScreenWindow& w, const QString& name, Qt::MouseButton button = Qt::Le
     QTest::mouseClick(&w.window, button, {}, at->toPoint());
 }
 
+// Found and fully shown: no item from it up is still fading in (a dialog's enter transition).
+bool shown(QQuickItem* item)
+{
+    if (!item) {
+        return false;
+    }
+    for (; item; item = item->parentItem()) {
+        if (item->opacity() < 1.0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The music window's layout at 1280 (phone-style pages in the shell), the phone at 420.
 void layoutFor(TunoraFixture& f, int width)
 {
@@ -187,6 +201,37 @@ private Q_SLOTS:
             page->lyricLines().at(3).toMap().value(u"text"_qs).toString());
     }
 
+    // The sheet and singer rows below the fold are made when the list scrolls to them, in
+    // the room kept for them from the start, and their cards open their pages.
+    void homeCardsComeWhenScrolledTo_data() { widths(); }
+    void homeCardsComeWhenScrolledTo()
+    {
+        QFETCH(int, width);
+        QTest::failOnWarning(QRegularExpression(u"Vantorell/Tunora/"_qs));
+        TunoraFixture f;
+        layoutFor(f, width);
+        f.start();
+        ScreenWindow w(*f.container);
+        installNetImages(w.engine, *f.container);
+        QVERIFY(showPages(w, width));
+        f.router().push(u"/tunora/index"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(w.settled() && w.find(u"tunoraSong_hot_0"_qs), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f.container->get<TunoraHomeController>().state().pending.isEmpty(), 15000);
+        QVERIFY(!f.container->get<TunoraHomeController>().state().home.singers.isEmpty());
+        QQuickItem* list = w.find(u"tunoraHomeList"_qs);
+        QVERIFY(list);
+        QVERIFY(!w.find(u"tunoraCard_singers_0"_qs));
+        const qreal room = list->property("contentHeight").toReal();
+
+        list->setProperty("contentY", room - list->height());
+        QTRY_VERIFY(w.find(u"tunoraCard_singers_0"_qs) && w.find(u"tunoraCard_sheets_0"_qs));
+        QCOMPARE(list->property("contentHeight").toReal(), room);
+        w.screenshot(u"tunora-home-cards-"_qs + QString::number(width));
+        click(w, u"tunoraCard_sheets_0"_qs);
+        QTRY_VERIFY(f.top().startsWith(u"/tunora/sheet?id="_qs));
+    }
+
     void detailPagesPlayAll_data() { widths(); }
     void detailPagesPlayAll()
     {
@@ -248,8 +293,7 @@ private Q_SLOTS:
         // A right click asks; cancel keeps the entry and shows nothing.
         f.toasts.clear();
         click(w, u"tunoraDownload_0"_qs, Qt::RightButton);
-        QTRY_VERIFY(w.find(u"zavixDialogAction0"_qs));
-        QTest::qWait(300);
+        QTRY_VERIFY(shown(w.find(u"zavixDialogAction0"_qs)));
         click(w, u"zavixDialogAction0"_qs);
         QTRY_VERIFY(!w.find(u"zavixDialogAction0"_qs));
         QCOMPARE(downloads.state().items.size(), 4);
@@ -257,8 +301,7 @@ private Q_SLOTS:
         // Confirmed: the entry and its file go.
         const QString file = *downloads.state().pathOf(1001);
         click(w, u"tunoraDownload_0"_qs, Qt::RightButton);
-        QTRY_VERIFY(w.find(u"zavixDialogAction1"_qs));
-        QTest::qWait(300);
+        QTRY_VERIFY(shown(w.find(u"zavixDialogAction1"_qs)));
         click(w, u"zavixDialogAction1"_qs);
         QTRY_COMPARE(downloads.state().items.size(), 3);
         QVERIFY(!QFile::exists(file));

@@ -4,6 +4,7 @@
 // player plays through an engine that plays nothing (sources load at once, the test sends
 // the events), so the pages' transport is seen exactly; everything else is the app's own.
 #include "signed_in_fixture.h"
+#include "waits.h"
 
 #include "core/audio/voice_player.h"
 #include "core/net/network_access.h"
@@ -16,6 +17,8 @@
 #include "domain/tunora/tunora_player.h"
 #include "domain/tunora/tunora_repository.h"
 
+#include <QHash>
+#include <QNetworkReply>
 #include <QPointer>
 
 namespace vt::test {
@@ -82,6 +85,24 @@ struct TunoraFixture : ComposedFixture {
     [[nodiscard]] DemoMusic& music() { return demo.music(); }
     [[nodiscard]] TunoraSong song(qint64 id) { return TunoraSong::fromJson(music().songJson(id)); }
     [[nodiscard]] int musicRequests(const char* path) { return requests(path); }
+
+    // Replies the engine's network has finished, by path, from the first call on: a late
+    // answer has reached the client once its count moves.
+    [[nodiscard]] int finishedReplies(const QString& path)
+    {
+        if (!m_watchingReplies) {
+            m_watchingReplies = true;
+            QObject::connect(&container->get<NetworkAccess>().manager(),
+                &QNetworkAccessManager::finished, &m_replyWatch,
+                [this](QNetworkReply* reply) { ++m_finished[reply->url().path()]; });
+        }
+        return m_finished.value(path);
+    }
+
+private:
+    QObject m_replyWatch;
+    QHash<QString, int> m_finished;
+    bool m_watchingReplies = false;
 };
 
 } // namespace vt::test
