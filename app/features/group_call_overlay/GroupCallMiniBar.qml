@@ -10,6 +10,11 @@ Item {
 
     required property GroupCallMiniBarController controller
 
+    // Under the desktop frame the pages' layout unit is the frame's (a 420 wide design); the
+    // pill keeps to the same unit, while the window bounds it.
+    Rpx.scope: DesktopFlags.frameCount > 0
+    Rpx.reportedWidth: 420
+
     readonly property real unit: Rpx.unit
     readonly property real statusBar: Rpx.statusBarHeight
     readonly property rect place: controller.pill
@@ -113,8 +118,8 @@ Item {
 
             Column {
                 anchors.verticalCenter: parent.verticalCenter
-                width: row.width - phone.width - back.width - hangup.width
-                       - (back.visible ? 3 : 2) * row.spacing
+                width: row.width - phone.width - hangup.width - 2 * row.spacing
+                       - (back.visible ? back.implicitWidth + row.spacing : 0)
 
                 Text {
                     objectName: "groupCallMiniBarTitle"
@@ -145,7 +150,6 @@ Item {
                 objectName: "groupCallMiniBarBack"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: bar.controller.joined
-                width: visible ? implicitWidth : 0
                 text: I18n.t("group.callReturn")
                 textFormat: Text.PlainText
                 color: Theme.linkOnDark

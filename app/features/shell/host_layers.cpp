@@ -4,6 +4,11 @@
 
 namespace vt {
 
+HostLayers::HostLayers(QObject* parent)
+    : QObject(parent)
+{
+}
+
 HostLayers* HostLayers::create(QQmlEngine* qmlEngine, QJSEngine* jsEngine)
 {
     Q_UNUSED(qmlEngine);

@@ -30,7 +30,8 @@ public:
         Properties properties;
     };
 
-    using QObject::QObject;
+    // Not default-constructible, so that QML gets the engine's instance through create().
+    explicit HostLayers(QObject* parent);
 
     static HostLayers* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
 

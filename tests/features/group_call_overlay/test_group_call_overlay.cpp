@@ -339,7 +339,9 @@ private Q_SLOTS:
         QTest::newRow("default under a status bar")
             << none << QSizeF(750, 1334) << 1.0 << 40.0 << QRectF(16, 52, 640, 104);
         QTest::newRow("narrow window")
-            << none << QSizeF(420, 800) << 0.56 << 0.0 << QRectF(8.96, 6.72, 420 - 16.8, 58.24);
+            << none << QSizeF(420, 800) << 0.56 << 0.0 << QRectF(8.96, 6.72, 358.4, 58.24);
+        QTest::newRow("30 units narrower than the window")
+            << none << QSizeF(600, 800) << 1.0 << 0.0 << QRectF(16, 12, 570, 104);
         QTest::newRow("wide window keeps 640 units")
             << none << QSizeF(1500, 800) << 2.0 << 0.0 << QRectF(32, 24, 1280, 208);
         QTest::newRow("past the bottom right")
@@ -350,7 +352,7 @@ private Q_SLOTS:
             << QRectF(0, 0, 640, 104);
         QTest::newRow("window lower than the pill")
             << std::optional<QPointF>(QPointF(5, 30)) << QSizeF(100, 60) << 1.0 << 0.0
-            << QRectF(0, 0, 70, 104);
+            << QRectF(5, 0, 70, 104);
     }
     void pillPlace()
     {
@@ -387,7 +389,7 @@ private Q_SLOTS:
         pill.dragBy(0, 5000);
         QCOMPARE(pill.pill().topLeft(), QPointF(100, 1230));
         pill.layout(700, 600, 1, 0);
-        QCOMPARE(pill.pill(), QRectF(30, 496, 640, 104));
+        QCOMPARE(pill.pill(), QRectF(60, 496, 640, 104));
         pill.layout(750, 1334, 1, 0);
         QCOMPARE(pill.pill().topLeft(), QPointF(100, 1230)); // where the user left it
     }

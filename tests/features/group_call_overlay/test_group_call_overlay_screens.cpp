@@ -74,6 +74,8 @@ class TestGroupCallOverlayScreens : public QObject {
 private Q_SLOTS:
     void init()
     {
+        QTest::failOnWarning(
+            QRegularExpression(QStringLiteral("Vantorell/(GroupCallOverlay|Shell)/")));
         f = std::make_unique<ComposedFixture>([this](ComposedFixture& c) {
             api = std::make_unique<FakeSfuApi>(*c.clock);
             media = std::make_unique<FakeLocalMedia>();
