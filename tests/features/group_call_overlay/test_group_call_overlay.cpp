@@ -472,6 +472,28 @@ private Q_SLOTS:
         QCOMPARE(f.pushed().last(), page("group-8", "Eight"));
     }
 
+    // One call announced three ways (its event, the launch notification, a tap): the page
+    // opens once, and once the page has joined the call the card goes for good.
+    void oneCallFromEventLaunchAndTap()
+    {
+        OverlayFixture f;
+        FakePresenter presenter;
+        GroupCallBannerController banner(f.presence, f.services());
+        f.event(s("7"), s("c1"), true, true, s("Team"), s("Bob"));
+        QVERIFY(banner.shown());
+        presenter.launch = invitation(f.clock, s("group-7"), s("c1"), s("Team"));
+        GroupCallPushHost host(presenter, f.services(), [] { return s("10001"); });
+        await(host.start());
+        Q_EMIT presenter.groupCallTapped(invitation(f.clock, s("group-7"), s("c1"), s("Team")));
+        f.settle();
+        QCOMPARE(f.pushed(), QStringList { page("group-7", "Team") });
+        f.presence.onJoinedRoom(s("group-7")); // what the opened page tells the tracker
+        QVERIFY(!banner.shown());
+        f.event(s("7"), s("c1"), true, true, s("Team"), s("Bob"));
+        QVERIFY(!banner.shown());
+        QCOMPARE(f.pushed().size(), 1);
+    }
+
     // Before the session is restored a delivery waits, 100 ms at a time for up to 2 s, then
     // tries anyway; a one-to-one call gets the busy toast; failures of the notification side
     // are logged and passed over.
