@@ -33,6 +33,9 @@ void startCallHost(ServiceContainer& services);
 void registerCallWindowPage(Composition& app, const DesktopWindowArgs& args);
 // Group calls' media: the local media and the SFU connection factory.
 void registerGroupCallFeature(Composition& app);
+// The group-call invitation banner, the mini bar of a call whose page is closed, and the
+// push host of invitation notifications.
+void registerGroupCallOverlayFeature(Composition& app);
 // The calls' media engine as the app builds it: WebRTC with the configured STUN list, the
 // backend's TURN servers and the devices the settings name.
 [[nodiscard]] std::unique_ptr<CallMediaEngine> makeCallMediaEngine(ServiceContainer& services);

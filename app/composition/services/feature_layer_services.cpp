@@ -20,6 +20,7 @@
 #include "features/people/profile_seams.h"
 #include "features/report/report_sheets.h"
 #include "features/report/report_submitter.h"
+#include "features/shell/host_layers.h"
 #include "features/shell/web_view_host.h"
 
 namespace vt {
@@ -75,6 +76,8 @@ void registerSingletons(ServiceContainer& services)
     });
     services.factory<WebViewHost>(
         [](ServiceContainer&) { return std::make_unique<WebViewHost>(nullptr); });
+    services.factory<HostLayers>(
+        [](ServiceContainer&) { return std::make_unique<HostLayers>(nullptr); });
 }
 
 } // namespace

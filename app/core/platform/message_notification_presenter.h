@@ -58,6 +58,8 @@ public:
 Q_SIGNALS:
     // The user opened a message notification.
     void activated(const QString& conversationId);
+    // The user opened a group-call invitation notification; `payload` is what it carried.
+    void groupCallTapped(const QString& payload);
 };
 
 // The desktop presenter (local_message_notification_presenter.h).

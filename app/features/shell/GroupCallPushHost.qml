@@ -1,6 +1,7 @@
 import QtQuick
 
-// Group-call invitations from pushes. The group-call work fills this layer; until then it shows its page unchanged.
+// Group-call invitations from pushes: the push host runs in C++ from start-up (it has nothing
+// to show), so this layer shows its page unchanged.
 Item {
     default property alias content: holder.data
 

@@ -1,0 +1,184 @@
+import QtQuick
+import Vantorell.Ui
+import Vantorell.GroupCallOverlay
+
+// The pill of the running group call while its page is closed: the group and the call's
+// state, "return to call" once joined, and the hang-up. A tap goes back to the call's page;
+// the pill can be dragged anywhere inside the window.
+Item {
+    id: bar
+
+    required property GroupCallMiniBarController controller
+
+    // Under the desktop frame the pages' layout unit is the frame's (a 420 wide design); the
+    // pill keeps to the same unit, while the window bounds it.
+    Rpx.scope: DesktopFlags.frameCount > 0
+    Rpx.reportedWidth: 420
+
+    readonly property real unit: Rpx.unit
+    readonly property real statusBar: Rpx.statusBarHeight
+    readonly property rect place: controller.pill
+    // Contents follow the pill's height, but never past their desktop sizes.
+    readonly property real titleSize: Math.min(Theme.rpxFontSizeBody * unit, Theme.fontSizeLarge)
+    readonly property real statusSize: Math.min(Theme.rpxFontSizeSmall * unit,
+                                                 Theme.fontSizeFootnote)
+    readonly property real iconBox: Math.min(64 * unit, 40)
+
+    function relayout() {
+        bar.controller.layout(bar.width, bar.height, bar.unit, bar.statusBar)
+    }
+
+    onWidthChanged: relayout()
+    onHeightChanged: relayout()
+    onUnitChanged: relayout()
+    Component.onCompleted: relayout()
+
+    Item {
+        id: pill
+
+        objectName: "groupCallMiniBar"
+        visible: bar.controller.shown
+        x: bar.place.x
+        y: bar.place.y
+        width: bar.place.width
+        height: bar.place.height
+
+        ElevationShadow {
+            anchors.fill: parent
+            radius: box.radius
+            elevation: 6
+        }
+
+        Rectangle {
+            id: box
+
+            anchors.fill: parent
+            radius: height / 2
+            color: Theme.callBackground
+        }
+
+        MouseArea {
+            objectName: "groupCallMiniBarReturn"
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: bar.controller.reopen()
+        }
+
+        // Moves the pill by each update's delta; taps stay with the areas above.
+        DragHandler {
+            id: drag
+
+            property point last
+
+            target: null
+            // The way past the drag threshold counts too.
+            onActiveChanged: {
+                if (!drag.active)
+                    return
+                const now = drag.centroid.scenePosition
+                const from = drag.centroid.scenePressPosition
+                bar.controller.dragBy(now.x - from.x, now.y - from.y)
+                drag.last = now
+            }
+            onCentroidChanged: {
+                if (!drag.active)
+                    return
+                const now = drag.centroid.scenePosition
+                bar.controller.dragBy(now.x - drag.last.x, now.y - drag.last.y)
+                drag.last = now
+            }
+        }
+
+        Row {
+            id: row
+
+            readonly property real side: pill.height / 2 - bar.iconBox / 2
+
+            x: row.side
+            width: pill.width - 2 * row.side
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: Math.min(20 * bar.unit, 12)
+
+            Rectangle {
+                id: phone
+
+                anchors.verticalCenter: parent.verticalCenter
+                width: bar.iconBox
+                height: bar.iconBox
+                radius: width / 2
+                color: Theme.callAnswer
+
+                KitIcon {
+                    anchors.centerIn: parent
+                    name: "call"
+                    size: parent.width * 0.55
+                    color: Theme.callIcon
+                }
+            }
+
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                width: row.width - phone.width - hangup.width - 2 * row.spacing
+                       - (back.visible ? back.implicitWidth + row.spacing : 0)
+
+                Text {
+                    objectName: "groupCallMiniBarTitle"
+                    width: parent.width
+                    text: bar.controller.title
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: Theme.callText
+                    font.pixelSize: bar.titleSize
+                    font.weight: Font.Medium
+                }
+                Text {
+                    objectName: "groupCallMiniBarStatus"
+                    width: parent.width
+                    text: bar.controller.status
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: Theme.callTextDim
+                    font.pixelSize: bar.statusSize
+                }
+            }
+
+            Text {
+                id: back
+
+                objectName: "groupCallMiniBarBack"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: bar.controller.joined
+                text: I18n.t("group.callReturn")
+                textFormat: Text.PlainText
+                color: Theme.linkOnDark
+                font.pixelSize: bar.statusSize
+            }
+
+            Rectangle {
+                id: hangup
+
+                objectName: "group-call-mini-hangup"
+                anchors.verticalCenter: parent.verticalCenter
+                width: bar.iconBox
+                height: bar.iconBox
+                radius: width / 2
+                color: Theme.callHangup
+
+                KitIcon {
+                    anchors.centerIn: parent
+                    name: "callEnd"
+                    size: parent.width * 0.55
+                    color: Theme.callIcon
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: bar.controller.hangup()
+                }
+            }
+        }
+    }
+}
