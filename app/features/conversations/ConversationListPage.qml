@@ -69,11 +69,17 @@ Rectangle {
         width: parent.width
         clip: true
 
-        CircularSpinner {
+        // The parts seldom shown are made only while they show: a list opened at rest builds
+        // no spinner, button or pull sign.
+        Loader {
             anchors.centerIn: parent
-            width: 40
-            height: 40
-            visible: page.controller.listState === ConversationListController.Loading
+            active: page.controller.listState === ConversationListController.Loading
+            sourceComponent: Component {
+                CircularSpinner {
+                    width: 40
+                    height: 40
+                }
+            }
         }
 
         Text {
@@ -181,18 +187,21 @@ Rectangle {
             }
 
             // What pulling shows before the list lets go.
-            Item {
+            Loader {
                 y: -list.pulled
                 width: list.width
                 height: list.pulled
-                visible: list.pulled > 4 && !page.controller.refreshing
-
-                KitIcon {
-                    anchors.centerIn: parent
-                    name: "refresh"
-                    size: 24
-                    color: list.pulled >= list.pullNeeded ? Theme.positive : Theme.textHint
-                    rotation: Math.min(1, list.pulled / list.pullNeeded) * 270
+                active: list.pulled > 4 && !page.controller.refreshing
+                sourceComponent: Component {
+                    Item {
+                        KitIcon {
+                            anchors.centerIn: parent
+                            name: "refresh"
+                            size: 24
+                            color: list.pulled >= list.pullNeeded ? Theme.positive : Theme.textHint
+                            rotation: Math.min(1, list.pulled / list.pullNeeded) * 270
+                        }
+                    }
                 }
             }
         }
@@ -203,75 +212,84 @@ Rectangle {
             visible: list.empty
             anchors.horizontalCenter: parent.horizontalCenter
             y: 200 * page.u - (list.contentY - list.originY)
-            text: I18n.t("common.noData")
+            // Asked only while it shows: a call from QML is dear beside a list row.
+            text: visible ? I18n.t("common.noData") : ""
             textFormat: Text.PlainText
             color: Theme.textSecondary
             font.pixelSize: Theme.rpxFontSizeBody * page.u
         }
 
         // While a refresh runs.
-        Rectangle {
-            objectName: "refreshSpinner"
-            visible: page.controller.refreshing
+        Loader {
             anchors.horizontalCenter: parent.horizontalCenter
             y: 12
-            width: 40
-            height: 40
-            radius: 20
-            color: Theme.surface
-            border.color: Theme.dividerStrong
+            active: page.controller.refreshing
+            sourceComponent: Component {
+                Rectangle {
+                    objectName: "refreshSpinner"
+                    width: 40
+                    height: 40
+                    radius: 20
+                    color: Theme.surface
+                    border.color: Theme.dividerStrong
 
-            CircularSpinner {
-                anchors.centerIn: parent
-                width: 28
-                height: 28
-                strokeWidth: 3
+                    CircularSpinner {
+                        anchors.centerIn: parent
+                        width: 28
+                        height: 28
+                        strokeWidth: 3
+                    }
+                }
             }
         }
 
         // The desktop's refresh button, over the list's bottom-right corner while the
         // pointer is over the list.
-        Rectangle {
-            objectName: "refreshButton"
-            visible: page.desktopMode && (listHover.hovered || page.controller.refreshing)
+        Loader {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.margins: 12
-            width: 36
-            height: 36
-            radius: 18
-            color: refreshHover.hovered ? Theme.surfacePressed : Theme.surface
-            border.color: Theme.border
-            border.width: 1
+            active: page.desktopMode && (listHover.hovered || page.controller.refreshing)
+            sourceComponent: Component {
+                Rectangle {
+                    objectName: "refreshButton"
+                    width: 36
+                    height: 36
+                    radius: 18
+                    color: refreshHover.hovered ? Theme.surfacePressed : Theme.surface
+                    border.color: Theme.border
+                    border.width: 1
 
-            KitIcon {
-                anchors.centerIn: parent
-                name: "refresh"
-                size: 18
-                color: Theme.link
-                lineWidth: 1.8
-                RotationAnimation on rotation {
-                    running: page.controller.refreshing
-                    loops: Animation.Infinite
-                    from: 0
-                    to: 360
-                    duration: 900
+                    KitIcon {
+                        anchors.centerIn: parent
+                        name: "refresh"
+                        size: 18
+                        color: Theme.link
+                        lineWidth: 1.8
+                        RotationAnimation on rotation {
+                            running: page.controller.refreshing
+                            loops: Animation.Infinite
+                            from: 0
+                            to: 360
+                            duration: 900
+                        }
+                    }
+
+                    HoverHandler {
+                        id: refreshHover
+
+                        cursorShape: Qt.PointingHandCursor
+                    }
+
+                    TapHandler {
+                        onTapped: page.controller.refresh()
+                    }
+
+                    ToolTip.visible: refreshHover.hovered
+                    ToolTip.delay: 500
+                    ToolTip.text: I18n.t("home.refresh")
                 }
             }
-
-            HoverHandler {
-                id: refreshHover
-
-                cursorShape: Qt.PointingHandCursor
-            }
-
-            TapHandler {
-                onTapped: page.controller.refresh()
-            }
-
-            ToolTip.visible: refreshHover.hovered
-            ToolTip.delay: 500
-            ToolTip.text: I18n.t("home.refresh")
         }
 
         HoverHandler {
