@@ -27,11 +27,12 @@ Rectangle {
     objectName: "conversationListPage"
     color: Theme.surface
 
-    // The first synchronisation starts once the page has settled.
+    // The first synchronisation starts once the page is on screen: its request is no part
+    // of the page's first frame.
     Timer {
         interval: 0
         running: true
-        onTriggered: page.controller.firstFrame()
+        onTriggered: page.controller.firstFrameIn(page.Window.window)
     }
 
     Shortcut {
@@ -69,17 +70,11 @@ Rectangle {
         width: parent.width
         clip: true
 
-        // The parts seldom shown are made only while they show: a list opened at rest builds
-        // no spinner, button or pull sign.
-        Loader {
+        CircularSpinner {
             anchors.centerIn: parent
-            active: page.controller.listState === ConversationListController.Loading
-            sourceComponent: Component {
-                CircularSpinner {
-                    width: 40
-                    height: 40
-                }
-            }
+            width: 40
+            height: 40
+            visible: page.controller.listState === ConversationListController.Loading
         }
 
         Text {
@@ -187,21 +182,18 @@ Rectangle {
             }
 
             // What pulling shows before the list lets go.
-            Loader {
+            Item {
                 y: -list.pulled
                 width: list.width
                 height: list.pulled
-                active: list.pulled > 4 && !page.controller.refreshing
-                sourceComponent: Component {
-                    Item {
-                        KitIcon {
-                            anchors.centerIn: parent
-                            name: "refresh"
-                            size: 24
-                            color: list.pulled >= list.pullNeeded ? Theme.positive : Theme.textHint
-                            rotation: Math.min(1, list.pulled / list.pullNeeded) * 270
-                        }
-                    }
+                visible: list.pulled > 4 && !page.controller.refreshing
+
+                KitIcon {
+                    anchors.centerIn: parent
+                    name: "refresh"
+                    size: 24
+                    color: list.pulled >= list.pullNeeded ? Theme.positive : Theme.textHint
+                    rotation: Math.min(1, list.pulled / list.pullNeeded) * 270
                 }
             }
         }
@@ -212,7 +204,7 @@ Rectangle {
             visible: list.empty
             anchors.horizontalCenter: parent.horizontalCenter
             y: 200 * page.u - (list.contentY - list.originY)
-            // Asked only while it shows: a call from QML is dear beside a list row.
+            // Asked only while it shows: a call from QML costs more than a list row's binding.
             text: visible ? I18n.t("common.noData") : ""
             textFormat: Text.PlainText
             color: Theme.textSecondary
@@ -220,76 +212,68 @@ Rectangle {
         }
 
         // While a refresh runs.
-        Loader {
+        Rectangle {
+            objectName: "refreshSpinner"
+            visible: page.controller.refreshing
             anchors.horizontalCenter: parent.horizontalCenter
             y: 12
-            active: page.controller.refreshing
-            sourceComponent: Component {
-                Rectangle {
-                    objectName: "refreshSpinner"
-                    width: 40
-                    height: 40
-                    radius: 20
-                    color: Theme.surface
-                    border.color: Theme.dividerStrong
+            width: 40
+            height: 40
+            radius: 20
+            color: Theme.surface
+            border.color: Theme.dividerStrong
 
-                    CircularSpinner {
-                        anchors.centerIn: parent
-                        width: 28
-                        height: 28
-                        strokeWidth: 3
-                    }
-                }
+            CircularSpinner {
+                anchors.centerIn: parent
+                width: 28
+                height: 28
+                strokeWidth: 3
             }
         }
 
         // The desktop's refresh button, over the list's bottom-right corner while the
         // pointer is over the list.
-        Loader {
+        Rectangle {
+            objectName: "refreshButton"
+            visible: page.desktopMode && (listHover.hovered || page.controller.refreshing)
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.margins: 12
-            active: page.desktopMode && (listHover.hovered || page.controller.refreshing)
-            sourceComponent: Component {
-                Rectangle {
-                    objectName: "refreshButton"
-                    width: 36
-                    height: 36
-                    radius: 18
-                    color: refreshHover.hovered ? Theme.surfacePressed : Theme.surface
-                    border.color: Theme.border
-                    border.width: 1
+            width: 36
+            height: 36
+            radius: 18
+            color: refreshHover.hovered ? Theme.surfacePressed : Theme.surface
+            border.color: Theme.border
+            border.width: 1
 
-                    KitIcon {
-                        anchors.centerIn: parent
-                        name: "refresh"
-                        size: 18
-                        color: Theme.link
-                        lineWidth: 1.8
-                        RotationAnimation on rotation {
-                            running: page.controller.refreshing
-                            loops: Animation.Infinite
-                            from: 0
-                            to: 360
-                            duration: 900
-                        }
-                    }
-
-                    HoverHandler {
-                        id: refreshHover
-
-                        cursorShape: Qt.PointingHandCursor
-                    }
-
-                    TapHandler {
-                        onTapped: page.controller.refresh()
-                    }
-
-                    ToolTip.visible: refreshHover.hovered
-                    ToolTip.delay: 500
-                    ToolTip.text: I18n.t("home.refresh")
+            KitIcon {
+                anchors.centerIn: parent
+                name: "refresh"
+                size: 18
+                color: Theme.link
+                lineWidth: 1.8
+                RotationAnimation on rotation {
+                    running: page.controller.refreshing
+                    loops: Animation.Infinite
+                    from: 0
+                    to: 360
+                    duration: 900
                 }
             }
+
+            HoverHandler {
+                id: refreshHover
+
+                cursorShape: Qt.PointingHandCursor
+            }
+
+            TapHandler {
+                onTapped: page.controller.refresh()
+            }
+
+            ToolTip.visible: refreshHover.hovered
+            ToolTip.delay: 500
+            ToolTip.text: I18n.t("home.refresh")
         }
 
         HoverHandler {

@@ -43,15 +43,9 @@ Rectangle {
         return overlay === 1 && desktop ? Qt.tint(base, Theme.hoverOverlayFaint) : base
     }
 
-    // The parts few rows show are files loaded with the row handed over, built only where
-    // they show: "" unloads. A reused row keeps a part whose file stays the same. A part's
-    // file is first set by its binding while the row is made, which loads it then.
-    function load(loader: Loader, file: string, properties: var) {
-        if (file === "")
-            loader.source = ""
-        else
-            loader.setSource(file, properties)
-    }
+    // The parts few rows show are files loaded by their loader's source, built only where
+    // they show: "" unloads, and a reused row keeps a part whose file stays the same. A part
+    // finds its row as its loader's parent, so making one runs no handler of the row's.
 
     // Placed by hand rather than by positioners, which cost a row more than the items they
     // place. The parts are declared last: items complete in reverse order of declaration, so
@@ -137,47 +131,40 @@ Rectangle {
     Loader {
         id: badgeView
 
-        readonly property string file: row.badge === 1 ? "TileMuted.qml"
-                                       : row.badge === 2 || row.badge === 3 ? "TileDot.qml"
-                                       : row.badge === 4 ? "TileCount.qml" : ""
         // The box under the time that the badge is centred in.
         readonly property real boxHeight: row.badge === 1 ? 30 * row.unit : 36 * row.unit
 
         x: row.width - 30 * row.unit - (row.badge === 2 || row.badge === 3 ? 4 * row.unit : 0) - width
         y: timeText.y + timeText.height + 6 * row.unit + (boxHeight - height) / 2
         visible: !row.fold
-        onFileChanged: row.load(badgeView, file, { row: row })
+        source: row.badge === 1 ? "TileMuted.qml"
+                : row.badge === 2 || row.badge === 3 ? "TileDot.qml"
+                : row.badge === 4 ? "TileCount.qml" : ""
     }
 
     Loader {
         id: prefixText
 
-        readonly property string file: row.prefix.length > 0 ? "TilePrefix.qml" : ""
-
         x: row.textX
         y: row.lineY + (row.lineHeight - height) / 2
         visible: item !== null && !row.fold
-        onFileChanged: row.load(prefixText, file, { row: row, lineWidth: Qt.binding(() => row.textWidth) })
+        source: row.prefix.length > 0 ? "TilePrefix.qml" : ""
     }
 
     Loader {
         id: callIcon
 
-        readonly property string file: row.liveCall.length > 0 ? "TileCallIcon.qml" : ""
-
         x: prefixText.visible ? prefixText.x + prefixText.width + 8 * row.unit : row.textX
         y: row.lineY + (row.lineHeight - height) / 2
         visible: item !== null && !row.fold
-        onFileChanged: row.load(callIcon, file, { row: row })
+        source: row.liveCall.length > 0 ? "TileCallIcon.qml" : ""
     }
 
     Loader {
         id: foldPart
 
-        readonly property string file: row.fold ? "FoldPinnedRow.qml" : ""
-
         anchors.fill: parent
         z: 1
-        onFileChanged: row.load(foldPart, file, { owner: row })
+        source: row.fold ? "FoldPinnedRow.qml" : ""
     }
 }

@@ -119,6 +119,19 @@ void ConversationListController::firstFrame()
     spawn(this, syncNow(), kTag, QStringLiteral("列表同步失败"));
 }
 
+void ConversationListController::firstFrameIn(QQuickWindow* window)
+{
+    if (window == nullptr || !window->isVisible()) {
+        firstFrame();
+        return;
+    }
+    // frameSwapped comes from the render thread: passed to this one, once.
+    connect(
+        window, &QQuickWindow::frameSwapped, this, [this] { firstFrame(); },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    window->update();
+}
+
 QCoro::Task<> ConversationListController::syncNow()
 {
     if (m_synced) {
