@@ -1,5 +1,7 @@
 #include "features/contacts/contacts_controller.h"
 
+#include "core/ui/after_frame.h"
+
 #include "core/router/router.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
@@ -33,8 +35,6 @@ ContactsController::ContactsController(ContactLists& lists, PendingApplyCount& p
         }
     });
     rebuild();
-    // Watched by every page, whether the entry shows or not.
-    m_pending.refresh();
 }
 
 ContactsController::~ContactsController() = default;
@@ -97,7 +97,14 @@ void ContactsController::shown()
         return;
     }
     m_synced = true;
+    // Watched by every page, whether the entry shows or not.
+    m_pending.refresh();
     refresh();
+}
+
+void ContactsController::shownIn(QQuickWindow* window)
+{
+    afterNextFrame(window, this, [this] { shown(); });
 }
 
 void ContactsController::refresh()

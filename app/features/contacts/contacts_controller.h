@@ -4,6 +4,7 @@
 #include "features/contacts/contact_book_model.h"
 
 #include <QObject>
+#include <QQuickWindow>
 #include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -62,8 +63,11 @@ public:
     [[nodiscard]] const QString& selectedEntry() const { return m_selectedEntry; }
     void setSelectedEntry(const QString& entry);
 
-    // The page's first frame: the first sync of this page, once.
+    // The page's first frame: the first sync of this page and of the request count, once.
     Q_INVOKABLE void shown();
+    // The page is in `window`: shown() once its next frame is on screen, so the requests are
+    // no part of that frame (at once without a shown window).
+    Q_INVOKABLE void shownIn(QQuickWindow* window);
     // Pull to refresh.
     Q_INVOKABLE void refresh();
     QCoro::Task<> sync();

@@ -4,6 +4,7 @@
 #include "core/notify/notice_bus.h"
 #include "core/platform/system_health_notifier.h"
 #include "core/router/router.h"
+#include "core/ui/after_frame.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
@@ -121,15 +122,7 @@ void ConversationListController::firstFrame()
 
 void ConversationListController::firstFrameIn(QQuickWindow* window)
 {
-    if (window == nullptr || !window->isVisible()) {
-        firstFrame();
-        return;
-    }
-    // frameSwapped comes from the render thread: passed to this one, once.
-    connect(
-        window, &QQuickWindow::frameSwapped, this, [this] { firstFrame(); },
-        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-    window->update();
+    afterNextFrame(window, this, [this] { firstFrame(); });
 }
 
 QCoro::Task<> ConversationListController::syncNow()
