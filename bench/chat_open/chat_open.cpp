@@ -34,8 +34,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <optional>
 #include <memory>
+#include <optional>
 
 using namespace vt;
 using namespace vt::bench;

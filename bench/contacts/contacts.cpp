@@ -229,7 +229,10 @@ void BM_BareList(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_BareList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations(40));
-BENCHMARK(BM_ContactsPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations(40));
+BENCHMARK(BM_ContactsPage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(iterations(40));
 
 int main(int argc, char** argv)
 {

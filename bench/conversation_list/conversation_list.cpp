@@ -323,8 +323,14 @@ void BM_BareMove(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_BareFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations(20));
-BENCHMARK(BM_ListFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations(20));
+BENCHMARK(BM_BareFirstFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(iterations(20));
+BENCHMARK(BM_ListFirstFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(iterations(20));
 BENCHMARK(BM_BareMove)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations(40));
 BENCHMARK(BM_ListMove)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations(40));
 
@@ -335,7 +341,8 @@ int main(int argc, char** argv)
     setUp();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printRatio("conversation list / bare list (time to first frame)", "list", "bare", "goal <= 1.5");
+    printRatio(
+        "conversation list / bare list (time to first frame)", "list", "bare", "goal <= 1.5");
     printRatio("list move after commit / bare move (time to the frame)", "listMove", "bareMove",
         "goal: under one frame's work on top of the commit");
     std::printf("commit of one conversation row: %.2f ms; list move after it: %.2f ms; bare "

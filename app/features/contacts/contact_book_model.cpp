@@ -81,8 +81,8 @@ void ContactBookModel::setContent(
     rows.append({ Entry, kGroups, {}, QStringLiteral("user.group"), {}, false,
         QStringLiteral("group"), QStringLiteral("#07C160") });
     for (qsizetype i = 0; i < systems.size(); ++i) {
-        rows.append({ Entry, systems.at(i).id(), {}, QStringLiteral("user.systemNotice"), {},
-            false, QStringLiteral("megaphone"), QStringLiteral("#2782D7"), -1, i });
+        rows.append({ Entry, systems.at(i).id(), {}, QStringLiteral("user.systemNotice"), {}, false,
+            QStringLiteral("megaphone"), QStringLiteral("#2782D7"), -1, i });
     }
     QHash<QString, int> headers;
     for (qsizetype s = 0; s < order.letters.size(); ++s) {

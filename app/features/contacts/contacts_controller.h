@@ -4,8 +4,8 @@
 #include "features/contacts/contact_book_model.h"
 
 #include <QObject>
-#include <QQuickWindow>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 

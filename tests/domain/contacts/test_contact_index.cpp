@@ -54,8 +54,9 @@ private Q_SLOTS:
         QTest::newRow("tabs and line breaks before a name") << person("13", "\t\nxu") << "X";
         QTest::newRow("index letter between blanks") << person("14", "Anna", " c ") << "C";
         QTest::newRow("digit first, not the letter after it") << person("15", "1abc") << "#";
-        QTest::newRow("a letter outside the basic plane")
-            << person("16", QString::fromUtf8("\xF0\x9D\x90\x80" "bc")) << "#";
+        QTest::newRow("a letter outside the basic plane") << person("16",
+            QString::fromUtf8("\xF0\x9D\x90\x80"
+                              "bc")) << "#";
     }
     void indexLetter()
     {
