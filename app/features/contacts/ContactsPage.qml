@@ -30,7 +30,7 @@ Rectangle {
     Timer {
         interval: 0
         running: true
-        onTriggered: page.controller.shownIn(page.Window.window)
+        onTriggered: page.controller.shown()
     }
 
     // Brings a letter's header to the top of the list.

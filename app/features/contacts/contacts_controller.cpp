@@ -1,7 +1,5 @@
 #include "features/contacts/contacts_controller.h"
 
-#include "core/ui/after_frame.h"
-
 #include "core/router/router.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
@@ -100,11 +98,6 @@ void ContactsController::shown()
     // Watched by every page, whether the entry shows or not.
     m_pending.refresh();
     refresh();
-}
-
-void ContactsController::shownIn(QQuickWindow* window)
-{
-    afterNextFrame(window, this, [this] { shown(); });
 }
 
 void ContactsController::refresh()

@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QQuickWindow>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -65,9 +64,6 @@ public:
 
     // The page's first frame: the first sync of this page and of the request count, once.
     Q_INVOKABLE void shown();
-    // The page is in `window`: shown() once its next frame is on screen, so the requests are
-    // no part of that frame (at once without a shown window).
-    Q_INVOKABLE void shownIn(QQuickWindow* window);
     // Pull to refresh.
     Q_INVOKABLE void refresh();
     QCoro::Task<> sync();
