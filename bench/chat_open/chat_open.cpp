@@ -3,6 +3,7 @@
 // that shows its first window of bubbles, in a database of 1 000 000 messages, beside a bare
 // ListView showing the same number of texts from a plain list model. Offscreen.
 
+#include "../store_common/instructions.h"
 #include "../store_common/store_bench.h"
 #include "composition/services/services.h"
 
@@ -34,6 +35,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 using namespace vt;
 using namespace vt::bench;
@@ -123,6 +125,7 @@ double openAndRender(QQuickWindow& window, QQmlComponent& component, QQmlContext
         qFatal("%s", qPrintable(component.errorString()));
     }
     const auto start = std::chrono::steady_clock::now();
+    std::optional<Counted> counted(std::in_place);
     QObject* made = component.createWithInitialProperties(properties, context);
     auto* item = qobject_cast<QQuickItem*>(made);
     item->setParentItem(window.contentItem());
@@ -145,6 +148,7 @@ double openAndRender(QQuickWindow& window, QQmlComponent& component, QQmlContext
     loop.exec();
     const double seconds
         = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    counted.reset();
     if (perRow) {
         *perRow = objectsPerRow(findNamed(item, QStringLiteral("messageList")));
     }
@@ -216,6 +220,7 @@ void BM_ChatPage(benchmark::State& state)
         state.SetIterationTime(s);
         total += s;
     }
+    dumpCounted("chat");
     seconds()["chat"] = total / double(state.iterations());
     std::printf("objects per shown row: %.1f\n", perRow);
 }
@@ -244,13 +249,14 @@ void BM_BareList(benchmark::State& state)
         state.SetIterationTime(s);
         total += s;
     }
+    dumpCounted("bare");
     seconds()["bare"] = total / double(state.iterations());
 }
 
 } // namespace
 
-BENCHMARK(BM_BareList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_ChatPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_BareList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations(40));
+BENCHMARK(BM_ChatPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations(40));
 
 int main(int argc, char** argv)
 {
@@ -263,7 +269,7 @@ int main(int argc, char** argv)
     setUp();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printRatio("chat page open / bare list (time to first frame)", "chat", "bare", "goal <= 2");
+    printRatio("chat page open / bare list (time to first frame)", "chat", "bare", "goal <= 1.5");
     g_env->window.reset();
     g_env->engine.reset();
     g_env->container.reset();

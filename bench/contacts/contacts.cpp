@@ -3,6 +3,7 @@
 // rendered frame of the page, beside a bare ListView over the same names from a plain list
 // model. Offscreen.
 
+#include "../store_common/instructions.h"
 #include "../store_common/store_bench.h"
 #include "composition/services/services.h"
 
@@ -34,6 +35,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorell_ContactsPlugin)
@@ -75,6 +77,7 @@ QString nameOf(int i)
 double openAndRender(QQuickWindow& window, const std::function<QObject*()>& make)
 {
     const auto start = std::chrono::steady_clock::now();
+    std::optional<Counted> counted(std::in_place);
     auto* item = qobject_cast<QQuickItem*>(make());
     item->setParentItem(window.contentItem());
     item->setSize(window.size());
@@ -95,6 +98,7 @@ double openAndRender(QQuickWindow& window, const std::function<QObject*()>& make
     loop.exec();
     const double seconds
         = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    counted.reset();
     delete item;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return seconds;
@@ -190,6 +194,7 @@ void BM_ContactsPage(benchmark::State& state)
         state.SetIterationTime(s);
         total += s;
     }
+    dumpCounted("contacts");
     seconds()["contacts"] = total / double(state.iterations());
 }
 
@@ -217,13 +222,17 @@ void BM_BareList(benchmark::State& state)
         state.SetIterationTime(s);
         total += s;
     }
+    dumpCounted("bare");
     seconds()["bare"] = total / double(state.iterations());
 }
 
 } // namespace
 
-BENCHMARK(BM_BareList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_ContactsPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_BareList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations(40));
+BENCHMARK(BM_ContactsPage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(iterations(40));
 
 int main(int argc, char** argv)
 {
@@ -233,7 +242,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printRatio(
-        "contacts page / bare list (sections and first frame)", "contacts", "bare", "goal <= 2");
+        "contacts page / bare list (sections and first frame)", "contacts", "bare", "goal <= 1.5");
     g_env->window.reset();
     g_env->engine.reset();
     g_env->container.reset();

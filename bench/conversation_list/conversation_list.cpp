@@ -7,6 +7,7 @@
 //   the first rendered frame that shows the row at the top, against a move in the plain
 //   model to its frame. The commit itself is reported beside it.
 
+#include "../store_common/instructions.h"
 #include "../store_common/store_bench.h"
 #include "composition/feature_services.h"
 #include "composition/services/services.h"
@@ -209,35 +210,48 @@ bool listShows(QQuickItem* item, int rows)
 
 void BM_ListFirstFrame(benchmark::State& state)
 {
+    // Compiled once, before the runs: the app compiles the page once per process.
+    QQmlComponent* component = listComponent();
     double total = 0;
     for (auto _ : state) {
         const auto start = Steady::now();
-        ConversationListController* controller = nullptr;
-        QQuickItem* item = showList(*listComponent(), controller);
-        renderUntil(*g_env->window, [item] { return listShows(item, kConversations); });
+        QQuickItem* item = nullptr;
+        {
+            const Counted counted;
+            ConversationListController* controller = nullptr;
+            item = showList(*component, controller);
+            renderUntil(*g_env->window, [item] { return listShows(item, kConversations); });
+        }
         const double s = since(start);
         state.SetIterationTime(s);
         total += s;
         drop(item);
     }
+    dumpCounted("list");
     seconds()["list"] = total / double(state.iterations());
 }
 
 void BM_BareFirstFrame(benchmark::State& state)
 {
+    QQmlComponent* component = bareComponent();
     double total = 0;
     for (auto _ : state) {
         const auto start = Steady::now();
-        auto* item = qobject_cast<QQuickItem*>(bareComponent()->createWithInitialProperties(
-            { { QStringLiteral("titles"), QVariant::fromValue(bareModel()) } }));
-        item->setParentItem(g_env->window->contentItem());
-        item->setSize(g_env->window->size());
-        renderUntil(*g_env->window, [item] { return listShows(item, kConversations); });
+        QQuickItem* item = nullptr;
+        {
+            const Counted counted;
+            item = qobject_cast<QQuickItem*>(component->createWithInitialProperties(
+                { { QStringLiteral("titles"), QVariant::fromValue(bareModel()) } }));
+            item->setParentItem(g_env->window->contentItem());
+            item->setSize(g_env->window->size());
+            renderUntil(*g_env->window, [item] { return listShows(item, kConversations); });
+        }
         const double s = since(start);
         state.SetIterationTime(s);
         total += s;
         drop(item);
     }
+    dumpCounted("bare");
     seconds()["bare"] = total / double(state.iterations());
 }
 
@@ -309,10 +323,16 @@ void BM_BareMove(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_BareFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_ListFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_BareMove)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_ListMove)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_BareFirstFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(iterations(20));
+BENCHMARK(BM_ListFirstFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(iterations(20));
+BENCHMARK(BM_BareMove)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations(40));
+BENCHMARK(BM_ListMove)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations(40));
 
 int main(int argc, char** argv)
 {
@@ -321,7 +341,8 @@ int main(int argc, char** argv)
     setUp();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printRatio("conversation list / bare list (time to first frame)", "list", "bare", "goal <= 2");
+    printRatio(
+        "conversation list / bare list (time to first frame)", "list", "bare", "goal <= 1.5");
     printRatio("list move after commit / bare move (time to the frame)", "listMove", "bareMove",
         "goal: under one frame's work on top of the commit");
     std::printf("commit of one conversation row: %.2f ms; list move after it: %.2f ms; bare "

@@ -8,6 +8,7 @@
 #include "data/db/conversation_dao.h"
 #include "data/db/message_dao.h"
 
+#include "../store_common/instructions.h"
 #include "../store_common/store_bench.h"
 
 #include "core/audio/message_alerter.h"
@@ -31,6 +32,8 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <optional>
 
 using namespace vt;
 using namespace vt::bench;
@@ -222,6 +225,9 @@ void BM_PipelineIngest(benchmark::State& state)
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
+        // Counted on this thread only: the client's side on the GUI thread, without the
+        // backend's thread and the database worker.
+        std::optional<Counted> counted(std::in_place);
         rig.server.post([&rig, &frames, connection] {
             for (const QByteArray& frame : frames) {
                 rig.server.backend().pushText(frame, connection);
@@ -230,6 +236,7 @@ void BM_PipelineIngest(benchmark::State& state)
         const qint64 queued = t.nsecsElapsed();
         pumpUntil([&] { return rig.stored >= kFrames; });
         const qint64 elapsed = t.nsecsElapsed();
+        counted.reset();
         state.PauseTiming();
         total += double(elapsed) / 1e9;
         afterBurst += double(elapsed - queued) / 1e9;
@@ -245,6 +252,7 @@ void BM_PipelineIngest(benchmark::State& state)
         state.ResumeTiming();
     }
     QLoggingCategory::setFilterRules(QString());
+    dumpCounted("pipeline");
     seconds()["pipeline"] = total / double(state.iterations());
     seconds()["pipeline_client"] = afterBurst / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * kFrames);
@@ -267,6 +275,7 @@ void BM_PipelineRawFloor(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         {
+            const Counted counted;
             RawInserter inserter(db);
             sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
             for (const auto& row : rows) {
@@ -279,14 +288,15 @@ void BM_PipelineRawFloor(benchmark::State& state)
         sqlite3_close(db);
         state.ResumeTiming();
     }
+    dumpCounted("raw");
     seconds()["raw"] = total / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * rows.size());
 }
 
 } // namespace
 
-BENCHMARK(BM_PipelineRawFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PipelineIngest)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PipelineRawFloor)->Unit(benchmark::kMillisecond)->Iterations(iterations(5));
+BENCHMARK(BM_PipelineIngest)->Unit(benchmark::kMillisecond)->Iterations(iterations(3));
 
 int main(int argc, char** argv)
 {

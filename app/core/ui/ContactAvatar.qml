@@ -54,7 +54,10 @@ Item {
         height: avatar.edge
         // Cut and rounded off the GUI thread, at twice the edge so it stays sharp on dense
         // screens (a Screen attachment per avatar costs too much in long lists).
-        source: NetImage.rounded(avatar.avatarUrl, avatar.edge > 0 ? avatar.corner / avatar.edge : 0)
+        // No call for the many rows without a picture: a call from QML costs a row more
+        // than the test.
+        source: avatar.avatarUrl === "" ? ""
+                : NetImage.rounded(avatar.avatarUrl, avatar.edge > 0 ? avatar.corner / avatar.edge : 0)
         sourceSize.width: Math.ceil(avatar.edge * 2)
         sourceSize.height: Math.ceil(avatar.edge * 2)
         asynchronous: true

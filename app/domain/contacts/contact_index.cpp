@@ -1,28 +1,78 @@
 #include "domain/contacts/contact_index.h"
 
-#include <QHash>
-
 #include <algorithm>
+#include <array>
 
 namespace vt {
 
 namespace {
 
 const QString kOther = QStringLiteral("#");
+// The slot of "#", after the 26 letters.
+constexpr int kOtherSlot = 26;
 
-// The first character of the upper-cased text when it is a basic Latin capital.
-QString latinCapitalOf(const QString& text)
+const QString& slotLetter(int slot)
 {
-    if (text.isEmpty()) {
-        return {};
+    static const std::array<QString, 27> letters = [] {
+        std::array<QString, 27> made;
+        for (int i = 0; i < 26; ++i) {
+            made[std::size_t(i)] = QString(QChar(u'A' + i));
+        }
+        made[kOtherSlot] = kOther;
+        return made;
+    }();
+    return letters[std::size_t(slot)];
+}
+
+// The letter slot (0 for "A" to 25 for "Z") of the text's first character after leading
+// blanks, upper-cased over its whole code point ("ß" is "SS", "ǆ" is "Ǆ"); -1 when that is no
+// basic Latin capital. Most names start with an ASCII character, which needs no new string.
+int latinSlotOf(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace()) {
+        ++i;
     }
-    // Upper-case the whole first grapheme's code point: "ß" becomes "SS", "ǆ" becomes "Ǆ".
-    const qsizetype width = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
-    const QString upper = text.left(width).toUpper();
+    if (i == text.size()) {
+        return -1;
+    }
+    const char16_t c = text.at(i).unicode();
+    if (c >= u'A' && c <= u'Z') {
+        return c - u'A';
+    }
+    if (c >= u'a' && c <= u'z') {
+        return c - u'a';
+    }
+    if (c < 0x80) {
+        return -1;
+    }
+    const qsizetype width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    const QString upper = text.mid(i, width).toUpper();
     if (!upper.isEmpty() && upper.at(0) >= u'A' && upper.at(0) <= u'Z') {
-        return upper.left(1);
+        return upper.at(0).unicode() - u'A';
     }
-    return {};
+    return -1;
+}
+
+// The index is "#" once trimmed.
+bool isOtherMark(const QString& index)
+{
+    const QStringView trimmed = QStringView(index).trimmed();
+    return trimmed == kOther;
+}
+
+int indexSlot(const Contact& contact)
+{
+    if (isOtherMark(contact.index())) {
+        return kOtherSlot;
+    }
+    for (const QString* source :
+        { &contact.index(), &contact.namePy(), &contact.displayName(), &contact.realname() }) {
+        if (const int slot = latinSlotOf(*source); slot >= 0) {
+            return slot;
+        }
+    }
+    return kOtherSlot;
 }
 
 } // namespace
@@ -35,17 +85,7 @@ QString ContactGroup::toString() const
 
 QString contactIndexLetter(const Contact& contact)
 {
-    const QString index = contact.index().trimmed();
-    if (index == kOther) {
-        return kOther;
-    }
-    for (const QString& source : { index, contact.namePy().trimmed(),
-             contact.displayName().trimmed(), contact.realname().trimmed() }) {
-        if (const QString letter = latinCapitalOf(source); !letter.isEmpty()) {
-            return letter;
-        }
-    }
-    return kOther;
+    return slotLetter(indexSlot(contact));
 }
 
 int compareIndexLetters(const QString& a, const QString& b)
@@ -64,22 +104,49 @@ int compareIndexLetters(const QString& a, const QString& b)
 
 QList<ContactGroup> groupByIndex(const QList<Contact>& contacts)
 {
+    const ContactIndexOrder order = orderByIndex(contacts);
     QList<ContactGroup> sections;
-    QHash<QString, qsizetype> at;
-    for (const Contact& contact : contacts) {
-        const QString letter = contactIndexLetter(contact);
-        auto it = at.constFind(letter);
-        if (it == at.cend()) {
-            it = at.insert(letter, sections.size());
-            sections.append(ContactGroup { letter, {} });
+    sections.reserve(order.letters.size());
+    for (qsizetype s = 0; s < order.letters.size(); ++s) {
+        const qsizetype end
+            = s + 1 < order.starts.size() ? order.starts.at(s + 1) : order.positions.size();
+        ContactGroup section { order.letters.at(s), {} };
+        section.contacts.reserve(end - order.starts.at(s));
+        for (qsizetype k = order.starts.at(s); k < end; ++k) {
+            section.contacts.append(contacts.at(order.positions.at(k)));
         }
-        sections[it.value()].contacts.append(contact);
+        sections.append(std::move(section));
     }
-    std::stable_sort(
-        sections.begin(), sections.end(), [](const ContactGroup& a, const ContactGroup& b) {
-            return compareIndexLetters(a.letter, b.letter) < 0;
-        });
     return sections;
+}
+
+ContactIndexOrder orderByIndex(const QList<Contact>& contacts)
+{
+    // A counting sort over the 27 slots keeps the input order within each letter.
+    QList<qint8> slotOf;
+    slotOf.reserve(contacts.size());
+    std::array<qsizetype, kOtherSlot + 1> counts {};
+    for (const Contact& contact : contacts) {
+        const int slot = indexSlot(contact);
+        slotOf.append(qint8(slot));
+        ++counts[std::size_t(slot)];
+    }
+    ContactIndexOrder order;
+    std::array<qsizetype, kOtherSlot + 1> next {};
+    qsizetype at = 0;
+    for (int slot = 0; slot <= kOtherSlot; ++slot) {
+        next[std::size_t(slot)] = at;
+        if (counts[std::size_t(slot)] > 0) {
+            order.letters.append(slotLetter(slot));
+            order.starts.append(at);
+        }
+        at += counts[std::size_t(slot)];
+    }
+    order.positions.resize(contacts.size());
+    for (qsizetype i = 0; i < contacts.size(); ++i) {
+        order.positions[next[std::size_t(slotOf.at(i))]++] = i;
+    }
+    return order;
 }
 
 QStringList indexBarLetters(const QList<ContactGroup>& sections)

@@ -26,6 +26,17 @@ struct ContactGroup {
 [[nodiscard]] int compareIndexLetters(const QString& a, const QString& b);
 // Sections in letter order; within one, the input order.
 [[nodiscard]] QList<ContactGroup> groupByIndex(const QList<Contact>& contacts);
+
+// The same sections as positions in the input, so that a long book copies no contact.
+struct ContactIndexOrder {
+    // Each section's letter, in letter order.
+    QStringList letters;
+    // Where each section begins in `positions`; the last one ends at its end.
+    QList<qsizetype> starts;
+    // Positions of the input's contacts, section by section, in input order within one.
+    QList<qsizetype> positions;
+};
+[[nodiscard]] ContactIndexOrder orderByIndex(const QList<Contact>& contacts);
 [[nodiscard]] QStringList indexBarLetters(const QList<ContactGroup>& sections);
 // How many are friends (isGroup 0).
 [[nodiscard]] int friendCount(const QList<Contact>& contacts);

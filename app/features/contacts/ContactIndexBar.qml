@@ -17,6 +17,7 @@ Item {
     implicitWidth: 44 * Rpx.unit
     // One slot's height: the letters stand packed, centred in the room the bar is given.
     readonly property real slotHeight: 36 * Rpx.unit
+    readonly property real fontSize: Theme.rpxFontSizeCaption * Rpx.unit
 
     IndexBarTracker {
         id: tracker
@@ -32,23 +33,22 @@ Item {
         height: Math.min(parent.height - 20 * Rpx.unit, bar.slotHeight * tracker.cells.length)
         y: (parent.height - height) / 2
 
+        // One text per letter, centred in its slot; the unit is read once for all of them.
         Repeater {
             model: tracker.cells
 
-            Item {
+            Text {
                 required property string modelData
 
                 width: cells.width
                 height: cells.height / Math.max(1, tracker.cells.length)
-
-                Text {
-                    anchors.centerIn: parent
-                    text: parent.modelData
-                    textFormat: Text.PlainText
-                    font.pixelSize: Theme.rpxFontSizeCaption * Rpx.unit
-                    lineHeight: 1.0
-                    color: Theme.textStrong
-                }
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                text: modelData
+                textFormat: Text.PlainText
+                font.pixelSize: bar.fontSize
+                lineHeight: 1.0
+                color: Theme.textStrong
             }
         }
     }

@@ -31,7 +31,8 @@ Item {
     height: isHeader ? 50 * row.unit : 96 * row.unit
 
     // The parts only some kinds show are files loaded with the row handed over, built only
-    // where they show: "" unloads. A reused row keeps a part whose file stays the same.
+    // where they show: "" unloads. A reused row keeps a part whose file stays the same. A
+    // part's file is first set by its binding while the row is made, which loads it then.
     function load(loader: Loader, file: string) {
         if (file === "")
             loader.source = ""
@@ -46,7 +47,6 @@ Item {
 
         anchors.fill: parent
         onFileChanged: row.load(headerPart, file)
-        Component.onCompleted: row.load(headerPart, file)
     }
 
     Rectangle {
@@ -62,7 +62,6 @@ Item {
             x: 30 * row.unit
             anchors.verticalCenter: parent.verticalCenter
             onFileChanged: row.load(tilePart, file)
-            Component.onCompleted: row.load(tilePart, file)
         }
 
         ContactAvatar {
@@ -107,7 +106,6 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             visible: item !== null
             onFileChanged: row.load(badgePill, file)
-            Component.onCompleted: row.load(badgePill, file)
         }
 
         Rectangle {

@@ -71,30 +71,34 @@ QHash<int, QByteArray> ContactBookModel::roleNames() const
 void ContactBookModel::setContent(
     const QList<Contact>& friends, const QList<Contact>& systems, bool newFriends)
 {
+    const ContactIndexOrder order = orderByIndex(friends);
     QList<Row> rows;
-    QHash<int, Contact> contacts;
+    rows.reserve(2 + systems.size() + order.letters.size() + friends.size());
     if (newFriends) {
         rows.append({ Entry, kNewFriends, {}, QStringLiteral("friend.newApply"), {}, false,
             QStringLiteral("personAdd"), QStringLiteral("#FA9D3B") });
     }
     rows.append({ Entry, kGroups, {}, QStringLiteral("user.group"), {}, false,
         QStringLiteral("group"), QStringLiteral("#07C160") });
-    for (const Contact& system : systems) {
-        contacts.insert(int(rows.size()), system);
-        rows.append({ Entry, system.id(), {}, QStringLiteral("user.systemNotice"), {}, false,
-            QStringLiteral("megaphone"), QStringLiteral("#2782D7") });
+    for (qsizetype i = 0; i < systems.size(); ++i) {
+        rows.append({ Entry, systems.at(i).id(), {}, QStringLiteral("user.systemNotice"), {}, false,
+            QStringLiteral("megaphone"), QStringLiteral("#2782D7"), -1, i });
     }
-    QStringList letters;
     QHash<QString, int> headers;
-    for (const ContactGroup& section : groupByIndex(friends)) {
-        letters.append(section.letter);
-        headers.insert(section.letter, int(rows.size()));
-        rows.append({ Header, section.letter, section.letter, {}, {}, false, {}, {} });
-        for (const Contact& c : section.contacts) {
-            contacts.insert(int(rows.size()), c);
-            rows.append({ Friend, c.id(), c.title(), {}, c.avatar(), c.isOnline() == 1, {}, {} });
+    for (qsizetype s = 0; s < order.letters.size(); ++s) {
+        const QString& letter = order.letters.at(s);
+        headers.insert(letter, int(rows.size()));
+        rows.append({ Header, letter, letter, {}, {}, false, {}, {} });
+        const qsizetype end
+            = s + 1 < order.starts.size() ? order.starts.at(s + 1) : order.positions.size();
+        for (qsizetype k = order.starts.at(s); k < end; ++k) {
+            const qsizetype at = order.positions.at(k);
+            const Contact& c = friends.at(at);
+            rows.append(
+                { Friend, c.id(), c.title(), {}, c.avatar(), c.isOnline() == 1, {}, {}, at, -1 });
         }
     }
+    QStringList letters = order.letters;
 
     bool sameShape = rows.size() == m_rows.size();
     for (qsizetype i = 0; sameShape && i < rows.size(); ++i) {
@@ -103,7 +107,8 @@ void ContactBookModel::setContent(
     if (!sameShape) {
         beginResetModel();
         m_rows = std::move(rows);
-        m_contacts = std::move(contacts);
+        m_friends = friends;
+        m_systems = systems;
         m_letters = std::move(letters);
         m_headers = std::move(headers);
         endResetModel();
@@ -111,7 +116,8 @@ void ContactBookModel::setContent(
     }
     // Same rows: a rename or a presence change updates only the rows it touched.
     QList<Row> old = std::exchange(m_rows, std::move(rows));
-    m_contacts = std::move(contacts);
+    m_friends = friends;
+    m_systems = systems;
     m_letters = std::move(letters);
     m_headers = std::move(headers);
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
@@ -151,8 +157,17 @@ int ContactBookModel::rowOfLetter(const QString& letter) const
 
 const Contact* ContactBookModel::contactAt(int row) const
 {
-    const auto it = m_contacts.constFind(row);
-    return it == m_contacts.cend() ? nullptr : &it.value();
+    if (row < 0 || row >= m_rows.size()) {
+        return nullptr;
+    }
+    const Row& r = m_rows.at(row);
+    if (r.friendAt >= 0) {
+        return &m_friends.at(r.friendAt);
+    }
+    if (r.systemAt >= 0) {
+        return &m_systems.at(r.systemAt);
+    }
+    return nullptr;
 }
 
 bool ContactBookModel::highlighted(const Row& row) const

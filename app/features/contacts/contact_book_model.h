@@ -43,6 +43,10 @@ public:
         bool online = false;
         QString icon;
         QString tile;
+        // The row's contact: a position in the friends (a friend row) or in the system
+        // sources (their entry), -1 for none.
+        qsizetype friendAt = -1;
+        qsizetype systemAt = -1;
 
         bool operator==(const Row& other) const = default;
     };
@@ -67,7 +71,9 @@ private:
     [[nodiscard]] bool highlighted(const Row& row) const;
 
     QList<Row> m_rows;
-    QHash<int, Contact> m_contacts; // friend rows and system entries
+    // The lists the rows point into, shared with the caller's.
+    QList<Contact> m_friends;
+    QList<Contact> m_systems;
     QStringList m_letters;
     QHash<QString, int> m_headers;
     QString m_selectedContact;

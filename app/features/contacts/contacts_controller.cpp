@@ -33,8 +33,6 @@ ContactsController::ContactsController(ContactLists& lists, PendingApplyCount& p
         }
     });
     rebuild();
-    // Watched by every page, whether the entry shows or not.
-    m_pending.refresh();
 }
 
 ContactsController::~ContactsController() = default;
@@ -97,6 +95,8 @@ void ContactsController::shown()
         return;
     }
     m_synced = true;
+    // Watched by every page, whether the entry shows or not.
+    m_pending.refresh();
     refresh();
 }
 

@@ -62,7 +62,7 @@ public:
     [[nodiscard]] const QString& selectedEntry() const { return m_selectedEntry; }
     void setSelectedEntry(const QString& entry);
 
-    // The page's first frame: the first sync of this page, once.
+    // The page's first frame: the first sync of this page and of the request count, once.
     Q_INVOKABLE void shown();
     // Pull to refresh.
     Q_INVOKABLE void refresh();

@@ -27,11 +27,12 @@ Rectangle {
     objectName: "conversationListPage"
     color: Theme.surface
 
-    // The first synchronisation starts once the page has settled.
+    // The first synchronisation starts once the page is on screen: its request is no part
+    // of the page's first frame.
     Timer {
         interval: 0
         running: true
-        onTriggered: page.controller.firstFrame()
+        onTriggered: page.controller.firstFrameIn(page.Window.window)
     }
 
     Shortcut {
@@ -203,7 +204,8 @@ Rectangle {
             visible: list.empty
             anchors.horizontalCenter: parent.horizontalCenter
             y: 200 * page.u - (list.contentY - list.originY)
-            text: I18n.t("common.noData")
+            // Asked only while it shows: a call from QML costs more than a list row's binding.
+            text: visible ? I18n.t("common.noData") : ""
             textFormat: Text.PlainText
             color: Theme.textSecondary
             font.pixelSize: Theme.rpxFontSizeBody * page.u

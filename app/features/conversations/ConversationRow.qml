@@ -43,25 +43,20 @@ Rectangle {
         return overlay === 1 && desktop ? Qt.tint(base, Theme.hoverOverlayFaint) : base
     }
 
-    // The parts few rows show are files loaded with the row handed over, built only where
-    // they show: "" unloads. A reused row keeps a part whose file stays the same.
-    function load(loader: Loader, file: string, properties: var) {
-        if (file === "")
-            loader.source = ""
-        else
-            loader.setSource(file, properties)
-    }
+    // The parts few rows show are files loaded by their loader's source, built only where
+    // they show: "" unloads, and a reused row keeps a part whose file stays the same. A part
+    // finds its row as its loader's parent, so making one runs no handler of the row's.
 
-    Loader {
-        id: foldPart
-
-        readonly property string file: row.fold ? "FoldPinnedRow.qml" : ""
-
-        anchors.fill: parent
-        z: 1
-        onFileChanged: row.load(foldPart, file, { owner: row })
-        Component.onCompleted: row.load(foldPart, file, { owner: row })
-    }
+    // Placed by hand rather than by positioners, which cost a row more than the items they
+    // place. The parts are declared last: items complete in reverse order of declaration, so
+    // each part is in place before the texts beside it lay themselves out once.
+    readonly property real textX: picture.x + picture.width + 26 * unit
+    readonly property real sideWidth: Math.max(timeText.implicitWidth, badgeView.width, 34 * unit)
+    readonly property real textWidth: width - 30 * unit - sideWidth - 16 * unit - textX
+    readonly property real lineHeight: Math.max(previewText.height,
+                                                prefixText.visible ? prefixText.height : 0,
+                                                callIcon.visible ? callIcon.height : 0)
+    readonly property real lineY: nameText.y + nameText.height + 6 * unit
 
     ContactAvatar {
         id: picture
@@ -76,105 +71,37 @@ Rectangle {
         unit: row.unit
     }
 
-    // Time and badge, right-aligned.
-    Column {
-        id: side
+    Text {
+        id: nameText
 
-        anchors.right: parent.right
-        anchors.rightMargin: 30 * row.unit
-        y: 20 * row.unit
-        spacing: 6 * row.unit
+        objectName: "tileName"
+        x: row.textX
+        y: 20 * row.unit + (86 * row.unit - (height + 6 * row.unit + row.lineHeight)) / 2
+        width: row.textWidth
         visible: !row.fold
-
-        Text {
-            objectName: "tileTime"
-            anchors.right: parent.right
-            text: row.time
-            textFormat: Text.PlainText
-            color: Theme.textHint
-            font.pixelSize: Theme.rpxFontSizeSmall * row.unit
-        }
-
-        Item {
-            anchors.right: parent.right
-            width: Math.max(badgeView.width, 34 * row.unit)
-            height: row.badge === 1 ? 30 * row.unit : 36 * row.unit
-
-            Loader {
-                id: badgeView
-
-                readonly property string file: row.badge === 1 ? "TileMuted.qml"
-                                               : row.badge === 2 || row.badge === 3 ? "TileDot.qml"
-                                               : row.badge === 4 ? "TileCount.qml" : ""
-
-                anchors.right: parent.right
-                anchors.rightMargin: row.badge === 2 || row.badge === 3 ? 4 * row.unit : 0
-                anchors.verticalCenter: parent.verticalCenter
-                onFileChanged: row.load(badgeView, file, { row: row })
-                Component.onCompleted: row.load(badgeView, file, { row: row })
-            }
-        }
+        text: row.name
+        textFormat: Text.PlainText
+        color: Theme.text
+        font.pixelSize: Theme.rpxFontSizeItem * row.unit
+        maximumLineCount: 1
+        elide: Text.ElideRight
     }
 
-    Column {
-        x: picture.x + picture.width + 26 * row.unit
-        y: 20 * row.unit + (86 * row.unit - height) / 2
-        width: side.x - 16 * row.unit - x
-        spacing: 6 * row.unit
+    Text {
+        id: previewText
+
+        objectName: row.liveCall.length > 0 ? "tileLiveCall" : "tilePreview"
+        x: callIcon.visible ? callIcon.x + callIcon.width + 8 * row.unit
+           : prefixText.visible ? prefixText.x + prefixText.width + 8 * row.unit : row.textX
+        y: row.lineY + (row.lineHeight - height) / 2
+        width: row.textX + row.textWidth - x
         visible: !row.fold
-
-        Text {
-            objectName: "tileName"
-            width: parent.width
-            text: row.name
-            textFormat: Text.PlainText
-            color: Theme.text
-            font.pixelSize: Theme.rpxFontSizeItem * row.unit
-            maximumLineCount: 1
-            elide: Text.ElideRight
-        }
-
-        Row {
-            id: secondLine
-
-            width: parent.width
-            spacing: 8 * row.unit
-
-            Loader {
-                id: prefixText
-
-                readonly property string file: row.prefix.length > 0 ? "TilePrefix.qml" : ""
-
-                anchors.verticalCenter: parent.verticalCenter
-                visible: item !== null
-                onFileChanged: row.load(prefixText, file, { row: row, lineWidth: Qt.binding(() => secondLine.width) })
-                Component.onCompleted: row.load(prefixText, file, { row: row, lineWidth: Qt.binding(() => secondLine.width) })
-            }
-
-            Loader {
-                id: callIcon
-
-                readonly property string file: row.liveCall.length > 0 ? "TileCallIcon.qml" : ""
-
-                anchors.verticalCenter: parent.verticalCenter
-                visible: item !== null
-                onFileChanged: row.load(callIcon, file, { row: row })
-                Component.onCompleted: row.load(callIcon, file, { row: row })
-            }
-
-            Text {
-                objectName: row.liveCall.length > 0 ? "tileLiveCall" : "tilePreview"
-                anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - (prefixText.visible ? prefixText.width + parent.spacing : 0)
-                       - (callIcon.visible ? callIcon.width + parent.spacing : 0)
-                text: row.liveCall.length > 0 ? row.liveCall : row.preview
-                textFormat: Text.PlainText
-                color: row.liveCall.length > 0 ? Theme.accentText : Theme.textSecondary
-                font.pixelSize: 27 * row.unit
-                maximumLineCount: 1
-                elide: Text.ElideRight
-            }
-        }
+        text: row.liveCall.length > 0 ? row.liveCall : row.preview
+        textFormat: Text.PlainText
+        color: row.liveCall.length > 0 ? Theme.accentText : Theme.textSecondary
+        font.pixelSize: 27 * row.unit
+        maximumLineCount: 1
+        elide: Text.ElideRight
     }
 
     // The divider, indented past the picture.
@@ -185,5 +112,59 @@ Rectangle {
         height: row.hairline
         visible: !row.fold
         color: Theme.dividerStrong
+    }
+
+    // Time and badge, right-aligned.
+    Text {
+        id: timeText
+
+        objectName: "tileTime"
+        x: row.width - 30 * row.unit - width
+        y: 20 * row.unit
+        visible: !row.fold
+        text: row.time
+        textFormat: Text.PlainText
+        color: Theme.textHint
+        font.pixelSize: Theme.rpxFontSizeSmall * row.unit
+    }
+
+    Loader {
+        id: badgeView
+
+        // The box under the time that the badge is centred in.
+        readonly property real boxHeight: row.badge === 1 ? 30 * row.unit : 36 * row.unit
+
+        x: row.width - 30 * row.unit - (row.badge === 2 || row.badge === 3 ? 4 * row.unit : 0) - width
+        y: timeText.y + timeText.height + 6 * row.unit + (boxHeight - height) / 2
+        visible: !row.fold
+        source: row.badge === 1 ? "TileMuted.qml"
+                : row.badge === 2 || row.badge === 3 ? "TileDot.qml"
+                : row.badge === 4 ? "TileCount.qml" : ""
+    }
+
+    Loader {
+        id: prefixText
+
+        x: row.textX
+        y: row.lineY + (row.lineHeight - height) / 2
+        visible: item !== null && !row.fold
+        source: row.prefix.length > 0 ? "TilePrefix.qml" : ""
+    }
+
+    Loader {
+        id: callIcon
+
+        x: prefixText.visible ? prefixText.x + prefixText.width + 8 * row.unit : row.textX
+        y: row.lineY + (row.lineHeight - height) / 2
+        visible: item !== null && !row.fold
+        source: row.liveCall.length > 0 ? "TileCallIcon.qml" : ""
+    }
+
+    Loader {
+        id: foldPart
+
+        anchors.fill: parent
+        z: 1
+        source: row.fold ? "FoldPinnedRow.qml" : ""
     }
 }

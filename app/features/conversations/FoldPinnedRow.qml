@@ -8,7 +8,8 @@ import Vantorell.Conversations
 Rectangle {
     id: row
 
-    required property ConversationRow owner
+    // The row it belongs to: its loader's parent, which makes it while the row is made.
+    readonly property ConversationRow owner: parent ? parent.parent as ConversationRow : null
     readonly property bool expanded: owner.expanded
     readonly property bool pressed: owner.overlay === 2
     readonly property real unit: owner.unit

@@ -6,7 +6,8 @@ import Vantorell.Conversations
 Rectangle {
     id: pill
 
-    required property ConversationRow row
+    // The row it belongs to: its loader's parent, which makes it while the row is made.
+    readonly property ConversationRow row: parent ? parent.parent as ConversationRow : null
 
     objectName: "tileCount"
     height: 36 * row.unit

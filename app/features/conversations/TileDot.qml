@@ -4,7 +4,8 @@ import Vantorell.Conversations
 
 // A row's badge when marked unread by hand (red) or unread while muted (grey).
 Rectangle {
-    required property ConversationRow row
+    // The row it belongs to: its loader's parent, which makes it while the row is made.
+    readonly property ConversationRow row: parent ? parent.parent as ConversationRow : null
 
     objectName: "tileDot"
     width: (row.badge === 2 ? 20 : 16) * row.unit

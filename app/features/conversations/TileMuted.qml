@@ -3,7 +3,8 @@ import Vantorell.Conversations
 
 // A row's badge while muted with nothing unread.
 Image {
-    required property ConversationRow row
+    // The row it belongs to: its loader's parent, which makes it while the row is made.
+    readonly property ConversationRow row: parent ? parent.parent as ConversationRow : null
 
     objectName: "tileMuted"
     width: 30 * row.unit

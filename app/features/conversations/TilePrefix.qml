@@ -4,13 +4,12 @@ import Vantorell.Conversations
 
 // The red draft or mention prefix on a row's second line.
 Text {
-    required property ConversationRow row
-    // The width of the line it starts.
-    property real lineWidth: 0
+    // The row it belongs to: its loader's parent, which makes it while the row is made.
+    readonly property ConversationRow row: parent ? parent.parent as ConversationRow : null
 
     objectName: "tilePrefix"
     // A long translated prefix leaves room for what follows it.
-    width: Math.min(implicitWidth, lineWidth * 0.6)
+    width: Math.min(implicitWidth, row.textWidth * 0.6)
     elide: Text.ElideRight
     text: row.prefix
     textFormat: Text.PlainText

@@ -4,6 +4,7 @@
 #include "core/notify/notice_bus.h"
 #include "core/platform/system_health_notifier.h"
 #include "core/router/router.h"
+#include "core/ui/after_frame.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
@@ -117,6 +118,11 @@ QObject* ConversationListController::health() const
 void ConversationListController::firstFrame()
 {
     spawn(this, syncNow(), kTag, QStringLiteral("列表同步失败"));
+}
+
+void ConversationListController::firstFrameIn(QQuickWindow* window)
+{
+    afterNextFrame(window, this, [this] { firstFrame(); });
 }
 
 QCoro::Task<> ConversationListController::syncNow()

@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSet>
 #include <QtQml/qqmlregistration.h>
 
@@ -63,6 +64,9 @@ public:
 
     // The page's first frame: one synchronisation per page, failures only logged.
     Q_INVOKABLE void firstFrame();
+    // The page is in `window`: the synchronisation starts once its next frame is shown, so
+    // its request is no part of that frame (at once without a shown window).
+    Q_INVOKABLE void firstFrameIn(QQuickWindow* window);
     QCoro::Task<> syncNow();
     // Pull to refresh, the refresh button and F5.
     Q_INVOKABLE void refresh();

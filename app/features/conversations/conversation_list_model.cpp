@@ -251,8 +251,9 @@ void ConversationListModel::applyRows(const QList<Conversation>& wanted)
         }
         beginInsertRows({}, 0, int(wanted.size()) - 1);
         m_rows.reserve(wanted.size());
+        // Made in place: a long list pays one copy of each conversation, no temporary.
         for (const Conversation& c : wanted) {
-            m_rows.append(Row { c, m_liveCall && m_liveCall(c.id()), {} });
+            m_rows.emplaceBack(c, m_liveCall && m_liveCall(c.id()));
         }
         endInsertRows();
         return;
@@ -334,7 +335,7 @@ void ConversationListModel::applyRows(const QList<Conversation>& wanted)
             beginInsertRows({}, i, last);
             for (int j = i; j <= last; ++j) {
                 const bool live = m_liveCall && m_liveCall(wanted[j].id());
-                m_rows.insert(j, Row { wanted[j], live, {} });
+                m_rows.insert(j, Row(wanted[j], live));
             }
             endInsertRows();
             i = last;

@@ -83,6 +83,12 @@ Q_SIGNALS:
 
 private:
     struct Row {
+        Row(const Conversation& c, bool isLive)
+            : conversation(c)
+            , live(isLive)
+        {
+        }
+
         Conversation conversation;
         bool live = false;
         // Apart from the row: most rows of a long list are never shown.

@@ -50,6 +50,13 @@ private Q_SLOTS:
         QTest::newRow("sharp s upper-cases to S") << person("9", "ßeta") << "S";
         QTest::newRow("full-width letter") << person("10", "Ａnna") << "#";
         QTest::newRow("blank pinyin falls through") << person("11", "Li", "", "   ") << "L";
+        QTest::newRow("dotless i upper-cases to I") << person("12", "ıpek") << "I";
+        QTest::newRow("tabs and line breaks before a name") << person("13", "\t\nxu") << "X";
+        QTest::newRow("index letter between blanks") << person("14", "Anna", " c ") << "C";
+        QTest::newRow("digit first, not the letter after it") << person("15", "1abc") << "#";
+        QTest::newRow("a letter outside the basic plane") << person("16",
+            QString::fromUtf8("\xF0\x9D\x90\x80"
+                              "bc")) << "#";
     }
     void indexLetter()
     {
@@ -81,6 +88,12 @@ private Q_SLOTS:
         QCOMPARE(idsOf(groups.at(1).contacts), QStringList({ "b1", "b2" }));
         QCOMPARE(idsOf(groups.at(2).contacts), QStringList({ "h1", "h2" }));
         QCOMPARE(groups.at(1).toString(), QStringLiteral("ContactGroup(B, 2)"));
+        // The same sections as positions in the input.
+        const ContactIndexOrder order = orderByIndex(friends);
+        QCOMPARE(order.letters, QStringList({ "A", "B", "#" }));
+        QCOMPARE(order.starts, QList<qsizetype>({ 0, 2, 4 }));
+        QCOMPARE(order.positions, QList<qsizetype>({ 2, 5, 0, 3, 1, 4 }));
+        QVERIFY(orderByIndex({}).positions.isEmpty());
         QList<Contact> mixed = friends;
         mixed << group("g", "Team", 3, {});
         QCOMPARE(friendCount(mixed), 6);
