@@ -15,8 +15,8 @@
 
 namespace vt {
 
-AppChatActionSeams::AppChatActionSeams(ReportOpener& reports, AppRouter& router,
-    CallBusy& callBusy, NoticeBus& notices, AppI18n& i18n, QObject* parent)
+AppChatActionSeams::AppChatActionSeams(ReportOpener& reports, AppRouter& router, CallBusy& callBusy,
+    NoticeBus& notices, AppI18n& i18n, QObject* parent)
     : ChatActionSeams(parent)
     , m_reports(reports)
     , m_router(router)

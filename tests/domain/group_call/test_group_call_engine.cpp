@@ -41,8 +41,8 @@ SfuCapture toneCapture()
     SfuCapture capture;
     capture.microphone = []() -> QCoro::Task<SfuStream> {
         SfuStream stream;
-        stream.audio << std::make_shared<SfuLiveTrack>(s("mic"), s("audio"),
-            s("audiotestsrc is-live=true wave=sine freq=440 volume=0.3"));
+        stream.audio << std::make_shared<SfuLiveTrack>(
+            s("mic"), s("audio"), s("audiotestsrc is-live=true wave=sine freq=440 volume=0.3"));
         co_return stream;
     };
     return capture;
@@ -144,14 +144,15 @@ private Q_SLOTS:
         sfu().setJanusUrl(janus->url());
         f->start();
         walk = std::make_unique<QTimer>();
-        QObject::connect(walk.get(), &QTimer::timeout, walk.get(), [this, walking = false]() mutable {
-            // The walk processes events: never inside itself.
-            if (!walking) {
-                walking = true;
-                f->clock->advance(50);
-                walking = false;
-            }
-        });
+        QObject::connect(
+            walk.get(), &QTimer::timeout, walk.get(), [this, walking = false]() mutable {
+                // The walk processes events: never inside itself.
+                if (!walking) {
+                    walking = true;
+                    f->clock->advance(50);
+                    walking = false;
+                }
+            });
         walk->start(50);
         // The start-up step that feeds the hub and the presence from the websocket.
         runStartupStep(QStringLiteral("groupCallSync"));
@@ -170,8 +171,9 @@ private Q_SLOTS:
         janus.reset();
     }
 
-    // The host puts alice in the room and the hub holds it; bob joins her; his leaving shows the departure toast with his roster
-    // name; alice, the last of the two out, writes one record of two with the group-call mark.
+    // The host puts alice in the room and the hub holds it; bob joins her; his leaving shows the
+    // departure toast with his roster name; alice, the last of the two out, writes one record of
+    // two with the group-call mark.
     void departureToastAndOneRecord()
     {
         GroupCallSession* session = joinGroup();
