@@ -15,11 +15,13 @@
 #include "data/sfu/sfu_local_media.h"
 #include "data/sfu/sfu_log.h"
 #include "data/store/session_store.h"
+#include "domain/call/call_busy.h"
 #include "domain/call/call_controller.h"
 #include "domain/call/group_call_session_board.h"
 #include "domain/call/turn_credential_service.h"
 #include "domain/chat/message_sender.h"
 #include "domain/group_admin/group_admin_repository.h"
+#include "domain/group_call/group_call_hub.h"
 #include "domain/group_call/group_call_presence_tracker.h"
 #include "domain/group_call/group_call_session_host.h"
 #include "domain/group_call/group_call_sync_service.h"
@@ -80,6 +82,8 @@ std::unique_ptr<GroupCallController> makeGroupCallController(
     deps.writeRecord = [&c, conversationId, name](qint64 participants, qint64 seconds) {
         return writeGroupCallRecord(c, conversationId, name, participants, seconds);
     };
+    // "sfuRoom" events and reconnects refresh the running call's room through the hub.
+    deps.hub = &c.get<GroupCallHub>();
     return std::make_unique<GroupCallController>(
         name, c.get<SfuRoomFactory>().make(groupCallRoomId(conversationId)), std::move(deps));
 }
@@ -131,10 +135,14 @@ void registerGroupCallFeature(Composition& app)
                     const std::optional<Conversation> found = co_await conversations.find(id);
                     co_return found && found->isGroup() == 1;
                 },
-                nullptr });
+                &c.get<GroupCallHub>() });
         GroupCallSessionHost* h = host.get();
         QObject::connect(
             &oneToOne, &CallController::viewStateChanged, h, [h] { h->oneToOneChanged(); });
+        // The flag the one-to-one entrances read follows the session.
+        GroupCallBusy& busy = c.get<GroupCallBusy>();
+        QObject::connect(h, &GroupCallSessionHost::busyChanged, &busy,
+            [&busy](bool running) { busy.setBusy(running); });
         // The chat header reads the running call through the board.
         GroupCallSessionBoard& board = c.get<GroupCallSessionBoard>();
         QObject::connect(h, &GroupCallSessionHost::changed, h, [h, &board] {

@@ -9,6 +9,7 @@
 #include "core/util/service_container.h"
 #include "data/repo/contact_repository.h"
 #include "data/repo/emoji_repository.h"
+#include "domain/call/call_busy.h"
 #include "domain/report/report_opener.h"
 #include "domain/report/report_repository.h"
 #include "domain/tunora/music_card_player.h"
@@ -34,8 +35,8 @@ void registerChatSeams(ServiceContainer& services)
             c.get<ContactRepository>(), c.get<Dialogs>(), c.get<NoticeBus>(), c.get<AppI18n>());
     });
     services.factory<ChatActionSeams>([](ServiceContainer& c) -> std::unique_ptr<ChatActionSeams> {
-        return std::make_unique<AppChatActionSeams>(
-            c.get<ReportOpener>(), c.get<NoticeBus>(), c.get<AppI18n>());
+        return std::make_unique<AppChatActionSeams>(c.get<ReportOpener>(), c.get<AppRouter>(),
+            c.get<CallBusy>(), c.get<NoticeBus>(), c.get<AppI18n>());
     });
     services.factory<SharedCardOpener>(
         [](ServiceContainer& c) -> std::unique_ptr<SharedCardOpener> {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/model/group_member.h"
+#include "domain/group_call/group_call_room_slot.h"
 #include "domain/group_call/group_call_view.h"
 
 #include <QObject>
@@ -15,15 +16,6 @@
 namespace vt {
 
 class SfuRoom;
-
-// Where the room of the running call is kept for the presence hub ("sfuRoom" events and
-// reconnects refresh it). The hub implements it; the controller only sets and clears its room.
-class GroupCallRoomSlot {
-public:
-    virtual ~GroupCallRoomSlot() = default;
-    [[nodiscard]] virtual SfuRoom* currentRoom() const = 0;
-    virtual void setCurrentRoom(SfuRoom* room) = 0;
-};
 
 struct GroupCallControllerDeps {
     std::function<QCoro::Task<QList<GroupMember>>()> loadRoster;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "domain/group_call/group_call_room_slot.h"
+
 #include <QObject>
 #include <QString>
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 
 namespace vt {
@@ -19,18 +22,24 @@ public:
 };
 
 // The one room this client is in, so that "sfuRoom" events and reconnections refresh it.
-// Whoever sets the room clears it before the room goes.
-class GroupCallHub : public QObject {
+// Whoever sets the room clears it before the room goes. The running call's controller and
+// session reach it as their room slot.
+class GroupCallHub : public QObject, public GroupCallRoomSlot {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit GroupCallHub(QObject* parent = nullptr);
+    ~GroupCallHub() override;
 
     [[nodiscard]] GroupCallHubRoom* room() const { return m_room; }
-    void setRoom(GroupCallHubRoom* room) { m_room = room; }
+    void setRoom(GroupCallHubRoom* room);
     // Clears the room only while it is still `room`.
     void clearRoom(const GroupCallHubRoom* room);
     // The room id of the hub's room, "" without one.
     [[nodiscard]] QString currentRoomId() const;
+
+    // The room slot: the running call's room, none while the hub holds none (or another kind).
+    [[nodiscard]] SfuRoom* currentRoom() const override;
+    void setCurrentRoom(SfuRoom* room) override;
 
     // Refreshes the hub's room with `epoch` when its id is `roomId`.
     QCoro::Task<> onRoomChanged(std::optional<qint64> epoch, QString roomId);
@@ -38,9 +47,15 @@ public:
     QCoro::Task<> onReconnected();
 
 private:
-    static QCoro::Task<> refresh(GroupCallHubRoom* room, std::optional<qint64> epoch);
+    class SlotRoom;
+
+    static QCoro::Task<> refresh(
+        GroupCallHubRoom* room, std::shared_ptr<SlotRoom> keep, std::optional<qint64> epoch);
+    [[nodiscard]] std::shared_ptr<SlotRoom> slotHeld() const;
 
     GroupCallHubRoom* m_room = nullptr;
+    // The running call's room as the hub refreshes it; shared with refreshes in flight.
+    std::shared_ptr<SlotRoom> m_slot;
 };
 
 } // namespace vt

@@ -2,20 +2,25 @@
 
 #include "core/i18n/app_i18n.h"
 #include "core/notify/notice_bus.h"
+#include "core/router/app_router.h"
 #include "core/util/spawn.h"
+#include "domain/call/call_busy.h"
 #include "domain/message_actions/message_actions.h"
 #include "domain/report/report_opener.h"
 #include "domain/report/report_target.h"
 
 #include <QPointer>
 #include <QQuickItem>
+#include <QUrl>
 
 namespace vt {
 
-AppChatActionSeams::AppChatActionSeams(
-    ReportOpener& reports, NoticeBus& notices, AppI18n& i18n, QObject* parent)
+AppChatActionSeams::AppChatActionSeams(ReportOpener& reports, AppRouter& router, CallBusy& callBusy,
+    NoticeBus& notices, AppI18n& i18n, QObject* parent)
     : ChatActionSeams(parent)
     , m_reports(reports)
+    , m_router(router)
+    , m_callBusy(callBusy)
     , m_notices(notices)
     , m_i18n(i18n)
 {
@@ -39,14 +44,17 @@ void AppChatActionSeams::reportMessage(
         QStringLiteral("[举报]"), QStringLiteral("打开举报失败"));
 }
 
-void AppChatActionSeams::joinGroupCall(const QString&, const QString&)
+void AppChatActionSeams::joinGroupCall(const QString& conversationId, const QString& groupName)
 {
-    unavailable();
-}
-
-void AppChatActionSeams::unavailable()
-{
-    m_notices.toast(m_i18n.t(QStringLiteral("common.notAvailable")));
+    // One call at a time: the page is not opened over a one-to-one call.
+    if (m_callBusy.busy()) {
+        m_notices.toast(m_i18n.t(QStringLiteral("group.callBusy")));
+        return;
+    }
+    const auto encoded
+        = [](const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
+    m_router.push(QStringLiteral("/message/group/call?id=%1&name=%2")
+                      .arg(encoded(conversationId), encoded(groupName)));
 }
 
 } // namespace vt

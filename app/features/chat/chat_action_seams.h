@@ -10,11 +10,13 @@ class QQuickItem;
 namespace vt {
 
 class AppI18n;
+class AppRouter;
+class CallBusy;
 class NoticeBus;
 class ReportOpener;
 
 // What the message menu and the call records hand to other features: the report sheet, and
-// joining a group call, which says it is not available until the group-call screens come.
+// joining a group call through the group-call page.
 class ChatActionSeams : public QObject {
     Q_OBJECT
 public:
@@ -25,23 +27,23 @@ public:
     virtual void reportMessage(
         QQuickItem* context, const Message& message, const QString& conversationId)
         = 0;
-    // Joins the group call running in the group, or starts a new one.
+    // Opens the group-call page, which joins the call running in the group or starts one.
     virtual void joinGroupCall(const QString& conversationId, const QString& groupName) = 0;
 };
 
 class AppChatActionSeams final : public ChatActionSeams {
     Q_OBJECT
 public:
-    AppChatActionSeams(
-        ReportOpener& reports, NoticeBus& notices, AppI18n& i18n, QObject* parent = nullptr);
+    AppChatActionSeams(ReportOpener& reports, AppRouter& router, CallBusy& callBusy,
+        NoticeBus& notices, AppI18n& i18n, QObject* parent = nullptr);
     void reportMessage(
         QQuickItem* context, const Message& message, const QString& conversationId) override;
     void joinGroupCall(const QString& conversationId, const QString& groupName) override;
 
 private:
-    void unavailable();
-
     ReportOpener& m_reports;
+    AppRouter& m_router;
+    CallBusy& m_callBusy;
     NoticeBus& m_notices;
     AppI18n& m_i18n;
 };

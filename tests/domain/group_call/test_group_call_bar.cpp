@@ -11,6 +11,7 @@
 #include "domain/group_call/group_call_hub.h"
 #include "domain/group_call/group_call_presence_tracker.h"
 #include "domain/session/startup_hooks.h"
+#include "features/chat/chat_header_controller.h"
 
 #include <QQuickItem>
 #include <QtTest>
@@ -107,6 +108,31 @@ private Q_SLOTS:
         QTRY_VERIFY(!bar->isVisible());
         QVERIFY(!tracker.liveIn(productGroup));
         QVERIFY(!tracker.verifying());
+    }
+
+    // The bar's join and the header's group-call entry open the group-call page with the
+    // group's id and name, both encoded.
+    void entrancesOpenTheCallPage()
+    {
+        ScreenWindow w(*f->container);
+        ChatController* c = showChatPage(w, productGroup, 1280);
+        QTRY_VERIFY(c && c->window()->entered());
+        const QString page = QStringLiteral(
+            "/message/group/call?id=group-1&name=%E4%BA%A7%E5%93%81%E5%B0%8F%E7%BB%84");
+        bots().join({ QStringLiteral("bob") }, productGroup);
+        const std::optional<QPointF> at = settledCentre([&w] {
+            QQuickItem* bar = findItem(w.root, QStringLiteral("group-call-bar"));
+            return bar && bar->isVisible() ? bar : nullptr;
+        });
+        QVERIFY(at);
+        const QString before = f->top();
+        QTest::mouseClick(&w.window, Qt::LeftButton, {}, at->toPoint());
+        QTRY_COMPARE(f->top(), page);
+        f->router().go(before);
+
+        c->header()->chooseCall(QStringLiteral("group"));
+        QCOMPARE(f->top(), page);
+        QVERIFY(f->toasts.isEmpty());
     }
 
     // The pipe's refusals leave the room alone.

@@ -2,6 +2,7 @@
 // clock: the member list, the departure notes, the call record, one call at a time.
 #include "await.h"
 #include "domain/group_call/group_call_controller.h"
+#include "domain/group_call/group_call_hub.h"
 #include "domain/group_call/group_call_session_host.h"
 #include "manual_clock.h"
 #include "sfu_room_fakes.h"
@@ -73,6 +74,7 @@ struct CallFixture {
     QStringList toasts; // "key" or "key(name)"
     QList<QPair<qint64, qint64>> records; // participants, seconds
     QStringList made; // conversation ids of the controllers made
+    GroupCallRoomSlot* hub = nullptr; // the controllers' room slot
 
     std::unique_ptr<SfuRoom> makeRoom(const QString& roomId)
     {
@@ -102,6 +104,7 @@ struct CallFixture {
             records.append({ participants, seconds });
             co_return;
         };
+        deps.hub = hub;
         return std::make_unique<GroupCallController>(
             name, makeRoom(groupCallRoomId(conversationId)), std::move(deps));
     }
@@ -327,6 +330,61 @@ private Q_SLOTS:
         QVERIFY(!host.busy());
         QVERIFY(!host.pageOpen());
         QTRY_COMPARE(f.api.callsOf(s("leave")).size(), 2);
+    }
+
+    // The hub is the calls' room slot: it holds the running call's room, refreshes it on that
+    // room's events and on reconnects, and goes empty when the call ends; a newer call's room
+    // is never cleared by the older call.
+    void hubHoldsTheRunningRoom()
+    {
+        CallFixture f;
+        GroupCallHub hub;
+        f.hub = &hub;
+        f.setMembers({ roomMember("10001", "pub-1") }, 1);
+        GroupCallSessionHost host(
+            { [&f](const QString& id, const QString& name) { return f.makeController(id, name); },
+                f.clock, [] { return false; }, [](QString) -> QCoro::Task<bool> { co_return true; },
+                &hub });
+        GroupCallSession* first = await(host.openPage(s("group-7"), s("七组")));
+        QVERIFY(first);
+        QTRY_COMPARE(first->view().phase, SfuRoomPhase::joined);
+        QCOMPARE(hub.currentRoom(), &first->controller().room());
+        QCOMPARE(hub.currentRoomId(), s("7"));
+        QCOMPARE(first->memberCount(), 1);
+
+        // Another room's event leaves it alone; its own event brings the new member in.
+        settle();
+        f.setMembers({ roomMember("10001", "pub-1"), roomMember("10002", "pub-b") }, 2);
+        const qsizetype asked = f.api.callsOf(s("roomState")).size();
+        await(hub.onRoomChanged(2, s("8")));
+        settle();
+        QCOMPARE(f.api.callsOf(s("roomState")).size(), asked);
+        QCOMPARE(first->memberCount(), 1);
+        await(hub.onRoomChanged(2, s("7")));
+        QTRY_COMPARE(first->memberCount(), 2);
+        // A reconnect refreshes it without an epoch.
+        f.setMembers({ roomMember("10001", "pub-1") }, 3);
+        await(hub.onReconnected());
+        QTRY_COMPARE(first->memberCount(), 1);
+
+        // Another group's call: the hub ends up holding the new room.
+        GroupCallSession* second = await(host.openPage(s("group-8"), s("八组")));
+        QVERIFY(second);
+        QTRY_COMPARE(second->view().phase, SfuRoomPhase::joined);
+        settle();
+        QCOMPARE(hub.currentRoom(), &second->controller().room());
+        QCOMPARE(hub.currentRoomId(), s("8"));
+
+        await(host.end());
+        QCOMPARE(hub.currentRoom(), nullptr);
+        QCOMPARE(hub.currentRoomId(), QString());
+        // Events after the call reach no room.
+        settle();
+        const qsizetype after = f.api.callsOf(s("roomState")).size();
+        await(hub.onRoomChanged(4, s("8")));
+        await(hub.onReconnected());
+        settle();
+        QCOMPARE(f.api.callsOf(s("roomState")).size(), after);
     }
 
     void elapsedCountsFromTheFirstJoin()

@@ -562,7 +562,7 @@ private Q_SLOTS:
         QVERIFY(!dialogs().currentPopup());
     }
 
-    // A tap on a group-call record opens its sheet; the button goes through the call seam.
+    // A tap on a group-call record opens its sheet; its button opens the group-call page.
     void groupCallRecord()
     {
         const qint64 now = f->clock->nowMs();
@@ -600,11 +600,13 @@ private Q_SLOTS:
         QCOMPARE(
             visibleItems(window()->contentItem(), u"recordGroupName"_qs).at(0)->property("text"),
             QVariant(u"产品小组"_qs));
+        const QString chatAt = f->top();
         QObject* sheet = opened.at(0).at(0).value<QObject*>();
-        QMetaObject::invokeMethod(sheet, "done", Q_ARG(QVariant, u"call"_qs));
-        QTRY_COMPARE(f->toasts, QStringList({ t("common.notAvailable") }));
+        QMetaObject::invokeMethod(sheet, "done", Q_ARG(QVariant, QVariant()));
+        QTRY_VERIFY(!dialogs().currentPopup());
+        QCOMPARE(f->top(), chatAt);
 
-        // While a call runs in the group the button joins it.
+        // While a call runs in the group the button joins it: the group-call page opens.
         f->container->get<GroupCallPresenceTracker>().onRoomEvent(
             { { u"room_id"_qs, productGroup }, { u"live"_qs, true }, { u"members"_qs, 2 } }, {});
         c->window()->content()->open(row);
@@ -619,9 +621,10 @@ private Q_SLOTS:
                      .toString(),
             t("group.callLiveJoin"));
         QMetaObject::invokeMethod(
-            opened.at(1).at(0).value<QObject*>(), "done", Q_ARG(QVariant, QVariant()));
-        QTRY_VERIFY(!dialogs().currentPopup());
-        QCOMPARE(f->toasts.size(), 1);
+            opened.at(1).at(0).value<QObject*>(), "done", Q_ARG(QVariant, u"call"_qs));
+        QTRY_COMPARE(f->top(),
+            u"/message/group/call?id=group-1&name=%E4%BA%A7%E5%93%81%E5%B0%8F%E7%BB%84"_qs);
+        QVERIFY(f->toasts.isEmpty());
     }
 
     // The report entry opens the report sheet on the message: a one-to-one chat sends no

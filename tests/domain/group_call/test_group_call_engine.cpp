@@ -1,0 +1,322 @@
+// Alice's group calls as the app composes them, on the real SFU (Janus behind the demo
+// backend) inside the test's network namespace: the composition's session host joins her,
+// the hub keeps her running room, and the demo backend's bots are the other members. Her
+// media are test sources; the engine's clock follows the real time while media flow.
+#include "await.h"
+#include "core/i18n/app_i18n.h"
+#include "data/sfu/sfu_live_track.h"
+#include "data/sfu/sfu_local_media.h"
+#include "demo_calls.h"
+#include "demo_sfu.h"
+#include "demo_sfu_bots.h"
+#include "demo_sfu_janus.h"
+#include "domain/call/call_busy.h"
+#include "domain/group_call/group_call_hub.h"
+#include "domain/group_call/group_call_session_host.h"
+#include "domain/group_call/sfu_room.h"
+#include "domain/session/session_service.h"
+#include "domain/session/startup_hooks.h"
+#include "features/chat/chat_action_seams.h"
+#include "signed_in_fixture.h"
+
+#include <QtTest>
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+constexpr int kWaitMs = 30'000;
+const QString kRoom = QStringLiteral("1"); // group-1: alice, bob and carol
+const QString kBobName = QStringLiteral("王博");
+
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// A quiet tone as the microphone; no screen is shared here.
+SfuCapture toneCapture()
+{
+    SfuCapture capture;
+    capture.microphone = []() -> QCoro::Task<SfuStream> {
+        SfuStream stream;
+        stream.audio << std::make_shared<SfuLiveTrack>(
+            s("mic"), s("audio"), s("audiotestsrc is-live=true wave=sine freq=440 volume=0.3"));
+        co_return stream;
+    };
+    return capture;
+}
+
+} // namespace
+
+class TestGroupCallEngine : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<JanusProcess> janus;
+    std::unique_ptr<ComposedFixture> f;
+    std::unique_ptr<QTimer> walk;
+    QString groupName;
+
+    GroupCallSessionHost& host() { return f->container->get<GroupCallSessionHost>(); }
+    GroupCallHub& hub() { return f->container->get<GroupCallHub>(); }
+    DemoSfu& sfu() { return *DemoSfu::of(f->demo); }
+    DemoSfuBots& bots() { return *DemoSfuBots::of(f->demo); }
+    [[nodiscard]] bool groupBusy() { return f->container->get<GroupCallBusy>().busy(); }
+
+    void runStartupStep(const QString& name)
+    {
+        for (const StartupHooks::Step& step :
+            f->container->get<StartupHooks>().steps(StartupHooks::Stage::Running)) {
+            if (step.name == name) {
+                vt::test::await(step.run());
+            }
+        }
+    }
+
+    // Opens group-1's call page on the host and waits until alice is in the room.
+    GroupCallSession* joinGroup()
+    {
+        GroupCallSession* session = vt::test::await(host().openPage(productGroup, groupName));
+        [&] {
+            QVERIFY(session);
+            QTRY_COMPARE_WITH_TIMEOUT(session->view().phase, SfuRoomPhase::joined, kWaitMs);
+            // The join ends once her microphone is published.
+            QTRY_VERIFY_WITH_TIMEOUT(session->view().micPublished, kWaitMs);
+            QVERIFY(sfu().memberIdsOf(kRoom).contains(alice));
+        }();
+        return session;
+    }
+
+    // The call records alice's engine sent, as the backend received them.
+    [[nodiscard]] QList<QJsonObject> callRecords() const
+    {
+        QList<QJsonObject> out;
+        for (const RecordedRequest& r :
+            f->demo.loopback().requestsTo(QStringLiteral("/enterprise/im/sendMessage"))) {
+            const QJsonObject body = r.json();
+            if (body.value(u"type").toString() == u"webrtc") {
+                out << body;
+            }
+        }
+        return out;
+    }
+
+    // Alice's leaves of the room (not the closing of one session for a rebuild).
+    [[nodiscard]] int roomLeaves() const
+    {
+        int n = 0;
+        for (const RecordedRequest& r :
+            f->demo.loopback().requestsTo(QStringLiteral("/enterprise/sfu/leave"))) {
+            n += r.json().value(u"closing").toBool() ? 1 : 0;
+        }
+        return n;
+    }
+
+    // Lets everything already queued run (no time passes on the engine's clock).
+    static void drain()
+    {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        qRegisterMetaType<SfuRoomView>();
+        qRegisterMetaType<SfuIncomingMedia>();
+    }
+
+    void init()
+    {
+        if (!JanusProcess::installed()) {
+            QSKIP("janus is not installed");
+        }
+        janus = std::make_unique<JanusProcess>();
+        QString error;
+        QVERIFY2(janus->start(&error), qPrintable(error));
+        f = std::make_unique<ComposedFixture>([](ComposedFixture& fx) {
+            fx.container->override<SfuLocalMedia, WebrtcSfuLocalMedia>(
+                std::make_unique<WebrtcSfuLocalMedia>(toneCapture()));
+        });
+        sfu().setJanusUrl(janus->url());
+        f->start();
+        walk = std::make_unique<QTimer>();
+        QObject::connect(
+            walk.get(), &QTimer::timeout, walk.get(), [this, walking = false]() mutable {
+                // The walk processes events: never inside itself.
+                if (!walking) {
+                    walking = true;
+                    f->clock->advance(50);
+                    walking = false;
+                }
+            });
+        walk->start(50);
+        // The start-up step that feeds the hub and the presence from the websocket.
+        runStartupStep(QStringLiteral("groupCallSync"));
+        groupName = f->conversation(productGroup)->displayName();
+        QCOMPARE(groupName, s("产品小组"));
+    }
+
+    void cleanup()
+    {
+        if (f) {
+            vt::test::await(host().end());
+            bots().leaveAll();
+        }
+        walk.reset();
+        f.reset();
+        janus.reset();
+    }
+
+    // The host puts alice in the room and the hub holds it; bob joins her; his leaving shows the
+    // departure toast with his roster name; alice, the last of the two out, writes one record of
+    // two with the group-call mark.
+    void departureToastAndOneRecord()
+    {
+        GroupCallSession* session = joinGroup();
+        QVERIFY(session);
+        QCOMPARE(host().sessionFor(productGroup), session);
+        QVERIFY(host().pageOpen());
+        QVERIFY(groupBusy());
+        QCOMPARE(hub().currentRoom(), &session->controller().room());
+        QCOMPARE(hub().currentRoomId(), kRoom);
+        QCOMPARE(session->memberCount(), 1);
+
+        QCOMPARE(bots().join({ QStringLiteral("bob") }, productGroup), s("joining 1"));
+        QTRY_COMPARE_WITH_TIMEOUT(session->memberCount(), 2, kWaitMs);
+        const QList<GroupCallMember> members = session->view().members;
+        QCOMPARE(members.value(0).userId, alice);
+        QVERIFY(members.value(0).isMe);
+        QCOMPARE(members.value(1).userId, bob);
+        QCOMPARE(members.value(1).name, kBobName);
+        QVERIFY(members.value(1).inCall);
+
+        f->toasts.clear();
+        QVERIFY(bots().leave(QStringLiteral("bob")));
+        const QString left = f->container->get<AppI18n>().t(
+            QStringLiteral("group.callMemberLeft"), { { QStringLiteral("name"), kBobName } });
+        QVERIFY(!left.contains(u"{name}"));
+        QTRY_COMPARE_WITH_TIMEOUT(f->toasts, QStringList { left }, kWaitMs);
+        QCOMPARE(session->memberCount(), 1);
+        QVERIFY(callRecords().isEmpty());
+
+        vt::test::await(host().end());
+        QVERIFY(!host().session());
+        QVERIFY(!hub().currentRoom());
+        QVERIFY(!groupBusy());
+        QVERIFY(!sfu().memberIdsOf(kRoom).contains(alice));
+        QTRY_COMPARE(callRecords().size(), 1);
+        drain();
+        QCOMPARE(callRecords().size(), 1);
+        const QJsonObject record = callRecords().constFirst();
+        QCOMPARE(record.value(u"toContactId").toString(), productGroup);
+        const QJsonObject mark = record.value(u"extends").toObject();
+        QCOMPARE(mark.value(u"group_call").toInt(), 1);
+        QCOMPARE(mark.value(u"participants").toInt(), 2);
+        QVERIFY(mark.contains(u"callTime"));
+    }
+
+    // Only the leave that empties a room of several writes: alone, or while bob stays,
+    // alice's leaving writes nothing.
+    void noRecordUnlessLastOfSeveral_data()
+    {
+        QTest::addColumn<bool>("bobStays");
+        QTest::newRow("alone") << false;
+        QTest::newRow("bob stays") << true;
+    }
+    void noRecordUnlessLastOfSeveral()
+    {
+        QFETCH(bool, bobStays);
+        if (bobStays) {
+            QCOMPARE(bots().join({ QStringLiteral("bob") }, productGroup), s("joining 1"));
+            QTRY_VERIFY_WITH_TIMEOUT(sfu().memberIdsOf(kRoom).contains(bob), kWaitMs);
+        }
+        GroupCallSession* session = joinGroup();
+        QVERIFY(session);
+        QTRY_COMPARE_WITH_TIMEOUT(session->memberCount(), bobStays ? 2 : 1, kWaitMs);
+        vt::test::await(host().end());
+        QVERIFY(!sfu().memberIdsOf(kRoom).contains(alice));
+        QCOMPARE(sfu().memberIdsOf(kRoom).contains(bob), bobStays);
+        drain();
+        QVERIFY(callRecords().isEmpty());
+    }
+
+    // A one-to-one call that starts ringing ends the running group call: alice leaves the
+    // room and the busy flags swap; the chat's join then refuses with the busy toast.
+    void oneToOneCallEndsTheGroupCall()
+    {
+        runStartupStep(QStringLiteral("callSync"));
+        QCOMPARE(bots().join({ QStringLiteral("bob") }, productGroup), s("joining 1"));
+        GroupCallSession* session = joinGroup();
+        QVERIFY(session);
+        QVERIFY(groupBusy());
+
+        QVERIFY(DemoCalls::of(f->demo)->call(carol, alice));
+        QTRY_VERIFY_WITH_TIMEOUT(f->container->get<CallBusy>().busy(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!host().session(), kWaitMs);
+        QVERIFY(!groupBusy());
+        QVERIFY(!host().pageOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(!sfu().memberIdsOf(kRoom).contains(alice), kWaitMs);
+        QVERIFY(sfu().memberIdsOf(kRoom).contains(bob));
+        QVERIFY(!hub().currentRoom());
+
+        const QString before = f->top();
+        f->toasts.clear();
+        f->container->get<ChatActionSeams>().joinGroupCall(productGroup, groupName);
+        QTRY_COMPARE(f->toasts, QStringList { f->tr("group.callBusy") });
+        QCOMPARE(f->top(), before);
+        DemoCalls::of(f->demo)->hangup(carol);
+    }
+
+    // Signing out during a group call leaves the room before the session goes.
+    void signOutLeavesTheRoomFirst()
+    {
+        QCOMPARE(bots().join({ QStringLiteral("bob") }, productGroup), s("joining 1"));
+        GroupCallSession* session = joinGroup();
+        QVERIFY(session);
+        QCOMPARE(roomLeaves(), 0);
+        int leavesWhenSignedOut = -1;
+        QStringList membersWhenSignedOut;
+        QObject::connect(&f->session(), &SessionStore::stateChanged, &f->session(), [&] {
+            if (!f->session().state().user && leavesWhenSignedOut < 0) {
+                leavesWhenSignedOut = roomLeaves();
+                membersWhenSignedOut = sfu().memberIdsOf(kRoom);
+            }
+        });
+        vt::test::await(f->container->get<SessionService>().logout());
+        QVERIFY(!f->session().state().user);
+        QCOMPARE(leavesWhenSignedOut, 1);
+        QCOMPARE(membersWhenSignedOut, QStringList { bob });
+        QVERIFY(!host().session());
+        QVERIFY(!groupBusy());
+        QVERIFY(!hub().currentRoom());
+    }
+
+    // A page for what is not a known group of alice's refuses and leaves her call running.
+    void pageForNoKnownGroupRefuses()
+    {
+        GroupCallSession* session = joinGroup();
+        QVERIFY(session);
+        const QString unknown[] = { QString(), QStringLiteral("group-"),
+            QStringLiteral("group-999"), bob, QStringLiteral(" group-1") };
+        for (const QString& id : unknown) {
+            GroupCallSession* refused = vt::test::await(host().openPage(id, groupName));
+            QVERIFY2(!refused, qPrintable(id));
+            QCOMPARE(host().session(), session);
+            QVERIFY(host().pageOpen());
+        }
+        drain();
+        QCOMPARE(session->view().phase, SfuRoomPhase::joined);
+        QCOMPARE(hub().currentRoom(), &session->controller().room());
+        QCOMPARE(sfu().memberIdsOf(kRoom), QStringList { alice });
+        QVERIFY(groupBusy());
+        // The same group's page again keeps the one session.
+        QCOMPARE(vt::test::await(host().openPage(productGroup, groupName)), session);
+    }
+};
+
+QTEST_MAIN(TestGroupCallEngine)
+#include "test_group_call_engine.moc"
