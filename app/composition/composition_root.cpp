@@ -36,6 +36,7 @@ void composeMainWindow(ServiceContainer& services)
     registerCallFeature(app);
     registerCallWindowFeature(app);
     registerGroupCallFeature(app);
+    registerGroupCallPageFeature(app);
     registerMediaViewerFeature(app);
     registerChatPanelsFeature(app);
     registerConversationsFeature(app);

@@ -1,0 +1,39 @@
+#include "composition/composition.h"
+#include "composition/features.h"
+
+#include "core/i18n/app_i18n.h"
+#include "core/notify/notice_bus.h"
+#include "core/router/app_router.h"
+#include "core/ui/dialogs.h"
+#include "core/util/clock.h"
+#include "core/util/service_container.h"
+#include "domain/group_call/group_call_presence_tracker.h"
+#include "domain/group_call/group_call_session_host.h"
+#include "features/call/screen_share_picker.h"
+#include "features/group_call/group_call_page_controller.h"
+
+namespace vt {
+
+GroupCallPageServices groupCallPageServices(ServiceContainer& c)
+{
+    AppRouter& router = c.get<AppRouter>();
+    return GroupCallPageServices { c.get<GroupCallSessionHost>(),
+        c.get<GroupCallPresenceTracker>(), c.get<ScreenSharePicker>(), c.get<Dialogs>(),
+        c.get<AppI18n>(), c.get<NoticeBus>(), c.get<Clock>(), [&router] {
+            if (router.canPop()) {
+                router.pop();
+            }
+        } };
+}
+
+void registerGroupCallPageFeature(Composition& app)
+{
+    app.page(QStringLiteral("/message/group/call"), Composition::qml("GroupCall", "GroupCallPage"),
+        [](ServiceContainer& c, const QVariantMap& args) -> QObject* {
+            return new GroupCallPageController(groupCallPageServices(c),
+                args.value(QStringLiteral("groupId")).toString(),
+                args.value(QStringLiteral("name")).toString());
+        });
+}
+
+} // namespace vt
