@@ -11,6 +11,7 @@
 #include "domain/group_call/group_call_session_host.h"
 #include "features/call/screen_share_picker.h"
 #include "features/group_call/group_call_page_controller.h"
+#include "features/group_call/group_call_page_turn.h"
 
 namespace vt {
 
@@ -19,7 +20,8 @@ GroupCallPageServices groupCallPageServices(ServiceContainer& c)
     AppRouter& router = c.get<AppRouter>();
     return GroupCallPageServices { c.get<GroupCallSessionHost>(),
         c.get<GroupCallPresenceTracker>(), c.get<ScreenSharePicker>(), c.get<Dialogs>(),
-        c.get<AppI18n>(), c.get<NoticeBus>(), c.get<Clock>(), [&router] {
+        c.get<AppI18n>(), c.get<NoticeBus>(), c.get<Clock>(), c.get<GroupCallPageTurn>(),
+        [&router] {
             if (router.canPop()) {
                 router.pop();
             }
@@ -28,6 +30,8 @@ GroupCallPageServices groupCallPageServices(ServiceContainer& c)
 
 void registerGroupCallPageFeature(Composition& app)
 {
+    app.services().factory<GroupCallPageTurn>(
+        [](ServiceContainer&) { return std::make_unique<GroupCallPageTurn>(); });
     app.page(QStringLiteral("/message/group/call"), Composition::qml("GroupCall", "GroupCallPage"),
         [](ServiceContainer& c, const QVariantMap& args) -> QObject* {
             return new GroupCallPageController(groupCallPageServices(c),

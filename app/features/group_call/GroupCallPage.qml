@@ -239,7 +239,7 @@ FocusScope {
             Row {
                 id: narrowControls
 
-                readonly property real used: {
+                readonly property var used: {
                     let w = 0
                     let n = 0
                     for (let i = 0; i < children.length; ++i) {

@@ -10,6 +10,7 @@
 #include "domain/group_call/group_call_session_host.h"
 #include "features/call/screen_share_picker.h"
 #include "features/group_call/group_call_diagnostics_model.h"
+#include "features/group_call/group_call_page_turn.h"
 #include "features/group_call/group_call_stage.h"
 
 #include <QColor>
@@ -50,6 +51,7 @@ GroupCallPageController::GroupCallPageController(
     , m_inCall(this)
     , m_others(this)
 {
+    m_s.turn.claim(this);
     connect(&m_s.host, &GroupCallSessionHost::changed, this, &GroupCallPageController::sync);
     connect(&m_s.i18n, &AppI18n::changed, this, &GroupCallPageController::sync);
     sync();
@@ -61,8 +63,10 @@ GroupCallPageController::GroupCallPageController(
 
 GroupCallPageController::~GroupCallPageController()
 {
-    // The call runs on without its page.
-    m_s.host.closePage();
+    // The call runs on without its page; a newer page that stands meanwhile stays open.
+    if (m_s.turn.release(this)) {
+        m_s.host.closePage();
+    }
 }
 
 GroupCallSession* GroupCallPageController::session() const
@@ -75,10 +79,14 @@ QCoro::Task<> GroupCallPageController::open()
     // No permission to ask for on this platform: the microphone is always allowed.
     QPointer<GroupCallPageController> self(this);
     GroupCallSessionHost& host = m_s.host;
+    GroupCallPageTurn& turn = m_s.turn;
     co_await host.openPage(m_conversationId, m_name);
     if (!self) {
-        // The page went while the host was opening it: it is closed again.
-        host.closePage();
+        // The page went while the host was opening it: it is closed again, unless another
+        // page has opened since.
+        if (turn.free()) {
+            host.closePage();
+        }
         co_return;
     }
     m_opened = true;

@@ -22,6 +22,7 @@ class AppI18n;
 class Clock;
 class ClockTimer;
 class Dialogs;
+class GroupCallPageTurn;
 class GroupCallPresenceTracker;
 class GroupCallSession;
 class GroupCallSessionHost;
@@ -37,6 +38,7 @@ struct GroupCallPageServices {
     AppI18n& i18n;
     NoticeBus& notices;
     Clock& clock;
+    GroupCallPageTurn& turn;
     // Takes the page off the screen (when there is a page under it).
     std::function<void()> close;
 };

@@ -12,6 +12,7 @@
 #include "core/ui/dialogs.h"
 #include "domain/group_call/group_call_session_host.h"
 #include "domain/group_call/sfu_room_factory.h"
+#include "features/group_call/group_call_diagnostics_model.h"
 #include "features/group_call/group_call_page_controller.h"
 #include "manual_clock.h"
 
@@ -157,13 +158,6 @@ class TestGroupCallPage : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (QGuiApplication::platformName() != u"xcb"_qs) {
-            QSKIP("needs a display (runs under xvfb-run)");
-        }
-    }
-
     void init()
     {
         parts = std::make_unique<FakeRoomParts>();
@@ -295,6 +289,7 @@ private Q_SLOTS:
     {
         openJoined(true, 1280);
         const int depth = router().depth();
+        QTRY_VERIFY(w->settled());
         const std::optional<QPointF> at
             = settledCentre([this] { return item(u"group-call-hangup"_qs); });
         QVERIFY(at);
@@ -373,10 +368,13 @@ private Q_SLOTS:
 
         api().failures[u"session"_qs].push_back(
             SfuFailure(SfuFailureKind::rejected, u"房间已满"_qs, std::nullopt, u"session"_qs));
+        // The page that closes itself here goes after the next one is pushed: the new
+        // failed call stays on its page instead of being ended as unwatched.
         vt::test::await(host().end());
         QTRY_COMPARE(router().depth(), depth);
         router().push(pageLocation(kGroup, u"产品小组"_qs));
         QTRY_VERIFY(item(u"groupCallFailedView"_qs));
+        QTRY_COMPARE(controller()->phase(), u"failed"_qs);
         QVERIFY(click(u"groupCallBack"_qs));
         QTRY_COMPARE(router().depth(), depth);
         QVERIFY(!host().session());
