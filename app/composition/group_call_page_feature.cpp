@@ -18,10 +18,22 @@ namespace vt {
 GroupCallPageServices groupCallPageServices(ServiceContainer& c)
 {
     AppRouter& router = c.get<AppRouter>();
-    return GroupCallPageServices { c.get<GroupCallSessionHost>(),
-        c.get<GroupCallPresenceTracker>(), c.get<ScreenSharePicker>(), c.get<Dialogs>(),
-        c.get<AppI18n>(), c.get<NoticeBus>(), c.get<Clock>(), c.get<GroupCallPageTurn>(),
-        [&router] {
+    ScreenSharePicker& picker = c.get<ScreenSharePicker>();
+    // The one-to-one call's picker, sound allowed.
+    GroupCallSharePicker pick
+        = [&picker](QQuickItem* context) -> QCoro::Task<std::optional<GroupCallShareChoice>> {
+        const std::optional<ScreenShareChoice> choice = co_await picker.show(context, true);
+        if (!choice) {
+            co_return std::nullopt;
+        }
+        GroupCallShareChoice picked;
+        picked.sourceId = choice->sourceId;
+        picked.withAudio = choice->withAudio;
+        co_return picked;
+    };
+    return GroupCallPageServices { c.get<GroupCallSessionHost>(), c.get<GroupCallPresenceTracker>(),
+        std::move(pick), c.get<Dialogs>(), c.get<AppI18n>(), c.get<NoticeBus>(), c.get<Clock>(),
+        c.get<GroupCallPageTurn>(), [&router] {
             if (router.canPop()) {
                 router.pop();
             }

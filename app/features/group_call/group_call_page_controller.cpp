@@ -8,7 +8,6 @@
 #include "core/util/spawn.h"
 #include "domain/group_call/group_call_presence_tracker.h"
 #include "domain/group_call/group_call_session_host.h"
-#include "features/call/screen_share_picker.h"
 #include "features/group_call/group_call_diagnostics_model.h"
 #include "features/group_call/group_call_page_turn.h"
 #include "features/group_call/group_call_stage.h"
@@ -241,7 +240,7 @@ QCoro::Task<> GroupCallPageController::shareScreen(QPointer<QQuickItem> context)
     }
     QPointer<GroupCallPageController> self(this);
     m_picking = true;
-    const std::optional<ScreenShareChoice> choice = co_await m_s.picker.show(context, true);
+    const std::optional<GroupCallShareChoice> choice = co_await m_s.pickScreen(context);
     if (!self) {
         co_return; // a pick that arrives after the page went is dropped
     }

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vt {
 
@@ -27,13 +28,22 @@ class GroupCallPresenceTracker;
 class GroupCallSession;
 class GroupCallSessionHost;
 class NoticeBus;
-class ScreenSharePicker;
+
+// What the screen-share picker answered: the picked source ("" or none: nothing to pick
+// from) and whether the computer's sound goes too.
+struct GroupCallShareChoice {
+    std::optional<QString> sourceId;
+    bool withAudio = false;
+};
+// Opens the screen-share picker over the item; none when it was dismissed.
+using GroupCallSharePicker
+    = std::function<QCoro::Task<std::optional<GroupCallShareChoice>>(QQuickItem* context)>;
 
 // What the group-call page works with.
 struct GroupCallPageServices {
     GroupCallSessionHost& host;
     GroupCallPresenceTracker& presence;
-    ScreenSharePicker& picker;
+    GroupCallSharePicker pickScreen;
     Dialogs& dialogs;
     AppI18n& i18n;
     NoticeBus& notices;

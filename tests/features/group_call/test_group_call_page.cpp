@@ -58,8 +58,8 @@ class TestGroupCallPage : public QObject {
     GroupCallSessionHost& host() const { return f->container->get<GroupCallSessionHost>(); }
     [[nodiscard]] QString pageLocation(const QString& id, const QString& name) const
     {
-        return router().locationOf(u"/message/group/call"_qs,
-            { { u"id"_qs, id }, { u"name"_qs, name } });
+        return router().locationOf(
+            u"/message/group/call"_qs, { { u"id"_qs, id }, { u"name"_qs, name } });
     }
 
     // The room's members after me.
@@ -105,8 +105,8 @@ class TestGroupCallPage : public QObject {
         return title ? w->controllerOf<GroupCallPageController>(title) : nullptr;
     }
 
-    bool click(const QString& name, Qt::MouseButton button = Qt::LeftButton,
-        QQuickItem* under = nullptr)
+    bool click(
+        const QString& name, Qt::MouseButton button = Qt::LeftButton, QQuickItem* under = nullptr)
     {
         if (!QTest::qWaitFor([this] { return w->settled(); }, 5000)) {
             return false;
@@ -170,7 +170,8 @@ private Q_SLOTS:
             c.override<SfuRoomFactory>(std::make_unique<SfuRoomFactory>(
                 *p->api,
                 [p] {
-                    auto pc = std::make_unique<FakePeerConnection>(p->pcs, int(p->pcs->made.size()));
+                    auto pc
+                        = std::make_unique<FakePeerConnection>(p->pcs, int(p->pcs->made.size()));
                     p->pcs->made << pc.get();
                     return std::unique_ptr<SfuPeerConnection>(std::move(pc));
                 },
@@ -215,8 +216,8 @@ private Q_SLOTS:
         QTRY_COMPARE(parts->media.micEnabled, false);
         QTRY_VERIFY(!api().callsOf(u"mute"_qs).isEmpty());
         QCOMPARE(api().callsOf(u"mute"_qs).constLast().items, QStringList { u"muted"_qs });
-        QTRY_COMPARE(item(u"group-call-mic"_qs)->property("label").toString(),
-            f->tr("call.micOffState"));
+        QTRY_COMPARE(
+            item(u"group-call-mic"_qs)->property("label").toString(), f->tr("call.micOffState"));
         // My tile wears the red microphone badge.
         QTRY_VERIFY(item(u"groupCallMicOffBadge"_qs, item(u"group-call-member-"_qs + kAlice)));
 
@@ -415,7 +416,8 @@ private Q_SLOTS:
         QVERIFY(room);
         auto* model = sheet->property("model").value<GroupCallDiagnosticsModel*>();
         QVERIFY(model);
-        QVERIFY2(model->room().at(1).endsWith(u"pub-1 ｜ rec-1"_qs), qPrintable(model->room().at(1)));
+        QVERIFY2(
+            model->room().at(1).endsWith(u"pub-1 ｜ rec-1"_qs), qPrintable(model->room().at(1)));
         QCOMPARE(model->subscriptions().size(), 2);
         QVERIFY(model->timeline().size() > 1);
 

@@ -67,9 +67,8 @@ private Q_SLOTS:
         QTest::newRow("speaker alone in the call: wall")
             << QStringList { u"1:MI"_qs, u"2:"_qs } << std::optional<QString>(u"1"_qs) << u"-"_qs
             << false << u"wall"_qs << QString();
-        QTest::newRow("speaker nobody knows: wall")
-            << three << std::optional<QString>(u"9"_qs) << u"-"_qs << false << u"wall"_qs
-            << QString();
+        QTest::newRow("speaker nobody knows: wall") << three << std::optional<QString>(u"9"_qs)
+                                                    << u"-"_qs << false << u"wall"_qs << QString();
         QTest::newRow("nobody speaks: wall")
             << three << none << u"-"_qs << false << u"wall"_qs << QString();
         QTest::newRow("a speaker not in the call still counts as found")
@@ -92,8 +91,8 @@ private Q_SLOTS:
         }
         view.activeSpeaker = speaker;
         if (screenStream != u"-") {
-            view.screenMedia = SfuIncomingMedia { u"2"_qs, u"screen"_qs, u"4"_qs, u"video"_qs,
-                screenStream };
+            view.screenMedia
+                = SfuIncomingMedia { u"2"_qs, u"screen"_qs, u"4"_qs, u"video"_qs, screenStream };
         }
         view.screenSharing = mySharing;
         const GroupCallStageChoice choice = chooseGroupCallStage(view);
@@ -105,8 +104,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("members");
         QTest::addColumn<int>("columns");
-        for (const auto& [n, c] : { std::pair { 0, 2 }, { 1, 2 }, { 4, 2 }, { 5, 3 }, { 9, 3 },
-                 { 10, 4 }, { 25, 4 } }) {
+        for (const auto& [n, c] :
+            { std::pair { 0, 2 }, { 1, 2 }, { 4, 2 }, { 5, 3 }, { 9, 3 }, { 10, 4 }, { 25, 4 } }) {
             QTest::addRow("%d members", n) << n << c;
         }
     }
@@ -141,7 +140,8 @@ private Q_SLOTS:
         QFETCH(double, side);
         const GroupCallDesktopWall wall = groupCallDesktopWall(width, members);
         QCOMPARE(wall.columns, columns);
-        QVERIFY2(std::abs(wall.sidePadding - side) < 0.01, qPrintable(QString::number(wall.sidePadding)));
+        QVERIFY2(std::abs(wall.sidePadding - side) < 0.01,
+            qPrintable(QString::number(wall.sidePadding)));
     }
 
     void speakerStrip_data()
@@ -186,9 +186,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("statusKey");
         QTest::newRow("named, speaking")
             << u"Bob"_qs << false << true << true << true << u"Bob"_qs << u"group.callSpeaking"_qs;
-        QTest::newRow("me without a name, mic on")
-            << QString() << true << true << true << false << u"group.callMe"_qs
-            << u"call.micOnState"_qs;
+        QTest::newRow("me without a name, mic on") << QString() << true << true << true << false
+                                                   << u"group.callMe"_qs << u"call.micOnState"_qs;
         QTest::newRow("stranger, muted") << QString() << false << true << false << false
                                          << u"group.user"_qs << u"group.callMuted"_qs;
         QTest::newRow("not in the call, though the last level said speaking")
@@ -221,7 +220,8 @@ private Q_SLOTS:
     void memberModel()
     {
         GroupCallMemberModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         const auto rows = [this](const QStringList& specs, const QString& speaking) {
             QList<GroupCallMemberRow> out;
             for (const QString& s : specs) {
@@ -259,10 +259,10 @@ private Q_SLOTS:
 
         GroupCallDiagnosticsLines lines = groupCallDiagnosticsLines(d, m_i18n);
         QCOMPARE(lines.room.size(), 4);
-        QCOMPARE(lines.room.at(0),
-            m_i18n.t(u"group.diagRoomId"_qs) + u"：1（epoch 3，joining）"_qs);
-        QCOMPARE(lines.room.at(1), m_i18n.t(u"group.diagSessions"_qs) + u"："_qs + none
-                + u" ｜ "_qs + none);
+        QCOMPARE(
+            lines.room.at(0), m_i18n.t(u"group.diagRoomId"_qs) + u"：1（epoch 3，joining）"_qs);
+        QCOMPARE(lines.room.at(1),
+            m_i18n.t(u"group.diagSessions"_qs) + u"："_qs + none + u" ｜ "_qs + none);
         QCOMPARE(lines.room.at(2), m_i18n.t(u"group.diagPublished"_qs) + u"："_qs + none);
         QCOMPARE(lines.room.at(3), m_i18n.t(u"group.diagSpeaker"_qs) + u"："_qs + none);
         QCOMPARE(lines.subscriptions, QStringList { none });
@@ -280,7 +280,8 @@ private Q_SLOTS:
         trace.record(u"订阅失败"_qs, true);
         lines = groupCallDiagnosticsLines(d, m_i18n);
         QCOMPARE(lines.room.at(1), m_i18n.t(u"group.diagSessions"_qs) + u"：pub-1 ｜ rec-1"_qs);
-        QCOMPARE(lines.room.at(2), m_i18n.t(u"group.diagPublished"_qs) + u"：mic → 0、screen → 1"_qs);
+        QCOMPARE(
+            lines.room.at(2), m_i18n.t(u"group.diagPublished"_qs) + u"：mic → 0、screen → 1"_qs);
         QCOMPARE(lines.room.at(3), m_i18n.t(u"group.diagSpeaker"_qs) + u"：2"_qs);
         QCOMPARE(lines.subscriptions, d.subscriptions);
         QCOMPARE(lines.timeline.size(), 2);
