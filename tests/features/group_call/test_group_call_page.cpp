@@ -202,6 +202,12 @@ private Q_SLOTS:
         QFETCH(int, width);
         openJoined(desktop, width);
         QVERIFY(item(desktop ? u"groupCallDesktop"_qs : u"groupCallNarrow"_qs));
+        // The desktop presentation counts as a desktop frame, so the shell gives it the
+        // whole window.
+        DesktopFlags& flags = f->container->get<DesktopFlags>();
+        if (desktop) {
+            QTRY_VERIFY(flags.frameCount() > 0);
+        }
         QCOMPARE(textOf(u"groupCallTitle"_qs), u"产品小组"_qs);
         for (const QString& id : { kAlice, kBob, kCarol }) {
             QVERIFY2(item(u"group-call-member-"_qs + id), qPrintable(id));
@@ -226,6 +232,7 @@ private Q_SLOTS:
         if (desktop) {
             w->resize(600);
             QTRY_VERIFY(item(u"groupCallNarrow"_qs));
+            QTRY_COMPARE(flags.frameCount(), 0);
         }
         QCOMPARE(api().callsOf(u"session"_qs).size(), sessions);
         QCOMPARE(host().sessionFor(kGroup)->view().phase, SfuRoomPhase::joined);
