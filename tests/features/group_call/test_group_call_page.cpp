@@ -7,6 +7,7 @@
 #include "signed_in_fixture.h"
 
 #include "core/i18n/app_i18n.h"
+#include "core/platform/desktop_capture_sources.h"
 #include "core/router/app_router.h"
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
@@ -290,6 +291,42 @@ private Q_SLOTS:
         }
         QCOMPARE(api().callsOf(u"publish"_qs).size(), shares);
         QVERIFY(!parts->media.screenOn);
+    }
+
+    // My share starts only from a source picked in the picker; the stage then shows my
+    // screen card, and the same control stops it.
+    void myShareThroughThePicker()
+    {
+        struct OneScreen final : DesktopCaptureSources {
+            QList<DesktopCaptureSource> list() override
+            {
+                return { { u"screen:0"_qs, u"Screen"_qs, DesktopCaptureSource::Kind::screen } };
+            }
+            std::optional<QImage> thumbnail(const QString&, QSize) override { return {}; }
+        };
+        f->container->override<DesktopCaptureSources>(std::make_unique<OneScreen>());
+        openJoined(true, 1280);
+        // Dismissed: nothing is shared.
+        QVERIFY(sheetOpenedBy([this] { return click(u"group-call-screen"_qs); }));
+        QMetaObject::invokeMethod(lastPopup, "close");
+        QTRY_VERIFY(!f->container->get<Dialogs>().currentPopup());
+        QVERIFY(!parts->media.screenOn);
+
+        QQuickItem* sheet = sheetOpenedBy([this] { return click(u"group-call-screen"_qs); });
+        QVERIFY(sheet);
+        const std::optional<QPointF> at
+            = settledCentre([&] { return item(u"shareSource_screen:0"_qs, sheet); });
+        QVERIFY(at);
+        QTest::mouseClick(&w->window, Qt::LeftButton, {}, at->toPoint());
+        QTRY_VERIFY(parts->media.screenOn);
+        QTRY_VERIFY(item(u"groupCallMyScreenCard"_qs));
+        w->screenshot(u"group-call-my-screen"_qs);
+        QTRY_COMPARE(
+            item(u"group-call-screen"_qs)->property("label").toString(), f->tr("call.stopShare"));
+
+        QVERIFY(click(u"group-call-screen"_qs));
+        QTRY_VERIFY(!parts->media.screenOn);
+        QTRY_VERIFY(item(u"groupCallWall"_qs));
     }
 
     // Two quick taps on hang-up end the call once and close the page once; the room is left.
