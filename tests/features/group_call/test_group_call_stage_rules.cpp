@@ -17,9 +17,9 @@ using namespace vt::test;
 namespace {
 
 // "id:flags" with I in the call, M me, S sharing.
-GroupCallMember member(const QString& spec)
+GroupCallMember member(const QString& text)
 {
-    const QStringList parts = spec.split(u':');
+    const QStringList parts = text.split(u':');
     GroupCallMember m;
     m.userId = parts.at(0);
     const QString flags = parts.value(1);
@@ -222,9 +222,9 @@ private Q_SLOTS:
         GroupCallMemberModel model;
         QAbstractItemModelTester tester(
             &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        const auto rows = [this](const QStringList& specs, const QString& speaking) {
+        const auto rows = [this](const QStringList& texts, const QString& speaking) {
             QList<GroupCallMemberRow> out;
-            for (const QString& s : specs) {
+            for (const QString& s : texts) {
                 GroupCallMember m = member(s);
                 m.speaking = m.userId == speaking;
                 out << groupCallMemberRow(m, m_i18n);
