@@ -50,7 +50,6 @@ GroupCallPageController::GroupCallPageController(
     , m_inCall(this)
     , m_others(this)
 {
-    m_s.turn.claim(this);
     connect(&m_s.host, &GroupCallSessionHost::changed, this, &GroupCallPageController::sync);
     connect(&m_s.i18n, &AppI18n::changed, this, &GroupCallPageController::sync);
     sync();
@@ -62,8 +61,8 @@ GroupCallPageController::GroupCallPageController(
 
 GroupCallPageController::~GroupCallPageController()
 {
-    // The call runs on without its page; a newer page that stands meanwhile stays open.
-    if (m_s.turn.release(this)) {
+    // The call runs on without its page; another page that holds it open stays open.
+    if (m_holdsCall && m_s.turn.closed()) {
         m_s.host.closePage();
     }
 }
@@ -79,16 +78,21 @@ QCoro::Task<> GroupCallPageController::open()
     QPointer<GroupCallPageController> self(this);
     GroupCallSessionHost& host = m_s.host;
     GroupCallPageTurn& turn = m_s.turn;
-    co_await host.openPage(m_conversationId, m_name);
+    GroupCallSession* joined = co_await host.openPage(m_conversationId, m_name);
     if (!self) {
         // The page went while the host was opening it: it is closed again, unless another
-        // page has opened since.
-        if (turn.free()) {
+        // page holds the call open.
+        if (joined && !turn.anyOpen()) {
             host.closePage();
         }
         co_return;
     }
     m_opened = true;
+    // A refused page never opened anything: it closes nothing either.
+    if (joined) {
+        m_holdsCall = true;
+        turn.opened();
+    }
     sync();
 }
 

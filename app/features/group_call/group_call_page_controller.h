@@ -158,6 +158,7 @@ private:
     GroupCallMemberModel m_others;
     std::unique_ptr<ClockTimer> m_ticker;
     bool m_opened = false;
+    bool m_holdsCall = false; // opened the call on the host
     bool m_leaving = false;
     bool m_picking = false;
 };

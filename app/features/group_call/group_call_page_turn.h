@@ -2,25 +2,25 @@
 
 namespace vt {
 
-// Which group-call page is the open one. A page being popped can outlive the page pushed
-// after it (the view destroys it once its transition ends); only the newest page may close
-// the page on the session host, so an old page going never marks the new one closed.
+// How many group-call pages hold the call open. A page being popped can outlive the page
+// pushed after it (the view destroys it once its transition ends), and a page that refused to
+// join can stand over the page of the running call: only the last page that had opened the
+// call closes the page on the session host.
 class GroupCallPageTurn {
 public:
-    void claim(const void* page) { m_current = page; }
-    // True when `page` held the turn (it is released).
-    bool release(const void* page)
+    void opened() { ++m_open; }
+    // True when that was the last open page.
+    bool closed()
     {
-        if (m_current != page) {
-            return false;
+        if (m_open > 0) {
+            --m_open;
         }
-        m_current = nullptr;
-        return true;
+        return m_open == 0;
     }
-    [[nodiscard]] bool free() const { return m_current == nullptr; }
+    [[nodiscard]] bool anyOpen() const { return m_open > 0; }
 
 private:
-    const void* m_current = nullptr;
+    int m_open = 0;
 };
 
 } // namespace vt

@@ -373,21 +373,43 @@ private Q_SLOTS:
         QCOMPARE(router().depth(), depth - 1);
     }
 
-    // A page without a group id joins nothing, leaves the running call alone and closes.
+    // A page without a group id, or for a conversation that is no known group (another
+    // group, a one-to-one chat), joins nothing, leaves the running call alone and closes.
+    void emptyIdLeavesTheCallAlone_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("no id") << QString();
+        QTest::newRow("unknown group") << u"group-99"_qs;
+        QTest::newRow("one-to-one chat") << kBob;
+    }
     void emptyIdLeavesTheCallAlone()
     {
+        QFETCH(QString, id);
         openJoined(true, 1280);
         GroupCallSession* running = host().sessionFor(kGroup);
         QVERIFY(router().pop());
+        QTRY_VERIFY(!host().pageOpen());
         const int depth = router().depth();
         const int sessions = int(api().callsOf(u"session"_qs).size());
-        router().push(pageLocation(QString(), QString()));
+        router().push(pageLocation(id, u"Team"_qs));
         QCOMPARE(router().depth(), depth + 1);
         QTRY_COMPARE(router().depth(), depth);
         QCOMPARE(host().session(), running);
         QVERIFY(!running->hasEnded());
+        QVERIFY(!host().pageOpen());
         QCOMPARE(api().callsOf(u"session"_qs).size(), sessions);
         QVERIFY(api().callsOf(u"leave"_qs).isEmpty());
+
+        // Over the running call's page, the refused page goes and the call's page stays open.
+        router().push(pageLocation(kGroup, u"产品小组"_qs));
+        QTRY_VERIFY(host().pageOpen());
+        QTRY_VERIFY(w->settled());
+        router().push(pageLocation(id, u"Team"_qs));
+        QTRY_COMPARE(router().depth(), depth + 1);
+        QTRY_VERIFY(w->settled());
+        QTest::qWait(50);
+        QVERIFY(host().pageOpen());
+        QCOMPARE(host().session(), running);
     }
 
     // A failed join shows why with retry and back: retry joins the same controller anew,
