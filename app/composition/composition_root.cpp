@@ -37,6 +37,7 @@ void composeMainWindow(ServiceContainer& services)
     registerCallWindowFeature(app);
     registerGroupCallFeature(app);
     registerGroupCallOverlayFeature(app);
+    registerGroupCallPageFeature(app);
     registerMediaViewerFeature(app);
     registerChatPanelsFeature(app);
     registerConversationsFeature(app);

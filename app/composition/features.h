@@ -14,6 +14,7 @@ class Composition;
 class Router;
 class ServiceContainer;
 struct DesktopWindowArgs;
+struct GroupCallPageServices;
 struct LoginServices;
 
 // One call per feature: its pages, services and hooks. composeMainWindow() calls them in
@@ -36,6 +37,10 @@ void registerGroupCallFeature(Composition& app);
 // The group-call invitation banner, the mini bar of a call whose page is closed, and the
 // push host of invitation notifications.
 void registerGroupCallOverlayFeature(Composition& app);
+// The group-call page ("/message/group/call").
+void registerGroupCallPageFeature(Composition& app);
+// The group-call page's services from an engine's container (also for screen tests).
+[[nodiscard]] GroupCallPageServices groupCallPageServices(ServiceContainer& services);
 // The calls' media engine as the app builds it: WebRTC with the configured STUN list, the
 // backend's TURN servers and the devices the settings name.
 [[nodiscard]] std::unique_ptr<CallMediaEngine> makeCallMediaEngine(ServiceContainer& services);

@@ -210,6 +210,8 @@ QtObject {
     readonly property color callDiagButton: primary
     readonly property color callDiagButtonDisabled: divider
     readonly property color callDiagPanel: surfaceMuted
+    // The group call's speaker view: the speaker's name on the desktop.
+    readonly property real groupCallSpeakerNameSize: 19
     // The music screens: the accent, the cover placeholder's gradient, the player's backdrop
     // without a cover and its dimmed lyric lines.
     readonly property color musicAccent: positive

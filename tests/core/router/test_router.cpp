@@ -533,15 +533,13 @@ void TestRouter::routeTableFrames()
         QCOMPARE(frame.conversationId, QString::fromLatin1(c.conversationId));
     }
 
-    // The pending record is the placeholder with its title and note; unbuilt pages are
-    // placeholders naming their path; the splash page is real.
+    // The pending record is the placeholder with its title and note; the group-call page
+    // (the last one built) and the splash page are real.
     f.router->go(QStringLiteral("/compass/moments"));
     QCOMPARE(f.router->current().page, AppRouter::placeholderPage());
     QCOMPARE(f.router->current().properties.value("label").toString(), QString::fromUtf8("朋友圈"));
     f.router->go(QStringLiteral("/message/group/call?id=1"));
-    QCOMPARE(f.router->current().page, AppRouter::placeholderPage());
-    QCOMPARE(f.router->current().properties.value("label").toString(),
-        QStringLiteral("/message/group/call"));
+    QCOMPARE(f.router->current().page, QUrl("qrc:/qt/qml/Vantorell/GroupCall/GroupCallPage.qml"));
     f.guard.update(true, false);
     QCOMPARE(f.router->current().page, QUrl("qrc:/qt/qml/Vantorell/Splash/SplashPage.qml"));
 
