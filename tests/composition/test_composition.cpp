@@ -133,8 +133,9 @@ private Q_SLOTS:
                 u"credentialStore"_qs, u"preferencesStep"_qs, u"tunoraStore"_qs, u"language"_qs,
                 u"reloadStores"_qs, u"storesStep"_qs, u"tunoraAudioService"_qs, u"sessionGuard"_qs,
                 u"sessionBootstrap"_qs, u"sessionStep"_qs, u"chatSync"_qs, u"sessionChanges"_qs,
-                u"runningStep"_qs, u"callSync"_qs, u"groupCallSync"_qs, u"noticeHandler"_qs,
-                u"tunoraVoiceGuard"_qs, u"mediaNotificationTaps"_qs, u"startLine"_qs }));
+                u"runningStep"_qs, u"callSync"_qs, u"groupCallSync"_qs, u"groupCallPushHost"_qs,
+                u"noticeHandler"_qs, u"tunoraVoiceGuard"_qs, u"mediaNotificationTaps"_qs,
+                u"startLine"_qs }));
         QVERIFY(vt::test::await(sequence.run()));
         QVERIFY(f.container->has<ChatSyncService>());
         // Signed out: the sign-in page opens no database.

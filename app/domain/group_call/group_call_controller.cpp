@@ -24,6 +24,8 @@ GroupCallController::GroupCallController(
     , m_name(std::move(name))
     , m_room(std::move(room))
     , m_deps(std::move(deps))
+    , m_hubAlive(dynamic_cast<QObject*>(m_deps.hub))
+    , m_hubIsObject(m_hubAlive != nullptr)
 {
 }
 
@@ -34,6 +36,9 @@ GroupCallController::~GroupCallController()
 
 void GroupCallController::releaseHub()
 {
+    if (m_hubIsObject && !m_hubAlive) {
+        m_deps.hub = nullptr;
+    }
     // Only while the hub still holds this room: a newer call's room is never cleared.
     if (m_deps.hub && m_deps.hub->currentRoom() == m_room.get()) {
         m_deps.hub->setCurrentRoom(nullptr);

@@ -5,6 +5,7 @@
 #include "domain/group_call/group_call_view.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
@@ -63,6 +64,9 @@ private:
     QString m_name;
     std::unique_ptr<SfuRoom> m_room;
     GroupCallControllerDeps m_deps;
+    // The hub is a service: a controller released late (after its session ended) may outlive it.
+    QPointer<QObject> m_hubAlive;
+    bool m_hubIsObject = false;
     GroupCallView m_view;
     bool m_microphoneEnabled = true;
     QList<GroupMember> m_roster; // empty until loaded

@@ -253,6 +253,7 @@ private Q_SLOTS:
         GroupCallSession* session = joinGroup();
         QVERIFY(session);
         QVERIFY(groupBusy());
+        const QPointer<GroupCallSession> ending(session);
 
         QVERIFY(DemoCalls::of(f->demo)->call(carol, alice));
         QTRY_VERIFY_WITH_TIMEOUT(f->container->get<CallBusy>().busy(), kWaitMs);
@@ -269,6 +270,8 @@ private Q_SLOTS:
         QTRY_COMPARE(f->toasts, QStringList { f->tr("group.callBusy") });
         QCOMPARE(f->top(), before);
         DemoCalls::of(f->demo)->hangup(carol);
+        // The ended session goes once its leave has finished; the engine must outlast it.
+        QTRY_VERIFY_WITH_TIMEOUT(ending.isNull(), kWaitMs);
     }
 
     // Signing out during a group call leaves the room before the session goes.

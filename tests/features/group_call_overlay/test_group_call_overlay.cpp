@@ -308,7 +308,7 @@ private Q_SLOTS:
         QVERIFY(session);
         QTRY_VERIFY(pill.shown());
         QCOMPARE(pill.title(), s("Group call"));
-        QCOMPARE(pill.status(), s("Joining…"));
+        QCOMPARE(pill.status(), s("Joining the call…"));
         QVERIFY(!pill.joined());
         const Gate gate = f.api.gates.take(s("session"));
         gate.open();
