@@ -395,7 +395,7 @@ private Q_SLOTS:
             click(w.find(u"zavixDialogAction1"_qs));
             QTRY_COMPARE(handled.size(), 1);
             QCOMPARE(QGuiApplication::clipboard()->text(), text);
-            QCOMPARE(lastToast(), f->tr("common.copyOk"));
+            QTRY_COMPARE(lastToast(), f->tr("common.copyOk"));
         } else {
             QTRY_COMPARE(handled.size(), 1);
             if (toastKey.isEmpty()) {
