@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <QCoroTask>
+
 #include <memory>
 
 namespace vt {
@@ -37,6 +39,12 @@ public:
     [[nodiscard]] QSize pictureSize() const { return m_player->pictureSize(); }
     // The Qt Multimedia player (a child of this object).
     [[nodiscard]] QObject* native() const { return m_player->native(); }
+
+    // Completes at the next emission of `signal`, one of this object's own. Wait through this,
+    // not qCoro on the player: qCoro wakes its wait by a call queued to the object it watches,
+    // and a signal that fires again before that call runs queues a second one, which reaches
+    // the wait after it is over.
+    QCoro::Task<> next(void (MediaPlayback::*signal)());
 
 Q_SIGNALS:
     void statusChanged();

@@ -113,7 +113,7 @@ QCoro::Task<> RemoteSoundAlerter::playSound(quint64 generation)
     player->setSource(local);
     player->play();
     while (current() && player->state() != MediaPlayback::State::Stopped && !player->hasError()) {
-        co_await qCoro(player.data(), &MediaPlayback::stateChanged);
+        co_await player->next(&MediaPlayback::stateChanged);
     }
     if (player && player->hasError()) {
         throw AudioError(player->errorText());

@@ -128,7 +128,7 @@ QCoro::Task<> VoicePlayerNotifier::toggleAsync(QString url)
         while (current() && !player->hasError()
             && (player->status() == MediaPlayback::Status::Loading
                 || player->status() == MediaPlayback::Status::NoMedia)) {
-            co_await qCoro(player, &MediaPlayback::statusChanged);
+            co_await player->next(&MediaPlayback::statusChanged);
         }
         if (!current()) {
             co_return;
@@ -142,7 +142,7 @@ QCoro::Task<> VoicePlayerNotifier::toggleAsync(QString url)
                       .arg(std::max<qint64>(player->durationMs(), 0)));
         player->play();
         while (current() && player->state() != MediaPlayback::State::Stopped) {
-            co_await qCoro(player, &MediaPlayback::stateChanged);
+            co_await player->next(&MediaPlayback::stateChanged);
         }
         if (current() && player->hasError()) {
             throw AudioError(player->errorText());

@@ -67,7 +67,7 @@ QCoro::Task<std::optional<qint64>> MediaTunoraEngine::setFile(QString path)
     while (self && m_source == source && !player->hasError()
         && (player->status() == MediaPlayback::Status::Loading
             || player->status() == MediaPlayback::Status::NoMedia)) {
-        co_await qCoro(player, &MediaPlayback::statusChanged);
+        co_await player->next(&MediaPlayback::statusChanged);
     }
     if (!self || m_source != source) {
         throw AudioError(QStringLiteral("已换了别的歌"));

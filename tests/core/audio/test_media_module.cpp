@@ -50,6 +50,13 @@ QString notMedia(const QTemporaryDir& dir, const char* name)
 const QStringList kMediaLibraries { QStringLiteral("libQt6Multimedia"),
     QStringLiteral("libgstreamer"), QStringLiteral("libgstpbutils"),
     QStringLiteral("vantorell_media") };
+// Counts the wakes of one wait on the playback's status.
+QCoro::Task<> countWake(MediaPlayback& playback, int& woken)
+{
+    co_await playback.next(&MediaPlayback::statusChanged);
+    ++woken;
+}
+
 const QStringList kQrLibraries { QStringLiteral("libZXing"), QStringLiteral("vantorell_qr") };
 
 } // namespace
@@ -150,6 +157,26 @@ private Q_SLOTS:
         QVERIFY2(error.contains(QStringLiteral("no-such-source-element")), qPrintable(error));
         QVERIFY(!av::backend().hasElement(QStringLiteral("no-such-source-element")));
         QVERIFY(av::backend().hasElement(QStringLiteral("audiotestsrc")));
+    }
+
+    // A burst of status changes before the event loop turns wakes a wait once; nothing left
+    // queued by the burst reaches the wait once it is over, nor the next one.
+    void burstOfChangesWakesAWaitOnce()
+    {
+        MediaPlayback playback(false, true);
+        int first = 0;
+        QCoro::Task<> waiting = countWake(playback, first);
+        Q_EMIT playback.statusChanged();
+        Q_EMIT playback.statusChanged();
+        Q_EMIT playback.statusChanged();
+        QTRY_COMPARE(first, 1);
+        int second = 0;
+        QCoro::Task<> next = countWake(playback, second);
+        QCoreApplication::processEvents();
+        QCOMPARE(second, 0);
+        Q_EMIT playback.statusChanged();
+        QTRY_COMPARE(second, 1);
+        QCOMPARE(first, 1);
     }
 };
 
