@@ -4,7 +4,9 @@
 #include "demo_sfu_janus.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QJsonArray>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
 
@@ -16,6 +18,7 @@ constexpr int kSessionGone = 4002;
 constexpr int kConflict = 4003;
 constexpr int kForbidden = 4004;
 constexpr int kUnknownOutcome = 4005;
+constexpr int kFeedWaitMs = 5000;
 
 QString textOf(const QJsonValue& v)
 {
@@ -498,8 +501,19 @@ ScriptedReply DemoSfu::subscribe(const QJsonObject& body, const DemoCaller& call
                   { QStringLiteral("ptype"), QStringLiteral("subscriber") },
                   { QStringLiteral("room"), janusRoomId(session->roomId) },
                   { QStringLiteral("streams"), streams } };
-        const QJsonObject event = m_janus->message(
-            session->janusSession, session->janusHandle, request, std::nullopt, &error);
+        // Janus lists a feed only once its publisher's media is up, a moment after the
+        // publish reply; a cloud SFU takes the subscription at once, so wait here for it.
+        QJsonObject event;
+        QDeadlineTimer feedDeadline(kFeedWaitMs);
+        for (;;) {
+            error.clear();
+            event = m_janus->message(
+                session->janusSession, session->janusHandle, request, std::nullopt, &error);
+            if (!event.isEmpty() || !error.contains(u"No such feed") || feedDeadline.hasExpired()) {
+                break;
+            }
+            QThread::msleep(100);
+        }
         offer = jsepSdp(event);
         if (event.isEmpty()) {
             return demoFail(QStringLiteral("SFU 订阅失败：") + error, kUnknownOutcome);

@@ -178,7 +178,8 @@ private Q_SLOTS:
             // Drawn, and left playing for a while in the later rounds.
             QSignalSpy swapped(window.get(), &QQuickWindow::frameSwapped);
             QTRY_VERIFY(swapped.size() >= 2 + round * 10);
-            QVERIFY(video->playing());
+            // The clip lasts two seconds: on a slow machine it may have ended by now.
+            QVERIFY(video->playing() || player->mediaStatus() == QMediaPlayer::EndOfMedia);
             const auto released = watchRelease(page, player);
 
             QVERIFY2(closeAndWait(*window, page), qPrintable(u"round %1"_qs.arg(round)));
