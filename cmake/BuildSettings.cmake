@@ -147,3 +147,108 @@ function(vt_unity_sources target)
     endforeach()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
 endfunction()
+
+# moc: run through cmake/moc-own-headers, which passes on only the project's include folders, so
+# moc no longer reads the Qt headers behind every class (about five CPU-seconds a header). What
+# moc learns from those headers comes instead from two small headers made here: the QML macros
+# (and the interfaces and plugin IID the project uses) from Qt's own headers, and the Qt classes
+# and types moc knows about (cmake/moc_knowledge.py). -DVANTORELL_MOC_OWN_HEADERS=OFF runs moc
+# as CMake finds it.
+option(VANTORELL_MOC_OWN_HEADERS "Run moc on the project's own headers only" ON)
+find_package(Python3 COMPONENTS Interpreter)
+if(VANTORELL_MOC_OWN_HEADERS AND NOT Python3_Interpreter_FOUND)
+    message(STATUS "moc reads every header: no python3 to list what it needs from Qt's")
+    set(VANTORELL_MOC_OWN_HEADERS OFF)
+endif()
+if(VANTORELL_MOC_OWN_HEADERS)
+    get_target_property(vt_moc_real Qt6::moc IMPORTED_LOCATION)
+    set(vt_moc_modules Core Gui Network Qml Quick QuickControls2 Test Multimedia WebSockets DBus
+        Svg Concurrent HttpServer Widgets)
+    set(vt_moc_include_dirs)
+    set(vt_moc_defines)
+    set(vt_moc_all_qt "")
+    foreach(module IN LISTS vt_moc_modules)
+        if(NOT TARGET Qt6::${module})
+            find_package(Qt6 COMPONENTS ${module} QUIET)
+        endif()
+        if(TARGET Qt6::${module})
+            get_target_property(dirs Qt6::${module} INTERFACE_INCLUDE_DIRECTORIES)
+            list(APPEND vt_moc_include_dirs ${dirs})
+            string(TOUPPER ${module} upper)
+            if(module STREQUAL "Test")
+                set(upper TESTLIB)
+            endif()
+            list(APPEND vt_moc_defines -DQT_${upper}_LIB)
+            string(APPEND vt_moc_all_qt "#include <Qt${module}>\n")
+        endif()
+    endforeach()
+    list(REMOVE_DUPLICATES vt_moc_include_dirs)
+    list(TRANSFORM vt_moc_include_dirs PREPEND -I)
+    get_target_property(vt_qml_dirs Qt6::Qml INTERFACE_INCLUDE_DIRECTORIES)
+    get_target_property(vt_qml_integration_dirs Qt6::QmlIntegration INTERFACE_INCLUDE_DIRECTORIES)
+    find_file(VT_QQMLINTEGRATION_H qqmlintegration.h PATHS ${vt_qml_integration_dirs}
+        NO_DEFAULT_PATH REQUIRED)
+    set(vt_moc_qt_headers)
+    # The QML macros, the interfaces the project's classes implement, and the plugins' IID.
+    foreach(header qqmlregistration.h qqmlparserstatus.h qqmlextensioninterface.h)
+        find_file(vt_found ${header} PATHS ${vt_qml_dirs} NO_DEFAULT_PATH NO_CACHE REQUIRED)
+        string(APPEND vt_moc_qt_headers "#include \"${vt_found}\"\n")
+        unset(vt_found)
+    endforeach()
+
+    set(vt_moc_dir ${CMAKE_BINARY_DIR}/moc-own-headers.dir)
+    set(vt_moc_knowledge ${vt_moc_dir}/qt_knowledge.h)
+    set(vt_moc_inputs "${Qt6_VERSION};${vt_moc_all_qt};${CMAKE_CXX_COMPILER}")
+    if(NOT EXISTS ${vt_moc_knowledge} OR NOT VT_MOC_KNOWLEDGE_INPUTS STREQUAL vt_moc_inputs)
+        file(MAKE_DIRECTORY ${vt_moc_dir})
+        file(WRITE ${vt_moc_dir}/all_qt.h "${vt_moc_all_qt}")
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dM -E -c
+                ${CMAKE_ROOT}/Modules/CMakeCXXCompilerABI.cpp
+            OUTPUT_FILE ${vt_moc_dir}/predefs.h COMMAND_ERROR_IS_FATAL ANY)
+        execute_process(COMMAND ${vt_moc_real} -E ${vt_moc_defines} -DQT_NO_DEBUG
+                --include ${vt_moc_dir}/predefs.h ${vt_moc_include_dirs}
+                ${vt_moc_dir}/all_qt.h -o ${vt_moc_dir}/all_qt.i COMMAND_ERROR_IS_FATAL ANY)
+        execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/moc_knowledge.py
+                ${vt_moc_dir}/all_qt.i ${vt_moc_knowledge} COMMAND_ERROR_IS_FATAL ANY)
+        file(REMOVE ${vt_moc_dir}/all_qt.i)
+        set(VT_MOC_KNOWLEDGE_INPUTS "${vt_moc_inputs}" CACHE INTERNAL "")
+    endif()
+
+    set(vt_moc_macros ${vt_moc_dir}/moc_macros.h)
+    file(CONFIGURE OUTPUT ${vt_moc_macros} CONTENT [[
+// Made by cmake/BuildSettings.cmake: what moc needs from the Qt headers it no longer reads.
+#define QT_BEGIN_NAMESPACE
+#define QT_END_NAMESPACE
+#define QT_PREPEND_NAMESPACE(name) ::name
+#include "@VT_QQMLINTEGRATION_H@"
+@vt_moc_qt_headers@#include "@vt_moc_knowledge@"
+]] @ONLY)
+    set(vt_moc_command ${vt_moc_dir}/moc)
+    file(CONFIGURE OUTPUT ${vt_moc_command} CONTENT [[
+#!/bin/sh
+exec "@PROJECT_SOURCE_DIR@/cmake/moc-own-headers" "@vt_moc_real@" "@vt_moc_macros@" "@PROJECT_SOURCE_DIR@" "@PROJECT_BINARY_DIR@" "$@"
+]] @ONLY)
+    file(CHMOD ${vt_moc_command} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+        GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endif()
+
+# vt_moc_settings(): run once all folders are read; gives every target with AUTOMOC the command
+# above.
+function(vt_moc_settings)
+    if(NOT VANTORELL_MOC_OWN_HEADERS)
+        return()
+    endif()
+    set(dirs ${PROJECT_SOURCE_DIR})
+    while(dirs)
+        list(POP_FRONT dirs dir)
+        get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+        list(APPEND dirs ${subdirs})
+        get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            get_target_property(automoc ${target} AUTOMOC)
+            if(automoc)
+                set_property(TARGET ${target} PROPERTY AUTOMOC_EXECUTABLE ${vt_moc_command})
+            endif()
+        endforeach()
+    endwhile()
+endfunction()
