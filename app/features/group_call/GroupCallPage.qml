@@ -7,7 +7,8 @@ import Vantorell.GroupCall
 // The page of the running group call ("/message/group/call?id=&name="): the header, the stage
 // and the controls over a dark gradient; the desktop presentation on a wide window (over the
 // whole window), the narrow one in layout units otherwise. Closing the page leaves the call
-// running; only hang-up (or "back" after a failure) ends it.
+// running; only hang-up (or "back" after a failure) ends it. The system back (Escape, the Back
+// key) closes the page without hanging up, so the mini bar takes the call over.
 FocusScope {
     id: page
 
@@ -19,6 +20,11 @@ FocusScope {
     readonly property bool wide: DesktopFlags.features && Window.width >= 900
 
     focus: true
+    Keys.onEscapePressed: page.controller.back()
+    Keys.onBackPressed: page.controller.back()
+    // Escape reaches the page only while it holds key focus (the controller gives it back
+    // when a sheet over the page closes).
+    Component.onCompleted: page.forceActiveFocus()
 
     Rectangle {
         anchors.fill: parent

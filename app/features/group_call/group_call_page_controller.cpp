@@ -29,6 +29,14 @@ QVariantMap memberMap(const GroupCallMember& m, const AppI18n& i18n)
         { QStringLiteral("micOn"), m.micOn }, { QStringLiteral("sharing"), m.sharing } };
 }
 
+// Key focus goes back to the page once a sheet over it has closed, so Escape reaches it.
+void focusBack(const QPointer<QQuickItem>& page)
+{
+    if (page && page->isVisible()) {
+        page->forceActiveFocus();
+    }
+}
+
 QVariantMap stripMap(const std::optional<GroupCallSpeakerStrip>& strip)
 {
     if (!strip) {
@@ -154,6 +162,12 @@ void GroupCallPageController::leaveIfCallOver()
         return;
     }
     m_leaving = true;
+    closeSoon();
+}
+
+void GroupCallPageController::closeSoon()
+{
+    // After the current step, so the page is never taken away inside its own handler.
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -249,6 +263,7 @@ QCoro::Task<> GroupCallPageController::shareScreen(QPointer<QQuickItem> context)
         co_return; // a pick that arrives after the page went is dropped
     }
     m_picking = false;
+    focusBack(context);
     if (!choice || !context || !controller) {
         co_return;
     }
@@ -271,14 +286,17 @@ void GroupCallPageController::hangup()
     // The host drops the session at once; its controller leaves the room meanwhile.
     GroupCallSessionHost& host = m_s.host;
     spawn(&host, host.end(), kPageTag, QStringLiteral("挂断群通话"));
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_s.close) {
-                m_s.close();
-            }
-        },
-        Qt::QueuedConnection);
+    closeSoon();
+}
+
+void GroupCallPageController::back()
+{
+    // Unlike hang-up, the call is left as it is: the page closes on the host when it goes.
+    if (m_leaving) {
+        return;
+    }
+    m_leaving = true;
+    closeSoon();
 }
 
 void GroupCallPageController::retry()
@@ -307,6 +325,7 @@ QCoro::Task<> GroupCallPageController::showMembers(QPointer<QQuickItem> context)
     const QVariantMap properties { { QStringLiteral("controller"), QVariant::fromValue(this) } };
     const QUrl sheet(QStringLiteral("qrc:/qt/qml/Vantorell/GroupCall/GroupCallMembersSheet.qml"));
     co_await m_s.dialogs.showAppSheet(context, sheet, properties, QColor(Qt::white), options);
+    focusBack(context);
 }
 
 QCoro::QmlTask GroupCallPageController::openDiagnostics(QQuickItem* context)
@@ -330,6 +349,7 @@ QCoro::Task<> GroupCallPageController::showDiagnostics(QPointer<QQuickItem> cont
     const QUrl sheet(
         QStringLiteral("qrc:/qt/qml/Vantorell/GroupCall/GroupCallDiagnosticsSheet.qml"));
     co_await m_s.dialogs.showAppSheet(context, sheet, properties, QColor(Qt::white), options);
+    focusBack(context);
     if (sheetModel) {
         sheetModel->deleteLater();
     }

@@ -121,6 +121,9 @@ public:
     Q_INVOKABLE QCoro::QmlTask toggleScreenShare(QQuickItem* context);
     // Ends the call and closes the page, once.
     Q_INVOKABLE void hangup();
+    // The system back (Escape, the Back key): closes the page, once; the call runs on and
+    // the mini bar shows it.
+    Q_INVOKABLE void back();
     // Joins the room anew after a failure.
     Q_INVOKABLE void retry();
     Q_INVOKABLE QCoro::QmlTask openMembers(QQuickItem* context);
@@ -145,6 +148,7 @@ private:
     QCoro::Task<> showDiagnostics(QPointer<QQuickItem> context);
     void sync();
     void leaveIfCallOver();
+    void closeSoon();
     void followTimer();
 
     GroupCallPageServices m_s;

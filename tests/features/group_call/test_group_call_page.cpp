@@ -373,6 +373,65 @@ private Q_SLOTS:
         QCOMPARE(router().depth(), depth - 1);
     }
 
+    // Escape (the system back) closes the page and leaves the call to the pill: a tap on the
+    // pill brings the page back on the same call, the Back key closes it again and the pill's
+    // hang-up ends the call. A sheet over the page takes the first Escape; the next one
+    // reaches the page again.
+    void escapeLeavesTheCallToThePill_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<int>("width");
+        QTest::newRow("desktop") << true << 1280;
+        QTest::newRow("narrow") << false << 420;
+    }
+    void escapeLeavesTheCallToThePill()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(int, width);
+        openJoined(desktop, width);
+        const int depth = router().depth();
+        GroupCallSession* running = host().sessionFor(kGroup);
+        QVERIFY(host().pageOpen());
+        QTRY_VERIFY(w->settled());
+        QVERIFY(!item(u"groupCallMiniBar"_qs));
+
+        QQuickItem* sheet = sheetOpenedBy([this] { return click(u"group-call-members"_qs); });
+        QVERIFY(sheet);
+        QTest::keyClick(&w->window, Qt::Key_Escape);
+        QTRY_VERIFY(!f->container->get<Dialogs>().currentPopup());
+        QTRY_VERIFY(w->settled());
+        QCOMPARE(router().depth(), depth);
+        QTest::keyClick(&w->window, Qt::Key_Escape);
+        QTRY_COMPARE(router().depth(), depth - 1);
+        QTRY_VERIFY(!host().pageOpen());
+        QCOMPARE(host().session(), running);
+        QVERIFY(!running->hasEnded());
+        QVERIFY(api().callsOf(u"leave"_qs).isEmpty());
+        QTRY_VERIFY(item(u"groupCallMiniBarBack"_qs));
+        w->screenshot(u"group-call-back-pill-"_qs + QString::number(width));
+
+        // The pill's tap: the page again, on the same call, joined once.
+        const qsizetype sessions = api().callsOf(u"session"_qs).size();
+        QVERIFY(click(u"groupCallMiniBarTitle"_qs));
+        QTRY_COMPARE(router().depth(), depth);
+        QTRY_VERIFY(host().pageOpen());
+        QTRY_VERIFY(!item(u"groupCallMiniBar"_qs));
+        QTRY_VERIFY(item(u"group-call-member-"_qs + kBob));
+        QCOMPARE(host().sessionFor(kGroup), running);
+        QCOMPARE(api().callsOf(u"session"_qs).size(), sessions);
+
+        QTRY_VERIFY(w->settled());
+        QTest::keyClick(&w->window, Qt::Key_Back);
+        QTRY_COMPARE(router().depth(), depth - 1);
+        QTRY_VERIFY(item(u"groupCallMiniBar"_qs));
+        QCOMPARE(host().session(), running);
+        QVERIFY(click(u"group-call-mini-hangup"_qs));
+        QTRY_VERIFY(!host().session());
+        QTRY_VERIFY(!item(u"groupCallMiniBar"_qs));
+        QTRY_COMPARE(api().callsOf(u"leave"_qs).size(), 1);
+        QCOMPARE(router().depth(), depth - 1);
+    }
+
     // A page without a group id, or for a conversation that is no known group (another
     // group, a one-to-one chat), joins nothing, leaves the running call alone and closes.
     void emptyIdLeavesTheCallAlone_data()
