@@ -6,6 +6,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <exception>
 
 namespace vt {
@@ -17,6 +18,20 @@ bool isGroupConversationId(const QString& conversationId)
 {
     static const QString prefix = QStringLiteral("group-");
     return conversationId.startsWith(prefix) && conversationId.size() > prefix.size();
+}
+
+// Ends a dropped session and releases it; its failures stay here, so that whoever awaits
+// this leave (a sign-out, the next join) is not failed by another caller's call.
+QCoro::Task<bool> finishSession(std::unique_ptr<GroupCallSession> ending)
+{
+    try {
+        co_await ending->end();
+    } catch (const std::exception& e) {
+        sfuLog(QStringLiteral("结束群通话失败：") + QString::fromUtf8(e.what()));
+    }
+    // Released once the coroutines that still point at it have returned.
+    ending.release()->deleteLater();
+    co_return true;
 }
 
 } // namespace
@@ -123,20 +138,15 @@ QCoro::Task<GroupCallSession*> GroupCallSessionHost::join(QString conversationId
         co_return running;
     }
     QPointer<GroupCallSessionHost> self(this);
-    if (m_session) {
-        // The old call leaves its room and is released before the new one joins.
+    // The old call leaves its room and is released before the new one joins; so does a call
+    // dropped just before (a one-to-one call ended it) that is still leaving.
+    while (m_session || endingCount() > 0) {
         co_await end();
         if (!self) {
             co_return nullptr;
         }
         if (GroupCallSession* running = sessionFor(conversationId)) {
             co_return running; // another caller joined it meanwhile
-        }
-        if (m_session) {
-            co_await end();
-            if (!self) {
-                co_return nullptr;
-            }
         }
     }
     auto controller = m_deps.makeController(conversationId, name);
@@ -207,17 +217,36 @@ QCoro::Task<> GroupCallSessionHost::end()
     std::unique_ptr<GroupCallSession> ending;
     ending.swap(m_session);
     m_pageOpen = false;
+    std::erase_if(m_endings, [](const sfu_detail::Flight<bool>& f) { return f.done(); });
     if (ending) {
         Q_EMIT busyChanged(false);
+        disconnect(ending.get(), nullptr, this, nullptr);
+        notifySoon();
+        const sfu_detail::Flight<bool> flight;
+        m_endings.push_back(flight);
+        flight.launch(finishSession(std::move(ending)));
     }
-    if (!ending) {
-        co_return;
+    // A session dropped earlier (a one-to-one call ended it just before a sign-out) may still
+    // be leaving: whoever asks to end waits for that leave too.
+    co_await endingsLeft();
+}
+
+QCoro::Task<> GroupCallSessionHost::endingsLeft()
+{
+    const std::vector<sfu_detail::Flight<bool>> leaving = m_endings;
+    QPointer<GroupCallSessionHost> self(this);
+    for (const sfu_detail::Flight<bool>& flight : leaving) {
+        co_await flight;
     }
-    disconnect(ending.get(), nullptr, this, nullptr);
-    notifySoon();
-    co_await ending->end();
-    // Released once the coroutines that still point at it have returned.
-    ending.release()->deleteLater();
+    if (self) {
+        std::erase_if(m_endings, [](const sfu_detail::Flight<bool>& f) { return f.done(); });
+    }
+}
+
+int GroupCallSessionHost::endingCount() const
+{
+    return int(std::count_if(m_endings.cbegin(), m_endings.cend(),
+        [](const sfu_detail::Flight<bool>& f) { return !f.done(); }));
 }
 
 void GroupCallSessionHost::notifySoon()

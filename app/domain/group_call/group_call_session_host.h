@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/group_call/group_call_controller.h"
+#include "domain/group_call/sfu_flight.h"
 
 #include <QObject>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vt {
 
@@ -82,7 +84,11 @@ public:
     QCoro::Task<GroupCallSession*> openPage(QString conversationId, QString name);
     QCoro::Task<GroupCallSession*> join(QString conversationId, QString name);
     void closePage();
+    // Drops the current session and returns once it has left its room and been released,
+    // together with any session still leaving from an earlier end.
     QCoro::Task<> end();
+    // Sessions dropped whose leave has not finished yet.
+    [[nodiscard]] int endingCount() const;
 
     // The one-to-one call's view state changed.
     void oneToOneChanged();
@@ -98,9 +104,13 @@ private:
     void endIfNobodyWatching();
     void setSession(std::unique_ptr<GroupCallSession> session);
     void spawnEnd();
+    // Returns once every dropped session has left its room.
+    QCoro::Task<> endingsLeft();
 
     GroupCallSessionHostDeps m_deps;
     std::unique_ptr<GroupCallSession> m_session;
+    // One per dropped session until its leave has finished; any number of ends await them.
+    std::vector<sfu_detail::Flight<bool>> m_endings;
     bool m_pageOpen = false;
     bool m_notifyScheduled = false;
 };

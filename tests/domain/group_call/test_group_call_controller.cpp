@@ -332,6 +332,117 @@ private Q_SLOTS:
         QTRY_COMPARE(f.api.callsOf(s("leave")).size(), 2);
     }
 
+    // A session dropped by a one-to-one call is still leaving when the next end comes (a
+    // sign-out) or another group's page opens: both wait for that leave to finish, so the
+    // sign-out never outruns the room and two rooms are never joined at once.
+    void endWaitsForTheLeaveUnderWay_data()
+    {
+        QTest::addColumn<bool>("nextGroup");
+        QTest::newRow("sign-out") << false;
+        QTest::newRow("another group") << true;
+    }
+    void endWaitsForTheLeaveUnderWay()
+    {
+        QFETCH(bool, nextGroup);
+        CallFixture f;
+        GroupCallHub hub;
+        f.hub = &hub;
+        f.setMembers({ roomMember("10001", "pub-1"), roomMember("10002", "pub-b") }, 1);
+        bool oneToOne = false;
+        GroupCallSessionHost host(
+            { [&f](const QString& id, const QString& name) { return f.makeController(id, name); },
+                f.clock, [&oneToOne] { return oneToOne; },
+                [](QString) -> QCoro::Task<bool> { co_return true; }, &hub });
+        GroupCallSession* first = await(host.openPage(s("group-7"), s("七组")));
+        QVERIFY(first);
+        QTRY_COMPARE(first->view().phase, SfuRoomPhase::joined);
+        const QPointer<GroupCallSession> ending(first);
+
+        // The leave hangs at the server while the one-to-one call ends the group call.
+        const Gate leave;
+        f.api.gates.insert(s("leave"), leave);
+        oneToOne = true;
+        host.oneToOneChanged();
+        oneToOne = false;
+        QVERIFY(!host.busy());
+        QTRY_COMPARE(f.api.callsOf(s("leave")).size(), 1);
+        QCOMPARE(host.endingCount(), 1);
+
+        bool finished = false;
+        GroupCallSession* next = nullptr;
+        auto then = [&]() -> QCoro::Task<> {
+            if (nextGroup) {
+                next = co_await host.openPage(s("group-8"), s("八组"));
+            } else {
+                co_await host.end();
+            }
+            finished = true;
+        };
+        QCoro::Task<> running = then();
+        settle();
+        QVERIFY(!finished);
+        QCOMPARE(f.made, QStringList { s("group-7") });
+        QVERIFY(ending && !ending->controller().isDisposed());
+
+        f.api.gates.remove(s("leave"));
+        leave.open();
+        QTRY_VERIFY(finished);
+        QCOMPARE(host.endingCount(), 0);
+        QVERIFY(ending.isNull() || ending->controller().isDisposed());
+        if (nextGroup) {
+            QVERIFY(next);
+            QCOMPARE(host.session(), next);
+            QCOMPARE(f.made, (QStringList { s("group-7"), s("group-8") }));
+            qsizetype left = -1;
+            qsizetype joined = -1;
+            for (qsizetype i = 0; i < f.api.calls.size(); ++i) {
+                if (f.api.calls[i].operation == u"leave" && left < 0) {
+                    left = i;
+                }
+                if (f.api.calls[i].operation == u"session") {
+                    joined = i;
+                }
+            }
+            QVERIFY(left >= 0 && left < joined);
+            await(host.end());
+        }
+        QVERIFY(!host.session());
+        QTRY_VERIFY(ending.isNull());
+    }
+
+    // The engine winds down (host, then hub) while a dropped call is still leaving: the leave
+    // finishes afterwards and the released controller leaves the gone hub alone.
+    void lateLeaveOutlivesTheHub()
+    {
+        CallFixture f;
+        auto hub = std::make_unique<GroupCallHub>();
+        f.hub = hub.get();
+        f.setMembers({ roomMember("10001", "pub-1") }, 1);
+        bool oneToOne = false;
+        auto host = std::make_unique<GroupCallSessionHost>(GroupCallSessionHostDeps {
+            [&f](const QString& id, const QString& name) { return f.makeController(id, name); },
+            f.clock, [&oneToOne] { return oneToOne; },
+            [](QString) -> QCoro::Task<bool> { co_return true; }, hub.get() });
+        GroupCallSession* session = await(host->openPage(s("group-7"), s("七组")));
+        QVERIFY(session);
+        QTRY_COMPARE(session->view().phase, SfuRoomPhase::joined);
+        QCOMPARE(hub->currentRoom(), &session->controller().room());
+        const QPointer<GroupCallSession> ending(session);
+        const Gate leave;
+        f.api.gates.insert(s("leave"), leave);
+        oneToOne = true;
+        host->oneToOneChanged();
+        QTRY_COMPARE(f.api.callsOf(s("leave")).size(), 1);
+
+        host.reset();
+        hub.reset();
+        f.hub = nullptr;
+        QVERIFY(ending);
+        f.api.gates.remove(s("leave"));
+        leave.open();
+        QTRY_VERIFY(ending.isNull());
+    }
+
     // The hub is the calls' room slot: it holds the running call's room, refreshes it on that
     // room's events and on reconnects, and goes empty when the call ends; a newer call's room
     // is never cleared by the older call.
