@@ -116,21 +116,41 @@ Item {
                 }
             }
 
+            // "Return to call" ends the title's line, so the status line (the count and the
+            // time) keeps the column's whole width.
             Column {
                 anchors.verticalCenter: parent.verticalCenter
                 width: row.width - phone.width - hangup.width - 2 * row.spacing
-                       - (back.visible ? back.implicitWidth + row.spacing : 0)
 
-                Text {
-                    objectName: "groupCallMiniBarTitle"
+                Item {
                     width: parent.width
-                    text: bar.controller.title
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    color: Theme.callText
-                    font.pixelSize: bar.titleSize
-                    font.weight: Font.Medium
+                    height: title.implicitHeight
+
+                    Text {
+                        id: title
+
+                        objectName: "groupCallMiniBarTitle"
+                        width: parent.width - (back.visible ? back.implicitWidth + row.spacing : 0)
+                        text: bar.controller.title
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: Theme.callText
+                        font.pixelSize: bar.titleSize
+                        font.weight: Font.Medium
+                    }
+                    Text {
+                        id: back
+
+                        objectName: "groupCallMiniBarBack"
+                        anchors.right: parent.right
+                        anchors.baseline: title.baseline
+                        visible: bar.controller.joined
+                        text: I18n.t("group.callReturn")
+                        textFormat: Text.PlainText
+                        color: Theme.linkOnDark
+                        font.pixelSize: bar.statusSize
+                    }
                 }
                 Text {
                     objectName: "groupCallMiniBarStatus"
@@ -142,18 +162,6 @@ Item {
                     color: Theme.callTextDim
                     font.pixelSize: bar.statusSize
                 }
-            }
-
-            Text {
-                id: back
-
-                objectName: "groupCallMiniBarBack"
-                anchors.verticalCenter: parent.verticalCenter
-                visible: bar.controller.joined
-                text: I18n.t("group.callReturn")
-                textFormat: Text.PlainText
-                color: Theme.linkOnDark
-                font.pixelSize: bar.statusSize
             }
 
             Rectangle {

@@ -408,6 +408,13 @@ private Q_SLOTS:
         QVERIFY(!running->hasEnded());
         QVERIFY(api().callsOf(u"leave"_qs).isEmpty());
         QTRY_VERIFY(item(u"groupCallMiniBarBack"_qs));
+        // A minute on, the count and the time still fit beside the name and "return to call"
+        // (the pill shows the time as of its call's latest change).
+        clock().advance(65'000);
+        vt::test::await(running->controller().toggleMicrophone());
+        QTRY_VERIFY(textOf(u"groupCallMiniBarStatus"_qs).endsWith(u"00:01:05"_qs));
+        QVERIFY(!item(u"groupCallMiniBarStatus"_qs)->property("truncated").toBool());
+        QVERIFY(!item(u"groupCallMiniBarTitle"_qs)->property("truncated").toBool());
         w->screenshot(u"group-call-back-pill-"_qs + QString::number(width));
 
         // The pill's tap: the page again, on the same call, joined once.
