@@ -298,6 +298,46 @@ private Q_SLOTS:
         QVERIFY(!hub().currentRoom());
     }
 
+    // A one-to-one call has just ended the group call and alice signs out while that leave is
+    // still on its way to a slow server: the sign-out waits for it, so the room is left and
+    // the call released before she is signed out.
+    void signOutWaitsForALeaveUnderWay()
+    {
+        runStartupStep(QStringLiteral("callSync"));
+        QCOMPARE(bots().join({ bob }, productGroup), s("joining 1"));
+        GroupCallSession* session = joinGroup();
+        QVERIFY(session);
+        const QPointer<GroupCallSession> ending(session);
+        DemoSfu& server = sfu();
+        f->demo.route(QStringLiteral("/enterprise/sfu/leave"),
+            [&server](const RecordedRequest& request, const DemoCaller& caller) {
+                ScriptedReply reply = server.answer(QStringLiteral("leave"), request, caller);
+                reply.delayMs = 1500;
+                return reply;
+            });
+        bool endedWhenSignedOut = false;
+        bool signedOut = false;
+        QObject::connect(&f->session(), &SessionStore::stateChanged, &f->session(), [&] {
+            if (!f->session().state().user && !signedOut) {
+                signedOut = true;
+                endedWhenSignedOut = ending.isNull() || ending->controller().isDisposed();
+            }
+        });
+
+        QVERIFY(DemoCalls::of(f->demo)->call(carol, alice));
+        QTRY_VERIFY_WITH_TIMEOUT(f->container->get<CallBusy>().busy(), kWaitMs);
+        QVERIFY(!host().session());
+        QCOMPARE(host().endingCount(), 1);
+        vt::test::await(f->container->get<SessionService>().logout());
+        QVERIFY(signedOut);
+        QVERIFY(endedWhenSignedOut);
+        QCOMPARE(roomLeaves(), 1);
+        QCOMPARE(sfu().memberIdsOf(kRoom), QStringList { bob });
+        QVERIFY(!hub().currentRoom());
+        DemoCalls::of(f->demo)->hangup(carol);
+        QTRY_VERIFY_WITH_TIMEOUT(ending.isNull(), kWaitMs);
+    }
+
     // A page for what is not a known group of alice's refuses and leaves her call running.
     void pageForNoKnownGroupRefuses()
     {
