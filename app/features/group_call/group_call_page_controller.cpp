@@ -292,10 +292,11 @@ void GroupCallPageController::hangup()
 void GroupCallPageController::back()
 {
     // Unlike hang-up, the call is left as it is: the page closes on the host when it goes.
-    if (m_leaving) {
+    // Its own flag: a back with no page under this one leaves the hang-up working.
+    if (m_leaving || m_closing) {
         return;
     }
-    m_leaving = true;
+    m_closing = true;
     closeSoon();
 }
 

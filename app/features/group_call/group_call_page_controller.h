@@ -164,6 +164,7 @@ private:
     bool m_opened = false;
     bool m_holdsCall = false; // opened the call on the host
     bool m_leaving = false;
+    bool m_closing = false; // the system back asked to close the page
     bool m_picking = false;
 };
 

@@ -439,6 +439,26 @@ private Q_SLOTS:
         QCOMPARE(router().depth(), depth - 1);
     }
 
+    // With nothing under the page, Escape has nowhere to go: the page and the call stay, and
+    // the hang-up still ends the call.
+    void escapeWithNothingUnderLeavesHangupWorking()
+    {
+        setMembers({ roomMember(kBob, u"pub-b"_qs, { u"mic"_qs }) });
+        show(true, 1280);
+        router().go(pageLocation(kGroup, u"产品小组"_qs));
+        QTRY_VERIFY(item(u"group-call-member-"_qs + kBob));
+        QCOMPARE(router().depth(), 1);
+        QTRY_VERIFY(w->settled());
+        QTest::keyClick(&w->window, Qt::Key_Escape);
+        QTRY_VERIFY(host().pageOpen());
+        negativeCheckPause(200); // a queued close would have run by now
+        QCOMPARE(router().depth(), 1);
+        QVERIFY(host().sessionFor(kGroup));
+        QVERIFY(click(u"group-call-hangup"_qs));
+        QTRY_VERIFY(!host().session());
+        QTRY_COMPARE(api().callsOf(u"leave"_qs).size(), 1);
+    }
+
     // A page without a group id, or for a conversation that is no known group (another
     // group, a one-to-one chat), joins nothing, leaves the running call alone and closes.
     void emptyIdLeavesTheCallAlone_data()
