@@ -496,6 +496,12 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(host().pageOpen());
         QCOMPARE(host().session(), running);
+
+        // Escape reaches the call's page again once the refused page has gone.
+        QTest::keyClick(&w->window, Qt::Key_Escape);
+        QTRY_COMPARE(router().depth(), depth);
+        QTRY_VERIFY(!host().pageOpen());
+        QCOMPARE(host().session(), running);
     }
 
     // A failed join shows why with retry and back: retry joins the same controller anew,
