@@ -413,8 +413,20 @@ private Q_SLOTS:
         clock().advance(65'000);
         vt::test::await(running->controller().toggleMicrophone());
         QTRY_VERIFY(textOf(u"groupCallMiniBarStatus"_qs).endsWith(u"00:01:05"_qs));
-        QVERIFY(!item(u"groupCallMiniBarStatus"_qs)->property("truncated").toBool());
-        QVERIFY(!item(u"groupCallMiniBarTitle"_qs)->property("truncated").toBool());
+        AppI18n& i18n = f->container->get<AppI18n>();
+        const QString language = i18n.code();
+        for (const QString& lang :
+            { u"de"_qs, u"en"_qs, u"es"_qs, u"fr"_qs, u"ja"_qs, u"zh-Hans"_qs, u"zh-Hant"_qs }) {
+            i18n.loadNow(lang);
+            vt::test::await(running->controller().toggleMicrophone());
+            const QString people = i18n.t(u"group.callPeople"_qs, { { u"n"_qs, u"3"_qs } });
+            QTRY_VERIFY2(textOf(u"groupCallMiniBarStatus"_qs).startsWith(people), qPrintable(lang));
+            QVERIFY2(!item(u"groupCallMiniBarStatus"_qs)->property("truncated").toBool(),
+                qPrintable(lang));
+            QVERIFY2(!item(u"groupCallMiniBarTitle"_qs)->property("truncated").toBool(),
+                qPrintable(lang));
+        }
+        i18n.loadNow(language);
         w->screenshot(u"group-call-back-pill-"_qs + QString::number(width));
 
         // The pill's tap: the page again, on the same call, joined once.
