@@ -33,8 +33,10 @@ void feedsOnDemo(ComposedFixture& f)
     }
 }
 
+// Once the router view has settled: the stack view takes no press while a page slides in.
 void click(ScreenWindow& w, const QString& name)
 {
+    QTRY_VERIFY_WITH_TIMEOUT(w.settled(), 15000);
     const auto at = settledCentre([&] { return w.findOnPage(name); });
     QVERIFY2(at, qPrintable(name));
     QTest::mouseClick(&w.window, Qt::LeftButton, {}, at->toPoint());
