@@ -68,7 +68,7 @@ KitPopup {
                     id: scroller
 
                     readonly property real footerHeight: panel.count > 0
-                                                         ? divider.height + actionRow.height : 0
+                                                         ? hairline.height + actionRow.height : 0
 
                     objectName: "zavixDialogScroll"
                     width: parent.width
@@ -90,7 +90,7 @@ KitPopup {
 
                 // A hairline: half a pixel where the screen can show it, else one pixel.
                 Rectangle {
-                    id: divider
+                    id: hairline
 
                     objectName: "zavixDialogDivider"
                     visible: panel.count > 0
