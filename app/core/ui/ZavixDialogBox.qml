@@ -53,24 +53,45 @@ KitPopup {
 
             objectName: "zavixDialogBox"
             width: 600 * u
-            height: Math.min(column.implicitHeight, box.maxPanelHeight)
+            height: column.implicitHeight
             radius: 17 * u
             color: Theme.surface
-            clip: column.implicitHeight > height
 
             Column {
                 id: column
 
                 width: parent.width
 
-                Column {
-                    id: body
+                // The body scrolls when the panel would be taller than the window allows; the
+                // actions below it always show.
+                Flickable {
+                    id: scroller
 
+                    readonly property real footerHeight: panel.count > 0
+                                                         ? hairline.height + actionRow.height : 0
+
+                    objectName: "zavixDialogScroll"
                     width: parent.width
+                    height: Math.min(body.implicitHeight,
+                                     Math.max(0, box.maxPanelHeight - footerHeight))
+                    contentWidth: width
+                    contentHeight: body.implicitHeight
+                    clip: contentHeight > height
+                    interactive: contentHeight > height
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollIndicator.vertical: ScrollIndicator {}
+
+                    Column {
+                        id: body
+
+                        width: scroller.width
+                    }
                 }
 
                 // A hairline: half a pixel where the screen can show it, else one pixel.
                 Rectangle {
+                    id: hairline
+
                     objectName: "zavixDialogDivider"
                     visible: panel.count > 0
                     width: parent.width

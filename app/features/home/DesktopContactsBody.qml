@@ -82,6 +82,8 @@ Item {
                 controller: body.frame.controller
                 slot: "contactDetail"
                 args: ({ userId: modelData, embedded: true })
+                // At the pane's scale, as the same card routed into the pane shows.
+                Rpx.reportedWidth: 500
             }
         }
     }

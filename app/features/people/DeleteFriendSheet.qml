@@ -64,6 +64,7 @@ Item {
             Button {
                 objectName: "deleteCancel"
                 flat: true
+                font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
                 text: I18n.t("common.cancel")
                 onClicked: sheet.done(undefined)
             }
@@ -71,8 +72,9 @@ Item {
             Button {
                 objectName: "deleteOk"
                 flat: true
+                font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
                 text: I18n.t("common.ok")
-                palette.buttonText: Theme.secondary
+                palette.windowText: Theme.secondary
                 onClicked: sheet.done({ confirmed: true, blacklist: blackSwitch.checked })
             }
         }

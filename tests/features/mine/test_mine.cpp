@@ -310,6 +310,59 @@ private Q_SLOTS:
         QTRY_COMPARE(f->top(), u"/"_qs);
     }
 
+    // The language dialog fits the window: on short windows its list scrolls inside it, the
+    // cancel button stays on screen, and the last language can be scrolled to and chosen.
+    void languageDialogFits_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("420x800") << 420 << 800;
+        QTest::newRow("420x600") << 420 << 600;
+        QTest::newRow("1280x720") << 1280 << 720;
+        QTest::newRow("1280x600") << 1280 << 600;
+    }
+    void languageDialogFits()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        makeFixture();
+        layout(width > 900);
+        await(f->container->get<LocaleController>().setLocale(u"en"_qs));
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(width, height));
+        f->router().go(u"/mine/setting/display"_qs);
+        click(waitFor(w, u"settingLanguage"_qs));
+        QVERIFY(openedPopup());
+        const QRectF window(0, 0, width, height);
+        const auto sceneRect = [](QQuickItem* item) {
+            return item ? item->mapRectToScene(item->boundingRect()) : QRectF();
+        };
+        QQuickItem* panel = w.find(u"zavixDialogBox"_qs);
+        QQuickItem* cancel = w.find(u"zavixDialogAction0"_qs);
+        QVERIFY(panel && cancel);
+        QTRY_VERIFY(window.contains(sceneRect(panel)));
+        QVERIFY(sceneRect(panel).contains(sceneRect(cancel)));
+        if (!qEnvironmentVariableIsEmpty("VT_SCREENSHOT_DIR")) {
+            settledGrab(w.window).save(qEnvironmentVariable("VT_SCREENSHOT_DIR")
+                + QStringLiteral("/mine-language-fit-%1x%2.png").arg(width).arg(height));
+        }
+
+        // The last language: shown in the panel once its list is scrolled to the end.
+        auto* scroll = qobject_cast<QQuickItem*>(w.find(u"zavixDialogScroll"_qs));
+        QVERIFY(scroll);
+        scroll->setProperty("contentY",
+            std::max(0.0, scroll->property("contentHeight").toReal() - scroll->height()));
+        QQuickItem* last = w.find(u"languageOption_de"_qs);
+        QVERIFY(last);
+        const QRectF shown = sceneRect(scroll);
+        QTRY_VERIFY(shown.contains(sceneRect(last)));
+        QSignalSpy changed(
+            &f->container->get<LocaleController>(), &LocaleController::choiceChanged);
+        click(last);
+        QTRY_COMPARE(changed.count(), 1);
+        QTRY_VERIFY(f->container->get<Dialogs>().currentPopup() == nullptr);
+    }
+
     // The language: the one in use writes nothing; another re-renders the open page.
     void language()
     {

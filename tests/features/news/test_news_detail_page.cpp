@@ -49,8 +49,13 @@ void feedsOnDemo(ComposedFixture& f)
     }
 }
 
+// Once the router view has settled: the stack view takes no press while a page slides in,
+// and on a loaded machine the slide can still run after the page has loaded its content. An
+// animator slides the page, so its items' places do not change while it runs and they look
+// still.
 void click(ScreenWindow& w, const QString& name)
 {
+    QTRY_VERIFY_WITH_TIMEOUT(w.settled(), 15000);
     const auto at = settledCentre([&] { return w.findOnPage(name); });
     QVERIFY2(at, qPrintable(name));
     QTest::mouseClick(&w.window, Qt::LeftButton, {}, at->toPoint());
@@ -107,12 +112,6 @@ private Q_SLOTS:
     // share to three chats of which one fails, and the row read back on the list.
     void hubListArticleAndShare()
     {
-        // Known fault: under a loaded suite the press on the list's row is still lost now and
-        // then (the route stays "/news/index"), after the cards stopped being rebuilt; the case
-        // runs in CI again once the rest is found.
-        if (qEnvironmentVariableIsEmpty("VT_RUN_NEWS_CLICK_THROUGH")) {
-            QSKIP("the row press is not always taken; set VT_RUN_NEWS_CLICK_THROUGH to run");
-        }
         QTest::failOnWarning(QRegularExpression(u"Vantorell/News/"_qs));
         NarrowApp app;
         QVERIFY(app.show());

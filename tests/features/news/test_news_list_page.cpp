@@ -33,8 +33,10 @@ void feedsOnDemo(ComposedFixture& f)
     }
 }
 
+// Once the router view has settled: the stack view takes no press while a page slides in.
 void click(ScreenWindow& w, const QString& name)
 {
+    QTRY_VERIFY_WITH_TIMEOUT(w.settled(), 15000);
     const auto at = settledCentre([&] { return w.findOnPage(name); });
     QVERIFY2(at, qPrintable(name));
     QTest::mouseClick(&w.window, Qt::LeftButton, {}, at->toPoint());
@@ -137,6 +139,74 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->searching());
         QCOMPARE(page->searchText(), QString());
         QCOMPARE(page->body(), u"feed"_qs);
+    }
+
+    // The list opened on a narrow window moves into the discover pane when the window grows,
+    // and stays in it (beside the discover panel, never over it) across further resizes.
+    void listStaysInItsPaneAcrossResizes()
+    {
+        QTest::failOnWarning(QRegularExpression(u"Vantorell/News/"_qs));
+        ComposedFixture f(feedsOnDemo);
+        f.container->get<DesktopFlags>().setFeatures(true);
+        f.container->get<DesktopFlags>().setShell(true);
+        f.start();
+        ScreenWindow w(*f.container);
+        QVERIFY(w.showApp(420));
+        f.router().push(u"/news/index"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(w.findOnPage(u"newsCard_ithome"_qs), 15000);
+        auto* list = w.controllerOf<NewsListPageController>(w.findOnPage(u"newsFeed"_qs));
+        QVERIFY(list && !list->cards().isEmpty());
+
+        const auto sceneRect = [](QQuickItem* item) {
+            return item ? item->mapRectToScene(item->boundingRect()) : QRectF();
+        };
+        for (const int width : { 1280, 420, 1280, 1000, 1280 }) {
+            w.resize(width);
+            if (width < 900) {
+                QTRY_VERIFY(!w.findOnPage(u"desktopPane"_qs));
+                QTRY_COMPARE(sceneRect(w.findOnPage(u"newsFeed"_qs)).width(), qreal(width));
+                continue;
+            }
+            QTRY_VERIFY(w.findOnPage(u"desktopPane"_qs) && w.findOnPage(u"desktopPanel"_qs));
+            QQuickItem* pane = w.findOnPage(u"desktopPane"_qs);
+            QQuickItem* panel = w.findOnPage(u"desktopPanel"_qs);
+            QTRY_VERIFY(
+                w.findOnPage(u"newsFeed"_qs) && pane->isAncestorOf(w.findOnPage(u"newsFeed"_qs)));
+            // Laid out in the pane once the window has settled at its new width.
+            QTRY_VERIFY2(sceneRect(pane).contains(sceneRect(w.findOnPage(u"newsFeed"_qs))),
+                qPrintable(QStringLiteral("width %1").arg(width)));
+            QVERIFY(!sceneRect(panel).intersects(sceneRect(w.findOnPage(u"newsFeed"_qs))));
+            QCOMPARE(sceneRect(w.findOnPage(u"newsFeed"_qs)).width(), pane->width() - 0.5);
+        }
+        w.screenshot(u"news-list-pane-after-resize-1280"_qs);
+
+        // The article page too: opened narrow, then the window grows.
+        w.resize(420);
+        QTRY_VERIFY(!w.findOnPage(u"desktopPane"_qs));
+        const QString id = list->cards()
+                               .constFirst()
+                               .toMap()
+                               .value(u"articles"_qs)
+                               .toList()
+                               .constFirst()
+                               .toMap()
+                               .value(u"id"_qs)
+                               .toString();
+        f.router().push(u"/news/detail?id="_qs + QString::fromLatin1(QUrl::toPercentEncoding(id)));
+        QTRY_VERIFY(w.settled() && w.findOnPage(u"newsDetailBody"_qs));
+        for (const int width : { 1280, 420, 1280 }) {
+            w.resize(width);
+            if (width < 900) {
+                QTRY_VERIFY(!w.findOnPage(u"desktopPane"_qs));
+                continue;
+            }
+            QTRY_VERIFY(w.findOnPage(u"desktopPane"_qs) && w.findOnPage(u"newsDetailBody"_qs));
+            QQuickItem* pane = w.findOnPage(u"desktopPane"_qs);
+            QTRY_VERIFY(sceneRect(pane).contains(sceneRect(w.findOnPage(u"newsDetailBody"_qs))));
+            QVERIFY(!sceneRect(w.findOnPage(u"desktopPanel"_qs))
+                         .intersects(sceneRect(w.findOnPage(u"newsDetailBody"_qs))));
+        }
+        w.screenshot(u"news-article-pane-after-resize-1280"_qs);
     }
 };
 

@@ -546,6 +546,51 @@ private Q_SLOTS:
         QCOMPARE(f->top(), u"/"_qs); // the embedded card pops nothing
     }
 
+    // One contact card, one scale: chosen in the desktop contacts list (embedded beside it) and
+    // opened by its route into the same pane, it shows at the same size.
+    void contactCardOneScale()
+    {
+        QTest::failOnWarning(QRegularExpression(u"Vantorell/People/"_qs));
+        vt::test::await(f->container->get<ContactRepository>().syncFromServer());
+        f->container->get<DesktopFlags>().setFeatures(true);
+        f->container->get<DesktopFlags>().setShell(true);
+        f->router().go(u"/"_qs);
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(1280));
+        QTRY_VERIFY(w.settled() && f->current<HomeController>());
+        f->current<HomeController>()->selectTab(1);
+        // A click on carol's row in the list.
+        const auto row = settledCentre([&w]() -> QQuickItem* {
+            for (QQuickItem* title : visibleItems(w.window.contentItem(), u"rowTitle"_qs)) {
+                if (title->property("text").toString() == u"李卡洛"_qs) {
+                    return title;
+                }
+            }
+            return nullptr;
+        });
+        QVERIFY(row);
+        QTRY_VERIFY(w.settled());
+        QTest::mouseClick(&w.window, Qt::LeftButton, {}, row->toPoint());
+        QTRY_VERIFY(w.findOnPage(u"userDetailName"_qs)
+            && w.findOnPage(u"userDetailName"_qs)->property("text").toString() == u"李卡洛"_qs);
+        QVERIFY(!w.findOnPage(u"desktopPane"_qs));
+        const auto sizes = [&w] {
+            QQuickItem* name = w.findOnPage(u"userDetailName"_qs);
+            QQuickItem* avatar = w.findOnPage(u"userDetailAvatar"_qs);
+            return QList<qreal> { name->property("font").value<QFont>().pixelSize(),
+                avatar->width() };
+        };
+        const QList<qreal> embedded = sizes();
+        w.screenshot(u"people-detail-embedded-1280"_qs);
+
+        f->router().push(u"/contacts/detail?id="_qs + carol);
+        QTRY_VERIFY(w.settled() && w.findOnPage(u"desktopPane"_qs));
+        QTRY_VERIFY(w.findOnPage(u"userDetailName"_qs)
+            && w.findOnPage(u"desktopPane"_qs)->isAncestorOf(w.findOnPage(u"userDetailName"_qs))
+            && w.findOnPage(u"userDetailName"_qs)->property("text").toString() == u"李卡洛"_qs);
+        QCOMPARE(sizes(), embedded);
+    }
+
     // A received request answered on the page itself: its option asks the question in a
     // dialog whose buttons answer it (refuse or agree).
     void answerRequestOnScreen_data()
