@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/call/call_view_state.h"
+#include "features/call/call_video_source.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,7 +16,7 @@ class CallMediaEngine;
 // What the call layouts show of a call, wherever its state comes from: the main window's call
 // controller, or the state the main window pushes to the call window. The views hand their
 // video sinks to whichever engine shows the pictures.
-class CallPageView : public QObject {
+class CallPageView : public CallVideoSource {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A view of the call page or the call window")
@@ -63,10 +64,9 @@ public:
     [[nodiscard]] QString bigStream() const;
     [[nodiscard]] QString smallStream() const;
 
-    // A view hands over the sink of its video output for the "local" or "remote" picture;
-    // detaching only takes effect for the sink that is attached.
-    Q_INVOKABLE void attachVideo(const QString& stream, QObject* sink);
-    Q_INVOKABLE void detachVideo(const QString& stream, QObject* sink);
+    // The "local" or "remote" picture.
+    void attachVideo(const QString& stream, QObject* sink) override;
+    void detachVideo(const QString& stream, QObject* sink) override;
 
     [[nodiscard]] QObject* localSink() const { return m_localSink; }
     [[nodiscard]] QObject* remoteSink() const { return m_remoteSink; }
