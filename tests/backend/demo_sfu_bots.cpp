@@ -24,6 +24,9 @@ constexpr Voice kVoices[]
 constexpr int kGatherMs = 5000;
 const QString kScreenPicture
     = QStringLiteral("videotestsrc is-live=true pattern=smpte horizontal-speed=2");
+// One picture an hour: a screen that stands still.
+const QString kStillPicture
+    = QStringLiteral("videotestsrc is-live=true pattern=smpte ! video/x-raw,framerate=1/3600");
 
 // The group calls' side of the calls' WebRTC module beside the program, or where the build
 // put it; none when it does not load.
@@ -61,6 +64,7 @@ struct DemoSfuBots::Bot {
     QString sessionId;
     QString trackId;
     QString screenTrackId; // "" until the bot shares
+    QString screenLaunch;
     int voice = 0;
     std::unique_ptr<av::SfuRtcConnection> pc;
     bool offered = false; // the offer went to the SFU
@@ -273,6 +277,7 @@ QString DemoSfuBots::share(const QString& user, const QString& group, const QStr
         return QStringLiteral("no picture: ") + error;
     }
     bot->screenTrackId = trackId;
+    bot->screenLaunch = picture.launch;
     // The connection stands: the new offer goes as soon as it is set, with the candidates of
     // the bundle it already has.
     const QPointer<DemoSfuBots> self(this);
@@ -290,6 +295,24 @@ QString DemoSfuBots::share(const QString& user, const QString& group, const QStr
         });
     });
     return QStringLiteral("sharing");
+}
+
+bool DemoSfuBots::holdScreen(const QString& user, bool still)
+{
+    const DemoUser* found = m_demo.store().findUser(user);
+    const std::shared_ptr<Bot> bot = found ? m_bots.value(found->id) : nullptr;
+    if (!bot || !bot->pc || bot->screenTrackId.isEmpty()) {
+        return false;
+    }
+    QString error;
+    for (const av::SfuTransceiver& t : bot->pc->transceivers(&error)) {
+        if (t.senderTrackId == bot->screenTrackId && !t.mid.isEmpty()) {
+            const av::SfuSource picture { bot->screenTrackId, QStringLiteral("video"),
+                still ? kStillPicture : bot->screenLaunch, true };
+            return bot->pc->replaceSource(t.mid, picture).isEmpty();
+        }
+    }
+    return false;
 }
 
 void DemoSfuBots::offerScreen(const QString& userId)

@@ -42,6 +42,9 @@ public:
     // source description), else moving colour bars, published as "screen". The answer for
     // the command pipe: "sharing", or what was wrong.
     QString share(const QString& user, const QString& group, const QString& launch = {});
+    // That user's shared screen stands still (one last picture, then none) or moves again;
+    // false when it shares none.
+    bool holdScreen(const QString& user, bool still);
     void leaveAll();
 
     // The users played in a room, in joining order.

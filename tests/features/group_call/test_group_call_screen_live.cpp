@@ -181,14 +181,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!screenOutput());
     }
 
-    // Carol's picture moves once in 12 s: it is withdrawn once it stood still for 8 s (the
-    // stage leaves the screen and alice is told), and it is drawn again when it moves.
+    // Carol's screen stands still: after 8 s without a new picture it is withdrawn (the stage
+    // leaves the screen and alice is told); once it moves again it is back, with pictures.
     void frozenScreenIsWithdrawnAndComesBack()
     {
         joinWithBots();
-        QCOMPARE(bots().share(u"carol"_qs, u"group-1"_qs,
-                     u"videotestsrc is-live=true pattern=smpte ! video/x-raw,framerate=1/12"_qs),
-            u"sharing"_qs);
+        QCOMPARE(bots().share(u"carol"_qs, u"group-1"_qs), u"sharing"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(onScreen(), kMediaWaitMs);
         Frames first;
         QTRY_VERIFY_WITH_TIMEOUT(screenOutput(), kMediaWaitMs);
@@ -196,10 +194,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(first.count > 0, kMediaWaitMs);
 
         f->toasts.clear();
+        QVERIFY(bots().holdScreen(u"carol"_qs, true));
         const QString lost = f->tr("group.callShareLost").replace(u"{name}"_qs, u"李卡洛"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(!onScreen(), kMediaWaitMs);
         QTRY_VERIFY(f->toasts.contains(lost));
 
+        QVERIFY(bots().holdScreen(u"carol"_qs, false));
         QTRY_VERIFY_WITH_TIMEOUT(onScreen(), kMediaWaitMs);
         Frames again;
         QTRY_VERIFY_WITH_TIMEOUT(screenOutput(), kMediaWaitMs);
