@@ -201,7 +201,12 @@ void DemoSfuBots::start(Bot& bot)
     listener.state = [self, user](av::SfuRtcConnection::State state) {
         const std::shared_ptr<Bot> b = self ? self->m_bots.value(user) : nullptr;
         if (b && b->answered) {
+            const bool was = b->sending;
             b->sending = state == av::SfuRtcConnection::State::Connected;
+            // A bot that drops out takes no turns: the others stop pausing for it.
+            if (was && !b->sending) {
+                qWarning("demo bots: %s lost the gateway (state %d)", qPrintable(user), int(state));
+            }
         }
     };
     bot.pc->setListener(std::move(listener));

@@ -58,8 +58,8 @@ private:
     void start(Bot& bot);
     void offer(const QString& userId);
     void offerScreen(const QString& userId);
-    void publish(const QString& userId, const QString& sdp, const QString& trackName,
-        const QString& mid);
+    void publish(
+        const QString& userId, const QString& sdp, const QString& trackName, const QString& mid);
     void takeTurn();
     [[nodiscard]] QJsonObject call(const QString& operation, const QString& userId,
         const QJsonObject& body, QString* error) const;

@@ -17,8 +17,8 @@ class CallVideoFeed : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(
-        vt::CallVideoSource* controller READ controller WRITE setController NOTIFY controllerChanged)
+    Q_PROPERTY(vt::CallVideoSource* controller READ controller WRITE setController NOTIFY
+            controllerChanged)
     Q_PROPERTY(QString stream READ stream WRITE setStream NOTIFY streamChanged)
     // The output's QVideoSink.
     Q_PROPERTY(QObject* sink READ sink WRITE setSink NOTIFY sinkChanged)

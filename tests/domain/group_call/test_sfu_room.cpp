@@ -650,9 +650,9 @@ private Q_SLOTS:
         QCOMPARE(receive->sinks, (QHash<QString, QObject*> { { s("101"), &sink } }));
         QVERIFY(f.pcs->made[0]->sinks.isEmpty()); // the publish side draws nothing
 
-        f.api.state = roomOf({ member("10001", "pub-1", kMic),
-                                 member("10002", "pub-b", { s("mic"), s("screen") }),
-                                 member("10003", "pub-c", kMic) },
+        f.api.state = roomOf(
+            { member("10001", "pub-1", kMic), member("10002", "pub-b", { s("mic"), s("screen") }),
+                member("10003", "pub-c", kMic) },
             2);
         f.api.failures[s("subscribe")].push_back(gone("subscribe"));
         vt::test::await(f.room->refreshRoomState());

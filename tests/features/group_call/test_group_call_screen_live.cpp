@@ -52,8 +52,8 @@ struct Frames {
         }
         sink = next;
         if (sink) {
-            QObject::connect(sink, &QVideoSink::videoFrameChanged, sink,
-                [this](const QVideoFrame& frame) {
+            QObject::connect(
+                sink, &QVideoSink::videoFrameChanged, sink, [this](const QVideoFrame& frame) {
                     if (frame.isValid()) {
                         ++count;
                         size = frame.size();

@@ -3,10 +3,10 @@
 #include "core/audio/backend/gst_rtc_common.h"
 
 #include <QMetaObject>
-#include <QVideoFrame>
-#include <QVideoSink>
 #include <QUrl>
 #include <QUuid>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 #include <gst/sdp/sdp.h>
 
