@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain/call/call_view_state.h"
-#include "features/call/call_video_source.h"
+#include "core/ui/call_video_source.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,7 +16,8 @@ class CallMediaEngine;
 // What the call layouts show of a call, wherever its state comes from: the main window's call
 // controller, or the state the main window pushes to the call window. The views hand their
 // video sinks to whichever engine shows the pictures.
-class CallPageView : public CallVideoSource {
+// The base named in full: the QML type registrar finds types of other modules only so.
+class CallPageView : public vt::CallVideoSource {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A view of the call page or the call window")

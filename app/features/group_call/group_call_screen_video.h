@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/call/call_video_source.h"
+#include "core/ui/call_video_source.h"
 
 #include <QPointer>
 #include <QString>
