@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/call/call_view_state.h"
 #include "core/ui/call_video_source.h"
+#include "domain/call/call_view_state.h"
 
 #include <QObject>
 #include <QPointer>

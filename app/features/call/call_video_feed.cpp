@@ -1,7 +1,7 @@
 #include "features/call/call_video_feed.h"
 
-#include "core/util/log.h"
 #include "core/ui/call_video_source.h"
+#include "core/util/log.h"
 
 namespace vt {
 
