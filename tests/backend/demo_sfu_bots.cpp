@@ -22,6 +22,11 @@ struct Voice {
 constexpr Voice kVoices[]
     = { { 440, 0.6 }, { 660, 0.25 }, { 330, 0.4 }, { 550, 0.15 }, { 880, 0.5 } };
 constexpr int kGatherMs = 5000;
+const QString kScreenPicture
+    = QStringLiteral("videotestsrc is-live=true pattern=smpte horizontal-speed=2");
+// One picture an hour: a screen that stands still.
+const QString kStillPicture
+    = QStringLiteral("videotestsrc is-live=true pattern=smpte ! video/x-raw,framerate=1/3600");
 
 // The group calls' side of the calls' WebRTC module beside the program, or where the build
 // put it; none when it does not load.
@@ -58,6 +63,8 @@ struct DemoSfuBots::Bot {
     QString roomId;
     QString sessionId;
     QString trackId;
+    QString screenTrackId; // "" until the bot shares
+    QString screenLaunch;
     int voice = 0;
     std::unique_ptr<av::SfuRtcConnection> pc;
     bool offered = false; // the offer went to the SFU
@@ -173,7 +180,7 @@ void DemoSfuBots::start(Bot& bot)
     }
     av::SfuRtcBackend* module = m_sfu && m_sfu->hasJanus() ? sfuModule() : nullptr;
     if (!module) {
-        publish(bot.userId, QString(), QStringLiteral("0"));
+        publish(bot.userId, QString(), QStringLiteral("mic"), QStringLiteral("0"));
         return;
     }
     av::RtcConfig config; // host candidates only: the gateway runs beside us
@@ -194,7 +201,12 @@ void DemoSfuBots::start(Bot& bot)
     listener.state = [self, user](av::SfuRtcConnection::State state) {
         const std::shared_ptr<Bot> b = self ? self->m_bots.value(user) : nullptr;
         if (b && b->answered) {
+            const bool was = b->sending;
             b->sending = state == av::SfuRtcConnection::State::Connected;
+            // A bot that drops out takes no turns: the others stop pausing for it.
+            if (was && !b->sending) {
+                qWarning("demo bots: %s lost the gateway (state %d)", qPrintable(user), int(state));
+            }
         }
     };
     bot.pc->setListener(std::move(listener));
@@ -246,10 +258,91 @@ void DemoSfuBots::offer(const QString& userId)
         }
     }
     bot->offered = true;
-    publish(userId, sdp, mid.isEmpty() ? QStringLiteral("0") : mid);
+    publish(userId, sdp, QStringLiteral("mic"), mid.isEmpty() ? QStringLiteral("0") : mid);
 }
 
-void DemoSfuBots::publish(const QString& userId, const QString& sdp, const QString& mid)
+QString DemoSfuBots::share(const QString& user, const QString& group, const QString& launch)
+{
+    const DemoUser* found = m_demo.store().findUser(user);
+    const std::shared_ptr<Bot> bot = found ? m_bots.value(found->id) : nullptr;
+    if (!bot || bot->roomId != roomOfGroup(group)) {
+        return user + QStringLiteral(" is not in the call of ") + group;
+    }
+    if (!bot->pc || !bot->answered) {
+        return user + QStringLiteral(" sends no media");
+    }
+    if (!bot->screenTrackId.isEmpty()) {
+        return user + QStringLiteral(" shares already");
+    }
+    QString error;
+    const QString trackId = QStringLiteral("bot-screen-") + bot->userId;
+    const av::SfuSource picture { trackId, QStringLiteral("video"),
+        launch.isEmpty() ? kScreenPicture : launch, true };
+    if (bot->pc->addSendOnly(picture, &error) < 0) {
+        return QStringLiteral("no picture: ") + error;
+    }
+    bot->screenTrackId = trackId;
+    bot->screenLaunch = picture.launch;
+    // The connection stands: the new offer goes as soon as it is set, with the candidates of
+    // the bundle it already has.
+    const QPointer<DemoSfuBots> self(this);
+    std::weak_ptr<Bot> weak = bot;
+    bot->pc->createOffer([self, weak](const QString& sdp, const QString& error) {
+        auto b = weak.lock();
+        if (!self || !b || !b->pc || !error.isEmpty()) {
+            return;
+        }
+        b->pc->setLocalDescription(QStringLiteral("offer"), sdp, [self, weak](const QString& e) {
+            auto b = weak.lock();
+            if (self && b && e.isEmpty()) {
+                self->offerScreen(b->userId);
+            }
+        });
+    });
+    return QStringLiteral("sharing");
+}
+
+bool DemoSfuBots::holdScreen(const QString& user, bool still)
+{
+    const DemoUser* found = m_demo.store().findUser(user);
+    const std::shared_ptr<Bot> bot = found ? m_bots.value(found->id) : nullptr;
+    if (!bot || !bot->pc || bot->screenTrackId.isEmpty()) {
+        return false;
+    }
+    QString error;
+    for (const av::SfuTransceiver& t : bot->pc->transceivers(&error)) {
+        if (t.senderTrackId == bot->screenTrackId && !t.mid.isEmpty()) {
+            const av::SfuSource picture { bot->screenTrackId, QStringLiteral("video"),
+                still ? kStillPicture : bot->screenLaunch, true };
+            return bot->pc->replaceSource(t.mid, picture).isEmpty();
+        }
+    }
+    return false;
+}
+
+void DemoSfuBots::offerScreen(const QString& userId)
+{
+    const std::shared_ptr<Bot> bot = m_bots.value(userId);
+    if (!bot || !bot->pc) {
+        return;
+    }
+    QString error;
+    QString mid;
+    for (const av::SfuTransceiver& t : bot->pc->transceivers(&error)) {
+        if (t.senderTrackId == bot->screenTrackId) {
+            mid = t.mid;
+        }
+    }
+    const QString sdp = bot->pc->localDescription();
+    if (mid.isEmpty() || sdp.isEmpty()) {
+        qWarning("demo bots: %s's screen has no place in the offer", qPrintable(userId));
+        return;
+    }
+    publish(userId, sdp, QStringLiteral("screen"), mid);
+}
+
+void DemoSfuBots::publish(
+    const QString& userId, const QString& sdp, const QString& trackName, const QString& mid)
 {
     const std::shared_ptr<Bot> bot = m_bots.value(userId);
     if (!bot) {
@@ -257,8 +350,8 @@ void DemoSfuBots::publish(const QString& userId, const QString& sdp, const QStri
     }
     QJsonObject body { { QStringLiteral("session_id"), bot->sessionId },
         { QStringLiteral("tracks"),
-            QJsonArray { QJsonObject { { QStringLiteral("track_name"), QStringLiteral("mic") },
-                { QStringLiteral("mid"), mid } } } } };
+            QJsonArray { QJsonObject {
+                { QStringLiteral("track_name"), trackName }, { QStringLiteral("mid"), mid } } } } };
     if (!sdp.isEmpty()) {
         body.insert(QStringLiteral("sdp_offer"), sdp);
     }

@@ -38,6 +38,13 @@ public:
     QString join(const QStringList& users, const QString& group);
     // That user's bot leaves its call; false when it is in none.
     bool leave(const QString& user);
+    // That user's bot, in the call of that group, shares a screen: `launch` (a GStreamer
+    // source description), else moving colour bars, published as "screen". The answer for
+    // the command pipe: "sharing", or what was wrong.
+    QString share(const QString& user, const QString& group, const QString& launch = {});
+    // That user's shared screen stands still (one last picture, then none) or moves again;
+    // false when it shares none.
+    bool holdScreen(const QString& user, bool still);
     void leaveAll();
 
     // The users played in a room, in joining order.
@@ -50,7 +57,9 @@ private:
 
     void start(Bot& bot);
     void offer(const QString& userId);
-    void publish(const QString& userId, const QString& sdp, const QString& mid);
+    void offerScreen(const QString& userId);
+    void publish(
+        const QString& userId, const QString& sdp, const QString& trackName, const QString& mid);
     void takeTurn();
     [[nodiscard]] QJsonObject call(const QString& operation, const QString& userId,
         const QJsonObject& body, QString* error) const;

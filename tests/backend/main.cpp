@@ -63,7 +63,8 @@ QByteArray resource(const QString& path)
 // makes a seed user call another, and "answer", "refuse" or "hangup <user>" plays that
 // user's side of its call; "code <account>" prints the verification code last sent to an
 // account (sign-in, registration, password or account change); "groupcall <user>... <group>"
-// makes seed users join a group's call (a tone each through Janus when it runs) and
+// makes seed users join a group's call (a tone each through Janus when it runs),
+// "groupshare <user> <group>" makes one of them share a screen (moving colour bars) and
 // "groupleave <user>" makes one leave it.
 void readCommands(QCoreApplication& app, vt::test::DemoBackend& demo)
 {
@@ -120,6 +121,8 @@ void readCommands(QCoreApplication& app, vt::test::DemoBackend& demo)
             } else if (words.first() == u"groupcall" && words.size() >= 3) {
                 answer = vt::test::DemoSfuBots::of(demo)->join(
                     words.mid(1, words.size() - 2), words.last());
+            } else if (words.first() == u"groupshare" && words.size() == 3) {
+                answer = vt::test::DemoSfuBots::of(demo)->share(words.at(1), words.at(2));
             } else if (words.first() == u"groupleave" && words.size() == 2) {
                 answer = vt::test::DemoSfuBots::of(demo)->leave(words.at(1))
                     ? QStringLiteral("left")
@@ -135,7 +138,8 @@ void readCommands(QCoreApplication& app, vt::test::DemoBackend& demo)
                                      " | music <user> <to> <song id>"
                                      " | accept|refuse <user> <requester> | call <from> <to>"
                                      " | answer|refuse|hangup <user> | code <account>"
-                                     " | groupcall <user>... <group> | groupleave <user>");
+                                     " | groupcall <user>... <group> | groupshare <user> <group>"
+                                     " | groupleave <user>");
             }
             std::printf("%s\n", qPrintable(answer));
             std::fflush(stdout);

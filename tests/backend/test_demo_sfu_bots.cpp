@@ -37,8 +37,8 @@ QCoro::Task<QJsonArray> noServers()
     co_return QJsonArray {};
 }
 
-// What alice hears of two voices over time: each one's loudest, and whether each was at some
-// moment the louder one.
+// What alice hears of two voices over time: each one's loudest, whether each was at some
+// moment the louder one, and who led, each change of the lead in order.
 struct Hearing {
     QString bobMid;
     QString carolMid;
@@ -46,6 +46,7 @@ struct Hearing {
     double carolLoudest = 0;
     bool bobAhead = false;
     bool carolAhead = false;
+    QStringList leads;
 
     bool sample(WebrtcSfuPeerConnection& receiver)
     {
@@ -56,7 +57,12 @@ struct Hearing {
         carolLoudest = qMax(carolLoudest, c);
         bobAhead = bobAhead || (b >= 0.02 && b > c);
         carolAhead = carolAhead || (c >= 0.02 && c > b);
-        return bobAhead && carolAhead;
+        const QString lead = b >= 0.02 && b > c ? kBob : c >= 0.02 && c > b ? kCarol : QString();
+        if (!lead.isEmpty() && (leads.isEmpty() || leads.constLast() != lead)) {
+            leads << lead;
+        }
+        // Both heard ahead, and the lead went over and came back: they keep taking turns.
+        return bobAhead && carolAhead && leads.size() >= 3;
     }
 };
 
@@ -145,7 +151,8 @@ private Q_SLOTS:
 
         // Both are heard; each is at times the louder one (they pause in turn).
         Hearing heard { bobMid, carolMid };
-        QTRY_VERIFY_WITH_TIMEOUT(heard.sample(*receiver), 30'000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            heard.sample(*receiver), qPrintable(heard.leads.join(u' ')), 30'000);
         QVERIFY2(heard.bobLoudest > heard.carolLoudest,
             qPrintable(
                 QStringLiteral("bob %1, carol %2").arg(heard.bobLoudest).arg(heard.carolLoudest)));

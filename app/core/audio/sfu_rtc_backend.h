@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+class QObject;
+
 namespace vt::av {
 
 // A local source to send: a GStreamer source description ("audiotestsrc is-live=true",
@@ -73,6 +75,8 @@ public:
     // Sends another source on the transceiver of that mid, without renegotiation.
     virtual QString replaceSource(const QString& mid, const SfuSource& source) = 0;
     virtual void setSourceEnabled(const QString& trackId, bool enabled) = 0;
+    // Where the decoded pictures of the remote video on that mid go: a QVideoSink, or none.
+    virtual void setVideoSink(const QString& mid, QObject* sink) = 0;
     // "inbound-rtp" reports by mid: "kind", "mid", "audioLevel" (0..1), "framesDecoded",
     // "packetsReceived".
     virtual void stats(StatsDone done) = 0;

@@ -59,6 +59,13 @@ public:
     virtual QCoro::Task<QHash<QString, double>> audioLevels() = 0;
     virtual QCoro::Task<QHash<QString, qint64>> inboundVideoCounters() = 0;
     virtual QCoro::Task<> close() = 0;
+    // Where the pictures of the remote video on `mid` go: a QVideoSink (passed as a QObject:
+    // the app does not link Qt Multimedia), or none. A connection that draws nothing ignores it.
+    virtual void setVideoSink(const QString& mid, QObject* sink)
+    {
+        static_cast<void>(mid);
+        static_cast<void>(sink);
+    }
 
 Q_SIGNALS:
     // Every remote track as it arrives.

@@ -206,6 +206,11 @@ QCoro::Task<av::SfuRtcConnection*> WebrtcSfuPeerConnection::connection()
     m_gathering = std::make_unique<IceGatherBarrier>(
         m_clock, m_gatherCapMs, [this] { return m_gatheringComplete; });
     m_rtc = std::move(made);
+    for (auto it = m_videoSinks.cbegin(); it != m_videoSinks.cend(); ++it) {
+        if (it.value()) {
+            m_rtc->setVideoSink(it.key(), it.value());
+        }
+    }
     co_return m_rtc.get();
 }
 
@@ -510,8 +515,24 @@ QCoro::Task<QHash<QString, qint64>> WebrtcSfuPeerConnection::inboundVideoCounter
     co_return counters;
 }
 
+void WebrtcSfuPeerConnection::setVideoSink(const QString& mid, QObject* sink)
+{
+    if (mid.isEmpty()) {
+        return;
+    }
+    if (sink) {
+        m_videoSinks.insert(mid, sink);
+    } else {
+        m_videoSinks.remove(mid);
+    }
+    if (m_rtc) {
+        m_rtc->setVideoSink(mid, sink);
+    }
+}
+
 QCoro::Task<> WebrtcSfuPeerConnection::close()
 {
+    m_videoSinks.clear();
     m_closed = true;
     std::unique_ptr<av::SfuRtcConnection> rtc = std::move(m_rtc);
     m_lastState.reset();

@@ -5,6 +5,7 @@
 #include "data/sfu/sfu_peer_connection.h"
 
 #include <QJsonArray>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -50,6 +51,8 @@ public:
     QCoro::Task<QHash<QString, double>> audioLevels() override;
     QCoro::Task<QHash<QString, qint64>> inboundVideoCounters() override;
     QCoro::Task<> close() override;
+    // Kept until the connection stands, then handed on.
+    void setVideoSink(const QString& mid, QObject* sink) override;
 
     // Every track put on the connection by preparePublish, less those prepareClose removed.
     [[nodiscard]] const QList<QPair<QString, QString>>& publishedMids() const
@@ -88,6 +91,7 @@ private:
     bool m_closed = false;
     QList<QPair<QString, QString>> m_published;
     QList<std::shared_ptr<StateWaiter>> m_stateWaiters;
+    QHash<QString, QPointer<QObject>> m_videoSinks; // by mid
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

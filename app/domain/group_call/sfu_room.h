@@ -15,6 +15,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
@@ -97,6 +98,10 @@ public:
     // Fetches the room's state and reconciles the subscriptions with it. `epoch` equal to
     // the last snapshot's: nothing to do. `quiet`: trace the snapshot only when it changed.
     QCoro::Task<> refreshRoomState(std::optional<qint64> epoch = std::nullopt, bool quiet = false);
+
+    // Where the pictures of the remote video on `mid` go: a QVideoSink (as a QObject), or
+    // none. Kept for a receive side made anew.
+    void setVideoSink(const QString& mid, QObject* sink);
 
     [[nodiscard]] SfuRoomDiagnostics diagnostics() const;
     [[nodiscard]] bool inSettleWindow() const;
@@ -227,6 +232,7 @@ private:
     QList<QPair<QString, Subscription>> m_subscriptions;
     QList<QPair<QString, QString>> m_published; // local track name -> mid
     QHash<QString, SfuIncomingMedia> m_delivered; // by mid
+    QHash<QString, QPointer<QObject>> m_videoSinks; // by mid
     SfuRoomState m_state;
     std::optional<qint64> m_stateAtMs;
     QString m_lastTracedSnapshot;

@@ -402,6 +402,9 @@ QCoro::Task<SfuRoom::SidePtr> SfuRoom::openReceive()
     }
     SidePtr side = co_await createSide(QStringLiteral("receive"));
     m_receive = side;
+    for (auto it = m_videoSinks.cbegin(); it != m_videoSinks.cend(); ++it) {
+        side->connection->setVideoSink(it.key(), it.value());
+    }
     watchPoison(side);
     co_return side;
 }
@@ -435,6 +438,21 @@ void SfuRoom::onIncomingTrack(const QString& purpose, const SfuIncomingTrack& tr
     Q_EMIT incomingMedia(media);
     if (track.kind == u"video") {
         syncScreenHealth();
+    }
+}
+
+void SfuRoom::setVideoSink(const QString& mid, QObject* sink)
+{
+    if (mid.isEmpty()) {
+        return;
+    }
+    if (sink) {
+        m_videoSinks.insert(mid, sink);
+    } else {
+        m_videoSinks.remove(mid);
+    }
+    if (m_receive && !m_disposed) {
+        m_receive->connection->setVideoSink(mid, sink);
     }
 }
 

@@ -3,12 +3,13 @@ import QtMultimedia
 import Vantorell.Ui
 import Vantorell.Call
 
-// One of the call's pictures ("local" or "remote") on the engine's frames, never mirrored.
+// One of the call's pictures ("local", "remote" or a shared "screen") on the frames of its
+// source, never mirrored.
 // Reports the frame size once per change.
 Rectangle {
     id: view
 
-    required property CallPageView controller
+    required property CallVideoSource controller
     property string stream
     property bool cover: true
     readonly property size frameSize: feed.frameSize

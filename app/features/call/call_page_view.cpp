@@ -21,7 +21,7 @@ QVideoSink* videoSinkOf(QObject* object)
 } // namespace
 
 CallPageView::CallPageView(AppI18n& i18n, QObject* parent)
-    : QObject(parent)
+    : CallVideoSource(parent)
     , m_i18n(i18n)
 {
     connect(&i18n, &AppI18n::changed, this, &CallPageView::changed);

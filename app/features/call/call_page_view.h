@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ui/call_video_source.h"
 #include "domain/call/call_view_state.h"
 
 #include <QObject>
@@ -15,7 +16,8 @@ class CallMediaEngine;
 // What the call layouts show of a call, wherever its state comes from: the main window's call
 // controller, or the state the main window pushes to the call window. The views hand their
 // video sinks to whichever engine shows the pictures.
-class CallPageView : public QObject {
+// The base named in full: the QML type registrar finds types of other modules only so.
+class CallPageView : public vt::CallVideoSource {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A view of the call page or the call window")
@@ -63,10 +65,9 @@ public:
     [[nodiscard]] QString bigStream() const;
     [[nodiscard]] QString smallStream() const;
 
-    // A view hands over the sink of its video output for the "local" or "remote" picture;
-    // detaching only takes effect for the sink that is attached.
-    Q_INVOKABLE void attachVideo(const QString& stream, QObject* sink);
-    Q_INVOKABLE void detachVideo(const QString& stream, QObject* sink);
+    // The "local" or "remote" picture.
+    void attachVideo(const QString& stream, QObject* sink) override;
+    void detachVideo(const QString& stream, QObject* sink) override;
 
     [[nodiscard]] QObject* localSink() const { return m_localSink; }
     [[nodiscard]] QObject* remoteSink() const { return m_remoteSink; }

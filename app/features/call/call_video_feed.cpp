@@ -1,7 +1,7 @@
 #include "features/call/call_video_feed.h"
 
+#include "core/ui/call_video_source.h"
 #include "core/util/log.h"
-#include "features/call/call_page_view.h"
 
 namespace vt {
 
@@ -15,7 +15,7 @@ CallVideoFeed::~CallVideoFeed()
     unbind();
 }
 
-void CallVideoFeed::setController(CallPageView* controller)
+void CallVideoFeed::setController(CallVideoSource* controller)
 {
     if (controller == m_controller) {
         return;

@@ -8,17 +8,17 @@
 
 namespace vt {
 
-class CallPageView;
+class CallVideoSource;
 
-// Hands a video output's sink to the call's engine for one stream ("local" or "remote") and
-// reports the size of the frames that arrive, once per change. Takes the sink back when the
-// stream changes or the view goes.
+// Hands a video output's sink to a source of call pictures for one stream ("local",
+// "remote", a shared "screen") and reports the size of the frames that arrive, once per
+// change. Takes the sink back when the stream changes or the view goes.
 class CallVideoFeed : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(
-        vt::CallPageView* controller READ controller WRITE setController NOTIFY controllerChanged)
+    Q_PROPERTY(vt::CallVideoSource* controller READ controller WRITE setController NOTIFY
+            controllerChanged)
     Q_PROPERTY(QString stream READ stream WRITE setStream NOTIFY streamChanged)
     // The output's QVideoSink.
     Q_PROPERTY(QObject* sink READ sink WRITE setSink NOTIFY sinkChanged)
@@ -27,8 +27,8 @@ public:
     explicit CallVideoFeed(QObject* parent = nullptr);
     ~CallVideoFeed() override;
 
-    [[nodiscard]] CallPageView* controller() const { return m_controller; }
-    void setController(CallPageView* controller);
+    [[nodiscard]] CallVideoSource* controller() const { return m_controller; }
+    void setController(CallVideoSource* controller);
     [[nodiscard]] QString stream() const { return m_stream; }
     void setStream(const QString& stream);
     [[nodiscard]] QObject* sink() const { return m_sink; }
@@ -49,7 +49,7 @@ private:
     void unbind();
     Q_SLOT void onVideoSize();
 
-    QPointer<CallPageView> m_controller;
+    QPointer<CallVideoSource> m_controller;
     QPointer<QObject> m_sink;
     QString m_stream;
     QString m_boundStream;

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Vantorell.Ui
+import Vantorell.Call
 import Vantorell.GroupCall
 
 // The middle band of a joined group call, rebuilt from every view: the remote screen share,
@@ -27,10 +28,17 @@ Item {
         Repeater {
             model: screenSlot.shown ? 1 : 0
 
-            Rectangle {
+            Item {
                 objectName: "groupCallScreenView"
                 anchors.fill: parent
-                color: Theme.callVideoBackground
+
+                CallVideoView {
+                    objectName: "groupCallScreenVideo"
+                    anchors.fill: parent
+                    controller: stage.controller.screenVideo
+                    stream: "screen"
+                    cover: false
+                }
 
                 Rectangle {
                     objectName: "groupCallSharerChip"

@@ -57,6 +57,7 @@ GroupCallPageController::GroupCallPageController(
     , m_members(this)
     , m_inCall(this)
     , m_others(this)
+    , m_screenVideo(this)
 {
     connect(&m_s.host, &GroupCallSessionHost::changed, this, &GroupCallPageController::sync);
     connect(&m_s.i18n, &AppI18n::changed, this, &GroupCallPageController::sync);
@@ -137,6 +138,8 @@ void GroupCallPageController::sync()
     m_members.setRows(all);
     m_inCall.setRows(inCall);
     m_others.setRows(others);
+    m_screenVideo.show(s ? &s->controller().room() : nullptr,
+        m_view.screenMedia ? m_view.screenMedia->mid : QString());
     followTimer();
     Q_EMIT changed();
 }

@@ -2,6 +2,7 @@
 
 #include "domain/group_call/group_call_view.h"
 #include "features/group_call/group_call_member_model.h"
+#include "features/group_call/group_call_screen_video.h"
 
 #include <QObject>
 #include <QPointer>
@@ -84,6 +85,8 @@ class GroupCallPageController : public QObject {
     Q_PROPERTY(QVariantMap speaker READ speaker NOTIFY changed)
     // The shown remote share's sharer.
     Q_PROPERTY(QString sharerName READ sharerName NOTIFY changed)
+    // The shown remote share's pictures, for the stage's video view ("screen").
+    Q_PROPERTY(vt::CallVideoSource* screenVideo READ screenVideo CONSTANT)
     Q_PROPERTY(vt::GroupCallMemberModel* members READ members CONSTANT)
     Q_PROPERTY(vt::GroupCallMemberModel* inCallMembers READ inCallMembers CONSTANT)
     // The in-call members other than the speaker.
@@ -109,6 +112,7 @@ public:
     [[nodiscard]] QString stage() const { return m_stage; }
     [[nodiscard]] QVariantMap speaker() const { return m_speaker; }
     [[nodiscard]] QString sharerName() const;
+    [[nodiscard]] CallVideoSource* screenVideo() { return &m_screenVideo; }
     [[nodiscard]] GroupCallMemberModel* members() { return &m_members; }
     [[nodiscard]] GroupCallMemberModel* inCallMembers() { return &m_inCall; }
     [[nodiscard]] GroupCallMemberModel* others() { return &m_others; }
@@ -160,6 +164,7 @@ private:
     GroupCallMemberModel m_members;
     GroupCallMemberModel m_inCall;
     GroupCallMemberModel m_others;
+    GroupCallScreenVideo m_screenVideo;
     std::unique_ptr<ClockTimer> m_ticker;
     bool m_opened = false;
     bool m_holdsCall = false; // opened the call on the host

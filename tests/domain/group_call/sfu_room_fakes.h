@@ -294,6 +294,16 @@ public:
         co_return;
     }
 
+    void setVideoSink(const QString& mid, QObject* sink) override
+    {
+        if (sink) {
+            sinks.insert(mid, sink);
+        } else {
+            sinks.remove(mid);
+        }
+    }
+    QHash<QString, QObject*> sinks; // the pictures' sinks by mid, as handed over
+
     void deliver(const QString& mid, const QString& kind)
     {
         Q_EMIT incomingTrack({ mid, kind, QStringLiteral("stream-") + mid });

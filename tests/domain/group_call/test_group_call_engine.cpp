@@ -11,6 +11,7 @@
 #include "demo_sfu_bots.h"
 #include "demo_sfu_janus.h"
 #include "domain/call/call_busy.h"
+#include "domain/group_call/group_call_controller.h"
 #include "domain/group_call/group_call_hub.h"
 #include "domain/group_call/group_call_session_host.h"
 #include "domain/group_call/sfu_room.h"
@@ -336,6 +337,32 @@ private Q_SLOTS:
         QVERIFY(!hub().currentRoom());
         DemoCalls::of(f->demo)->hangup(carol);
         QTRY_VERIFY_WITH_TIMEOUT(ending.isNull(), kWaitMs);
+    }
+
+    // Bob and carol speak in turn (each pauses while the other talks): the speaker alice sees
+    // moves from one to the other and back, never to alice herself.
+    void speakerFollowsWhoTalks()
+    {
+        QCOMPARE(bots().join({ QStringLiteral("bob"), QStringLiteral("carol") }, productGroup),
+            s("joining 2"));
+        GroupCallSession* session = joinGroup();
+        QVERIFY(session);
+        QTRY_COMPARE_WITH_TIMEOUT(session->memberCount(), 3, kWaitMs);
+        QStringList speakers; // each change of the speaker, in order
+        QObject::connect(&session->controller(), &GroupCallController::viewChanged, session,
+            [&speakers](const GroupCallView& view) {
+                const QString now = view.activeSpeaker.value_or(QString());
+                if (!now.isEmpty() && (speakers.isEmpty() || speakers.constLast() != now)) {
+                    speakers << now;
+                }
+            });
+        // Three changes: one of them took over from the other, and the first came back.
+        QTRY_VERIFY2_WITH_TIMEOUT(speakers.size() >= 3, qPrintable(speakers.join(u' ')), 60'000);
+        for (const QString& who : std::as_const(speakers)) {
+            QVERIFY2(who == bob || who == carol, qPrintable(who));
+        }
+        QCOMPARE(speakers.at(2), speakers.at(0));
+        QVERIFY(speakers.at(1) != speakers.at(0));
     }
 
     // A page for what is not a known group of alice's refuses and leaves her call running.

@@ -629,6 +629,42 @@ private Q_SLOTS:
         QCOMPARE(f.dropped.size(), 1);
     }
 
+    // A picture's sink goes to the receive side for its mid, also when it was handed over
+    // before that side stood, and again to a receive side made anew; taking it back
+    // reaches the side that has it.
+    void videoSinkFollowsTheReceiveSide()
+    {
+        RoomFixture f;
+        QObject early;
+        QObject sink;
+        f.room->setVideoSink(s("100"), &early);
+        f.room->setVideoSink(QString(), &sink); // no mid: nothing to draw into
+        f.api.state = roomOf(
+            { member("10001", "pub-1", kMic), member("10002", "pub-b", { s("mic"), s("screen") }) },
+            1);
+        f.join();
+        FakePeerConnection* receive = f.pcs->made[1];
+        QCOMPARE(receive->sinks, (QHash<QString, QObject*> { { s("100"), &early } }));
+        f.room->setVideoSink(s("100"), nullptr);
+        f.room->setVideoSink(s("101"), &sink);
+        QCOMPARE(receive->sinks, (QHash<QString, QObject*> { { s("101"), &sink } }));
+        QVERIFY(f.pcs->made[0]->sinks.isEmpty()); // the publish side draws nothing
+
+        f.api.state = roomOf(
+            { member("10001", "pub-1", kMic), member("10002", "pub-b", { s("mic"), s("screen") }),
+                member("10003", "pub-c", kMic) },
+            2);
+        f.api.failures[s("subscribe")].push_back(gone("subscribe"));
+        vt::test::await(f.room->refreshRoomState());
+        f.settle();
+        QCOMPARE(f.room->diagnostics().receiveSession, s("rec-2"));
+        FakePeerConnection* rebuilt = f.pcs->made.constLast();
+        QVERIFY(rebuilt != receive);
+        QCOMPARE(rebuilt->sinks, (QHash<QString, QObject*> { { s("101"), &sink } }));
+        f.room->setVideoSink(s("101"), nullptr);
+        QVERIFY(rebuilt->sinks.isEmpty());
+    }
+
     // Sharing: the screen tracks are published and withdrawn; a share that cannot be
     // published is taken back whole.
     void screenShare()

@@ -6,51 +6,11 @@
 #include <QVideoFrameFormat>
 #include <QVideoSink>
 
-#include <cstring>
-
 // The remote side of a peer connection: the peer's streams decoded to the picture and the
 // sound output, and the pictures (the peer's and the own preview) handed to the video sinks.
 namespace vt::av {
 
 using namespace rtc;
-
-namespace {
-
-// A picture of an RGBA sample, or an invalid frame.
-QVideoFrame frameOf(GstSample* sample, QSize* size)
-{
-    GstCaps* caps = gst_sample_get_caps(sample);
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    const GstStructure* s = caps ? gst_caps_get_structure(caps, 0) : nullptr;
-    int width = 0;
-    int height = 0;
-    if (!s || !buffer || !gst_structure_get_int(s, "width", &width)
-        || !gst_structure_get_int(s, "height", &height) || width <= 0 || height <= 0) {
-        return {};
-    }
-    *size = QSize(width, height);
-    GstMapInfo map;
-    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        return {};
-    }
-    QVideoFrame frame(QVideoFrameFormat(*size, QVideoFrameFormat::Format_RGBA8888));
-    if (frame.map(QVideoFrame::WriteOnly)) {
-        const int srcStride = GST_ROUND_UP_4(width * 4);
-        const int rowBytes = width * 4;
-        for (int y = 0; y < height; ++y) {
-            if (gsize(y) * srcStride + rowBytes > map.size) {
-                break;
-            }
-            std::memcpy(
-                frame.bits(0) + y * frame.bytesPerLine(0), map.data + y * srcStride, rowBytes);
-        }
-        frame.unmap();
-    }
-    gst_buffer_unmap(buffer, &map);
-    return frame;
-}
-
-} // namespace
 
 namespace rtc {
 
@@ -223,7 +183,7 @@ void GstPeerConnection::remoteSample(GstSample* sample)
         return;
     }
     QSize size;
-    QVideoFrame frame = frameOf(sample, &size);
+    QVideoFrame frame = rgbaFrame(sample, &size);
     if (frame.isValid()) {
         post([this, frame] {
             if (auto* sink = qobject_cast<QVideoSink*>(m_remoteSink.data())) {
@@ -239,7 +199,7 @@ void GstPeerConnection::localSample(GstSample* sample)
         return;
     }
     QSize size;
-    QVideoFrame frame = frameOf(sample, &size);
+    QVideoFrame frame = rgbaFrame(sample, &size);
     if (frame.isValid()) {
         post([this, frame] {
             if (auto* sink = qobject_cast<QVideoSink*>(m_localSink.data())) {

@@ -1,6 +1,10 @@
 #include "core/audio/backend/gst_rtc_common.h"
 
 #include <QRandomGenerator>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+
+#include <cstring>
 
 namespace vt::av::rtc {
 
@@ -93,6 +97,39 @@ void unrefAll(const QList<GstWebRTCRTPTransceiver*>& list)
 GstElement* make(const char* factory, const char* name)
 {
     return gst_element_factory_make(factory, name);
+}
+
+QVideoFrame rgbaFrame(GstSample* sample, QSize* size)
+{
+    GstCaps* caps = gst_sample_get_caps(sample);
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    const GstStructure* s = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+    int width = 0;
+    int height = 0;
+    if (!s || !buffer || !gst_structure_get_int(s, "width", &width)
+        || !gst_structure_get_int(s, "height", &height) || width <= 0 || height <= 0) {
+        return {};
+    }
+    *size = QSize(width, height);
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        return {};
+    }
+    QVideoFrame frame(QVideoFrameFormat(*size, QVideoFrameFormat::Format_RGBA8888));
+    if (frame.map(QVideoFrame::WriteOnly)) {
+        const int srcStride = GST_ROUND_UP_4(width * 4);
+        const int rowBytes = width * 4;
+        for (int y = 0; y < height; ++y) {
+            if (gsize(y) * srcStride + rowBytes > map.size) {
+                break;
+            }
+            std::memcpy(
+                frame.bits(0) + y * frame.bytesPerLine(0), map.data + y * srcStride, rowBytes);
+        }
+        frame.unmap();
+    }
+    gst_buffer_unmap(buffer, &map);
+    return frame;
 }
 
 } // namespace vt::av::rtc

@@ -3,12 +3,15 @@
 // What the peer connection's source files share: caps of the two codecs, element and
 // transceiver helpers, the appsinks' callbacks. Internal to the call media module.
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
+
+class QVideoFrame;
 
 namespace vt::av::rtc {
 
@@ -32,6 +35,9 @@ inline constexpr int kVideoBitrate = 800'000;
 [[nodiscard]] QList<GstWebRTCRTPTransceiver*> transceiversOf(GstElement* webrtc);
 void unrefAll(const QList<GstWebRTCRTPTransceiver*>& list);
 [[nodiscard]] GstElement* make(const char* factory, const char* name = nullptr);
+
+// A picture of an RGBA sample (its size in `size`), or an invalid frame.
+[[nodiscard]] QVideoFrame rgbaFrame(GstSample* sample, QSize* size);
 
 // The appsinks' callbacks: pictures of the peer and of the own preview, handed to the
 // connection (`data`) on the streaming thread.

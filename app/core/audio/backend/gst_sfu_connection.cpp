@@ -5,6 +5,8 @@
 #include <QMetaObject>
 #include <QUrl>
 #include <QUuid>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 #include <gst/sdp/sdp.h>
 
@@ -128,6 +130,11 @@ struct ProbeData {
     GstSfuConnection* self;
     QString mid;
     bool rtp; // counts packets; otherwise decoded buffers
+};
+
+struct PictureData {
+    GstSfuConnection* self;
+    QString mid;
 };
 
 } // namespace
@@ -281,6 +288,36 @@ GstPadProbeReturn GstSfuConnection::onInboundBuffer(GstPad*, GstPadProbeInfo* in
     return GST_PAD_PROBE_OK;
 }
 
+GstFlowReturn GstSfuConnection::onPicture(GstAppSink* sink, gpointer user)
+{
+    const auto* data = static_cast<const PictureData*>(user);
+    GstSample* sample = gst_app_sink_pull_sample(sink);
+    if (!sample) {
+        return GST_FLOW_OK;
+    }
+    GstSfuConnection* c = data->self;
+    bool shown = false;
+    {
+        std::lock_guard lock(c->m_mutex);
+        shown = c->m_shown.contains(data->mid);
+    }
+    // Nobody looks at this picture: it is counted (by the probe) and let go.
+    QVideoFrame frame;
+    if (shown) {
+        QSize size;
+        frame = rtc::rgbaFrame(sample, &size);
+    }
+    gst_sample_unref(sample);
+    if (frame.isValid()) {
+        c->m_guard->post([c, mid = data->mid, frame] {
+            if (auto* out = qobject_cast<QVideoSink*>(c->m_videoSinks.value(mid).data())) {
+                out->setVideoFrame(frame);
+            }
+        });
+    }
+    return GST_FLOW_OK;
+}
+
 void GstSfuConnection::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer self)
 {
     auto* c = static_cast<GstSfuConnection*>(self);
@@ -309,7 +346,8 @@ void GstSfuConnection::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer self
     const char* chain = audio
         ? "rtpopusdepay ! opusdec ! audioconvert ! audioresample ! capsfilter "
           "caps=\"audio/x-raw,format=S16LE,channels=1\" ! fakesink name=out sync=false async=false"
-        : "rtpvp8depay ! vp8dec ! fakesink name=out sync=false async=false";
+        : "rtpvp8depay ! vp8dec ! videoconvert ! appsink name=out sync=false async=false "
+          "max-buffers=2 drop=true caps=\"video/x-raw,format=RGBA\"";
     GError* error = nullptr;
     GstElement* bin = gst_parse_bin_from_description(chain, TRUE, &error);
     if (!bin) {
@@ -322,6 +360,12 @@ void GstSfuConnection::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer self
     }
     gst_bin_add(GST_BIN(c->m_pipeline), bin);
     GstElement* out = gst_bin_get_by_name(GST_BIN(bin), "out");
+    if (!audio) {
+        GstAppSinkCallbacks callbacks {};
+        callbacks.new_sample = &GstSfuConnection::onPicture;
+        gst_app_sink_set_callbacks(GST_APP_SINK(out), &callbacks, new PictureData { c, mid },
+            [](gpointer p) { delete static_cast<PictureData*>(p); });
+    }
     GstPad* outPad = gst_element_get_static_pad(out, "sink");
     gst_pad_add_probe(outPad, GST_PAD_PROBE_TYPE_BUFFER, &GstSfuConnection::onInboundBuffer,
         new ProbeData { c, mid, false }, [](gpointer p) { delete static_cast<ProbeData*>(p); });
@@ -743,6 +787,24 @@ void GstSfuConnection::setSourceEnabled(const QString& trackId, bool enabled)
             g_object_set(vol, "mute", enabled ? FALSE : TRUE, nullptr);
             gst_object_unref(vol);
         }
+    }
+}
+
+void GstSfuConnection::setVideoSink(const QString& mid, QObject* sink)
+{
+    if (mid.isEmpty()) {
+        return;
+    }
+    if (sink) {
+        m_videoSinks.insert(mid, sink);
+    } else {
+        m_videoSinks.remove(mid);
+    }
+    std::lock_guard lock(m_mutex);
+    if (sink) {
+        m_shown.insert(mid);
+    } else {
+        m_shown.remove(mid);
     }
 }
 

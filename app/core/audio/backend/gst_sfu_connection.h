@@ -4,12 +4,15 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 
 #define GST_USE_UNSTABLE_API
+#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/webrtc/webrtc.h>
 
@@ -38,6 +41,7 @@ public:
     bool stop(const QString& mid) override;
     QString replaceSource(const QString& mid, const SfuSource& source) override;
     void setSourceEnabled(const QString& trackId, bool enabled) override;
+    void setVideoSink(const QString& mid, QObject* sink) override;
     void stats(StatsDone done) override;
 
     // Posts `event` to the owning thread unless the connection is going.
@@ -69,6 +73,7 @@ private:
     static void onStateNotify(GstElement* webrtc, GParamSpec*, gpointer self);
     static void onPadAdded(GstElement* webrtc, GstPad* pad, gpointer self);
     static GstPadProbeReturn onInboundBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+    static GstFlowReturn onPicture(GstAppSink* sink, gpointer data);
     void describe(const QString& type, const QString& sdp, bool local, Done done);
     void makeDescription(bool offer, SdpDone done);
     void preferRemoteCodecs();
@@ -85,8 +90,10 @@ private:
     Listener m_listener;
     QList<Send> m_sends;
     QList<GstWebRTCRTPTransceiver*> m_stopped; // references of ours
-    mutable std::mutex m_mutex; // m_inbound, shared with the streaming threads
+    mutable std::mutex m_mutex; // m_inbound and m_shown, shared with the streaming threads
     QHash<QString, Inbound> m_inbound; // by mid
+    QSet<QString> m_shown; // mids whose pictures a sink takes
+    QHash<QString, QPointer<QObject>> m_videoSinks; // by mid; the owning thread only
 };
 
 } // namespace vt::av

@@ -1,0 +1,212 @@
+// A screen that another member shares, on alice's group-call page, over the real SFU (Janus
+// behind the demo backend) inside the test's network namespace: bob and carol are the demo
+// backend's bots, bob shares a test picture, and alice's stage draws it in its video view.
+// The engine's clock is walked on with the real time.
+#include "screen_window.h"
+#include "signed_in_fixture.h"
+
+#include "core/ui/desktop_flags.h"
+#include "data/sfu/sfu_live_track.h"
+#include "data/sfu/sfu_local_media.h"
+#include "demo_sfu.h"
+#include "demo_sfu_bots.h"
+#include "demo_sfu_janus.h"
+#include "domain/group_call/group_call_session_host.h"
+#include "domain/group_call/sfu_room.h"
+
+#include <QTimer>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+constexpr int kMediaWaitMs = 30'000;
+
+// A silent tone as alice's microphone: the bots are the voices here.
+SfuCapture quietCapture()
+{
+    SfuCapture capture;
+    capture.microphone = []() -> QCoro::Task<SfuStream> {
+        SfuStream stream;
+        stream.audio << std::make_shared<SfuLiveTrack>(
+            u"mic"_qs, u"audio"_qs, u"audiotestsrc is-live=true wave=silence"_qs);
+        co_return stream;
+    };
+    return capture;
+}
+
+// The pictures a video output's sink received, counted as they come.
+struct Frames {
+    QPointer<QVideoSink> sink;
+    int count = 0;
+    QSize size;
+
+    void watch(QQuickItem* output)
+    {
+        auto* next = output ? output->property("videoSink").value<QVideoSink*>() : nullptr;
+        if (next == sink) {
+            return;
+        }
+        sink = next;
+        if (sink) {
+            QObject::connect(
+                sink, &QVideoSink::videoFrameChanged, sink, [this](const QVideoFrame& frame) {
+                    if (frame.isValid()) {
+                        ++count;
+                        size = frame.size();
+                    }
+                });
+        }
+    }
+};
+
+} // namespace
+
+class TestGroupCallScreenLive : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<JanusProcess> janus;
+    std::unique_ptr<ComposedFixture> f;
+    std::unique_ptr<QTimer> walk;
+    std::unique_ptr<ScreenWindow> w;
+
+    DemoSfuBots& bots() { return *DemoSfuBots::of(f->demo); }
+    GroupCallSessionHost& host() { return f->container->get<GroupCallSessionHost>(); }
+
+    // The stage shows a remote screen.
+    [[nodiscard]] bool onScreen() const { return w->find(u"groupCallScreenView"_qs) != nullptr; }
+    [[nodiscard]] QQuickItem* screenOutput() const
+    {
+        QQuickItem* view = w->find(u"groupCallScreenVideo"_qs);
+        return view ? w->find(u"callVideoOutput_screen"_qs, view) : nullptr;
+    }
+
+    // Alice on group-1's page with bob and carol, both heard through the SFU.
+    void joinWithBots()
+    {
+        QCOMPARE(bots().join({ u"bob"_qs, u"carol"_qs }, u"group-1"_qs), u"joining 2"_qs);
+        QTRY_COMPARE_WITH_TIMEOUT(bots().sending(), 2, kMediaWaitMs);
+        AppRouter& router = f->router();
+        router.push(router.locationOf(u"/message/group/call"_qs,
+            { { u"id"_qs, u"group-1"_qs }, { u"name"_qs, u"产品小组"_qs } }));
+        QTRY_VERIFY_WITH_TIMEOUT(host().session()
+                && host().session()->view().phase == SfuRoomPhase::joined
+                && host().session()->memberCount() == 3,
+            kMediaWaitMs);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        qRegisterMetaType<SfuRoomView>();
+        qRegisterMetaType<SfuIncomingMedia>();
+    }
+
+    void init()
+    {
+        if (!JanusProcess::installed()) {
+            QSKIP("janus is not installed");
+        }
+        janus = std::make_unique<JanusProcess>();
+        QString error;
+        QVERIFY2(janus->start(&error), qPrintable(error));
+        f = std::make_unique<ComposedFixture>([](ComposedFixture& fx) {
+            fx.container->override<SfuLocalMedia, WebrtcSfuLocalMedia>(
+                std::make_unique<WebrtcSfuLocalMedia>(quietCapture()));
+        });
+        DemoSfu::of(f->demo)->setJanusUrl(janus->url());
+        f->start();
+        walk = std::make_unique<QTimer>();
+        QObject::connect(
+            walk.get(), &QTimer::timeout, walk.get(), [this, walking = false]() mutable {
+                // The walk processes events: never inside itself.
+                if (!walking) {
+                    walking = true;
+                    f->clock->advance(50);
+                    walking = false;
+                }
+            });
+        walk->start(50);
+        f->container->get<DesktopFlags>().setFeatures(true);
+        w = std::make_unique<ScreenWindow>(*f->container);
+        QVERIFY(w->showApp(1280));
+        QTRY_VERIFY(w->settled());
+    }
+
+    void cleanup()
+    {
+        if (f) {
+            vt::test::await(host().end());
+            bots().leaveAll();
+        }
+        w.reset();
+        walk.reset();
+        f.reset();
+        janus.reset();
+    }
+
+    // Bob shares moving bars: alice's stage turns to the screen with bob's chip, and the
+    // pictures reach its video view, fitted inside.
+    void remoteScreenReachesTheStage()
+    {
+        joinWithBots();
+        QCOMPARE(bots().share(u"bob"_qs, u"group-1"_qs), u"sharing"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(onScreen(), kMediaWaitMs);
+        QQuickItem* chip = w->find(u"groupCallSharerChip"_qs);
+        QVERIFY(chip);
+        const QString sharing = f->tr("group.callIsSharing").replace(u"{name}"_qs, u"王博"_qs);
+        bool named = false;
+        for (QQuickItem* i : chip->findChildren<QQuickItem*>()) {
+            named = named || i->property("text").toString() == sharing;
+        }
+        QVERIFY2(named, qPrintable(sharing));
+
+        Frames frames;
+        QTRY_VERIFY_WITH_TIMEOUT(screenOutput(), kMediaWaitMs);
+        QQuickItem* output = screenOutput();
+        // Contain: the whole picture inside the view, never cropped.
+        QCOMPARE(output->property("fillMode").toInt(), 1); // VideoOutput.PreserveAspectFit
+        frames.watch(output);
+        QVERIFY(frames.sink);
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count > 3, kMediaWaitMs);
+        QCOMPARE(frames.size, QSize(640, 360));
+
+        // Bob's bot leaves: the screen goes with him and the view lets go of its sink.
+        QVERIFY(bots().leave(u"bob"_qs));
+        QTRY_VERIFY_WITH_TIMEOUT(!onScreen(), kMediaWaitMs);
+        QTRY_VERIFY(!screenOutput());
+    }
+
+    // Carol's screen stands still: after 8 s without a new picture it is withdrawn (the stage
+    // leaves the screen and alice is told); once it moves again it is back, with pictures.
+    void frozenScreenIsWithdrawnAndComesBack()
+    {
+        joinWithBots();
+        QCOMPARE(bots().share(u"carol"_qs, u"group-1"_qs), u"sharing"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(onScreen(), kMediaWaitMs);
+        Frames first;
+        QTRY_VERIFY_WITH_TIMEOUT(screenOutput(), kMediaWaitMs);
+        first.watch(screenOutput());
+        QTRY_VERIFY_WITH_TIMEOUT(first.count > 0, kMediaWaitMs);
+
+        f->toasts.clear();
+        QVERIFY(bots().holdScreen(u"carol"_qs, true));
+        const QString lost = f->tr("group.callShareLost").replace(u"{name}"_qs, u"李卡洛"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(!onScreen(), kMediaWaitMs);
+        QTRY_VERIFY(f->toasts.contains(lost));
+
+        QVERIFY(bots().holdScreen(u"carol"_qs, false));
+        QTRY_VERIFY_WITH_TIMEOUT(onScreen(), kMediaWaitMs);
+        Frames again;
+        QTRY_VERIFY_WITH_TIMEOUT(screenOutput(), kMediaWaitMs);
+        again.watch(screenOutput());
+        QTRY_VERIFY_WITH_TIMEOUT(again.count > 0, kMediaWaitMs);
+    }
+};
+
+QTEST_MAIN(TestGroupCallScreenLive)
+#include "test_group_call_screen_live.moc"
