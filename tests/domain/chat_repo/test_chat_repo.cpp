@@ -295,12 +295,24 @@ private Q_SLOTS:
         QVERIFY(finish(r.find(s("n3"))).has_value());
     }
 
-    // A burst of finish signals while a sync runs wakes each waiting caller once: each sees
-    // the sync still running, waits on, and the lists still go one at a time, each answered.
-    void sync_burstOfFinishSignalsWakesWaitersOnce()
+    // Each end of a sync signalled three times over, and a burst while the first runs: every
+    // waiting caller wakes once per wait, sees whether a sync still runs, and the lists still
+    // go one at a time, each answered.
+    void sync_repeatedFinishSignalsWakeWaitersOnce()
     {
         ConversationRepository& r = repo();
         int finished = 0;
+        bool echoing = false;
+        QObject::connect(&r, &ConversationRepository::listSyncFinished, &r, [&] {
+            if (echoing) {
+                return;
+            }
+            ++finished;
+            echoing = true;
+            Q_EMIT r.listSyncFinished();
+            Q_EMIT r.listSyncFinished();
+            echoing = false;
+        });
         QList<int> finishedBeforeRequest;
         env().backend.setHandler(s("/enterprise/im/getContacts"), [&](const RecordedRequest&) {
             finishedBeforeRequest << finished;
@@ -316,11 +328,12 @@ private Q_SLOTS:
                     count = co_await r.syncFromServer();
                 }(r, count));
         }
-        // The second and third wait on the first; the burst comes before any wake-up runs.
+        // The second and third wait on the first; this burst comes before any wake-up runs.
+        echoing = true;
         for (int i = 0; i < 3; ++i) {
             Q_EMIT r.listSyncFinished();
         }
-        QObject::connect(&r, &ConversationRepository::listSyncFinished, &r, [&] { ++finished; });
+        echoing = false;
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(counts.cbegin(), counts.cend(),
                                      [](const std::optional<int>& c) { return c.has_value(); }),
             10000);
