@@ -2,32 +2,7 @@
 
 #include "core/audio/media_module.h"
 
-#include <QCoroSignal>
-
 namespace vt {
-
-namespace {
-
-// Wakes one wait, once. It ends with the wait, and a call still queued to it goes with it.
-class PlaybackWake : public QObject {
-    Q_OBJECT
-public:
-    void wake()
-    {
-        if (!m_woken) {
-            m_woken = true;
-            Q_EMIT woken();
-        }
-    }
-
-Q_SIGNALS:
-    void woken();
-
-private:
-    bool m_woken = false;
-};
-
-} // namespace
 
 MediaPlayback::MediaPlayback(bool withAudio, bool muted, QObject* parent)
     : QObject(parent)
@@ -64,13 +39,4 @@ MediaPlayback::~MediaPlayback()
     m_player.reset();
 }
 
-QCoro::Task<> MediaPlayback::next(void (MediaPlayback::*signal)())
-{
-    PlaybackWake wake;
-    connect(this, signal, &wake, &PlaybackWake::wake);
-    co_await qCoro(&wake, &PlaybackWake::woken);
-}
-
 } // namespace vt
-
-#include "media_playback.moc"

@@ -4,13 +4,12 @@
 
 #include <QObject>
 
-#include <QCoroTask>
-
 #include <memory>
 
 namespace vt {
 
-// A media player of the media module with Qt signals, so coroutines can wait on it.
+// A media player of the media module with Qt signals, so coroutines can wait on it (through
+// nextEmission: a player fires its changes in bursts).
 class MediaPlayback : public QObject {
     Q_OBJECT
 public:
@@ -39,12 +38,6 @@ public:
     [[nodiscard]] QSize pictureSize() const { return m_player->pictureSize(); }
     // The Qt Multimedia player (a child of this object).
     [[nodiscard]] QObject* native() const { return m_player->native(); }
-
-    // Completes at the next emission of `signal`, one of this object's own. Wait through this,
-    // not qCoro on the player: qCoro wakes its wait by a call queued to the object it watches,
-    // and a signal that fires again before that call runs queues a second one, which reaches
-    // the wait after it is over.
-    QCoro::Task<> next(void (MediaPlayback::*signal)());
 
 Q_SIGNALS:
     void statusChanged();

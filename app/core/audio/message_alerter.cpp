@@ -7,10 +7,9 @@
 #include "core/media/media_downloader.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
+#include "core/util/next_emission.h"
 
 #include <QPointer>
-
-#include <QCoroSignal>
 
 namespace vt {
 
@@ -112,8 +111,9 @@ QCoro::Task<> RemoteSoundAlerter::playSound(quint64 generation)
     QPointer<MediaPlayback> player = m_player;
     player->setSource(local);
     player->play();
-    while (current() && player->state() != MediaPlayback::State::Stopped && !player->hasError()) {
-        co_await player->next(&MediaPlayback::stateChanged);
+    while (current() && player && player->state() != MediaPlayback::State::Stopped
+        && !player->hasError()) {
+        co_await nextEmission(player.data(), &MediaPlayback::stateChanged);
     }
     if (player && player->hasError()) {
         throw AudioError(player->errorText());

@@ -1,9 +1,9 @@
 #include "core/audio/pipeline_bridge.h"
 
+#include "core/util/next_emission.h"
+
 #include <QMetaObject>
 #include <QPointer>
-
-#include <QCoroSignal>
 
 namespace vt::audio {
 
@@ -55,7 +55,7 @@ QCoro::Task<QString> PipelineBridge::play()
     QPointer<PipelineBridge> self(this);
     m_pipeline->play();
     while (self && !m_playing && m_error.isEmpty()) {
-        co_await qCoro(this, &PipelineBridge::settled);
+        co_await nextEmission(this, &PipelineBridge::settled);
     }
     co_return self ? m_error : QStringLiteral("stopped");
 }
@@ -65,7 +65,7 @@ QCoro::Task<QString> PipelineBridge::finish()
     QPointer<PipelineBridge> self(this);
     m_pipeline->finish();
     while (self && !m_ended && m_error.isEmpty()) {
-        co_await qCoro(this, &PipelineBridge::settled);
+        co_await nextEmission(this, &PipelineBridge::settled);
     }
     co_return self ? m_error : QStringLiteral("stopped");
 }

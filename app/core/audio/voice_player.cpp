@@ -6,10 +6,9 @@
 #include "core/format/media_format.h"
 #include "core/media/media_downloader.h"
 #include "core/util/log.h"
+#include "core/util/next_emission.h"
 
 #include <QFileInfo>
-
-#include <QCoroSignal>
 
 namespace vt {
 
@@ -128,7 +127,7 @@ QCoro::Task<> VoicePlayerNotifier::toggleAsync(QString url)
         while (current() && !player->hasError()
             && (player->status() == MediaPlayback::Status::Loading
                 || player->status() == MediaPlayback::Status::NoMedia)) {
-            co_await player->next(&MediaPlayback::statusChanged);
+            co_await nextEmission(player, &MediaPlayback::statusChanged);
         }
         if (!current()) {
             co_return;
@@ -142,7 +141,7 @@ QCoro::Task<> VoicePlayerNotifier::toggleAsync(QString url)
                       .arg(std::max<qint64>(player->durationMs(), 0)));
         player->play();
         while (current() && player->state() != MediaPlayback::State::Stopped) {
-            co_await player->next(&MediaPlayback::stateChanged);
+            co_await nextEmission(player, &MediaPlayback::stateChanged);
         }
         if (current() && player->hasError()) {
             throw AudioError(player->errorText());

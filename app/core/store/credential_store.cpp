@@ -4,8 +4,8 @@
 #include "core/store/memory_vault.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
+#include "core/util/next_emission.h"
 
-#include <QCoroSignal>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -82,7 +82,7 @@ QCoro::Task<> CredentialStore::open()
     }
     if (d->state == Private::State::opening) {
         // Another engine is opening it right now: wait for that.
-        co_await qCoro(this, &CredentialStore::opened, std::chrono::milliseconds(-1));
+        co_await nextEmission(this, &CredentialStore::opened);
         co_return;
     }
     d->state = Private::State::opening;

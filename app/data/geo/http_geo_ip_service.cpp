@@ -6,6 +6,7 @@
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
+#include "core/util/next_emission.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,8 +15,6 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
-
-#include <QCoroSignal>
 
 namespace vt {
 
@@ -81,8 +80,9 @@ QCoro::Task<std::optional<QString>> HttpGeoIpService::countryCode()
     }
     if (m_running) {
         // Share the lookup that is already under way.
-        const QString code = co_await qCoro(this, &HttpGeoIpService::lookupFinished);
-        co_return code.isEmpty() ? std::nullopt : std::optional<QString>(code);
+        const std::optional<QString> code
+            = co_await nextEmission(this, &HttpGeoIpService::lookupFinished);
+        co_return code && !code->isEmpty() ? code : std::nullopt;
     }
     m_running = true;
     QPointer<HttpGeoIpService> self(this);

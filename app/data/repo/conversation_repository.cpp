@@ -4,14 +4,13 @@
 
 #include <QPointer>
 
-#include <QCoroSignal>
-
 #include <exception>
 
 #include "core/net/api_exception.h"
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
+#include "core/util/next_emission.h"
 #include "data/api/chat_api.h"
 #include "data/db/app_database.h"
 #include "data/db/contact_dao.h"
@@ -235,7 +234,7 @@ QCoro::Task<int> ConversationRepository::syncFromServer()
     const QPointer<ConversationRepository> self(this);
     // One at a time: two lists in flight at once would hold two copies of a long list.
     while (self && m_syncing) {
-        co_await qCoro(this, &ConversationRepository::listSyncFinished);
+        co_await nextEmission(this, &ConversationRepository::listSyncFinished);
     }
     if (!self) {
         co_return 0;

@@ -37,7 +37,8 @@ private:
     std::function<void()> m_onTick;
 };
 
-// Fires once: what a call step waits on when it races a time limit.
+// What a call step waits on when it races a time limit. Both sides of the race may fire it
+// in one turn: wait through nextEmission, which takes the first.
 class CallPulse : public QObject {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 #include "core/notify/notice_bus.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
+#include "core/util/next_emission.h"
 #include "core/util/spawn.h"
 #include "core/ws/ws_service.h"
 #include "data/media/call_media_engine.h"
@@ -12,8 +13,6 @@
 #include "domain/call/call_ticker.h"
 
 #include <QPointer>
-
-#include <QCoroSignal>
 
 namespace vt {
 
@@ -394,7 +393,7 @@ QCoro::Task<bool> OneToOneCallController::finishesWithin(QCoro::Task<> task, qin
     limit->start(ms);
     auto running = runRace(std::move(task), race);
     if (!race->done) {
-        co_await qCoro(&race->pulse, &CallPulse::fired);
+        co_await nextEmission(&race->pulse, &CallPulse::fired);
     }
     limit->stop();
     if (race->error) {
@@ -659,7 +658,7 @@ QCoro::Task<bool> OneToOneCallController::waitForWebsocket(qint64 ms)
         }
     });
     limit->start(ms);
-    co_await qCoro(pulse.get(), &CallPulse::fired);
+    co_await nextEmission(pulse.get(), &CallPulse::fired);
     co_return self&& m_s.ws.isConnected();
 }
 

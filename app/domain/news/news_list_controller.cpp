@@ -2,10 +2,9 @@
 
 #include "core/util/clock.h"
 #include "core/util/log.h"
+#include "core/util/next_emission.h"
 #include "core/util/spawn.h"
 #include "domain/news/news_repository.h"
-
-#include <QCoroSignal>
 
 namespace vt {
 
@@ -132,7 +131,7 @@ QCoro::Task<> NewsListController::refresh()
     }
     const quint64 subscription = subscribe();
     while (self && m_ended < subscription) {
-        co_await qCoro(this, &NewsListController::ended);
+        co_await nextEmission(this, &NewsListController::ended);
     }
     if (!self || m_failed != subscription) {
         co_return;

@@ -5,11 +5,10 @@
 #include "core/audio/media_playback.h"
 #include "core/format/media_format.h"
 #include "core/media/media_downloader.h"
+#include "core/util/next_emission.h"
 
 #include <QFileInfo>
 #include <QPointer>
-
-#include <QCoroSignal>
 
 namespace vt {
 
@@ -67,7 +66,7 @@ QCoro::Task<std::optional<qint64>> MediaTunoraEngine::setFile(QString path)
     while (self && m_source == source && !player->hasError()
         && (player->status() == MediaPlayback::Status::Loading
             || player->status() == MediaPlayback::Status::NoMedia)) {
-        co_await player->next(&MediaPlayback::statusChanged);
+        co_await nextEmission(player, &MediaPlayback::statusChanged);
     }
     if (!self || m_source != source) {
         throw AudioError(QStringLiteral("已换了别的歌"));

@@ -4,6 +4,7 @@
 #include "core/platform/multi_window.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
+#include "core/util/next_emission.h"
 #include "core/util/spawn.h"
 
 #include <QCoroSignal>
@@ -137,7 +138,7 @@ QCoro::Task<> DesktopWindowService::open(DesktopWindowArgs args)
 {
     QPointer<DesktopWindowService> self(this);
     while (self && m_opening) {
-        co_await qCoro(this, &DesktopWindowService::openFinished);
+        co_await nextEmission(this, &DesktopWindowService::openFinished);
     }
     if (!self) {
         co_return;

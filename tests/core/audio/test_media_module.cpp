@@ -3,6 +3,7 @@
 #include "core/audio/media_module.h"
 #include "core/audio/media_playback.h"
 #include "core/audio/video_length.h"
+#include "core/util/next_emission.h"
 
 #include "await.h"
 
@@ -53,7 +54,7 @@ const QStringList kMediaLibraries { QStringLiteral("libQt6Multimedia"),
 // Counts the wakes of one wait on the playback's status.
 QCoro::Task<> countWake(MediaPlayback& playback, int& woken)
 {
-    co_await playback.next(&MediaPlayback::statusChanged);
+    co_await nextEmission(&playback, &MediaPlayback::statusChanged);
     ++woken;
 }
 

@@ -295,6 +295,55 @@ private Q_SLOTS:
         QVERIFY(finish(r.find(s("n3"))).has_value());
     }
 
+    // Each end of a sync signalled three times over, and a burst while the first runs: every
+    // waiting caller wakes once per wait, sees whether a sync still runs, and the lists still
+    // go one at a time, each answered.
+    void sync_repeatedFinishSignalsWakeWaitersOnce()
+    {
+        ConversationRepository& r = repo();
+        int finished = 0;
+        bool echoing = false;
+        QObject::connect(&r, &ConversationRepository::listSyncFinished, &r, [&] {
+            if (echoing) {
+                return;
+            }
+            ++finished;
+            echoing = true;
+            Q_EMIT r.listSyncFinished();
+            Q_EMIT r.listSyncFinished();
+            echoing = false;
+        });
+        QList<int> finishedBeforeRequest;
+        env().backend.setHandler(s("/enterprise/im/getContacts"), [&](const RecordedRequest&) {
+            finishedBeforeRequest << finished;
+            const int n = int(finishedBeforeRequest.size());
+            ScriptedReply reply = listReply({ serverConversation(s("n") + QString::number(n), n) });
+            reply.delayMs = 100;
+            return reply;
+        });
+        std::array<std::optional<int>, 3> counts;
+        for (std::optional<int>& count : counts) {
+            m_pending.push_back(
+                [](ConversationRepository& r, std::optional<int>& count) -> QCoro::Task<> {
+                    count = co_await r.syncFromServer();
+                }(r, count));
+        }
+        // The second and third wait on the first; this burst comes before any wake-up runs.
+        echoing = true;
+        for (int i = 0; i < 3; ++i) {
+            Q_EMIT r.listSyncFinished();
+        }
+        echoing = false;
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(counts.cbegin(), counts.cend(),
+                                     [](const std::optional<int>& c) { return c.has_value(); }),
+            10000);
+        QCOMPARE(finishedBeforeRequest, (QList<int> { 0, 1, 2 }));
+        for (const std::optional<int>& count : counts) {
+            QCOMPARE(count, std::optional<int>(1));
+        }
+        QCOMPARE(finished, 3);
+    }
+
     void sync_failurePassesOn()
     {
         finish(repo().upsert(Conversation::fromServerJson(serverConversation(s("a"), 1))));
