@@ -5,7 +5,7 @@ import Vantorell.Ui
 // name, second line of draft or mention prefix and then the preview or the live group-call
 // label, time and badge), or the fold row that ends the list while the pinned block folds.
 // A reused delegate can be either. A list builds many of these, so the parts few rows show
-// (the fold row, the badge, the prefix, the call icon) are made on first use, and the
+// (the fold row, the bell, the prefix, the call icon) are made on first use, and the
 // pointer is handled once by the list, which tells the row its hover and press.
 Rectangle {
     id: row
@@ -50,25 +50,68 @@ Rectangle {
     // Placed by hand rather than by positioners, which cost a row more than the items they
     // place. The parts are declared last: items complete in reverse order of declaration, so
     // each part is in place before the texts beside it lay themselves out once.
-    readonly property real textX: picture.x + picture.width + 26 * unit
-    readonly property real sideWidth: Math.max(timeText.implicitWidth, badgeView.width, 34 * unit)
+    readonly property real textX: 30 * unit + avatarEdge + 6 * unit + 26 * unit
+    readonly property real sideWidth: Math.max(timeText.implicitWidth,
+                                              badgeDisc.visible ? badgeDisc.width : mutedPart.width, 34 * unit)
     readonly property real textWidth: width - 30 * unit - sideWidth - 16 * unit - textX
     readonly property real lineHeight: Math.max(previewText.height,
                                                 prefixText.visible ? prefixText.height : 0,
                                                 callIcon.visible ? callIcon.height : 0)
     readonly property real lineY: nameText.y + nameText.height + 6 * unit
 
-    ContactAvatar {
-        id: picture
+    // The picture through the shared image cache, over its placeholder until it shows, and
+    // the online dot over its corner: the avatar's parts laid straight into the row, which
+    // saves a wrapper item and its bindings in every row.
+    readonly property real avatarEdge: 80 * unit
+    readonly property real avatarCorner: circleAvatar ? avatarEdge / 2 : 10 * unit
 
+    Rectangle {
+        objectName: "avatarPlaceholder"
         x: 30 * row.unit
         y: 20 * row.unit
-        visible: !row.fold
-        avatarUrl: row.fold ? "" : row.avatar
-        circular: row.circleAvatar
-        showOnline: row.online
-        sizePx: 80 * row.unit
-        unit: row.unit
+        width: row.avatarEdge
+        height: row.avatarEdge
+        radius: row.avatarCorner
+        color: Theme.pageBackground
+        visible: !row.fold && picture.status !== Image.Ready
+
+        KitIcon {
+            anchors.centerIn: parent
+            name: "person"
+            size: row.avatarEdge * 0.6
+            color: Theme.textSecondary
+        }
+    }
+
+    Image {
+        id: picture
+
+        objectName: "avatarPicture"
+        x: 30 * row.unit
+        y: 20 * row.unit
+        width: row.avatarEdge
+        height: row.avatarEdge
+        // Cut and rounded off the GUI thread, at twice the edge so it stays sharp on dense
+        // screens; no call for the rows without a picture.
+        source: row.fold || row.avatar === "" ? ""
+                : NetImage.rounded(row.avatar, row.circleAvatar ? 1 : 10 * row.unit / row.avatarEdge)
+        sourceSize.width: Math.ceil(row.avatarEdge * 2)
+        sourceSize.height: Math.ceil(row.avatarEdge * 2)
+        asynchronous: true
+        visible: !row.fold && status === Image.Ready
+    }
+
+    Rectangle {
+        objectName: "onlineDot"
+        visible: row.online && !row.fold
+        x: 30 * row.unit + row.avatarEdge + 6 * row.unit - width
+        y: 20 * row.unit + row.avatarEdge + 6 * row.unit - height
+        width: 20 * row.unit
+        height: width
+        radius: width / 2
+        color: Theme.positive
+        border.width: 1.5
+        border.color: Theme.surface
     }
 
     Text {
@@ -128,18 +171,44 @@ Rectangle {
         font.pixelSize: Theme.rpxFontSizeSmall * row.unit
     }
 
+    // The count pill (a disc at least) or the red or grey dot: most rows with a badge have
+    // one of these, so they are part of the row rather than a file loaded per row.
+    Rectangle {
+        id: badgeDisc
+
+        readonly property bool isCount: row.badge === 4
+        readonly property bool isDot: row.badge === 2 || row.badge === 3
+
+        objectName: isCount ? "tileCount" : "tileDot"
+        visible: (isCount || isDot) && !row.fold
+        height: isCount ? 36 * row.unit : (row.badge === 2 ? 20 : 16) * row.unit
+        width: isCount ? Math.max(height, countText.implicitWidth + 16 * row.unit) : height
+        radius: height / 2
+        color: row.badge === 3 ? Theme.controlBorder : Theme.danger
+        // Right-aligned, centred in the box under the time.
+        x: row.width - 30 * row.unit - (isDot ? 4 * row.unit : 0) - width
+        y: timeText.y + timeText.height + 6 * row.unit + (36 * row.unit - height) / 2
+
+        Text {
+            id: countText
+
+            anchors.centerIn: parent
+            visible: badgeDisc.isCount
+            text: row.countText
+            textFormat: Text.PlainText
+            color: Theme.textInverse
+            font.pixelSize: Theme.rpxFontSizeSmall * row.unit
+        }
+    }
+
+    // The bell of a muted row with nothing unread.
     Loader {
-        id: badgeView
+        id: mutedPart
 
-        // The box under the time that the badge is centred in.
-        readonly property real boxHeight: row.badge === 1 ? 30 * row.unit : 36 * row.unit
-
-        x: row.width - 30 * row.unit - (row.badge === 2 || row.badge === 3 ? 4 * row.unit : 0) - width
-        y: timeText.y + timeText.height + 6 * row.unit + (boxHeight - height) / 2
+        x: row.width - 30 * row.unit - width
+        y: timeText.y + timeText.height + 6 * row.unit + (30 * row.unit - height) / 2
         visible: !row.fold
-        source: row.badge === 1 ? "TileMuted.qml"
-                : row.badge === 2 || row.badge === 3 ? "TileDot.qml"
-                : row.badge === 4 ? "TileCount.qml" : ""
+        source: row.badge === 1 ? "TileMuted.qml" : ""
     }
 
     Loader {
