@@ -93,17 +93,16 @@ Rectangle {
         visible: row.isFriend && status === Image.Ready
     }
 
-    Rectangle {
-        objectName: "onlineDot"
-        visible: row.isFriend && row.presence && row.online
+    // Made only for the friends who show it: an empty loader costs a row less than a hidden
+    // dot.
+    Loader {
+        id: onlinePart
+
+        readonly property string file: row.isFriend && row.presence && row.online ? "ContactRowOnline.qml" : ""
+
         x: 30 * row.unit + row.avatarEdge + 6 * row.unit - width
         y: (row.height - row.avatarEdge) / 2 + row.avatarEdge + 6 * row.unit - height
-        width: 20 * row.unit
-        height: width
-        radius: width / 2
-        color: Theme.positive
-        border.width: 1.5
-        border.color: Theme.surface
+        onFileChanged: row.load(onlinePart, file)
     }
 
     // The entry's or friend's name, or the header's letter.

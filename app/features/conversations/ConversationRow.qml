@@ -51,8 +51,7 @@ Rectangle {
     // place. The parts are declared last: items complete in reverse order of declaration, so
     // each part is in place before the texts beside it lay themselves out once.
     readonly property real textX: 30 * unit + avatarEdge + 6 * unit + 26 * unit
-    readonly property real sideWidth: Math.max(timeText.implicitWidth,
-                                              badgeDisc.visible ? badgeDisc.width : mutedPart.width, 34 * unit)
+    readonly property real sideWidth: Math.max(timeText.implicitWidth, badgeView.width, 34 * unit)
     readonly property real textWidth: width - 30 * unit - sideWidth - 16 * unit - textX
     readonly property real lineHeight: Math.max(previewText.height,
                                                 prefixText.visible ? prefixText.height : 0,
@@ -101,17 +100,11 @@ Rectangle {
         visible: !row.fold && status === Image.Ready
     }
 
-    Rectangle {
-        objectName: "onlineDot"
-        visible: row.online && !row.fold
+    // Made only for the rows that show it: an empty loader costs a row less than a hidden dot.
+    Loader {
         x: 30 * row.unit + row.avatarEdge + 6 * row.unit - width
         y: 20 * row.unit + row.avatarEdge + 6 * row.unit - height
-        width: 20 * row.unit
-        height: width
-        radius: width / 2
-        color: Theme.positive
-        border.width: 1.5
-        border.color: Theme.surface
+        source: row.online && !row.fold ? "TileOnline.qml" : ""
     }
 
     Text {
@@ -171,44 +164,18 @@ Rectangle {
         font.pixelSize: Theme.rpxFontSizeSmall * row.unit
     }
 
-    // The count pill (a disc at least) or the red or grey dot: most rows with a badge have
-    // one of these, so they are part of the row rather than a file loaded per row.
-    Rectangle {
-        id: badgeDisc
-
-        readonly property bool isCount: row.badge === 4
-        readonly property bool isDot: row.badge === 2 || row.badge === 3
-
-        objectName: isCount ? "tileCount" : "tileDot"
-        visible: (isCount || isDot) && !row.fold
-        height: isCount ? 36 * row.unit : (row.badge === 2 ? 20 : 16) * row.unit
-        width: isCount ? Math.max(height, countText.implicitWidth + 16 * row.unit) : height
-        radius: height / 2
-        color: row.badge === 3 ? Theme.controlBorder : Theme.danger
-        // Right-aligned, centred in the box under the time.
-        x: row.width - 30 * row.unit - (isDot ? 4 * row.unit : 0) - width
-        y: timeText.y + timeText.height + 6 * row.unit + (36 * row.unit - height) / 2
-
-        Text {
-            id: countText
-
-            anchors.centerIn: parent
-            visible: badgeDisc.isCount
-            text: row.countText
-            textFormat: Text.PlainText
-            color: Theme.textInverse
-            font.pixelSize: Theme.rpxFontSizeSmall * row.unit
-        }
-    }
-
-    // The bell of a muted row with nothing unread.
     Loader {
-        id: mutedPart
+        id: badgeView
 
-        x: row.width - 30 * row.unit - width
-        y: timeText.y + timeText.height + 6 * row.unit + (30 * row.unit - height) / 2
+        // The box under the time that the badge is centred in.
+        readonly property real boxHeight: row.badge === 1 ? 30 * row.unit : 36 * row.unit
+
+        x: row.width - 30 * row.unit - (row.badge === 2 || row.badge === 3 ? 4 * row.unit : 0) - width
+        y: timeText.y + timeText.height + 6 * row.unit + (boxHeight - height) / 2
         visible: !row.fold
-        source: row.badge === 1 ? "TileMuted.qml" : ""
+        source: row.badge === 1 ? "TileMuted.qml"
+                : row.badge === 2 || row.badge === 3 ? "TileDot.qml"
+                : row.badge === 4 ? "TileCount.qml" : ""
     }
 
     Loader {
