@@ -301,8 +301,10 @@ Item {
                         id: kindView
 
                         onLoaded: {
-                            if (item.tapped)
-                                item.tapped.connect(row.contentTapped)
+                            // Not every bubble has a tap of its own.
+                            const tapped = item["tapped"]
+                            if (tapped)
+                                tapped.connect(row.contentTapped)
                         }
                     }
                 }
