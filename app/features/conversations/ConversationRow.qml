@@ -5,8 +5,8 @@ import Vantorell.Ui
 // name, second line of draft or mention prefix and then the preview or the live group-call
 // label, time and badge), or the fold row that ends the list while the pinned block folds.
 // A reused delegate can be either. A list builds many of these, so the parts few rows show
-// (the fold row, the bell, the prefix, the call icon) are made on first use, and the
-// pointer is handled once by the list, which tells the row its hover and press.
+// (the fold row, the online dot, the badge, the prefix, the call icon) are made on first
+// use, and the pointer is handled once by the list, which tells the row its hover and press.
 Rectangle {
     id: row
 
@@ -58,9 +58,8 @@ Rectangle {
                                                 callIcon.visible ? callIcon.height : 0)
     readonly property real lineY: nameText.y + nameText.height + 6 * unit
 
-    // The picture through the shared image cache, over its placeholder until it shows, and
-    // the online dot over its corner: the avatar's parts laid straight into the row, which
-    // saves a wrapper item and its bindings in every row.
+    // The picture through the shared image cache over its placeholder until it shows, laid
+    // straight into the row: a wrapper item and its bindings less in every row.
     readonly property real avatarEdge: 80 * unit
     readonly property real avatarCorner: circleAvatar ? avatarEdge / 2 : 10 * unit
 
