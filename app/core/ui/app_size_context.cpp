@@ -2,6 +2,7 @@
 
 #include "core/ui/rpx.h"
 
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -18,6 +19,20 @@ QQuickItem* nearestItem(QObject* object)
         }
     }
     return nullptr;
+}
+
+// The width of the first shown Quick window: where an item made outside any window nearly
+// always ends up. Measured against it, a page made before it is placed lays itself out once
+// rather than at unit 0 and again when it is placed.
+qreal likelyWindowWidth()
+{
+    const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
+    for (QWindow* window : windows) {
+        if (window->isVisible() && qobject_cast<QQuickWindow*>(window)) {
+            return window->width();
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -116,6 +131,8 @@ void AppSizeContext::updateWidth()
         width = scope && scope->reportedWidth() > 0 ? scope->reportedWidth() : item->width();
     } else if (auto* window = qobject_cast<QWindow*>(m_widthSource.data())) {
         width = window->width();
+    } else if (m_item && !m_item->window()) {
+        width = likelyWindowWidth();
     }
     if (qFuzzyCompare(width + 1, m_scopeWidth + 1)) {
         return;

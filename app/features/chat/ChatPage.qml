@@ -131,11 +131,25 @@ Rectangle {
                 const row = rowAt(scenePoint)
                 return row ? row.linkAt(scenePoint) : ""
             }
+            function onAvatar(scenePoint: point): bool {
+                const row = rowAt(scenePoint)
+                return row !== null && row.onAvatar(scenePoint)
+            }
 
             TapHandler {
                 enabled: !DesktopFlags.features
                 acceptedButtons: Qt.LeftButton
                 onLongPressed: list.openMenuAt(point.scenePosition)
+            }
+            // A tap on a sender's avatar opens the sender.
+            TapHandler {
+                objectName: "avatarTap"
+                acceptedButtons: Qt.LeftButton
+                onTapped: eventPoint => {
+                    const row = list.rowAt(eventPoint.scenePosition)
+                    if (row && row.onAvatar(eventPoint.scenePosition))
+                        row.avatarTapped()
+                }
             }
             TapHandler {
                 objectName: "menuTap"
@@ -146,9 +160,10 @@ Rectangle {
                 id: linkHover
             }
             // The window takes a new cursor only from another handler, so the hand is a
-            // handler of its own, on only over a link.
+            // handler of its own, on only over a link or an avatar.
             HoverHandler {
-                enabled: linkHover.hovered && list.linkAt(linkHover.point.scenePosition) !== ""
+                enabled: linkHover.hovered && (list.linkAt(linkHover.point.scenePosition) !== ""
+                                               || list.onAvatar(linkHover.point.scenePosition))
                 cursorShape: Qt.PointingHandCursor
             }
 

@@ -7,8 +7,8 @@ import Vantorell.Ui
 // (recalled or event) or the avatar, the sender's header, the bubble and the sending mark.
 // Kept light: text bubbles are drawn in place; other kinds load their own bubble, whose
 // pictures decode asynchronously at their shown size. The row has no pointer handlers of
-// its own for the menu and the link cursor: the list has one set for all its rows and asks
-// the row under the point through `onMessage` and `linkAt`.
+// its own for the menu, the avatar and the link cursor: the list has one set for all its
+// rows and asks the row under the point through `onMessage`, `onAvatar` and `linkAt`.
 Item {
     id: row
 
@@ -56,6 +56,11 @@ Item {
     // not on the time line, nor on a system line.
     function onMessage(scenePoint: point): bool {
         return !isSystem && message.contains(message.mapFromItem(null, scenePoint))
+    }
+    // Whether the point (in scene coordinates) is on the sender's avatar, which opens the
+    // sender when tapped.
+    function onAvatar(scenePoint: point): bool {
+        return !isSystem && avatarBox.contains(avatarBox.mapFromItem(null, scenePoint))
     }
     // The link of a text bubble under the point (in scene coordinates), or "".
     function linkAt(scenePoint: point): string {
@@ -177,11 +182,6 @@ Item {
                 color: Theme.textSecondary
                 size: parent.width * 0.6
             }
-            TapHandler {
-                objectName: "avatarTap"
-                onTapped: row.avatarTapped()
-            }
-            HoverHandler { cursorShape: Qt.PointingHandCursor }
         }
 
         Column {
@@ -295,17 +295,16 @@ Item {
                         }
                     }
 
-                    // The bubble of a media or card kind.
+                    // The bubble of a media or card kind; its tap is the row's, joined once per
+                    // bubble made rather than watched by an object in every row.
                     Loader {
                         id: kindView
 
-                        Connections {
-                            target: kindView.item
-                            ignoreUnknownSignals: true
-
-                            function onTapped() {
-                                row.contentTapped()
-                            }
+                        onLoaded: {
+                            // Not every bubble has a tap of its own.
+                            const tapped = item["tapped"]
+                            if (tapped)
+                                tapped.connect(row.contentTapped)
                         }
                     }
                 }

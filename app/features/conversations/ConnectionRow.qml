@@ -24,7 +24,8 @@ Rectangle {
         height: width
         sourceSize.width: width
         sourceSize.height: height
-        source: row.disconnected ? "assets/info.svg" : "assets/sync.svg"
+        // Nothing is loaded while the row is hidden, as it is on most pages.
+        source: !row.visible ? "" : row.disconnected ? "assets/info.svg" : "assets/sync.svg"
     }
 
     Text {
@@ -36,7 +37,7 @@ Rectangle {
         anchors.right: again.left
         anchors.rightMargin: 16 * row.unit
         anchors.verticalCenter: parent.verticalCenter
-        text: row.disconnected ? I18n.t("chat.wsDisconnect") : I18n.t("chat.wsConnecting")
+        text: !row.visible ? "" : row.disconnected ? I18n.t("chat.wsDisconnect") : I18n.t("chat.wsConnecting")
         textFormat: Text.PlainText
         color: Theme.textSecondary
         font.pixelSize: Theme.rpxFontSizeBody * row.unit
@@ -55,7 +56,7 @@ Rectangle {
         height: width
         sourceSize.width: width
         sourceSize.height: height
-        source: "assets/refresh.svg"
+        source: row.visible ? "assets/refresh.svg" : ""
     }
 
     Rectangle {

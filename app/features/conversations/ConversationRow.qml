@@ -5,8 +5,8 @@ import Vantorell.Ui
 // name, second line of draft or mention prefix and then the preview or the live group-call
 // label, time and badge), or the fold row that ends the list while the pinned block folds.
 // A reused delegate can be either. A list builds many of these, so the parts few rows show
-// (the fold row, the badge, the prefix, the call icon) are made on first use, and the
-// pointer is handled once by the list, which tells the row its hover and press.
+// (the fold row, the online dot, the badge, the prefix, the call icon) are made on first
+// use, and the pointer is handled once by the list, which tells the row its hover and press.
 Rectangle {
     id: row
 
@@ -50,7 +50,7 @@ Rectangle {
     // Placed by hand rather than by positioners, which cost a row more than the items they
     // place. The parts are declared last: items complete in reverse order of declaration, so
     // each part is in place before the texts beside it lay themselves out once.
-    readonly property real textX: picture.x + picture.width + 26 * unit
+    readonly property real textX: 30 * unit + avatarEdge + 6 * unit + 26 * unit
     readonly property real sideWidth: Math.max(timeText.implicitWidth, badgeView.width, 34 * unit)
     readonly property real textWidth: width - 30 * unit - sideWidth - 16 * unit - textX
     readonly property real lineHeight: Math.max(previewText.height,
@@ -58,17 +58,52 @@ Rectangle {
                                                 callIcon.visible ? callIcon.height : 0)
     readonly property real lineY: nameText.y + nameText.height + 6 * unit
 
-    ContactAvatar {
-        id: picture
+    // The picture through the shared image cache over its placeholder until it shows, laid
+    // straight into the row: a wrapper item and its bindings less in every row.
+    readonly property real avatarEdge: 80 * unit
+    readonly property real avatarCorner: circleAvatar ? avatarEdge / 2 : 10 * unit
 
+    Rectangle {
+        objectName: "avatarPlaceholder"
         x: 30 * row.unit
         y: 20 * row.unit
-        visible: !row.fold
-        avatarUrl: row.fold ? "" : row.avatar
-        circular: row.circleAvatar
-        showOnline: row.online
-        sizePx: 80 * row.unit
-        unit: row.unit
+        width: row.avatarEdge
+        height: row.avatarEdge
+        radius: row.avatarCorner
+        color: Theme.pageBackground
+        visible: !row.fold && picture.status !== Image.Ready
+
+        KitIcon {
+            anchors.centerIn: parent
+            name: "person"
+            size: row.avatarEdge * 0.6
+            color: Theme.textSecondary
+        }
+    }
+
+    Image {
+        id: picture
+
+        objectName: "avatarPicture"
+        x: 30 * row.unit
+        y: 20 * row.unit
+        width: row.avatarEdge
+        height: row.avatarEdge
+        // Cut and rounded off the GUI thread, at twice the edge so it stays sharp on dense
+        // screens; no call for the rows without a picture.
+        source: row.fold || row.avatar === "" ? ""
+                : NetImage.rounded(row.avatar, row.circleAvatar ? 1 : 10 * row.unit / row.avatarEdge)
+        sourceSize.width: Math.ceil(row.avatarEdge * 2)
+        sourceSize.height: Math.ceil(row.avatarEdge * 2)
+        asynchronous: true
+        visible: !row.fold && status === Image.Ready
+    }
+
+    // Made only for the rows that show it: an empty loader costs a row less than a hidden dot.
+    Loader {
+        x: 30 * row.unit + row.avatarEdge + 6 * row.unit - width
+        y: 20 * row.unit + row.avatarEdge + 6 * row.unit - height
+        source: row.online && !row.fold ? "TileOnline.qml" : ""
     }
 
     Text {

@@ -156,6 +156,35 @@ private Q_SLOTS:
         QCOMPARE(Rpx::of(&item, 100), 50.0);
     }
 
+    // Pages are made before they are placed. While a window shows, an item made outside any
+    // window measures against it, so placing it there changes nothing and it lays itself out
+    // once; placed in a scope of another width, it follows the scope.
+    void itemMadeOutsideMeasuresAgainstTheShownWindow()
+    {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QQmlComponent component(m_engine.get());
+        component.setData("import QtQuick\nimport Vantorell.Ui\n"
+                          "Item { property real probe: 100 * Rpx.unit; property int changes: 0\n"
+                          " onProbeChanged: changes++ }",
+            QUrl(QStringLiteral("qrc:/test/Outside.qml")));
+        std::unique_ptr<QObject> made(component.create());
+        QVERIFY(made);
+        auto* item = qobject_cast<QQuickItem*>(made.get());
+        QCOMPARE(item->property("probe").toReal(), 50.0);
+        const int changes = item->property("changes").toInt();
+        item->setParentItem(m_window->contentItem());
+        QCOMPARE(item->property("probe").toReal(), 50.0);
+        QCOMPARE(item->property("changes").toInt(), changes);
+
+        std::unique_ptr<QObject> root(create(kLayout));
+        QVERIFY(root);
+        auto* frame = root->findChild<QQuickItem*>(QStringLiteral("frame"));
+        QVERIFY(frame);
+        item->setParentItem(frame);
+        QCOMPARE(item->property("probe").toReal(), 500.0 / 750 * 100);
+    }
+
     void translationsRebindOnLanguageChange()
     {
         auto& i18n = m_container->get<AppI18n>();

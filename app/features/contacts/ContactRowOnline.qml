@@ -1,0 +1,16 @@
+import QtQuick
+import Vantorell.Ui
+import Vantorell.Contacts
+
+// The online dot over the corner of a friend's picture.
+Rectangle {
+    required property ContactRow row
+
+    objectName: "onlineDot"
+    width: 20 * row.unit
+    height: width
+    radius: width / 2
+    color: Theme.positive
+    border.width: 1.5
+    border.color: Theme.surface
+}
