@@ -554,7 +554,8 @@ private Q_SLOTS:
         }
     }
 
-    // Going straight between the two panel tabs (discover and me) shows each one's own page.
+    // Going straight between the two panel tabs (discover and me) shows each one's own page,
+    // built on its first visit and the same one again on every return.
     void panelTabsShowTheirOwnPage()
     {
         auto f = fixture(m_demo);
@@ -577,13 +578,29 @@ private Q_SLOTS:
         QTRY_COMPARE(shown().first, u"compass"_qs);
         QTRY_VERIFY(!shown().second.isEmpty());
         const QString compass = shown().second;
-        for (const int tab : { 3, 2, 3 }) {
+        const auto shownPage = [&w]() -> QObject* {
+            QQuickItem* slot = w.find(u"panelSlot"_qs);
+            return slot ? slot->property("item").value<QObject*>() : nullptr;
+        };
+        QHash<int, QPointer<QObject>> pages;
+        pages.insert(2, shownPage());
+        for (const int tab : { 3, 2, 3, 0, 2 }) {
             home->selectTab(tab);
+            if (tab == 0) {
+                QTRY_COMPARE(visibleCount(w, u"panelSlot"_qs), 0);
+                continue;
+            }
             const QString id = tab == 2 ? u"compass"_qs : u"mine"_qs;
             QTRY_COMPARE(shown().first, id);
             QTRY_VERIFY(!shown().second.isEmpty());
             QCOMPARE(shown().second == compass, tab == 2);
             QCOMPARE(visibleCount(w, u"panelSlot"_qs), 1);
+            // Back on a tab seen before: its page as it was, shown at once.
+            if (pages.contains(tab)) {
+                QVERIFY(pages.value(tab));
+                QCOMPARE(shownPage(), pages.value(tab).data());
+            }
+            pages.insert(tab, shownPage());
         }
     }
 
