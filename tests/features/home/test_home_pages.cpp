@@ -5,6 +5,7 @@
 #include "core/platform/noop_adapters.h"
 #include "core/platform/system_health_notifier.h"
 #include "core/ui/desktop_flags.h"
+#include "core/util/memory_release.h"
 #include "data/model/conversation.h"
 #include "features/home/home_pages.h"
 #include "features/home/shell_add_menu.h"
@@ -355,6 +356,55 @@ private Q_SLOTS:
         home->chooseRailTab(1, false);
         QCOMPARE(w.find(u"contactList"_qs), contacts.data());
         QCOMPARE(m_demo.loopback().requestsTo(kList).size(), 1);
+    }
+
+    // A chat closed by choosing another one goes with its objects (its message window), and
+    // once the screens are quiet the memory it freed is given back, once for a run of chats.
+    void closedChatsGiveTheirMemoryBack()
+    {
+        auto f = fixture(m_demo);
+        auto& memory = f->container().get<MemoryRelease>();
+        auto& conversations = f->container().get<ConversationRepository>();
+        for (const QString id : { u"30001"_qs, u"30002"_qs, u"30003"_qs }) {
+            vt::test::await(conversations.upsert(
+                Conversation::fromServerJson(conversationJson(id, u"Someone "_qs + id, 0))));
+        }
+        AppWindow w(f->container());
+        QVERIFY(w.showApp(1280));
+        QTRY_VERIFY(w.find(u"conversationList"_qs));
+        HomeController* home = w.homeController();
+        QVERIFY(home);
+        const auto openChat = [&](const QString& id) -> QObject* {
+            home->openConversation(id);
+            QObject* page = nullptr;
+            const auto shown = [&] {
+                QQuickItem* slot = w.find(u"framedChat"_qs);
+                page = slot ? slot->property("item").value<QObject*>() : nullptr;
+                return page && page->property("conversationId").toString() == id;
+            };
+            return QTest::qWaitFor(shown) ? page : nullptr;
+        };
+        QPointer<QObject> first = openChat(u"30001"_qs);
+        QVERIFY(first);
+        QPointer<QObject> window = first->property("messageWindow").value<QObject*>();
+        QVERIFY(window);
+        const int before = memory.releases();
+        QSignalSpy released(&memory, &MemoryRelease::released);
+        QVERIFY(openChat(u"30002"_qs));
+        QVERIFY(openChat(u"30003"_qs));
+        QTRY_VERIFY(!first && !window);
+        // On the engine's clock: nothing before the screens were quiet for the whole delay
+        // after the last chat went, then one release for all of them.
+        f->session->clock->advance(MemoryRelease::kQuietMs - 1);
+        QCOMPARE(released.size(), 0);
+        f->session->clock->advance(1);
+        QCOMPARE(released.size(), 1);
+        QCOMPARE(memory.releases(), before + 1);
+        // The chat on show stays.
+        QQuickItem* slot = w.find(u"framedChat"_qs);
+        QVERIFY(slot);
+        QCOMPARE(slot->property("item").value<QObject*>()->property("conversationId"),
+            QVariant(u"30003"_qs));
     }
 
     // A framed route sits in the frame's pane on a wide window (the rail showing its section)

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+namespace vt {
+
+class Clock;
+class ClockTimer;
+
+// Hands memory that pages left behind back to the system. The allocator keeps what a closed
+// page freed for later use, so a process that opened twenty chats stays as large as it was at
+// its largest; once the screens have been quiet for a moment after a page went away, the
+// freed heap is given back (on the C library that supports it; elsewhere this does nothing).
+class MemoryRelease : public QObject {
+    Q_OBJECT
+public:
+    // Quiet time after the last page went away before the heap is trimmed: a user going
+    // through chats pays for it once, after the last one.
+    static constexpr qint64 kQuietMs = 1500;
+
+    explicit MemoryRelease(Clock& clock, QObject* parent = nullptr);
+    ~MemoryRelease() override;
+
+    // A page went away: release once the screens have been quiet for kQuietMs.
+    void pageGone();
+    // Trims the heap now; true when the C library could do it.
+    static bool trimHeap();
+    // Releases done so far.
+    [[nodiscard]] int releases() const { return m_releases; }
+
+Q_SIGNALS:
+    void released();
+
+private:
+    void release();
+
+    std::unique_ptr<ClockTimer> m_timer;
+    int m_releases = 0;
+};
+
+} // namespace vt
