@@ -18,7 +18,7 @@ MemoryRelease::MemoryRelease(Clock& clock, QObject* parent)
 
 MemoryRelease::~MemoryRelease() = default;
 
-void MemoryRelease::pageGone()
+void MemoryRelease::freed()
 {
     m_timer->stop();
     m_timer->start(kQuietMs);

@@ -183,7 +183,7 @@ QVariantMap HomeController::page(const QString& slot, const QVariantMap& args, Q
     QVariantMap properties = args;
     if (const HomePages::Entry* entry = m_pages.find(slot)) {
         if (owner) {
-            connect(owner, &QObject::destroyed, &m_memory, &MemoryRelease::pageGone);
+            connect(owner, &QObject::destroyed, &m_memory, &MemoryRelease::freed);
         }
         if (entry->properties) {
             QVariantMap factoryArgs = args;

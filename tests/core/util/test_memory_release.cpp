@@ -28,7 +28,7 @@ private Q_SLOTS:
             QSignalSpy released(&memory, &MemoryRelease::released);
             for (const qint64 gap : c.gaps) {
                 clock.advance(gap);
-                memory.pageGone();
+                memory.freed();
             }
             QVERIFY2(released.size() == c.releasesBeforeQuiet, c.name);
             clock.advance(MemoryRelease::kQuietMs - 1);

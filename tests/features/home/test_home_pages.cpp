@@ -407,6 +407,35 @@ private Q_SLOTS:
             QVariant(u"30003"_qs));
     }
 
+    // The contacts' first sync reads the whole friend and group lists: once it is done and
+    // the screens are quiet, what it freed is given back.
+    void contactSyncGivesItsMemoryBack()
+    {
+        const QString kList = u"/enterprise/im/getContacts"_qs;
+        auto f = fixture(m_demo);
+        auto& memory = f->container().get<MemoryRelease>();
+        AppWindow w(f->container());
+        QVERIFY(w.showApp(1280));
+        QTRY_VERIFY(w.find(u"conversationList"_qs));
+        // Whatever the start freed is released first.
+        f->session->clock->advance(MemoryRelease::kQuietMs);
+        QSignalSpy released(&memory, &MemoryRelease::released);
+        const qsizetype asked = m_demo.loopback().requestsTo(kList).size();
+        w.homeController()->chooseRailTab(1, false);
+        QTRY_VERIFY(w.find(u"contactList"_qs));
+        QObject* contacts = w.find(u"contactsColumn"_qs)
+                                ->property("item")
+                                .value<QObject*>()
+                                ->property("controller")
+                                .value<QObject*>();
+        QVERIFY(contacts);
+        QTRY_VERIFY(m_demo.loopback().requestsTo(kList).size() > asked);
+        QTRY_VERIFY(!contacts->property("refreshing").toBool());
+        QCOMPARE(released.size(), 0);
+        f->session->clock->advance(MemoryRelease::kQuietMs);
+        QCOMPARE(released.size(), 1);
+    }
+
     // A framed route sits in the frame's pane on a wide window (the rail showing its section)
     // and alone on a narrow one; choosing a rail tab there goes home with that tab.
     void framedRouteInThePane()
