@@ -96,11 +96,15 @@ int HomeController::activeIndex(const QString& section) const
 void HomeController::selectTab(int index)
 {
     m_tabIndex.set(index);
+    // A first visit builds the tab's page and fills it: what that freed goes back once the
+    // user stays on a tab.
+    m_memory.freed();
 }
 
 void HomeController::chooseRailTab(int index, bool leaveRoute)
 {
     m_tabIndex.set(index);
+    m_memory.freed();
     if (leaveRoute && m_router) {
         m_router->go(QStringLiteral("/"));
     }

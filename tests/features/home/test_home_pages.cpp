@@ -407,8 +407,9 @@ private Q_SLOTS:
             QVariant(u"30003"_qs));
     }
 
-    // The contacts' first sync reads the whole friend and group lists: once it is done and
-    // the screens are quiet, what it freed is given back.
+    // The contacts' first sync reads the whole friend and group lists, and a tab's first visit
+    // builds its page: once that is done and the screens are quiet, what it freed is given
+    // back.
     void contactSyncGivesItsMemoryBack()
     {
         const QString kList = u"/enterprise/im/getContacts"_qs;
@@ -434,6 +435,21 @@ private Q_SLOTS:
         QCOMPARE(released.size(), 0);
         f->session->clock->advance(MemoryRelease::kQuietMs);
         QCOMPARE(released.size(), 1);
+        // A pull to refresh: the same once it is done.
+        QSignalSpy refreshing(contacts, SIGNAL(refreshingChanged()));
+        QVERIFY(QMetaObject::invokeMethod(contacts, "refresh"));
+        QTRY_COMPARE(refreshing.size(), 2);
+        QVERIFY(!contacts->property("refreshing").toBool());
+        f->session->clock->advance(MemoryRelease::kQuietMs);
+        QCOMPARE(released.size(), 2);
+        // Going through the tabs quickly: one release once the user stays on one.
+        for (const int tab : { 2, 3, 0 }) {
+            w.homeController()->chooseRailTab(tab, false);
+            f->session->clock->advance(MemoryRelease::kQuietMs / 2);
+        }
+        QCOMPARE(released.size(), 2);
+        f->session->clock->advance(MemoryRelease::kQuietMs / 2);
+        QCOMPARE(released.size(), 3);
     }
 
     // A framed route sits in the frame's pane on a wide window (the rail showing its section)
