@@ -2,6 +2,7 @@
 #include "composition/features.h"
 
 #include "core/router/app_router.h"
+#include "core/util/memory_release.h"
 #include "core/util/service_container.h"
 #include "data/repo/contact_repository.h"
 #include "data/repo/conversation_repository.h"
@@ -34,9 +35,18 @@ void registerContactsFeature(Composition& app)
                      }
                  };
              }
-             return new ContactsController(s.get<ContactLists>(), s.get<PendingApplyCount>(),
-                 s.get<ContactRepository>(), s.get<SessionStore>(), s.get<AppRouter>(),
-                 std::move(onSelected));
+             auto* contacts = new ContactsController(s.get<ContactLists>(),
+                 s.get<PendingApplyCount>(), s.get<ContactRepository>(), s.get<SessionStore>(),
+                 s.get<AppRouter>(), std::move(onSelected));
+             // A sync reads the whole friend and group lists (ten thousand groups at scale):
+             // what it freed goes back once it is done.
+             QObject::connect(contacts, &ContactsController::refreshingChanged,
+                 &s.get<MemoryRelease>(), [contacts, &memory = s.get<MemoryRelease>()] {
+                     if (!contacts->refreshing()) {
+                         memory.freed();
+                     }
+                 });
+             return contacts;
          } });
     app.page(QStringLiteral("/contacts/group"), Composition::qml("Contacts", "GroupListPage"),
         [](ServiceContainer& s, const QVariantMap&) -> QObject* {

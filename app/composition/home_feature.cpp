@@ -10,6 +10,7 @@
 #include "core/store/credential_store.h"
 #include "core/ui/desktop_flags.h"
 #include "core/util/log.h"
+#include "core/util/memory_release.h"
 #include "core/util/service_container.h"
 #include "core/util/spawn.h"
 #include "data/repo/contact_repository.h"
@@ -74,7 +75,8 @@ void registerHomeFeature(Composition& app)
         = [](ServiceContainer& s, const QVariantMap&) -> QObject* {
         return new HomeController(s.get<HomeTabIndex>(), s.get<VisibleConversations>(),
             s.get<SessionStore>(), s.get<DesktopFlags>(), s.get<AppI18n>(), s.get<AppRouter>(),
-            s.get<ConversationRepository>(), s.get<HomePages>(), s.get<StartupPrompts>());
+            s.get<ConversationRepository>(), s.get<HomePages>(), s.get<StartupPrompts>(),
+            s.get<MemoryRelease>());
     };
     app.services().override<StartupPrompts>(std::make_unique<PushStartupPrompts>(app.services()));
     app.page(QStringLiteral("/"), Composition::qml("Home", "HomeShell"), home);

@@ -42,6 +42,7 @@
 #include "core/ui/dialogs_qml.h"
 #include "core/ui/toast_controller.h"
 #include "core/util/clock.h"
+#include "core/util/memory_release.h"
 #include "core/util/service_container.h"
 #include "core/ws/ws_client.h"
 #include "core/ws/ws_service.h"
@@ -73,6 +74,8 @@ void registerPlatform(ServiceContainer& services)
         throw std::logic_error("the engine has no messenger");
     });
     services.factory<Clock>([](ServiceContainer&) { return std::make_unique<SystemClock>(); });
+    services.factory<MemoryRelease>(
+        [](ServiceContainer& c) { return std::make_unique<MemoryRelease>(c.get<Clock>()); });
     services.factory<AppConfig>(
         [](ServiceContainer&) { return std::make_unique<AppConfig>(AppConfig::fromSettings()); });
     noop<PermissionGateway, SystemPermissionGateway>(services);

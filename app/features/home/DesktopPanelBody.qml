@@ -23,8 +23,9 @@ Item {
         color: Theme.surface
         Rpx.scope: true
 
-        // Compass and mine share this body: a new page for each, never the last one's. While
-        // another section shows, the last of them stays.
+        // Compass and mine share this body, each with a page of its own: built on the tab's
+        // first visit and then kept, hidden while the other one or another section shows, so
+        // going back to it takes one frame and finds it as it was.
         Binding {
             target: body
             property: "tabId"
@@ -34,16 +35,32 @@ Item {
         }
 
         Repeater {
-            model: body.tabId.length > 0 ? [body.tabId] : []
+            model: ["compass", "mine"]
 
-            SlotPage {
+            Item {
+                id: tabPage
+
                 required property string modelData
+                readonly property bool current: body.tabId === modelData
+                property bool built: false
 
-                objectName: "panelSlot"
                 anchors.fill: parent
                 anchors.rightMargin: 0.5
-                controller: body.frame.controller
-                slot: modelData
+                visible: current
+                onCurrentChanged: if (current) built = true
+                Component.onCompleted: if (current) built = true
+
+                Repeater {
+                    model: tabPage.built ? 1 : 0
+
+                    SlotPage {
+                        objectName: "panelSlot"
+                        width: tabPage.width
+                        height: tabPage.height
+                        controller: body.frame.controller
+                        slot: tabPage.modelData
+                    }
+                }
             }
         }
 

@@ -5,6 +5,7 @@
 #include "core/router/router.h"
 #include "core/ui/desktop_flags.h"
 #include "core/util/log.h"
+#include "core/util/memory_release.h"
 #include "data/repo/conversation_repository.h"
 #include "data/store/session_store.h"
 #include "domain/chat_repo/visible_conversations.h"
@@ -19,7 +20,7 @@ namespace vt {
 HomeController::HomeController(HomeTabIndex& tabIndex, VisibleConversations& totals,
     SessionStore& session, DesktopFlags& flags, AppI18n& i18n, Router& router,
     ConversationRepository& conversations, HomePages& pages, StartupPrompts& prompts,
-    QObject* parent)
+    MemoryRelease& memory, QObject* parent)
     : QObject(parent)
     , m_tabIndex(tabIndex)
     , m_totals(totals)
@@ -30,6 +31,7 @@ HomeController::HomeController(HomeTabIndex& tabIndex, VisibleConversations& tot
     , m_conversations(conversations)
     , m_pages(pages)
     , m_prompts(prompts)
+    , m_memory(memory)
 {
     rebuildTabs();
     followTotals();
@@ -94,11 +96,15 @@ int HomeController::activeIndex(const QString& section) const
 void HomeController::selectTab(int index)
 {
     m_tabIndex.set(index);
+    // A first visit builds the tab's page and fills it: what that freed goes back once the
+    // user stays on a tab.
+    m_memory.freed();
 }
 
 void HomeController::chooseRailTab(int index, bool leaveRoute)
 {
     m_tabIndex.set(index);
+    m_memory.freed();
     if (leaveRoute && m_router) {
         m_router->go(QStringLiteral("/"));
     }
@@ -180,6 +186,9 @@ QVariantMap HomeController::page(const QString& slot, const QVariantMap& args, Q
 {
     QVariantMap properties = args;
     if (const HomePages::Entry* entry = m_pages.find(slot)) {
+        if (owner) {
+            connect(owner, &QObject::destroyed, &m_memory, &MemoryRelease::freed);
+        }
         if (entry->properties) {
             QVariantMap factoryArgs = args;
             factoryArgs.insert(

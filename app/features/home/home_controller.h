@@ -16,6 +16,7 @@ class AppI18n;
 class ConversationRepository;
 class DesktopFlags;
 class HomePages;
+class MemoryRelease;
 class HomeTabIndex;
 class StartupPrompts;
 class Router;
@@ -41,7 +42,8 @@ class HomeController : public QObject {
 public:
     HomeController(HomeTabIndex& tabIndex, VisibleConversations& totals, SessionStore& session,
         DesktopFlags& flags, AppI18n& i18n, Router& router, ConversationRepository& conversations,
-        HomePages& pages, StartupPrompts& prompts, QObject* parent = nullptr);
+        HomePages& pages, StartupPrompts& prompts, MemoryRelease& memory,
+        QObject* parent = nullptr);
 
     [[nodiscard]] QVariantList tabs() const;
     [[nodiscard]] const QList<ShellTabSpec>& tabSpecs() const { return m_tabs; }
@@ -65,7 +67,8 @@ public:
     Q_INVOKABLE void chooseAddAction(int action);
 
     // The page of a slot as {url, properties}: the registered page with its controller (owned
-    // by `owner`), else the slot's placeholder.
+    // by `owner`), else the slot's placeholder. Once the owner goes, the memory its page
+    // freed is given back.
     Q_INVOKABLE QVariantMap page(
         const QString& slot, const QVariantMap& args, QObject* owner) const;
 
@@ -110,6 +113,7 @@ private:
     ConversationRepository& m_conversations;
     HomePages& m_pages;
     StartupPrompts& m_prompts;
+    MemoryRelease& m_memory;
     QList<ShellTabSpec> m_tabs;
     int m_unread = 0;
     bool m_refreshing = false;

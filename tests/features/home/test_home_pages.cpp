@@ -5,6 +5,7 @@
 #include "core/platform/noop_adapters.h"
 #include "core/platform/system_health_notifier.h"
 #include "core/ui/desktop_flags.h"
+#include "core/util/memory_release.h"
 #include "data/model/conversation.h"
 #include "features/home/home_pages.h"
 #include "features/home/shell_add_menu.h"
@@ -357,6 +358,100 @@ private Q_SLOTS:
         QCOMPARE(m_demo.loopback().requestsTo(kList).size(), 1);
     }
 
+    // A chat closed by choosing another one goes with its objects (its message window), and
+    // once the screens are quiet the memory it freed is given back, once for a run of chats.
+    void closedChatsGiveTheirMemoryBack()
+    {
+        auto f = fixture(m_demo);
+        auto& memory = f->container().get<MemoryRelease>();
+        auto& conversations = f->container().get<ConversationRepository>();
+        for (const QString id : { u"30001"_qs, u"30002"_qs, u"30003"_qs }) {
+            vt::test::await(conversations.upsert(
+                Conversation::fromServerJson(conversationJson(id, u"Someone "_qs + id, 0))));
+        }
+        AppWindow w(f->container());
+        QVERIFY(w.showApp(1280));
+        QTRY_VERIFY(w.find(u"conversationList"_qs));
+        HomeController* home = w.homeController();
+        QVERIFY(home);
+        const auto openChat = [&](const QString& id) -> QObject* {
+            home->openConversation(id);
+            QObject* page = nullptr;
+            const auto shown = [&] {
+                QQuickItem* slot = w.find(u"framedChat"_qs);
+                page = slot ? slot->property("item").value<QObject*>() : nullptr;
+                return page && page->property("conversationId").toString() == id;
+            };
+            return QTest::qWaitFor(shown) ? page : nullptr;
+        };
+        QPointer<QObject> first = openChat(u"30001"_qs);
+        QVERIFY(first);
+        QPointer<QObject> window = first->property("messageWindow").value<QObject*>();
+        QVERIFY(window);
+        const int before = memory.releases();
+        QSignalSpy released(&memory, &MemoryRelease::released);
+        QVERIFY(openChat(u"30002"_qs));
+        QVERIFY(openChat(u"30003"_qs));
+        QTRY_VERIFY(!first && !window);
+        // On the engine's clock: nothing before the screens were quiet for the whole delay
+        // after the last chat went, then one release for all of them.
+        f->session->clock->advance(MemoryRelease::kQuietMs - 1);
+        QCOMPARE(released.size(), 0);
+        f->session->clock->advance(1);
+        QCOMPARE(released.size(), 1);
+        QCOMPARE(memory.releases(), before + 1);
+        // The chat on show stays.
+        QQuickItem* slot = w.find(u"framedChat"_qs);
+        QVERIFY(slot);
+        QCOMPARE(slot->property("item").value<QObject*>()->property("conversationId"),
+            QVariant(u"30003"_qs));
+    }
+
+    // The contacts' first sync reads the whole friend and group lists, and a tab's first visit
+    // builds its page: once that is done and the screens are quiet, what it freed is given
+    // back.
+    void contactSyncGivesItsMemoryBack()
+    {
+        const QString kList = u"/enterprise/im/getContacts"_qs;
+        auto f = fixture(m_demo);
+        auto& memory = f->container().get<MemoryRelease>();
+        AppWindow w(f->container());
+        QVERIFY(w.showApp(1280));
+        QTRY_VERIFY(w.find(u"conversationList"_qs));
+        // Whatever the start freed is released first.
+        f->session->clock->advance(MemoryRelease::kQuietMs);
+        QSignalSpy released(&memory, &MemoryRelease::released);
+        const qsizetype asked = m_demo.loopback().requestsTo(kList).size();
+        w.homeController()->chooseRailTab(1, false);
+        QTRY_VERIFY(w.find(u"contactList"_qs));
+        QObject* contacts = w.find(u"contactsColumn"_qs)
+                                ->property("item")
+                                .value<QObject*>()
+                                ->property("controller")
+                                .value<QObject*>();
+        QVERIFY(contacts);
+        QTRY_VERIFY(m_demo.loopback().requestsTo(kList).size() > asked);
+        QTRY_VERIFY(!contacts->property("refreshing").toBool());
+        QCOMPARE(released.size(), 0);
+        f->session->clock->advance(MemoryRelease::kQuietMs);
+        QCOMPARE(released.size(), 1);
+        // A pull to refresh: the same once it is done.
+        QSignalSpy refreshing(contacts, SIGNAL(refreshingChanged()));
+        QVERIFY(QMetaObject::invokeMethod(contacts, "refresh"));
+        QTRY_COMPARE(refreshing.size(), 2);
+        QVERIFY(!contacts->property("refreshing").toBool());
+        f->session->clock->advance(MemoryRelease::kQuietMs);
+        QCOMPARE(released.size(), 2);
+        // Going through the tabs quickly: one release once the user stays on one.
+        for (const int tab : { 2, 3, 0 }) {
+            w.homeController()->chooseRailTab(tab, false);
+            f->session->clock->advance(MemoryRelease::kQuietMs / 2);
+        }
+        QCOMPARE(released.size(), 2);
+        f->session->clock->advance(MemoryRelease::kQuietMs / 2);
+        QCOMPARE(released.size(), 3);
+    }
+
     // A framed route sits in the frame's pane on a wide window (the rail showing its section)
     // and alone on a narrow one; choosing a rail tab there goes home with that tab.
     void framedRouteInThePane()
@@ -554,7 +649,8 @@ private Q_SLOTS:
         }
     }
 
-    // Going straight between the two panel tabs (discover and me) shows each one's own page.
+    // Going straight between the two panel tabs (discover and me) shows each one's own page,
+    // built on its first visit and the same one again on every return.
     void panelTabsShowTheirOwnPage()
     {
         auto f = fixture(m_demo);
@@ -577,13 +673,29 @@ private Q_SLOTS:
         QTRY_COMPARE(shown().first, u"compass"_qs);
         QTRY_VERIFY(!shown().second.isEmpty());
         const QString compass = shown().second;
-        for (const int tab : { 3, 2, 3 }) {
+        const auto shownPage = [&w]() -> QObject* {
+            QQuickItem* slot = w.find(u"panelSlot"_qs);
+            return slot ? slot->property("item").value<QObject*>() : nullptr;
+        };
+        QHash<int, QPointer<QObject>> pages;
+        pages.insert(2, shownPage());
+        for (const int tab : { 3, 2, 3, 0, 2 }) {
             home->selectTab(tab);
+            if (tab == 0) {
+                QTRY_COMPARE(visibleCount(w, u"panelSlot"_qs), 0);
+                continue;
+            }
             const QString id = tab == 2 ? u"compass"_qs : u"mine"_qs;
             QTRY_COMPARE(shown().first, id);
             QTRY_VERIFY(!shown().second.isEmpty());
             QCOMPARE(shown().second == compass, tab == 2);
             QCOMPARE(visibleCount(w, u"panelSlot"_qs), 1);
+            // Back on a tab seen before: its page as it was, shown at once.
+            if (pages.contains(tab)) {
+                QVERIFY(pages.value(tab));
+                QCOMPARE(shownPage(), pages.value(tab).data());
+            }
+            pages.insert(tab, shownPage());
         }
     }
 
