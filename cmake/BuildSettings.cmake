@@ -198,7 +198,10 @@ if(VANTORELL_MOC_OWN_HEADERS)
 
     set(vt_moc_dir ${CMAKE_BINARY_DIR}/moc-own-headers.dir)
     set(vt_moc_knowledge ${vt_moc_dir}/qt_knowledge.h)
-    set(vt_moc_inputs "${Qt6_VERSION};${vt_moc_all_qt};${CMAKE_CXX_COMPILER}")
+    # Hashed: the include list holds newlines, which a cache entry cannot keep, and a value
+    # that never compares equal would rewrite the header (and so re-run every moc) on each
+    # configure.
+    string(SHA256 vt_moc_inputs "${Qt6_VERSION};${vt_moc_all_qt};${CMAKE_CXX_COMPILER}")
     if(NOT EXISTS ${vt_moc_knowledge} OR NOT VT_MOC_KNOWLEDGE_INPUTS STREQUAL vt_moc_inputs)
         file(MAKE_DIRECTORY ${vt_moc_dir})
         file(WRITE ${vt_moc_dir}/all_qt.h "${vt_moc_all_qt}")
@@ -209,8 +212,10 @@ if(VANTORELL_MOC_OWN_HEADERS)
                 --include ${vt_moc_dir}/predefs.h ${vt_moc_include_dirs}
                 ${vt_moc_dir}/all_qt.h -o ${vt_moc_dir}/all_qt.i COMMAND_ERROR_IS_FATAL ANY)
         execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/moc_knowledge.py
-                ${vt_moc_dir}/all_qt.i ${vt_moc_knowledge} COMMAND_ERROR_IS_FATAL ANY)
-        file(REMOVE ${vt_moc_dir}/all_qt.i)
+                ${vt_moc_dir}/all_qt.i ${vt_moc_knowledge}.new COMMAND_ERROR_IS_FATAL ANY)
+        # Same knowledge, same file time: the mocs that read it stay up to date.
+        file(COPY_FILE ${vt_moc_knowledge}.new ${vt_moc_knowledge} ONLY_IF_DIFFERENT)
+        file(REMOVE ${vt_moc_dir}/all_qt.i ${vt_moc_knowledge}.new)
         set(VT_MOC_KNOWLEDGE_INPUTS "${vt_moc_inputs}" CACHE INTERNAL "")
     endif()
 
