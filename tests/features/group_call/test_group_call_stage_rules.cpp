@@ -9,6 +9,7 @@
 #include "manual_clock.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace vt;
