@@ -3,6 +3,7 @@
 #include "engine.h"
 
 #include "core/util/log.h"
+#include "core/util/texture_atlas.h"
 
 #include <QQuickWindow>
 
@@ -10,11 +11,12 @@ namespace vt {
 
 Engine* startEngine(QQuickWindow* window, const QStringList& entryArgs, Messenger* messenger)
 {
-    static const bool handlerInstalled = [] {
+    static const bool processReady = [] {
         log::installHandler();
+        capTextureAtlas();
         return true;
     }();
-    Q_UNUSED(handlerInstalled);
+    Q_UNUSED(processReady);
     auto* engine = new Engine(window, entryArgs, messenger);
     engine->start();
     return engine;
