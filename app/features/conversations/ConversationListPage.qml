@@ -171,7 +171,7 @@ Rectangle {
             delegate: ConversationRow {
                 id: row
 
-                width: ListView.view.width
+                width: list.width
                 height: implicitHeight
                 unit: page.u
                 desktop: page.desktopMode
