@@ -70,11 +70,15 @@ Rectangle {
         width: parent.width
         clip: true
 
-        CircularSpinner {
+        // The spinners are made only while they turn, in the frame they show: hidden, each
+        // would still build its arc and animations with every page. (A file, as Qt 6.4 makes
+        // no bound inline component in a loader.)
+        Loader {
             anchors.centerIn: parent
             width: 40
             height: 40
-            visible: page.controller.listState === ConversationListController.Loading
+            source: page.controller.listState === ConversationListController.Loading
+                    ? "qrc:/qt/qml/Vantorell/Ui/CircularSpinner.qml" : ""
         }
 
         Text {
@@ -171,7 +175,7 @@ Rectangle {
             delegate: ConversationRow {
                 id: row
 
-                width: ListView.view.width
+                width: list.width
                 height: implicitHeight
                 unit: page.u
                 desktop: page.desktopMode
@@ -223,11 +227,12 @@ Rectangle {
             color: Theme.surface
             border.color: Theme.dividerStrong
 
-            CircularSpinner {
+            Loader {
                 anchors.centerIn: parent
                 width: 28
                 height: 28
-                strokeWidth: 3
+                source: page.controller.refreshing ? "qrc:/qt/qml/Vantorell/Ui/CircularSpinner.qml" : ""
+                onLoaded: (item as CircularSpinner).strokeWidth = 3
             }
         }
 

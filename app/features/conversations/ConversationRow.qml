@@ -46,6 +46,8 @@ Rectangle {
     // The parts few rows show are files loaded by their loader's source, built only where
     // they show: "" unloads, and a reused row keeps a part whose file stays the same. A part
     // finds its row as its loader's parent, so making one runs no handler of the row's.
+    // The fold row's texts are empty and its badge is none, so the texts and the badge need
+    // no visibility binding of their own: a binding less each in every row.
 
     // Placed by hand rather than by positioners, which cost a row more than the items they
     // place. The parts are declared last: items complete in reverse order of declaration, so
@@ -113,7 +115,6 @@ Rectangle {
         x: row.textX
         y: 20 * row.unit + (86 * row.unit - (height + 6 * row.unit + row.lineHeight)) / 2
         width: row.textWidth
-        visible: !row.fold
         text: row.name
         textFormat: Text.PlainText
         color: Theme.text
@@ -130,7 +131,6 @@ Rectangle {
            : prefixText.visible ? prefixText.x + prefixText.width + 8 * row.unit : row.textX
         y: row.lineY + (row.lineHeight - height) / 2
         width: row.textX + row.textWidth - x
-        visible: !row.fold
         text: row.liveCall.length > 0 ? row.liveCall : row.preview
         textFormat: Text.PlainText
         color: row.liveCall.length > 0 ? Theme.accentText : Theme.textSecondary
@@ -156,7 +156,6 @@ Rectangle {
         objectName: "tileTime"
         x: row.width - 30 * row.unit - width
         y: 20 * row.unit
-        visible: !row.fold
         text: row.time
         textFormat: Text.PlainText
         color: Theme.textHint
@@ -171,7 +170,6 @@ Rectangle {
 
         x: row.width - 30 * row.unit - (row.badge === 2 || row.badge === 3 ? 4 * row.unit : 0) - width
         y: timeText.y + timeText.height + 6 * row.unit + (boxHeight - height) / 2
-        visible: !row.fold
         source: row.badge === 1 ? "TileMuted.qml"
                 : row.badge === 2 || row.badge === 3 ? "TileDot.qml"
                 : row.badge === 4 ? "TileCount.qml" : ""
@@ -182,7 +180,7 @@ Rectangle {
 
         x: row.textX
         y: row.lineY + (row.lineHeight - height) / 2
-        visible: item !== null && !row.fold
+        visible: item !== null
         source: row.prefix.length > 0 ? "TilePrefix.qml" : ""
     }
 
@@ -191,7 +189,7 @@ Rectangle {
 
         x: prefixText.visible ? prefixText.x + prefixText.width + 8 * row.unit : row.textX
         y: row.lineY + (row.lineHeight - height) / 2
-        visible: item !== null && !row.fold
+        visible: item !== null
         source: row.liveCall.length > 0 ? "TileCallIcon.qml" : ""
     }
 

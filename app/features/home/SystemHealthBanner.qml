@@ -41,7 +41,8 @@ Item {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 width: content.width - 80 * Rpx.unit
-                text: I18n.t("system.notNotify")
+                // Laid out only while the bar shows: on most pages it never does.
+                text: banner.shown ? I18n.t("system.notNotify") : ""
                 textFormat: Text.PlainText
                 color: Theme.dangerSoft
                 font.pixelSize: Theme.rpxFontSizeSmall * Rpx.unit

@@ -202,9 +202,14 @@ private Q_SLOTS:
         negativeCheckPause(200); // what must not happen: a third request
         QCOMPARE(requests(kList), 2);
         const int before = requests(kList);
+        // The refresh spinner is made in the turn the refresh starts and goes with it.
+        QVERIFY(!findVisibleItem(m_page, u"spinnerArc"_qs));
         m_list->refresh();
+        QVERIFY(m_list->refreshing());
+        QVERIFY(findVisibleItem(m_page, u"spinnerArc"_qs));
         QTRY_COMPARE(requests(kList), before + 1);
         QTRY_VERIFY(!m_list->refreshing());
+        QVERIFY(!findVisibleItem(m_page, u"spinnerArc"_qs));
         m_app->window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(m_app->window.get()));
         QTest::keyClick(m_app->window.get(), Qt::Key_F5);
