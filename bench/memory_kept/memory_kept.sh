@@ -12,54 +12,10 @@ scale=${VT_BENCH_SCALE:-alice:10000:200000}
 settle=${VT_BENCH_SETTLE_S:-5}
 step=${VT_BENCH_STEP_S:-1.5}
 shots=${VT_BENCH_SHOTS:-} # a folder for a screenshot after each stage
-work=$(mktemp -d)
-backend_pid=
-client_pid=
-cleanup() {
-    [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null && wait "$client_pid" 2>/dev/null
-    [ -n "$backend_pid" ] && kill "$backend_pid" 2>/dev/null && wait "$backend_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME/Documents"
-
-start_backend() {
-    rm -f "$work/commands" "$work/backend.out" && mkfifo "$work/commands"
-    exec 3<>"$work/commands"
-    "$backend" "$@" <&3 >"$work/backend.out" 2>"$work/backend.err" &
-    backend_pid=$!
-    local line=
-    for _ in $(seq 1200); do
-        line=$(grep -m1 'listening on ' "$work/backend.out" || true)
-        [ -n "$line" ] && break
-        sleep 0.1
-    done
-    [ -n "$line" ] || { echo "backend did not start" >&2; cat "$work/backend.err" >&2; exit 1; }
-    local host=${line#*listening on }
-    host=${host%% *}
-    export VANTORELL_API_HOST=$host VANTORELL_CA_FILE=${line##*ca=}
-    export VANTORELL_GEOIP_URL_1=https://$host/demo/geoip VANTORELL_GEOIP_URL_2=https://$host/demo/geoip
-    export VANTORELL_GEOIP_URL_3=https://$host/demo/geoip
-}
+# shellcheck source=../common/client_bench.sh
+source "$(dirname "$0")/../common/client_bench.sh"
 
 home_shown() { grep -q '\[路由\] /（' "$1"; }
-
-sign_in() {
-    local log=$work/signin.log
-    "$client" >"$log" 2>&1 &
-    local pid=$!
-    signed_in() { grep -q '二维码已就绪' "$log" && [ "$(grep '\[路由\]' "$log" | tail -1 | grep -c '\[路由\] /（')" = 1 ]; }
-    for _ in $(seq 300); do
-        signed_in && break
-        echo "confirm alice" >&3
-        sleep 0.5
-    done
-    sleep $(( settle + 5 ))
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    signed_in || { echo "QR sign-in did not reach home" >&2; tail -20 "$log" >&2; exit 1; }
-}
 
 rss_kb() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$client_pid/status"; }
 

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <exception>
 #include <stdexcept>
 
 namespace vt {
@@ -65,6 +66,7 @@ struct CredentialStore::Private {
     QHash<QString, QString> secrets;
     std::shared_ptr<SecretVault> vault;
     bool vaultReachable = false;
+    std::exception_ptr loadFailure; // why the last loading failed, for those waiting on it
 };
 
 CredentialStore::CredentialStore(Options options)
@@ -81,14 +83,41 @@ QCoro::Task<> CredentialStore::open()
         co_return;
     }
     if (d->state == Private::State::opening) {
-        // Another engine is opening it right now: wait for that.
-        co_await nextEmission(this, &CredentialStore::opened);
+        // Another engine is opening it right now: wait for that, and fail as it did.
+        if (!co_await nextEmission(this, &CredentialStore::openEnded)) {
+            co_return; // the store is gone
+        }
+        if (d->state == Private::State::closed) {
+            std::rethrow_exception(d->loadFailure);
+        }
+        if (d->state == Private::State::opening) {
+            co_await open(); // a new loading began before this call woke
+        }
         co_return;
     }
     d->state = Private::State::opening;
-    co_await load();
+    std::exception_ptr failure;
+    try {
+        co_await load();
+    } catch (...) {
+        // Rethrown below, outside the handler: with a rethrow inside it, GCC 12 built a
+        // frame that crashed on resuming even when nothing was thrown.
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Nothing half-read stays: every key reads as absent until a loading succeeds.
+        d->settings.reset();
+        d->plain.clear();
+        d->secrets.clear();
+        d->vault.reset();
+        d->vaultReachable = false;
+        d->loadFailure = failure;
+        d->state = Private::State::closed;
+        Q_EMIT openEnded();
+        std::rethrow_exception(failure);
+    }
     d->state = Private::State::open;
-    Q_EMIT opened();
+    Q_EMIT openEnded();
 }
 
 bool CredentialStore::isOpen() const

@@ -38,7 +38,8 @@ public:
     ~CredentialStore() override;
 
     // Loads the store; later and concurrent calls wait for the same loading. Until it has
-    // completed every key reads as absent.
+    // completed every key reads as absent. When the loading throws, it and every call waiting
+    // for it throw that error and the store stays closed: the next call loads again.
     QCoro::Task<> open();
     [[nodiscard]] bool isOpen() const;
 
@@ -96,8 +97,9 @@ public:
 
 Q_SIGNALS:
     void valueChanged(const QString& key);
-    // Emitted once the store is open and loaded (wakes concurrent callers of open).
-    void opened();
+    // Emitted once a loading has ended, the store open or not (wakes concurrent callers of
+    // open).
+    void openEnded();
 
 private:
     QCoro::Task<> load();

@@ -206,11 +206,7 @@ QCoro::Task<av::SfuRtcConnection*> WebrtcSfuPeerConnection::connection()
     m_gathering = std::make_unique<IceGatherBarrier>(
         m_clock, m_gatherCapMs, [this] { return m_gatheringComplete; });
     m_rtc = std::move(made);
-    for (auto it = m_videoSinks.cbegin(); it != m_videoSinks.cend(); ++it) {
-        if (it.value()) {
-            m_rtc->setVideoSink(it.key(), it.value());
-        }
-    }
+    m_videoSinks.handOn(*m_rtc);
     co_return m_rtc.get();
 }
 
@@ -517,13 +513,8 @@ QCoro::Task<QHash<QString, qint64>> WebrtcSfuPeerConnection::inboundVideoCounter
 
 void WebrtcSfuPeerConnection::setVideoSink(const QString& mid, QObject* sink)
 {
-    if (mid.isEmpty()) {
+    if (!m_videoSinks.set(mid, sink)) {
         return;
-    }
-    if (sink) {
-        m_videoSinks.insert(mid, sink);
-    } else {
-        m_videoSinks.remove(mid);
     }
     if (m_rtc) {
         m_rtc->setVideoSink(mid, sink);

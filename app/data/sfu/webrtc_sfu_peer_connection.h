@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/audio/sfu_rtc_backend.h"
+#include "core/media/video_sink_table.h"
 #include "data/sfu/ice_gather_barrier.h"
 #include "data/sfu/sfu_peer_connection.h"
 
 #include <QJsonArray>
-#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -91,7 +91,7 @@ private:
     bool m_closed = false;
     QList<QPair<QString, QString>> m_published;
     QList<std::shared_ptr<StateWaiter>> m_stateWaiters;
-    QHash<QString, QPointer<QObject>> m_videoSinks; // by mid
+    VideoSinkTable m_videoSinks;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

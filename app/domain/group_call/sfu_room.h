@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/media/video_sink_table.h"
 #include "data/api/sfu_failure.h"
 #include "data/api/sfu_models.h"
 #include "data/sfu/sfu_peer_connection.h"
@@ -15,7 +16,6 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
@@ -232,7 +232,7 @@ private:
     QList<QPair<QString, Subscription>> m_subscriptions;
     QList<QPair<QString, QString>> m_published; // local track name -> mid
     QHash<QString, SfuIncomingMedia> m_delivered; // by mid
-    QHash<QString, QPointer<QObject>> m_videoSinks; // by mid
+    VideoSinkTable m_videoSinks;
     SfuRoomState m_state;
     std::optional<qint64> m_stateAtMs;
     QString m_lastTracedSnapshot;

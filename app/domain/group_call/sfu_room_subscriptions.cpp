@@ -402,9 +402,7 @@ QCoro::Task<SfuRoom::SidePtr> SfuRoom::openReceive()
     }
     SidePtr side = co_await createSide(QStringLiteral("receive"));
     m_receive = side;
-    for (auto it = m_videoSinks.cbegin(); it != m_videoSinks.cend(); ++it) {
-        side->connection->setVideoSink(it.key(), it.value());
-    }
+    m_videoSinks.handOn(*side->connection);
     watchPoison(side);
     co_return side;
 }
@@ -443,13 +441,8 @@ void SfuRoom::onIncomingTrack(const QString& purpose, const SfuIncomingTrack& tr
 
 void SfuRoom::setVideoSink(const QString& mid, QObject* sink)
 {
-    if (mid.isEmpty()) {
+    if (!m_videoSinks.set(mid, sink)) {
         return;
-    }
-    if (sink) {
-        m_videoSinks.insert(mid, sink);
-    } else {
-        m_videoSinks.remove(mid);
     }
     if (m_receive && !m_disposed) {
         m_receive->connection->setVideoSink(mid, sink);

@@ -5,6 +5,7 @@
 #include "core/media/media_picker.h"
 #include "core/media/media_saver.h"
 #include "core/media/safe_file_name.h"
+#include "core/media/video_sink_table.h"
 #include "core/net/network_access.h"
 #include "core/util/service_container.h"
 #include "loopback_backend.h"
@@ -458,6 +459,36 @@ private Q_SLOTS:
         QCOMPARE(messageTypeOf(MediaKind::voice), QStringLiteral("voice"));
         NoopImageCompressor compressor;
         QCOMPARE(wait(compressor.compress(m)), m);
+    }
+
+    // What a layer hands on to what it builds anew: the live sinks by mid, nothing for an
+    // empty mid or a taken-back sink, and never a sink that has been destroyed meanwhile.
+    void videoSinkTableHandsOnLiveSinks()
+    {
+        struct Given {
+            QHash<QString, QObject*> sinks;
+            void setVideoSink(const QString& mid, QObject* sink) { sinks.insert(mid, sink); }
+        };
+        VideoSinkTable table;
+        QObject kept;
+        QObject takenBack;
+        auto gone = std::make_unique<QObject>();
+        QVERIFY(!table.set(QString(), &kept));
+        QVERIFY(table.set(QStringLiteral("0"), &kept));
+        QVERIFY(table.set(QStringLiteral("1"), &takenBack));
+        QVERIFY(table.set(QStringLiteral("2"), gone.get()));
+        QVERIFY(table.set(QStringLiteral("1"), nullptr));
+        gone.reset();
+        QCOMPARE(table.sink(QStringLiteral("0")), &kept);
+        QCOMPARE(table.sink(QStringLiteral("1")), nullptr);
+        QCOMPARE(table.sink(QStringLiteral("2")), nullptr);
+        Given rebuilt;
+        table.handOn(rebuilt);
+        QCOMPARE(rebuilt.sinks, (QHash<QString, QObject*> { { QStringLiteral("0"), &kept } }));
+        table.clear();
+        Given again;
+        table.handOn(again);
+        QVERIFY(again.sinks.isEmpty());
     }
 
 private:

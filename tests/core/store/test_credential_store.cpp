@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <stdexcept>
+
 using vt::CredentialStore;
 using vt::MemoryVault;
 
@@ -22,14 +24,19 @@ QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// A vault that answers its load a little later, like the OS vault does.
+// A vault that answers its load a little later, like the OS vault does; with `failFirst`, its
+// first load throws instead (a keyring that broke off its answer).
 class SlowVault final : public vt::SecretVault {
 public:
     int loads = 0;
+    bool failFirst = false;
     QCoro::Task<Loaded> load(QStringList) override
     {
         ++loads;
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (failFirst && loads == 1) {
+            throw std::runtime_error("the vault broke off");
+        }
         co_return Loaded { true, { { QStringLiteral("authToken"), QStringLiteral("t") } } };
     }
     QCoro::Task<bool> write(QString, QString) override { co_return true; }
@@ -382,6 +389,29 @@ private Q_SLOTS:
         QVERIFY(store.isOpen());
         vt::test::await(std::move(first));
         QCOMPARE(vault->loads, 1);
+        QCOMPARE(store.authToken(), QStringLiteral("t"));
+    }
+
+    // A first load that fails fails everyone waiting on it instead of leaving them waiting,
+    // keeps nothing half-read, and the next open loads again.
+    void failedOpenFailsItsWaitersAndCanBeRetried()
+    {
+        vt::test::await(reopen().saveLanguage(QStringLiteral("fr")));
+        auto vault = std::make_shared<SlowVault>();
+        vault->failFirst = true;
+        CredentialStore store({ m_ini, vault });
+        auto first = store.open();
+        auto second = store.open();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, vt::test::await(std::move(second)));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, vt::test::await(std::move(first)));
+        QVERIFY(!store.isOpen());
+        QCOMPARE(store.language(), std::nullopt);
+        QCOMPARE(store.authToken(), std::nullopt);
+
+        vt::test::await(store.open());
+        QVERIFY(store.isOpen());
+        QCOMPARE(vault->loads, 2);
+        QCOMPARE(store.language(), QStringLiteral("fr"));
         QCOMPARE(store.authToken(), QStringLiteral("t"));
     }
 

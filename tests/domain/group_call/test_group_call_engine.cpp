@@ -4,12 +4,7 @@
 // media are test sources; the engine's clock follows the real time while media flow.
 #include "await.h"
 #include "core/i18n/app_i18n.h"
-#include "data/sfu/sfu_live_track.h"
-#include "data/sfu/sfu_local_media.h"
 #include "demo_calls.h"
-#include "demo_sfu.h"
-#include "demo_sfu_bots.h"
-#include "demo_sfu_janus.h"
 #include "domain/call/call_busy.h"
 #include "domain/group_call/group_call_controller.h"
 #include "domain/group_call/group_call_hub.h"
@@ -18,7 +13,7 @@
 #include "domain/session/session_service.h"
 #include "domain/session/startup_hooks.h"
 #include "features/chat/chat_action_seams.h"
-#include "signed_in_fixture.h"
+#include "live_group_call_fixture.h"
 
 #include <QtTest>
 
@@ -36,33 +31,18 @@ QString s(const char* text)
     return QString::fromUtf8(text);
 }
 
-// A quiet tone as the microphone; no screen is shared here.
-SfuCapture toneCapture()
-{
-    SfuCapture capture;
-    capture.microphone = []() -> QCoro::Task<SfuStream> {
-        SfuStream stream;
-        stream.audio << std::make_shared<SfuLiveTrack>(
-            s("mic"), s("audio"), s("audiotestsrc is-live=true wave=sine freq=440 volume=0.3"));
-        co_return stream;
-    };
-    return capture;
-}
-
 } // namespace
 
 class TestGroupCallEngine : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<JanusProcess> janus;
-    std::unique_ptr<ComposedFixture> f;
-    std::unique_ptr<QTimer> walk;
+    std::unique_ptr<LiveGroupCallFixture> f;
     QString groupName;
 
-    GroupCallSessionHost& host() { return f->container->get<GroupCallSessionHost>(); }
+    GroupCallSessionHost& host() { return f->host(); }
     GroupCallHub& hub() { return f->container->get<GroupCallHub>(); }
     DemoSfu& sfu() { return *DemoSfu::of(f->demo); }
-    DemoSfuBots& bots() { return *DemoSfuBots::of(f->demo); }
+    DemoSfuBots& bots() { return f->bots(); }
     [[nodiscard]] bool groupBusy() { return f->container->get<GroupCallBusy>().busy(); }
 
     void runStartupStep(const QString& name)
@@ -135,26 +115,9 @@ private Q_SLOTS:
         if (!JanusProcess::installed()) {
             QSKIP("janus is not installed");
         }
-        janus = std::make_unique<JanusProcess>();
-        QString error;
-        QVERIFY2(janus->start(&error), qPrintable(error));
-        f = std::make_unique<ComposedFixture>([](ComposedFixture& fx) {
-            fx.container->override<SfuLocalMedia, WebrtcSfuLocalMedia>(
-                std::make_unique<WebrtcSfuLocalMedia>(toneCapture()));
-        });
-        sfu().setJanusUrl(janus->url());
-        f->start();
-        walk = std::make_unique<QTimer>();
-        QObject::connect(
-            walk.get(), &QTimer::timeout, walk.get(), [this, walking = false]() mutable {
-                // The walk processes events: never inside itself.
-                if (!walking) {
-                    walking = true;
-                    f->clock->advance(50);
-                    walking = false;
-                }
-            });
-        walk->start(50);
+        // A quiet tone as the microphone; no screen is shared here.
+        f = std::make_unique<LiveGroupCallFixture>(s("wave=sine freq=440 volume=0.3"));
+        QVERIFY2(f->janusStarted, qPrintable(f->janusError));
         // The start-up step that feeds the hub and the presence from the websocket.
         runStartupStep(QStringLiteral("groupCallSync"));
         groupName = f->conversation(productGroup)->displayName();
@@ -164,12 +127,9 @@ private Q_SLOTS:
     void cleanup()
     {
         if (f) {
-            vt::test::await(host().end());
-            bots().leaveAll();
+            f->endCall();
         }
-        walk.reset();
         f.reset();
-        janus.reset();
     }
 
     // The host puts alice in the room and the hub holds it; bob joins her; his leaving shows the
@@ -343,11 +303,10 @@ private Q_SLOTS:
     // moves from one to the other and back, never to alice herself.
     void speakerFollowsWhoTalks()
     {
-        QCOMPARE(bots().join({ QStringLiteral("bob"), QStringLiteral("carol") }, productGroup),
-            s("joining 2"));
+        QVERIFY(f->bobAndCarolJoin(kWaitMs));
         GroupCallSession* session = joinGroup();
         QVERIFY(session);
-        QTRY_COMPARE_WITH_TIMEOUT(session->memberCount(), 3, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(f->threeInTheCall(), kWaitMs);
         QStringList speakers; // each change of the speaker, in order
         QObject::connect(&session->controller(), &GroupCallController::viewChanged, session,
             [&speakers](const GroupCallView& view) {

@@ -2,19 +2,13 @@
 // behind the demo backend) inside the test's network namespace: bob and carol are the demo
 // backend's bots, bob shares a test picture, and alice's stage draws it in its video view.
 // The engine's clock is walked on with the real time.
+#include "live_group_call_fixture.h"
 #include "screen_window.h"
-#include "signed_in_fixture.h"
 
 #include "core/ui/desktop_flags.h"
-#include "data/sfu/sfu_live_track.h"
-#include "data/sfu/sfu_local_media.h"
-#include "demo_sfu.h"
-#include "demo_sfu_bots.h"
-#include "demo_sfu_janus.h"
 #include "domain/group_call/group_call_session_host.h"
 #include "domain/group_call/sfu_room.h"
 
-#include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -24,19 +18,6 @@ using namespace vt::test;
 namespace {
 
 constexpr int kMediaWaitMs = 30'000;
-
-// A silent tone as alice's microphone: the bots are the voices here.
-SfuCapture quietCapture()
-{
-    SfuCapture capture;
-    capture.microphone = []() -> QCoro::Task<SfuStream> {
-        SfuStream stream;
-        stream.audio << std::make_shared<SfuLiveTrack>(
-            u"mic"_qs, u"audio"_qs, u"audiotestsrc is-live=true wave=silence"_qs);
-        co_return stream;
-    };
-    return capture;
-}
 
 // The pictures a video output's sink received, counted as they come.
 struct Frames {
@@ -68,13 +49,11 @@ struct Frames {
 class TestGroupCallScreenLive : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<JanusProcess> janus;
-    std::unique_ptr<ComposedFixture> f;
-    std::unique_ptr<QTimer> walk;
+    std::unique_ptr<LiveGroupCallFixture> f;
     std::unique_ptr<ScreenWindow> w;
 
-    DemoSfuBots& bots() { return *DemoSfuBots::of(f->demo); }
-    GroupCallSessionHost& host() { return f->container->get<GroupCallSessionHost>(); }
+    DemoSfuBots& bots() { return f->bots(); }
+    GroupCallSessionHost& host() { return f->host(); }
 
     // The stage shows a remote screen.
     [[nodiscard]] bool onScreen() const { return w->find(u"groupCallScreenView"_qs) != nullptr; }
@@ -87,15 +66,11 @@ class TestGroupCallScreenLive : public QObject {
     // Alice on group-1's page with bob and carol, both heard through the SFU.
     void joinWithBots()
     {
-        QCOMPARE(bots().join({ u"bob"_qs, u"carol"_qs }, u"group-1"_qs), u"joining 2"_qs);
-        QTRY_COMPARE_WITH_TIMEOUT(bots().sending(), 2, kMediaWaitMs);
+        QVERIFY(f->bobAndCarolJoin(kMediaWaitMs));
         AppRouter& router = f->router();
         router.push(router.locationOf(u"/message/group/call"_qs,
             { { u"id"_qs, u"group-1"_qs }, { u"name"_qs, u"产品小组"_qs } }));
-        QTRY_VERIFY_WITH_TIMEOUT(host().session()
-                && host().session()->view().phase == SfuRoomPhase::joined
-                && host().session()->memberCount() == 3,
-            kMediaWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(f->threeInTheCall(), kMediaWaitMs);
     }
 
 private Q_SLOTS:
@@ -111,26 +86,9 @@ private Q_SLOTS:
         if (!JanusProcess::installed()) {
             QSKIP("janus is not installed");
         }
-        janus = std::make_unique<JanusProcess>();
-        QString error;
-        QVERIFY2(janus->start(&error), qPrintable(error));
-        f = std::make_unique<ComposedFixture>([](ComposedFixture& fx) {
-            fx.container->override<SfuLocalMedia, WebrtcSfuLocalMedia>(
-                std::make_unique<WebrtcSfuLocalMedia>(quietCapture()));
-        });
-        DemoSfu::of(f->demo)->setJanusUrl(janus->url());
-        f->start();
-        walk = std::make_unique<QTimer>();
-        QObject::connect(
-            walk.get(), &QTimer::timeout, walk.get(), [this, walking = false]() mutable {
-                // The walk processes events: never inside itself.
-                if (!walking) {
-                    walking = true;
-                    f->clock->advance(50);
-                    walking = false;
-                }
-            });
-        walk->start(50);
+        // A silent tone as alice's microphone: the bots are the voices here.
+        f = std::make_unique<LiveGroupCallFixture>(u"wave=silence"_qs);
+        QVERIFY2(f->janusStarted, qPrintable(f->janusError));
         f->container->get<DesktopFlags>().setFeatures(true);
         w = std::make_unique<ScreenWindow>(*f->container);
         QVERIFY(w->showApp(1280));
@@ -140,13 +98,10 @@ private Q_SLOTS:
     void cleanup()
     {
         if (f) {
-            vt::test::await(host().end());
-            bots().leaveAll();
+            f->endCall();
         }
         w.reset();
-        walk.reset();
         f.reset();
-        janus.reset();
     }
 
     // Bob shares moving bars: alice's stage turns to the screen with bob's chip, and the

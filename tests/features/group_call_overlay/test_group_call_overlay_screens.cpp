@@ -6,6 +6,8 @@
 #include "screen_window.h"
 #include "signed_in_fixture.h"
 
+#include "core/i18n/app_i18n.h"
+#include "core/i18n/locale_controller.h"
 #include "core/router/app_router.h"
 #include "core/ui/desktop_flags.h"
 #include "demo_sfu_bots.h"
@@ -185,6 +187,41 @@ private Q_SLOTS:
         QTRY_VERIFY(!w.find(QStringLiteral("groupCallMiniBar")));
         QTRY_COMPARE(api->callsOf(QStringLiteral("leave")).size(), 1);
         QCOMPARE(f->router().depth(), 1);
+    }
+
+    // The language is switched while the call runs behind the pill:
+    // the pill's status line and its way back are in the new language at once.
+    void pillFollowsTheLanguage()
+    {
+        AppI18n& i18n = f->container->get<AppI18n>();
+        const QString to
+            = i18n.code() == u"zh-Hans" ? QStringLiteral("en") : QStringLiteral("zh-Hans");
+        const QHash<QString, QString> table
+            = AppI18n::readTable(QStringLiteral(":/assets/i18n/") + to + QStringLiteral(".json"));
+        const QString twoInTheCall = AppI18n::substitute(
+            table.value(QStringLiteral("group.callPeople")), { { QStringLiteral("n"), 2 } });
+        ScreenWindow w(*f->container);
+        showWindow(w, 1280);
+        QCOMPARE(bots().join({ QStringLiteral("bob") }, productGroup), QStringLiteral("joining 1"));
+        GroupCallSession* session = vt::test::await(host().openPage(productGroup, kGroupName));
+        QVERIFY(session);
+        QTRY_COMPARE(session->memberCount(), 2);
+        host().closePage();
+        QTRY_VERIFY(w.find(QStringLiteral("groupCallMiniBar")));
+        const auto text = [&w](const char* name) {
+            QQuickItem* item = w.find(QString::fromLatin1(name));
+            return item ? item->property("text").toString() : QString();
+        };
+        QTRY_COMPARE(text("groupCallMiniBarStatus"),
+            i18n.t(QStringLiteral("group.callPeople"), { { QStringLiteral("n"), 2 } }));
+
+        // As the language page's choice does.
+        vt::test::await(f->container->get<LocaleController>().setLocale(to));
+        QCOMPARE(i18n.code(), to);
+        QTRY_COMPARE(text("groupCallMiniBarStatus"), twoInTheCall);
+        QCOMPARE(text("groupCallMiniBarBack"), table.value(QStringLiteral("group.callReturn")));
+        QCOMPARE(text("groupCallMiniBarTitle"), kGroupName);
+        w.screenshot(QStringLiteral("group-call-pill-language-") + to);
     }
 
     // Nobody answers: the card goes by itself after 20 s on the clock, and the same call is

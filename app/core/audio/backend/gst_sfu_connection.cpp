@@ -310,7 +310,7 @@ GstFlowReturn GstSfuConnection::onPicture(GstAppSink* sink, gpointer user)
     gst_sample_unref(sample);
     if (frame.isValid()) {
         c->m_guard->post([c, mid = data->mid, frame] {
-            if (auto* out = qobject_cast<QVideoSink*>(c->m_videoSinks.value(mid).data())) {
+            if (auto* out = qobject_cast<QVideoSink*>(c->m_videoSinks.sink(mid))) {
                 out->setVideoFrame(frame);
             }
         });
@@ -792,13 +792,8 @@ void GstSfuConnection::setSourceEnabled(const QString& trackId, bool enabled)
 
 void GstSfuConnection::setVideoSink(const QString& mid, QObject* sink)
 {
-    if (mid.isEmpty()) {
+    if (!m_videoSinks.set(mid, sink)) {
         return;
-    }
-    if (sink) {
-        m_videoSinks.insert(mid, sink);
-    } else {
-        m_videoSinks.remove(mid);
     }
     std::lock_guard lock(m_mutex);
     if (sink) {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/audio/sfu_rtc_backend.h"
+#include "core/media/video_sink_table.h"
 
 #include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 
 #include <atomic>
@@ -93,7 +93,7 @@ private:
     mutable std::mutex m_mutex; // m_inbound and m_shown, shared with the streaming threads
     QHash<QString, Inbound> m_inbound; // by mid
     QSet<QString> m_shown; // mids whose pictures a sink takes
-    QHash<QString, QPointer<QObject>> m_videoSinks; // by mid; the owning thread only
+    VideoSinkTable m_videoSinks; // the owning thread only
 };
 
 } // namespace vt::av
