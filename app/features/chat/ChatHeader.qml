@@ -43,22 +43,27 @@ Rectangle {
                 size: 18
                 color: Theme.navBarForeground
             }
-            Rectangle {
-                objectName: "chatBackBadge"
-                visible: bar.controller.backBadge !== ""
+            // Made only with a count to show: its small type is a font of its own to load.
+            Loader {
                 anchors { top: parent.top; topMargin: 6; right: parent.right; rightMargin: 4 }
-                height: 16
-                width: Math.max(16, badgeText.implicitWidth + 8)
-                radius: Theme.radiusLarge
-                color: Theme.error
-                Text {
-                    id: badgeText
+                active: bar.controller.backBadge !== ""
+                sourceComponent: Component {
+                    Rectangle {
+                        objectName: "chatBackBadge"
+                        height: 16
+                        width: Math.max(16, badgeText.implicitWidth + 8)
+                        radius: Theme.radiusLarge
+                        color: Theme.error
+                        Text {
+                            id: badgeText
 
-                    anchors.centerIn: parent
-                    color: Theme.textInverse
-                    font.pixelSize: 10
-                    textFormat: Text.PlainText
-                    text: bar.controller.backBadge
+                            anchors.centerIn: parent
+                            color: Theme.textInverse
+                            font.pixelSize: 10
+                            textFormat: Text.PlainText
+                            text: bar.controller.backBadge
+                        }
+                    }
                 }
             }
             TapHandler { onTapped: bar.controller.goBack() }
