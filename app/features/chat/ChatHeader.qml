@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Vantorell.Ui
 import Vantorell.Chat
@@ -43,22 +45,30 @@ Rectangle {
                 size: 18
                 color: Theme.navBarForeground
             }
-            Rectangle {
-                objectName: "chatBackBadge"
-                visible: bar.controller.backBadge !== ""
-                anchors { top: parent.top; topMargin: 6; right: parent.right; rightMargin: 4 }
-                height: 16
-                width: Math.max(16, badgeText.implicitWidth + 8)
-                radius: Theme.radiusLarge
-                color: Theme.error
-                Text {
-                    id: badgeText
+            // Made only with a count to show: its small type is a font of its own to load.
+            Repeater {
+                model: bar.controller.backBadge !== "" ? [bar.controller.backBadge] : []
 
-                    anchors.centerIn: parent
-                    color: Theme.textInverse
-                    font.pixelSize: 10
-                    textFormat: Text.PlainText
-                    text: bar.controller.backBadge
+                Rectangle {
+                    id: badge
+
+                    required property string modelData
+
+                    objectName: "chatBackBadge"
+                    anchors { top: parent.top; topMargin: 6; right: parent.right; rightMargin: 4 }
+                    height: 16
+                    width: Math.max(16, badgeText.implicitWidth + 8)
+                    radius: Theme.radiusLarge
+                    color: Theme.error
+                    Text {
+                        id: badgeText
+
+                        anchors.centerIn: parent
+                        color: Theme.textInverse
+                        font.pixelSize: 10
+                        textFormat: Text.PlainText
+                        text: badge.modelData
+                    }
                 }
             }
             TapHandler { onTapped: bar.controller.goBack() }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Vantorell.Ui
 
@@ -15,7 +17,7 @@ Rectangle {
 
     objectName: "group-call-bar"
     visible: shown
-    height: shown ? barRow.height + 40 * unit : 0
+    height: shown && content.count > 0 ? content.itemAt(0).implicitHeight + 40 * unit : 0
     color: tap.pressed ? Theme.surfacePressed : Theme.surface
 
     Rectangle {
@@ -24,51 +26,69 @@ Rectangle {
         color: Theme.divider
     }
 
-    Row {
-        id: barRow
+    // Built the first time the bar shows, then kept: most chats never show it, and its
+    // phone sign would cost a fallback font at every chat's opening.
+    property bool built: false
+    onShownChanged: if (shown) built = true
+    Component.onCompleted: if (shown) built = true
 
-        x: 30 * bar.unit
-        anchors.verticalCenter: parent.verticalCenter
-        width: parent.width - 60 * bar.unit
-        spacing: 0
+    Repeater {
+        id: content
 
-        Text {
-            id: phone
+        model: bar.built ? 1 : 0
 
-            anchors.verticalCenter: parent.verticalCenter
-            text: "\u260E"
-            color: Theme.primary
-            font.pixelSize: Theme.rpxFontSizeHeadline * bar.unit
-        }
-        Item { width: 16 * bar.unit; height: 1 }
-        Text {
-            objectName: "groupCallLabel"
-            anchors.verticalCenter: parent.verticalCenter
-            width: barRow.width - phone.width - pill.width - 28 * bar.unit
-            text: bar.label
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            color: Theme.textBody
-            font.pixelSize: Theme.rpxFontSizeBody * bar.unit
-        }
-        Item { width: 12 * bar.unit; height: 1 }
-        Rectangle {
-            id: pill
+        Item {
+            width: bar.width
+            height: bar.height
+            implicitHeight: barRow.height
 
-            anchors.verticalCenter: parent.verticalCenter
-            width: actionText.implicitWidth + 48 * bar.unit
-            height: actionText.implicitHeight + 20 * bar.unit
-            radius: 26 * bar.unit
-            color: Theme.primary
-            Text {
-                id: actionText
+            Row {
+                id: barRow
 
-                objectName: "groupCallAction"
-                anchors.centerIn: parent
-                text: bar.action
-                textFormat: Text.PlainText
-                color: Theme.textInverse
-                font.pixelSize: Theme.rpxFontSizeFootnote * bar.unit
+                x: 30 * bar.unit
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 60 * bar.unit
+                spacing: 0
+
+                Text {
+                    id: phone
+
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "\u260E"
+                    color: Theme.primary
+                    font.pixelSize: Theme.rpxFontSizeHeadline * bar.unit
+                }
+                Item { width: 16 * bar.unit; height: 1 }
+                Text {
+                    objectName: "groupCallLabel"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: barRow.width - phone.width - pill.width - 28 * bar.unit
+                    text: bar.label
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: Theme.textBody
+                    font.pixelSize: Theme.rpxFontSizeBody * bar.unit
+                }
+                Item { width: 12 * bar.unit; height: 1 }
+                Rectangle {
+                    id: pill
+
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: actionText.implicitWidth + 48 * bar.unit
+                    height: actionText.implicitHeight + 20 * bar.unit
+                    radius: 26 * bar.unit
+                    color: Theme.primary
+                    Text {
+                        id: actionText
+
+                        objectName: "groupCallAction"
+                        anchors.centerIn: parent
+                        text: bar.action
+                        textFormat: Text.PlainText
+                        color: Theme.textInverse
+                        font.pixelSize: Theme.rpxFontSizeFootnote * bar.unit
+                    }
+                }
             }
         }
     }

@@ -272,18 +272,25 @@ Item {
                         id: textBubble
 
                         visible: bubble.isText
-                        width: Math.min(row.maxBubble, textBody.implicitWidth + 36 * row.u)
+                        width: Math.min(row.maxBubble, (row.links ? textBody.width : textBody.contentWidth) + 36 * row.u)
                         height: textBody.height + 20 * row.u
                         radius: Theme.rpxRadiusSmall * row.u
                         color: row.mine ? Theme.bubbleMine : Theme.bubbleTheirs
 
+                        // Plain text is laid out once at the widest a bubble allows and the
+                        // bubble takes the width of its longest line: sizing it by its implicit
+                        // width laid it out two or three times. Right-aligned (RTL) text is
+                        // moved left by the room it leaves, so it stays in the bubble. Markup
+                        // reports no line width of its own, so it keeps its implicit width.
                         Text {
                             id: textBody
 
                             objectName: "bubbleText"
-                            x: 18 * row.u
+                            x: 18 * row.u - (effectiveHorizontalAlignment === Text.AlignRight
+                                             ? width - contentWidth : 0)
                             y: 10 * row.u
-                            width: Math.min(implicitWidth, row.maxBubble - 36 * row.u)
+                            width: row.links ? Math.min(implicitWidth, row.maxBubble - 36 * row.u)
+                                             : row.maxBubble - 36 * row.u
                             // With links: markup built from escaped pieces by the model.
                             textFormat: row.links ? Text.RichText : Text.PlainText
                             text: bubble.isText ? row.body : ""
