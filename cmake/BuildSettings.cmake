@@ -63,65 +63,13 @@ endfunction()
 
 # Unity build of the areas: each area's sources are compiled in batches, one translation unit
 # per batch, so the Qt and QCoro headers that every source includes are read once per batch.
-# A source whose file-local names (anonymous namespace, static, `using namespace`) clash with a
-# neighbour's stays on its own: it goes into the list below. A clash shows as a redefinition
-# error in a unity_src_*.cxx file. -DVANTORELL_UNITY_BUILD=OFF compiles every source alone.
+# What is generated from the area's headers joins its last batch: the QML type registrations
+# and the meta-object code (mocs_compilation.cpp, see vt_autogen_settings), which would each
+# read those headers again on their own. File-local names (anonymous namespace, static) must be
+# unique within an area: a clash shows as a redefinition error in a unity_src_*.cxx file.
+# -DVANTORELL_UNITY_BUILD=OFF compiles every source alone.
 option(VANTORELL_UNITY_BUILD "Compile each area's sources in batches" ON)
 set(VANTORELL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
-set(vt_unity_alone
-    app/core/media/image_cache.cpp
-    app/core/media/media_downloader.cpp
-    app/core/store/credential_store.cpp
-    app/core/store/keychain_vault.cpp
-    app/core/text/link_policy.cpp
-    app/core/text/link_text.cpp
-    app/core/text/rich_text.cpp
-    app/data/db/app_database.cpp
-    app/data/db/contact_dao.cpp
-    app/data/db/conversation_dao.cpp
-    app/data/db/wal_checkpointer.cpp
-    app/data/model/conversation.cpp
-    app/data/model/global_config.cpp
-    app/data/model/group_join_info.cpp
-    app/data/model/message.cpp
-    app/data/model/news_card.cpp
-    app/data/model/user_detail.cpp
-    app/data/store/cleared_chats_store.cpp
-    app/data/store/conversation_id_set.cpp
-    app/data/store/recent_emoji_notifier.cpp
-    app/data/store/saved_accounts_store.cpp
-    app/domain/call/call_machine.cpp
-    app/domain/call/one_to_one_call_controller.cpp
-    app/domain/message_actions/message_payloads.cpp
-    app/domain/mine/app_update_flow.cpp
-    app/domain/tunora/tunora_player.cpp
-    app/features/chat/chat_content_actions.cpp
-    app/features/chat/chat_controller.cpp
-    app/features/chat/chat_message_actions.cpp
-    app/features/chat/chat_record_context.cpp
-    app/features/chat/chat_record_controller.cpp
-    app/features/chat/chat_sending.cpp
-    app/features/chat/composer_controller.cpp
-    app/features/chat_panels/emoji_manage_controller.cpp
-    app/features/chat_panels/more_panel_controller.cpp
-    app/features/chat_panels/voice_record_controller.cpp
-    app/features/group_card/group_card_controller.cpp
-    app/features/group_card/group_member_picker_controller.cpp
-    app/features/group_card/group_notice_controller.cpp
-    app/features/group_members/group_member_admin.cpp
-    app/features/group_members/group_members_controller.cpp
-    app/features/media_viewer/image_preview_controller.cpp
-    app/features/media_viewer/video_preview_controller.cpp
-    app/features/mine/about_controller.cpp
-    app/features/mine/accounts_controller.cpp
-    app/features/mine/setting_controller.cpp
-    app/features/news/news_list_page_controller.cpp
-    app/features/people/friend_data_controller.cpp
-    app/features/people/group_join_controller.cpp
-    app/features/people/new_friends_controller.cpp
-    app/features/people/user_detail_controller.cpp
-    app/features/people/user_search_controller.cpp)
-list(TRANSFORM vt_unity_alone PREPEND ${PROJECT_SOURCE_DIR}/)
 
 # vt_unity_sources(<target> <source>...): puts the target's own .cpp sources into unity batches.
 function(vt_unity_sources target)
@@ -131,12 +79,18 @@ function(vt_unity_sources target)
     set(batched)
     foreach(source IN LISTS ARGN)
         get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-        if(path MATCHES "\\.cpp$" AND NOT path IN_LIST vt_unity_alone)
+        if(path MATCHES "\\.cpp$")
             list(APPEND batched ${path})
         endif()
     endforeach()
+    get_target_property(uri ${target} QT_QML_MODULE_URI)
+    if(uri)
+        # Named as qt_add_qml_module names it; written by qmltyperegistrar at build time.
+        string(TOLOWER "${target}_qmltyperegistrations.cpp" registrations)
+        list(APPEND batched ${CMAKE_CURRENT_BINARY_DIR}/${registrations})
+    endif()
     list(LENGTH batched count)
-    if(count LESS 2)
+    if(count EQUAL 0)
         return()
     endif()
     set(index 0)
@@ -145,7 +99,8 @@ function(vt_unity_sources target)
         set_source_files_properties(${path} PROPERTIES UNITY_GROUP src_${group})
         math(EXPR index "${index} + 1")
     endforeach()
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP
+        VT_UNITY_LAST_GROUP src_${group})
 endfunction()
 
 # moc: run through cmake/moc-own-headers, which passes on only the project's include folders, so
@@ -227,6 +182,7 @@ if(VANTORELL_MOC_OWN_HEADERS)
 #define QT_PREPEND_NAMESPACE(name) ::name
 #include "@VT_QQMLINTEGRATION_H@"
 @vt_moc_qt_headers@#include "@vt_moc_knowledge@"
+#include "@vt_moc_dir@/predefs.h"
 ]] @ONLY)
     set(vt_moc_command ${vt_moc_dir}/moc)
     file(CONFIGURE OUTPUT ${vt_moc_command} CONTENT [[
@@ -237,12 +193,81 @@ exec "@PROJECT_SOURCE_DIR@/cmake/moc-own-headers" "@vt_moc_real@" "@vt_moc_macro
         GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endif()
 
-# vt_moc_settings(): run once all folders are read; gives every target with AUTOMOC the command
-# above.
-function(vt_moc_settings)
-    if(NOT VANTORELL_MOC_OWN_HEADERS)
+# vt_needs_autogen(<target> <var>): whether moc (or uic) has anything to read in the target. Qt
+# gives every QML module helper targets (its plugin's import, resources, the QML cache loader)
+# which inherit AUTOMOC but hold no class: each still paid an autogen step. The module's own
+# target always keeps it (its type registrations are made from moc's output).
+function(vt_needs_autogen target var)
+    set(${var} TRUE PARENT_SCOPE)
+    get_target_property(options ${target} AUTOMOC_MOC_OPTIONS)
+    if(options AND "--output-json" IN_LIST options)
         return()
     endif()
+    get_target_property(plugin_init ${target} _is_qt_plugin_init_target)
+    if(plugin_init)
+        # Its one generated source imports the plugin: Q_IMPORT_PLUGIN needs no moc.
+        set(${var} FALSE PARENT_SCOPE)
+        return()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(compiled FALSE)
+    set(macros "Q_OBJECT|Q_GADGET|Q_GADGET_EXPORT|Q_NAMESPACE|Q_NAMESPACE_EXPORT|Q_PLUGIN_METADATA")
+    set(pattern "^[ \t]*(${macros})|#[ \t]*include[ \t]*[\"<]([^\">]*/)?(moc_[^\">/]*\\.cpp|[^\">]*\\.moc|ui_[^\">/]*\\.h)[\">]")
+    foreach(source IN LISTS sources)
+        if(source MATCHES "^\\$<")
+            return()
+        endif()
+        get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+        if(path MATCHES "\\.ui$")
+            return()
+        endif()
+        if(NOT path MATCHES "\\.(cpp|cxx|cc|c\\+\\+|h|hpp|hxx|hh|h\\+\\+)$")
+            continue()
+        endif()
+        set(compiled TRUE)
+        get_source_file_property(skip_moc ${path} TARGET_DIRECTORY ${target} SKIP_AUTOMOC)
+        get_source_file_property(skip_gen ${path} TARGET_DIRECTORY ${target} SKIP_AUTOGEN)
+        if(skip_moc OR skip_gen)
+            continue()
+        endif()
+        # moc also reads the header beside a source.
+        get_filename_component(dir ${path} DIRECTORY)
+        get_filename_component(stem ${path} NAME_WLE)
+        set(files ${path})
+        foreach(ext h hpp hxx hh)
+            if(EXISTS ${dir}/${stem}.${ext})
+                list(APPEND files ${dir}/${stem}.${ext})
+            endif()
+        endforeach()
+        foreach(file IN LISTS files)
+            if(NOT EXISTS ${file})
+                # Written at build time: what Qt's resource and QML compilers write into .rcc/
+                # holds no class; anything else may.
+                if(file MATCHES "/\\.rcc/")
+                    continue()
+                endif()
+                return()
+            endif()
+            file(STRINGS ${file} hits REGEX "${pattern}" LIMIT_COUNT 1)
+            if(hits)
+                return()
+            endif()
+        endforeach()
+    endforeach()
+    # A library whose objects all come from elsewhere (Qt's resource objects) keeps its one
+    # source: mocs_compilation.cpp.
+    if(compiled)
+        set(${var} FALSE PARENT_SCOPE)
+    endif()
+endfunction()
+
+# vt_autogen_settings(): run once all folders are read. A target with nothing for moc loses its
+# autogen step; every other target with AUTOMOC gets the moc command above (whose macros header
+# holds the compiler's predefined macros, made once, so each autogen step no longer runs the
+# compiler to write its own moc_predefs.h); an area built in unity batches compiles its
+# meta-object code in its last batch instead of in a translation unit of its own.
+function(vt_autogen_settings)
     set(dirs ${PROJECT_SOURCE_DIR})
     while(dirs)
         list(POP_FRONT dirs dir)
@@ -251,8 +276,35 @@ function(vt_moc_settings)
         get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
         foreach(target IN LISTS targets)
             get_target_property(automoc ${target} AUTOMOC)
-            if(automoc)
-                set_property(TARGET ${target} PROPERTY AUTOMOC_EXECUTABLE ${vt_moc_command})
+            if(NOT automoc)
+                continue()
+            endif()
+            vt_needs_autogen(${target} needed)
+            if(NOT needed)
+                set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF)
+                continue()
+            endif()
+            if(VANTORELL_MOC_OWN_HEADERS)
+                set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${vt_moc_command}
+                    AUTOMOC_COMPILER_PREDEFINES OFF)
+            endif()
+            get_target_property(group ${target} VT_UNITY_LAST_GROUP)
+            if(group)
+                # CMake keeps mocs_compilation.cpp out of unity batches: a source of our own
+                # includes it there, and the file itself is no longer compiled.
+                get_target_property(binary_dir ${target} BINARY_DIR)
+                get_target_property(autogen_dir ${target} AUTOGEN_BUILD_DIR)
+                if(NOT autogen_dir)
+                    set(autogen_dir ${binary_dir}/${target}_autogen)
+                endif()
+                set(mocs ${autogen_dir}/mocs_compilation.cpp)
+                set(wrapper ${binary_dir}/${target}_mocs.cpp)
+                file(CONFIGURE OUTPUT ${wrapper} CONTENT "#include \"${mocs}\"\n")
+                target_sources(${target} PRIVATE ${wrapper})
+                set_source_files_properties(${mocs} TARGET_DIRECTORY ${target}
+                    PROPERTIES HEADER_FILE_ONLY ON)
+                set_source_files_properties(${wrapper} TARGET_DIRECTORY ${target}
+                    PROPERTIES UNITY_GROUP ${group} SKIP_AUTOGEN ON)
             endif()
         endforeach()
     endwhile()

@@ -18,7 +18,7 @@ namespace vt {
 
 namespace {
 
-QString text(const QVariantMap& args, const char* key)
+QString argText(const QVariantMap& args, const char* key)
 {
     return args.value(QString::fromLatin1(key)).toString();
 }
@@ -32,12 +32,12 @@ void registerPeopleFeature(Composition& app)
     app.page(QStringLiteral("/contacts/detail"), detailPage,
         [](ServiceContainer& c, const QVariantMap& args) -> QObject* {
             return new UserDetailController(
-                peopleServices(c), text(args, "userId"), text(args, "groupId"), false);
+                peopleServices(c), argText(args, "userId"), argText(args, "groupId"), false);
         });
     // The desktop contacts pane shows the selected contact's card.
     s.get<HomePages>().set(QStringLiteral("contactDetail"),
         { detailPage, [&s](const QVariantMap& args) -> QObject* {
-             const QString id = text(args, "userId");
+             const QString id = argText(args, "userId");
              auto* card = new UserDetailController(peopleServices(s), id, QString(), true);
              // After the friend is deleted the pane closes the card.
              if (auto* home = qobject_cast<HomeController*>(
@@ -50,7 +50,7 @@ void registerPeopleFeature(Composition& app)
     app.page(QStringLiteral("/contacts/detail/friend"),
         Composition::qml("People", "FriendDataPage"),
         [](ServiceContainer& c, const QVariantMap& args) -> QObject* {
-            return new FriendDataController(peopleServices(c), text(args, "userId"));
+            return new FriendDataController(peopleServices(c), argText(args, "userId"));
         });
     app.page(QStringLiteral("/contacts/friend"), Composition::qml("People", "NewFriendsPage"),
         [](ServiceContainer& c, const QVariantMap&) -> QObject* {
@@ -63,7 +63,7 @@ void registerPeopleFeature(Composition& app)
     app.page(QStringLiteral("/index/search"), Composition::qml("People", "SearchPage"),
         [](ServiceContainer& c, const QVariantMap& args) -> QObject* {
             return new LocalSearchController(
-                peopleServices(c), localSearchTypeFromValue(text(args, "type")));
+                peopleServices(c), localSearchTypeFromValue(argText(args, "type")));
         });
     app.page(QStringLiteral("/message/group/info"), Composition::qml("People", "GroupJoinPage"),
         [](ServiceContainer& c, const QVariantMap& args) -> QObject* {
@@ -73,7 +73,7 @@ void registerPeopleFeature(Composition& app)
                 && given.metaType() == QMetaType::fromType<GroupJoinInfo>()) {
                 info = given.value<GroupJoinInfo>();
             }
-            return new GroupJoinController(peopleServices(c), text(args, "groupId"), info);
+            return new GroupJoinController(peopleServices(c), argText(args, "groupId"), info);
         });
 }
 

@@ -11,7 +11,7 @@ namespace vt::host {
 
 namespace {
 
-const QString kBadArgs = QStringLiteral("bad_args");
+const QString kChildBadArgs = QStringLiteral("bad_args");
 const QString kNoWindow = QStringLiteral("no_hwnd");
 const QString kNoWindowText = QStringLiteral("拿不到子窗口句柄");
 
@@ -56,7 +56,7 @@ MethodResult ChildWindowHandler::handle(const MethodCall& call)
     const bool alive = m_window && m_ops && m_ops->exists();
     if (m == u"setTitle") {
         if (!alive || call.arguments.typeId() != QMetaType::QString) {
-            return MethodResult::error(kBadArgs, QStringLiteral("setTitle 需要一个字符串"));
+            return MethodResult::error(kChildBadArgs, QStringLiteral("setTitle 需要一个字符串"));
         }
         m_ops->setTitle(call.arguments.toString());
         return MethodResult::success();
@@ -118,7 +118,7 @@ MethodResult ChildWindowHandler::setSize(const QVariant& args)
     const auto w = numberArg(map.value(QStringLiteral("w")));
     const auto h = numberArg(map.value(QStringLiteral("h")));
     if (!isMap(args) || !w || !h || !m_window || !m_ops || !m_ops->exists()) {
-        return MethodResult::error(kBadArgs, QStringLiteral("setSize 需要一个 {w,h}"));
+        return MethodResult::error(kChildBadArgs, QStringLiteral("setSize 需要一个 {w,h}"));
     }
     m_ops->resize(std::max(truncated(*w), 1), std::max(truncated(*h), 1));
     return MethodResult::success();
@@ -137,7 +137,7 @@ MethodResult ChildWindowHandler::center()
 MethodResult ChildWindowHandler::setPip(const QVariant& args)
 {
     if (!isMap(args) || !m_window || !m_ops || !m_ops->exists()) {
-        return MethodResult::error(kBadArgs, QStringLiteral("setPip 需要一个 {on, w, h}"));
+        return MethodResult::error(kChildBadArgs, QStringLiteral("setPip 需要一个 {on, w, h}"));
     }
     const QVariantMap map = args.toMap();
     std::optional<ChildWindowRegistry::PipSaved>& saved = m_registry.pipSaved(m_window);

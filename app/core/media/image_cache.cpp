@@ -26,7 +26,7 @@ namespace vt {
 
 namespace {
 
-constexpr int kStallTimeoutMs = 30'000;
+constexpr int kImageStallTimeoutMs = 30'000;
 
 QByteArray readWhole(const QString& path)
 {
@@ -158,7 +158,7 @@ QCoro::Task<QByteArray> ImageCache::download(QString address)
     QNetworkRequest request { QUrl(address) };
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(kStallTimeoutMs);
+    request.setTransferTimeout(kImageStallTimeoutMs);
     QNetworkReply* reply = m_network->get(request);
     const auto release = qScopeGuard([owned = QPointer<QNetworkReply>(reply)] {
         if (owned) {

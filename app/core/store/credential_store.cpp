@@ -19,7 +19,7 @@ namespace vt {
 
 namespace {
 
-const auto kTag = u"[存储]";
+const auto kCredentialStoreTag = u"[存储]";
 
 const QString kAuthToken = QStringLiteral("authToken");
 const QString kUserInfo = QStringLiteral("userInfo");
@@ -172,9 +172,10 @@ QCoro::Task<> CredentialStore::load()
     } else {
         // One line, with the reason when the vault gave one.
         if (loaded.why.isEmpty()) {
-            log::warn(kTag, u"未找到可用的凭据库：敏感项只在本次运行中保存在内存");
+            log::warn(kCredentialStoreTag, u"未找到可用的凭据库：敏感项只在本次运行中保存在内存");
         } else {
-            log::warn(kTag, u"未找到可用的凭据库，敏感项只在本次运行中保存在内存：", loaded.why);
+            log::warn(kCredentialStoreTag, u"未找到可用的凭据库，敏感项只在本次运行中保存在内存：",
+                loaded.why);
         }
     }
 }
@@ -297,7 +298,7 @@ QCoro::Task<bool> CredentialStore::store(const QString& key, std::optional<QVari
     d->settings->sync();
     const bool ok = d->settings->status() == QSettings::NoError;
     if (!ok) {
-        log::warn(kTag, u"偏好设置写入失败", d->settings->fileName());
+        log::warn(kCredentialStoreTag, u"偏好设置写入失败", d->settings->fileName());
     }
     return ready(ok);
 }

@@ -18,7 +18,7 @@ namespace {
 // A vault that waits for a prompt nobody answers must not hold start-up forever.
 constexpr std::chrono::milliseconds kJobTimeout = std::chrono::seconds(30);
 
-const auto kTag = u"[存储]";
+const auto kKeychainVaultTag = u"[存储]";
 
 struct JobDeleter {
     void operator()(QKeychain::Job* job) const
@@ -94,7 +94,7 @@ QCoro::Task<bool> KeychainVault::write(QString key, QString value)
         co_return false;
     }
     if (job->error() != QKeychain::NoError) {
-        log::warn(kTag, u"凭据写入失败", job->errorString());
+        log::warn(kKeychainVaultTag, u"凭据写入失败", job->errorString());
         co_return false;
     }
     co_return true;
@@ -109,7 +109,7 @@ QCoro::Task<bool> KeychainVault::remove(QString key)
         co_return false;
     }
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
-        log::warn(kTag, u"凭据删除失败", job->errorString());
+        log::warn(kKeychainVaultTag, u"凭据删除失败", job->errorString());
         co_return false;
     }
     co_return true;

@@ -23,7 +23,7 @@ namespace vt {
 
 namespace {
 
-constexpr QStringView kTag = u"[数据库]";
+constexpr QStringView kAppDatabaseTag = u"[数据库]";
 
 // The tables of the current schema, in creation order.
 constexpr const char* kCreateConversations = R"(
@@ -246,7 +246,7 @@ void AppDatabase::execute(const std::function<void(SqlConnection&)>& fn, std::ex
 
 void AppDatabase::recoverWhileRunning(const QString& why)
 {
-    vt::log::warn(kTag, u"数据库文件损坏：", why);
+    vt::log::warn(kAppDatabaseTag, u"数据库文件损坏：", why);
     // The outgoing queue is the user's own and no server has it: whatever of it can still be
     // read goes into the fresh file.
     QList<DbMessage> outgoing;
@@ -257,7 +257,7 @@ void AppDatabase::recoverWhileRunning(const QString& why)
             outgoing << tables::readMessage(st);
         }
     } catch (const DbException& e) {
-        vt::log::warn(kTag, u"待发消息读不出来：", e.message());
+        vt::log::warn(kAppDatabaseTag, u"待发消息读不出来：", e.message());
     }
     m_openGeneration.store(0, std::memory_order_release);
     suspendCheckpoints();
@@ -271,11 +271,12 @@ void AppDatabase::recoverWhileRunning(const QString& why)
                     MessageDao::insertOn(m_conn, Message::fromRow(std::move(row)));
                 }
             });
-            vt::log::info(kTag, u"待发消息已带到新文件", QString::number(outgoing.size()));
+            vt::log::info(
+                kAppDatabaseTag, u"待发消息已带到新文件", QString::number(outgoing.size()));
         }
     } catch (const DbException& e) {
         // The next statement tries again.
-        vt::log::warn(kTag, u"重建数据库失败：", e.message());
+        vt::log::warn(kAppDatabaseTag, u"重建数据库失败：", e.message());
         m_openGeneration.store(0, std::memory_order_release);
         suspendCheckpoints();
         m_conn.close();
@@ -370,10 +371,10 @@ void AppDatabase::ensureOpen()
         suspendCheckpoints();
         m_conn.close();
         if (!e.isCorruption()) {
-            vt::log::warn(kTag, u"打开数据库失败：", e.message());
+            vt::log::warn(kAppDatabaseTag, u"打开数据库失败：", e.message());
             throw;
         }
-        vt::log::warn(kTag, u"数据库文件损坏：", e.message());
+        vt::log::warn(kAppDatabaseTag, u"数据库文件损坏：", e.message());
         moveAside();
         openAndMigrate();
     }
@@ -447,7 +448,7 @@ void AppDatabase::migrate()
         break;
     default:
         // Written by a newer build: no step applies; use it as it is.
-        vt::log::warn(kTag, u"数据库版本高于当前版本：", QString::number(from));
+        vt::log::warn(kAppDatabaseTag, u"数据库版本高于当前版本：", QString::number(from));
         break;
     }
 }
@@ -461,10 +462,10 @@ void AppDatabase::moveAside()
     }
     if (!QFile::rename(m_path, target)) {
         // Never delete it: the next open reports the damage again.
-        vt::log::warn(kTag, u"无法移走损坏的数据库：", m_path);
+        vt::log::warn(kAppDatabaseTag, u"无法移走损坏的数据库：", m_path);
         throw DbException(SQLITE_CANTOPEN, QStringLiteral("cannot move the damaged database"));
     }
-    vt::log::warn(kTag, u"损坏的数据库已移到：", target);
+    vt::log::warn(kAppDatabaseTag, u"损坏的数据库已移到：", target);
     // The journal files belong to the damaged file; keep the log, drop the index.
     QFile::rename(m_path + QStringLiteral("-wal"), target + QStringLiteral("-wal"));
     QFile::remove(m_path + QStringLiteral("-shm"));

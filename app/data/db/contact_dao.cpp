@@ -26,7 +26,7 @@ QList<Contact> allOn(SqlConnection& c, std::optional<qint64> kind)
     return ContactDao::sortedForBook(std::move(out));
 }
 
-void upsertRow(SqlConnection& c, const DbContactsCompanion& row)
+void upsertContactRow(SqlConnection& c, const DbContactsCompanion& row)
 {
     if (!row.hasRequired()) {
         throw InvalidDataException(QStringLiteral("db_contacts: id is required"));
@@ -99,7 +99,7 @@ QCoro::Task<> ContactDao::upsertContact(Contact contact)
     const DbContactsCompanion row = contact.toCompanion(nowMs());
     return m_db.run([row](SqlConnection& c) {
         if (row.id && !row.id->isEmpty()) {
-            upsertRow(c, row);
+            upsertContactRow(c, row);
         }
     });
 }
@@ -137,7 +137,7 @@ QCoro::Task<> ContactDao::syncContactTexts(
                     = Contact::fromServerJson(json::decodeObject(entry).value_or(QJsonObject {}));
                 entry = QByteArray();
                 if (!contact.id().isEmpty() && kinds.contains(contact.isGroup())) {
-                    upsertRow(c, contact.toCompanion(now));
+                    upsertContactRow(c, contact.toCompanion(now));
                     ids << contact.id();
                 }
             }

@@ -24,7 +24,7 @@ std::optional<DbConversation> byId(SqlConnection& c, const QString& id)
     return std::nullopt;
 }
 
-void upsertRow(SqlConnection& c, const DbConversationsCompanion& row)
+void upsertConversationRow(SqlConnection& c, const DbConversationsCompanion& row)
 {
     if (!row.hasRequired()) {
         throw InvalidDataException(QStringLiteral("db_conversations: id is required"));
@@ -126,7 +126,7 @@ QCoro::Task<> ConversationDao::saveDraft(QString id, QString draft)
 QCoro::Task<> ConversationDao::upsertConversation(Conversation conversation)
 {
     const DbConversationsCompanion row = conversation.toCompanion(nowMs());
-    return m_db.run([=](SqlConnection& c) { upsertRow(c, row); });
+    return m_db.run([=](SqlConnection& c) { upsertConversationRow(c, row); });
 }
 
 QCoro::Task<> ConversationDao::clearUnread(QString id)
@@ -182,7 +182,7 @@ QCoro::Task<> ConversationDao::syncConversations(
             }
             c.transaction([&] {
                 for (const auto& row : rows) {
-                    upsertRow(c, row);
+                    upsertConversationRow(c, row);
                 }
                 QByteArray sql = "DELETE FROM db_conversations WHERE id NOT IN ("
                     + tables::placeholders(ids.size()) + ")";

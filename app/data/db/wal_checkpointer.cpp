@@ -10,7 +10,7 @@ namespace vt {
 
 namespace {
 
-constexpr QStringView kTag = u"[数据库]";
+constexpr QStringView kWalCheckpointerTag = u"[数据库]";
 
 } // namespace
 
@@ -133,13 +133,14 @@ void WalCheckpointer::loop()
                 m_copiedTo.store(copied, std::memory_order_release);
             }
             if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
-                vt::log::warn(kTag, u"日志回写失败：", QString::fromUtf8(sqlite3_errstr(rc)));
+                vt::log::warn(
+                    kWalCheckpointerTag, u"日志回写失败：", QString::fromUtf8(sqlite3_errstr(rc)));
             }
             const std::lock_guard lock(m_mutex);
             ++m_copies;
         } catch (const DbException& e) {
             m_conn.close();
-            vt::log::warn(kTag, u"日志回写失败：", e.message());
+            vt::log::warn(kWalCheckpointerTag, u"日志回写失败：", e.message());
         }
     }
 }

@@ -8,7 +8,7 @@ namespace vt {
 
 namespace {
 
-QString textOf(const QJsonValue& v)
+QString statText(const QJsonValue& v)
 {
     if (v.isUndefined() || v.isNull()) {
         return {};
@@ -75,11 +75,11 @@ bool flagOf(const QJsonValue& v)
 
 bool isVideo(const QJsonObject& values)
 {
-    const QString kind = textOf(values.value(u"kind"));
+    const QString kind = statText(values.value(u"kind"));
     if (!kind.isEmpty()) {
         return kind == u"video";
     }
-    return textOf(values.value(u"mediaType")) == u"video";
+    return statText(values.value(u"mediaType")) == u"video";
 }
 
 QString kilobytes(qint64 bytes)
@@ -127,20 +127,20 @@ CallMediaSample parseCallMediaSample(const QList<CallStatsReport>& reports)
             pair = &r;
             break;
         }
-        if (textOf(r.values.value(u"state")) == u"succeeded") {
+        if (statText(r.values.value(u"state")) == u"succeeded") {
             pair = &r;
         }
     }
     CallMediaSample s;
     const auto candidateType = [&byId](const QString& id) {
         const CallStatsReport* c = byId.value(id);
-        return c ? textOf(c->values.value(u"candidateType")) : QString();
+        return c ? statText(c->values.value(u"candidateType")) : QString();
     };
     if (pair) {
-        s.localCandidateType = candidateType(textOf(pair->values.value(u"localCandidateId")));
-        s.remoteCandidateType = candidateType(textOf(pair->values.value(u"remoteCandidateId")));
+        s.localCandidateType = candidateType(statText(pair->values.value(u"localCandidateId")));
+        s.remoteCandidateType = candidateType(statText(pair->values.value(u"remoteCandidateId")));
         s.roundTripMs = millisecondsOf(pair->values.value(u"currentRoundTripTime"));
-        s.protocol = textOf(pair->values.value(u"protocol"));
+        s.protocol = statText(pair->values.value(u"protocol"));
     }
     for (const CallStatsReport& r : reports) {
         const QJsonObject& v = r.values;
@@ -180,14 +180,14 @@ QStringList describeIceServers(const QJsonArray& servers)
         if (urls.isArray()) {
             QStringList parts;
             for (const QJsonValue& u : urls.toArray()) {
-                parts << textOf(u);
+                parts << statText(u);
             }
             text = parts.join(QStringLiteral(", "));
         } else {
-            text = textOf(urls);
+            text = statText(urls);
         }
-        const bool account
-            = !textOf(e.value(u"username")).isEmpty() || !textOf(e.value(u"credential")).isEmpty();
+        const bool account = !statText(e.value(u"username")).isEmpty()
+            || !statText(e.value(u"credential")).isEmpty();
         out << text + (account ? QStringLiteral("（带账号）") : QStringLiteral("（无账号）"));
     }
     return out;

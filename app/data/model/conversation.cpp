@@ -16,7 +16,7 @@ QJsonObject decodeMap(const QString& text)
     return json::decodeObject(text.toUtf8()).value_or(QJsonObject {});
 }
 
-QString encodeMap(const QJsonObject& map)
+QString encodeMapText(const QJsonObject& map)
 {
     return map.isEmpty() ? QString() : QString::fromUtf8(json::encode(map));
 }
@@ -51,7 +51,7 @@ Conversation::Conversation(QString id, QString displayName, QString avatar, QStr
     , m_depId(depId)
     , m_isOnline(isOnline)
     , m_draft(std::move(draft))
-    , m_extraText(encodeMap(extra))
+    , m_extraText(encodeMapText(extra))
 {
 }
 
@@ -81,7 +81,7 @@ Conversation Conversation::fromServerJson(const QJsonObject& j)
             extra.insert(it.key(), it.value());
         }
     }
-    c.m_extraText = encodeMap(extra);
+    c.m_extraText = encodeMapText(extra);
     return c;
 }
 

@@ -7,7 +7,7 @@ namespace vt {
 
 namespace {
 
-QString textOf(const QVariantMap& ext, const QString& key)
+QString cardTextOf(const QVariantMap& ext, const QString& key)
 {
     const QVariant v = ext.value(key);
     return v.typeId() == QMetaType::QString ? v.toString() : QString();
@@ -29,14 +29,14 @@ QVariantMap NewsCard::toExt() const
 NewsCard NewsCard::fromExt(const QVariantMap& ext)
 {
     NewsCard card;
-    card.id = textOf(ext, QStringLiteral("id"));
-    card.title = textOf(ext, QStringLiteral("title"));
-    card.source = textOf(ext, QStringLiteral("source"));
-    card.summary = textOf(ext, QStringLiteral("summary"));
-    card.image = textOf(ext, QStringLiteral("image"));
-    card.link = textOf(ext, QStringLiteral("link"));
+    card.id = cardTextOf(ext, QStringLiteral("id"));
+    card.title = cardTextOf(ext, QStringLiteral("title"));
+    card.source = cardTextOf(ext, QStringLiteral("source"));
+    card.summary = cardTextOf(ext, QStringLiteral("summary"));
+    card.image = cardTextOf(ext, QStringLiteral("image"));
+    card.link = cardTextOf(ext, QStringLiteral("link"));
     const QDateTime when
-        = QDateTime::fromString(textOf(ext, QStringLiteral("published")), Qt::ISODateWithMs);
+        = QDateTime::fromString(cardTextOf(ext, QStringLiteral("published")), Qt::ISODateWithMs);
     if (when.isValid()) {
         card.published = when;
     }

@@ -19,12 +19,12 @@ QJsonValue either(const QJsonObject& map, QStringView key, QStringView fallbackK
 }
 
 // Null and an empty text form give the default.
-QString text(const QJsonValue& v)
+QString detailText(const QJsonValue& v)
 {
     return absent(v) ? QString() : json::asText(v);
 }
 
-qint64 integer(const QJsonValue& v, qint64 fallback)
+qint64 detailInteger(const QJsonValue& v, qint64 fallback)
 {
     if (v.isBool()) {
         return v.toBool() ? 1 : 0;
@@ -47,13 +47,13 @@ qint64 integer(const QJsonValue& v, qint64 fallback)
 UserDetail UserDetail::fromServerJson(const QJsonObject& map)
 {
     UserDetail d;
-    d.m_id = text(either(map, u"user_id", u"id"));
-    d.m_name = text(either(map, u"realname", u"displayName"));
-    d.m_account = text(map.value(u"account"));
-    d.m_avatar = text(map.value(u"avatar"));
-    d.m_motto = text(map.value(u"motto"));
-    d.m_sex = integer(map.value(u"sex"), -1);
-    d.m_location = text(map.value(u"location"));
+    d.m_id = detailText(either(map, u"user_id", u"id"));
+    d.m_name = detailText(either(map, u"realname", u"displayName"));
+    d.m_account = detailText(map.value(u"account"));
+    d.m_avatar = detailText(map.value(u"avatar"));
+    d.m_motto = detailText(map.value(u"motto"));
+    d.m_sex = detailInteger(map.value(u"sex"), -1);
+    d.m_location = detailText(map.value(u"location"));
     d.m_friend = json::asMap(map.value(u"friend"));
     d.m_contactInfo = json::asMap(either(map, u"contactInfo", u"contact_info"));
     d.m_groupInfo = json::asMap(either(map, u"groupInfo", u"group_info"));
@@ -62,12 +62,12 @@ UserDetail UserDetail::fromServerJson(const QJsonObject& map)
 
 QString UserDetail::nickname() const
 {
-    return text(m_friend.value(u"nickname"));
+    return detailText(m_friend.value(u"nickname"));
 }
 
 QString UserDetail::friendId() const
 {
-    const QString id = text(m_friend.value(u"friend_id"));
+    const QString id = detailText(m_friend.value(u"friend_id"));
     return id.isEmpty() ? m_id : id;
 }
 
@@ -84,11 +84,11 @@ QString UserDetail::displayName() const
 
 Contact UserDetail::toContact() const
 {
-    const QString shownName = text(m_contactInfo.value(u"displayName"));
-    const QString shownAvatar = text(m_contactInfo.value(u"avatar"));
+    const QString shownName = detailText(m_contactInfo.value(u"displayName"));
+    const QString shownAvatar = detailText(m_contactInfo.value(u"avatar"));
     return Contact(m_id, shownName.isEmpty() ? displayName() : shownName, QString(),
         shownAvatar.isEmpty() ? m_avatar : shownAvatar,
-        integer(m_contactInfo.value(u"is_group"), 0), QString(), QString(), m_account, 0, 0,
+        detailInteger(m_contactInfo.value(u"is_group"), 0), QString(), QString(), m_account, 0, 0,
         QString(), m_contactInfo);
 }
 

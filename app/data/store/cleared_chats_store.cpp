@@ -2,17 +2,13 @@
 
 #include "core/store/credential_store.h"
 #include "core/util/json.h"
+#include "data/store/finished_task.h"
 
 namespace vt {
 
 namespace {
 
-const QString kKey = QStringLiteral("clearedChats");
-
-QCoro::Task<bool> done(bool ok)
-{
-    co_return ok;
-}
+const QString kClearedChatsKey = QStringLiteral("clearedChats");
 
 } // namespace
 
@@ -26,7 +22,7 @@ ClearedChatsStore::ClearedChatsStore(CredentialStore& prefs, QObject* parent)
 void ClearedChatsStore::reload()
 {
     ClearedChatMarks marks;
-    if (const auto stored = m_prefs.getJson(kKey)) {
+    if (const auto stored = m_prefs.getJson(kClearedChatsKey)) {
         for (auto it = stored->constBegin(); it != stored->constEnd(); ++it) {
             if (it.value().isObject()) {
                 marks.insert(it.key(), ClearedChat::fromJson(it.value().toObject()));
@@ -41,7 +37,7 @@ QCoro::Task<bool> ClearedChatsStore::mark(
     const QString& conversationId, const QStringList& messageIds, qint64 lastSendTime)
 {
     if (conversationId.isEmpty()) {
-        return done(true);
+        return finishedTask(true);
     }
     QStringList ids;
     qint64 last = lastSendTime;
@@ -70,7 +66,7 @@ bool ClearedChatsStore::hidesPreview(const QString& conversationId, qint64 lastM
 QCoro::Task<bool> ClearedChatsStore::clearAll()
 {
     if (m_marks.isEmpty()) {
-        return done(true);
+        return finishedTask(true);
     }
     m_marks.clear();
     Q_EMIT changed();
@@ -88,7 +84,7 @@ QCoro::Task<bool> ClearedChatsStore::persist()
     for (auto it = m_marks.all().cbegin(); it != m_marks.all().cend(); ++it) {
         all.insert(it.key(), it->toJson());
     }
-    return m_prefs.setJson(kKey, all);
+    return m_prefs.setJson(kClearedChatsKey, all);
 }
 
 } // namespace vt

@@ -2,17 +2,9 @@
 
 #include "core/store/credential_store.h"
 #include "core/util/json.h"
+#include "data/store/finished_task.h"
 
 namespace vt {
-
-namespace {
-
-QCoro::Task<bool> done(bool ok)
-{
-    co_return ok;
-}
-
-} // namespace
 
 ConversationIdSet::ConversationIdSet(CredentialStore& prefs, QString key, QObject* parent)
     : QObject(parent)
@@ -39,7 +31,7 @@ bool ConversationIdSet::contains(const QString& conversationId) const
 QCoro::Task<bool> ConversationIdSet::add(const QString& conversationId)
 {
     if (conversationId.isEmpty() || m_lookup.contains(conversationId)) {
-        return done(true);
+        return finishedTask(true);
     }
     QStringList ids = m_ids;
     ids.append(conversationId);
@@ -49,7 +41,7 @@ QCoro::Task<bool> ConversationIdSet::add(const QString& conversationId)
 QCoro::Task<bool> ConversationIdSet::removeOne(const QString& conversationId)
 {
     if (!m_lookup.contains(conversationId)) {
-        return done(true);
+        return finishedTask(true);
     }
     QStringList ids = m_ids;
     ids.removeOne(conversationId);
@@ -59,7 +51,7 @@ QCoro::Task<bool> ConversationIdSet::removeOne(const QString& conversationId)
 QCoro::Task<bool> ConversationIdSet::removeAll()
 {
     if (m_ids.isEmpty()) {
-        return done(true);
+        return finishedTask(true);
     }
     return publishAndWrite({});
 }

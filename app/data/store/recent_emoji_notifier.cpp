@@ -2,17 +2,13 @@
 
 #include "core/store/credential_store.h"
 #include "core/util/json.h"
+#include "data/store/finished_task.h"
 
 namespace vt {
 
 namespace {
 
-const QString kKey = QStringLiteral("recentEmojiChars");
-
-QCoro::Task<bool> done(bool ok)
-{
-    co_return ok;
-}
+const QString kRecentEmojiKey = QStringLiteral("recentEmojiChars");
 
 } // namespace
 
@@ -20,7 +16,7 @@ RecentEmojiNotifier::RecentEmojiNotifier(CredentialStore& prefs, QObject* parent
     : QObject(parent)
     , m_prefs(prefs)
 {
-    const QString text = m_prefs.getString(kKey).value_or(QString());
+    const QString text = m_prefs.getString(kRecentEmojiKey).value_or(QString());
     if (const auto stored = json::decodeArray(text.toUtf8())) {
         for (const QJsonValue& item : *stored) {
             const QString emoji = json::asText(item);
@@ -37,7 +33,7 @@ RecentEmojiNotifier::RecentEmojiNotifier(CredentialStore& prefs, QObject* parent
 QCoro::Task<bool> RecentEmojiNotifier::use(const QString& emoji)
 {
     if (emoji.isEmpty()) {
-        return done(true);
+        return finishedTask(true);
     }
     QStringList list { emoji };
     for (const QString& e : std::as_const(m_emoji)) {
@@ -54,7 +50,7 @@ QCoro::Task<bool> RecentEmojiNotifier::use(const QString& emoji)
 QCoro::Task<bool> RecentEmojiNotifier::clearAll()
 {
     if (m_emoji.isEmpty()) {
-        return done(true);
+        return finishedTask(true);
     }
     return publishAndWrite({});
 }
@@ -64,7 +60,7 @@ QCoro::Task<bool> RecentEmojiNotifier::publishAndWrite(QStringList emoji)
     m_emoji = std::move(emoji);
     Q_EMIT changed();
     return m_prefs.setString(
-        kKey, QString::fromUtf8(json::encode(QJsonArray::fromStringList(m_emoji))));
+        kRecentEmojiKey, QString::fromUtf8(json::encode(QJsonArray::fromStringList(m_emoji))));
 }
 
 } // namespace vt

@@ -3,6 +3,7 @@
 #include "core/store/credential_store.h"
 #include "core/util/clock.h"
 #include "core/util/json.h"
+#include "data/store/finished_task.h"
 
 #include <QJsonArray>
 
@@ -12,12 +13,7 @@ namespace vt {
 
 namespace {
 
-const QString kKey = QStringLiteral("savedAccounts");
-
-QCoro::Task<bool> done(bool ok)
-{
-    co_return ok;
-}
+const QString kSavedAccountsKey = QStringLiteral("savedAccounts");
 
 void sortNewestFirst(QList<SavedAccount>& list)
 {
@@ -38,7 +34,7 @@ SavedAccountsStore::SavedAccountsStore(Clock& clock, CredentialStore& prefs, QOb
 void SavedAccountsStore::reload()
 {
     QList<SavedAccount> list;
-    const QString text = m_prefs.getString(kKey).value_or(QString());
+    const QString text = m_prefs.getString(kSavedAccountsKey).value_or(QString());
     if (const auto stored = json::decodeArray(text.toUtf8())) {
         for (const QJsonValue& item : *stored) {
             if (!item.isObject()) {
@@ -78,7 +74,7 @@ QCoro::Task<bool> SavedAccountsStore::upsert(SavedAccount account)
 {
     const QString id = account.user.userId;
     if (id.isEmpty()) {
-        return done(true);
+        return finishedTask(true);
     }
     QList<SavedAccount> list;
     for (const SavedAccount& a : std::as_const(m_accounts)) {
@@ -112,7 +108,7 @@ QCoro::Task<bool> SavedAccountsStore::remove(const QString& userId)
     const auto it = std::find_if(m_accounts.begin(), m_accounts.end(),
         [&](const SavedAccount& a) { return a.user.userId == userId; });
     if (it == m_accounts.end()) {
-        return done(true);
+        return finishedTask(true);
     }
     m_accounts.erase(it);
     return persist();
@@ -122,7 +118,7 @@ QCoro::Task<bool> SavedAccountsStore::touch(const QString& userId)
 {
     const auto account = byId(userId);
     if (!account) {
-        return done(true);
+        return finishedTask(true);
     }
     return upsert(account->copyWith(std::nullopt, std::nullopt, m_clock.nowMs()));
 }
@@ -132,7 +128,7 @@ QCoro::Task<bool> SavedAccountsStore::rememberClientId(
 {
     const auto account = byId(userId);
     if (clientId.isEmpty() || !account || account->clientIds.contains(clientId)) {
-        return done(true);
+        return finishedTask(true);
     }
     QStringList ids = account->clientIds;
     ids.append(clientId);
@@ -150,7 +146,7 @@ QCoro::Task<bool> SavedAccountsStore::persist()
     for (const SavedAccount& a : std::as_const(m_accounts)) {
         list.append(a.toJson());
     }
-    return m_prefs.setString(kKey, QString::fromUtf8(json::encode(list)));
+    return m_prefs.setString(kSavedAccountsKey, QString::fromUtf8(json::encode(list)));
 }
 
 void SavedAccountsStore::bump()

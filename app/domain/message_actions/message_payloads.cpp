@@ -8,7 +8,7 @@ namespace vt {
 
 namespace {
 
-QString text(const QJsonObject& map, const char* key)
+QString textField(const QJsonObject& map, const char* key)
 {
     return json::asText(map.value(QLatin1String(key)));
 }
@@ -51,7 +51,7 @@ QString webUrlOrEmpty(const QString& url)
 
 QString mediaUrlOf(const Message& message, const QString& me)
 {
-    const QString local = text(message.extra(), "localPath");
+    const QString local = textField(message.extra(), "localPath");
     if (!me.isEmpty() && message.isMine(me) && !local.isEmpty() && QFileInfo(local).isFile()) {
         return local;
     }
@@ -76,8 +76,8 @@ ImagePayload imagePayloadOf(const Message& message, const QString& me)
 VideoPayload videoPayloadOf(const Message& message, const QString& me)
 {
     const QJsonObject& ext = message.ext();
-    return { mediaUrlOf(message, me), webUrlOrEmpty(text(ext, "poster")), integer(ext, "duration"),
-        real(ext, "width"), real(ext, "height") };
+    return { mediaUrlOf(message, me), webUrlOrEmpty(textField(ext, "poster")),
+        integer(ext, "duration"), real(ext, "width"), real(ext, "height") };
 }
 
 VoicePayload voicePayloadOf(const Message& message, const QString& me)
@@ -89,9 +89,9 @@ FilePayload filePayloadOf(const Message& message, const QString& me)
 {
     const QJsonObject& ext = message.ext();
     const QJsonObject& extra = message.extra();
-    QString name = text(extra, "fileName");
+    QString name = textField(extra, "fileName");
     if (name.isEmpty()) {
-        name = text(ext, "name");
+        name = textField(ext, "name");
     }
     if (name.isEmpty()) {
         name = fileNameOfUrl(message.content());
@@ -107,7 +107,7 @@ FilePayload filePayloadOf(const Message& message, const QString& me)
 LocationPayload locationPayloadOf(const Message& message)
 {
     const QJsonObject& ext = message.ext();
-    return { message.content(), text(ext, "address"), real(ext, "latitude"),
+    return { message.content(), textField(ext, "address"), real(ext, "latitude"),
         real(ext, "longitude") };
 }
 
@@ -115,8 +115,8 @@ ContactPayload contactPayloadOf(const Message& message)
 {
     const QJsonObject& ext = message.ext();
     const QString name
-        = isAbsent(ext, "displayName") ? text(ext, "realname") : text(ext, "displayName");
-    return { text(ext, "id"), name, webUrlOrEmpty(text(ext, "avatar")) };
+        = isAbsent(ext, "displayName") ? textField(ext, "realname") : textField(ext, "displayName");
+    return { textField(ext, "id"), name, webUrlOrEmpty(textField(ext, "avatar")) };
 }
 
 CallPayload callPayloadOf(const Message& message)
@@ -128,9 +128,9 @@ CallPayload callPayloadOf(const Message& message)
 
 QString messageFileNameOf(const Message& message)
 {
-    QString name = text(message.extra(), "fileName");
+    QString name = textField(message.extra(), "fileName");
     if (name.isEmpty()) {
-        name = text(message.ext(), "fileName");
+        name = textField(message.ext(), "fileName");
     }
     return name.isEmpty() ? fileNameOfUrl(message.content()) : name;
 }

@@ -9,7 +9,7 @@ namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[通话]");
+const QString kCallKeepAliveSelfCheckTag = QStringLiteral("[通话]");
 
 QString yesNo(bool value)
 {
@@ -50,22 +50,22 @@ void CallKeepAliveSelfCheck::append(const QString& line)
 
 void CallKeepAliveSelfCheck::start(bool video)
 {
-    spawn(this, doStart(video), kTag, QStringLiteral("保活自检"));
+    spawn(this, doStart(video), kCallKeepAliveSelfCheckTag, QStringLiteral("保活自检"));
 }
 
 void CallKeepAliveSelfCheck::stop()
 {
-    spawn(this, doStop(), kTag, QStringLiteral("保活自检"));
+    spawn(this, doStop(), kCallKeepAliveSelfCheckTag, QStringLiteral("保活自检"));
 }
 
 void CallKeepAliveSelfCheck::status()
 {
-    spawn(this, doStatus(), kTag, QStringLiteral("保活自检"));
+    spawn(this, doStatus(), kCallKeepAliveSelfCheckTag, QStringLiteral("保活自检"));
 }
 
 void CallKeepAliveSelfCheck::permission(bool request)
 {
-    spawn(this, doPermission(request), kTag, QStringLiteral("保活自检"));
+    spawn(this, doPermission(request), kCallKeepAliveSelfCheckTag, QStringLiteral("保活自检"));
 }
 
 QCoro::Task<> CallKeepAliveSelfCheck::doStart(bool video)

@@ -16,7 +16,7 @@ namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[通话]");
+const QString kCallPageTag = QStringLiteral("[通话]");
 
 } // namespace
 
@@ -32,7 +32,7 @@ CallPageController::~CallPageController()
 {
     releaseVideo(m_s.engine);
     m_s.calls.setPageOpen(false);
-    spawn(&m_s.calls, m_s.calls.reset(), kTag, QStringLiteral("通话页关闭"));
+    spawn(&m_s.calls, m_s.calls.reset(), kCallPageTag, QStringLiteral("通话页关闭"));
 }
 
 const CallViewState& CallPageController::shownState() const
@@ -42,12 +42,12 @@ const CallViewState& CallPageController::shownState() const
 
 void CallPageController::accept()
 {
-    spawn(&m_s.calls, m_s.calls.accept(), kTag, QStringLiteral("接听"));
+    spawn(&m_s.calls, m_s.calls.accept(), kCallPageTag, QStringLiteral("接听"));
 }
 
 void CallPageController::hangup()
 {
-    spawn(&m_s.calls, m_s.calls.hangup(), kTag, QStringLiteral("挂断"));
+    spawn(&m_s.calls, m_s.calls.hangup(), kCallPageTag, QStringLiteral("挂断"));
 }
 
 void CallPageController::toggleMicrophone()
@@ -57,7 +57,7 @@ void CallPageController::toggleMicrophone()
 
 void CallPageController::toggleSpeaker()
 {
-    spawn(&m_s.calls, m_s.calls.toggleSpeaker(), kTag, QStringLiteral("扬声器"));
+    spawn(&m_s.calls, m_s.calls.toggleSpeaker(), kCallPageTag, QStringLiteral("扬声器"));
 }
 
 void CallPageController::toggleCamera()
@@ -70,7 +70,7 @@ void CallPageController::toggleCamera()
 void CallPageController::switchCamera()
 {
     if (!m_s.calls.viewState().screenSharing) {
-        spawn(&m_s.calls, m_s.calls.switchCamera(), kTag, QStringLiteral("切换摄像头"));
+        spawn(&m_s.calls, m_s.calls.switchCamera(), kCallPageTag, QStringLiteral("切换摄像头"));
     }
 }
 

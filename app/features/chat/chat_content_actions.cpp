@@ -25,7 +25,7 @@ namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[聊天]");
+const QString kChatContentActionsTag = QStringLiteral("[聊天]");
 
 QString encoded(const QString& text)
 {
@@ -124,7 +124,8 @@ void ChatContentActions::open(int row)
     } else if (form == u"webrtc") {
         const CallPayload call = callPayloadOf(message);
         if (call.groupCall) {
-            spawn(this, showGroupCallRecord(message), kTag, QStringLiteral("群通话记录"));
+            spawn(this, showGroupCallRecord(message), kChatContentActionsTag,
+                QStringLiteral("群通话记录"));
         } else if (m_startCall) {
             m_startCall(call.type == 1 ? 1 : 0);
         }
@@ -229,7 +230,7 @@ void ChatContentActions::openContact(const Message& message)
 {
     const QString id = contactCardTargetId(message);
     if (id.isEmpty()) {
-        log::line(kTag + QStringLiteral(" 这张名片没带 id，跳不了资料页"));
+        log::line(kChatContentActionsTag + QStringLiteral(" 这张名片没带 id，跳不了资料页"));
         return;
     }
     m_services.router.push(QStringLiteral("/contacts/detail?id=") + encoded(id));
@@ -240,7 +241,7 @@ void ChatContentActions::openFileAs(qint64 key, const QString& choice)
     for (int i = 0; i < m_model.count(); ++i) {
         const Message& message = m_model.messageAt(i);
         if (message.localId().value_or(-1) == key) {
-            spawn(this, openFileNow(message, choice), kTag);
+            spawn(this, openFileNow(message, choice), kChatContentActionsTag);
             return;
         }
     }
@@ -274,7 +275,8 @@ QCoro::Task<> ChatContentActions::openFileNow(Message message, QString choice)
             toast("message.fileNotSupport");
         }
     } catch (const std::exception& e) {
-        log::line(kTag + QStringLiteral(" 文件下载失败：") + QString::fromUtf8(e.what()));
+        log::line(kChatContentActionsTag + QStringLiteral(" 文件下载失败：")
+            + QString::fromUtf8(e.what()));
         if (self) {
             toast("network.error");
         }

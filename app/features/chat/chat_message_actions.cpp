@@ -28,7 +28,7 @@ namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[消息]");
+const QString kChatMessageActionsTag = QStringLiteral("[消息]");
 
 bool posts(MessageAction action)
 {
@@ -119,8 +119,8 @@ void ChatMessageActions::openMenu(QQuickItem* context, int row, QPointF globalPo
     if (row < 0 || row >= m_model.count()) {
         return;
     }
-    spawn(this, openMenuNow(context, m_model.messageAt(row), globalPosition), kTag,
-        QStringLiteral("消息菜单失败"));
+    spawn(this, openMenuNow(context, m_model.messageAt(row), globalPosition),
+        kChatMessageActionsTag, QStringLiteral("消息菜单失败"));
 }
 
 QCoro::Task<> ChatMessageActions::openMenuNow(

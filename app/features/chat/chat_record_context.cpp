@@ -15,7 +15,7 @@ namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[聊天记录]");
+const QString kChatRecordContextTag = QStringLiteral("[聊天记录]");
 
 } // namespace
 
@@ -69,7 +69,8 @@ void ChatRecordContext::loadMore(ContextDirection direction)
         return;
     }
     setLoading(true);
-    spawn(this, doLoadMore(int(direction), msgId), kTag, QStringLiteral("加载前后文失败"));
+    spawn(this, doLoadMore(int(direction), msgId), kChatRecordContextTag,
+        QStringLiteral("加载前后文失败"));
 }
 
 QCoro::Task<> ChatRecordContext::doLoadMore(int direction, QString msgId)
@@ -79,7 +80,7 @@ QCoro::Task<> ChatRecordContext::doLoadMore(int direction, QString msgId)
     try {
         answer = co_await m_search.contextMessages(direction, m_isGroup, msgId);
     } catch (const ApiException& e) {
-        log::line(kTag + QStringLiteral(" 加载前后文失败：") + e.message());
+        log::line(kChatRecordContextTag + QStringLiteral(" 加载前后文失败：") + e.message());
         if (self) {
             setLoading(false);
             m_services.notices.toast(e.message());

@@ -18,7 +18,7 @@ namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[聊天记录]");
+const QString kChatRecordTag = QStringLiteral("[聊天记录]");
 
 } // namespace
 
@@ -86,7 +86,7 @@ void ChatRecordController::start()
         return;
     }
     m_started = true;
-    spawn(this, doStart(), kTag, QStringLiteral("打开失败"));
+    spawn(this, doStart(), kChatRecordTag, QStringLiteral("打开失败"));
 }
 
 QCoro::Task<> ChatRecordController::doStart()
@@ -159,7 +159,7 @@ void ChatRecordController::load(int page)
     m_page = page;
     m_loading = true;
     Q_EMIT stateChanged();
-    spawn(this, doLoad(page), kTag, QStringLiteral("拉取失败"));
+    spawn(this, doLoad(page), kChatRecordTag, QStringLiteral("拉取失败"));
 }
 
 QCoro::Task<> ChatRecordController::doLoad(int page)
@@ -171,7 +171,7 @@ QCoro::Task<> ChatRecordController::doLoad(int page)
     try {
         answer = co_await m_search.recordPage(m_conversationId, m_isGroup, m_keyword, page, m_type);
     } catch (const ApiException& e) {
-        log::line(kTag + QStringLiteral(" 拉取失败：") + e.message());
+        log::line(kChatRecordTag + QStringLiteral(" 拉取失败：") + e.message());
         if (!self || generation != m_generation) {
             co_return;
         }
@@ -210,7 +210,7 @@ void ChatRecordController::openContext(int row)
     if (msgId.isEmpty()) {
         return;
     }
-    spawn(this, doOpenContext(msgId), kTag, QStringLiteral("取前后文失败"));
+    spawn(this, doOpenContext(msgId), kChatRecordTag, QStringLiteral("取前后文失败"));
 }
 
 QCoro::Task<> ChatRecordController::doOpenContext(QString msgId)
@@ -221,7 +221,7 @@ QCoro::Task<> ChatRecordController::doOpenContext(QString msgId)
     try {
         around = co_await m_search.contextMessages(int(ContextDirection::around), isGroup, msgId);
     } catch (const ApiException& e) {
-        log::line(kTag + QStringLiteral(" 取前后文失败：") + e.message());
+        log::line(kChatRecordTag + QStringLiteral(" 取前后文失败：") + e.message());
         if (self) {
             m_services.notices.toast(e.message());
             Q_EMIT contextRefused();

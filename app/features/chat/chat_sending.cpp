@@ -25,7 +25,7 @@ namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[聊天]");
+const QString kChatSendingTag = QStringLiteral("[聊天]");
 
 } // namespace
 
@@ -193,7 +193,7 @@ QCoro::Task<> ChatSending::sendContactCard(ContactCard card)
         Q_EMIT scrollToNewestRequested();
     }
     if (!result.ok) {
-        log::warn(kTag, u"名片发送失败", result.error.value_or(QString()));
+        log::warn(kChatSendingTag, u"名片发送失败", result.error.value_or(QString()));
     }
 }
 
@@ -216,13 +216,13 @@ void ChatSending::saveDraft(const QString& text)
 {
     // Bound to the repository, not to this page: the draft of a closing page still lands.
     ConversationRepository& conversations = m_services.conversations;
-    spawn(&conversations, conversations.saveDraft(m_conversationId, text), kTag,
+    spawn(&conversations, conversations.saveDraft(m_conversationId, text), kChatSendingTag,
         QStringLiteral("保存草稿"));
 }
 
 void ChatSending::clearHistory(QQuickItem* context)
 {
-    spawn(this, clearHistoryAsked(context), kTag, QStringLiteral("清空聊天记录"));
+    spawn(this, clearHistoryAsked(context), kChatSendingTag, QStringLiteral("清空聊天记录"));
 }
 
 QCoro::Task<> ChatSending::clearHistoryAsked(QQuickItem* context)

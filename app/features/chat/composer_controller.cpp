@@ -17,7 +17,7 @@ namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[聊天]");
+const QString kComposerTag = QStringLiteral("[聊天]");
 
 // The first `limit` characters as the user sees them.
 QString leftCharacters(const QString& text, int limit)
@@ -213,7 +213,7 @@ bool ComposerController::mayPost()
 
 void ComposerController::send()
 {
-    spawn(this, sendNow(), kTag, QStringLiteral("发送文字"));
+    spawn(this, sendNow(), kComposerTag, QStringLiteral("发送文字"));
 }
 
 QCoro::Task<> ComposerController::sendNow()
@@ -312,7 +312,7 @@ void ComposerController::openMemberPicker()
     }
     m_picker = new MemberPickerModel(
         m_members, m_conversationId, m_mentions, m_i18n.t(QStringLiteral("chat.allUser")), this);
-    spawn(m_picker, m_picker->load(), kTag, QStringLiteral("读取群成员"));
+    spawn(m_picker, m_picker->load(), kComposerTag, QStringLiteral("读取群成员"));
     Q_EMIT memberPickerRequested(m_picker);
 }
 
@@ -360,7 +360,8 @@ void ComposerController::sendSticker(text::CustomEmoji sticker)
     if (!mayPost() || !m_callbacks.sendSticker) {
         return;
     }
-    spawn(this, m_callbacks.sendSticker(std::move(sticker)), kTag, QStringLiteral("发送表情"));
+    spawn(this, m_callbacks.sendSticker(std::move(sticker)), kComposerTag,
+        QStringLiteral("发送表情"));
 }
 
 void ComposerController::sendMedia(PickedMedia media)
@@ -368,7 +369,7 @@ void ComposerController::sendMedia(PickedMedia media)
     if (!mayPost() || !m_callbacks.sendMedia) {
         return;
     }
-    spawn(this, m_callbacks.sendMedia(std::move(media)), kTag, QStringLiteral("发送文件"));
+    spawn(this, m_callbacks.sendMedia(std::move(media)), kComposerTag, QStringLiteral("发送文件"));
 }
 
 QCoro::Task<> ComposerController::sendMediaNow(PickedMedia media)
@@ -411,7 +412,7 @@ void ComposerController::sendFiles(const QList<QUrl>& files)
             media << mediaAt(path, SystemMediaPicker::kindOfName(path), 0);
         }
     }
-    spawn(this, sendInOrder(m_callbacks.sendMedia, std::move(media)), kTag,
+    spawn(this, sendInOrder(m_callbacks.sendMedia, std::move(media)), kComposerTag,
         QStringLiteral("发送文件"));
 }
 
@@ -431,7 +432,8 @@ void ComposerController::sendContactCard(ContactCard card)
     if (!mayPost() || !m_callbacks.sendContactCard) {
         return;
     }
-    spawn(this, m_callbacks.sendContactCard(std::move(card)), kTag, QStringLiteral("发送名片"));
+    spawn(this, m_callbacks.sendContactCard(std::move(card)), kComposerTag,
+        QStringLiteral("发送名片"));
 }
 
 void ComposerController::call(int kind)

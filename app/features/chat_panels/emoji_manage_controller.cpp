@@ -15,7 +15,7 @@
 namespace vt {
 
 namespace {
-const QString kTag = QStringLiteral("表情管理");
+const QString kEmojiManageTag = QStringLiteral("表情管理");
 } // namespace
 
 EmojiManageController::EmojiManageController(CustomStickerList& stickers,
@@ -99,17 +99,17 @@ void EmojiManageController::goBack()
 
 void EmojiManageController::upload()
 {
-    spawn(this, uploadNow(), kTag, QStringLiteral("上传失败："));
+    spawn(this, uploadNow(), kEmojiManageTag, QStringLiteral("上传失败："));
 }
 
 void EmojiManageController::moveToFront()
 {
-    spawn(this, moveToFrontNow(), kTag, QStringLiteral("移动失败："));
+    spawn(this, moveToFrontNow(), kEmojiManageTag, QStringLiteral("移动失败："));
 }
 
 void EmojiManageController::removeSelected()
 {
-    spawn(this, removeSelectedNow(), kTag, QStringLiteral("删除失败："));
+    spawn(this, removeSelectedNow(), kEmojiManageTag, QStringLiteral("删除失败："));
 }
 
 QCoro::Task<> EmojiManageController::uploadNow()
@@ -122,7 +122,7 @@ QCoro::Task<> EmojiManageController::uploadNow()
     try {
         images = co_await m_picker.pickImages(kPickLimit);
     } catch (const std::exception& e) {
-        log::warn(kTag, u"选图失败：", QString::fromUtf8(e.what()));
+        log::warn(kEmojiManageTag, u"选图失败：", QString::fromUtf8(e.what()));
         if (self) {
             m_notices.toast(m_i18n.t(QStringLiteral("common.notAuth")));
         }
@@ -156,7 +156,7 @@ QCoro::Task<> EmojiManageController::uploadNow()
             clearSelection();
         }
     } catch (const ApiException& e) {
-        log::warn(kTag, u"上传失败：", e.message());
+        log::warn(kEmojiManageTag, u"上传失败：", e.message());
         if (self) {
             notices.toast(e.message());
         }
@@ -208,7 +208,7 @@ QCoro::Task<> EmojiManageController::changeSelection(bool remove)
             clearSelection();
         }
     } catch (const ApiException& e) {
-        log::warn(kTag, remove ? u"删除失败：" : u"移动失败：", e.message());
+        log::warn(kEmojiManageTag, remove ? u"删除失败：" : u"移动失败：", e.message());
         if (self) {
             notices.toast(e.message());
         }

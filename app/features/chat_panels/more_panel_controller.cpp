@@ -11,7 +11,7 @@
 namespace vt {
 
 namespace {
-const QString kTag = QStringLiteral("聊天");
+const QString kMorePanelTag = QStringLiteral("聊天");
 } // namespace
 
 MoreEntryModel::MoreEntryModel(QList<Entry> entries, QObject* parent)
@@ -93,7 +93,7 @@ MorePanelController::MorePanelController(MediaPicker& picker, ContactListModel& 
 
 void MorePanelController::activate(const QString& key)
 {
-    spawn(this, activateNow(key), kTag, QStringLiteral("更多面板操作失败："));
+    spawn(this, activateNow(key), kMorePanelTag, QStringLiteral("更多面板操作失败："));
 }
 
 QCoro::Task<> MorePanelController::activateNow(QString key)
@@ -146,7 +146,7 @@ QCoro::Task<> MorePanelController::pick(QString key)
             items = co_await m_mediaPicker.pickFiles();
         }
     } catch (const std::exception& e) {
-        log::warn(kTag, u"选文件失败：", QString::fromUtf8(e.what()));
+        log::warn(kMorePanelTag, u"选文件失败：", QString::fromUtf8(e.what()));
         if (self) {
             m_notices.toastWithAction(m_i18n.t(QStringLiteral("common.allowFileAuthfangemn")),
                 m_i18n.t(QStringLiteral("common.gotoAuth")), [] { (void)openAppSettings(); });
@@ -178,7 +178,7 @@ QCoro::Task<> MorePanelController::capture()
         photo = co_await m_mediaPicker.pickCamera();
     } catch (const std::exception& e) {
         // A failed camera ends the capture without a message.
-        log::warn(kTag, u"拍照失败：", QString::fromUtf8(e.what()));
+        log::warn(kMorePanelTag, u"拍照失败：", QString::fromUtf8(e.what()));
         co_return;
     }
     if (photo && target) {
@@ -197,7 +197,7 @@ void MorePanelController::openContactPicker()
         m_friends, m_notices, m_i18n, m_options.circularAvatars, this);
     connect(m_picker, &ContactCardPickerController::chosen, this, [this](const Contact& c) {
         closeContactPicker();
-        spawn(this, sendCard(c), kTag, QStringLiteral("发送名片失败："));
+        spawn(this, sendCard(c), kMorePanelTag, QStringLiteral("发送名片失败："));
     });
     connect(m_picker, &ContactCardPickerController::cancelled, this,
         &MorePanelController::closeContactPicker);

@@ -17,7 +17,7 @@
 namespace vt {
 
 namespace {
-const QString kTag = QStringLiteral("语音");
+const QString kVoiceRecordTag = QStringLiteral("语音");
 } // namespace
 
 VoiceRecordController::VoiceRecordController(VoiceRecorder& recorder, SpeechToTextService& speech,
@@ -39,7 +39,7 @@ VoiceRecordController::~VoiceRecordController()
     m_timer->stop();
     if (m_recording) {
         // The recorder is the engine's and outlives this controller.
-        spawn(nullptr, m_recorder.cancel(), kTag, QStringLiteral("取消录音失败："));
+        spawn(nullptr, m_recorder.cancel(), kVoiceRecordTag, QStringLiteral("取消录音失败："));
     }
 }
 
@@ -74,7 +74,7 @@ VoiceRecordController::Zone VoiceRecordController::zoneAt(
 
 void VoiceRecordController::press()
 {
-    spawn(this, pressNow(), kTag, QStringLiteral("开始录音失败："));
+    spawn(this, pressNow(), kVoiceRecordTag, QStringLiteral("开始录音失败："));
 }
 
 void VoiceRecordController::release()
@@ -83,7 +83,7 @@ void VoiceRecordController::release()
         m_releasedWhileStarting = true;
         return;
     }
-    spawn(this, finishNow(), kTag, QStringLiteral("结束录音失败："));
+    spawn(this, finishNow(), kVoiceRecordTag, QStringLiteral("结束录音失败："));
 }
 
 void VoiceRecordController::pointerCancelled()
@@ -137,7 +137,7 @@ QCoro::Task<> VoiceRecordController::pressNow()
     try {
         co_await m_recorder.start();
     } catch (const std::exception& e) {
-        log::warn(kTag, u"开始录音失败：", QString::fromUtf8(e.what()));
+        log::warn(kVoiceRecordTag, u"开始录音失败：", QString::fromUtf8(e.what()));
         started = false;
     }
     if (!self) {
@@ -178,7 +178,7 @@ void VoiceRecordController::onTick()
     ++m_seconds;
     Q_EMIT secondsChanged();
     if (m_seconds >= kCapSeconds) {
-        spawn(this, finishNow(), kTag, QStringLiteral("结束录音失败："));
+        spawn(this, finishNow(), kVoiceRecordTag, QStringLiteral("结束录音失败："));
     }
 }
 
@@ -275,7 +275,7 @@ QCoro::Task<> VoiceRecordController::transcribe(Recording clip)
             }
         }
     } catch (const SpeechToTextException& e) {
-        log::warn(kTag, u"转文字失败：", e.toString());
+        log::warn(kVoiceRecordTag, u"转文字失败：", e.toString());
         if (self && m_target) {
             m_notices.toast(m_i18n.t(QStringLiteral("chat.transcribeFailed")));
         }

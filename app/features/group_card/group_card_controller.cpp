@@ -20,7 +20,7 @@ namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[聊天信息]");
+const QString kGroupCardTag = QStringLiteral("[聊天信息]");
 
 } // namespace
 
@@ -126,7 +126,7 @@ void GroupCardController::rename(const QString& entry)
     if (name.isEmpty() || m_renaming) {
         return;
     }
-    spawn(this, doRename(name), kTag, QStringLiteral("改群名失败"));
+    spawn(this, doRename(name), kGroupCardTag, QStringLiteral("改群名失败"));
 }
 
 QCoro::Task<> GroupCardController::doRename(QString name)
@@ -144,7 +144,7 @@ QCoro::Task<> GroupCardController::doRename(QString name)
         Q_EMIT busyChanged();
         Q_EMIT renamed();
     } catch (const ApiException& e) {
-        log::line(kTag + QStringLiteral(" 改群名失败：") + e.message());
+        log::line(kGroupCardTag + QStringLiteral(" 改群名失败：") + e.message());
         if (self) {
             m_services.notices.toast(e.message());
             m_renaming = false;
@@ -193,7 +193,7 @@ void GroupCardController::setDraftNoSpeak(int value)
 
 void GroupCardController::askRename(QQuickItem* context)
 {
-    spawn(this, doAskRename(context), kTag, QStringLiteral("改群名失败"));
+    spawn(this, doAskRename(context), kGroupCardTag, QStringLiteral("改群名失败"));
 }
 
 QCoro::Task<> GroupCardController::doAskRename(QPointer<QQuickItem> context)
@@ -210,7 +210,7 @@ QCoro::Task<> GroupCardController::doAskRename(QPointer<QQuickItem> context)
 
 void GroupCardController::openSettings(QQuickItem* context)
 {
-    spawn(this, doOpenSettings(context), kTag, QStringLiteral("保存群管理失败"));
+    spawn(this, doOpenSettings(context), kGroupCardTag, QStringLiteral("保存群管理失败"));
 }
 
 QCoro::Task<> GroupCardController::doOpenSettings(QPointer<QQuickItem> context)
@@ -249,7 +249,8 @@ void GroupCardController::saveSettings()
     QJsonObject setting = m_draft;
     m_draft = QJsonObject();
     Q_EMIT draftChanged();
-    spawn(this, doSaveSettings(std::move(setting)), kTag, QStringLiteral("保存群管理失败"));
+    spawn(
+        this, doSaveSettings(std::move(setting)), kGroupCardTag, QStringLiteral("保存群管理失败"));
 }
 
 QCoro::Task<> GroupCardController::doSaveSettings(QJsonObject setting)
@@ -267,7 +268,7 @@ QCoro::Task<> GroupCardController::doSaveSettings(QJsonObject setting)
         Q_EMIT busyChanged();
         Q_EMIT settingsSaved();
     } catch (const ApiException& e) {
-        log::line(kTag + QStringLiteral(" 保存群管理失败：") + e.message());
+        log::line(kGroupCardTag + QStringLiteral(" 保存群管理失败：") + e.message());
         if (self) {
             m_services.notices.toast(e.message());
             m_savingSettings = false;

@@ -18,7 +18,7 @@ namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[添加成员]");
+const QString kGroupMemberPickerTag = QStringLiteral("[添加成员]");
 
 } // namespace
 
@@ -36,7 +36,7 @@ GroupMemberPickerController::GroupMemberPickerController(
         rebuild();
     });
     m_friendsWatch->start();
-    spawn(this, loadMembers(), kTag, QStringLiteral("群成员取不到"));
+    spawn(this, loadMembers(), kGroupMemberPickerTag, QStringLiteral("群成员取不到"));
 }
 
 GroupMemberPickerController::~GroupMemberPickerController()
@@ -86,9 +86,10 @@ QCoro::Task<> GroupMemberPickerController::loadMembers()
             ids.insert(m.id);
         }
     } catch (const ApiException& e) {
-        log::line(kTag + QStringLiteral(" 群成员取不到：") + e.message());
+        log::line(kGroupMemberPickerTag + QStringLiteral(" 群成员取不到：") + e.message());
     } catch (const std::exception& e) {
-        log::line(kTag + QStringLiteral(" 群成员取不到：") + QString::fromUtf8(e.what()));
+        log::line(kGroupMemberPickerTag + QStringLiteral(" 群成员取不到：")
+            + QString::fromUtf8(e.what()));
     }
     if (!self) {
         co_return;
@@ -133,7 +134,7 @@ void GroupMemberPickerController::submit()
     if (m_picked.isEmpty() || m_submitting) {
         return;
     }
-    spawn(this, doSubmit(m_picked), kTag, QStringLiteral("失败"));
+    spawn(this, doSubmit(m_picked), kGroupMemberPickerTag, QStringLiteral("失败"));
 }
 
 QCoro::Task<> GroupMemberPickerController::doSubmit(QStringList ids)
@@ -153,7 +154,7 @@ QCoro::Task<> GroupMemberPickerController::doSubmit(QStringList ids)
         tell(true);
         m_services.router.pop();
     } catch (const ApiException& e) {
-        log::line(kTag + QStringLiteral(" 失败：") + e.message());
+        log::line(kGroupMemberPickerTag + QStringLiteral(" 失败：") + e.message());
         if (self) {
             m_services.notices.toast(e.message());
             m_submitting = false;

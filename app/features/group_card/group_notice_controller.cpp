@@ -16,7 +16,7 @@ namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[群公告]");
+const QString kGroupNoticeTag = QStringLiteral("[群公告]");
 
 } // namespace
 
@@ -28,7 +28,7 @@ GroupNoticeController::GroupNoticeController(
     , m_editable(editable)
 {
     connect(&m_services.router, &Router::changed, this, &GroupNoticeController::canGoBackChanged);
-    spawn(this, doLoad(), kTag, QStringLiteral("读取失败"));
+    spawn(this, doLoad(), kGroupNoticeTag, QStringLiteral("读取失败"));
 }
 
 bool GroupNoticeController::canGoBack() const
@@ -65,7 +65,7 @@ void GroupNoticeController::save(const QString& text)
     if (m_saving || m_loading || !m_editable) {
         return;
     }
-    spawn(this, doSave(text.trimmed()), kTag, QStringLiteral("保存失败"));
+    spawn(this, doSave(text.trimmed()), kGroupNoticeTag, QStringLiteral("保存失败"));
 }
 
 QCoro::Task<> GroupNoticeController::doSave(QString notice)
@@ -84,7 +84,7 @@ QCoro::Task<> GroupNoticeController::doSave(QString notice)
         Q_EMIT saveFinished(true);
         m_services.router.pop();
     } catch (const ApiException& e) {
-        log::line(kTag + QStringLiteral(" 保存失败：") + e.message());
+        log::line(kGroupNoticeTag + QStringLiteral(" 保存失败：") + e.message());
         if (self) {
             m_services.notices.toast(e.message());
             m_saving = false;

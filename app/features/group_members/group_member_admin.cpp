@@ -17,7 +17,7 @@ namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[用户详情]");
+const QString kGroupMemberAdminTag = QStringLiteral("[用户详情]");
 
 } // namespace
 
@@ -48,7 +48,7 @@ QCoro::Task<MemberAdminActions::Outcome> GroupMemberAdmin::run(
 
 void GroupMemberAdmin::refused(const QString& what, const QString& message)
 {
-    log::line(kTag + QLatin1Char(' ') + what + QStringLiteral("：") + message);
+    log::line(kGroupMemberAdminTag + QLatin1Char(' ') + what + QStringLiteral("：") + message);
     m_notices.toast(message);
 }
 

@@ -23,7 +23,7 @@ namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[群成员]");
+const QString kGroupMembersTag = QStringLiteral("[群成员]");
 
 } // namespace
 
@@ -62,7 +62,7 @@ void GroupMembersController::setKeyword(const QString& keyword)
 
 void GroupMembersController::load()
 {
-    spawn(this, doLoad(), kTag, QStringLiteral("加载失败"));
+    spawn(this, doLoad(), kGroupMembersTag, QStringLiteral("加载失败"));
 }
 
 QCoro::Task<> GroupMembersController::doLoad()
@@ -99,7 +99,7 @@ QCoro::Task<> GroupMembersController::doLoad()
     } catch (const std::exception& e) {
         const auto* api = dynamic_cast<const ApiException*>(&e);
         if (self) {
-            log::line(kTag + QStringLiteral(" 加载失败：")
+            log::line(kGroupMembersTag + QStringLiteral(" 加载失败：")
                 + (api ? api->message() : QString::fromUtf8(e.what())));
         }
         if (self && generation == m_generation) {
@@ -162,7 +162,7 @@ void GroupMembersController::openActions(const QString& memberId, QQuickItem* co
     if (m_busy) {
         return;
     }
-    spawn(this, doActions(memberId, context), kTag, QStringLiteral("成员操作失败"));
+    spawn(this, doActions(memberId, context), kGroupMembersTag, QStringLiteral("成员操作失败"));
 }
 
 QCoro::Task<> GroupMembersController::doActions(QString memberId, QPointer<QQuickItem> context)
@@ -200,7 +200,7 @@ QCoro::Task<> GroupMembersController::doActions(QString memberId, QPointer<QQuic
 
 void GroupMembersController::refused(const QString& what, const QString& message)
 {
-    log::line(kTag + QLatin1Char(' ') + what + QStringLiteral("：") + message);
+    log::line(kGroupMembersTag + QLatin1Char(' ') + what + QStringLiteral("：") + message);
     m_services.notices.toast(message);
 }
 

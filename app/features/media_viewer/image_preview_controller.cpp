@@ -16,7 +16,7 @@ namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[图片]");
+const QString kImagePreviewTag = QStringLiteral("[图片]");
 
 } // namespace
 
@@ -55,7 +55,7 @@ void ImagePreviewController::setSaving(bool saving)
 
 void ImagePreviewController::save()
 {
-    spawn(this, saveNow(), kTag);
+    spawn(this, saveNow(), kImagePreviewTag);
 }
 
 QCoro::Task<> ImagePreviewController::saveNow()
@@ -81,7 +81,7 @@ QCoro::Task<> ImagePreviewController::saveNow()
             notices.toast(i18n.t(savedMediaToastKey()));
         }
     } catch (const std::exception& e) {
-        log::line(kTag + QStringLiteral(" 保存失败：") + QString::fromUtf8(e.what()));
+        log::line(kImagePreviewTag + QStringLiteral(" 保存失败：") + QString::fromUtf8(e.what()));
         if (self) {
             notices.toast(i18n.t(QStringLiteral("network.error")));
         }

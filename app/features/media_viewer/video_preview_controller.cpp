@@ -15,7 +15,7 @@ namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[视频]");
+const QString kVideoPreviewTag = QStringLiteral("[视频]");
 
 } // namespace
 
@@ -111,14 +111,14 @@ void VideoPreviewController::dropPlayer(bool announce)
 
 void VideoPreviewController::fail(const QString& error)
 {
-    log::line(kTag + QStringLiteral(" 打开失败：") + error);
+    log::line(kVideoPreviewTag + QStringLiteral(" 打开失败：") + error);
     dropPlayer();
     setState(Failed);
 }
 
 void VideoPreviewController::open()
 {
-    spawn(this, openNow(), kTag);
+    spawn(this, openNow(), kVideoPreviewTag);
 }
 
 QCoro::Task<> VideoPreviewController::openNow()
@@ -202,7 +202,7 @@ void VideoPreviewController::seek(qreal ms)
 
 void VideoPreviewController::save()
 {
-    spawn(this, saveNow(), kTag);
+    spawn(this, saveNow(), kVideoPreviewTag);
 }
 
 QCoro::Task<> VideoPreviewController::saveNow()
@@ -224,7 +224,7 @@ QCoro::Task<> VideoPreviewController::saveNow()
             notices.toast(i18n.t(savedMediaToastKey()));
         }
     } catch (const std::exception& e) {
-        log::line(kTag + QStringLiteral(" 保存失败：") + QString::fromUtf8(e.what()));
+        log::line(kVideoPreviewTag + QStringLiteral(" 保存失败：") + QString::fromUtf8(e.what()));
         if (self) {
             notices.toast(i18n.t(QStringLiteral("network.error")));
         }

@@ -23,7 +23,7 @@ namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[关于]");
+const QString kAboutTag = QStringLiteral("[关于]");
 
 } // namespace
 
@@ -51,7 +51,7 @@ AboutController::AboutController(
 {
     connect(&m_session, &SessionStore::stateChanged, this, &AboutController::siteNameChanged);
     connect(&m_flags, &DesktopFlags::featuresChanged, this, &AboutController::featuresChanged);
-    spawn(this, loadVersion(), kTag, QStringLiteral("读版本失败"));
+    spawn(this, loadVersion(), kAboutTag, QStringLiteral("读版本失败"));
 }
 
 QCoro::Task<> AboutController::loadVersion()
@@ -112,7 +112,7 @@ void AboutController::checkUpdate(QQuickItem* context)
 
 void AboutController::uninstall(QQuickItem* context)
 {
-    spawn(this, uninstallOver(context), kTag, QStringLiteral("卸载失败"));
+    spawn(this, uninstallOver(context), kAboutTag, QStringLiteral("卸载失败"));
 }
 
 QCoro::Task<> AboutController::uninstallOver(QPointer<QQuickItem> context)

@@ -18,7 +18,7 @@ namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[切换账号]");
+const QString kAccountsTag = QStringLiteral("[切换账号]");
 
 } // namespace
 
@@ -96,7 +96,7 @@ void AccountsController::openLoginFor(const SavedAccount& account)
 
 void AccountsController::tap(int row)
 {
-    spawn(this, tapNow(row), kTag, QStringLiteral("切换失败"));
+    spawn(this, tapNow(row), kAccountsTag, QStringLiteral("切换失败"));
 }
 
 QCoro::Task<> AccountsController::tapNow(int row)
@@ -134,7 +134,7 @@ QCoro::Task<> AccountsController::tapNow(int row)
 
 void AccountsController::remove(int row, QQuickItem* context)
 {
-    spawn(this, removeOver(row, context), kTag, QStringLiteral("删除账号失败"));
+    spawn(this, removeOver(row, context), kAccountsTag, QStringLiteral("删除账号失败"));
 }
 
 QCoro::Task<> AccountsController::removeOver(int row, QPointer<QQuickItem> context)
@@ -171,7 +171,7 @@ QCoro::Task<> AccountsController::removeOver(int row, QPointer<QQuickItem> conte
 
 void AccountsController::add(QQuickItem* context)
 {
-    spawn(this, addOver(context), kTag, QStringLiteral("添加账号失败"));
+    spawn(this, addOver(context), kAccountsTag, QStringLiteral("添加账号失败"));
 }
 
 QCoro::Task<> AccountsController::addOver(QPointer<QQuickItem> context)

@@ -18,7 +18,7 @@ namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[设置]");
+const QString kSettingTag = QStringLiteral("[设置]");
 
 // The pages the settings rows lead to.
 const QStringList kDestinations {
@@ -47,7 +47,7 @@ SettingController::SettingController(const Services& services, QObject* parent)
     connect(&m_session, &SessionStore::stateChanged, this, &SettingController::settingChanged);
     connect(&m_locale, &LocaleController::choiceChanged, this, &SettingController::languageChanged);
     connect(&m_i18n, &AppI18n::changed, this, &SettingController::languageChanged);
-    spawn(this, loadVersion(), kTag, QStringLiteral("读版本失败"));
+    spawn(this, loadVersion(), kSettingTag, QStringLiteral("读版本失败"));
 }
 
 QCoro::Task<> SettingController::loadVersion()
@@ -157,7 +157,7 @@ void SettingController::setCircleAvatar(bool on)
 
 void SettingController::pickLocale(QQuickItem* context)
 {
-    spawn(this, pickLocaleOver(context), kTag, QStringLiteral("切换语言失败"));
+    spawn(this, pickLocaleOver(context), kSettingTag, QStringLiteral("切换语言失败"));
 }
 
 QCoro::Task<> SettingController::pickLocaleOver(QPointer<QQuickItem> context)
@@ -189,7 +189,7 @@ QCoro::Task<> SettingController::chooseLocale(QString code)
 
 void SettingController::confirmLogout(QQuickItem* context)
 {
-    spawn(this, confirmLogoutOver(context), kTag, QStringLiteral("退出登录失败"));
+    spawn(this, confirmLogoutOver(context), kSettingTag, QStringLiteral("退出登录失败"));
 }
 
 QCoro::Task<> SettingController::confirmLogoutOver(QPointer<QQuickItem> context)

@@ -15,7 +15,7 @@ namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[朋友资料]");
+const QString kFriendDataTag = QStringLiteral("[朋友资料]");
 
 } // namespace
 
@@ -65,13 +65,13 @@ QString FriendDataController::genderKey() const
 
 void FriendDataController::load()
 {
-    spawn(this, doLoad(), kTag, QStringLiteral("加载失败"));
+    spawn(this, doLoad(), kFriendDataTag, QStringLiteral("加载失败"));
 }
 
 QCoro::Task<> FriendDataController::doLoad()
 {
-    co_await loadProfile(
-        this, m_profile, m_services.contacts, m_userId, QString(), kTag, [this](bool done) {
+    co_await loadProfile(this, m_profile, m_services.contacts, m_userId, QString(), kFriendDataTag,
+        [this](bool done) {
             Q_EMIT stateChanged();
             if (done) {
                 Q_EMIT loaded();
@@ -93,13 +93,13 @@ void FriendDataController::saveRemark(const QString& entry)
     if (!m_profile.detail || !m_profile.detail->isFriend() || m_saving) {
         return;
     }
-    spawn(this, doSave(entry.trimmed()), kTag, QStringLiteral("改备注失败"));
+    spawn(this, doSave(entry.trimmed()), kFriendDataTag, QStringLiteral("改备注失败"));
 }
 
 void FriendDataController::editRemark(QQuickItem* context)
 {
     if (mayEditRemark()) {
-        spawn(this, doEditRemark(context), kTag, QStringLiteral("改备注失败"));
+        spawn(this, doEditRemark(context), kFriendDataTag, QStringLiteral("改备注失败"));
     }
 }
 
@@ -137,7 +137,7 @@ QCoro::Task<> FriendDataController::doSave(QString nickname)
         Q_EMIT saved();
         load();
     } catch (const ApiException& e) {
-        log::line(kTag + QStringLiteral(" 改备注失败：") + e.message());
+        log::line(kFriendDataTag + QStringLiteral(" 改备注失败：") + e.message());
         if (self) {
             m_services.notices.toast(e.message());
             m_saving = false;

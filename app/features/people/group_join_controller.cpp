@@ -14,7 +14,7 @@ namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[群资料]");
+const QString kGroupJoinTag = QStringLiteral("[群资料]");
 
 } // namespace
 
@@ -45,7 +45,7 @@ QString GroupJoinController::title() const
 
 void GroupJoinController::load()
 {
-    spawn(this, doLoad(), kTag, QStringLiteral("拉取失败"));
+    spawn(this, doLoad(), kGroupJoinTag, QStringLiteral("拉取失败"));
 }
 
 QCoro::Task<> GroupJoinController::doLoad()
@@ -64,7 +64,7 @@ QCoro::Task<> GroupJoinController::doLoad()
         }
         m_info = std::move(info);
     } catch (const ApiException& e) {
-        log::line(kTag + QStringLiteral(" 拉取失败：") + e.message());
+        log::line(kGroupJoinTag + QStringLiteral(" 拉取失败：") + e.message());
         if (!self) {
             co_return;
         }
@@ -91,7 +91,7 @@ void GroupJoinController::act()
         Q_EMIT joinFinished();
         return;
     }
-    spawn(this, doJoin(*m_info), kTag, QStringLiteral("加群失败"));
+    spawn(this, doJoin(*m_info), kGroupJoinTag, QStringLiteral("加群失败"));
 }
 
 QCoro::Task<> GroupJoinController::doJoin(GroupJoinInfo info)
@@ -108,7 +108,7 @@ QCoro::Task<> GroupJoinController::doJoin(GroupJoinInfo info)
             openChat();
         }
     } catch (const ApiException& e) {
-        log::line(kTag + QStringLiteral(" 加群失败：") + e.message());
+        log::line(kGroupJoinTag + QStringLiteral(" 加群失败：") + e.message());
         if (self) {
             m_services.notices.toast(e.message());
         }

@@ -17,7 +17,7 @@ namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[新朋友]");
+const QString kNewFriendsTag = QStringLiteral("[新朋友]");
 
 } // namespace
 
@@ -71,7 +71,7 @@ void NewFriendsController::selectTab(int tab)
 
 void NewFriendsController::loadPage(int page)
 {
-    spawn(this, doLoad(page > 0 ? page : m_page), kTag, QStringLiteral("列表加载失败"));
+    spawn(this, doLoad(page > 0 ? page : m_page), kNewFriendsTag, QStringLiteral("列表加载失败"));
 }
 
 void NewFriendsController::previousPage()
@@ -109,7 +109,7 @@ QCoro::Task<> NewFriendsController::doLoad(int page)
         m_total = result.total;
         m_page = result.page;
     } catch (const std::exception& e) {
-        log::line(kTag + QStringLiteral(" 列表加载失败：") + QString::fromUtf8(e.what()));
+        log::line(kNewFriendsTag + QStringLiteral(" 列表加载失败：") + QString::fromUtf8(e.what()));
         if (!self || generation != m_generation) {
             co_return;
         }
@@ -127,7 +127,7 @@ void NewFriendsController::respond(const QString& requestId, bool agree)
     if (m_answering) {
         return;
     }
-    spawn(this, doRespond(requestId, agree), kTag, QStringLiteral("处理申请失败"));
+    spawn(this, doRespond(requestId, agree), kNewFriendsTag, QStringLiteral("处理申请失败"));
 }
 
 void NewFriendsController::answer(const QString& requestId, QQuickItem* context)
@@ -135,7 +135,7 @@ void NewFriendsController::answer(const QString& requestId, QQuickItem* context)
     if (m_answering) {
         return;
     }
-    spawn(this, doAnswer(requestId, context), kTag, QStringLiteral("处理申请失败"));
+    spawn(this, doAnswer(requestId, context), kNewFriendsTag, QStringLiteral("处理申请失败"));
 }
 
 QCoro::Task<> NewFriendsController::doAnswer(QString requestId, QPointer<QQuickItem> context)
@@ -162,7 +162,7 @@ QCoro::Task<> NewFriendsController::doRespond(QString requestId, bool agree)
         }
         m_services.pendingApplies.refresh();
     } catch (const ApiException& e) {
-        log::line(kTag + QStringLiteral(" 处理申请失败：") + e.message());
+        log::line(kNewFriendsTag + QStringLiteral(" 处理申请失败：") + e.message());
         m_services.notices.toast(e.message());
     } catch (...) {
         if (self) {
@@ -190,7 +190,7 @@ void NewFriendsController::openUser(const QString& userId)
 void NewFriendsController::openChat(int row)
 {
     if (const PeopleRow* r = m_rows.at(row); r && !r->id.isEmpty()) {
-        spawn(this, doOpenChat(*r), kTag, QStringLiteral("打开聊天失败"));
+        spawn(this, doOpenChat(*r), kNewFriendsTag, QStringLiteral("打开聊天失败"));
     }
 }
 

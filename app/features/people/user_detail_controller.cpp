@@ -28,7 +28,7 @@ namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[用户详情]");
+const QString kUserDetailTag = QStringLiteral("[用户详情]");
 
 } // namespace
 
@@ -169,13 +169,13 @@ bool UserDetailController::circleAvatar() const
 
 void UserDetailController::load()
 {
-    spawn(this, doLoad(), kTag, QStringLiteral("加载失败"));
+    spawn(this, doLoad(), kUserDetailTag, QStringLiteral("加载失败"));
 }
 
 QCoro::Task<> UserDetailController::doLoad()
 {
-    co_await loadProfile(
-        this, m_profile, m_services.contacts, m_userId, m_groupId, kTag, [this](bool done) {
+    co_await loadProfile(this, m_profile, m_services.contacts, m_userId, m_groupId, kUserDetailTag,
+        [this](bool done) {
             Q_EMIT stateChanged();
             if (done) {
                 Q_EMIT loaded();
@@ -200,7 +200,7 @@ void UserDetailController::openFriendData()
 
 void UserDetailController::sendMessage()
 {
-    spawn(this, doSend(), kTag, QStringLiteral("打开聊天失败"));
+    spawn(this, doSend(), kUserDetailTag, QStringLiteral("打开聊天失败"));
 }
 
 QCoro::Task<> UserDetailController::doSend()
@@ -229,7 +229,7 @@ void UserDetailController::addFriend(const QString& entry)
     if (m_busy) {
         return;
     }
-    spawn(this, doAdd(entry.trimmed()), kTag, QStringLiteral("加好友失败"));
+    spawn(this, doAdd(entry.trimmed()), kUserDetailTag, QStringLiteral("加好友失败"));
 }
 
 QCoro::Task<> UserDetailController::doAdd(QString entry)
@@ -246,7 +246,7 @@ QCoro::Task<> UserDetailController::doAdd(QString entry)
             m_services.notices.toast(message);
         }
     } catch (const ApiException& e) {
-        log::line(kTag + QStringLiteral(" 加好友失败：") + e.message());
+        log::line(kUserDetailTag + QStringLiteral(" 加好友失败：") + e.message());
         if (self) {
             m_services.notices.toast(e.message());
         }
@@ -272,17 +272,17 @@ void UserDetailController::dial()
     url.setPath(m_profile.detail->account().trimmed());
     try {
         if (!m_services.launcher.launch(url)) {
-            log::line(kTag + QStringLiteral(" 拨号盘没打开：") + url.toString());
+            log::line(kUserDetailTag + QStringLiteral(" 拨号盘没打开：") + url.toString());
         }
     } catch (const std::exception& e) {
-        log::line(kTag + QStringLiteral(" 拨号失败：") + QString::fromUtf8(e.what()));
+        log::line(kUserDetailTag + QStringLiteral(" 拨号失败：") + QString::fromUtf8(e.what()));
         m_services.notices.toast(m_services.i18n.t(QStringLiteral("common.notAuth")));
     }
 }
 
 void UserDetailController::startCall(int video)
 {
-    spawn(this, doCall(video != 0), kTag, QStringLiteral("通话失败"));
+    spawn(this, doCall(video != 0), kUserDetailTag, QStringLiteral("通话失败"));
 }
 
 QCoro::Task<> UserDetailController::doCall(bool video)
@@ -318,7 +318,7 @@ void UserDetailController::deleteFriend(bool blacklist)
     if (m_busy) {
         return;
     }
-    spawn(this, doDelete(blacklist), kTag, QStringLiteral("删好友失败"));
+    spawn(this, doDelete(blacklist), kUserDetailTag, QStringLiteral("删好友失败"));
 }
 
 QCoro::Task<> UserDetailController::doDelete(bool blacklist)
@@ -341,7 +341,7 @@ QCoro::Task<> UserDetailController::doDelete(bool blacklist)
         Q_EMIT actionFinished(QStringLiteral("delete"));
         leave();
     } catch (const ApiException& e) {
-        log::line(kTag + QStringLiteral(" 删好友失败：") + e.message());
+        log::line(kUserDetailTag + QStringLiteral(" 删好友失败：") + e.message());
         if (self) {
             m_services.notices.toast(e.message());
             setBusy(false);
@@ -357,7 +357,7 @@ QCoro::Task<> UserDetailController::doDelete(bool blacklist)
 
 void UserDetailController::openMore(QQuickItem* context, QQuickItem* anchor)
 {
-    spawn(this, doMore(context, anchor), kTag, QStringLiteral("更多操作失败"));
+    spawn(this, doMore(context, anchor), kUserDetailTag, QStringLiteral("更多操作失败"));
 }
 
 QCoro::Task<> UserDetailController::doMore(
@@ -405,7 +405,7 @@ QCoro::Task<> UserDetailController::doMore(
 
 void UserDetailController::askAddFriend(QQuickItem* context)
 {
-    spawn(this, doAskAdd(context), kTag, QStringLiteral("加好友失败"));
+    spawn(this, doAskAdd(context), kUserDetailTag, QStringLiteral("加好友失败"));
 }
 
 QCoro::Task<> UserDetailController::doAskAdd(QPointer<QQuickItem> context)
@@ -421,7 +421,7 @@ QCoro::Task<> UserDetailController::doAskAdd(QPointer<QQuickItem> context)
 
 void UserDetailController::chooseCall(QQuickItem* context)
 {
-    spawn(this, doChooseCall(context), kTag, QStringLiteral("通话失败"));
+    spawn(this, doChooseCall(context), kUserDetailTag, QStringLiteral("通话失败"));
 }
 
 QCoro::Task<> UserDetailController::doChooseCall(QPointer<QQuickItem> context)
@@ -440,7 +440,7 @@ QCoro::Task<> UserDetailController::doChooseCall(QPointer<QQuickItem> context)
 
 void UserDetailController::manageMember(const QString& kind, QQuickItem* context)
 {
-    spawn(this, doManage(kind, context), kTag, QStringLiteral("群成员管理失败"));
+    spawn(this, doManage(kind, context), kUserDetailTag, QStringLiteral("群成员管理失败"));
 }
 
 QCoro::Task<> UserDetailController::doManage(QString kind, QPointer<QQuickItem> context)

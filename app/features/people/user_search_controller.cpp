@@ -12,7 +12,7 @@ namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[搜索用户]");
+const QString kUserSearchTag = QStringLiteral("[搜索用户]");
 
 } // namespace
 
@@ -40,7 +40,7 @@ void UserSearchController::search()
         m_services.notices.toast(m_services.i18n.t(QStringLiteral("user.seachUser")));
         return;
     }
-    spawn(this, doSearch(m_keyword), kTag, QStringLiteral("搜索失败"));
+    spawn(this, doSearch(m_keyword), kUserSearchTag, QStringLiteral("搜索失败"));
 }
 
 QCoro::Task<> UserSearchController::doSearch(QString keyword)
@@ -73,7 +73,7 @@ void UserSearchController::act(int row)
         return;
     }
     if (r->action == u"send") {
-        spawn(this, doSend(r->id), kTag, QStringLiteral("打开聊天失败"));
+        spawn(this, doSend(r->id), kUserSearchTag, QStringLiteral("打开聊天失败"));
     } else {
         openProfile(row);
     }
