@@ -4,6 +4,7 @@
 // The engine's clock is walked on with the real time.
 #include "screen_window.h"
 #include "signed_in_fixture.h"
+#include "test_main.h"
 
 #include "core/ui/desktop_flags.h"
 #include "data/sfu/sfu_live_track.h"
@@ -208,5 +209,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestGroupCallScreenLive)
+VT_TEST_MAIN(TestGroupCallScreenLive)
 #include "test_group_call_screen_live.moc"
