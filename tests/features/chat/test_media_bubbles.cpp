@@ -18,14 +18,15 @@ using namespace vt;
 
 namespace {
 
-const QString kMe = QStringLiteral("10001");
-const QString kBob = QStringLiteral("10002");
+const QString kOwnId = QStringLiteral("10001");
+const QString kPeerId = QStringLiteral("10002");
 
 Message message(const QString& type, const QString& content, const QJsonObject& ext = {},
-    const QJsonObject& extra = {}, const QString& from = kBob)
+    const QJsonObject& extra = {}, const QString& from = kPeerId)
 {
-    return Message(1, 1001, QStringLiteral("m1"), std::nullopt, kBob, from, QStringLiteral("Bob"),
-        QString(), kMe, kMe, type, content, 1000, {}, ext, 0, 0, 0, 0, QStringLiteral("sent"), extra);
+    return Message(1, 1001, QStringLiteral("m1"), std::nullopt, kPeerId, from,
+        QStringLiteral("Bob"), QString(), kOwnId, kOwnId, type, content, 1000, {}, ext, 0, 0, 0, 0,
+        QStringLiteral("sent"), extra);
 }
 
 } // namespace
@@ -39,7 +40,7 @@ private:
     QVariantMap payloadOf(const Message& m, QString* form = nullptr)
     {
         MessageListModel model(m_i18n, m_clock);
-        model.setMe(kMe);
+        model.setMe(kOwnId);
         model.setWindow({ m }, true);
         if (form) {
             *form = model.data(model.index(0), MessageListModel::FormRole).toString();
@@ -200,7 +201,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         QCOMPARE(payloadOf(message(u"image"_qs, u"https://a.com/p.jpg"_qs, {},
-                               { { u"localPath"_qs, local } }, kMe))
+                               { { u"localPath"_qs, local } }, kOwnId))
                      .value(u"url"_qs)
                      .toString(),
             local);

@@ -22,8 +22,8 @@ Message sample(qint64 localId, qint64 sendTime, const QString& from = kBob,
     const QString& content = QStringLiteral("hi"), const QString& type = QStringLiteral("text"))
 {
     return Message(localId, localId + 1000, QStringLiteral("m%1").arg(localId), std::nullopt, kBob,
-        from, QStringLiteral("Bob"), QString(), kMe, kMe, type, content, sendTime, {}, {}, 0, 0, 0, 0,
-        QStringLiteral("sent"), {});
+        from, QStringLiteral("Bob"), QString(), kMe, kMe, type, content, sendTime, {}, {}, 0, 0, 0,
+        0, QStringLiteral("sent"), {});
 }
 
 QList<Message> window(std::initializer_list<qint64> ids)
@@ -193,12 +193,13 @@ private Q_SLOTS:
 
         // Recalled, anyone's: the recall line, never the text.
         for (const QString& from : { kMe, kBob }) {
-            Message m(1, 1001, u"m1"_qs, std::nullopt, kBob, from, u"B"_qs, {}, kMe, kMe, u"text"_qs,
-                u"secret words"_qs, 1, {}, {}, 0, 0, 1, 0, u"sent"_qs, {});
+            Message m(1, 1001, u"m1"_qs, std::nullopt, kBob, from, u"B"_qs, {}, kMe, kMe,
+                u"text"_qs, u"secret words"_qs, 1, {}, {}, 0, 0, 1, 0, u"sent"_qs, {});
             QCOMPARE(role(model, m, MessageListModel::FormRole).toString(), u"system"_qs);
             QCOMPARE(model.data(model.index(0), MessageListModel::SystemTextRole).toString(),
                 m_i18n.t(u"message.undoMsged"_qs));
-            QCOMPARE(model.data(model.index(0), MessageListModel::ReeditRole).toBool(), from == kMe);
+            QCOMPARE(
+                model.data(model.index(0), MessageListModel::ReeditRole).toBool(), from == kMe);
         }
         QCOMPARE(role(model, sample(2, 1, kBob, u"Bob joined"_qs, u"event"_qs),
                      MessageListModel::SystemTextRole)
@@ -212,8 +213,8 @@ private Q_SLOTS:
                 .toString(),
             u"[%1]"_qs.arg(m_i18n.t(u"common.image"_qs)));
         for (const QString& type : { u"money"_qs, u"admin_notice"_qs }) {
-            QCOMPARE(
-                role(model, sample(4, 1, kBob, {}, type), MessageListModel::BoxLabelRole).toString(),
+            QCOMPARE(role(model, sample(4, 1, kBob, {}, type), MessageListModel::BoxLabelRole)
+                         .toString(),
                 m_i18n.t(u"common.nonsupportMsg"_qs));
             QCOMPARE(model.data(model.index(0), MessageListModel::FormRole).toString(),
                 u"unsupported"_qs);
@@ -222,8 +223,8 @@ private Q_SLOTS:
         // Ranks: the local extra first, else the rank the server stamped in extends; a
         // value that is not a number, or none, is a plain member.
         const auto ranked = [&](const QJsonObject& ext, const QJsonObject& extra) {
-            Message m(5, 1005, u"m5"_qs, std::nullopt, kBob, kBob, u"B"_qs, {}, kMe, kMe, u"text"_qs,
-                u"x"_qs, 1, {}, ext, 1, 0, 0, 0, u"sent"_qs, extra);
+            Message m(5, 1005, u"m5"_qs, std::nullopt, kBob, kBob, u"B"_qs, {}, kMe, kMe,
+                u"text"_qs, u"x"_qs, 1, {}, ext, 1, 0, 0, 0, u"sent"_qs, extra);
             return role(model, m, MessageListModel::RoleTagRole).toInt();
         };
         const QJsonObject owner { { u"role"_qs, 1 } };
@@ -236,13 +237,14 @@ private Q_SLOTS:
         QCOMPARE(ranked({}, {}), 3);
 
         // A quote line only under text messages.
-        Message quoting(6, 1006, u"m6"_qs, std::nullopt, kBob, kBob, u"B"_qs, {}, kMe, kMe, u"text"_qs,
-            u"ok"_qs, 1, {}, QJsonObject { { u"content"_qs, u"Ann：hello"_qs } }, 0, 0, 0, 0,
-            u"sent"_qs, {});
+        Message quoting(6, 1006, u"m6"_qs, std::nullopt, kBob, kBob, u"B"_qs, {}, kMe, kMe,
+            u"text"_qs, u"ok"_qs, 1, {}, QJsonObject { { u"content"_qs, u"Ann：hello"_qs } }, 0, 0,
+            0, 0, u"sent"_qs, {});
         QCOMPARE(role(model, quoting, MessageListModel::QuoteRole).toString(), u"Ann：hello"_qs);
         // Avatars from anywhere but the web are not loaded.
-        Message local2(7, 1007, u"m7"_qs, std::nullopt, kBob, kBob, u"B"_qs, u"file:///etc/x.png"_qs,
-            kMe, kMe, u"text"_qs, u"x"_qs, 1, {}, {}, 0, 0, 0, 0, u"sent"_qs, {});
+        Message local2(7, 1007, u"m7"_qs, std::nullopt, kBob, kBob, u"B"_qs,
+            u"file:///etc/x.png"_qs, kMe, kMe, u"text"_qs, u"x"_qs, 1, {}, {}, 0, 0, 0, 0,
+            u"sent"_qs, {});
         QCOMPARE(role(model, local2, MessageListModel::AvatarRole).toString(), QString());
     }
 };
