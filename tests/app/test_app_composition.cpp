@@ -4,6 +4,7 @@
 #include "app_fixture.h"
 #include "fake_notification_server.h"
 #include "log_capture.h"
+#include "test_main.h"
 
 #include "core/audio/voice_player.h"
 #include "core/i18n/locale_controller.h"
@@ -589,5 +590,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAppComposition)
+VT_TEST_MAIN(TestAppComposition)
 #include "test_app_composition.moc"

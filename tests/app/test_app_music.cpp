@@ -1,4 +1,5 @@
 #include "hosted_app.h"
+#include "test_main.h"
 
 #include "core/audio/voice_player.h"
 #include "demo_calls.h"
@@ -133,5 +134,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAppMusic)
+VT_TEST_WIDGETS_MAIN(TestAppMusic)
 #include "test_app_music.moc"

@@ -4,6 +4,7 @@
 // safety class says.
 #include "hosted_app.h"
 #include "log_capture.h"
+#include "test_main.h"
 
 #include "composition/chat_pages.h"
 #include "core/channel/messenger.h"
@@ -349,5 +350,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAppWindows)
+VT_TEST_WIDGETS_MAIN(TestAppWindows)
 #include "test_app_windows.moc"

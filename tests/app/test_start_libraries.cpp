@@ -1,6 +1,7 @@
 // The client's first screen started as the host starts it, through the app library itself:
 // it maps none of the libraries that only playing, recording or a shown QR code need, nor the
 // desktop controls style that only a toast with an action uses, and it draws no canvas.
+#include "test_main.h"
 #include "vantorell_app.h"
 
 #include <QFile>
@@ -83,5 +84,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestStartLibraries)
+VT_TEST_MAIN(TestStartLibraries)
 #include "test_start_libraries.moc"

@@ -1,5 +1,6 @@
 #include "demo_backend.h"
 #include "demo_scale.h"
+#include "test_main.h"
 
 #include <QHttpMultiPart>
 #include <QJsonArray>
@@ -824,5 +825,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDemoBackend)
+VT_TEST_MAIN(TestDemoBackend)
 #include "test_demo_backend.moc"

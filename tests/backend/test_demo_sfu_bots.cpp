@@ -12,6 +12,7 @@
 #include "demo_sfu_bots.h"
 #include "demo_sfu_janus.h"
 #include "prefs.h"
+#include "test_main.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -172,5 +173,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDemoSfuBots)
+VT_TEST_GUILESS_MAIN(TestDemoSfuBots)
 #include "test_demo_sfu_bots.moc"

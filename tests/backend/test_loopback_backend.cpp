@@ -1,4 +1,5 @@
 #include "loopback_backend.h"
+#include "test_main.h"
 #include "waits.h"
 
 #include <QElapsedTimer>
@@ -524,5 +525,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestLoopbackBackend)
+VT_TEST_MAIN(TestLoopbackBackend)
 #include "test_loopback_backend.moc"

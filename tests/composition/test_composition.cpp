@@ -1,5 +1,6 @@
 #include "../domain/session/session_fixture.h"
 #include "composition/services/services.h"
+#include "test_main.h"
 
 #include "await.h"
 #include "composition/composition.h"
@@ -204,5 +205,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestComposition)
+VT_TEST_GUILESS_MAIN(TestComposition)
 #include "test_composition.moc"

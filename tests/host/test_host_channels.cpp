@@ -1,5 +1,6 @@
 #include "await.h"
 #include "fakes.h"
+#include "test_main.h"
 
 #include "channels/app_info_handler.h"
 #include "channels/child_window_handler.h"
@@ -309,5 +310,5 @@ void TestHostChannels::dragStaysInTheWorkArea()
         QRect(0, 0, 3000, 2000));
 }
 
-QTEST_MAIN(TestHostChannels)
+VT_TEST_WIDGETS_MAIN(TestHostChannels)
 #include "test_host_channels.moc"

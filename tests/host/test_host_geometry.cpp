@@ -1,4 +1,5 @@
 #include "initial_geometry.h"
+#include "test_main.h"
 
 #include <QTest>
 
@@ -28,5 +29,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHostGeometry)
+VT_TEST_GUILESS_MAIN(TestHostGeometry)
 #include "test_host_geometry.moc"

@@ -1,6 +1,7 @@
 #include "await.h"
 #include "fakes.h"
 #include "manual_clock.h"
+#include "test_main.h"
 
 #include "core/channel/messenger.h"
 #include "core/platform/system_media_session.h"
@@ -117,5 +118,5 @@ void TestHostMpris::noPortalNoThemePreference()
     QCOMPARE(platform::prefersLightTheme(), std::optional<bool>());
 }
 
-QTEST_MAIN(TestHostMpris)
+VT_TEST_WIDGETS_MAIN(TestHostMpris)
 #include "test_host_mpris.moc"

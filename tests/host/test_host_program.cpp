@@ -2,6 +2,7 @@
 #include "fakes.h"
 #include "log_capture.h"
 #include "manual_clock.h"
+#include "test_main.h"
 
 #include "channels/child_window_registry.h"
 #include "core/channel/channel_errors.h"
@@ -299,5 +300,5 @@ void TestHostProgram::childWindowsThroughTheMultiWindowChannel()
     delete s.children.at(1).window.data();
 }
 
-QTEST_MAIN(TestHostProgram)
+VT_TEST_WIDGETS_MAIN(TestHostProgram)
 #include "test_host_program.moc"

@@ -1,3 +1,4 @@
+#include "test_main.h"
 #include "waits.h"
 
 #include <QDir>
@@ -129,5 +130,5 @@ void TestHostSingleInstance::onlyRestoreIsAccepted()
     QCOMPARE(next->state(), QProcess::Running);
 }
 
-QTEST_GUILESS_MAIN(TestHostSingleInstance)
+VT_TEST_GUILESS_MAIN(TestHostSingleInstance)
 #include "test_host_single_instance.moc"

@@ -231,4 +231,24 @@ public:
     }
 };
 
+// A left click in the middle of the item, through its window.
+inline void click(QQuickItem* item)
+{
+    QVERIFY(item);
+    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(item->window(), Qt::LeftButton, {}, at);
+}
+
+// A click on the item named `name` on the page, once the router view has settled: the stack
+// view takes no press while a page slides in, and on a loaded machine the slide can still run
+// after the page has loaded its content. An animator slides the page, so its items' places do
+// not change while it runs and they look still.
+inline void click(ScreenWindow& w, const QString& name)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(w.settled(), 15000);
+    const auto at = settledCentre([&] { return w.findOnPage(name); });
+    QVERIFY2(at, qPrintable(name));
+    QTest::mouseClick(&w.window, Qt::LeftButton, {}, at->toPoint());
+}
+
 } // namespace vt::test

@@ -7,6 +7,7 @@
 #include "loopback_backend.h"
 #include "manual_clock.h"
 #include "test_env.h"
+#include "test_main.h"
 #include "waits.h"
 
 #include <QDir>
@@ -400,5 +401,5 @@ private:
     QString m_short;
 };
 
-QTEST_MAIN(TestAudio)
+VT_TEST_MAIN(TestAudio)
 #include "test_audio.moc"

@@ -4,6 +4,7 @@
 #include "core/audio/media_playback.h"
 #include "core/audio/video_length.h"
 #include "core/util/next_emission.h"
+#include "test_main.h"
 
 #include "await.h"
 
@@ -181,5 +182,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMediaModule)
+VT_TEST_MAIN(TestMediaModule)
 #include "test_media_module.moc"

@@ -2,6 +2,7 @@
 #include "core/audio/speech_to_text_service.h"
 #include "loopback_backend.h"
 #include "manual_clock.h"
+#include "test_main.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -232,5 +233,5 @@ private:
     QString m_clip;
 };
 
-QTEST_GUILESS_MAIN(TestSpeechToText)
+VT_TEST_GUILESS_MAIN(TestSpeechToText)
 #include "test_speech_to_text.moc"

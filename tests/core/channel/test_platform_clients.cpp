@@ -2,6 +2,7 @@
 #include "composition/services/services.h"
 #include "log_capture.h"
 #include "test_env.h"
+#include "test_main.h"
 
 #include "core/channel/channel_errors.h"
 #include "core/channel/messenger.h"
@@ -211,5 +212,5 @@ void TestPlatformClients::trayTextsAreSentOncePerLanguage()
     QCOMPARE(host.calls[1].arguments.toMap().value("open"), QVariant("打开 Vantorell"));
 }
 
-QTEST_GUILESS_MAIN(TestPlatformClients)
+VT_TEST_GUILESS_MAIN(TestPlatformClients)
 #include "test_platform_clients.moc"

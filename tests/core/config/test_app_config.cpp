@@ -1,4 +1,5 @@
 #include "core/config/app_config.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -69,5 +70,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppConfig)
+VT_TEST_GUILESS_MAIN(TestAppConfig)
 #include "test_app_config.moc"

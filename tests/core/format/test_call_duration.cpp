@@ -1,4 +1,5 @@
 #include "core/format/call_duration.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -44,5 +45,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCallDuration)
+VT_TEST_GUILESS_MAIN(TestCallDuration)
 #include "test_call_duration.moc"

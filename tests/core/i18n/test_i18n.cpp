@@ -8,6 +8,7 @@
 #include "core/util/service_container.h"
 #include "prefs.h"
 #include "test_env.h"
+#include "test_main.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -470,5 +471,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestI18n)
+VT_TEST_GUILESS_MAIN(TestI18n)
 #include "test_i18n.moc"

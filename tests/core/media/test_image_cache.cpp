@@ -5,6 +5,7 @@
 #include "core/net/network_access.h"
 #include "core/ui/net_image.h"
 #include "core/util/service_container.h"
+#include "test_main.h"
 
 #include "await.h"
 #include "loopback_backend.h"
@@ -20,8 +21,6 @@
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
 
 using namespace vt;
 using vt::test::LoopbackBackend;
@@ -40,7 +39,7 @@ QByteArray png(QSize size, QColor colour)
     return out;
 }
 
-QString failureOf(ImageCache& cache, const QString& address)
+QString cacheFailureOf(ImageCache& cache, const QString& address)
 {
     try {
         vt::test::await(cache.bytes(address));
@@ -93,7 +92,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, address);
         ImageCache cache(m_network->manager(), m_dir);
-        QVERIFY(!failureOf(cache, address).isEmpty());
+        QVERIFY(!cacheFailureOf(cache, address).isEmpty());
         QCOMPARE(cache.downloadCount(), 0);
         QVERIFY(m_backend.requests().isEmpty());
         QVERIFY(!QFileInfo::exists(m_dir));
@@ -142,7 +141,7 @@ private Q_SLOTS:
         const QString address = m_backend.apiBase() + path;
         m_backend.queueReply(path, ScriptedReply { 404, "gone", "text/plain" });
         ImageCache cache(m_network->manager(), m_dir);
-        QVERIFY(failureOf(cache, address).contains(QStringLiteral("404")));
+        QVERIFY(cacheFailureOf(cache, address).contains(QStringLiteral("404")));
         QVERIFY(!QFileInfo::exists(cache.diskPathFor(address)));
 
         m_backend.serveFile(path, png(QSize(2, 2), Qt::green), "image/png");
@@ -274,5 +273,5 @@ private:
     int m_round = 0;
 };
 
-QTEST_MAIN(TestImageCache)
+VT_TEST_MAIN(TestImageCache)
 #include "test_image_cache.moc"

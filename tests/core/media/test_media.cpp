@@ -10,6 +10,7 @@
 #include "core/util/service_container.h"
 #include "loopback_backend.h"
 #include "test_env.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +40,7 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
+void writeMediaFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -246,7 +247,7 @@ private Q_SLOTS:
         const QString eUrl = m_backend.apiBase() + QStringLiteral("/m/e.png");
         const QString target = m_downloader->cachePathFor(eUrl, QStringLiteral("e.png"));
         QDir().mkpath(QFileInfo(target).absolutePath());
-        writeFile(target, {});
+        writeMediaFile(target, {});
         QCOMPARE(
             readAll(wait(m_downloader->fetch(eUrl, QStringLiteral("e.png")))), QByteArray("png"));
     }
@@ -276,7 +277,7 @@ private Q_SLOTS:
         const QString entry = QFileInfo(target).absolutePath();
         const auto plant = [&] {
             QVERIFY(QDir().mkpath(entry));
-            writeFile(target, "planted");
+            writeMediaFile(target, "planted");
             QVERIFY(QFile::setPermissions(m_cache, QFileDevice::Permissions(0x7777)));
             QVERIFY(QFile::setPermissions(entry, QFileDevice::Permissions(0x7777)));
             QVERIFY(QFile::setPermissions(target, QFileDevice::Permissions(0x6666)));
@@ -390,7 +391,7 @@ private Q_SLOTS:
         const QString script = dir + QStringLiteral("/run.sh");
         const QString marked = dir + QStringLiteral("/notes.txt");
         for (const QString& p : { pdf, exe, script, marked }) {
-            writeFile(p, "x");
+            writeMediaFile(p, "x");
         }
         QFile::setPermissions(marked, QFile::permissions(marked) | QFile::ExeOwner);
         QVERIFY(saver.openLocalFile(pdf));
@@ -412,7 +413,7 @@ private Q_SLOTS:
             QStringLiteral("noext"), QStringLiteral("clip.MoV"), QStringLiteral("e.png"),
             QStringLiteral("f.txt"), QStringLiteral("g.gif") };
         for (const QString& n : names) {
-            writeFile(dir + u'/' + n, "abc");
+            writeMediaFile(dir + u'/' + n, "abc");
             chooser.files << QUrl::fromLocalFile(dir + u'/' + n);
         }
         const auto files = wait(picker.pickFiles());
@@ -500,5 +501,5 @@ private:
     int m_round = 0;
 };
 
-QTEST_MAIN(TestMedia)
+VT_TEST_MAIN(TestMedia)
 #include "test_media.moc"

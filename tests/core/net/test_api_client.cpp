@@ -1,6 +1,7 @@
 #include "api_fixture.h"
 #include "log_capture.h"
 #include "prefs.h"
+#include "test_main.h"
 
 #include "await.h"
 #include "core/config/app_config.h"
@@ -712,5 +713,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestApiClient)
+VT_TEST_GUILESS_MAIN(TestApiClient)
 #include "test_api_client.moc"

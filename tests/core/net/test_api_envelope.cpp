@@ -1,5 +1,7 @@
 #include "core/net/api_client.h"
 #include "core/net/api_response.h"
+#include "test_main.h"
+#include "test_text.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -7,10 +9,8 @@
 using namespace vt;
 
 namespace {
-QJsonObject obj(const char* text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
+using vt::test::obj;
+
 } // namespace
 
 class TestApiEnvelope : public QObject {
@@ -190,5 +190,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestApiEnvelope)
+VT_TEST_GUILESS_MAIN(TestApiEnvelope)
 #include "test_api_envelope.moc"

@@ -10,6 +10,7 @@
 #include "loopback_backend.h"
 #include "manual_clock.h"
 #include "prefs.h"
+#include "test_main.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -52,5 +53,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTlsTrust)
+VT_TEST_GUILESS_MAIN(TestTlsTrust)
 #include "test_tls_trust.moc"

@@ -14,6 +14,7 @@
 #include "loopback_backend.h"
 #include "manual_clock.h"
 #include "prefs.h"
+#include "test_main.h"
 #include "waits.h"
 
 #include <QTemporaryDir>
@@ -136,5 +137,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestNoticeRoad)
+VT_TEST_MAIN(TestNoticeRoad)
 #include "test_notice_road.moc"

@@ -3,14 +3,13 @@
 #include "core/ui/toast_controller.h"
 #include "core/util/service_container.h"
 #include "manual_clock.h"
+#include "test_main.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
 
 using namespace vt;
 
@@ -205,5 +204,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestToast)
+VT_TEST_MAIN(TestToast)
 #include "test_toast.moc"

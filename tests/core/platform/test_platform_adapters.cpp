@@ -11,6 +11,7 @@
 #include "log_capture.h"
 #include "loopback_backend.h"
 #include "manual_clock.h"
+#include "test_main.h"
 
 #include <QCoroSignal>
 #include <QFile>
@@ -306,5 +307,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPlatformAdapters)
+VT_TEST_MAIN(TestPlatformAdapters)
 #include "test_platform_adapters.moc"

@@ -6,6 +6,7 @@
 #include "core/router/session_guard.h"
 #include "core/ui/desktop_flags.h"
 #include "core/util/service_container.h"
+#include "test_main.h"
 
 #include <QAbstractItemModelTester>
 #include <QPointer>
@@ -684,5 +685,5 @@ void TestRouter::redirectLoopEndsOnNotFound()
     QCOMPARE(router.depth(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestRouter)
+VT_TEST_GUILESS_MAIN(TestRouter)
 #include "test_router.moc"

@@ -3,6 +3,7 @@
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
 #include "core/util/service_container.h"
+#include "test_main.h"
 #include <QCoroTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -428,5 +429,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCredentialStore)
+VT_TEST_GUILESS_MAIN(TestCredentialStore)
 #include "test_credential_store.moc"

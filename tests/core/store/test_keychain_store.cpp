@@ -2,6 +2,7 @@
 #include "core/store/credential_store.h"
 #include "core/store/keychain_vault.h"
 #include "log_capture.h"
+#include "test_main.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -178,5 +179,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestKeychainStore)
+VT_TEST_GUILESS_MAIN(TestKeychainStore)
 #include "test_keychain_store.moc"

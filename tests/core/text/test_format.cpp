@@ -2,6 +2,7 @@
 #include "core/format/text_dump.h"
 #include "core/format/time_format.h"
 #include "core/i18n/app_i18n.h"
+#include "test_main.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -270,5 +271,5 @@ private:
     std::unique_ptr<vt::AppI18n> m_i18n;
 };
 
-QTEST_GUILESS_MAIN(TestFormat)
+VT_TEST_GUILESS_MAIN(TestFormat)
 #include "test_format.moc"

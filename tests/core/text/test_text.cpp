@@ -4,6 +4,7 @@
 #include "core/text/rich_text.h"
 #include "core/util/log_excerpt.h"
 #include "core/util/outside_text.h"
+#include "test_main.h"
 
 #include <QJsonDocument>
 #include <QUrl>
@@ -691,5 +692,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestText)
+VT_TEST_GUILESS_MAIN(TestText)
 #include "test_text.moc"

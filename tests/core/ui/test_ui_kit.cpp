@@ -4,6 +4,7 @@
 #include "core/ui/rounded_image.h"
 #include "core/ui/rpx.h"
 #include "core/util/service_container.h"
+#include "test_main.h"
 
 #include <QFile>
 #include <QPainter>
@@ -16,8 +17,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
 
 using namespace vt;
 
@@ -287,5 +286,5 @@ Item {
     }
 };
 
-QTEST_MAIN(TestUiKit)
+VT_TEST_MAIN(TestUiKit)
 #include "test_ui_kit.moc"

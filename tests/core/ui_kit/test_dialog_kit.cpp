@@ -1,12 +1,11 @@
 #include "await.h"
 #include "kit_fixture.h"
+#include "test_main.h"
 #include "waits.h"
 
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
 
 using namespace vt;
 
@@ -436,5 +435,5 @@ Item {
     }
 };
 
-QTEST_MAIN(TestDialogKit)
+VT_TEST_MAIN(TestDialogKit)
 #include "test_dialog_kit.moc"

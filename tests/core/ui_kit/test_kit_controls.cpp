@@ -1,10 +1,9 @@
 #include "core/ui/kit_icon.h"
 #include "kit_fixture.h"
+#include "test_main.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
 
 using namespace vt;
 
@@ -302,5 +301,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestKitControls)
+VT_TEST_MAIN(TestKitControls)
 #include "test_kit_controls.moc"

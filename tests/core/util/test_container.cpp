@@ -2,6 +2,7 @@
 #include "core/util/engine_service.h"
 #include "core/util/service_container.h"
 #include "manual_clock.h"
+#include "test_main.h"
 
 #include <QCoroTimer>
 #include <QQmlEngine>
@@ -209,5 +210,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestContainer)
+VT_TEST_GUILESS_MAIN(TestContainer)
 #include "test_container.moc"

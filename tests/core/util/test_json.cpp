@@ -1,5 +1,6 @@
 #include "core/util/json.h"
 #include "core/util/json_array_split.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -281,5 +282,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestJson)
+VT_TEST_GUILESS_MAIN(TestJson)
 #include "test_json.moc"

@@ -1,5 +1,6 @@
 #include "core/util/log.h"
 #include "log_capture.h"
+#include "test_main.h"
 
 #include <QLoggingCategory>
 #include <QtTest>
@@ -63,5 +64,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLog)
+VT_TEST_GUILESS_MAIN(TestLog)
 #include "test_log.moc"

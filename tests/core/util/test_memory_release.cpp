@@ -1,5 +1,6 @@
 #include "core/util/memory_release.h"
 #include "manual_clock.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -65,5 +66,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMemoryRelease)
+VT_TEST_GUILESS_MAIN(TestMemoryRelease)
 #include "test_memory_release.moc"

@@ -1,5 +1,6 @@
 #include "core/util/next_emission.h"
 #include "manual_clock.h"
+#include "test_main.h"
 
 #include <QMetaMethod>
 #include <QPointer>
@@ -176,5 +177,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNextEmission)
+VT_TEST_GUILESS_MAIN(TestNextEmission)
 #include "test_next_emission.moc"

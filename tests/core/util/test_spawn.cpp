@@ -1,5 +1,6 @@
 #include "core/util/spawn.h"
 #include "log_capture.h"
+#include "test_main.h"
 
 #include <QCoroSignal>
 #include <QtTest>
@@ -61,5 +62,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSpawn)
+VT_TEST_GUILESS_MAIN(TestSpawn)
 #include "test_spawn.moc"

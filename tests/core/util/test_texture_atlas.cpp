@@ -1,4 +1,5 @@
 #include "core/util/texture_atlas.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -44,5 +45,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTextureAtlas)
+VT_TEST_GUILESS_MAIN(TestTextureAtlas)
 #include "test_texture_atlas.moc"

@@ -7,6 +7,7 @@
 #include "loopback_backend.h"
 #include "manual_clock.h"
 #include "prefs.h"
+#include "test_main.h"
 #include "waits.h"
 
 #include <QRegularExpression>
@@ -444,5 +445,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWsClient)
+VT_TEST_GUILESS_MAIN(TestWsClient)
 #include "test_ws_client.moc"

@@ -3,6 +3,7 @@
 #include "core/ws/ws_event.h"
 #include "core/ws/ws_router.h"
 #include "log_capture.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -211,5 +212,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWsRouter)
+VT_TEST_GUILESS_MAIN(TestWsRouter)
 #include "test_ws_router.moc"

@@ -23,6 +23,8 @@
 #include "data/model/user_search_result.h"
 #include "loopback_backend.h"
 #include "prefs.h"
+#include "test_main.h"
+#include "test_text.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -38,6 +40,7 @@
 #include <memory>
 
 using namespace vt;
+using vt::test::await;
 using vt::test::LoopbackBackend;
 using vt::test::RecordedRequest;
 using vt::test::ScriptedReply;
@@ -85,10 +88,7 @@ struct Row {
     std::function<QCoro::Task<>(Apis&)> call;
 };
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using vt::test::s;
 
 // Files for the upload rows, made once per run in the test data folder.
 struct Files {
@@ -390,13 +390,6 @@ QList<Row> pathRows(const Files& files)
     // clang-format on
 }
 
-// QCoro::waitFor, but a failure of the task is rethrown here (waitFor would keep its nested
-// loop running for ever).
-template <typename T> T wait(QCoro::Task<T> task)
-{
-    return vt::test::await(std::move(task));
-}
-
 } // namespace
 
 class TestApi : public QObject {
@@ -479,7 +472,7 @@ private Q_SLOTS:
     {
         QFETCH(int, index);
         const Row& r = row(index);
-        wait(r.call(*m_apis));
+        await(r.call(*m_apis));
 
         const QList<RecordedRequest> seen = m_backend.requests();
         QCOMPARE(seen.size(), 1);
@@ -515,7 +508,7 @@ private Q_SLOTS:
         const Row& r = row(index);
         m_backend.setReply(r.path, ScriptedReply::envelope(7, {}, QStringLiteral("不行")));
         try {
-            wait(r.call(*m_apis));
+            await(r.call(*m_apis));
             QFAIL("the failure must be thrown");
         } catch (const BusinessException& e) {
             QCOMPARE(e.code(), 7);
@@ -545,19 +538,19 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         m_backend.setReply(QStringLiteral("/common/pub/sendCode"), ScriptedReply::json(reply));
         m_backend.setReply(QStringLiteral("/enterprise/friend/add"), ScriptedReply::json(reply));
-        QCOMPARE(wait(m_apis->auth.sendCodeMessage(QStringLiteral("a"), 3)), expected);
-        QCOMPARE(wait(m_apis->friends.add(QStringLiteral("u"), {})), expected);
+        QCOMPARE(await(m_apis->auth.sendCodeMessage(QStringLiteral("a"), 3)), expected);
+        QCOMPARE(await(m_apis->friends.add(QStringLiteral("u"), {})), expected);
     }
 
     void listsKeepObjectsOnly()
     {
         const QString path = QStringLiteral("/enterprise/im/getContacts");
         m_backend.setReply(path, ScriptedReply::envelope(0, QJsonObject { { "id", "x" } }));
-        QVERIFY(wait(m_apis->chat.getContacts()).isEmpty());
+        QVERIFY(await(m_apis->chat.getContacts()).isEmpty());
 
         m_backend.setReply(path,
             ScriptedReply::envelope(0, QJsonArray { QJsonObject { { "id", "u2" } }, 5, "x" }));
-        const QList<QJsonObject> list = wait(m_apis->chat.getContacts());
+        const QList<QJsonObject> list = await(m_apis->chat.getContacts());
         QCOMPARE(list.size(), 1);
         QCOMPARE(list.first().value("id").toString(), QStringLiteral("u2"));
         flushNotices();
@@ -569,7 +562,7 @@ private Q_SLOTS:
         m_backend.setReply(QStringLiteral("/enterprise/friend/index"),
             ScriptedReply::json({ { "code", 0 }, { "count", "12" },
                 { "data", QJsonArray { QJsonObject { { "id", 1 } }, "skip" } } }));
-        const ApiPage page = wait(m_apis->friends.applyPage(2, FriendApi::kPageLimit, 1));
+        const ApiPage page = await(m_apis->friends.applyPage(2, FriendApi::kPageLimit, 1));
         QCOMPARE(page.count, 12);
         QCOMPARE(page.rows.size(), 1);
     }
@@ -594,7 +587,7 @@ private Q_SLOTS:
         QFETCH(QJsonObject, reply);
         QFETCH(qint64, expected);
         m_backend.setReply(QStringLiteral("/enterprise/report/submit"), ScriptedReply::json(reply));
-        QCOMPARE(wait(m_apis->report.submit({})), expected);
+        QCOMPARE(await(m_apis->report.submit({})), expected);
         // An empty reported user still travels, as text.
         QCOMPARE(m_backend.requests().first().json().value("to_user"), QJsonValue(QString()));
     }
@@ -604,13 +597,13 @@ private Q_SLOTS:
         const QJsonObject stored { { "id", 99 }, { "msg_id", "m-99" } };
         m_backend.setReply(
             QStringLiteral("/common/upload/uploadFile"), ScriptedReply::envelope(0, stored));
-        QCOMPARE(wait(m_apis->chat.uploadFile(kOutgoing, m_files.photo, QStringLiteral("a.jpg"))),
+        QCOMPARE(await(m_apis->chat.uploadFile(kOutgoing, m_files.photo, QStringLiteral("a.jpg"))),
             stored);
 
         // The avatar's answer is the data as it came, whatever its shape.
         m_backend.setReply(QStringLiteral("/common/upload/uploadAvatar"),
             ScriptedReply::envelope(0, QStringLiteral("https://cdn.test/a.jpg")));
-        QCOMPARE(wait(m_apis->upload.uploadAvatar(m_files.avatar)),
+        QCOMPARE(await(m_apis->upload.uploadAvatar(m_files.avatar)),
             QJsonValue(QStringLiteral("https://cdn.test/a.jpg")));
     }
 
@@ -618,7 +611,7 @@ private Q_SLOTS:
     {
         bool thrown = false;
         try {
-            wait(m_apis->upload.uploadEmoji(QStringLiteral("/nonexistent/none.gif")));
+            await(m_apis->upload.uploadEmoji(QStringLiteral("/nonexistent/none.gif")));
         } catch (const std::exception&) {
             thrown = true;
         }
@@ -630,11 +623,11 @@ private Q_SLOTS:
     {
         const QString path = QStringLiteral("/scan/user/abc");
         m_backend.setReply(path, ScriptedReply::envelope(0));
-        QCOMPARE(wait(m_apis->scan.verify(path, QStringLiteral("abc"))), QJsonObject());
+        QCOMPARE(await(m_apis->scan.verify(path, QStringLiteral("abc"))), QJsonObject());
 
         const QJsonObject verdict { { "action", "userInfo" }, { "id", "u2" } };
         m_backend.setReply(path, ScriptedReply::envelope(0, verdict));
-        QCOMPARE(wait(m_apis->scan.verify(path, QStringLiteral("abc"))), verdict);
+        QCOMPARE(await(m_apis->scan.verify(path, QStringLiteral("abc"))), verdict);
     }
 
     void plainPath_data()
@@ -731,7 +724,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         try {
-            wait(m_apis->scan.verify(path, QStringLiteral("abc")));
+            await(m_apis->scan.verify(path, QStringLiteral("abc")));
             QFAIL("a foreign path must be refused");
         } catch (const UnknownApiException& e) {
             QCOMPARE(e.message(), ScanApi::refusedMessage());
@@ -758,5 +751,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestApi)
+VT_TEST_GUILESS_MAIN(TestApi)
 #include "test_api.moc"

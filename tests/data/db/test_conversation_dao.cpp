@@ -1,4 +1,5 @@
 #include "db_fixture.h"
+#include "test_main.h"
 
 #include "data/db/contact_dao.h"
 #include "data/db/conversation_dao.h"
@@ -241,5 +242,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConversationDao)
+VT_TEST_GUILESS_MAIN(TestConversationDao)
 #include "test_conversation_dao.moc"

@@ -1,4 +1,5 @@
 #include "db_fixture.h"
+#include "test_main.h"
 
 #include "data/db/conversation_dao.h"
 #include "data/db/message_dao.h"
@@ -353,5 +354,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDataDb)
+VT_TEST_GUILESS_MAIN(TestDataDb)
 #include "test_data_db.moc"

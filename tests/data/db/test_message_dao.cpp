@@ -1,4 +1,5 @@
 #include "db_fixture.h"
+#include "test_main.h"
 
 #include "data/db/message_dao.h"
 
@@ -461,5 +462,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMessageDao)
+VT_TEST_GUILESS_MAIN(TestMessageDao)
 #include "test_message_dao.moc"

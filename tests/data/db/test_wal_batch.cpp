@@ -1,4 +1,5 @@
 #include "db_fixture.h"
+#include "test_main.h"
 
 #include "data/db/message_dao.h"
 #include "data/db/sql_connection.h"
@@ -312,5 +313,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWalBatch)
+VT_TEST_GUILESS_MAIN(TestWalBatch)
 #include "test_wal_batch.moc"

@@ -2,6 +2,7 @@
 #include "data/geo/http_geo_ip_service.h"
 #include "loopback_backend.h"
 #include "manual_clock.h"
+#include "test_main.h"
 
 #include <QNetworkAccessManager>
 #include <QStandardPaths>
@@ -290,5 +291,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGeoIp)
+VT_TEST_GUILESS_MAIN(TestGeoIp)
 #include "test_geo_ip.moc"

@@ -6,6 +6,7 @@
 #include "domain/call/turn_credential_service.h"
 #include "log_capture.h"
 #include "manual_clock.h"
+#include "test_main.h"
 
 #include <QCoroSignal>
 #include <QTest>
@@ -245,5 +246,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCallMediaConfig)
+VT_TEST_MAIN(TestCallMediaConfig)
 #include "test_call_media_config.moc"

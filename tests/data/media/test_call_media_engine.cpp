@@ -6,6 +6,7 @@
 #include "data/media/call_media_config.h"
 #include "data/media/webrtc_call_media_engine.h"
 #include "log_capture.h"
+#include "test_main.h"
 #include "waits.h"
 
 #include <QJsonDocument>
@@ -483,5 +484,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCallMediaEngine)
+VT_TEST_MAIN(TestCallMediaEngine)
 #include "test_call_media_engine.moc"

@@ -1,4 +1,5 @@
 #include "data/model/app_update_info.h"
+#include "test_main.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -110,5 +111,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppUpdateInfo)
+VT_TEST_GUILESS_MAIN(TestAppUpdateInfo)
 #include "test_app_update_info.moc"

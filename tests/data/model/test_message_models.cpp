@@ -3,6 +3,8 @@
 #include "data/model/conversation.h"
 #include "data/model/message.h"
 #include "data/model/message_log.h"
+#include "test_main.h"
+#include "test_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,10 +18,7 @@
 using namespace vt;
 
 namespace {
-QJsonObject obj(const char* json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
+using vt::test::obj;
 
 QByteArray qtCompact(const QJsonObject& o)
 {
@@ -492,5 +491,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMessageModels)
+VT_TEST_GUILESS_MAIN(TestMessageModels)
 #include "test_message_models.moc"

@@ -2,6 +2,8 @@
 #include "data/model/forward_target.h"
 #include "data/model/user_detail.h"
 #include "data/model/user_search_result.h"
+#include "test_main.h"
+#include "test_text.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -10,10 +12,7 @@ using namespace vt;
 
 namespace {
 
-QJsonObject obj(const char* json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
+using vt::test::obj;
 
 } // namespace
 
@@ -120,5 +119,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPeopleModels)
+VT_TEST_GUILESS_MAIN(TestPeopleModels)
 #include "test_people_models.moc"

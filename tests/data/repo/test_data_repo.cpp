@@ -12,6 +12,8 @@
 #include "data/repo/message_repository.h"
 #include "data/store/cleared_chats_store.h"
 #include "repo_fixture.h"
+#include "test_main.h"
+#include "test_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,11 +23,6 @@ using namespace vt;
 using namespace vt::test;
 
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // A history row as the server sends it.
 QJsonObject row(qint64 id, const QString& msgId, qint64 sendTime, const QString& type = s("text"),
@@ -731,5 +728,5 @@ private:
     QCoro::Task<> m_pending;
 };
 
-QTEST_GUILESS_MAIN(TestDataRepo)
+VT_TEST_GUILESS_MAIN(TestDataRepo)
 #include "test_data_repo.moc"

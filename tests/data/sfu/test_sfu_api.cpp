@@ -16,6 +16,8 @@
 #include "log_capture.h"
 #include "manual_clock.h"
 #include "prefs.h"
+#include "test_main.h"
+#include "test_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -41,15 +43,9 @@ using vt::test::ScriptedReply;
 
 namespace {
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using vt::test::s;
 
-QJsonObject obj(const char* json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
+using vt::test::obj;
 
 // One signed-in client of the backend: its own preferences (token), clock and REST client.
 struct Client {
@@ -78,7 +74,7 @@ struct Client {
 };
 
 // What a failing step threw.
-template <typename T> std::optional<SfuFailure> failureOf(QCoro::Task<T> task)
+template <typename T> std::optional<SfuFailure> sfuFailureOf(QCoro::Task<T> task)
 {
     try {
         vt::test::await(std::move(task));
@@ -359,7 +355,7 @@ private Q_SLOTS:
         const QString path = QStringLiteral("/enterprise/sfu/publish");
         backend().setReply(path, reply);
         m_alice->notices = 0;
-        const auto f = failureOf(m_alice->sfu->publish(s("p1"), s("v=0"), {}));
+        const auto f = sfuFailureOf(m_alice->sfu->publish(s("p1"), s("v=0"), {}));
         QVERIFY(f);
         QCOMPARE(int(f->kind()), kind);
         QCOMPARE(f->code().value_or(-1), code);
@@ -444,10 +440,10 @@ private Q_SLOTS:
             secondRan = true;
             co_return 2;
         });
-        const auto f1 = failureOf(std::move(first));
+        const auto f1 = sfuFailureOf(std::move(first));
         QVERIFY(f1);
         QCOMPARE(f1->message(), s("会话不存在"));
-        const auto f2 = failureOf(std::move(second));
+        const auto f2 = sfuFailureOf(std::move(second));
         QVERIFY(f2);
         QVERIFY(!secondRan);
         QCOMPARE(f2->kind(), SfuFailureKind::sessionGone);
@@ -462,7 +458,7 @@ private Q_SLOTS:
             1);
         // Later steps fail at once, and the hook is not told again.
         bool thirdRan = false;
-        const auto f3 = failureOf(queue.run<void>(s("reconcile-retry"), [&]() -> QCoro::Task<> {
+        const auto f3 = sfuFailureOf(queue.run<void>(s("reconcile-retry"), [&]() -> QCoro::Task<> {
             thirdRan = true;
             co_return;
         }));
@@ -499,7 +495,7 @@ private Q_SLOTS:
             orderKept = firstDone; // strictly after the first has settled
             co_return 7;
         });
-        const auto f1 = failureOf(std::move(first));
+        const auto f1 = sfuFailureOf(std::move(first));
         QVERIFY(f1);
         QCOMPARE(int(f1->kind()), kind);
         QCOMPARE(vt::test::await(std::move(second)), 7);
@@ -574,7 +570,7 @@ private Q_SLOTS:
         // Alice leaves; the room goes on with bob, then ends with him.
         const SfuLeaveResult first = vt::test::await(alice->sfu->leave(room, { pub }, true));
         QVERIFY(!first.announce);
-        const auto gone = failureOf(alice->sfu->publish(pub, s("v=0"), mic));
+        const auto gone = sfuFailureOf(alice->sfu->publish(pub, s("v=0"), mic));
         QVERIFY(gone);
         QCOMPARE(gone->kind(), SfuFailureKind::sessionGone);
         const SfuLeaveResult last = vt::test::await(bob->sfu->leave(room, { sub }));
@@ -599,12 +595,12 @@ private Q_SLOTS:
         now += DemoSfu::kDefaultTtlMs / 2;
         vt::test::await(bob->sfu->heartbeat(room)); // bob stays
         now += DemoSfu::kDefaultTtlMs / 2 + 1;
-        const auto expired = failureOf(alice->sfu->heartbeat(room));
+        const auto expired = sfuFailureOf(alice->sfu->heartbeat(room));
         QVERIFY(expired);
         QCOMPARE(expired->kind(), SfuFailureKind::sessionGone);
         QCOMPARE(expired->code().value_or(-1), 4002);
         const auto onSession
-            = failureOf(alice->sfu->closeTracks(pub, { s("0") }, std::nullopt, true));
+            = sfuFailureOf(alice->sfu->closeTracks(pub, { s("0") }, std::nullopt, true));
         QVERIFY(onSession);
         QCOMPARE(onSession->code().value_or(-1), 4002);
         QCOMPARE(sfu->memberIdsOf(room), QStringList { s("10002") });
@@ -615,13 +611,13 @@ private Q_SLOTS:
     void demoOutsider()
     {
         auto dave = signIn(s("10004")); // not in group 1
-        const auto f = failureOf(dave->sfu->createSession(s("1"), s("publish")));
+        const auto f = sfuFailureOf(dave->sfu->createSession(s("1"), s("publish")));
         QVERIFY(f);
         QCOMPARE(f->kind(), SfuFailureKind::unauthorized);
         QCOMPARE(f->code().value_or(-1), 4004);
-        QVERIFY(failureOf(dave->sfu->roomState(s("1"))));
+        QVERIFY(sfuFailureOf(dave->sfu->roomState(s("1"))));
     }
 };
 
-QTEST_MAIN(TestSfuApi)
+VT_TEST_MAIN(TestSfuApi)
 #include "test_sfu_api.moc"

@@ -11,6 +11,8 @@
 #include "demo_sfu_janus.h"
 #include "prefs.h"
 #include "signed_in_fixture.h"
+#include "test_main.h"
+#include "test_text.h"
 
 #include <QtTest>
 
@@ -19,12 +21,7 @@ using namespace vt::test;
 
 namespace {
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-QCoro::Task<QJsonArray> noServers()
+QCoro::Task<QJsonArray> noIceServers()
 {
     co_return QJsonArray {};
 }
@@ -81,7 +78,7 @@ private Q_SLOTS:
         ApiClient bobClient(
             AppConfig(f.demo.loopback().host(), {}), *prefs, clock, network.manager(), nullptr);
         SfuApi bob(bobClient);
-        WebrtcSfuPeerConnection receiver(&noServers, {}, clock);
+        WebrtcSfuPeerConnection receiver(&noIceServers, {}, clock);
         const QString sub = vt::test::await(bob.createSession(s("1"), s("receive")));
         QList<SfuApi::SubscribeTrack> wanted { { pub, s("mic") } };
         const SfuExchangeResult offered = vt::test::await(bob.subscribe(sub, wanted));
@@ -103,5 +100,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSfuEngine)
+VT_TEST_MAIN(TestSfuEngine)
 #include "test_sfu_engine.moc"

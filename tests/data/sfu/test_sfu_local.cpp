@@ -7,6 +7,8 @@
 #include "data/sfu/webrtc_sfu_peer_connection.h"
 #include "log_capture.h"
 #include "manual_clock.h"
+#include "test_main.h"
+#include "test_text.h"
 
 #include <QtTest>
 
@@ -17,10 +19,7 @@ using namespace vt;
 
 namespace {
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using vt::test::s;
 
 std::shared_ptr<SfuLiveTrack> track(const char* id, const char* kind)
 {
@@ -270,5 +269,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSfuLocal)
+VT_TEST_GUILESS_MAIN(TestSfuLocal)
 #include "test_sfu_local.moc"

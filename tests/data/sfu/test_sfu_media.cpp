@@ -15,6 +15,8 @@
 #include "demo_sfu.h"
 #include "demo_sfu_janus.h"
 #include "prefs.h"
+#include "test_main.h"
+#include "test_text.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -33,10 +35,7 @@ namespace {
 constexpr qint64 kConnectMs = 10'000;
 const QString kRoom = QStringLiteral("1");
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using vt::test::s;
 
 // One signed-in user: its REST client and control API.
 struct User {
@@ -308,5 +307,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSfuMedia)
+VT_TEST_GUILESS_MAIN(TestSfuMedia)
 #include "test_sfu_media.moc"

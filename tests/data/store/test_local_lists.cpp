@@ -2,6 +2,7 @@
 #include "data/store/hidden_conversations_notifier.h"
 #include "data/store/manual_unread_notifier.h"
 #include "data/store/recent_emoji_notifier.h"
+#include "test_main.h"
 
 #include "await.h"
 #include "core/util/json.h"
@@ -366,5 +367,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLocalLists)
+VT_TEST_GUILESS_MAIN(TestLocalLists)
 #include "test_local_lists.moc"

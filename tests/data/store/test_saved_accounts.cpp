@@ -1,4 +1,5 @@
 #include "data/store/saved_accounts_store.h"
+#include "test_main.h"
 
 #include "await.h"
 #include "core/util/json.h"
@@ -233,5 +234,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSavedAccounts)
+VT_TEST_GUILESS_MAIN(TestSavedAccounts)
 #include "test_saved_accounts.moc"

@@ -1,6 +1,7 @@
 #include "data/model/app_setting.h"
 #include "data/model/global_config.h"
 #include "data/model/user_info.h"
+#include "test_main.h"
 
 #include "core/util/json.h"
 
@@ -10,7 +11,7 @@ using namespace vt;
 
 namespace {
 
-QJsonObject obj(const char* text)
+QJsonObject decodedObject(const char* text)
 {
     return json::decodeObject(QByteArray(text)).value();
 }
@@ -22,7 +23,8 @@ class TestSessionModels : public QObject {
 private Q_SLOTS:
     void userFromSignInReply()
     {
-        const QJsonObject reply = obj(R"({"id":77,"account":"neo","sex":"1","is_auth":true,
+        const QJsonObject reply
+            = decodedObject(R"({"id":77,"account":"neo","sex":"1","is_auth":true,
             "name_py":"n","qrUrl":"q","extra":{"x":1}})");
         const UserInfo u = UserInfo::fromJson(reply);
         QCOMPARE(u.userId, QStringLiteral("77"));
@@ -30,8 +32,8 @@ private Q_SLOTS:
         QCOMPARE(u.isAuth, 1);
         QCOMPARE(u.namePy, QStringLiteral("n"));
         QCOMPARE(u.toJson(), reply); // unchanged, extra keys included
-        QCOMPARE(
-            UserInfo::fromJson(obj(R"({"user_id":"5","id":"6"})")).userId, QStringLiteral("5"));
+        QCOMPARE(UserInfo::fromJson(decodedObject(R"({"user_id":"5","id":"6"})")).userId,
+            QStringLiteral("5"));
     }
 
     void userWithoutRawWritesItsFields()
@@ -85,9 +87,9 @@ private Q_SLOTS:
     void userEqualityIgnoresOtherFields()
     {
         UserInfo a = UserInfo::fromJson(
-            obj(R"({"user_id":"1","displayName":"N","avatar":"a","motto":"x"})"));
-        UserInfo b = UserInfo::fromJson(
-            obj(R"({"user_id":"1","realname":"","displayName":" N ","avatar":"a","motto":"y"})"));
+            decodedObject(R"({"user_id":"1","displayName":"N","avatar":"a","motto":"x"})"));
+        UserInfo b = UserInfo::fromJson(decodedObject(
+            R"({"user_id":"1","realname":"","displayName":" N ","avatar":"a","motto":"y"})"));
         QVERIFY(a == b);
         QCOMPARE(qHash(a), qHash(b));
         b.avatar = QStringLiteral("b");
@@ -137,7 +139,7 @@ private Q_SLOTS:
         QFETCH(qint64, webrtc);
         QFETCH(QString, name);
         QFETCH(bool, demo);
-        const GlobalConfig g = GlobalConfig::fromJson(obj(input.toUtf8().constData()));
+        const GlobalConfig g = GlobalConfig::fromJson(decodedObject(input.toUtf8().constData()));
         QCOMPARE(g.chatInfo.redoTime, redoTime);
         QCOMPARE(g.chatInfo.webrtc, webrtc);
         QCOMPARE(g.chatInfo.groupChat, 1);
@@ -162,15 +164,16 @@ private Q_SLOTS:
     {
         QFETCH(QString, input);
         QFETCH(qint64, expected);
-        QCOMPARE(GlobalConfig::fromJson(obj(input.toUtf8().constData())).maxUploadMb(), expected);
+        QCOMPARE(GlobalConfig::fromJson(decodedObject(input.toUtf8().constData())).maxUploadMb(),
+            expected);
     }
 
     void configEqualityAndCachedForm()
     {
-        const GlobalConfig a = GlobalConfig::fromJson(obj(R"({"fileUpload":{"size":50},
+        const GlobalConfig a = GlobalConfig::fromJson(decodedObject(R"({"fileUpload":{"size":50},
             "chatInfo":{"stun":"turn:t","stunUser":"u","stunPass":"p"},
             "compass":{"mode":1,"list":[{"name":"n","type":"3"},5,"x"]}})"));
-        const GlobalConfig b = GlobalConfig::fromJson(obj(R"({"fileUpload":{"size":70},
+        const GlobalConfig b = GlobalConfig::fromJson(decodedObject(R"({"fileUpload":{"size":70},
             "chatInfo":{"stun":"turn:t","stunUser":"u","stunPass":"p"},
             "compass":{"mode":1,"list":[{"name":"n","type":3}]}})"));
         QVERIFY(a == b); // differ only in "fileUpload"
@@ -231,5 +234,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSessionModels)
+VT_TEST_GUILESS_MAIN(TestSessionModels)
 #include "test_session_models.moc"

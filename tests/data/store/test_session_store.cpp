@@ -1,5 +1,6 @@
 #include "composition/services/services.h"
 #include "data/store/session_store.h"
+#include "test_main.h"
 
 #include "await.h"
 #include "core/util/json.h"
@@ -197,5 +198,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSessionStore)
+VT_TEST_GUILESS_MAIN(TestSessionStore)
 #include "test_session_store.moc"

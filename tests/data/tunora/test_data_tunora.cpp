@@ -6,6 +6,8 @@
 #include "data/tunora/tunora_store.h"
 #include "log_capture.h"
 #include "manual_clock.h"
+#include "test_main.h"
+#include "test_text.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,10 +21,7 @@ using namespace vt;
 
 namespace {
 
-QJsonObject obj(const char* text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
+using vt::test::obj;
 
 QJsonValue val(const char* text)
 {
@@ -504,5 +503,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDataTunora)
+VT_TEST_GUILESS_MAIN(TestDataTunora)
 #include "test_data_tunora.moc"

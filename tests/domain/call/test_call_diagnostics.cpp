@@ -2,6 +2,7 @@
 #include "data/media/call_media_engine.h"
 #include "data/media/call_media_sample.h"
 #include "domain/call/call_diagnostics.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -298,5 +299,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCallDiagnostics)
+VT_TEST_GUILESS_MAIN(TestCallDiagnostics)
 #include "test_call_diagnostics.moc"

@@ -1,5 +1,6 @@
 // The call state machine as a table: phase × input → phase, effects in order, lock.
 #include "domain/call/call_machine.h"
+#include "test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -12,8 +13,8 @@ using namespace vt;
 namespace {
 
 const QString me = QStringLiteral("10001");
-const QString bob = QStringLiteral("10002");
-const QString carol = QStringLiteral("10003");
+const QString kBob = QStringLiteral("10002");
+const QString kCarol = QStringLiteral("10003");
 const QString otherCall = QStringLiteral("aaaaaaaa-0000-4000-8000-000000000000");
 const QString bobsCall = QStringLiteral("bbbbbbbb-0000-4000-8000-000000000000");
 
@@ -22,7 +23,7 @@ CallSignal signal(const QString& event, const QString& from, const QString& id, 
     CallSignal s;
     s.event = event;
     s.fromUserId = from;
-    s.fromUserName = from == bob ? QStringLiteral("Bob") : QString();
+    s.fromUserName = from == kBob ? QStringLiteral("Bob") : QString();
     s.id = id;
     s.msgId = QStringLiteral("m-") + id.left(4);
     s.code = code;
@@ -65,18 +66,18 @@ void reach(CallMachine& m, From from)
     case From::Idle:
         return;
     case From::Dialling:
-        m.start(bob, QStringLiteral("Bob"), {}, true, 0, true);
+        m.start(kBob, QStringLiteral("Bob"), {}, true, 0, true);
         return;
     case From::Outgoing:
         reach(m, From::Dialling);
         m.mediaReady();
         return;
     case From::Incoming:
-        m.remote(signal(QStringLiteral("calling"), bob, bobsCall, 901), false);
+        m.remote(signal(QStringLiteral("calling"), kBob, bobsCall, 901), false);
         return;
     case From::ConnectingCaller:
         reach(m, From::Outgoing);
-        m.remote(signal(QStringLiteral("acceptRtc"), bob, m.session().id, 904), false);
+        m.remote(signal(QStringLiteral("acceptRtc"), kBob, m.session().id, 904), false);
         return;
     case From::ConnectingCallee:
         reach(m, From::Incoming);
@@ -130,26 +131,26 @@ private Q_SLOTS:
         const QString callId = bobsCall;
         const QList<Row> rows {
             { "start places a call", From::Idle,
-                [](CallMachine& m) { return m.start(bob, u"Bob"_qs, {}, true, 1, true); },
+                [](CallMachine& m) { return m.start(kBob, u"Bob"_qs, {}, true, 1, true); },
                 P::outgoing, "[RequestLocalMedia(type=1)]", "CallLock(false)" },
             { "start with calls off", From::Connected,
-                [](CallMachine& m) { return m.start(carol, {}, {}, true, 0, false); }, P::connected,
-                "[ShowToast(chat.closeWebrtc)]" },
+                [](CallMachine& m) { return m.start(kCarol, {}, {}, true, 0, false); },
+                P::connected, "[ShowToast(chat.closeWebrtc)]" },
             { "start without one-to-one talk", From::Idle,
-                [](CallMachine& m) { return m.start(bob, {}, {}, false, 0, true); }, P::idle,
+                [](CallMachine& m) { return m.start(kBob, {}, {}, false, 0, true); }, P::idle,
                 "[ShowToast(chat.notTalk)]" },
             { "start during a call", From::Incoming,
-                [](CallMachine& m) { return m.start(carol, {}, {}, true, 0, true); }, P::incoming,
+                [](CallMachine& m) { return m.start(kCarol, {}, {}, true, 0, true); }, P::incoming,
                 "[ShowToast(message.otherCalling)]" },
             { "start while another device talks", From::LockedByEcho,
-                [](CallMachine& m) { return m.start(carol, {}, {}, true, 0, true); }, P::idle,
+                [](CallMachine& m) { return m.start(kCarol, {}, {}, true, 0, true); }, P::idle,
                 "[ShowToast(message.otherCalling)]", "CallLock(true)" },
             { "start from an ended call", From::Ended,
-                [](CallMachine& m) { return m.start(carol, {}, {}, true, 0, true); }, P::outgoing,
+                [](CallMachine& m) { return m.start(kCarol, {}, {}, true, 0, true); }, P::outgoing,
                 "[RequestLocalMedia(type=0)]" },
             { "a call rings", From::Idle,
                 [](CallMachine& m) {
-                    return m.remote(signal(u"calling"_qs, bob, bobsCall, 901), false);
+                    return m.remote(signal(u"calling"_qs, kBob, bobsCall, 901), false);
                 },
                 P::incoming, "[PlayRingtone()]", "CallLock(10002)" },
             { "media ready tells the peer", From::Dialling,
@@ -158,23 +159,23 @@ private Q_SLOTS:
             { "media ready twice", From::Outgoing, [](CallMachine& m) { return m.mediaReady(); },
                 P::outgoing, "[]" },
             { "peer online re-sends calling", From::Outgoing,
-                [](CallMachine& m) { return m.peerOnline(bob); }, P::outgoing,
+                [](CallMachine& m) { return m.peerOnline(kBob); }, P::outgoing,
                 "[SendSignal(calling)]" },
             { "peer online before calling went out", From::Dialling,
-                [](CallMachine& m) { return m.peerOnline(bob); }, P::outgoing, "[]" },
+                [](CallMachine& m) { return m.peerOnline(kBob); }, P::outgoing, "[]" },
             { "peer online: a fourth re-send", From::Outgoing,
                 [](CallMachine& m) {
-                    m.peerOnline(bob);
+                    m.peerOnline(kBob);
                     m.peerOnline({});
-                    m.peerOnline(bob);
-                    return m.peerOnline(bob);
+                    m.peerOnline(kBob);
+                    return m.peerOnline(kBob);
                 },
                 P::outgoing, "[]" },
             { "someone else comes online", From::Outgoing,
-                [](CallMachine& m) { return m.peerOnline(carol); }, P::outgoing, "[]" },
+                [](CallMachine& m) { return m.peerOnline(kCarol); }, P::outgoing, "[]" },
             { "accepted by the peer", From::Outgoing,
                 [](CallMachine& m) {
-                    return m.remote(signal(u"acceptRtc"_qs, bob, current(m), 904), false);
+                    return m.remote(signal(u"acceptRtc"_qs, kBob, current(m), 904), false);
                 },
                 P::connecting, "[StopRingtone(), StartCallTimer(), CreateOffer()]" },
             { "cancelled before answer", From::Outgoing, [](CallMachine& m) { return m.hangup(); },
@@ -195,8 +196,8 @@ private Q_SLOTS:
                 "[SendSignal(acceptRtc), StopRingtone()]" },
             { "callee media ready with a buffered offer", From::ConnectingCallee,
                 [](CallMachine& m) {
-                    m.remote(withSdp(signal(u"offer"_qs, bob, current(m)), u"old"_qs), false);
-                    m.remote(withSdp(signal(u"offer"_qs, bob, current(m)), u"newest"_qs), false);
+                    m.remote(withSdp(signal(u"offer"_qs, kBob, current(m)), u"old"_qs), false);
+                    m.remote(withSdp(signal(u"offer"_qs, kBob, current(m)), u"newest"_qs), false);
                     return m.mediaReady();
                 },
                 P::connecting,
@@ -205,25 +206,25 @@ private Q_SLOTS:
             { "an offer while ringing is kept", From::Incoming,
                 [](CallMachine& m) {
                     return m.remote(
-                        withSdp(signal(u"offer"_qs, bob, current(m)), u"v=0"_qs), false);
+                        withSdp(signal(u"offer"_qs, kBob, current(m)), u"v=0"_qs), false);
                 },
                 P::incoming, "[]", "CallLock(true)" },
             { "an offer after media is ready", From::CalleeReady,
                 [](CallMachine& m) {
                     return m.remote(
-                        withSdp(signal(u"offer"_qs, bob, current(m)), u"v=0"_qs), false);
+                        withSdp(signal(u"offer"_qs, kBob, current(m)), u"v=0"_qs), false);
                 },
                 P::connecting, "[AcceptRemoteOffer(sdp=3 字节)]" },
             { "an answer on the callee only locks", From::CalleeReady,
                 [](CallMachine& m) {
                     return m.remote(
-                        withSdp(signal(u"answer"_qs, bob, current(m)), u"v=0"_qs), false);
+                        withSdp(signal(u"answer"_qs, kBob, current(m)), u"v=0"_qs), false);
                 },
                 P::connecting, "[]", "CallLock(true)" },
             { "an answer on the caller", From::ConnectingCaller,
                 [](CallMachine& m) {
                     return m.remote(
-                        withSdp(signal(u"answer"_qs, bob, current(m)), u"v=0"_qs), false);
+                        withSdp(signal(u"answer"_qs, kBob, current(m)), u"v=0"_qs), false);
                 },
                 P::connecting, "[ApplyRemoteAnswer(sdp=3 字节)]", "CallLock(true)" },
             { "local offer", From::ConnectingCaller,
@@ -247,22 +248,22 @@ private Q_SLOTS:
             { "offer re-sent when the peer comes online", From::ConnectingCaller,
                 [](CallMachine& m) {
                     m.localOffer(u"v=0"_qs);
-                    return m.peerOnline(bob);
+                    return m.peerOnline(kBob);
                 },
                 P::connecting, "[SendSignal(offer)]" },
             { "no offer re-sent after the answer", From::ConnectingCaller,
                 [](CallMachine& m) {
                     m.localOffer(u"v=0"_qs);
-                    m.remote(signal(u"answer"_qs, bob, current(m)), false);
-                    return m.peerOnline(bob);
+                    m.remote(signal(u"answer"_qs, kBob, current(m)), false);
+                    return m.peerOnline(kBob);
                 },
                 P::connecting, "[]" },
             { "at most two offer re-sends", From::ConnectingCaller,
                 [](CallMachine& m) {
                     m.localOffer(u"v=0"_qs);
-                    m.peerOnline(bob);
-                    m.peerOnline(bob);
-                    return m.peerOnline(bob);
+                    m.peerOnline(kBob);
+                    m.peerOnline(kBob);
+                    return m.peerOnline(kBob);
                 },
                 P::connecting, "[]" },
             { "connected", From::ConnectingCaller,
@@ -283,36 +284,36 @@ private Q_SLOTS:
                 nullptr, 908 },
             { "peer hangs up busy", From::Outgoing,
                 [](CallMachine& m) {
-                    return m.remote(signal(u"hangup"_qs, bob, current(m), 907), false);
+                    return m.remote(signal(u"hangup"_qs, kBob, current(m), 907), false);
                 },
                 P::ended, "[StopRingtone(), StopCallTimer(), EndCall(), ShowToast(message.toBusy)]",
                 "CallLock(false)", 907 },
             { "peer has no media", From::Connected,
                 [](CallMachine& m) {
-                    return m.remote(signal(u"hangup"_qs, bob, current(m), 908), false);
+                    return m.remote(signal(u"hangup"_qs, kBob, current(m), 908), false);
                 },
                 P::ended,
                 "[StopRingtone(), StopCallTimer(), EndCall(), ShowToast(call.peerNoMedia)]",
                 nullptr, 908 },
             { "peer hangs up", From::Connected,
                 [](CallMachine& m) {
-                    return m.remote(signal(u"hangup"_qs, bob, current(m), 906), false);
+                    return m.remote(signal(u"hangup"_qs, kBob, current(m), 906), false);
                 },
                 P::ended, "[StopRingtone(), StopCallTimer(), EndCall()]", nullptr, 906 },
             { "busy", From::Outgoing,
                 [](CallMachine& m) {
-                    return m.remote(signal(u"busy"_qs, bob, current(m), 907), false);
+                    return m.remote(signal(u"busy"_qs, kBob, current(m), 907), false);
                 },
                 P::ended, "[StopRingtone(), StopCallTimer(), EndCall(), ShowToast(message.toBusy)]",
                 nullptr, 907 },
             { "answered on another device", From::Incoming,
                 [](CallMachine& m) {
-                    return m.remote(signal(u"otherOpt"_qs, bob, current(m), 904), false);
+                    return m.remote(signal(u"otherOpt"_qs, kBob, current(m), 904), false);
                 },
                 P::ended, "[StopRingtone(), StopCallTimer(), EndCall()]", "CallLock(10002)", 904 },
             { "answered here: otherOpt ignored", From::CalleeReady,
                 [](CallMachine& m) {
-                    return m.remote(signal(u"otherOpt"_qs, bob, current(m), 904), false);
+                    return m.remote(signal(u"otherOpt"_qs, kBob, current(m), 904), false);
                 },
                 P::connecting, "[]" },
             { "reply 907: peer unreachable", From::Outgoing,
@@ -340,68 +341,68 @@ private Q_SLOTS:
                 P::outgoing, "[]" },
             { "another call's calling is answered busy", From::Connected,
                 [](CallMachine& m) {
-                    return m.remote(signal(u"calling"_qs, carol, otherCall, 901), false);
+                    return m.remote(signal(u"calling"_qs, kCarol, otherCall, 901), false);
                 },
                 P::connected, "[SendSignal(busy)]" },
             { "once per foreign call", From::Connected,
                 [](CallMachine& m) {
-                    m.remote(signal(u"calling"_qs, carol, otherCall, 901), false);
-                    return m.remote(signal(u"calling"_qs, carol, otherCall, 901), false);
+                    m.remote(signal(u"calling"_qs, kCarol, otherCall, 901), false);
+                    return m.remote(signal(u"calling"_qs, kCarol, otherCall, 901), false);
                 },
                 P::connected, "[]" },
             { "another call's busy is not answered", From::Connected,
                 [](CallMachine& m) {
-                    return m.remote(signal(u"busy"_qs, carol, otherCall, 907), false);
+                    return m.remote(signal(u"busy"_qs, kCarol, otherCall, 907), false);
                 },
                 P::connected, "[]" },
             { "another call's candidate is dropped", From::Connected,
                 [](CallMachine& m) {
                     return m.remote(
-                        withCandidate(signal(u"iceCandidate"_qs, carol, otherCall)), false);
+                        withCandidate(signal(u"iceCandidate"_qs, kCarol, otherCall)), false);
                 },
                 P::connected, "[]" },
             { "calling while the page is open", From::Ended,
                 [](CallMachine& m) {
-                    return m.remote(signal(u"calling"_qs, carol, otherCall, 901), true);
+                    return m.remote(signal(u"calling"_qs, kCarol, otherCall, 901), true);
                 },
                 P::ended, "[SendSignal(busy)]" },
             { "the current call's calling again", From::Incoming,
                 [](CallMachine& m) {
-                    return m.remote(signal(u"calling"_qs, bob, current(m), 901), false);
+                    return m.remote(signal(u"calling"_qs, kBob, current(m), 901), false);
                 },
                 P::incoming, "[]" },
             { "a stranger's hang-up with my call id", From::Connected,
                 [](CallMachine& m) {
-                    return m.remote(signal(u"hangup"_qs, carol, current(m), 906), false);
+                    return m.remote(signal(u"hangup"_qs, kCarol, current(m), 906), false);
                 },
                 P::connected, "[]", "CallLock(false)" },
             { "a stranger's answer with my call id", From::ConnectingCaller,
                 [](CallMachine& m) {
                     return m.remote(
-                        withSdp(signal(u"answer"_qs, carol, current(m)), u"x"_qs), false);
+                        withSdp(signal(u"answer"_qs, kCarol, current(m)), u"x"_qs), false);
                 },
                 P::connecting, "[]", "CallLock(false)" },
             { "a stranger's offer does not lock", From::Idle,
                 [](CallMachine& m) {
-                    return m.remote(signal(u"offer"_qs, carol, otherCall), false);
+                    return m.remote(signal(u"offer"_qs, kCarol, otherCall), false);
                 },
                 P::idle, "[]", "CallLock(false)" },
             { "a stranger's candidate with my call id", From::Connected,
                 [](CallMachine& m) {
                     return m.remote(
-                        withCandidate(signal(u"iceCandidate"_qs, carol, current(m))), false);
+                        withCandidate(signal(u"iceCandidate"_qs, kCarol, current(m))), false);
                 },
                 P::connected, "[]" },
             { "the peer's candidate", From::Connected,
                 [](CallMachine& m) {
                     return m.remote(
-                        withCandidate(signal(u"iceCandidate"_qs, bob, current(m))), false);
+                        withCandidate(signal(u"iceCandidate"_qs, kBob, current(m))), false);
                 },
                 P::connected, "[AddIceCandidate(0)]" },
             { "a candidate while dialling is dropped", From::Outgoing,
                 [](CallMachine& m) {
                     return m.remote(
-                        withCandidate(signal(u"iceCandidate"_qs, bob, current(m))), false);
+                        withCandidate(signal(u"iceCandidate"_qs, kBob, current(m))), false);
                 },
                 P::outgoing, "[]" },
             { "an echo of my own calling never rings", From::Idle,
@@ -419,8 +420,8 @@ private Q_SLOTS:
             { "the holding peer goes offline", From::Incoming,
                 [](CallMachine& m) {
                     m.ringTimeout();
-                    m.remote(signal(u"calling"_qs, bob, otherCall, 901), false);
-                    return m.peerOffline(bob);
+                    m.remote(signal(u"calling"_qs, kBob, otherCall, 901), false);
+                    return m.peerOffline(kBob);
                 },
                 P::incoming, "[]", "CallLock(false)" },
             { "tick counts only from connecting", From::Outgoing,
@@ -463,7 +464,7 @@ private Q_SLOTS:
 
         // The busy reply goes back to the other call's sender with its ids.
         reach(m, From::Outgoing);
-        CallSignal foreign = signal(u"calling"_qs, carol, otherCall, 901);
+        CallSignal foreign = signal(u"calling"_qs, kCarol, otherCall, 901);
         foreign.type = 0;
         const CallOutcome busy = m.remote(foreign, false);
         QCOMPARE(busy.effects.size(), 1);
@@ -472,7 +473,7 @@ private Q_SLOTS:
         QCOMPARE(b.value(u"code").toInt(), 907);
         QCOMPARE(b.value(u"id").toString(), otherCall);
         QCOMPARE(b.value(u"msg_id").toString(), foreign.msgId);
-        QCOMPARE(b.value(u"toContactId").toString(), carol);
+        QCOMPARE(b.value(u"toContactId").toString(), kCarol);
         QCOMPARE(b.value(u"status").toInt(), 3);
         QCOMPARE(b.value(u"type").toInt(), 0);
         QCOMPARE(b.value(u"callTime").toString(), QString());
@@ -488,9 +489,9 @@ private Q_SLOTS:
         QCOMPARE(h.value(u"callTime").toInt(), 2);
         QCOMPARE(h.value(u"code").toInt(), 906);
         QCOMPARE(h.value(u"msg_id").toString(), u"srv-7"_qs);
-        QCOMPARE(h.value(u"toContactId").toString(), bob);
+        QCOMPARE(h.value(u"toContactId").toString(), kBob);
     }
 };
 
-QTEST_GUILESS_MAIN(TestCallMachine)
+VT_TEST_GUILESS_MAIN(TestCallMachine)
 #include "test_call_machine.moc"

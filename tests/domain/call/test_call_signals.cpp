@@ -2,6 +2,7 @@
 #include "core/platform/message_notification_presenter.h"
 #include "domain/call/call_signal.h"
 #include "domain/call/incoming_call_push.h"
+#include "test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -136,5 +137,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCallSignals)
+VT_TEST_GUILESS_MAIN(TestCallSignals)
 #include "test_call_signals.moc"

@@ -2,6 +2,7 @@
 // before and after the member list, the member grid, the cards per kind, the leave text and
 // the title.
 #include "domain/chat/chat_info_rules.h"
+#include "test_main.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -169,5 +170,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestChatInfoRules)
+VT_TEST_GUILESS_MAIN(TestChatInfoRules)
 #include "test_chat_info_rules.moc"

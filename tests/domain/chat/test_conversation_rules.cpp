@@ -1,4 +1,5 @@
 #include "domain/chat/conversation_rules.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -214,5 +215,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConversationRules)
+VT_TEST_GUILESS_MAIN(TestConversationRules)
 #include "test_conversation_rules.moc"

@@ -2,6 +2,7 @@
 // management rights and the mute label.
 #include "domain/chat/group_members.h"
 #include "domain/chat/group_permissions.h"
+#include "test_main.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -182,5 +183,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGroupMembers)
+VT_TEST_GUILESS_MAIN(TestGroupMembers)
 #include "test_group_members.moc"

@@ -7,6 +7,8 @@
 #include "data/store/hidden_conversations_notifier.h"
 #include "domain/chat_repo/visible_conversations.h"
 #include "repo_fixture.h"
+#include "test_main.h"
+#include "test_text.h"
 
 #include <QSignalSpy>
 
@@ -18,11 +20,6 @@ using namespace vt;
 using namespace vt::test;
 
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 Message push(const QString& conv, const QString& from, qint64 sendTime, QStringList at = {},
     qint64 isGroup = 0, const QString& content = s("hello"))
@@ -496,5 +493,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestChatRepo)
+VT_TEST_GUILESS_MAIN(TestChatRepo)
 #include "test_chat_repo.moc"

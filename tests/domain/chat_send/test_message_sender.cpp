@@ -1,4 +1,5 @@
 #include "send_fixture.h"
+#include "test_main.h"
 
 #include "core/net/api_exception.h"
 #include "core/util/json.h"
@@ -630,5 +631,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMessageSender)
+VT_TEST_MAIN(TestMessageSender)
 #include "test_message_sender.moc"

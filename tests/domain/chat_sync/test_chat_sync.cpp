@@ -1,5 +1,6 @@
 #include "chat_sync_fixture.h"
 #include "log_capture.h"
+#include "test_main.h"
 
 #include "data/db/contact_dao.h"
 #include "data/store/cleared_chats_store.h"
@@ -792,5 +793,5 @@ private:
     std::unique_ptr<ChatSyncFixture> m_f;
 };
 
-QTEST_GUILESS_MAIN(TestChatSync)
+VT_TEST_GUILESS_MAIN(TestChatSync)
 #include "test_chat_sync.moc"

@@ -3,6 +3,7 @@
 #include "await.h"
 #include "core/platform/local_message_notification_presenter.h"
 #include "fake_notification_server.h"
+#include "test_main.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -65,5 +66,5 @@ private:
     FakeNotificationServer m_server;
 };
 
-QTEST_GUILESS_MAIN(TestDesktopNotifications)
+VT_TEST_GUILESS_MAIN(TestDesktopNotifications)
 #include "test_desktop_notifications.moc"

@@ -6,6 +6,7 @@
 #include "core/util/json.h"
 #include "domain/chat_sync/message_notification.h"
 #include "domain/chat_sync/message_notifier.h"
+#include "test_main.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -44,7 +45,7 @@ Conversation conversation(const QString& id, const QString& name, qint64 isNotic
         id, name, {}, {}, 0, QStringLiteral("text"), 0, 0, 0, 0, isNotice, 0, 0, 0, {}, {});
 }
 
-class CountingAlerter final : public MessageAlerter {
+class TallyAlerter final : public MessageAlerter {
 public:
     int alerts = 0;
     QCoro::Task<> alert(bool, bool) override
@@ -228,7 +229,7 @@ private Q_SLOTS:
     void notifierPicksSoundOrNotification()
     {
         LocalMessageNotificationPresenter presenter;
-        CountingAlerter alerter;
+        TallyAlerter alerter;
         AppForeground foreground(true);
         AppI18n i18n;
         MessageNotifier notifier(presenter, alerter, foreground, i18n);
@@ -265,5 +266,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMessageNotification)
+VT_TEST_GUILESS_MAIN(TestMessageNotification)
 #include "test_message_notification.moc"

@@ -9,6 +9,7 @@
 #include "domain/chat_sync/push_registrar.h"
 #include "loopback_backend.h"
 #include "prefs.h"
+#include "test_main.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -149,5 +150,5 @@ private:
     GatedSource* m_source = nullptr;
 };
 
-QTEST_GUILESS_MAIN(TestPushRegistrar)
+VT_TEST_GUILESS_MAIN(TestPushRegistrar)
 #include "test_push_registrar.moc"

@@ -1,5 +1,6 @@
 #include "domain/contacts/contact_index.h"
 #include "domain/contacts/group_tabs.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -135,5 +136,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestContactIndex)
+VT_TEST_MAIN(TestContactIndex)
 #include "test_contact_index.moc"

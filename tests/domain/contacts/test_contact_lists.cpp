@@ -1,6 +1,7 @@
 // The contact book's shared live lists and the pending-request count, over a real SQLite file
 // and the loopback backend.
 #include "../../data/repo/repo_fixture.h"
+#include "test_main.h"
 
 #include "data/repo/contact_repository.h"
 #include "domain/contacts/contact_lists.h"
@@ -87,5 +88,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestContactLists)
+VT_TEST_GUILESS_MAIN(TestContactLists)
 #include "test_contact_lists.moc"

@@ -1,6 +1,7 @@
 // Group administration against the demo backend: what each call posts, the server state it
 // leaves, the local alignment afterwards, and what another member's client sees live.
 #include "second_client.h"
+#include "test_main.h"
 
 #include "core/net/api_exception.h"
 #include "data/db/contact_dao.h"
@@ -304,5 +305,5 @@ private Q_SLOTS:
 
 } // namespace vt::test
 
-QTEST_GUILESS_MAIN(vt::test::TestGroupAdmin)
+VT_TEST_GUILESS_MAIN(vt::test::TestGroupAdmin)
 #include "test_group_admin.moc"

@@ -3,6 +3,7 @@
 // websocket, and the bar on the chat page follows.
 #include "../../features/chat/chat_screen.h"
 #include "signed_in_fixture.h"
+#include "test_main.h"
 
 #include "core/i18n/app_i18n.h"
 #include "core/ws/ws_service.h"
@@ -184,5 +185,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestGroupCallBar)
+VT_TEST_MAIN(TestGroupCallBar)
 #include "test_group_call_bar.moc"

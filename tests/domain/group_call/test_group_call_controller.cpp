@@ -6,6 +6,8 @@
 #include "domain/group_call/group_call_session_host.h"
 #include "manual_clock.h"
 #include "sfu_room_fakes.h"
+#include "test_main.h"
+#include "test_text.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -14,11 +16,6 @@ using namespace vt;
 using namespace vt::test;
 
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 SfuParticipant part(const char* id, bool micOn = true, bool sharing = false, bool isMe = false)
 {
@@ -516,5 +513,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGroupCallController)
+VT_TEST_GUILESS_MAIN(TestGroupCallController)
 #include "test_group_call_controller.moc"

@@ -14,6 +14,8 @@
 #include "domain/session/startup_hooks.h"
 #include "features/chat/chat_action_seams.h"
 #include "live_group_call_fixture.h"
+#include "test_main.h"
+#include "test_text.h"
 
 #include <QtTest>
 
@@ -23,13 +25,8 @@ using namespace vt::test;
 namespace {
 
 constexpr int kWaitMs = 30'000;
-const QString kRoom = QStringLiteral("1"); // group-1: alice, bob and carol
+const QString kEngineRoom = QStringLiteral("1"); // group-1: alice, bob and carol
 const QString kBobName = QStringLiteral("王博");
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 } // namespace
 
@@ -64,7 +61,7 @@ class TestGroupCallEngine : public QObject {
             QTRY_COMPARE_WITH_TIMEOUT(session->view().phase, SfuRoomPhase::joined, kWaitMs);
             // The join ends once her microphone is published.
             QTRY_VERIFY_WITH_TIMEOUT(session->view().micPublished, kWaitMs);
-            QVERIFY(sfu().memberIdsOf(kRoom).contains(alice));
+            QVERIFY(sfu().memberIdsOf(kEngineRoom).contains(alice));
         }();
         return session;
     }
@@ -143,7 +140,7 @@ private Q_SLOTS:
         QVERIFY(host().pageOpen());
         QVERIFY(groupBusy());
         QCOMPARE(hub().currentRoom(), &session->controller().room());
-        QCOMPARE(hub().currentRoomId(), kRoom);
+        QCOMPARE(hub().currentRoomId(), kEngineRoom);
         QCOMPARE(session->memberCount(), 1);
 
         QCOMPARE(bots().join({ QStringLiteral("bob") }, productGroup), s("joining 1"));
@@ -168,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(!host().session());
         QVERIFY(!hub().currentRoom());
         QVERIFY(!groupBusy());
-        QVERIFY(!sfu().memberIdsOf(kRoom).contains(alice));
+        QVERIFY(!sfu().memberIdsOf(kEngineRoom).contains(alice));
         QTRY_COMPARE(callRecords().size(), 1);
         drain();
         QCOMPARE(callRecords().size(), 1);
@@ -193,14 +190,14 @@ private Q_SLOTS:
         QFETCH(bool, bobStays);
         if (bobStays) {
             QCOMPARE(bots().join({ QStringLiteral("bob") }, productGroup), s("joining 1"));
-            QTRY_VERIFY_WITH_TIMEOUT(sfu().memberIdsOf(kRoom).contains(bob), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(sfu().memberIdsOf(kEngineRoom).contains(bob), kWaitMs);
         }
         GroupCallSession* session = joinGroup();
         QVERIFY(session);
         QTRY_COMPARE_WITH_TIMEOUT(session->memberCount(), bobStays ? 2 : 1, kWaitMs);
         vt::test::await(host().end());
-        QVERIFY(!sfu().memberIdsOf(kRoom).contains(alice));
-        QCOMPARE(sfu().memberIdsOf(kRoom).contains(bob), bobStays);
+        QVERIFY(!sfu().memberIdsOf(kEngineRoom).contains(alice));
+        QCOMPARE(sfu().memberIdsOf(kEngineRoom).contains(bob), bobStays);
         drain();
         QVERIFY(callRecords().isEmpty());
     }
@@ -221,8 +218,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!host().session(), kWaitMs);
         QVERIFY(!groupBusy());
         QVERIFY(!host().pageOpen());
-        QTRY_VERIFY_WITH_TIMEOUT(!sfu().memberIdsOf(kRoom).contains(alice), kWaitMs);
-        QVERIFY(sfu().memberIdsOf(kRoom).contains(bob));
+        QTRY_VERIFY_WITH_TIMEOUT(!sfu().memberIdsOf(kEngineRoom).contains(alice), kWaitMs);
+        QVERIFY(sfu().memberIdsOf(kEngineRoom).contains(bob));
         QVERIFY(!hub().currentRoom());
 
         const QString before = f->top();
@@ -247,7 +244,7 @@ private Q_SLOTS:
         QObject::connect(&f->session(), &SessionStore::stateChanged, &f->session(), [&] {
             if (!f->session().state().user && leavesWhenSignedOut < 0) {
                 leavesWhenSignedOut = roomLeaves();
-                membersWhenSignedOut = sfu().memberIdsOf(kRoom);
+                membersWhenSignedOut = sfu().memberIdsOf(kEngineRoom);
             }
         });
         vt::test::await(f->container->get<SessionService>().logout());
@@ -293,7 +290,7 @@ private Q_SLOTS:
         QVERIFY(signedOut);
         QVERIFY(endedWhenSignedOut);
         QCOMPARE(roomLeaves(), 1);
-        QCOMPARE(sfu().memberIdsOf(kRoom), QStringList { bob });
+        QCOMPARE(sfu().memberIdsOf(kEngineRoom), QStringList { bob });
         QVERIFY(!hub().currentRoom());
         DemoCalls::of(f->demo)->hangup(carol);
         QTRY_VERIFY_WITH_TIMEOUT(ending.isNull(), kWaitMs);
@@ -340,12 +337,12 @@ private Q_SLOTS:
         drain();
         QCOMPARE(session->view().phase, SfuRoomPhase::joined);
         QCOMPARE(hub().currentRoom(), &session->controller().room());
-        QCOMPARE(sfu().memberIdsOf(kRoom), QStringList { alice });
+        QCOMPARE(sfu().memberIdsOf(kEngineRoom), QStringList { alice });
         QVERIFY(groupBusy());
         // The same group's page again keeps the one session.
         QCOMPARE(vt::test::await(host().openPage(productGroup, groupName)), session);
     }
 };
 
-QTEST_MAIN(TestGroupCallEngine)
+VT_TEST_MAIN(TestGroupCallEngine)
 #include "test_group_call_engine.moc"

@@ -7,6 +7,8 @@
 #include "domain/group_call/group_call_push.h"
 #include "log_capture.h"
 #include "manual_clock.h"
+#include "test_main.h"
+#include "test_text.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -19,15 +21,9 @@ using vt::test::ManualClock;
 
 namespace {
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using vt::test::s;
 
-QJsonObject obj(const char* json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
+using vt::test::obj;
 
 // What the checker answers per room: true, false, none, or a failure.
 // `slowEmpty` answers false a second later on the clock.
@@ -431,5 +427,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGroupCallPresence)
+VT_TEST_GUILESS_MAIN(TestGroupCallPresence)
 #include "test_group_call_presence.moc"

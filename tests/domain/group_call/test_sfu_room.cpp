@@ -7,6 +7,8 @@
 #include "log_capture.h"
 #include "manual_clock.h"
 #include "sfu_room_fakes.h"
+#include "test_main.h"
+#include "test_text.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -15,11 +17,6 @@ using namespace vt;
 using namespace vt::test;
 
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 SfuRoomMember member(
     const char* user, const char* session, QStringList tracks = {}, bool muted = false)
@@ -870,5 +867,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSfuRoom)
+VT_TEST_GUILESS_MAIN(TestSfuRoom)
 #include "test_sfu_room.moc"

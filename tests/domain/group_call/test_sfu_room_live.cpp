@@ -17,6 +17,8 @@
 #include "domain/group_call/sfu_room_factory.h"
 #include "prefs.h"
 #include "signed_in_fixture.h"
+#include "test_main.h"
+#include "test_text.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,11 +30,6 @@ namespace {
 
 constexpr int kMediaWaitMs = 30'000;
 const QString kRoom = QStringLiteral("1"); // group 1: alice, bob and carol
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 QCoro::Task<QJsonArray> noServers()
 {
@@ -253,5 +250,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSfuRoomLive)
+VT_TEST_MAIN(TestSfuRoomLive)
 #include "test_sfu_room_live.moc"

@@ -6,6 +6,8 @@
 #include "domain/group_call/sfu_stream_watch.h"
 #include "domain/group_call/sfu_trace.h"
 #include "manual_clock.h"
+#include "test_main.h"
+#include "test_text.h"
 
 #include <QtTest>
 
@@ -18,10 +20,7 @@ using Counters = QList<QPair<QString, qint64>>;
 
 namespace {
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using vt::test::s;
 
 } // namespace
 
@@ -137,5 +136,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSfuRoomParts)
+VT_TEST_GUILESS_MAIN(TestSfuRoomParts)
 #include "test_sfu_room_parts.moc"

@@ -2,6 +2,8 @@
 #include "core/i18n/app_i18n.h"
 #include "domain/message_actions/message_actions.h"
 #include "domain/message_actions/message_payloads.h"
+#include "test_main.h"
+#include "test_text.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -47,10 +49,7 @@ Message make(const Sample& s)
         s.isUndo, 0, s.status, s.extra);
 }
 
-QJsonObject obj(const char* text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
+using vt::test::obj;
 
 QString names(const QList<MessageAction>& actions)
 {
@@ -419,5 +418,5 @@ private:
     std::unique_ptr<AppI18n> m_i18n;
 };
 
-QTEST_GUILESS_MAIN(TestMessageActions)
+VT_TEST_GUILESS_MAIN(TestMessageActions)
 #include "test_message_actions.moc"

@@ -2,6 +2,7 @@
 #include "data/model/news_card.h"
 #include "domain/news/feed_parser.h"
 #include "domain/news/news_feed.h"
+#include "test_main.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -502,5 +503,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNewsParser)
+VT_TEST_GUILESS_MAIN(TestNewsParser)
 #include "test_news_parser.moc"

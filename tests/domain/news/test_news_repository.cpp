@@ -10,6 +10,7 @@
 #include "log_capture.h"
 #include "manual_clock.h"
 #include "prefs.h"
+#include "test_main.h"
 #include "waits.h"
 
 #include <QJsonArray>
@@ -724,5 +725,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNewsRepository)
+VT_TEST_GUILESS_MAIN(TestNewsRepository)
 #include "test_news_repository.moc"

@@ -3,6 +3,7 @@
 #include "await.h"
 #include "log_capture.h"
 #include "prefs.h"
+#include "test_main.h"
 
 #include "core/platform/call_active_probe.h"
 #include "core/platform/local_message_notification_presenter.h"
@@ -115,5 +116,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStartupPermissionPrompt)
+VT_TEST_GUILESS_MAIN(TestStartupPermissionPrompt)
 #include "test_startup_permission_prompt.moc"

@@ -1,4 +1,5 @@
 #include "domain/scan/scan_target.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -95,5 +96,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestScanTarget)
+VT_TEST_MAIN(TestScanTarget)
 #include "test_scan_target.moc"

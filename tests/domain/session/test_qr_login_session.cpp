@@ -1,5 +1,6 @@
 #include "composition/services/services.h"
 #include "session_fixture.h"
+#include "test_main.h"
 
 #include "core/net/api_exception.h"
 #include "demo_backend.h"
@@ -287,5 +288,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQrLoginSession)
+VT_TEST_GUILESS_MAIN(TestQrLoginSession)
 #include "test_qr_login_session.moc"

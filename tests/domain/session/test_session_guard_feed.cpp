@@ -1,4 +1,5 @@
 #include "../../data/store/store_fixture.h"
+#include "test_main.h"
 
 #include "core/router/app_router.h"
 #include "core/router/session_guard.h"
@@ -63,5 +64,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSessionGuardFeed)
+VT_TEST_GUILESS_MAIN(TestSessionGuardFeed)
 #include "test_session_guard_feed.moc"

@@ -1,4 +1,5 @@
 #include "session_fixture.h"
+#include "test_main.h"
 
 #include "../../core/net/api_fixture.h"
 #include "await.h"
@@ -694,5 +695,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSessionService)
+VT_TEST_GUILESS_MAIN(TestSessionService)
 #include "test_session_service.moc"

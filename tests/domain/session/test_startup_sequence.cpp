@@ -1,5 +1,6 @@
 #include "composition/services/services.h"
 #include "session_fixture.h"
+#include "test_main.h"
 
 #include "await.h"
 #include "core/i18n/app_i18n.h"
@@ -234,5 +235,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStartupSequence)
+VT_TEST_GUILESS_MAIN(TestStartupSequence)
 #include "test_startup_sequence.moc"

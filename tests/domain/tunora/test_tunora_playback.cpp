@@ -23,6 +23,7 @@
 #include "log_capture.h"
 #include "manual_clock.h"
 #include "prefs.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -803,5 +804,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTunoraPlayback)
+VT_TEST_MAIN(TestTunoraPlayback)
 #include "test_tunora_playback.moc"

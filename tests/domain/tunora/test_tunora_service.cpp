@@ -1,4 +1,5 @@
 #include "../../core/net/api_fixture.h"
+#include "test_main.h"
 
 #include "await.h"
 #include "core/net/api_exception.h"
@@ -36,7 +37,7 @@ ScriptedReply raw(int status, const QByteArray& body, const QByteArray& type = "
 }
 
 // The failure of a task as "Kind(message)", or "" when it succeeded.
-template <typename T> QString failureOf(QCoro::Task<T> task)
+template <typename T> QString tunoraFailureOf(QCoro::Task<T> task)
 {
     try {
         vt::test::await(std::move(task));
@@ -52,7 +53,7 @@ QString jsonText(const QJsonValue& v)
 }
 
 const QString kDetail = QStringLiteral("/v1/music/detail");
-const QString kLogin = QStringLiteral("/v1/account/anonymous/login");
+const QString kTunoraLogin = QStringLiteral("/v1/account/anonymous/login");
 const QString kLyric = QStringLiteral("/v1/music/lyric");
 
 } // namespace
@@ -212,7 +213,7 @@ private Q_SLOTS:
         TunoraClient closed(
             QStringLiteral("https://127.0.0.1:%1/").arg(port), m_net->manager(), *m_clock);
         QVERIFY(closed.isConfigured());
-        QCOMPARE(failureOf(closed.get(kDetail)),
+        QCOMPARE(tunoraFailureOf(closed.get(kDetail)),
             QStringLiteral("NetworkUnavailableException(当前网络不可用，请检查网络设置)"));
 
         const int before = int(backend().requests().size());
@@ -220,7 +221,7 @@ private Q_SLOTS:
             { QString(), QStringLiteral("http://127.0.0.1:1"), QStringLiteral("not an address") }) {
             TunoraClient none(base, m_net->manager(), *m_clock);
             QVERIFY(!none.isConfigured());
-            QCOMPARE(failureOf(none.get(kDetail)),
+            QCOMPARE(tunoraFailureOf(none.get(kDetail)),
                 QStringLiteral("UnknownApiException(请求失败，请稍后再试)"));
         }
         QCOMPARE(int(backend().requests().size()), before);
@@ -246,11 +247,11 @@ private Q_SLOTS:
 
     void plainTextOnlyOverHttp()
     {
-        QCOMPARE(failureOf(m_client->getPlainText(QStringLiteral("file:///etc/passwd"))),
+        QCOMPARE(tunoraFailureOf(m_client->getPlainText(QStringLiteral("file:///etc/passwd"))),
             QStringLiteral("UnknownApiException(请求失败，请稍后再试)"));
         const QString path = QStringLiteral("/music/lyric/x.lrc");
         m_demo.music().failNext(path, DemoMusic::Failure::dropped);
-        QCOMPARE(failureOf(m_client->getPlainText(backend().apiBase() + path)),
+        QCOMPARE(tunoraFailureOf(m_client->getPlainText(backend().apiBase() + path)),
             QStringLiteral("NetworkUnavailableException(当前网络不可用，请检查网络设置)"));
     }
 
@@ -260,7 +261,7 @@ private Q_SLOTS:
     {
         const QString token = vt::test::await(m_api->anonymousLogin("anon-1", "anon-1"));
         QCOMPARE(token.count(u'.'), 2);
-        const QJsonObject login = backend().requestsTo(kLogin).first().json();
+        const QJsonObject login = backend().requestsTo(kTunoraLogin).first().json();
         QCOMPARE(login.value(u"anonymousId").toString(), QStringLiteral("anon-1"));
         QCOMPARE(login.value(u"deviceType").toString(), QStringLiteral("android"));
         QCOMPARE(login.value(u"appVersion").toString(), QStringLiteral("1.0.0"));
@@ -406,7 +407,7 @@ private Q_SLOTS:
         // Suggestions pass their failure on.
         m_demo.music().failNext(
             QStringLiteral("/v1/search/associate"), DemoMusic::Failure::http503);
-        QCOMPARE(failureOf(m_api->suggest(QStringLiteral("灯"))),
+        QCOMPARE(tunoraFailureOf(m_api->suggest(QStringLiteral("灯"))),
             QStringLiteral("ServerException(服务器繁忙，请稍后再试)"));
     }
 
@@ -434,8 +435,8 @@ private Q_SLOTS:
         const TunoraSong detail = vt::test::await(m_api->songDetail(1031));
         QCOMPARE(detail.songName, QStringLiteral("终点以前"));
         QVERIFY(!detail.playable());
-        QCOMPARE(
-            failureOf(m_api->songDetail(9)), QStringLiteral("BusinessException(1001, 歌曲不存在)"));
+        QCOMPARE(tunoraFailureOf(m_api->songDetail(9)),
+            QStringLiteral("BusinessException(1001, 歌曲不存在)"));
         // The song's audio is a real file on the plane.
         const QUrl audio(song(1001).audioLink);
         QVERIFY(audio.path().endsWith(u".ogg"));
@@ -473,8 +474,8 @@ private Q_SLOTS:
         vt::test::await(m_repo->ensureSession());
         QCOMPARE(m_demo.music().logins(), 1);
         const QString anonymousId = m_store->anonymousId();
-        QCOMPARE(
-            backend().requestsTo(kLogin).first().json().value(u"deviceId").toString(), anonymousId);
+        QCOMPARE(backend().requestsTo(kTunoraLogin).first().json().value(u"deviceId").toString(),
+            anonymousId);
         QVERIFY(m_store->hasSession());
         QCOMPARE(m_prefs->getString(TunoraStore::kMemberId),
             QString::number(TunoraRepository::memberIdOfToken(*m_store->token())));
@@ -491,8 +492,8 @@ private Q_SLOTS:
 
     void emptyTokenFailsTheLogin()
     {
-        backend().queueReply(kLogin, raw(200, R"({"success":true,"data":""})"));
-        QCOMPARE(failureOf(m_repo->songDetail(1001)),
+        backend().queueReply(kTunoraLogin, raw(200, R"({"success":true,"data":""})"));
+        QCOMPARE(tunoraFailureOf(m_repo->songDetail(1001)),
             QStringLiteral("UnknownApiException(Tunora登录失败)"));
         QCOMPARE(requests(kDetail), 0); // the call never ran
         QVERIFY(!m_store->hasSession());
@@ -525,7 +526,7 @@ private Q_SLOTS:
     {
         vt::test::await(m_repo->ensureSession());
         m_demo.music().refuseSessions(true);
-        QCOMPARE(failureOf(m_repo->songDetail(1004)),
+        QCOMPARE(tunoraFailureOf(m_repo->songDetail(1004)),
             QStringLiteral("UnauthorizedException(匿名会话已失效)"));
         QCOMPARE(m_demo.music().logins(), 2);
         QCOMPARE(requests(kDetail), 2);
@@ -534,8 +535,8 @@ private Q_SLOTS:
         m_demo.music().refuseSessions(false);
         vt::test::await(m_repo->ensureSession(true));
         const int logins = m_demo.music().logins();
-        QCOMPARE(
-            failureOf(m_repo->guarded<TunoraAlbum>([this] { return m_api->albumDetail(201); })),
+        QCOMPARE(tunoraFailureOf(
+                     m_repo->guarded<TunoraAlbum>([this] { return m_api->albumDetail(201); })),
             QStringLiteral("BusinessException(1002, 歌曲已下架)"));
         QCOMPARE(m_demo.music().logins(), logins);
     }
@@ -543,7 +544,7 @@ private Q_SLOTS:
     void reportsNeverFail()
     {
         vt::test::await(m_repo->reportPlayTime(song(1001), 0));
-        QCOMPARE(requests(kLogin), 0); // nothing sent, not even a login
+        QCOMPARE(requests(kTunoraLogin), 0); // nothing sent, not even a login
         vt::test::await(m_repo->reportPlay(song(1001)));
         vt::test::await(m_repo->reportPlayTime(song(1001), 12));
         QCOMPARE(m_demo.music().plays().size(), 2);
@@ -732,5 +733,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTunoraService)
+VT_TEST_GUILESS_MAIN(TestTunoraService)
 #include "test_tunora_service.moc"

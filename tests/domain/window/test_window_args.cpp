@@ -1,4 +1,5 @@
 #include "log_capture.h"
+#include "test_main.h"
 
 #include "domain/window/desktop_window_args.h"
 
@@ -180,5 +181,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWindowArgs)
+VT_TEST_GUILESS_MAIN(TestWindowArgs)
 #include "test_window_args.moc"

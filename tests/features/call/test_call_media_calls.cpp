@@ -2,6 +2,7 @@
 // each with a WebRTC engine over GStreamer test sources, signalling through the demo backend.
 // Runs inside scripts/with-call-netns, where the peers reach each other over a veth pair.
 #include "call_fixture.h"
+#include "test_main.h"
 
 #include "composition/features.h"
 
@@ -185,5 +186,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCallMediaCalls)
+VT_TEST_MAIN(TestCallMediaCalls)
 #include "test_call_media_calls.moc"

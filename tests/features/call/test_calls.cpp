@@ -1,6 +1,7 @@
 // One-to-one calls between clients of the demo backend, composed as the app composes its main
 // window, with fake media engines and tones and each client on its own clock.
 #include "call_fixture.h"
+#include "test_main.h"
 
 #include "demo_calls.h"
 #include "domain/session/session_hooks.h"
@@ -404,5 +405,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCalls)
+VT_TEST_MAIN(TestCalls)
 #include "test_calls.moc"

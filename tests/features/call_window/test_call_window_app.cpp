@@ -2,6 +2,7 @@
 // alice against the demo backend (bob is its scripted peer), each call window a real child
 // engine of its own, the two engines talking only over the host's channels.
 #include "call_window_app.h"
+#include "test_main.h"
 
 #include "core/channel/method_channel.h"
 #include "core/router/app_router.h"
@@ -275,5 +276,5 @@ void TestCallWindowApp::diagnosticsClickOpensTheSheetInTheMainWindow()
     QVERIFY(app.until([&] { return !app.children.at(0)->window; }));
 }
 
-QTEST_MAIN(TestCallWindowApp)
+VT_TEST_WIDGETS_MAIN(TestCallWindowApp)
 #include "test_call_window_app.moc"

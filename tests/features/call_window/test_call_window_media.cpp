@@ -3,6 +3,7 @@
 // GStreamer test sources, and the demo backend's scripted bob answering with real media.
 // Runs inside scripts/with-call-netns, where the two peers reach each other over a veth pair.
 #include "call_window_app.h"
+#include "test_main.h"
 
 #include "core/router/app_router.h"
 #include "data/media/webrtc_call_media_engine.h"
@@ -83,5 +84,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCallWindowMedia)
+VT_TEST_WIDGETS_MAIN(TestCallWindowMedia)
 #include "test_call_window_media.moc"

@@ -10,6 +10,7 @@
 #include "fake_window_host.h"
 #include "log_capture.h"
 #include "manual_clock.h"
+#include "test_main.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -654,5 +655,5 @@ void TestCallWindowTransport::listenerRoutesReports()
     QVERIFY(refused);
 }
 
-QTEST_GUILESS_MAIN(TestCallWindowTransport)
+VT_TEST_GUILESS_MAIN(TestCallWindowTransport)
 #include "test_call_window_transport.moc"

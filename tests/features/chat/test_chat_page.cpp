@@ -3,6 +3,7 @@
 // itself in a window.
 #include "chat_screen.h"
 #include "signed_in_fixture.h"
+#include "test_main.h"
 
 #include "composition/chat_pages.h"
 #include "core/i18n/app_i18n.h"
@@ -922,5 +923,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestChatPage)
+VT_TEST_MAIN(TestChatPage)
 #include "test_chat_page.moc"

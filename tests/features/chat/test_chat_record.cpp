@@ -4,6 +4,7 @@
 
 #include "screen_window.h"
 #include "signed_in_fixture.h"
+#include "test_main.h"
 
 #include "core/net/network_access.h"
 #include "core/ui/desktop_flags.h"
@@ -17,17 +18,6 @@
 #include <QNetworkReply>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ChatPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ChatPanelsPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ConversationsPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ContactsPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_PeoplePlugin)
 
 using namespace vt;
 using namespace vt::test;
@@ -403,5 +393,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestChatRecord)
+VT_TEST_MAIN(TestChatRecord)
 #include "test_chat_record.moc"

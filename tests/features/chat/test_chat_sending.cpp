@@ -2,6 +2,7 @@
 // feature's factory, the engine's message sender, the demo backend with alice signed in.
 #include "chat_screen.h"
 #include "signed_in_fixture.h"
+#include "test_main.h"
 
 #include "composition/chat_pages.h"
 #include "core/i18n/app_i18n.h"
@@ -537,5 +538,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestChatSending)
+VT_TEST_MAIN(TestChatSending)
 #include "test_chat_sending.moc"

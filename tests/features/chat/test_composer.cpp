@@ -5,6 +5,7 @@
 // input method.
 #include "chat_screen.h"
 #include "signed_in_fixture.h"
+#include "test_main.h"
 
 #include "composition/chat_pages.h"
 #include "core/i18n/app_i18n.h"
@@ -750,5 +751,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestComposer)
+VT_TEST_MAIN(TestComposer)
 #include "test_composer.moc"

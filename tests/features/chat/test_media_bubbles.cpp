@@ -8,6 +8,7 @@
 #include "features/chat/chat_content_actions.h"
 #include "features/chat/message_list_model.h"
 #include "manual_clock.h"
+#include "test_main.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -17,14 +18,15 @@ using namespace vt;
 
 namespace {
 
-const QString me = QStringLiteral("10001");
-const QString bob = QStringLiteral("10002");
+const QString kOwnId = QStringLiteral("10001");
+const QString kPeerId = QStringLiteral("10002");
 
 Message message(const QString& type, const QString& content, const QJsonObject& ext = {},
-    const QJsonObject& extra = {}, const QString& from = bob)
+    const QJsonObject& extra = {}, const QString& from = kPeerId)
 {
-    return Message(1, 1001, QStringLiteral("m1"), std::nullopt, bob, from, QStringLiteral("Bob"),
-        QString(), me, me, type, content, 1000, {}, ext, 0, 0, 0, 0, QStringLiteral("sent"), extra);
+    return Message(1, 1001, QStringLiteral("m1"), std::nullopt, kPeerId, from,
+        QStringLiteral("Bob"), QString(), kOwnId, kOwnId, type, content, 1000, {}, ext, 0, 0, 0, 0,
+        QStringLiteral("sent"), extra);
 }
 
 } // namespace
@@ -38,7 +40,7 @@ private:
     QVariantMap payloadOf(const Message& m, QString* form = nullptr)
     {
         MessageListModel model(m_i18n, m_clock);
-        model.setMe(me);
+        model.setMe(kOwnId);
         model.setWindow({ m }, true);
         if (form) {
             *form = model.data(model.index(0), MessageListModel::FormRole).toString();
@@ -199,7 +201,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         QCOMPARE(payloadOf(message(u"image"_qs, u"https://a.com/p.jpg"_qs, {},
-                               { { u"localPath"_qs, local } }, me))
+                               { { u"localPath"_qs, local } }, kOwnId))
                      .value(u"url"_qs)
                      .toString(),
             local);
@@ -321,5 +323,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMediaBubbles)
+VT_TEST_GUILESS_MAIN(TestMediaBubbles)
 #include "test_media_bubbles.moc"

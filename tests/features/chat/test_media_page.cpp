@@ -5,6 +5,7 @@
 #include "chat_screen.h"
 #include "composition/services/services.h"
 #include "signed_in_fixture.h"
+#include "test_main.h"
 
 #include "composition/chat_pages.h"
 #include "core/audio/voice_player.h"
@@ -451,5 +452,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMediaPage)
+VT_TEST_MAIN(TestMediaPage)
 #include "test_media_page.moc"

@@ -4,6 +4,7 @@
 #include "chat_screen.h"
 #include "composition/services/services.h"
 #include "signed_in_fixture.h"
+#include "test_main.h"
 
 #include "core/i18n/app_i18n.h"
 #include "core/media/net_image_provider.h"
@@ -704,5 +705,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMessageActions)
+VT_TEST_MAIN(TestMessageActions)
 #include "test_message_actions.moc"

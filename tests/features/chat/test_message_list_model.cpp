@@ -1,5 +1,6 @@
 // The message window's model: rows laid over by diff (never reset), and what each row shows.
 #include "data/db/message_dao.h"
+#include "test_main.h"
 
 #include "core/i18n/app_i18n.h"
 #include "features/chat/message_list_model.h"
@@ -14,15 +15,15 @@ using namespace vt;
 
 namespace {
 
-const QString me = QStringLiteral("10001");
-const QString bob = QStringLiteral("10002");
+const QString kMe = QStringLiteral("10001");
+const QString kBob = QStringLiteral("10002");
 
-Message sample(qint64 localId, qint64 sendTime, const QString& from = bob,
+Message sample(qint64 localId, qint64 sendTime, const QString& from = kBob,
     const QString& content = QStringLiteral("hi"), const QString& type = QStringLiteral("text"))
 {
-    return Message(localId, localId + 1000, QStringLiteral("m%1").arg(localId), std::nullopt, bob,
-        from, QStringLiteral("Bob"), QString(), me, me, type, content, sendTime, {}, {}, 0, 0, 0, 0,
-        QStringLiteral("sent"), {});
+    return Message(localId, localId + 1000, QStringLiteral("m%1").arg(localId), std::nullopt, kBob,
+        from, QStringLiteral("Bob"), QString(), kMe, kMe, type, content, sendTime, {}, {}, 0, 0, 0,
+        0, QStringLiteral("sent"), {});
 }
 
 QList<Message> window(std::initializer_list<qint64> ids)
@@ -91,7 +92,7 @@ private Q_SLOTS:
         QFETCH(int, removed);
         QFETCH(int, moved);
         MessageListModel model(m_i18n, m_clock);
-        model.setMe(me);
+        model.setMe(kMe);
         QAbstractItemModelTester tester(
             &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QList<Message> start;
@@ -121,16 +122,16 @@ private Q_SLOTS:
     void movesAndChanges()
     {
         MessageListModel model(m_i18n, m_clock);
-        model.setMe(me);
+        model.setMe(kMe);
         QAbstractItemModelTester tester(
             &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        Message going = sample(3, 500, me);
+        Message going = sample(3, 500, kMe);
         going = going.copyWith(3, QStringLiteral("going"));
         model.setWindow({ going, sample(1, 1000), sample(2, 2000) }, true);
         QCOMPARE(keys(model), (QList<qint64> { 2, 1, 3 }));
         QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
         QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
-        Message settled = sample(3, 3000, me);
+        Message settled = sample(3, 3000, kMe);
         model.setWindow({ sample(1, 1000), sample(2, 2000), settled }, true);
         QCOMPARE(keys(model), (QList<qint64> { 3, 2, 1 }));
         QCOMPARE(moves.count(), 1);
@@ -168,14 +169,14 @@ private Q_SLOTS:
     void rows()
     {
         MessageListModel model(m_i18n, m_clock);
-        model.setMe(me);
+        model.setMe(kMe);
         QAbstractItemModelTester tester(
             &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
         // Outside text never becomes markup: rich tags are read as plain text, and characters
         // that spell markup once decoded are shown as those characters. Links become anchors.
         const QString body = role(model,
-            sample(1, 1, bob, u"<b>hi</b> &lt;img src=x&gt; [!1f600] see example.com."_qs),
+            sample(1, 1, kBob, u"<b>hi</b> &lt;img src=x&gt; [!1f600] see example.com."_qs),
             MessageListModel::BodyRole)
                                  .toString();
         QVERIFY2(body.startsWith(u"hi &lt;img src=x&gt; \U0001F600 see "_qs), qPrintable(body));
@@ -185,21 +186,22 @@ private Q_SLOTS:
         QVERIFY(model.data(model.index(0), MessageListModel::LinksRole).toBool());
         // Without links the text stays plain and is shown as plain text.
         QCOMPARE(
-            role(model, sample(1, 1, bob, u"a &lt;b&gt; [!1f600]"_qs), MessageListModel::BodyRole)
+            role(model, sample(1, 1, kBob, u"a &lt;b&gt; [!1f600]"_qs), MessageListModel::BodyRole)
                 .toString(),
             u"a <b> \U0001F600"_qs);
         QVERIFY(!model.data(model.index(0), MessageListModel::LinksRole).toBool());
 
         // Recalled, anyone's: the recall line, never the text.
-        for (const QString& from : { me, bob }) {
-            Message m(1, 1001, u"m1"_qs, std::nullopt, bob, from, u"B"_qs, {}, me, me, u"text"_qs,
-                u"secret words"_qs, 1, {}, {}, 0, 0, 1, 0, u"sent"_qs, {});
+        for (const QString& from : { kMe, kBob }) {
+            Message m(1, 1001, u"m1"_qs, std::nullopt, kBob, from, u"B"_qs, {}, kMe, kMe,
+                u"text"_qs, u"secret words"_qs, 1, {}, {}, 0, 0, 1, 0, u"sent"_qs, {});
             QCOMPARE(role(model, m, MessageListModel::FormRole).toString(), u"system"_qs);
             QCOMPARE(model.data(model.index(0), MessageListModel::SystemTextRole).toString(),
                 m_i18n.t(u"message.undoMsged"_qs));
-            QCOMPARE(model.data(model.index(0), MessageListModel::ReeditRole).toBool(), from == me);
+            QCOMPARE(
+                model.data(model.index(0), MessageListModel::ReeditRole).toBool(), from == kMe);
         }
-        QCOMPARE(role(model, sample(2, 1, bob, u"Bob joined"_qs, u"event"_qs),
+        QCOMPARE(role(model, sample(2, 1, kBob, u"Bob joined"_qs, u"event"_qs),
                      MessageListModel::SystemTextRole)
                      .toString(),
             u"Bob joined"_qs);
@@ -207,12 +209,12 @@ private Q_SLOTS:
         // Every kind keeps a label in words; kinds without a bubble of their own show the
         // unsupported one, never nothing.
         QCOMPARE(
-            role(model, sample(3, 1, bob, u"{}"_qs, u"image"_qs), MessageListModel::BoxLabelRole)
+            role(model, sample(3, 1, kBob, u"{}"_qs, u"image"_qs), MessageListModel::BoxLabelRole)
                 .toString(),
             u"[%1]"_qs.arg(m_i18n.t(u"common.image"_qs)));
         for (const QString& type : { u"money"_qs, u"admin_notice"_qs }) {
-            QCOMPARE(
-                role(model, sample(4, 1, bob, {}, type), MessageListModel::BoxLabelRole).toString(),
+            QCOMPARE(role(model, sample(4, 1, kBob, {}, type), MessageListModel::BoxLabelRole)
+                         .toString(),
                 m_i18n.t(u"common.nonsupportMsg"_qs));
             QCOMPARE(model.data(model.index(0), MessageListModel::FormRole).toString(),
                 u"unsupported"_qs);
@@ -221,8 +223,8 @@ private Q_SLOTS:
         // Ranks: the local extra first, else the rank the server stamped in extends; a
         // value that is not a number, or none, is a plain member.
         const auto ranked = [&](const QJsonObject& ext, const QJsonObject& extra) {
-            Message m(5, 1005, u"m5"_qs, std::nullopt, bob, bob, u"B"_qs, {}, me, me, u"text"_qs,
-                u"x"_qs, 1, {}, ext, 1, 0, 0, 0, u"sent"_qs, extra);
+            Message m(5, 1005, u"m5"_qs, std::nullopt, kBob, kBob, u"B"_qs, {}, kMe, kMe,
+                u"text"_qs, u"x"_qs, 1, {}, ext, 1, 0, 0, 0, u"sent"_qs, extra);
             return role(model, m, MessageListModel::RoleTagRole).toInt();
         };
         const QJsonObject owner { { u"role"_qs, 1 } };
@@ -235,16 +237,17 @@ private Q_SLOTS:
         QCOMPARE(ranked({}, {}), 3);
 
         // A quote line only under text messages.
-        Message quoting(6, 1006, u"m6"_qs, std::nullopt, bob, bob, u"B"_qs, {}, me, me, u"text"_qs,
-            u"ok"_qs, 1, {}, QJsonObject { { u"content"_qs, u"Ann：hello"_qs } }, 0, 0, 0, 0,
-            u"sent"_qs, {});
+        Message quoting(6, 1006, u"m6"_qs, std::nullopt, kBob, kBob, u"B"_qs, {}, kMe, kMe,
+            u"text"_qs, u"ok"_qs, 1, {}, QJsonObject { { u"content"_qs, u"Ann：hello"_qs } }, 0, 0,
+            0, 0, u"sent"_qs, {});
         QCOMPARE(role(model, quoting, MessageListModel::QuoteRole).toString(), u"Ann：hello"_qs);
         // Avatars from anywhere but the web are not loaded.
-        Message local2(7, 1007, u"m7"_qs, std::nullopt, bob, bob, u"B"_qs, u"file:///etc/x.png"_qs,
-            me, me, u"text"_qs, u"x"_qs, 1, {}, {}, 0, 0, 0, 0, u"sent"_qs, {});
+        Message local2(7, 1007, u"m7"_qs, std::nullopt, kBob, kBob, u"B"_qs,
+            u"file:///etc/x.png"_qs, kMe, kMe, u"text"_qs, u"x"_qs, 1, {}, {}, 0, 0, 0, 0,
+            u"sent"_qs, {});
         QCOMPARE(role(model, local2, MessageListModel::AvatarRole).toString(), QString());
     }
 };
 
-QTEST_GUILESS_MAIN(TestMessageListModel)
+VT_TEST_GUILESS_MAIN(TestMessageListModel)
 #include "test_message_list_model.moc"

@@ -4,6 +4,7 @@
 #include "../chat/chat_screen.h"
 #include "screen_window.h"
 #include "signed_in_fixture.h"
+#include "test_main.h"
 
 #include "composition/chat_pages.h"
 #include "core/media/media_picker.h"
@@ -26,14 +27,6 @@
 #include <QImage>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ChatPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ChatPanelsPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ChatInfoPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_GroupCardPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ReportPlugin)
 
 using namespace vt;
 using namespace vt::test;
@@ -519,5 +512,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestChatInfo)
+VT_TEST_MAIN(TestChatInfo)
 #include "test_chat_info.moc"

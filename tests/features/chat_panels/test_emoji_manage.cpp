@@ -2,6 +2,7 @@
 // front in selection order, deletion behind its confirmation, the panel's list refreshed.
 // Also reached through the engine's route table.
 #include "panels_fixture.h"
+#include "test_main.h"
 
 #include "composition/chat_panels_factory.h"
 #include "core/media/media_picker.h"
@@ -18,7 +19,7 @@ using namespace vt::test;
 
 namespace {
 
-class ScriptedChooser final : public FileChooser {
+class PickedFilesChooser final : public FileChooser {
 public:
     QList<QUrl> files;
     QCoro::Task<QList<QUrl>> chooseFiles(QString) override { co_return files; }
@@ -30,7 +31,7 @@ class TestEmojiManage : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<ChatSyncFixture> f;
-    ScriptedChooser* chooser = nullptr;
+    PickedFilesChooser* chooser = nullptr;
     ToastLog toasts;
     QTemporaryDir files;
     QList<bool> answers; // what the confirmation answers, in turn
@@ -86,8 +87,8 @@ private Q_SLOTS:
     void init()
     {
         f = std::make_unique<ChatSyncFixture>();
-        chooser = &f->container->override<FileChooser, ScriptedChooser>(
-            std::make_unique<ScriptedChooser>());
+        chooser = &f->container->override<FileChooser, PickedFilesChooser>(
+            std::make_unique<PickedFilesChooser>());
         f->container->get<AppI18n>().loadNow(QStringLiteral("en"));
         toasts = {};
         answers.clear();
@@ -234,5 +235,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestEmojiManage)
+VT_TEST_MAIN(TestEmojiManage)
 #include "test_emoji_manage.moc"

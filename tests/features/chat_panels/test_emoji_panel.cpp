@@ -3,6 +3,7 @@
 // MessageSender to the demo backend.
 #include "composition/services/services.h"
 #include "panels_fixture.h"
+#include "test_main.h"
 
 #include "composition/chat_panels_factory.h"
 #include "core/text/rich_text.h"
@@ -317,5 +318,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestEmojiPanel)
+VT_TEST_MAIN(TestEmojiPanel)
 #include "test_emoji_panel.moc"

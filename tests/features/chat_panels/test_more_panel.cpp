@@ -2,6 +2,7 @@
 // real picker (over a scripted file chooser) sent one after another through the real
 // MessageSender, and a friend's card picked from the live friend list and sent.
 #include "panels_fixture.h"
+#include "test_main.h"
 
 #include "composition/chat_panels_factory.h"
 #include "core/media/media_picker.h"
@@ -262,5 +263,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMorePanel)
+VT_TEST_MAIN(TestMorePanel)
 #include "test_more_panel.moc"

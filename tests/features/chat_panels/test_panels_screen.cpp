@@ -4,6 +4,7 @@
 #include "composition/services/services.h"
 #include "panels_fixture.h"
 #include "screen_window.h"
+#include "test_main.h"
 
 #include "composition/chat_panels_factory.h"
 #include "core/media/net_image_provider.h"
@@ -212,5 +213,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPanelsScreen)
+VT_TEST_MAIN(TestPanelsScreen)
 #include "test_panels_screen.moc"

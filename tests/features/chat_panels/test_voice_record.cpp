@@ -2,6 +2,7 @@
 // test source (clip lengths on the engine's ManualClock), the demo backend's speech-to-text
 // stand-in, and sends through the real MessageSender to the demo backend.
 #include "panels_fixture.h"
+#include "test_main.h"
 
 #include "composition/chat_panels_factory.h"
 #include "core/audio/speech_to_text_service.h"
@@ -415,5 +416,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestVoiceRecord)
+VT_TEST_MAIN(TestVoiceRecord)
 #include "test_voice_record.moc"

@@ -1,6 +1,7 @@
 // The contact book and the group list on the engine as the app builds it, against the
 // loopback demo backend: what the pages show, what they ask of the server, where taps go.
 #include "app_fixture.h"
+#include "test_main.h"
 
 #include "core/i18n/app_i18n.h"
 #include "core/router/app_router.h"
@@ -43,7 +44,7 @@ QJsonObject groupJson(const QString& id, const QString& name, int role, const QS
 }
 
 // The first visible item of that name under `under`, breadth first.
-QQuickItem* findItem(QQuickItem* under, const QString& name)
+QQuickItem* findNamed(QQuickItem* under, const QString& name)
 {
     QList<QQuickItem*> queue { under };
     while (!queue.isEmpty()) {
@@ -100,7 +101,7 @@ private:
     {
         settle(app);
         QQuickItem* rail = nullptr;
-        QTRY_VERIFY((rail = findItem(app.engine->rootItem(), u"railItem_contacts"_qs))
+        QTRY_VERIFY((rail = findNamed(app.engine->rootItem(), u"railItem_contacts"_qs))
             || app.window->width() < 900);
         if (rail) {
             click(app, rail, QPointF(rail->width() / 2, rail->height() / 2));
@@ -113,7 +114,7 @@ private:
     ContactsController* contactsPage(AppFixture& app, QQuickItem** page = nullptr)
     {
         QQuickItem* list = nullptr;
-        [&] { QTRY_VERIFY((list = findItem(app.engine->rootItem(), u"contactList"_qs))); }();
+        [&] { QTRY_VERIFY((list = findNamed(app.engine->rootItem(), u"contactList"_qs))); }();
         if (!list) {
             return nullptr;
         }
@@ -175,7 +176,7 @@ private Q_SLOTS:
                 u"10004"_qs, u"L"_qs, u"10003"_qs }));
         QCOMPARE(page->letters(), QStringList({ u"B"_qs, u"D"_qs, u"L"_qs }));
         QQuickItem* count = nullptr;
-        QTRY_VERIFY((count = findItem(app.engine->rootItem(), u"friendCount"_qs)));
+        QTRY_VERIFY((count = findNamed(app.engine->rootItem(), u"friendCount"_qs)));
         QCOMPARE(count->property("text").toString(),
             u"3 "_qs + app.get<AppI18n>().t(u"friend.contactNum"_qs));
 
@@ -183,14 +184,14 @@ private Q_SLOTS:
         // tab shows, so choosing the tab again finds it as it was.
         negativeCheckPause(200); // a second sync would have gone out by now
         QCOMPARE(backend().requestsTo(kFriends).size(), asked + 1);
-        QPointer<QQuickItem> list = findItem(app.engine->rootItem(), u"contactList"_qs);
-        QQuickItem* messages = findItem(app.engine->rootItem(), u"railItem_message"_qs);
+        QPointer<QQuickItem> list = findNamed(app.engine->rootItem(), u"contactList"_qs);
+        QQuickItem* messages = findNamed(app.engine->rootItem(), u"railItem_message"_qs);
         click(app, messages, QPointF(messages->width() / 2, messages->height() / 2));
-        QTRY_VERIFY(!findItem(app.engine->rootItem(), u"contactList"_qs));
+        QTRY_VERIFY(!findNamed(app.engine->rootItem(), u"contactList"_qs));
         QVERIFY(list);
         openContactsTab(app);
-        QTRY_VERIFY(findItem(app.engine->rootItem(), u"contactList"_qs));
-        QCOMPARE(findItem(app.engine->rootItem(), u"contactList"_qs), list.data());
+        QTRY_VERIFY(findNamed(app.engine->rootItem(), u"contactList"_qs));
+        QCOMPARE(findNamed(app.engine->rootItem(), u"contactList"_qs), list.data());
         QCOMPARE(contactsPage(app), page);
         QCOMPARE(backend().requestsTo(kFriends).size(), asked + 1);
     }
@@ -215,9 +216,9 @@ private Q_SLOTS:
         ContactsController* page = contactsPage(app, &pageItem);
         QVERIFY(page);
         QTRY_COMPARE(page->friendCount(), 104);
-        auto* list = findItem(pageItem, u"contactList"_qs);
+        auto* list = findNamed(pageItem, u"contactList"_qs);
         QQuickItem* area = nullptr;
-        QTRY_VERIFY((area = findItem(pageItem, u"indexBarArea"_qs)));
+        QTRY_VERIFY((area = findNamed(pageItem, u"indexBarArea"_qs)));
         const QStringList cells = { u"↑"_qs };
         const int n = int(page->letters().size()) + 1;
         QCOMPARE(n, 27);
@@ -262,11 +263,11 @@ private Q_SLOTS:
         ContactsController* page = contactsPage(app, &pageItem);
         QVERIFY(page);
         QTRY_COMPARE(page->pendingBadge(), u"7"_qs);
-        QTRY_VERIFY(findItem(pageItem, u"contactsEmpty"_qs));
-        QVERIFY(!findItem(pageItem, u"contactIndexBar"_qs));
-        QVERIFY(!findItem(pageItem, u"friendCount"_qs));
+        QTRY_VERIFY(findNamed(pageItem, u"contactsEmpty"_qs));
+        QVERIFY(!findNamed(pageItem, u"contactIndexBar"_qs));
+        QVERIFY(!findNamed(pageItem, u"friendCount"_qs));
         QQuickItem* badge = nullptr;
-        QTRY_VERIFY((badge = findItem(pageItem, u"pendingBadge"_qs)));
+        QTRY_VERIFY((badge = findNamed(pageItem, u"pendingBadge"_qs)));
         QCOMPARE(page->model()->rowAt(0).key, u"newFriends"_qs);
 
         SessionStore& session = app.get<SessionStore>();
@@ -274,7 +275,7 @@ private Q_SLOTS:
         config.sysInfo.runMode = 1;
         session.applyConfig(config);
         QTRY_COMPARE(page->model()->rowAt(0).key, u"groups"_qs);
-        QTRY_VERIFY(!findItem(pageItem, u"pendingBadge"_qs));
+        QTRY_VERIFY(!findNamed(pageItem, u"pendingBadge"_qs));
 
         QCOMPARE(ContactsController::badgeText(0), QString());
         QCOMPARE(ContactsController::badgeText(99), u"99"_qs);
@@ -295,7 +296,7 @@ private Q_SLOTS:
             // The list's one tap handler finds the row under the pointer; a letter header
             // takes no tap.
             const auto rowOf = [&](const QString& key) -> QQuickItem* {
-                QList<QQuickItem*> queue { findItem(pageItem, u"contactList"_qs) };
+                QList<QQuickItem*> queue { findNamed(pageItem, u"contactList"_qs) };
                 while (!queue.isEmpty()) {
                     QQuickItem* item = queue.takeFirst();
                     if (item && item->isVisible()) {
@@ -321,7 +322,7 @@ private Q_SLOTS:
             QQuickItem* friendRow = rowOf(u"10002"_qs);
             click(app, friendRow, QPointF(friendRow->width() / 2, friendRow->height() / 2));
             QQuickItem* title = nullptr;
-            QTRY_VERIFY((title = findItem(app.engine->rootItem(), u"userDetailName"_qs)));
+            QTRY_VERIFY((title = findNamed(app.engine->rootItem(), u"userDetailName"_qs)));
             QCOMPARE(title->property("text").toString(), u"博哥"_qs);
             QTRY_COMPARE(page->selectedContactId(), u"10002"_qs);
             QVERIFY(page->model()
@@ -351,7 +352,7 @@ private Q_SLOTS:
         QVERIFY(contacts);
         QTRY_COMPARE(contacts->friendCount(), 2);
         QTRY_VERIFY(!contacts->refreshing());
-        QQuickItem* contactList = findItem(app.engine->rootItem(), u"contactList"_qs);
+        QQuickItem* contactList = findNamed(app.engine->rootItem(), u"contactList"_qs);
         QVERIFY(contactList);
         auto* contactHead = contactList->property("headerItem").value<QQuickItem*>();
         QVERIFY(contactHead);
@@ -374,20 +375,20 @@ private Q_SLOTS:
 
         app.get<AppRouter>().push(u"/contacts/group"_qs);
         QQuickItem* groupList = nullptr;
-        QTRY_VERIFY((groupList = findItem(app.engine->rootItem(), u"groupList"_qs)));
+        QTRY_VERIFY((groupList = findNamed(app.engine->rootItem(), u"groupList"_qs)));
         settle(app);
         auto* groups = qobject_cast<GroupListController*>(
             groupList->parentItem()->property("controller").value<QObject*>());
         QVERIFY(groups);
         QTRY_VERIFY(groups->model()->rowCount() > 0);
         QTRY_VERIFY(!groups->refreshing());
-        QVERIFY(!findItem(groupList, u"groupsEmpty"_qs));
+        QVERIFY(!findNamed(groupList, u"groupsEmpty"_qs));
         groups->setSearching(true);
         groups->applyKeyword(u"no such group"_qs);
         QCOMPARE(groups->model()->rowCount(), 0);
-        QTRY_VERIFY(findItem(groupList, u"groupsEmpty"_qs));
+        QTRY_VERIFY(findNamed(groupList, u"groupsEmpty"_qs));
         groups->setSearching(false);
-        QTRY_VERIFY(!findItem(groupList, u"groupsEmpty"_qs));
+        QTRY_VERIFY(!findNamed(groupList, u"groupsEmpty"_qs));
 
         auto* groupHead = groupList->property("headerItem").value<QQuickItem*>();
         QVERIFY(groupHead);
@@ -412,7 +413,7 @@ private Q_SLOTS:
         startOnContacts(app, QSize(420, 800));
         app.get<AppRouter>().push(u"/contacts/group"_qs);
         QQuickItem* list = nullptr;
-        QTRY_VERIFY((list = findItem(app.engine->rootItem(), u"groupList"_qs)));
+        QTRY_VERIFY((list = findNamed(app.engine->rootItem(), u"groupList"_qs)));
         settle(app);
         auto* page = qobject_cast<GroupListController*>(
             list->parentItem()->property("controller").value<QObject*>());
@@ -430,7 +431,7 @@ private Q_SLOTS:
             ids(), QStringList({ u"group-2"_qs, u"group-1"_qs, u"group-3"_qs, u"group-4"_qs }));
 
         // The created tab by a tap: the stored role says member, the owner id says mine.
-        QQuickItem* createdTab = findItem(app.engine->rootItem(), u"groupTab1"_qs);
+        QQuickItem* createdTab = findNamed(app.engine->rootItem(), u"groupTab1"_qs);
         QVERIFY(createdTab);
         click(app, createdTab, QPointF(createdTab->width() / 2, createdTab->height() / 2));
         QTRY_COMPARE(page->tab(), 1);
@@ -512,7 +513,7 @@ private Q_SLOTS:
                 }
                 settledGrab(*app.window).save(stem + u".png"_qs);
                 app.get<AppRouter>().push(u"/contacts/group"_qs);
-                QTRY_VERIFY(findItem(app.engine->rootItem(), u"groupList"_qs));
+                QTRY_VERIFY(findNamed(app.engine->rootItem(), u"groupList"_qs));
                 settle(app);
                 settledGrab(*app.window).save(stem + u"-groups.png"_qs);
             }
@@ -520,5 +521,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestContactsPage)
+VT_TEST_MAIN(TestContactsPage)
 #include "test_contacts_page.moc"

@@ -1,6 +1,7 @@
 // The letter bar's touch rules and the contact book's rows, without a screen.
 #include "features/contacts/contact_book_model.h"
 #include "features/contacts/index_bar_tracker.h"
+#include "test_main.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -135,5 +136,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestContactsParts)
+VT_TEST_MAIN(TestContactsParts)
 #include "test_contacts_parts.moc"

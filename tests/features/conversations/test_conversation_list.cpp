@@ -4,6 +4,7 @@
 #include "../../app/app_fixture.h"
 #include "composition/feature_services.h"
 #include "screen_window.h"
+#include "test_main.h"
 
 #include "core/i18n/app_i18n.h"
 #include "core/notify/notice_bus.h"
@@ -29,9 +30,9 @@ using Badge = ConversationTile::Badge;
 
 namespace {
 
-const QString alice = QStringLiteral("10001");
-const QString bob = QStringLiteral("10002");
-const QString carol = QStringLiteral("10003");
+const QString kAliceId = QStringLiteral("10001");
+const QString kBobId = QStringLiteral("10002");
+const QString kCarolId = QStringLiteral("10003");
 const QString kList = QStringLiteral("/enterprise/im/getContacts");
 const QString kTop = QStringLiteral("/enterprise/im/setChatTop");
 const QString kNotice = QStringLiteral("/enterprise/im/isNotice");
@@ -73,7 +74,7 @@ private:
         m_tester = std::make_unique<QAbstractItemModelTester>(
             m_list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QTRY_COMPARE(m_list->listState(), ConversationListController::ListState::Rows);
-        QTRY_VERIFY(row(bob) >= 0 && row(carol) >= 0);
+        QTRY_VERIFY(row(kBobId) >= 0 && row(kCarolId) >= 0);
         QObject::connect(
             &m_app->get<NoticeBus>(), &NoticeBus::noticePosted, this, [this](const AppNotice& n) {
                 if (const auto* t = std::get_if<ToastNotice>(&n)) {
@@ -239,7 +240,7 @@ private Q_SLOTS:
 
         const QString from = lower.startsWith(u"group-") ? u"bob"_qs : lower;
         QVERIFY(m_demo->sendAs(
-            from, lower.startsWith(u"group-") ? lower : alice, u"moved to the top"_qs));
+            from, lower.startsWith(u"group-") ? lower : kAliceId, u"moved to the top"_qs));
         QTRY_COMPARE(row(lower), 0);
         QCOMPARE(atTopOnChange, 0);
         QCOMPARE(moved.count(), 1);
@@ -262,7 +263,7 @@ private Q_SLOTS:
         QTRY_VERIFY(row(u"20002"_qs) >= 0);
         const int all = model().rowCount();
 
-        for (const QString& id : { bob, carol }) {
+        for (const QString& id : { kBobId, kCarolId }) {
             const int posts = requests(kTop);
             vt::test::await(
                 m_list->runAction(id, ConversationListController::RowAction::top, m_page));
@@ -281,7 +282,7 @@ private Q_SLOTS:
         }
         QVERIFY(!model().folding());
         QCOMPARE(model().rowCount(), all);
-        QCOMPARE(row(bob) < 2 && row(carol) < 2, true);
+        QCOMPARE(row(kBobId) < 2 && row(kCarolId) < 2, true);
 
         QCOMPARE(chooseFromMenu(u"20001"_qs, ConversationListController::RowAction::top).value(1),
             text("chat.isTop"));
@@ -290,7 +291,7 @@ private Q_SLOTS:
         QVERIFY(model()
                     .data(model().index(model().rowCount() - 1), ConversationListModel::FoldRole)
                     .toBool());
-        QCOMPARE(row(bob), -1);
+        QCOMPARE(row(kBobId), -1);
         QTRY_VERIFY(rowItem(QString()));
         QTRY_VERIFY(findVisibleItem(rowItem(QString()), u"foldArrowUp"_qs));
 
@@ -299,7 +300,7 @@ private Q_SLOTS:
         QVERIFY(model().expanded());
         QVERIFY(model().data(model().index(all), ConversationListModel::FoldRole).toBool());
         QTRY_VERIFY(findVisibleItem(rowItem(QString()), u"foldArrowDown"_qs));
-        QCOMPARE(m_list->menuItemsFor(*model().conversationAt(row(bob))).value(1).label,
+        QCOMPARE(m_list->menuItemsFor(*model().conversationAt(row(kBobId))).value(1).label,
             text("chat.unTop"));
         QCOMPARE(model().rowCount(), all + 1);
     }
@@ -318,34 +319,34 @@ private Q_SLOTS:
         QCOMPARE(findVisibleItem(rowItem(u"20003"_qs), u"tileCount"_qs) != nullptr, true);
 
         const int posts = requests(kNotice);
-        QCOMPARE(chooseFromMenu(bob, ConversationListController::RowAction::notice).value(3),
+        QCOMPARE(chooseFromMenu(kBobId, ConversationListController::RowAction::notice).value(3),
             text("chat.noVoice"));
-        QTRY_COMPARE(stored(bob)->isNotice(), 0);
+        QTRY_COMPARE(stored(kBobId)->isNotice(), 0);
         QTRY_COMPARE(requests(kNotice), posts + 1);
-        QCOMPARE(role(bob, ConversationListModel::BadgeRole).toInt(),
-            stored(bob)->unread() > 0 ? int(Badge::greyDot) : int(Badge::muted));
-        QCOMPARE(chooseFromMenu(bob, std::nullopt).value(3), text("chat.cancelNoVoice"));
+        QCOMPARE(role(kBobId, ConversationListModel::BadgeRole).toInt(),
+            stored(kBobId)->unread() > 0 ? int(Badge::greyDot) : int(Badge::muted));
+        QCOMPARE(chooseFromMenu(kBobId, std::nullopt).value(3), text("chat.cancelNoVoice"));
 
-        QVERIFY(m_demo->sendAs(u"bob"_qs, alice, u"while muted"_qs));
-        QTRY_COMPARE(role(bob, ConversationListModel::BadgeRole).toInt(), int(Badge::greyDot));
-        QTRY_VERIFY(findVisibleItem(rowItem(bob), u"tileDot"_qs));
+        QVERIFY(m_demo->sendAs(u"bob"_qs, kAliceId, u"while muted"_qs));
+        QTRY_COMPARE(role(kBobId, ConversationListModel::BadgeRole).toInt(), int(Badge::greyDot));
+        QTRY_VERIFY(findVisibleItem(rowItem(kBobId), u"tileDot"_qs));
 
-        chooseFromMenu(carol, ConversationListController::RowAction::markUnread);
-        QTRY_VERIFY(m_app->get<ManualUnreadNotifier>().contains(carol));
-        QTRY_COMPARE(role(carol, ConversationListModel::BadgeRole).toInt(), int(Badge::redDot));
-        QCOMPARE(stored(carol)->unread(), 1);
-        QVERIFY(m_app->get<ManualUnreadNotifier>().contains(carol));
+        chooseFromMenu(kCarolId, ConversationListController::RowAction::markUnread);
+        QTRY_VERIFY(m_app->get<ManualUnreadNotifier>().contains(kCarolId));
+        QTRY_COMPARE(role(kCarolId, ConversationListModel::BadgeRole).toInt(), int(Badge::redDot));
+        QCOMPARE(stored(kCarolId)->unread(), 1);
+        QVERIFY(m_app->get<ManualUnreadNotifier>().contains(kCarolId));
 
         // The server refuses: the local change stays.
         m_demo->loopback().setReply(kTop, ScriptedReply::envelope(500, {}, u"refused"_qs));
         m_demo->loopback().setReply(kNotice, ScriptedReply::envelope(500, {}, u"refused"_qs));
         vt::test::await(
-            m_list->runAction(carol, ConversationListController::RowAction::top, m_page));
+            m_list->runAction(kCarolId, ConversationListController::RowAction::top, m_page));
         vt::test::await(
-            m_list->runAction(carol, ConversationListController::RowAction::notice, m_page));
-        QCOMPARE(stored(carol)->isTop(), 1);
-        QCOMPARE(stored(carol)->isNotice(), 0);
-        QTRY_VERIFY(role(carol, ConversationListModel::PinnedRole).toBool());
+            m_list->runAction(kCarolId, ConversationListController::RowAction::notice, m_page));
+        QCOMPARE(stored(kCarolId)->isTop(), 1);
+        QCOMPARE(stored(kCarolId)->isNotice(), 0);
+        QTRY_VERIFY(role(kCarolId, ConversationListModel::PinnedRole).toBool());
     }
 
     // Delete asks first: cancelled, the row stays but its hand-made unread mark is gone;
@@ -357,30 +358,30 @@ private Q_SLOTS:
         openSignedIn();
         auto& marks = m_app->get<ManualUnreadNotifier>();
         vt::test::await(
-            m_list->runAction(carol, ConversationListController::RowAction::markUnread, m_page));
-        QVERIFY(marks.contains(carol));
+            m_list->runAction(kCarolId, ConversationListController::RowAction::markUnread, m_page));
+        QVERIFY(marks.contains(kCarolId));
         const int posts = requests(kDelete);
 
-        chooseFromMenu(carol, ConversationListController::RowAction::remove);
+        chooseFromMenu(kCarolId, ConversationListController::RowAction::remove);
         answerConfirm(false);
         negativeCheckPause(200); // what must not happen: the row leaving or a request going
-        QVERIFY(row(carol) >= 0);
-        QVERIFY(!marks.contains(carol));
+        QVERIFY(row(kCarolId) >= 0);
+        QVERIFY(!marks.contains(kCarolId));
         QCOMPARE(requests(kDelete), posts);
 
-        QVERIFY(!vt::test::await(MessageDao(m_app->get<AppDatabase>()).messagesFor(bob, 100))
+        QVERIFY(!vt::test::await(MessageDao(m_app->get<AppDatabase>()).messagesFor(kBobId, 100))
                      .isEmpty());
-        chooseFromMenu(bob, ConversationListController::RowAction::remove);
+        chooseFromMenu(kBobId, ConversationListController::RowAction::remove);
         answerConfirm(true);
-        QTRY_COMPARE(row(bob), -1);
+        QTRY_COMPARE(row(kBobId), -1);
         QTRY_COMPARE(requests(kDelete), posts + 1);
-        QVERIFY(!stored(bob));
-        QVERIFY(
-            vt::test::await(MessageDao(m_app->get<AppDatabase>()).messagesFor(bob, 100)).isEmpty());
+        QVERIFY(!stored(kBobId));
+        QVERIFY(vt::test::await(MessageDao(m_app->get<AppDatabase>()).messagesFor(kBobId, 100))
+                    .isEmpty());
 
-        chooseFromMenu(carol, ConversationListController::RowAction::hide);
-        QTRY_COMPARE(row(carol), -1);
-        QVERIFY(stored(carol));
+        chooseFromMenu(kCarolId, ConversationListController::RowAction::hide);
+        QTRY_COMPARE(row(kCarolId), -1);
+        QVERIFY(stored(kCarolId));
 
         Conversation system(u"system"_qs, {}, {}, u"notice"_qs, m_app->clock->nowMs(), u"text"_qs,
             2, 0, 0, 0, 1, 0, 0, 0, {}, {});
@@ -436,12 +437,12 @@ private Q_SLOTS:
     {
         openSignedIn();
         auto* frame = findVisibleItem(root(), u"desktopFrame"_qs);
-        QVERIFY(waitSettled(carol));
-        click(rowItem(carol));
-        QTRY_COMPARE(frame->property("selectedConversation").toString(), carol);
+        QVERIFY(waitSettled(kCarolId));
+        click(rowItem(kCarolId));
+        QTRY_COMPARE(frame->property("selectedConversation").toString(), kCarolId);
         QTRY_VERIFY(findVisibleItem(frame, u"framedChat"_qs));
-        QTRY_COMPARE(m_page->property("selectedId").toString(), carol);
-        QTRY_VERIFY(rowItem(carol)->property("selected").toBool());
+        QTRY_COMPARE(m_page->property("selectedId").toString(), kCarolId);
+        QTRY_VERIFY(rowItem(kCarolId)->property("selected").toBool());
         QCOMPARE(m_app->get<AppRouter>().path(), u"/"_qs);
 
         // A list without an open callback pushes the route.
@@ -479,7 +480,7 @@ private Q_SLOTS:
         store(Conversation(u"20014"_qs, u"Mention"_qs, {}, u"@you please look"_qs,
             now - 5 * 86400'000LL, u"text"_qs, 1, 2, 2, 0, 1, 0, 0, 0, {}, {}));
         vt::test::await(repo.saveDraft(u"20012"_qs, u"half written reply"_qs));
-        for (const QString& id : { bob, carol, u"20013"_qs }) {
+        for (const QString& id : { kBobId, kCarolId, u"20013"_qs }) {
             vt::test::await(
                 m_list->runAction(id, ConversationListController::RowAction::top, m_page));
         }
@@ -497,5 +498,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestConversationList)
+VT_TEST_MAIN(TestConversationList)
 #include "test_conversation_list.moc"

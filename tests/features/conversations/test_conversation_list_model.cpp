@@ -4,6 +4,7 @@
 #include "features/conversations/conversation_list_model.h"
 #include "features/conversations/conversation_tile.h"
 #include "manual_clock.h"
+#include "test_main.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
@@ -281,5 +282,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConversationListModel)
+VT_TEST_GUILESS_MAIN(TestConversationListModel)
 #include "test_conversation_list_model.moc"

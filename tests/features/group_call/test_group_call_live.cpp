@@ -4,6 +4,7 @@
 // webrtcbin with test sources; the engine's clock is walked on with the real time.
 #include "screen_window.h"
 #include "signed_in_fixture.h"
+#include "test_main.h"
 
 #include "core/config/app_config.h"
 #include "core/net/api_client.h"
@@ -162,5 +163,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestGroupCallLive)
+VT_TEST_MAIN(TestGroupCallLive)
 #include "test_group_call_live.moc"

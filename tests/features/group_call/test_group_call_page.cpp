@@ -5,6 +5,7 @@
 #include "../../domain/group_call/sfu_room_fakes.h"
 #include "screen_window.h"
 #include "signed_in_fixture.h"
+#include "test_main.h"
 
 #include "core/i18n/app_i18n.h"
 #include "core/platform/desktop_capture_sources.h"
@@ -642,5 +643,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestGroupCallPage)
+VT_TEST_MAIN(TestGroupCallPage)
 #include "test_group_call_page.moc"

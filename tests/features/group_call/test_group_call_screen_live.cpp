@@ -4,6 +4,7 @@
 // The engine's clock is walked on with the real time.
 #include "live_group_call_fixture.h"
 #include "screen_window.h"
+#include "test_main.h"
 
 #include "core/ui/desktop_flags.h"
 #include "domain/group_call/group_call_session_host.h"
@@ -163,5 +164,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestGroupCallScreenLive)
+VT_TEST_MAIN(TestGroupCallScreenLive)
 #include "test_group_call_screen_live.moc"

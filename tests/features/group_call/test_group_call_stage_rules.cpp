@@ -5,6 +5,7 @@
 #include "features/group_call/group_call_diagnostics_model.h"
 #include "features/group_call/group_call_member_model.h"
 #include "features/group_call/group_call_stage.h"
+#include "test_main.h"
 
 #include "manual_clock.h"
 
@@ -291,5 +292,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestGroupCallStageRules)
+VT_TEST_MAIN(TestGroupCallStageRules)
 #include "test_group_call_stage_rules.moc"

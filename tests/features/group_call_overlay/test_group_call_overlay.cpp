@@ -2,6 +2,8 @@
 // and for how long, the pill following the session host, and invitations from notifications
 // opened once.
 #include "overlay_fixture.h"
+#include "test_main.h"
+#include "test_text.h"
 
 #include "core/platform/message_notification_presenter.h"
 #include "features/group_call_overlay/group_call_banner_controller.h"
@@ -19,11 +21,6 @@ using namespace vt;
 using namespace vt::test;
 
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The notification side of the push host: no machine here has a push service, so the launch
 // payload, the taps and the withdrawals are the test's.
@@ -534,5 +531,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGroupCallOverlay)
+VT_TEST_GUILESS_MAIN(TestGroupCallOverlay)
 #include "test_group_call_overlay.moc"

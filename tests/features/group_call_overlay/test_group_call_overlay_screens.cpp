@@ -5,6 +5,7 @@
 #include "../../domain/group_call/sfu_room_fakes.h"
 #include "screen_window.h"
 #include "signed_in_fixture.h"
+#include "test_main.h"
 
 #include "core/i18n/app_i18n.h"
 #include "core/i18n/locale_controller.h"
@@ -247,5 +248,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestGroupCallOverlayScreens)
+VT_TEST_MAIN(TestGroupCallOverlayScreens)
 #include "test_group_call_overlay_screens.moc"

@@ -4,6 +4,8 @@
 #include "core/util/service_container.h"
 #include "screen_window.h"
 #include "signed_in_fixture.h"
+#include "test_main.h"
+#include "test_text.h"
 
 #include "composition/chat_pages.h"
 #include "data/model/contact.h"
@@ -21,24 +23,10 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ChatPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_PeoplePlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_GroupCardPlugin)
-
 using namespace vt;
 using namespace vt::test;
 
 namespace {
-
-QJsonObject obj(const char* json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
 
 std::optional<Conversation> stored(ServiceContainer& c, const QString& id)
 {
@@ -483,5 +471,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestGroupCard)
+VT_TEST_MAIN(TestGroupCard)
 #include "test_group_card.moc"

@@ -2,6 +2,7 @@
 // app starts it, signed in against the demo backend), phone-wide. With VT_SCREENSHOT_DIR
 // set, pictures are saved there in VT_SCREENSHOT_LANG (English by default).
 #include "../../app/app_fixture.h"
+#include "test_main.h"
 
 #include "core/i18n/app_i18n.h"
 #include "core/router/app_router.h"
@@ -21,7 +22,7 @@ const QString kCarol = QStringLiteral("10003");
 const QString kDave = QStringLiteral("10004");
 
 // The first visible item of that name under `item`.
-QQuickItem* findItem(QQuickItem* item, const QString& name)
+QQuickItem* findNamed(QQuickItem* item, const QString& name)
 {
     if (!item || !item->isVisible()) {
         return nullptr;
@@ -31,7 +32,7 @@ QQuickItem* findItem(QQuickItem* item, const QString& name)
     }
     const auto children = item->childItems();
     for (QQuickItem* child : children) {
-        if (QQuickItem* found = findItem(child, name)) {
+        if (QQuickItem* found = findNamed(child, name)) {
             return found;
         }
     }
@@ -48,7 +49,7 @@ private:
 
     [[nodiscard]] QQuickItem* find(const QString& name) const
     {
-        return findItem(m_app->window->contentItem(), name);
+        return findNamed(m_app->window->contentItem(), name);
     }
 
     void screenshot(const QString& name)
@@ -123,5 +124,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestGroupCardScreens)
+VT_TEST_MAIN(TestGroupCardScreens)
 #include "test_group_card_screens.moc"

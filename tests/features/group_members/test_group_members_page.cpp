@@ -2,6 +2,7 @@
 // it, against the demo backend: rows, options by role, the sheets and what they post.
 #include "../../app/app_fixture.h"
 #include "screen_window.h"
+#include "test_main.h"
 
 #include "core/i18n/app_i18n.h"
 #include "core/notify/notice_bus.h"
@@ -26,10 +27,10 @@ using namespace vt::test;
 
 namespace {
 
-const QString alice = QStringLiteral("10001");
-const QString bob = QStringLiteral("10002");
-const QString carol = QStringLiteral("10003");
-const QString dave = QStringLiteral("10004");
+const QString kAliceId = QStringLiteral("10001");
+const QString kBobId = QStringLiteral("10002");
+const QString kCarolId = QStringLiteral("10003");
+const QString kDaveId = QStringLiteral("10004");
 const QString group = QStringLiteral("group-1");
 const QString kMute = QStringLiteral("/enterprise/group/setNoSpeak");
 
@@ -217,14 +218,14 @@ private Q_SLOTS:
     {
         openMembers();
         QCOMPARE(m_members->members()->rowCount(), 3);
-        QCOMPARE(row(alice)->roleTagKey, "group.owner");
-        QVERIFY(row(alice)->mine);
-        QVERIFY(!row(alice)->canManage);
-        QCOMPARE(row(bob)->roleTagKey, "group.manage");
-        QVERIFY(row(bob)->canManage);
-        QCOMPARE(row(carol)->roleTagKey, QString());
-        QVERIFY(!row(carol)->mine);
-        QVERIFY(findVisibleItem(m_page, u"memberRow_"_qs + carol));
+        QCOMPARE(row(kAliceId)->roleTagKey, "group.owner");
+        QVERIFY(row(kAliceId)->mine);
+        QVERIFY(!row(kAliceId)->canManage);
+        QCOMPARE(row(kBobId)->roleTagKey, "group.manage");
+        QVERIFY(row(kBobId)->canManage);
+        QCOMPARE(row(kCarolId)->roleTagKey, QString());
+        QVERIFY(!row(kCarolId)->mine);
+        QVERIFY(findVisibleItem(m_page, u"memberRow_"_qs + kCarolId));
 
         m_members->setKeyword(QStringLiteral("nobody-matches"));
         QVERIFY(m_members->empty());
@@ -237,9 +238,9 @@ private Q_SLOTS:
             fetched);
 
         // Tapping a member opens the profile with the group; one's own avatar does nothing.
-        m_members->openMember(alice);
+        m_members->openMember(kAliceId);
         QVERIFY(m_app->get<AppRouter>().location().startsWith(u"/message/group/groupUser"));
-        m_members->openMember(carol);
+        m_members->openMember(kCarolId);
         QCOMPARE(
             m_app->get<AppRouter>().location(), u"/contacts/detail?id=10003&group_id=group-1"_qs);
     }
@@ -248,14 +249,14 @@ private Q_SLOTS:
     void ownerManagesAManager()
     {
         openMembers();
-        QCOMPARE(options(bob, {}),
+        QCOMPARE(options(kBobId, {}),
             QStringList({ text("group.moveManage"), text("group.cancelManage"),
                 text("group.setNoSpeak"), text("group.moveUser") }));
         QCOMPARE(m_demo->loopback().requestsTo(kMute).size(), 0);
 
         // Mute: a custom 7-day choice.
         QSignalSpy finished(m_members, &GroupMembersController::actionFinished);
-        options(bob, QStringLiteral("nospeak"));
+        options(kBobId, QStringLiteral("nospeak"));
         QObject* sheet = nextSheet();
         QVERIFY(sheet);
         QVERIFY(!findVisibleItem(qobject_cast<QQuickItem*>(sheet), u"noSpeakLift"_qs));
@@ -273,13 +274,13 @@ private Q_SLOTS:
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(1).toBool(), true);
         QCOMPARE(lastBody(kMute),
-            (QJsonObject {
-                { "id", group }, { "user_id", bob }, { "noSpeakDay", 7 }, { "noSpeakTimer", 0 } }));
-        QTRY_VERIFY(!m_members->loading() && !row(bob)->muteLabel.isEmpty());
+            (QJsonObject { { "id", group }, { "user_id", kBobId }, { "noSpeakDay", 7 },
+                { "noSpeakTimer", 0 } }));
+        QTRY_VERIFY(!m_members->loading() && !row(kBobId)->muteLabel.isEmpty());
         QTRY_VERIFY(findVisibleItem(m_page, u"memberMuteLine"_qs));
 
         // Muted now: the sheet starts at 7 days with the lift entry; the one-hour preset.
-        options(bob, QStringLiteral("nospeak"));
+        options(kBobId, QStringLiteral("nospeak"));
         sheet = nextSheet();
         QVERIFY(sheet);
         QVERIFY(findVisibleItem(qobject_cast<QQuickItem*>(sheet), u"noSpeakLift"_qs));
@@ -291,31 +292,31 @@ private Q_SLOTS:
         tapClosing(sheet, u"noSpeakOk"_qs);
         QTRY_COMPARE(finished.count(), 2);
         QCOMPARE(lastBody(kMute),
-            (QJsonObject {
-                { "id", group }, { "user_id", bob }, { "noSpeakDay", 1 }, { "noSpeakTimer", 2 } }));
+            (QJsonObject { { "id", group }, { "user_id", kBobId }, { "noSpeakDay", 1 },
+                { "noSpeakTimer", 2 } }));
 
         // Lift it.
         QTRY_VERIFY(!m_members->loading());
-        options(bob, QStringLiteral("nospeak"));
+        options(kBobId, QStringLiteral("nospeak"));
         sheet = nextSheet();
         tapClosing(sheet, u"noSpeakLift"_qs);
         QTRY_COMPARE(finished.count(), 3);
         QCOMPARE(lastBody(kMute).value("noSpeakDay"), 0);
         QCOMPARE(lastBody(kMute).value("noSpeakTimer"), 0);
-        QTRY_VERIFY(!m_members->loading() && row(bob)->muteLabel.isEmpty());
+        QTRY_VERIFY(!m_members->loading() && row(kBobId)->muteLabel.isEmpty());
 
         // Dismiss manager: the confirmation, then role 3.
-        options(bob, QStringLiteral("manager"));
+        options(kBobId, QStringLiteral("manager"));
         QObject* box = nextSheet();
         QCOMPARE(box->property("message").toString(), text("group.cancelManageTips"));
         answer(box, true);
         QTRY_COMPARE(finished.count(), 4);
         QCOMPARE(lastBody(u"/enterprise/group/setManager"_qs),
-            (QJsonObject { { "id", group }, { "user_id", bob }, { "role", 3 } }));
-        QTRY_VERIFY(!m_members->loading() && row(bob)->roleTagKey.isEmpty());
+            (QJsonObject { { "id", group }, { "user_id", kBobId }, { "role", 3 } }));
+        QTRY_VERIFY(!m_members->loading() && row(kBobId)->roleTagKey.isEmpty());
 
         // Remove with block.
-        options(bob, QStringLiteral("remove"));
+        options(kBobId, QStringLiteral("remove"));
         sheet = nextSheet();
         QQuickItem* block
             = findVisibleItem(qobject_cast<QQuickItem*>(sheet), u"removeBlockSwitch"_qs);
@@ -324,9 +325,9 @@ private Q_SLOTS:
         tapClosing(sheet, u"removeOk"_qs);
         QTRY_COMPARE(finished.count(), 5);
         QCOMPARE(lastBody(u"/enterprise/group/removeUser"_qs),
-            (QJsonObject { { "id", group }, { "user_id", bob }, { "is_black", 1 } }));
-        QTRY_VERIFY(!m_members->loading() && !row(bob));
-        QVERIFY(!demoGroup().member(bob));
+            (QJsonObject { { "id", group }, { "user_id", kBobId }, { "is_black", 1 } }));
+        QTRY_VERIFY(!m_members->loading() && !row(kBobId));
+        QVERIFY(!demoGroup().member(kBobId));
     }
 
     // A cancelled confirmation posts nothing; a refused step is toasted and the list stays.
@@ -335,9 +336,9 @@ private Q_SLOTS:
         openMembers();
         const int before
             = int(m_demo->loopback().requestsTo(u"/enterprise/group/setManager"_qs).size());
-        options(carol, QStringLiteral("manager"));
+        options(kCarolId, QStringLiteral("manager"));
         answer(nextSheet(), false);
-        options(carol, QStringLiteral("remove"));
+        options(kCarolId, QStringLiteral("remove"));
         tapClosing(nextSheet(), u"removeCancel"_qs);
         QTRY_VERIFY(!m_app->get<Dialogs>().currentPopup());
         QCOMPARE(
@@ -345,30 +346,30 @@ private Q_SLOTS:
         QCOMPARE(m_demo->loopback().requestsTo(u"/enterprise/group/removeUser"_qs).size(), 0);
 
         // Carol left meanwhile: the server refuses, the page toasts and keeps its list.
-        demoGroup().members.removeIf([](const DemoMember& m) { return m.userId == carol; });
+        demoGroup().members.removeIf([](const DemoMember& m) { return m.userId == kCarolId; });
         QSignalSpy finished(m_members, &GroupMembersController::actionFinished);
         m_toasts.clear();
-        options(carol, QStringLiteral("remove"));
+        options(kCarolId, QStringLiteral("remove"));
         tapClosing(nextSheet(), u"removeOk"_qs);
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(1).toBool(), false);
         // The server's refusal (in the client's language) is toasted.
         QTRY_VERIFY(!m_toasts.isEmpty());
-        QVERIFY(row(carol));
+        QVERIFY(row(kCarolId));
         QVERIFY(!m_members->busy());
     }
 
     // A manager may only remove, also another manager; the owner's row has no options.
     void managerSeesOnlyRemove()
     {
-        demoGroup().member(alice)->role = 2;
-        demoGroup().member(bob)->role = 1;
-        demoGroup().member(carol)->role = 2;
+        demoGroup().member(kAliceId)->role = 2;
+        demoGroup().member(kBobId)->role = 1;
+        demoGroup().member(kCarolId)->role = 2;
         openMembers();
-        QVERIFY(!row(bob)->canManage);
-        QVERIFY(row(carol)->canManage);
-        QCOMPARE(options(carol, {}), QStringList({ text("group.moveUser") }));
-        m_members->openActions(bob, m_page);
+        QVERIFY(!row(kBobId)->canManage);
+        QVERIFY(row(kCarolId)->canManage);
+        QCOMPARE(options(kCarolId, {}), QStringList({ text("group.moveUser") }));
+        m_members->openActions(kBobId, m_page);
         negativeCheckPause(100); // proves no options sheet opens
         QObject* open = m_app->get<Dialogs>().currentPopup();
         QVERIFY(!open || answered(open));
@@ -378,20 +379,20 @@ private Q_SLOTS:
     void handOverOwnership()
     {
         openMembers();
-        options(carol, QStringLiteral("owner"));
+        options(kCarolId, QStringLiteral("owner"));
         QObject* box = nextSheet();
         QCOMPARE(box->property("message").toString(), text("common.comfirmManageMove"));
         answer(box, true);
         QTRY_VERIFY(!m_app->get<AppRouter>().location().startsWith(u"/message/group/groupUser"));
-        QCOMPARE(demoGroup().member(carol)->role, 1);
-        QCOMPARE(demoGroup().member(alice)->role, 3);
+        QCOMPARE(demoGroup().member(kCarolId)->role, 1);
+        QCOMPARE(demoGroup().member(kAliceId)->role, 3);
     }
 
     // A plain member of a group that hides profiles gets the toast for a stranger.
     void closedProfiles()
     {
-        demoGroup().member(alice)->role = 3;
-        demoGroup().member(carol)->role = 1;
+        demoGroup().member(kAliceId)->role = 3;
+        demoGroup().member(kCarolId)->role = 1;
         demoGroup().setting.insert(QStringLiteral("profile"), QStringLiteral("0"));
         openMembers();
         // The list reads the setting from the stored conversation, which the start's sync may
@@ -429,7 +430,7 @@ private Q_SLOTS:
         tapClosing(sheet, u"noSpeakOk"_qs);
         QTRY_COMPARE(done.count(), 1);
         QCOMPARE(lastBody(kMute),
-            (QJsonObject { { "id", group }, { "user_id", carol }, { "noSpeakDay", 1 },
+            (QJsonObject { { "id", group }, { "user_id", kCarolId }, { "noSpeakDay", 1 },
                 { "noSpeakTimer", 2 } }));
         QTRY_VERIFY(!detail->manageMuted().isEmpty());
         QTRY_VERIFY(detail->showManage());
@@ -437,14 +438,14 @@ private Q_SLOTS:
         detail->manageMember(QStringLiteral("manager"), card);
         answer(nextSheet(), true);
         QTRY_COMPARE(done.count(), 2);
-        QCOMPARE(demoGroup().member(carol)->role, 2);
+        QCOMPARE(demoGroup().member(kCarolId)->role, 2);
 
         detail->manageMember(QStringLiteral("remove"), card);
         sheet = nextSheet();
         tapClosing(sheet, u"removeOk"_qs);
         QTRY_COMPARE(done.count(), 3);
         QCOMPARE(lastBody(u"/enterprise/group/removeUser"_qs).value("is_black"), 0);
-        QVERIFY(!demoGroup().member(carol));
+        QVERIFY(!demoGroup().member(kCarolId));
         QTRY_VERIFY(!m_app->get<AppRouter>().location().startsWith(u"/contacts/detail"));
     }
 
@@ -461,8 +462,8 @@ private Q_SLOTS:
         if (languages.isEmpty()) {
             languages = { u"zh-Hans"_qs, u"en"_qs };
         }
-        demoGroup().member(carol)->noSpeakTime = m_demo->store().now() + 3 * 24 * 3600 * 1000LL;
-        demoGroup().member(carol)->noSpeakDay = 3;
+        demoGroup().member(kCarolId)->noSpeakTime = m_demo->store().now() + 3 * 24 * 3600 * 1000LL;
+        demoGroup().member(kCarolId)->noSpeakDay = 3;
         for (const QString& language : std::as_const(languages)) {
             for (const int width : { 1280, 420 }) {
                 m_tester.reset();
@@ -477,14 +478,14 @@ private Q_SLOTS:
                 const QString stem
                     = dir + u"/group-members-"_qs + language + u'-' + QString::number(width);
                 settledGrab(*m_app->window).save(stem + u".png"_qs);
-                m_members->openActions(bob, m_page);
+                m_members->openActions(kBobId, m_page);
                 QObject* sheet = nextSheet();
                 settledGrab(*m_app->window).save(stem + u"-options.png"_qs);
                 answer(sheet, QStringLiteral("nospeak"));
                 sheet = nextSheet();
                 settledGrab(*m_app->window).save(stem + u"-mute.png"_qs);
                 answer(sheet, QVariant());
-                m_members->openActions(carol, m_page);
+                m_members->openActions(kCarolId, m_page);
                 answer(nextSheet(), QStringLiteral("remove"));
                 sheet = nextSheet();
                 settledGrab(*m_app->window).save(stem + u"-remove.png"_qs);
@@ -494,5 +495,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestGroupMembersPage)
+VT_TEST_MAIN(TestGroupMembersPage)
 #include "test_group_members_page.moc"

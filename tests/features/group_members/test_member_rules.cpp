@@ -3,6 +3,7 @@
 #include "features/group_members/group_member_sheets.h"
 #include "features/group_members/member_rules.h"
 #include "features/group_members/no_speak_sheet_state.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -196,5 +197,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMemberRules)
+VT_TEST_GUILESS_MAIN(TestMemberRules)
 #include "test_member_rules.moc"

@@ -1,4 +1,5 @@
 #include "home_fixture.h"
+#include "test_main.h"
 
 #include "core/net/api_exception.h"
 #include "core/ws/ws_service.h"
@@ -406,5 +407,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHomeController)
+VT_TEST_MAIN(TestHomeController)
 #include "test_home_controller.moc"

@@ -1,5 +1,6 @@
 #include "home_fixture.h"
 #include "screen_window.h"
+#include "test_main.h"
 
 #include "core/platform/app_foreground.h"
 #include "core/platform/noop_adapters.h"
@@ -20,13 +21,6 @@
 #include <QtTest>
 
 #include <functional>
-
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ChatPlugin)
 
 using namespace vt;
 using namespace vt::test;
@@ -764,5 +758,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHomePages)
+VT_TEST_MAIN(TestHomePages)
 #include "test_home_pages.moc"

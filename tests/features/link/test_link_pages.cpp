@@ -1,6 +1,7 @@
 #include "await.h"
 #include "prefs.h"
 #include "screen_window.h"
+#include "test_main.h"
 
 #include "composition/composition.h"
 #include "core/i18n/app_i18n.h"
@@ -16,10 +17,6 @@
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_LinkPlugin)
 
 using namespace vt;
 using namespace vt::test;
@@ -137,5 +134,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestLinkPages)
+VT_TEST_MAIN(TestLinkPages)
 #include "test_link_pages.moc"

@@ -1,4 +1,5 @@
 #include "login_fixture.h"
+#include "test_main.h"
 
 #include "features/login/demo_login.h"
 #include "features/login/login_controller.h"
@@ -390,5 +391,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestLoginController)
+VT_TEST_MAIN(TestLoginController)
 #include "test_login_controller.moc"

@@ -1,6 +1,7 @@
 #include "login_fixture.h"
 #include "qr_decode.h"
 #include "screen_window.h"
+#include "test_main.h"
 
 #include "core/ui/dialogs.h"
 #include "features/login/desktop_login_controller.h"
@@ -16,12 +17,6 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_SplashPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
 
 using namespace vt;
 using namespace vt::test;
@@ -453,5 +448,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestLoginPages)
+VT_TEST_MAIN(TestLoginPages)
 #include "test_login_pages.moc"

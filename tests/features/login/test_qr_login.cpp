@@ -1,5 +1,6 @@
 #include "login_fixture.h"
 #include "qr_decode.h"
+#include "test_main.h"
 
 #include "data/geo/geo_ip_service.h"
 #include "domain/session/qr_login_session.h"
@@ -300,5 +301,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestQrLogin)
+VT_TEST_MAIN(TestQrLogin)
 #include "test_qr_login.moc"

@@ -1,4 +1,5 @@
 #include "login_fixture.h"
+#include "test_main.h"
 
 #include "features/login/account_filter.h"
 #include "features/login/register_controller.h"
@@ -12,7 +13,7 @@ namespace {
 
 const char* const kRegisterPath = "/common/pub/register";
 
-std::unique_ptr<RegisterController> openPage(LoginFixture& f, bool addAccount = false)
+std::unique_ptr<RegisterController> openRegisterPage(LoginFixture& f, bool addAccount = false)
 {
     return std::make_unique<RegisterController>(f.services(), addAccount);
 }
@@ -116,7 +117,7 @@ private Q_SLOTS:
         QFETCH(QString, repass);
         QFETCH(QString, toast);
         LoginFixture f(m_demo);
-        auto page = openPage(f);
+        auto page = openRegisterPage(f);
         fill(*page, account, nickname, password, repass);
         auto pending = startRegister(*page);
         if (toast.isEmpty()) {
@@ -148,7 +149,7 @@ private Q_SLOTS:
         QFETCH(QString, hint);
         QFETCH(bool, codeRow);
         LoginFixture f(m_demo);
-        auto page = openPage(f);
+        auto page = openRegisterPage(f);
         f.applyConfig([](GlobalConfig& c) { c.sysInfo.regauth = 0; });
         QSignalSpy changed(page.get(), &RegisterController::configChanged);
         f.applyConfig([regauth](GlobalConfig& c) { c.sysInfo.regauth = regauth; });
@@ -164,7 +165,7 @@ private Q_SLOTS:
     {
         LoginFixture f(m_demo);
         f.router().go(QStringLiteral("/login/register"));
-        auto page = openPage(f);
+        auto page = openRegisterPage(f);
         fill(*page, u" erin "_qs, u" Erin "_qs, u" pass1 "_qs, u" pass1 "_qs);
         page->setCode(u"999"_qs);
         auto pending = startRegister(*page);
@@ -198,7 +199,7 @@ private Q_SLOTS:
         f.router().go(QStringLiteral("/mine/accounts"));
         f.router().push(QStringLiteral("/mine/accounts/add"));
         f.router().push(QStringLiteral("/mine/accounts/add/register"));
-        auto page = openPage(f, true);
+        auto page = openRegisterPage(f, true);
         QVERIFY(page->codeRowShown());
         fill(*page, u"new+one@x"_qs, u"New"_qs, u"pass12"_qs, u"pass12"_qs);
         await(page->sendCodeTask());
@@ -221,7 +222,7 @@ private Q_SLOTS:
     {
         LoginFixture f(m_demo);
         f.router().go(QStringLiteral("/login/register"));
-        auto page = openPage(f);
+        auto page = openRegisterPage(f);
         fill(*page, u"alice"_qs, u"A"_qs, u"pass12"_qs, u"pass12"_qs);
         auto pending = startRegister(*page);
         QTRY_COMPARE(f.notices->toasts, QStringList { u"This account is already registered"_qs });
@@ -236,13 +237,13 @@ private Q_SLOTS:
     {
         LoginFixture f(m_demo);
         f.router().go(QStringLiteral("/login/register"));
-        auto page = openPage(f);
+        auto page = openRegisterPage(f);
         page->goBack();
         QCOMPARE(f.stack(), QStringList { u"/login"_qs });
 
         f.store().applyLogin(user(u"u1"_qs), u"t1"_qs);
         f.router().go(QStringLiteral("/mine/accounts/add/register"));
-        auto adding = openPage(f, true);
+        auto adding = openRegisterPage(f, true);
         adding->goBack();
         QCOMPARE(f.stack(), QStringList { u"/mine/accounts/add"_qs });
     }
@@ -281,5 +282,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRegisterController)
+VT_TEST_MAIN(TestRegisterController)
 #include "test_register_controller.moc"

@@ -11,6 +11,7 @@
 #include "features/login/language_picker.h"
 #include "manual_clock.h"
 #include "prefs.h"
+#include "test_main.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -23,9 +24,6 @@
 
 #include <functional>
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
 
 using namespace vt;
 
@@ -344,5 +342,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestLoginControls)
+VT_TEST_MAIN(TestLoginControls)
 #include "test_login_controls.moc"

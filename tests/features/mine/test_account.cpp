@@ -1,7 +1,9 @@
 #include "await.h"
 #include "log_capture.h"
 #include "screen_window.h"
+#include "scripted_chooser.h"
 #include "signed_in_fixture.h"
+#include "test_main.h"
 
 #include "core/media/media_picker.h"
 #include "core/ui/desktop_flags.h"
@@ -20,34 +22,10 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_MinePlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ConversationsPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ContactsPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_WindowPlugin)
-
 using namespace vt;
 using namespace vt::test;
 
 namespace {
-
-// The file dialog: the files a test names, nothing (cancelled), or a failure.
-class ScriptedChooser final : public FileChooser {
-public:
-    QList<QUrl> files;
-    bool fail = false;
-    QCoro::Task<QList<QUrl>> chooseFiles(QString) override
-    {
-        if (fail) {
-            throw std::runtime_error("portal gone");
-        }
-        co_return QList<QUrl>(files);
-    }
-};
 
 // Types ASCII text into the window's focused item, one key at a time.
 void keyClicks(QWindow* window, const QString& text)
@@ -67,13 +45,6 @@ bool hasText(QQuickItem* item, const QString& text)
     const QList<QQuickItem*> under = item->findChildren<QQuickItem*>();
     return std::any_of(under.begin(), under.end(),
         [&](QQuickItem* child) { return child->property("text").toString() == text; });
-}
-
-void click(QQuickItem* item)
-{
-    QVERIFY(item);
-    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseClick(item->window(), Qt::LeftButton, {}, at);
 }
 
 const QString kSendCode = QStringLiteral("/common/pub/sendCode");
@@ -873,5 +844,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAccount)
+VT_TEST_MAIN(TestAccount)
 #include "test_account.moc"

@@ -2,6 +2,7 @@
 #include "log_capture.h"
 #include "screen_window.h"
 #include "signed_in_fixture.h"
+#include "test_main.h"
 
 #include "core/i18n/locale_controller.h"
 #include "core/platform/app_version_source.h"
@@ -19,16 +20,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_MinePlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ConversationsPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ContactsPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_WindowPlugin)
-
 using namespace vt;
 using namespace vt::test;
 
@@ -41,13 +32,6 @@ public:
     // A copy: GCC 12 moves a member named in co_return.
     QCoro::Task<AppVersionInfo> read() override { co_return AppVersionInfo(info); }
 };
-
-void click(QQuickItem* item)
-{
-    QVERIFY(item);
-    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseClick(item->window(), Qt::LeftButton, {}, at);
-}
 
 const char* const kManifest = "/update.json";
 
@@ -647,5 +631,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMine)
+VT_TEST_MAIN(TestMine)
 #include "test_mine.moc"

@@ -1,6 +1,8 @@
 #include "log_capture.h"
 #include "screen_window.h"
+#include "scripted_chooser.h"
 #include "signed_in_fixture.h"
+#include "test_main.h"
 
 #include "core/audio/media_module.h"
 #include "core/media/media_picker.h"
@@ -21,27 +23,10 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_MinePlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ConversationsPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ContactsPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_WindowPlugin)
-
 using namespace vt;
 using namespace vt::test;
 
 namespace {
-
-void click(QQuickItem* item)
-{
-    QVERIFY(item);
-    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseClick(item->window(), Qt::LeftButton, {}, at);
-}
 
 // The texts of the QR codes zbarimg reads in a picture, "" when it reads none.
 QString decoded(const QString& path)
@@ -55,20 +40,6 @@ QString decoded(const QString& path)
     }
     return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
 }
-
-// The file dialog: the files a test names, nothing (cancelled), or a failure.
-class ScriptedChooser final : public FileChooser {
-public:
-    QList<QUrl> files;
-    bool fail = false;
-    QCoro::Task<QList<QUrl>> chooseFiles(QString) override
-    {
-        if (fail) {
-            throw std::runtime_error("portal gone");
-        }
-        co_return QList<QUrl>(files);
-    }
-};
 
 // A photo-like picture of the QR code of `text`: a quiet zone, `module` pixels a module,
 // turned by `degrees` on a grey background.
@@ -608,5 +579,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestQrCode)
+VT_TEST_MAIN(TestQrCode)
 #include "test_qr_code.moc"

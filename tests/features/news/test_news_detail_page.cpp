@@ -4,8 +4,10 @@
 // from a chat shows its article without looking anything up; the first visit shows the cache
 // or the skeleton and the retry view.
 #include "await.h"
+#include "news_feeds.h"
 #include "screen_window.h"
 #include "signed_in_fixture.h"
+#include "test_main.h"
 
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
@@ -26,40 +28,12 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_NewsPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ChatPlugin)
-
 using namespace vt;
 using namespace vt::test;
 
 namespace {
 
 const QString kSend = QStringLiteral("/enterprise/im/sendMessage");
-
-void feedsOnDemo(ComposedFixture& f)
-{
-    for (const QString& key : DemoNews::keys()) {
-        qputenv(
-            "VANTORELL_NEWS_FEED_" + key.toUpper().toLatin1(), f.demo.news().feedUrl(key).toUtf8());
-    }
-}
-
-// Once the router view has settled: the stack view takes no press while a page slides in,
-// and on a loaded machine the slide can still run after the page has loaded its content. An
-// animator slides the page, so its items' places do not change while it runs and they look
-// still.
-void click(ScreenWindow& w, const QString& name)
-{
-    QTRY_VERIFY_WITH_TIMEOUT(w.settled(), 15000);
-    const auto at = settledCentre([&] { return w.findOnPage(name); });
-    QVERIFY2(at, qPrintable(name));
-    QTest::mouseClick(&w.window, Qt::LeftButton, {}, at->toPoint());
-}
 
 QVariantMap cardOf(NewsListPageController& page, const QString& key)
 {
@@ -345,5 +319,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestNewsDetailPage)
+VT_TEST_MAIN(TestNewsDetailPage)
 #include "test_news_detail_page.moc"

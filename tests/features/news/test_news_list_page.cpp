@@ -1,8 +1,10 @@
 // The news list page on the real main window: alice's composed engine with the feeds on the
 // demo backend; cards come in, "more" unfolds a source, an opened article greys on return
 // and the search finds a source by its translated name.
+#include "news_feeds.h"
 #include "screen_window.h"
 #include "signed_in_fixture.h"
+#include "test_main.h"
 
 #include "core/ui/desktop_flags.h"
 #include "features/news/news_list_page_controller.h"
@@ -12,35 +14,10 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_NewsPlugin)
-
 using namespace vt;
 using namespace vt::test;
 
 namespace {
-
-// The app reads its feed addresses from settings: every one on the demo backend.
-void feedsOnDemo(ComposedFixture& f)
-{
-    for (const QString& key : DemoNews::keys()) {
-        qputenv(
-            "VANTORELL_NEWS_FEED_" + key.toUpper().toLatin1(), f.demo.news().feedUrl(key).toUtf8());
-    }
-}
-
-// Once the router view has settled: the stack view takes no press while a page slides in.
-void click(ScreenWindow& w, const QString& name)
-{
-    QTRY_VERIFY_WITH_TIMEOUT(w.settled(), 15000);
-    const auto at = settledCentre([&] { return w.findOnPage(name); });
-    QVERIFY2(at, qPrintable(name));
-    QTest::mouseClick(&w.window, Qt::LeftButton, {}, at->toPoint());
-}
 
 void type(ScreenWindow& w, const char* text)
 {
@@ -210,5 +187,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestNewsListPage)
+VT_TEST_MAIN(TestNewsListPage)
 #include "test_news_list_page.moc"

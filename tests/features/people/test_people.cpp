@@ -3,6 +3,8 @@
 // route table's factory, and the pages themselves in a window.
 #include "screen_window.h"
 #include "signed_in_fixture.h"
+#include "test_main.h"
+#include "test_text.h"
 
 #include "core/net/network_access.h"
 #include "core/ui/desktop_flags.h"
@@ -35,26 +37,12 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ChatPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_PeoplePlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ReportPlugin)
-
 using namespace vt;
 using namespace vt::test;
 
 namespace {
 
 const QString fern = QStringLiteral("10005");
-
-QJsonObject obj(const char* json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
 
 bool hasContact(ServiceContainer& c, const QString& id)
 {
@@ -739,5 +727,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPeople)
+VT_TEST_MAIN(TestPeople)
 #include "test_people.moc"

@@ -1,7 +1,9 @@
 // Reports through the real composition: alice's engine against the demo backend, the
 // repository, the sheet other features open (in a window, through the kit's dialogs) and the
 // complaint page the route table builds.
+#include "screen_window.h"
 #include "signed_in_fixture.h"
+#include "test_main.h"
 
 #include "core/net/api_exception.h"
 #include "core/ui/desktop_flags.h"
@@ -25,18 +27,6 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ChatPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_PeoplePlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ReportPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_MediaViewerPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ConversationsPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ContactsPlugin)
 
 using namespace vt;
 using namespace vt::test;
@@ -85,7 +75,7 @@ struct SheetHost {
 };
 
 // The named item under `start`, visible or not.
-QQuickItem* findItem(QQuickItem* start, const QString& name)
+QQuickItem* findNearest(QQuickItem* start, const QString& name)
 {
     QList<QQuickItem*> queue { start };
     while (!queue.isEmpty()) {
@@ -96,13 +86,6 @@ QQuickItem* findItem(QQuickItem* start, const QString& name)
         queue << item->childItems();
     }
     return nullptr;
-}
-
-void click(QQuickItem* item)
-{
-    QVERIFY(item);
-    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseClick(item->window(), Qt::LeftButton, {}, at);
 }
 
 } // namespace
@@ -377,11 +360,11 @@ private Q_SLOTS:
         ReportFormController* form = formOf(sheet);
         QVERIFY(form);
         QCOMPARE(form->target(), target);
-        QQuickItem* submit = findItem(sheet, u"report-submit"_qs);
+        QQuickItem* submit = findNearest(sheet, u"report-submit"_qs);
         QVERIFY(submit);
         QVERIFY(!submit->isEnabled());
-        QVERIFY(findItem(sheet, u"reportPreview"_qs)->isVisible());
-        click(findItem(sheet, u"reportReason2"_qs));
+        QVERIFY(findNearest(sheet, u"reportPreview"_qs)->isVisible());
+        click(findNearest(sheet, u"reportReason2"_qs));
         QTRY_COMPARE(form->chosen(), 2);
         QVERIFY(submit->isEnabled());
         form->setDetail(u"  see the link  "_qs);
@@ -400,7 +383,7 @@ private Q_SLOTS:
         sheet = openSheet(
             host, ReportTarget::group(u"20001"_qs, {}), cancelled, u"chat.complaint"_qs);
         QVERIFY(sheet);
-        click(findItem(sheet, u"reportCancel"_qs));
+        click(findNearest(sheet, u"reportCancel"_qs));
         QTRY_VERIFY(cancelled.has_value());
         QCOMPARE(*cancelled, false);
         QCOMPARE(f->requests(kSubmit), 1);
@@ -420,14 +403,14 @@ private Q_SLOTS:
         ReportFormController* form = formOf(sheet);
         QVERIFY(form);
         // The sheet fits the 800-high window: submit is in sight without scrolling.
-        QQuickItem* submit = findItem(sheet, u"report-submit"_qs);
+        QQuickItem* submit = findNearest(sheet, u"report-submit"_qs);
         QTRY_VERIFY(submit->height() > 0
             && submit->mapRectToScene(submit->boundingRect()).bottom() <= 800
             && submit->mapRectToScene(submit->boundingRect()).top() >= 0);
         form->choose(0);
         form->setDetail(u"still there"_qs);
         f->toasts.clear();
-        click(findItem(sheet, u"report-submit"_qs));
+        click(findNearest(sheet, u"report-submit"_qs));
         QTRY_COMPARE(f->toasts, QStringList { f->tr("report.errDuplicate") });
         QTRY_VERIFY(!form->busy());
         QVERIFY(!result);
@@ -436,7 +419,7 @@ private Q_SLOTS:
 
         f->toasts.clear();
         f->demo.loopback().queueReply(kSubmit, ScriptedReply::envelope(-1, {}, u"登录已过期"_qs));
-        click(findItem(sheet, u"report-submit"_qs));
+        click(findNearest(sheet, u"report-submit"_qs));
         QTRY_VERIFY(result.has_value());
         QCOMPARE(*result, false);
         QCOMPARE(relogins, 1);
@@ -511,8 +494,8 @@ private Q_SLOTS:
 
         f->router().push(u"/mine/about/complaint"_qs);
         QQuickItem* page = nullptr;
-        QTRY_VERIFY((page = findItem(host.root, u"report-detail"_qs)) && page->isVisible());
-        QVERIFY(!findItem(host.root, u"reportTargetBlock"_qs)->isVisible());
+        QTRY_VERIFY((page = findNearest(host.root, u"report-detail"_qs)) && page->isVisible());
+        QVERIFY(!findNearest(host.root, u"reportTargetBlock"_qs)->isVisible());
         host.screenshot(u"report-page"_qs + suffix);
 
         std::optional<bool> result;
@@ -529,5 +512,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestReport)
+VT_TEST_MAIN(TestReport)
 #include "test_report.moc"

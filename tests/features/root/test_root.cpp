@@ -1,5 +1,6 @@
 #include "../../domain/session/session_fixture.h"
 #include "composition/services/services.h"
+#include "test_main.h"
 
 #include "await.h"
 #include "composition/composition.h"
@@ -17,14 +18,6 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_SplashPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_RootPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
 
 using namespace vt;
 using namespace vt::test;
@@ -184,5 +177,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRoot)
+VT_TEST_MAIN(TestRoot)
 #include "test_root.moc"

@@ -1,4 +1,5 @@
 #include "shell_fixture.h"
+#include "test_main.h"
 
 #include "await.h"
 #include "core/i18n/app_i18n.h"
@@ -11,13 +12,6 @@
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_SplashPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
 
 using namespace vt;
 
@@ -353,5 +347,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestShell)
+VT_TEST_MAIN(TestShell)
 #include "test_shell.moc"

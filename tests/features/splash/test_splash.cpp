@@ -1,6 +1,7 @@
 #include "composition/services/services.h"
 #include "core/ui/rounded_image.h"
 #include "core/util/service_container.h"
+#include "test_main.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -10,9 +11,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_SplashPlugin)
 
 using namespace vt;
 
@@ -148,5 +146,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSplash)
+VT_TEST_MAIN(TestSplash)
 #include "test_splash.moc"

@@ -2,6 +2,7 @@
 // backend's music plane: the home's cached-then-fresh lists and what offline leaves of them,
 // the staged detail pages, the search's debounce and numbering, the player page's slider,
 // download reason and lyric, the downloads page's queue.
+#include "test_main.h"
 #include "tunora_fixture.h"
 
 #include "await.h"
@@ -444,5 +445,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTunoraControllers)
+VT_TEST_MAIN(TestTunoraControllers)
 #include "test_tunora_controllers.moc"

@@ -4,6 +4,7 @@
 // deletes after asking; the player page shares its song to the chats picked. Each at 1280 (the
 // music window's layout) and 420 wide.
 #include "screen_window.h"
+#include "test_main.h"
 #include "tunora_fixture.h"
 
 #include "await.h"
@@ -22,14 +23,6 @@
 
 #include <cmath>
 
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_HomePlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_LoginPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_TunoraPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ChatPlugin)
-
 using namespace vt;
 using namespace vt::test;
 
@@ -37,7 +30,7 @@ namespace {
 
 const QString kSend = QStringLiteral("/enterprise/im/sendMessage");
 
-void click(ScreenWindow& w, const QString& name, Qt::MouseButton button = Qt::LeftButton)
+void clickNamed(ScreenWindow& w, const QString& name, Qt::MouseButton button = Qt::LeftButton)
 {
     const auto at = settledCentre([&] { return w.find(name); });
     QVERIFY2(at, qPrintable(name));
@@ -149,7 +142,7 @@ private Q_SLOTS:
         checkFills(w, u"tunoraSearchPill"_qs, width);
         w.screenshot(u"tunora-home"_qs + suffix);
 
-        click(w, u"tunoraSearchPill"_qs);
+        clickNamed(w, u"tunoraSearchPill"_qs);
         QTRY_COMPARE(f.top(), u"/tunora/search"_qs);
         QTRY_VERIFY(w.settled() && w.find(u"tunoraSearchField"_qs));
         QTRY_VERIFY(w.find(u"tunoraSearchField"_qs)->hasActiveFocus());
@@ -161,12 +154,12 @@ private Q_SLOTS:
         QVERIFY(w.find(u"tunoraTab_song"_qs));
         w.screenshot(u"tunora-search"_qs + suffix);
 
-        click(w, u"tunoraResultSong_0"_qs);
+        clickNamed(w, u"tunoraResultSong_0"_qs);
         QTRY_VERIFY(f.player().state().hasSong());
         QVERIFY(f.player().state().source.contains(u"Harbor"_qs));
         QTRY_VERIFY(w.find(u"tunoraMiniPlayer"_qs));
         QTRY_VERIFY(w.find(u"tunoraTilePlaying"_qs) || w.find(u"tunoraResultSong_0"_qs));
-        click(w, u"tunoraMiniTitle"_qs);
+        clickNamed(w, u"tunoraMiniTitle"_qs);
         QTRY_COMPARE(f.top(), u"/tunora/player"_qs);
         QTRY_VERIFY(w.settled() && w.find(u"tunoraPlayerTitle"_qs));
         QCOMPARE(w.find(u"tunoraPlayerTitle"_qs)->property("text").toString(),
@@ -180,7 +173,7 @@ private Q_SLOTS:
         // A song with a timed lyric.
         await(f.player().playSong(f.song(1001)));
         QTRY_VERIFY_WITH_TIMEOUT(page->lyricLines().size() > 3, 15000);
-        click(w, u"tunoraPlayerTab_1"_qs);
+        clickNamed(w, u"tunoraPlayerTab_1"_qs);
         QTRY_VERIFY(w.find(u"tunoraLyricList"_qs));
         const qint64 at = page->lyricLines().at(3).toMap().value(u"time"_qs).toLongLong();
         f.engine->position(at);
@@ -196,7 +189,7 @@ private Q_SLOTS:
         w.screenshot(u"tunora-lyric"_qs + suffix);
 
         // Back on the song tab the title line shows the active lyric line.
-        click(w, u"tunoraPlayerTab_0"_qs);
+        clickNamed(w, u"tunoraPlayerTab_0"_qs);
         QTRY_COMPARE(w.find(u"tunoraPlayerLyricLine"_qs)->property("text").toString(),
             page->lyricLines().at(3).toMap().value(u"text"_qs).toString());
     }
@@ -228,7 +221,7 @@ private Q_SLOTS:
         QTRY_VERIFY(w.find(u"tunoraCard_singers_0"_qs) && w.find(u"tunoraCard_sheets_0"_qs));
         QCOMPARE(list->property("contentHeight").toReal(), room);
         w.screenshot(u"tunora-home-cards-"_qs + QString::number(width));
-        click(w, u"tunoraCard_sheets_0"_qs);
+        clickNamed(w, u"tunoraCard_sheets_0"_qs);
         QTRY_VERIFY(f.top().startsWith(u"/tunora/sheet?id="_qs));
     }
 
@@ -247,7 +240,7 @@ private Q_SLOTS:
 
         f.router().push(u"/tunora/sheet?id=301"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(w.settled() && w.find(u"tunoraDetailSong_0"_qs), 15000);
-        click(w, u"tunoraDetailPlay"_qs);
+        clickNamed(w, u"tunoraDetailPlay"_qs);
         QTRY_VERIFY(f.player().state().hasSong());
         QCOMPARE(f.player().state().index, 0);
         QTRY_VERIFY(w.find(u"tunoraTilePlaying"_qs));
@@ -256,11 +249,11 @@ private Q_SLOTS:
         f.router().push(u"/tunora/singer?id=101"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(w.settled() && w.find(u"tunoraAlbumCard_0"_qs), 15000);
         w.screenshot(u"tunora-singer"_qs + suffix);
-        click(w, u"tunoraAlbumCard_0"_qs);
+        clickNamed(w, u"tunoraAlbumCard_0"_qs);
         QTRY_VERIFY(f.top().startsWith(u"/tunora/album?id="_qs));
         QTRY_VERIFY_WITH_TIMEOUT(w.settled() && w.find(u"tunoraDetailExtra"_qs), 15000);
         w.screenshot(u"tunora-album"_qs + suffix);
-        click(w, u"tunoraDetailExtra"_qs);
+        clickNamed(w, u"tunoraDetailExtra"_qs);
         QTRY_COMPARE(f.top(), u"/tunora/singer?id=101"_qs);
     }
 
@@ -284,7 +277,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(w.settled() && w.find(u"tunoraDownload_3"_qs), 15000);
 
         // Row 3: the third song, the whole catalogue as the queue.
-        click(w, u"tunoraDownload_2"_qs);
+        clickNamed(w, u"tunoraDownload_2"_qs);
         QTRY_COMPARE(f.player().state().queue.size(), 4);
         QCOMPARE(f.player().state().index, 2);
         QCOMPARE(f.player().state().current()->songId, 1003);
@@ -292,17 +285,17 @@ private Q_SLOTS:
 
         // A right click asks; cancel keeps the entry and shows nothing.
         f.toasts.clear();
-        click(w, u"tunoraDownload_0"_qs, Qt::RightButton);
+        clickNamed(w, u"tunoraDownload_0"_qs, Qt::RightButton);
         QTRY_VERIFY(shown(w.find(u"zavixDialogAction0"_qs)));
-        click(w, u"zavixDialogAction0"_qs);
+        clickNamed(w, u"zavixDialogAction0"_qs);
         QTRY_VERIFY(!w.find(u"zavixDialogAction0"_qs));
         QCOMPARE(downloads.state().items.size(), 4);
         QVERIFY(f.toasts.isEmpty());
         // Confirmed: the entry and its file go.
         const QString file = *downloads.state().pathOf(1001);
-        click(w, u"tunoraDownload_0"_qs, Qt::RightButton);
+        clickNamed(w, u"tunoraDownload_0"_qs, Qt::RightButton);
         QTRY_VERIFY(shown(w.find(u"zavixDialogAction1"_qs)));
-        click(w, u"zavixDialogAction1"_qs);
+        clickNamed(w, u"zavixDialogAction1"_qs);
         QTRY_COMPARE(downloads.state().items.size(), 3);
         QVERIFY(!QFile::exists(file));
         QTRY_COMPARE(f.toasts, QStringList { f.tr("tunora.deletedDownload") });
@@ -367,7 +360,7 @@ private Q_SLOTS:
         // Picks `chats` in the sheet and confirms, or cancels when there are none.
         const auto share = [&](const QStringList& chats) {
             const qsizetype before = opened.size();
-            click(w, u"tunoraPlayerShare"_qs);
+            clickNamed(w, u"tunoraPlayerShare"_qs);
             QTRY_COMPARE(opened.size(), before + 1);
             auto* model = opened.constLast().at(0).value<ForwardPickerModel*>();
             QTRY_VERIFY_WITH_TIMEOUT(!model->loading(), 15000);
@@ -416,5 +409,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTunoraPages)
+VT_TEST_MAIN(TestTunoraPages)
 #include "test_tunora_pages.moc"

@@ -1,6 +1,7 @@
 #include "await.h"
 #include "log_capture.h"
 #include "prefs.h"
+#include "test_main.h"
 
 #include "composition/composition.h"
 #include "core/channel/messenger.h"
@@ -21,11 +22,6 @@
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_RouterPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorell_WindowPlugin)
 
 using namespace vt;
 using namespace vt::test;
@@ -280,5 +276,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestWebWindow)
+VT_TEST_MAIN(TestWebWindow)
 #include "test_web_window.moc"
