@@ -363,10 +363,13 @@ QCoro::Task<> SfuRoom::leave()
     stopHeartbeat();
     stopStateRefresh();
     stopLevelPolling();
-    traceLine(QStringLiteral("离开房间"));
-    SfuRoomView v = m_view;
-    v.phase = SfuRoomPhase::leaving;
-    publishView(v);
+    // Hang-up and dispose both leave: only a room that was entered says so.
+    if (m_publish || m_receive || m_view.phase != SfuRoomPhase::idle) {
+        traceLine(QStringLiteral("离开房间"));
+        SfuRoomView v = m_view;
+        v.phase = SfuRoomPhase::leaving;
+        publishView(v);
+    }
     QStringList ids;
     for (const SidePtr& side : { m_publish, m_receive }) {
         if (side) {

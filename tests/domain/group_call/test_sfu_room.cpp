@@ -758,22 +758,31 @@ private Q_SLOTS:
         f.api.leaveReply = { false, 0, 0 };
         vt::test::await(f.room->leave());
         QVERIFY(f.room->lastLeave()->announce);
-        // Nothing to leave: no request, the idle view all the same.
+        // Nothing to leave: no request, no second "left" line, the idle view all the same.
+        const qsizetype views = f.views.size();
         vt::test::await(f.room->leave());
         QCOMPARE(f.api.callsOf(s("leave")).size(), 2);
         QCOMPARE(f.room->view().phase, SfuRoomPhase::idle);
+        qsizetype leftLines = 0;
+        for (const SfuTraceEntry& e : f.room->trace().entries()) {
+            leftLines += e.text == s("离开房间") ? 1 : 0;
+        }
+        QCOMPARE(leftLines, 2);
+        for (qsizetype i = views; i < f.views.size(); ++i) {
+            QCOMPARE(f.views[i].phase, SfuRoomPhase::idle);
+        }
 
         // After dispose nothing runs and nothing is published.
         vt::test::await(f.room->dispose());
         const qsizetype calls = f.api.calls.size();
-        const qsizetype views = f.views.size();
+        const qsizetype viewsAfterDispose = f.views.size();
         vt::test::await(f.room->refreshRoomState());
         vt::test::await(f.room->leave());
         vt::test::await(f.room->startScreenShare(s("screen:0"), false));
         f.clock.advance(120'000);
         f.settle();
         QCOMPARE(f.api.calls.size(), calls);
-        QCOMPARE(f.views.size(), views);
+        QCOMPARE(f.views.size(), viewsAfterDispose);
     }
 
     // The sign-in ends during the call: the room fails, the user is asked to sign in again
