@@ -38,7 +38,12 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     // Only the main window's real close ends the program; child windows come and go.
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/host/logo.png")));
+    // One small picture per size asked for rather than the 512-pixel one kept decoded.
+    QIcon icon;
+    for (const int size : { 16, 24, 32, 48, 64, 128 }) {
+        icon.addFile(QStringLiteral(":/host/logo-%1.png").arg(size), QSize(size, size));
+    }
+    QApplication::setWindowIcon(icon);
 
     // A development switch lets two programs run side by side.
     std::unique_ptr<vt::platform::SingleInstance> instance;

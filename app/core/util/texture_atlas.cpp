@@ -3,14 +3,19 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <utility>
+
 namespace vt {
 
 void capTextureAtlas()
 {
-    const QByteArray side = QByteArray::number(kAtlasSide);
-    for (const char* name : { "QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT" }) {
+    const std::pair<const char*, int> sides[] = {
+        { "QSG_ATLAS_WIDTH", kAtlasWidth },
+        { "QSG_ATLAS_HEIGHT", kAtlasHeight },
+    };
+    for (const auto& [name, side] : sides) {
         if (!qEnvironmentVariableIsSet(name)) {
-            qputenv(name, side);
+            qputenv(name, QByteArray::number(side));
         }
     }
 }

@@ -19,12 +19,13 @@ private Q_SLOTS:
             QByteArray wantWidth;
             QByteArray wantHeight;
         };
-        const QByteArray side = QByteArray::number(kAtlasSide);
+        const QByteArray width = QByteArray::number(kAtlasWidth);
+        const QByteArray height = QByteArray::number(kAtlasHeight);
         const QList<Case> cases {
-            { "nothing set", nullptr, nullptr, side, side },
+            { "nothing set", nullptr, nullptr, width, height },
             { "both set", "4096", "2048", "4096", "2048" },
-            { "width set", "512", nullptr, "512", side },
-            { "height set", nullptr, "256", side, "256" },
+            { "width set", "512", nullptr, "512", height },
+            { "height set", nullptr, "256", width, "256" },
         };
         for (const Case& c : cases) {
             qunsetenv("QSG_ATLAS_WIDTH");
