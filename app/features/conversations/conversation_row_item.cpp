@@ -184,6 +184,7 @@ void ConversationRowItem::setUnit(qreal unit)
     }
     m_unit = unit;
     setImplicitHeight((m_fold ? 96 : 126) * m_unit);
+    applyFonts();
     relayout();
     Q_EMIT unitChanged();
 }
@@ -205,11 +206,10 @@ void ConversationRowItem::relayout()
     }
 }
 
-void ConversationRowItem::componentComplete()
+void ConversationRowItem::findParts()
 {
-    QQuickItem::componentComplete();
-    if (objectName().isEmpty()) {
-        setObjectName(QStringLiteral("conversationRow"));
+    if (m_nameText != nullptr) {
+        return;
     }
     for (QQuickItem* child : childItems()) {
         const QString& name = child->objectName();
@@ -230,8 +230,35 @@ void ConversationRowItem::componentComplete()
             m_timeText = child;
         }
     }
+}
+
+// Set as soon as the unit is known: while the row is being made this comes before its texts
+// complete, so setting a font costs them no layout.
+void ConversationRowItem::applyFonts()
+{
+    findParts();
+    if (m_nameText == nullptr || qmlEngine(this) == nullptr || qFuzzyCompare(m_fontUnit, m_unit)) {
+        return;
+    }
+    const RowPalette& palette = paletteOf(qmlEngine(this));
+    setFontSize(m_nameText, palette.fontItem * m_unit);
+    setFontSize(m_previewText, 27 * m_unit);
+    setFontSize(m_timeText, palette.fontSmall * m_unit);
+    m_nameText->setProperty("color", palette.text);
+    m_timeText->setProperty("color", palette.textHint);
+    m_fontUnit = m_unit;
+}
+
+void ConversationRowItem::componentComplete()
+{
+    QQuickItem::componentComplete();
+    if (objectName().isEmpty()) {
+        setObjectName(QStringLiteral("conversationRow"));
+    }
+    findParts();
     Q_ASSERT(m_background && m_divider && m_placeholder && m_person && m_picture && m_nameText
         && m_previewText && m_timeText);
+    applyFonts();
     connect(m_picture, SIGNAL(statusChanged(QQuickImageBase::Status)), this,
         SLOT(pictureStatusChanged()));
     polish();
@@ -344,14 +371,7 @@ void ConversationRowItem::updatePolish()
     }
 
     // Sized before they take their texts, so each text is laid out once.
-    if (!qFuzzyCompare(m_fontUnit, u)) {
-        setFontSize(m_nameText, palette.fontItem * u);
-        setFontSize(m_previewText, 27 * u);
-        setFontSize(m_timeText, palette.fontSmall * u);
-        m_nameText->setProperty("color", palette.text);
-        m_timeText->setProperty("color", palette.textHint);
-        m_fontUnit = u;
-    }
+    applyFonts();
 
     // Time and badge, right-aligned.
     setText(m_timeText, m_time);

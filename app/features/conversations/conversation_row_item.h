@@ -117,6 +117,8 @@ private Q_SLOTS:
 private:
     // Something shown changed: laid out again before the next frame.
     void relayout();
+    void findParts();
+    void applyFonts();
     // A part made from its file on first use, hidden or shown after.
     QQuickItem* part(QPointer<QQuickItem>& slot, const char* file);
     // The part when it shows; hidden when it does not.
