@@ -6,7 +6,7 @@ import Vantorell.Contacts
 Rectangle {
     id: pill
 
-    required property ContactRow row
+    required property ContactRowFrame row
 
     objectName: "pendingBadge"
     height: 36 * row.unit

@@ -4,7 +4,7 @@ import Vantorell.Contacts
 
 // The online dot over the corner of a friend's picture.
 Rectangle {
-    required property ContactRow row
+    required property ContactRowFrame row
 
     objectName: "onlineDot"
     width: 20 * row.unit

@@ -6,7 +6,7 @@ import Vantorell.Contacts
 Rectangle {
     id: tile
 
-    required property ContactRow row
+    required property ContactRowFrame row
 
     width: 80 * row.unit
     height: width

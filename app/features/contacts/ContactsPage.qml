@@ -95,15 +95,15 @@ Rectangle {
 
         // One tap and one hover handler for every row rather than a set per row; letter
         // headers take no tap.
-        function rowAt(scenePoint: point): ContactRow {
+        function rowAt(scenePoint: point): ContactRowFrame {
             const at = contentItem.mapFromItem(null, scenePoint)
-            return itemAt(at.x, at.y) as ContactRow
+            return itemAt(at.x, at.y) as ContactRowFrame
         }
         // The scroll position is passed so that a binding follows it under a still pointer.
-        function rowUnder(scenePoint: point, scrolled: real): ContactRow {
+        function rowUnder(scenePoint: point, scrolled: real): ContactRowFrame {
             return scrolled === contentY ? rowAt(scenePoint) : null
         }
-        readonly property ContactRow hoveredRow: rowHover.hovered
+        readonly property ContactRowFrame hoveredRow: rowHover.hovered
                                                  ? rowUnder(rowHover.point.scenePosition, contentY) : null
 
         TapHandler {

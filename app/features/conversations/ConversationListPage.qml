@@ -121,12 +121,12 @@ Rectangle {
             // One set of pointer handlers for every row rather than a set per row: each asks
             // for the row under the point. The row under the pointer and the pressed one are
             // told so they can shade themselves.
-            function rowAt(scenePoint: point): ConversationRow {
+            function rowAt(scenePoint: point): ConversationRowFrame {
                 const at = contentItem.mapFromItem(null, scenePoint)
-                return itemAt(at.x, at.y) as ConversationRow
+                return itemAt(at.x, at.y) as ConversationRowFrame
             }
             // The scroll position is passed so that a binding follows it under a still pointer.
-            function rowUnder(scenePoint: point, scrolled: real): ConversationRow {
+            function rowUnder(scenePoint: point, scrolled: real): ConversationRowFrame {
                 return scrolled === contentY ? rowAt(scenePoint) : null
             }
             function openMenuAt(scenePoint: point) {
@@ -134,9 +134,9 @@ Rectangle {
                 if (row && !row.fold)
                     page.controller.showRowMenu(page, row.key, list.mapToGlobal(list.mapFromItem(null, scenePoint)))
             }
-            readonly property ConversationRow hoveredRow: rowHover.hovered
+            readonly property ConversationRowFrame hoveredRow: rowHover.hovered
                                                           ? rowUnder(rowHover.point.scenePosition, contentY) : null
-            readonly property ConversationRow pressedRow: rowTap.pressed ? rowAt(rowTap.point.scenePosition)
+            readonly property ConversationRowFrame pressedRow: rowTap.pressed ? rowAt(rowTap.point.scenePosition)
                                                           : rowMenuTap.pressed ? rowAt(rowMenuTap.point.scenePosition)
                                                           : null
 
@@ -176,7 +176,6 @@ Rectangle {
                 id: row
 
                 width: list.width
-                height: implicitHeight
                 unit: page.u
                 desktop: page.desktopMode
                 circleAvatar: page.controller.circleAvatar

@@ -1,6 +1,5 @@
 import QtQuick
 import Vantorell.Ui
-import Vantorell.Conversations
 
 // The last row while three or more conversations are pinned: folds and unfolds them (the
 // list handles the tap). The arrow points up while they are folded and down while they are
@@ -8,11 +7,10 @@ import Vantorell.Conversations
 Rectangle {
     id: row
 
-    // The row it belongs to: its loader's parent, which makes it while the row is made.
-    readonly property ConversationRow owner: parent ? parent.parent as ConversationRow : null
-    readonly property bool expanded: owner.expanded
-    readonly property bool pressed: owner.overlay === 2
-    readonly property real unit: owner.unit
+    // Set by the row.
+    property bool expanded: false
+    property bool pressed: false
+    property real unit: 1
 
     implicitHeight: 96 * unit
     color: pressed ? Theme.pageBackground : Theme.surface

@@ -1,15 +1,15 @@
 import QtQuick
 import Vantorell.Ui
-import Vantorell.Conversations
 
 // A row's badge when marked unread by hand (red) or unread while muted (grey).
 Rectangle {
-    // The row it belongs to: its loader's parent, which makes it while the row is made.
-    readonly property ConversationRow row: parent ? parent.parent as ConversationRow : null
+    // Set by the row.
+    property real unit: 1
+    property bool red: false
 
     objectName: "tileDot"
-    width: (row.badge === 2 ? 20 : 16) * row.unit
+    width: (red ? 20 : 16) * unit
     height: width
     radius: width / 2
-    color: row.badge === 2 ? Theme.danger : Theme.controlBorder
+    color: red ? Theme.danger : Theme.controlBorder
 }

@@ -1,13 +1,12 @@
 import QtQuick
-import Vantorell.Conversations
 
 // A row's badge while muted with nothing unread.
 Image {
-    // The row it belongs to: its loader's parent, which makes it while the row is made.
-    readonly property ConversationRow row: parent ? parent.parent as ConversationRow : null
+    // Set by the row.
+    property real unit: 1
 
     objectName: "tileMuted"
-    width: 30 * row.unit
+    width: 30 * unit
     height: width
     sourceSize.width: width
     sourceSize.height: height

@@ -269,6 +269,10 @@ private Q_SLOTS:
         QQuickItem* badge = nullptr;
         QTRY_VERIFY((badge = findNamed(pageItem, u"pendingBadge"_qs)));
         QCOMPARE(page->model()->rowAt(0).key, u"newFriends"_qs);
+        // The row's title stops short of the badge beside it.
+        QQuickItem* title = findNamed(badge->parentItem(), u"rowTitle"_qs);
+        QVERIFY(title);
+        QTRY_VERIFY(title->width() > 0 && title->x() + title->width() <= badge->x());
 
         SessionStore& session = app.get<SessionStore>();
         GlobalConfig config = session.state().config;

@@ -431,6 +431,43 @@ private Q_SLOTS:
         QCOMPARE(role(group, ConversationListModel::LiveCallRole).toString(), QString());
     }
 
+    // A row's parts follow its data: the count comes with unread messages, the draft's
+    // prefix pushes the preview to its right and takes it back when the draft goes, and the
+    // name stops short of the time.
+    void rowPartsFollowItsData()
+    {
+        openSignedIn(QSize(420, 800));
+        const QString id = u"20021"_qs;
+        store(local(id, m_app->clock->nowMs() + 1000, 3));
+        QQuickItem* tile = nullptr;
+        QTRY_VERIFY((tile = rowItem(id)));
+        const auto part = [&](const char16_t* name) {
+            return findVisibleItem(rowItem(id), QString::fromUtf16(name));
+        };
+        QTRY_VERIFY(part(u"tileCount"));
+        QQuickItem* name = part(u"tileName");
+        QQuickItem* preview = part(u"tilePreview");
+        QVERIFY(name && preview);
+        QCOMPARE(name->property("text").toString(), u"Local 20021"_qs);
+        QCOMPARE(preview->property("text").toString(), u"hi 20021"_qs);
+        QCOMPARE(preview->x(), name->x());
+        QVERIFY(name->x() + name->width() <= part(u"tileTime")->x());
+        QVERIFY(!part(u"tilePrefix"));
+
+        auto& repo = m_app->get<ConversationRepository>();
+        vt::test::await(repo.saveDraft(id, u"half"_qs));
+        QTRY_VERIFY(part(u"tilePrefix"));
+        QQuickItem* prefix = part(u"tilePrefix");
+        QTRY_COMPARE(preview->property("text").toString(), u"half"_qs);
+        QTRY_VERIFY(preview->x() >= prefix->x() + prefix->width());
+        QCOMPARE(prefix->x(), name->x());
+
+        vt::test::await(repo.saveDraft(id, QString()));
+        QTRY_VERIFY(!part(u"tilePrefix"));
+        QTRY_COMPARE(preview->x(), name->x());
+        QCOMPARE(preview->property("text").toString(), u"hi 20021"_qs);
+    }
+
     // On the desktop a row opens beside the list and is shown selected; on the phone layout
     // it opens the chat route with its id encoded.
     void openingARow()
