@@ -418,8 +418,9 @@ private Q_SLOTS:
         QTRY_COMPARE(findItem(bar, u"groupCallLabel"_qs)->property("text").toString(),
             f->container->get<AppI18n>().t(u"group.callPeople"_qs, { { u"n"_qs, 3 } }));
 
-        QQuickItem* pill = findItem(w.root, u"mentionPill"_qs);
-        QTRY_VERIFY(pill && pill->isVisible());
+        // The pill is made when it first shows.
+        QQuickItem* pill = nullptr;
+        QTRY_VERIFY((pill = findItem(w.root, u"mentionPill"_qs)) && pill->isVisible());
         const QPointF centre = pill->mapToScene(QPointF(pill->width() / 2, pill->height() / 2));
         QTest::mouseClick(&w.window, Qt::LeftButton, {}, centre.toPoint());
         QQuickItem* top = w.window.contentItem();
