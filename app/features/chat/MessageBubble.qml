@@ -143,8 +143,10 @@ Item {
         if (wantTag !== (tagPart !== null)) {
             drop(tagPart)
             tagPart = wantTag ? make("RowRoleTag.qml", header, tag => {
-                // Whole pixels, as a centring anchor would place it.
-                tag.y = Qt.binding(() => Math.round((header.height - tag.height) / 2))
+                // Where a centring anchor would put it: an odd whole size centres at its
+                // rounded-up half, keeping the box on whole pixels.
+                const centre = size => Math.trunc(size) % 2 ? (size + 1) / 2 : size / 2
+                tag.y = Qt.binding(() => centre(header.height) - centre(tag.height))
             }) : null
         }
         const wantQuote = form === "text" && quote !== ""
