@@ -274,8 +274,7 @@ Item {
             height: width
             radius: row.circleAvatar ? width / 2 : Theme.rpxRadiusMedium * row.u
             color: Theme.border
-            // No clip: the picture fills exactly this box (cropped by its fill mode) and the
-            // corners were never clipped round, so a clip node per row would draw nothing.
+            clip: true
             Image {
                 id: avatarImage
 
