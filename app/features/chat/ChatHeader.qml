@@ -122,58 +122,67 @@ Rectangle {
                 width: visible ? 56 : 0
                 height: parent.height
 
-                NavAction {
-                    objectName: "chatMore"
-                    anchors.centerIn: parent
-                    visible: !bar.system
-                    glyph: "more"
-                    tip: I18n.t("message.info")
-                    unit: bar.unit
-                    onClicked: bar.controller.openDetail()
+                // Made only where it shows: the desktop header has its own "more".
+                LatchedRepeater {
+                    shown: !bar.system && !bar.embedded
+
+                    NavAction {
+                        objectName: "chatMore"
+                        anchors.centerIn: parent
+                        visible: !bar.system
+                        glyph: "more"
+                        tip: I18n.t("message.info")
+                        unit: bar.unit
+                        onClicked: bar.controller.openDetail()
+                    }
                 }
             }
 
-            // The desktop actions.
-            Row {
-                visible: bar.embedded && !bar.system
-                height: parent.height
-                spacing: 8 * bar.unit
+            // The desktop actions, made only in the desktop frame.
+            LatchedRepeater {
+                shown: bar.embedded && !bar.system
 
-                NavAction {
-                    objectName: "chatNavRecord"
-                    glyph: "search"
-                    tip: I18n.t("chat.searchMsg")
-                    unit: bar.unit
-                    onClicked: bar.controller.openRecordSearch()
-                }
-                NavAction {
-                    id: callButton
+                Row {
+                    visible: bar.embedded && !bar.system
+                    height: side.height
+                    spacing: 8 * bar.unit
 
-                    objectName: "chatNavCall"
-                    visible: bar.controller.showCallButton
-                    glyph: "video"
-                    tip: I18n.t("common.webrtc")
-                    unit: bar.unit
-                    onClicked: {
-                        if (!bar.controller.mayOpenCallMenu())
-                            return
-                        const controller = bar.controller
-                        Dialogs.showAppMenu(bar, Dialogs.appMenuPosition(bar, callButton, 6),
-                                            controller.callMenu())
-                            .then(function(value) {
-                                if (value !== undefined && controller)
-                                    controller.chooseCall(value)
-                            })
+                    NavAction {
+                        objectName: "chatNavRecord"
+                        glyph: "search"
+                        tip: I18n.t("chat.searchMsg")
+                        unit: bar.unit
+                        onClicked: bar.controller.openRecordSearch()
                     }
+                    NavAction {
+                        id: callButton
+
+                        objectName: "chatNavCall"
+                        visible: bar.controller.showCallButton
+                        glyph: "video"
+                        tip: I18n.t("common.webrtc")
+                        unit: bar.unit
+                        onClicked: {
+                            if (!bar.controller.mayOpenCallMenu())
+                                return
+                            const controller = bar.controller
+                            Dialogs.showAppMenu(bar, Dialogs.appMenuPosition(bar, callButton, 6),
+                                                controller.callMenu())
+                                .then(function(value) {
+                                    if (value !== undefined && controller)
+                                        controller.chooseCall(value)
+                                })
+                        }
+                    }
+                    NavAction {
+                        objectName: "chatNavMore"
+                        glyph: "more"
+                        tip: I18n.t("message.info")
+                        unit: bar.unit
+                        onClicked: bar.controller.toggleInfoPanel()
+                    }
+                    Item { width: 16 * bar.unit; height: 1 }
                 }
-                NavAction {
-                    objectName: "chatNavMore"
-                    glyph: "more"
-                    tip: I18n.t("message.info")
-                    unit: bar.unit
-                    onClicked: bar.controller.toggleInfoPanel()
-                }
-                Item { width: 16 * bar.unit; height: 1 }
             }
         }
     }

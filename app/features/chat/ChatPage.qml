@@ -197,66 +197,79 @@ Rectangle {
         }
 
         // Shown over the oldest end while older history loads (the list's footer cannot be
-        // made as a bound component on Qt 6.4).
-        CircularSpinner {
-            objectName: "historySpinner"
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: 17 * page.u
-            visible: page.messageWindow.loadingHistory
-            width: 36 * page.u
-            height: width
-            strokeWidth: 2
+        // made as a bound component on Qt 6.4). Made the first time it shows, then kept.
+        LatchedRepeater {
+            shown: page.messageWindow.loadingHistory
+
+            CircularSpinner {
+                objectName: "historySpinner"
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 17 * page.u
+                visible: page.messageWindow.loadingHistory
+                width: 36 * page.u
+                height: width
+                strokeWidth: 2
+            }
         }
 
-        Rectangle {
-            id: mentionPill
+        // The two pills, each made the first time it shows, then kept.
+        LatchedRepeater {
+            shown: page.messageWindow.mentionCount > 0
 
-            objectName: "mentionPill"
-            visible: page.messageWindow.mentionCount > 0
-            x: 30 * page.u
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 140 * page.u
-            radius: 30 * page.u
-            color: Theme.attention
-            width: mentionText.implicitWidth + 32 * page.u
-            height: mentionText.implicitHeight + 16 * page.u
-            Text {
-                id: mentionText
+            Rectangle {
+                id: mentionPill
 
-                anchors.centerIn: parent
-                color: Theme.textInverse
-                font.pixelSize: Theme.rpxFontSizeSmall * page.u
-                textFormat: Text.PlainText
-                text: page.messageWindow.mentionCount
-                      + I18n.t(page.messageWindow.mentionCount === 1 ? "message.remindMe.one" : "message.remindMe")
+                objectName: "mentionPill"
+                visible: page.messageWindow.mentionCount > 0
+                x: 30 * page.u
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 140 * page.u
+                radius: 30 * page.u
+                color: Theme.attention
+                width: mentionText.implicitWidth + 32 * page.u
+                height: mentionText.implicitHeight + 16 * page.u
+                Text {
+                    id: mentionText
+
+                    anchors.centerIn: parent
+                    color: Theme.textInverse
+                    font.pixelSize: Theme.rpxFontSizeSmall * page.u
+                    textFormat: Text.PlainText
+                    text: page.messageWindow.mentionCount
+                          + I18n.t(page.messageWindow.mentionCount === 1 ? "message.remindMe.one" : "message.remindMe")
+                }
+                TapHandler { onTapped: page.messageWindow.openMentions() }
             }
-            TapHandler { onTapped: page.messageWindow.openMentions() }
         }
 
-        Rectangle {
-            id: newPill
+        LatchedRepeater {
+            shown: page.messageWindow.newCount > 0
 
-            objectName: "newMessagePill"
-            visible: page.messageWindow.newCount > 0
-            anchors.right: parent.right
-            anchors.rightMargin: 30 * page.u
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 140 * page.u
-            radius: 30 * page.u
-            color: Theme.primary
-            width: Math.max(height, newText.implicitWidth + 32 * page.u)
-            height: newText.implicitHeight + 16 * page.u
-            ElevationShadow { anchors.fill: parent; radius: parent.radius; z: -1 }
-            Text {
-                id: newText
+            Rectangle {
+                id: newPill
 
-                anchors.centerIn: parent
-                color: Theme.textInverse
-                font.pixelSize: Theme.rpxFontSizeSmall * page.u
-                textFormat: Text.PlainText
-                text: page.messageWindow.newCount
+                objectName: "newMessagePill"
+                visible: page.messageWindow.newCount > 0
+                anchors.right: parent.right
+                anchors.rightMargin: 30 * page.u
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 140 * page.u
+                radius: 30 * page.u
+                color: Theme.primary
+                width: Math.max(height, newText.implicitWidth + 32 * page.u)
+                height: newText.implicitHeight + 16 * page.u
+                ElevationShadow { anchors.fill: parent; radius: parent.radius; z: -1 }
+                Text {
+                    id: newText
+
+                    anchors.centerIn: parent
+                    color: Theme.textInverse
+                    font.pixelSize: Theme.rpxFontSizeSmall * page.u
+                    textFormat: Text.PlainText
+                    text: page.messageWindow.newCount
+                }
+                TapHandler { onTapped: page.scrollToNewest() }
             }
-            TapHandler { onTapped: page.scrollToNewest() }
         }
     }
 

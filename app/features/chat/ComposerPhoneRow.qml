@@ -59,24 +59,33 @@ ComposerLayout {
                 icon: layout.input.emojiOpen ? "keyboard" : "emoji"
                 onTapped: layout.input.composer.toggleEmoji()
             }
+            // More, or send once there is text; the send button is made the first time
+            // there is text to send.
             Item {
-                width: layout.input.composer.hasText && !layout.input.composer.voiceMode ? sendPill.width : moreButton.width
+                id: trailingEnd
+
+                readonly property bool sending: layout.input.composer.hasText && !layout.input.composer.voiceMode
+                width: sending ? (sendSlot.count > 0 ? sendSlot.itemAt(0).width : 0) : moreButton.width
                 height: 70 * layout.input.u
                 ComposerIconButton {
                     id: moreButton
 
                     objectName: "moreToggle"
-                    visible: !(layout.input.composer.hasText && !layout.input.composer.voiceMode)
+                    visible: !trailingEnd.sending
                     unit: layout.input.u
                     icon: layout.input.moreOpen ? "keyboard" : "addCircle"
                     onTapped: layout.input.composer.toggleMore()
                 }
-                SendPill {
-                    id: sendPill
+                LatchedRepeater {
+                    id: sendSlot
 
-                    visible: layout.input.composer.hasText && !layout.input.composer.voiceMode
-                    unit: layout.input.u
-                    onTapped: layout.input.composer.send()
+                    shown: trailingEnd.sending
+
+                    SendPill {
+                        visible: trailingEnd.sending
+                        unit: layout.input.u
+                        onTapped: layout.input.composer.send()
+                    }
                 }
             }
         }

@@ -70,23 +70,30 @@ Item {
         return textBody.contains(at) ? textBody.linkAt(at.x, at.y) : ""
     }
 
-    height: timeLine.height + (isSystem ? part.height : message.height)
+    // The parts a row has only where they show, made from their files when first needed and
+    // dropped when the row (reused for another message) no longer shows them: most rows are
+    // plain texts and make none, not even an empty loader.
+    property Item timeLine: null
+    property Item tagPart: null
+    property Item quotePart: null
+    // The system line, else the sending mark, else the presence dot.
+    property Item sidePart: null
+    property string sideFile: ""
+    // The bubble of a media or card kind.
+    property Item kindPart: null
+    property string kindMade: ""
+    property bool completed: false
 
-    // The row's optional parts are files loaded by URL with the row handed over, built only
-    // where they show: "" unloads. A reused row keeps a part whose file stays the same.
-    function load(loader: Loader, file: string) {
-        if (file === "")
-            loader.source = ""
-        else
-            loader.setSource(file, { row: row })
-    }
+    readonly property real lineHeight: timeLine ? timeLine.height : 0
 
-    // The bubble of a media or card kind, chosen by the row's form, with what that kind reads
-    // of the row; text rows, most of them, load none.
-    readonly property string kindFile: {
-        if (form === "text" || form === "system")
-            return ""
+    height: lineHeight + (isSystem ? (sidePart ? sidePart.height : 0) : message.height)
+
+    // The bubble file of a media or card kind, chosen by the row's form; text rows, most of
+    // them, make none.
+    function kindFileOf(form: string): string {
         switch (form) {
+        case "text":
+        case "system": return ""
         case "image": return "ImageBubble.qml"
         case "emoji": return "StickerBubble.qml"
         case "video": return "VideoBubble.qml"
@@ -100,23 +107,116 @@ Item {
         default: return "UnsupportedBubble.qml"
         }
     }
-    function loadKind() {
+
+    function drop(part: Item) {
+        if (part) {
+            // Gone from the frame now, though deleted later.
+            part.visible = false
+            part.parent = null
+            part.destroy()
+        }
+    }
+    // Makes the part of `file` in `parentItem`, then gives it its place: `place` returns the
+    // bindings of its x and y, which may read the part's own size.
+    function make(file: string, parentItem: Item, place): Item {
+        const component = Qt.createComponent(file)
+        const made = component.createObject(parentItem, { row: row })
+        if (!made) {
+            console.warn(component.errorString())
+            return null
+        }
+        if (place)
+            place(made)
+        return made
+    }
+
+    function syncParts() {
+        if (!completed)
+            return
+        if ((divider !== "") !== (timeLine !== null)) {
+            drop(timeLine)
+            timeLine = divider !== "" ? make("RowDivider.qml", row, null) : null
+        }
+        // The roles themselves, not properties bound to them: those may not have followed yet.
+        const system = form === "system"
+        const wantTag = !system && !mine && roleTag < 3
+        if (wantTag !== (tagPart !== null)) {
+            drop(tagPart)
+            tagPart = wantTag ? make("RowRoleTag.qml", header, tag => {
+                // Where a centring anchor would put it: an odd whole size centres at its
+                // rounded-up half, keeping the box on whole pixels.
+                const centre = size => Math.trunc(size) % 2 ? (size + 1) / 2 : size / 2
+                tag.y = Qt.binding(() => centre(header.height) - centre(tag.height))
+            }) : null
+        }
+        const wantQuote = form === "text" && quote !== ""
+        if (wantQuote !== (quotePart !== null)) {
+            drop(quotePart)
+            quotePart = wantQuote ? make("RowQuote.qml", content, quoted => {
+                quoted.x = Qt.binding(() => row.mine ? content.width - quoted.width : 0)
+                quoted.y = Qt.binding(() => bubble.y + bubble.height + 6 * row.u)
+            }) : null
+        }
+        syncSide()
+        syncKind()
+    }
+
+    // The system line of a recalled or event message, else the sending mark beside the
+    // user's own bubble, else the presence dot on someone else's avatar.
+    function syncSide() {
+        if (!completed)
+            return
+        const system = form === "system"
+        const mark = !system && mine && status !== "sent"
+        const presence = !system && !mine && online
+        const file = system ? "RowSystemLine.qml"
+                   : mark ? "RowStatusMark.qml"
+                   : presence ? "RowPresenceDot.qml" : ""
+        if (file === sideFile)
+            return
+        drop(sidePart)
+        sideFile = file
+        if (file === "") {
+            sidePart = null
+        } else if (system) {
+            sidePart = make(file, row, line => { line.y = Qt.binding(() => row.lineHeight) })
+        } else if (mark) {
+            sidePart = make(file, message, mark => {
+                mark.x = Qt.binding(() => content.x - 12 * row.u - mark.width)
+                mark.y = Qt.binding(() => content.y + bubble.y + (bubble.height - mark.height) / 2)
+            })
+        } else {
+            sidePart = make(file, message, dot => {
+                dot.x = Qt.binding(() => avatarBox.x + 88 * row.u - dot.width)
+                dot.y = Qt.binding(() => avatarBox.y + 88 * row.u - dot.height)
+            })
+        }
+    }
+
+    function syncKind() {
+        const kindFile = kindFileOf(form)
+        if (kindFile === kindMade)
+            return
+        drop(kindPart)
+        kindMade = kindFile
         if (kindFile === "") {
-            kindView.source = ""
+            kindPart = null
             return
         }
-        const properties = { payload: Qt.binding(() => row.payload), unit: Qt.binding(() => row.u) }
+        // What the kind reads of the row, followed as it changes: made with the values of now,
+        // then bound (an object made by a component takes no bindings as initial values).
+        const follow = { payload: () => row.payload, unit: () => row.u }
         switch (form) {
         case "image":
         case "video":
-            properties.windowWidth = Qt.binding(() => row.width)
+            follow.windowWidth = () => row.width
             break
         case "voice":
-            properties.mine = Qt.binding(() => row.mine)
-            properties.playingUrl = Qt.binding(() => row.playingVoice)
+            follow.mine = () => row.mine
+            follow.playingUrl = () => row.playingVoice
             break
         case "location":
-            properties.maxWidth = Qt.binding(() => row.maxBubble)
+            follow.maxWidth = () => row.maxBubble
             break
         case "emoji":
         case "file":
@@ -125,29 +225,42 @@ Item {
         case "news":
             break
         default: // a call, or a kind this version does not know
-            properties.mine = Qt.binding(() => row.mine)
+            follow.mine = () => row.mine
         }
-        kindView.setSource(kindFile, properties)
+        const initial = {}
+        for (const name in follow)
+            initial[name] = follow[name]()
+        const component = Qt.createComponent(kindFile)
+        const made = component.createObject(bubble, initial)
+        if (!made) {
+            console.warn(component.errorString())
+        } else {
+            for (const name in follow)
+                made[name] = Qt.binding(follow[name])
+        }
+        // Not every bubble has a tap of its own; its tap is the row's.
+        if (made && made["tapped"])
+            made["tapped"].connect(row.contentTapped)
+        kindPart = made
     }
-    onKindFileChanged: loadKind()
-    Component.onCompleted: loadKind()
 
-    // The time line; most rows have none.
-    Loader {
-        id: timeLine
-
-        readonly property string file: row.divider !== "" ? "RowDivider.qml" : ""
-
-        width: parent.width
-        onFileChanged: row.load(timeLine, file)
-        Component.onCompleted: row.load(timeLine, file)
+    onDividerChanged: syncParts()
+    onRoleTagChanged: syncParts()
+    onMineChanged: syncParts()
+    onQuoteChanged: syncParts()
+    onFormChanged: syncParts()
+    onStatusChanged: syncSide()
+    onOnlineChanged: syncSide()
+    Component.onCompleted: {
+        completed = true
+        syncParts()
     }
 
     Item {
         id: message
 
         visible: !row.isSystem
-        y: timeLine.height
+        y: row.lineHeight
         width: parent.width
         height: visible ? Math.max(88 * row.u, content.height) + 40 * row.u : 0
 
@@ -184,7 +297,9 @@ Item {
             }
         }
 
-        Column {
+        // The sender's header over the bubble, the bubble with its tail, and the quote under
+        // a reply, laid out by hand: no positioner to watch every row's parts.
+        Item {
             id: content
 
             readonly property real side: 30 * row.u + 80 * row.u + 20 * row.u
@@ -193,28 +308,24 @@ Item {
             width: Math.min(row.maxBubble + 14 * row.u,
                             Math.max(bubble.width + (row.tail ? 14 * row.u : 0),
                                      header.visible ? header.implicitWidth : 0,
-                                     quoteBox.width))
-            spacing: 6 * row.u
+                                     row.quotePart ? row.quotePart.width : 0))
+            height: row.quotePart ? row.quotePart.y + row.quotePart.height : bubble.y + bubble.height
 
-            Row {
+            // The owner or manager tag (made only for them), the name and the time.
+            Item {
                 id: header
 
                 visible: !row.mine
-                spacing: 6 * row.u
-                // The owner or manager tag; looked up and built only for them.
-                Loader {
-                    id: tag
-
-                    readonly property string file: row.roleTag < 3 ? "RowRoleTag.qml" : ""
-
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: item !== null
-                    onFileChanged: row.load(tag, file)
-                    Component.onCompleted: row.load(tag, file)
-                }
+                readonly property real tagRoom: row.tagPart ? row.tagPart.width + 6 * row.u : 0
+                implicitWidth: tagRoom + senderLine.width + 6 * row.u + timeText.implicitWidth
+                height: Math.max(senderLine.height, row.tagPart ? row.tagPart.height : 0)
                 Text {
+                    id: senderLine
+
                     objectName: "senderLine"
-                    text: row.senderName + "  "
+                    x: header.tagRoom
+                    // Not laid out at all on the user's own rows, which show no header.
+                    text: row.mine ? "" : row.senderName + "  "
                     textFormat: Text.PlainText
                     color: Theme.textTertiary
                     font.pixelSize: Theme.rpxFontSizeSmall * row.u
@@ -222,134 +333,80 @@ Item {
                     width: Math.min(implicitWidth, row.maxBubble * 0.7)
                 }
                 Text {
-                    anchors.baseline: parent.children[1].baseline
-                    text: row.time
+                    id: timeText
+
+                    x: senderLine.x + senderLine.width + 6 * row.u
+                    anchors.baseline: senderLine.baseline
+                    text: row.mine ? "" : row.time
                     textFormat: Text.PlainText
                     color: Theme.textPlaceholder
                     font.pixelSize: Theme.rpxFontSizeCaption * row.u
                 }
             }
 
+            // Half of a turned square beside the bubble, on the sender's side: far cheaper
+            // per row than painting a canvas.
             Item {
-                id: bubbleLine
+                id: tailShape
 
-                width: parent.width
-                height: bubble.height
-
-                // Half of a turned square beside the bubble, on the sender's side: far
-                // cheaper per row than painting a canvas.
-                Item {
-                    id: tailShape
-
-                    visible: row.tail
-                    x: row.mine ? bubble.x + bubble.width : 0
-                    y: row.type === "text" ? 12 * row.u : (bubble.height - height) / 2
-                    width: 14 * row.u
-                    height: 26 * row.u
-                    clip: true
-                    Rectangle {
-                        width: tailShape.height / Math.SQRT2
-                        height: width
-                        x: (row.mine ? 0 : tailShape.width) - width / 2
-                        y: (tailShape.height - height) / 2
-                        rotation: 45
-                        antialiasing: true
-                        color: row.mine ? Theme.bubbleMine : Theme.bubbleTheirs
-                    }
-                }
-
-                Item {
-                    id: bubble
-
-                    objectName: "bubble"
-                    readonly property bool isText: row.form === "text"
-                    x: row.mine ? parent.width - width - (row.tail ? 14 * row.u : 0)
-                                : (row.tail ? 14 * row.u : 0)
-                    width: isText ? textBubble.width : kindView.width
-                    height: isText ? textBubble.height : kindView.height
-
-                    Rectangle {
-                        id: textBubble
-
-                        visible: bubble.isText
-                        width: Math.min(row.maxBubble, (row.links ? textBody.width : textBody.contentWidth) + 36 * row.u)
-                        height: textBody.height + 20 * row.u
-                        radius: Theme.rpxRadiusSmall * row.u
-                        color: row.mine ? Theme.bubbleMine : Theme.bubbleTheirs
-
-                        // Plain text is laid out once at the widest a bubble allows and the
-                        // bubble takes the width of its longest line: sizing it by its implicit
-                        // width laid it out two or three times. Right-aligned (RTL) text is
-                        // moved left by the room it leaves, so it stays in the bubble. Markup
-                        // reports no line width of its own, so it keeps its implicit width.
-                        Text {
-                            id: textBody
-
-                            objectName: "bubbleText"
-                            x: 18 * row.u - (effectiveHorizontalAlignment === Text.AlignRight
-                                             ? width - contentWidth : 0)
-                            y: 10 * row.u
-                            width: row.links ? Math.min(implicitWidth, row.maxBubble - 36 * row.u)
-                                             : row.maxBubble - 36 * row.u
-                            // With links: markup built from escaped pieces by the model.
-                            textFormat: row.links ? Text.RichText : Text.PlainText
-                            text: bubble.isText ? row.body : ""
-                            wrapMode: Text.Wrap
-                            lineHeight: 1.3
-                            color: Theme.text
-                            font.pixelSize: Theme.rpxFontSizeSubhead * row.u
-                            onLinkActivated: link => row.linkActivated(link)
-                        }
-                    }
-
-                    // The bubble of a media or card kind; its tap is the row's, joined once per
-                    // bubble made rather than watched by an object in every row.
-                    Loader {
-                        id: kindView
-
-                        onLoaded: {
-                            // Not every bubble has a tap of its own.
-                            const tapped = item["tapped"]
-                            if (tapped)
-                                tapped.connect(row.contentTapped)
-                        }
-                    }
+                visible: row.tail
+                x: row.mine ? bubble.x + bubble.width : 0
+                y: bubble.y + (row.type === "text" ? 12 * row.u : (bubble.height - height) / 2)
+                width: 14 * row.u
+                height: 26 * row.u
+                clip: true
+                Rectangle {
+                    width: tailShape.height / Math.SQRT2
+                    height: width
+                    x: (row.mine ? 0 : tailShape.width) - width / 2
+                    y: (tailShape.height - height) / 2
+                    rotation: 45
+                    antialiasing: true
+                    color: row.mine ? Theme.bubbleMine : Theme.bubbleTheirs
                 }
             }
 
-            // The quoted message under a reply; built only for replies.
-            Loader {
-                id: quoteBox
+            // A text bubble is drawn here; a media or card kind's bubble is made inside it
+            // and the box takes its size, painting nothing of its own.
+            Rectangle {
+                id: bubble
 
-                readonly property string file: row.form === "text" && row.quote !== "" ? "RowQuote.qml" : ""
+                objectName: "bubble"
+                readonly property bool isText: row.form === "text"
+                x: row.mine ? parent.width - width - (row.tail ? 14 * row.u : 0)
+                            : (row.tail ? 14 * row.u : 0)
+                y: header.visible ? header.height + 6 * row.u : 0
+                width: isText ? Math.min(row.maxBubble, (row.links ? textBody.width : textBody.contentWidth) + 36 * row.u)
+                              : (row.kindPart ? row.kindPart.width : 0)
+                height: isText ? textBody.height + 20 * row.u : (row.kindPart ? row.kindPart.height : 0)
+                radius: Theme.rpxRadiusSmall * row.u
+                color: !isText ? "transparent" : row.mine ? Theme.bubbleMine : Theme.bubbleTheirs
 
-                anchors.right: row.mine ? parent.right : undefined
-                visible: item !== null
-                onFileChanged: row.load(quoteBox, file)
-                Component.onCompleted: row.load(quoteBox, file)
+                // Plain text is laid out once at the widest a bubble allows and the bubble
+                // takes the width of its longest line: sizing it by its implicit width laid it
+                // out two or three times. Right-aligned (RTL) text is moved left by the room it
+                // leaves, so it stays in the bubble. Markup reports no line width of its own,
+                // so it keeps its implicit width.
+                Text {
+                    id: textBody
+
+                    objectName: "bubbleText"
+                    visible: bubble.isText
+                    x: 18 * row.u - (effectiveHorizontalAlignment === Text.AlignRight
+                                     ? width - contentWidth : 0)
+                    y: 10 * row.u
+                    width: row.links ? Math.min(implicitWidth, row.maxBubble - 36 * row.u)
+                                     : row.maxBubble - 36 * row.u
+                    // With links: markup built from escaped pieces by the model.
+                    textFormat: row.links ? Text.RichText : Text.PlainText
+                    text: bubble.isText ? row.body : ""
+                    wrapMode: Text.Wrap
+                    lineHeight: 1.3
+                    color: Theme.text
+                    font.pixelSize: Theme.rpxFontSizeSubhead * row.u
+                    onLinkActivated: link => row.linkActivated(link)
+                }
             }
         }
-    }
-
-    // The one optional part a row has besides its message, built only where it shows: the
-    // system line of a recalled or event message, else the sending mark beside the user's
-    // own bubble, else the presence dot on someone else's avatar.
-    Loader {
-        id: part
-
-        readonly property bool mark: !row.isSystem && row.mine && row.status !== "sent"
-        readonly property bool presence: !row.isSystem && !row.mine && row.online
-
-        x: row.isSystem ? 0
-           : mark ? content.x - 12 * row.u - width
-           : avatarBox.x + 88 * row.u - width
-        y: row.isSystem ? timeLine.height
-           : message.y + (mark ? content.y + (bubbleLine.y + bubbleLine.height / 2) - height / 2
-                                : avatarBox.y + 88 * row.u - height)
-        readonly property string file: row.isSystem ? "RowSystemLine.qml"
-                                       : mark ? "RowStatusMark.qml"
-                                       : presence ? "RowPresenceDot.qml" : ""
-        onFileChanged: row.load(part, file)
-        Component.onCompleted: row.load(part, file)
     }
 }

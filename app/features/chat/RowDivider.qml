@@ -11,6 +11,7 @@ Item {
     required property MessageBubble row
 
     objectName: "rowDivider"
+    width: part.row.width
     height: dividerText.implicitHeight + 24 * part.row.u
     Text {
         id: dividerText

@@ -418,8 +418,9 @@ private Q_SLOTS:
         QTRY_COMPARE(findItem(bar, u"groupCallLabel"_qs)->property("text").toString(),
             f->container->get<AppI18n>().t(u"group.callPeople"_qs, { { u"n"_qs, 3 } }));
 
-        QQuickItem* pill = findItem(w.root, u"mentionPill"_qs);
-        QTRY_VERIFY(pill && pill->isVisible());
+        // The pill is made when it first shows.
+        QQuickItem* pill = nullptr;
+        QTRY_VERIFY((pill = findItem(w.root, u"mentionPill"_qs)) && pill->isVisible());
         const QPointF centre = pill->mapToScene(QPointF(pill->width() / 2, pill->height() / 2));
         QTest::mouseClick(&w.window, Qt::LeftButton, {}, centre.toPoint());
         QQuickItem* top = w.window.contentItem();
@@ -729,6 +730,67 @@ private Q_SLOTS:
             QVERIFY(quoted->mapToItem(row.get(), QPointF()).y() >= bubbleRect.bottom());
             QVERIFY(row->height() > quoted->mapToItem(row.get(), QPointF(0, quoted->height())).y());
         }
+    }
+
+    // A reused row takes the next message's kind with its roles set one at a time, the form
+    // before the payload: it ends with that kind's bubble only, and a bubble it dropped is
+    // gone from the row.
+    void rowKindFollowsReuse_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("text to file") << u"text"_qs << u"file"_qs;
+        QTest::newRow("file to text") << u"file"_qs << u"text"_qs;
+        QTest::newRow("file to system line") << u"file"_qs << u"system"_qs;
+        QTest::newRow("system line to file") << u"system"_qs << u"file"_qs;
+    }
+    void rowKindFollowsReuse()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        f->container->attachTo(&engine);
+        QQmlComponent component(&engine);
+        component.setData(
+            QByteArrayLiteral("import QtQuick\nimport Vantorell.Chat\n"
+                              "MessageBubble { index: 0; mine: false\n"
+                              " type: \"text\"; senderName: \"Bob\"; avatar: \"\"\n"
+                              " time: \"10:00\"; divider: \"\"; systemText: \"Bob recalled\"\n"
+                              " body: \"hello\"; links: false; quote: \"\"\n"
+                              " boxLabel: \"\"; status: \"sent\"; roleTag: 3; unit: 0.5 }"),
+            QUrl(QStringLiteral("qrc:/test/ReusedRowHarness.qml")));
+        const auto payloadOf = [](const QString& form) {
+            return form == u"file"_qs ? QVariantMap { { u"badge"_qs, u"PDF"_qs },
+                { u"name"_qs, u"plan.pdf"_qs }, { u"size"_qs, u"1 KB"_qs } }
+                                      : QVariantMap {};
+        };
+        std::unique_ptr<QQuickItem> row(
+            qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+                { { u"form"_qs, from }, { u"payload"_qs, payloadOf(from) } })));
+        QVERIFY2(row, qPrintable(component.errorString()));
+        QQuickWindow window;
+        window.resize(420, 400);
+        row->setParentItem(window.contentItem());
+        row->setWidth(420);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        row->setProperty("form", to);
+        row->setProperty("payload", payloadOf(to));
+        QSignalSpy framed(&window, &QQuickWindow::frameSwapped);
+        window.update();
+        QVERIFY(framed.wait());
+        // Dropped parts are deleted later: only what the row still holds counts.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        const QList<QQuickItem*> badges = visibleItems(row.get(), u"fileBadgeText"_qs);
+        QCOMPARE(badges.size(), to == u"file"_qs ? 1 : 0);
+        if (!badges.isEmpty()) {
+            QCOMPARE(badges.first()->property("text").toString(), u"PDF"_qs);
+            QVERIFY(findItem(row.get(), u"bubble"_qs)->width() > 0);
+        }
+        QCOMPARE(visibleItems(row.get(), u"bubbleText"_qs).size(), to == u"text"_qs ? 1 : 0);
+        QCOMPARE(visibleItems(row.get(), u"systemLine"_qs).size(), to == u"system"_qs ? 1 : 0);
     }
 
     // Names and titles from outside on the chat page: a sender name of 3 000 characters with
