@@ -68,15 +68,25 @@ QCoro::Task<bool> MessageRepository::has(
 
 bool MessageRepository::isCleared(const Message& m) const
 {
+    return isClearedBy(m_cleared.snapshot(), m);
+}
+
+bool MessageRepository::isClearedBy(const ClearedChatMarks& marks, const Message& m)
+{
     const QString& conv = m.conversationId();
-    if (m_cleared.hides(conv, m.msgId().value_or(QString()))
-        || m_cleared.hides(conv, textOf(m.serverId()))) {
+    if (marks.hides(conv, m.msgId().value_or(QString()))
+        || marks.hides(conv, textOf(m.serverId()))) {
         return true;
     }
     // Older history that was never cached here is covered by the clear as well.
-    const auto mark = m_cleared.markOf(conv);
+    const auto mark = marks.markOf(conv);
     return mark && mark->lastSendTime() >= 1 && m.sendTime() >= 1
         && m.sendTime() <= mark->lastSendTime();
+}
+
+ClearedChatMarks MessageRepository::clearedMarks() const
+{
+    return m_cleared.snapshot();
 }
 
 QCoro::Task<bool> MessageRepository::saveOne(Message message)

@@ -3,6 +3,7 @@
 #include "data/db/history_gap_dao.h"
 #include "data/db/message_dao.h"
 #include "data/model/message.h"
+#include "data/store/cleared_chat_marks.h"
 
 #include <QObject>
 #include <QStringList>
@@ -60,6 +61,10 @@ public:
     // True when the user cleared this message's history here: its id is in the conversation's
     // cleared mark, or it is not newer than the newest message the clear covered.
     [[nodiscard]] bool isCleared(const Message& message) const;
+    // The same test against a copy of the marks, which may be read on another thread.
+    [[nodiscard]] static bool isClearedBy(const ClearedChatMarks& marks, const Message& message);
+    // The cleared marks as they are now, to test messages off this thread.
+    [[nodiscard]] ClearedChatMarks clearedMarks() const;
     // Every watcher of the database reads again.
     void notifyExternalChange();
 

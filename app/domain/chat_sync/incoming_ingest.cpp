@@ -50,6 +50,10 @@ QList<IncomingOutcome> ingestIncomingOn(
         const Message& m = item.message;
         const QString& id = m.conversationId();
         IncomingOutcome outcome;
+        if (item.dropped) {
+            out << outcome;
+            continue;
+        }
 
         auto found = indexes.find(id);
         if (found == indexes.end()) {

@@ -22,6 +22,7 @@ struct IncomingItem {
     QJsonObject contactInfo; // the push's "contactInfo" (empty when absent)
     QString me;
     bool cleared = false; // inside the cleared range of its conversation
+    bool dropped = false; // no data or no conversation: nothing to store (answered skipped)
 };
 
 struct IncomingOutcome {

@@ -23,6 +23,31 @@ namespace {
 
 using Kind = IncomingOutcome::Kind;
 
+// Reads a batch's frames into items, in order: the decoding thread's share of the work.
+QList<IncomingItem> readPushes(
+    const QList<IncomingMessagePipeline::Input>& inputs, const ClearedChatMarks& cleared)
+{
+    QList<IncomingItem> items;
+    items.reserve(inputs.size());
+    for (const auto& input : inputs) {
+        IncomingItem item;
+        item.me = input.me;
+        const QJsonObject& data = input.event.data();
+        const QString conversationId
+            = data.isEmpty() ? QString() : Message::conversationIdFor(data, input.me);
+        if (conversationId.isEmpty()) {
+            item.dropped = true;
+            items << std::move(item);
+            continue;
+        }
+        item.message = Message::fromServerJson(data, conversationId);
+        item.contactInfo = json::asMap(data.value(u"contactInfo"));
+        item.cleared = MessageRepository::isClearedBy(cleared, item.message);
+        items << std::move(item);
+    }
+    return items;
+}
+
 } // namespace
 
 IncomingMessagePipeline::IncomingMessagePipeline(const Services& services, QObject* parent)
@@ -35,11 +60,13 @@ IncomingMessagePipeline::IncomingMessagePipeline(const Services& services, QObje
     , m_db(services.db)
     , m_clock(services.clock)
 {
+    m_decoder.setMaxThreadCount(1);
 }
 
 IncomingMessagePipeline::~IncomingMessagePipeline()
 {
     // Handlers still waiting for their batch end without touching the service.
+    m_gone->store(true);
     Result gone;
     gone.aborted = true;
     for (const Batch& b : std::exchange(m_inFlight, {})) {
@@ -59,35 +86,15 @@ QCoro::Task<> IncomingMessagePipeline::onMessage(const WsEvent& event)
 
 QCoro::Task<bool> IncomingMessagePipeline::handleIncoming(WsEvent event, bool alert)
 {
-    if (event.data().isEmpty()) {
-        log::line(QStringLiteral("[聊天] ") + log::clip(event.type, 32)
-            + QStringLiteral(" 事件没有 data 字段，已跳过"));
-        co_return false;
-    }
     const QString me = m_session.userId();
-    const QString conversationId = Message::conversationIdFor(event.data(), me);
-    if (conversationId.isEmpty()) {
-        // Type and size only: the frame carries the message text.
-        log::line(QStringLiteral("[聊天] 消息没有归属会话，已跳过：")
-            + log::clip(json::asText(event.data().value(u"type"), QStringLiteral("text")), 32)
-            + QStringLiteral("，%1 个字段").arg(event.data().size()));
-        co_return false;
-    }
-    IncomingItem item;
-    item.message = Message::fromServerJson(event.data(), conversationId);
-    item.contactInfo = json::asMap(event.data().value(u"contactInfo"));
-    item.me = me;
-    item.cleared = m_messages.isCleared(item.message);
-    const Message message = item.message;
-
     auto slot = std::make_shared<Slot>();
-    m_queue.append(Pending { std::move(item), slot });
+    m_queue.append(Pending { Input { event, me }, slot });
     if (!m_draining) {
         auto task = drain();
     } else if (m_queue.size() >= kMaxBatch) {
-        // A full batch goes to the worker now: while this thread is still reading a burst of
-        // frames, the worker stores the ones before instead of waiting for it to finish. The
-        // worker runs batches in order and the drain answers them in order.
+        // A full batch goes on now: while this thread is still reading a burst of frames, the
+        // batches before are decoded and stored meanwhile. Batches are decoded and stored in
+        // the order they were made, and the drain answers them in order.
         submitBatch();
     }
     QPointer<IncomingMessagePipeline> self(this);
@@ -96,6 +103,20 @@ QCoro::Task<bool> IncomingMessagePipeline::handleIncoming(WsEvent event, bool al
     if (result.aborted || !self) {
         co_return false;
     }
+    if (result.dropped) {
+        if (event.data().isEmpty()) {
+            log::line(QStringLiteral("[聊天] ") + log::clip(event.type, 32)
+                + QStringLiteral(" 事件没有 data 字段，已跳过"));
+        } else {
+            // Type and size only: the frame carries the message text.
+            log::line(QStringLiteral("[聊天] 消息没有归属会话，已跳过：")
+                + log::clip(json::asText(event.data().value(u"type"), QStringLiteral("text")), 32)
+                + QStringLiteral("，%1 个字段").arg(event.data().size()));
+        }
+        co_return false;
+    }
+    const Message& message = result.message;
+    const QString& conversationId = message.conversationId();
 
     switch (result.kind) {
     case Kind::duplicate:
@@ -155,28 +176,55 @@ void IncomingMessagePipeline::submitBatch()
     const qsizetype n = std::min(m_queue.size(), kMaxBatch);
     batch.waiting.reserve(n);
     batch.items = std::make_shared<QList<IncomingItem>>();
-    batch.items->reserve(n);
+    QList<Input> inputs;
+    inputs.reserve(n);
     for (qsizetype i = 0; i < n; ++i) {
         batch.waiting << m_queue[i].slot;
-        batch.items->append(std::move(m_queue[i].item));
+        inputs << std::move(m_queue[i].input);
     }
     m_queue.remove(0, n);
+    QFutureInterface<AppDatabaseOutcome> answer;
+    answer.reportStarted();
+    batch.stored = answer.future();
+    m_inFlight.append(std::move(batch));
+
     const qint64 now = m_clock.nowMs();
     auto cache = m_ingestCache;
-    auto items = batch.items;
-    // The worker runs batches in order; each is one transaction.
-    auto future = m_db.submit([items, cache, now](SqlConnection& c) {
-        try {
-            return c.transaction([&] { return ingestIncomingOn(c, *items, now, cache.get()); });
-        } catch (...) {
-            *cache = IncomingIngestCache(); // it saw rows that were rolled back
-            throw;
+    auto items = m_inFlight.constLast().items;
+    AppDatabase* db = &m_db;
+    const ClearedChatMarks cleared = m_messages.clearedMarks();
+    m_decoder.start([inputs = std::move(inputs), cleared, items, cache, now, db, answer,
+                        gone = m_gone]() mutable {
+        const auto finish = [&answer](AppDatabaseOutcome out) {
+            answer.reportAndMoveResult(std::move(out));
+            answer.reportFinished();
+        };
+        if (gone->load()) {
+            finish({}); // nobody waits for it, and the store may be closing
+            return;
         }
+        try {
+            *items = readPushes(inputs, cleared);
+        } catch (...) {
+            finish({ {}, std::current_exception() });
+            return;
+        }
+        inputs.clear();
+        // The worker runs batches in order; each is one transaction.
+        auto stored = db->submit([items, cache, now](SqlConnection& c) {
+            try {
+                return c.transaction([&] { return ingestIncomingOn(c, *items, now, cache.get()); });
+            } catch (...) {
+                *cache = IncomingIngestCache(); // it saw rows that were rolled back
+                throw;
+            }
+        });
+        stored.then([answer](const AppDatabase::Outcome<QList<IncomingOutcome>>& out) mutable {
+            answer.reportAndMoveResult(
+                AppDatabaseOutcome { out.value.value_or(QList<IncomingOutcome>()), out.error });
+            answer.reportFinished();
+        });
     });
-    batch.stored = future.then([](const AppDatabase::Outcome<QList<IncomingOutcome>>& out) {
-        return AppDatabaseOutcome { out.value.value_or(QList<IncomingOutcome>()), out.error };
-    });
-    m_inFlight.append(std::move(batch));
 }
 
 QCoro::Task<> IncomingMessagePipeline::drain()
@@ -235,6 +283,11 @@ QCoro::Task<> IncomingMessagePipeline::drain()
             if (i < outcomes.size()) {
                 r.kind = outcomes[i].kind;
                 r.conversation = std::move(outcomes[i].conversation);
+            }
+            if (i < batch.items->size()) {
+                IncomingItem& item = (*batch.items)[i];
+                r.dropped = item.dropped;
+                r.message = std::move(item.message);
             }
             resolve(batch.waiting[i], std::move(r));
             if (!self) {

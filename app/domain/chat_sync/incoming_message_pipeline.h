@@ -7,9 +7,11 @@
 #include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QThreadPool>
 
 #include <QCoroTask>
 
+#include <atomic>
 #include <coroutine>
 #include <exception>
 #include <memory>
@@ -33,12 +35,20 @@ class SessionStore;
 
 // Turns each pushed message into a stored row, an updated conversation and an alert.
 // Messages are stored in batches, one database step each: the duplicate test, the insert and
-// the count happen together, so a message pushed twice counts and alerts once.
+// the count happen together, so a message pushed twice counts and alerts once. A batch's
+// frames are decoded on a thread of their own before it goes to the database worker, in the
+// order the batches were made, so the thread reading the socket only queues them.
 class IncomingMessagePipeline : public QObject {
     Q_OBJECT
 public:
     // Incoming messages stored in one database step at most.
     static constexpr qsizetype kMaxBatch = 500;
+
+    // A frame as it arrived, read later on the decoding thread.
+    struct Input {
+        WsEvent event;
+        QString me;
+    };
 
     struct Services {
         MessageRepository& messages;
@@ -64,6 +74,8 @@ private:
     struct Result {
         IncomingOutcome::Kind kind = IncomingOutcome::Kind::skipped;
         std::optional<Conversation> conversation;
+        Message message; // as read from the frame
+        bool dropped = false; // no data or no conversation
         bool aborted = false; // the pipeline went away first
     };
     struct Slot {
@@ -72,12 +84,12 @@ private:
         std::coroutine_handle<> waiter;
     };
     struct Pending {
-        IncomingItem item;
+        Input input;
         std::shared_ptr<Slot> slot;
     };
     struct Batch {
         QList<std::shared_ptr<Slot>> waiting;
-        std::shared_ptr<QList<IncomingItem>> items;
+        std::shared_ptr<QList<IncomingItem>> items; // filled on the decoding thread
         QFuture<AppDatabaseOutcome> stored;
     };
     struct SlotAwaiter {
@@ -90,7 +102,8 @@ private:
 
     void resolve(const std::shared_ptr<Slot>& slot, Result result);
     QCoro::Task<> drain();
-    // Takes the next batch off the queue and hands it to the database worker.
+    // Takes the next batch off the queue: decoded on the decoding thread, which then hands it
+    // to the database worker.
     void submitBatch();
     QCoro::Task<Result> storeOne(IncomingItem item);
 
@@ -106,6 +119,11 @@ private:
     QList<Batch> m_inFlight; // handed to the database worker, oldest first
     std::shared_ptr<IncomingIngestCache> m_ingestCache;
     bool m_draining = false;
+    // Set when this pipeline goes: batches not yet decoded are not stored.
+    std::shared_ptr<std::atomic<bool>> m_gone = std::make_shared<std::atomic<bool>>(false);
+    // One thread, so batches reach the database worker in the order they were made. Last, so
+    // it is waited for before anything else goes.
+    QThreadPool m_decoder;
 };
 
 } // namespace vt

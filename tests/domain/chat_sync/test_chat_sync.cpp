@@ -17,6 +17,8 @@
 
 #include <sqlite3.h>
 
+#include <vector>
+
 using namespace vt;
 using namespace vt::test;
 
@@ -534,6 +536,45 @@ private Q_SLOTS:
             }
             QCOMPARE(QSet<qint64>(stored.begin(), stored.end()), expected);
         }
+    }
+
+    // Copies of one push more than a batch apart: the batches are decoded off this thread
+    // and stored in the order they were made, so the later copy meets the stored row and the
+    // message is stored and counted once; every push between is stored and counted.
+    void copyOneBatchLaterStoresAndCountsOnce()
+    {
+        auto& f = *m_f;
+        const qint64 before = unreadOf(f, bob);
+        const auto push = [&](qint64 id) {
+            return WsEvent(QStringLiteral("simple"),
+                QJsonObject { { QStringLiteral("id"), id },
+                    { QStringLiteral("msg_id"), QStringLiteral("later-%1").arg(id) },
+                    { QStringLiteral("toContactId"), alice }, { QStringLiteral("toUser"), bob },
+                    { QStringLiteral("fromUser"), QJsonObject { { QStringLiteral("id"), bob } } },
+                    { QStringLiteral("type"), QStringLiteral("text") },
+                    { QStringLiteral("content"), QStringLiteral("隔批 %1").arg(id) } });
+        };
+        constexpr qint64 first = 880000;
+        constexpr qint64 between = IncomingMessagePipeline::kMaxBatch + 20;
+        std::vector<QCoro::Task<bool>> tasks;
+        tasks.push_back(f.sync().handleIncoming(push(first)));
+        for (qint64 i = 1; i <= between; ++i) {
+            tasks.push_back(f.sync().handleIncoming(push(first + i)));
+        }
+        tasks.push_back(f.sync().handleIncoming(push(first)));
+        QList<bool> answers;
+        for (auto& task : tasks) {
+            answers << vt::test::await(std::move(task));
+        }
+        QVERIFY(answers.constFirst());
+        QVERIFY(!answers.constLast()); // the copy
+        QCOMPARE(qint64(answers.count(true)), between + 1);
+        QCOMPARE(unreadOf(f, bob), before + between + 1);
+        qint64 rows = 0;
+        for (const Message& m : f.messages(bob)) {
+            rows += m.serverId() && *m.serverId() >= first && *m.serverId() <= first + between;
+        }
+        QCOMPARE(rows, between + 1);
     }
 
     void undoBlanksTheMessageAndMovesThePreview()
