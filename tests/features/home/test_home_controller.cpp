@@ -352,7 +352,8 @@ private Q_SLOTS:
         pick->submit();
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(0).toBool(), false);
-        QCOMPARE(f.notices->toasts, QStringList { u"群聊人数不足"_qs });
+        // The toast is queued on the notice bus: it may land a turn after the answer.
+        QTRY_COMPARE(f.notices->toasts, QStringList { u"群聊人数不足"_qs });
         QCOMPARE(pick->picked(), (QStringList { u"10002"_qs, u"90009"_qs, u"10003"_qs }));
         QCOMPARE(pick->keyword(), u"car"_qs);
         QVERIFY(!pick->submitting() && pick->canSubmit());
