@@ -13,13 +13,9 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QImage>
-#include <QPixmap>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QScreen>
-
-#include <future>
 
 namespace {
 
@@ -38,15 +34,11 @@ int main(int argc, char* argv[])
     // context shared by all windows. The engine itself loads with the first web view.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    // The icon is decoded while the application object connects to the display: a large
-    // picture that would otherwise hold the window's first frame.
-    std::future<QImage> icon = std::async(
-        std::launch::async, [] { return QImage(QStringLiteral(":/host/logo.png"), "png"); });
     // The tray needs Qt Widgets, hence QApplication rather than QGuiApplication.
     QApplication app(argc, argv);
     // Only the main window's real close ends the program; child windows come and go.
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon.get())));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/host/logo.png")));
 
     // A development switch lets two programs run side by side.
     std::unique_ptr<vt::platform::SingleInstance> instance;
