@@ -6,6 +6,7 @@
 #include "core/i18n/app_i18n.h"
 #include "core/i18n/locale_controller.h"
 #include "core/media/net_image_provider.h"
+#include "core/net/network_access.h"
 #include "core/platform/app_foreground.h"
 #include "core/platform/message_notification_presenter.h"
 #include "core/platform/tray_native.h"
@@ -49,6 +50,17 @@ CredentialStore& processPreferences()
 {
     static auto* store = new CredentialStore();
     return *store;
+}
+
+// The keyring answers over D-Bus and its client library loads on first use: asked while the
+// first frame is drawn, the answer is in when the preference step awaits the same opening. A
+// failure is the step's to report (it tries once more).
+QCoro::Task<> openEarly(CredentialStore& store)
+{
+    try {
+        co_await store.open();
+    } catch (const std::exception&) {
+    }
 }
 
 } // namespace
@@ -102,6 +114,9 @@ void Engine::prepareQmlEngine(QQmlEngine& engine, ServiceContainer& container)
 void Engine::start()
 {
     showSplash();
+    // After the host has shown the window: what waits on other processes or threads starts
+    // while the render thread draws the first frame, which the start-up steps wait for.
+    QTimer::singleShot(0, this, &Engine::warmUp);
     // The start-up checks its QPointer to this engine after each step.
     spawn(this, startUp(), QStringLiteral("[启动]"), QStringLiteral("启动失败"));
 }
@@ -138,6 +153,12 @@ QCoro::Task<> Engine::startUp()
             Q_EMIT self->startFailed(QString::fromUtf8(e.what()));
         }
     }
+}
+
+void Engine::warmUp()
+{
+    NetworkAccess::warmUpTls();
+    spawn(nullptr, openEarly(m_container->get<CredentialStore>()), QStringLiteral("[存储]"));
 }
 
 void Engine::showSplash()

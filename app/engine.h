@@ -53,6 +53,7 @@ private:
     QCoro::Task<> startUp();
     void showSplash();
     QCoro::Task<> firstFrame();
+    void warmUp();
     void fill(QQuickItem* item);
     void showRoot();
     void showChildRoot();

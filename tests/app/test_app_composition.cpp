@@ -13,6 +13,8 @@
 #include "core/notify/notice_bus.h"
 #include "core/platform/app_foreground.h"
 #include "core/router/app_router.h"
+#include "core/store/credential_store.h"
+#include "core/store/secret_vault.h"
 #include "core/ws/ws_service.h"
 #include "data/news/news_store.h"
 #include "data/repo/chat_background_repository.h"
@@ -28,10 +30,12 @@
 #include "domain/tunora/tunora_repository.h"
 #include "waits.h"
 
+#include <QCoroSignal>
 #include <QDBusConnectionInterface>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QQmlEngine>
+#include <QTimer>
 #include <QtTest>
 #include <algorithm>
 
@@ -68,6 +72,33 @@ class SettableSystemLocales : public SystemLocales {
 public:
     QStringList languages { QStringLiteral("en-US") };
     [[nodiscard]] QStringList preferred() const override { return languages; }
+};
+
+// A keyring that answers only once released, as one on the session bus answers after its
+// round trips; counts the loadings asked of it.
+class HeldVault final : public SecretVault {
+public:
+    HeldVault() { m_gate.setSingleShot(true); }
+    int loads = 0;
+    void release()
+    {
+        m_released = true;
+        m_gate.start(0);
+    }
+    QCoro::Task<Loaded> load(QStringList) override
+    {
+        ++loads;
+        if (!m_released) {
+            co_await qCoro(&m_gate, &QTimer::timeout);
+        }
+        co_return Loaded { true, {}, {} };
+    }
+    QCoro::Task<bool> write(QString, QString) override { co_return true; }
+    QCoro::Task<bool> remove(QString) override { co_return true; }
+
+private:
+    bool m_released = false;
+    QTimer m_gate;
 };
 
 } // namespace
@@ -267,6 +298,36 @@ private Q_SLOTS:
         QVERIFY2(middle != QColor(Qt::white), qPrintable(middle.name()));
         QTRY_COMPARE(app.get<AppRouter>().path(), u"/"_qs);
         QVERIFY(app.window->grabWindow() != first);
+    }
+
+    // The keyring is asked before the first frame is presented, and the preference step
+    // awaits that same opening instead of asking again.
+    void keyringAskedWhileTheFirstFrameIsDrawn()
+    {
+        auto vault = std::make_shared<HeldVault>();
+        std::unique_ptr<CredentialStore> store; // outlives the engine
+        AppFixture app(*m_demo);
+        store = std::make_unique<CredentialStore>(
+            CredentialStore::Options { app.dir.filePath(QStringLiteral("held.ini")), vault });
+        int loadsAtFirstFrame = -1;
+        app.beforeStart = [&](QQuickWindow& window, Engine& engine) {
+            engine.container().provide<CredentialStore>(store.get());
+            // Queued: delivered before the engine's own wait for this frame resumes start-up.
+            QObject::connect(
+                &window, &QQuickWindow::frameSwapped, &window,
+                [&] {
+                    if (loadsAtFirstFrame < 0) {
+                        loadsAtFirstFrame = vault->loads;
+                        vault->release();
+                    }
+                },
+                Qt::QueuedConnection);
+        };
+        app.start();
+        QCOMPARE(loadsAtFirstFrame, 1);
+        QVERIFY(store->isOpen());
+        QCOMPARE(vault->loads, 1);
+        QTRY_COMPARE(app.get<AppRouter>().path(), u"/login"_qs);
     }
 
     // Every page sits in the host layers, outermost first.

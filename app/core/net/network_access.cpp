@@ -6,6 +6,10 @@
 #include <QNetworkAccessManager>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslSocket>
+#include <QThreadPool>
+
+#include <mutex>
 
 namespace vt {
 
@@ -39,6 +43,18 @@ void NetworkAccess::ensureTrustedCa()
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.addCaCertificates(certs);
     QSslConfiguration::setDefaultConfiguration(config);
+}
+
+void NetworkAccess::warmUpTls()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QThreadPool::globalInstance()->start([] {
+            // Qt guards its TLS set-up with its own locks: the GUI thread may ask meanwhile.
+            (void)QSslSocket::supportsSsl();
+            (void)QSslConfiguration::defaultConfiguration();
+        });
+    });
 }
 
 } // namespace vt

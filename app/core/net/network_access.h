@@ -20,6 +20,10 @@ public:
     // development CA becomes trusted. Safe to call any number of times.
     static void ensureTrustedCa();
 
+    // Loads the TLS library on a worker thread, once per process: the first secure socket,
+    // made on the GUI thread early in start-up, then finds it loaded instead of loading it.
+    static void warmUpTls();
+
 private:
     QNetworkAccessManager* m_manager;
 };

@@ -4,12 +4,15 @@
 #include "core/util/log.h"
 
 #include <QDBusConnection>
+#include <QLibrary>
+#include <QThreadPool>
 
 #include <QCoroSignal>
 #include <qt6keychain/keychain.h>
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 
 namespace vt {
 
@@ -46,6 +49,20 @@ QCoro::Task<bool> runJob(JobPtr& job)
     co_return true;
 }
 
+// QtKeychain loads libsecret (and GIO under it) on its first job, on the calling thread.
+// Loaded by a worker while the probe's round trips run, the job finds it in place. Never
+// unloaded, as QtKeychain keeps it too.
+void preloadSecretLibrary()
+{
+#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QThreadPool::globalInstance()->start(
+            [] { (void)QLibrary(QStringLiteral("secret-1"), 0).load(); });
+    });
+#endif
+}
+
 } // namespace
 
 KeychainVault::KeychainVault(QString service)
@@ -56,6 +73,7 @@ KeychainVault::KeychainVault(QString service)
 QCoro::Task<SecretVault::Loaded> KeychainVault::load(QStringList keys)
 {
     const QString service = m_service;
+    preloadSecretLibrary();
     // A locked keyring, or one that must be created first, would prompt; nobody may be
     // there to answer, so such a vault is not used at all.
     const SecretServiceState state = co_await probeSecretService(QDBusConnection::sessionBus());
