@@ -369,8 +369,9 @@ private Q_SLOTS:
         QVERIFY(!marks.contains(kCarolId));
         QCOMPARE(requests(kDelete), posts);
 
-        QVERIFY(!vt::test::await(MessageDao(m_app->get<AppDatabase>()).messagesFor(kBobId, 100))
-                     .isEmpty());
+        // Bob's missed messages are stored by the catch-up, which may end after his row shows.
+        QTRY_VERIFY(!vt::test::await(MessageDao(m_app->get<AppDatabase>()).messagesFor(kBobId, 100))
+                         .isEmpty());
         chooseFromMenu(kBobId, ConversationListController::RowAction::remove);
         answerConfirm(true);
         QTRY_COMPARE(row(kBobId), -1);
