@@ -1,16 +1,12 @@
 #include "features/contacts/contact_row_item.h"
 
 #include "core/ui/net_image.h"
+#include "core/ui/row_parts.h"
 #include "features/contacts/contact_book_model.h"
 
-#include <QFont>
-#include <QHash>
-#include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
 
 #include <cmath>
-#include <memory>
 
 namespace vt {
 
@@ -28,23 +24,12 @@ struct ContactRowPalette {
     qreal fontSubhead = 30;
 };
 
-// The Theme singleton of `engine`: a file's singleton has no type id to ask the engine for,
-// so a one-line object hands it over.
-QObject* contactThemeOf(QQmlEngine* engine)
-{
-    QQmlComponent component(engine);
-    component.setData(
-        "import QtQml\nimport Vantorell.Ui\nQtObject { property QtObject theme: Theme }", QUrl());
-    const std::unique_ptr<QObject> holder(component.create());
-    return holder ? holder->property("theme").value<QObject*>() : nullptr;
-}
-
 const ContactRowPalette& contactPaletteOf(QQmlEngine* engine)
 {
     static ContactRowPalette palette;
     static bool read = false;
     if (!read && engine != nullptr) {
-        if (QObject* theme = contactThemeOf(engine)) {
+        if (QObject* theme = rowparts::theme(engine)) {
             const auto color
                 = [theme](const char* name) { return theme->property(name).value<QColor>(); };
             palette.surface = color("surface");
@@ -60,35 +45,6 @@ const ContactRowPalette& contactPaletteOf(QQmlEngine* engine)
     }
     return palette;
 }
-
-// The parts' files, compiled once per engine.
-QQmlComponent* contactPartOf(QQmlEngine* engine, const char* file)
-{
-    static QHash<QQmlEngine*, QHash<QByteArray, QQmlComponent*>> components;
-    auto found = components.find(engine);
-    if (found == components.end()) {
-        QObject::connect(
-            engine, &QObject::destroyed, engine, [engine] { components.remove(engine); });
-        found = components.insert(engine, {});
-    }
-    QQmlComponent*& component = (*found)[QByteArray(file)];
-    if (component == nullptr) {
-        component = new QQmlComponent(engine,
-            QUrl(QStringLiteral("qrc:/qt/qml/Vantorell/Contacts/") + QLatin1String(file)),
-            QQmlComponent::PreferSynchronous, engine);
-    }
-    return component;
-}
-
-// Half an extent as centring anchors take it: an odd whole part is rounded up, which keeps
-// a centred item on whole pixels.
-qreal contactCentreOf(qreal extent)
-{
-    return static_cast<int>(extent) % 2 != 0 ? (extent + 1) / 2 : extent / 2;
-}
-
-// QQuickImageBase::Ready.
-constexpr int kContactImageReady = 1;
 
 } // namespace
 
@@ -214,10 +170,7 @@ void ContactRowItem::applyTitleFont()
         return;
     }
     const ContactRowPalette& palette = contactPaletteOf(qmlEngine(this));
-    QFont font = m_name->property("font").value<QFont>();
-    // As QML's font.pixelSize, which rounds to whole pixels.
-    font.setPixelSize(qRound((header ? palette.fontSmall : palette.fontSubhead) * m_unit));
-    m_name->setProperty("font", font);
+    rowparts::setPixelSize(m_name, (header ? palette.fontSmall : palette.fontSubhead) * m_unit);
     m_name->setProperty("color", header ? palette.textMuted : palette.text);
     m_fontKind = int(header);
     m_fontUnit = m_unit;
@@ -244,39 +197,16 @@ void ContactRowItem::geometryChange(const QRectF& newGeometry, const QRectF& old
 
 void ContactRowItem::pictureStatusChanged()
 {
-    const bool ready = m_picture->property("status").toInt() == kContactImageReady;
+    const bool ready = m_picture->property("status").toInt() == rowparts::kImageReady;
     m_picture->setVisible(isFriend() && ready);
     m_placeholder->setVisible(isFriend() && !ready);
 }
 
 QQuickItem* ContactRowItem::showPart(QPointer<QQuickItem>& slot, const char* file, bool shown)
 {
-    if (!shown) {
-        if (slot) {
-            slot->setVisible(false);
-        }
-        return nullptr;
-    }
-    if (!slot) {
-        QQmlEngine* engine = qmlEngine(this);
-        QQmlComponent* component = engine != nullptr ? contactPartOf(engine, file) : nullptr;
-        if (component == nullptr) {
-            return nullptr;
-        }
-        QObject* made = component->createWithInitialProperties(
-            { { QStringLiteral("row"), QVariant::fromValue<QObject*>(this) } }, qmlContext(this));
-        auto* item = qobject_cast<QQuickItem*>(made);
-        if (item == nullptr) {
-            qWarning("%s", qPrintable(component->errorString()));
-            delete made;
-            return nullptr;
-        }
-        item->setParent(this);
-        item->setParentItem(this);
-        slot = item;
-    }
-    slot->setVisible(true);
-    return slot;
+    return rowparts::show(this, slot,
+        QStringLiteral("qrc:/qt/qml/Vantorell/Contacts/") + QLatin1String(file), shown,
+        { { QStringLiteral("row"), QVariant::fromValue<QObject*>(this) } });
 }
 
 void ContactRowItem::updatePolish()
@@ -300,7 +230,7 @@ void ContactRowItem::updatePolish()
 
     if (QQuickItem* tile
         = showPart(m_tile, "ContactRowTile.qml", m_kind == ContactBookModel::Entry)) {
-        tile->setPosition(QPointF(30 * u, contactCentreOf(h) - contactCentreOf(tile->height())));
+        tile->setPosition(QPointF(30 * u, rowparts::centre(h) - rowparts::centre(tile->height())));
     }
 
     // A friend's picture through the shared image cache over its placeholder, and the online
@@ -311,8 +241,8 @@ void ContactRowItem::updatePolish()
     m_placeholder->setSize(QSizeF(edge, edge));
     m_placeholder->setProperty("radius", m_circular ? edge / 2 : 10 * u);
     m_person->setProperty("size", edge * 0.6);
-    m_person->setPosition(QPointF(contactCentreOf(edge) - contactCentreOf(m_person->width()),
-        contactCentreOf(edge) - contactCentreOf(m_person->height())));
+    m_person->setPosition(QPointF(rowparts::centre(edge) - rowparts::centre(m_person->width()),
+        rowparts::centre(edge) - rowparts::centre(m_person->height())));
     m_picture->setPosition(QPointF(30 * u, avatarY));
     m_picture->setSize(QSizeF(edge, edge));
     // Cut and rounded off the GUI thread, at twice the edge so it stays sharp on dense screens.
@@ -334,7 +264,7 @@ void ContactRowItem::updatePolish()
         m_badgePill, "ContactRowBadge.qml", m_key == u"newFriends" && !m_badge.isEmpty());
     if (badge != nullptr) {
         badge->setPosition(QPointF(width() - 60 * u - badge->width(),
-            contactCentreOf(h) - contactCentreOf(badge->height())));
+            rowparts::centre(h) - rowparts::centre(badge->height())));
     }
 
     // The entry's or friend's name, or the header's letter.
@@ -345,7 +275,7 @@ void ContactRowItem::updatePolish()
     const qreal right = (badge != nullptr ? badge->x() : width()) - (isFriendRow ? 60 : 30) * u;
     m_name->setX(left);
     m_name->setWidth(right - left);
-    m_name->setY(contactCentreOf(h) - contactCentreOf(m_name->height()));
+    m_name->setY(rowparts::centre(h) - rowparts::centre(m_name->height()));
 }
 
 } // namespace vt

@@ -1,16 +1,12 @@
 #include "features/conversations/conversation_row_item.h"
 
 #include "core/ui/net_image.h"
+#include "core/ui/row_parts.h"
 
-#include <QFont>
-#include <QHash>
-#include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace vt {
 
@@ -31,23 +27,12 @@ struct RowPalette {
     qreal fontSmall = 24;
 };
 
-// The Theme singleton of `engine`: a file's singleton has no type id to ask the engine for,
-// so a one-line object hands it over.
-QObject* themeOf(QQmlEngine* engine)
-{
-    QQmlComponent component(engine);
-    component.setData(
-        "import QtQml\nimport Vantorell.Ui\nQtObject { property QtObject theme: Theme }", QUrl());
-    const std::unique_ptr<QObject> holder(component.create());
-    return holder ? holder->property("theme").value<QObject*>() : nullptr;
-}
-
 const RowPalette& paletteOf(QQmlEngine* engine)
 {
     static RowPalette palette;
     static bool read = false;
     if (!read && engine != nullptr) {
-        if (QObject* theme = themeOf(engine)) {
+        if (QObject* theme = rowparts::theme(engine)) {
             const auto color
                 = [theme](const char* name) { return theme->property(name).value<QColor>(); };
             palette.surface = color("surface");
@@ -83,47 +68,10 @@ QColor tinted(const QColor& base, const QColor& tint)
         float(tint.blueF() * a + base.blueF() * inv), float(a + inv * base.alphaF()));
 }
 
-// The parts' files, compiled once per engine.
-QQmlComponent* componentOf(QQmlEngine* engine, const char* file)
-{
-    static QHash<QQmlEngine*, QHash<QByteArray, QQmlComponent*>> components;
-    auto found = components.find(engine);
-    if (found == components.end()) {
-        QObject::connect(
-            engine, &QObject::destroyed, engine, [engine] { components.remove(engine); });
-        found = components.insert(engine, {});
-    }
-    QQmlComponent*& component = (*found)[QByteArray(file)];
-    if (component == nullptr) {
-        component = new QQmlComponent(engine,
-            QUrl(QStringLiteral("qrc:/qt/qml/Vantorell/Conversations/") + QLatin1String(file)),
-            QQmlComponent::PreferSynchronous, engine);
-    }
-    return component;
-}
-
-void setFontSize(QQuickItem* text, qreal size)
-{
-    QFont font = text->property("font").value<QFont>();
-    // As QML's font.pixelSize, which rounds to whole pixels.
-    font.setPixelSize(qRound(size));
-    text->setProperty("font", font);
-}
-
 void setText(QQuickItem* text, const QString& value)
 {
     text->setProperty("text", value);
 }
-
-// Half an extent as centring anchors take it: an odd whole part is rounded up, which keeps
-// a centred item on whole pixels.
-qreal centreOf(qreal extent)
-{
-    return static_cast<int>(extent) % 2 != 0 ? (extent + 1) / 2 : extent / 2;
-}
-
-// QQuickImageBase::Ready.
-constexpr int kImageReady = 1;
 
 } // namespace
 
@@ -241,9 +189,9 @@ void ConversationRowItem::applyFonts()
         return;
     }
     const RowPalette& palette = paletteOf(qmlEngine(this));
-    setFontSize(m_nameText, palette.fontItem * m_unit);
-    setFontSize(m_previewText, 27 * m_unit);
-    setFontSize(m_timeText, palette.fontSmall * m_unit);
+    rowparts::setPixelSize(m_nameText, palette.fontItem * m_unit);
+    rowparts::setPixelSize(m_previewText, 27 * m_unit);
+    rowparts::setPixelSize(m_timeText, palette.fontSmall * m_unit);
     m_nameText->setProperty("color", palette.text);
     m_timeText->setProperty("color", palette.textHint);
     m_fontUnit = m_unit;
@@ -274,46 +222,18 @@ void ConversationRowItem::geometryChange(const QRectF& newGeometry, const QRectF
 
 void ConversationRowItem::pictureStatusChanged()
 {
-    const bool ready = m_picture->property("status").toInt() == kImageReady;
+    const bool ready = m_picture->property("status").toInt() == rowparts::kImageReady;
     m_picture->setVisible(!m_fold && ready);
     m_placeholder->setVisible(!m_fold && !ready);
 }
 
-QQuickItem* ConversationRowItem::part(QPointer<QQuickItem>& slot, const char* file)
-{
-    if (slot) {
-        return slot;
-    }
-    QQmlEngine* engine = qmlEngine(this);
-    QQmlComponent* component = engine != nullptr ? componentOf(engine, file) : nullptr;
-    if (component == nullptr) {
-        return nullptr;
-    }
-    QObject* made = component->createWithInitialProperties(
-        { { QStringLiteral("unit"), m_unit } }, qmlContext(this));
-    auto* item = qobject_cast<QQuickItem*>(made);
-    if (item == nullptr) {
-        qWarning("%s", qPrintable(component->errorString()));
-        delete made;
-        return nullptr;
-    }
-    item->setParent(this);
-    item->setParentItem(this);
-    slot = item;
-    return item;
-}
-
 QQuickItem* ConversationRowItem::showPart(QPointer<QQuickItem>& slot, const char* file, bool shown)
 {
-    if (!shown) {
-        if (slot) {
-            slot->setVisible(false);
-        }
-        return nullptr;
-    }
-    QQuickItem* item = part(slot, file);
-    if (item != nullptr) {
-        item->setVisible(true);
+    const bool made = !slot.isNull();
+    QQuickItem* item = rowparts::show(this, slot,
+        QStringLiteral("qrc:/qt/qml/Vantorell/Conversations/") + QLatin1String(file), shown,
+        { { QStringLiteral("unit"), m_unit } });
+    if (item != nullptr && made) {
         item->setProperty("unit", m_unit);
     }
     return item;
@@ -326,7 +246,7 @@ void ConversationRowItem::updatePolish()
     }
     const qreal u = m_unit;
     const RowPalette& palette = paletteOf(qmlEngine(this));
-    const bool ready = m_picture->property("status").toInt() == kImageReady;
+    const bool ready = m_picture->property("status").toInt() == rowparts::kImageReady;
 
     // The fold row covers the row with its own; a fold row shows nothing of a tile.
     if (QQuickItem* fold = showPart(m_foldPart, "FoldPinnedRow.qml", m_fold)) {
@@ -351,8 +271,8 @@ void ConversationRowItem::updatePolish()
     m_placeholder->setSize(QSizeF(edge, edge));
     m_placeholder->setProperty("radius", m_circleAvatar ? edge / 2 : 10 * u);
     m_person->setProperty("size", edge * 0.6);
-    m_person->setPosition(QPointF(centreOf(edge) - centreOf(m_person->width()),
-        centreOf(edge) - centreOf(m_person->height())));
+    m_person->setPosition(QPointF(rowparts::centre(edge) - rowparts::centre(m_person->width()),
+        rowparts::centre(edge) - rowparts::centre(m_person->height())));
 
     // Cut and rounded off the GUI thread, at twice the edge so it stays sharp on dense screens.
     m_picture->setPosition(QPointF(30 * u, 20 * u));

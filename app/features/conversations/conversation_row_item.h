@@ -119,8 +119,6 @@ private:
     void relayout();
     void findParts();
     void applyFonts();
-    // A part made from its file on first use, hidden or shown after.
-    QQuickItem* part(QPointer<QQuickItem>& slot, const char* file);
     // The part when it shows; hidden when it does not.
     QQuickItem* showPart(QPointer<QQuickItem>& slot, const char* file, bool shown);
 
