@@ -44,8 +44,28 @@ QObject* theme(QQmlEngine* engine)
     return holder ? holder->property("theme").value<QObject*>() : nullptr;
 }
 
+QQuickItem* make(
+    QQuickItem* row, QQuickItem* parentItem, const QString& url, const QVariantMap& initial)
+{
+    QQmlEngine* engine = qmlEngine(row);
+    QQmlComponent* component = engine != nullptr ? componentOf(engine, url) : nullptr;
+    if (component == nullptr) {
+        return nullptr;
+    }
+    QObject* made = component->createWithInitialProperties(initial, qmlContext(row));
+    auto* item = qobject_cast<QQuickItem*>(made);
+    if (item == nullptr) {
+        qWarning("%s", qPrintable(component->errorString()));
+        delete made;
+        return nullptr;
+    }
+    item->setParent(parentItem);
+    item->setParentItem(parentItem);
+    return item;
+}
+
 QQuickItem* show(QQuickItem* row, QPointer<QQuickItem>& slot, const QString& url, bool shown,
-    const QVariantMap& initial)
+    const QVariantMap& initial, QQuickItem* parentItem)
 {
     if (!shown) {
         if (slot) {
@@ -54,21 +74,10 @@ QQuickItem* show(QQuickItem* row, QPointer<QQuickItem>& slot, const QString& url
         return nullptr;
     }
     if (!slot) {
-        QQmlEngine* engine = qmlEngine(row);
-        QQmlComponent* component = engine != nullptr ? componentOf(engine, url) : nullptr;
-        if (component == nullptr) {
+        slot = make(row, parentItem != nullptr ? parentItem : row, url, initial);
+        if (!slot) {
             return nullptr;
         }
-        QObject* made = component->createWithInitialProperties(initial, qmlContext(row));
-        auto* item = qobject_cast<QQuickItem*>(made);
-        if (item == nullptr) {
-            qWarning("%s", qPrintable(component->errorString()));
-            delete made;
-            return nullptr;
-        }
-        item->setParent(row);
-        item->setParentItem(row);
-        slot = item;
     }
     slot->setVisible(true);
     return slot;

@@ -15,10 +15,16 @@ namespace vt::rowparts {
 // The Theme singleton of `engine` (null without one).
 [[nodiscard]] QObject* theme(QQmlEngine* engine);
 
-// The part in `slot`, made from `url` on first use as a child of `row` (with `initial`
-// properties, in the row's context) and shown; hidden and null when not `shown`.
+// A part made from `url` (compiled once per engine) in `row`'s context as a child of
+// `parentItem`, with `initial` properties; null (with a warning) when it cannot be made.
+QQuickItem* make(
+    QQuickItem* row, QQuickItem* parentItem, const QString& url, const QVariantMap& initial = {});
+
+// The part in `slot`, made from `url` on first use as a child of `parentItem` (else of
+// `row`; with `initial` properties, in the row's context) and shown; hidden and null when
+// not `shown`.
 QQuickItem* show(QQuickItem* row, QPointer<QQuickItem>& slot, const QString& url, bool shown,
-    const QVariantMap& initial = {});
+    const QVariantMap& initial = {}, QQuickItem* parentItem = nullptr);
 
 // Half an extent as centring anchors take it: an odd whole part is rounded up, which keeps a
 // centred item on whole pixels.

@@ -720,7 +720,8 @@ private Q_SLOTS:
             QCOMPARE(textOf(tag), tagText);
             QVERIFY(sender->x() > tag->x() + tag->width());
         } else if (!mine) {
-            QCOMPARE(sender->x(), 0.0);
+            // No room kept for a missing tag: the name starts where the bubble's column does.
+            QCOMPARE(rectOf(sender).left(), rectOf(findItem(row.get(), u"avatar"_qs)).right() + 10);
         }
 
         QQuickItem* quoted = shown(u"rowQuote"_qs);
@@ -970,6 +971,29 @@ private Q_SLOTS:
 
         const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
+            // For pictures: replies, role tags, right-to-left and wrapping text, own and other
+            // rows in a chat and in the group.
+            const auto said = [](const QString& conversation, const QString& from, int n, qint64 at,
+                                  const QString& text, const QJsonObject& ext) {
+                return Message(std::nullopt, 910000 + n, QStringLiteral("shot-%1").arg(n),
+                    std::nullopt, conversation, from, from == alice ? u"陈晓雨"_qs : u"Bob"_qs, {},
+                    conversation, alice, u"text"_qs, text, at, {}, ext,
+                    conversation == productGroup ? 1 : 0, 0, 0, 0, u"sent"_qs, {});
+            };
+            const QString rtl = u"שלום, זו הודעה בעברית"_qs;
+            const QString longText
+                = u"A longer message that wraps over more than one line of the bubble, "
+                  "to show the wrapped layout and the line height."_qs;
+            putMessages({ said(bob, bob, 1, now + 4000, rtl, {}),
+                said(bob, alice, 2, now + 5000, u"own reply"_qs,
+                    { { u"content"_qs, u"earlier words"_qs } }),
+                said(bob, bob, 3, now + 6000, longText, {}),
+                said(productGroup, bob, 4, now + 4000, u"from the owner"_qs, { { u"role"_qs, 1 } }),
+                said(productGroup, bob, 5, now + 5000, u"a manager's reply"_qs,
+                    { { u"role"_qs, 2 }, { u"content"_qs, u"earlier words"_qs } }),
+                said(productGroup, alice, 6, now + 6000, rtl, {}),
+                said(productGroup, bob, 7, now + 7000, longText, {}) });
+            QTRY_VERIFY(texts().contains(longText));
             settledGrab(w.window).save(QStringLiteral("%1/chat-%2-%3.png")
                                            .arg(dir, language.isEmpty() ? u"en"_qs : language)
                                            .arg(width));

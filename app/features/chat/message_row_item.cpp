@@ -1,0 +1,545 @@
+#include "features/chat/message_row_item.h"
+
+#include "core/ui/net_image.h"
+#include "core/ui/row_parts.h"
+
+#include <QColor>
+#include <QMetaMethod>
+#include <QQmlEngine>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vt {
+
+namespace {
+
+// The Theme tokens a row uses. Theme's values are fixed, so they are read once.
+struct MessagePalette {
+    QColor border;
+    QColor text;
+    QColor textSecondary;
+    QColor textTertiary;
+    QColor textPlaceholder;
+    QColor bubbleMine;
+    QColor bubbleTheirs;
+    qreal radiusSmall = 8;
+    qreal radiusMedium = 10;
+    qreal fontSmall = 24;
+    qreal fontCaption = 22;
+    qreal fontSubhead = 30;
+};
+
+const MessagePalette& paletteOf(QQmlEngine* engine)
+{
+    static MessagePalette palette;
+    static bool read = false;
+    if (!read && engine != nullptr) {
+        if (QObject* theme = rowparts::theme(engine)) {
+            const auto color
+                = [theme](const char* name) { return theme->property(name).value<QColor>(); };
+            palette.border = color("border");
+            palette.text = color("text");
+            palette.textSecondary = color("textSecondary");
+            palette.textTertiary = color("textTertiary");
+            palette.textPlaceholder = color("textPlaceholder");
+            palette.bubbleMine = color("bubbleMine");
+            palette.bubbleTheirs = color("bubbleTheirs");
+            palette.radiusSmall = theme->property("rpxRadiusSmall").toReal();
+            palette.radiusMedium = theme->property("rpxRadiusMedium").toReal();
+            palette.fontSmall = theme->property("rpxFontSizeSmall").toReal();
+            palette.fontCaption = theme->property("rpxFontSizeCaption").toReal();
+            palette.fontSubhead = theme->property("rpxFontSizeSubhead").toReal();
+            read = true;
+        }
+    }
+    return palette;
+}
+
+// Text.PlainText and Text.RichText.
+constexpr int kPlainText = 0;
+constexpr int kRichText = 1;
+// Text.AlignRight.
+constexpr int kAlignRight = Qt::AlignRight;
+
+const QString kParts = QStringLiteral("qrc:/qt/qml/Vantorell/Chat/");
+
+// Sets a property only when it changes: a part's own bindings follow it.
+void follow(QObject* part, const char* name, const QVariant& value)
+{
+    if (part->property(name) != value) {
+        part->setProperty(name, value);
+    }
+}
+
+// The bubble file of a media or card kind; text rows and system lines, most rows, have none.
+QString kindFileOf(const QString& form)
+{
+    if (form == u"text" || form == u"system") {
+        return {};
+    }
+    if (form == u"image") {
+        return QStringLiteral("ImageBubble.qml");
+    }
+    if (form == u"emoji") {
+        return QStringLiteral("StickerBubble.qml");
+    }
+    if (form == u"video") {
+        return QStringLiteral("VideoBubble.qml");
+    }
+    if (form == u"voice") {
+        return QStringLiteral("VoiceBubble.qml");
+    }
+    if (form == u"file") {
+        return QStringLiteral("FileBubble.qml");
+    }
+    if (form == u"location") {
+        return QStringLiteral("LocationBubble.qml");
+    }
+    if (form == u"contact") {
+        return QStringLiteral("ContactBubble.qml");
+    }
+    if (form == u"webrtc") {
+        return QStringLiteral("CallBubble.qml");
+    }
+    if (form == u"tunora") {
+        return QStringLiteral("MusicCardBubble.qml");
+    }
+    if (form == u"news") {
+        return QStringLiteral("NewsCardBubble.qml");
+    }
+    return QStringLiteral("UnsupportedBubble.qml");
+}
+
+qreal realOf(const QQuickItem* item, const char* name)
+{
+    return item->property(name).toReal();
+}
+
+} // namespace
+
+MessageRowItem::MessageRowItem(QQuickItem* parent)
+    : QQuickItem(parent)
+{
+}
+
+#define VT_ROW_SETTER(Setter, member, Type, signal)                                                \
+    void MessageRowItem::Setter(Type value)                                                        \
+    {                                                                                              \
+        if (member == value) {                                                                     \
+            return;                                                                                \
+        }                                                                                          \
+        member = value;                                                                            \
+        relayout();                                                                                \
+        Q_EMIT signal();                                                                           \
+    }
+
+VT_ROW_SETTER(setForm, m_form, const QString&, formChanged)
+VT_ROW_SETTER(setType, m_type, const QString&, typeChanged)
+VT_ROW_SETTER(setMine, m_mine, bool, mineChanged)
+VT_ROW_SETTER(setSenderName, m_senderName, const QString&, senderNameChanged)
+VT_ROW_SETTER(setAvatar, m_avatar, const QString&, avatarChanged)
+VT_ROW_SETTER(setTime, m_time, const QString&, timeChanged)
+VT_ROW_SETTER(setDivider, m_divider, const QString&, dividerChanged)
+VT_ROW_SETTER(setSystemText, m_systemText, const QString&, systemTextChanged)
+VT_ROW_SETTER(setBody, m_body, const QString&, bodyChanged)
+VT_ROW_SETTER(setLinks, m_links, bool, linksChanged)
+VT_ROW_SETTER(setQuote, m_quote, const QString&, quoteChanged)
+VT_ROW_SETTER(setPayload, m_payload, const QVariant&, payloadChanged)
+VT_ROW_SETTER(setStatus, m_status, const QString&, statusChanged)
+VT_ROW_SETTER(setRoleTag, m_roleTag, int, roleTagChanged)
+VT_ROW_SETTER(setCircleAvatar, m_circleAvatar, bool, circleAvatarChanged)
+VT_ROW_SETTER(setOnline, m_online, bool, onlineChanged)
+VT_ROW_SETTER(setPlayingVoice, m_playingVoice, const QString&, playingVoiceChanged)
+
+#undef VT_ROW_SETTER
+
+// Nothing drawn follows these: the parts that read them bind to them.
+void MessageRowItem::setIndex(int index)
+{
+    if (m_index != index) {
+        m_index = index;
+        Q_EMIT indexChanged();
+    }
+}
+
+void MessageRowItem::setBoxLabel(const QString& boxLabel)
+{
+    if (m_boxLabel != boxLabel) {
+        m_boxLabel = boxLabel;
+        Q_EMIT boxLabelChanged();
+    }
+}
+
+void MessageRowItem::setReeditShown(bool shown)
+{
+    if (m_reeditShown != shown) {
+        m_reeditShown = shown;
+        Q_EMIT reeditShownChanged();
+    }
+}
+
+void MessageRowItem::setUnit(qreal unit)
+{
+    if (qFuzzyCompare(m_unit, unit)) {
+        return;
+    }
+    m_unit = unit;
+    applyFonts();
+    relayout();
+    Q_EMIT unitChanged();
+}
+
+qreal MessageRowItem::maxBubble() const
+{
+    return std::max(80.0, width() - 260 * m_unit);
+}
+
+bool MessageRowItem::onMessage(QPointF scenePoint) const
+{
+    return m_form != u"system" && m_message != nullptr
+        && m_message->contains(m_message->mapFromScene(scenePoint));
+}
+
+bool MessageRowItem::onAvatar(QPointF scenePoint) const
+{
+    return m_form != u"system" && m_avatarBox != nullptr
+        && m_avatarBox->contains(m_avatarBox->mapFromScene(scenePoint));
+}
+
+QString MessageRowItem::linkAt(QPointF scenePoint) const
+{
+    if (!m_links || m_form != u"text" || m_text == nullptr) {
+        return {};
+    }
+    const QPointF at = m_text->mapFromScene(scenePoint);
+    if (!m_text->contains(at)) {
+        return {};
+    }
+    QString link;
+    QMetaObject::invokeMethod(
+        m_text, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, at.x()), Q_ARG(qreal, at.y()));
+    return link;
+}
+
+void MessageRowItem::relayout()
+{
+    if (isComponentComplete()) {
+        polish();
+    }
+}
+
+void MessageRowItem::findParts()
+{
+    if (m_text != nullptr) {
+        return;
+    }
+    m_message = childItems().value(0);
+    if (m_message == nullptr) {
+        return;
+    }
+    for (QQuickItem* child : m_message->childItems()) {
+        if (child->objectName() == u"avatar") {
+            m_avatarBox = child;
+            m_picture = child->childItems().value(0);
+            m_person = child->childItems().value(1);
+        } else if (child->objectName() == u"content") {
+            m_content = child;
+        }
+    }
+    if (m_content == nullptr) {
+        return;
+    }
+    for (QQuickItem* child : m_content->childItems()) {
+        const QString& name = child->objectName();
+        if (name == u"senderLine") {
+            m_senderLine = child;
+        } else if (name == u"senderTime") {
+            m_senderTime = child;
+        } else if (name == u"bubbleTail") {
+            m_tail = child;
+            m_tailSquare = child->childItems().value(0);
+        } else if (name == u"bubble") {
+            m_bubble = child;
+            m_text = child->childItems().value(0);
+        }
+    }
+}
+
+// Set as soon as the unit is known: while the row is being made this comes before its texts
+// complete, so setting a font costs them no layout.
+void MessageRowItem::applyFonts()
+{
+    findParts();
+    if (m_text == nullptr || qmlEngine(this) == nullptr || qFuzzyCompare(m_fontUnit, m_unit)) {
+        return;
+    }
+    const MessagePalette& palette = paletteOf(qmlEngine(this));
+    rowparts::setPixelSize(m_senderLine, palette.fontSmall * m_unit);
+    rowparts::setPixelSize(m_senderTime, palette.fontCaption * m_unit);
+    rowparts::setPixelSize(m_text, palette.fontSubhead * m_unit);
+    if (m_fontUnit < 0) {
+        m_senderLine->setProperty("color", palette.textTertiary);
+        m_senderTime->setProperty("color", palette.textPlaceholder);
+        m_text->setProperty("color", palette.text);
+        m_avatarBox->setProperty("color", palette.border);
+        m_person->setProperty("color", palette.textSecondary);
+    }
+    m_fontUnit = m_unit;
+}
+
+void MessageRowItem::componentComplete()
+{
+    QQuickItem::componentComplete();
+    findParts();
+    Q_ASSERT(m_message && m_content && m_avatarBox && m_picture && m_person && m_senderLine
+        && m_senderTime && m_tail && m_tailSquare && m_bubble && m_text);
+    applyFonts();
+    connect(m_picture, SIGNAL(statusChanged(QQuickImageBase::Status)), this,
+        SLOT(pictureStatusChanged()));
+    connect(m_text, SIGNAL(linkActivated(QString)), this, SIGNAL(linkActivated(QString)));
+    // Laid out now: the list reads the row's height as soon as it is made.
+    layout();
+}
+
+void MessageRowItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.width() != oldGeometry.width()) {
+        relayout();
+    }
+}
+
+void MessageRowItem::pictureStatusChanged()
+{
+    const bool ready = m_picture->property("status").toInt() == rowparts::kImageReady;
+    m_picture->setVisible(ready);
+    m_person->setVisible(!ready);
+}
+
+void MessageRowItem::updatePolish()
+{
+    layout();
+}
+
+QQuickItem* MessageRowItem::showPart(
+    QPointer<QQuickItem>& slot, const char* file, bool shown, QQuickItem* parentItem)
+{
+    const bool made = !slot.isNull();
+    QQuickItem* item = rowparts::show(this, slot, kParts + QLatin1String(file), shown,
+        { { QStringLiteral("row"), QVariant::fromValue<QObject*>(this) } }, parentItem);
+    if (item != nullptr && !made) {
+        // Its size follows its own texts.
+        connect(item, &QQuickItem::widthChanged, this, &MessageRowItem::relayout);
+        connect(item, &QQuickItem::heightChanged, this, &MessageRowItem::relayout);
+    }
+    return item;
+}
+
+void MessageRowItem::syncKind()
+{
+    const QString file = kindFileOf(m_form);
+    if (file != m_kindFile) {
+        if (m_kind) {
+            // Gone from the frame now, though deleted later.
+            m_kind->setVisible(false);
+            m_kind->setParentItem(nullptr);
+            m_kind->deleteLater();
+        }
+        m_kind = nullptr;
+        m_kindFile = file;
+    }
+    if (file.isEmpty()) {
+        return;
+    }
+    // What the kind reads of the row.
+    QVariantMap values { { QStringLiteral("payload"), m_payload },
+        { QStringLiteral("unit"), m_unit } };
+    if (m_form == u"image" || m_form == u"video") {
+        values.insert(QStringLiteral("windowWidth"), width());
+    } else if (m_form == u"voice") {
+        values.insert(QStringLiteral("mine"), m_mine);
+        values.insert(QStringLiteral("playingUrl"), m_playingVoice);
+    } else if (m_form == u"location") {
+        values.insert(QStringLiteral("maxWidth"), maxBubble());
+    } else if (m_form != u"emoji" && m_form != u"file" && m_form != u"contact"
+        && m_form != u"tunora" && m_form != u"news") {
+        // A call, or a kind this version does not know.
+        values.insert(QStringLiteral("mine"), m_mine);
+    }
+    if (!m_kind) {
+        m_kind = rowparts::make(this, m_bubble, kParts + file, values);
+        if (!m_kind) {
+            return;
+        }
+        connect(m_kind, &QQuickItem::widthChanged, this, &MessageRowItem::relayout);
+        connect(m_kind, &QQuickItem::heightChanged, this, &MessageRowItem::relayout);
+        // Not every bubble has a tap of its own; its tap is the row's.
+        if (m_kind->metaObject()->indexOfSignal("tapped()") >= 0) {
+            connect(m_kind, SIGNAL(tapped()), this, SIGNAL(contentTapped()));
+        }
+        return;
+    }
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        follow(m_kind, it.key().toUtf8().constData(), it.value());
+    }
+}
+
+void MessageRowItem::layout()
+{
+    if (m_text == nullptr) {
+        return;
+    }
+    const qreal u = m_unit;
+    const qreal w = width();
+    const MessagePalette& palette = paletteOf(qmlEngine(this));
+    const bool system = m_form == u"system";
+    const bool isText = m_form == u"text";
+    const bool tail = m_type == u"text" || m_type == u"voice" || m_type == u"webrtc";
+    const qreal widest = maxBubble();
+
+    // The time line above the row.
+    QQuickItem* line = showPart(m_timeLine, "RowDivider.qml", !m_divider.isEmpty());
+    const qreal lineHeight = line != nullptr ? line->height() : 0;
+
+    // A recalled or event message: its centred line only.
+    const bool other = !system && !m_mine;
+    if (QQuickItem* systemLine = showPart(m_systemLine, "RowSystemLine.qml", system)) {
+        systemLine->setY(lineHeight);
+    }
+    m_message->setVisible(!system);
+    syncKind();
+    if (system) {
+        showPart(m_tag, "RowRoleTag.qml", false);
+        showPart(m_quotePart, "RowQuote.qml", false);
+        showPart(m_mark, "RowStatusMark.qml", false);
+        showPart(m_dot, "RowPresenceDot.qml", false);
+        m_text->setProperty("text", QString());
+        m_message->setHeight(0);
+        setImplicitHeight(lineHeight + (m_systemLine ? m_systemLine->height() : 0));
+        return;
+    }
+
+    // The avatar on the sender's side.
+    const qreal edge = 80 * u;
+    m_avatarBox->setPosition(QPointF(m_mine ? w - 30 * u - 80 * u : 30 * u, 20 * u));
+    m_avatarBox->setSize(QSizeF(edge, edge));
+    m_avatarBox->setProperty("radius", m_circleAvatar ? edge / 2 : palette.radiusMedium * u);
+    m_picture->setSize(QSizeF(edge, edge));
+    m_picture->setProperty("source", QUrl(NetImage::source(m_avatar)));
+    pictureStatusChanged();
+    m_person->setProperty("size", edge * 0.6);
+    m_person->setPosition(QPointF(rowparts::centre(edge) - rowparts::centre(m_person->width()),
+        rowparts::centre(edge) - rowparts::centre(m_person->height())));
+
+    // The sender's header on other people's rows: the owner or manager tag, the name and the
+    // time.
+    QQuickItem* tag = showPart(m_tag, "RowRoleTag.qml", other && m_roleTag < 3, m_content);
+    const qreal tagRoom = tag != nullptr ? tag->width() + 6 * u : 0;
+    qreal headerWidth = 0;
+    qreal headerHeight = 0;
+    m_senderLine->setVisible(!m_mine);
+    m_senderTime->setVisible(!m_mine);
+    m_senderLine->setProperty("text", m_mine ? QString() : m_senderName + QStringLiteral("  "));
+    m_senderLine->setWidth(std::min(realOf(m_senderLine, "implicitWidth"), widest * 0.7));
+    m_senderTime->setProperty("text", m_mine ? QString() : m_time);
+    if (!m_mine) {
+        headerWidth
+            = tagRoom + m_senderLine->width() + 6 * u + realOf(m_senderTime, "implicitWidth");
+        headerHeight = std::max(m_senderLine->height(), tag != nullptr ? tag->height() : 0);
+        m_senderLine->setPosition(QPointF(tagRoom, 0));
+        m_senderTime->setPosition(QPointF(m_senderLine->x() + m_senderLine->width() + 6 * u,
+            m_senderLine->y() + m_senderLine->baselineOffset() - m_senderTime->baselineOffset()));
+        if (tag != nullptr) {
+            tag->setY(rowparts::centre(headerHeight) - rowparts::centre(tag->height()));
+        }
+    }
+
+    // The bubble: plain text is laid out once at the widest a bubble allows and the bubble
+    // takes the width of its longest line; markup reports no line width of its own, so it
+    // keeps its natural width. Right-aligned (RTL) text is moved left by the room it leaves.
+    QQuickItem* kind = m_kind;
+    m_text->setVisible(isText);
+    qreal bubbleWidth = 0;
+    qreal bubbleHeight = 0;
+    if (isText) {
+        const qreal textWidest = widest - 36 * u;
+        m_text->setProperty("textFormat", m_links ? kRichText : kPlainText);
+        m_text->setWidth(textWidest);
+        m_text->setProperty("text", m_body);
+        if (m_links) {
+            // Markup takes its natural width, which a text of a set width measures apart
+            // from its wrapped lines.
+            m_text->setWidth(std::min(realOf(m_text, "implicitWidth"), textWidest));
+        }
+        const qreal lineWidth = realOf(m_text, "contentWidth");
+        const bool right = m_text->property("effectiveHorizontalAlignment").toInt() == kAlignRight;
+        m_text->setPosition(QPointF(18 * u - (right ? m_text->width() - lineWidth : 0), 10 * u));
+        bubbleWidth = std::min(widest, (m_links ? m_text->width() : lineWidth) + 36 * u);
+        bubbleHeight = m_text->height() + 20 * u;
+    } else {
+        m_text->setProperty("text", QString());
+        bubbleWidth = kind != nullptr ? kind->width() : 0;
+        bubbleHeight = kind != nullptr ? kind->height() : 0;
+    }
+    const qreal tailRoom = tail ? 14 * u : 0;
+
+    // The quote under a reply.
+    QQuickItem* quoted
+        = showPart(m_quotePart, "RowQuote.qml", isText && !m_quote.isEmpty(), m_content);
+
+    // The content's box beside the avatar: header, bubble and quote.
+    const qreal side = 30 * u + 80 * u + 20 * u;
+    const qreal contentWidth = std::min(widest + 14 * u,
+        std::max({ bubbleWidth + tailRoom, headerWidth, quoted != nullptr ? quoted->width() : 0 }));
+    const qreal bubbleX = m_mine ? contentWidth - bubbleWidth - tailRoom : tailRoom;
+    const qreal bubbleY = !m_mine ? headerHeight + 6 * u : 0;
+    m_bubble->setPosition(QPointF(bubbleX, bubbleY));
+    m_bubble->setSize(QSizeF(bubbleWidth, bubbleHeight));
+    m_bubble->setProperty("radius", palette.radiusSmall * u);
+    const QColor bubbleColor = m_mine ? palette.bubbleMine : palette.bubbleTheirs;
+    m_bubble->setProperty("color", isText ? bubbleColor : QColor(Qt::transparent));
+
+    // Half of a turned square beside the bubble, on the sender's side.
+    m_tail->setVisible(tail);
+    if (tail) {
+        const qreal tailHeight = 26 * u;
+        m_tail->setPosition(QPointF(m_mine ? bubbleX + bubbleWidth : 0,
+            bubbleY + (m_type == u"text" ? 12 * u : (bubbleHeight - tailHeight) / 2)));
+        m_tail->setSize(QSizeF(14 * u, tailHeight));
+        const qreal square = tailHeight / M_SQRT2;
+        m_tailSquare->setSize(QSizeF(square, square));
+        m_tailSquare->setPosition(
+            QPointF((m_mine ? 0 : 14 * u) - square / 2, (tailHeight - square) / 2));
+        m_tailSquare->setProperty("color", bubbleColor);
+    }
+
+    qreal contentHeight = bubbleY + bubbleHeight;
+    if (quoted != nullptr) {
+        quoted->setPosition(
+            QPointF(m_mine ? contentWidth - quoted->width() : 0, bubbleY + bubbleHeight + 6 * u));
+        contentHeight = quoted->y() + quoted->height();
+    }
+    m_content->setPosition(QPointF(m_mine ? w - side - contentWidth : side, 20 * u));
+    m_content->setSize(QSizeF(contentWidth, contentHeight));
+
+    const qreal messageHeight = std::max(88 * u, contentHeight) + 40 * u;
+    m_message->setPosition(QPointF(0, lineHeight));
+    m_message->setSize(QSizeF(w, messageHeight));
+
+    // The sending mark beside the user's own bubble, else the presence dot on someone else's
+    // avatar.
+    if (QQuickItem* mark
+        = showPart(m_mark, "RowStatusMark.qml", m_mine && m_status != u"sent", m_message)) {
+        mark->setPosition(QPointF(m_content->x() - 12 * u - mark->width(),
+            m_content->y() + bubbleY + (bubbleHeight - mark->height()) / 2));
+    }
+    if (QQuickItem* dot = showPart(m_dot, "RowPresenceDot.qml", other && m_online, m_message)) {
+        dot->setPosition(QPointF(
+            m_avatarBox->x() + 88 * u - dot->width(), m_avatarBox->y() + 88 * u - dot->height()));
+    }
+
+    setImplicitHeight(lineHeight + messageHeight);
+}
+
+} // namespace vt

@@ -1,0 +1,209 @@
+#pragma once
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+namespace vt {
+
+// The frame of a message row: it places and fills the avatar, the sender's line, the bubble
+// with its tail and the text its QML file declares (found by object name) from the row's
+// roles, in one pass before the frame. A page builds many rows: done here, a text row
+// evaluates no binding of its own. The parts few rows show (the time line, the role tag, the
+// quote, the sending mark, the presence dot, the system line) are made from their files
+// where they show and kept for reuse; a media or card kind's bubble is made inside the
+// bubble and follows the row's values.
+class MessageRowItem : public QQuickItem {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(MessageRowFrame)
+    // The model's roles, set by the list for each row it shows.
+    Q_PROPERTY(int index READ index WRITE setIndex NOTIFY indexChanged REQUIRED)
+    Q_PROPERTY(QString form READ form WRITE setForm NOTIFY formChanged REQUIRED)
+    Q_PROPERTY(QString type READ type WRITE setType NOTIFY typeChanged REQUIRED)
+    Q_PROPERTY(bool mine READ mine WRITE setMine NOTIFY mineChanged REQUIRED)
+    Q_PROPERTY(
+        QString senderName READ senderName WRITE setSenderName NOTIFY senderNameChanged REQUIRED)
+    Q_PROPERTY(QString avatar READ avatar WRITE setAvatar NOTIFY avatarChanged REQUIRED)
+    Q_PROPERTY(QString time READ time WRITE setTime NOTIFY timeChanged REQUIRED)
+    Q_PROPERTY(QString divider READ divider WRITE setDivider NOTIFY dividerChanged REQUIRED)
+    Q_PROPERTY(
+        QString systemText READ systemText WRITE setSystemText NOTIFY systemTextChanged REQUIRED)
+    Q_PROPERTY(QString body READ body WRITE setBody NOTIFY bodyChanged REQUIRED)
+    Q_PROPERTY(bool links READ links WRITE setLinks NOTIFY linksChanged REQUIRED)
+    Q_PROPERTY(QString quote READ quote WRITE setQuote NOTIFY quoteChanged REQUIRED)
+    Q_PROPERTY(QString boxLabel READ boxLabel WRITE setBoxLabel NOTIFY boxLabelChanged REQUIRED)
+    Q_PROPERTY(QVariant payload READ payload WRITE setPayload NOTIFY payloadChanged REQUIRED)
+    Q_PROPERTY(QString status READ status WRITE setStatus NOTIFY statusChanged REQUIRED)
+    // 1 owner, 2 manager, 3 member (no tag).
+    Q_PROPERTY(int roleTag READ roleTag WRITE setRoleTag NOTIFY roleTagChanged REQUIRED)
+    Q_PROPERTY(qreal unit READ unit WRITE setUnit NOTIFY unitChanged REQUIRED)
+    Q_PROPERTY(qreal u READ unit NOTIFY unitChanged)
+    // Set by the page.
+    Q_PROPERTY(bool circleAvatar READ circleAvatar WRITE setCircleAvatar NOTIFY circleAvatarChanged)
+    // The peer's presence, drawn on other people's avatars.
+    Q_PROPERTY(bool online READ online WRITE setOnline NOTIFY onlineChanged)
+    // The voice clip playing now in the window.
+    Q_PROPERTY(
+        QString playingVoice READ playingVoice WRITE setPlayingVoice NOTIFY playingVoiceChanged)
+    // The re-edit link under a recalled text of the user's own.
+    Q_PROPERTY(bool reeditShown READ reeditShown WRITE setReeditShown NOTIFY reeditShownChanged)
+public:
+    explicit MessageRowItem(QQuickItem* parent = nullptr);
+
+    [[nodiscard]] int index() const { return m_index; }
+    void setIndex(int index);
+    [[nodiscard]] QString form() const { return m_form; }
+    void setForm(const QString& form);
+    [[nodiscard]] QString type() const { return m_type; }
+    void setType(const QString& type);
+    [[nodiscard]] bool mine() const { return m_mine; }
+    void setMine(bool mine);
+    [[nodiscard]] QString senderName() const { return m_senderName; }
+    void setSenderName(const QString& senderName);
+    [[nodiscard]] QString avatar() const { return m_avatar; }
+    void setAvatar(const QString& avatar);
+    [[nodiscard]] QString time() const { return m_time; }
+    void setTime(const QString& time);
+    [[nodiscard]] QString divider() const { return m_divider; }
+    void setDivider(const QString& divider);
+    [[nodiscard]] QString systemText() const { return m_systemText; }
+    void setSystemText(const QString& systemText);
+    [[nodiscard]] QString body() const { return m_body; }
+    void setBody(const QString& body);
+    [[nodiscard]] bool links() const { return m_links; }
+    void setLinks(bool links);
+    [[nodiscard]] QString quote() const { return m_quote; }
+    void setQuote(const QString& quote);
+    [[nodiscard]] QString boxLabel() const { return m_boxLabel; }
+    void setBoxLabel(const QString& boxLabel);
+    [[nodiscard]] QVariant payload() const { return m_payload; }
+    void setPayload(const QVariant& payload);
+    [[nodiscard]] QString status() const { return m_status; }
+    void setStatus(const QString& status);
+    [[nodiscard]] int roleTag() const { return m_roleTag; }
+    void setRoleTag(int roleTag);
+    [[nodiscard]] qreal unit() const { return m_unit; }
+    void setUnit(qreal unit);
+    [[nodiscard]] bool circleAvatar() const { return m_circleAvatar; }
+    void setCircleAvatar(bool circle);
+    [[nodiscard]] bool online() const { return m_online; }
+    void setOnline(bool online);
+    [[nodiscard]] QString playingVoice() const { return m_playingVoice; }
+    void setPlayingVoice(const QString& playingVoice);
+    [[nodiscard]] bool reeditShown() const { return m_reeditShown; }
+    void setReeditShown(bool shown);
+    // The widest a bubble may be.
+    [[nodiscard]] qreal maxBubble() const;
+
+    // Whether the point (in scene coordinates) is on the message itself, where its menu
+    // opens: not on the time line, nor on a system line.
+    Q_INVOKABLE bool onMessage(QPointF scenePoint) const;
+    // Whether the point (in scene coordinates) is on the sender's avatar.
+    Q_INVOKABLE bool onAvatar(QPointF scenePoint) const;
+    // The link of a text bubble under the point (in scene coordinates), or "".
+    Q_INVOKABLE QString linkAt(QPointF scenePoint) const;
+
+Q_SIGNALS:
+    void indexChanged();
+    void formChanged();
+    void typeChanged();
+    void mineChanged();
+    void senderNameChanged();
+    void avatarChanged();
+    void timeChanged();
+    void dividerChanged();
+    void systemTextChanged();
+    void bodyChanged();
+    void linksChanged();
+    void quoteChanged();
+    void boxLabelChanged();
+    void payloadChanged();
+    void statusChanged();
+    void roleTagChanged();
+    void unitChanged();
+    void circleAvatarChanged();
+    void onlineChanged();
+    void playingVoiceChanged();
+    void reeditShownChanged();
+
+    void linkActivated(const QString& link);
+    // A tap on a media or card bubble.
+    void contentTapped();
+    // A tap on the sender's avatar.
+    void avatarTapped();
+    // The failed mark was tapped.
+    void resendRequested();
+    void reeditRequested();
+
+protected:
+    void componentComplete() override;
+    void updatePolish() override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
+private Q_SLOTS:
+    void pictureStatusChanged();
+    // A part's size changed.
+    void relayout();
+
+private:
+    void findParts();
+    void applyFonts();
+    void layout();
+    // The part of `file` in `slot` when shown (made in `parentItem`, else the row, on first
+    // use), else hidden; a made part's size changes lay the row out again.
+    QQuickItem* showPart(
+        QPointer<QQuickItem>& slot, const char* file, bool shown, QQuickItem* parentItem = nullptr);
+    // The kind's bubble inside the bubble: made for the form, dropped when the form changes,
+    // and given the row's values it follows.
+    void syncKind();
+
+    QString m_form;
+    QString m_type;
+    QString m_senderName;
+    QString m_avatar;
+    QString m_time;
+    QString m_divider;
+    QString m_systemText;
+    QString m_body;
+    QString m_quote;
+    QString m_boxLabel;
+    QVariant m_payload;
+    QString m_status;
+    QString m_playingVoice;
+    int m_index = 0;
+    int m_roleTag = 3;
+    qreal m_unit = 1;
+    bool m_mine = false;
+    bool m_links = false;
+    bool m_circleAvatar = false;
+    bool m_online = false;
+    bool m_reeditShown = false;
+    // The unit the texts' fonts were last sized for.
+    qreal m_fontUnit = -1;
+
+    // Declared in the row's file.
+    QQuickItem* m_message = nullptr;
+    QQuickItem* m_content = nullptr;
+    QQuickItem* m_avatarBox = nullptr;
+    QQuickItem* m_picture = nullptr;
+    QQuickItem* m_person = nullptr;
+    QQuickItem* m_senderLine = nullptr;
+    QQuickItem* m_senderTime = nullptr;
+    QQuickItem* m_tail = nullptr;
+    QQuickItem* m_tailSquare = nullptr;
+    QQuickItem* m_bubble = nullptr;
+    QQuickItem* m_text = nullptr;
+    // Made where they show.
+    QPointer<QQuickItem> m_timeLine;
+    QPointer<QQuickItem> m_tag;
+    QPointer<QQuickItem> m_quotePart;
+    QPointer<QQuickItem> m_systemLine;
+    QPointer<QQuickItem> m_mark;
+    QPointer<QQuickItem> m_dot;
+    QPointer<QQuickItem> m_kind;
+    QString m_kindFile;
+};
+
+} // namespace vt
