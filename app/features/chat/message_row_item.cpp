@@ -441,11 +441,10 @@ void MessageRowItem::layout()
     m_senderLine->setVisible(!m_mine);
     m_senderTime->setVisible(!m_mine);
     m_senderLine->setProperty("text", m_mine ? QString() : m_senderName + QStringLiteral("  "));
-    m_senderLine->setWidth(std::min(realOf(m_senderLine, "implicitWidth"), widest * 0.7));
+    m_senderLine->setWidth(std::min(m_senderLine->implicitWidth(), widest * 0.7));
     m_senderTime->setProperty("text", m_mine ? QString() : m_time);
     if (!m_mine) {
-        headerWidth
-            = tagRoom + m_senderLine->width() + 6 * u + realOf(m_senderTime, "implicitWidth");
+        headerWidth = tagRoom + m_senderLine->width() + 6 * u + m_senderTime->implicitWidth();
         headerHeight = std::max(m_senderLine->height(), tag != nullptr ? tag->height() : 0);
         m_senderLine->setPosition(QPointF(tagRoom, 0));
         m_senderTime->setPosition(QPointF(m_senderLine->x() + m_senderLine->width() + 6 * u,
@@ -470,7 +469,7 @@ void MessageRowItem::layout()
         if (m_links) {
             // Markup takes its natural width, which a text of a set width measures apart
             // from its wrapped lines.
-            m_text->setWidth(std::min(realOf(m_text, "implicitWidth"), textWidest));
+            m_text->setWidth(std::min(m_text->implicitWidth(), textWidest));
         }
         const qreal lineWidth = realOf(m_text, "contentWidth");
         const bool right = m_text->property("effectiveHorizontalAlignment").toInt() == kAlignRight;

@@ -49,6 +49,8 @@ class MessageRowItem : public QQuickItem {
         QString playingVoice READ playingVoice WRITE setPlayingVoice NOTIFY playingVoiceChanged)
     // The re-edit link under a recalled text of the user's own.
     Q_PROPERTY(bool reeditShown READ reeditShown WRITE setReeditShown NOTIFY reeditShownChanged)
+    // A recalled or event message, shown as a centred line.
+    Q_PROPERTY(bool isSystem READ isSystem NOTIFY formChanged)
 public:
     explicit MessageRowItem(QQuickItem* parent = nullptr);
 
@@ -94,6 +96,7 @@ public:
     void setPlayingVoice(const QString& playingVoice);
     [[nodiscard]] bool reeditShown() const { return m_reeditShown; }
     void setReeditShown(bool shown);
+    [[nodiscard]] bool isSystem() const { return m_form == u"system"; }
     // The widest a bubble may be.
     [[nodiscard]] qreal maxBubble() const;
 

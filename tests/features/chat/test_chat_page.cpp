@@ -794,6 +794,50 @@ private Q_SLOTS:
         QCOMPARE(visibleItems(row.get(), u"systemLine"_qs).size(), to == u"system"_qs ? 1 : 0);
     }
 
+    // A text with links keeps its natural width: a row laid out narrow and then widened
+    // shows its bubble as a row made wide does, not at the width it was wrapped to.
+    void linkRowTakesNaturalWidth()
+    {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        f->container->attachTo(&engine);
+        QQmlComponent component(&engine);
+        component.setData(
+            QByteArrayLiteral(
+                "import QtQuick\nimport Vantorell.Chat\n"
+                "MessageBubble { index: 0; form: \"text\"; mine: false\n"
+                " type: \"text\"; senderName: \"Bob\"; avatar: \"\"\n"
+                " time: \"10:00\"; divider: \"\"; systemText: \"\"\n"
+                " body: \"a link to <a href=\\\"https://example.com\\\">example.com</a>\"\n"
+                " links: true; quote: \"\"; boxLabel: \"\"; payload: ({})\n"
+                " status: \"sent\"; roleTag: 3; unit: 0.5 }"),
+            QUrl(QStringLiteral("qrc:/test/LinkRowHarness.qml")));
+        QQuickWindow window;
+        window.resize(420, 400);
+        const auto make = [&](qreal width) {
+            auto* row = qobject_cast<QQuickItem*>(
+                component.createWithInitialProperties({ { u"width"_qs, width } }));
+            if (row) {
+                row->setParentItem(window.contentItem());
+            }
+            return std::unique_ptr<QQuickItem>(row);
+        };
+        std::unique_ptr<QQuickItem> widened = make(100);
+        std::unique_ptr<QQuickItem> wide = make(420);
+        QVERIFY2(widened && wide, qPrintable(component.errorString()));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto bubbleOf = [](QQuickItem* row) { return findItem(row, u"bubble"_qs); };
+        QVERIFY(bubbleOf(widened.get())->height() > bubbleOf(wide.get())->height());
+
+        widened->setWidth(420);
+        QSignalSpy framed(&window, &QQuickWindow::frameSwapped);
+        window.update();
+        QVERIFY(framed.wait());
+        QCOMPARE(bubbleOf(widened.get())->size(), bubbleOf(wide.get())->size());
+        QVERIFY(bubbleOf(wide.get())->width() < 420 - 260 * 0.5);
+    }
+
     // Names and titles from outside on the chat page: a sender name of 3 000 characters with
     // a right-to-left override and line breaks, a location title that would read backwards, a
     // contact card whose name hides marks and newlines, and a conversation whose name carries
