@@ -4,8 +4,13 @@
 
 #include <QVariant>
 
+#include <bit>
 #include <cmath>
 #include <mutex>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vt {
 
@@ -68,6 +73,36 @@ private:
         }
     }
 
+    // The first unit from p that string() has to look at: a quote, a backslash, a control
+    // character or any unit from U+8000 up (surrogates among them). Texts are mostly made of
+    // the others, so they are passed over eight at a time where the processor can.
+    static const QChar* skipOrdinary(const QChar* p, const QChar* end)
+    {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi16('"');
+        const __m128i backslash = _mm_set1_epi16('\\');
+        const __m128i space = _mm_set1_epi16(0x20);
+        while (end - p >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // Signed, so U+8000 and up count as below the space.
+            const __m128i special = _mm_or_si128(_mm_cmplt_epi16(v, space),
+                _mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, backslash)));
+            if (const int mask = _mm_movemask_epi8(special); mask != 0) {
+                return p + std::countr_zero(unsigned(mask)) / 2;
+            }
+            p += 8;
+        }
+#endif
+        while (p != end) {
+            const char16_t c = p->unicode();
+            if (c < 0x20 || c >= 0x8000 || c == u'"' || c == u'\\') {
+                return p;
+            }
+            ++p;
+        }
+        return p;
+    }
+
     // A string at m_p; `plain` tells whether it held no escape.
     bool string(QStringView* out, bool* plain)
     {
@@ -77,6 +112,10 @@ private:
         const QChar* start = ++m_p;
         *plain = true;
         while (m_p != m_end) {
+            m_p = skipOrdinary(m_p, m_end);
+            if (m_p == m_end) {
+                break;
+            }
             const char16_t c = m_p->unicode();
             if (c == u'"') {
                 *out = QStringView(start, m_p);

@@ -236,14 +236,17 @@ void ConversationDao::insertOn(SqlConnection& c, const Conversation& conversatio
 void ConversationDao::writeMessageColumnsOn(
     SqlConnection& c, const Conversation& conversation, qint64 nowMs)
 {
-    DbConversationsCompanion p;
-    p.lastContent = conversation.lastContent();
-    p.lastSendTime = conversation.lastSendTime();
-    p.lastType = conversation.lastType();
-    p.unread = conversation.unread();
-    p.isAt = conversation.isAt();
-    p.updatedAt = nowMs;
-    tables::update(c, "db_conversations", p, "id", SqlValue(conversation.id()));
+    // One fixed statement: a burst writes it once per conversation and batch.
+    auto st = c.prepare("UPDATE db_conversations SET last_content = ?, last_send_time = ?, "
+                        "last_type = ?, unread = ?, is_at = ?, updated_at = ? WHERE id = ?");
+    st.bindText(1, conversation.lastContent())
+        .bind(2, conversation.lastSendTime())
+        .bindText(3, conversation.lastType())
+        .bind(4, conversation.unread())
+        .bind(5, conversation.isAt())
+        .bind(6, nowMs)
+        .bindText(7, conversation.id())
+        .exec();
 }
 
 ConversationDao::ListWriter::ListWriter(SqlConnection& c, qint64 requestedAt)

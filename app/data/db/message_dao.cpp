@@ -194,8 +194,10 @@ std::optional<DbMessage> claimOn(SqlConnection& c, const Message& in)
 }
 
 // One fixed INSERT of every column, bound straight from the message: no row object between,
-// and the JSON columns go in as the UTF-8 bytes they were written in.
-void insertMessageRow(SqlConnection& c, const Message& m, bool withLocalId)
+// and the JSON columns go in as the UTF-8 bytes they were written in. `extraJson`, when given,
+// is the message's extra column already written (m.extraJson()).
+void insertMessageRow(
+    SqlConnection& c, const Message& m, bool withLocalId, const QByteArray* extraJson = nullptr)
 {
     static const QByteArray columns = "server_id, msg_id, client_id, status, conversation_id, "
                                       "from_user_id, from_user_name, from_user_avatar, "
@@ -248,7 +250,7 @@ void insertMessageRow(SqlConnection& c, const Message& m, bool withLocalId)
     st.bind(i++, m.isRead());
     st.bind(i++, m.isUndo());
     st.bind(i++, m.isMobile());
-    st.bindUtf8(i++, m.extraJson());
+    st.bindUtf8(i++, extraJson ? *extraJson : m.extraJson());
     st.exec();
 }
 
@@ -515,6 +517,11 @@ QCoro::Task<> MessageDao::clearMessages()
 void MessageDao::insertOn(SqlConnection& c, const Message& message)
 {
     insertMessageRow(c, message, true);
+}
+
+void MessageDao::insertOn(SqlConnection& c, const Message& message, const QByteArray& extraJson)
+{
+    insertMessageRow(c, message, true, &extraJson);
 }
 
 QList<Message> MessageDao::windowOn(SqlConnection& c, const QString& conversationId, int limit)

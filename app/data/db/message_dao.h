@@ -57,6 +57,9 @@ public:
     static QList<Message> windowOn(SqlConnection& c, const QString& conversationId, int limit);
     // Inserts the message as a new row (with its local id when it has one).
     static void insertOn(SqlConnection& c, const Message& message);
+    // The same with its extra column written beforehand (message.extraJson(), e.g. on the
+    // thread that decoded it), so the worker only binds it.
+    static void insertOn(SqlConnection& c, const Message& message, const QByteArray& extraJson);
     // What the incoming path tests a conversation's new rows against: the server ids of its
     // rows and the senders of rows that a later copy could still claim (pending, or without
     // any server key).

@@ -85,7 +85,11 @@ QList<IncomingOutcome> ingestIncomingOn(
         }
 
         try {
-            MessageDao::insertOn(c, m);
+            if (item.extraJson.isEmpty()) {
+                MessageDao::insertOn(c, m);
+            } else {
+                MessageDao::insertOn(c, m, item.extraJson);
+            }
         } catch (const DbException& e) {
             if (!e.isUniqueViolation() || e.code() == 0) {
                 throw;

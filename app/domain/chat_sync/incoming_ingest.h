@@ -19,6 +19,7 @@ class SqlConnection;
 // One incoming message on its way into the store.
 struct IncomingItem {
     Message message;
+    QByteArray extraJson; // message.extraJson() written ahead (off the worker); empty: not yet
     QJsonObject contactInfo; // the push's "contactInfo" (empty when absent)
     QString me;
     bool cleared = false; // inside the cleared range of its conversation

@@ -15,7 +15,11 @@
 
 #include <QCoroFuture>
 
+#include <QThread>
+
 #include <algorithm>
+#include <latch>
+#include <vector>
 
 namespace vt {
 
@@ -23,27 +27,73 @@ namespace {
 
 using Kind = IncomingOutcome::Kind;
 
-// Reads a batch's frames into items, in order: the decoding thread's share of the work.
-QList<IncomingItem> readPushes(
-    const QList<IncomingMessagePipeline::Input>& inputs, const ClearedChatMarks& cleared)
+// Reads one frame into its item: the decoding threads' share of the work, the extra column
+// included, so the database worker only binds it.
+void readPush(const IncomingMessagePipeline::Input& input, const ClearedChatMarks& cleared,
+    IncomingItem& item)
 {
-    QList<IncomingItem> items;
-    items.reserve(inputs.size());
-    for (const auto& input : inputs) {
-        IncomingItem item;
-        item.me = input.me;
-        const QJsonObject& data = input.event.data();
-        const QString conversationId
-            = data.isEmpty() ? QString() : Message::conversationIdFor(data, input.me);
-        if (conversationId.isEmpty()) {
-            item.dropped = true;
-            items << std::move(item);
-            continue;
+    item.me = input.me;
+    const QJsonObject& data = input.event.data();
+    const QString conversationId
+        = data.isEmpty() ? QString() : Message::conversationIdFor(data, input.me);
+    if (conversationId.isEmpty()) {
+        item.dropped = true;
+        return;
+    }
+    item.message = Message::fromServerJson(data, conversationId);
+    item.extraJson = item.message.extraJson();
+    item.contactInfo = json::asMap(data.value(u"contactInfo"));
+    item.cleared = MessageRepository::isClearedBy(cleared, item.message);
+}
+
+// Frames a helper thread takes at least: fewer are not worth the hand-over.
+constexpr qsizetype kMinShare = 64;
+
+// Reads a batch's frames into items, in order. The frames are split between this thread and
+// the helpers (each frame is read on its own, into its own item), and this thread waits for
+// all of them, so a batch leaves here whole and batches leave in the order they came.
+QList<IncomingItem> readPushes(const QList<IncomingMessagePipeline::Input>& inputs,
+    const ClearedChatMarks& cleared, QThreadPool& helpers)
+{
+    const qsizetype n = inputs.size();
+    QList<IncomingItem> items(n);
+    IncomingItem* const out = items.data(); // detached here, before any helper writes
+    const qsizetype shares
+        = std::clamp<qsizetype>(n / kMinShare, 1, qsizetype(helpers.maxThreadCount()) + 1);
+    const auto readRange = [&inputs, &cleared, out](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            readPush(inputs[i], cleared, out[i]);
         }
-        item.message = Message::fromServerJson(data, conversationId);
-        item.contactInfo = json::asMap(data.value(u"contactInfo"));
-        item.cleared = MessageRepository::isClearedBy(cleared, item.message);
-        items << std::move(item);
+    };
+    if (shares == 1) {
+        readRange(0, n);
+        return items;
+    }
+    const qsizetype per = (n + shares - 1) / shares;
+    std::latch done(shares - 1);
+    std::vector<std::exception_ptr> errors(std::size_t(shares), nullptr);
+    for (qsizetype s = 1; s < shares; ++s) {
+        const qsizetype from = std::min(n, s * per);
+        const qsizetype to = std::min(n, from + per);
+        helpers.start([&readRange, &done, &errors, s, from, to] {
+            try {
+                readRange(from, to);
+            } catch (...) {
+                errors[std::size_t(s)] = std::current_exception();
+            }
+            done.count_down();
+        });
+    }
+    try {
+        readRange(0, std::min(n, per));
+    } catch (...) {
+        errors[0] = std::current_exception();
+    }
+    done.wait(); // the helpers read `inputs` and write `items`: both outlive them
+    for (const auto& error : errors) {
+        if (error) {
+            std::rethrow_exception(error);
+        }
     }
     return items;
 }
@@ -61,6 +111,9 @@ IncomingMessagePipeline::IncomingMessagePipeline(const Services& services, QObje
     , m_clock(services.clock)
 {
     m_decoder.setMaxThreadCount(1);
+    // The decoding thread and its helpers share a batch; the database worker, the thread
+    // reading the socket and the rest of the machine keep the other cores.
+    m_helpers.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2 - 1, 1, 3));
 }
 
 IncomingMessagePipeline::~IncomingMessagePipeline()
@@ -192,8 +245,9 @@ void IncomingMessagePipeline::submitBatch()
     auto cache = m_ingestCache;
     auto items = m_inFlight.constLast().items;
     AppDatabase* db = &m_db;
+    QThreadPool* helpers = &m_helpers;
     const ClearedChatMarks cleared = m_messages.clearedMarks();
-    m_decoder.start([inputs = std::move(inputs), cleared, items, cache, now, db, answer,
+    m_decoder.start([inputs = std::move(inputs), cleared, items, cache, now, db, helpers, answer,
                         gone = m_gone]() mutable {
         const auto finish = [&answer](AppDatabaseOutcome out) {
             answer.reportAndMoveResult(std::move(out));
@@ -204,7 +258,7 @@ void IncomingMessagePipeline::submitBatch()
             return;
         }
         try {
-            *items = readPushes(inputs, cleared);
+            *items = readPushes(inputs, cleared, *helpers);
         } catch (...) {
             finish({ {}, std::current_exception() });
             return;

@@ -121,6 +121,9 @@ private:
     bool m_draining = false;
     // Set when this pipeline goes: batches not yet decoded are not stored.
     std::shared_ptr<std::atomic<bool>> m_gone = std::make_shared<std::atomic<bool>>(false);
+    // Threads that read part of a batch for the decoding thread, which waits for them: they
+    // go after it.
+    QThreadPool m_helpers;
     // One thread, so batches reach the database worker in the order they were made. Last, so
     // it is waited for before anything else goes.
     QThreadPool m_decoder;

@@ -8,6 +8,7 @@
 #include "domain/chat_sync/peer_presence_hooks.h"
 #include "waits.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,6 +18,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace vt;
@@ -575,6 +577,65 @@ private Q_SLOTS:
             rows += m.serverId() && *m.serverId() >= first && *m.serverId() <= first + between;
         }
         QCOMPARE(rows, between + 1);
+    }
+
+    // A batch is read by several threads, a share each: rows are still stored in the order the
+    // frames came, each row's extra column is its own frame's, and a copy in another share of
+    // the same batch is stored and counted once.
+    void batchReadInSharesKeepsOrderAndCopies()
+    {
+        auto& f = *m_f;
+        const qint64 before = unreadOf(f, bob);
+        constexpr qint64 first = 770000;
+        constexpr qint64 count = IncomingMessagePipeline::kMaxBatch;
+        constexpr qint64 copyAt = count - 10; // repeats first + 3, shares apart
+        // After anything the fixture stored, so the last of them is the preview.
+        const qint64 sentFrom = QDateTime::currentMSecsSinceEpoch() + 60'000;
+        const auto data = [sentFrom](qint64 id) {
+            return QJsonObject { { QStringLiteral("id"), id },
+                { QStringLiteral("msg_id"), QStringLiteral("share-%1").arg(id) },
+                { QStringLiteral("toContactId"), alice }, { QStringLiteral("toUser"), bob },
+                { QStringLiteral("fromUser"), QJsonObject { { QStringLiteral("id"), bob } } },
+                { QStringLiteral("type"), QStringLiteral("text") },
+                { QStringLiteral("content"), QStringLiteral("分段 %1").arg(id) },
+                { QStringLiteral("sendTime"), sentFrom + id - first } };
+        };
+        std::vector<QCoro::Task<bool>> tasks;
+        QList<qint64> expected;
+        for (qint64 i = 0; i < count; ++i) {
+            const qint64 id = i == copyAt ? first + 3 : first + i;
+            if (i != copyAt) {
+                expected << id;
+            }
+            tasks.push_back(f.sync().handleIncoming(WsEvent(QStringLiteral("simple"), data(id))));
+        }
+        QList<bool> answers;
+        for (auto& task : tasks) {
+            answers << vt::test::await(std::move(task));
+        }
+        QCOMPARE(qint64(answers.count(true)), count - 1);
+        QVERIFY(!answers.at(copyAt));
+        QCOMPARE(unreadOf(f, bob), before + count - 1);
+        QCOMPARE(
+            f.conversation(bob)->lastContent(), QStringLiteral("分段 %1").arg(first + count - 1));
+
+        QList<std::pair<qint64, qint64>> rows; // local id, server id
+        for (const Message& m : f.messages(bob)) {
+            if (m.serverId() && *m.serverId() >= first && *m.serverId() < first + count) {
+                rows.append({ m.localId().value_or(-1), *m.serverId() });
+            }
+        }
+        std::sort(rows.begin(), rows.end());
+        QList<qint64> stored;
+        for (const auto& row : rows) {
+            stored << row.second;
+        }
+        QCOMPARE(stored, expected);
+
+        QJsonObject last = data(first + count - 1);
+        last.remove(u"fromUser"_qs);
+        QCOMPARE(jsonColumnsOf(f.db().filePath(), first + count - 1).value(2),
+            QString::fromUtf8(QJsonDocument(last).toJson(QJsonDocument::Compact)));
     }
 
     void undoBlanksTheMessageAndMovesThePreview()
