@@ -13,6 +13,7 @@
 #include "core/router/app_router.h"
 #include "core/store/credential_store.h"
 #include "core/util/log.h"
+#include "core/util/memory_release.h"
 #include "core/util/service_container.h"
 #include "core/util/spawn.h"
 #include "domain/notify/notification_host.h"
@@ -145,6 +146,10 @@ QCoro::Task<> Engine::startUp()
             delete m_splash;
             co_return;
         }
+        // Closed pages leave their script objects to the QML engine's collector, which may
+        // not run for a long time on a quiet screen: it runs before each heap release.
+        connect(&m_container->get<MemoryRelease>(), &MemoryRelease::releasing, m_qml.get(),
+            [engine = m_qml.get()] { engine->collectGarbage(); });
         showRoot();
         m_container->get<TrayNative>().follow(m_container->get<AppI18n>());
     } catch (const std::exception& e) {

@@ -15,6 +15,7 @@
 #include "core/router/app_router.h"
 #include "core/store/credential_store.h"
 #include "core/store/secret_vault.h"
+#include "core/util/memory_release.h"
 #include "core/ws/ws_service.h"
 #include "data/news/news_store.h"
 #include "data/repo/chat_background_repository.h"
@@ -185,6 +186,25 @@ private Q_SLOTS:
         QTRY_VERIFY(counts().history >= 1);
         settle();
         verifyOneCatchUp("cold start with a stored session:", 1);
+    }
+
+    // A closed page's script objects wait for the QML engine's collector, which may not run on
+    // a quiet screen: a heap release collects them first. The object stands for such garbage:
+    // owned by scripts, reachable from none.
+    void heapReleaseCollectsScriptGarbage()
+    {
+        AppFixture app(*m_demo);
+        app.start();
+        auto* garbage = new QObject;
+        QPointer<QObject> watched(garbage);
+        QQmlEngine::setObjectOwnership(garbage, QQmlEngine::JavaScriptOwnership);
+        Q_UNUSED(app.engine->qmlEngine()->newQObject(garbage));
+        auto& memory = app.get<MemoryRelease>();
+        QSignalSpy released(&memory, &MemoryRelease::released);
+        memory.freed();
+        app.clock->advance(MemoryRelease::kQuietMs);
+        QCOMPARE(released.size(), 1);
+        QTRY_VERIFY(!watched);
     }
 
     void signInCatchesUpOnce()

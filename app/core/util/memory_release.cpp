@@ -36,6 +36,7 @@ bool MemoryRelease::trimHeap()
 
 void MemoryRelease::release()
 {
+    Q_EMIT releasing();
     trimHeap();
     ++m_releases;
     Q_EMIT released();

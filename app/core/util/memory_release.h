@@ -33,6 +33,9 @@ public:
     [[nodiscard]] int releases() const { return m_releases; }
 
 Q_SIGNALS:
+    // Just before the trim: what holds garbage of its own (the QML engine's script heap,
+    // objects owned by scripts of closed pages) collects it now, so the trim gives it back.
+    void releasing();
     void released();
 
 private:

@@ -27,6 +27,10 @@ private Q_SLOTS:
             test::ManualClock clock;
             MemoryRelease memory(clock);
             QSignalSpy released(&memory, &MemoryRelease::released);
+            // Collectors run just before each trim, once per release.
+            QList<qsizetype> releasedBeforeCollecting;
+            connect(&memory, &MemoryRelease::releasing, this,
+                [&] { releasedBeforeCollecting << released.size(); });
             for (const qint64 gap : c.gaps) {
                 clock.advance(gap);
                 memory.freed();
@@ -37,6 +41,11 @@ private Q_SLOTS:
             clock.advance(1);
             QVERIFY2(released.size() == c.releasesBeforeQuiet + 1, c.name);
             QCOMPARE(memory.releases(), c.releasesBeforeQuiet + 1);
+            QList<qsizetype> inOrder;
+            for (int i = 0; i <= c.releasesBeforeQuiet; ++i) {
+                inOrder << i;
+            }
+            QVERIFY2(releasedBeforeCollecting == inOrder, c.name);
             // Nothing more goes away: nothing more is done.
             clock.advance(10 * MemoryRelease::kQuietMs);
             QCOMPARE(memory.releases(), c.releasesBeforeQuiet + 1);
