@@ -53,9 +53,9 @@ CredentialStore& processPreferences()
     return *store;
 }
 
-// The keyring answers over D-Bus and its client library loads on first use: asked while the
-// first frame is drawn, the answer is in when the preference step awaits the same opening. A
-// failure is the step's to report (it tries once more).
+// The keyring answers over D-Bus: asked before the splash is made, the answers are in by the
+// time the first frame is, when the preference step awaits the same opening. A failure is the
+// step's to report (it tries once more).
 QCoro::Task<> openEarly(CredentialStore& store)
 {
     try {
@@ -114,6 +114,7 @@ void Engine::prepareQmlEngine(QQmlEngine& engine, ServiceContainer& container)
 
 void Engine::start()
 {
+    spawn(nullptr, openEarly(m_container->get<CredentialStore>()), QStringLiteral("[存储]"));
     showSplash();
     // After the host has shown the window: what waits on other processes or threads starts
     // while the render thread draws the first frame, which the start-up steps wait for.
@@ -163,7 +164,6 @@ QCoro::Task<> Engine::startUp()
 void Engine::warmUp()
 {
     NetworkAccess::warmUpTls();
-    spawn(nullptr, openEarly(m_container->get<CredentialStore>()), QStringLiteral("[存储]"));
 }
 
 void Engine::showSplash()

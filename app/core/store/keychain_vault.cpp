@@ -4,15 +4,12 @@
 #include "core/util/log.h"
 
 #include <QDBusConnection>
-#include <QLibrary>
-#include <QThreadPool>
 
 #include <QCoroSignal>
 #include <qt6keychain/keychain.h>
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 
 namespace vt {
 
@@ -49,20 +46,6 @@ QCoro::Task<bool> runJob(JobPtr& job)
     co_return true;
 }
 
-// QtKeychain loads libsecret (and GIO under it) on its first job, on the calling thread.
-// Loaded by a worker while the probe's round trips run, the job finds it in place. Never
-// unloaded, as QtKeychain keeps it too.
-void preloadSecretLibrary()
-{
-#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QThreadPool::globalInstance()->start(
-            [] { (void)QLibrary(QStringLiteral("secret-1"), 0).load(); });
-    });
-#endif
-}
-
 } // namespace
 
 KeychainVault::KeychainVault(QString service)
@@ -73,13 +56,17 @@ KeychainVault::KeychainVault(QString service)
 QCoro::Task<SecretVault::Loaded> KeychainVault::load(QStringList keys)
 {
     const QString service = m_service;
-    preloadSecretLibrary();
-    // A locked keyring, or one that must be created first, would prompt; nobody may be
-    // there to answer, so such a vault is not used at all.
-    const SecretServiceState state = co_await probeSecretService(QDBusConnection::sessionBus());
+#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
+    // Read over the bus directly: QtKeychain would load libsecret and GIO, exchange keys
+    // and ask for each entry in turn on the calling thread, all before the first page.
+    // Writes still go through QtKeychain, which stores what this reads.
+    SecretServiceState state
+        = co_await readSecretService(QDBusConnection::sessionBus(), service, keys);
     if (!state.usable) {
         co_return Loaded { false, {}, state.why };
     }
+    co_return Loaded { true, std::move(state.values), {} };
+#else
     Loaded out;
     out.reachable = true;
     for (const QString& key : keys) {
@@ -100,6 +87,7 @@ QCoro::Task<SecretVault::Loaded> KeychainVault::load(QStringList keys)
         }
     }
     co_return out;
+#endif
 }
 
 QCoro::Task<bool> KeychainVault::write(QString key, QString value)

@@ -1,17 +1,17 @@
 #include "core/store/secret_service_probe.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
-#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
-#include <QPointer>
 
-#include <QCoroSignal>
+#include <QCoroDBusPendingCall>
 
-#include <chrono>
+#include <vector>
 
 namespace vt {
 
@@ -21,46 +21,32 @@ constexpr int kCallTimeoutMs = 3000;
 const auto kService = QStringLiteral("org.freedesktop.secrets");
 const auto kPath = QStringLiteral("/org/freedesktop/secrets");
 
-// One call with its own time limit; an error reply when it fails or takes too long.
+// One call with its own time limit: libdbus ends it with an error reply when the limit
+// passes or the bus goes away, so the reply is the one thing to wait for. (A signal wait with
+// a timeout of its own could be resumed twice when both come in the same turn of the loop.)
 QCoro::Task<QDBusMessage> call(QDBusConnection bus, QDBusMessage message)
 {
-    QDBusPendingCall pending = bus.asyncCall(message, kCallTimeoutMs);
-    auto* watcher = new QDBusPendingCallWatcher(pending);
-    QPointer<QDBusPendingCallWatcher> guard(watcher);
-    if (!watcher->isFinished()) {
-        // The bus answers every call by its timeout; the extra margin only guards a bus
-        // that stops answering altogether.
-        co_await qCoro(watcher, &QDBusPendingCallWatcher::finished,
-            std::chrono::milliseconds(kCallTimeoutMs + 1000));
-    }
-    const QDBusMessage reply = watcher->isFinished()
-        ? watcher->reply()
-        : message.createErrorReply(QDBusError::Timeout, QStringLiteral("no answer"));
-    watcher->deleteLater();
-    co_return reply;
+    const QDBusPendingCall pending = bus.asyncCall(message, kCallTimeoutMs);
+    co_return co_await pending;
 }
 
-} // namespace
-
-QCoro::Task<SecretServiceState> probeSecretService(QDBusConnection bus)
+QDBusMessage serviceCall(const QString& method)
 {
-#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
-    if (!bus.isConnected()) {
-        co_return SecretServiceState { false, QStringLiteral("没有会话总线") };
-    }
-    // ReadAlias starts an activatable service; one that cannot start answers with an error.
-    QDBusMessage readAlias = QDBusMessage::createMethodCall(kService, kPath,
-        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
-    readAlias << QStringLiteral("default");
-    const QDBusMessage alias = co_await call(bus, readAlias);
+    return QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.freedesktop.Secret.Service"), method);
+}
+
+// After ReadAlias's reply: usable when the default collection exists and is unlocked.
+QCoro::Task<SecretServiceState> defaultCollectionState(QDBusConnection bus, QDBusMessage alias)
+{
     if (alias.type() != QDBusMessage::ReplyMessage || alias.arguments().isEmpty()) {
         co_return SecretServiceState { false,
-            QStringLiteral("Secret Service 不可用（%1）").arg(alias.errorName()) };
+            QStringLiteral("Secret Service 不可用（%1）").arg(alias.errorName()), {} };
     }
     const QString collection = qvariant_cast<QDBusObjectPath>(alias.arguments().first()).path();
     if (collection.isEmpty() || collection == u"/") {
         // The first write would ask the user to create a keyring.
-        co_return SecretServiceState { false, QStringLiteral("没有默认钥匙环，写入需要提示") };
+        co_return SecretServiceState { false, QStringLiteral("没有默认钥匙环，写入需要提示"), {} };
     }
     QDBusMessage get = QDBusMessage::createMethodCall(kService, collection,
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
@@ -68,16 +54,147 @@ QCoro::Task<SecretServiceState> probeSecretService(QDBusConnection bus)
     const QDBusMessage locked = co_await call(bus, get);
     if (locked.type() != QDBusMessage::ReplyMessage || locked.arguments().isEmpty()) {
         co_return SecretServiceState { false,
-            QStringLiteral("无法读取钥匙环状态（%1）").arg(locked.errorName()) };
+            QStringLiteral("无法读取钥匙环状态（%1）").arg(locked.errorName()), {} };
     }
     if (qvariant_cast<QDBusVariant>(locked.arguments().first()).variant().toBool()) {
-        co_return SecretServiceState { false, QStringLiteral("钥匙环已锁定，读取需要解锁提示") };
+        co_return SecretServiceState { false, QStringLiteral("钥匙环已锁定，读取需要解锁提示"),
+            {} };
     }
-    co_return SecretServiceState { true, {} };
-#else
-    Q_UNUSED(bus);
-    co_return SecretServiceState { true, {} }; // the platform vault never prompts here
-#endif
+    co_return SecretServiceState { true, {}, {} };
+}
+
+// A failed call as the reason the vault is not used.
+QString failure(const QDBusMessage& reply)
+{
+    return QStringLiteral("凭据库读取失败（%1）").arg(reply.errorName());
+}
+
+// The secrets of a GetSecrets reply (a{o(oayays)}), by item.
+QHash<QString, QByteArray> secretsOf(const QDBusMessage& reply)
+{
+    QHash<QString, QByteArray> out;
+    if (reply.arguments().isEmpty()) {
+        return out;
+    }
+    const auto arg = qvariant_cast<QDBusArgument>(reply.arguments().first());
+    arg.beginMap();
+    while (!arg.atEnd()) {
+        QDBusObjectPath item;
+        QDBusObjectPath session;
+        QByteArray parameters;
+        QByteArray value;
+        QString contentType;
+        arg.beginMapEntry();
+        arg >> item;
+        arg.beginStructure();
+        arg >> session >> parameters >> value >> contentType;
+        arg.endStructure();
+        arg.endMapEntry();
+        out.insert(item.path(), value);
+    }
+    arg.endMap();
+    return out;
+}
+
+} // namespace
+
+// One search for one key in one encoding (QtKeychain stores text as is, binary as base64).
+// Outside the unnamed namespace: it lives in a coroutine frame.
+struct SecretSearch {
+    QString key;
+    bool base64 = false;
+    QCoro::Task<QDBusMessage> reply;
+};
+
+QCoro::Task<SecretServiceState> readSecretService(
+    QDBusConnection bus, QString service, QStringList keys)
+{
+    if (!bus.isConnected()) {
+        co_return SecretServiceState { false, QStringLiteral("没有会话总线"), {} };
+    }
+    static const QMetaType registered = qDBusRegisterMetaType<QMap<QString, QString>>();
+    Q_UNUSED(registered);
+    // None of these prompts, so all go out together: the alias (which starts an activatable
+    // service), the session, and one search per key and encoding.
+    QDBusMessage readAlias = serviceCall(QStringLiteral("ReadAlias"));
+    readAlias << QStringLiteral("default");
+    QCoro::Task<QDBusMessage> aliasReply = call(bus, readAlias);
+    QDBusMessage openSession = serviceCall(QStringLiteral("OpenSession"));
+    openSession << QStringLiteral("plain") << QVariant::fromValue(QDBusVariant(QString()));
+    QCoro::Task<QDBusMessage> sessionReply = call(bus, openSession);
+    std::vector<SecretSearch> searches;
+    searches.reserve(std::size_t(keys.size()) * 2);
+    for (const QString& key : keys) {
+        for (const bool base64 : { false, true }) {
+            const QMap<QString, QString> attributes { { QStringLiteral("user"), key },
+                { QStringLiteral("server"), service },
+                { QStringLiteral("type"),
+                    base64 ? QStringLiteral("base64") : QStringLiteral("plaintext") } };
+            QDBusMessage search = serviceCall(QStringLiteral("SearchItems"));
+            search << QVariant::fromValue(attributes);
+            searches.push_back({ key, base64, call(bus, search) });
+        }
+    }
+
+    const QDBusMessage alias = co_await aliasReply;
+    // The collection's lock is asked while the searches are answered.
+    QCoro::Task<SecretServiceState> stateTask = defaultCollectionState(bus, alias);
+    const QDBusMessage session = co_await sessionReply;
+    // The first unlocked entry of each key, text before base64 as QtKeychain reads them.
+    QHash<QString, QPair<QString, bool>> found; // key -> item, base64
+    QString searchFailure;
+    for (SecretSearch& search : searches) {
+        const QDBusMessage reply = co_await search.reply;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            searchFailure = failure(reply);
+            continue;
+        }
+        const auto unlocked = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().first());
+        if (!unlocked.isEmpty() && !found.contains(search.key)) {
+            found.insert(search.key, { unlocked.first().path(), search.base64 });
+        }
+    }
+    QCoro::Task<QDBusMessage> secretsReply;
+    const bool reading = !found.isEmpty() && session.type() == QDBusMessage::ReplyMessage
+        && session.arguments().size() == 2;
+    if (reading) {
+        QList<QDBusObjectPath> items;
+        for (const auto& entry : std::as_const(found)) {
+            items.append(QDBusObjectPath(entry.first));
+        }
+        QDBusMessage get = serviceCall(QStringLiteral("GetSecrets"));
+        get << QVariant::fromValue(items)
+            << QVariant::fromValue(qvariant_cast<QDBusObjectPath>(session.arguments().at(1)));
+        secretsReply = call(bus, get);
+    }
+
+    SecretServiceState state = co_await stateTask;
+    if (!state.usable) {
+        co_return state;
+    }
+    if (session.type() != QDBusMessage::ReplyMessage || session.arguments().size() != 2) {
+        co_return SecretServiceState { false, failure(session), {} };
+    }
+    if (!searchFailure.isEmpty()) {
+        co_return SecretServiceState { false, searchFailure, {} };
+    }
+    if (!reading) {
+        co_return state;
+    }
+    const QDBusMessage secrets = co_await secretsReply;
+    if (secrets.type() != QDBusMessage::ReplyMessage) {
+        co_return SecretServiceState { false, failure(secrets), {} };
+    }
+    const QHash<QString, QByteArray> byItem = secretsOf(secrets);
+    for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        const auto value = byItem.constFind(it->first);
+        if (value == byItem.cend()) {
+            continue; // gone between the search and the read
+        }
+        state.values.insert(
+            it.key(), QString::fromUtf8(it->second ? QByteArray::fromBase64(*value) : *value));
+    }
+    co_return state;
 }
 
 } // namespace vt

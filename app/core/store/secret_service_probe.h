@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 
@@ -14,9 +16,15 @@ namespace vt {
 struct SecretServiceState {
     bool usable = false;
     QString why; // for the log line when not usable
+    QHash<QString, QString> values; // what readSecretService found, when usable
 };
 
-// Asks the bus at once with short timeouts; never shows a prompt.
-[[nodiscard]] QCoro::Task<SecretServiceState> probeSecretService(QDBusConnection bus);
+// Whether the service is usable, and the entries QtKeychain stored for `service` under `keys`.
+// Every question that does not need an earlier answer goes out at once, with short time
+// limits, and the secrets come over a plain session (the session bus is the user's own):
+// two round trips and no key exchange. Never prompts: an entry in a locked collection reads
+// as absent.
+[[nodiscard]] QCoro::Task<SecretServiceState> readSecretService(
+    QDBusConnection bus, QString service, QStringList keys);
 
 } // namespace vt

@@ -112,7 +112,8 @@ DesktopFrameScope {
                     width: 84
                     height: 84
                     radius: 18
-                    source: "qrc:/assets/images/logo.png"
+                    // Enough pixels for 84 at any usual scale, a third of the 512 to decode.
+                    source: "qrc:/assets/images/logo-288.png"
                 }
 
                 Item { width: 1; height: 24 }

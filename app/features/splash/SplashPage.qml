@@ -18,7 +18,10 @@ Rectangle {
             width: 180 * Rpx.unit
             height: 180 * Rpx.unit
             radius: 18 * Rpx.unit
-            source: "qrc:/assets/images/logo.png"
+            // The 288-pixel copy covers every window's splash at scale 1 (180 units of at most
+            // 1200 / 750 pixels) at a third of the 512-pixel one's decoding.
+            source: width * Screen.devicePixelRatio <= 288 ? "qrc:/assets/images/logo-288.png"
+                                                           : "qrc:/assets/images/logo.png"
         }
 
         CircularSpinner {

@@ -6,9 +6,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <qt6keychain/keychain.h>
 
 using vt::CredentialStore;
 using vt::KeychainVault;
@@ -164,6 +166,42 @@ private Q_SLOTS:
         QCOMPARE(s.authToken(), QStringLiteral("second"));
         QVERIFY(vt::test::await(s.saveAuthToken(QStringLiteral("third"))));
         QCOMPARE(reopen().authToken(), QStringLiteral("third"));
+    }
+
+    // The store reads the vault over the bus itself: what QtKeychain stored as binary
+    // (base64) or as text with any characters reads back as written, and another service's
+    // entry under the same key stays apart.
+    void entriesOfEitherEncodingReadBack()
+    {
+        const QString text = QStringLiteral("{\"name\":\"张三 ✓\"}");
+        auto& s = reopen();
+        QVERIFY(vt::test::await(s.remove(QStringLiteral("LoginAccount"))));
+        QVERIFY(vt::test::await(s.remove(QStringLiteral("authToken"))));
+        QVERIFY(vt::test::await(s.setString(QStringLiteral("savedAccounts"), text)));
+        const auto write = [](const QString& service, const QString& key, const QByteArray& data) {
+            QKeychain::WritePasswordJob job(service);
+            job.setAutoDelete(false);
+            job.setKey(key);
+            job.setBinaryData(data);
+            QSignalSpy done(&job, &QKeychain::Job::finished);
+            job.start();
+            return done.wait(10000) && job.error() == QKeychain::NoError;
+        };
+        QVERIFY(write(m_service, QStringLiteral("LoginAccount"), text.toUtf8()));
+        const QString other = m_service + QStringLiteral("-other");
+        QVERIFY(write(other, QStringLiteral("authToken"), "other"));
+
+        auto& again = reopen();
+        QCOMPARE(again.getString(QStringLiteral("LoginAccount")), text);
+        QCOMPARE(again.getString(QStringLiteral("savedAccounts")), text);
+        QCOMPARE(again.getString(QStringLiteral("authToken")), std::nullopt);
+
+        QKeychain::DeletePasswordJob clear(other);
+        clear.setAutoDelete(false);
+        clear.setKey(QStringLiteral("authToken"));
+        QSignalSpy cleared(&clear, &QKeychain::Job::finished);
+        clear.start();
+        QVERIFY(cleared.wait(10000));
     }
 
     void removedKeysStayRemoved()

@@ -72,35 +72,42 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
-        QTest::newRow("design width") << 750 << 1334;
-        QTest::newRow("desktop window") << 1100 << 760;
-        QTest::newRow("narrow") << 375 << 667;
+        // The 288-pixel logo while it covers the drawn size, the 512-pixel one beyond.
+        QTest::addColumn<QString>("logo");
+        const QString small = QStringLiteral("qrc:/assets/images/logo-288.png");
+        QTest::newRow("design width") << 750 << 1334 << small;
+        QTest::newRow("desktop window") << 1100 << 760 << small;
+        QTest::newRow("widest first window") << 1200 << 800 << small;
+        QTest::newRow("narrow") << 375 << 667 << small;
+        QTest::newRow("wider than the copy")
+            << 1250 << 800 << QStringLiteral("qrc:/assets/images/logo.png");
     }
     void layoutInLayoutUnits()
     {
         QFETCH(int, width);
         QFETCH(int, height);
+        QFETCH(QString, logo);
         // A shown window hears of its new size from the platform, a little later.
         m_window->resize(width, height);
         QTRY_COMPARE(m_window->contentItem()->size(), QSizeF(width, height));
         m_page->setSize(m_window->size());
         const qreal unit = width / 750.0;
 
-        auto* logo = m_page->findChild<RoundedImage*>();
+        auto* image = m_page->findChild<RoundedImage*>();
         QQuickItem* ring = spinner();
-        QVERIFY(logo && ring);
-        QVERIFY(logo->isReady());
-        QCOMPARE(logo->source(), QUrl(QStringLiteral("qrc:/assets/images/logo.png")));
-        QCOMPARE(logo->width(), 180 * unit);
-        QCOMPARE(logo->height(), 180 * unit);
-        QCOMPARE(logo->radius(), 18 * unit);
+        QVERIFY(image && ring);
+        QVERIFY(image->isReady());
+        QCOMPARE(image->source(), QUrl(logo));
+        QCOMPARE(image->width(), 180 * unit);
+        QCOMPARE(image->height(), 180 * unit);
+        QCOMPARE(image->radius(), 18 * unit);
         QCOMPARE(ring->width(), 48 * unit);
         QCOMPARE(ring->height(), 48 * unit);
         QCOMPARE(ring->property("strokeWidth").toReal(), 2.0);
         QCOMPARE(ring->property("color").value<QColor>(), QColor(0x00, 0x81, 0xFF));
 
         // The column places its children when it is polished for the next frame.
-        const auto logoBox = [&] { return logo->mapRectToScene(logo->boundingRect()); };
+        const auto logoBox = [&] { return image->mapRectToScene(image->boundingRect()); };
         const auto ringBox = [&] { return ring->mapRectToScene(ring->boundingRect()); };
         QTRY_VERIFY(qAbs(ringBox().top() - logoBox().bottom() - 40 * unit) < 0.01);
         // Centred as one column (anchors snap to whole pixels).
