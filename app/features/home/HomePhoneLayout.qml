@@ -5,8 +5,8 @@ import QtQuick.Layouts
 import Vantorell.Ui
 import Vantorell.Home
 
-// The home shell below the wide line: a navigation bar, the four tab pages (all kept built,
-// so each keeps its state) and the tab bar.
+// The home shell below the wide line: a navigation bar, the four tab pages (each built on its
+// first visit, then kept so it keeps its state) and the tab bar.
 Rectangle {
     id: phone
 
@@ -81,13 +81,30 @@ Rectangle {
             Layout.fillHeight: true
             currentIndex: phone.current
 
+            // Each tab's page is built on its first visit and then kept.
             Repeater {
                 model: phone.controller.tabs.length
 
-                SlotPage {
+                Item {
+                    id: tabBody
+
                     required property int index
-                    controller: phone.controller
-                    slot: phone.controller.tabs[index].id
+                    readonly property bool shown: index === phone.current
+                    property bool visited: false
+
+                    onShownChanged: if (shown) visited = true
+                    Component.onCompleted: visited = shown
+
+                    Repeater {
+                        model: tabBody.visited ? 1 : 0
+
+                        SlotPage {
+                            width: tabBody.width
+                            height: tabBody.height
+                            controller: phone.controller
+                            slot: phone.controller.tabs[tabBody.index].id
+                        }
+                    }
                 }
             }
         }

@@ -5,13 +5,16 @@ import Vantorell.Ui
 import Vantorell.Home
 
 // The page of "/": on a wide desktop window the desktop frame, otherwise the phone layout of
-// a navigation bar, the four tab pages (all kept built, so each keeps its state) and the tab
+// a navigation bar, the four tab pages (each kept once built, so it keeps its state) and the tab
 // bar. The selected tab lives in the controller, so it survives crossing the wide line.
 Item {
     id: shell
 
     required property HomeController controller
     readonly property bool wide: DesktopLayout.wide
+    // Off its window the width reads narrow: building then would make the phone layout, with
+    // all four tab pages, only to replace it with the desktop frame a moment later.
+    readonly property bool placed: Window.window !== null
 
     // The prompts that follow sign-in start after the shell's first frame.
     Component.onCompleted: {
@@ -34,6 +37,7 @@ Item {
     }
 
     onWideChanged: layout.build()
+    onPlacedChanged: layout.build()
 
     // One layout at a time, loaded by its file with the controller handed over: the old one
     // goes before the new one is made.
@@ -43,9 +47,14 @@ Item {
         objectName: "homeLayout"
         anchors.fill: parent
 
+        property string built: ""
+
         function build() {
-            setSource(shell.wide ? "DesktopFrame.qml" : "HomePhoneLayout.qml",
-                      { controller: shell.controller })
+            const file = shell.wide ? "DesktopFrame.qml" : "HomePhoneLayout.qml"
+            if (!shell.placed || file === built)
+                return
+            built = file
+            setSource(file, { controller: shell.controller })
         }
     }
 }

@@ -213,6 +213,25 @@ private Q_SLOTS:
         QTRY_VERIFY(!w.find(u"navBar"_qs));
     }
 
+    // Below the wide line a tab's page is made on its first visit and kept after it: the
+    // contacts list is not there until its tab is chosen, and stays once another is.
+    void phoneTabsAreBuiltOnFirstVisit()
+    {
+        auto f = fixture(m_demo);
+        AppWindow w(f->container());
+        QVERIFY(w.showApp(899));
+        QTRY_VERIFY(w.find(u"homePhone"_qs));
+        QVERIFY(w.find(u"navBar"_qs));
+        QVERIFY(!findItem(w.window.contentItem(), u"contactList"_qs));
+        w.homeController()->selectTab(1);
+        QTRY_VERIFY(w.find(u"contactList"_qs));
+        QPointer<QQuickItem> list = w.find(u"contactList"_qs);
+        w.homeController()->selectTab(0);
+        QTRY_VERIFY(!w.find(u"contactList"_qs));
+        QVERIFY(list);
+        QCOMPARE(findItem(w.window.contentItem(), u"contactList"_qs), list.data());
+    }
+
     // Each crossing of the wide line builds the new layout once and drops the old one whole:
     // one list sync per layout made, and only one conversation list on screen.
     void crossingBuildsEachLayoutOnce()
