@@ -12,8 +12,10 @@
 #include "core/platform/tray_native.h"
 #include "core/router/app_router.h"
 #include "core/store/credential_store.h"
+#include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/memory_release.h"
+#include "core/util/next_emission.h"
 #include "core/util/service_container.h"
 #include "core/util/spawn.h"
 #include "domain/notify/notification_host.h"
@@ -23,7 +25,6 @@
 #include "features/window/desktop_child_root.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -191,14 +192,11 @@ QCoro::Task<> Engine::firstFrame()
     if (!self || !m_splash || !window || !window->isVisible()) {
         co_return; // nothing on screen to wait for (a window started hidden)
     }
-    // frameSwapped comes from the render thread: it is passed to this thread first, so the
-    // start-up resumes here.
-    QTimer presented;
-    presented.setSingleShot(true);
-    connect(
-        window.data(), &QQuickWindow::frameSwapped, &presented,
-        [&presented] { presented.start(0); }, Qt::QueuedConnection);
-    co_await qCoro(&presented, &QTimer::timeout, kFirstFrameLimit);
+    // frameSwapped comes from the render thread; the wait resumes on this one, once, even
+    // when the frame and the limit land in the same turn (qCoro's own limit resumes twice).
+    SystemClock clock;
+    co_await nextEmission(window.data(), &QQuickWindow::frameSwapped, &clock,
+        std::chrono::duration_cast<std::chrono::milliseconds>(kFirstFrameLimit).count());
 }
 
 void Engine::fill(QQuickItem* item)

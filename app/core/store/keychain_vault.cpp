@@ -1,11 +1,12 @@
 #include "core/store/keychain_vault.h"
 
 #include "core/store/secret_service_probe.h"
+#include "core/util/clock.h"
 #include "core/util/log.h"
+#include "core/util/next_emission.h"
 
 #include <QDBusConnection>
 
-#include <QCoroSignal>
 #include <qt6keychain/keychain.h>
 
 #include <chrono>
@@ -37,7 +38,10 @@ QCoro::Task<bool> runJob(JobPtr& job)
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
     job->start();
-    const auto finished = co_await qCoro(job.get(), &QKeychain::Job::finished, kJobTimeout);
+    // Not qCoro's own limit: a reply and the limit in the same turn would resume it twice.
+    SystemClock clock;
+    const auto finished = co_await nextEmission(job.get(), &QKeychain::Job::finished, &clock,
+        std::chrono::duration_cast<std::chrono::milliseconds>(kJobTimeout).count());
     if (!finished) {
         job->setAutoDelete(true);
         (void)job.release();

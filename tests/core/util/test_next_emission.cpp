@@ -75,7 +75,16 @@ private:
     QCoro::Task<> m_task;
 };
 
-enum class Case { once, burst, otherThread, emitterGone, timeout, ownerGone, noEmitter };
+enum class Case {
+    once,
+    burst,
+    otherThread,
+    emitterGone,
+    timeout,
+    limitSameTurn,
+    ownerGone,
+    noEmitter
+};
 
 } // namespace
 
@@ -96,6 +105,8 @@ private Q_SLOTS:
         QTest::newRow("burst from another thread") << Case::otherThread << std::optional<int>(1);
         QTest::newRow("emitter destroyed") << Case::emitterGone << std::optional<int>();
         QTest::newRow("time runs out") << Case::timeout << std::optional<int>();
+        QTest::newRow("emission and limit in one turn")
+            << Case::limitSameTurn << std::optional<int>(1);
         QTest::newRow("owner gone first") << Case::ownerGone << std::optional<int>(1);
         QTest::newRow("no emitter") << Case::noEmitter << std::optional<int>();
     }
@@ -114,7 +125,8 @@ private Q_SLOTS:
             owner = std::make_unique<Owner>(emitter.get(), wakes);
         } else {
             waiting = waitOnce(kind == Case::noEmitter ? nullptr : emitter.get(),
-                kind == Case::timeout ? &clock : nullptr, 1000, wakes);
+                (kind == Case::timeout || kind == Case::limitSameTurn) ? &clock : nullptr, 1000,
+                wakes);
         }
         // Fires `changed` on the emitter's thread, in one go.
         const auto fire = [&](QList<int> values) {
@@ -148,6 +160,11 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
             QCOMPARE(wakes.count, 0);
             clock.advance(1);
+            break;
+        case Case::limitSameTurn:
+            // The first to come wins; the limit behind it resumes nothing.
+            fire({ 1 });
+            clock.advance(1000);
             break;
         case Case::ownerGone:
             owner.reset();
