@@ -61,6 +61,57 @@ function(vt_qml_cache_settings target)
     endif()
 endfunction()
 
+# vt_qml_plugin_init_settings(<target>): after qt_add_qml_module. Qt gives a static QML plugin an
+# object library whose one source imports the plugin (Q_IMPORT_PLUGIN), a translation unit that
+# reads the QtCore headers for one line. The app library imports every module's plugin itself
+# (engine.cpp, qml_plugin_imports.inc), and so do the test bundles; a program that links the
+# areas on its own imports the modules it loads. The source is not compiled.
+function(vt_qml_plugin_init_settings target)
+    if(NOT TARGET ${target}plugin_init)
+        return()
+    endif()
+    get_target_property(sources ${target}plugin_init SOURCES)
+    foreach(source IN LISTS sources)
+        if(source MATCHES "_init\\.cpp$")
+            set_source_files_properties(${source} TARGET_DIRECTORY ${target}plugin_init
+                PROPERTIES HEADER_FILE_ONLY ON)
+        endif()
+    endforeach()
+endfunction()
+
+# vt_qml_plugin_class(<target>): after qt_add_qml_module(... NO_GENERATE_PLUGIN_SOURCE). The
+# plugin class Qt writes for a module (from Qt's own template) is compiled in the area library,
+# in one of its unity batches, instead of alone in the plugin library, where it read the QtCore
+# and QtQml headers for a dozen lines; the plugin library keeps an empty source. The area is
+# compiled as a static plugin's code (QT_STATICPLUGIN: what moc writes for the plugin class).
+function(vt_qml_plugin_class target)
+    get_target_property(uri ${target} QT_QML_MODULE_URI)
+    get_target_property(class_name ${target}plugin QT_PLUGIN_CLASS_NAME)
+    if(NOT uri OR NOT class_name)
+        return()
+    endif()
+    string(REGEX REPLACE "[^A-Za-z0-9]" "_" escaped_uri "${uri}")
+    set(register_types qml_register_types_${escaped_uri})
+    set(base ${target}_${class_name})
+    set(qt_qml_plugin_class_name ${class_name})
+    set(qt_qml_plugin_moc_include_name ${base}.moc)
+    set(qt_qml_plugin_intro "extern void ${register_types}();\nQ_GHS_KEEP_REFERENCE(${register_types})")
+    set(qt_qml_plugin_outro "")
+    set(qt_qml_plugin_constructor_content
+        "volatile auto registration = &${register_types};\n        Q_UNUSED(registration)")
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/${base}.cpp)
+    configure_file(${__qt_qml_macros_module_base_dir}/Qt6QmlPluginTemplate.cpp.in ${source} @ONLY)
+    target_sources(${target} PRIVATE ${source})
+    target_compile_definitions(${target} PRIVATE QT_STATICPLUGIN)
+    # moc of a tree built before the class moved here reads the new source too.
+    set_target_properties(${target} PROPERTIES VT_QML_PLUGIN_SOURCE ${source})
+    set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${source})
+    set(empty ${CMAKE_CURRENT_BINARY_DIR}/${target}plugin_empty.cpp)
+    file(CONFIGURE OUTPUT ${empty}
+        CONTENT "// The plugin class is compiled in the area library (vt_qml_plugin_class).\n")
+    target_sources(${target}plugin PRIVATE ${empty})
+endfunction()
+
 # Unity build of the areas: each area's sources are compiled in batches, one translation unit
 # per batch, so the Qt and QCoro headers that every source includes are read once per batch.
 # What is generated from the area's headers joins its last batch: the QML type registrations
@@ -83,6 +134,10 @@ function(vt_unity_sources target)
             list(APPEND batched ${path})
         endif()
     endforeach()
+    get_target_property(plugin_source ${target} VT_QML_PLUGIN_SOURCE)
+    if(plugin_source)
+        list(APPEND batched ${plugin_source})
+    endif()
     get_target_property(uri ${target} QT_QML_MODULE_URI)
     if(uri)
         # Named as qt_add_qml_module names it; written by qmltyperegistrar at build time.
@@ -101,6 +156,38 @@ function(vt_unity_sources target)
     endforeach()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP
         VT_UNITY_LAST_GROUP src_${group})
+    if(uri AND NOT VANTORELL_QML_AOT)
+        vt_qml_cache_join(${target} src_${group})
+    endif()
+endfunction()
+
+# vt_qml_cache_join(<target> <group>): the byte code of a QML module (no C++ of its own without
+# AOT) and its cache loader join the module's last unity batch: on their own they were two
+# translation units that each read the QtQml headers for a few kilobytes of data. The loader is
+# made for an object library of Qt's (<target>_qmlcache), which is left without a source; in the
+# area library it is linked whole like the rest, and kept wherever the type registrations beside
+# it are.
+function(vt_qml_cache_join target group)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+        if(source MATCHES "/\\.rcc/qmlcache/${target}_[^/]*\\.cpp$")
+            set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${group})
+        endif()
+    endforeach()
+    set(loader ${CMAKE_CURRENT_BINARY_DIR}/.rcc/qmlcache/${target}_qmlcache_loader.cpp)
+    if(NOT TARGET ${target}_qmlcache)
+        return()
+    endif()
+    get_target_property(loader_sources ${target}_qmlcache SOURCES)
+    if(NOT loader IN_LIST loader_sources)
+        return()
+    endif()
+    set(wrapper ${CMAKE_CURRENT_BINARY_DIR}/${target}_qmlcache_loader_joined.cpp)
+    file(CONFIGURE OUTPUT ${wrapper} CONTENT "#include \"${loader}\"\n")
+    # Listed as a header of the area too: its batch then waits for qmlcachegen to write it.
+    target_sources(${target} PRIVATE ${wrapper} ${loader})
+    set_source_files_properties(${loader} PROPERTIES HEADER_FILE_ONLY ON SKIP_AUTOGEN ON)
+    set_source_files_properties(${wrapper} PROPERTIES UNITY_GROUP ${group} SKIP_AUTOGEN ON)
 endfunction()
 
 # moc: run through cmake/moc-own-headers, which passes on only the project's include folders, so

@@ -36,8 +36,11 @@ function(vt_add_qml_area target)
         QML_FILES ${A_QML_FILES}
         SOURCES ${A_SOURCES}
         RESOURCES ${A_RESOURCES}
+        NO_GENERATE_PLUGIN_SOURCE
     )
     vt_qml_cache_settings(${target})
+    vt_qml_plugin_init_settings(${target})
+    vt_qml_plugin_class(${target})
     vt_unity_sources(${target} ${A_SOURCES})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/app)
     target_link_libraries(${target} PUBLIC ${A_LIBS} Qt6::Quick Qt6::Qml PRIVATE vt_warnings)
