@@ -8,6 +8,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QScopeGuard>
 
 #include <QCoroDBusPendingCall>
 
@@ -140,6 +141,15 @@ QCoro::Task<SecretServiceState> readSecretService(
     // The collection's lock is asked while the searches are answered.
     QCoro::Task<SecretServiceState> stateTask = defaultCollectionState(bus, alias);
     const QDBusMessage session = co_await sessionReply;
+    // The service keeps a session until the connection goes: closed once the reads are sent
+    // (the bus keeps this connection's calls in order).
+    const auto closeSession = qScopeGuard([bus, session]() mutable {
+        if (session.type() == QDBusMessage::ReplyMessage && session.arguments().size() == 2) {
+            bus.asyncCall(QDBusMessage::createMethodCall(kService,
+                qvariant_cast<QDBusObjectPath>(session.arguments().at(1)).path(),
+                QStringLiteral("org.freedesktop.Secret.Session"), QStringLiteral("Close")));
+        }
+    });
     // The first unlocked entry of each key, text before base64 as QtKeychain reads them.
     QHash<QString, QPair<QString, bool>> found; // key -> item, base64
     QString searchFailure;
