@@ -106,6 +106,16 @@ function(vt_qml_plugin_class target)
     # moc of a tree built before the class moved here reads the new source too.
     set_target_properties(${target} PROPERTIES VT_QML_PLUGIN_SOURCE ${source})
     set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${source})
+    # That dependency is order-only under Ninja: a tree whose autogen step never read the source
+    # loses its stamp once, so the step runs again and writes the source's .moc.
+    set(autogen_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen)
+    if(EXISTS ${autogen_dir}/deps)
+        file(READ ${autogen_dir}/deps autogen_deps)
+        string(FIND "${autogen_deps}" "${source}" read_at)
+        if(read_at EQUAL -1)
+            file(REMOVE ${autogen_dir}/timestamp)
+        endif()
+    endif()
     set(empty ${CMAKE_CURRENT_BINARY_DIR}/${target}plugin_empty.cpp)
     file(CONFIGURE OUTPUT ${empty}
         CONTENT "// The plugin class is compiled in the area library (vt_qml_plugin_class).\n")
