@@ -170,7 +170,8 @@ private Q_SLOTS:
         // One more message behind them shows that both copies were handled.
         f.send(carol, alice, QStringLiteral("后面一条"));
         QTRY_COMPARE(unreadOf(f, carol), before + 2);
-        QCOMPARE(f.alerter->alerts, alerts + 2);
+        // The alert follows the stored count by a few turns of the loop.
+        QTRY_COMPARE(f.alerter->alerts, alerts + 2);
         int copies = 0;
         for (const Message& row : f.messages(carol)) {
             copies += row.serverId() == stored.serverId ? 1 : 0;

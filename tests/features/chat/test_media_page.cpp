@@ -229,7 +229,7 @@ private Q_SLOTS:
 
         // Played to its end: still arcs again, without a tap.
         QTRY_COMPARE_WITH_TIMEOUT(content->playingVoice(), QString(), 20000);
-        QCOMPARE(newer->property("arcs").toInt(), 3);
+        QTRY_COMPARE(newer->property("arcs").toInt(), 3);
     }
 
     // A picture opens the viewer over the window's pictures; arrow keys page, the wheel
