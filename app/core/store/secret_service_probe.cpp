@@ -195,6 +195,11 @@ QCoro::Task<SecretServiceState> readSecretService(
     if (secrets.type() != QDBusMessage::ReplyMessage) {
         co_return SecretServiceState { false, failure(secrets), {} };
     }
+    // Read only in the shape the Secret Service answers with; anything else is a failure.
+    if (secrets.signature() != QLatin1String("a{o(oayays)}")) {
+        co_return SecretServiceState { false,
+            QStringLiteral("凭据库读取失败（回复格式不对：%1）").arg(secrets.signature()), {} };
+    }
     const QHash<QString, QByteArray> byItem = secretsOf(secrets);
     for (auto it = found.cbegin(); it != found.cend(); ++it) {
         const auto value = byItem.constFind(it->first);
