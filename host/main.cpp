@@ -1,6 +1,7 @@
 #include "host_program.h"
 #include "initial_geometry.h"
 #include "main_window.h"
+#include "platform/fonts.h"
 #include "platform/host_log.h"
 #include "platform/media_controls.h"
 #include "platform/platform.h"
@@ -36,6 +37,8 @@ int main(int argc, char* argv[])
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     // The tray needs Qt Widgets, hence QApplication rather than QGuiApplication.
     QApplication app(argc, argv);
+    // Before any text: each font file mapped once, shared by the threads that draw with it.
+    vt::platform::shareFontFiles();
     // Only the main window's real close ends the program; child windows come and go.
     QApplication::setQuitOnLastWindowClosed(false);
     // One small picture per size asked for rather than the 512-pixel one kept decoded.

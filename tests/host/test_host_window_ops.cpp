@@ -5,15 +5,32 @@
 #include "channels/child_window_registry.h"
 #include "host_program.h"
 #include "main_window.h"
+#include "platform/fonts.h"
 #include "platform/tray_icon.h"
 #include "platform/window_ops.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QCursor>
+#include <QFile>
+#include <QGlyphRun>
+#include <QHash>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QRawFont>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
+#include <QTextStream>
+#include <QThread>
 
 using namespace vt;
 
@@ -25,6 +42,8 @@ private Q_SLOTS:
     void sizeCentreAndPip();
     void dragStopsAtTheEdge();
     void noTrayHostMeansCloseQuits();
+    // Last: it changes where the process's fonts are read from.
+    void fontFilesMappedOnceForAllThreads();
 
 private:
     MethodResult call(const QString& method, const QVariant& args = {})
@@ -117,11 +136,140 @@ void TestHostWindowOps::noTrayHostMeansCloseQuits()
     QTRY_COMPARE(finished.size(), 1);
 }
 
+namespace {
+
+QStringList sharedFontFiles;
+
+// The text the interface draws: Latin, Chinese and emoji, regular, medium, semi-bold and bold.
+// 骨 and 直 are drawn differently by the Chinese, Japanese and Korean faces of a collection.
+const QString kSample = QStringLiteral("Vantorell 你好骨直 👍");
+const int kWeights[] = { QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold };
+
+// What Qt draws the sample with at each weight: family, style, face and the glyphs' pixels.
+QStringList fontsPicked()
+{
+    QStringList picked;
+    for (const int weight : kWeights) {
+        QFont font;
+        font.setWeight(QFont::Weight(weight));
+        QTextLayout layout(kSample, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            const QRawFont raw = run.rawFont();
+            // Row by row: the padding at the end of each row is left as it was.
+            QCryptographicHash pixels(QCryptographicHash::Sha1);
+            for (const quint32 index : run.glyphIndexes()) {
+                const QImage glyph = raw.alphaMapForGlyph(index, QRawFont::PixelAntialiasing);
+                for (int y = 0; y < glyph.height(); ++y) {
+                    pixels.addData(
+                        QByteArrayView(reinterpret_cast<const char*>(glyph.constScanLine(y)),
+                            glyph.width() * glyph.depth() / 8));
+                }
+            }
+            picked << QStringLiteral("%1 %2/%3 %4 glyphs %5")
+                          .arg(weight)
+                          .arg(raw.familyName(), raw.styleName())
+                          .arg(QString::fromLatin1(QCryptographicHash::hash(
+                              raw.fontTable("head"), QCryptographicHash::Sha1)
+                                                       .toHex()))
+                          .arg(QString::fromLatin1(pixels.result().toHex()));
+        }
+    }
+    picked.sort(); // runs come in no fixed order
+    return picked;
+}
+
+// How many times each font file is mapped into this process.
+QHash<QString, int> fontFileMappings()
+{
+    QHash<QString, int> counts;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) {
+        return counts;
+    }
+    static const QRegularExpression fontFile(QStringLiteral(R"((/\S+\.(ttf|ttc|otf))$)"));
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const auto match = fontFile.match(QString::fromUtf8(line));
+        if (match.hasMatch()) {
+            ++counts[match.captured(1)];
+        }
+    }
+    return counts;
+}
+
+// Qt's picks in a program of its own that opens the fonts by file name, as before sharing.
+QStringList fontsPickedUnshared()
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--fonts-picked") });
+    if (!process.waitForFinished(30000)) {
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+void TestHostWindowOps::fontFilesMappedOnceForAllThreads()
+{
+    // main() shared them as the program does, right after the application object.
+    const QStringList shared = sharedFontFiles;
+    QVERIFY2(std::any_of(shared.cbegin(), shared.cend(),
+                 [](const QString& file) { return file.endsWith(QStringLiteral(".ttc")); }),
+        qPrintable(shared.join(u' ')));
+    // The same families, styles, faces and pixels as when each thread opened the files.
+    const QStringList picked = fontsPicked();
+    QVERIFY(picked.size() >= 2 * int(std::size(kWeights)));
+    QCOMPARE(picked, fontsPickedUnshared());
+
+    QQuickWindow window;
+    window.setGeometry(0, 0, 600, 300);
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(QStringLiteral("import QtQuick\nColumn {\n"
+                                     "  Text { text: \"%1\" }\n"
+                                     "  Text { text: \"%1\"; font.weight: Font.Medium }\n"
+                                     "  Text { text: \"%1\"; font.weight: Font.DemiBold }\n"
+                                     "  Text { text: \"%1\"; font.bold: true }\n}")
+                          .arg(kSample)
+                          .toUtf8(),
+        QUrl());
+    std::unique_ptr<QQuickItem> column(qobject_cast<QQuickItem*>(component.create()));
+    QVERIFY2(column, qPrintable(component.errorString()));
+    column->setParentItem(window.contentItem());
+    std::atomic<QThread*> renderThread = nullptr;
+    connect(
+        &window, &QQuickWindow::afterRendering, &window,
+        [&renderThread] { renderThread = QThread::currentThread(); }, Qt::DirectConnection);
+    QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+    window.show();
+    QTRY_VERIFY(swapped.size() > 0);
+    // The glyphs were made on the scene graph's own thread, which opens fonts for itself.
+    QVERIFY(renderThread.load() != nullptr && renderThread.load() != QThread::currentThread());
+
+    const QHash<QString, int> mappings = fontFileMappings();
+    for (const QString& file : shared) {
+        QCOMPARE(mappings.value(file), 1);
+    }
+    for (auto it = mappings.cbegin(); it != mappings.cend(); ++it) {
+        QVERIFY2(it.value() == 1, qPrintable(it.key()));
+    }
+}
+
 int main(int argc, char* argv[])
 {
     // Run under xvfb-run: the real X platform, not the offscreen one the tests default to.
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // Fonts as a Chinese desktop picks them: the Chinese face of a collection, not its first.
+    qputenv("FC_LANG", "zh-cn");
     QApplication app(argc, argv); // the tray needs widgets, as in the program
+    if (QCoreApplication::arguments().contains(QStringLiteral("--fonts-picked"))) {
+        QTextStream(stdout) << fontsPicked().join(u'\n') << '\n';
+        return 0;
+    }
+    sharedFontFiles = platform::shareFontFiles();
     QApplication::setQuitOnLastWindowClosed(false);
     TestHostWindowOps test;
     return QTest::qExec(&test, argc, argv);
