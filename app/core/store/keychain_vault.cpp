@@ -52,6 +52,54 @@ QCoro::Task<bool> runJob(JobPtr& job)
 
 } // namespace
 
+void VaultTurns::finish()
+{
+    ++m_done;
+    skipDropped();
+    Q_EMIT advanced();
+}
+
+void VaultTurns::drop(int turn)
+{
+    m_dropped.insert(turn);
+    skipDropped();
+    Q_EMIT advanced();
+}
+
+void VaultTurns::skipDropped()
+{
+    while (m_dropped.remove(m_done)) {
+        ++m_done;
+    }
+}
+
+// One call's turn: over when this goes, whether it came or its coroutine went while waiting.
+// Outside the unnamed namespace: it lives in a coroutine frame.
+class Turn {
+public:
+    explicit Turn(std::shared_ptr<VaultTurns> turns)
+        : m_turns(std::move(turns))
+        , m_turn(m_turns->take())
+    {
+    }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+    ~Turn() { m_came ? m_turns->finish() : m_turns->drop(m_turn); }
+
+    QCoro::Task<> come()
+    {
+        while (!m_turns->due(m_turn)) {
+            co_await nextEmission(m_turns.get(), &VaultTurns::advanced);
+        }
+        m_came = true;
+    }
+
+private:
+    std::shared_ptr<VaultTurns> m_turns;
+    int m_turn;
+    bool m_came = false;
+};
+
 KeychainVault::KeychainVault(QString service)
     : m_service(std::move(service))
 {
@@ -63,7 +111,7 @@ QCoro::Task<SecretVault::Loaded> KeychainVault::load(QStringList keys)
 #if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
     // Read over the bus directly: QtKeychain would load libsecret and GIO, exchange keys
     // and ask for each entry in turn on the calling thread, all before the first page.
-    // Writes still go through QtKeychain, which stores what this reads.
+    // It reads what QtKeychain stores, and what write() stores over the bus.
     SecretServiceState state
         = co_await readSecretService(QDBusConnection::sessionBus(), service, keys);
     if (!state.usable) {
@@ -96,6 +144,15 @@ QCoro::Task<SecretVault::Loaded> KeychainVault::load(QStringList keys)
 
 QCoro::Task<bool> KeychainVault::write(QString key, QString value)
 {
+    Turn turn(m_turns);
+    co_await turn.come();
+#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
+    // Over the bus when nothing needs asking: QtKeychain would load libsecret and GIO (some
+    // megabytes) for it. A prompt, or any failure, takes QtKeychain's route as before.
+    if (co_await writeSecretService(QDBusConnection::sessionBus(), m_service, key, value)) {
+        co_return true;
+    }
+#endif
     auto* write = new QKeychain::WritePasswordJob(m_service);
     write->setKey(key);
     write->setTextData(value);
@@ -112,6 +169,8 @@ QCoro::Task<bool> KeychainVault::write(QString key, QString value)
 
 QCoro::Task<bool> KeychainVault::remove(QString key)
 {
+    Turn turn(m_turns);
+    co_await turn.come();
     auto* del = new QKeychain::DeletePasswordJob(m_service);
     del->setKey(key);
     JobPtr job(del);

@@ -212,4 +212,86 @@ QCoro::Task<SecretServiceState> readSecretService(
     co_return state;
 }
 
+QCoro::Task<bool> writeSecretService(
+    QDBusConnection bus, QString service, QString key, QString value)
+{
+    if (!bus.isConnected()) {
+        co_return false;
+    }
+    static const QMetaType registered = qDBusRegisterMetaType<QMap<QString, QString>>();
+    Q_UNUSED(registered);
+    QDBusMessage readAlias = serviceCall(QStringLiteral("ReadAlias"));
+    readAlias << QStringLiteral("default");
+    QCoro::Task<QDBusMessage> aliasReply = call(bus, readAlias);
+    QDBusMessage openSession = serviceCall(QStringLiteral("OpenSession"));
+    openSession << QStringLiteral("plain") << QVariant::fromValue(QDBusVariant(QString()));
+    QCoro::Task<QDBusMessage> sessionReply = call(bus, openSession);
+    // QtKeychain's schema: text as is under type "plaintext"; libsecret adds the schema name.
+    QMap<QString, QString> attributes { { QStringLiteral("user"), key },
+        { QStringLiteral("server"), service },
+        { QStringLiteral("type"), QStringLiteral("plaintext") } };
+    // The entries there were: one written without the schema name is not replaced in place.
+    QDBusMessage search = serviceCall(QStringLiteral("SearchItems"));
+    search << QVariant::fromValue(attributes);
+    QCoro::Task<QDBusMessage> searchReply = call(bus, search);
+    attributes.insert(QStringLiteral("xdg:schema"), QStringLiteral("org.qt.keychain"));
+    const QDBusMessage alias = co_await aliasReply;
+    const QDBusMessage session = co_await sessionReply;
+    const QDBusMessage found = co_await searchReply;
+    if (session.type() != QDBusMessage::ReplyMessage || session.arguments().size() != 2) {
+        co_return false;
+    }
+    const QDBusObjectPath sessionPath = qvariant_cast<QDBusObjectPath>(session.arguments().at(1));
+    const auto closeSession = qScopeGuard([bus, sessionPath]() mutable {
+        bus.asyncCall(QDBusMessage::createMethodCall(kService, sessionPath.path(),
+            QStringLiteral("org.freedesktop.Secret.Session"), QStringLiteral("Close")));
+    });
+    if (alias.type() != QDBusMessage::ReplyMessage || alias.arguments().isEmpty()) {
+        co_return false;
+    }
+    const QString collection = qvariant_cast<QDBusObjectPath>(alias.arguments().first()).path();
+    if (collection.isEmpty() || collection == u"/") {
+        co_return false;
+    }
+    const QVariantMap properties {
+        { QStringLiteral("org.freedesktop.Secret.Item.Label"), service },
+        { QStringLiteral("org.freedesktop.Secret.Item.Attributes"),
+            QVariant::fromValue(attributes) },
+    };
+    QDBusArgument secret;
+    secret.beginStructure();
+    secret << sessionPath << QByteArray() << value.toUtf8() << QStringLiteral("text/plain");
+    secret.endStructure();
+    QDBusMessage create = QDBusMessage::createMethodCall(kService, collection,
+        QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("CreateItem"));
+    create << properties << QVariant::fromValue(secret) << true;
+    const QDBusMessage created = co_await call(bus, create);
+    // (item, prompt): a prompt other than "/" means nothing was stored without asking.
+    if (created.type() != QDBusMessage::ReplyMessage
+        || created.signature() != QLatin1String("oo")) {
+        co_return false;
+    }
+    const QString item = qvariant_cast<QDBusObjectPath>(created.arguments().at(0)).path();
+    const QString prompt = qvariant_cast<QDBusObjectPath>(created.arguments().at(1)).path();
+    if (prompt != u"/") {
+        co_return false;
+    }
+    // One entry per key: older ones the new item did not replace go.
+    QList<QDBusObjectPath> older;
+    if (found.type() == QDBusMessage::ReplyMessage && !found.arguments().isEmpty()) {
+        older = qdbus_cast<QList<QDBusObjectPath>>(found.arguments().first());
+    }
+    bool ok = true;
+    for (const QDBusObjectPath& path : std::as_const(older)) {
+        if (path.path() == item) {
+            continue;
+        }
+        const QDBusMessage deleted = co_await call(bus,
+            QDBusMessage::createMethodCall(kService, path.path(),
+                QStringLiteral("org.freedesktop.Secret.Item"), QStringLiteral("Delete")));
+        ok = ok && deleted.type() == QDBusMessage::ReplyMessage;
+    }
+    co_return ok;
+}
+
 } // namespace vt

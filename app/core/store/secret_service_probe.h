@@ -27,4 +27,12 @@ struct SecretServiceState {
 [[nodiscard]] QCoro::Task<SecretServiceState> readSecretService(
     QDBusConnection bus, QString service, QStringList keys);
 
+// Stores `value` under `key` for `service` as QtKeychain stores text (the same attributes,
+// so either reads it back), in place of any entry there was. Over a plain session like the
+// read, without libsecret and GIO. Never prompts: false when the default collection is
+// missing or locked, when the service would ask, or on any failure, so that the caller can
+// take the route that may prompt.
+[[nodiscard]] QCoro::Task<bool> writeSecretService(
+    QDBusConnection bus, QString service, QString key, QString value);
+
 } // namespace vt

@@ -9,9 +9,9 @@ namespace vt {
 // the same. A size set in the environment is kept. Must run before the first window renders.
 void capTextureAtlas();
 
-// 2 MiB, which holds what the signed-in home shows. Pictures up to half the width (512
-// pixels) still go in, as with a square atlas of this width.
-inline constexpr int kAtlasWidth = 1024;
+// 1 MiB, which holds the signed-in home's small pictures (avatars and icons of a few dozen
+// pixels). Pictures up to half the side (256 pixels) go in; a larger one gets its own texture.
+inline constexpr int kAtlasWidth = 512;
 inline constexpr int kAtlasHeight = 512;
 
 } // namespace vt

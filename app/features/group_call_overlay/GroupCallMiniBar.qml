@@ -25,7 +25,9 @@ Item {
     readonly property real iconBox: Math.min(64 * unit, 40)
 
     function relayout() {
-        bar.controller.layout(bar.width, bar.height, bar.unit, bar.statusBar)
+        // The layer sizes the bar before it hands over the controller.
+        if (bar.controller)
+            bar.controller.layout(bar.width, bar.height, bar.unit, bar.statusBar)
     }
 
     onWidthChanged: relayout()

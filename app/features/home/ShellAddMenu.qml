@@ -19,7 +19,9 @@ Item {
     // Callers pass the empty text: the trigger shows no tooltip then.
     property string tooltip: ""
     property var entries: []
-    readonly property alias opened: popup.opened
+    readonly property bool opened: menu.popup !== null && menu.popup.opened
+    // Made at the first opening and kept: the home shows the trigger only.
+    property var popup: null
     // The popup lives over the window: it measures with the trigger's layout unit.
     readonly property real unit: Rpx.unit
 
@@ -29,11 +31,15 @@ Item {
 
     function open() {
         entries = controller.addMenuEntries(tabId)
-        popup.open()
+        if (!menu.popup) {
+            const made = Qt.createComponent("AddMenuPopup.qml")
+            menu.popup = made.createObject(menu, { menu: menu })
+        }
+        menu.popup.open()
     }
 
     function choose(action) {
-        popup.close()
+        menu.popup.close()
         controller.chooseAddAction(action)
     }
 
@@ -75,99 +81,5 @@ Item {
 
     HoverHandler {
         id: hover
-    }
-
-    Popup {
-        id: popup
-
-        objectName: "addMenuPopup"
-        y: menu.height + 8
-        x: Math.min(0, menu.width - width)
-        padding: 0
-        // Modal without a veil: a press outside only closes the menu, and nothing under it
-        // hears a click meant for an entry.
-        modal: true
-        dim: false
-        focus: true
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-
-        onOpened: if (list.children.length > 0) list.children[0].forceActiveFocus()
-
-        background: Rectangle {
-            color: Theme.addMenuBackground
-            radius: Theme.radiusLarge
-        }
-
-        contentItem: Column {
-            id: list
-
-            Repeater {
-                model: menu.entries
-
-                delegate: Rectangle {
-                    id: entry
-
-                    required property var modelData
-                    required property int index
-
-                    objectName: "addMenuEntry_" + modelData.action
-                    width: 330 * menu.unit
-                    height: 96 * menu.unit
-                    radius: Theme.radiusLarge
-                    color: entryHover.hovered || activeFocus ? Theme.inverseHover : "transparent"
-                    activeFocusOnTab: true
-
-                    Keys.onReturnPressed: menu.choose(modelData.action)
-                    Keys.onEnterPressed: menu.choose(modelData.action)
-                    Keys.onSpacePressed: menu.choose(modelData.action)
-                    Keys.onDownPressed: nextItemInFocusChain(true).forceActiveFocus()
-                    Keys.onUpPressed: nextItemInFocusChain(false).forceActiveFocus()
-
-                    Rectangle {
-                        anchors.fill: parent
-                        color: "transparent"
-                        radius: Theme.radiusLarge
-                        border.color: Theme.inverseSoft
-                        border.width: 1
-                        visible: entry.activeFocus
-                    }
-
-                    Row {
-                        anchors.left: parent.left
-                        anchors.leftMargin: 32 * menu.unit
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 14
-
-                        KitIcon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: entry.modelData.icon
-                            size: 20
-                            color: Theme.textInverse
-                            lineWidth: 1.6
-                        }
-
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: entry.modelData.label
-                            textFormat: Text.PlainText
-                            color: Theme.textInverse
-                            font.pixelSize: Theme.fontSizeSubhead
-                        }
-                    }
-
-                    HoverHandler {
-                        id: entryHover
-
-                        cursorShape: Qt.PointingHandCursor
-                    }
-
-                    // Takes the press itself, so it never reaches a row under the menu.
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: menu.choose(entry.modelData.action)
-                    }
-                }
-            }
-        }
     }
 }

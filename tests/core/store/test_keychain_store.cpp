@@ -1,9 +1,14 @@
 #include "await.h"
 #include "core/store/credential_store.h"
 #include "core/store/keychain_vault.h"
+#include "core/store/secret_service_probe.h"
 #include "log_capture.h"
 #include "test_main.h"
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -202,6 +207,62 @@ private Q_SLOTS:
         QSignalSpy cleared(&clear, &QKeychain::Job::finished);
         clear.start();
         QVERIFY(cleared.wait(10000));
+    }
+
+    // A write over the bus: QtKeychain reads it back, the entry QtKeychain wrote before
+    // is replaced rather than kept beside it, and QtKeychain's remove finds it.
+    void busWritesAreQtKeychainsEntries()
+    {
+        const QString key = QStringLiteral("authToken");
+        const auto job = [&](QKeychain::Job* j) {
+            j->setAutoDelete(false);
+            j->setKey(key);
+            QSignalSpy done(j, &QKeychain::Job::finished);
+            j->start();
+            return done.wait(10000) && j->error() == QKeychain::NoError;
+        };
+        QKeychain::WritePasswordJob old(m_service);
+        old.setTextData(QStringLiteral("old"));
+        QVERIFY(job(&old));
+
+        auto& s = reopen();
+        QCOMPARE(s.authToken(), QStringLiteral("old"));
+        const QString text = QStringLiteral("新 token ✓");
+        // The bus write itself succeeds (QtKeychain's route would hide a failure).
+        QVERIFY(vt::test::await(
+            vt::writeSecretService(QDBusConnection::sessionBus(), m_service, key, text)));
+        QKeychain::ReadPasswordJob read(m_service);
+        QVERIFY(job(&read));
+        QCOMPARE(read.textData(), text);
+
+        QDBusMessage search = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+            QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+        qDBusRegisterMetaType<QMap<QString, QString>>();
+        search << QVariant::fromValue(QMap<QString, QString> {
+            { QStringLiteral("user"), key }, { QStringLiteral("server"), m_service } });
+        const QDBusMessage found = QDBusConnection::sessionBus().call(search);
+        QCOMPARE(found.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(qdbus_cast<QList<QDBusObjectPath>>(found.arguments().first()).size(), 1);
+        QCOMPARE(reopen().authToken(), text);
+
+        QVERIFY(vt::test::await(s.remove(key)));
+        QCOMPARE(reopen().authToken(), std::nullopt);
+    }
+
+    // Writes (over the bus) and removes (through QtKeychain) made without waiting land in
+    // the order they were made.
+    void unawaitedRemovesAndWritesLandInOrder()
+    {
+        auto& s = reopen();
+        QVERIFY(vt::test::await(s.saveAuthToken(QStringLiteral("before"))));
+        (void)s.remove(QStringLiteral("authToken"));
+        (void)s.saveAuthToken(QStringLiteral("after"));
+        (void)s.remove(QStringLiteral("tunora.token"));
+        QVERIFY(vt::test::await(s.setString(QStringLiteral("tunora.token"), QStringLiteral("t"))));
+        auto& again = reopen();
+        QCOMPARE(again.authToken(), QStringLiteral("after"));
+        QCOMPARE(again.getString(QStringLiteral("tunora.token")), QStringLiteral("t"));
     }
 
     void removedKeysStayRemoved()

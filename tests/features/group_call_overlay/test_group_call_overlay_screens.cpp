@@ -138,6 +138,14 @@ private Q_SLOTS:
         ScreenWindow w(*f->container);
         showWindow(w, width);
         QVERIFY(!w.find(QStringLiteral("groupCallBanner")));
+        // Neither view is built before it has something to show.
+        QVERIFY(vt::test::findItem(w.window.contentItem(), QStringLiteral("groupCallBannerLayer")));
+        const auto built = [&w](const QString& layer) {
+            QQuickItem* loader = vt::test::findItem(w.window.contentItem(), layer);
+            return loader && loader->property("item").value<QObject*>() != nullptr;
+        };
+        QVERIFY(!built(QStringLiteral("groupCallBannerLayer")));
+        QVERIFY(!built(QStringLiteral("groupCallMiniBarLayer")));
 
         QCOMPARE(bots().join({ QStringLiteral("bob") }, productGroup), QStringLiteral("joining 1"));
         QTRY_VERIFY(shownItem(w, QStringLiteral("groupCallBanner")));
@@ -165,6 +173,8 @@ private Q_SLOTS:
         QVERIFY(f->router().pop());
         host().closePage();
         QTRY_VERIFY(w.find(QStringLiteral("groupCallMiniBar")));
+        QVERIFY(built(QStringLiteral("groupCallBannerLayer")));
+        QVERIFY(built(QStringLiteral("groupCallMiniBarLayer")));
         QCOMPARE(w.find(QStringLiteral("groupCallMiniBarTitle"))->property("text").toString(),
             kGroupName);
         QTRY_VERIFY(w.find(QStringLiteral("groupCallMiniBarBack")));

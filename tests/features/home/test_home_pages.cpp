@@ -598,6 +598,8 @@ private Q_SLOTS:
                 return rows.size() == menu->property("entries").toList().size();
             }());
         };
+        // The menu's list is made at its first opening, not with the home.
+        QVERIFY(!menu->findChild<QObject*>(u"addMenuPopup"_qs));
         open();
         QObject* popup = menu->findChild<QObject*>(u"addMenuPopup"_qs);
         // Opaque: the menu's own colour is drawn, with nothing of the list through it.
