@@ -71,11 +71,25 @@ sign_in() {
 }
 
 # Milliseconds from `start_ms` until the log shows a route matching `pattern`; -1 when it
-# never does or the program ends first.
+# never does or the program ends first. Taken from the line's own time (the client stamps each
+# line to the millisecond), not from when this loop sees it: the polling would add its own
+# 20-200 ms, which the bare window, timed inside its process, does not pay.
 wait_route() { # log pattern start_ms pid
+    local line stamp logged seen
     for _ in $(seq 1500); do
-        if grep -q "$2" "$1"; then
-            echo $(( $(now_ms) - $3 ))
+        if line=$(grep -m1 "$2" "$1"); then
+            seen=$(now_ms)
+            stamp=${line%% *}
+            if [[ $stamp =~ ^[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}$ ]]; then
+                logged=$(date -d "$(date -d "@$(( $3 / 1000 ))" +%F) $stamp" +%s%3N)
+                # Past midnight since the start.
+                (( logged < $3 - 43200000 )) && logged=$(( logged + 86400000 ))
+                if (( logged >= $3 && logged <= seen )); then
+                    echo $(( logged - $3 ))
+                    return 0
+                fi
+            fi
+            echo $(( seen - $3 ))
             return 0
         fi
         kill -0 "$4" 2>/dev/null || break
