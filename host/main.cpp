@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QScreen>
@@ -41,10 +43,14 @@ int main(int argc, char* argv[])
     vt::platform::shareFontFiles();
     // Only the main window's real close ends the program; child windows come and go.
     QApplication::setQuitOnLastWindowClosed(false);
-    // One small picture per size asked for rather than the 512-pixel one kept decoded.
+    // One small picture per size asked for rather than the 512-pixel one kept decoded. Read
+    // as the PNGs they are: a reader left to guess asks every image format plugin first, and so
+    // loads them all (SVG, GIF, ICO, JPEG) before the first frame.
     QIcon icon;
     for (const int size : { 16, 24, 32, 48, 64, 128 }) {
-        icon.addFile(QStringLiteral(":/host/logo-%1.png").arg(size), QSize(size, size));
+        QImageReader reader(QStringLiteral(":/host/logo-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
     QApplication::setWindowIcon(icon);
 

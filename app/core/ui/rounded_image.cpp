@@ -2,6 +2,7 @@
 
 #include "core/util/log.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
@@ -63,13 +64,32 @@ void RoundedImage::load()
         log::warn(u"[界面]", u"图片地址不支持", url.scheme());
         return;
     }
-    QImageReader reader(path);
-    m_image = reader.read();
+    m_image = readImage(path);
     if (m_image.isNull()) {
-        log::warn(u"[界面]", u"图片读取失败", reader.errorString());
+        log::warn(u"[界面]", u"图片读取失败", QImageReader(path).errorString());
         return;
     }
     m_path = path;
+}
+
+QImage RoundedImage::readImage(const QString& path)
+{
+    // A reader left to guess asks every image format plugin first and so loads them all (SVG,
+    // GIF, ICO, JPEG): the splash's logo would pay for that before the first frame. A picture
+    // named .png is read as one; anything else, or a misnamed file, is guessed as before.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        QImageReader png(&file, "png");
+        png.setAutoDetectImageFormat(false);
+        QImage image = png.read();
+        if (!image.isNull() || !file.seek(0)) {
+            return image;
+        }
+    }
+    return QImageReader(&file).read();
 }
 
 QRectF RoundedImage::coverSource(QSizeF imageSize, QSizeF target)
@@ -96,7 +116,7 @@ void RoundedImage::paint(QPainter* painter)
         return;
     }
     if (m_scaled.size() != device) {
-        QImage source = m_image.isNull() ? QImageReader(m_path).read() : m_image;
+        QImage source = m_image.isNull() ? readImage(m_path) : m_image;
         if (source.isNull()) {
             // The file went away since it was read: what was shown is all there is.
             source = m_scaled;

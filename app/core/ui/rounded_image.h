@@ -31,6 +31,9 @@ public:
     // The part of an image of `imageSize` that covers a target of `target` (centred crop).
     [[nodiscard]] static QRectF coverSource(QSizeF imageSize, QSizeF target);
 
+    // The picture in the file at `path`; a null image when it does not decode.
+    [[nodiscard]] static QImage readImage(const QString& path);
+
 Q_SIGNALS:
     void sourceChanged();
     void radiusChanged();

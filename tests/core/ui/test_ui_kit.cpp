@@ -284,6 +284,45 @@ Item {
         QCOMPARE(at(5, 30), red);
         QVERIFY(picture->isReady());
     }
+
+    // A .png is read as one without asking the other formats; a misnamed picture or another
+    // format is still recognised by its content, and what does not decode stays empty.
+    void readImageByNameOrContent_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<bool>("decodes");
+        QTest::newRow("png named png") << "a.png" << QByteArray("png") << true;
+        QTest::newRow("png in capitals") << "a.PNG" << QByteArray("png") << true;
+        QTest::newRow("jpeg named png") << "b.png" << QByteArray("jpg") << true;
+        QTest::newRow("png named jpg") << "c.jpg" << QByteArray("png") << true;
+        QTest::newRow("bmp without suffix") << "d" << QByteArray("bmp") << true;
+        QTest::newRow("not a picture") << "e.png" << QByteArray() << false;
+        QTest::newRow("missing") << "f.png" << QByteArray("none") << false;
+    }
+    void readImageByNameOrContent()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, format);
+        QFETCH(bool, decodes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QImage green(12, 8, QImage::Format_RGB32);
+        green.fill(Qt::green);
+        if (format.isEmpty()) {
+            QFile text(path);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("not a picture at all");
+        } else if (format != "none") {
+            QVERIFY(green.save(path, format.constData()));
+        }
+        const QImage read = RoundedImage::readImage(path);
+        QCOMPARE(!read.isNull(), decodes);
+        if (decodes) {
+            QCOMPARE(read.size(), QSize(12, 8));
+            QCOMPARE(read.pixelColor(3, 3).green(), 255);
+        }
+    }
 };
 
 VT_TEST_MAIN(TestUiKit)
