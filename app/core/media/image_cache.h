@@ -24,7 +24,9 @@ namespace vt {
 class ImageCache : public QObject {
     Q_OBJECT
 public:
-    static constexpr qint64 kMemoryLimitBytes = 32 * 1024 * 1024;
+    // The pictures of the last few chats (avatars, thumbnails): every picture is on disk too,
+    // and reading one back costs less than decoding it, so memory holds no more than that.
+    static constexpr qint64 kMemoryLimitBytes = 8 * 1024 * 1024;
     // A picture bigger than this is refused (an avatar or a photo, never more).
     static constexpr qint64 kMaxPictureBytes = 20 * 1024 * 1024;
 

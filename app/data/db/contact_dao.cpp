@@ -107,8 +107,9 @@ QCoro::Task<> ContactDao::upsertContact(Contact contact)
 QCoro::Task<> ContactDao::patchContact(QString id, DbContactsCompanion patch)
 {
     patch.updatedAt = nowMs();
-    return m_db.run(
-        [=](SqlConnection& c) { tables::update(c, "db_contacts", patch, "id", SqlValue(id)); });
+    return m_db.run([=](SqlConnection& c) {
+        tables::updateChanged(c, "db_contacts", patch, "id", SqlValue(id), "updated_at");
+    });
 }
 
 QCoro::Task<> ContactDao::deleteContact(QString id)

@@ -111,8 +111,10 @@ QCoro::Task<std::optional<Conversation>> ConversationDao::findConversation(QStri
 QCoro::Task<> ConversationDao::patchConversation(QString id, DbConversationsCompanion patch)
 {
     patch.updatedAt = nowMs();
+    // A chat closed with no draft saves "" again: that writes nothing, rather than making
+    // every watch of the list read all conversations again.
     return m_db.run([=](SqlConnection& c) {
-        tables::update(c, "db_conversations", patch, "id", SqlValue(id));
+        tables::updateChanged(c, "db_conversations", patch, "id", SqlValue(id), "updated_at");
     });
 }
 

@@ -100,4 +100,39 @@ void update(SqlConnection& c, const char* table, const Companion& row, const cha
     st.exec();
 }
 
+// As update(), but only where some present column other than `stampColumn` differs from the
+// row: a patch that changes nothing writes nothing, so the row keeps its time and no watch of
+// the table reads it all again.
+template <typename Companion>
+void updateChanged(SqlConnection& c, const char* table, const Companion& row, const char* keyColumn,
+    const SqlValue& key, const char* stampColumn)
+{
+    QByteArray sets;
+    QByteArray differs;
+    QList<SqlValue> values;
+    QList<SqlValue> compared;
+    row.forEachPresent([&](int, const char* column, SqlValue value) {
+        sets += (sets.isEmpty() ? "" : ", ") + QByteArray(column) + " = ?";
+        if (qstrcmp(column, stampColumn) != 0) {
+            differs += (differs.isEmpty() ? "" : " OR ") + QByteArray(column) + " IS NOT ?";
+            compared << value;
+        }
+        values << std::move(value);
+    });
+    if (compared.isEmpty()) {
+        return;
+    }
+    auto st = c.prepare(QByteArray("UPDATE ") + table + " SET " + sets + " WHERE " + keyColumn
+        + " = ? AND (" + differs + ")");
+    int i = 1;
+    for (const SqlValue& value : std::as_const(values)) {
+        st.bind(i++, value);
+    }
+    st.bind(i++, key);
+    for (const SqlValue& value : std::as_const(compared)) {
+        st.bind(i++, value);
+    }
+    st.exec();
+}
+
 } // namespace vt::tables

@@ -173,6 +173,45 @@ private Q_SLOTS:
         QCOMPARE(wait(m_convs->findConversation(u"a"_qs))->draft(), QStringLiteral("typing"));
     }
 
+    // A patch that leaves the row as it was (a chat closed with no draft saves "" again, a
+    // read chat marked read) writes nothing: the row keeps its time and the list's watch does
+    // not read every conversation again. One that changes a column writes as before.
+    void patchThatChangesNothingWritesNothing()
+    {
+        wait(m_convs->upsertConversation(conv(u"a"_qs, 1)));
+        vt::test::RawDb raw(m_db->filePath());
+        const auto stamp
+            = [&] { return raw.one("SELECT updated_at FROM db_conversations WHERE id = 'a'"); };
+        const QString stored = stamp();
+        auto watch = m_convs->watchConversations();
+        QSignalSpy reads(watch.get(), &QueryWatch::resultReady);
+        watch->start();
+        QTRY_COMPARE(reads.count(), 1);
+
+        m_clock->advance(1000);
+        wait(m_convs->saveDraft(u"a"_qs, QString()));
+        wait(m_convs->saveDraft(u"a"_qs, u""_qs));
+        DbConversationsCompanion read;
+        read.unread = 0;
+        read.isAt = 0;
+        wait(m_convs->patchConversation(u"a"_qs, read));
+        QCOMPARE(stamp(), stored);
+        vt::test::negativeCheckPause(20); // proves the unchanged row announces nothing
+        QCOMPARE(reads.count(), 1);
+
+        // Any one column that differs writes them all, with the time.
+        DbConversationsCompanion unread;
+        unread.unread = 3;
+        unread.isAt = 0;
+        wait(m_convs->patchConversation(u"a"_qs, unread));
+        QTRY_COMPARE(reads.count(), 2);
+        QCOMPARE(watch->result().constFirst().unread(), 3);
+        QCOMPARE(stamp(), QString::number(m_clock->nowMs()));
+        wait(m_convs->saveDraft(u"a"_qs, u"typing"_qs));
+        QTRY_COMPARE(reads.count(), 3);
+        QCOMPARE(watch->result().constFirst().draft(), u"typing"_qs);
+    }
+
     void deleteConversationTakesItsMessages()
     {
         wait(m_convs->upsertConversation(conv(u"a"_qs, 1)));

@@ -13,14 +13,24 @@
 #include "features/home/startup_prompts.h"
 #include "waits.h"
 
+#include <QDateTime>
+#include <QMutex>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
+#include <QThread>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include <functional>
+
+// Qt's table of hooks for inspection tools (exported by QtCore, declared in its private
+// headers).
+QT_BEGIN_NAMESPACE
+extern Q_CORE_EXPORT quintptr qtHookData[];
+QT_END_NAMESPACE
 
 using namespace vt;
 using namespace vt::test;
@@ -91,6 +101,66 @@ int visibleCount(const AppWindow& w, const QString& name)
     return int(visibleItems(w.window.contentItem(), name).size());
 }
 
+// Every QObject made on the GUI thread while it is alive, through the object hooks Qt keeps
+// for inspection tools: what a closed page leaves behind shows as a class that keeps growing.
+class LiveQObjects {
+public:
+    LiveQObjects()
+    {
+        s_self = this;
+        s_gui = QThread::currentThread();
+        m_add = qtHookData[QHooksAddObject];
+        m_remove = qtHookData[QHooksRemoveObject];
+        qtHookData[QHooksAddObject] = reinterpret_cast<quintptr>(&added);
+        qtHookData[QHooksRemoveObject] = reinterpret_cast<quintptr>(&removed);
+    }
+    ~LiveQObjects()
+    {
+        qtHookData[QHooksAddObject] = m_add;
+        qtHookData[QHooksRemoveObject] = m_remove;
+        s_self = nullptr;
+    }
+    LiveQObjects(const LiveQObjects&) = delete;
+    LiveQObjects& operator=(const LiveQObjects&) = delete;
+
+    // Live objects by class (a QML file's objects by its type), counted on the GUI thread.
+    [[nodiscard]] QHash<QByteArray, int> byClass() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        QHash<QByteArray, int> counts;
+        for (QObject* object : m_objects) {
+            ++counts[QByteArray(object->metaObject()->className())];
+        }
+        return counts;
+    }
+
+private:
+    // The hooks' slots (QHooks::AddQObject and RemoveQObject).
+    static constexpr int QHooksAddObject = 3;
+    static constexpr int QHooksRemoveObject = 4;
+
+    static void added(QObject* object)
+    {
+        if (s_self && QThread::currentThread() == s_gui) {
+            const QMutexLocker lock(&s_self->m_mutex);
+            s_self->m_objects.insert(object);
+        }
+    }
+    static void removed(QObject* object)
+    {
+        if (s_self) {
+            const QMutexLocker lock(&s_self->m_mutex);
+            s_self->m_objects.remove(object);
+        }
+    }
+
+    static inline LiveQObjects* s_self = nullptr;
+    static inline QThread* s_gui = nullptr;
+    mutable QMutex m_mutex;
+    QSet<QObject*> m_objects;
+    quintptr m_add = 0;
+    quintptr m_remove = 0;
+};
 } // namespace
 
 class TestHomePages : public QObject {
@@ -418,6 +488,92 @@ private Q_SLOTS:
         QVERIFY(slot);
         QCOMPARE(slot->property("item").value<QObject*>()->property("conversationId"),
             QVariant(u"30003"_qs));
+    }
+
+    // Chats opened one after another from the list by clicks on the real window: each one
+    // closed leaves none of its objects behind (its controllers, its message model, its page's
+    // items), so after the first few no class of object grows with the number of chats.
+    void closedChatsLeaveNoObjectsBehind()
+    {
+        constexpr int kChats = 10;
+        constexpr int kWarm = 2;
+        auto f = fixture(m_demo);
+        auto& conversations = f->container().get<ConversationRepository>();
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        QStringList names;
+        for (int i = 0; i < kChats; ++i) {
+            const QString id = QString::number(30101 + i);
+            names << u"Leaving "_qs + id;
+            QJsonObject json = conversationJson(id, names.constLast(), 0);
+            json[u"lastSendTime"_qs] = now - i * 1000;
+            vt::test::await(conversations.upsert(Conversation::fromServerJson(json)));
+        }
+        LiveQObjects live;
+        AppWindow w(f->container());
+        QVERIFY(w.showApp(1280));
+        QTRY_VERIFY(w.find(u"conversationList"_qs));
+        // What is alive once the closed pages are gone and the script heap collected them.
+        const auto settledCounts = [&] {
+            for (int i = 0; i < 2; ++i) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                w.engine.collectGarbage();
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return live.byClass();
+        };
+        const auto shownChat = [&] {
+            QQuickItem* slot = w.find(u"framedChat"_qs);
+            QObject* page = slot ? slot->property("item").value<QObject*>() : nullptr;
+            return page ? page->property("conversationId").toString() : QString();
+        };
+        // The counts after each chat from the warm ones on.
+        QList<QHash<QByteArray, int>> counts;
+        for (int i = 0; i < kChats; ++i) {
+            const QString name = names.at(i);
+            const std::optional<QPointF> at = settledCentre([&]() -> QQuickItem* {
+                for (QQuickItem* tile : visibleItems(w.window.contentItem(), u"tileName"_qs)) {
+                    if (tile->property("text").toString() == name) {
+                        return tile;
+                    }
+                }
+                return nullptr;
+            });
+            QVERIFY2(at, qPrintable(name));
+            QTest::mouseClick(&w.window, Qt::LeftButton, {}, at->toPoint());
+            QTRY_COMPARE(shownChat(), QString::number(30101 + i));
+            if (i + 1 >= kWarm) {
+                counts << settledCounts();
+            }
+        }
+        const QHash<QByteArray, int>& last = counts.constLast();
+        // One of each of the chat's own objects: the chat on show.
+        for (const char* name : { "vt::ChatController", "vt::ChatWindowController",
+                 "vt::ChatHeaderController", "vt::ComposerController", "vt::MessageListModel",
+                 "vt::ChatInfoPanelController", "vt::ChatSending", "vt::ChatConversation" }) {
+            QVERIFY2(last.value(name) == 1,
+                qPrintable(u"%1: %2"_qs.arg(QLatin1String(name)).arg(last.value(name))));
+        }
+        int pages = 0;
+        for (auto it = last.cbegin(); it != last.cend(); ++it) {
+            pages += it.key().startsWith("ChatPage_QML") ? it.value() : 0;
+        }
+        QCOMPARE(pages, 1);
+        // No class grew with every chat after the warm ones (the list column may still
+        // build a few rows once, as its rows come in).
+        QStringList grown;
+        for (auto it = last.cbegin(); it != last.cend(); ++it) {
+            QStringList steps;
+            bool everyChat = true;
+            for (qsizetype i = 0; i < counts.size(); ++i) {
+                const int alive = counts.at(i).value(it.key());
+                everyChat = everyChat && (i == 0 || alive > counts.at(i - 1).value(it.key()));
+                steps << QString::number(alive);
+            }
+            if (everyChat) {
+                grown << QLatin1String(it.key()) + u' ' + steps.join(u'/');
+            }
+        }
+        QVERIFY2(grown.isEmpty(), qPrintable(grown.join(u", "_qs)));
     }
 
     // The contacts' first sync reads the whole friend and group lists, and a tab's first visit
