@@ -105,7 +105,10 @@ QByteArray mapForever(const QString& file, const QSet<int>& faces)
         const quint32 count = readBigEndian32(bytes + 8);
         QList<int> kept = QList<int>(faces.cbegin(), faces.cend());
         std::sort(kept.begin(), kept.end());
-        const bool valid = count > 0 && 12 + size_t(count) * 4 <= size && !kept.isEmpty()
+        // The header stays within the first page: the pages after it are let go once read.
+        const auto header = 12 + size_t(count) * 4;
+        const bool valid = count > 0 && header <= size
+            && header <= static_cast<size_t>(::sysconf(_SC_PAGESIZE)) && !kept.isEmpty()
             && kept.constFirst() >= 0 && quint32(kept.constLast()) < count;
         if (!valid) {
             ::munmap(data, size);
