@@ -66,27 +66,57 @@ Rectangle {
         }
         clip: true
 
-        Text {
-            anchors.centerIn: parent
-            visible: page.header.loaded && !page.header.exists
-            text: I18n.t("group.noContact")
-            color: Theme.textSecondary
-            font.pixelSize: Theme.rpxFontSizeBody * page.u
-            textFormat: Text.PlainText
+        // The notice of a missing conversation, the background picture and its veil: each
+        // made the first time it shows, then kept.
+        LatchedRepeater {
+            shown: page.header.loaded && !page.header.exists
+
+            Text {
+                anchors.centerIn: parent
+                visible: page.header.loaded && !page.header.exists
+                text: I18n.t("group.noContact")
+                color: Theme.textSecondary
+                font.pixelSize: Theme.rpxFontSizeBody * page.u
+                textFormat: Text.PlainText
+            }
+        }
+        LatchedRepeater {
+            shown: page.messageWindow.background !== ""
+
+            Image {
+                anchors.fill: parent
+                visible: page.messageWindow.background !== ""
+                source: page.messageWindow.background
+                fillMode: Image.PreserveAspectCrop
+                asynchronous: true
+                cache: true
+            }
+        }
+        LatchedRepeater {
+            shown: page.messageWindow.backgroundVeil
+
+            Rectangle {
+                anchors.fill: parent
+                visible: page.messageWindow.backgroundVeil
+                color: Theme.inverseSoft
+            }
         }
 
-        Image {
-            anchors.fill: parent
-            visible: page.messageWindow.background !== ""
-            source: page.messageWindow.background
-            fillMode: Image.PreserveAspectCrop
-            asynchronous: true
-            cache: true
-        }
-        Rectangle {
-            anchors.fill: parent
-            visible: page.messageWindow.backgroundVeil
-            color: Theme.inverseSoft
+        // What every row shares, and where the rows' requests go.
+        MessageRowHub {
+            id: rowHub
+
+            unit: page.u
+            rowWidth: list.width
+            circleAvatar: page.messageWindow.circleAvatar
+            online: page.header.online
+            playingVoice: page.messageWindow.content.playingVoice
+            actions: page.messageWindow.actions
+            onLinkActivated: link => page.messageWindow.openLink(link)
+            onContentTapped: row => page.messageWindow.content.open(row)
+            onAvatarTapped: row => page.messageWindow.content.openSender(row)
+            onResendRequested: row => page.messageWindow.resend(row)
+            onReeditRequested: row => page.messageWindow.actions.reedit(row)
         }
 
         ListView {
@@ -167,23 +197,11 @@ Rectangle {
                 cursorShape: Qt.PointingHandCursor
             }
 
+            // A row takes its message as one value and the rest from the page's hub.
             delegate: MessageBubble {
-                id: bubble
+                required row
 
-                required property int key
-
-                width: ListView.view.width
-                unit: page.u
-                circleAvatar: page.messageWindow.circleAvatar
-                online: page.header.online
-                playingVoice: page.messageWindow.content.playingVoice
-                onLinkActivated: link => page.messageWindow.openLink(link)
-                onContentTapped: page.messageWindow.content.open(index)
-                onAvatarTapped: page.messageWindow.content.openSender(bubble.index)
-                onResendRequested: page.messageWindow.resend(bubble.index)
-                reeditShown: page.messageWindow.actions.reeditRevision > 0
-                             && page.messageWindow.actions.reeditable(bubble.key)
-                onReeditRequested: page.messageWindow.actions.reedit(bubble.index)
+                hub: rowHub
             }
 
             NumberAnimation {
