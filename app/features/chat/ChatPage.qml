@@ -66,8 +66,8 @@ Rectangle {
         }
         clip: true
 
-        // The notice of a missing conversation, the background picture and its veil: each
-        // made the first time it shows, then kept.
+        // The notice of a missing conversation and the background picture: each made the
+        // first time it shows, then kept.
         LatchedRepeater {
             shown: page.header.loaded && !page.header.exists
 
@@ -92,14 +92,10 @@ Rectangle {
                 cache: true
             }
         }
-        LatchedRepeater {
-            shown: page.messageWindow.backgroundVeil
-
-            Rectangle {
-                anchors.fill: parent
-                visible: page.messageWindow.backgroundVeil
-                color: Theme.inverseSoft
-            }
+        Rectangle {
+            anchors.fill: parent
+            visible: page.messageWindow.backgroundVeil
+            color: Theme.inverseSoft
         }
 
         // What every row shares, and where the rows' requests go.
@@ -129,7 +125,11 @@ Rectangle {
             model: width > 0 && height > 0 ? page.messages : null
             verticalLayoutDirection: ListView.BottomToTop
             reuseItems: true
-            cacheBuffer: 600
+            // Rows beyond the view are made ahead once the user first scrolls: opening the
+            // page makes only the rows it shows.
+            property bool scrolled: false
+            cacheBuffer: scrolled ? 600 : 0
+            onMovingChanged: if (moving) scrolled = true
             boundsBehavior: Flickable.StopAtBounds
 
             // Distance from the newest end (the bottom) and what is left towards the oldest.
