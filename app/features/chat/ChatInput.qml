@@ -119,41 +119,47 @@ Rectangle {
         width: panelPlace.width
         height: 260 * input.u
     }
-    Rectangle {
-        id: holdPlaceholder
+    // The hold-to-talk place, made the first time voice mode is on and kept.
+    LatchedRepeater {
+        shown: input.composer.voiceMode
 
-        objectName: "holdToTalk"
-        // Stands in only while the slot is empty.
-        visible: input.holdToTalk === null
-        radius: Theme.rpxRadiusMedium * input.u
-        color: Theme.surface
-        border.color: Theme.border
-        Text {
-            anchors.centerIn: parent
-            text: I18n.t("chat.touchSpeak")
-            textFormat: Text.PlainText
-            color: Theme.textBody
-            font.pixelSize: Theme.rpxFontSizeBody * input.u
-        }
-    }
-    Item {
-        id: voiceSlot
+        Item {
+            id: voiceSlot
 
-        readonly property Item shown: input.holdToTalk ? input.holdToTalk : holdPlaceholder
-        visible: input.composer.voiceMode
-        x: input.voicePlace.x
-        y: input.voicePlace.y
-        width: input.voicePlace.width
-        height: input.voicePlace.height
-        children: [shown]
-        // The hold-to-talk item fills the place it is given; it is parented first, since the
-        // children list may not have taken it yet when this runs.
-        function place() {
-            voiceSlot.shown.parent = voiceSlot
-            voiceSlot.shown.anchors.fill = voiceSlot
+            readonly property Item shown: input.holdToTalk ? input.holdToTalk : holdPlaceholder
+            visible: input.composer.voiceMode
+            x: input.voicePlace.x
+            y: input.voicePlace.y
+            width: input.voicePlace.width
+            height: input.voicePlace.height
+            children: [shown]
+            // The hold-to-talk item fills the place it is given; it is parented first, since the
+            // children list may not have taken it yet when this runs.
+            function place() {
+                voiceSlot.shown.parent = voiceSlot
+                voiceSlot.shown.anchors.fill = voiceSlot
+            }
+            onShownChanged: place()
+            Component.onCompleted: place()
+
+            Rectangle {
+                id: holdPlaceholder
+
+                objectName: "holdToTalk"
+                // Stands in only while the slot is empty.
+                visible: input.holdToTalk === null
+                radius: Theme.rpxRadiusMedium * input.u
+                color: Theme.surface
+                border.color: Theme.border
+                Text {
+                    anchors.centerIn: parent
+                    text: I18n.t("chat.touchSpeak")
+                    textFormat: Text.PlainText
+                    color: Theme.textBody
+                    font.pixelSize: Theme.rpxFontSizeBody * input.u
+                }
+            }
         }
-        onShownChanged: place()
-        Component.onCompleted: place()
     }
 
     // The text box: one to four lines, then it scrolls.

@@ -66,27 +66,53 @@ Rectangle {
         }
         clip: true
 
-        Text {
-            anchors.centerIn: parent
-            visible: page.header.loaded && !page.header.exists
-            text: I18n.t("group.noContact")
-            color: Theme.textSecondary
-            font.pixelSize: Theme.rpxFontSizeBody * page.u
-            textFormat: Text.PlainText
-        }
+        // The notice of a missing conversation and the background picture: each made the
+        // first time it shows, then kept.
+        LatchedRepeater {
+            shown: page.header.loaded && !page.header.exists
 
-        Image {
-            anchors.fill: parent
-            visible: page.messageWindow.background !== ""
-            source: page.messageWindow.background
-            fillMode: Image.PreserveAspectCrop
-            asynchronous: true
-            cache: true
+            Text {
+                anchors.centerIn: parent
+                visible: page.header.loaded && !page.header.exists
+                text: I18n.t("group.noContact")
+                color: Theme.textSecondary
+                font.pixelSize: Theme.rpxFontSizeBody * page.u
+                textFormat: Text.PlainText
+            }
+        }
+        LatchedRepeater {
+            shown: page.messageWindow.background !== ""
+
+            Image {
+                anchors.fill: parent
+                visible: page.messageWindow.background !== ""
+                source: page.messageWindow.background
+                fillMode: Image.PreserveAspectCrop
+                asynchronous: true
+                cache: true
+            }
         }
         Rectangle {
             anchors.fill: parent
             visible: page.messageWindow.backgroundVeil
             color: Theme.inverseSoft
+        }
+
+        // What every row shares, and where the rows' requests go.
+        MessageRowHub {
+            id: rowHub
+
+            unit: page.u
+            rowWidth: list.width
+            circleAvatar: page.messageWindow.circleAvatar
+            online: page.header.online
+            playingVoice: page.messageWindow.content.playingVoice
+            actions: page.messageWindow.actions
+            onLinkActivated: link => page.messageWindow.openLink(link)
+            onContentTapped: row => page.messageWindow.content.open(row)
+            onAvatarTapped: row => page.messageWindow.content.openSender(row)
+            onResendRequested: row => page.messageWindow.resend(row)
+            onReeditRequested: row => page.messageWindow.actions.reedit(row)
         }
 
         ListView {
@@ -99,7 +125,11 @@ Rectangle {
             model: width > 0 && height > 0 ? page.messages : null
             verticalLayoutDirection: ListView.BottomToTop
             reuseItems: true
-            cacheBuffer: 600
+            // Rows beyond the view are made ahead once the user first scrolls: opening the
+            // page makes only the rows it shows.
+            property bool scrolled: false
+            cacheBuffer: scrolled ? 600 : 0
+            onMovingChanged: if (moving) scrolled = true
             boundsBehavior: Flickable.StopAtBounds
 
             // Distance from the newest end (the bottom) and what is left towards the oldest.
@@ -167,23 +197,11 @@ Rectangle {
                 cursorShape: Qt.PointingHandCursor
             }
 
+            // A row takes its message as one value and the rest from the page's hub.
             delegate: MessageBubble {
-                id: bubble
+                required row
 
-                required property int key
-
-                width: ListView.view.width
-                unit: page.u
-                circleAvatar: page.messageWindow.circleAvatar
-                online: page.header.online
-                playingVoice: page.messageWindow.content.playingVoice
-                onLinkActivated: link => page.messageWindow.openLink(link)
-                onContentTapped: page.messageWindow.content.open(index)
-                onAvatarTapped: page.messageWindow.content.openSender(bubble.index)
-                onResendRequested: page.messageWindow.resend(bubble.index)
-                reeditShown: page.messageWindow.actions.reeditRevision > 0
-                             && page.messageWindow.actions.reeditable(bubble.key)
-                onReeditRequested: page.messageWindow.actions.reedit(bubble.index)
+                hub: rowHub
             }
 
             NumberAnimation {

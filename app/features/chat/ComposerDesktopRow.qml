@@ -53,17 +53,24 @@ ComposerLayout {
                 id: desktopVoicePlace
 
                 visible: layout.input.composer.voiceMode
-                anchors { left: parent.left; right: desktopVoiceBack.left; top: parent.top; bottom: parent.bottom; margins: 8 * layout.input.u }
+                // Beside the keyboard button at the right edge (60 units wide).
+                anchors {
+                    left: parent.left; right: parent.right; top: parent.top; bottom: parent.bottom
+                    margins: 8 * layout.input.u; rightMargin: 68 * layout.input.u
+                }
             }
-            ComposerIconButton {
-                id: desktopVoiceBack
+            // Made the first time voice mode is on, then kept.
+            LatchedRepeater {
+                shown: layout.input.composer.voiceMode
 
-                objectName: "desktopVoiceBack"
-                visible: layout.input.composer.voiceMode
-                anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                unit: layout.input.u
-                icon: "keyboard"
-                onTapped: layout.input.composer.toggleVoice()
+                ComposerIconButton {
+                    objectName: "desktopVoiceBack"
+                    visible: layout.input.composer.voiceMode
+                    anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                    unit: layout.input.u
+                    icon: "keyboard"
+                    onTapped: layout.input.composer.toggleVoice()
+                }
             }
             Row {
                 id: tools
@@ -84,12 +91,17 @@ ComposerLayout {
                     icon: "addCircle"
                     onTapped: layout.input.composer.toggleMore()
                 }
-                ComposerIconButton {
-                    objectName: "desktopMention"
-                    visible: layout.input.composer.isGroup
-                    unit: layout.input.u
-                    icon: "at"
-                    onTapped: layout.input.composer.openMemberPicker()
+                // Only in a group, made there.
+                LatchedRepeater {
+                    shown: layout.input.composer.isGroup
+
+                    ComposerIconButton {
+                        objectName: "desktopMention"
+                        visible: layout.input.composer.isGroup
+                        unit: layout.input.u
+                        icon: "at"
+                        onTapped: layout.input.composer.openMemberPicker()
+                    }
                 }
                 ComposerIconButton {
                     objectName: "desktopVoice"

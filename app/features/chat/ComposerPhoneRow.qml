@@ -46,12 +46,19 @@ ComposerLayout {
             anchors.bottom: parent.bottom
             spacing: 4 * layout.input.u
 
-            ComposerIconButton {
-                objectName: "mentionButton"
-                visible: layout.input.composer.isGroup && layout.input.fieldFocused && !layout.input.composer.voiceMode
-                unit: layout.input.u
-                icon: "at"
-                onTapped: layout.input.composer.openMemberPicker()
+            // In a group while the field has the focus; made the first time it shows.
+            LatchedRepeater {
+                id: mentionSlot
+
+                shown: layout.input.composer.isGroup && layout.input.fieldFocused && !layout.input.composer.voiceMode
+
+                ComposerIconButton {
+                    objectName: "mentionButton"
+                    visible: mentionSlot.shown
+                    unit: layout.input.u
+                    icon: "at"
+                    onTapped: layout.input.composer.openMemberPicker()
+                }
             }
             ComposerIconButton {
                 objectName: "emojiToggle"

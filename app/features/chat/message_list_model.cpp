@@ -78,6 +78,7 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         { RoleTagRole, "roleTag" },
         { ServerIdRole, "serverId" },
         { PayloadRole, "payload" },
+        { RowRole, "row" },
     };
 }
 
@@ -96,7 +97,7 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
     case TypeRole:
         return m.type();
     case MineRole:
-        return !m_me.isEmpty() && m.isMine(m_me);
+        return mine(m);
     case SenderNameRole:
         return outside::shownName(m.fromUserName());
     case AvatarRole:
@@ -114,10 +115,7 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
     case LinksRole:
         return row.body.links;
     case QuoteRole:
-        if (m.type() != u"text" || isSystemLine(m)) {
-            return QString();
-        }
-        return text::richToSingleLine(m.ext().value(u"content").toString());
+        return quoteOf(m);
     case BoxLabelRole:
         return boxLabel(m);
     case StatusRole:
@@ -128,9 +126,51 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
         return m.serverId().value_or(0);
     case PayloadRole:
         return payloadOf(m);
+    case RowRole:
+        return QVariant::fromValue(rowData(row));
     default:
         return {};
     }
+}
+
+bool MessageListModel::mine(const Message& m) const
+{
+    return !m_me.isEmpty() && m.isMine(m_me);
+}
+
+QString MessageListModel::quoteOf(const Message& m) const
+{
+    if (m.type() != u"text" || isSystemLine(m)) {
+        return {};
+    }
+    return text::richToSingleLine(m.ext().value(u"content").toString());
+}
+
+MessageRowData MessageListModel::rowData(const Row& row) const
+{
+    const Message& m = row.message;
+    MessageRowData out;
+    out.key = row.key();
+    out.form = formOf(m);
+    out.type = m.type();
+    out.mine = mine(m);
+    out.senderName = outside::shownName(m.fromUserName());
+    if (isWebAddress(m.fromUserAvatar())) {
+        out.avatar = m.fromUserAvatar();
+    }
+    out.time = format::timeFormat(m.sendTime(), m_i18n, m_clock.nowMs());
+    out.divider = row.divider;
+    if (isSystemLine(m)) {
+        out.systemText = systemText(m);
+    }
+    out.body = row.body.text;
+    out.links = row.body.links;
+    out.quote = quoteOf(m);
+    out.boxLabel = boxLabel(m);
+    out.status = m.status();
+    out.roleTag = roleOf(m);
+    out.payload = payloadOf(m);
+    return out;
 }
 
 QString MessageListModel::systemText(const Message& m) const

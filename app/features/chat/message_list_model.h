@@ -5,12 +5,35 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
+#include <QString>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 namespace vt {
 
 class AppI18n;
 class Clock;
+
+// What a row of the message list shows of one message, handed to the row as one value: a
+// list row takes it in one step rather than one role at a time.
+struct MessageRowData {
+    qint64 key = -1;
+    QString form;
+    QString type;
+    QString senderName;
+    QString avatar;
+    QString time;
+    QString divider;
+    QString systemText;
+    QString body;
+    QString quote;
+    QString boxLabel;
+    QString status;
+    QVariant payload;
+    int roleTag = 3;
+    bool mine = false;
+    bool links = false;
+};
 
 // The rows of a chat page: the message window, newest first (row 0 at the bottom of a
 // reversed list). A new window is laid over the old one by diff: rows are inserted, moved,
@@ -44,6 +67,7 @@ public:
         RoleTagRole, // 1 owner, 2 manager, 3 member (no tag)
         ServerIdRole, // 0 when none
         PayloadRole, // what the kind's bubble shows: a map of its fields (empty for text)
+        RowRole, // all a row shows, as a MessageRowData
         LastRole
     };
     Q_ENUM(Role)
@@ -85,6 +109,9 @@ private:
     [[nodiscard]] QString boxLabel(const Message& m) const;
     [[nodiscard]] QVariantMap payloadOf(const Message& m) const;
     [[nodiscard]] int roleOf(const Message& m) const;
+    [[nodiscard]] bool mine(const Message& m) const;
+    [[nodiscard]] QString quoteOf(const Message& m) const;
+    [[nodiscard]] MessageRowData rowData(const Row& row) const;
 
     const AppI18n& m_i18n;
     const Clock& m_clock;
@@ -93,3 +120,5 @@ private:
 };
 
 } // namespace vt
+
+Q_DECLARE_METATYPE(vt::MessageRowData)

@@ -2,6 +2,8 @@
 
 #include "core/ui/net_image.h"
 #include "core/ui/row_parts.h"
+#include "features/chat/chat_message_actions.h"
+#include "features/chat/message_list_model.h"
 
 #include <QColor>
 #include <QMetaMethod>
@@ -118,9 +120,123 @@ qreal realOf(const QQuickItem* item, const char* name)
 
 } // namespace
 
+void MessageRowHub::setActions(ChatMessageActions* actions)
+{
+    if (m_actions == actions) {
+        return;
+    }
+    disconnect(m_reeditConnection);
+    m_actions = actions;
+    if (actions != nullptr) {
+        m_reeditConnection = connect(
+            actions, &ChatMessageActions::reeditKeysChanged, this, &MessageRowHub::reeditChanged);
+    }
+    Q_EMIT reeditChanged();
+}
+
+bool MessageRowHub::reeditable(qint64 key) const
+{
+    return m_actions && m_actions->reeditRevision() > 0 && m_actions->reeditable(key);
+}
+
 MessageRowItem::MessageRowItem(QQuickItem* parent)
     : QQuickItem(parent)
 {
+}
+
+QVariant MessageRowItem::row() const
+{
+    return m_row;
+}
+
+void MessageRowItem::setRow(const QVariant& row)
+{
+    if (row.metaType() != QMetaType::fromType<MessageRowData>()) {
+        qWarning("MessageRowFrame: a row takes a MessageRowData");
+        return;
+    }
+    const auto& d = *static_cast<const MessageRowData*>(row.constData());
+    const bool newKey = m_key != d.key;
+    m_key = d.key;
+    setForm(d.form);
+    setType(d.type);
+    setMine(d.mine);
+    setSenderName(d.senderName);
+    setAvatar(d.avatar);
+    setTime(d.time);
+    setDivider(d.divider);
+    setSystemText(d.systemText);
+    setBody(d.body);
+    setLinks(d.links);
+    setQuote(d.quote);
+    setBoxLabel(d.boxLabel);
+    setPayload(d.payload);
+    setStatus(d.status);
+    setRoleTag(d.roleTag);
+    m_row = row;
+    if (newKey) {
+        followReedit();
+    }
+    Q_EMIT rowChanged();
+}
+
+void MessageRowItem::setHub(MessageRowHub* hub)
+{
+    if (m_hub == hub) {
+        return;
+    }
+    if (m_hub) {
+        disconnect(m_hub, nullptr, this, nullptr);
+    }
+    const bool first = m_hub.isNull();
+    m_hub = hub;
+    if (hub != nullptr) {
+        connect(hub, &MessageRowHub::changed, this, &MessageRowItem::followHub);
+        connect(hub, &MessageRowHub::reeditChanged, this, &MessageRowItem::followReedit);
+        if (first) {
+            // The row's requests go to the page with the row's number.
+            connect(this, &MessageRowItem::linkActivated, this, [this](const QString& link) {
+                if (m_hub) {
+                    Q_EMIT m_hub->linkActivated(link);
+                }
+            });
+            const auto forward = [this](void (MessageRowHub::*signal)(int)) {
+                return [this, signal] {
+                    if (m_hub) {
+                        Q_EMIT(m_hub->*signal)(m_index);
+                    }
+                };
+            };
+            connect(
+                this, &MessageRowItem::contentTapped, this, forward(&MessageRowHub::contentTapped));
+            connect(
+                this, &MessageRowItem::avatarTapped, this, forward(&MessageRowHub::avatarTapped));
+            connect(this, &MessageRowItem::resendRequested, this,
+                forward(&MessageRowHub::resendRequested));
+            connect(this, &MessageRowItem::reeditRequested, this,
+                forward(&MessageRowHub::reeditRequested));
+        }
+        followHub();
+        followReedit();
+    }
+    Q_EMIT hubChanged();
+}
+
+void MessageRowItem::followHub()
+{
+    if (!m_hub) {
+        return;
+    }
+    setUnit(m_hub->unit());
+    setWidth(m_hub->rowWidth());
+    setCircleAvatar(m_hub->circleAvatar());
+    setOnline(m_hub->online());
+    setPlayingVoice(m_hub->playingVoice());
+}
+
+void MessageRowItem::followReedit()
+{
+    setReeditShown(m_hub && m_hub->reeditable(m_key));
 }
 
 #define VT_ROW_SETTER(Setter, member, Type, signal)                                                \

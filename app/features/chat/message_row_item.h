@@ -6,7 +6,59 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+Q_MOC_INCLUDE("features/chat/chat_message_actions.h")
+
 namespace vt {
+
+class ChatMessageActions;
+
+// What every row of a chat page shares: the page's unit, the avatars' shape, the peer's
+// presence, the voice clip playing, the rows' width and the actions behind the re-edit link;
+// and what a row asks of the page, with the row's number. One object for the page rather
+// than the same bindings and handlers on every row.
+class MessageRowHub : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(qreal unit MEMBER m_unit NOTIFY changed)
+    Q_PROPERTY(qreal rowWidth MEMBER m_rowWidth NOTIFY changed)
+    Q_PROPERTY(bool circleAvatar MEMBER m_circleAvatar NOTIFY changed)
+    Q_PROPERTY(bool online MEMBER m_online NOTIFY changed)
+    Q_PROPERTY(QString playingVoice MEMBER m_playingVoice NOTIFY changed)
+    Q_PROPERTY(vt::ChatMessageActions* actions READ actions WRITE setActions NOTIFY reeditChanged)
+public:
+    using QObject::QObject;
+
+    [[nodiscard]] qreal unit() const { return m_unit; }
+    [[nodiscard]] qreal rowWidth() const { return m_rowWidth; }
+    [[nodiscard]] bool circleAvatar() const { return m_circleAvatar; }
+    [[nodiscard]] bool online() const { return m_online; }
+    [[nodiscard]] QString playingVoice() const { return m_playingVoice; }
+    [[nodiscard]] ChatMessageActions* actions() const { return m_actions; }
+    void setActions(ChatMessageActions* actions);
+    // The row with this key shows the re-edit link.
+    [[nodiscard]] bool reeditable(qint64 key) const;
+
+Q_SIGNALS:
+    // A shared value changed.
+    void changed();
+    // The rows with a re-edit link changed.
+    void reeditChanged();
+
+    void linkActivated(const QString& link);
+    void contentTapped(int row);
+    void avatarTapped(int row);
+    void resendRequested(int row);
+    void reeditRequested(int row);
+
+private:
+    qreal m_unit = 1;
+    qreal m_rowWidth = 0;
+    bool m_circleAvatar = false;
+    bool m_online = false;
+    QString m_playingVoice;
+    QPointer<ChatMessageActions> m_actions;
+    QMetaObject::Connection m_reeditConnection;
+};
 
 // The frame of a message row: it places and fills the avatar, the sender's line, the bubble
 // with its tail and the text its QML file declares (found by object name) from the row's
@@ -20,25 +72,29 @@ class MessageRowItem : public QQuickItem {
     QML_NAMED_ELEMENT(MessageRowFrame)
     // The model's roles, set by the list for each row it shows.
     Q_PROPERTY(int index READ index WRITE setIndex NOTIFY indexChanged REQUIRED)
-    Q_PROPERTY(QString form READ form WRITE setForm NOTIFY formChanged REQUIRED)
-    Q_PROPERTY(QString type READ type WRITE setType NOTIFY typeChanged REQUIRED)
-    Q_PROPERTY(bool mine READ mine WRITE setMine NOTIFY mineChanged REQUIRED)
-    Q_PROPERTY(
-        QString senderName READ senderName WRITE setSenderName NOTIFY senderNameChanged REQUIRED)
-    Q_PROPERTY(QString avatar READ avatar WRITE setAvatar NOTIFY avatarChanged REQUIRED)
-    Q_PROPERTY(QString time READ time WRITE setTime NOTIFY timeChanged REQUIRED)
-    Q_PROPERTY(QString divider READ divider WRITE setDivider NOTIFY dividerChanged REQUIRED)
-    Q_PROPERTY(
-        QString systemText READ systemText WRITE setSystemText NOTIFY systemTextChanged REQUIRED)
-    Q_PROPERTY(QString body READ body WRITE setBody NOTIFY bodyChanged REQUIRED)
-    Q_PROPERTY(bool links READ links WRITE setLinks NOTIFY linksChanged REQUIRED)
-    Q_PROPERTY(QString quote READ quote WRITE setQuote NOTIFY quoteChanged REQUIRED)
-    Q_PROPERTY(QString boxLabel READ boxLabel WRITE setBoxLabel NOTIFY boxLabelChanged REQUIRED)
-    Q_PROPERTY(QVariant payload READ payload WRITE setPayload NOTIFY payloadChanged REQUIRED)
-    Q_PROPERTY(QString status READ status WRITE setStatus NOTIFY statusChanged REQUIRED)
+    // All the roles below at once (a MessageRowData), as the chat page's list hands them over.
+    Q_PROPERTY(QVariant row READ row WRITE setRow NOTIFY rowChanged)
+    // The page's shared values and where the row's requests go; a row without one is given
+    // its unit, width and the rest one by one.
+    Q_PROPERTY(vt::MessageRowHub* hub READ hub WRITE setHub NOTIFY hubChanged)
+    Q_PROPERTY(qint64 key READ key NOTIFY rowChanged)
+    Q_PROPERTY(QString form READ form WRITE setForm NOTIFY formChanged)
+    Q_PROPERTY(QString type READ type WRITE setType NOTIFY typeChanged)
+    Q_PROPERTY(bool mine READ mine WRITE setMine NOTIFY mineChanged)
+    Q_PROPERTY(QString senderName READ senderName WRITE setSenderName NOTIFY senderNameChanged)
+    Q_PROPERTY(QString avatar READ avatar WRITE setAvatar NOTIFY avatarChanged)
+    Q_PROPERTY(QString time READ time WRITE setTime NOTIFY timeChanged)
+    Q_PROPERTY(QString divider READ divider WRITE setDivider NOTIFY dividerChanged)
+    Q_PROPERTY(QString systemText READ systemText WRITE setSystemText NOTIFY systemTextChanged)
+    Q_PROPERTY(QString body READ body WRITE setBody NOTIFY bodyChanged)
+    Q_PROPERTY(bool links READ links WRITE setLinks NOTIFY linksChanged)
+    Q_PROPERTY(QString quote READ quote WRITE setQuote NOTIFY quoteChanged)
+    Q_PROPERTY(QString boxLabel READ boxLabel WRITE setBoxLabel NOTIFY boxLabelChanged)
+    Q_PROPERTY(QVariant payload READ payload WRITE setPayload NOTIFY payloadChanged)
+    Q_PROPERTY(QString status READ status WRITE setStatus NOTIFY statusChanged)
     // 1 owner, 2 manager, 3 member (no tag).
-    Q_PROPERTY(int roleTag READ roleTag WRITE setRoleTag NOTIFY roleTagChanged REQUIRED)
-    Q_PROPERTY(qreal unit READ unit WRITE setUnit NOTIFY unitChanged REQUIRED)
+    Q_PROPERTY(int roleTag READ roleTag WRITE setRoleTag NOTIFY roleTagChanged)
+    Q_PROPERTY(qreal unit READ unit WRITE setUnit NOTIFY unitChanged)
     Q_PROPERTY(qreal u READ unit NOTIFY unitChanged)
     // Set by the page.
     Q_PROPERTY(bool circleAvatar READ circleAvatar WRITE setCircleAvatar NOTIFY circleAvatarChanged)
@@ -55,6 +111,11 @@ public:
     explicit MessageRowItem(QQuickItem* parent = nullptr);
 
     [[nodiscard]] int index() const { return m_index; }
+    [[nodiscard]] QVariant row() const;
+    void setRow(const QVariant& row);
+    [[nodiscard]] MessageRowHub* hub() const { return m_hub; }
+    void setHub(MessageRowHub* hub);
+    [[nodiscard]] qint64 key() const { return m_key; }
     void setIndex(int index);
     [[nodiscard]] QString form() const { return m_form; }
     void setForm(const QString& form);
@@ -110,6 +171,8 @@ public:
 
 Q_SIGNALS:
     void indexChanged();
+    void rowChanged();
+    void hubChanged();
     void formChanged();
     void typeChanged();
     void mineChanged();
@@ -149,6 +212,9 @@ private Q_SLOTS:
     void pictureStatusChanged();
     // A part's size changed.
     void relayout();
+    // The hub's shared values taken over.
+    void followHub();
+    void followReedit();
 
 private:
     void findParts();
@@ -175,6 +241,9 @@ private:
     QVariant m_payload;
     QString m_status;
     QString m_playingVoice;
+    QVariant m_row;
+    QPointer<MessageRowHub> m_hub;
+    qint64 m_key = -1;
     int m_index = 0;
     int m_roleTag = 3;
     qreal m_unit = 1;

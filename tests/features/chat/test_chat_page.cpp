@@ -539,6 +539,23 @@ private Q_SLOTS:
         QTRY_COMPARE(c->window()->messages()->rowCount(), 20);
         QCOMPARE(c->window()->windowSize(), 20);
 
+        // Opened, the list has made only the rows in view; once scrolled it makes rows ahead.
+        QQuickItem* list = findItem(w.root, u"messageList"_qs);
+        QVERIFY(list);
+        const auto rowsOutsideView = [list] {
+            int outside = 0;
+            const auto* content = list->property("contentItem").value<QQuickItem*>();
+            for (QQuickItem* row : content->childItems()) {
+                const QRectF box = row->mapRectToItem(list, row->boundingRect());
+                if (row->isVisible() && (box.bottom() < 0 || box.top() > list->height())) {
+                    ++outside;
+                }
+            }
+            return outside;
+        };
+        QTRY_VERIFY(!visibleItems(list, u"bubbleText"_qs).isEmpty());
+        QCOMPARE(rowsOutsideView(), 0);
+
         // Drag the list down a few times: the older rows come into view.
         const auto drag = [&window] {
             QPoint at(200, 250);
@@ -555,6 +572,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(c->window()->windowSize() >= 40);
         QTRY_VERIFY(c->window()->messages()->rowCount() > 30);
+        QTRY_VERIFY(rowsOutsideView() > 0);
 
         // Away from the newest end, a message from carol goes on the pill.
         QVERIFY(f->demo.sendAs(peer, alice, u"while scrolled up"_qs));

@@ -247,6 +247,62 @@ private Q_SLOTS:
             u"sent"_qs, {});
         QCOMPARE(role(model, local2, MessageListModel::AvatarRole).toString(), QString());
     }
+
+    // The row as one value, as the chat page's list hands it over, says what each role says,
+    // for every form a row takes.
+    void rowValue()
+    {
+        MessageListModel model(m_i18n, m_clock);
+        model.setMe(kMe);
+        const QJsonObject owner { { u"role"_qs, 1 } };
+        Message ownQuotedLink(1, 1001, u"m1"_qs, std::nullopt, kBob, kMe, u"Me"_qs,
+            u"https://cdn.example/me.png"_qs, kMe, kMe, u"text"_qs, u"see example.com"_qs, 3000, {},
+            QJsonObject { { u"content"_qs, u"Ann：hello"_qs } }, 0, 0, 0, 0, u"failed"_qs, {});
+        Message recalledOwn(2, 1002, u"m2"_qs, std::nullopt, kBob, kMe, u"Me"_qs, {}, kMe, kMe,
+            u"text"_qs, u"secret"_qs, 2000, {}, {}, 0, 0, 1, 0, u"sent"_qs, {});
+        Message rankedImage(3, 1003, u"m3"_qs, std::nullopt, kBob, kBob, u"Bob"_qs, {}, kMe, kMe,
+            u"image"_qs, u"{\"url\":\"https://cdn.example/p.png\",\"width\":20,\"height\":10}"_qs,
+            1000, {}, owner, 1, 0, 0, 0, u"going"_qs, {});
+        model.setWindow({ rankedImage, recalledOwn, ownQuotedLink,
+                            sample(4, 4000, kBob, u"Bob joined"_qs, u"event"_qs),
+                            sample(5, 5000, kBob, u"plain"_qs) },
+            false);
+        QCOMPARE(model.rowCount(), 5);
+        for (int i = 0; i < model.rowCount(); ++i) {
+            const QModelIndex at = model.index(i);
+            const QVariant value = model.data(at, MessageListModel::RowRole);
+            QVERIFY(value.canConvert<MessageRowData>());
+            const auto row = value.value<MessageRowData>();
+            const auto roleOf = [&](int role) { return model.data(at, role); };
+            QCOMPARE(row.key, roleOf(MessageListModel::KeyRole).toLongLong());
+            QCOMPARE(row.form, roleOf(MessageListModel::FormRole).toString());
+            QCOMPARE(row.type, roleOf(MessageListModel::TypeRole).toString());
+            QCOMPARE(row.mine, roleOf(MessageListModel::MineRole).toBool());
+            QCOMPARE(row.senderName, roleOf(MessageListModel::SenderNameRole).toString());
+            QCOMPARE(row.avatar, roleOf(MessageListModel::AvatarRole).toString());
+            QCOMPARE(row.time, roleOf(MessageListModel::TimeRole).toString());
+            QCOMPARE(row.divider, roleOf(MessageListModel::DividerRole).toString());
+            QCOMPARE(row.systemText, roleOf(MessageListModel::SystemTextRole).toString());
+            QCOMPARE(row.body, roleOf(MessageListModel::BodyRole).toString());
+            QCOMPARE(row.links, roleOf(MessageListModel::LinksRole).toBool());
+            QCOMPARE(row.quote, roleOf(MessageListModel::QuoteRole).toString());
+            QCOMPARE(row.boxLabel, roleOf(MessageListModel::BoxLabelRole).toString());
+            QCOMPARE(row.status, roleOf(MessageListModel::StatusRole).toString());
+            QCOMPARE(row.roleTag, roleOf(MessageListModel::RoleTagRole).toInt());
+            QCOMPARE(row.payload, roleOf(MessageListModel::PayloadRole));
+        }
+        // The forms are all there: text with a link and a quote, system lines, a kind's
+        // bubble with its payload.
+        const auto rowAt = [&](int i) {
+            return model.data(model.index(i), MessageListModel::RowRole).value<MessageRowData>();
+        };
+        QCOMPARE(rowAt(2).quote, u"Ann：hello"_qs);
+        QVERIFY(rowAt(2).links && rowAt(2).mine);
+        QCOMPARE(rowAt(3).form, u"system"_qs);
+        QCOMPARE(rowAt(4).form, u"image"_qs);
+        QCOMPARE(rowAt(4).roleTag, 1);
+        QVERIFY(!rowAt(4).payload.toMap().isEmpty());
+    }
 };
 
 VT_TEST_GUILESS_MAIN(TestMessageListModel)
