@@ -581,7 +581,9 @@ private Q_SLOTS:
     // back.
     void contactSyncGivesItsMemoryBack()
     {
-        const QString kList = u"/enterprise/im/getContacts"_qs;
+        // The last of the contacts' two lists (the conversation list's sync at start reads
+        // "getContacts", which the tab's visit does not ask again).
+        const QString kList = u"/enterprise/im/getGroupList"_qs;
         auto f = fixture(m_demo);
         auto& memory = f->container().get<MemoryRelease>();
         AppWindow w(f->container());
