@@ -108,7 +108,11 @@ Rectangle {
             // No rows before the page has a size: rows of no height would all be built.
             model: page.u > 0 && height > 0 ? page.controller.model : null
             reuseItems: true
-            cacheBuffer: 400
+            // Rows beyond the view are made ahead once the user first scrolls: the home
+            // makes only the rows it shows.
+            property bool scrolled: false
+            cacheBuffer: scrolled ? 400 : 0
+            onMovingChanged: if (moving) scrolled = true
             boundsBehavior: Flickable.DragOverBounds
             boundsMovement: Flickable.StopAtBounds
             flickableDirection: Flickable.VerticalFlick

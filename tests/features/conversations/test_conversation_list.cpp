@@ -22,6 +22,7 @@
 #include "waits.h"
 
 #include <QAbstractItemModelTester>
+#include <QQuickItem>
 #include <QtTest>
 
 using namespace vt;
@@ -489,6 +490,43 @@ private Q_SLOTS:
         QTRY_COMPARE(m_app->get<AppRouter>().path(), u"/message/chat"_qs);
         const QString location = m_app->get<AppRouter>().pages().constLast().match.location;
         QCOMPARE(location, u"/message/chat?id=a%26b%20c"_qs);
+    }
+
+    // The home makes only the rows it shows; rows beyond the view are made ahead once the user
+    // first scrolls.
+    void rowsAheadOnlyAfterAScroll()
+    {
+        openSignedIn();
+        const qint64 now = m_app->clock->nowMs();
+        for (int i = 0; i < 40; ++i) {
+            store(local(QString::number(30000 + i), now - (i + 1) * 60'000));
+        }
+        auto* list = findVisibleItem(m_page, u"conversationList"_qs);
+        QVERIFY(list);
+        QTRY_VERIFY(list->property("count").toInt() >= 40);
+        // Rows made and not parked for reuse, and those of them outside the view.
+        const auto rows = [list] {
+            int made = 0;
+            int outside = 0;
+            const qreal top = list->property("contentY").toReal();
+            const qreal bottom = top + list->height();
+            auto* content = list->property("contentItem").value<QQuickItem*>();
+            for (QQuickItem* item : content->childItems()) {
+                if (item->objectName() != u"conversationRow"_qs || !item->isVisible()) {
+                    continue;
+                }
+                ++made;
+                outside += item->y() >= bottom || item->y() + item->height() <= top ? 1 : 0;
+            }
+            return std::pair { made, outside };
+        };
+        QVERIFY(settledGrab(*m_app->window).width() > 0);
+        QVERIFY(rows().first > 0);
+        QCOMPARE(rows().second, 0);
+
+        QVERIFY(QMetaObject::invokeMethod(list, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -800)));
+        QTRY_VERIFY(!list->property("moving").toBool());
+        QTRY_VERIFY(rows().second > 0);
     }
 
     // Pictures for looking at the list (only with VT_SCREENSHOT_DIR set): the frame at 1280
