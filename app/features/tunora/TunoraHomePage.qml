@@ -342,16 +342,20 @@ Rectangle {
                         onNearChanged: if (near) made = true
 
                         Item {
+                            id: cardBox
+
                             width: parent.width
                             // The header, the row of cards and the gap under the sheets.
                             height: (90 + (cardSection.singers ? 220 : 306)) * page.unit
                             visible: cardSection.modelData.items.length > 0
 
                             Repeater {
-                                model: cardSection.made && parent.visible ? 1 : 0
+                                model: cardSection.made && cardBox.visible ? 1 : 0
 
+                                // Sized from the box by name: a delegate made or let go by the
+                                // repeater has no parent for a moment.
                                 Column {
-                                    width: parent.width
+                                    width: cardBox.width
 
                                     TunoraSectionHeader {
                                         title: cardSection.modelData.title
