@@ -97,6 +97,25 @@ QHash<QString, QByteArray> secretsOf(const QDBusMessage& reply)
     return out;
 }
 
+// The default collection's alias (which starts an activatable service) and a plain session,
+// asked together: neither prompts.
+struct Opening {
+    QCoro::Task<QDBusMessage> alias;
+    QCoro::Task<QDBusMessage> session;
+};
+
+Opening openDefault(const QDBusConnection& bus)
+{
+    static const QMetaType registered = qDBusRegisterMetaType<QMap<QString, QString>>();
+    Q_UNUSED(registered);
+    QDBusMessage readAlias = serviceCall(QStringLiteral("ReadAlias"));
+    readAlias << QStringLiteral("default");
+    QDBusMessage openSession = serviceCall(QStringLiteral("OpenSession"));
+    openSession << QStringLiteral("plain") << QVariant::fromValue(QDBusVariant(QString()));
+    QCoro::Task<QDBusMessage> alias = call(bus, readAlias);
+    return { std::move(alias), call(bus, openSession) };
+}
+
 } // namespace
 
 // One search for one key in one encoding (QtKeychain stores text as is, binary as base64).
@@ -113,16 +132,9 @@ QCoro::Task<SecretServiceState> readSecretService(
     if (!bus.isConnected()) {
         co_return SecretServiceState { false, QStringLiteral("没有会话总线"), {} };
     }
-    static const QMetaType registered = qDBusRegisterMetaType<QMap<QString, QString>>();
-    Q_UNUSED(registered);
-    // None of these prompts, so all go out together: the alias (which starts an activatable
-    // service), the session, and one search per key and encoding.
-    QDBusMessage readAlias = serviceCall(QStringLiteral("ReadAlias"));
-    readAlias << QStringLiteral("default");
-    QCoro::Task<QDBusMessage> aliasReply = call(bus, readAlias);
-    QDBusMessage openSession = serviceCall(QStringLiteral("OpenSession"));
-    openSession << QStringLiteral("plain") << QVariant::fromValue(QDBusVariant(QString()));
-    QCoro::Task<QDBusMessage> sessionReply = call(bus, openSession);
+    // None of these prompts, so all go out together: the alias, the session, and one search
+    // per key and encoding.
+    Opening opening = openDefault(bus);
     std::vector<SecretSearch> searches;
     searches.reserve(std::size_t(keys.size()) * 2);
     for (const QString& key : keys) {
@@ -137,10 +149,10 @@ QCoro::Task<SecretServiceState> readSecretService(
         }
     }
 
-    const QDBusMessage alias = co_await aliasReply;
+    const QDBusMessage alias = co_await opening.alias;
     // The collection's lock is asked while the searches are answered.
     QCoro::Task<SecretServiceState> stateTask = defaultCollectionState(bus, alias);
-    const QDBusMessage session = co_await sessionReply;
+    const QDBusMessage session = co_await opening.session;
     // The service keeps a session until the connection goes: closed once the reads are sent
     // (the bus keeps this connection's calls in order).
     const auto closeSession = qScopeGuard([bus, session]() mutable {
@@ -218,14 +230,7 @@ QCoro::Task<bool> writeSecretService(
     if (!bus.isConnected()) {
         co_return false;
     }
-    static const QMetaType registered = qDBusRegisterMetaType<QMap<QString, QString>>();
-    Q_UNUSED(registered);
-    QDBusMessage readAlias = serviceCall(QStringLiteral("ReadAlias"));
-    readAlias << QStringLiteral("default");
-    QCoro::Task<QDBusMessage> aliasReply = call(bus, readAlias);
-    QDBusMessage openSession = serviceCall(QStringLiteral("OpenSession"));
-    openSession << QStringLiteral("plain") << QVariant::fromValue(QDBusVariant(QString()));
-    QCoro::Task<QDBusMessage> sessionReply = call(bus, openSession);
+    Opening opening = openDefault(bus);
     // QtKeychain's schema: text as is under type "plaintext"; libsecret adds the schema name.
     QMap<QString, QString> attributes { { QStringLiteral("user"), key },
         { QStringLiteral("server"), service },
@@ -235,8 +240,8 @@ QCoro::Task<bool> writeSecretService(
     search << QVariant::fromValue(attributes);
     QCoro::Task<QDBusMessage> searchReply = call(bus, search);
     attributes.insert(QStringLiteral("xdg:schema"), QStringLiteral("org.qt.keychain"));
-    const QDBusMessage alias = co_await aliasReply;
-    const QDBusMessage session = co_await sessionReply;
+    const QDBusMessage alias = co_await opening.alias;
+    const QDBusMessage session = co_await opening.session;
     const QDBusMessage found = co_await searchReply;
     if (session.type() != QDBusMessage::ReplyMessage || session.arguments().size() != 2) {
         co_return false;
