@@ -37,6 +37,46 @@ QDBusMessage serviceCall(const QString& method)
         kService, kPath, QStringLiteral("org.freedesktop.Secret.Service"), method);
 }
 
+// QtKeychain's attributes for one key: text stored as is under "plaintext", binary as
+// base64.
+QMap<QString, QString> keychainAttributes(const QString& service, const QString& key, bool base64)
+{
+    return { { QStringLiteral("user"), key }, { QStringLiteral("server"), service },
+        { QStringLiteral("type"),
+            base64 ? QStringLiteral("base64") : QStringLiteral("plaintext") } };
+}
+
+// The default collection's path from ReadAlias's reply; empty when there is none.
+QString collectionOf(const QDBusMessage& alias)
+{
+    if (alias.type() != QDBusMessage::ReplyMessage || alias.arguments().isEmpty()) {
+        return {};
+    }
+    const QString path = qvariant_cast<QDBusObjectPath>(alias.arguments().first()).path();
+    return path == u"/" ? QString() : path;
+}
+
+// The session's path from OpenSession's reply; empty when it is not one.
+QString sessionOf(const QDBusMessage& session)
+{
+    if (session.type() != QDBusMessage::ReplyMessage || session.arguments().size() != 2) {
+        return {};
+    }
+    return qvariant_cast<QDBusObjectPath>(session.arguments().at(1)).path();
+}
+
+// The service keeps a session until the connection goes: closed when the returned guard goes
+// (the bus keeps this connection's calls in order, so calls sent before still use it).
+auto closingSession(QDBusConnection bus, QString path)
+{
+    return qScopeGuard([bus, path]() mutable {
+        if (!path.isEmpty()) {
+            bus.asyncCall(QDBusMessage::createMethodCall(kService, path,
+                QStringLiteral("org.freedesktop.Secret.Session"), QStringLiteral("Close")));
+        }
+    });
+}
+
 // After ReadAlias's reply: usable when the default collection exists and is unlocked.
 QCoro::Task<SecretServiceState> defaultCollectionState(QDBusConnection bus, QDBusMessage alias)
 {
@@ -44,8 +84,8 @@ QCoro::Task<SecretServiceState> defaultCollectionState(QDBusConnection bus, QDBu
         co_return SecretServiceState { false,
             QStringLiteral("Secret Service 不可用（%1）").arg(alias.errorName()), {} };
     }
-    const QString collection = qvariant_cast<QDBusObjectPath>(alias.arguments().first()).path();
-    if (collection.isEmpty() || collection == u"/") {
+    const QString collection = collectionOf(alias);
+    if (collection.isEmpty()) {
         // The first write would ask the user to create a keyring.
         co_return SecretServiceState { false, QStringLiteral("没有默认钥匙环，写入需要提示"), {} };
     }
@@ -139,12 +179,8 @@ QCoro::Task<SecretServiceState> readSecretService(
     searches.reserve(std::size_t(keys.size()) * 2);
     for (const QString& key : keys) {
         for (const bool base64 : { false, true }) {
-            const QMap<QString, QString> attributes { { QStringLiteral("user"), key },
-                { QStringLiteral("server"), service },
-                { QStringLiteral("type"),
-                    base64 ? QStringLiteral("base64") : QStringLiteral("plaintext") } };
             QDBusMessage search = serviceCall(QStringLiteral("SearchItems"));
-            search << QVariant::fromValue(attributes);
+            search << QVariant::fromValue(keychainAttributes(service, key, base64));
             searches.push_back({ key, base64, call(bus, search) });
         }
     }
@@ -153,15 +189,9 @@ QCoro::Task<SecretServiceState> readSecretService(
     // The collection's lock is asked while the searches are answered.
     QCoro::Task<SecretServiceState> stateTask = defaultCollectionState(bus, alias);
     const QDBusMessage session = co_await opening.session;
-    // The service keeps a session until the connection goes: closed once the reads are sent
-    // (the bus keeps this connection's calls in order).
-    const auto closeSession = qScopeGuard([bus, session]() mutable {
-        if (session.type() == QDBusMessage::ReplyMessage && session.arguments().size() == 2) {
-            bus.asyncCall(QDBusMessage::createMethodCall(kService,
-                qvariant_cast<QDBusObjectPath>(session.arguments().at(1)).path(),
-                QStringLiteral("org.freedesktop.Secret.Session"), QStringLiteral("Close")));
-        }
-    });
+    const QString sessionPath = sessionOf(session);
+    // Closed once the reads are sent.
+    const auto closeSession = closingSession(bus, sessionPath);
     // The first unlocked entry of each key, text before base64 as QtKeychain reads them.
     QHash<QString, QPair<QString, bool>> found; // key -> item, base64
     QString searchFailure;
@@ -177,16 +207,14 @@ QCoro::Task<SecretServiceState> readSecretService(
         }
     }
     QCoro::Task<QDBusMessage> secretsReply;
-    const bool reading = !found.isEmpty() && session.type() == QDBusMessage::ReplyMessage
-        && session.arguments().size() == 2;
+    const bool reading = !found.isEmpty() && !sessionPath.isEmpty();
     if (reading) {
         QList<QDBusObjectPath> items;
         for (const auto& entry : std::as_const(found)) {
             items.append(QDBusObjectPath(entry.first));
         }
         QDBusMessage get = serviceCall(QStringLiteral("GetSecrets"));
-        get << QVariant::fromValue(items)
-            << QVariant::fromValue(qvariant_cast<QDBusObjectPath>(session.arguments().at(1)));
+        get << QVariant::fromValue(items) << QVariant::fromValue(QDBusObjectPath(sessionPath));
         secretsReply = call(bus, get);
     }
 
@@ -194,7 +222,7 @@ QCoro::Task<SecretServiceState> readSecretService(
     if (!state.usable) {
         co_return state;
     }
-    if (session.type() != QDBusMessage::ReplyMessage || session.arguments().size() != 2) {
+    if (sessionPath.isEmpty()) {
         co_return SecretServiceState { false, failure(session), {} };
     }
     if (!searchFailure.isEmpty()) {
@@ -231,10 +259,8 @@ QCoro::Task<bool> writeSecretService(
         co_return false;
     }
     Opening opening = openDefault(bus);
-    // QtKeychain's schema: text as is under type "plaintext"; libsecret adds the schema name.
-    QMap<QString, QString> attributes { { QStringLiteral("user"), key },
-        { QStringLiteral("server"), service },
-        { QStringLiteral("type"), QStringLiteral("plaintext") } };
+    // QtKeychain's schema, as text; libsecret adds the schema name.
+    QMap<QString, QString> attributes = keychainAttributes(service, key, false);
     // The entries there were: one written without the schema name is not replaced in place.
     QDBusMessage search = serviceCall(QStringLiteral("SearchItems"));
     search << QVariant::fromValue(attributes);
@@ -243,19 +269,13 @@ QCoro::Task<bool> writeSecretService(
     const QDBusMessage alias = co_await opening.alias;
     const QDBusMessage session = co_await opening.session;
     const QDBusMessage found = co_await searchReply;
-    if (session.type() != QDBusMessage::ReplyMessage || session.arguments().size() != 2) {
+    const QString sessionPath = sessionOf(session);
+    if (sessionPath.isEmpty()) {
         co_return false;
     }
-    const QDBusObjectPath sessionPath = qvariant_cast<QDBusObjectPath>(session.arguments().at(1));
-    const auto closeSession = qScopeGuard([bus, sessionPath]() mutable {
-        bus.asyncCall(QDBusMessage::createMethodCall(kService, sessionPath.path(),
-            QStringLiteral("org.freedesktop.Secret.Session"), QStringLiteral("Close")));
-    });
-    if (alias.type() != QDBusMessage::ReplyMessage || alias.arguments().isEmpty()) {
-        co_return false;
-    }
-    const QString collection = qvariant_cast<QDBusObjectPath>(alias.arguments().first()).path();
-    if (collection.isEmpty() || collection == u"/") {
+    const auto closeSession = closingSession(bus, sessionPath);
+    const QString collection = collectionOf(alias);
+    if (collection.isEmpty()) {
         co_return false;
     }
     const QVariantMap properties {
@@ -265,7 +285,8 @@ QCoro::Task<bool> writeSecretService(
     };
     QDBusArgument secret;
     secret.beginStructure();
-    secret << sessionPath << QByteArray() << value.toUtf8() << QStringLiteral("text/plain");
+    secret << QDBusObjectPath(sessionPath) << QByteArray() << value.toUtf8()
+           << QStringLiteral("text/plain");
     secret.endStructure();
     QDBusMessage create = QDBusMessage::createMethodCall(kService, collection,
         QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("CreateItem"));
