@@ -33,6 +33,9 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <atomic>
+#include <memory>
+
 #include "qml_plugin_imports.inc"
 
 namespace vt {
@@ -63,6 +66,32 @@ QCoro::Task<> openEarly(CredentialStore& store)
         co_await store.open();
     } catch (const std::exception&) {
     }
+}
+
+// Logs `line` from the render thread as the first frame that holds what this thread has made
+// so far reaches the screen: the next frame synchronised with it, not one the render thread's
+// own animations were drawing meanwhile. Its time is when the user sees that screen.
+void logFrameShown(QQuickWindow* window, const QString& line)
+{
+    struct Watch {
+        std::atomic<bool> synchronised { false };
+        QMetaObject::Connection synced;
+        QMetaObject::Connection swapped;
+    };
+    auto watch = std::make_shared<Watch>();
+    watch->synced = QObject::connect(
+        window, &QQuickWindow::afterSynchronizing, window, [watch] { watch->synchronised = true; },
+        Qt::DirectConnection);
+    watch->swapped = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [watch, line] {
+            if (watch->synchronised.exchange(false)) {
+                log::line(line);
+                QObject::disconnect(watch->synced);
+                QObject::disconnect(watch->swapped);
+            }
+        },
+        Qt::DirectConnection);
 }
 
 } // namespace
@@ -247,6 +276,7 @@ void Engine::showRoot()
     }
     fill(m_root);
     delete m_splash;
+    logFrameShown(m_window, QStringLiteral("[启动] 首屏已上屏"));
     m_locale = std::make_unique<RootLocaleFollower>(*m_qml, m_container->get<LocaleController>());
     m_notifications
         = std::make_unique<NotificationHost>(*m_window, m_container->get<AppForeground>(),

@@ -12,6 +12,7 @@
 
 #include "core/channel/messenger.h"
 #include "core/channel/method_channel.h"
+#include "core/util/clock.h"
 
 #include <memory>
 
@@ -81,8 +82,8 @@ void HostProgram::start(const QStringList& entryArgs, const QRect& geometry)
             const MethodCall& call) { return handler.handle(call); });
 
     m_tray = m_parts.makeTray();
-    m_tray->add(QStringLiteral("Vantorell"));
-    m_main->setTray(m_tray.get());
+    m_main->setTray(m_tray.get(), [this] { addTray(); });
+    addTrayAfterFirstFrame();
     connect(m_tray.get(), &platform::TrayIcon::openRequested, this, &HostProgram::restore);
     connect(m_tray.get(), &platform::TrayIcon::exitRequested, m_main.get(), &MainWindow::exit);
     auto* trayChannel
@@ -99,7 +100,32 @@ void HostProgram::start(const QStringList& entryArgs, const QRect& geometry)
     if (m_parts.startEngine) {
         m_parts.startEngine(m_main.get(), entryArgs, m_mainMessenger);
     }
+    if (m_parts.beforeShow) {
+        m_parts.beforeShow();
+    }
     m_main->show();
+}
+
+void HostProgram::addTrayAfterFirstFrame()
+{
+    // Asking the desktop for its notification area takes bus round trips the first frame does
+    // not need. A window that never draws (a broken graphics stack) still gets its icon.
+    connect(m_main.get(), &QQuickWindow::frameSwapped, this, &HostProgram::addTray,
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    m_trayLimit = m_parts.clock->createTimer();
+    m_trayLimit->setSingleShot(true);
+    connect(m_trayLimit.get(), &ClockTimer::timeout, this, &HostProgram::addTray);
+    m_trayLimit->start(kTrayLimitMs);
+}
+
+void HostProgram::addTray()
+{
+    if (m_trayAsked || !m_tray) {
+        return;
+    }
+    m_trayAsked = true;
+    m_trayLimit->stop();
+    m_tray->add(QStringLiteral("Vantorell"));
 }
 
 void HostProgram::restore()

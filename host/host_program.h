@@ -14,6 +14,7 @@ class QQuickWindow;
 
 namespace vt {
 class Clock;
+class ClockTimer;
 class MainWindow;
 class Messenger;
 } // namespace vt
@@ -36,6 +37,8 @@ struct HostParts {
     Clock* clock = nullptr;
     // Starts the app library in a window with its messenger.
     std::function<void(QQuickWindow*, const QStringList&, Messenger*)> startEngine;
+    // What must be done before the main window shows, after its engine has started.
+    std::function<void()> beforeShow;
     QString versionText;
     int buildNumber = 0;
 };
@@ -47,7 +50,11 @@ public:
     explicit HostProgram(HostParts parts, QObject* parent = nullptr);
     ~HostProgram() override;
 
-    // Creates the main window at `geometry` with its channels, tray icon and engine, and shows it.
+    // How long the tray icon waits for the main window's first frame.
+    static constexpr int kTrayLimitMs = 1500;
+
+    // Creates the main window at `geometry` with its channels, tray icon and engine, and shows
+    // it. The icon is put in place once the window's first frame is on screen.
     void start(const QStringList& entryArgs, const QRect& geometry);
 
     [[nodiscard]] MainWindow* mainWindow() const;
@@ -68,6 +75,8 @@ Q_SIGNALS:
     void finished();
 
 private:
+    void addTrayAfterFirstFrame();
+    void addTray();
     void registerMediaSession(QQuickWindow* window, Messenger* messenger);
     void registerMultiWindow(Messenger* messenger);
 
@@ -75,6 +84,8 @@ private:
     std::unique_ptr<MainWindow> m_main;
     QPointer<Messenger> m_mainMessenger;
     std::unique_ptr<platform::TrayIcon> m_tray;
+    bool m_trayAsked = false;
+    std::unique_ptr<ClockTimer> m_trayLimit;
     MediaSessionTable* m_media;
     ChildWindowRegistry* m_children;
     MultiWindowHost* m_multiWindow;

@@ -40,7 +40,8 @@ int main(int argc, char* argv[])
     // The tray needs Qt Widgets, hence QApplication rather than QGuiApplication.
     QApplication app(argc, argv);
     // Before any text: each font file mapped once, shared by the threads that draw with it.
-    vt::platform::shareFontFiles();
+    // Read aside while the window and the splash (no text) are made; in place before it shows.
+    std::future<QStringList> fonts = vt::platform::shareFontFilesAside();
     // Only the main window's real close ends the program; child windows come and go.
     QApplication::setQuitOnLastWindowClosed(false);
     // One small picture per size asked for rather than the 512-pixel one kept decoded. Read
@@ -71,6 +72,7 @@ int main(int argc, char* argv[])
     parts.clock = &clock;
     parts.startEngine = [](QQuickWindow* window, const QStringList& args,
                             vt::Messenger* messenger) { vt::startEngine(window, args, messenger); };
+    parts.beforeShow = [&fonts] { fonts.wait(); };
     parts.versionText = QStringLiteral(VANTORELL_VERSION_TEXT);
     parts.buildNumber = VANTORELL_BUILD_NUMBER;
     vt::host::HostProgram host(std::move(parts));

@@ -5,6 +5,8 @@
 
 #include <QCloseEvent>
 
+#include <utility>
+
 namespace vt {
 
 namespace {
@@ -18,9 +20,10 @@ MainWindow::MainWindow()
     setColor(Qt::white);
 }
 
-void MainWindow::setTray(platform::TrayIcon* tray)
+void MainWindow::setTray(platform::TrayIcon* tray, std::function<void()> addTray)
 {
     m_tray = tray;
+    m_addTray = std::move(addTray);
 }
 
 void MainWindow::restore()
@@ -44,6 +47,9 @@ void MainWindow::exit()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (m_addTray) {
+        std::exchange(m_addTray, {})();
+    }
     if (m_tray && m_tray->isAdded() && !m_quitting) {
         event->ignore();
         hide();

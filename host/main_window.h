@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QQuickWindow>
 
+#include <functional>
+
 namespace vt::platform {
 class TrayIcon;
 }
@@ -19,7 +21,9 @@ public:
 
     MainWindow();
 
-    void setTray(platform::TrayIcon* tray);
+    // `addTray` puts the icon in place when that waits for later: a close before then asks
+    // for it first, so the window still goes to the tray.
+    void setTray(platform::TrayIcon* tray, std::function<void()> addTray = {});
     // Visible, restored from minimised, raised and active.
     void restore();
     // The tray's exit: closes for real even with a tray icon.
@@ -34,6 +38,7 @@ protected:
 
 private:
     QPointer<platform::TrayIcon> m_tray;
+    std::function<void()> m_addTray;
     bool m_balloonShown = false;
     bool m_quitting = false;
     bool m_closed = false;

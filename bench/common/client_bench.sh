@@ -99,8 +99,10 @@ wait_route() { # log pattern start_ms pid
 }
 
 # The client started under time -v, left to run `settle_s` seconds once its route shows (what
-# it does meanwhile is measured too), then ended: "label run rss_kb route_ms".
-timed_start() { # label run route_pattern settle_s
+# it does meanwhile is measured too), then ended: "label run rss_kb route_ms". Given a second
+# pattern (a later line, such as the one the client logs when that screen's first frame is on
+# screen), its time follows: "label run rss_kb route_ms frame_ms".
+timed_start() { # label run route_pattern settle_s [frame_pattern]
     local log=$work/client.log err=$work/client.err
     local t0
     t0=$(now_ms)
@@ -114,6 +116,10 @@ timed_start() { # label run route_pattern settle_s
     done
     local ms
     ms=$(wait_route "$log" "$3" "$t0" "${pid:-$tpid}")
+    local frame=
+    if [ -n "${5:-}" ]; then
+        frame=" $(wait_route "$log" "$5" "$t0" "${pid:-$tpid}")"
+    fi
     sleep "$4"
     if [ -n "$pid" ]; then
         kill "$pid" 2>/dev/null || true
@@ -121,5 +127,5 @@ timed_start() { # label run route_pattern settle_s
     wait "$tpid" 2>/dev/null || true
     local rss
     rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$err")
-    echo "$1 $2 ${rss:-0} $ms"
+    echo "$1 $2 ${rss:-0} $ms$frame"
 }

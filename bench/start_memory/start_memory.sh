@@ -34,7 +34,8 @@ done | tee "$work/figures"
 if [ -n "$client" ]; then
     start_backend
     for run in $(seq "$runs"); do
-        timed_start signin "$run" '\[路由\] /login' $(( VT_BENCH_SETTLE_MS / 1000 ))
+        timed_start signin "$run" '\[路由\] /login' $(( VT_BENCH_SETTLE_MS / 1000 )) \
+            '\[启动\] 首屏已上屏'
     done | tee -a "$work/figures"
     sign_in
     for run in $(seq "$runs"); do
@@ -44,7 +45,7 @@ fi
 awk '
     $1 == "bare" { brss[$2] = $3; bms[$2] = $4 }
     $1 == "app" { arss[$2] = $3; ams[$2] = $4 }
-    $1 == "signin" { srss[$2] = $3; sms[$2] = $4 }
+    $1 == "signin" { srss[$2] = $3; sms[$2] = $4; sfs[$2] = $5 }
     $1 == "home" { hrss[$2] = $3; hms[$2] = $4 }
     END {
         for (r in brss) {
@@ -56,6 +57,8 @@ awk '
                 printf "RATIO run %d: vantorell: sign-in page %.1f MB above a bare window, " \
                     "route shown %.0f ms / bare first frame %.0f ms = %.2f (goal <= 1.5); ", \
                     r, (srss[r] - brss[r]) / 1024, sms[r], bms[r], (bms[r] > 0 ? sms[r] / bms[r] : 0)
+                printf "sign-in page on screen %.0f ms = %.2f; ", \
+                    sfs[r], (bms[r] > 0 ? sfs[r] / bms[r] : 0)
                 printf "signed-in home %.1f MB above a bare window (goal <= 40), home route %.0f ms\n", \
                     (hrss[r] - brss[r]) / 1024, hms[r]
             }

@@ -1,6 +1,7 @@
 // The client's first screen started as the host starts it, through the app library itself:
 // it maps none of the libraries that only playing, recording or a shown QR code need, nor the
 // desktop controls style that only a toast with an action uses, and it draws no canvas.
+#include "log_capture.h"
 #include "test_main.h"
 #include "vantorell_app.h"
 
@@ -60,10 +61,26 @@ private Q_SLOTS:
         QQuickWindow window;
         window.resize(1100, 760);
         vt::startEngine(&window, {}, nullptr);
+        // After the engine has put in its log handler: the capture passes lines on to it.
+        vt::test::LogCapture log;
         QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
         window.show();
         QTRY_VERIFY_WITH_TIMEOUT(showsSignIn(window.contentItem()), 30000);
         QVERIFY(frames.count() > 0 || frames.wait(10000));
+
+        // The screen's first frame is logged once, after the route that chose it: what the
+        // start-up figures time as the sign-in page on screen.
+        const QString shown = QStringLiteral("[启动] 首屏已上屏");
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(shown), 1, 10000);
+        const QStringList lines = log.lines();
+        const auto route = std::find_if(lines.begin(), lines.end(),
+            [](const QString& line) { return line.startsWith(QStringLiteral("[路由] /login")); });
+        QVERIFY(route != lines.end());
+        QVERIFY(std::find(route, lines.end(), shown) != lines.end());
+        frames.clear();
+        window.update();
+        QVERIFY(frames.wait(10000));
+        QCOMPARE(log.count(shown), 1);
 
         const QStringList libraries = mappedLibraries();
         QVERIFY(libraries.contains(QStringLiteral("libvantorell_app.so")));

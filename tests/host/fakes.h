@@ -16,10 +16,15 @@ public:
         : m_available(available)
     {
     }
-    bool add(const QString&) override { return m_added = m_available; }
+    bool add(const QString&) override
+    {
+        ++adds;
+        return m_added = m_available;
+    }
     void remove() override { m_added = false; }
     [[nodiscard]] bool isAdded() const override { return m_added; }
     QList<QPair<QString, QString>> balloons;
+    int adds = 0;
 
 protected:
     void popBalloon(const QString& title, const QString& text) override

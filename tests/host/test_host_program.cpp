@@ -32,6 +32,8 @@ private Q_SLOTS:
     void mainEngineHasItsChannelsOnly();
     void closeHidesToTheTrayOnce();
     void withoutTrayCloseQuits();
+    void trayWaitsForTheFirstFrame_data();
+    void trayWaitsForTheFirstFrame();
     void unguardedChildCloseDestroysIt();
     void guardedChildIsAskedOnce();
     void guardedChildTimesOut();
@@ -50,6 +52,8 @@ private:
             QPointer<Messenger> messenger;
         };
         QList<Started> children;
+        // The main engine's start and what runs before the window shows, in their order.
+        QStringList order;
         std::unique_ptr<host::HostProgram> host;
 
         explicit Setup(bool trayAvailable = true)
@@ -66,10 +70,15 @@ private:
             parts.clock = &clock;
             parts.startEngine = [this](QQuickWindow* w, const QStringList& args, Messenger* m) {
                 if (args.isEmpty()) {
+                    order << QStringLiteral("engine");
                     engineMessenger = m;
                 } else {
                     children.append({ w, args, m });
                 }
+            };
+            parts.beforeShow = [this] {
+                order << (host->mainWindow()->isVisible() ? QStringLiteral("before show (shown)")
+                                                          : QStringLiteral("before show"));
             };
             parts.versionText = QStringLiteral("1.0.1+261016");
             parts.buildNumber = 261016;
@@ -100,6 +109,8 @@ void TestHostProgram::mainEngineHasItsChannelsOnly()
     Setup s;
     QVERIFY(s.engineMessenger);
     QVERIFY(s.host->mainWindow()->isVisible());
+    // What the window waits for runs once its engine has started.
+    QCOMPARE(s.order, (QStringList { "engine", "before show" }));
     QCOMPARE(s.host->mainWindow()->geometry(), QRect(40, 40, 1000, 700));
     PlatformAppVersionSource version(s.engineMessenger->app());
     QCOMPARE(test::await(version.read()), (AppVersionInfo { "1.0.1", 261016 }));
@@ -148,6 +159,45 @@ void TestHostProgram::withoutTrayCloseQuits()
     QSignalSpy finished(s.host.get(), &host::HostProgram::finished);
     clickClose(s.host->mainWindow());
     QTRY_COMPARE(finished.size(), 1);
+}
+
+void TestHostProgram::trayWaitsForTheFirstFrame_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("first frame") << "frame";
+    QTest::newRow("no frame within the limit") << "limit";
+    // A close that comes first still sends the window to the tray, not out of the program.
+    QTest::newRow("closed before any frame") << "close";
+}
+
+void TestHostProgram::trayWaitsForTheFirstFrame()
+{
+    QFETCH(QString, then);
+    Setup s;
+    MainWindow* main = s.host->mainWindow();
+    QSignalSpy finished(s.host.get(), &host::HostProgram::finished);
+    QVERIFY(!s.tray->isAdded());
+    if (then == "frame") {
+        Q_EMIT main->frameSwapped();
+        QTRY_VERIFY(s.tray->isAdded());
+    } else if (then == "limit") {
+        main->hide(); // never drawn
+        s.clock.advance(host::HostProgram::kTrayLimitMs - 1);
+        QVERIFY(!s.tray->isAdded());
+        s.clock.advance(1);
+        QVERIFY(s.tray->isAdded());
+    } else {
+        clickClose(main);
+        QVERIFY(s.tray->isAdded());
+        QVERIFY(!main->isVisible());
+    }
+    // Asked once: later frames, the limit and closes change nothing.
+    Q_EMIT main->frameSwapped();
+    s.clock.advance(host::HostProgram::kTrayLimitMs);
+    QCoreApplication::processEvents();
+    QVERIFY(s.tray->isAdded());
+    QCOMPARE(s.tray->adds, 1);
+    QCOMPARE(finished.size(), 0);
 }
 
 void TestHostProgram::unguardedChildCloseDestroysIt()

@@ -269,7 +269,8 @@ int main(int argc, char* argv[])
         QTextStream(stdout) << fontsPicked().join(u'\n') << '\n';
         return 0;
     }
-    sharedFontFiles = platform::shareFontFiles();
+    // As the program does it: read aside, in place before any window shows.
+    sharedFontFiles = platform::shareFontFilesAside().get();
     QApplication::setQuitOnLastWindowClosed(false);
     TestHostWindowOps test;
     return QTest::qExec(&test, argc, argv);

@@ -127,13 +127,15 @@ QByteArray mapForever(const QString& file, const QSet<int>& faces)
     return QByteArray::fromRawData(static_cast<const char*>(data), qsizetype(size));
 }
 
-} // namespace
-
-QStringList shareFontFiles()
+// Qt's default family as the desktop names it ("Sans Serif"), which fontconfig resolves.
+QByteArray defaultFamily()
 {
-    // Qt's default family as the desktop names it ("Sans Serif"), which fontconfig resolves.
-    const QMap<QString, QSet<int>> faces
-        = facesDrawnWith(QGuiApplication::font().family().toUtf8());
+    return QGuiApplication::font().family().toUtf8();
+}
+
+QStringList shareFontFilesOf(const QByteArray& family)
+{
+    const QMap<QString, QSet<int>> faces = facesDrawnWith(family);
     // Registered into a database that is filled already: added before, Qt 6.4 leaves some
     // styles with the file it found first.
     QFontDatabase::families();
@@ -165,6 +167,15 @@ QStringList shareFontFiles()
         }
     }
     return shared;
+}
+
+} // namespace
+
+std::future<QStringList> shareFontFilesAside()
+{
+    // Fontconfig and Qt's font database are safe to use from any thread.
+    return std::async(
+        std::launch::async, [family = defaultFamily()] { return shareFontFilesOf(family); });
 }
 
 } // namespace vt::platform
