@@ -1,5 +1,4 @@
 import QtQuick
-import Vantorell.Ui
 import Vantorell.Chat
 
 // One row of the message list: the time line above it, then either a centred system line
@@ -12,30 +11,25 @@ import Vantorell.Chat
 // `onAvatar` and `linkAt`.
 MessageRowFrame {
     // The message under the time line; the sending mark and the presence dot join it.
+    // The avatar's backdrop with its placeholder and the bubble's tail are drawn by the
+    // frame itself, beneath the items here: rows are many, and items the dearest part.
     Item {
         objectName: "message"
 
-        // The sender's picture over its placeholder.
-        Rectangle {
+        // The sender's picture, over the backdrop the frame draws. Through the shared
+        // cache: one download per address, never one per row.
+        Image {
             objectName: "avatar"
             clip: true
-
-            // Through the shared cache: one download per address, never one per row.
-            Image {
-                visible: false
-                asynchronous: true
-                cache: true
-                fillMode: Image.PreserveAspectCrop
-                sourceSize.width: 96
-                sourceSize.height: 96
-            }
-            KitIcon {
-                name: "person"
-            }
+            asynchronous: true
+            cache: true
+            fillMode: Image.PreserveAspectCrop
+            sourceSize.width: 96
+            sourceSize.height: 96
         }
 
-        // The sender's header over the bubble, the bubble with its tail, and (joining them)
-        // the role tag and the quote under a reply.
+        // The sender's header over the bubble, the bubble, and (joining them) the role tag
+        // and the quote under a reply.
         Item {
             objectName: "content"
 
@@ -48,18 +42,6 @@ MessageRowFrame {
             Text {
                 objectName: "senderTime"
                 textFormat: Text.PlainText
-            }
-
-            // Half of a turned square beside the bubble, on the sender's side: far cheaper
-            // per row than painting a canvas.
-            Item {
-                objectName: "bubbleTail"
-                clip: true
-
-                Rectangle {
-                    rotation: 45
-                    antialiasing: true
-                }
             }
 
             // A text bubble is drawn here; a media or card kind's bubble is made inside it

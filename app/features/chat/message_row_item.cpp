@@ -1,5 +1,6 @@
 #include "features/chat/message_row_item.h"
 
+#include "core/ui/kit_icon.h"
 #include "core/ui/net_image.h"
 #include "core/ui/row_parts.h"
 #include "features/chat/chat_message_actions.h"
@@ -8,6 +9,14 @@
 #include <QColor>
 #include <QMetaMethod>
 #include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSGClipNode>
+#include <QSGImageNode>
+#include <QSGTransformNode>
+#include <QtMath>
+#include <private/qquickitem_p.h>
+#include <private/qsgadaptationlayer_p.h>
+#include <private/qsgcontext_p.h>
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +127,111 @@ qreal realOf(const QQuickItem* item, const char* name)
     return item->property(name).toReal();
 }
 
+// An item's place as the window turns it into its node's matrix.
+QMatrix4x4 placeAt(QPointF at)
+{
+    QMatrix4x4 matrix;
+    if (at.x() != 0. || at.y() != 0.) {
+        matrix.translate(at.x(), at.y());
+    }
+    return matrix;
+}
+
+void place(QSGTransformNode* node, const QMatrix4x4& matrix)
+{
+    if (node->matrix() != matrix) {
+        node->setMatrix(matrix);
+    }
+}
+
+// A clip to an item's own box, as an item with `clip` has.
+QSGClipNode* clipNode()
+{
+    auto* clip = new QSGClipNode;
+    clip->setIsRectangular(true);
+    clip->setGeometry(new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), 4));
+    clip->setFlag(QSGNode::OwnsGeometry);
+    return clip;
+}
+
+void clipTo(QSGClipNode* clip, QSizeF size)
+{
+    const QRectF box(QPointF(), size);
+    if (clip->clipRect() != box) {
+        clip->setClipRect(box);
+        QSGGeometry::updateRectGeometry(clip->geometry(), box);
+        clip->markDirty(QSGNode::DirtyGeometry);
+    }
+}
+
+// A Rectangle's node, filled as the Rectangle fills it.
+QSGInternalRectangleNode* rectangleNode(QQuickItem* item)
+{
+    QSGInternalRectangleNode* node
+        = QQuickItemPrivate::get(item)->sceneGraphContext()->createInternalRectangleNode();
+    node->setPenWidth(0);
+    node->setGradientStops({});
+    return node;
+}
+
+void fill(QSGInternalRectangleNode* node, QSizeF size, const QColor& color, qreal radius,
+    bool antialiasing)
+{
+    node->setRect(QRectF(QPointF(), size));
+    node->setColor(color);
+    node->setRadius(radius);
+    node->setAntialiasing(antialiasing);
+    node->update();
+}
+
+// The avatar's placeholder as every row shows it: drawn once for the rows of a render thread.
+QImage personPicture(QSize pixels, const QColor& color)
+{
+    thread_local QImage picture;
+    thread_local QSize drawnPixels;
+    thread_local QRgb drawnColor = 0;
+    if (picture.isNull() || drawnPixels != pixels || drawnColor != color.rgba()) {
+        picture = KitIcon::picture(KitIcon::namedPath(QStringLiteral("person")), pixels, color, 2);
+        drawnPixels = pixels;
+        drawnColor = color.rgba();
+    }
+    return picture;
+}
+
+// What a row draws itself: under the message's place, the avatar's backdrop and its
+// placeholder, clipped to the avatar; under the content's, the tail's square turned in its
+// clipped box. Every place is a transform of its own, as the items' were, so each part
+// lands on the same pixels.
+class RowNode : public QSGTransformNode {
+public:
+    explicit RowNode(QQuickItem* row)
+    {
+        avatarAt = new QSGTransformNode;
+        avatarClip = clipNode();
+        backdrop = rectangleNode(row);
+        personAt = new QSGTransformNode;
+        contentAt = new QSGTransformNode;
+        appendChildNode(avatarAt);
+        avatarAt->appendChildNode(avatarClip);
+        avatarClip->appendChildNode(backdrop);
+        avatarClip->appendChildNode(personAt);
+        appendChildNode(contentAt);
+    }
+
+    QSGTransformNode* avatarAt;
+    QSGClipNode* avatarClip;
+    QSGInternalRectangleNode* backdrop;
+    QSGTransformNode* personAt;
+    QSGImageNode* person = nullptr;
+    QSize personPixels;
+    QColor personColor;
+    QSGTransformNode* contentAt;
+    QSGTransformNode* tailAt = nullptr;
+    QSGClipNode* tailClip = nullptr;
+    QSGTransformNode* squareAt = nullptr;
+    QSGInternalRectangleNode* square = nullptr;
+};
+
 } // namespace
 
 void MessageRowHub::setActions(ChatMessageActions* actions)
@@ -142,6 +256,7 @@ bool MessageRowHub::reeditable(qint64 key) const
 MessageRowItem::MessageRowItem(QQuickItem* parent)
     : QQuickItem(parent)
 {
+    setFlag(ItemHasContents);
 }
 
 QVariant MessageRowItem::row() const
@@ -319,8 +434,8 @@ bool MessageRowItem::onMessage(QPointF scenePoint) const
 
 bool MessageRowItem::onAvatar(QPointF scenePoint) const
 {
-    return m_form != u"system" && m_avatarBox != nullptr
-        && m_avatarBox->contains(m_avatarBox->mapFromScene(scenePoint));
+    return m_form != u"system" && m_picture != nullptr
+        && m_picture->contains(m_picture->mapFromScene(scenePoint));
 }
 
 QString MessageRowItem::linkAt(QPointF scenePoint) const
@@ -356,9 +471,7 @@ void MessageRowItem::findParts()
     }
     for (QQuickItem* child : m_message->childItems()) {
         if (child->objectName() == u"avatar") {
-            m_avatarBox = child;
-            m_picture = child->childItems().value(0);
-            m_person = child->childItems().value(1);
+            m_picture = child;
         } else if (child->objectName() == u"content") {
             m_content = child;
         }
@@ -372,9 +485,6 @@ void MessageRowItem::findParts()
             m_senderLine = child;
         } else if (name == u"senderTime") {
             m_senderTime = child;
-        } else if (name == u"bubbleTail") {
-            m_tail = child;
-            m_tailSquare = child->childItems().value(0);
         } else if (name == u"bubble") {
             m_bubble = child;
             m_text = child->childItems().value(0);
@@ -398,8 +508,6 @@ void MessageRowItem::applyFonts()
         m_senderLine->setProperty("color", palette.textTertiary);
         m_senderTime->setProperty("color", palette.textPlaceholder);
         m_text->setProperty("color", palette.text);
-        m_avatarBox->setProperty("color", palette.border);
-        m_person->setProperty("color", palette.textSecondary);
     }
     m_fontUnit = m_unit;
 }
@@ -408,8 +516,8 @@ void MessageRowItem::componentComplete()
 {
     QQuickItem::componentComplete();
     findParts();
-    Q_ASSERT(m_message && m_content && m_avatarBox && m_picture && m_person && m_senderLine
-        && m_senderTime && m_tail && m_tailSquare && m_bubble && m_text);
+    Q_ASSERT(
+        m_message && m_content && m_picture && m_senderLine && m_senderTime && m_bubble && m_text);
     applyFonts();
     connect(m_picture, SIGNAL(statusChanged(QQuickImageBase::Status)), this,
         SLOT(pictureStatusChanged()));
@@ -428,14 +536,93 @@ void MessageRowItem::geometryChange(const QRectF& newGeometry, const QRectF& old
 
 void MessageRowItem::pictureStatusChanged()
 {
-    const bool ready = m_picture->property("status").toInt() == rowparts::kImageReady;
-    m_picture->setVisible(ready);
-    m_person->setVisible(!ready);
+    // The picture shows over the placeholder once there; until then it draws nothing.
+    const bool person = m_picture->property("status").toInt() != rowparts::kImageReady;
+    if (m_drawn.person != person) {
+        m_drawn.person = person;
+        update();
+    }
 }
 
 void MessageRowItem::updatePolish()
 {
     layout();
+}
+
+void MessageRowItem::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged) {
+        update();
+    }
+}
+
+QSGNode* MessageRowItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData* /*data*/)
+{
+    if (!m_drawn.shown || window() == nullptr) {
+        delete old;
+        return nullptr;
+    }
+    auto* node = static_cast<RowNode*>(old);
+    if (node == nullptr) {
+        node = new RowNode(this);
+    }
+    const Drawn& d = m_drawn;
+    place(node, placeAt(d.message));
+
+    // The avatar's backdrop (a Rectangle's: antialiased when rounded) and placeholder.
+    place(node->avatarAt, placeAt(d.avatar.topLeft()));
+    clipTo(node->avatarClip, d.avatar.size());
+    fill(node->backdrop, d.avatar.size(), d.avatarColor, d.avatarRadius, d.avatarRadius != 0.);
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    const QSize pixels(qCeil(d.personBox.width() * ratio), qCeil(d.personBox.height() * ratio));
+    if (!d.person || pixels.isEmpty()) {
+        delete node->person;
+        node->person = nullptr;
+    } else {
+        if (node->person == nullptr || node->personPixels != pixels
+            || node->personColor != d.personColor) {
+            delete node->person;
+            node->person = window()->createImageNode();
+            node->person->setOwnsTexture(true);
+            node->person->setFiltering(QSGTexture::Linear);
+            node->person->setTexture(
+                window()->createTextureFromImage(personPicture(pixels, d.personColor)));
+            node->personAt->appendChildNode(node->person);
+            node->personPixels = pixels;
+            node->personColor = d.personColor;
+        }
+        node->person->setRect(QRectF(QPointF(), d.personBox.size()));
+    }
+    place(node->personAt, placeAt(d.personBox.topLeft()));
+
+    // The tail: its box clips the square, turned about its middle as an item turns.
+    place(node->contentAt, placeAt(d.content));
+    if (!d.tail) {
+        delete node->tailAt;
+        node->tailAt = nullptr;
+        return node;
+    }
+    if (node->tailAt == nullptr) {
+        node->tailAt = new QSGTransformNode;
+        node->tailClip = clipNode();
+        node->squareAt = new QSGTransformNode;
+        node->square = rectangleNode(this);
+        node->contentAt->appendChildNode(node->tailAt);
+        node->tailAt->appendChildNode(node->tailClip);
+        node->tailClip->appendChildNode(node->squareAt);
+        node->squareAt->appendChildNode(node->square);
+    }
+    place(node->tailAt, placeAt(d.tailBox.topLeft()));
+    clipTo(node->tailClip, d.tailBox.size());
+    QMatrix4x4 turned = placeAt(d.squareAt);
+    const qreal middle = d.square / 2;
+    turned.translate(middle, middle);
+    turned.rotate(45, 0, 0, 1);
+    turned.translate(-middle, -middle);
+    place(node->squareAt, turned);
+    fill(node->square, QSizeF(d.square, d.square), d.tailColor, 0, true);
+    return node;
 }
 
 QQuickItem* MessageRowItem::showPart(
@@ -532,21 +719,31 @@ void MessageRowItem::layout()
         showPart(m_dot, "RowPresenceDot.qml", false);
         m_text->setProperty("text", QString());
         m_message->setHeight(0);
+        if (m_drawn.shown) {
+            m_drawn.shown = false;
+            update();
+        }
         setImplicitHeight(lineHeight + (m_systemLine ? m_systemLine->height() : 0));
         return;
     }
 
     // The avatar on the sender's side.
     const qreal edge = 80 * u;
-    m_avatarBox->setPosition(QPointF(m_mine ? w - 30 * u - 80 * u : 30 * u, 20 * u));
-    m_avatarBox->setSize(QSizeF(edge, edge));
-    m_avatarBox->setProperty("radius", m_circleAvatar ? edge / 2 : palette.radiusMedium * u);
+    m_picture->setPosition(QPointF(m_mine ? w - 30 * u - 80 * u : 30 * u, 20 * u));
     m_picture->setSize(QSizeF(edge, edge));
-    m_picture->setProperty("source", QUrl(NetImage::source(m_avatar)));
+    m_drawn.avatar = QRectF(m_picture->position(), m_picture->size());
+    m_drawn.avatarRadius = m_circleAvatar ? edge / 2 : palette.radiusMedium * u;
+    m_drawn.avatarColor = palette.border;
+    if (!m_pictureSet || m_pictureAddress != m_avatar) {
+        m_pictureAddress = m_avatar;
+        m_pictureSet = true;
+        m_picture->setProperty("source", QUrl(NetImage::source(m_avatar)));
+    }
     pictureStatusChanged();
-    m_person->setProperty("size", edge * 0.6);
-    m_person->setPosition(QPointF(rowparts::centre(edge) - rowparts::centre(m_person->width()),
-        rowparts::centre(edge) - rowparts::centre(m_person->height())));
+    const qreal person = edge * 0.6;
+    m_drawn.personBox = QRectF(rowparts::centre(edge) - rowparts::centre(person),
+        rowparts::centre(edge) - rowparts::centre(person), person, person);
+    m_drawn.personColor = palette.textSecondary;
 
     // The sender's header on other people's rows: the owner or manager tag, the name and the
     // time.
@@ -556,11 +753,24 @@ void MessageRowItem::layout()
     qreal headerHeight = 0;
     m_senderLine->setVisible(!m_mine);
     m_senderTime->setVisible(!m_mine);
+    // The name is laid out once at its natural width, and again cut short only when longer
+    // than its room: a Text asked for its natural width while given one lays out twice from
+    // then on.
+    if (m_senderCut) {
+        m_senderLine->setProperty("text", QString());
+        m_senderLine->resetWidth();
+        m_senderCut = false;
+    }
     m_senderLine->setProperty("text", m_mine ? QString() : m_senderName + QStringLiteral("  "));
-    m_senderLine->setWidth(std::min(m_senderLine->implicitWidth(), widest * 0.7));
+    if (m_senderLine->width() > widest * 0.7) {
+        m_senderLine->setWidth(widest * 0.7);
+        m_senderCut = true;
+    }
     m_senderTime->setProperty("text", m_mine ? QString() : m_time);
     if (!m_mine) {
-        headerWidth = tagRoom + m_senderLine->width() + 6 * u + m_senderTime->implicitWidth();
+        // The time has no width of its own set: its width is its natural one, and asking
+        // for that by name would lay it out again.
+        headerWidth = tagRoom + m_senderLine->width() + 6 * u + m_senderTime->width();
         headerHeight = std::max(m_senderLine->height(), tag != nullptr ? tag->height() : 0);
         m_senderLine->setPosition(QPointF(tagRoom, 0));
         m_senderTime->setPosition(QPointF(m_senderLine->x() + m_senderLine->width() + 6 * u,
@@ -616,17 +826,16 @@ void MessageRowItem::layout()
     m_bubble->setProperty("color", isText ? bubbleColor : QColor(Qt::transparent));
 
     // Half of a turned square beside the bubble, on the sender's side.
-    m_tail->setVisible(tail);
+    m_drawn.tail = tail;
     if (tail) {
         const qreal tailHeight = 26 * u;
-        m_tail->setPosition(QPointF(m_mine ? bubbleX + bubbleWidth : 0,
-            bubbleY + (m_type == u"text" ? 12 * u : (bubbleHeight - tailHeight) / 2)));
-        m_tail->setSize(QSizeF(14 * u, tailHeight));
+        m_drawn.tailBox = QRectF(m_mine ? bubbleX + bubbleWidth : 0,
+            bubbleY + (m_type == u"text" ? 12 * u : (bubbleHeight - tailHeight) / 2), 14 * u,
+            tailHeight);
         const qreal square = tailHeight / M_SQRT2;
-        m_tailSquare->setSize(QSizeF(square, square));
-        m_tailSquare->setPosition(
-            QPointF((m_mine ? 0 : 14 * u) - square / 2, (tailHeight - square) / 2));
-        m_tailSquare->setProperty("color", bubbleColor);
+        m_drawn.square = square;
+        m_drawn.squareAt = QPointF((m_mine ? 0 : 14 * u) - square / 2, (tailHeight - square) / 2);
+        m_drawn.tailColor = bubbleColor;
     }
 
     qreal contentHeight = bubbleY + bubbleHeight;
@@ -641,6 +850,10 @@ void MessageRowItem::layout()
     const qreal messageHeight = std::max(88 * u, contentHeight) + 40 * u;
     m_message->setPosition(QPointF(0, lineHeight));
     m_message->setSize(QSizeF(w, messageHeight));
+    m_drawn.shown = true;
+    m_drawn.message = m_message->position();
+    m_drawn.content = m_content->position();
+    update();
 
     // The sending mark beside the user's own bubble, else the presence dot on someone else's
     // avatar.
@@ -651,7 +864,7 @@ void MessageRowItem::layout()
     }
     if (QQuickItem* dot = showPart(m_dot, "RowPresenceDot.qml", other && m_online, m_message)) {
         dot->setPosition(QPointF(
-            m_avatarBox->x() + 88 * u - dot->width(), m_avatarBox->y() + 88 * u - dot->height()));
+            m_picture->x() + 88 * u - dot->width(), m_picture->y() + 88 * u - dot->height()));
     }
 
     setImplicitHeight(lineHeight + messageHeight);

@@ -61,8 +61,9 @@ private:
 };
 
 // The frame of a message row: it places and fills the avatar, the sender's line, the bubble
-// with its tail and the text its QML file declares (found by object name) from the row's
-// roles, in one pass before the frame. A page builds many rows: done here, a text row
+// and the text its QML file declares (found by object name) from the row's roles, in one
+// pass before the frame, and draws the avatar's backdrop and placeholder and the bubble's
+// tail itself. A page builds many rows: done here, a text row
 // evaluates no binding of its own. The parts few rows show (the time line, the role tag, the
 // quote, the sending mark, the presence dot, the system line) are made from their files
 // where they show and kept for reuse; a media or card kind's bubble is made inside the
@@ -207,6 +208,8 @@ protected:
     void componentComplete() override;
     void updatePolish() override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
 private Q_SLOTS:
     void pictureStatusChanged();
@@ -254,19 +257,40 @@ private:
     bool m_reeditShown = false;
     // The unit the texts' fonts were last sized for.
     qreal m_fontUnit = -1;
+    // The sender's name is cut short to its room (it has a set width).
+    bool m_senderCut = false;
+    // The avatar address the picture was last given.
+    QString m_pictureAddress;
+    bool m_pictureSet = false;
 
     // Declared in the row's file.
     QQuickItem* m_message = nullptr;
     QQuickItem* m_content = nullptr;
-    QQuickItem* m_avatarBox = nullptr;
     QQuickItem* m_picture = nullptr;
-    QQuickItem* m_person = nullptr;
     QQuickItem* m_senderLine = nullptr;
     QQuickItem* m_senderTime = nullptr;
-    QQuickItem* m_tail = nullptr;
-    QQuickItem* m_tailSquare = nullptr;
     QQuickItem* m_bubble = nullptr;
     QQuickItem* m_text = nullptr;
+    // What the frame draws, as the layout left it: places are those of the items the parts
+    // sit in (the message, the avatar, the content, the tail's box), each in its parent's.
+    struct Drawn {
+        bool shown = false;
+        QPointF message;
+        QRectF avatar;
+        qreal avatarRadius = 0;
+        QColor avatarColor;
+        // The placeholder, while the picture is not there.
+        bool person = true;
+        QRectF personBox;
+        QColor personColor;
+        QPointF content;
+        bool tail = false;
+        QRectF tailBox;
+        QPointF squareAt;
+        qreal square = 0;
+        QColor tailColor;
+    };
+    Drawn m_drawn;
     // Made where they show.
     QPointer<QQuickItem> m_timeLine;
     QPointer<QQuickItem> m_tag;
