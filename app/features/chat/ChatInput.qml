@@ -57,6 +57,8 @@ Rectangle {
         id: column
 
         width: parent.width
+        // The bottom inset under the open panel.
+        bottomPadding: Rpx.bottomSafeHeight
 
         // The quote being replied to; built only while there is one.
         Repeater {
@@ -95,11 +97,6 @@ Rectangle {
             readonly property Item shownPanel: input.emojiOpen ? (input.emojiPanel ? input.emojiPanel : emptyEmoji)
                                                 : input.moreOpen ? (input.morePanel ? input.morePanel : emptyMore) : null
             children: shownPanel ? [shownPanel] : []
-        }
-
-        Item {
-            width: parent.width
-            height: Rpx.bottomSafeHeight
         }
     }
 

@@ -45,15 +45,23 @@ Rectangle {
         unit: page.u
     }
 
-    GroupCallBar {
-        id: callBar
+    // The bar of a group's call, made the first time a call shows, then kept: most chats
+    // never show it.
+    LatchedRepeater {
+        id: callBarSlot
 
-        anchors { left: parent.left; right: infoPanel.left; top: header.bottom }
-        unit: page.u
+        readonly property real barHeight: count > 0 ? (itemAt(0) as GroupCallBar).height : 0
+
         shown: page.header.kind === 1 && page.header.groupCallLabel !== ""
-        label: page.header.groupCallLabel
-        action: page.header.groupCallAction
-        onTapped: page.header.openGroupCall()
+
+        GroupCallBar {
+            anchors { left: page.left; right: infoPanel.left; top: header.bottom }
+            unit: page.u
+            shown: callBarSlot.shown
+            label: page.header.groupCallLabel
+            action: page.header.groupCallAction
+            onTapped: page.header.openGroupCall()
+        }
     }
 
     Item {
@@ -62,12 +70,12 @@ Rectangle {
         objectName: "chatBody"
         anchors {
             left: parent.left; right: infoPanel.left
-            top: callBar.bottom; bottom: composerSpace.top
+            top: header.bottom; topMargin: callBarSlot.barHeight; bottom: composerSpace.top
         }
         clip: true
 
-        // The notice of a missing conversation and the background picture: each made the
-        // first time it shows, then kept.
+        // The notice of a missing conversation and the background picture with its veil: each
+        // made the first time it shows, then kept.
         LatchedRepeater {
             shown: page.header.loaded && !page.header.exists
 
@@ -90,12 +98,13 @@ Rectangle {
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
                 cache: true
+
+                Rectangle {
+                    anchors.fill: parent
+                    visible: page.messageWindow.backgroundVeil
+                    color: Theme.inverseSoft
+                }
             }
-        }
-        Rectangle {
-            anchors.fill: parent
-            visible: page.messageWindow.backgroundVeil
-            color: Theme.inverseSoft
         }
 
         // What every row shares, and where the rows' requests go.
@@ -327,21 +336,28 @@ Rectangle {
             visible: page.header.hasComposer
             composer: page.composer
             unit: page.u
-            emojiPanel: panelLoaders.emoji
-            morePanel: panelLoaders.more
-            holdToTalk: panelLoaders.holdToTalk
+            emojiPanel: panelLoaders.loaders ? panelLoaders.loaders.emoji : null
+            morePanel: panelLoaders.loaders ? panelLoaders.loaders.more : null
+            holdToTalk: panelLoaders.loaders ? panelLoaders.loaders.holdToTalk : null
         }
     }
 
-    ComposerPanelLoaders {
+    // The panels' loaders, made the first time a panel or voice mode is wanted.
+    LatchedRepeater {
         id: panelLoaders
 
-        panels: page.panels
-        unit: page.u
-        panelWidth: input.width
-        emojiOpen: input.emojiOpen
-        moreOpen: input.moreOpen
-        voiceMode: page.composer.voiceMode
+        readonly property ComposerPanelLoaders loaders: count > 0 ? itemAt(0) as ComposerPanelLoaders : null
+
+        shown: input.emojiOpen || input.moreOpen || page.composer.voiceMode
+
+        ComposerPanelLoaders {
+            panels: page.panels
+            unit: page.u
+            panelWidth: input.width
+            emojiOpen: input.emojiOpen
+            moreOpen: input.moreOpen
+            voiceMode: page.composer.voiceMode
+        }
     }
 
     function scrollToNewest() {
@@ -367,6 +383,12 @@ Rectangle {
         FilePreviewSheet { unit: page.u }
     }
 
+    Component {
+        id: callRecordSheet
+
+        GroupCallRecordSheet { unit: page.u }
+    }
+
     Connections {
         target: page.messageWindow.content
 
@@ -379,17 +401,6 @@ Rectangle {
                         page.messageWindow.content.openFileAs(key, choice)
                 })
         }
-    }
-
-    Component {
-        id: callRecordSheet
-
-        GroupCallRecordSheet { unit: page.u }
-    }
-
-    Connections {
-        target: page.messageWindow.content
-
         function onGroupCallRecordRequested(record) {
             const content = page.messageWindow.content
             Dialogs.showAppSheet(page, callRecordSheet, Theme.surface,

@@ -4,7 +4,8 @@ import QtQuick
 import Vantorell.Ui
 
 // The bar of a group whose call is live or which the user is in: how many take part, and
-// join or return. Takes no space otherwise.
+// join or return. Takes no space otherwise. The page makes it the first time it shows: its
+// phone sign would cost a fallback font at every chat's opening.
 Rectangle {
     id: bar
 
@@ -17,7 +18,7 @@ Rectangle {
 
     objectName: "group-call-bar"
     visible: shown
-    height: shown && content.count > 0 ? content.itemAt(0).implicitHeight + 40 * unit : 0
+    height: shown ? barRow.height + 40 * unit : 0
     color: tap.pressed ? Theme.surfacePressed : Theme.surface
 
     Rectangle {
@@ -26,69 +27,51 @@ Rectangle {
         color: Theme.divider
     }
 
-    // Built the first time the bar shows, then kept: most chats never show it, and its
-    // phone sign would cost a fallback font at every chat's opening.
-    property bool built: false
-    onShownChanged: if (shown) built = true
-    Component.onCompleted: if (shown) built = true
+    Row {
+        id: barRow
 
-    Repeater {
-        id: content
+        x: 30 * bar.unit
+        anchors.verticalCenter: parent.verticalCenter
+        width: parent.width - 60 * bar.unit
+        spacing: 0
 
-        model: bar.built ? 1 : 0
+        Text {
+            id: phone
 
-        Item {
-            width: bar.width
-            height: bar.height
-            implicitHeight: barRow.height
+            anchors.verticalCenter: parent.verticalCenter
+            text: "\u260E"
+            color: Theme.primary
+            font.pixelSize: Theme.rpxFontSizeHeadline * bar.unit
+        }
+        Item { width: 16 * bar.unit; height: 1 }
+        Text {
+            objectName: "groupCallLabel"
+            anchors.verticalCenter: parent.verticalCenter
+            width: barRow.width - phone.width - pill.width - 28 * bar.unit
+            text: bar.label
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: Theme.textBody
+            font.pixelSize: Theme.rpxFontSizeBody * bar.unit
+        }
+        Item { width: 12 * bar.unit; height: 1 }
+        Rectangle {
+            id: pill
 
-            Row {
-                id: barRow
+            anchors.verticalCenter: parent.verticalCenter
+            width: actionText.implicitWidth + 48 * bar.unit
+            height: actionText.implicitHeight + 20 * bar.unit
+            radius: 26 * bar.unit
+            color: Theme.primary
+            Text {
+                id: actionText
 
-                x: 30 * bar.unit
-                anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - 60 * bar.unit
-                spacing: 0
-
-                Text {
-                    id: phone
-
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "\u260E"
-                    color: Theme.primary
-                    font.pixelSize: Theme.rpxFontSizeHeadline * bar.unit
-                }
-                Item { width: 16 * bar.unit; height: 1 }
-                Text {
-                    objectName: "groupCallLabel"
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: barRow.width - phone.width - pill.width - 28 * bar.unit
-                    text: bar.label
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    color: Theme.textBody
-                    font.pixelSize: Theme.rpxFontSizeBody * bar.unit
-                }
-                Item { width: 12 * bar.unit; height: 1 }
-                Rectangle {
-                    id: pill
-
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: actionText.implicitWidth + 48 * bar.unit
-                    height: actionText.implicitHeight + 20 * bar.unit
-                    radius: 26 * bar.unit
-                    color: Theme.primary
-                    Text {
-                        id: actionText
-
-                        objectName: "groupCallAction"
-                        anchors.centerIn: parent
-                        text: bar.action
-                        textFormat: Text.PlainText
-                        color: Theme.textInverse
-                        font.pixelSize: Theme.rpxFontSizeFootnote * bar.unit
-                    }
-                }
+                objectName: "groupCallAction"
+                anchors.centerIn: parent
+                text: bar.action
+                textFormat: Text.PlainText
+                color: Theme.textInverse
+                font.pixelSize: Theme.rpxFontSizeFootnote * bar.unit
             }
         }
     }

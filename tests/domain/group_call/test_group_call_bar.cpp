@@ -69,8 +69,8 @@ private Q_SLOTS:
         f.reset();
     }
 
-    // Bob and carol join: the bar shows in group-1's chat with the count; each leaving
-    // lowers it and the room ending hides it.
+    // Bob and carol join: the bar, absent before, shows in group-1's chat with the count;
+    // each leaving lowers it and the room ending hides it.
     void barFollowsTheRoom_data()
     {
         QTest::addColumn<int>("width");
@@ -83,12 +83,12 @@ private Q_SLOTS:
         ScreenWindow w(*f->container);
         ChatController* c = showChatPage(w, productGroup, width);
         QTRY_VERIFY(c && c->window()->entered());
-        QQuickItem* bar = findItem(w.root, QStringLiteral("group-call-bar"));
-        QVERIFY(bar && !bar->isVisible());
+        QVERIFY(!findItem(w.root, QStringLiteral("group-call-bar")));
 
         QCOMPARE(bots().join({ QStringLiteral("bob"), QStringLiteral("carol") }, productGroup),
             QStringLiteral("joining 2"));
-        QTRY_VERIFY(bar->isVisible());
+        QQuickItem* bar = nullptr;
+        QTRY_VERIFY((bar = findItem(w.root, QStringLiteral("group-call-bar"))) && bar->isVisible());
         QQuickItem* label = findItem(bar, QStringLiteral("groupCallLabel"));
         QTRY_COMPARE(label->property("text").toString(), people(2));
         QCOMPARE(findItem(bar, QStringLiteral("groupCallAction"))->property("text").toString(),
@@ -155,9 +155,9 @@ private Q_SLOTS:
         ScreenWindow w(*f->container);
         ChatController* c = showChatPage(w, productGroup, 420);
         QTRY_VERIFY(c && c->window()->entered());
-        QQuickItem* bar = findItem(w.root, QStringLiteral("group-call-bar"));
         bots().join({ QStringLiteral("bob") }, productGroup);
-        QTRY_VERIFY(bar->isVisible());
+        QQuickItem* bar = nullptr;
+        QTRY_VERIFY((bar = findItem(w.root, QStringLiteral("group-call-bar"))) && bar->isVisible());
 
         RecordingRoom own;
         GroupCallHub& hub = f->container->get<GroupCallHub>();

@@ -7,6 +7,7 @@
 
 #include "composition/chat_pages.h"
 #include "core/i18n/app_i18n.h"
+#include "core/media/net_image_provider.h"
 #include "core/notify/notice_bus.h"
 #include "core/ui/desktop_flags.h"
 #include "core/ws/ws_service.h"
@@ -403,18 +404,25 @@ private Q_SLOTS:
     }
 
     // On screen: the mention pill opens the sheet listing the message that mentions alice,
-    // and the group-call bar appears with a live call.
+    // and the group-call bar, absent until then, appears with a live call and pushes the
+    // messages down by its height.
     void mentionSheetAndCallBar()
     {
         ScreenWindow w(*f->container);
         auto* c = showChatPage(w, productGroup, 420);
         QTRY_VERIFY(c && c->window()->entered());
 
-        QQuickItem* bar = findItem(w.root, u"group-call-bar"_qs);
-        QVERIFY(bar && !bar->isVisible());
+        QVERIFY(!findItem(w.root, u"group-call-bar"_qs));
+        QQuickItem* body = findItem(w.root, u"chatBody"_qs);
+        QVERIFY(body);
+        const qreal bodyTop = body->y();
         f->container->get<GroupCallPresenceTracker>().onRoomEvent(
             { { u"room_id"_qs, productGroup }, { u"live"_qs, true }, { u"members"_qs, 3 } }, {});
-        QTRY_VERIFY(bar->isVisible());
+        QQuickItem* bar = nullptr;
+        QTRY_VERIFY((bar = findItem(w.root, u"group-call-bar"_qs)) && bar->isVisible());
+        QTRY_VERIFY(bar->height() > 0);
+        QCOMPARE(bar->y(), bodyTop);
+        QTRY_COMPARE(body->y(), bodyTop + bar->height());
         QTRY_COMPARE(findItem(bar, u"groupCallLabel"_qs)->property("text").toString(),
             f->container->get<AppI18n>().t(u"group.callPeople"_qs, { { u"n"_qs, 3 } }));
 
@@ -748,6 +756,99 @@ private Q_SLOTS:
             QCOMPARE(textOf(quoted), quote);
             QVERIFY(quoted->mapToItem(row.get(), QPointF()).y() >= bubbleRect.bottom());
             QVERIFY(row->height() > quoted->mapToItem(row.get(), QPointF(0, quoted->height())).y());
+        }
+    }
+
+    // What the frame draws itself, read off the window's pixels: the tail beside a text
+    // bubble on the sender's side (none beside a file), and the avatar's placeholder until
+    // the picture is there, kept when the picture never comes.
+    void drawnParts_data()
+    {
+        QTest::addColumn<bool>("mine");
+        QTest::addColumn<QString>("form");
+        // On the demo backend; "" for none.
+        QTest::addColumn<QString>("avatar");
+        QTest::addColumn<bool>("pictured");
+        QTest::newRow("theirs, no picture") << false << u"text"_qs << QString() << false;
+        QTest::newRow("own, with its picture")
+            << true << u"text"_qs << u"/demo/media/photo.jpg"_qs << true;
+        QTest::newRow("theirs, picture missing")
+            << false << u"text"_qs << u"/demo/media/gone.jpg"_qs << false;
+        QTest::newRow("theirs, a file") << false << u"file"_qs << QString() << false;
+    }
+    void drawnParts()
+    {
+        QFETCH(bool, mine);
+        QFETCH(QString, form);
+        QFETCH(QString, avatar);
+        QFETCH(bool, pictured);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        f->container->attachTo(&engine);
+        vt::installNetImages(engine, *f->container);
+        QQmlComponent component(&engine);
+        component.setData(QByteArrayLiteral("import QtQuick\nimport Vantorell.Chat\n"
+                                            "MessageBubble { index: 0; senderName: \"Bob\"\n"
+                                            " time: \"10:00\"; divider: \"\"; systemText: \"\"\n"
+                                            " body: \"hello\"; links: false; quote: \"\"\n"
+                                            " boxLabel: \"\"; status: \"sent\"; roleTag: 3\n"
+                                            " unit: 0.5 }"),
+            QUrl(QStringLiteral("qrc:/test/DrawnRowHarness.qml")));
+        const QVariantMap payload = form == u"file"_qs ? QVariantMap { { u"badge"_qs, u"PDF"_qs },
+            { u"name"_qs, u"plan.pdf"_qs }, { u"size"_qs, u"1 KB"_qs } }
+                                                       : QVariantMap {};
+        const QString address
+            = avatar.isEmpty() ? QString() : f->demo.loopback().apiBase() + avatar;
+        std::unique_ptr<QQuickItem> row(qobject_cast<QQuickItem*>(
+            component.createWithInitialProperties({ { u"mine"_qs, mine }, { u"form"_qs, form },
+                { u"type"_qs, form }, { u"avatar"_qs, address }, { u"payload"_qs, payload } })));
+        QVERIFY2(row, qPrintable(component.errorString()));
+        QQuickWindow window;
+        // Dark, so the white of someone else's bubble shows against it.
+        window.setColor(Qt::black);
+        window.resize(420, 300);
+        row->setParentItem(window.contentItem());
+        row->setWidth(420);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QQuickItem* picture = findItem(row.get(), u"avatar"_qs);
+        QVERIFY(picture);
+        if (!avatar.isEmpty()) {
+            // Ready (1) or, for an address that answers nothing, Error (3).
+            QTRY_VERIFY_WITH_TIMEOUT(
+                picture->property("status").toInt() == (pictured ? 1 : 3), 10000);
+        }
+        const QImage shot = settledGrab(window);
+        const auto colourAt = [&shot](QPointF at) { return shot.pixelColor(at.toPoint()); };
+        const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            shot.save(
+                QStringLiteral("%1/chat-row-%2.png")
+                    .arg(dir, QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
+        }
+
+        // The tail's middle, just beside the bubble on the sender's side (26 × 0.5 high,
+        // 12 × 0.5 under the bubble's top).
+        const QRectF bubble
+            = findItem(row.get(), u"bubble"_qs)
+                  ->mapRectToScene(QRectF(QPointF(), findItem(row.get(), u"bubble"_qs)->size()));
+        const QPointF beside(mine ? bubble.right() + 3 : bubble.left() - 3, bubble.top() + 12.5);
+        const QColor bubbleColour(mine ? u"#95EC69"_qs : u"#FFFFFF"_qs);
+        QCOMPARE(colourAt(beside), form == u"text"_qs ? bubbleColour : QColor(Qt::black));
+
+        // The avatar's left edge halfway down: the placeholder's backdrop, else the picture.
+        const QRectF box = picture->mapRectToScene(QRectF(QPointF(), picture->size()));
+        QCOMPARE(box.size(), QSizeF(40, 40));
+        const QColor edge = colourAt(QPointF(box.left() + 2, box.center().y()));
+        if (pictured) {
+            QVERIFY2(edge != QColor(u"#DCDCDC"_qs) && edge != QColor(Qt::black),
+                qPrintable(edge.name()));
+        } else {
+            QCOMPARE(edge, QColor(u"#DCDCDC"_qs));
+            // The placeholder's head, darker than the backdrop: a ring on the 24 px icon in
+            // the avatar's middle.
+            const QColor head = colourAt(box.topLeft() + QPointF(8 + 12.5, 8 + 4.5));
+            QVERIFY2(head.red() < 0xD0 && head.red() == head.blue(), qPrintable(head.name()));
         }
     }
 

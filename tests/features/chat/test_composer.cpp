@@ -664,6 +664,7 @@ private Q_SLOTS:
         k.toggleMore();
         QTRY_VERIFY(shown("morePanel"));
         QVERIFY(!shown("emojiPanel"));
+        save(window, "more");
         k.toggleVoice();
         QTRY_VERIFY(shown("holdToTalk"));
         QVERIFY(!field->isVisible());
