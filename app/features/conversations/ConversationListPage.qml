@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Window
 import Vantorell.Ui
 import Vantorell.Home
@@ -242,6 +241,8 @@ Rectangle {
         // The desktop's refresh button, over the list's bottom-right corner while the
         // pointer is over the list.
         Rectangle {
+            id: refreshButton
+
             objectName: "refreshButton"
             visible: page.desktopMode && (listHover.hovered || page.controller.refreshing)
             anchors.right: parent.right
@@ -279,9 +280,11 @@ Rectangle {
                 onTapped: page.controller.refresh()
             }
 
-            ToolTip.visible: refreshHover.hovered
-            ToolTip.delay: 500
-            ToolTip.text: I18n.t("home.refresh")
+            HoverTip {
+                target: refreshButton
+                text: I18n.t("home.refresh")
+                shown: refreshHover.hovered
+            }
         }
 
         HoverHandler {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vantorell.Ui
 
 // A line icon that acts as a button: hover layer, hand cursor, keyboard focus ring and a
@@ -52,7 +51,9 @@ Item {
         }
     }
 
-    ToolTip.visible: tooltip.length > 0 && hover.hovered && !tipDismissed
-    ToolTip.delay: 500
-    ToolTip.text: tooltip
+    HoverTip {
+        target: button
+        text: button.tooltip
+        shown: button.tooltip.length > 0 && hover.hovered && !button.tipDismissed
+    }
 }

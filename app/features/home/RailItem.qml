@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vantorell.Ui
 
 // One tab of the desktop rail: its icon (green when active), a tooltip with its label after
@@ -59,7 +58,9 @@ Item {
         visible: item.activeFocus
     }
 
-    ToolTip.visible: highlight.hovering
-    ToolTip.delay: 500
-    ToolTip.text: tab.label
+    HoverTip {
+        target: item
+        text: item.tab.label
+        shown: highlight.hovering
+    }
 }

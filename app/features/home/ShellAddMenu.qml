@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
 import Vantorell.Ui
 import Vantorell.Home
 
@@ -75,9 +74,11 @@ Item {
         }
     }
 
-    ToolTip.visible: tooltip.length > 0 && hover.hovered
-    ToolTip.delay: 500
-    ToolTip.text: tooltip
+    HoverTip {
+        target: menu
+        text: menu.tooltip
+        shown: menu.tooltip.length > 0 && hover.hovered
+    }
 
     HoverHandler {
         id: hover

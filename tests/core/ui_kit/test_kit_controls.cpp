@@ -88,6 +88,31 @@ Rectangle {
 }
 )";
 
+// Two controls with tips; the page reaches the shared host through `host`.
+const QByteArray kTips = R"(
+import QtQuick
+import Vantorell.Ui
+Item {
+    id: page
+    readonly property QtObject host: HoverTipHost
+    property string secondText: "Search"
+    Rectangle {
+        id: first
+        objectName: "first"
+        x: 100; y: 200; width: 60; height: 40
+        HoverHandler { id: firstHover }
+        HoverTip { target: first; text: "Refresh"; shown: firstHover.hovered }
+    }
+    Rectangle {
+        id: second
+        objectName: "second"
+        x: 160; y: 200; width: 60; height: 40
+        HoverHandler { id: secondHover }
+        HoverTip { target: second; text: page.secondText; shown: secondHover.hovered }
+    }
+}
+)";
+
 // The strongest colour in a square around a point of the window picture.
 QColor strongest(const QImage& image, QPoint at)
 {
@@ -139,6 +164,61 @@ private Q_SLOTS:
         QTest::mouseMove(f.window.get(), QPoint(300, 30));
         QTRY_VERIFY(!highlight->property("hovering").toBool());
         QVERIFY(!layer->isVisible());
+    }
+
+    // One popup for every tip, made only once a pointer rests; it follows the pointer from one
+    // control to the next, straight across or through empty space.
+    void hoverTipsShareOnePopup_data()
+    {
+        QTest::addColumn<bool>("straightAcross");
+        QTest::newRow("through empty space") << false;
+        QTest::newRow("straight across") << true;
+    }
+    void hoverTipsShareOnePopup()
+    {
+        QFETCH(bool, straightAcross);
+        KitFixture f;
+        QVERIFY(f.load(kTips, 420));
+        auto* host = f.root->property("host").value<QObject*>();
+        QVERIFY(host);
+        QQuickItem* first = f.find(QStringLiteral("first"));
+        QQuickItem* second = f.find(QStringLiteral("second"));
+        QVERIFY(first && second);
+        const QPoint away(300, 600);
+        auto centre = [](QQuickItem* item) {
+            return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        };
+        auto popup = [host] { return host->property("popup").value<QObject*>(); };
+        auto tipShown = [&](QQuickItem* over, const QString& text) {
+            QObject* tip = popup();
+            return tip && tip->property("visible").toBool()
+                && tip->property("parent").value<QQuickItem*>() == over
+                && tip->property("text").toString() == text;
+        };
+        QTest::mouseMove(f.window.get(), away);
+
+        QElapsedTimer rested;
+        rested.start();
+        QTest::mouseMove(f.window.get(), centre(first));
+        QVERIFY(!popup() || !popup()->property("visible").toBool());
+        QTRY_VERIFY(tipShown(first, QStringLiteral("Refresh")));
+        QVERIFY(rested.elapsed() >= 450);
+        QObject* made = popup();
+        // Centred above its control, as the attached tooltip sits.
+        QVERIFY(made->property("y").toReal() + made->property("height").toReal() < 0);
+
+        if (!straightAcross) {
+            QTest::mouseMove(f.window.get(), away);
+            QTRY_VERIFY(!made->property("visible").toBool());
+        }
+        QTest::mouseMove(f.window.get(), centre(second));
+        QTRY_VERIFY(tipShown(second, QStringLiteral("Search")));
+        QCOMPARE(popup(), made);
+        f.root->setProperty("secondText", QStringLiteral("Close"));
+        QCOMPARE(made->property("text").toString(), QStringLiteral("Close"));
+
+        QTest::mouseMove(f.window.get(), away);
+        QTRY_VERIFY(!made->property("visible").toBool());
     }
 
     void greenButtonPresses_data()

@@ -1,0 +1,56 @@
+pragma Singleton
+
+import QtQuick
+
+// The one tooltip popup every HoverTip shares, made the first time a pointer has rested on a
+// control and reused after, so a screen nobody hovers never loads the controls style.
+QtObject {
+    id: host
+
+    // The tip waiting out its delay or shown now.
+    property HoverTip current: null
+    property var popup: null
+    readonly property Timer delay: Timer {
+        interval: 500
+        onTriggered: host.show()
+    }
+
+    function request(tip: HoverTip) {
+        host.current = tip
+        // Moving straight from one control to the next keeps the tip up, as ToolTip does.
+        if (host.popup && host.popup.visible) {
+            host.show()
+        } else {
+            host.delay.restart()
+        }
+    }
+
+    function release(tip: HoverTip) {
+        if (host.current !== tip) {
+            return
+        }
+        host.current = null
+        host.delay.stop()
+        if (host.popup) {
+            host.popup.close()
+        }
+    }
+
+    function retext(tip: HoverTip) {
+        if (host.current === tip && host.popup) {
+            host.popup.text = tip.text
+        }
+    }
+
+    function show() {
+        if (!host.current) {
+            return
+        }
+        if (!host.popup) {
+            host.popup = Qt.createComponent("HoverTipPopup.qml").createObject(host)
+        }
+        host.popup.parent = host.current.target
+        host.popup.text = host.current.text
+        host.popup.open()
+    }
+}
