@@ -1,16 +1,40 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Vantorell.Router
 
-// The desktop styles (Fusion, Windows) have no stack view of their own and use Basic's; naming
-// Basic keeps the desktop style's plugin from loading with the first screen.
 // Shows a router's page stack: every push, pop, replace and reset of the router is
 // mirrored here, so the visible pages are always the router's pages. Each page is given
 // its args and the controller and models its route builds in C++; the page owns them.
-StackView {
+T.StackView {
     id: view
 
     required property Router router
+
+    // The Basic style's slides, written out: the stack view then needs no controls style, and
+    // the first screen loads neither its plugin nor its types.
+    popEnter: Transition {
+        XAnimator { from: (view.mirrored ? -1 : 1) * -view.width; to: 0; duration: 400; easing.type: Easing.OutCubic }
+    }
+
+    popExit: Transition {
+        XAnimator { from: 0; to: (view.mirrored ? -1 : 1) * view.width; duration: 400; easing.type: Easing.OutCubic }
+    }
+
+    pushEnter: Transition {
+        XAnimator { from: (view.mirrored ? -1 : 1) * view.width; to: 0; duration: 400; easing.type: Easing.OutCubic }
+    }
+
+    pushExit: Transition {
+        XAnimator { from: 0; to: (view.mirrored ? -1 : 1) * -view.width; duration: 400; easing.type: Easing.OutCubic }
+    }
+
+    replaceEnter: Transition {
+        XAnimator { from: (view.mirrored ? -1 : 1) * view.width; to: 0; duration: 400; easing.type: Easing.OutCubic }
+    }
+
+    replaceExit: Transition {
+        XAnimator { from: 0; to: (view.mirrored ? -1 : 1) * -view.width; duration: 400; easing.type: Easing.OutCubic }
+    }
 
     // The page at `row` of the router's stack, ready for the view: [url, properties].
     function prepared(row) {
@@ -24,10 +48,10 @@ StackView {
 
     // Builds the stack afresh from the router (at start, and if the two ever disagree).
     function rebuild() {
-        view.clear(StackView.Immediate)
+        view.clear(T.StackView.Immediate)
         for (let row = 0; row < view.router.depth; ++row) {
             const [page, properties] = view.prepared(row)
-            view.adopt(view.push(page, properties, StackView.Immediate), properties)
+            view.adopt(view.push(page, properties, T.StackView.Immediate), properties)
         }
     }
 
