@@ -11,7 +11,7 @@ QtObject {
     property bool shown: false
 
     onShownChanged: shown ? HoverTipHost.request(tip) : HoverTipHost.release(tip)
-    onTextChanged: HoverTipHost.retext(tip)
+    onTextChanged: if (shown) HoverTipHost.retext(tip)
     Component.onCompleted: if (shown) HoverTipHost.request(tip)
-    Component.onDestruction: HoverTipHost.release(tip)
+    Component.onDestruction: if (shown) HoverTipHost.release(tip)
 }
