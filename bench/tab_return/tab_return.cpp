@@ -33,6 +33,7 @@
 
 #include "loopback_backend.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -46,6 +47,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -178,6 +180,13 @@ Conversation conversationAt(int i)
 // folder.
 QString writeMessages()
 {
+    // The senders' picture, from the server (a picture that never loads would land in a run).
+    QFile picture(QStringLiteral(":/vantorell-backend/music/cover-1.jpg"));
+    if (!picture.open(QIODevice::ReadOnly)) {
+        std::abort();
+    }
+    g_env->backend.serveFile(QStringLiteral("/bench/avatar.jpg"), picture.readAll(), "image/jpeg");
+    const QString avatar = g_env->backend.apiBase() + QStringLiteral("/bench/avatar.jpg");
     sqlite3* db = openRaw(makeSchema(g_env->dir.path()));
     {
         RawInserter inserter(db);
@@ -186,7 +195,10 @@ QString writeMessages()
         for (int i = 0; i < kPerChat; ++i) {
             for (int chat = 0; chat < kChats; ++chat) {
                 ++serial;
-                inserter.insert(sample(chat, serial, kT0 - 10'000'000 + serial * 10).toCompanion());
+                DbMessagesCompanion row
+                    = sample(chat, serial, kT0 - 10'000'000 + serial * 10).toCompanion();
+                row.fromUserAvatar = avatar;
+                inserter.insert(row);
             }
         }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
@@ -249,6 +261,19 @@ QString rowInView(QQuickItem* list)
     QMetaObject::invokeMethod(
         list, "itemAt", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(qreal, 10), Q_ARG(qreal, y));
     return row ? row->property("key").toString() : QString();
+}
+
+// Every picture under `item` with an address has loaded (or failed).
+bool picturesDone(QQuickItem* item)
+{
+    if (item->inherits("QQuickImage") && !item->property("source").toUrl().isEmpty()) {
+        const int status = item->property("status").toInt();
+        if (status != 1 && status != 3) { // Image.Ready, Image.Error
+            return false;
+        }
+    }
+    const QList<QQuickItem*> children = item->childItems();
+    return std::all_of(children.begin(), children.end(), picturesDone);
 }
 
 // The list as the user left it: on screen, at the kept position, its rows laid out there.
@@ -365,6 +390,7 @@ void setUp()
         return messages && messages->property("count").toInt() > 0;
     });
     g_env->chat = findNamed(g_env->root, QStringLiteral("framedChat"));
+    settle(*g_env->window, [] { return picturesDone(g_env->root); });
     // The contacts tab's body is built on its first visit: once, before the runs.
     g_env->home->chooseRailTab(1, false);
     settle(*g_env->window, contactsShown);
