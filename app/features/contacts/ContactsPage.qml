@@ -54,8 +54,11 @@ Rectangle {
 
         objectName: "contactList"
         anchors.fill: parent
-        // The letter bar stands beside the rows, never over them.
-        anchors.rightMargin: indexBar.visible ? indexBar.width + indexBar.anchors.rightMargin : 0
+        // The letter bar stands beside the rows, never over them. Asked of the letters, not of
+        // the bar's visibility, which also goes while the tab is hidden: every row would be
+        // laid out again on each tab change.
+        anchors.rightMargin: page.controller.letters.length > 0
+                             ? indexBar.width + indexBar.anchors.rightMargin : 0
         // Rows are sized in layout units: until the page knows its unit every row would be
         // zero high and the list would build all of them at once.
         model: page.u > 0 ? page.controller.model : null

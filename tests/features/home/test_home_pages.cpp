@@ -434,8 +434,13 @@ private Q_SLOTS:
         home->chooseRailTab(1, false);
         QPointer<QQuickItem> contacts;
         QTRY_VERIFY((contacts = w.find(u"contactList"_qs)));
+        QTRY_VERIFY(w.find(u"contactIndexBar"_qs));
+        const qreal contactsWidth = contacts->width();
         home->chooseRailTab(0, false);
         QVERIFY(contacts && !contacts->isVisible());
+        // Hidden, the list keeps its width beside the letter bar: its rows are not laid out
+        // again for a tab change.
+        QCOMPARE(contacts->width(), contactsWidth);
         home->chooseRailTab(1, false);
         QCOMPARE(w.find(u"contactList"_qs), contacts.data());
         QCOMPARE(m_demo.loopback().requestsTo(kList).size(), 1);
