@@ -199,33 +199,28 @@ QImage personPicture(QSize pixels, const QColor& color)
 }
 
 // What a row draws itself: under the message's place, the avatar's backdrop and its
-// placeholder, clipped to the avatar; under the content's, the tail's square turned in its
-// clipped box. Every place is a transform of its own, as the items' were, so each part
-// lands on the same pixels.
+// placeholder; the tail's square turned in its clipped box beside the bubble. Each part
+// keeps a transform of its own, as the items' had, so it lands on the same pixels; but a
+// clip that cuts nothing and places that only pass a position on are left out: nodes are a
+// frame's dearest part to draw, and to take down when the page closes.
 class RowNode : public QSGTransformNode {
 public:
     explicit RowNode(QQuickItem* row)
     {
         avatarAt = new QSGTransformNode;
-        avatarClip = clipNode();
         backdrop = rectangleNode(row);
         personAt = new QSGTransformNode;
-        contentAt = new QSGTransformNode;
         appendChildNode(avatarAt);
-        avatarAt->appendChildNode(avatarClip);
-        avatarClip->appendChildNode(backdrop);
-        avatarClip->appendChildNode(personAt);
-        appendChildNode(contentAt);
+        avatarAt->appendChildNode(backdrop);
+        avatarAt->appendChildNode(personAt);
     }
 
     QSGTransformNode* avatarAt;
-    QSGClipNode* avatarClip;
     QSGInternalRectangleNode* backdrop;
     QSGTransformNode* personAt;
     QSGImageNode* person = nullptr;
     QSize personPixels;
     QColor personColor;
-    QSGTransformNode* contentAt;
     QSGTransformNode* tailAt = nullptr;
     QSGClipNode* tailClip = nullptr;
     QSGTransformNode* squareAt = nullptr;
@@ -570,9 +565,9 @@ QSGNode* MessageRowItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData* /*da
     const Drawn& d = m_drawn;
     place(node, placeAt(d.message));
 
-    // The avatar's backdrop (a Rectangle's: antialiased when rounded) and placeholder.
+    // The avatar's backdrop (a Rectangle's: antialiased when rounded) and placeholder; the
+    // placeholder sits inside the backdrop, which fills the avatar's box: no clip needed.
     place(node->avatarAt, placeAt(d.avatar.topLeft()));
-    clipTo(node->avatarClip, d.avatar.size());
     fill(node->backdrop, d.avatar.size(), d.avatarColor, d.avatarRadius, d.avatarRadius != 0.);
     const qreal ratio = window()->effectiveDevicePixelRatio();
     const QSize pixels(qCeil(d.personBox.width() * ratio), qCeil(d.personBox.height() * ratio));
@@ -596,8 +591,9 @@ QSGNode* MessageRowItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData* /*da
     }
     place(node->personAt, placeAt(d.personBox.topLeft()));
 
-    // The tail: its box clips the square, turned about its middle as an item turns.
-    place(node->contentAt, placeAt(d.content));
+    // The tail: its box clips the square, turned about its middle as an item turns. The
+    // box takes the content's place along with its own, as the window multiplies the
+    // transforms of nested nodes.
     if (!d.tail) {
         delete node->tailAt;
         node->tailAt = nullptr;
@@ -608,12 +604,12 @@ QSGNode* MessageRowItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData* /*da
         node->tailClip = clipNode();
         node->squareAt = new QSGTransformNode;
         node->square = rectangleNode(this);
-        node->contentAt->appendChildNode(node->tailAt);
+        node->appendChildNode(node->tailAt);
         node->tailAt->appendChildNode(node->tailClip);
         node->tailClip->appendChildNode(node->squareAt);
         node->squareAt->appendChildNode(node->square);
     }
-    place(node->tailAt, placeAt(d.tailBox.topLeft()));
+    place(node->tailAt, placeAt(d.content) * placeAt(d.tailBox.topLeft()));
     clipTo(node->tailClip, d.tailBox.size());
     QMatrix4x4 turned = placeAt(d.squareAt);
     const qreal middle = d.square / 2;
