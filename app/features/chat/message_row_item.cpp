@@ -14,7 +14,10 @@
 #include <QSGImageNode>
 #include <QSGTransformNode>
 #include <QtMath>
+#include <private/qquickimagebase_p.h>
 #include <private/qquickitem_p.h>
+#include <private/qquickrectangle_p.h>
+#include <private/qquicktext_p.h>
 #include <private/qsgadaptationlayer_p.h>
 #include <private/qsgcontext_p.h>
 
@@ -67,12 +70,6 @@ const MessagePalette& paletteOf(QQmlEngine* engine)
     return palette;
 }
 
-// Text.PlainText and Text.RichText.
-constexpr int kPlainText = 0;
-constexpr int kRichText = 1;
-// Text.AlignRight.
-constexpr int kAlignRight = Qt::AlignRight;
-
 const QString kParts = QStringLiteral("qrc:/qt/qml/Vantorell/Chat/");
 
 // Sets a property only when it changes: a part's own bindings follow it.
@@ -120,11 +117,6 @@ QString kindFileOf(const QString& form)
         return QStringLiteral("NewsCardBubble.qml");
     }
     return QStringLiteral("UnsupportedBubble.qml");
-}
-
-qreal realOf(const QQuickItem* item, const char* name)
-{
-    return item->property(name).toReal();
 }
 
 // An item's place as the window turns it into its node's matrix.
@@ -287,6 +279,7 @@ void MessageRowItem::setRow(const QVariant& row)
     if (newKey) {
         followReedit();
     }
+    fillTexts();
     Q_EMIT rowChanged();
 }
 
@@ -328,6 +321,7 @@ void MessageRowItem::setHub(MessageRowHub* hub)
         }
         followHub();
         followReedit();
+        fillTexts();
     }
     Q_EMIT hubChanged();
 }
@@ -442,10 +436,7 @@ QString MessageRowItem::linkAt(QPointF scenePoint) const
     if (!m_text->contains(at)) {
         return {};
     }
-    QString link;
-    QMetaObject::invokeMethod(
-        m_text, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, at.x()), Q_ARG(qreal, at.y()));
-    return link;
+    return m_text->linkAt(at.x(), at.y());
 }
 
 void MessageRowItem::relayout()
@@ -466,7 +457,7 @@ void MessageRowItem::findParts()
     }
     for (QQuickItem* child : m_message->childItems()) {
         if (child->objectName() == u"avatar") {
-            m_picture = child;
+            m_picture = qobject_cast<QQuickImageBase*>(child);
         } else if (child->objectName() == u"content") {
             m_content = child;
         }
@@ -477,12 +468,12 @@ void MessageRowItem::findParts()
     for (QQuickItem* child : m_content->childItems()) {
         const QString& name = child->objectName();
         if (name == u"senderLine") {
-            m_senderLine = child;
+            m_senderLine = qobject_cast<QQuickText*>(child);
         } else if (name == u"senderTime") {
-            m_senderTime = child;
+            m_senderTime = qobject_cast<QQuickText*>(child);
         } else if (name == u"bubble") {
-            m_bubble = child;
-            m_text = child->childItems().value(0);
+            m_bubble = qobject_cast<QQuickRectangle*>(child);
+            m_text = qobject_cast<QQuickText*>(child->childItems().value(0));
         }
     }
 }
@@ -500,11 +491,32 @@ void MessageRowItem::applyFonts()
     rowparts::setPixelSize(m_senderTime, palette.fontCaption * m_unit);
     rowparts::setPixelSize(m_text, palette.fontSubhead * m_unit);
     if (m_fontUnit < 0) {
-        m_senderLine->setProperty("color", palette.textTertiary);
-        m_senderTime->setProperty("color", palette.textPlaceholder);
-        m_text->setProperty("color", palette.text);
+        m_senderLine->setColor(palette.textTertiary);
+        m_senderTime->setColor(palette.textPlaceholder);
+        m_text->setColor(palette.text);
     }
     m_fontUnit = m_unit;
+}
+
+// A list's row is given its message and the page's values before its texts complete. A text
+// completed empty is laid out for nothing and again once filled; given its text now, it is
+// laid out once, as it completes, and the layout's own setting of it changes nothing.
+void MessageRowItem::fillTexts()
+{
+    if (isComponentComplete() || !m_row.isValid() || !m_hub) {
+        return;
+    }
+    findParts();
+    if (m_text == nullptr) {
+        return;
+    }
+    m_senderLine->setText(m_mine ? QString() : m_senderName + QStringLiteral("  "));
+    m_senderTime->setText(m_mine ? QString() : m_time);
+    if (m_form == u"text") {
+        m_text->setTextFormat(m_links ? QQuickText::RichText : QQuickText::PlainText);
+        m_text->setWidth(maxBubble() - 36 * m_unit);
+        m_text->setText(m_body);
+    }
 }
 
 void MessageRowItem::componentComplete()
@@ -514,9 +526,9 @@ void MessageRowItem::componentComplete()
     Q_ASSERT(
         m_message && m_content && m_picture && m_senderLine && m_senderTime && m_bubble && m_text);
     applyFonts();
-    connect(m_picture, SIGNAL(statusChanged(QQuickImageBase::Status)), this,
-        SLOT(pictureStatusChanged()));
-    connect(m_text, SIGNAL(linkActivated(QString)), this, SIGNAL(linkActivated(QString)));
+    connect(
+        m_picture, &QQuickImageBase::statusChanged, this, &MessageRowItem::pictureStatusChanged);
+    connect(m_text, &QQuickText::linkActivated, this, &MessageRowItem::linkActivated);
     // Laid out now: the list reads the row's height as soon as it is made.
     layout();
 }
@@ -532,7 +544,7 @@ void MessageRowItem::geometryChange(const QRectF& newGeometry, const QRectF& old
 void MessageRowItem::pictureStatusChanged()
 {
     // The picture shows over the placeholder once there; until then it draws nothing.
-    const bool person = m_picture->property("status").toInt() != rowparts::kImageReady;
+    const bool person = m_picture->status() != QQuickImageBase::Ready;
     if (m_drawn.person != person) {
         m_drawn.person = person;
         update();
@@ -713,7 +725,7 @@ void MessageRowItem::layout()
         showPart(m_quotePart, "RowQuote.qml", false);
         showPart(m_mark, "RowStatusMark.qml", false);
         showPart(m_dot, "RowPresenceDot.qml", false);
-        m_text->setProperty("text", QString());
+        m_text->setText(QString());
         m_message->setHeight(0);
         if (m_drawn.shown) {
             m_drawn.shown = false;
@@ -733,7 +745,7 @@ void MessageRowItem::layout()
     if (!m_pictureSet || m_pictureAddress != m_avatar) {
         m_pictureAddress = m_avatar;
         m_pictureSet = true;
-        m_picture->setProperty("source", QUrl(NetImage::source(m_avatar)));
+        m_picture->setSource(QUrl(NetImage::source(m_avatar)));
     }
     pictureStatusChanged();
     const qreal person = edge * 0.6;
@@ -753,16 +765,16 @@ void MessageRowItem::layout()
     // than its room: a Text asked for its natural width while given one lays out twice from
     // then on.
     if (m_senderCut) {
-        m_senderLine->setProperty("text", QString());
+        m_senderLine->setText(QString());
         m_senderLine->resetWidth();
         m_senderCut = false;
     }
-    m_senderLine->setProperty("text", m_mine ? QString() : m_senderName + QStringLiteral("  "));
+    m_senderLine->setText(m_mine ? QString() : m_senderName + QStringLiteral("  "));
     if (m_senderLine->width() > widest * 0.7) {
         m_senderLine->setWidth(widest * 0.7);
         m_senderCut = true;
     }
-    m_senderTime->setProperty("text", m_mine ? QString() : m_time);
+    m_senderTime->setText(m_mine ? QString() : m_time);
     if (!m_mine) {
         // The time has no width of its own set: its width is its natural one, and asking
         // for that by name would lay it out again.
@@ -785,21 +797,21 @@ void MessageRowItem::layout()
     qreal bubbleHeight = 0;
     if (isText) {
         const qreal textWidest = widest - 36 * u;
-        m_text->setProperty("textFormat", m_links ? kRichText : kPlainText);
+        m_text->setTextFormat(m_links ? QQuickText::RichText : QQuickText::PlainText);
         m_text->setWidth(textWidest);
-        m_text->setProperty("text", m_body);
+        m_text->setText(m_body);
         if (m_links) {
             // Markup takes its natural width, which a text of a set width measures apart
             // from its wrapped lines.
             m_text->setWidth(std::min(m_text->implicitWidth(), textWidest));
         }
-        const qreal lineWidth = realOf(m_text, "contentWidth");
-        const bool right = m_text->property("effectiveHorizontalAlignment").toInt() == kAlignRight;
+        const qreal lineWidth = m_text->contentWidth();
+        const bool right = m_text->effectiveHAlign() == QQuickText::AlignRight;
         m_text->setPosition(QPointF(18 * u - (right ? m_text->width() - lineWidth : 0), 10 * u));
         bubbleWidth = std::min(widest, (m_links ? m_text->width() : lineWidth) + 36 * u);
         bubbleHeight = m_text->height() + 20 * u;
     } else {
-        m_text->setProperty("text", QString());
+        m_text->setText(QString());
         bubbleWidth = kind != nullptr ? kind->width() : 0;
         bubbleHeight = kind != nullptr ? kind->height() : 0;
     }
@@ -817,9 +829,9 @@ void MessageRowItem::layout()
     const qreal bubbleY = !m_mine ? headerHeight + 6 * u : 0;
     m_bubble->setPosition(QPointF(bubbleX, bubbleY));
     m_bubble->setSize(QSizeF(bubbleWidth, bubbleHeight));
-    m_bubble->setProperty("radius", palette.radiusSmall * u);
+    m_bubble->setRadius(palette.radiusSmall * u);
     const QColor bubbleColor = m_mine ? palette.bubbleMine : palette.bubbleTheirs;
-    m_bubble->setProperty("color", isText ? bubbleColor : QColor(Qt::transparent));
+    m_bubble->setColor(isText ? bubbleColor : QColor(Qt::transparent));
 
     // Half of a turned square beside the bubble, on the sender's side.
     m_drawn.tail = tail;

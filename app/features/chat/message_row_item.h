@@ -8,6 +8,10 @@
 
 Q_MOC_INCLUDE("features/chat/chat_message_actions.h")
 
+class QQuickImageBase;
+class QQuickRectangle;
+class QQuickText;
+
 namespace vt {
 
 class ChatMessageActions;
@@ -222,6 +226,8 @@ private Q_SLOTS:
 private:
     void findParts();
     void applyFonts();
+    // The texts given what the layout gives them, while they are still being made.
+    void fillTexts();
     void layout();
     // The part of `file` in `slot` when shown (made in `parentItem`, else the row, on first
     // use), else hidden; a made part's size changes lay the row out again.
@@ -266,11 +272,11 @@ private:
     // Declared in the row's file.
     QQuickItem* m_message = nullptr;
     QQuickItem* m_content = nullptr;
-    QQuickItem* m_picture = nullptr;
-    QQuickItem* m_senderLine = nullptr;
-    QQuickItem* m_senderTime = nullptr;
-    QQuickItem* m_bubble = nullptr;
-    QQuickItem* m_text = nullptr;
+    QQuickImageBase* m_picture = nullptr;
+    QQuickText* m_senderLine = nullptr;
+    QQuickText* m_senderTime = nullptr;
+    QQuickRectangle* m_bubble = nullptr;
+    QQuickText* m_text = nullptr;
     // What the frame draws, as the layout left it: places are those of the items the parts
     // sit in (the message, the avatar, the content, the tail's box), each in its parent's.
     struct Drawn {
