@@ -8,12 +8,14 @@
 
 #include <QColor>
 #include <QMetaMethod>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGClipNode>
 #include <QSGImageNode>
 #include <QSGTransformNode>
 #include <QtMath>
+#include <private/qquickimage_p.h>
 #include <private/qquickimagebase_p.h>
 #include <private/qquickitem_p.h>
 #include <private/qquickrectangle_p.h>
@@ -446,43 +448,63 @@ void MessageRowItem::relayout()
     }
 }
 
-void MessageRowItem::findParts()
+void MessageRowItem::classBegin()
 {
-    if (m_text != nullptr) {
+    QQuickItem::classBegin();
+    makeParts();
+}
+
+// The parts every row shows, made here rather than declared in the row's file: rows are
+// many, and a part made by the QML engine costs several times one made directly. Each is
+// begun as the engine begins what it makes, so its texts are laid out once, as it
+// completes with the row.
+void MessageRowItem::makeParts()
+{
+    if (m_message != nullptr) {
         return;
     }
-    m_message = childItems().value(0);
-    if (m_message == nullptr) {
-        return;
-    }
-    for (QQuickItem* child : m_message->childItems()) {
-        if (child->objectName() == u"avatar") {
-            m_picture = qobject_cast<QQuickImageBase*>(child);
-        } else if (child->objectName() == u"content") {
-            m_content = child;
+    const bool begun = !isComponentComplete();
+    const auto made = [this, begun](auto* part, const char* name) {
+        part->setObjectName(QString::fromLatin1(name));
+        if (begun) {
+            static_cast<QQmlParserStatus*>(part)->classBegin();
+            m_begunParts.append(part);
         }
-    }
-    if (m_content == nullptr) {
-        return;
-    }
-    for (QQuickItem* child : m_content->childItems()) {
-        const QString& name = child->objectName();
-        if (name == u"senderLine") {
-            m_senderLine = qobject_cast<QQuickText*>(child);
-        } else if (name == u"senderTime") {
-            m_senderTime = qobject_cast<QQuickText*>(child);
-        } else if (name == u"bubble") {
-            m_bubble = qobject_cast<QQuickRectangle*>(child);
-            m_text = qobject_cast<QQuickText*>(child->childItems().value(0));
-        }
-    }
+        return part;
+    };
+    m_message = made(new QQuickItem(this), "message");
+
+    // The sender's picture, over the backdrop the frame draws. Through the shared cache: one
+    // download per address, never one per row. Cropped to its box by its fill mode.
+    auto* picture = made(new QQuickImage(m_message), "avatar");
+    picture->setAsynchronous(true);
+    picture->setFillMode(QQuickImage::PreserveAspectCrop);
+    picture->setSourceSize(QSize(96, 96));
+    m_picture = picture;
+
+    // The sender's header over the bubble, the bubble, and (joining them) the role tag and
+    // the quote under a reply.
+    m_content = made(new QQuickItem(m_message), "content");
+    m_senderLine = made(new QQuickText(m_content), "senderLine");
+    m_senderLine->setTextFormat(QQuickText::PlainText);
+    m_senderLine->setElideMode(QQuickText::ElideRight);
+    m_senderTime = made(new QQuickText(m_content), "senderTime");
+    m_senderTime->setTextFormat(QQuickText::PlainText);
+
+    // A text bubble is drawn here; a media or card kind's bubble is made inside it and the
+    // box takes its size, painting nothing of its own. With links, the text is markup built
+    // from escaped pieces by the model.
+    m_bubble = made(new QQuickRectangle(m_content), "bubble");
+    m_text = made(new QQuickText(m_bubble), "bubbleText");
+    m_text->setWrapMode(QQuickText::Wrap);
+    m_text->setLineHeight(1.3);
 }
 
 // Set as soon as the unit is known: while the row is being made this comes before its texts
 // complete, so setting a font costs them no layout.
 void MessageRowItem::applyFonts()
 {
-    findParts();
+    makeParts();
     if (m_text == nullptr || qmlEngine(this) == nullptr || qFuzzyCompare(m_fontUnit, m_unit)) {
         return;
     }
@@ -506,10 +528,7 @@ void MessageRowItem::fillTexts()
     if (isComponentComplete() || !m_row.isValid() || !m_hub) {
         return;
     }
-    findParts();
-    if (m_text == nullptr) {
-        return;
-    }
+    makeParts();
     m_senderLine->setText(m_mine ? QString() : m_senderName + QStringLiteral("  "));
     m_senderTime->setText(m_mine ? QString() : m_time);
     if (m_form == u"text") {
@@ -522,10 +541,23 @@ void MessageRowItem::fillTexts()
 void MessageRowItem::componentComplete()
 {
     QQuickItem::componentComplete();
-    findParts();
-    Q_ASSERT(
-        m_message && m_content && m_picture && m_senderLine && m_senderTime && m_bubble && m_text);
+    makeParts();
+    // The parts in their own context, as the row's file would have made them: the picture
+    // reads the engine's image providers through it.
+    if (QQmlContext* context = qmlContext(this)) {
+        for (QObject* part : { static_cast<QObject*>(m_message), static_cast<QObject*>(m_picture),
+                 static_cast<QObject*>(m_content), static_cast<QObject*>(m_senderLine),
+                 static_cast<QObject*>(m_senderTime), static_cast<QObject*>(m_bubble),
+                 static_cast<QObject*>(m_text) }) {
+            QQmlEngine::setContextForObject(part, context);
+        }
+    }
     applyFonts();
+    // Completed as the engine completes what it makes: the last made first.
+    for (auto it = m_begunParts.crbegin(); it != m_begunParts.crend(); ++it) {
+        static_cast<QQmlParserStatus*>(*it)->componentComplete();
+    }
+    m_begunParts.clear();
     connect(
         m_picture, &QQuickImageBase::statusChanged, this, &MessageRowItem::pictureStatusChanged);
     connect(m_text, &QQuickText::linkActivated, this, &MessageRowItem::linkActivated);
