@@ -138,7 +138,8 @@ Result run(QQmlEngine& engine, QQuickWindow& window, MessageListModel& model)
                       " objectName: \"messageList\"; model: messages\n"
                       " verticalLayoutDirection: ListView.BottomToTop; reuseItems: true\n"
                       " cacheBuffer: 600; width: 420; height: 800\n"
-                      " delegate: MessageBubble { width: ListView.view.width; unit: 420 / 750 } }",
+                      " delegate: MessageBubble { required row\n"
+                      "  width: ListView.view.width; unit: 420 / 750 } }",
         QUrl(QStringLiteral("qrc:/bench/ChatScroll.qml")));
     auto* list = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
         { { QStringLiteral("messages"), QVariant::fromValue(&model) } }));

@@ -59,6 +59,13 @@ int MessageListModel::rowCount(const QModelIndex& parent) const
 
 QHash<int, QByteArray> MessageListModel::roleNames() const
 {
+    // Only the row as one value is named: a list making a row walks every named role for
+    // the row's required properties, and the chat page's rows take the one value.
+    return { { RowRole, "row" } };
+}
+
+QHash<int, QByteArray> MessageListModel::eachRoleNames()
+{
     return {
         { KeyRole, "key" },
         { FormRole, "form" },
@@ -78,7 +85,6 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         { RoleTagRole, "roleTag" },
         { ServerIdRole, "serverId" },
         { PayloadRole, "payload" },
-        { RowRole, "row" },
     };
 }
 

@@ -45,6 +45,8 @@ class MessageListModel : public QAbstractListModel {
     QML_UNCREATABLE("owned by the chat controller")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
+    // QML sees only the row as one value ("row"); the rest are read by number, or by name
+    // through a model that shows them one by one (eachRoleNames).
     enum Role {
         KeyRole = Qt::UserRole + 1, // local row id: stable while the row lives
         // "system" (recalled or event line), "text", or the bubble of the kind: "image",
@@ -77,6 +79,8 @@ public:
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+    // The names of every role but the row, for rows that take the roles one by one.
+    [[nodiscard]] static QHash<int, QByteArray> eachRoleNames();
     [[nodiscard]] int count() const { return int(m_rows.size()); }
 
     // The signed-in user, for the own-message side and marks.

@@ -8,13 +8,18 @@
 
 #include <QColor>
 #include <QMetaMethod>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGClipNode>
 #include <QSGImageNode>
 #include <QSGTransformNode>
 #include <QtMath>
+#include <private/qquickimage_p.h>
+#include <private/qquickimagebase_p.h>
 #include <private/qquickitem_p.h>
+#include <private/qquickrectangle_p.h>
+#include <private/qquicktext_p.h>
 #include <private/qsgadaptationlayer_p.h>
 #include <private/qsgcontext_p.h>
 
@@ -67,12 +72,6 @@ const MessagePalette& paletteOf(QQmlEngine* engine)
     return palette;
 }
 
-// Text.PlainText and Text.RichText.
-constexpr int kPlainText = 0;
-constexpr int kRichText = 1;
-// Text.AlignRight.
-constexpr int kAlignRight = Qt::AlignRight;
-
 const QString kParts = QStringLiteral("qrc:/qt/qml/Vantorell/Chat/");
 
 // Sets a property only when it changes: a part's own bindings follow it.
@@ -120,11 +119,6 @@ QString kindFileOf(const QString& form)
         return QStringLiteral("NewsCardBubble.qml");
     }
     return QStringLiteral("UnsupportedBubble.qml");
-}
-
-qreal realOf(const QQuickItem* item, const char* name)
-{
-    return item->property(name).toReal();
 }
 
 // An item's place as the window turns it into its node's matrix.
@@ -199,33 +193,28 @@ QImage personPicture(QSize pixels, const QColor& color)
 }
 
 // What a row draws itself: under the message's place, the avatar's backdrop and its
-// placeholder, clipped to the avatar; under the content's, the tail's square turned in its
-// clipped box. Every place is a transform of its own, as the items' were, so each part
-// lands on the same pixels.
+// placeholder; the tail's square turned in its clipped box beside the bubble. Each part
+// keeps a transform of its own, as the items' had, so it lands on the same pixels; but a
+// clip that cuts nothing and places that only pass a position on are left out: nodes are a
+// frame's dearest part to draw, and to take down when the page closes.
 class RowNode : public QSGTransformNode {
 public:
     explicit RowNode(QQuickItem* row)
     {
         avatarAt = new QSGTransformNode;
-        avatarClip = clipNode();
         backdrop = rectangleNode(row);
         personAt = new QSGTransformNode;
-        contentAt = new QSGTransformNode;
         appendChildNode(avatarAt);
-        avatarAt->appendChildNode(avatarClip);
-        avatarClip->appendChildNode(backdrop);
-        avatarClip->appendChildNode(personAt);
-        appendChildNode(contentAt);
+        avatarAt->appendChildNode(backdrop);
+        avatarAt->appendChildNode(personAt);
     }
 
     QSGTransformNode* avatarAt;
-    QSGClipNode* avatarClip;
     QSGInternalRectangleNode* backdrop;
     QSGTransformNode* personAt;
     QSGImageNode* person = nullptr;
     QSize personPixels;
     QColor personColor;
-    QSGTransformNode* contentAt;
     QSGTransformNode* tailAt = nullptr;
     QSGClipNode* tailClip = nullptr;
     QSGTransformNode* squareAt = nullptr;
@@ -292,6 +281,7 @@ void MessageRowItem::setRow(const QVariant& row)
     if (newKey) {
         followReedit();
     }
+    fillTexts();
     Q_EMIT rowChanged();
 }
 
@@ -333,6 +323,7 @@ void MessageRowItem::setHub(MessageRowHub* hub)
         }
         followHub();
         followReedit();
+        fillTexts();
     }
     Q_EMIT hubChanged();
 }
@@ -447,10 +438,7 @@ QString MessageRowItem::linkAt(QPointF scenePoint) const
     if (!m_text->contains(at)) {
         return {};
     }
-    QString link;
-    QMetaObject::invokeMethod(
-        m_text, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, at.x()), Q_ARG(qreal, at.y()));
-    return link;
+    return m_text->linkAt(at.x(), at.y());
 }
 
 void MessageRowItem::relayout()
@@ -460,43 +448,63 @@ void MessageRowItem::relayout()
     }
 }
 
-void MessageRowItem::findParts()
+void MessageRowItem::classBegin()
 {
-    if (m_text != nullptr) {
+    QQuickItem::classBegin();
+    makeParts();
+}
+
+// The parts every row shows, made here rather than declared in the row's file: rows are
+// many, and a part made by the QML engine costs several times one made directly. Each is
+// begun as the engine begins what it makes, so its texts are laid out once, as it
+// completes with the row.
+void MessageRowItem::makeParts()
+{
+    if (m_message != nullptr) {
         return;
     }
-    m_message = childItems().value(0);
-    if (m_message == nullptr) {
-        return;
-    }
-    for (QQuickItem* child : m_message->childItems()) {
-        if (child->objectName() == u"avatar") {
-            m_picture = child;
-        } else if (child->objectName() == u"content") {
-            m_content = child;
+    const bool begun = !isComponentComplete();
+    const auto made = [this, begun](auto* part, const char* name) {
+        part->setObjectName(QString::fromLatin1(name));
+        if (begun) {
+            static_cast<QQmlParserStatus*>(part)->classBegin();
+            m_begunParts.append(part);
         }
-    }
-    if (m_content == nullptr) {
-        return;
-    }
-    for (QQuickItem* child : m_content->childItems()) {
-        const QString& name = child->objectName();
-        if (name == u"senderLine") {
-            m_senderLine = child;
-        } else if (name == u"senderTime") {
-            m_senderTime = child;
-        } else if (name == u"bubble") {
-            m_bubble = child;
-            m_text = child->childItems().value(0);
-        }
-    }
+        return part;
+    };
+    m_message = made(new QQuickItem(this), "message");
+
+    // The sender's picture, over the backdrop the frame draws. Through the shared cache: one
+    // download per address, never one per row. Cropped to its box by its fill mode.
+    auto* picture = made(new QQuickImage(m_message), "avatar");
+    picture->setAsynchronous(true);
+    picture->setFillMode(QQuickImage::PreserveAspectCrop);
+    picture->setSourceSize(QSize(96, 96));
+    m_picture = picture;
+
+    // The sender's header over the bubble, the bubble, and (joining them) the role tag and
+    // the quote under a reply.
+    m_content = made(new QQuickItem(m_message), "content");
+    m_senderLine = made(new QQuickText(m_content), "senderLine");
+    m_senderLine->setTextFormat(QQuickText::PlainText);
+    m_senderLine->setElideMode(QQuickText::ElideRight);
+    m_senderTime = made(new QQuickText(m_content), "senderTime");
+    m_senderTime->setTextFormat(QQuickText::PlainText);
+
+    // A text bubble is drawn here; a media or card kind's bubble is made inside it and the
+    // box takes its size, painting nothing of its own. With links, the text is markup built
+    // from escaped pieces by the model.
+    m_bubble = made(new QQuickRectangle(m_content), "bubble");
+    m_text = made(new QQuickText(m_bubble), "bubbleText");
+    m_text->setWrapMode(QQuickText::Wrap);
+    m_text->setLineHeight(1.3);
 }
 
 // Set as soon as the unit is known: while the row is being made this comes before its texts
 // complete, so setting a font costs them no layout.
 void MessageRowItem::applyFonts()
 {
-    findParts();
+    makeParts();
     if (m_text == nullptr || qmlEngine(this) == nullptr || qFuzzyCompare(m_fontUnit, m_unit)) {
         return;
     }
@@ -505,23 +513,54 @@ void MessageRowItem::applyFonts()
     rowparts::setPixelSize(m_senderTime, palette.fontCaption * m_unit);
     rowparts::setPixelSize(m_text, palette.fontSubhead * m_unit);
     if (m_fontUnit < 0) {
-        m_senderLine->setProperty("color", palette.textTertiary);
-        m_senderTime->setProperty("color", palette.textPlaceholder);
-        m_text->setProperty("color", palette.text);
+        m_senderLine->setColor(palette.textTertiary);
+        m_senderTime->setColor(palette.textPlaceholder);
+        m_text->setColor(palette.text);
     }
     m_fontUnit = m_unit;
+}
+
+// A list's row is given its message and the page's values before its texts complete. A text
+// completed empty is laid out for nothing and again once filled; given its text now, it is
+// laid out once, as it completes, and the layout's own setting of it changes nothing.
+void MessageRowItem::fillTexts()
+{
+    if (isComponentComplete() || !m_row.isValid() || !m_hub) {
+        return;
+    }
+    makeParts();
+    m_senderLine->setText(m_mine ? QString() : m_senderName + QStringLiteral("  "));
+    m_senderTime->setText(m_mine ? QString() : m_time);
+    if (m_form == u"text") {
+        m_text->setTextFormat(m_links ? QQuickText::RichText : QQuickText::PlainText);
+        m_text->setWidth(maxBubble() - 36 * m_unit);
+        m_text->setText(m_body);
+    }
 }
 
 void MessageRowItem::componentComplete()
 {
     QQuickItem::componentComplete();
-    findParts();
-    Q_ASSERT(
-        m_message && m_content && m_picture && m_senderLine && m_senderTime && m_bubble && m_text);
+    makeParts();
+    // The parts in their own context, as the row's file would have made them: the picture
+    // reads the engine's image providers through it.
+    if (QQmlContext* context = qmlContext(this)) {
+        for (QObject* part : { static_cast<QObject*>(m_message), static_cast<QObject*>(m_picture),
+                 static_cast<QObject*>(m_content), static_cast<QObject*>(m_senderLine),
+                 static_cast<QObject*>(m_senderTime), static_cast<QObject*>(m_bubble),
+                 static_cast<QObject*>(m_text) }) {
+            QQmlEngine::setContextForObject(part, context);
+        }
+    }
     applyFonts();
-    connect(m_picture, SIGNAL(statusChanged(QQuickImageBase::Status)), this,
-        SLOT(pictureStatusChanged()));
-    connect(m_text, SIGNAL(linkActivated(QString)), this, SIGNAL(linkActivated(QString)));
+    // Completed as the engine completes what it makes: the last made first.
+    for (auto it = m_begunParts.crbegin(); it != m_begunParts.crend(); ++it) {
+        static_cast<QQmlParserStatus*>(*it)->componentComplete();
+    }
+    m_begunParts.clear();
+    connect(
+        m_picture, &QQuickImageBase::statusChanged, this, &MessageRowItem::pictureStatusChanged);
+    connect(m_text, &QQuickText::linkActivated, this, &MessageRowItem::linkActivated);
     // Laid out now: the list reads the row's height as soon as it is made.
     layout();
 }
@@ -537,7 +576,7 @@ void MessageRowItem::geometryChange(const QRectF& newGeometry, const QRectF& old
 void MessageRowItem::pictureStatusChanged()
 {
     // The picture shows over the placeholder once there; until then it draws nothing.
-    const bool person = m_picture->property("status").toInt() != rowparts::kImageReady;
+    const bool person = m_picture->status() != QQuickImageBase::Ready;
     if (m_drawn.person != person) {
         m_drawn.person = person;
         update();
@@ -570,9 +609,9 @@ QSGNode* MessageRowItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData* /*da
     const Drawn& d = m_drawn;
     place(node, placeAt(d.message));
 
-    // The avatar's backdrop (a Rectangle's: antialiased when rounded) and placeholder.
+    // The avatar's backdrop (a Rectangle's: antialiased when rounded) and placeholder; the
+    // placeholder sits inside the backdrop, which fills the avatar's box: no clip needed.
     place(node->avatarAt, placeAt(d.avatar.topLeft()));
-    clipTo(node->avatarClip, d.avatar.size());
     fill(node->backdrop, d.avatar.size(), d.avatarColor, d.avatarRadius, d.avatarRadius != 0.);
     const qreal ratio = window()->effectiveDevicePixelRatio();
     const QSize pixels(qCeil(d.personBox.width() * ratio), qCeil(d.personBox.height() * ratio));
@@ -596,8 +635,9 @@ QSGNode* MessageRowItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData* /*da
     }
     place(node->personAt, placeAt(d.personBox.topLeft()));
 
-    // The tail: its box clips the square, turned about its middle as an item turns.
-    place(node->contentAt, placeAt(d.content));
+    // The tail: its box clips the square, turned about its middle as an item turns. The
+    // box takes the content's place along with its own, as the window multiplies the
+    // transforms of nested nodes.
     if (!d.tail) {
         delete node->tailAt;
         node->tailAt = nullptr;
@@ -608,12 +648,12 @@ QSGNode* MessageRowItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData* /*da
         node->tailClip = clipNode();
         node->squareAt = new QSGTransformNode;
         node->square = rectangleNode(this);
-        node->contentAt->appendChildNode(node->tailAt);
+        node->appendChildNode(node->tailAt);
         node->tailAt->appendChildNode(node->tailClip);
         node->tailClip->appendChildNode(node->squareAt);
         node->squareAt->appendChildNode(node->square);
     }
-    place(node->tailAt, placeAt(d.tailBox.topLeft()));
+    place(node->tailAt, placeAt(d.content) * placeAt(d.tailBox.topLeft()));
     clipTo(node->tailClip, d.tailBox.size());
     QMatrix4x4 turned = placeAt(d.squareAt);
     const qreal middle = d.square / 2;
@@ -717,7 +757,7 @@ void MessageRowItem::layout()
         showPart(m_quotePart, "RowQuote.qml", false);
         showPart(m_mark, "RowStatusMark.qml", false);
         showPart(m_dot, "RowPresenceDot.qml", false);
-        m_text->setProperty("text", QString());
+        m_text->setText(QString());
         m_message->setHeight(0);
         if (m_drawn.shown) {
             m_drawn.shown = false;
@@ -737,7 +777,7 @@ void MessageRowItem::layout()
     if (!m_pictureSet || m_pictureAddress != m_avatar) {
         m_pictureAddress = m_avatar;
         m_pictureSet = true;
-        m_picture->setProperty("source", QUrl(NetImage::source(m_avatar)));
+        m_picture->setSource(QUrl(NetImage::source(m_avatar)));
     }
     pictureStatusChanged();
     const qreal person = edge * 0.6;
@@ -757,16 +797,16 @@ void MessageRowItem::layout()
     // than its room: a Text asked for its natural width while given one lays out twice from
     // then on.
     if (m_senderCut) {
-        m_senderLine->setProperty("text", QString());
+        m_senderLine->setText(QString());
         m_senderLine->resetWidth();
         m_senderCut = false;
     }
-    m_senderLine->setProperty("text", m_mine ? QString() : m_senderName + QStringLiteral("  "));
+    m_senderLine->setText(m_mine ? QString() : m_senderName + QStringLiteral("  "));
     if (m_senderLine->width() > widest * 0.7) {
         m_senderLine->setWidth(widest * 0.7);
         m_senderCut = true;
     }
-    m_senderTime->setProperty("text", m_mine ? QString() : m_time);
+    m_senderTime->setText(m_mine ? QString() : m_time);
     if (!m_mine) {
         // The time has no width of its own set: its width is its natural one, and asking
         // for that by name would lay it out again.
@@ -789,21 +829,21 @@ void MessageRowItem::layout()
     qreal bubbleHeight = 0;
     if (isText) {
         const qreal textWidest = widest - 36 * u;
-        m_text->setProperty("textFormat", m_links ? kRichText : kPlainText);
+        m_text->setTextFormat(m_links ? QQuickText::RichText : QQuickText::PlainText);
         m_text->setWidth(textWidest);
-        m_text->setProperty("text", m_body);
+        m_text->setText(m_body);
         if (m_links) {
             // Markup takes its natural width, which a text of a set width measures apart
             // from its wrapped lines.
             m_text->setWidth(std::min(m_text->implicitWidth(), textWidest));
         }
-        const qreal lineWidth = realOf(m_text, "contentWidth");
-        const bool right = m_text->property("effectiveHorizontalAlignment").toInt() == kAlignRight;
+        const qreal lineWidth = m_text->contentWidth();
+        const bool right = m_text->effectiveHAlign() == QQuickText::AlignRight;
         m_text->setPosition(QPointF(18 * u - (right ? m_text->width() - lineWidth : 0), 10 * u));
         bubbleWidth = std::min(widest, (m_links ? m_text->width() : lineWidth) + 36 * u);
         bubbleHeight = m_text->height() + 20 * u;
     } else {
-        m_text->setProperty("text", QString());
+        m_text->setText(QString());
         bubbleWidth = kind != nullptr ? kind->width() : 0;
         bubbleHeight = kind != nullptr ? kind->height() : 0;
     }
@@ -821,9 +861,9 @@ void MessageRowItem::layout()
     const qreal bubbleY = !m_mine ? headerHeight + 6 * u : 0;
     m_bubble->setPosition(QPointF(bubbleX, bubbleY));
     m_bubble->setSize(QSizeF(bubbleWidth, bubbleHeight));
-    m_bubble->setProperty("radius", palette.radiusSmall * u);
+    m_bubble->setRadius(palette.radiusSmall * u);
     const QColor bubbleColor = m_mine ? palette.bubbleMine : palette.bubbleTheirs;
-    m_bubble->setProperty("color", isText ? bubbleColor : QColor(Qt::transparent));
+    m_bubble->setColor(isText ? bubbleColor : QColor(Qt::transparent));
 
     // Half of a turned square beside the bubble, on the sender's side.
     m_drawn.tail = tail;

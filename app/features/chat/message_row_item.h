@@ -8,6 +8,10 @@
 
 Q_MOC_INCLUDE("features/chat/chat_message_actions.h")
 
+class QQuickImageBase;
+class QQuickRectangle;
+class QQuickText;
+
 namespace vt {
 
 class ChatMessageActions;
@@ -60,11 +64,11 @@ private:
     QMetaObject::Connection m_reeditConnection;
 };
 
-// The frame of a message row: it places and fills the avatar, the sender's line, the bubble
-// and the text its QML file declares (found by object name) from the row's roles, in one
-// pass before the frame, and draws the avatar's backdrop and placeholder and the bubble's
-// tail itself. A page builds many rows: done here, a text row
-// evaluates no binding of its own. The parts few rows show (the time line, the role tag, the
+// The frame of a message row: it makes the avatar, the sender's line, the bubble and its text
+// (each named as the tests and the list find them), places and fills them from the row's
+// roles in one pass before the frame, and draws the avatar's backdrop and placeholder and
+// the bubble's tail itself. A page builds many rows: done here, a text row evaluates no
+// binding of its own. The parts few rows show (the time line, the role tag, the
 // quote, the sending mark, the presence dot, the system line) are made from their files
 // where they show and kept for reuse; a media or card kind's bubble is made inside the
 // bubble and follows the row's values.
@@ -205,6 +209,7 @@ Q_SIGNALS:
     void reeditRequested();
 
 protected:
+    void classBegin() override;
     void componentComplete() override;
     void updatePolish() override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
@@ -220,8 +225,10 @@ private Q_SLOTS:
     void followReedit();
 
 private:
-    void findParts();
+    void makeParts();
     void applyFonts();
+    // The texts given what the layout gives them, while they are still being made.
+    void fillTexts();
     void layout();
     // The part of `file` in `slot` when shown (made in `parentItem`, else the row, on first
     // use), else hidden; a made part's size changes lay the row out again.
@@ -263,14 +270,16 @@ private:
     QString m_pictureAddress;
     bool m_pictureSet = false;
 
-    // Declared in the row's file.
+    // Made with the row.
     QQuickItem* m_message = nullptr;
     QQuickItem* m_content = nullptr;
-    QQuickItem* m_picture = nullptr;
-    QQuickItem* m_senderLine = nullptr;
-    QQuickItem* m_senderTime = nullptr;
-    QQuickItem* m_bubble = nullptr;
-    QQuickItem* m_text = nullptr;
+    QQuickImageBase* m_picture = nullptr;
+    QQuickText* m_senderLine = nullptr;
+    QQuickText* m_senderTime = nullptr;
+    QQuickRectangle* m_bubble = nullptr;
+    QQuickText* m_text = nullptr;
+    // Made and begun, to complete with the row.
+    QList<QQuickItem*> m_begunParts;
     // What the frame draws, as the layout left it: places are those of the items the parts
     // sit in (the message, the avatar, the content, the tail's box), each in its parent's.
     struct Drawn {

@@ -31,7 +31,7 @@ QVariant RecordRowsModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> RecordRowsModel::roleNames() const
 {
-    QHash<int, QByteArray> names = m_source.roleNames();
+    QHash<int, QByteArray> names = MessageListModel::eachRoleNames();
     names.insert(MsgIdRole, "msgId");
     return names;
 }

@@ -302,6 +302,9 @@ private Q_SLOTS:
         QCOMPARE(rowAt(4).form, u"image"_qs);
         QCOMPARE(rowAt(4).roleTag, 1);
         QVERIFY(!rowAt(4).payload.toMap().isEmpty());
+        // The list's rows see the one value by name; the other roles stay readable by number.
+        QCOMPARE(
+            model.roleNames(), (QHash<int, QByteArray> { { MessageListModel::RowRole, "row" } }));
     }
 };
 
