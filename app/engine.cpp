@@ -261,7 +261,10 @@ void Engine::showChildRoot()
 void Engine::showRoot()
 {
     QQmlComponent component(m_qml.get(), kRootUrl);
-    QObject* created = component.create();
+    // In the window at its size before its bindings run and its router view pushes the first
+    // page: made outside, the page would lay out for a width of 0 and without a window (the
+    // narrow sign-in layout), then again for the window.
+    QObject* created = component.beginCreate(m_qml->rootContext());
     if (!created) {
         const QString error = component.errorString();
         log::warn(u"[启动]", u"根界面加载失败", error);
@@ -270,11 +273,13 @@ void Engine::showRoot()
     }
     m_root = qobject_cast<QQuickItem*>(created);
     if (!m_root) {
+        component.completeCreate();
         delete created;
         Q_EMIT startFailed(QStringLiteral("root is not an item"));
         return;
     }
     fill(m_root);
+    component.completeCreate();
     delete m_splash;
     logFrameShown(m_window, QStringLiteral("[启动] 首屏已上屏"));
     m_locale = std::make_unique<RootLocaleFollower>(*m_qml, m_container->get<LocaleController>());

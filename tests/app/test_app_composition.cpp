@@ -35,6 +35,7 @@
 #include <QDBusConnectionInterface>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QQmlAbstractUrlInterceptor>
 #include <QQmlEngine>
 #include <QTimer>
 #include <QtTest>
@@ -73,6 +74,19 @@ class SettableSystemLocales : public SystemLocales {
 public:
     QStringList languages { QStringLiteral("en-US") };
     [[nodiscard]] QStringList preferred() const override { return languages; }
+};
+
+// The names of the QML files an engine loads, in order.
+class LoadedQmlFiles final : public QQmlAbstractUrlInterceptor {
+public:
+    QStringList names;
+    QUrl intercept(const QUrl& url, DataType type) override
+    {
+        if (type == QmlFile) {
+            names << url.fileName();
+        }
+        return url;
+    }
 };
 
 // A keyring that answers only once released, as one on the session bus answers after its
@@ -318,6 +332,35 @@ private Q_SLOTS:
         QVERIFY2(middle != QColor(Qt::white), qPrintable(middle.name()));
         QTRY_COMPARE(app.get<AppRouter>().path(), u"/"_qs);
         QVERIFY(app.window->grabWindow() != first);
+    }
+
+    // The root is made inside the window at its size, so the sign-in page is laid out once,
+    // for the window it is in: only the layout of that width is ever made.
+    void signInPageLaidOutOnceForItsWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("made");
+        QTest::addColumn<QString>("neverMade");
+        QTest::newRow("wide") << QSize(1280, 800) << u"LoginWideLayout.qml"_qs
+                              << u"LoginNarrowLayout.qml"_qs;
+        QTest::newRow("narrow") << QSize(600, 800) << u"LoginNarrowLayout.qml"_qs
+                                << u"LoginWideLayout.qml"_qs;
+    }
+    void signInPageLaidOutOnceForItsWindow()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, made);
+        QFETCH(QString, neverMade);
+        AppFixture app(*m_demo);
+        LoadedQmlFiles files;
+        app.beforeStart
+            = [&](QQuickWindow&, Engine& engine) { engine.qmlEngine()->addUrlInterceptor(&files); };
+        app.start(size);
+        QTRY_COMPARE(app.get<AppRouter>().path(), u"/login"_qs);
+        QTRY_VERIFY2(files.names.contains(made), qPrintable(files.names.join(u' ')));
+        QVERIFY2(!files.names.contains(neverMade), qPrintable(files.names.join(u' ')));
+        QCOMPARE(app.engine->rootItem()->size(), QSizeF(size));
+        app.engine->qmlEngine()->removeUrlInterceptor(&files);
     }
 
     // The keyring is asked before the first frame is presented, and the preference step
