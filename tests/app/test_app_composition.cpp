@@ -33,6 +33,7 @@
 
 #include <QCoroSignal>
 #include <QDBusConnectionInterface>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QQmlAbstractUrlInterceptor>
@@ -76,17 +77,26 @@ public:
     [[nodiscard]] QStringList preferred() const override { return languages; }
 };
 
-// The names of the QML files an engine loads, in order.
+// The names of the QML files an engine loads, in order. The engine's loader thread asks too.
 class LoadedQmlFiles final : public QQmlAbstractUrlInterceptor {
 public:
-    QStringList names;
+    [[nodiscard]] QStringList names() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_names;
+    }
     QUrl intercept(const QUrl& url, DataType type) override
     {
         if (type == QmlFile) {
-            names << url.fileName();
+            const QMutexLocker lock(&m_mutex);
+            m_names << url.fileName();
         }
         return url;
     }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_names;
 };
 
 // A keyring that answers only once released, as one on the session bus answers after its
@@ -334,6 +344,33 @@ private Q_SLOTS:
         QVERIFY(app.window->grabWindow() != first);
     }
 
+    // The root's files are read while the splash's first frame is drawn, not after it.
+    void rootLoadedWhileTheSplashIsDrawn()
+    {
+        LoadedQmlFiles files; // outlives the engine
+        AppFixture app(*m_demo);
+        QStringList atFirstFrame;
+        bool framed = false;
+        app.beforeStart = [&](QQuickWindow& window, Engine& engine) {
+            engine.qmlEngine()->addUrlInterceptor(&files);
+            // Queued: delivered before the engine's own wait for this frame resumes start-up.
+            QObject::connect(
+                &window, &QQuickWindow::frameSwapped, &window,
+                [&] {
+                    if (!std::exchange(framed, true)) {
+                        atFirstFrame = files.names();
+                    }
+                },
+                Qt::QueuedConnection);
+        };
+        app.start();
+        QVERIFY(framed);
+        QVERIFY2(atFirstFrame.contains(u"Root.qml"_qs), qPrintable(atFirstFrame.join(u' ')));
+        QVERIFY(app.engine->rootItem());
+        QVERIFY(app.engine->splashItem() == nullptr);
+        QTRY_COMPARE(app.get<AppRouter>().path(), u"/login"_qs);
+    }
+
     // The root is made inside the window at its size, so the sign-in page is laid out once,
     // for the window it is in: only the layout of that width is ever made.
     void signInPageLaidOutOnceForItsWindow_data()
@@ -351,16 +388,15 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         QFETCH(QString, made);
         QFETCH(QString, neverMade);
+        LoadedQmlFiles files; // outlives the engine
         AppFixture app(*m_demo);
-        LoadedQmlFiles files;
         app.beforeStart
             = [&](QQuickWindow&, Engine& engine) { engine.qmlEngine()->addUrlInterceptor(&files); };
         app.start(size);
         QTRY_COMPARE(app.get<AppRouter>().path(), u"/login"_qs);
-        QTRY_VERIFY2(files.names.contains(made), qPrintable(files.names.join(u' ')));
-        QVERIFY2(!files.names.contains(neverMade), qPrintable(files.names.join(u' ')));
+        QTRY_VERIFY2(files.names().contains(made), qPrintable(files.names().join(u' ')));
+        QVERIFY2(!files.names().contains(neverMade), qPrintable(files.names().join(u' ')));
         QCOMPARE(app.engine->rootItem()->size(), QSizeF(size));
-        app.engine->qmlEngine()->removeUrlInterceptor(&files);
     }
 
     // The keyring is asked before the first frame is presented, and the preference step
