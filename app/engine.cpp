@@ -130,6 +130,7 @@ Engine::~Engine()
     // its draft on leaving) go now, while the services are still there.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The QML engine goes before the services its singletons point at.
+    m_rootAhead.reset();
     m_qml.reset();
     m_container.reset();
 }
@@ -146,6 +147,13 @@ void Engine::start()
 {
     spawn(nullptr, openEarly(m_container->get<CredentialStore>()), QStringLiteral("[存储]"));
     showSplash();
+    if (!m_child) {
+        // The loader's thread reads and links the root's files and imports (the controls'
+        // plugins among them) while this one waits for the splash's first frame and runs the
+        // start-up steps; the root is made from them without waiting.
+        m_rootAhead
+            = std::make_unique<QQmlComponent>(m_qml.get(), kRootUrl, QQmlComponent::Asynchronous);
+    }
     // After the host has shown the window: what waits on other processes or threads starts
     // while the render thread draws the first frame, which the start-up steps wait for.
     QTimer::singleShot(0, this, &Engine::warmUp);
@@ -260,8 +268,13 @@ void Engine::showChildRoot()
 
 void Engine::showRoot()
 {
+    // Completes the loading started ahead, if it has not finished.
     QQmlComponent component(m_qml.get(), kRootUrl);
-    QObject* created = component.create();
+    m_rootAhead.reset();
+    // In the window at its size before its bindings run and its router view pushes the first
+    // page: made outside, the page would lay out for a width of 0 and without a window (the
+    // narrow sign-in layout), then again for the window.
+    QObject* created = component.beginCreate(m_qml->rootContext());
     if (!created) {
         const QString error = component.errorString();
         log::warn(u"[启动]", u"根界面加载失败", error);
@@ -270,11 +283,13 @@ void Engine::showRoot()
     }
     m_root = qobject_cast<QQuickItem*>(created);
     if (!m_root) {
+        component.completeCreate();
         delete created;
         Q_EMIT startFailed(QStringLiteral("root is not an item"));
         return;
     }
     fill(m_root);
+    component.completeCreate();
     delete m_splash;
     logFrameShown(m_window, QStringLiteral("[启动] 首屏已上屏"));
     m_locale = std::make_unique<RootLocaleFollower>(*m_qml, m_container->get<LocaleController>());

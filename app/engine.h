@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class QQmlComponent;
 class QQmlEngine;
 class QQuickItem;
 class QQuickWindow;
@@ -67,6 +68,9 @@ private:
     std::unique_ptr<QQmlEngine> m_qml;
     QPointer<QQuickItem> m_root;
     QPointer<QQuickItem> m_splash;
+    // The root's file and what it imports, loaded on the QML loader's thread from the start
+    // until the root is made from them.
+    std::unique_ptr<QQmlComponent> m_rootAhead;
     std::unique_ptr<NotificationHost> m_notifications;
     std::unique_ptr<RootLocaleFollower> m_locale;
 };

@@ -33,8 +33,10 @@
 
 #include <QCoroSignal>
 #include <QDBusConnectionInterface>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QQmlAbstractUrlInterceptor>
 #include <QQmlEngine>
 #include <QTimer>
 #include <QtTest>
@@ -73,6 +75,28 @@ class SettableSystemLocales : public SystemLocales {
 public:
     QStringList languages { QStringLiteral("en-US") };
     [[nodiscard]] QStringList preferred() const override { return languages; }
+};
+
+// The names of the QML files an engine loads, in order. The engine's loader thread asks too.
+class LoadedQmlFiles final : public QQmlAbstractUrlInterceptor {
+public:
+    [[nodiscard]] QStringList names() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_names;
+    }
+    QUrl intercept(const QUrl& url, DataType type) override
+    {
+        if (type == QmlFile) {
+            const QMutexLocker lock(&m_mutex);
+            m_names << url.fileName();
+        }
+        return url;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_names;
 };
 
 // A keyring that answers only once released, as one on the session bus answers after its
@@ -318,6 +342,61 @@ private Q_SLOTS:
         QVERIFY2(middle != QColor(Qt::white), qPrintable(middle.name()));
         QTRY_COMPARE(app.get<AppRouter>().path(), u"/"_qs);
         QVERIFY(app.window->grabWindow() != first);
+    }
+
+    // The root's files are read while the splash's first frame is drawn, not after it.
+    void rootLoadedWhileTheSplashIsDrawn()
+    {
+        LoadedQmlFiles files; // outlives the engine
+        AppFixture app(*m_demo);
+        QStringList atFirstFrame;
+        bool framed = false;
+        app.beforeStart = [&](QQuickWindow& window, Engine& engine) {
+            engine.qmlEngine()->addUrlInterceptor(&files);
+            // Queued: delivered before the engine's own wait for this frame resumes start-up.
+            QObject::connect(
+                &window, &QQuickWindow::frameSwapped, &window,
+                [&] {
+                    if (!std::exchange(framed, true)) {
+                        atFirstFrame = files.names();
+                    }
+                },
+                Qt::QueuedConnection);
+        };
+        app.start();
+        QVERIFY(framed);
+        QVERIFY2(atFirstFrame.contains(u"Root.qml"_qs), qPrintable(atFirstFrame.join(u' ')));
+        QVERIFY(app.engine->rootItem());
+        QVERIFY(app.engine->splashItem() == nullptr);
+        QTRY_COMPARE(app.get<AppRouter>().path(), u"/login"_qs);
+    }
+
+    // The root is made inside the window at its size, so the sign-in page is laid out once,
+    // for the window it is in: only the layout of that width is ever made.
+    void signInPageLaidOutOnceForItsWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("made");
+        QTest::addColumn<QString>("neverMade");
+        QTest::newRow("wide") << QSize(1280, 800) << u"LoginWideLayout.qml"_qs
+                              << u"LoginNarrowLayout.qml"_qs;
+        QTest::newRow("narrow") << QSize(600, 800) << u"LoginNarrowLayout.qml"_qs
+                                << u"LoginWideLayout.qml"_qs;
+    }
+    void signInPageLaidOutOnceForItsWindow()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, made);
+        QFETCH(QString, neverMade);
+        LoadedQmlFiles files; // outlives the engine
+        AppFixture app(*m_demo);
+        app.beforeStart
+            = [&](QQuickWindow&, Engine& engine) { engine.qmlEngine()->addUrlInterceptor(&files); };
+        app.start(size);
+        QTRY_COMPARE(app.get<AppRouter>().path(), u"/login"_qs);
+        QTRY_VERIFY2(files.names().contains(made), qPrintable(files.names().join(u' ')));
+        QVERIFY2(!files.names().contains(neverMade), qPrintable(files.names().join(u' ')));
+        QCOMPARE(app.engine->rootItem()->size(), QSizeF(size));
     }
 
     // The keyring is asked before the first frame is presented, and the preference step
