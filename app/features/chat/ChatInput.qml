@@ -43,7 +43,8 @@ Rectangle {
     }
 
     onDesktopChanged: rowArea.build()
-    Component.onCompleted: rowArea.build()
+    // Unless the desktop flag's first reading has built it already.
+    Component.onCompleted: if (!rowArea.item) rowArea.build()
 
     objectName: "chatInputBar"
     color: Theme.surfaceSubtle
@@ -64,14 +65,12 @@ Rectangle {
 
         // The quote being replied to; built only while there is one.
         Repeater {
-            model: input.composer.quoteText !== "" ? [input.composer] : []
+            model: input.composer.quoteText !== "" ? 1 : 0
 
             ComposerQuoteLine {
-                required property ComposerController modelData
-
                 objectName: "quoteLine"
                 width: column.width
-                composer: modelData
+                composer: input.composer
                 unit: input.u
             }
         }
