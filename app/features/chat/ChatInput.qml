@@ -29,18 +29,11 @@ Rectangle {
     readonly property real fieldHeight: fieldBox.height
     readonly property bool emojiOpen: composer.panel === ComposerController.Emoji
     readonly property bool moreOpen: composer.panel === ComposerController.More
-    // Where the layout built now keeps room for the field (and, in voice mode, the hold-to-talk
-    // button), in this item's coordinates. Both stay children of this item and only follow
-    // that room, so switching or tearing down a layout never moves them or writes into its
-    // items.
+    // The layout built now, which keeps room for the field and the hold-to-talk button. Both
+    // stay children of this item and only follow that room, so switching or tearing down a
+    // layout never moves them or writes into its items. The layout stands at this item's left
+    // edge under the quote line: only the quote line's height moves it.
     readonly property ComposerLayout layout: rowArea.item as ComposerLayout
-    readonly property rect fieldPlace: layout ? placed(layout.fieldPlace) : Qt.rect(0, 0, 0, 0)
-
-    // The column stands at this item's corner and the layout at the column's left edge, under
-    // the quote line: only the quote line's height moves it.
-    function placed(r: rect): rect {
-        return Qt.rect(r.x, rowArea.y + r.y, r.width, r.height)
-    }
 
     onDesktopChanged: rowArea.build()
     // Unless the desktop flag's first reading has built it already.
@@ -111,13 +104,11 @@ Rectangle {
             id: voiceSlot
 
             readonly property Item shown: input.holdToTalk ? input.holdToTalk : holdPlaceholder
-            // Where the layout built now keeps room for the button.
-            readonly property rect room: input.layout ? input.placed(input.layout.voicePlace) : Qt.rect(0, 0, 0, 0)
             visible: input.composer.voiceMode
-            x: room.x
-            y: room.y
-            width: room.width
-            height: room.height
+            x: input.layout ? input.layout.voiceX : 0
+            y: input.layout ? rowArea.y + input.layout.voiceY : 0
+            width: input.layout ? input.layout.voiceWidth : 0
+            height: input.layout ? input.layout.voiceHeight : 0
             children: [shown]
             // The hold-to-talk item fills the place it is given; it is parented first, since the
             // children list may not have taken it yet when this runs.
@@ -154,9 +145,9 @@ Rectangle {
 
         readonly property real lineHeight: field.font.pixelSize * 1.4
         visible: !input.composer.voiceMode
-        x: input.fieldPlace.x
-        y: input.fieldPlace.y
-        width: input.fieldPlace.width
+        x: input.layout ? input.layout.fieldX : 0
+        y: input.layout ? rowArea.y + input.layout.fieldY : 0
+        width: input.layout ? input.layout.fieldWidth : 0
         height: input.desktop ? Math.min(Math.max(flick.contentHeight, lineHeight * 2), lineHeight * 6) + 16 * input.u
                               : Math.max(70 * input.u, Math.min(flick.contentHeight, lineHeight * 4) + 20 * input.u)
         radius: input.desktop ? 0 : Theme.rpxRadiusMedium * input.u

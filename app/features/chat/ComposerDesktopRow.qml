@@ -17,9 +17,14 @@ ComposerLayout {
     height: desktopBox.height + 20 * u
     // Both sit 8 units inside the box, whose corner is at (20, 10) units: plain sums rather
     // than a chain of items to map through.
-    fieldPlace: Qt.rect(28 * u, 18 * u, desktopBox.width - 16 * u, input.fieldHeight)
+    fieldX: 28 * u
+    fieldY: 18 * u
+    fieldWidth: desktopBox.width - 16 * u
     // Beside the keyboard button at the box's right edge (60 units wide).
-    voicePlace: Qt.rect(28 * u, 18 * u, desktopBox.width - 76 * u, desktopBox.height - 16 * u)
+    voiceX: 28 * u
+    voiceY: 18 * u
+    voiceWidth: desktopBox.width - 76 * u
+    voiceHeight: desktopBox.height - 16 * u
 
     // Desktop: the white box with the field over its tool row, the send button beside.
     Rectangle {

@@ -5,8 +5,16 @@ import Vantorell.Ui
 // the field and the hold-to-talk button, in its own coordinates. The composer owns both and
 // only follows that room.
 Item {
-    property rect fieldPlace
-    property rect voicePlace
+    // The field's room: it sets its own height. Plain numbers, each bound to what moves it,
+    // rather than rects made anew whenever any part changes.
+    property real fieldX
+    property real fieldY
+    property real fieldWidth
+    // The hold-to-talk button's room.
+    property real voiceX
+    property real voiceY
+    property real voiceWidth
+    property real voiceHeight
     // The icon button under the pointer and its layer's corner radius. One faint layer serves
     // all of the layout's buttons, put into the hovered one over its icon, rather than one
     // layer per button.
