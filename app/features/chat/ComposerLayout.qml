@@ -5,6 +5,8 @@ import Vantorell.Ui
 // the field and the hold-to-talk button, in its own coordinates. The composer owns both and
 // only follows that room.
 Item {
+    id: layout
+
     // The field's room: it sets its own height. Plain numbers, each bound to what moves it,
     // rather than rects made anew whenever any part changes.
     property real fieldX
@@ -23,10 +25,10 @@ Item {
 
     Rectangle {
         objectName: "hoverLayer"
-        parent: hoveredButton
+        parent: layout.hoveredButton
         visible: parent !== null
         anchors.fill: parent
-        radius: hoverRadius
+        radius: layout.hoverRadius
         color: Theme.hoverOverlay
     }
 }
