@@ -47,13 +47,9 @@ Rectangle {
             }
             // Made only with a count to show: its small type is a font of its own to load.
             Repeater {
-                model: bar.controller.backBadge !== "" ? [bar.controller.backBadge] : []
+                model: bar.controller.backBadge !== "" ? 1 : 0
 
                 Rectangle {
-                    id: badge
-
-                    required property string modelData
-
                     objectName: "chatBackBadge"
                     anchors { top: parent.top; topMargin: 6; right: parent.right; rightMargin: 4 }
                     height: 16
@@ -67,7 +63,7 @@ Rectangle {
                         color: Theme.textInverse
                         font.pixelSize: 10
                         textFormat: Text.PlainText
-                        text: badge.modelData
+                        text: bar.controller.backBadge
                     }
                 }
             }

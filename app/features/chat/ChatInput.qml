@@ -11,7 +11,7 @@ import Vantorell.Chat
 // pre-edit text, and applies the replacements the controller asks for.
 //
 // The emoji and more panels are slots: give `emojiPanel` / `morePanel` an item and it is
-// shown under the row while its panel is open (an empty placeholder stands in until then).
+// shown under the row while its panel is open (its room stays empty until then).
 // The same goes for `holdToTalk`, shown in place of the field in voice mode.
 Rectangle {
     id: input
@@ -29,19 +29,15 @@ Rectangle {
     readonly property real fieldHeight: fieldBox.height
     readonly property bool emojiOpen: composer.panel === ComposerController.Emoji
     readonly property bool moreOpen: composer.panel === ComposerController.More
-    // Where the layout built now keeps room for the field and the hold-to-talk button, in
-    // this item's coordinates. Both stay children of this item and only follow that room, so
-    // switching or tearing down a layout never moves them or writes into its items.
+    // The layout built now, which keeps room for the field and the hold-to-talk button. Both
+    // stay children of this item and only follow that room, so switching or tearing down a
+    // layout never moves them or writes into its items. The layout stands at this item's left
+    // edge under the quote line: only the quote line's height moves it.
     readonly property ComposerLayout layout: rowArea.item as ComposerLayout
-    readonly property rect fieldPlace: layout ? placed(layout.fieldPlace) : Qt.rect(0, 0, 0, 0)
-    readonly property rect voicePlace: layout ? placed(layout.voicePlace) : Qt.rect(0, 0, 0, 0)
-
-    function placed(r: rect): rect {
-        return Qt.rect(column.x + rowArea.x + r.x, column.y + rowArea.y + r.y, r.width, r.height)
-    }
 
     onDesktopChanged: rowArea.build()
-    Component.onCompleted: rowArea.build()
+    // Unless the desktop flag's first reading has built it already.
+    Component.onCompleted: if (!rowArea.item) rowArea.build()
 
     objectName: "chatInputBar"
     color: Theme.surfaceSubtle
@@ -62,14 +58,12 @@ Rectangle {
 
         // The quote being replied to; built only while there is one.
         Repeater {
-            model: input.composer.quoteText !== "" ? [input.composer] : []
+            model: input.composer.quoteText !== "" ? 1 : 0
 
             ComposerQuoteLine {
-                required property ComposerController modelData
-
                 objectName: "quoteLine"
                 width: column.width
-                composer: modelData
+                composer: input.composer
                 unit: input.u
             }
         }
@@ -93,29 +87,15 @@ Rectangle {
             objectName: "panelPlace"
             width: parent.width
             visible: input.emojiOpen || input.moreOpen
-            height: visible ? Math.max(shownPanel ? shownPanel.implicitHeight : 0, shownPanel ? shownPanel.height : 0) : 0
-            readonly property Item shownPanel: input.emojiOpen ? (input.emojiPanel ? input.emojiPanel : emptyEmoji)
-                                                : input.moreOpen ? (input.morePanel ? input.morePanel : emptyMore) : null
+            height: !visible ? 0 : shownPanel ? Math.max(shownPanel.implicitHeight, shownPanel.height)
+                                              : (input.emojiOpen ? 400 : 260) * input.u
+            // Until its feature fills the slot, an open panel keeps its room empty.
+            readonly property Item shownPanel: input.emojiOpen ? input.emojiPanel
+                                                : input.moreOpen ? input.morePanel : null
             children: shownPanel ? [shownPanel] : []
         }
     }
 
-
-    // Placeholders for the two panels until their feature fills the slots.
-    Item {
-        id: emptyEmoji
-
-        objectName: "emojiPlaceholder"
-        width: panelPlace.width
-        height: 400 * input.u
-    }
-    Item {
-        id: emptyMore
-
-        objectName: "morePlaceholder"
-        width: panelPlace.width
-        height: 260 * input.u
-    }
     // The hold-to-talk place, made the first time voice mode is on and kept.
     LatchedRepeater {
         shown: input.composer.voiceMode
@@ -125,10 +105,10 @@ Rectangle {
 
             readonly property Item shown: input.holdToTalk ? input.holdToTalk : holdPlaceholder
             visible: input.composer.voiceMode
-            x: input.voicePlace.x
-            y: input.voicePlace.y
-            width: input.voicePlace.width
-            height: input.voicePlace.height
+            x: input.layout ? input.layout.voiceX : 0
+            y: input.layout ? rowArea.y + input.layout.voiceY : 0
+            width: input.layout ? input.layout.voiceWidth : 0
+            height: input.layout ? input.layout.voiceHeight : 0
             children: [shown]
             // The hold-to-talk item fills the place it is given; it is parented first, since the
             // children list may not have taken it yet when this runs.
@@ -165,9 +145,9 @@ Rectangle {
 
         readonly property real lineHeight: field.font.pixelSize * 1.4
         visible: !input.composer.voiceMode
-        x: input.fieldPlace.x
-        y: input.fieldPlace.y
-        width: input.fieldPlace.width
+        x: input.layout ? input.layout.fieldX : 0
+        y: input.layout ? rowArea.y + input.layout.fieldY : 0
+        width: input.layout ? input.layout.fieldWidth : 0
         height: input.desktop ? Math.min(Math.max(flick.contentHeight, lineHeight * 2), lineHeight * 6) + 16 * input.u
                               : Math.max(70 * input.u, Math.min(flick.contentHeight, lineHeight * 4) + 20 * input.u)
         radius: input.desktop ? 0 : Theme.rpxRadiusMedium * input.u

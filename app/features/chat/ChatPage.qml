@@ -326,19 +326,27 @@ Rectangle {
     Item {
         id: composerSpace
 
+        readonly property ChatInput input: inputSlot.count > 0 ? inputSlot.itemAt(0) as ChatInput : null
+
         anchors { left: parent.left; right: infoPanel.left; bottom: parent.bottom }
-        height: page.header.hasComposer ? input.implicitHeight : Rpx.bottomSafeHeight
+        height: page.header.hasComposer && input ? input.implicitHeight : Rpx.bottomSafeHeight
 
-        ChatInput {
-            id: input
+        // Made once the page stands in its window: before that its unit is 0, and every size
+        // in the composer would be worked out twice.
+        LatchedRepeater {
+            id: inputSlot
 
-            width: parent.width
-            visible: page.header.hasComposer
-            composer: page.composer
-            unit: page.u
-            emojiPanel: panelLoaders.loaders ? panelLoaders.loaders.emoji : null
-            morePanel: panelLoaders.loaders ? panelLoaders.loaders.more : null
-            holdToTalk: panelLoaders.loaders ? panelLoaders.loaders.holdToTalk : null
+            shown: page.u > 0
+
+            ChatInput {
+                width: composerSpace.width
+                visible: page.header.hasComposer
+                composer: page.composer
+                unit: page.u
+                emojiPanel: panelLoaders.loaders ? panelLoaders.loaders.emoji : null
+                morePanel: panelLoaders.loaders ? panelLoaders.loaders.more : null
+                holdToTalk: panelLoaders.loaders ? panelLoaders.loaders.holdToTalk : null
+            }
         }
     }
 
@@ -348,14 +356,16 @@ Rectangle {
 
         readonly property ComposerPanelLoaders loaders: count > 0 ? itemAt(0) as ComposerPanelLoaders : null
 
-        shown: input.emojiOpen || input.moreOpen || page.composer.voiceMode
+        readonly property ChatInput input: composerSpace.input
+
+        shown: input !== null && (input.emojiOpen || input.moreOpen) || page.composer.voiceMode
 
         ComposerPanelLoaders {
             panels: page.panels
             unit: page.u
-            panelWidth: input.width
-            emojiOpen: input.emojiOpen
-            moreOpen: input.moreOpen
+            panelWidth: panelLoaders.input ? panelLoaders.input.width : 0
+            emojiOpen: panelLoaders.input !== null && panelLoaders.input.emojiOpen
+            moreOpen: panelLoaders.input !== null && panelLoaders.input.moreOpen
             voiceMode: page.composer.voiceMode
         }
     }

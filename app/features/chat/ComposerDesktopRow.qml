@@ -10,119 +10,96 @@ ComposerLayout {
     id: layout
 
     required property ChatInput input
+    readonly property real u: input.u
+    readonly property bool voiceMode: input.composer.voiceMode
 
-    width: layout.input.width
-    height: desktopRow.height + 20 * layout.input.u
-    fieldPlace: Qt.rect(desktopRow.x + desktopBox.x + desktopFieldPlace.x,
-                        desktopRow.y + desktopBox.y + desktopFieldPlace.y,
-                        desktopFieldPlace.width, desktopFieldPlace.height)
-    voicePlace: Qt.rect(desktopRow.x + desktopBox.x + desktopVoicePlace.x,
-                        desktopRow.y + desktopBox.y + desktopVoicePlace.y,
-                        desktopVoicePlace.width, desktopVoicePlace.height)
+    width: input.width
+    height: desktopBox.height + 20 * u
+    // Both sit 8 units inside the box, whose corner is at (20, 10) units: plain sums rather
+    // than a chain of items to map through.
+    fieldX: 28 * u
+    fieldY: 18 * u
+    fieldWidth: desktopBox.width - 16 * u
+    // Beside the keyboard button at the box's right edge (60 units wide).
+    voiceX: 28 * u
+    voiceY: 18 * u
+    voiceWidth: desktopBox.width - 76 * u
+    voiceHeight: desktopBox.height - 16 * u
 
     // Desktop: the white box with the field over its tool row, the send button beside.
-    Row {
-        id: desktopRow
+    Rectangle {
+        id: desktopBox
 
-        x: 20 * layout.input.u
-        y: 10 * layout.input.u
-        width: parent.width - 40 * layout.input.u
-        spacing: 16 * layout.input.u
-        height: layout.input.composer.voiceMode ? 90 * layout.input.u : desktopBox.height
+        x: 20 * layout.u
+        y: 10 * layout.u
+        width: layout.width - 56 * layout.u - desktopSend.width
+        height: layout.voiceMode ? 90 * layout.u : Math.max(150 * layout.u, layout.input.fieldHeight + 86 * layout.u)
+        radius: Theme.rpxRadiusMedium * layout.u
+        color: Theme.surface
+        border.color: Theme.border
+        border.width: 1
 
-        Rectangle {
-            id: desktopBox
+        // Made the first time voice mode is on, then kept.
+        LatchedRepeater {
+            shown: layout.voiceMode
 
-            width: desktopRow.width - desktopRow.spacing - desktopSend.width
-            height: layout.input.composer.voiceMode ? 90 * layout.input.u : Math.max(150 * layout.input.u, desktopFieldPlace.height + tools.height + 16 * layout.input.u)
-            radius: Theme.rpxRadiusMedium * layout.input.u
-            color: Theme.surface
-            border.color: Theme.border
-            border.width: 1
-
-            Item {
-                id: desktopFieldPlace
-
-                visible: !layout.input.composer.voiceMode
-                x: 8 * layout.input.u
-                y: 8 * layout.input.u
-                width: parent.width - 16 * layout.input.u
-                height: layout.input.fieldHeight
+            ComposerIconButton {
+                objectName: "desktopVoiceBack"
+                visible: layout.voiceMode
+                anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                unit: layout.u
+                icon: "keyboard"
+                onTapped: layout.input.composer.toggleVoice()
             }
-            Item {
-                id: desktopVoicePlace
+        }
+        Row {
+            id: tools
 
-                visible: layout.input.composer.voiceMode
-                // Beside the keyboard button at the right edge (60 units wide).
-                anchors {
-                    left: parent.left; right: parent.right; top: parent.top; bottom: parent.bottom
-                    margins: 8 * layout.input.u; rightMargin: 68 * layout.input.u
-                }
+            visible: !layout.voiceMode
+            x: 8 * layout.u
+            anchors.bottom: parent.bottom
+            height: 70 * layout.u
+            ComposerIconButton {
+                objectName: "desktopEmoji"
+                unit: layout.u
+                icon: "emoji"
+                onTapped: layout.input.composer.toggleEmoji()
             }
-            // Made the first time voice mode is on, then kept.
+            ComposerIconButton {
+                objectName: "desktopMore"
+                unit: layout.u
+                icon: "addCircle"
+                onTapped: layout.input.composer.toggleMore()
+            }
+            // Only in a group, made there.
             LatchedRepeater {
-                shown: layout.input.composer.voiceMode
+                shown: layout.input.composer.isGroup
 
                 ComposerIconButton {
-                    objectName: "desktopVoiceBack"
-                    visible: layout.input.composer.voiceMode
-                    anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                    unit: layout.input.u
-                    icon: "keyboard"
-                    onTapped: layout.input.composer.toggleVoice()
+                    objectName: "desktopMention"
+                    visible: layout.input.composer.isGroup
+                    unit: layout.u
+                    icon: "at"
+                    onTapped: layout.input.composer.openMemberPicker()
                 }
             }
-            Row {
-                id: tools
-
-                visible: !layout.input.composer.voiceMode
-                x: 8 * layout.input.u
-                anchors.bottom: parent.bottom
-                height: 70 * layout.input.u
-                ComposerIconButton {
-                    objectName: "desktopEmoji"
-                    unit: layout.input.u
-                    icon: "emoji"
-                    onTapped: layout.input.composer.toggleEmoji()
-                }
-                ComposerIconButton {
-                    objectName: "desktopMore"
-                    unit: layout.input.u
-                    icon: "addCircle"
-                    onTapped: layout.input.composer.toggleMore()
-                }
-                // Only in a group, made there.
-                LatchedRepeater {
-                    shown: layout.input.composer.isGroup
-
-                    ComposerIconButton {
-                        objectName: "desktopMention"
-                        visible: layout.input.composer.isGroup
-                        unit: layout.input.u
-                        icon: "at"
-                        onTapped: layout.input.composer.openMemberPicker()
-                    }
-                }
-                ComposerIconButton {
-                    objectName: "desktopVoice"
-                    unit: layout.input.u
-                    icon: "mic"
-                    onTapped: layout.input.composer.toggleVoice()
-                }
+            ComposerIconButton {
+                objectName: "desktopVoice"
+                unit: layout.u
+                icon: "mic"
+                onTapped: layout.input.composer.toggleVoice()
             }
         }
-        Item {
-            width: desktopSend.width
-            height: parent.height
-            SendPill {
-                id: desktopSend
+    }
+    // At the box's bottom right, 16 units from it.
+    SendPill {
+        id: desktopSend
 
-                objectName: "desktopSend"
-                anchors.bottom: parent.bottom
-                enabled: layout.input.composer.hasText && !layout.input.composer.voiceMode
-                unit: layout.input.u
-                onTapped: layout.input.composer.send()
-            }
-        }
+        objectName: "desktopSend"
+        x: layout.width - 20 * layout.u - width
+        y: desktopBox.y + desktopBox.height - height
+        enabled: layout.input.composer.hasText && !layout.voiceMode
+        unit: layout.u
+        onTapped: layout.input.composer.send()
     }
 }

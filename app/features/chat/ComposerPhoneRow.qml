@@ -12,9 +12,13 @@ ComposerLayout {
 
     width: layout.input.width
     height: phoneRow.height + 20 * layout.input.u
-    fieldPlace: Qt.rect(phoneRow.x + phoneField.x, phoneRow.y + phoneField.y,
-                        phoneField.width, phoneField.height)
-    voicePlace: layout.fieldPlace
+    fieldX: phoneRow.x + phoneField.x
+    fieldY: phoneRow.y + phoneField.y
+    fieldWidth: phoneField.width
+    voiceX: fieldX
+    voiceY: fieldY
+    voiceWidth: fieldWidth
+    voiceHeight: phoneField.height
 
     // Phone: one row aligned to its bottom edge.
     Row {

@@ -7,9 +7,10 @@ Repeater {
     id: latch
 
     property bool shown: false
+    // Set once `shown` has been true; while it still is, `shown` alone makes the item, so no
+    // completion handler is needed for a part shown from the start.
     property bool made: false
 
     onShownChanged: if (shown) made = true
-    Component.onCompleted: if (shown) made = true
-    model: made ? 1 : 0
+    model: made || shown ? 1 : 0
 }

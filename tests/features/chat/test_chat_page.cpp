@@ -28,6 +28,7 @@
 #include "waits.h"
 
 #include <QDateTime>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -89,6 +90,38 @@ private Q_SLOTS:
         f->startSignedIn();
     }
     void cleanup() { f.reset(); }
+
+    // A page made apart from any window, as the chat slot makes it, has no unit yet: its
+    // composer comes once the page is placed, sized by the window's unit and at its bottom.
+    void composerMadeOncePlaced()
+    {
+        f->container->get<DesktopFlags>().setFeatures(true);
+        ScreenWindow w(*f->container);
+        QQmlComponent component(&w.engine);
+        component.setData("import QtQuick\nimport Vantorell.Chat\nChatPage { }",
+            QUrl(QStringLiteral("qrc:/test/ChatPageHarness.qml")));
+        QObject owner;
+        std::unique_ptr<QQuickItem> page(
+            qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+                chatPageObjects(*f->container, bob, false, &owner))));
+        QVERIFY2(page, qPrintable(component.errorString()));
+        QVERIFY(!findItem(page.get(), u"chatInputBar"_qs));
+
+        w.window.resize(420, 800);
+        page->setParentItem(w.window.contentItem());
+        page->setSize(QSizeF(420, 800));
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QTRY_VERIFY(findItem(page.get(), u"composerField"_qs)
+            && findItem(page.get(), u"composerField"_qs)->isVisible());
+        QQuickItem* bar = findItem(page.get(), u"chatInputBar"_qs);
+        QQuickItem* send = findItem(page.get(), u"desktopSend"_qs);
+        QVERIFY(bar && send);
+        const qreal unit = 420.0 / 750;
+        QCOMPARE(bar->width(), 420.0);
+        QCOMPARE(send->height(), 70 * unit);
+        QTRY_COMPARE(bar->mapToScene(QPointF(0, bar->height())).y(), 800.0);
+    }
 
     // 25 stored messages: one newest-page request at entry; the window grows to 25 from the
     // store without a request, then the page older than the oldest is asked; a short reply

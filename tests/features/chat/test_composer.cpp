@@ -523,6 +523,50 @@ private Q_SLOTS:
                      .contains(u"voiceCall"_qs));
     }
 
+    // The faint layer over the composer's icon buttons follows the pointer from button to
+    // button with the hand cursor, and goes when the pointer leaves them; in both layouts.
+    void hoverLayerFollowsThePointer_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("phone") << false << u"voiceToggle"_qs << u"emojiToggle"_qs;
+        QTest::newRow("desktop") << true << u"desktopEmoji"_qs << u"desktopMore"_qs;
+    }
+    void hoverLayerFollowsThePointer()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        f->container->get<DesktopFlags>().setFeatures(desktop);
+        ScreenWindow w(*f->container);
+        QVERIFY(showChatPage(w, bob, desktop ? 1280 : 420));
+        QTRY_VERIFY(findItem(w.root, second) && findItem(w.root, second)->isVisible());
+        QQuickItem* buttons[] = { findItem(w.root, first), findItem(w.root, second) };
+        // The layer is the layout's, outside the item tree while nothing is hovered.
+        QQuickItem* layout = buttons[0];
+        while (layout && !layout->property("hoveredButton").isValid()) {
+            layout = layout->parentItem();
+        }
+        QVERIFY(layout);
+        auto* layer = layout->findChild<QQuickItem*>(u"hoverLayer"_qs);
+        QVERIFY(layer);
+        QVERIFY(!layer->isVisible());
+        for (QQuickItem* button : buttons) {
+            const QPointF centre
+                = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+            QTest::mouseMove(&w.window, centre.toPoint());
+            QTRY_COMPARE(layer->parentItem(), button);
+            QVERIFY(layer->isVisible());
+            QCOMPARE(layer->mapRectToScene(layer->boundingRect()),
+                button->mapRectToScene(button->boundingRect()));
+            QTRY_COMPARE(w.window.cursor().shape(), Qt::PointingHandCursor);
+        }
+        QTest::mouseMove(&w.window, QPoint(w.window.width() / 2, 200));
+        QTRY_VERIFY(!layer->isVisible());
+        QTRY_COMPARE(w.window.cursor().shape(), Qt::ArrowCursor);
+    }
+
     // On screen, desktop layout: Enter sends, Shift+Enter puts a line break at the caret,
     // Ctrl+Enter does nothing; input-method composition is never acted on until committed.
     void keysAndInputMethod()
