@@ -3,6 +3,7 @@
 // that shows its first window of bubbles, in a database of 1 000 000 messages, beside a bare
 // ListView showing the same number of texts from a plain list model. Offscreen.
 
+#include "../common/find_named.h"
 #include "../store_common/instructions.h"
 #include "../store_common/store_bench.h"
 #include "composition/services/services.h"
@@ -70,19 +71,6 @@ void buildDatabase()
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
     sqlite3_close(db);
-}
-
-QQuickItem* findNamed(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findNamed(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
 }
 
 // Items and the other objects they hold (pointer handlers, timers, ...) under `item`.

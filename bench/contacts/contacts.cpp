@@ -3,6 +3,7 @@
 // rendered frame of the page, beside a bare ListView over the same names from a plain list
 // model. Offscreen.
 
+#include "../common/find_named.h"
 #include "../store_common/instructions.h"
 #include "../store_common/store_bench.h"
 #include "composition/services/services.h"
@@ -48,19 +49,6 @@ namespace {
 
 constexpr int kFriends = 5000;
 constexpr int kGroups = 500;
-
-QQuickItem* findNamed(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findNamed(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 // A name the way people's names spread over the alphabet, some without a Latin letter.
 QString nameOf(int i)

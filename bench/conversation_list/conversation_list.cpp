@@ -7,6 +7,7 @@
 //   the first rendered frame that shows the row at the top, against a move in the plain
 //   model to its frame. The commit itself is reported beside it.
 
+#include "../common/find_named.h"
 #include "../store_common/instructions.h"
 #include "../store_common/store_bench.h"
 #include "composition/feature_services.h"
@@ -50,19 +51,6 @@ using Steady = std::chrono::steady_clock;
 double since(Steady::time_point start)
 {
     return std::chrono::duration<double>(Steady::now() - start).count();
-}
-
-QQuickItem* findNamed(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findNamed(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
 }
 
 // Waits for the first frame rendered once `ready` holds (checked after each frame; the

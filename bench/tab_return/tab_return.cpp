@@ -8,6 +8,7 @@
 // no tab change). Also reports whether the list came back at its scroll position with the
 // chat open. Frames are asked for without the platform's 5 ms wait, so the times are work.
 
+#include "../common/find_named.h"
 #include "../store_common/instructions.h"
 #include "../store_common/store_bench.h"
 #include "composition/composition.h"
@@ -68,22 +69,6 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 
 using Steady = std::chrono::steady_clock;
-
-QQuickItem* findNamed(QQuickItem* item, const QString& name)
-{
-    if (!item) {
-        return nullptr;
-    }
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findNamed(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 // Renders frames until `ready` holds after one (checked after each frame).
 void renderUntil(QQuickWindow& window, const std::function<bool()>& ready)
