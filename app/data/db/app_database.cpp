@@ -105,6 +105,10 @@ constexpr const char* kCreateConversationIndex
     = "CREATE INDEX idx_messages_conversation ON db_messages (conversation_id, send_time)";
 constexpr const char* kCreateMsgIdIndex
     = "CREATE UNIQUE INDEX idx_messages_msg_id ON db_messages (msg_id)";
+// Only unsettled sends are in it: the start-up sweep of rows an earlier run left "going"
+// reads these few instead of every message.
+constexpr const char* kCreateGoingIndex
+    = "CREATE INDEX idx_messages_going ON db_messages (status) WHERE status = 'going'";
 
 QString documentsFolder()
 {
@@ -421,6 +425,7 @@ void AppDatabase::migrate()
             m_conn.execScript(kCreateHistoryGaps);
             m_conn.execScript(kCreateConversationIndex);
             m_conn.execScript(kCreateMsgIdIndex);
+            m_conn.execScript(kCreateGoingIndex);
             m_conn.setUserVersion(schemaVersion);
         });
         break;
@@ -442,6 +447,12 @@ void AppDatabase::migrate()
         m_conn.transaction([this] {
             m_conn.execScript(kCreateHistoryGaps);
             m_conn.setUserVersion(4);
+        });
+        [[fallthrough]];
+    case 4:
+        m_conn.transaction([this] {
+            m_conn.execScript(kCreateGoingIndex);
+            m_conn.setUserVersion(5);
         });
         [[fallthrough]];
     case schemaVersion:

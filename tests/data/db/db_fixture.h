@@ -74,8 +74,8 @@ public:
             QTest::qFail(qPrintable(msg), __FILE__, __LINE__);
         }
     }
-    // The first column of every row, as text.
-    QStringList column(const char* sql)
+    // One column (the first unless told) of every row, as text.
+    QStringList column(const char* sql, int index = 0)
     {
         QStringList out;
         sqlite3_stmt* st = nullptr;
@@ -84,7 +84,7 @@ public:
             return out;
         }
         while (sqlite3_step(st) == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, index));
             out << (text ? QString::fromUtf8(text) : QStringLiteral("<null>"));
         }
         sqlite3_finalize(st);

@@ -93,9 +93,10 @@ private Q_SLOTS:
             QCOMPARE(settings, QStringList({ QStringLiteral("0"), QStringLiteral("16777216") }));
         }
         RawDb raw(path());
-        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("4"));
+        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("5"));
         QCOMPARE(raw.one("PRAGMA journal_mode"), QStringLiteral("wal"));
-        QCOMPARE(indexesOf(raw), QStringLiteral("idx_messages_conversation,idx_messages_msg_id"));
+        QCOMPARE(indexesOf(raw),
+            QStringLiteral("idx_messages_conversation,idx_messages_going,idx_messages_msg_id"));
         QCOMPARE(raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
                             "LIKE 'db_%' ORDER BY rowid"),
             QStringList({ QStringLiteral("db_conversations"), QStringLiteral("db_messages"),
@@ -168,10 +169,44 @@ private Q_SLOTS:
             QCOMPARE(conv->draft(), QStringLiteral("half typed"));
         }
         RawDb raw(path());
-        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("4"));
+        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("5"));
         QCOMPARE(raw.one("SELECT count(*) FROM db_contacts"), QStringLiteral("0"));
         QCOMPARE(raw.one("SELECT count(*) FROM db_messages"), version == 2 ? u"4"_qs : u"3"_qs);
-        QCOMPARE(indexesOf(raw), indexesBefore); // the upgrade adds no index
+        // The upgrade adds the unsettled-sends index and re-creates neither of the others.
+        QStringList expected = indexesBefore.split(u',', Qt::SkipEmptyParts);
+        expected << QStringLiteral("idx_messages_going");
+        expected.sort();
+        QCOMPARE(indexesOf(raw), expected.join(u','));
+    }
+
+    // The start-up sweep of sends an earlier run left "going" reads only those rows, in a file
+    // made before the index as in a new one, and settles nothing else.
+    void goingSweepReadsOnlyUnsettledRows()
+    {
+        {
+            AppDatabase db(m_dir->path());
+            wait(db.run([](SqlConnection&) {}));
+        }
+        {
+            RawDb raw(path());
+            raw.exec("DROP INDEX idx_messages_going; PRAGMA user_version = 4");
+            raw.exec("INSERT INTO db_messages (conversation_id, content, send_time, status) VALUES "
+                     "('c1', 'a', 1000, 'going'), ('c1', 'b', 2000, 'sent'),"
+                     "('c2', 'c', 3000, 'failed'), ('c2', 'd', 4000, 'going')");
+        }
+        AppDatabase db(m_dir->path());
+        QCOMPARE(
+            wait(db.run([](SqlConnection& c) { return MessageDao::failInterruptedOn(c); })), 2);
+        RawDb raw(path());
+        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("5"));
+        QCOMPARE(raw.column("SELECT status FROM db_messages ORDER BY send_time"),
+            QStringList({ u"failed"_qs, u"sent"_qs, u"failed"_qs, u"failed"_qs }));
+        // The sweep's statement.
+        const QString plan = raw.column("EXPLAIN QUERY PLAN UPDATE db_messages SET status = "
+                                        "'failed' WHERE status = 'going'",
+                                    3)
+                                 .join(u' ');
+        QVERIFY2(plan.contains(u"idx_messages_going"), qPrintable(plan));
     }
 
     void newerFileIsUsedAsItIs()
