@@ -166,6 +166,11 @@ function(vt_unity_sources target)
     endforeach()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP
         VT_UNITY_LAST_GROUP src_${group})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # In a batch every source but the first counts as an included file, so GCC takes a
+        # coroutine frame holding a file-local lambda for a header type that leaks it.
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     if(uri AND NOT VANTORELL_QML_AOT)
         vt_qml_cache_join(${target} src_${group})
     endif()
