@@ -143,7 +143,8 @@ QCoro::Task<QByteArray> ImageCache::load(QString address)
         if (!self) {
             throw MediaError(QStringLiteral("图片缓存已关闭"));
         }
-        QtConcurrent::run(writeWhole, path, data);
+        // The disk copy is written atomically and nothing waits for it.
+        (void)QtConcurrent::run(writeWhole, path, data);
     }
     m_memory.insert(address, new QByteArray(data), int(std::max<qint64>(1, data.size() / 1024)));
     co_return data;

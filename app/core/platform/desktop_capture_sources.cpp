@@ -55,7 +55,7 @@ public:
     {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
             m_c, xcb_intern_atom(m_c, 1, uint16_t(qstrlen(name)), name), nullptr);
-        const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
         return a;
     }

@@ -609,7 +609,7 @@ private Q_SLOTS:
         };
         for (int i = 0; i < 12 && c->window()->windowSize() < 40; ++i) {
             drag();
-            QTest::qWaitFor([&] { return c->window()->windowSize() >= 40; }, 50);
+            (void)QTest::qWaitFor([&] { return c->window()->windowSize() >= 40; }, 50);
         }
         QTRY_VERIFY(c->window()->windowSize() >= 40);
         QTRY_VERIFY(c->window()->messages()->rowCount() > 30);

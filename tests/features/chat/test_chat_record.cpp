@@ -373,7 +373,7 @@ private Q_SLOTS:
             QQuickItem* link = w.find(u"recordContextLink"_qs);
             QTest::mouseClick(&w.window, Qt::LeftButton, {},
                 link->mapToScene(QPointF(link->width() / 2, link->height() / 2)).toPoint());
-            QTest::qWaitFor([&] { return f->requests(kContext) > asked; }, 2000);
+            (void)QTest::qWaitFor([&] { return f->requests(kContext) > asked; }, 2000);
         }
         QTRY_VERIFY_WITH_TIMEOUT(w.find(u"recordContextList"_qs), 15000);
         QTRY_VERIFY(w.find(u"recordContextList"_qs)->property("count").toInt() == 9);
@@ -385,7 +385,7 @@ private Q_SLOTS:
             QVERIFY(close);
             QTest::mouseClick(&w.window, Qt::LeftButton, {},
                 close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
-            QTest::qWaitFor([&] { return !w.find(u"recordContextList"_qs); }, 1000);
+            (void)QTest::qWaitFor([&] { return !w.find(u"recordContextList"_qs); }, 1000);
         }
         QTRY_VERIFY(!w.find(u"recordContextList"_qs));
         // The sheet's answer lands (and hands the context back) before the engine goes.

@@ -26,15 +26,6 @@ Message sample(qint64 localId, qint64 sendTime, const QString& from = kBob,
         0, QStringLiteral("sent"), {});
 }
 
-QList<Message> window(std::initializer_list<qint64> ids)
-{
-    QList<Message> out;
-    for (qint64 id : ids) {
-        out << sample(id, id * 1000);
-    }
-    return out;
-}
-
 QList<qint64> keys(const MessageListModel& model)
 {
     QList<qint64> out;

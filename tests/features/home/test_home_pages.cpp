@@ -350,7 +350,7 @@ private Q_SLOTS:
             Conversation::fromServerJson(conversationJson(u"20001"_qs, u"Bob"_qs, 100))));
         QTRY_VERIFY(w.findUnder(messageItem, u"railBadge"_qs));
         QCOMPARE(w.findUnder(messageItem, u"railBadge"_qs)->property("text").toString(), u"99+"_qs);
-        for (const QString id : { u"contacts"_qs, u"compass"_qs, u"mine"_qs }) {
+        for (const QString& id : { u"contacts"_qs, u"compass"_qs, u"mine"_qs }) {
             QVERIFY(!w.findUnder(w.find(u"railItem_"_qs + id), u"railBadge"_qs));
         }
         w.screenshot(u"home-frame-1280"_qs);
@@ -453,7 +453,7 @@ private Q_SLOTS:
         auto f = fixture(m_demo);
         auto& memory = f->container().get<MemoryRelease>();
         auto& conversations = f->container().get<ConversationRepository>();
-        for (const QString id : { u"30001"_qs, u"30002"_qs, u"30003"_qs }) {
+        for (const QString& id : { u"30001"_qs, u"30002"_qs, u"30003"_qs }) {
             vt::test::await(conversations.upsert(
                 Conversation::fromServerJson(conversationJson(id, u"Someone "_qs + id, 0))));
         }

@@ -64,7 +64,8 @@ private:
         shown.page->setParentItem(shown.window->contentItem());
         shown.page->setSize(QSizeF(420, 800));
         shown.window->show();
-        QTest::qWaitForWindowExposed(shown.window.get());
+        // The tests wait for what they look at; exposure only saves them a frame.
+        (void)QTest::qWaitForWindowExposed(shown.window.get());
         return shown;
     }
 

@@ -565,7 +565,7 @@ private Q_SLOTS:
         const auto sizes = [&w] {
             QQuickItem* name = w.findOnPage(u"userDetailName"_qs);
             QQuickItem* avatar = w.findOnPage(u"userDetailAvatar"_qs);
-            return QList<qreal> { name->property("font").value<QFont>().pixelSize(),
+            return QList<qreal> { qreal(name->property("font").value<QFont>().pixelSize()),
                 avatar->width() };
         };
         const QList<qreal> embedded = sizes();
