@@ -11,6 +11,7 @@
 #include "core/platform/message_notification_presenter.h"
 #include "core/platform/tray_native.h"
 #include "core/router/app_router.h"
+#include "core/router/signed_out_page.h"
 #include "core/store/credential_store.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
@@ -131,6 +132,8 @@ Engine::~Engine()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The QML engine goes before the services its singletons point at.
     m_rootAhead.reset();
+    m_pageAhead.clear();
+    m_sharedLogo.reset();
     m_qml.reset();
     m_container.reset();
 }
@@ -145,7 +148,14 @@ void Engine::prepareQmlEngine(QQmlEngine& engine, ServiceContainer& container)
 
 void Engine::start()
 {
-    spawn(nullptr, openEarly(m_container->get<CredentialStore>()), QStringLiteral("[存储]"));
+    CredentialStore& store = m_container->get<CredentialStore>();
+    spawn(nullptr, openEarly(store), QStringLiteral("[存储]"));
+    // Read from the plain file as the opening began. No user stored: the route will be the
+    // sign-in page. A signed-in start pays nothing for it.
+    const bool signInAhead = !m_child && m_window && !store.hasStoredUser();
+    if (signInAhead) {
+        m_sharedLogo = std::make_unique<RoundedImage::SharedDecoding>();
+    }
     showSplash();
     if (!m_child) {
         // The loader's thread reads and links the root's files and imports (the controls'
@@ -153,6 +163,13 @@ void Engine::start()
         // start-up steps; the root is made from them without waiting.
         m_rootAhead
             = std::make_unique<QQmlComponent>(m_qml.get(), kRootUrl, QQmlComponent::Asynchronous);
+        // The sign-in page's files (and their imports, the shapes plugin among them) next.
+        if (signInAhead) {
+            for (const QUrl& url : m_container->get<SignedOutPage>().files(m_window->width())) {
+                m_pageAhead.push_back(
+                    std::make_unique<QQmlComponent>(m_qml.get(), url, QQmlComponent::Asynchronous));
+            }
+        }
     }
     // After the host has shown the window: what waits on other processes or threads starts
     // while the render thread draws the first frame, which the start-up steps wait for.
@@ -182,6 +199,8 @@ QCoro::Task<> Engine::startUp()
             if (m_child) {
                 showChildRoot();
             }
+            m_pageAhead.clear();
+            m_sharedLogo.reset();
             delete m_splash;
             co_return;
         }
@@ -271,6 +290,9 @@ void Engine::showRoot()
     // Completes the loading started ahead, if it has not finished.
     QQmlComponent component(m_qml.get(), kRootUrl);
     m_rootAhead.reset();
+    // What the first page was given ahead goes once the root (and that page) is made.
+    const auto pageAhead = std::move(m_pageAhead);
+    const auto sharedLogo = std::move(m_sharedLogo);
     // In the window at its size before its bindings run and its router view pushes the first
     // page: made outside, the page would lay out for a width of 0 and without a window (the
     // narrow sign-in layout), then again for the window.

@@ -2,6 +2,8 @@
 
 #include "vantorell_app.h"
 
+#include "core/ui/rounded_image.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -11,6 +13,7 @@
 #include <QQuickWindow>
 
 #include <memory>
+#include <vector>
 
 class QQmlComponent;
 class QQmlEngine;
@@ -71,6 +74,10 @@ private:
     // The root's file and what it imports, loaded on the QML loader's thread from the start
     // until the root is made from them.
     std::unique_ptr<QQmlComponent> m_rootAhead;
+    // The same for the sign-in page's files, on a start with no stored user.
+    std::vector<std::unique_ptr<QQmlComponent>> m_pageAhead;
+    // On that start the sign-in page shows the splash's logo: decoded once for both.
+    std::unique_ptr<RoundedImage::SharedDecoding> m_sharedLogo;
     std::unique_ptr<NotificationHost> m_notifications;
     std::unique_ptr<RootLocaleFollower> m_locale;
 };

@@ -6,6 +6,7 @@
 #include "core/net/api_client.h"
 #include "core/notify/notice_bus.h"
 #include "core/router/app_router.h"
+#include "core/router/signed_out_page.h"
 #include "core/store/credential_store.h"
 #include "core/ui/desktop_flags.h"
 #include "core/util/clock.h"
@@ -62,6 +63,16 @@ void registerLoginFeature(Composition& app)
     const QUrl loginPage = Composition::qml("Login", "LoginPage");
     app.pageWith(QStringLiteral("/login"), loginPage, signIn);
     app.pageWith(QStringLiteral("/mine/accounts/add"), loginPage, signIn);
+    // A start with no stored user opens on the sign-in page, in the layout for its window.
+    app.services().factory<SignedOutPage>([loginPage](ServiceContainer& s) {
+        auto page = std::make_unique<SignedOutPage>();
+        page->setFiles([loginPage, &s](double width) {
+            const bool wide = DesktopFlags::isWide(s.get<DesktopFlags>().features(), width);
+            return QList<QUrl> { loginPage,
+                Composition::qml("Login", wide ? "LoginWideLayout" : "LoginNarrowLayout") };
+        });
+        return page;
+    });
 
     const Composition::ControllerFactory registration
         = [](ServiceContainer& s, const QVariantMap& args) -> QObject* {

@@ -15,6 +15,7 @@
 #include "core/router/app_router.h"
 #include "core/store/credential_store.h"
 #include "core/store/secret_vault.h"
+#include "core/ui/rounded_image.h"
 #include "core/util/memory_release.h"
 #include "core/ws/ws_service.h"
 #include "data/news/news_store.h"
@@ -369,6 +370,67 @@ private Q_SLOTS:
         QVERIFY(app.engine->rootItem());
         QVERIFY(app.engine->splashItem() == nullptr);
         QTRY_COMPARE(app.get<AppRouter>().path(), u"/login"_qs);
+    }
+
+    // A start with no user stored opens on the sign-in page: its files are read while the
+    // splash is drawn, before the route is known, and the splash's logo is kept for it. A
+    // start with one does neither, and a stored user whose token has gone still reaches the
+    // sign-in page.
+    void signInPageReadAheadOnlyWithoutStoredUser_data()
+    {
+        QTest::addColumn<bool>("user");
+        QTest::addColumn<bool>("token");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("nothing stored") << false << false << u"/login"_qs;
+        QTest::newRow("session stored") << true << true << u"/"_qs;
+        QTest::newRow("user without token") << true << false << u"/login"_qs;
+    }
+    void signInPageReadAheadOnlyWithoutStoredUser()
+    {
+        QFETCH(bool, user);
+        QFETCH(bool, token);
+        QFETCH(QString, route);
+        LoadedQmlFiles files; // outlives the engine
+        AppFixture app(*m_demo);
+        if (token) {
+            app.storeSession(QStringLiteral("alice"));
+        } else if (user) {
+            const DemoUser& alice = *m_demo->store().userByAccount(QStringLiteral("alice"));
+            QVERIFY(vt::test::await(app.prefs().saveUserInfo(m_demo->store().userInfoJson(alice))));
+        }
+        QStringList atFirstFrame;
+        bool logoSharedAtFirstFrame = false;
+        bool framed = false;
+        app.beforeStart = [&](QQuickWindow& window, Engine& engine) {
+            engine.qmlEngine()->addUrlInterceptor(&files);
+            // Queued: delivered before the engine's own wait for this frame resumes start-up.
+            QObject::connect(
+                &window, &QQuickWindow::frameSwapped, &window,
+                [&] {
+                    if (!std::exchange(framed, true)) {
+                        atFirstFrame = files.names();
+                        logoSharedAtFirstFrame = RoundedImage::decodingShared();
+                    }
+                },
+                Qt::QueuedConnection);
+        };
+        app.start();
+        QVERIFY(framed);
+        // The splash's logo is kept for the sign-in page only until the root is made.
+        QCOMPARE(logoSharedAtFirstFrame, !user);
+        QVERIFY(!RoundedImage::decodingShared());
+        for (const QString& name : { u"LoginPage.qml"_qs, u"LoginWideLayout.qml"_qs }) {
+            QVERIFY2(atFirstFrame.contains(name) == !user, qPrintable(atFirstFrame.join(u' ')));
+        }
+        QTRY_COMPARE(app.get<AppRouter>().path(), route);
+        QVERIFY(app.engine->splashItem() == nullptr);
+        if (route == u"/login") {
+            QTRY_VERIFY2(files.names().contains(u"LoginWideLayout.qml"_qs),
+                qPrintable(files.names().join(u' ')));
+        } else {
+            QVERIFY2(
+                !files.names().contains(u"LoginPage.qml"_qs), qPrintable(files.names().join(u' ')));
+        }
     }
 
     // The root is made inside the window at its size, so the sign-in page is laid out once,

@@ -359,6 +359,12 @@ bool CredentialStore::hasSession() const
     return token && !token->isEmpty();
 }
 
+bool CredentialStore::hasStoredUser() const
+{
+    const auto it = d->plain.constFind(kUserInfo);
+    return it != d->plain.cend() && !variantText(*it).isEmpty();
+}
+
 QCoro::Task<bool> CredentialStore::saveClientId(const QString& id)
 {
     return setString(kClientId, id);

@@ -70,6 +70,10 @@ public:
     [[nodiscard]] std::optional<QJsonObject> appSetting() const;
     [[nodiscard]] std::optional<QJsonObject> globalConfig() const;
     [[nodiscard]] bool hasSession() const;
+    // A signed-in user is in the plain file: the last run ended signed in (its token may have
+    // left the vault since). Known once an opening has begun, before the vault answers: the
+    // plain file is read first.
+    [[nodiscard]] bool hasStoredUser() const;
 
     QCoro::Task<bool> saveClientId(const QString& id);
     QCoro::Task<bool> saveAuthToken(const QString& token);

@@ -3,7 +3,9 @@
 #include "core/util/log.h"
 
 #include <QFile>
+#include <QHash>
 #include <QImageReader>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQmlContext>
@@ -11,6 +13,63 @@
 #include <QQuickWindow>
 
 namespace vt {
+
+namespace {
+
+// Items are drawn on the scene graph's thread, which may read a file again.
+struct SharedPictures {
+    QMutex mutex;
+    int holders = 0;
+    QHash<QString, QImage> decoded;
+};
+
+SharedPictures& sharedPictures()
+{
+    static SharedPictures shared;
+    return shared;
+}
+
+} // namespace
+
+RoundedImage::SharedDecoding::SharedDecoding()
+{
+    SharedPictures& shared = sharedPictures();
+    const QMutexLocker lock(&shared.mutex);
+    ++shared.holders;
+}
+
+RoundedImage::SharedDecoding::~SharedDecoding()
+{
+    SharedPictures& shared = sharedPictures();
+    const QMutexLocker lock(&shared.mutex);
+    if (--shared.holders == 0) {
+        shared.decoded.clear();
+    }
+}
+
+bool RoundedImage::decodingShared()
+{
+    SharedPictures& shared = sharedPictures();
+    const QMutexLocker lock(&shared.mutex);
+    return shared.holders > 0;
+}
+
+QImage RoundedImage::decode(const QString& path)
+{
+    SharedPictures& shared = sharedPictures();
+    {
+        const QMutexLocker lock(&shared.mutex);
+        if (const auto it = shared.decoded.constFind(path); it != shared.decoded.cend()) {
+            return *it;
+        }
+    }
+    QImage image = readImage(path);
+    const QMutexLocker lock(&shared.mutex);
+    if (shared.holders > 0 && !image.isNull()) {
+        shared.decoded.insert(path, image);
+    }
+    return image;
+}
 
 RoundedImage::RoundedImage(QQuickItem* parent)
     : QQuickPaintedItem(parent)
@@ -64,7 +123,7 @@ void RoundedImage::load()
         log::warn(u"[界面]", u"图片地址不支持", url.scheme());
         return;
     }
-    m_image = readImage(path);
+    m_image = decode(path);
     if (m_image.isNull()) {
         log::warn(u"[界面]", u"图片读取失败", QImageReader(path).errorString());
         return;
@@ -116,7 +175,7 @@ void RoundedImage::paint(QPainter* painter)
         return;
     }
     if (m_scaled.size() != device) {
-        QImage source = m_image.isNull() ? readImage(m_path) : m_image;
+        QImage source = m_image.isNull() ? decode(m_path) : m_image;
         if (source.isNull()) {
             // The file went away since it was read: what was shown is all there is.
             source = m_scaled;

@@ -34,12 +34,26 @@ public:
     // The picture in the file at `path`; a null image when it does not decode.
     [[nodiscard]] static QImage readImage(const QString& path);
 
+    // While one lives, a file decoded for one item is handed to the next item that shows it
+    // instead of being decoded again: the splash and the sign-in page show the same logo. The
+    // pictures are let go with the last one.
+    class SharedDecoding {
+    public:
+        SharedDecoding();
+        ~SharedDecoding();
+        SharedDecoding(const SharedDecoding&) = delete;
+        SharedDecoding& operator=(const SharedDecoding&) = delete;
+    };
+    [[nodiscard]] static bool decodingShared();
+
 Q_SIGNALS:
     void sourceChanged();
     void radiusChanged();
 
 private:
     void load();
+    // readImage, or the picture another item decoded while decoding is shared.
+    [[nodiscard]] static QImage decode(const QString& path);
 
     QUrl m_source;
     qreal m_radius = 0;

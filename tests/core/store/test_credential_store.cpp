@@ -280,6 +280,43 @@ private Q_SLOTS:
         QCOMPARE(s.hasSession(), expected);
     }
 
+    // Whether the last run ended signed in is read from the plain file as soon as the store
+    // starts opening, before the vault (a keyring on the session bus) has answered.
+    void storedUserKnownBeforeTheVaultAnswers_data()
+    {
+        QTest::addColumn<QString>("lastRun");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("never signed in") << "none" << false;
+        QTest::newRow("signed in") << "signedIn" << true;
+        QTest::newRow("signed out") << "signedOut" << false;
+        QTest::newRow("empty user") << "emptyUser" << false;
+    }
+    void storedUserKnownBeforeTheVaultAnswers()
+    {
+        QFETCH(QString, lastRun);
+        QFETCH(bool, expected);
+        auto& last = reopen();
+        if (lastRun != u"none") {
+            vt::test::await(last.saveAuthToken(QStringLiteral("tok")));
+            vt::test::await(last.saveUserInfo(
+                QJsonObject { { QStringLiteral("user_id"), QStringLiteral("1") } }));
+        }
+        if (lastRun == u"signedOut") {
+            vt::test::await(last.clearSession());
+        } else if (lastRun == u"emptyUser") {
+            vt::test::await(last.setString(QStringLiteral("userInfo"), QString()));
+        }
+        m_store.reset();
+
+        CredentialStore store({ m_ini, std::make_shared<SlowVault>() });
+        QVERIFY(!store.hasStoredUser());
+        auto opening = store.open();
+        QVERIFY(!store.isOpen());
+        QCOMPARE(store.hasStoredUser(), expected);
+        vt::test::await(std::move(opening));
+        QCOMPARE(store.hasStoredUser(), expected);
+    }
+
     void writeIsVisibleBeforeItCompletes()
     {
         auto& s = reopen();

@@ -12,6 +12,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -283,6 +284,47 @@ Item {
         QTRY_COMPARE(at(55, 30), blue);
         QCOMPARE(at(5, 30), red);
         QVERIFY(picture->isReady());
+    }
+
+    // While decoding is shared, an item showing a file another item decoded gets that picture
+    // (the file is gone by then); with the last holder gone nothing of it is kept.
+    void sharedDecodingHandsThePictureOver()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("logo.png"));
+        QImage green(40, 40, QImage::Format_RGB32);
+        green.fill(Qt::green);
+        QVERIFY(green.save(path));
+        const QByteArray qml
+            = QStringLiteral("import QtQuick\nimport Vantorell.Ui\n"
+                             "RoundedImage { width: 40; height: 40; source: \"%1\" }")
+                  .arg(QUrl::fromLocalFile(path).toString())
+                  .toUtf8();
+        const auto ready = [](const std::unique_ptr<QObject>& item) {
+            auto* picture = qobject_cast<RoundedImage*>(item.get());
+            return picture && picture->isReady();
+        };
+        QVERIFY(!RoundedImage::decodingShared());
+        std::unique_ptr<QObject> first;
+        std::unique_ptr<QObject> second;
+        {
+            RoundedImage::SharedDecoding outer;
+            {
+                RoundedImage::SharedDecoding inner;
+                first.reset(create(qml));
+                QVERIFY(ready(first));
+            }
+            // Shared until the last holder goes.
+            QVERIFY(RoundedImage::decodingShared());
+            QVERIFY(QFile::remove(path));
+            second.reset(create(qml));
+            QVERIFY(ready(second));
+        }
+        QVERIFY(!RoundedImage::decodingShared());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"图片读取失败"_qs));
+        const std::unique_ptr<QObject> third(create(qml));
+        QVERIFY(third);
+        QVERIFY(!ready(third));
     }
 
     // A .png is read as one without asking the other formats; a misnamed picture or another
