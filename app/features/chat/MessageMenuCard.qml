@@ -99,8 +99,12 @@ KitPopup {
                     width: 112 * card.u
                     height: 150 * card.u
 
+                    // Centred as if its label were one line: a label that wraps grows
+                    // downwards and the icons of a row stay level.
                     Column {
                         anchors.centerIn: parent
+                        anchors.verticalCenterOffset:
+                            (label.height - label.height / Math.max(1, label.lineCount)) / 2
                         spacing: 12 * card.u
                         KitIcon {
                             anchors.horizontalCenter: parent.horizontalCenter
@@ -110,10 +114,16 @@ KitPopup {
                             lineWidth: 1.8
                         }
                         Text {
+                            id: label
+
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: Math.min(implicitWidth, cell.width - 8 * card.u)
                             text: cell.modelData.label
                             textFormat: Text.PlainText
+                            // A label too long for the cell ("Anular envío", or German words
+                            // at their soft hyphens) takes a second line.
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
                             elide: Text.ElideRight
                             horizontalAlignment: Text.AlignHCenter
                             color: Theme.textInverse
