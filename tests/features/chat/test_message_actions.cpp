@@ -332,6 +332,18 @@ private Q_SLOTS:
         QTRY_COMPARE(visibleItems(card, u"messageMenuCell"_qs).size(), 5);
         const QStringList cut = cutTexts(card);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u" | "_qs)));
+        // A label breaks only between words or at a soft hyphen.
+        const QList<QQuickItem*> cells = visibleItems(card, u"messageMenuCell"_qs);
+        for (QQuickItem* cell : cells) {
+            const QList<QQuickItem*> parts = cell->childItems().value(0)->childItems();
+            for (QQuickItem* part : parts) {
+                if (part->inherits("QQuickText")) {
+                    const QString text = part->property("text").toString();
+                    const int breaks = int(text.count(u' ') + text.count(QChar::SoftHyphen));
+                    QVERIFY2(part->property("lineCount").toInt() <= breaks + 1, qPrintable(text));
+                }
+            }
+        }
         QMetaObject::invokeMethod(menu, "close");
         QTRY_VERIFY(!dialogs().currentPopup());
     }
