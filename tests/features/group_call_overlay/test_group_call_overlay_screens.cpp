@@ -253,7 +253,8 @@ private Q_SLOTS:
         showWindow(w, 420);
         QCOMPARE(bots().join({ QStringLiteral("bob") }, productGroup), QStringLiteral("joining 1"));
         QTRY_VERIFY(shownItem(w, QStringLiteral("groupCallBanner")));
-        QCOMPARE(cutTexts(w.find(QStringLiteral("groupCallBanner"))), QStringList());
+        const QStringList cut = cutTexts(w.find(QStringLiteral("groupCallBanner")));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
     }
 
     // Nobody answers: the card goes by itself after 20 s on the clock, and the same call is
