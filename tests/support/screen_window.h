@@ -231,6 +231,41 @@ public:
     }
 };
 
+// The languages of the screen pictures: VT_SCREENSHOT_LANGS (comma separated), else English
+// and simplified Chinese.
+inline QStringList screenshotLanguages()
+{
+    QStringList languages = qEnvironmentVariable("VT_SCREENSHOT_LANGS").split(u',');
+    languages.removeAll(QString());
+    return languages.isEmpty() ? QStringList { QStringLiteral("en"), QStringLiteral("zh-Hans") }
+                               : languages;
+}
+
+// The texts at or under `item` that show cut: elided, or wider than their own box without
+// wrapping. Hidden items count only with `hiddenToo` (a page's later steps, say).
+inline QStringList cutTexts(QQuickItem* item, bool hiddenToo = false)
+{
+    QStringList cut;
+    if (!item || (!hiddenToo && !item->isVisible())) {
+        return cut;
+    }
+    if (item->inherits("QQuickText") && item->width() > 0) {
+        const QString text = item->property("text").toString();
+        const bool noWrap = item->property("wrapMode").toInt() == 0;
+        const bool noElide = item->property("elide").toInt() == Qt::ElideNone;
+        const bool wider = item->property("contentWidth").toReal() > item->width() + 1;
+        if (!text.isEmpty()
+            && (item->property("truncated").toBool() || (noWrap && noElide && wider))) {
+            cut << text;
+        }
+    }
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children) {
+        cut << cutTexts(child, hiddenToo);
+    }
+    return cut;
+}
+
 // A left click in the middle of the item, through its window.
 inline void click(QQuickItem* item)
 {

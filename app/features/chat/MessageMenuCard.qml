@@ -99,8 +99,12 @@ KitPopup {
                     width: 112 * card.u
                     height: 150 * card.u
 
+                    // Centred as if its label were one line: a label that wraps grows
+                    // downwards and the icons of a row stay level.
                     Column {
                         anchors.centerIn: parent
+                        anchors.verticalCenterOffset:
+                            (label.height - label.height / Math.max(1, label.lineCount)) / 2
                         spacing: 12 * card.u
                         KitIcon {
                             anchors.horizontalCenter: parent.horizontalCenter
@@ -110,14 +114,45 @@ KitPopup {
                             lineWidth: 1.8
                         }
                         Text {
+                            id: label
+
+                            readonly property real room: cell.width - 8 * card.u
+                            readonly property real size: Theme.rpxFontSizeSmall * card.u
+                            // (With a little slack: the measure and the layout differ by a
+                            // hair, enough to elide a label that just fits.)
+                            readonly property bool tooWide: natural.advanceWidth > 0.96 * room
+                            readonly property bool breakable: /[ \u00ad]/.test(text)
+
                             anchors.horizontalCenter: parent.horizontalCenter
-                            width: Math.min(implicitWidth, cell.width - 8 * card.u)
                             text: cell.modelData.label
                             textFormat: Text.PlainText
+                            // A label too long for the cell takes a second line where it may
+                            // break ("Anular envío", long words at their soft hyphens); one
+                            // word without ("Supprimer") is set a little smaller instead.
+                            // Labels that fit are left alone.
+                            wrapMode: tooWide && breakable ? Text.WordWrap : Text.NoWrap
+                            maximumLineCount: 2
                             elide: Text.ElideRight
                             horizontalAlignment: Text.AlignHCenter
                             color: Theme.textInverse
-                            font.pixelSize: Theme.rpxFontSizeSmall * card.u
+                            font.pixelSize: tooWide && !breakable
+                                            ? Math.floor(size * Math.max(0.8, 0.95 * room
+                                                                         / natural.advanceWidth))
+                                            : size
+
+                            // Only a label that wraps or shrinks gets the cell's width: a set
+                            // width equal to the text's own can elide its last letter.
+                            Binding on width {
+                                when: label.tooWide
+                                value: label.room
+                            }
+
+                            TextMetrics {
+                                id: natural
+
+                                font.pixelSize: label.size
+                                text: label.text
+                            }
                         }
                     }
                     TapHandler { onTapped: card.done(cell.modelData.value) }

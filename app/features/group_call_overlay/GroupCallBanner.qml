@@ -128,7 +128,9 @@ Item {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight
-                    maximumLineCount: 2
+                    // German and French need up to four lines beside their wider buttons at
+                    // 420; the card grows with it.
+                    maximumLineCount: 4
                     color: Theme.textMuted
                     font.pixelSize: Theme.fontSizeFootnote
                 }

@@ -44,9 +44,17 @@ Rectangle {
         }
     }
 
+    // Centred while it fits there; a longer title moves left towards the back button before
+    // it elides.
     Text {
+        readonly property real leftEdge: bar.canGoBack ? 50 : 16
+        readonly property real rightEdge: bar.width - actionRow.width - 20
+
+        objectName: "groupPageTitle"
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, parent.width - 2 * (actionRow.width + 50))
+        anchors.horizontalCenterOffset: Math.max(leftEdge - (bar.width - width) / 2,
+                                                 Math.min(0, rightEdge - (bar.width + width) / 2))
+        width: Math.max(0, Math.min(implicitWidth, rightEdge - leftEdge))
         text: bar.title
         textFormat: Text.PlainText
         elide: Text.ElideRight

@@ -63,10 +63,13 @@ Rectangle {
                         Text {
                             id: label
 
+                            objectName: "stepLabel_" + block.modelData.key
                             anchors.left: parent.left
                             anchors.leftMargin: 30 * page.u
                             anchors.verticalCenter: parent.verticalCenter
-                            width: Math.min(implicitWidth, parent.width * 0.4)
+                            // Room for "Confirmer le mot de passe" at 420 wide; the field
+                            // keeps the rest.
+                            width: Math.min(implicitWidth, parent.width * 0.6)
                             text: block.modelData.label
                             textFormat: Text.PlainText
                             elide: Text.ElideRight

@@ -59,15 +59,21 @@ Rectangle {
                     Rectangle {
                         objectName: "helpTopicTitle"
                         width: parent.width
-                        height: 96 * page.u
+                        // A question longer than the row (Spanish, French) wraps and the row
+                        // grows with it.
+                        height: Math.max(96 * page.u, topicTitle.implicitHeight + 40 * page.u)
                         color: titleTap.pressed ? Theme.surfacePressed : Theme.surface
 
                         Text {
+                            id: topicTitle
+
                             anchors.verticalCenter: parent.verticalCenter
                             x: 30 * page.u
                             width: parent.width - 110 * page.u
                             text: I18n.t(topic.modelData.title)
                             textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 3
                             elide: Text.ElideRight
                             font.pixelSize: Theme.rpxFontSizeLarge * page.u
                             font.weight: Font.Medium

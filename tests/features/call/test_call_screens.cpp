@@ -453,13 +453,14 @@ private Q_SLOTS:
         w->screenshot(u"call-small-window"_qs);
     }
 
-    // With VT_SCREENSHOT_DIR set: every state of the page in two languages and two widths.
+    // With VT_SCREENSHOT_DIR set: every state of the page in the screenshot languages and two
+    // widths.
     void gallery()
     {
         if (qEnvironmentVariableIsEmpty("VT_SCREENSHOT_DIR")) {
             QSKIP("pictures only with VT_SCREENSHOT_DIR");
         }
-        for (const QString& lang : { u"en"_qs, u"zh-Hans"_qs }) {
+        for (const QString& lang : screenshotLanguages()) {
             for (const int width : { 1280, 420 }) {
                 b->c->get<AppI18n>().loadNow(lang);
                 const QString tag = lang + u"-"_qs + QString::number(width) + u"-"_qs;

@@ -7,6 +7,7 @@
 #include "test_main.h"
 
 #include "core/i18n/app_i18n.h"
+#include "core/i18n/locale_choice.h"
 #include "core/media/net_image_provider.h"
 #include "core/notify/notice_bus.h"
 #include "core/ui/desktop_flags.h"
@@ -304,6 +305,46 @@ private Q_SLOTS:
         QCOMPARE(choose(mine, std::nullopt),
             QStringList({ t("message.undo"), t("message.copy"), t("message.forward"),
                 t("message.quote"), t("common.del") }));
+        QTRY_VERIFY(!dialogs().currentPopup());
+    }
+
+    // The phone card of the user's own text on a 420 window in each language: every label
+    // whole ("Zurückziehen" shrinks a little rather than lose its end).
+    void cardLabelsWhole_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const LocaleOption& option : locale_codes::options()) {
+            QTest::newRow(qPrintable(option.code)) << option.code;
+        }
+    }
+    void cardLabelsWhole()
+    {
+        QFETCH(QString, language);
+        f->container->get<AppI18n>().loadNow(language);
+        f->container->get<DesktopFlags>().setFeatures(false);
+        showChat(bob, QSize(420, 800));
+        const int row = rowOf(u"好呀，七点楼下见"_qs);
+        QVERIFY(row >= 0);
+        QObject* menu = openMenu(row);
+        QVERIFY(menu);
+        QCOMPARE(labelsOf(menu).size(), 5);
+        auto* card = qobject_cast<QQuickItem*>(menu->property("contentItem").value<QObject*>());
+        QTRY_COMPARE(visibleItems(card, u"messageMenuCell"_qs).size(), 5);
+        const QStringList cut = cutTexts(card);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u" | "_qs)));
+        // A label breaks only between words or at a soft hyphen.
+        const QList<QQuickItem*> cells = visibleItems(card, u"messageMenuCell"_qs);
+        for (QQuickItem* cell : cells) {
+            const QList<QQuickItem*> parts = cell->childItems().value(0)->childItems();
+            for (QQuickItem* part : parts) {
+                if (part->inherits("QQuickText")) {
+                    const QString text = part->property("text").toString();
+                    const int breaks = int(text.count(u' ') + text.count(QChar::SoftHyphen));
+                    QVERIFY2(part->property("lineCount").toInt() <= breaks + 1, qPrintable(text));
+                }
+            }
+        }
+        QMetaObject::invokeMethod(menu, "close");
         QTRY_VERIFY(!dialogs().currentPopup());
     }
 

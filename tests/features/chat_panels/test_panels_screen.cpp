@@ -102,10 +102,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("windowWidth");
-        QTest::newRow("zh-Hans 1280") << u"zh-Hans"_qs << 1280;
-        QTest::newRow("zh-Hans 420") << u"zh-Hans"_qs << 420;
-        QTest::newRow("en 1280") << u"en"_qs << 1280;
-        QTest::newRow("en 420") << u"en"_qs << 420;
+        for (const QString& code : screenshotLanguages()) {
+            for (const int windowWidth : { 1280, 420 }) {
+                QTest::addRow("%s %d", qPrintable(code), windowWidth) << code << windowWidth;
+            }
+        }
     }
     // Emoji panel: a click on a cell goes to the caret; the sticker page shows the manage
     // tile and the stickers. More panel: the card tile opens the picker sheet. The overlay

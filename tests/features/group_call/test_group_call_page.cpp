@@ -606,13 +606,13 @@ private Q_SLOTS:
     }
 
     // With VT_SCREENSHOT_DIR set: the wall, the speaker view and a shared screen at two
-    // widths in two languages.
+    // widths in the screenshot languages.
     void gallery()
     {
         if (qEnvironmentVariableIsEmpty("VT_SCREENSHOT_DIR")) {
             QSKIP("pictures only with VT_SCREENSHOT_DIR");
         }
-        for (const QString& lang : { u"en"_qs, u"zh-Hans"_qs }) {
+        for (const QString& lang : screenshotLanguages()) {
             for (const int width : { 1280, 420 }) {
                 f->container->get<AppI18n>().loadNow(lang);
                 const QString tag = u"group-call-"_qs + lang + u"-"_qs + QString::number(width);

@@ -8,6 +8,7 @@
 #include "test_main.h"
 
 #include "core/i18n/app_i18n.h"
+#include "core/i18n/locale_choice.h"
 #include "core/i18n/locale_controller.h"
 #include "core/router/app_router.h"
 #include "core/ui/desktop_flags.h"
@@ -233,6 +234,27 @@ private Q_SLOTS:
         QCOMPARE(text("groupCallMiniBarBack"), table.value(QStringLiteral("group.callReturn")));
         QCOMPARE(text("groupCallMiniBarTitle"), kGroupName);
         w.screenshot(QStringLiteral("group-call-pill-language-") + to);
+    }
+
+    // The invitation on a 420 window in each language: its hint shows whole beside the wider
+    // buttons of German and French, the card growing to hold it.
+    void bannerWholeInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const LocaleOption& option : locale_codes::options()) {
+            QTest::newRow(qPrintable(option.code)) << option.code;
+        }
+    }
+    void bannerWholeInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        f->container->get<AppI18n>().loadNow(language);
+        ScreenWindow w(*f->container);
+        showWindow(w, 420);
+        QCOMPARE(bots().join({ QStringLiteral("bob") }, productGroup), QStringLiteral("joining 1"));
+        QTRY_VERIFY(shownItem(w, QStringLiteral("groupCallBanner")));
+        const QStringList cut = cutTexts(w.find(QStringLiteral("groupCallBanner")));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
     }
 
     // Nobody answers: the card goes by itself after 20 s on the clock, and the same call is

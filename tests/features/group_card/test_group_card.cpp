@@ -8,6 +8,8 @@
 #include "test_text.h"
 
 #include "composition/chat_pages.h"
+#include "core/i18n/app_i18n.h"
+#include "core/i18n/locale_choice.h"
 #include "data/model/contact.h"
 #include "data/repo/conversation_repository.h"
 #include "domain/contacts/friend_pick_model.h"
@@ -467,6 +469,57 @@ private Q_SLOTS:
             QTRY_VERIFY(w.find(u"pickerCount"_qs));
             QCOMPARE(picker->picked(), QStringList { carol });
             w.screenshot(u"group_picker_"_qs + tag);
+        }
+    }
+
+    // The notice and picker pages' titles in each language, phone-wide and in the desktop
+    // pane: whole, clear of the back button and the actions, and centred where that fits
+    // (as English and Chinese always are).
+    void pageTitlesWhole_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const LocaleOption& option : locale_codes::options()) {
+            QTest::newRow(qPrintable(option.code)) << option.code;
+        }
+    }
+    void pageTitlesWhole()
+    {
+        QFETCH(QString, language);
+        f->container->get<AppI18n>().loadNow(language);
+        const QString group
+            = vt::test::await(f->container->get<GroupAdminRepository>().createGroup({ dave }));
+        const QList<QPair<QString, QString>> pages {
+            { u"notice"_qs, u"/message/group/notice?id=group-1&auth=1"_qs },
+            { u"picker"_qs, u"/message/group/addUser?group_id="_qs + group },
+        };
+        for (const auto& [kind, location] : pages) {
+            for (const int width : { 420, 1280 }) {
+                QObject* controller = kind == u"notice"
+                    ? static_cast<QObject*>(f->open<GroupNoticeController>(location))
+                    : static_cast<QObject*>(f->open<GroupMemberPickerController>(location));
+                ScreenWindow w(*f->container);
+                QVERIFY(w.show(kPageHarness, width,
+                    { { u"pageController"_qs, QVariant::fromValue(controller) },
+                        { u"kind"_qs, kind }, { u"narrow"_qs, width < 500 } }));
+                QQuickItem* title = w.find(u"groupPageTitle"_qs);
+                QVERIFY(title);
+                QQuickItem* bar = title->parentItem();
+                const QString what = kind + u" "_qs + QString::number(width);
+                QVERIFY2(cutTexts(title).isEmpty(), qPrintable(what));
+                QQuickItem* back = w.find(u"groupPageBack"_qs);
+                QVERIFY(!back || title->x() >= back->x() + back->width());
+                const QList<QQuickItem*> parts = bar->childItems();
+                for (QQuickItem* part : parts) {
+                    if (part->inherits("QQuickRow") && part->width() > 0) {
+                        QVERIFY2(title->x() + title->width() <= part->x(), qPrintable(what));
+                    }
+                }
+                if (language == u"en" || language.startsWith(u"zh-Hans")) {
+                    // (Within the pixel the centring rounds to.)
+                    QVERIFY(qAbs(title->x() + title->width() / 2 - bar->width() / 2) <= 0.5);
+                }
+                f->router().pop();
+            }
         }
     }
 };

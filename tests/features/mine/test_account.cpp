@@ -5,6 +5,8 @@
 #include "signed_in_fixture.h"
 #include "test_main.h"
 
+#include "core/i18n/app_i18n.h"
+#include "core/i18n/locale_choice.h"
 #include "core/media/media_picker.h"
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
@@ -772,6 +774,47 @@ private Q_SLOTS:
         // The narrow layout makes the page anew.
         QTRY_VERIFY(w.find(page) && w.find(page)->width() == 420.0);
         w.screenshot(name + u"-420"_qs);
+    }
+
+    // The account pages on a 420 window in each language: no label, hint or value cut, and
+    // on the password change every step's label whole, the later steps' too (their long
+    // hints elide, in English as well).
+    void pagesWholeInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const LocaleOption& option : locale_codes::options()) {
+            QTest::newRow(qPrintable(option.code)) << option.code;
+        }
+    }
+    void pagesWholeInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        makeFixture(0);
+        layout(false);
+        f->container->get<AppI18n>().loadNow(language);
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(420));
+        const QList<QPair<QString, QString>> pages {
+            { u"/mine/profile"_qs, u"profilePage"_qs },
+            { u"/mine/secure"_qs, u"securePage"_qs },
+            { u"/mine/secure/account"_qs, u"accountChangePage"_qs },
+            { u"/mine/secure/cancel"_qs, u"accountCancelPage"_qs },
+        };
+        for (const auto& [location, name] : pages) {
+            f->router().go(location);
+            QQuickItem* page = waitFor(w, name);
+            QVERIFY2(page, qPrintable(location));
+            QTRY_VERIFY2_WITH_TIMEOUT(cutTexts(page).isEmpty(),
+                qPrintable(location + u": "_qs + cutTexts(page).join(u" | "_qs)), 2000);
+        }
+        f->router().go(u"/mine/secure/password"_qs);
+        QQuickItem* page = waitFor(w, u"passwordChangePage"_qs);
+        QVERIFY(page);
+        for (const char* key : { "originalPassword", "password", "repass" }) {
+            QQuickItem* label = findItem(page, u"stepLabel_"_qs + QLatin1String(key));
+            QVERIFY2(label, key);
+            QVERIFY2(cutTexts(label, true).isEmpty(), key);
+        }
     }
 
     // The cancellation clicked through: declining sends nothing and keeps the password; a

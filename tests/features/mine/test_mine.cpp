@@ -4,6 +4,8 @@
 #include "signed_in_fixture.h"
 #include "test_main.h"
 
+#include "core/i18n/app_i18n.h"
+#include "core/i18n/locale_choice.h"
 #include "core/i18n/locale_controller.h"
 #include "core/platform/app_version_source.h"
 #include "core/ui/desktop_flags.h"
@@ -628,6 +630,46 @@ private Q_SLOTS:
         QVERIFY(openedPopup());
         shoot(u"language"_qs);
         answerDialog(w, 0);
+    }
+
+    // The me tab's pages on a 420 window in each language: no label or value cut (a long
+    // title wraps or yields room, a long translation is worded to fit).
+    void pagesWholeInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const LocaleOption& option : locale_codes::options()) {
+            QTest::newRow(qPrintable(option.code)) << option.code;
+        }
+    }
+    void pagesWholeInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        makeFixture();
+        layout(false);
+        f->container->get<AppI18n>().loadNow(language);
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(420));
+        const QList<QPair<QString, QString>> pages {
+            { u"/mine/setting"_qs, u"settingProfile"_qs },
+            { u"/mine/setting/notification"_qs, u"settingVoice"_qs },
+            { u"/mine/setting/display"_qs, u"settingLanguage"_qs },
+            { u"/mine/accounts"_qs, u"accountAdd"_qs },
+            { u"/mine/about"_qs, u"aboutUpdate"_qs },
+            { u"/mine/doc"_qs, u"help-contact-email"_qs },
+            { u"/mine/about/feature"_qs, u"featureItem"_qs },
+        };
+        for (const auto& [location, item] : pages) {
+            f->router().go(location);
+            QVERIFY2(waitFor(w, item), qPrintable(location));
+            QTRY_VERIFY2_WITH_TIMEOUT(cutTexts(w.window.contentItem()).isEmpty(),
+                qPrintable(cutTexts(w.window.contentItem()).join(u" | "_qs)), 2000);
+        }
+        // The help questions folded away too show whole, on as many lines as they take.
+        f->router().go(u"/mine/doc"_qs);
+        QVERIFY(waitFor(w, u"helpTopic1"_qs));
+        for (int i = 0; QQuickItem* topic = w.find(u"helpTopic"_qs + QString::number(i)); ++i) {
+            QCOMPARE(cutTexts(findItem(topic, u"helpTopicTitle"_qs)), QStringList());
+        }
     }
 };
 
