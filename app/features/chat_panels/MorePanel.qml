@@ -19,6 +19,7 @@ Rectangle {
     readonly property real scale: Math.min(1, height / ((157 * rows + 56 * (rows - 1) + 100) * unit))
     readonly property real tileWidth: Math.min((windowWidth - 240 * unit) / 4, 160 * unit)
     readonly property real box: 110 * scale * unit
+    readonly property real columnGap: 60 * unit
 
     objectName: "morePanel"
     implicitHeight: Math.min(560 * unit, windowHeight * 0.4)
@@ -37,7 +38,7 @@ Rectangle {
             x: 30 * panel.unit
             y: 50 * panel.scale * panel.unit
             columns: 4
-            columnSpacing: 60 * panel.unit
+            columnSpacing: panel.columnGap
             rowSpacing: 56 * panel.scale * panel.unit
 
             Repeater {
@@ -78,12 +79,17 @@ Rectangle {
 
                         anchors.top: iconBox.bottom
                         anchors.topMargin: panel.box * 10 / 110
-                        width: parent.width
+                        // The whole column pitch, centred under the tile: on a narrow window
+                        // the tiles are narrower than their labels.
+                        x: -panel.columnGap / 2
+                        width: parent.width + panel.columnGap
                         horizontalAlignment: Text.AlignHCenter
                         text: tile.label
                         textFormat: Text.PlainText
+                        // A long translation takes a second line, broken between words.
+                        wrapMode: Text.WordWrap
                         elide: Text.ElideRight
-                        maximumLineCount: 1
+                        maximumLineCount: 2
                         color: Theme.textMuted
                         font.pixelSize: Math.max(10, 26 * panel.scale * panel.unit)
                     }

@@ -7,6 +7,7 @@
 #include "test_main.h"
 
 #include "composition/chat_panels_factory.h"
+#include "core/i18n/locale_choice.h"
 #include "core/media/net_image_provider.h"
 #include "core/ui/desktop_flags.h"
 #include "data/repo/emoji_repository.h"
@@ -96,6 +97,43 @@ private Q_SLOTS:
         engine.reset();
         target.reset();
         f.reset();
+    }
+
+    // The more panel's labels on a 420 window, one-to-one and group, in every language: a
+    // label may use its whole column, not only its tile.
+    void moreLabelsWhole_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("group");
+        for (const LocaleOption& option : locale_codes::options()) {
+            for (const bool group : { false, true }) {
+                QTest::addRow("%s %s", qPrintable(option.code), group ? "group" : "one-to-one")
+                    << option.code << group;
+            }
+        }
+    }
+    void moreLabelsWhole()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, group);
+        language = code;
+        width = 420;
+        f->container->get<AppI18n>().loadNow(code);
+        f->container->get<DesktopFlags>().setFeatures(false);
+        target->call = true;
+        auto* more = ChatPanelsFactory::morePanel(*f->container, target.get(), group, this);
+        show("Item { id: r; required property MorePanelController more\n"
+             " MorePanel { anchors.bottom: parent.bottom; width: parent.width\n"
+             "  height: implicitHeight; controller: r.more } }",
+            { { u"more"_qs, QVariant::fromValue(more) } });
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QQuickItem* panel = findItem(root.get(), u"morePanel"_qs);
+        QVERIFY(panel);
+        QTRY_VERIFY(findItem(panel, u"moreTile_card"_qs));
+        const QStringList cut = cutTexts(panel);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u" | "_qs)));
     }
 
     void screens_data()
