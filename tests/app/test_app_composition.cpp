@@ -42,6 +42,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
+#include <functional>
 
 using namespace vt;
 using namespace vt::test;
@@ -126,6 +127,20 @@ private:
     bool m_released = false;
     QTimer m_gate;
 };
+
+// Runs `then` once, at the window's first frame. Queued: delivered before the engine's own
+// wait for that frame resumes start-up.
+void onFirstFrame(QQuickWindow& window, std::function<void()> then)
+{
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window,
+        [done = false, then = std::move(then)]() mutable {
+            if (!std::exchange(done, true)) {
+                then();
+            }
+        },
+        Qt::QueuedConnection);
+}
 
 } // namespace
 
@@ -322,16 +337,10 @@ private Q_SLOTS:
         QImage first;
         bool rootInFirstFrame = true;
         app.beforeStart = [&](QQuickWindow& window, Engine& engine) {
-            // Queued: delivered before the engine's own wait for this frame resumes start-up.
-            QObject::connect(
-                &window, &QQuickWindow::frameSwapped, &window,
-                [&] {
-                    if (first.isNull()) {
-                        rootInFirstFrame = engine.rootItem() != nullptr;
-                        first = window.grabWindow();
-                    }
-                },
-                Qt::QueuedConnection);
+            onFirstFrame(window, [&] {
+                rootInFirstFrame = engine.rootItem() != nullptr;
+                first = window.grabWindow();
+            });
         };
         app.start();
         QVERIFY(!first.isNull());
@@ -354,15 +363,10 @@ private Q_SLOTS:
         bool framed = false;
         app.beforeStart = [&](QQuickWindow& window, Engine& engine) {
             engine.qmlEngine()->addUrlInterceptor(&files);
-            // Queued: delivered before the engine's own wait for this frame resumes start-up.
-            QObject::connect(
-                &window, &QQuickWindow::frameSwapped, &window,
-                [&] {
-                    if (!std::exchange(framed, true)) {
-                        atFirstFrame = files.names();
-                    }
-                },
-                Qt::QueuedConnection);
+            onFirstFrame(window, [&] {
+                framed = true;
+                atFirstFrame = files.names();
+            });
         };
         app.start();
         QVERIFY(framed);
@@ -403,16 +407,11 @@ private Q_SLOTS:
         bool framed = false;
         app.beforeStart = [&](QQuickWindow& window, Engine& engine) {
             engine.qmlEngine()->addUrlInterceptor(&files);
-            // Queued: delivered before the engine's own wait for this frame resumes start-up.
-            QObject::connect(
-                &window, &QQuickWindow::frameSwapped, &window,
-                [&] {
-                    if (!std::exchange(framed, true)) {
-                        atFirstFrame = files.names();
-                        logoSharedAtFirstFrame = RoundedImage::decodingShared();
-                    }
-                },
-                Qt::QueuedConnection);
+            onFirstFrame(window, [&] {
+                framed = true;
+                atFirstFrame = files.names();
+                logoSharedAtFirstFrame = RoundedImage::decodingShared();
+            });
         };
         app.start();
         QVERIFY(framed);
@@ -473,16 +472,10 @@ private Q_SLOTS:
         int loadsAtFirstFrame = -1;
         app.beforeStart = [&](QQuickWindow& window, Engine& engine) {
             engine.container().provide<CredentialStore>(store.get());
-            // Queued: delivered before the engine's own wait for this frame resumes start-up.
-            QObject::connect(
-                &window, &QQuickWindow::frameSwapped, &window,
-                [&] {
-                    if (loadsAtFirstFrame < 0) {
-                        loadsAtFirstFrame = vault->loads;
-                        vault->release();
-                    }
-                },
-                Qt::QueuedConnection);
+            onFirstFrame(window, [&] {
+                loadsAtFirstFrame = vault->loads;
+                vault->release();
+            });
         };
         app.start();
         QCOMPARE(loadsAtFirstFrame, 1);

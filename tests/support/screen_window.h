@@ -2,6 +2,7 @@
 
 // QML on a real window for screen tests: an engine of its own over a container's services,
 // and the look-ups the tests use to reach items.
+#include "core/i18n/locale_choice.h"
 #include "core/util/service_container.h"
 #include "waits.h"
 
@@ -239,6 +240,16 @@ inline QStringList screenshotLanguages()
     languages.removeAll(QString());
     return languages.isEmpty() ? QStringList { QStringLiteral("en"), QStringLiteral("zh-Hans") }
                                : languages;
+}
+
+// One data row per language the client ships, its code in the column "language": for the
+// tests that check every translation.
+inline void addLanguageRows()
+{
+    QTest::addColumn<QString>("language");
+    for (const LocaleOption& option : locale_codes::options()) {
+        QTest::newRow(qPrintable(option.code)) << option.code;
+    }
 }
 
 // The texts at or under `item` that show cut: elided, or wider than their own box without

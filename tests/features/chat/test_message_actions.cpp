@@ -7,7 +7,6 @@
 #include "test_main.h"
 
 #include "core/i18n/app_i18n.h"
-#include "core/i18n/locale_choice.h"
 #include "core/media/net_image_provider.h"
 #include "core/notify/notice_bus.h"
 #include "core/ui/desktop_flags.h"
@@ -310,13 +309,7 @@ private Q_SLOTS:
 
     // The phone card of the user's own text on a 420 window in each language: every label
     // whole ("Zurückziehen" shrinks a little rather than lose its end).
-    void cardLabelsWhole_data()
-    {
-        QTest::addColumn<QString>("language");
-        for (const LocaleOption& option : locale_codes::options()) {
-            QTest::newRow(qPrintable(option.code)) << option.code;
-        }
-    }
+    void cardLabelsWhole_data() { addLanguageRows(); }
     void cardLabelsWhole()
     {
         QFETCH(QString, language);

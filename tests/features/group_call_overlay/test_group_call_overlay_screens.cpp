@@ -8,7 +8,6 @@
 #include "test_main.h"
 
 #include "core/i18n/app_i18n.h"
-#include "core/i18n/locale_choice.h"
 #include "core/i18n/locale_controller.h"
 #include "core/router/app_router.h"
 #include "core/ui/desktop_flags.h"
@@ -238,13 +237,7 @@ private Q_SLOTS:
 
     // The invitation on a 420 window in each language: its hint shows whole beside the wider
     // buttons of German and French, the card growing to hold it.
-    void bannerWholeInEveryLanguage_data()
-    {
-        QTest::addColumn<QString>("language");
-        for (const LocaleOption& option : locale_codes::options()) {
-            QTest::newRow(qPrintable(option.code)) << option.code;
-        }
-    }
+    void bannerWholeInEveryLanguage_data() { addLanguageRows(); }
     void bannerWholeInEveryLanguage()
     {
         QFETCH(QString, language);

@@ -9,7 +9,6 @@
 
 #include "composition/chat_pages.h"
 #include "core/i18n/app_i18n.h"
-#include "core/i18n/locale_choice.h"
 #include "data/model/contact.h"
 #include "data/repo/conversation_repository.h"
 #include "domain/contacts/friend_pick_model.h"
@@ -475,13 +474,7 @@ private Q_SLOTS:
     // The notice and picker pages' titles in each language, phone-wide and in the desktop
     // pane: whole, clear of the back button and the actions, and centred where that fits
     // (as English and Chinese always are).
-    void pageTitlesWhole_data()
-    {
-        QTest::addColumn<QString>("language");
-        for (const LocaleOption& option : locale_codes::options()) {
-            QTest::newRow(qPrintable(option.code)) << option.code;
-        }
-    }
+    void pageTitlesWhole_data() { addLanguageRows(); }
     void pageTitlesWhole()
     {
         QFETCH(QString, language);

@@ -6,7 +6,6 @@
 #include "test_main.h"
 
 #include "core/i18n/app_i18n.h"
-#include "core/i18n/locale_choice.h"
 #include "core/media/media_picker.h"
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
@@ -779,13 +778,7 @@ private Q_SLOTS:
     // The account pages on a 420 window in each language: no label, hint or value cut, and
     // on the password change every step's label whole, the later steps' too (their long
     // hints elide, in English as well).
-    void pagesWholeInEveryLanguage_data()
-    {
-        QTest::addColumn<QString>("language");
-        for (const LocaleOption& option : locale_codes::options()) {
-            QTest::newRow(qPrintable(option.code)) << option.code;
-        }
-    }
+    void pagesWholeInEveryLanguage_data() { addLanguageRows(); }
     void pagesWholeInEveryLanguage()
     {
         QFETCH(QString, language);

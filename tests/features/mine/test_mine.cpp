@@ -5,7 +5,6 @@
 #include "test_main.h"
 
 #include "core/i18n/app_i18n.h"
-#include "core/i18n/locale_choice.h"
 #include "core/i18n/locale_controller.h"
 #include "core/platform/app_version_source.h"
 #include "core/ui/desktop_flags.h"
@@ -36,6 +35,17 @@ public:
 };
 
 const char* const kManifest = "/update.json";
+
+// The me tab's pages beyond the tab itself: a location and an item that page shows.
+const QList<QPair<QString, QString>> kMePages {
+    { u"/mine/setting"_qs, u"settingProfile"_qs },
+    { u"/mine/setting/notification"_qs, u"settingVoice"_qs },
+    { u"/mine/setting/display"_qs, u"settingLanguage"_qs },
+    { u"/mine/accounts"_qs, u"accountAdd"_qs },
+    { u"/mine/about"_qs, u"aboutUpdate"_qs },
+    { u"/mine/doc"_qs, u"help-contact-email"_qs },
+    { u"/mine/about/feature"_qs, u"featureItem"_qs },
+};
 
 } // namespace
 
@@ -605,16 +615,7 @@ private Q_SLOTS:
         click(waitFor(w, wide ? u"railItem_mine"_qs : u"tabButton_mine"_qs));
         QVERIFY(waitFor(w, u"mineProfileCard"_qs));
         shoot(u"tab"_qs);
-        const QList<QPair<QString, QString>> pages {
-            { u"/mine/setting"_qs, u"settingProfile"_qs },
-            { u"/mine/setting/notification"_qs, u"settingVoice"_qs },
-            { u"/mine/setting/display"_qs, u"settingLanguage"_qs },
-            { u"/mine/accounts"_qs, u"accountAdd"_qs },
-            { u"/mine/about"_qs, u"aboutUpdate"_qs },
-            { u"/mine/doc"_qs, u"help-contact-email"_qs },
-            { u"/mine/about/feature"_qs, u"featureItem"_qs },
-        };
-        for (const auto& [location, item] : pages) {
+        for (const auto& [location, item] : kMePages) {
             f->router().push(location);
             QVERIFY2(waitFor(w, item), qPrintable(location));
             shoot(location.mid(6).replace(u'/', u'-'));
@@ -634,13 +635,7 @@ private Q_SLOTS:
 
     // The me tab's pages on a 420 window in each language: no label or value cut (a long
     // title wraps or yields room, a long translation is worded to fit).
-    void pagesWholeInEveryLanguage_data()
-    {
-        QTest::addColumn<QString>("language");
-        for (const LocaleOption& option : locale_codes::options()) {
-            QTest::newRow(qPrintable(option.code)) << option.code;
-        }
-    }
+    void pagesWholeInEveryLanguage_data() { addLanguageRows(); }
     void pagesWholeInEveryLanguage()
     {
         QFETCH(QString, language);
@@ -649,16 +644,7 @@ private Q_SLOTS:
         f->container->get<AppI18n>().loadNow(language);
         ScreenWindow w(*f->container);
         QVERIFY(w.showApp(420));
-        const QList<QPair<QString, QString>> pages {
-            { u"/mine/setting"_qs, u"settingProfile"_qs },
-            { u"/mine/setting/notification"_qs, u"settingVoice"_qs },
-            { u"/mine/setting/display"_qs, u"settingLanguage"_qs },
-            { u"/mine/accounts"_qs, u"accountAdd"_qs },
-            { u"/mine/about"_qs, u"aboutUpdate"_qs },
-            { u"/mine/doc"_qs, u"help-contact-email"_qs },
-            { u"/mine/about/feature"_qs, u"featureItem"_qs },
-        };
-        for (const auto& [location, item] : pages) {
+        for (const auto& [location, item] : kMePages) {
             f->router().go(location);
             QVERIFY2(waitFor(w, item), qPrintable(location));
             QTRY_VERIFY2_WITH_TIMEOUT(cutTexts(w.window.contentItem()).isEmpty(),
