@@ -72,11 +72,12 @@ sign_in() {
 
 # Milliseconds from `start_ms` until the log shows a route matching `pattern`; -1 when it
 # never does or the program ends first. Taken from the line's own time (the client stamps each
-# line to the millisecond), not from when this loop sees it: the polling would add its own
-# 20-200 ms, which the bare window, timed inside its process, does not pay.
+# line to the millisecond), not from when this loop sees it, so the loop can look seldom: the
+# bare window, timed inside its own process, has nothing beside it, and a grep forked every
+# 20 ms took enough of the machine to put the client's first screen 100-150 ms later.
 wait_route() { # log pattern start_ms pid
     local line stamp logged seen
-    for _ in $(seq 1500); do
+    for _ in $(seq 120); do
         if line=$(grep -m1 "$2" "$1"); then
             seen=$(now_ms)
             stamp=${line%% *}
@@ -93,7 +94,7 @@ wait_route() { # log pattern start_ms pid
             return 0
         fi
         kill -0 "$4" 2>/dev/null || break
-        sleep 0.02
+        sleep 0.25
     done
     echo -1
 }
