@@ -2,8 +2,8 @@
 
 #include "engine.h"
 
+#include "core/util/engine_settings.h"
 #include "core/util/log.h"
-#include "core/util/texture_atlas.h"
 
 #include <QQuickWindow>
 
@@ -14,6 +14,7 @@ Engine* startEngine(QQuickWindow* window, const QStringList& entryArgs, Messenge
     static const bool processReady = [] {
         log::installHandler();
         capTextureAtlas();
+        deferScriptCompiling();
         return true;
     }();
     Q_UNUSED(processReady);

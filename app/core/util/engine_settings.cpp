@@ -1,23 +1,30 @@
-#include "core/util/texture_atlas.h"
+#include "core/util/engine_settings.h"
 
 #include <QByteArray>
 #include <QtGlobal>
 
-#include <utility>
-
 namespace vt {
+
+namespace {
+
+void setUnlessSet(const char* name, int value)
+{
+    if (!qEnvironmentVariableIsSet(name)) {
+        qputenv(name, QByteArray::number(value));
+    }
+}
+
+} // namespace
 
 void capTextureAtlas()
 {
-    const std::pair<const char*, int> sides[] = {
-        { "QSG_ATLAS_WIDTH", kAtlasWidth },
-        { "QSG_ATLAS_HEIGHT", kAtlasHeight },
-    };
-    for (const auto& [name, side] : sides) {
-        if (!qEnvironmentVariableIsSet(name)) {
-            qputenv(name, QByteArray::number(side));
-        }
-    }
+    setUnlessSet("QSG_ATLAS_WIDTH", kAtlasWidth);
+    setUnlessSet("QSG_ATLAS_HEIGHT", kAtlasHeight);
+}
+
+void deferScriptCompiling()
+{
+    setUnlessSet("QV4_JIT_CALL_THRESHOLD", kScriptCallsBeforeCompiling);
 }
 
 } // namespace vt

@@ -1,50 +1,53 @@
-#include "core/util/texture_atlas.h"
+#include "core/util/engine_settings.h"
 #include "test_main.h"
 
 #include <QtTest>
 
 using namespace vt;
 
-class TestTextureAtlas : public QObject {
+class TestEngineSettings : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // The cap fills in what the environment leaves open and never overrides a size someone
-    // chose for a driver or a screen of their own.
-    void capsOnlyWhatIsUnset()
+    // Each setting fills in what the environment leaves open and never overrides a value
+    // someone chose for a driver or a screen of their own.
+    void fillOnlyWhatIsUnset()
     {
+        const char* const names[]
+            = { "QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT", "QV4_JIT_CALL_THRESHOLD" };
         struct Case {
             const char* name;
-            const char* width; // nullptr: unset
-            const char* height;
-            QByteArray wantWidth;
-            QByteArray wantHeight;
+            QList<QByteArray> preset; // per name; empty: unset
+            QList<QByteArray> want;
         };
         const QByteArray width = QByteArray::number(kAtlasWidth);
         const QByteArray height = QByteArray::number(kAtlasHeight);
+        const QByteArray calls = QByteArray::number(kScriptCallsBeforeCompiling);
         const QList<Case> cases {
-            { "nothing set", nullptr, nullptr, width, height },
-            { "both set", "4096", "2048", "4096", "2048" },
-            { "width set", "512", nullptr, "512", height },
-            { "height set", nullptr, "256", width, "256" },
+            { "nothing set", { {}, {}, {} }, { width, height, calls } },
+            { "all set", { "4096", "2048", "0" }, { "4096", "2048", "0" } },
+            { "width set", { "512", {}, {} }, { "512", height, calls } },
+            { "height set", { {}, "256", {} }, { width, "256", calls } },
+            { "compiling set", { {}, {}, "3" }, { width, height, "3" } },
         };
         for (const Case& c : cases) {
-            qunsetenv("QSG_ATLAS_WIDTH");
-            qunsetenv("QSG_ATLAS_HEIGHT");
-            if (c.width) {
-                qputenv("QSG_ATLAS_WIDTH", c.width);
+            for (int i = 0; i < 3; ++i) {
+                qunsetenv(names[i]);
+                if (!c.preset[i].isEmpty()) {
+                    qputenv(names[i], c.preset[i]);
+                }
             }
-            if (c.height) {
-                qputenv("QSG_ATLAS_HEIGHT", c.height);
-            }
-            capTextureAtlas();
-            QVERIFY2(qgetenv("QSG_ATLAS_WIDTH") == c.wantWidth, c.name);
-            QVERIFY2(qgetenv("QSG_ATLAS_HEIGHT") == c.wantHeight, c.name);
             // A second engine (a child window) leaves the first one's answer alone.
-            capTextureAtlas();
-            QVERIFY2(qgetenv("QSG_ATLAS_WIDTH") == c.wantWidth, c.name);
+            for (int round = 0; round < 2; ++round) {
+                capTextureAtlas();
+                deferScriptCompiling();
+                for (int i = 0; i < 3; ++i) {
+                    QVERIFY2(qgetenv(names[i]) == c.want[i],
+                        qPrintable(QStringLiteral("%1: %2").arg(c.name, names[i])));
+                }
+            }
         }
     }
 };
 
-VT_TEST_GUILESS_MAIN(TestTextureAtlas)
-#include "test_texture_atlas.moc"
+VT_TEST_GUILESS_MAIN(TestEngineSettings)
+#include "test_engine_settings.moc"
