@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up memory and first frame of the client's first screen beside a bare Qt Quick window,
 # each started the same way under /usr/bin/time -v, three runs each, in one X server. Given the
-# real client and the demo backend too, the product itself beside the same bare window: its
+# real client and the demo backend too, the product itself, each start beside a bare window's: its
 # settled sign-in page (no stored sign-in), then its home signed in (a session stored by a QR
 # sign-in against the seed data, which needs the session bus's keyring as scripts/bench has).
 # Usage: start_memory.sh <bare_window> <app_window> [<vantorell> <vantorell-backend>]
@@ -33,7 +33,10 @@ for run in $(seq "$runs"); do
 done | tee "$work/figures"
 if [ -n "$client" ]; then
     start_backend
+    # Each client start right after a bare window's, so a ratio compares two starts made under
+    # the same load, not starts a minute apart.
     for run in $(seq "$runs"); do
+        measure "$bare" pair "$run"
         timed_start signin "$run" '\[路由\] /login' $(( VT_BENCH_SETTLE_MS / 1000 )) \
             '\[启动\] 首屏已上屏'
     done | tee -a "$work/figures"
@@ -45,6 +48,7 @@ fi
 awk '
     $1 == "bare" { brss[$2] = $3; bms[$2] = $4 }
     $1 == "app" { arss[$2] = $3; ams[$2] = $4 }
+    $1 == "pair" { pms[$2] = $4 }
     $1 == "signin" { srss[$2] = $3; sms[$2] = $4; sfs[$2] = $5 }
     $1 == "home" { hrss[$2] = $3; hms[$2] = $4 }
     END {
@@ -55,10 +59,10 @@ awk '
                 ams[r], bms[r], (bms[r] > 0 ? ams[r] / bms[r] : 0)
             if (r in srss) {
                 printf "RATIO run %d: vantorell: sign-in page %.1f MB above a bare window, " \
-                    "route shown %.0f ms / bare first frame %.0f ms = %.2f (goal <= 1.5); ", \
-                    r, (srss[r] - brss[r]) / 1024, sms[r], bms[r], (bms[r] > 0 ? sms[r] / bms[r] : 0)
+                    "route shown %.0f ms / bare first frame just before %.0f ms = %.2f (goal <= 1.5); ", \
+                    r, (srss[r] - brss[r]) / 1024, sms[r], pms[r], (pms[r] > 0 ? sms[r] / pms[r] : 0)
                 printf "sign-in page on screen %.0f ms = %.2f; ", \
-                    sfs[r], (bms[r] > 0 ? sfs[r] / bms[r] : 0)
+                    sfs[r], (pms[r] > 0 ? sfs[r] / pms[r] : 0)
                 printf "signed-in home %.1f MB above a bare window (goal <= 40), home route %.0f ms\n", \
                     (hrss[r] - brss[r]) / 1024, hms[r]
             }
