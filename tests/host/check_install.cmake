@@ -1,4 +1,6 @@
-# Installs into a scratch prefix and checks that the desktop finds the program by name and icon.
+# Installs into a scratch prefix and checks that the desktop finds the program by name and icon,
+# that the modules the app loads on first use are beside its library, and that no program or
+# library, built or installed, searches the current folder for the libraries it loads.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
     RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -9,6 +11,26 @@ foreach(f bin/vantorell share/applications/vantorell.desktop
         share/icons/hicolor/512x512/apps/vantorell.png share/icons/hicolor/scalable/apps/vantorell.svg)
     if(NOT EXISTS ${PREFIX}/${f})
         message(FATAL_ERROR "not installed: ${f}")
+    endif()
+endforeach()
+foreach(module vantorell_media vantorell_qr vantorell_rtc)
+    file(GLOB found ${PREFIX}/lib*/lib${module}.so)
+    if(NOT found)
+        message(FATAL_ERROR "not installed: lib${module}.so")
+    endif()
+endforeach()
+# An empty entry in the search path (a leading, trailing or doubled colon) is the current folder.
+file(GLOB binaries ${BUILD_DIR}/bin/vantorell ${BUILD_DIR}/bin/libvantorell_*.so
+    ${PREFIX}/bin/vantorell ${PREFIX}/lib*/libvantorell_*.so)
+foreach(binary IN LISTS binaries)
+    execute_process(COMMAND readelf -d ${binary} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "readelf failed on ${binary}")
+    endif()
+    string(REGEX MATCH "R(UN)?PATH\\)[^[]*\\[([^]]*)\\]" found "${dynamic}")
+    set(path "${CMAKE_MATCH_2}")
+    if(found AND ":${path}:" MATCHES "::")
+        message(FATAL_ERROR "${binary} searches the current folder: [${path}]")
     endif()
 endforeach()
 file(READ ${PREFIX}/share/applications/vantorell.desktop entry)
