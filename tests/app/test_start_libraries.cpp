@@ -1,6 +1,7 @@
 // The client's first screen started as the host starts it, through the app library itself:
 // it maps none of the libraries that only playing, recording or a shown QR code need, nor the
 // desktop controls style that only a toast with an action uses, and it draws no canvas.
+#include "core/util/engine_settings.h"
 #include "log_capture.h"
 #include "test_main.h"
 #include "vantorell_app.h"
@@ -61,6 +62,10 @@ private Q_SLOTS:
         QQuickWindow window;
         window.resize(1100, 760);
         vt::startEngine(&window, {}, nullptr);
+        // The engine settings are in place before the first QML engine reads them.
+        QCOMPARE(qgetenv("QSG_ATLAS_WIDTH"), QByteArray::number(vt::kAtlasWidth));
+        QCOMPARE(
+            qgetenv("QV4_JIT_CALL_THRESHOLD"), QByteArray::number(vt::kScriptCallsBeforeCompiling));
         // After the engine has put in its log handler: the capture passes lines on to it.
         vt::test::LogCapture log;
         QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
