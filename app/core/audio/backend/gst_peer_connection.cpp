@@ -232,8 +232,8 @@ GstPeerConnection::GstPeerConnection(const RtcConfig& config, const RtcDevices& 
         return;
     }
     gst_object_ref_sink(m_pipeline);
-    ++s_live;
     gst_bin_add(GST_BIN(m_pipeline), m_webrtc);
+    countAlive(m_webrtc, &s_live);
     gst_util_set_object_arg(G_OBJECT(m_webrtc), "bundle-policy", "max-bundle");
     if (config.relayOnly) {
         gst_util_set_object_arg(G_OBJECT(m_webrtc), "ice-transport-policy", "relay");
@@ -308,7 +308,6 @@ GstPeerConnection::~GstPeerConnection()
     }
     if (m_pipeline) {
         gst_object_unref(m_pipeline);
-        --s_live;
     }
 }
 
@@ -687,6 +686,9 @@ int GstPeerConnection::onBusMessage(GstBus*, GstMessage* message, void* data)
         // A device that fails while being opened fails the open.
         self->localFailed(text);
     }
+    // A dropped message is the handler's to free: each one holds its element, so a message
+    // kept would keep the pipeline and its threads alive after the call.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 

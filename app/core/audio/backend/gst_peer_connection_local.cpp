@@ -295,14 +295,12 @@ void GstPeerConnection::releaseLocalMedia()
         if (local.probe) {
             gst_pad_remove_probe(local.out, local.probe);
         }
-        gst_element_set_state(local.bin, GST_STATE_NULL);
         GstPad* peer = gst_pad_get_peer(local.out);
+        removeStopped(m_pipeline, local.bin);
         if (peer) {
-            gst_pad_unlink(local.out, peer);
             gst_element_release_request_pad(m_webrtc, peer);
             gst_object_unref(peer);
         }
-        gst_bin_remove(GST_BIN(m_pipeline), local.bin);
         gst_object_unref(local.out);
         if (local.transceiver) {
             gst_object_unref(local.transceiver);
@@ -419,7 +417,7 @@ QString GstPeerConnection::replaceVideoSource(const RtcVideoSource& wanted)
     GstElement* old = video->source;
     GstElement* bin = video->bin;
     // The old source stops first; it goes back when the new one does not start.
-    gst_element_set_state(old, GST_STATE_NULL);
+    stopHeld(old);
     gst_element_unlink(old, video->convert);
     gst_bin_add(GST_BIN(bin), next);
     GstCaps* caps = shapeCaps(wanted);
@@ -430,20 +428,20 @@ QString GstPeerConnection::replaceVideoSource(const RtcVideoSource& wanted)
     const bool linked = gst_element_link(next, video->convert);
     if (!linked || gst_element_sync_state_with_parent(next) == FALSE
         || gst_element_get_state(next, nullptr, nullptr, 0) == GST_STATE_CHANGE_FAILURE) {
-        gst_element_set_state(next, GST_STATE_NULL);
-        gst_bin_remove(GST_BIN(bin), next);
+        removeStopped(bin, next);
         g_object_set(video->shape, "caps", before, nullptr);
         if (before) {
             gst_caps_unref(before);
         }
         gst_element_link(old, video->convert);
+        gst_element_set_locked_state(old, FALSE);
         gst_element_sync_state_with_parent(old);
         return QStringLiteral("the capture does not start");
     }
     if (before) {
         gst_caps_unref(before);
     }
-    gst_bin_remove(GST_BIN(bin), old);
+    removeStopped(bin, old);
     video->source = next;
     // The peer's decoder starts the new picture from a key frame.
     if (video->out) {

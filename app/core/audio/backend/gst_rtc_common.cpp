@@ -99,6 +99,30 @@ GstElement* make(const char* factory, const char* name)
     return gst_element_factory_make(factory, name);
 }
 
+void countAlive(GstElement* element, std::atomic<int>* live)
+{
+    ++*live;
+    g_object_weak_ref(
+        G_OBJECT(element), [](gpointer data, GObject*) { --*static_cast<std::atomic<int>*>(data); },
+        live);
+}
+
+void stopHeld(GstElement* element)
+{
+    gst_element_set_locked_state(element, TRUE);
+    gst_element_set_state(element, GST_STATE_NULL);
+}
+
+void removeStopped(GstElement* parent, GstElement* element)
+{
+    gst_object_ref(element);
+    stopHeld(element);
+    gst_bin_remove(GST_BIN(parent), element);
+    // Out of the pipeline nothing reaches it: this catches a start that raced the lock.
+    gst_element_set_state(element, GST_STATE_NULL);
+    gst_object_unref(element);
+}
+
 QVideoFrame rgbaFrame(GstSample* sample, QSize* size)
 {
     GstCaps* caps = gst_sample_get_caps(sample);

@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
+
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #define GST_USE_UNSTABLE_API
@@ -35,6 +37,15 @@ inline constexpr int kVideoBitrate = 800'000;
 [[nodiscard]] QList<GstWebRTCRTPTransceiver*> transceiversOf(GstElement* webrtc);
 void unrefAll(const QList<GstWebRTCRTPTransceiver*>& list);
 [[nodiscard]] GstElement* make(const char* factory, const char* name = nullptr);
+// Counts `live` up now and down once `element` is freed, not when its owner lets go: an
+// element kept by a leaked reference keeps its threads, so the count is what still runs.
+void countAlive(GstElement* element, std::atomic<int>* live);
+// Stops `element` for good, inside a pipeline that is running: locked first, so that the
+// parent finishing an asynchronous state change on its own thread (a sink added for a
+// remote stream prerolls, say) cannot start it again before it is taken out.
+void stopHeld(GstElement* element);
+// Stops `element` as above and takes it out of `parent` (unlinking its pads).
+void removeStopped(GstElement* parent, GstElement* element);
 
 // A picture of an RGBA sample (its size in `size`), or an invalid frame.
 [[nodiscard]] QVideoFrame rgbaFrame(GstSample* sample, QSize* size);

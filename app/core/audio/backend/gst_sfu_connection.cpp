@@ -19,6 +19,7 @@ std::atomic<int> GstSfuConnection::s_live { 0 };
 
 namespace {
 
+using rtc::removeStopped;
 using rtc::transceiversOf;
 using rtc::unrefAll;
 
@@ -165,8 +166,8 @@ GstSfuConnection::GstSfuConnection(const RtcConfig& config)
         return;
     }
     gst_object_ref_sink(m_pipeline);
-    ++s_live;
     gst_bin_add(GST_BIN(m_pipeline), m_webrtc);
+    rtc::countAlive(m_webrtc, &s_live);
     gst_util_set_object_arg(G_OBJECT(m_webrtc), "bundle-policy", "max-bundle");
     if (config.relayOnly) {
         gst_util_set_object_arg(G_OBJECT(m_webrtc), "ice-transport-policy", "relay");
@@ -213,7 +214,6 @@ GstSfuConnection::~GstSfuConnection()
     }
     unrefAll(m_stopped);
     gst_object_unref(m_pipeline);
-    --s_live;
 }
 
 void GstSfuConnection::setListener(Listener listener)
@@ -736,9 +736,7 @@ bool GstSfuConnection::stop(const QString& mid)
         for (Send& s : m_sends) {
             if (s.transceiver == t && !s.stopped && s.source) {
                 s.stopped = true;
-                gst_element_set_state(s.source, GST_STATE_NULL);
-                gst_element_unlink(s.source, s.encode);
-                gst_bin_remove(GST_BIN(m_pipeline), s.source);
+                removeStopped(m_pipeline, s.source);
                 s.source = nullptr;
             }
         }
@@ -759,9 +757,7 @@ QString GstSfuConnection::replaceSource(const QString& mid, const SfuSource& sou
             return error;
         }
         // The old source's thread ends before it lets go of the encoder.
-        gst_element_set_state(s.source, GST_STATE_NULL);
-        gst_element_unlink(s.source, s.encode);
-        gst_bin_remove(GST_BIN(m_pipeline), s.source);
+        removeStopped(m_pipeline, s.source);
         gst_bin_add(GST_BIN(m_pipeline), fresh);
         if (!gst_element_link(fresh, s.encode)) {
             gst_bin_remove(GST_BIN(m_pipeline), fresh);
