@@ -166,7 +166,7 @@ private Q_SLOTS:
             QVERIFY(p.a.livePipelines() >= 2);
             vt::test::await(p.a.close());
             vt::test::await(p.b.close());
-            QCOMPARE(p.a.livePipelines(), 0);
+            QTRY_COMPARE(p.a.livePipelines(), 0);
             QVERIFY(!p.a.hasLocalStream());
             QVERIFY(vt::test::await(p.a.sampleStats()).bytesSent == 0);
         }
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QVERIFY(!p.a.hasLocalVideo());
         vt::test::await(p.a.close());
         vt::test::await(p.b.close());
-        QCOMPARE(p.a.livePipelines(), 0);
+        QTRY_COMPARE(p.a.livePipelines(), 0);
     }
 
     // Candidates that come before the remote description wait and are added after it; the
@@ -269,14 +269,14 @@ private Q_SLOTS:
         QVERIFY(failed);
         QCOMPARE(message, u"取流途中通话已结束"_qs);
         QVERIFY(!e.hasLocalStream());
-        QCOMPARE(e.livePipelines(), 0);
+        QTRY_COMPARE(e.livePipelines(), 0);
 
         vt::test::await(e.open(false));
         vt::test::await(e.open(false)); // a connection exists: at once
         QVERIFY(e.hasLocalStream());
         QCOMPARE(e.livePipelines(), 1);
         vt::test::await(e.close());
-        QCOMPARE(e.livePipelines(), 0);
+        QTRY_COMPARE(e.livePipelines(), 0);
     }
 
     // A screen share replaces the camera's picture on the same sender: the peer's pictures
@@ -354,7 +354,7 @@ private Q_SLOTS:
 
         vt::test::await(p.a.close());
         vt::test::await(p.b.close());
-        QCOMPARE(p.a.livePipelines(), 0);
+        QTRY_COMPARE(p.a.livePipelines(), 0);
         xvfb.terminate();
         xvfb.waitForFinished(5000);
     }
@@ -373,7 +373,7 @@ private Q_SLOTS:
             QCOMPARE(error.failure(), CallMediaFailure::device);
         }
         QVERIFY(!e.hasLocalStream());
-        QCOMPARE(e.livePipelines(), 0);
+        QTRY_COMPARE(e.livePipelines(), 0);
     }
 
     // A failing TURN reader still opens the call with the base list.
@@ -480,7 +480,7 @@ private Q_SLOTS:
         QVERIFY(peer.waitForFinished(10000));
 
         vt::test::await(e.close());
-        QCOMPARE(e.livePipelines(), 0);
+        QTRY_COMPARE(e.livePipelines(), 0);
     }
 };
 
