@@ -7,6 +7,18 @@ Rectangle {
 
     color: Theme.surface
 
+    // How long the ring stays still before it turns. Most starts leave the splash sooner, so
+    // no frame is drawn for the ring while the next screen is made: each would keep the render
+    // thread busy (without vertical sync, back to back) just when that screen wants it.
+    readonly property int turnAfter: 500
+
+    Timer {
+        id: turnDelay
+
+        interval: page.turnAfter
+        running: true
+    }
+
     Column {
         anchors.centerIn: parent
         // Drawn once the layout unit is known, so the logo and spinner never jump in size.
@@ -32,6 +44,7 @@ Rectangle {
             strokeWidth: 2
             // Start-up work holds the GUI thread while the splash shows.
             steady: true
+            running: visible && !turnDelay.running
         }
     }
 }

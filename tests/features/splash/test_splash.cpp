@@ -3,6 +3,7 @@
 #include "core/util/service_container.h"
 #include "test_main.h"
 
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -21,6 +22,7 @@ class TestSplash : public QObject {
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
     std::unique_ptr<QQuickItem> m_page;
+    QElapsedTimer m_sinceMade;
 
     QQuickItem* spinner() const
     {
@@ -52,6 +54,7 @@ private Q_SLOTS:
 
         QQmlComponent component(
             m_engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Vantorell/Splash/SplashPage.qml")));
+        m_sinceMade.start();
         m_page.reset(qobject_cast<QQuickItem*>(component.create()));
         QVERIFY2(m_page, qPrintable(component.errorString()));
         m_page->setParentItem(m_window->contentItem());
@@ -117,12 +120,20 @@ private Q_SLOTS:
     }
 
     // Start-up work holds the GUI thread while the splash shows: its ring is a fixed arc that
-    // only turns, so nothing of it waits on that thread to move on and then jumps.
+    // only turns, so nothing of it waits on that thread to move on and then jumps. It stays
+    // still for a moment first: a start that leaves the splash sooner draws no frame for it.
     void spinnerOnlyTurns()
     {
         QQuickItem* ring = spinner();
         QVERIFY(ring);
         QVERIFY(ring->property("steady").toBool());
+        const int turnAfter = m_page->property("turnAfter").toInt();
+        QVERIFY(turnAfter > 0);
+        // Unless this machine took most of that moment to show the window.
+        if (m_sinceMade.elapsed() < turnAfter / 2) {
+            QVERIFY(!ring->property("running").toBool());
+        }
+        QTRY_VERIFY(ring->property("running").toBool());
         auto* arc = ring->findChild<QQuickItem*>(QStringLiteral("spinnerArc"));
         QVERIFY(arc);
         const qreal start = arc->property("startAngle").toReal();
