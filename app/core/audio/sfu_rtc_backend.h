@@ -87,6 +87,10 @@ public:
     virtual std::unique_ptr<SfuRtcConnection> createSfuConnection(
         const RtcConfig& config, QString& error)
         = 0;
+    // GStreamer objects of group calls alive in the process (leak checks): connections, and
+    // the local sources they send.
+    [[nodiscard]] virtual int livePipelines() const = 0;
+    [[nodiscard]] virtual int liveSources() const = 0;
 
 protected:
     ~SfuRtcBackend() = default;

@@ -16,6 +16,7 @@
 namespace vt::av {
 
 std::atomic<int> GstSfuConnection::s_live { 0 };
+std::atomic<int> GstSfuConnection::s_liveSources { 0 };
 
 namespace {
 
@@ -138,6 +139,23 @@ struct PictureData {
     QString mid;
 };
 
+// Stops a sender's source and takes it out. Until the transport is up, webrtcbin holds back
+// what a sender sends: the source's thread waits in there, holding its pad, and stopping the
+// source would wait for it for ever. A flush wakes it first; the encoder is then made ready
+// again for the source that may follow.
+void takeOutSource(GstElement* pipeline, GstElement* source, GstElement* encode)
+{
+    if (GstPad* out = gst_element_get_static_pad(source, "src")) {
+        gst_pad_push_event(out, gst_event_new_flush_start());
+        gst_object_unref(out);
+    }
+    removeStopped(pipeline, source);
+    if (GstPad* in = gst_element_get_static_pad(encode, "sink")) {
+        gst_pad_send_event(in, gst_event_new_flush_stop(FALSE));
+        gst_object_unref(in);
+    }
+}
+
 } // namespace
 
 void GstSfuConnection::Guard::post(std::function<void()> event)
@@ -191,6 +209,10 @@ GstSfuConnection::GstSfuConnection(const RtcConfig& config)
     g_signal_connect(
         m_webrtc, "notify::connection-state", G_CALLBACK(&GstSfuConnection::onStateNotify), this);
     g_signal_connect(m_webrtc, "pad-added", G_CALLBACK(&GstSfuConnection::onPadAdded), this);
+    GstBus* bus = gst_element_get_bus(m_pipeline);
+    gst_bus_set_sync_handler(
+        bus, reinterpret_cast<GstBusSyncHandler>(&GstSfuConnection::onBusMessage), this, nullptr);
+    gst_object_unref(bus);
     if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         m_buildError = QStringLiteral("the pipeline does not start");
     }
@@ -207,6 +229,9 @@ GstSfuConnection::~GstSfuConnection()
     }
     gst_element_set_state(m_pipeline, GST_STATE_NULL);
     g_signal_handlers_disconnect_by_data(m_webrtc, this);
+    GstBus* bus = gst_element_get_bus(m_pipeline);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
     for (Send& s : m_sends) {
         if (s.transceiver) {
             gst_object_unref(s.transceiver);
@@ -488,6 +513,7 @@ GstElement* GstSfuConnection::sourceBin(const SfuSource& source, QString* error)
         g_clear_error(&e);
         return nullptr;
     }
+    rtc::countAlive(bin, &s_liveSources);
     if (!source.enabled) {
         if (GstElement* vol = gst_bin_get_by_name(GST_BIN(bin), "vol")) {
             g_object_set(vol, "mute", TRUE, nullptr);
@@ -736,7 +762,7 @@ bool GstSfuConnection::stop(const QString& mid)
         for (Send& s : m_sends) {
             if (s.transceiver == t && !s.stopped && s.source) {
                 s.stopped = true;
-                removeStopped(m_pipeline, s.source);
+                takeOutSource(m_pipeline, s.source, s.encode);
                 s.source = nullptr;
             }
         }
@@ -757,7 +783,7 @@ QString GstSfuConnection::replaceSource(const QString& mid, const SfuSource& sou
             return error;
         }
         // The old source's thread ends before it lets go of the encoder.
-        removeStopped(m_pipeline, s.source);
+        takeOutSource(m_pipeline, s.source, s.encode);
         gst_bin_add(GST_BIN(m_pipeline), fresh);
         if (!gst_element_link(fresh, s.encode)) {
             gst_bin_remove(GST_BIN(m_pipeline), fresh);
@@ -823,6 +849,14 @@ void GstSfuConnection::stats(StatsDone done)
     }
     QMetaObject::invokeMethod(
         &m_context, [done, reports] { done(reports); }, Qt::QueuedConnection);
+}
+
+int GstSfuConnection::onBusMessage(GstBus*, GstMessage* message, void*)
+{
+    // Nothing here waits on the bus, and a message left there holds the element it came from
+    // (a source taken out by a swap, say) until the call ends: each is let go as it comes.
+    gst_message_unref(message);
+    return GST_BUS_DROP;
 }
 
 } // namespace vt::av

@@ -52,6 +52,7 @@ public:
     };
 
     static std::atomic<int> s_live;
+    static std::atomic<int> s_liveSources;
 
 private:
     struct Send {
@@ -72,6 +73,7 @@ private:
     static void onGatheringNotify(GstElement* webrtc, GParamSpec*, gpointer self);
     static void onStateNotify(GstElement* webrtc, GParamSpec*, gpointer self);
     static void onPadAdded(GstElement* webrtc, GstPad* pad, gpointer self);
+    static int onBusMessage(GstBus* bus, GstMessage* message, void* self);
     static GstPadProbeReturn onInboundBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self);
     static GstFlowReturn onPicture(GstAppSink* sink, gpointer data);
     void describe(const QString& type, const QString& sdp, bool local, Done done);

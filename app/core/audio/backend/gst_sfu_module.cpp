@@ -20,6 +20,9 @@ public:
         }
         return connection;
     }
+
+    [[nodiscard]] int livePipelines() const override { return GstSfuConnection::s_live; }
+    [[nodiscard]] int liveSources() const override { return GstSfuConnection::s_liveSources; }
 };
 
 } // namespace

@@ -1,0 +1,70 @@
+// The group calls' side of the call module as the app loads it: one connection sending local
+// test sources, offered but never answered (what is checked here needs no SFU).
+#include "core/audio/sfu_rtc_backend.h"
+#include "test_main.h"
+
+#include <QtTest>
+
+using namespace vt;
+
+class TestSfuModule : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A source swapped out (the camera for a screen share) or a sender ended before the
+    // transport is up: each returns, and the source let go is freed at once, not when the call
+    // ends. Nothing of the connection outlives it.
+    void sourcesLetGoAreFreed()
+    {
+        av::SfuRtcBackend& backend = av::sfuRtcBackend();
+        QString error;
+        std::unique_ptr<av::SfuRtcConnection> connection
+            = backend.createSfuConnection(av::RtcConfig {}, error);
+        QVERIFY2(connection, qPrintable(error));
+        const int index
+            = connection->addSendOnly({ QStringLiteral("camera"), QStringLiteral("video"),
+                                          QStringLiteral("videotestsrc is-live=true"), true },
+                &error);
+        QVERIFY2(index >= 0, qPrintable(error));
+        const int voice
+            = connection->addSendOnly({ QStringLiteral("microphone"), QStringLiteral("audio"),
+                                          QStringLiteral("audiotestsrc is-live=true"), true },
+                &error);
+        QVERIFY2(voice >= 0, qPrintable(error));
+        QCOMPARE(backend.liveSources(), 2);
+
+        // The sender's mid comes with the local description. No answer follows: the swap
+        // comes while the call is still being set up (a share started as the user joins).
+        QString described;
+        connection->createOffer([&](const QString& sdp, const QString& failed) {
+            if (!failed.isEmpty()) {
+                described = failed;
+                return;
+            }
+            connection->setLocalDescription(u"offer"_qs, sdp,
+                [&](const QString& result) { described = result.isEmpty() ? u"ok"_qs : result; });
+        });
+        QTRY_VERIFY(!described.isEmpty());
+        QCOMPARE(described, u"ok"_qs);
+        const QList<av::SfuTransceiver> senders = connection->transceivers(&error);
+        const QString mid = senders.value(index).mid;
+        const QString voiceMid = senders.value(voice).mid;
+        QVERIFY2(!mid.isEmpty() && !voiceMid.isEmpty(), qPrintable(error));
+
+        QCOMPARE(connection->replaceSource(mid,
+                     { QStringLiteral("screen"), QStringLiteral("video"),
+                         QStringLiteral("videotestsrc is-live=true pattern=ball"), true }),
+            QString());
+        QTRY_COMPARE(backend.liveSources(), 2);
+        // A sender ended as well (the microphone off for good).
+        QVERIFY(connection->stop(voiceMid));
+        QTRY_COMPARE(backend.liveSources(), 1);
+
+        connection.reset();
+        QTRY_COMPARE(backend.liveSources(), 0);
+        QTRY_COMPARE(backend.livePipelines(), 0);
+    }
+};
+
+VT_TEST_MAIN(TestSfuModule)
+#include "test_sfu_module.moc"
