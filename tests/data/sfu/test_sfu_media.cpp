@@ -2,6 +2,7 @@
 // control plane, two clients' webrtcbin connections with test sources, ICE over the veth
 // pair of the test's network namespace.
 #include "await.h"
+#include "core/audio/sfu_rtc_backend.h"
 #include "core/config/app_config.h"
 #include "core/net/api_client.h"
 #include "core/net/network_access.h"
@@ -165,6 +166,40 @@ private Q_SLOTS:
         QVERIFY(!vt::test::await(pc->waitConnected(300)));
         vt::test::await(pc->close());
         vt::test::await(media.dispose());
+    }
+
+    // The screen rebuilt while the publish offer still waits for the SFU's answer (a share
+    // restarted as the user joins): the swap returns, and the capture it let go is freed then,
+    // not when the call ends.
+    void screenRebuiltBeforeTheAnswer()
+    {
+        SfuCapture capture;
+        // Each capture a track of its own, as a real one is.
+        auto made = std::make_shared<int>(0);
+        capture.screen = [made](QString, bool) -> QCoro::Task<SfuStream> {
+            SfuStream stream;
+            stream.video << std::make_shared<SfuLiveTrack>(
+                s("screen-take-%1").arg(++*made), s("video"), s("videotestsrc is-live=true"));
+            co_return stream;
+        };
+        WebrtcSfuLocalMedia media(capture);
+        vt::test::await(media.startScreen(s("screen:0"), false));
+        auto pc = connection([&media](const QString& name) { return media.trackOf(name); });
+        const SfuPreparedSdp prepared
+            = vt::test::await(pc->preparePublish(media.publishableTracks()));
+        QVERIFY(!midOf(prepared, s("screen")).isEmpty());
+        av::SfuRtcBackend& backend = av::sfuRtcBackend();
+        const int sources = backend.liveSources();
+
+        vt::test::await(media.stopScreen());
+        vt::test::await(media.startScreen(s("screen:0"), false));
+        QVERIFY(vt::test::await(pc->replaceTrackByName(s("screen"))));
+        QTRY_COMPARE(backend.liveSources(), sources);
+
+        vt::test::await(pc->close());
+        vt::test::await(media.dispose());
+        QTRY_COMPARE(backend.liveSources(), 0);
+        QTRY_COMPARE(backend.livePipelines(), 0);
     }
 
     // Alice publishes her microphone and a test picture; bob's receive connection answers the
