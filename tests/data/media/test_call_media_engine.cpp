@@ -196,6 +196,25 @@ private Q_SLOTS:
         vt::test::await(p.b.close());
     }
 
+    // A call ended before it connects (a peer that answered but is never reached): the offer
+    // went out and nothing came back, so the connection holds back what the microphone and
+    // the camera send. The camera's preview goes on meanwhile; closing returns and leaves
+    // nothing running.
+    void closeBeforeConnected()
+    {
+        WebrtcCallMediaEngine e(&noServers, {}, testDevices());
+        QVideoSink local;
+        e.setLocalVideoSink(&local);
+        vt::test::await(e.open(true));
+        vt::test::await(e.createOffer(true));
+        // The camera's pictures go on after the offer: by then both senders have been held.
+        QSignalSpy localFrames(&local, &QVideoSink::videoFrameChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(localFrames.count() >= 5, 10000);
+        vt::test::await(e.close());
+        QVERIFY(!e.hasLocalStream());
+        QTRY_COMPARE(e.livePipelines(), 0);
+    }
+
     // A voice call has two audio sections and no picture.
     void voiceCall()
     {

@@ -87,6 +87,20 @@ GstElement* GstPeerConnection::makeLocal(const QString& kind, QString& error)
         gst_caps_unref(caps);
         // A blocked sender must not hold back the preview.
         gst_util_set_object_arg(G_OBJECT(sendQueue), "leaky", "downstream");
+        // Nor may the camera's allocation query, which waits in a queue until its thread is
+        // free: that thread is held until the transport is up (while the call connects), and
+        // the camera with the preview would wait for it. The sender proposes no buffers.
+        if (GstPad* sendIn = gst_element_get_static_pad(sendQueue, "sink")) {
+            gst_pad_add_probe(
+                sendIn, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM,
+                [](GstPad*, GstPadProbeInfo* info, gpointer) -> GstPadProbeReturn {
+                    GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+                    return GST_QUERY_TYPE(query) == GST_QUERY_ALLOCATION ? GST_PAD_PROBE_HANDLED
+                                                                         : GST_PAD_PROBE_OK;
+                },
+                nullptr, nullptr);
+            gst_object_unref(sendIn);
+        }
         gst_util_set_object_arg(G_OBJECT(viewQueue), "leaky", "downstream");
         g_object_set(viewQueue, "max-size-buffers", 2, nullptr);
         gst_util_set_object_arg(G_OBJECT(encoder), "deadline", "1");
@@ -296,8 +310,15 @@ void GstPeerConnection::releaseLocalMedia()
             gst_pad_remove_probe(local.out, local.probe);
         }
         GstPad* peer = gst_pad_get_peer(local.out);
+        // Until the transport is up (a call ended while it connects), the connection holds back
+        // what a sender sends: the sender's thread waits in there, holding its pads, and
+        // stopping the device would wait for it for ever. A flush wakes it first.
+        if (peer) {
+            gst_pad_push_event(local.out, gst_event_new_flush_start());
+        }
         removeStopped(m_pipeline, local.bin);
         if (peer) {
+            gst_pad_send_event(peer, gst_event_new_flush_stop(FALSE));
             gst_element_release_request_pad(m_webrtc, peer);
             gst_object_unref(peer);
         }
