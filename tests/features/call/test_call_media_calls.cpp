@@ -102,6 +102,29 @@ private Q_SLOTS:
         QVERIFY(!all.contains(u"a=ice-ufrag"_qs));
     }
 
+    // A call hung up while it connects: both sides set their descriptions, but relay only
+    // with no TURN server offers no path, so neither is ever reached. The hang-up ends the call
+    // on both sides, and neither leaves a pipeline running.
+    void hangUpWhileConnecting()
+    {
+        LogCapture log;
+        qunsetenv("VANTORELL_DEMO_TURN_URLS");
+        media(*a).setRelayOnly(true);
+        media(*b).setRelayOnly(true);
+        vt::test::await(a->calls().start({}, bob, u"Bob"_qs, true, 1, true));
+        QTRY_COMPARE(b->phase(), CallPhase::incoming);
+        vt::test::await(b->calls().accept());
+        // Alice has set bob's answer: both sides have put their tracks on the connection.
+        QTRY_VERIFY(log.lines().join(u'\n').contains(u"[通话] 对方 answer："_qs));
+        QCOMPARE(a->phase(), CallPhase::connecting);
+
+        vt::test::await(a->calls().hangup());
+        QCOMPARE(a->phase(), CallPhase::ended);
+        QTRY_COMPARE(b->phase(), CallPhase::ended);
+        QTRY_COMPARE(media(*a).livePipelines(), 0);
+        QTRY_COMPARE(media(*b).livePipelines(), 0);
+    }
+
     // The demo backend's scripted peer (carol has no client) sends and receives real media
     // with test sources: called and answering through the command pipe, and calling.
     void scriptedPeerSendsMedia()
