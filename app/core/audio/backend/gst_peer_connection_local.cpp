@@ -310,15 +310,9 @@ void GstPeerConnection::releaseLocalMedia()
             gst_pad_remove_probe(local.out, local.probe);
         }
         GstPad* peer = gst_pad_get_peer(local.out);
-        // Until the transport is up (a call ended while it connects), the connection holds back
-        // what a sender sends: the sender's thread waits in there, holding its pads, and
-        // stopping the device would wait for it for ever. A flush wakes it first.
+        // A call ended while it connects: the sender's thread is held in webrtcbin.
+        removeWaking(m_pipeline, local.bin, peer ? local.out : nullptr, peer);
         if (peer) {
-            gst_pad_push_event(local.out, gst_event_new_flush_start());
-        }
-        removeStopped(m_pipeline, local.bin);
-        if (peer) {
-            gst_pad_send_event(peer, gst_event_new_flush_stop(FALSE));
             gst_element_release_request_pad(m_webrtc, peer);
             gst_object_unref(peer);
         }

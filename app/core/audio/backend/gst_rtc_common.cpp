@@ -123,6 +123,17 @@ void removeStopped(GstElement* parent, GstElement* element)
     gst_object_unref(element);
 }
 
+void removeWaking(GstElement* parent, GstElement* element, GstPad* out, GstPad* resume)
+{
+    if (out) {
+        gst_pad_push_event(out, gst_event_new_flush_start());
+    }
+    removeStopped(parent, element);
+    if (resume) {
+        gst_pad_send_event(resume, gst_event_new_flush_stop(FALSE));
+    }
+}
+
 QVideoFrame rgbaFrame(GstSample* sample, QSize* size)
 {
     GstCaps* caps = gst_sample_get_caps(sample);

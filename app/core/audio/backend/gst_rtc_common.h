@@ -46,6 +46,11 @@ void countAlive(GstElement* element, std::atomic<int>* live);
 void stopHeld(GstElement* element);
 // Stops `element` as above and takes it out of `parent` (unlinking its pads).
 void removeStopped(GstElement* parent, GstElement* element);
+// The same for a sender's part whose thread may be held downstream: until the transport is
+// up, webrtcbin holds back what a sender sends, and the held thread keeps its pads, so the
+// stop would wait for it for ever. A flush from `out` wakes it first; `resume`, the pad
+// downstream that stays, then gets the flush's end. Either pad may be null.
+void removeWaking(GstElement* parent, GstElement* element, GstPad* out, GstPad* resume);
 
 // A picture of an RGBA sample (its size in `size`), or an invalid frame.
 [[nodiscard]] QVideoFrame rgbaFrame(GstSample* sample, QSize* size);

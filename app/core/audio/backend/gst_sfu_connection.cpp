@@ -20,7 +20,7 @@ std::atomic<int> GstSfuConnection::s_liveSources { 0 };
 
 namespace {
 
-using rtc::removeStopped;
+using rtc::removeWaking;
 using rtc::transceiversOf;
 using rtc::unrefAll;
 
@@ -139,19 +139,18 @@ struct PictureData {
     QString mid;
 };
 
-// Stops a sender's source and takes it out. Until the transport is up, webrtcbin holds back
-// what a sender sends: the source's thread waits in there, holding its pad, and stopping the
-// source would wait for it for ever. A flush wakes it first; the encoder is then made ready
-// again for the source that may follow.
+// Stops a sender's source and takes it out, waking its thread held in webrtcbin until the
+// transport is up (a share started while joining); the encoder is then ready for the source
+// that may follow.
 void takeOutSource(GstElement* pipeline, GstElement* source, GstElement* encode)
 {
-    if (GstPad* out = gst_element_get_static_pad(source, "src")) {
-        gst_pad_push_event(out, gst_event_new_flush_start());
+    GstPad* out = gst_element_get_static_pad(source, "src");
+    GstPad* in = gst_element_get_static_pad(encode, "sink");
+    removeWaking(pipeline, source, out, in);
+    if (out) {
         gst_object_unref(out);
     }
-    removeStopped(pipeline, source);
-    if (GstPad* in = gst_element_get_static_pad(encode, "sink")) {
-        gst_pad_send_event(in, gst_event_new_flush_stop(FALSE));
+    if (in) {
         gst_object_unref(in);
     }
 }
