@@ -48,6 +48,11 @@ QString safeFileName(const QString& name)
     }
     static const QRegularExpression separators(QStringLiteral(R"([\\/:*?"<>|])"));
     s.replace(separators, QStringLiteral("_"));
+    // Dots before the extension leave one, so "report..pdf" stays a PDF: the preview check
+    // reads the extension of the name as sent, and the saved file must open as the same type.
+    static const QRegularExpression dotsBeforeExtension(
+        QStringLiteral(R"(\.{2,}(?=[A-Za-z0-9]{1,10}$))"));
+    s.replace(dotsBeforeExtension, QStringLiteral("_."));
     s.replace(QStringLiteral(".."), QStringLiteral("_"));
     s = trimTrailingDotsAndBlanks(s.trimmed());
     if (s.size() > kMaxLength) {

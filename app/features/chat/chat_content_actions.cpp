@@ -18,6 +18,7 @@
 #include "features/chat/message_list_model.h"
 #include "features/chat/shared_card_opener.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
 
@@ -271,7 +272,10 @@ QCoro::Task<> ChatContentActions::openFileNow(Message message, QString choice)
         if (!self) {
             co_return;
         }
-        if (!m_services.saver.openLocalFile(path)) {
+        // The file opener picks a program by the saved file's own extension (or by its
+        // content when it has none): that one must be the type allowed above.
+        const QString savedExtension = QFileInfo(path).suffix().toLower();
+        if (savedExtension != file.extension || !m_services.saver.openLocalFile(path)) {
             toast("message.fileNotSupport");
         }
     } catch (const std::exception& e) {

@@ -110,6 +110,12 @@ private Q_SLOTS:
                                << "download";
         QTest::newRow("climbing") << "../../etc/passwd"
                                   << "____etc_passwd";
+        QTest::newRow("dots before the extension") << "report..pdf"
+                                                   << "report_.pdf";
+        QTest::newRow("many dots before the extension") << "clip....mp4"
+                                                        << "clip_.mp4";
+        QTest::newRow("climbing to a file with an extension") << "../../x..pdf"
+                                                              << "____x_.pdf";
         QTest::newRow("control characters") << QStringLiteral("a\nb\tc\u0007.txt") << "abc.txt";
         QTest::newRow("trailing dots and blanks") << "report.pdf. . "
                                                   << "report.pdf";

@@ -389,6 +389,32 @@ private Q_SLOTS:
         QCOMPARE(f->demo.loopback().requestsTo(u"/slow/clip.webm"_qs).size(), 1);
     }
 
+    // A name with dots before its extension is still opened as that type: the saved copy keeps
+    // the extension the preview check read, so the opener never guesses from the content.
+    void fileWithDotsBeforeItsExtension()
+    {
+        f = std::make_unique<ComposedFixture>([this](ComposedFixture& g) {
+            g.launcher->answer = true;
+            g.container->override<MediaSaver>(std::make_unique<SystemMediaSaver>(
+                g.container->get<MediaDownloader>(), *g.launcher, saves->path()));
+            for (DemoMessage& m : g.demo.store().messages()) {
+                if (m.ext.value(u"name"_qs).toString() == u"Report.PDF"_qs) {
+                    m.ext.insert(u"name"_qs, u"Report..PDF"_qs);
+                }
+            }
+        });
+        f->start();
+        showChat();
+        click(*window(), visibleItems(root(), u"fileBadge"_qs).at(0));
+        QTRY_COMPARE(textsOf(window()->contentItem(), u"fileSheetTitle"_qs),
+            QStringList { u"Report..PDF"_qs });
+        clickSettled(*window(), u"fileOption_local"_qs);
+        QTRY_COMPARE(f->launcher->launched.size(), 1);
+        QVERIFY(f->launcher->launched.at(0).isLocalFile());
+        QCOMPARE(
+            QFileInfo(f->launcher->launched.at(0).toLocalFile()).fileName(), u"Report_.PDF"_qs);
+    }
+
     // The file sheet offers both ways for a PDF; the online pick opens the address, the
     // local one downloads it and opens the file. Cards without their screens yet say so.
     void fileSheetAndCards()
