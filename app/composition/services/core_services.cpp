@@ -151,8 +151,14 @@ void registerMedia(ServiceContainer& services)
             c.get<AppConfig>().apiBase() + QStringLiteral("/static/voice/notify.mp3"),
             c.get<MediaDownloader>(), c.get<Clock>());
     });
-    services.factory<VoiceRecorder>(
-        [](ServiceContainer& c) { return std::make_unique<SystemVoiceRecorder>(c.get<Clock>()); });
+    // Clips live in the user's own data folder, not the shared temporary one: a clip whose
+    // message failed is sent again from there after a restart (a temporary folder may be
+    // emptied at boot), and other users of the machine cannot listen to it.
+    services.factory<VoiceRecorder>([](ServiceContainer& c) {
+        return std::make_unique<SystemVoiceRecorder>(c.get<Clock>(),
+            QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+                + QStringLiteral("/voice"));
+    });
     services.factory<VoicePlayerNotifier>([](ServiceContainer& c) {
         return std::make_unique<VoicePlayerNotifier>(c.get<MediaDownloader>());
     });

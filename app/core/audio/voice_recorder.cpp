@@ -4,6 +4,8 @@
 #include "core/audio/audio_settings.h"
 #include "core/audio/media_module.h"
 #include "core/audio/pipeline_bridge.h"
+#include "core/media/media_error.h"
+#include "core/media/private_folder.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
 
@@ -107,6 +109,13 @@ QCoro::Task<> SystemVoiceRecorder::start()
 {
     if (m_bridge) {
         co_await cancel();
+    }
+    if (m_folder != QDir::tempPath()) {
+        try {
+            media::ensurePrivateFolder(m_folder);
+        } catch (const MediaError& e) {
+            throw AudioError(e.message());
+        }
     }
     const qint64 startMs = m_clock.nowMs();
     const QString path = clipPathFor(startMs);

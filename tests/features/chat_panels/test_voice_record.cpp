@@ -9,6 +9,7 @@
 #include "core/audio/voice_recorder.h"
 #include "features/chat_panels/voice_record_controller.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -143,6 +144,12 @@ private Q_SLOTS:
         QCOMPARE(sent.value(u"type").toString(), u"voice"_qs);
         QVERIFY(sent.value(u"_fileName").toString().endsWith(u".m4a"));
         QCOMPARE(sent.value(u"_fileName").toString().size(), 36 + 4);
+        // Kept for a resend after a restart in the user's own data, which nobody else reads.
+        QVERIFY(QFileInfo::exists(clip));
+        QVERIFY(!clip.startsWith(QDir::tempPath() + u'/'));
+        QCOMPARE(QFileInfo(QFileInfo(clip).absolutePath()).permissions()
+                & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
+            QFile::Permissions());
         QCOMPARE(sent.value(u"extends").toObject().value(u"duration").toInt(), seconds);
         QVERIFY(target->results.constLast().ok);
         QVERIFY(!c->overlayShown());
