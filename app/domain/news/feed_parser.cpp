@@ -519,6 +519,8 @@ QString rebuild(const QString& text, bool (*drop)(const QString& lowerName))
     QList<std::pair<QString, QString>> kept;
     if (url.hasQuery()) {
         const QUrlQuery query(url);
+        // Where each name was kept: a link of many parameters costs one pass, not one per pair.
+        QHash<QString, qsizetype> at;
         for (auto [name, value] : query.queryItems(QUrl::FullyDecoded)) {
             if (drop(name.toLower())) {
                 continue;
@@ -527,12 +529,12 @@ QString rebuild(const QString& text, bool (*drop)(const QString& lowerName))
             if (value.isNull()) {
                 value = QStringLiteral("");
             }
-            auto it = std::find_if(
-                kept.begin(), kept.end(), [&](const auto& p) { return p.first == name; });
-            if (it == kept.end()) {
+            const auto found = at.constFind(name);
+            if (found == at.cend()) {
+                at.insert(name, kept.size());
                 kept.append({ name, value });
             } else {
-                it->second = value;
+                kept[*found].second = value;
             }
         }
     }

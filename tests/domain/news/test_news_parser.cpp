@@ -483,6 +483,14 @@ private Q_SLOTS:
                 + u"</title><guid>g</guid></item>"_qs;
         QTest::newRow("CDATA openings") << u"<feed><entry><title>"_qs
                 + QString(u"<![CDATA[x"_qs).repeated(size / 10) + u"</title><id>i</id></entry>"_qs;
+        QString manyParameters = u"https://a.example/?"_qs;
+        // About 1.5 MB: within what the feed reader accepts of a body.
+        for (int i = 0; i < 300000; ++i) {
+            manyParameters += QString::number(i, 36) + u'&';
+        }
+        QTest::newRow("a link of many parameters")
+            << u"<rss><item><title>t</title><guid>g</guid><link>"_qs + manyParameters
+                + u"</link></item>"_qs;
     }
     void hostileBodiesFinishOffTheGuiThread()
     {
