@@ -11,7 +11,11 @@
 #include "core/router/route_table.h"
 #include "core/store/credential_store.h"
 #include "core/ui/desktop_flags.h"
+#include "core/util/clock.h"
 #include "core/util/service_container.h"
+#include "data/api/chat_api.h"
+#include "data/db/app_database.h"
+#include "domain/chat/message_sender.h"
 #include "domain/session/startup_hooks.h"
 #include "domain/window/link_opener.h"
 #include "domain/window/link_window_flags.h"
@@ -100,6 +104,12 @@ void registerLinkPages(Composition& app)
 void composeChildWindow(ServiceContainer& services, const DesktopWindowArgs& args)
 {
     registerServices(services);
+    // The database file is the main window's too: a share from here must not mark the main
+    // window's sends in progress as failed.
+    services.factory<MessageSender>([](ServiceContainer& c) {
+        return std::make_unique<MessageSender>(c.get<AppDatabase>(), c.get<ChatApi>(),
+            c.get<Clock>(), MessageSender::Interrupted::leave);
+    });
     RouteTable& table = services.get<RouteTable>();
     if (!table.routes().isEmpty()) {
         return; // composed already

@@ -13,6 +13,9 @@
 #include "core/router/app_router.h"
 #include "core/util/clock.h"
 #include "core/ws/ws_service.h"
+#include "data/db/app_database.h"
+#include "data/db/message_dao.h"
+#include "domain/chat/message_sender.h"
 #include "domain/news/news_list_controller.h"
 #include "domain/news/news_repository.h"
 #include "domain/window/desktop_window_service.h"
@@ -29,6 +32,7 @@
 #include "waits.h"
 
 #include <QCoroSignal>
+#include <QFileInfo>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
@@ -188,6 +192,43 @@ private Q_SLOTS:
 
     // News and article windows: reused, told which article to show (replacing the article
     // page), their default title, and links inside them going to the web window.
+    // An article window shares the main window's database file: a share made there leaves the
+    // main window's send in progress as it is (it marks only what an earlier run left).
+    void articleWindowLeavesTheMainWindowsSends()
+    {
+        Hosted h(*m_demo);
+        // Both engines open the one file, as both do in the documents folder outside tests.
+        const QString folder = QFileInfo(h.app.get<AppDatabase>().filePath()).absolutePath();
+        h.startChild = [&h, folder](QQuickWindow* window, const QStringList& args, Messenger* m) {
+            auto* engine = new Engine(window, args, m);
+            engine->container().provide<CredentialStore>(h.app.store.get());
+            engine->container().override<AppDatabase>(std::make_unique<AppDatabase>(folder));
+            h.children << engine;
+            engine->start();
+        };
+        MessageDao mainMessages(h.app.get<AppDatabase>());
+        Message going = Message::fromServerJson(
+            QJsonObject { { u"id"_qs, u"c-going"_qs }, { u"type"_qs, u"text"_qs },
+                { u"content"_qs, u"on its way"_qs }, { u"status"_qs, u"going"_qs } },
+            u"10002"_qs);
+        const qint64 localId = vt::test::await(mainMessages.insertOptimistic(going));
+        vt::test::await(mainMessages.setStatus(localId, u"going"_qs));
+
+        DesktopWindowService& windows = h.app.get<DesktopWindowService>();
+        vt::test::await(windows.openArticle(u"a1"_qs, u"First"_qs, std::nullopt));
+        QTRY_COMPARE(h.children.size(), 1);
+        ServiceContainer& article = h.children.at(0)->container();
+        QCOMPARE(article.get<AppDatabase>().filePath(), h.app.get<AppDatabase>().filePath());
+        // The sender a share makes, then a read on the same worker, which runs after anything
+        // the sender queued there.
+        (void)article.get<MessageSender>();
+        MessageDao articleMessages(article.get<AppDatabase>());
+        const auto seen = vt::test::await(
+            articleMessages.findMessage(u"10002"_qs, std::nullopt, std::nullopt, u"c-going"_qs));
+        QVERIFY(seen);
+        QCOMPARE(seen->status(), u"going"_qs);
+    }
+
     void newsAndArticleWindows()
     {
         Hosted h(*m_demo);

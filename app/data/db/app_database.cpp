@@ -391,6 +391,9 @@ void AppDatabase::openAndMigrate()
     m_conn.open(m_path);
     m_conn.execScript("PRAGMA journal_mode = WAL");
     m_conn.execScript("PRAGMA synchronous = NORMAL");
+    // A child window's engine opens the same file: a write that meets the other's waits for it
+    // (on this worker) rather than failing at once.
+    m_conn.execScript("PRAGMA busy_timeout = 5000");
     // Every checkpoint syncs the file twice. Many small commits (live pushes over many
     // conversations rewrite the same index pages) checkpoint every 4000 log pages, on a thread
     // of their own so no commit waits for those syncs, and the log file is cut back to the

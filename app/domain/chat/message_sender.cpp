@@ -28,7 +28,8 @@ SendResult abandoned(Message message)
 
 } // namespace
 
-MessageSender::MessageSender(AppDatabase& db, ChatApi& api, Clock& clock, QObject* parent)
+MessageSender::MessageSender(
+    AppDatabase& db, ChatApi& api, Clock& clock, Interrupted interrupted, QObject* parent)
     : QObject(parent)
     , m_api(api)
     , m_clock(clock)
@@ -37,7 +38,9 @@ MessageSender::MessageSender(AppDatabase& db, ChatApi& api, Clock& clock, QObjec
     , m_outgoing(db)
 {
     // The database runs its work in order, so this lands before any send made here.
-    recoverOnStart();
+    if (interrupted == Interrupted::failOnStart) {
+        recoverOnStart();
+    }
 }
 
 MessageSender::~MessageSender() = default;

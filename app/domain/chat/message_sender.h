@@ -39,7 +39,13 @@ class MessageSender : public QObject {
 public:
     using Translate = ConversationRules::Translate;
 
-    MessageSender(AppDatabase& db, ChatApi& api, Clock& clock, QObject* parent = nullptr);
+    // What a new sender does with the sends left "going": the main window's marks them failed
+    // (an earlier run ended with them); a child window's leaves them, for they may be the main
+    // window's, still on their way.
+    enum class Interrupted { failOnStart, leave };
+
+    MessageSender(AppDatabase& db, ChatApi& api, Clock& clock,
+        Interrupted interrupted = Interrupted::failOnStart, QObject* parent = nullptr);
     ~MessageSender() override;
 
     // Text to the conversation; `at` are the mentioned user ids, `quoted` the message replied to.
