@@ -221,16 +221,22 @@ QCoro::Task<int> NewsDetailPageController::shareNow(QQuickItem* context)
         Q_EMIT sharingChanged();
         co_return 0;
     }
-    AppI18n* i18n = &m_s.i18n;
-    const MessageSender::Translate t = [i18n](const QString& key) { return i18n->t(key); };
-    MessageSender& sender = m_s.sender();
+    // The page may go while the cards are on their way and the rest are still sent; a closed
+    // window takes its engine's services too, and then nothing more is sent.
+    QPointer<AppI18n> i18n = &m_s.i18n;
+    const MessageSender::Translate t
+        = [i18n](const QString& key) { return i18n ? i18n->t(key) : key; };
+    QPointer<MessageSender> sender = &m_s.sender();
     int shared = 0;
     // One after another: the chats get the card in the order they were picked.
     for (const ForwardTarget& target : *targets) {
+        if (!sender || !i18n) {
+            break;
+        }
         Conversation conversation = conversationOf(target);
         try {
             const SendResult result
-                = co_await sender.sendNewsCard(sent, std::move(conversation), *user, t);
+                = co_await sender->sendNewsCard(sent, std::move(conversation), *user, t);
             if (result.ok) {
                 ++shared;
             }
