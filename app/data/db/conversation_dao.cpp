@@ -141,10 +141,14 @@ QCoro::Task<> ConversationDao::clearUnread(QString id)
 
 QCoro::Task<> ConversationDao::deleteConversation(QString id)
 {
+    // All or nothing: a conversation gone with its messages left would come back with them
+    // on its next message.
     return m_db.run([=](SqlConnection& c) {
-        auto st = c.prepare("DELETE FROM db_conversations WHERE id = ?");
-        st.bind(1, id).exec();
-        MessageDao::deleteMessagesOn(c, id);
+        c.transaction([&] {
+            auto st = c.prepare("DELETE FROM db_conversations WHERE id = ?");
+            st.bind(1, id).exec();
+            MessageDao::deleteMessagesOn(c, id);
+        });
     });
 }
 

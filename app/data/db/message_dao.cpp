@@ -501,7 +501,8 @@ void MessageDao::deleteMessagesOn(SqlConnection& c, const QString& conversationI
 
 QCoro::Task<> MessageDao::deleteMessages(QString conversationId)
 {
-    return m_db.run([=](SqlConnection& c) { deleteMessagesOn(c, conversationId); });
+    return m_db.run(
+        [=](SqlConnection& c) { c.transaction([&] { deleteMessagesOn(c, conversationId); }); });
 }
 
 QCoro::Task<> MessageDao::clearMessages()

@@ -4,6 +4,7 @@
 #include "data/db/contact_dao.h"
 #include "data/db/conversation_dao.h"
 #include "data/db/message_dao.h"
+#include "data/db/sql_connection.h"
 #include "manual_clock.h"
 #include "waits.h"
 
@@ -222,6 +223,15 @@ private Q_SLOTS:
         wait(m_convs->deleteConversation(u"a"_qs));
         QVERIFY(!wait(m_convs->findConversation(u"a"_qs)));
         QCOMPARE(wait(messages.messagesFor(u"a"_qs, 10)).size(), 0);
+        QCOMPARE(wait(messages.messagesFor(u"b"_qs, 10)).size(), 1);
+
+        // A deletion stopped half-way (here by a trigger, as a kill would) leaves both.
+        vt::test::RawDb raw(m_db->filePath());
+        raw.exec("CREATE TRIGGER stop BEFORE DELETE ON db_messages BEGIN SELECT RAISE(FAIL, "
+                 "'stopped'); END");
+        wait(m_convs->upsertConversation(conv(u"b"_qs, 1)));
+        QVERIFY_THROWS_EXCEPTION(DbException, wait(m_convs->deleteConversation(u"b"_qs)));
+        QVERIFY(wait(m_convs->findConversation(u"b"_qs)));
         QCOMPARE(wait(messages.messagesFor(u"b"_qs, 10)).size(), 1);
     }
 
