@@ -64,6 +64,7 @@ TunoraDownloadsNotifier::TunoraDownloadsNotifier(Services services, QObject* par
     }
     m_state.items = kept;
     if (kept.size() < catalogue.size()) {
+        // Read and written with nothing awaited between: another window's entries stay.
         spawn(this, saveCatalogue(kept), QStringLiteral("[Tunora]"),
             QStringLiteral("记下载清单失败"));
     }
@@ -84,6 +85,16 @@ void TunoraDownloadsNotifier::publish(TunoraDownloads next)
     }
     m_state = std::move(next);
     Q_EMIT stateChanged();
+}
+
+QHash<qint64, TunoraDownload> TunoraDownloadsNotifier::storedWith(const CatalogueChange& change)
+{
+    // The other window's notifier writes the same key: a change goes onto the catalogue as
+    // stored now, never onto this notifier's copy, which may be older. Callers save the
+    // result with nothing awaited in between, so two windows' writes never interleave.
+    QHash<qint64, TunoraDownload> catalogue = m_store.downloads();
+    change(catalogue);
+    return catalogue;
 }
 
 QCoro::Task<> TunoraDownloadsNotifier::saveCatalogue(QHash<qint64, TunoraDownload> catalogue)
@@ -150,9 +161,11 @@ QCoro::Task<> TunoraDownloadsNotifier::download(TunoraSong song)
     entry.name = song.songName;
     entry.singer = song.singerName;
     entry.cover = song.songCoverImage;
-    // Laid over the catalogue as it is now, so downloads finishing together keep each other.
+    // Laid over the stored catalogue, so downloads finishing together (in either window)
+    // keep each other.
     TunoraDownloads next = m_state;
-    next.items.insert(id, entry);
+    next.items = storedWith(
+        [id, entry](QHash<qint64, TunoraDownload>& stored) { stored.insert(id, entry); });
     next.progress.remove(id);
     publish(next);
     try {
@@ -185,15 +198,15 @@ QCoro::Task<> TunoraDownloadsNotifier::remove(qint64 songId)
             log::line(QStringLiteral("[Tunora] 删本地文件失败：") + file.errorString());
         }
     }
-    TunoraDownloads next = m_state;
-    next.items.remove(songId);
+    const QHash<qint64, TunoraDownload> catalogue
+        = storedWith([songId](QHash<qint64, TunoraDownload>& stored) { stored.remove(songId); });
     QPointer<TunoraDownloadsNotifier> self(this);
-    co_await m_store.saveDownloads(next.items);
+    co_await m_store.saveDownloads(catalogue);
     if (!self) {
         co_return;
     }
-    next = m_state;
-    next.items.remove(songId);
+    TunoraDownloads next = m_state;
+    next.items = catalogue;
     publish(std::move(next));
 }
 
@@ -227,15 +240,17 @@ QCoro::Task<> TunoraDownloadsNotifier::enrichMissing()
                 + e.message());
         }
     }
-    TunoraDownloads next = m_state;
     bool changed = false;
-    for (auto it = found.cbegin(); it != found.cend(); ++it) {
-        if (next.items.contains(it.key())) {
-            const TunoraDownload merged = next.items.value(it.key()).mergedWith(it.value());
-            changed = changed || !(merged == next.items.value(it.key()));
-            next.items.insert(it.key(), merged);
+    TunoraDownloads next = m_state;
+    next.items = storedWith([&found, &changed](QHash<qint64, TunoraDownload>& stored) {
+        for (auto it = found.cbegin(); it != found.cend(); ++it) {
+            if (stored.contains(it.key())) {
+                const TunoraDownload merged = stored.value(it.key()).mergedWith(it.value());
+                changed = changed || !(merged == stored.value(it.key()));
+                stored.insert(it.key(), merged);
+            }
         }
-    }
+    });
     if (!changed) {
         co_return;
     }

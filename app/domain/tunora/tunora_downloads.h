@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -40,7 +41,8 @@ struct TunoraDownloads {
 
 // Starts song downloads, publishes their progress, keeps the download catalogue (stored whole
 // in the music store) and the failed marks, removes downloads and drops entries whose file
-// has gone. One per engine; its end cancels what runs.
+// has gone. One per engine; its end cancels what runs. The windows' notifiers share the
+// stored catalogue: each change is applied to it as stored at that moment.
 class TunoraDownloadsNotifier : public QObject {
     Q_OBJECT
 public:
@@ -72,8 +74,12 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
+    using CatalogueChange = std::function<void(QHash<qint64, TunoraDownload>&)>;
+
     void publish(TunoraDownloads next);
     [[nodiscard]] bool insideFolder(const QString& path) const;
+    // The stored catalogue with `change` applied (not yet saved).
+    [[nodiscard]] QHash<qint64, TunoraDownload> storedWith(const CatalogueChange& change);
     QCoro::Task<> saveCatalogue(QHash<qint64, TunoraDownload> catalogue);
 
     TunoraStore& m_store;

@@ -165,7 +165,7 @@ private:
         return out;
     }
     // Runs a download to its end while the manual clock walks through the watchdog and waits.
-    QString downloadFailure(const TunoraSong& s)
+    QString downloadFailure(const TunoraSong& s, TunoraDownloadsNotifier* through = nullptr)
     {
         QString failure;
         bool done = false;
@@ -177,7 +177,7 @@ private:
                 *failure = e.message();
             }
             *done = true;
-        }(m_downloads.get(), s, &failure, &done);
+        }(through ? through : m_downloads.get(), s, &failure, &done);
         for (int i = 0; i < 2000; ++i) {
             if (QTest::qWaitFor([&done] { return done; }, 5)) {
                 break;
@@ -520,6 +520,30 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(inside));
         QVERIFY(m_downloads->state().items.isEmpty());
         QVERIFY(m_store->downloads().isEmpty());
+    }
+
+    // The main window and the music window each have a notifier over the one stored
+    // catalogue: what one writes never drops what the other wrote.
+    void twoWindowsKeepEachOthersDownloads()
+    {
+        TunoraDownloadsNotifier other(TunoraDownloadsNotifier::Services {
+            *m_store, *m_repo, m_net->manager(), *m_clock, folder() });
+        const auto stored = [this] {
+            QList<qint64> ids = m_store->downloads().keys();
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        QCOMPARE(downloadFailure(song(1001)), QString());
+        QCOMPARE(downloadFailure(song(1002), &other), QString());
+        QCOMPARE(stored(), (QList<qint64> { 1001, 1002 }));
+        QCOMPARE(other.state().items.size(), 2); // it publishes what it stored
+        // A removal in one window stays removed when the other writes next.
+        vt::test::await(m_downloads->remove(1001));
+        QCOMPARE(stored(), QList<qint64> { 1002 });
+        QCOMPARE(downloadFailure(song(1003), &other), QString());
+        QCOMPARE(stored(), (QList<qint64> { 1002, 1003 }));
+        QVERIFY(!other.state().items.contains(1001));
+        QCOMPARE(m_store->downloads().value(1003).path, folder() + QStringLiteral("/1003.mp3"));
     }
 
     // ---- the player, with a fake engine ----
