@@ -60,6 +60,20 @@ std::optional<qint64> positiveNumber(const QByteArray& text)
     return ok && value > 0 ? std::optional<qint64>(value) : std::nullopt;
 }
 
+// Where a Content-Range ("bytes <from>-<to>/<total>") starts; none when it names no start.
+std::optional<qint64> rangeStart(const QByteArray& header)
+{
+    const QByteArray text = header.trimmed();
+    if (!text.toLower().startsWith("bytes ")) {
+        return std::nullopt;
+    }
+    const QByteArray range = text.mid(6).trimmed();
+    const qsizetype dash = range.indexOf('-');
+    bool ok = false;
+    const qint64 from = dash > 0 ? range.left(dash).toLongLong(&ok) : -1;
+    return ok && from >= 0 ? std::optional<qint64>(from) : std::nullopt;
+}
+
 int statusOf(QNetworkReply* reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -116,7 +130,7 @@ QCoro::Task<QString> downloadTunoraSong(TunoraDownloadPlace place, TunoraSong so
         round.file.setFileName(part);
         QNetworkReply* r = reply.data();
 
-        const auto decide = [&round, r, resumed]() {
+        const auto decide = [&round, r, resumed, have]() {
             if (round.decided
                 || !r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
                 return;
@@ -124,7 +138,9 @@ QCoro::Task<QString> downloadTunoraSong(TunoraDownloadPlace place, TunoraSong so
             round.decided = true;
             const int status = statusOf(r);
             if (resumed) {
-                round.accepted = status == 206;
+                // A 206 that does not go on from the partial file's end would splice two
+                // pieces together: it counts as a server that ignores the range.
+                round.accepted = status == 206 && rangeStart(r->rawHeader("content-range")) == have;
                 // A server that ignores the range (or finds nothing past the partial file, as
                 // after a run killed just before the rename) is asked again from the start.
                 round.restart
@@ -229,6 +245,10 @@ QCoro::Task<QString> downloadTunoraSong(TunoraDownloadPlace place, TunoraSong so
             const qint64 length = QFile::exists(part) ? QFile(part).size() : 0;
             if (length == 0) {
                 failure = QStringLiteral("回答里没有内容");
+            } else if (total && length > *total) {
+                // More than the server declared is not that song: the next round starts over.
+                QFile::remove(part);
+                failure = QStringLiteral("下到的比声明的长（%1/%2 字节）").arg(length).arg(*total);
             } else if (total && length < *total) {
                 log::line(QStringLiteral("[Tunora] 只下到 %1/%2 字节，接着下（第 %3 轮）")
                               .arg(length)

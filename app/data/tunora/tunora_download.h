@@ -67,8 +67,9 @@ inline constexpr qint64 kTunoraMaxSongBytes = 200LL * 1024 * 1024;
 
 // Downloads the song's audio into "<folder>/<songId>.mp3" through a ".part" file: up to four
 // rounds, each resuming the partial file with a Range request, ended by 15 s without progress,
-// with 300, 600 and 900 ms between them. Only a 200 (206 when resuming) with a body fills the
-// file. `onProgress` gets 0..1 when the length is known. Throws TunoraDownloadError.
+// with 300, 600 and 900 ms between them. Only a 200 (when resuming, a 206 going on from the
+// partial file's end) with a body fills the file; a file longer than its declared length is
+// dropped. `onProgress` gets 0..1 when the length is known. Throws TunoraDownloadError.
 QCoro::Task<QString> downloadTunoraSong(TunoraDownloadPlace place, TunoraSong song,
     TunoraCancelToken outer, std::function<void(double)> onProgress);
 

@@ -318,6 +318,61 @@ private Q_SLOTS:
         QVERIFY((log.count(QStringLiteral("服务端不认断点续传（HTTP 200）")) > 0));
     }
 
+    // A 206 that does not continue the partial file, or runs past the length it declares,
+    // never becomes the song: the download starts again from zero.
+    void resumeThatDoesNotFitStartsAgain_data()
+    {
+        QTest::addColumn<qint64>("from"); // where the answer's Content-Range starts
+        QTest::addColumn<QByteArray>("extra"); // bytes past the declared total
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("range from zero")
+            << qint64(0) << QByteArray() << QStringLiteral("服务端不认断点续传（HTTP 206）");
+        QTest::newRow("range from elsewhere")
+            << qint64(500) << QByteArray() << QStringLiteral("服务端不认断点续传（HTTP 206）");
+        QTest::newRow("longer than declared")
+            << qint64(1000) << QByteArray("tail") << QStringLiteral("下载中断（第 1 轮）");
+    }
+    void resumeThatDoesNotFitStartsAgain()
+    {
+        QFETCH(qint64, from);
+        QFETCH(QByteArray, extra);
+        QFETCH(QString, logged);
+        const QByteArray whole = audioBytes(1001);
+        QVERIFY(whole.size() > 1000);
+        QVERIFY(QDir().mkpath(folder()));
+        QFile part(folder() + QStringLiteral("/1001.mp3.part"));
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        part.write(whole.left(1000));
+        part.close();
+        backend().setHandler(audioPath(1001), [=](const vt::test::RecordedRequest& request) {
+            ScriptedReply r;
+            r.contentType = "audio/ogg";
+            r.body = whole;
+            if (request.headers.contains("range")) {
+                r.status = 206;
+                r.body = whole.mid(from) + extra;
+                r.headers << qMakePair(QByteArray("Content-Range"),
+                    QStringLiteral("bytes %1-%2/%3")
+                        .arg(from)
+                        .arg(whole.size() - 1)
+                        .arg(whole.size())
+                        .toLatin1());
+            }
+            return r;
+        });
+        vt::test::LogCapture log;
+        QCOMPARE(downloadFailure(song(1001)), QString());
+        const auto requests = backend().requestsTo(audioPath(1001));
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.at(0).headers.value("range"), QByteArray("bytes=1000-"));
+        QVERIFY(!requests.at(1).headers.contains("range"));
+        QFile file(folder() + QStringLiteral("/1001.mp3"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), whole);
+        QVERIFY(!QFile::exists(part.fileName()));
+        QVERIFY2(log.count(logged) > 0, qPrintable(logged));
+    }
+
     void completePartialFileIsFetchedAgain()
     {
         // A run killed between the last byte and the rename: the server has nothing past it.
