@@ -41,6 +41,16 @@ bool isTunoraWebAddress(const QString& text)
     return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
 }
 
+void requireTunoraDownloadable(const TunoraSong& song)
+{
+    if (song.songId <= 0) {
+        throw TunoraDownloadError(QStringLiteral("歌曲编号无效：%1").arg(song.songId));
+    }
+    if (!isTunoraWebAddress(song.audioLink)) {
+        throw TunoraDownloadError(QStringLiteral("不支持的地址：%1").arg(song.audioLink));
+    }
+}
+
 namespace {
 
 // What one round saw of its answer.
@@ -84,12 +94,7 @@ int statusOf(QNetworkReply* reply)
 QCoro::Task<QString> downloadTunoraSong(TunoraDownloadPlace place, TunoraSong song,
     TunoraCancelToken outer, std::function<void(double)> onProgress)
 {
-    if (song.songId <= 0) {
-        throw TunoraDownloadError(QStringLiteral("歌曲编号无效：%1").arg(song.songId));
-    }
-    if (!isTunoraWebAddress(song.audioLink)) {
-        throw TunoraDownloadError(QStringLiteral("不支持的地址：%1").arg(song.audioLink));
-    }
+    requireTunoraDownloadable(song);
     if (!QDir().mkpath(place.folder)) {
         throw TunoraDownloadError(QStringLiteral("建不了下载目录：%1").arg(place.folder));
     }

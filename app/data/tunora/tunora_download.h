@@ -64,6 +64,9 @@ inline constexpr qint64 kTunoraMaxSongBytes = 200LL * 1024 * 1024;
 [[nodiscard]] QString tunoraMusicFolder(const QString& documents);
 // Only web addresses are fetched or played from outside input.
 [[nodiscard]] bool isTunoraWebAddress(const QString& text);
+// Throws TunoraDownloadError for a song that can never be downloaded: no id, or an audio
+// link that is not a web address.
+void requireTunoraDownloadable(const TunoraSong& song);
 
 // Downloads the song's audio into "<folder>/<songId>.mp3" through a ".part" file: up to four
 // rounds, each resuming the partial file with a Range request, ended by 15 s without progress,

@@ -104,10 +104,9 @@ QCoro::Task<> TunoraDownloadsNotifier::saveCatalogue(QHash<qint64, TunoraDownloa
 
 QCoro::Task<> TunoraDownloadsNotifier::download(TunoraSong song)
 {
+    // Refused aloud: a quiet return would read as "downloaded" to the caller.
+    requireTunoraDownloadable(song);
     const qint64 id = song.songId;
-    if (id <= 0 || !isTunoraWebAddress(song.audioLink)) {
-        co_return;
-    }
     const TunoraDownloadStatus status = m_state.statusOf(id);
     if (status == TunoraDownloadStatus::downloading || status == TunoraDownloadStatus::done) {
         co_return;

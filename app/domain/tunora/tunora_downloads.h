@@ -63,7 +63,8 @@ public:
     [[nodiscard]] const QString& folder() const { return m_folder; }
 
     // Completes when the download ended; a failure passes on while the notifier lives. A song
-    // without a web address or without an id, or one running or done, is left alone.
+    // without an id or a web address throws TunoraDownloadError at once; one running or done
+    // is left alone.
     QCoro::Task<> download(TunoraSong song);
     // Deletes the file (only inside the music folder) and the catalogue entry.
     QCoro::Task<> remove(qint64 songId);

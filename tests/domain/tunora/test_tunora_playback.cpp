@@ -526,23 +526,32 @@ private Q_SLOTS:
         QCOMPARE(m_downloads->state().songs().at(1).songName, song(1002).songName);
     }
 
+    // Refused with the reason, before anything is marked or fetched.
     void songsThatAreNeverDownloaded_data()
     {
         QTest::addColumn<qint64>("songId");
         QTest::addColumn<QString>("audio");
-        QTest::newRow("no address") << qint64(1001) << QString();
-        QTest::newRow("id 0") << qint64(0) << QStringLiteral("https://a.example/s.mp3");
-        QTest::newRow("negative id") << qint64(-4) << QStringLiteral("https://a.example/s.mp3");
-        QTest::newRow("a local file") << qint64(1001) << QStringLiteral("file:///etc/passwd");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("no address")
+            << qint64(1001) << QString() << QStringLiteral("不支持的地址：");
+        QTest::newRow("id 0") << qint64(0) << QStringLiteral("https://a.example/s.mp3")
+                              << QStringLiteral("歌曲编号无效：0");
+        QTest::newRow("negative id") << qint64(-4) << QStringLiteral("https://a.example/s.mp3")
+                                     << QStringLiteral("歌曲编号无效：-4");
+        QTest::newRow("a local file") << qint64(1001) << QStringLiteral("file:///etc/passwd")
+                                      << QStringLiteral("不支持的地址：file:///etc/passwd");
     }
     void songsThatAreNeverDownloaded()
     {
         QFETCH(qint64, songId);
         QFETCH(QString, audio);
+        QFETCH(QString, failure);
         TunoraSong s = song(1001);
         s.songId = songId;
         s.audioLink = audio;
-        vt::test::await(m_downloads->download(s));
+        QSignalSpy changes(m_downloads.get(), &TunoraDownloadsNotifier::stateChanged);
+        QCOMPARE(downloadFailure(s), failure);
+        QCOMPARE(changes.size(), 0);
         QCOMPARE(m_downloads->state(), TunoraDownloads {});
         QVERIFY(!QDir(folder()).exists() || QDir(folder()).isEmpty());
     }

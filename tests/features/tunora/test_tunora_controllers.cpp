@@ -396,6 +396,24 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_qs);
     }
 
+    // A song the notifier refuses (here one without an id) is never reported as downloaded.
+    void refusedDownloadToastsTheFailure()
+    {
+        TunoraFixture f;
+        f.start();
+        auto* page = f.open<TunoraPlayerPageController>(u"/tunora/player"_qs);
+        TunoraSong song = f.song(1001);
+        song.songId = 0;
+        await(f.player().playSong(song));
+        QTRY_VERIFY(page->hasSong());
+        f.toasts.clear();
+        page->download();
+        QTRY_COMPARE(f.toasts,
+            QStringList {
+                f.tr("tunora.downloadFailed") + u"："_qs + tunoraReasonOf(u"歌曲编号无效：0"_qs) });
+        QVERIFY(f.container->get<TunoraDownloadsNotifier>().state().items.isEmpty());
+    }
+
     void timedLyricFollowsThePosition()
     {
         TunoraFixture f;
