@@ -52,7 +52,8 @@ QString MediaDownloader::cachePathFor(const QString& url, const QString& fileNam
         m_root + u'/' + addressKey(url.trimmed()), media::safeFileName(fileName));
 }
 
-QCoro::Task<QString> MediaDownloader::fetch(QString url, QString fileName)
+QCoro::Task<QString> MediaDownloader::fetch(
+    QString url, QString fileName, MediaFetchOptions options)
 {
     url = url.trimmed();
     if (!isWebUrl(url)) {
@@ -91,29 +92,57 @@ QCoro::Task<QString> MediaDownloader::fetch(QString url, QString fileName)
         }
     });
     bool writeFailed = false;
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, &part, &writeFailed]() {
-        const QByteArray chunk = reply->readAll();
+    bool tooBig = false;
+    bool stopped = false;
+    qint64 written = 0;
+    const qint64 maxBytes = options.maxBytes;
+    // Checked as the body streams in, so an endless body never fills the disk.
+    const auto take = [&part, &writeFailed, &tooBig, &written, maxBytes](const QByteArray& chunk) {
+        if (maxBytes > 0 && written + chunk.size() > maxBytes) {
+            tooBig = true;
+            return false;
+        }
         if (part.write(chunk) != chunk.size()) {
             writeFailed = true;
+            return false;
+        }
+        written += chunk.size();
+        return true;
+    };
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, take]() {
+        if (!take(reply->readAll())) {
             reply->abort();
         }
     });
+    QObject stopScope; // the stop connection goes with this fetch, not with the reply
+    if (options.stopWith) {
+        connect(options.stopWith, &QObject::destroyed, &stopScope,
+            [owned = QPointer<QNetworkReply>(reply), &stopped]() {
+                stopped = true;
+                if (owned) {
+                    owned->abort();
+                }
+            });
+    }
     const bool finished = co_await ReplyFinished(reply);
     if (!finished) {
         part.remove();
         throw MediaError(
             QStringLiteral("下载失败：%1（%2）").arg(url, QStringLiteral("网络不可用")));
     }
-    if (reply->bytesAvailable() > 0 && !writeFailed) {
-        const QByteArray rest = reply->readAll();
-        writeFailed = part.write(rest) != rest.size();
+    if (reply->bytesAvailable() > 0 && !writeFailed && !tooBig) {
+        take(reply->readAll());
     }
     part.close();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     QString failure;
-    if (writeFailed) {
+    if (stopped) {
+        failure = QStringLiteral("已取消");
+    } else if (tooBig) {
+        failure = QStringLiteral("超过大小上限");
+    } else if (writeFailed) {
         failure = QStringLiteral("写入失败：") + part.errorString();
     } else if (reply->error() != QNetworkReply::NoError) {
         failure = reply->errorString();

@@ -10,6 +10,12 @@ class QNetworkAccessManager;
 
 namespace vt {
 
+// What one fetch may do, beyond the downloader's own rules.
+struct MediaFetchOptions {
+    qint64 maxBytes = 0; // a body longer than this fails the fetch; 0: no cap
+    QPointer<QObject> stopWith; // its end stops the fetch (the fetch fails)
+};
+
 // Fetches remote media into a local cache. Each address has its own folder (a hash of the
 // address), so two files of the same name never share an entry; a file is written as
 // ".part" and renamed only when complete, so an interrupted download is never reused.
@@ -20,7 +26,7 @@ public:
 
     // The local path of `url` saved as `fileName` (made safe); fetched only when no complete,
     // non-empty copy is cached. Only http and https addresses; failures throw MediaError.
-    QCoro::Task<QString> fetch(QString url, QString fileName);
+    QCoro::Task<QString> fetch(QString url, QString fileName, MediaFetchOptions options = {});
 
     // Where fetch() keeps that file.
     [[nodiscard]] QString cachePathFor(const QString& url, const QString& fileName) const;

@@ -5,6 +5,7 @@
 #include "core/audio/media_playback.h"
 #include "core/format/media_format.h"
 #include "core/media/media_downloader.h"
+#include "core/media/media_error.h"
 #include "core/util/next_emission.h"
 
 #include <QFileInfo>
@@ -12,9 +13,10 @@
 
 namespace vt {
 
-MediaTunoraEngine::MediaTunoraEngine(MediaDownloader& downloader, QObject* parent)
+MediaTunoraEngine::MediaTunoraEngine(MediaDownloader& downloader, qint64 maxBytes, QObject* parent)
     : TunoraAudioEngine(parent)
     , m_downloader(downloader)
+    , m_maxBytes(maxBytes)
 {
 }
 
@@ -59,6 +61,7 @@ QCoro::Task<std::optional<qint64>> MediaTunoraEngine::setFile(QString path)
     }
     ensurePlayer();
     const quint64 source = ++m_source;
+    m_fetching.reset();
     QPointer<MediaTunoraEngine> self(this);
     MediaPlayback* player = m_player;
     m_ended = false;
@@ -83,10 +86,23 @@ QCoro::Task<std::optional<qint64>> MediaTunoraEngine::setUrl(QString url)
 {
     const quint64 source = ++m_source;
     QPointer<MediaTunoraEngine> self(this);
+    // A card's address may come from anyone: a song has the download's cap, and the fetch
+    // of a song no longer wanted stops instead of running on into the cache.
+    m_fetching = std::make_unique<QObject>();
+    MediaFetchOptions options;
+    options.maxBytes = m_maxBytes;
+    options.stopWith = m_fetching.get();
     // Built before the await: GCC 12 mishandles temporaries inside a co_await.
     const QString fileName = format::fileNameFromUrl(url, QStringLiteral("song.mp3"));
-    QCoro::Task<QString> fetch = m_downloader.fetch(url, fileName);
-    const QString local = co_await std::move(fetch);
+    QCoro::Task<QString> fetch = m_downloader.fetch(url, fileName, options);
+    QString local;
+    try {
+        local = co_await std::move(fetch);
+    } catch (const MediaError&) {
+        if (self && m_source == source) {
+            throw;
+        }
+    }
     if (!self || m_source != source) {
         throw AudioError(QStringLiteral("已换了别的歌"));
     }

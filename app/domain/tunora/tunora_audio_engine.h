@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/tunora/tunora_download.h"
+
 #include <QObject>
 #include <QString>
 
@@ -33,11 +35,13 @@ Q_SIGNALS:
 };
 
 // Plays through the media module (Qt Multimedia over GStreamer). A web address is fetched
-// into the media cache by the engine's own network stack first, so its TLS rules hold.
+// into the media cache by the engine's own network stack first, so its TLS rules hold; the
+// fetch stops past `maxBytes` (the download cap) and when another source is set.
 class MediaTunoraEngine final : public TunoraAudioEngine {
     Q_OBJECT
 public:
-    explicit MediaTunoraEngine(MediaDownloader& downloader, QObject* parent = nullptr);
+    explicit MediaTunoraEngine(MediaDownloader& downloader, qint64 maxBytes = kTunoraMaxSongBytes,
+        QObject* parent = nullptr);
     ~MediaTunoraEngine() override;
 
     QCoro::Task<std::optional<qint64>> setFile(QString path) override;
@@ -50,6 +54,8 @@ private:
     void ensurePlayer();
 
     MediaDownloader& m_downloader;
+    qint64 m_maxBytes;
+    std::unique_ptr<QObject> m_fetching; // its end stops the running fetch
     MediaPlayback* m_player = nullptr;
     quint64 m_source = 0; // moves on with every source, so a late load never reports
     bool m_ended = false;

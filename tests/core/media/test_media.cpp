@@ -236,6 +236,76 @@ private Q_SLOTS:
             0);
     }
 
+    // A caller's cap: a body past it fails while it streams in and leaves nothing behind.
+    void fetchStopsAtItsCap_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("at the cap") << 1000 << true;
+        QTest::newRow("one byte over") << 1001 << false;
+        QTest::newRow("far over") << 512 * 1024 << false;
+    }
+    void fetchStopsAtItsCap()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, kept);
+        const QString path = QStringLiteral("/m/song.mp3");
+        const QString url = m_backend.apiBase() + path;
+        m_backend.serveFile(path, QByteArray(size, 's'), "audio/mpeg");
+        MediaFetchOptions options;
+        options.maxBytes = 1000;
+        if (kept) {
+            QCOMPARE(
+                readAll(wait(m_downloader->fetch(url, QStringLiteral("song.mp3"), options))).size(),
+                size);
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(
+            MediaError, wait(m_downloader->fetch(url, QStringLiteral("song.mp3"), options)));
+        const QString target = m_downloader->cachePathFor(url, QStringLiteral("song.mp3"));
+        QCOMPARE(QDir(QFileInfo(target).absolutePath())
+                     .entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden)
+                     .size(),
+            0);
+        // Without a cap the same body comes whole.
+        QCOMPARE(readAll(wait(m_downloader->fetch(url, QStringLiteral("song.mp3")))).size(), size);
+    }
+
+    // The end of the object a download is tied to stops it at once, part file and all.
+    void fetchStopsWithItsOwner()
+    {
+        const QString path = QStringLiteral("/m/stalled.mp3");
+        const QString url = m_backend.apiBase() + path;
+        ScriptedReply slow;
+        slow.body = "late";
+        slow.delayMs = 60'000;
+        m_backend.setReply(path, slow);
+        auto owner = std::make_unique<QObject>();
+        MediaFetchOptions options;
+        options.stopWith = owner.get();
+        bool done = false;
+        bool failed = false;
+        [](MediaDownloader* d, QString url, MediaFetchOptions options, bool* done,
+            bool* failed) -> QCoro::Task<> {
+            try {
+                co_await d->fetch(url, QStringLiteral("stalled.mp3"), options);
+            } catch (const MediaError&) {
+                *failed = true;
+            }
+            *done = true;
+        }(m_downloader.get(), url, options, &done, &failed);
+        QTRY_COMPARE(m_backend.requestsTo(path).size(), 1);
+        QVERIFY(!done);
+        owner.reset();
+        QTRY_VERIFY(done); // long before the answer
+        QVERIFY(failed);
+        const QString target = m_downloader->cachePathFor(url, QStringLiteral("stalled.mp3"));
+        QCOMPARE(QDir(QFileInfo(target).absolutePath())
+                     .entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden)
+                     .size(),
+            0);
+    }
+
     void failuresAndLeftovers()
     {
         const QString url = m_backend.apiBase() + QStringLiteral("/m/missing.png");

@@ -4,6 +4,7 @@
 #include "core/channel/method_channel.h"
 #include "core/i18n/app_i18n.h"
 #include "core/media/media_downloader.h"
+#include "core/media/media_error.h"
 #include "core/net/network_access.h"
 #include "core/notify/notice_bus.h"
 #include "core/platform/noop_adapters.h"
@@ -841,6 +842,50 @@ private Q_SLOTS:
         const QVariantMap pause { { QStringLiteral("button"), QStringLiteral("pause") } };
         vt::test::await(back.invokeMethod(QStringLiteral("media_button"), pause));
         QTRY_VERIFY(!m_player->state().playing);
+    }
+
+    // ---- the media engine's fetch of a stream ----
+
+    // A stream past the song cap (injected small here) is never cached for playing.
+    void engineStreamOverTheCapFails()
+    {
+        const QByteArray whole = audioBytes(1001);
+        QVERIFY(!whole.isEmpty());
+        MediaTunoraEngine engine(*m_media, whole.size() - 1);
+        const QString url = song(1001).audioLink;
+        QVERIFY_THROWS_EXCEPTION(MediaError, vt::test::await(engine.setUrl(url)));
+        QCOMPARE(backend().requestsTo(audioPath(1001)).size(), 1);
+        const QString cached = m_media->cachePathFor(url, QUrl(url).fileName());
+        QCOMPARE(QDir(QFileInfo(cached).absolutePath())
+                     .entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden)
+                     .size(),
+            0);
+    }
+
+    // Moving on to another song stops the fetch of the one before instead of letting it run.
+    void engineNewSourceStopsTheFetchBefore()
+    {
+        ScriptedReply stall;
+        stall.body = audioBytes(1002);
+        stall.delayMs = 60'000;
+        backend().setReply(audioPath(1002), stall);
+        MediaTunoraEngine engine(*m_media);
+        QString first;
+        bool firstDone = false;
+        [](MediaTunoraEngine* e, QString url, QString* failure, bool* done) -> QCoro::Task<> {
+            try {
+                co_await e->setUrl(url);
+            } catch (const std::exception& error) {
+                *failure = QString::fromUtf8(error.what());
+            }
+            *done = true;
+        }(&engine, song(1002).audioLink, &first, &firstDone);
+        QTRY_COMPARE(backend().requestsTo(audioPath(1002)).size(), 1);
+        // The next source fails at once (nothing there); the stalled one must not go on.
+        const QString missing = backend().apiBase() + QStringLiteral("/music/none.mp3");
+        QVERIFY_THROWS_EXCEPTION(MediaError, vt::test::await(engine.setUrl(missing)));
+        QTRY_VERIFY(firstDone); // long before the stalled answer
+        QCOMPARE(first, QStringLiteral("已换了别的歌"));
     }
 
     // ---- music cards ----
