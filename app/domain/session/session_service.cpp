@@ -430,40 +430,59 @@ QCoro::Task<> SessionService::logout()
     m_session.clearSession();
 }
 
-QCoro::Task<> SessionService::logoutCancelledAccount()
+QCoro::Task<> SessionService::logoutCancelledAccount(UserInfo user)
 {
     QPointer<SessionService> self(this);
-    const std::optional<UserInfo> user = m_session.state().user;
-    co_await logout();
-    if (!self || !user || user->userId.isEmpty()) {
+    if (user.userId.isEmpty()) {
         co_return;
     }
-    co_await m_accounts.remove(user->userId);
+    // The deletion may take a while, and the user may have switched to another account
+    // meanwhile: that one keeps its session.
+    const bool active = m_session.userId() == user.userId;
+    // The local tables hold the last signed-in account's data, another account's after a
+    // switch (the switch already cleared this one's).
+    const bool ownsLocalData = active || m_prefs.lastUserId() == user.userId;
+    if (active) {
+        co_await logout();
+        if (!self) {
+            co_return;
+        }
+    } else {
+        log::line(QStringLiteral("[注销账号] 已不是当前账号，当前会话不动：") + user.userId);
+    }
+    co_await m_accounts.remove(user.userId);
     if (!self) {
         co_return;
     }
-    co_await m_conversations.clearConversations();
-    if (!self) {
-        co_return;
+    if (ownsLocalData) {
+        co_await m_conversations.clearConversations();
+        if (!self) {
+            co_return;
+        }
+        co_await m_messages.clearMessages();
+        if (!self) {
+            co_return;
+        }
+        co_await m_hooks.run(SessionHooks::Point::LocalDataReset);
+        if (!self) {
+            co_return;
+        }
     }
-    co_await m_messages.clearMessages();
-    if (!self) {
-        co_return;
-    }
-    co_await m_hooks.run(SessionHooks::Point::LocalDataReset);
-    if (!self) {
-        co_return;
-    }
-    if (m_prefs.lastUserId() == user->userId) {
+    if (m_prefs.lastUserId() == user.userId) {
         co_await m_prefs.saveLastUserId(QString());
     }
     // The sign-in form's remembered entry when it names this account.
     if (const auto entry = m_prefs.getJson(kRememberedLoginKey)) {
-        if (rememberedLoginNames(*entry, *user)) {
+        if (rememberedLoginNames(*entry, user)) {
             co_await m_prefs.remove(kRememberedLoginKey);
         }
     }
-    log::line(QStringLiteral("[注销账号] 已移除账号及其本机数据：") + user->userId);
+    if (ownsLocalData) {
+        log::line(QStringLiteral("[注销账号] 已移除账号及其本机数据：") + user.userId);
+    } else {
+        log::line(
+            QStringLiteral("[注销账号] 已移除账号，本机数据属于别的账号，保留：") + user.userId);
+    }
 }
 
 QCoro::Task<> SessionService::passwordChanged(QString password)

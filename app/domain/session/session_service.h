@@ -80,10 +80,12 @@ public:
     QCoro::Task<UserInfo> applyQrLogin(QJsonObject payload);
     // Completes when the local session is cleared (a failed server call only logs).
     QCoro::Task<> logout();
-    // Sign-out after the server deleted the account: the sign-out, then the account leaves
-    // the remembered ones and its local data (conversations, messages, lists, the sign-in
-    // form's remembered entry) is cleared.
-    QCoro::Task<> logoutCancelledAccount();
+    // After the server deleted `user`'s account, which may no longer be the active one: the
+    // account leaves the remembered ones (its token too) and the sign-in form's remembered
+    // entry and last user go where they name it. While it is still active it is also signed
+    // out and its local data (conversations, messages, lists) cleared; another account that
+    // became active meanwhile keeps its session and its data.
+    QCoro::Task<> logoutCancelledAccount(UserInfo user);
     QCoro::Task<AccountSwitchResult> switchAccount(QString userId);
     // After the signed-in user's password changed: the sign-in form's remembered entry for
     // this user, when it remembers a password, takes the new one, so it never keeps one that

@@ -125,6 +125,12 @@ QCoro::Task<> SecureController::cancelAccountOver(QPointer<QQuickItem> context)
     AppRouter& router = m_router;
     const QString done = m_i18n.t(QStringLiteral("user.cancelled"));
     const QString password = m_password;
+    // The account the request deletes: by the answer another one may be active.
+    const std::optional<UserInfo> user = m_session.state().user;
+    if (!user) {
+        co_return;
+    }
+    const UserInfo cancelled = *user;
     setSubmitting(true);
     QString message;
     try {
@@ -138,7 +144,7 @@ QCoro::Task<> SecureController::cancelAccountOver(QPointer<QQuickItem> context)
         co_return;
     }
     notices.toast(message.isEmpty() ? done : message);
-    co_await sessions.logoutCancelledAccount();
+    co_await sessions.logoutCancelledAccount(cancelled);
     if (self) {
         setSubmitting(false);
         router.go(QStringLiteral("/"));

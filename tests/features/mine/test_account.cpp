@@ -14,7 +14,9 @@
 #include "data/repo/account_forms.h"
 #include "data/repo/profile_repository.h"
 #include "data/store/saved_accounts_store.h"
+#include "domain/session/session_service.h"
 #include "features/mine/account_change_controller.h"
+#include "features/mine/accounts_controller.h"
 #include "features/mine/password_change_controller.h"
 #include "features/mine/profile_controller.h"
 #include "features/mine/secure_controller.h"
@@ -148,6 +150,37 @@ private:
         click(field);
         QTRY_VERIFY(field->hasActiveFocus());
         keyClicks(field->window(), text);
+    }
+
+    // Alice (signed in) and Bob remembered on this device with their tokens.
+    void rememberAliceAndBob()
+    {
+        SavedAccountsStore& saved = f->container->get<SavedAccountsStore>();
+        SavedAccount me;
+        me.user = *f->session().state().user;
+        me.authToken = u"demo-token-alice"_qs;
+        me.usedAt = 2000;
+        QVERIFY(await(saved.upsert(me)));
+        SavedAccount other;
+        other.user = UserInfo::fromJson(f->demo.store().userInfoJson(*f->demo.store().user(bob)));
+        other.authToken = u"demo-token-bob"_qs;
+        other.usedAt = 1000;
+        QVERIFY(await(saved.upsert(other)));
+    }
+    void setRememberedSignIn(const QString& account, const QString& password)
+    {
+        std::optional<QJsonObject> entry = QJsonObject { { u"account"_qs, account },
+            { u"password"_qs, password }, { u"code"_qs, QString() }, { u"rememberMe"_qs, true } };
+        QVERIFY(await(
+            f->container->get<CredentialStore>().setJson(u"LoginAccount"_qs, std::move(entry))));
+    }
+    // The server answers the next request to `path` with `message` after a while, long
+    // enough to switch accounts meanwhile.
+    void holdNextReply(const QString& path, const QString& message)
+    {
+        ScriptedReply held = ScriptedReply::envelope(0, {}, message);
+        held.delayMs = 3000;
+        f->demo.loopback().queueReply(path, held);
     }
 
 private Q_SLOTS:
@@ -877,6 +910,75 @@ private Q_SLOTS:
         QCOMPARE(await(f->container->get<ConversationDao>().allConversations()).size(), 0);
         // The server no longer knows the account.
         QVERIFY(!f->demo.store().userByAccount(u"alice"_qs));
+    }
+
+    // Alice's cancellation answered after she backed out and switched to Bob: Alice leaves the
+    // remembered accounts with her token, and the sign-in entry goes only when it names her;
+    // Bob stays signed in with his token, his last-user mark and his conversations.
+    void cancellationAnsweredAfterSwitch_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("entryKept");
+        QTest::newRow("entry names alice") << u"alice"_qs << u"alice-demo-1"_qs << false;
+        QTest::newRow("entry names bob") << u"bob"_qs << u"bob-demo-2"_qs << true;
+    }
+    void cancellationAnsweredAfterSwitch()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, password);
+        QFETCH(bool, entryKept);
+        makeFixture();
+        layout(false);
+        rememberAliceAndBob();
+        setRememberedSignIn(account, password);
+        CredentialStore& prefs = f->container->get<CredentialStore>();
+        QVERIFY(await(prefs.saveLastUserId(alice)));
+        holdNextReply(kDeleteAccount, u"账号已注销"_qs);
+        LogCapture log;
+
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(420));
+        f->router().go(u"/"_qs);
+        f->router().push(u"/mine/secure/cancel"_qs);
+        QQuickItem* submit = waitFor(w, u"cancelSubmit"_qs);
+        QVERIFY(submit);
+        type(w.find(u"cancelPassword"_qs), u"alice-demo-1"_qs);
+        QTRY_VERIFY(submit->isEnabled());
+        click(submit);
+        answerDialog(w, 1);
+        QTRY_COMPARE(f->requests(kDeleteAccount), 1);
+
+        // Back out to the accounts page and switch to Bob, whose conversations come in.
+        QSignalSpy synced(&f->sync(), &ChatSyncService::missedMessagesSynced);
+        auto* accounts = f->open<AccountsController>(u"/mine/accounts"_qs);
+        QVERIFY(accounts);
+        int row = 0;
+        while (accounts->accounts()->at(row)->user.userId != bob) {
+            ++row;
+            QVERIFY(accounts->accounts()->at(row));
+        }
+        await(accounts->tapNow(row));
+        QCOMPARE(f->session().userId(), bob);
+        QTRY_VERIFY_WITH_TIMEOUT(synced.count() >= 1, 10000);
+        ConversationDao& conversations = f->container->get<ConversationDao>();
+        const qsizetype bobsConversations = await(conversations.allConversations()).size();
+        QVERIFY(bobsConversations > 0);
+        QVERIFY2(!f->toasts.contains(u"账号已注销"_qs), "the reply came before the switch");
+
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(u"[注销账号] 已移除账号"_qs) == 1, 10000);
+        QVERIFY(f->toasts.contains(u"账号已注销"_qs));
+        SavedAccountsStore& saved = f->container->get<SavedAccountsStore>();
+        QVERIFY(!saved.byId(alice));
+        QVERIFY(f->session().signedIn());
+        QCOMPARE(f->session().userId(), bob);
+        QVERIFY(saved.byId(bob));
+        QCOMPARE(saved.byId(bob)->authToken, u"demo-token-bob"_qs);
+        QCOMPARE(prefs.authToken().value_or(QString()), u"demo-token-bob"_qs);
+        QCOMPARE(prefs.lastUserId(), bob);
+        QCOMPARE(prefs.getJson(u"LoginAccount"_qs).has_value(), entryKept);
+        QCOMPARE(await(conversations.allConversations()).size(), bobsConversations);
+        QCOMPARE(f->top(), u"/"_qs);
     }
 };
 
