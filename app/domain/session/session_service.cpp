@@ -485,11 +485,12 @@ QCoro::Task<> SessionService::logoutCancelledAccount(UserInfo user)
     }
 }
 
-QCoro::Task<> SessionService::passwordChanged(QString password)
+QCoro::Task<> SessionService::passwordChanged(UserInfo user, QString password)
 {
-    const std::optional<UserInfo> user = m_session.state().user;
+    // `user` is who changed it: the active account may be another one by the time the
+    // server answers, and its entry keeps its own password.
     const std::optional<QJsonObject> entry = m_prefs.getJson(kRememberedLoginKey);
-    if (!user || !entry || !rememberedLoginNames(*entry, *user)) {
+    if (user.userId.isEmpty() || !entry || !rememberedLoginNames(*entry, user)) {
         co_return;
     }
     // Only an entry that remembers a password gets the new one; one from a code sign-in keeps
@@ -501,7 +502,7 @@ QCoro::Task<> SessionService::passwordChanged(QString password)
     updated.insert(QStringLiteral("password"), password);
     std::optional<QJsonObject> value = updated;
     co_await m_prefs.setJson(kRememberedLoginKey, std::move(value));
-    log::line(QStringLiteral("[修改密码] 已更新记住的登录信息：") + user->userId);
+    log::line(QStringLiteral("[修改密码] 已更新记住的登录信息：") + user.userId);
 }
 
 QCoro::Task<> SessionService::forgetActiveAccountToken()

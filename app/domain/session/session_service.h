@@ -87,10 +87,10 @@ public:
     // became active meanwhile keeps its session and its data.
     QCoro::Task<> logoutCancelledAccount(UserInfo user);
     QCoro::Task<AccountSwitchResult> switchAccount(QString userId);
-    // After the signed-in user's password changed: the sign-in form's remembered entry for
-    // this user, when it remembers a password, takes the new one, so it never keeps one that
-    // no longer works.
-    QCoro::Task<> passwordChanged(QString password);
+    // After `user`'s password changed (whether or not that user is still the active one): the
+    // sign-in form's remembered entry, when it names that user and remembers a password, takes
+    // the new one, so it never keeps one that no longer works.
+    QCoro::Task<> passwordChanged(UserInfo user, QString password);
 
     [[nodiscard]] bool configLoaded() const { return m_configLoaded; }
 

@@ -49,6 +49,11 @@ QString CodeStepsController::accountOfUser() const
     return user ? user->account : QString();
 }
 
+std::optional<UserInfo> CodeStepsController::sessionUser() const
+{
+    return m_session.state().user;
+}
+
 QString CodeStepsController::t(const QString& key) const
 {
     return m_i18n.t(key);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/model/user_info.h"
 #include "features/mine/code_countdown.h"
 
 #include <QObject>
@@ -88,6 +89,8 @@ protected:
     [[nodiscard]] virtual QString tag() const = 0;
 
     [[nodiscard]] QString accountOfUser() const;
+    // The signed-in user now (none when signed out).
+    [[nodiscard]] std::optional<UserInfo> sessionUser() const;
     [[nodiscard]] QString t(const QString& key) const;
     ProfileRepository& m_profile;
 

@@ -91,11 +91,13 @@ QCoro::Task<QString> PasswordChangeController::request()
         form.code.clear();
     }
     const QString password = form.password;
+    // Whose password it is: another account may be active by the time the server answers.
+    const UserInfo user = sessionUser().value_or(UserInfo {});
     // Services outlive the page, which may close while the change is under way.
     SessionService& sessions = m_sessions;
     const QString message = co_await m_profile.changePassword(std::move(form));
     // The old password no longer works: the remembered sign-in takes the new one.
-    co_await sessions.passwordChanged(password);
+    co_await sessions.passwordChanged(user, password);
     co_return message;
 }
 

@@ -498,6 +498,51 @@ private Q_SLOTS:
         }
     }
 
+    // A password change answered after the user switched to Bob: only the entry naming Alice,
+    // who changed it, takes the new password; Bob's keeps his, and both keep their tokens.
+    void passwordChangeAnsweredAfterSwitch_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("entry names alice")
+            << u"alice"_qs << u"alice-demo-1"_qs << u"changed-pass"_qs;
+        QTest::newRow("entry names bob") << u"bob"_qs << u"bob-demo-2"_qs << u"bob-demo-2"_qs;
+    }
+    void passwordChangeAnsweredAfterSwitch()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, password);
+        QFETCH(QString, expected);
+        makeFixture();
+        rememberAliceAndBob();
+        setRememberedSignIn(account, password);
+        holdNextReply(kEditPassword, u"密码已修改"_qs);
+        auto* page = f->open<PasswordChangeController>(u"/mine/secure/password"_qs);
+        page->setOriginalPassword(u"alice-demo-1"_qs);
+        page->next();
+        page->setPassword(u"changed-pass"_qs);
+        page->next();
+        page->setRepass(u"changed-pass"_qs);
+        page->next();
+        QTRY_COMPARE(f->requests(kEditPassword), 1);
+
+        QCOMPARE(await(f->container->get<SessionService>().switchAccount(bob)),
+            AccountSwitchResult::switched);
+        QVERIFY2(!f->toasts.contains(u"密码已修改"_qs), "the reply came before the switch");
+        QTRY_VERIFY_WITH_TIMEOUT(f->toasts.contains(u"密码已修改"_qs), 10000);
+
+        const QJsonObject stored = f->container->get<CredentialStore>()
+                                       .getJson(u"LoginAccount"_qs)
+                                       .value_or(QJsonObject {});
+        QCOMPARE(stored.value(u"account"_qs).toString(), account);
+        QCOMPARE(stored.value(u"password"_qs).toString(), expected);
+        QCOMPARE(f->session().userId(), bob);
+        SavedAccountsStore& saved = f->container->get<SavedAccountsStore>();
+        QCOMPARE(saved.byId(alice)->authToken, u"demo-token-alice"_qs);
+        QCOMPARE(saved.byId(bob)->authToken, u"demo-token-bob"_qs);
+    }
+
     // A verified user proves it with a code: "type" 3 as an integer to the own account, the
     // control at 60 s at once and not tappable until the countdown is over, whatever the
     // step; a failed request re-enables it at once. The change goes with the code alone.
