@@ -166,7 +166,10 @@ Rectangle {
                         objectName: "tunoraBanners"
                         // As wide as on the window's first width, centred on a wider one: a
                         // banner across a wide window would be a picture taller than the list.
-                        width: Math.min(parent.width - 60 * page.unit, 690 * page.unit)
+                        // Never below 0 while the column has no width yet: a strip of saved
+                        // banners laid out at a negative width snaps from a wrong place, and
+                        // its refill can then run without end.
+                        width: Math.max(0, Math.min(parent.width - 60 * page.unit, 690 * page.unit))
                         x: Math.round((parent.width - width) / 2)
                         height: Math.round(width * 0.38)
                         orientation: ListView.Horizontal
