@@ -292,40 +292,16 @@ private Q_SLOTS:
         QCOMPARE(file.readAll(), whole);
     }
 
-    void rangeAnsweredWith200RestartsFromZero()
-    {
-        const QByteArray whole = audioBytes(1001);
-        QVERIFY(QDir().mkpath(folder()));
-        QFile part(folder() + QStringLiteral("/1001.mp3.part"));
-        QVERIFY(part.open(QIODevice::WriteOnly));
-        part.write(QByteArray(1000, 'x'));
-        part.close();
-        // A server that ignores ranges.
-        backend().setHandler(audioPath(1001), [whole](const vt::test::RecordedRequest&) {
-            ScriptedReply r;
-            r.body = whole;
-            r.contentType = "audio/ogg";
-            return r;
-        });
-        vt::test::LogCapture log;
-        QCOMPARE(downloadFailure(song(1001)), QString());
-        const auto requests = backend().requestsTo(audioPath(1001));
-        QCOMPARE(requests.size(), 2);
-        QCOMPARE(requests.at(0).headers.value("range"), QByteArray("bytes=1000-"));
-        QVERIFY(!requests.at(1).headers.contains("range"));
-        QFile file(folder() + QStringLiteral("/1001.mp3"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), whole);
-        QVERIFY((log.count(QStringLiteral("服务端不认断点续传（HTTP 200）")) > 0));
-    }
-
-    // A 206 that does not continue the partial file, or runs past the length it declares,
-    // never becomes the song: the download starts again from zero.
+    // A server that ignores the range, a 206 that does not continue the partial file, or one
+    // that runs past the length it declares: none becomes the song, the download starts again
+    // from zero.
     void resumeThatDoesNotFitStartsAgain_data()
     {
-        QTest::addColumn<qint64>("from"); // where the answer's Content-Range starts
+        QTest::addColumn<qint64>("from"); // where the answer's Content-Range starts; -1: a 200
         QTest::addColumn<QByteArray>("extra"); // bytes past the declared total
         QTest::addColumn<QString>("logged");
+        QTest::newRow("range ignored")
+            << qint64(-1) << QByteArray() << QStringLiteral("服务端不认断点续传（HTTP 200）");
         QTest::newRow("range from zero")
             << qint64(0) << QByteArray() << QStringLiteral("服务端不认断点续传（HTTP 206）");
         QTest::newRow("range from elsewhere")
@@ -349,7 +325,7 @@ private Q_SLOTS:
             ScriptedReply r;
             r.contentType = "audio/ogg";
             r.body = whole;
-            if (request.headers.contains("range")) {
+            if (request.headers.contains("range") && from >= 0) {
                 r.status = 206;
                 r.body = whole.mid(from) + extra;
                 r.headers << qMakePair(QByteArray("Content-Range"),
