@@ -336,11 +336,7 @@ QCoro::Task<> SessionService::resetLocalDataForAccount(QString userId, bool forc
     }
     log::line(
         QStringLiteral("[会话] 换账号登录（%1 → %2），清掉本机的会话与消息").arg(last, userId));
-    co_await m_conversations.clearConversations();
-    if (!self) {
-        co_return;
-    }
-    co_await m_messages.clearMessages();
+    co_await clearLocalChats();
     if (!self) {
         co_return;
     }
@@ -350,6 +346,16 @@ QCoro::Task<> SessionService::resetLocalDataForAccount(QString userId, bool forc
     }
     co_await m_hooks.run(SessionHooks::Point::LocalDataReset);
     co_await m_prefs.saveLastUserId(userId);
+}
+
+QCoro::Task<> SessionService::clearLocalChats()
+{
+    QPointer<SessionService> self(this);
+    co_await m_conversations.clearConversations();
+    if (!self) {
+        co_return;
+    }
+    co_await m_messages.clearMessages();
 }
 
 QCoro::Task<> SessionService::clearLocalLists()
@@ -455,11 +461,7 @@ QCoro::Task<> SessionService::logoutCancelledAccount(UserInfo user)
         co_return;
     }
     if (ownsLocalData) {
-        co_await m_conversations.clearConversations();
-        if (!self) {
-            co_return;
-        }
-        co_await m_messages.clearMessages();
+        co_await clearLocalChats();
         if (!self) {
             co_return;
         }

@@ -100,6 +100,8 @@ private:
     QCoro::Task<> rememberAccount(UserInfo user, QString token);
     QCoro::Task<> resetLocalDataForAccount(QString userId, bool force);
     QCoro::Task<> clearLocalLists();
+    // The local conversations, then their messages.
+    QCoro::Task<> clearLocalChats();
     QCoro::Task<> forgetActiveAccountToken();
     QCoro::Task<> clearPreviousAccountTraces();
     QCoro::Task<> hangUpBeforeLeaving();
