@@ -154,11 +154,12 @@ QCoro::Task<> ChatCatchUp::missedPass()
                     QStringLiteral("补会话 ") + log::clip(c.id(), 64)
                         + QStringLiteral(" 的最新消息失败："),
                     e.message());
-                last = MessagePage {};
+                // `last` stays the page stored before: the stretch below it was not fetched.
                 break;
             }
         }
-        // Stopped at the page limit short of the stored messages: paging fills the rest.
+        // Stopped short of the stored messages (the page limit, or a page that failed):
+        // paging fills the rest.
         try {
             co_await m_messages.noteCatchUpEnd(c.id(), last);
         } catch (const std::exception& e) {

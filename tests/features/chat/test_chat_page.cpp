@@ -82,6 +82,35 @@ private:
     {
         vt::test::await(MessageDao(f->db()).upsertMessages(std::move(messages)));
     }
+    // Bob's numbered message "gap-<n>" to alice on the server, n seconds after `base`.
+    const DemoMessage& addNumbered(int n, qint64 base)
+    {
+        DemoMessage m;
+        m.from = bob;
+        m.to = alice;
+        m.content = QStringLiteral("gap-%1").arg(n);
+        m.sendTime = base + qint64(n) * 1000;
+        return f->demo.store().addMessage(m);
+    }
+    // The numbers of bob's numbered messages in the store, oldest first.
+    [[nodiscard]] QList<int> storedNumbers() const
+    {
+        QList<int> out;
+        for (const Message& m : f->messages(bob)) {
+            if (m.content().startsWith(u"gap-")) {
+                out << m.content().mid(4).toInt();
+            }
+        }
+        return out;
+    }
+    [[nodiscard]] static QList<int> numbers(int from, int to)
+    {
+        QList<int> out;
+        for (int n = from; n <= to; ++n) {
+            out << n;
+        }
+        return out;
+    }
 
 private Q_SLOTS:
     void init()
@@ -174,32 +203,15 @@ private Q_SLOTS:
     void gapAfterCatchUpFillsWhileScrolling()
     {
         const qint64 base = QDateTime::currentMSecsSinceEpoch();
-        const auto add = [this, base](int n) -> const DemoMessage& {
-            DemoMessage m;
-            m.from = bob;
-            m.to = alice;
-            m.content = QStringLiteral("gap-%1").arg(n);
-            m.sendTime = base + qint64(n) * 1000;
-            return f->demo.store().addMessage(m);
-        };
         for (int n = 1; n <= 100; ++n) {
-            f->deliver(add(n));
+            f->deliver(addNumbered(n, base));
         }
-        const auto storedNumbers = [this] {
-            QList<int> out;
-            for (const Message& m : f->messages(bob)) {
-                if (m.content().startsWith(u"gap-")) {
-                    out << m.content().mid(4).toInt();
-                }
-            }
-            return out;
-        };
         QTRY_COMPARE_WITH_TIMEOUT(storedNumbers().size(), 100, 20000);
 
         f->demo.loopback().dropAllConnections();
         QTRY_VERIFY(f->ws().status() != WsStatus::connected);
         for (int n = 101; n <= 900; ++n) {
-            add(n);
+            addNumbered(n, base);
         }
         QSignalSpy synced(&f->sync(), &ChatSyncService::missedMessagesSynced);
         f->reconnect();
@@ -208,14 +220,7 @@ private Q_SLOTS:
         const QList<int> caughtUp = storedNumbers();
         const int firstAfter = caughtUp.value(100);
         QCOMPARE(firstAfter, 701);
-        QList<int> expected;
-        for (int n = 1; n <= 100; ++n) {
-            expected << n;
-        }
-        for (int n = firstAfter; n <= 900; ++n) {
-            expected << n;
-        }
-        QCOMPARE(caughtUp, expected);
+        QCOMPARE(caughtUp, numbers(1, 100) + numbers(firstAfter, 900));
 
         auto c = open(bob);
         enter(*c);
@@ -226,11 +231,7 @@ private Q_SLOTS:
         // One more page meets message 100 and closes the gap.
         vt::test::await(c->window()->loadHistoryNow());
         QVERIFY(vt::test::await(HistoryGapDao(f->db()).gapsOf(bob)).isEmpty());
-        QList<int> all;
-        for (int n = 1; n <= 900; ++n) {
-            all << n;
-        }
-        QCOMPARE(storedNumbers(), all);
+        QCOMPARE(storedNumbers(), numbers(1, 900));
         // The stretch came down from the newest end, each page asked below the last one.
         const auto requests = f->demo.loopback().requestsTo(kList).mid(asked);
         QStringList below;
@@ -262,6 +263,53 @@ private Q_SLOTS:
                 previous = n;
             }
         }
+    }
+
+    // Catch-up of 60 missed messages (three pages) whose third page fails: the gap is
+    // recorded below the second page, so scrolling up fetches the stretch it missed.
+    void catchUpPageThatFailsLeavesItsGap()
+    {
+        const qint64 base = QDateTime::currentMSecsSinceEpoch();
+        for (int n = 1; n <= 30; ++n) {
+            f->deliver(addNumbered(n, base));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(storedNumbers().size(), 30, 20000);
+        f->demo.loopback().dropAllConnections();
+        QTRY_VERIFY(f->ws().status() != WsStatus::connected);
+        for (int n = 31; n <= 90; ++n) {
+            addNumbered(n, base);
+        }
+        // The third page of bob's history fails; the others are the server's.
+        LoopbackBackend& server = f->demo.loopback();
+        ScriptedReply failed;
+        failed.status = 500;
+        failed.body = "down";
+        connect(&server, &LoopbackBackend::requestReceived, this,
+            [&server, failed](const RecordedRequest& r) {
+                const QJsonObject body = r.json();
+                if (r.path == kList && body.value(u"toContactId").toString() == bob
+                    && body.value(u"page").toVariant().toInt() == 3) {
+                    server.queueReply(kList, failed);
+                }
+            });
+        QSignalSpy synced(&f->sync(), &ChatSyncService::missedMessagesSynced);
+        f->reconnect();
+        QTRY_VERIFY_WITH_TIMEOUT(synced.count() >= 1, 20000);
+        QCOMPARE(storedNumbers(), numbers(1, 30) + numbers(51, 90));
+        const QList<HistoryGap> gaps = vt::test::await(HistoryGapDao(f->db()).gapsOf(bob));
+        QCOMPARE(gaps.size(), 1);
+        const QList<DemoMessage>& onServer = f->demo.store().messages();
+        const auto oldestCaughtUp = std::find_if(onServer.cbegin(), onServer.cend(),
+            [](const DemoMessage& m) { return m.content == u"gap-51"; });
+        QVERIFY(oldestCaughtUp != onServer.cend());
+        QCOMPARE(gaps.constFirst().beforeMsgId, oldestCaughtUp->msgId);
+
+        auto c = open(bob);
+        enter(*c);
+        for (int i = 0; i < 20 && storedNumbers().size() < 90; ++i) {
+            vt::test::await(c->window()->loadHistoryNow());
+        }
+        QCOMPARE(storedNumbers(), numbers(1, 90));
     }
 
     // Unread 3 from two senders: one report per sender, the stored count falls to 0 (the
