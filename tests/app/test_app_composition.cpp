@@ -18,12 +18,18 @@
 #include "core/ui/rounded_image.h"
 #include "core/util/memory_release.h"
 #include "core/ws/ws_service.h"
+#include "data/db/contact_dao.h"
+#include "data/db/conversation_dao.h"
+#include "data/db/message_dao.h"
 #include "data/news/news_store.h"
 #include "data/repo/chat_background_repository.h"
+#include "data/repo/contact_repository.h"
 #include "data/repo/conversation_repository.h"
+#include "data/repo/message_repository.h"
 #include "data/store/saved_accounts_store.h"
 #include "data/store/session_store.h"
 #include "data/tunora/tunora_store.h"
+#include "domain/chat/message_sender.h"
 #include "domain/chat_sync/chat_sync_service.h"
 #include "domain/chat_sync/push_registrar.h"
 #include "domain/news/news_list_controller.h"
@@ -53,6 +59,7 @@ const QString kContacts = QStringLiteral("/enterprise/im/getContacts");
 const QString kFriends = QStringLiteral("/enterprise/im/getFriendList");
 const QString kGroups = QStringLiteral("/enterprise/im/getGroupList");
 const QString kHistory = QStringLiteral("/enterprise/im/getMessageList");
+const QString kSend = QStringLiteral("/enterprise/im/sendMessage");
 
 struct CatchUpCounts {
     int contacts = 0;
@@ -292,6 +299,92 @@ private Q_SLOTS:
         QTRY_VERIFY(counts().history >= 1);
         settle();
         verifyOneCatchUp("account switch:", 0);
+    }
+
+    // Replies to what bob asked for arrive after the switch to alice emptied the store for
+    // her: none of bob's rows is written into alice's store.
+    void repliesOfTheLeftAccountAreNotStored_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("friend list") << kFriends;
+        QTest::newRow("conversation list") << kContacts;
+        QTest::newRow("history page") << kHistory;
+        QTest::newRow("sent message") << kSend;
+    }
+    void repliesOfTheLeftAccountAreNotStored()
+    {
+        QFETCH(QString, path);
+        AppFixture app(*m_demo);
+        app.storeSession(QStringLiteral("alice"));
+        app.start();
+        QTRY_VERIFY(app.get<WsService>().clientId().has_value());
+        settle();
+        vt::test::await(app.get<SessionService>().login(
+            QStringLiteral("bob"), QStringLiteral("bob-demo-2"), QString(), false));
+        settle();
+        const QString bob = idOf(u"bob"_qs);
+        const QString carol = idOf(u"carol"_qs);
+        const QList<Conversation> bobs
+            = vt::test::await(app.get<ConversationDao>().allConversations());
+        QVERIFY(!bobs.isEmpty());
+
+        DemoMessage secret;
+        secret.serverId = 990001;
+        secret.msgId = QStringLiteral("left-account-msg");
+        secret.from = carol;
+        secret.to = bob;
+        secret.content = QStringLiteral("for bob only");
+        secret.sendTime = QDateTime::currentMSecsSinceEpoch();
+        const QJsonObject row = m_demo->store().messageJson(secret, bob);
+        const QJsonObject listed { { "id", "left-account-id" }, { "name", "Left" },
+            { "is_group", 0 }, { "lastContent", "for bob only" },
+            { "lastSendTime", secret.sendTime } };
+        ScriptedReply held = ScriptedReply::envelope(0, QJsonArray { listed });
+        if (path == kHistory) {
+            held = ScriptedReply::envelope(0, QJsonArray { row });
+        } else if (path == kSend) {
+            held = ScriptedReply::envelope(0, row);
+        }
+        held.delayMs = 3000;
+        backend().queueReply(path, held);
+        const qsizetype asked = backend().requestsTo(path).size();
+        QElapsedTimer sinceAsked;
+        const auto ask = [&]() -> QCoro::Task<> {
+            if (path == kFriends) {
+                co_await app.get<ContactRepository>().syncFromServer();
+            } else if (path == kContacts) {
+                co_await app.get<ConversationRepository>().syncFromServer();
+            } else if (path == kHistory) {
+                co_await app.get<MessageRepository>().loadPage(carol, 0, 1);
+            } else {
+                const UserInfo me = *app.get<SessionStore>().state().user;
+                co_await app.get<MessageSender>().sendText({}, QStringLiteral("to carol"),
+                    bobs.first(), me, std::nullopt, [](const QString& key) { return key; });
+            }
+        };
+        QCoro::Task<> reply = ask();
+        QTRY_COMPARE(backend().requestsTo(path).size(), asked + 1);
+        sinceAsked.start();
+
+        QCOMPARE(vt::test::await(app.get<SessionService>().switchAccount(idOf(u"alice"_qs))),
+            AccountSwitchResult::switched);
+        QVERIFY2(sinceAsked.elapsed() < 3000, "the reply came before the switch");
+        vt::test::await(std::move(reply));
+        settle();
+
+        const QList<Contact> contacts = vt::test::await(app.get<ContactDao>().allContacts());
+        QVERIFY(std::none_of(contacts.cbegin(), contacts.cend(),
+            [](const Contact& c) { return c.id() == u"left-account-id"; }));
+        QVERIFY(
+            !vt::test::await(app.get<ConversationDao>().findConversation(u"left-account-id"_qs)));
+        for (const QString& where : { carol, bobs.first().id() }) {
+            const QList<Message> stored
+                = vt::test::await(app.get<MessageDao>().messagesFor(where, 200));
+            QVERIFY(std::none_of(stored.cbegin(), stored.cend(),
+                [](const Message& m) { return m.msgId() == u"left-account-msg"_qs; }));
+        }
+        // Alice's own lists came in meanwhile.
+        QVERIFY(!vt::test::await(app.get<ConversationDao>().allConversations()).isEmpty());
     }
 
     // A message sent to the user after the sign-in but before the connection is up still

@@ -108,6 +108,14 @@ public:
     // Marks every table as changed without writing, so every watch reads again.
     void notifyExternalChange();
 
+    // How often the signed-in account's tables were emptied (another account signs in, a
+    // sign-out, a cancellation). A server reply asked for before that belongs to the account
+    // that left: its writer compares the count it saw when asking and stores nothing once it
+    // moved. Bumped before the emptying is queued, so a write queued after the check that
+    // passed still runs before it.
+    [[nodiscard]] quint64 wipes() const { return m_wipes.load(); }
+    void noteWipe() { m_wipes.fetch_add(1); }
+
 Q_SIGNALS:
     void tablesChanged(vt::TableMask tables);
     // A file found damaged after it was opened was moved aside and a fresh one started: what
@@ -211,6 +219,7 @@ private:
     std::atomic<int> m_pending { 0 };
     // Which opening of the file the worker holds; 0 while it holds none.
     std::atomic<quint64> m_openGeneration { 0 };
+    std::atomic<quint64> m_wipes { 0 };
     // Touched only on the worker.
     SqlConnection m_conn;
     quint64 m_openings = 0;

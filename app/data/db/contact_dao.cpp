@@ -174,6 +174,7 @@ QCoro::Task<> ContactDao::syncContactTexts(
 
 QCoro::Task<> ContactDao::clearContacts()
 {
+    m_db.noteWipe();
     if (m_db.neverWritten()) {
         co_return; // a start without a session creates no database just to empty it
     }

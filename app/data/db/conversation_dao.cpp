@@ -210,6 +210,7 @@ QCoro::Task<> ConversationDao::syncConversations(
 
 QCoro::Task<> ConversationDao::clearConversations()
 {
+    m_db.noteWipe();
     return m_db.run([](SqlConnection& c) {
         c.prepare("DELETE FROM db_conversations").exec();
         c.markChanged(maskOf(Table::Conversations));

@@ -507,6 +507,7 @@ QCoro::Task<> MessageDao::deleteMessages(QString conversationId)
 
 QCoro::Task<> MessageDao::clearMessages()
 {
+    m_db.noteWipe();
     return m_db.run([](SqlConnection& c) {
         c.prepare("DELETE FROM db_messages").exec();
         HistoryGapDao::clearOn(c);

@@ -29,6 +29,7 @@ const QSet<qint64>& ContactRepository::groupKinds()
 ContactRepository::ContactRepository(
     AppDatabase& db, FriendApi& friends, GroupApi& groups, Clock& clock, QObject* parent)
     : QObject(parent)
+    , m_db(db)
     , m_friends(friends)
     , m_groups(groups)
     , m_clock(clock)
@@ -42,6 +43,7 @@ QCoro::Task<> ContactRepository::syncHalf(bool groups)
     // Rows written after this moment (websocket events while the list travels) are newer
     // than the list and stay.
     const qint64 requestedAt = m_clock.nowMs();
+    const quint64 wipes = m_db.wipes();
     const QPointer<ContactRepository> self(this);
     QList<QByteArray> entries;
     if (groups) {
@@ -51,6 +53,10 @@ QCoro::Task<> ContactRepository::syncHalf(bool groups)
     }
     if (!self) {
         co_return; // the engine went while the list travelled
+    }
+    if (m_db.wipes() != wipes) {
+        log::line(QStringLiteral("[通讯录] 列表回来时本机数据已清空（换了账号），不写入"));
+        co_return;
     }
     // Built before the await: GCC 12 mishandles a conditional inside a co_await expression.
     const QSet<qint64> kinds = groups ? groupKinds() : friendKinds();

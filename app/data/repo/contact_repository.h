@@ -37,7 +37,8 @@ public:
         QObject* parent = nullptr);
 
     // Friends, then groups. Each half replaces only its kinds in one batch; an empty answer
-    // keeps the cache, and rows written here after the request left are kept. A REST error
+    // keeps the cache, and rows written here after the request left are kept. A half that
+    // answers after the table was emptied for another account writes nothing. A REST error
     // of one half is logged and the other half still runs; any other failure passes on.
     QCoro::Task<> syncFromServer();
     // Inserts or updates the row of the map's id; an empty id does nothing.
@@ -77,6 +78,7 @@ public:
 private:
     QCoro::Task<> syncHalf(bool groups);
 
+    AppDatabase& m_db;
     FriendApi& m_friends;
     GroupApi& m_groups;
     Clock& m_clock;

@@ -261,7 +261,17 @@ QCoro::Task<int> ConversationRepository::fetchAndWriteList()
 {
     // Rows written from this moment on are newer than the list the server is about to send.
     const qint64 requestedAt = m_clock.nowMs();
+    const quint64 wipes = m_db.wipes();
+    const QPointer<ConversationRepository> self(this);
     QList<QByteArray> entries = co_await m_api.getContactsTexts();
+    if (!self) {
+        co_return 0; // the engine went while the list travelled
+    }
+    if (m_db.wipes() != wipes) {
+        // The account that asked has left; its list is not the next account's.
+        log::line(QStringLiteral("[会话] 列表回来时本机数据已清空（换了账号），不写入"));
+        co_return 0;
+    }
     const qint64 now = m_clock.nowMs();
     // The worker reads one entry at a time straight into its row, writes it and lets the
     // entry's text go, so the entries, the parsed list and the rows are never all held at once.

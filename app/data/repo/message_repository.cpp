@@ -108,9 +108,15 @@ void MessageRepository::notifyExternalChange()
 QCoro::Task<MessagePage> MessageRepository::loadPage(
     QString toContactId, int isGroup, int page, QString lastId)
 {
+    const quint64 wipes = m_db.wipes();
+    const QPointer<MessageRepository> self(this);
     const QList<QJsonObject> rows
         = co_await m_api.getMessageList(isGroup, toContactId, std::move(lastId), page);
     MessagePage result;
+    if (!self || m_db.wipes() != wipes) {
+        // Asked for the account that has left since: its history is not the next account's.
+        co_return result;
+    }
     QList<Message> kept;
     kept.reserve(rows.size());
     for (const QJsonObject& row : rows) {

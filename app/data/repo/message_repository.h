@@ -70,7 +70,8 @@ public:
 
     // One history page: stored in one transaction, filtered as saveOne. `lastId` is the
     // msg_id of the oldest message shown, empty for the newest page. REST errors pass on
-    // (already shown by the REST layer).
+    // (already shown by the REST layer). A page that answers after the store was emptied for
+    // another account is not stored and comes back empty.
     QCoro::Task<MessagePage> loadPage(
         QString toContactId, int isGroup, int page, QString lastId = {});
     QCoro::Task<MessagePage> refreshNewest(QString toContactId, int isGroup);

@@ -31,6 +31,7 @@ SendResult abandoned(Message message)
 MessageSender::MessageSender(
     AppDatabase& db, ChatApi& api, Clock& clock, Interrupted interrupted, QObject* parent)
     : QObject(parent)
+    , m_db(db)
     , m_api(api)
     , m_clock(clock)
     , m_messages(db)
@@ -212,6 +213,7 @@ QCoro::Task<SendResult> MessageSender::post(Message message, qint64 isGroup, Use
 
     std::optional<QString> error;
     bool remove = false;
+    const quint64 wipes = m_db.wipes();
     try {
         QJsonObject data;
         if (outgoing::isFileType(message.type()) && !localPath.isEmpty()) {
@@ -222,6 +224,12 @@ QCoro::Task<SendResult> MessageSender::post(Message message, qint64 isGroup, Use
             data = co_await m_api.sendMessage(payload);
         }
         if (!self) {
+            co_return SendResult { std::move(message), true, std::nullopt };
+        }
+        if (m_db.wipes() != wipes) {
+            // Sent for the account that has left since: its row went with its data, and the
+            // server's copy is not the next account's to store.
+            log::info(kTag, u"成功，但本机数据已清空（换了账号），不写入", message.type());
             co_return SendResult { std::move(message), true, std::nullopt };
         }
         const Message serverCopy

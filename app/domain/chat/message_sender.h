@@ -115,6 +115,7 @@ private:
     QCoro::Task<Message> settle(Message local, Message serverCopy);
     QCoro::Task<> recoverOnStart();
 
+    AppDatabase& m_db;
     ChatApi& m_api;
     Clock& m_clock;
     MessageDao m_messages;

@@ -124,10 +124,17 @@ QCoro::Task<> ChatCatchUp::missedPass()
 {
     QPointer<ChatCatchUp> self(this);
     const bool refill = std::exchange(m_refill, false);
+    // The pass belongs to the account whose unread list it read: once the store is emptied
+    // for another account, the rest of that list is not asked for under the next one.
+    const quint64 wipes = m_db.wipes();
     // Only the rows with unread messages: the whole list can be tens of thousands of rows.
     const QList<Conversation> unread = co_await m_conversations.withUnread();
     for (const Conversation& c : unread) {
         if (!self) {
+            co_return;
+        }
+        if (m_db.wipes() != wipes) {
+            log::line(QStringLiteral("[聊天] 本机数据已清空（换了账号），这一轮补齐停下"));
             co_return;
         }
         if (c.unread() < 1 || c.isGroup() == 2 || c.id() == u"system") {
@@ -157,6 +164,9 @@ QCoro::Task<> ChatCatchUp::missedPass()
                 // `last` stays the page stored before: the stretch below it was not fetched.
                 break;
             }
+        }
+        if (m_db.wipes() != wipes) {
+            co_return;
         }
         // Stopped short of the stored messages (the page limit, or a page that failed):
         // paging fills the rest.

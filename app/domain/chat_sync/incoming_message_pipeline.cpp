@@ -141,7 +141,7 @@ QCoro::Task<bool> IncomingMessagePipeline::handleIncoming(WsEvent event, bool al
 {
     const QString me = m_session.userId();
     auto slot = std::make_shared<Slot>();
-    m_queue.append(Pending { Input { event, me }, slot });
+    m_queue.append(Pending { Input { event, me, m_db.wipes() }, slot });
     if (!m_draining) {
         auto task = drain();
     } else if (m_queue.size() >= kMaxBatch) {
@@ -226,7 +226,12 @@ void IncomingMessagePipeline::resolve(const std::shared_ptr<Slot>& slot, Result 
 void IncomingMessagePipeline::submitBatch()
 {
     Batch batch;
-    const qsizetype n = std::min(m_queue.size(), kMaxBatch);
+    // One batch holds frames of one account's store: it ends where the wipe count changes.
+    const quint64 wipes = m_queue.constFirst().input.wipes;
+    qsizetype n = 1;
+    while (n < std::min(m_queue.size(), kMaxBatch) && m_queue.at(n).input.wipes == wipes) {
+        ++n;
+    }
     batch.waiting.reserve(n);
     batch.items = std::make_shared<QList<IncomingItem>>();
     QList<Input> inputs;
@@ -239,6 +244,7 @@ void IncomingMessagePipeline::submitBatch()
     QFutureInterface<AppDatabaseOutcome> answer;
     answer.reportStarted();
     batch.stored = answer.future();
+    batch.wipes = wipes;
     m_inFlight.append(std::move(batch));
 
     const qint64 now = m_clock.nowMs();
@@ -248,7 +254,7 @@ void IncomingMessagePipeline::submitBatch()
     QThreadPool* helpers = &m_helpers;
     const ClearedChatMarks cleared = m_messages.clearedMarks();
     m_decoder.start([inputs = std::move(inputs), cleared, items, cache, now, db, helpers, answer,
-                        gone = m_gone]() mutable {
+                        wipes, gone = m_gone]() mutable {
         const auto finish = [&answer](AppDatabaseOutcome out) {
             answer.reportAndMoveResult(std::move(out));
             answer.reportFinished();
@@ -265,7 +271,10 @@ void IncomingMessagePipeline::submitBatch()
         }
         inputs.clear();
         // The worker runs batches in order; each is one transaction.
-        auto stored = db->submit([items, cache, now](SqlConnection& c) {
+        auto stored = db->submit([items, cache, now, db, wipes](SqlConnection& c) {
+            if (db->wipes() != wipes) {
+                return QList<IncomingOutcome>(); // each frame answers as skipped
+            }
             try {
                 return c.transaction([&] { return ingestIncomingOn(c, *items, now, cache.get()); });
             } catch (...) {
@@ -315,6 +324,10 @@ QCoro::Task<> IncomingMessagePipeline::drain()
         // them in a later batch is deferred as well, so it meets the stored row here.
         for (qsizetype i = 0; i < outcomes.size() && self; ++i) {
             if (outcomes[i].kind != Kind::deferred) {
+                continue;
+            }
+            if (m_db.wipes() != batch.wipes) {
+                outcomes[i].kind = Kind::skipped; // the account that got it has left
                 continue;
             }
             try {

@@ -48,6 +48,9 @@ public:
     struct Input {
         WsEvent event;
         QString me;
+        // The store's wipe count when it arrived: a frame of the account that left since is
+        // not stored under the next one.
+        quint64 wipes = 0;
     };
 
     struct Services {
@@ -91,6 +94,7 @@ private:
         QList<std::shared_ptr<Slot>> waiting;
         std::shared_ptr<QList<IncomingItem>> items; // filled on the decoding thread
         QFuture<AppDatabaseOutcome> stored;
+        quint64 wipes = 0; // of its frames
     };
     struct SlotAwaiter {
         std::shared_ptr<Slot> slot;
