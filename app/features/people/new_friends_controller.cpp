@@ -153,17 +153,21 @@ QCoro::Task<> NewFriendsController::doAnswer(QString requestId, QPointer<QQuickI
 QCoro::Task<> NewFriendsController::doRespond(QString requestId, bool agree)
 {
     QPointer<NewFriendsController> self(this);
+    // These outlive the page: the server has the answer even when the page closed meanwhile,
+    // so its words and the badge's recount still come.
+    NoticeBus& notices = m_services.notices;
+    PendingApplyCount& pendingApplies = m_services.pendingApplies;
     m_answering = true;
     Q_EMIT stateChanged();
     try {
         const QString message = co_await m_services.applies.respond(agree, requestId);
         if (!message.isEmpty()) {
-            m_services.notices.toast(message);
+            notices.toast(message);
         }
-        m_services.pendingApplies.refresh();
+        pendingApplies.refresh();
     } catch (const ApiException& e) {
         log::line(kNewFriendsTag + QStringLiteral(" 处理申请失败：") + e.message());
-        m_services.notices.toast(e.message());
+        notices.toast(e.message());
     } catch (...) {
         if (self) {
             m_answering = false;

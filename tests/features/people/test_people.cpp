@@ -372,6 +372,39 @@ private Q_SLOTS:
         QCOMPARE(c->pagerText(), QString());
     }
 
+    // The page closes while the server has not yet answered an agreement: the answer still
+    // stands, so its words are shown and the badge is counted again without the page.
+    void respondThenClosePage()
+    {
+        auto& pending = f->container->get<PendingApplyCount>();
+        QCOMPARE(vt::test::await(pending.reload()), 1);
+        auto* c = f->open<NewFriendsController>(u"/contacts/friend"_qs);
+        c->loadPage(1);
+        QVERIFY(waitFor(c, &NewFriendsController::pageLoaded));
+        QCOMPARE(c->rows()->rowCount(), 1);
+        const PeopleRow dave = *c->rows()->at(0);
+
+        ScriptedReply held = ScriptedReply::envelope(0, {}, u"Agreed with Dave"_qs);
+        held.delayMs = 500;
+        f->demo.loopback().queueReply(u"/enterprise/friend/update"_qs, held);
+        const int listReads = f->requests("/enterprise/friend/index");
+        c->respond(dave.requestId, true);
+        QVERIFY(c->answering());
+        QPointer<NewFriendsController> page(c);
+        f->router().pop();
+        f->holder.reset();
+        QVERIFY(!page);
+        QTRY_COMPARE(f->requests("/enterprise/friend/update"), 1);
+        // The held answer is the server agreeing.
+        QVERIFY(f->demo.answerRequestAs(alice, vt::test::dave, true));
+
+        QTRY_COMPARE_WITH_TIMEOUT(
+            f->toasts.value(f->toasts.size() - 1), u"Agreed with Dave"_qs, 5000);
+        QTRY_COMPARE(pending.count(), 0);
+        negativeCheckPause(); // the closed page reloads no list of its own
+        QCOMPARE(f->requests("/enterprise/friend/index"), listReads + 1);
+    }
+
     // A blank keyword only hints; a found stranger is viewed, a found friend messaged.
     void userSearch()
     {
