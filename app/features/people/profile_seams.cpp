@@ -1,5 +1,6 @@
 #include "features/people/profile_seams.h"
 
+#include "core/media/media_downloader.h"
 #include "core/router/app_router.h"
 #include "core/util/spawn.h"
 #include "domain/report/report_opener.h"
@@ -19,7 +20,9 @@ ProfileSeams::ProfileSeams(ReportOpener& reports, Router& router, QObject* paren
 
 void ProfileSeams::openAvatar(const QString& url)
 {
-    if (url.isEmpty()) {
+    // The address is the server's word for another user: the viewer, and its save, take
+    // only a web picture, never a file of this machine.
+    if (!MediaDownloader::isWebUrl(url)) {
         return;
     }
     m_router.push(QStringLiteral("/media/image"),

@@ -17,7 +17,7 @@ class ProfileSeams : public QObject {
 public:
     ProfileSeams(ReportOpener& reports, Router& router, QObject* parent = nullptr);
 
-    // The full-screen picture viewer on the avatar alone.
+    // The full-screen picture viewer on the avatar alone; only a web address opens it.
     void openAvatar(const QString& url);
     // The report sheet over `context` for the viewed user (scene "profile").
     void reportUser(QQuickItem* context, const QString& userId, const QString& name);

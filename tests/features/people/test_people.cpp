@@ -321,6 +321,14 @@ private Q_SLOTS:
         QCOMPARE(
             f->router().current().args.value(u"images"_qs).toStringList(), QStringList { picture });
         QVERIFY(f->top().startsWith(u"/media/image"_qs));
+
+        // An avatar that names a file of this machine opens nothing.
+        f->router().pop();
+        QCOMPARE(f->router().depth(), depth);
+        for (const QString& local : { u"file:///etc/passwd"_qs, u"/etc/passwd"_qs }) {
+            f->container->get<ProfileSeams>().openAvatar(local);
+            QCOMPARE(f->router().depth(), depth);
+        }
     }
 
     // 11 received requests: two pages; agreeing posts the id as a number and true, and the
