@@ -463,6 +463,17 @@ QCoro::Task<> MessageDao::setStatus(qint64 localId, QString status)
     });
 }
 
+QCoro::Task<bool> MessageDao::claimFailed(qint64 localId)
+{
+    return m_db.run([=](SqlConnection& c) {
+        auto st = c.prepare("UPDATE db_messages SET status = 'going' WHERE local_id = ? "
+                            "AND status = 'failed' AND server_id IS NULL "
+                            "AND (msg_id IS NULL OR msg_id = '')");
+        st.bind(1, localId).exec();
+        return c.changes() > 0;
+    });
+}
+
 QCoro::Task<> MessageDao::patchMessage(qint64 localId, DbMessagesCompanion patch)
 {
     return m_db.run([=](SqlConnection& c) {

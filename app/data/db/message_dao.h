@@ -32,6 +32,9 @@ public:
     QCoro::Task<std::optional<Message>> claimOutgoing(Message incoming);
     QCoro::Task<qint64> insertOptimistic(Message message);
     QCoro::Task<> setStatus(qint64 localId, QString status);
+    // Turns the row "going" again only while it is "failed" and the server never gave it an
+    // id; answers whether this call changed it, so two resends of one row cannot both post.
+    QCoro::Task<bool> claimFailed(qint64 localId);
     QCoro::Task<> patchMessage(qint64 localId, DbMessagesCompanion patch);
     // Deleting or recalling a row also moves its conversation's preview on to the newest
     // message that still shows its content.

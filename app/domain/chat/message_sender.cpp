@@ -196,7 +196,12 @@ QCoro::Task<SendResult> MessageSender::resend(qint64 isGroup, UserInfo user, Mes
         co_return SendResult { std::move(message), false, kNotResendableError };
     }
     QPointer<MessageSender> self(this);
-    co_await m_messages.setStatus(*localId, kGoing);
+    // The caller's copy may be stale: another resend of the row may already be under way.
+    const bool claimed = co_await m_messages.claimFailed(*localId);
+    if (!claimed) {
+        log::warn(kTag, u"拒绝重发", QStringLiteral("已在重发或已发出"));
+        co_return SendResult { std::move(message), false, kNotResendableError };
+    }
     message = message.copyWith(std::nullopt, kGoing);
     if (!self) {
         co_return abandoned(std::move(message));

@@ -406,6 +406,38 @@ private Q_SLOTS:
             1);
     }
 
+    // Two resends of one failed row started together (a double tap on its mark) post it
+    // once: the second finds the row no longer failed and is refused.
+    void doubleResendPostsOnce()
+    {
+        SendEnv env;
+        const quint16 port = env.demo.loopback().port();
+        env.demo.loopback().stop();
+        const SendResult failed = env.runWithClock(
+            env.sender->sendText({}, QStringLiteral("在吗"), env.bob, env.alice, std::nullopt, zh));
+        QVERIFY(!failed.ok);
+        const QList<Message> rows = env.rowsWithClientId(SendEnv::kBob, *failed.message.clientId());
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().status(), QStringLiteral("failed"));
+        QVERIFY(env.demo.loopback().start(port));
+        const int posts = int(env.demo.loopback().requestsTo(kSendPath).size());
+
+        // Both hold the same "failed" copy; neither is awaited before the other starts.
+        QCoro::Task<SendResult> first = env.sender->resend(0, env.alice, rows.first());
+        QCoro::Task<SendResult> second = env.sender->resend(0, env.alice, rows.first());
+        const SendResult a = vt::test::await(std::move(first));
+        const SendResult b = vt::test::await(std::move(second));
+
+        QCOMPARE(int(a.ok) + int(b.ok), 1);
+        const SendResult& refused = a.ok ? b : a;
+        QCOMPARE(refused.error, std::optional<QString>(MessageSender::kNotResendableError));
+        QCOMPARE(int(env.demo.loopback().requestsTo(kSendPath).size()), posts + 1);
+        const QList<Message> after
+            = env.rowsWithClientId(SendEnv::kBob, *failed.message.clientId());
+        QCOMPARE(after.size(), 1);
+        QCOMPARE(after.first().status(), QStringLiteral("sent"));
+    }
+
     // Refusals by the server: business code 401 deletes the row, every other failure leaves
     // it "failed". Outside text in ids never reaches SQL as code.
     void refusals_data()

@@ -186,6 +186,46 @@ private Q_SLOTS:
         QCOMPARE(rows, 1);
     }
 
+    // A double tap on the failed mark, before the row shows "going", posts the message once.
+    void doubleTapResendsOnce()
+    {
+        auto c = open(bob);
+        ComposerController& k = *c->composer();
+        QTRY_VERIFY(k.canSpeak());
+        const QString text = u"double tap 双击"_qs;
+        const quint16 port = f->demo.loopback().port();
+        f->demo.loopback().stop();
+        k.edit(text, int(text.size()), int(text.size()));
+        k.send();
+        const auto rowOfText = [&c, &text]() -> int {
+            for (int i = 0; i < c->window()->messages()->rowCount(); ++i) {
+                if (c->window()->messages()->messageAt(i).content() == text) {
+                    return i;
+                }
+            }
+            return -1;
+        };
+        QTRY_VERIFY(rowOfText() >= 0);
+        advanceUntil(
+            *f->clock,
+            [&] { return c->window()->messages()->messageAt(rowOfText()).status() == u"failed"; },
+            ApiClient::kRetryDelayMs);
+        QCOMPARE(c->window()->messages()->messageAt(rowOfText()).status(), u"failed"_qs);
+
+        QVERIFY(f->demo.loopback().start(port));
+        const int posts = f->requests(kSend);
+        c->window()->resend(rowOfText());
+        c->window()->resend(rowOfText());
+        QTRY_COMPARE(c->window()->messages()->messageAt(rowOfText()).status(), u"sent"_qs);
+        negativeCheckPause(100); // a second post would land in the meantime
+        QCOMPARE(f->requests(kSend), posts + 1);
+        int copies = 0;
+        for (const DemoMessage& m : f->demo.store().messages()) {
+            copies += m.content == text ? 1 : 0;
+        }
+        QCOMPARE(copies, 1);
+    }
+
     // A hostile server pushes a "failed" file message from alice naming a local file: it is
     // stored as sent and without the path, shows no local file, and its mark's resend uploads
     // nothing.
