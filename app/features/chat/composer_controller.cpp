@@ -62,13 +62,15 @@ ComposerController::ComposerController(QString conversationId, QString draft, Ca
     , m_i18n(i18n)
     , m_text(leftCharacters(draft, kMaxLength))
     , m_draft(std::move(draft))
+    , m_draftKnown(!m_draft.isEmpty())
 {
     m_hasText = !m_text.trimmed().isEmpty();
 }
 
 ComposerController::~ComposerController()
 {
-    if (m_callbacks.draftChanged) {
+    // An empty field that never saw the stored draft says nothing about it.
+    if (m_draftKnown && m_callbacks.draftChanged) {
         m_callbacks.draftChanged(m_text.trimmed());
     }
 }
@@ -118,6 +120,7 @@ void ComposerController::offerDraft(const QString& draft)
         replaceText(text, int(text.size()));
     }
     m_draft = draft;
+    m_draftKnown = true;
 }
 
 void ComposerController::setQuote(const QString& text, const std::optional<GroupMember>& author)
@@ -158,6 +161,8 @@ void ComposerController::edit(const QString& text, int selectionStart, int selec
         replaceText(cut, int(std::min<qsizetype>(selectionEnd, cut.size())));
         return;
     }
+    // The field also reports bare caret moves.
+    m_draftKnown = m_draftKnown || text != m_text;
     m_text = text;
     m_selectionStart = selectionStart;
     m_selectionEnd = selectionEnd;
@@ -187,6 +192,7 @@ void ComposerController::insertAtCaret(const QString& inserted)
 
 void ComposerController::replaceText(const QString& text, int caret)
 {
+    m_draftKnown = m_draftKnown || text != m_text;
     m_text = text;
     m_selectionStart = m_selectionEnd = caret;
     Q_EMIT textReplaced(m_text, caret);

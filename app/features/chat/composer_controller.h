@@ -68,7 +68,8 @@ public:
     ComposerController(QString conversationId, QString draft, Callbacks callbacks,
         GroupMembersProvider& members, NoticeBus& notices, const AppI18n& i18n,
         QObject* parent = nullptr);
-    // Reports the trimmed text as the draft.
+    // Reports the trimmed text as the draft once the stored draft was offered or the text
+    // changed; otherwise the stored draft is left alone.
     ~ComposerController() override;
 
     [[nodiscard]] const QString& text() const { return m_text; }
@@ -178,6 +179,8 @@ private:
     Panel m_panel = Panel::None;
     bool m_voiceMode = false;
     QString m_draft;
+    // The text stands for the draft: the stored one was offered, or the text changed.
+    bool m_draftKnown = false;
     QString m_quoteText;
     std::optional<GroupMember> m_quoteAuthor;
     std::optional<QString> m_reedit;

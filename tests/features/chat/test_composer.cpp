@@ -432,6 +432,19 @@ private Q_SLOTS:
         QCOMPARE(a->composer()->text(), u"typed"_qs);
     }
 
+    // A page closed before its conversation row came never showed the stored draft: the draft
+    // stays as it was.
+    void draftOfPageClosedEarlyStays()
+    {
+        ConversationRepository& conversations = f->container->get<ConversationRepository>();
+        vt::test::await(conversations.saveDraft(bob, u"keep"_qs));
+        delete makeChatController(*f->container, bob, false, nullptr);
+        // The database runs its work in order: a write after this one lands after it.
+        vt::test::await(conversations.saveDraft(carol, u"flush"_qs));
+        QCOMPARE(f->conversation(carol)->draft(), u"flush"_qs);
+        QCOMPARE(f->conversation(bob)->draft(), u"keep"_qs);
+    }
+
     // The re-edit text replaces the field and is handed back once taken.
     void reedit()
     {
