@@ -89,13 +89,17 @@ void ChatSending::reeditConsumed()
 
 QCoro::Task<std::optional<ChatSending::Target>> ChatSending::target()
 {
-    QPointer<ChatSending> self(this);
-    const QString id = m_conversationId;
-    const std::optional<Conversation> conversation = co_await m_services.conversations.find(id);
-    if (!self || !conversation) {
+    return targetOf(m_services, m_conversationId);
+}
+
+QCoro::Task<std::optional<ChatSending::Target>> ChatSending::targetOf(
+    ChatServices services, QString id)
+{
+    const std::optional<Conversation> conversation = co_await services.conversations.find(id);
+    if (!conversation) {
         co_return std::nullopt;
     }
-    const std::optional<UserInfo>& user = m_services.session.state().user;
+    const std::optional<UserInfo>& user = services.session.state().user;
     if (!user) {
         co_return std::nullopt;
     }
@@ -104,18 +108,23 @@ QCoro::Task<std::optional<ChatSending::Target>> ChatSending::target()
 
 QCoro::Task<bool> ChatSending::sendText(QString text, QStringList atIds)
 {
+    // The user has sent it: it goes even when the page closes meanwhile, so what the send
+    // needs is taken now, the quote included.
     QPointer<ChatSending> self(this);
-    const std::optional<Target> to = co_await target();
-    if (!self || !to) {
+    MessageSender& sender = m_services.sender;
+    const ConversationRules::Translate t = translator();
+    std::optional<Message> quoted = m_quoted;
+    const std::optional<Target> to = co_await targetOf(m_services, m_conversationId);
+    if (!to) {
         co_return false;
     }
-    // Taken before the send leaves, so the quote goes with this message only.
-    std::optional<Message> quoted = std::exchange(m_quoted, std::nullopt);
-    if (quoted) {
-        Q_EMIT quoteChanged();
+    if (self) {
+        // Taken before the send leaves, so the quote goes with this message only.
+        quoted = std::exchange(m_quoted, std::nullopt);
+        if (quoted) {
+            Q_EMIT quoteChanged();
+        }
     }
-    const ConversationRules::Translate t = translator();
-    MessageSender& sender = m_services.sender;
     const SendResult result = co_await sender.sendText(
         std::move(atIds), std::move(text), to->conversation, to->user, std::move(quoted), t);
     if (self && result.ok) {

@@ -51,7 +51,7 @@ public:
     void reeditConsumed();
 
     // False when nothing could be sent (no conversation or no signed-in user): the caller
-    // keeps the text.
+    // keeps the text. Once called, the text goes even if this page is destroyed meanwhile.
     QCoro::Task<bool> sendText(QString text, QStringList atIds);
     // False when the file was refused (too large, too long a video) or nothing could be sent.
     QCoro::Task<bool> sendMedia(PickedMedia media);
@@ -78,6 +78,8 @@ private:
         UserInfo user;
     };
     QCoro::Task<std::optional<Target>> target();
+    // Touches no page: a send the user made outlives it.
+    static QCoro::Task<std::optional<Target>> targetOf(ChatServices services, QString id);
     [[nodiscard]] ConversationRules::Translate translator() const;
     QCoro::Task<> clearHistoryAsked(QQuickItem* context);
 

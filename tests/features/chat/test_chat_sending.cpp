@@ -468,6 +468,26 @@ private Q_SLOTS:
         QCOMPARE(f->requests(kSend), sends);
     }
 
+    // Enter, then the page closes at once: the text the user sent still goes and is stored.
+    void sentTextGoesAfterThePageCloses()
+    {
+        auto c = open(bob);
+        ComposerController& k = *c->composer();
+        QTRY_VERIFY(k.canSpeak());
+        const int sends = f->requests(kSend);
+        k.edit(u"hello"_qs, 5, 5);
+        k.send();
+        c.reset();
+        QTRY_COMPARE(f->requests(kSend), sends + 1);
+        QCOMPARE(f->lastBody(kSend).value(u"content").toString(), u"hello"_qs);
+        const auto storedAsSent = [this] {
+            const QList<Message> rows = f->messages(bob);
+            return std::count_if(rows.cbegin(), rows.cend(),
+                [](const Message& m) { return m.content() == u"hello" && m.status() == u"sent"; });
+        };
+        QTRY_COMPARE(storedAsSent(), 1);
+    }
+
     // On screen, in a chat whose rows do not fill the list: after a send the list stays at
     // its newest row, so the answer that follows is not counted on the pill.
     void sendKeepsTheNewestEnd()
