@@ -210,6 +210,19 @@ private:
         delete reply;
     }
 
+    // Started with alice's stored session; then bob signs in beside her, so both are
+    // remembered with a token and bob is the active account.
+    void startAliceThenBob(AppFixture& app) const
+    {
+        app.storeSession(QStringLiteral("alice"));
+        app.start();
+        QTRY_VERIFY(app.get<WsService>().clientId().has_value());
+        settle();
+        vt::test::await(app.get<SessionService>().login(
+            QStringLiteral("bob"), QStringLiteral("bob-demo-2"), QString(), false));
+        settle();
+    }
+
     [[nodiscard]] QString idOf(const QString& account) const
     {
         return m_demo->store().userByAccount(account)->id;
@@ -283,14 +296,7 @@ private Q_SLOTS:
     void accountSwitchCatchesUpOnce()
     {
         AppFixture app(*m_demo);
-        app.storeSession(QStringLiteral("alice"));
-        app.start();
-        QTRY_VERIFY(app.get<WsService>().clientId().has_value());
-        settle();
-        // Bob signs in beside alice, so both are remembered with a token.
-        vt::test::await(app.get<SessionService>().login(
-            QStringLiteral("bob"), QStringLiteral("bob-demo-2"), QString(), false));
-        settle();
+        startAliceThenBob(app);
         backend().clearRequests();
 
         const QString alice = m_demo->store().userByAccount(QStringLiteral("alice"))->id;
@@ -315,13 +321,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         AppFixture app(*m_demo);
-        app.storeSession(QStringLiteral("alice"));
-        app.start();
-        QTRY_VERIFY(app.get<WsService>().clientId().has_value());
-        settle();
-        vt::test::await(app.get<SessionService>().login(
-            QStringLiteral("bob"), QStringLiteral("bob-demo-2"), QString(), false));
-        settle();
+        startAliceThenBob(app);
         const QString bob = idOf(u"bob"_qs);
         const QString carol = idOf(u"carol"_qs);
         const QList<Conversation> bobs

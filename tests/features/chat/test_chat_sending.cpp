@@ -119,6 +119,36 @@ private:
         vt::test::await(ConversationDao(f->db()).upsertConversation(changed));
     }
 
+    // The window's row of the message with this text, -1 when none.
+    [[nodiscard]] static int rowOfText(ChatController& c, const QString& text)
+    {
+        for (int i = 0; i < c.window()->messages()->rowCount(); ++i) {
+            if (c.window()->messages()->messageAt(i).content() == text) {
+                return i;
+            }
+        }
+        return -1;
+    }
+    // Sends `text` with the backend stopped until its row shows "failed", then starts the
+    // backend again on its port.
+    void sendWhileOffline(ChatController& c, const QString& text)
+    {
+        const quint16 port = f->demo.loopback().port();
+        f->demo.loopback().stop();
+        c.composer()->edit(text, int(text.size()), int(text.size()));
+        c.composer()->send();
+        QTRY_VERIFY(rowOfText(c, text) >= 0);
+        // The REST layer's retries wait on the clock.
+        advanceUntil(
+            *f->clock,
+            [&] {
+                return c.window()->messages()->messageAt(rowOfText(c, text)).status() == u"failed";
+            },
+            ApiClient::kRetryDelayMs);
+        QCOMPARE(c.window()->messages()->messageAt(rowOfText(c, text)).status(), u"failed"_qs);
+        QVERIFY(f->demo.loopback().start(port));
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -132,8 +162,7 @@ private Q_SLOTS:
     void failedThenResent()
     {
         auto c = open(bob);
-        ComposerController& k = *c->composer();
-        QTRY_VERIFY(k.canSpeak());
+        QTRY_VERIFY(c->composer()->canSpeak());
         const QString text = u"are you there? 在吗"_qs;
         const auto copies = [this, &text] {
             int n = 0;
@@ -142,34 +171,15 @@ private Q_SLOTS:
             }
             return n;
         };
-        const quint16 port = f->demo.loopback().port();
-        f->demo.loopback().stop();
-        k.edit(text, int(text.size()), int(text.size()));
-        k.send();
-        const auto rowOfText = [&c, &text]() -> int {
-            for (int i = 0; i < c->window()->messages()->rowCount(); ++i) {
-                if (c->window()->messages()->messageAt(i).content() == text) {
-                    return i;
-                }
-            }
-            return -1;
-        };
-        QTRY_VERIFY(rowOfText() >= 0);
-        // The REST layer's retries wait on the clock.
-        advanceUntil(
-            *f->clock,
-            [&] { return c->window()->messages()->messageAt(rowOfText()).status() == u"failed"; },
-            ApiClient::kRetryDelayMs);
-        QCOMPARE(c->window()->messages()->messageAt(rowOfText()).status(), u"failed"_qs);
+        sendWhileOffline(*c, text);
         QCOMPARE(copies(), 0);
-
-        QVERIFY(f->demo.loopback().start(port));
-        c->window()->resend(rowOfText());
-        QTRY_COMPARE(c->window()->messages()->messageAt(rowOfText()).status(), u"sent"_qs);
+        const auto row = [&c, &text] { return rowOfText(*c, text); };
+        c->window()->resend(row());
+        QTRY_COMPARE(c->window()->messages()->messageAt(row()).status(), u"sent"_qs);
         QCOMPARE(copies(), 1);
         // Sent rows and other people's rows carry no mark: asking again posts nothing.
         const int posts = f->requests(kSend);
-        c->window()->resend(rowOfText());
+        c->window()->resend(row());
         for (int i = 0; i < c->window()->messages()->rowCount(); ++i) {
             if (!c->window()->messages()->messageAt(i).isMine(alice)) {
                 c->window()->resend(i);
@@ -190,33 +200,14 @@ private Q_SLOTS:
     void doubleTapResendsOnce()
     {
         auto c = open(bob);
-        ComposerController& k = *c->composer();
-        QTRY_VERIFY(k.canSpeak());
+        QTRY_VERIFY(c->composer()->canSpeak());
         const QString text = u"double tap 双击"_qs;
-        const quint16 port = f->demo.loopback().port();
-        f->demo.loopback().stop();
-        k.edit(text, int(text.size()), int(text.size()));
-        k.send();
-        const auto rowOfText = [&c, &text]() -> int {
-            for (int i = 0; i < c->window()->messages()->rowCount(); ++i) {
-                if (c->window()->messages()->messageAt(i).content() == text) {
-                    return i;
-                }
-            }
-            return -1;
-        };
-        QTRY_VERIFY(rowOfText() >= 0);
-        advanceUntil(
-            *f->clock,
-            [&] { return c->window()->messages()->messageAt(rowOfText()).status() == u"failed"; },
-            ApiClient::kRetryDelayMs);
-        QCOMPARE(c->window()->messages()->messageAt(rowOfText()).status(), u"failed"_qs);
-
-        QVERIFY(f->demo.loopback().start(port));
+        sendWhileOffline(*c, text);
+        const auto row = [&c, &text] { return rowOfText(*c, text); };
         const int posts = f->requests(kSend);
-        c->window()->resend(rowOfText());
-        c->window()->resend(rowOfText());
-        QTRY_COMPARE(c->window()->messages()->messageAt(rowOfText()).status(), u"sent"_qs);
+        c->window()->resend(row());
+        c->window()->resend(row());
+        QTRY_COMPARE(c->window()->messages()->messageAt(row()).status(), u"sent"_qs);
         negativeCheckPause(100); // a second post would land in the meantime
         QCOMPARE(f->requests(kSend), posts + 1);
         int copies = 0;
