@@ -175,12 +175,13 @@ QCoro::Task<bool> ChatSending::sendMedia(PickedMedia media)
 
 QCoro::Task<> ChatSending::sendSticker(text::CustomEmoji sticker)
 {
+    // Like a text, a sticker the user sent goes even when the page closes meanwhile.
     QPointer<ChatSending> self(this);
-    const std::optional<Target> to = co_await target();
-    if (!self || !to) {
+    MessageSender& sender = m_services.sender;
+    const std::optional<Target> to = co_await targetOf(m_services, m_conversationId);
+    if (!to) {
         co_return;
     }
-    MessageSender& sender = m_services.sender;
     co_await sender.sendSticker(to->conversation, sticker.fileId, to->user, sticker.src);
     if (self) {
         Q_EMIT scrollToNewestRequested();
@@ -189,13 +190,14 @@ QCoro::Task<> ChatSending::sendSticker(text::CustomEmoji sticker)
 
 QCoro::Task<> ChatSending::sendContactCard(ContactCard card)
 {
+    // Like a text, a card the user sent goes even when the page closes meanwhile.
     QPointer<ChatSending> self(this);
-    const std::optional<Target> to = co_await target();
-    if (!self || !to) {
+    MessageSender& sender = m_services.sender;
+    const ConversationRules::Translate t = translator();
+    const std::optional<Target> to = co_await targetOf(m_services, m_conversationId);
+    if (!to) {
         co_return;
     }
-    const ConversationRules::Translate t = translator();
-    MessageSender& sender = m_services.sender;
     const SendResult result
         = co_await sender.sendContactCard(std::move(card), to->conversation, to->user, t);
     if (self) {

@@ -459,24 +459,41 @@ private Q_SLOTS:
         QCOMPARE(f->requests(kSend), sends);
     }
 
-    // Enter, then the page closes at once: the text the user sent still goes and is stored.
-    void sentTextGoesAfterThePageCloses()
+    // Sent, then the page closes at once: what the user sent still goes and is stored.
+    void sentThenThePageCloses_data()
     {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("text") << u"text"_qs;
+        QTest::newRow("sticker") << u"sticker"_qs;
+        QTest::newRow("contact card") << u"card"_qs;
+    }
+    void sentThenThePageCloses()
+    {
+        QFETCH(QString, what);
         auto c = open(bob);
         ComposerController& k = *c->composer();
         QTRY_VERIFY(k.canSpeak());
+        const auto sentRows = [this] {
+            const QList<Message> rows = f->messages(bob);
+            return std::count_if(
+                rows.cbegin(), rows.cend(), [](const Message& m) { return m.status() == u"sent"; });
+        };
+        const auto before = sentRows();
         const int sends = f->requests(kSend);
-        k.edit(u"hello"_qs, 5, 5);
-        k.send();
+        if (what == u"text") {
+            k.edit(u"hello"_qs, 5, 5);
+            k.send();
+        } else if (what == u"sticker") {
+            k.sendSticker(f->demo.loopback().apiBase() + u"/stickers/wave.png"_qs, 7);
+        } else {
+            k.sendContactCard(carol, u"Carol"_qs, QString());
+        }
         c.reset();
         QTRY_COMPARE(f->requests(kSend), sends + 1);
-        QCOMPARE(f->lastBody(kSend).value(u"content").toString(), u"hello"_qs);
-        const auto storedAsSent = [this] {
-            const QList<Message> rows = f->messages(bob);
-            return std::count_if(rows.cbegin(), rows.cend(),
-                [](const Message& m) { return m.content() == u"hello" && m.status() == u"sent"; });
-        };
-        QTRY_COMPARE(storedAsSent(), 1);
+        if (what == u"text") {
+            QCOMPARE(f->lastBody(kSend).value(u"content").toString(), u"hello"_qs);
+        }
+        QTRY_COMPARE(sentRows(), before + 1);
     }
 
     // On screen, in a chat whose rows do not fill the list: after a send the list stays at
