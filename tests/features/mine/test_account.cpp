@@ -152,20 +152,21 @@ private:
         keyClicks(field->window(), text);
     }
 
+    // `user` remembered on this device with its token.
+    void remember(const UserInfo& user, const QString& token, qint64 usedAt)
+    {
+        SavedAccount account;
+        account.user = user;
+        account.authToken = token;
+        account.usedAt = usedAt;
+        QVERIFY(await(f->container->get<SavedAccountsStore>().upsert(account)));
+    }
     // Alice (signed in) and Bob remembered on this device with their tokens.
     void rememberAliceAndBob()
     {
-        SavedAccountsStore& saved = f->container->get<SavedAccountsStore>();
-        SavedAccount me;
-        me.user = *f->session().state().user;
-        me.authToken = u"demo-token-alice"_qs;
-        me.usedAt = 2000;
-        QVERIFY(await(saved.upsert(me)));
-        SavedAccount other;
-        other.user = UserInfo::fromJson(f->demo.store().userInfoJson(*f->demo.store().user(bob)));
-        other.authToken = u"demo-token-bob"_qs;
-        other.usedAt = 1000;
-        QVERIFY(await(saved.upsert(other)));
+        remember(*f->session().state().user, u"demo-token-alice"_qs, 2000);
+        remember(UserInfo::fromJson(f->demo.store().userInfoJson(*f->demo.store().user(bob))),
+            u"demo-token-bob"_qs, 1000);
     }
     void setRememberedSignIn(const QString& account, const QString& password)
     {
@@ -896,11 +897,7 @@ private Q_SLOTS:
         makeFixture();
         layout(false);
         SavedAccountsStore& saved = f->container->get<SavedAccountsStore>();
-        SavedAccount me;
-        me.user = *f->session().state().user;
-        me.authToken = u"demo-token-alice"_qs;
-        me.usedAt = 1000;
-        QVERIFY(await(saved.upsert(me)));
+        remember(*f->session().state().user, u"demo-token-alice"_qs, 1000);
         CredentialStore& prefs = f->container->get<CredentialStore>();
         QVERIFY(await(prefs.setJson(u"LoginAccount"_qs,
             QJsonObject {
