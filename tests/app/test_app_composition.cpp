@@ -422,6 +422,32 @@ private Q_SLOTS:
         QCOMPARE(counts().contacts, 2);
     }
 
+    // The engine goes while a catch-up page is on its way: the page fails with it, and the
+    // pass ends without touching what went.
+    void engineGoesDuringCatchUp()
+    {
+        DemoStore& store = m_demo->store();
+        DemoMessage message;
+        message.from = store.userByAccount(QStringLiteral("dave"))->id;
+        message.to = store.userByAccount(QStringLiteral("carol"))->id;
+        message.content = QStringLiteral("unread while away");
+        message.sendTime = QDateTime::currentSecsSinceEpoch();
+        store.addMessage(message);
+        ScriptedReply held = ScriptedReply::envelope(0, QJsonArray {});
+        held.delayMs = 5000;
+        backend().queueReply(kHistory, held);
+        const qsizetype asked = backend().requestsTo(kHistory).size();
+        {
+            AppFixture app(*m_demo);
+            app.storeSession(QStringLiteral("carol"));
+            app.start();
+            QTRY_VERIFY_WITH_TIMEOUT(backend().requestsTo(kHistory).size() > asked, 10000);
+        }
+        // The aborted reply resumes the pass after everything it held is gone.
+        QTest::qWait(200);
+        settle();
+    }
+
     // The splash is what the window paints first; the route of the start-up follows.
     void splashIsTheFirstFrame()
     {

@@ -165,7 +165,8 @@ QCoro::Task<> ChatCatchUp::missedPass()
                 break;
             }
         }
-        if (m_db.wipes() != wipes) {
+        // A failed page may have failed because the engine is going away.
+        if (!self || m_db.wipes() != wipes) {
             co_return;
         }
         // Stopped short of the stored messages (the page limit, or a page that failed):
