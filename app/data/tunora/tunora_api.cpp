@@ -4,6 +4,8 @@
 #include "core/util/json.h"
 #include "data/tunora/tunora_client.h"
 
+#include <QPointer>
+
 namespace vt {
 
 namespace {
@@ -113,15 +115,24 @@ QCoro::Task<std::optional<QList<TunoraBanner>>> TunoraApi::homeBanners()
 
 QCoro::Task<std::optional<TunoraDaily>> TunoraApi::homeDaily()
 {
+    // A closed music window takes the client and these operations with it; the failure that
+    // brings is answered as none, so the next request must not be asked of them.
+    const QPointer<TunoraClient> client(&m_client);
     QString path = QStringLiteral("/v1/homepage/daily/songs");
     std::optional<QJsonValue> data = co_await orNull(std::move(path), {});
     QList<TunoraSong> songs = data ? songsFromList(*data) : QList<TunoraSong>();
     if (!songs.isEmpty()) {
         co_return TunoraDaily { false, std::move(songs) };
     }
+    if (!client) {
+        co_return std::nullopt;
+    }
     QString kind = QStringLiteral("new");
     data = co_await topSongs(std::move(kind));
     songs = data ? songsFromList(*data) : QList<TunoraSong>();
+    if (!client) {
+        co_return std::nullopt;
+    }
     if (songs.isEmpty()) {
         QString kind = QStringLiteral("absolute");
         data = co_await topSongs(std::move(kind));

@@ -358,6 +358,23 @@ private Q_SLOTS:
         }
     }
 
+    // The music window closes while the daily list is on its way: its reply fails with the
+    // client, and no top list is asked of the operations that went with it.
+    void dailyOutlivesItsWindow()
+    {
+        const QString daily = QStringLiteral("/v1/homepage/daily/songs");
+        ScriptedReply held = raw(200, R"({"success":true,"data":[]})");
+        held.delayMs = 1500;
+        backend().queueReply(daily, held);
+        QCoro::Task<std::optional<TunoraDaily>> pending = m_api->homeDaily();
+        QTRY_COMPARE(requests(daily), 1);
+        m_repo.reset();
+        m_api.reset();
+        m_client.reset();
+        QVERIFY(!vt::test::await(std::move(pending)).has_value());
+        QCOMPARE(requests(QStringLiteral("/v1/homepage/top/new/song")), 0);
+    }
+
     // A failed home list is no answer; an empty one is.
     void homeListsTellFailureFromEmpty()
     {
