@@ -51,8 +51,11 @@ QString TunoraStore::anonymousId()
 
 QCoro::Task<> TunoraStore::saveSession(qint64 memberId, QString token)
 {
-    co_await m_prefs.setString(kToken, token);
-    co_await m_prefs.setString(kMemberId, QString::number(memberId));
+    // The token's write may wait on the keychain; the preferences outlive this store, which
+    // goes with the music window.
+    CredentialStore& prefs = m_prefs;
+    co_await prefs.setString(kToken, token);
+    co_await prefs.setString(kMemberId, QString::number(memberId));
 }
 
 std::optional<QString> TunoraStore::token() const

@@ -48,6 +48,9 @@ public:
     {
         QPointer<TunoraRepository> self(this);
         co_await ensureSession();
+        if (!self) {
+            throw UnknownApiException(UnknownApiException::genericMessage());
+        }
         try {
             if constexpr (std::is_void_v<T>) {
                 co_await call();
@@ -63,6 +66,9 @@ public:
         }
         log::line(QStringLiteral("[Tunora] 会话失效，重新匿名登录后重试"));
         co_await ensureSession(true);
+        if (!self) {
+            throw UnknownApiException(UnknownApiException::genericMessage());
+        }
         if constexpr (std::is_void_v<T>) {
             co_await call();
         } else {

@@ -14,6 +14,7 @@
 #include "prefs.h"
 #include "waits.h"
 
+#include <QCoroTimer>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
@@ -55,6 +56,24 @@ QString jsonText(const QJsonValue& v)
 const QString kDetail = QStringLiteral("/v1/music/detail");
 const QString kTunoraLogin = QStringLiteral("/v1/account/anonymous/login");
 const QString kLyric = QStringLiteral("/v1/music/lyric");
+
+// A keychain whose writes take a while, as one that asks to be unlocked does.
+class SlowVault final : public SecretVault {
+public:
+    bool writing = false;
+
+    QCoro::Task<Loaded> load(QStringList keys) override { return m_inner.load(std::move(keys)); }
+    QCoro::Task<bool> write(QString key, QString value) override
+    {
+        writing = true;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+        co_return co_await m_inner.write(std::move(key), std::move(value));
+    }
+    QCoro::Task<bool> remove(QString key) override { return m_inner.remove(std::move(key)); }
+
+private:
+    MemoryVault m_inner;
+};
 
 } // namespace
 
@@ -373,6 +392,28 @@ private Q_SLOTS:
         m_client.reset();
         QVERIFY(!vt::test::await(std::move(pending)).has_value());
         QCOMPARE(requests(QStringLiteral("/v1/homepage/top/new/song")), 0);
+    }
+
+    // The window closes while the new session's token is written to the keychain: the write
+    // ends in the preferences, which stay, and the song is not asked of what went.
+    void sessionOutlivesItsWindow()
+    {
+        auto vault = std::make_shared<SlowVault>();
+        m_repo.reset();
+        m_store.reset();
+        m_prefs = vt::test::openPrefs(m_dir.filePath(QStringLiteral("prefs.ini")), vault);
+        m_store = std::make_unique<TunoraStore>(*m_prefs, *m_clock);
+        m_repo = std::make_unique<TunoraRepository>(*m_api, *m_client, *m_store);
+        QCoro::Task<TunoraSong> pending = m_repo->songDetail(1001);
+        QTRY_VERIFY(vault->writing);
+        m_repo.reset();
+        m_store.reset();
+        m_api.reset();
+        m_client.reset();
+        QCOMPARE(tunoraFailureOf(std::move(pending)),
+            UnknownApiException(UnknownApiException::genericMessage()).toString());
+        QCOMPARE(requests(kDetail), 0);
+        QVERIFY(!m_prefs->getString(TunoraStore::kToken).value_or(QString()).isEmpty());
     }
 
     // A failed home list is no answer; an empty one is.
