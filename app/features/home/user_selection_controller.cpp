@@ -144,8 +144,9 @@ void UserSelectionController::submit()
 QCoro::Task<> UserSelectionController::doSubmit(QStringList ids)
 {
     QPointer<UserSelectionController> self(this);
-    // The services outlive the page; the page may close while the request runs.
-    ApiClient* api = &m_api;
+    // The services outlive the page, which may close while the request runs; an engine going
+    // away takes them too, and is what fails the request then.
+    QPointer<ApiClient> api(&m_api);
     QPointer<Router> router = m_router;
     QString groupId;
     try {
@@ -155,7 +156,9 @@ QCoro::Task<> UserSelectionController::doSubmit(QStringList ids)
         if (self) {
             setSubmitting(false);
         }
-        api->notifyError(e);
+        if (api) {
+            api->notifyError(e);
+        }
         if (self) {
             Q_EMIT submitFinished(false);
         }

@@ -26,8 +26,14 @@ QCoro::Task<ReportSubmitResult> ReportSubmitter::submit(
     QQuickItem* context, QString detail, ReportReason reason, ReportTarget target)
 {
     const QPointer<QQuickItem> page(context);
+    // The engine's client: gone when the engine went while the report travelled (which is
+    // what failed it), and this submitter with it.
+    const QPointer<ApiClient> api(&m_api);
     const ReportOutcome outcome
         = co_await m_reports.submit(std::move(target), std::move(detail), reason);
+    if (!api) {
+        co_return ReportSubmitResult::failed;
+    }
     switch (outcome.kind) {
     case ReportOutcome::Kind::accepted:
         if (page) {

@@ -362,6 +362,28 @@ private Q_SLOTS:
             (QJsonArray { u"10002"_qs, u"90009"_qs, u"10003"_qs }));
     }
 
+    // Everything goes while the group is being made: the failure that brings is not reported
+    // through the services that went.
+    void engineGoesWhileAGroupIsMade()
+    {
+        ScriptedReply held = ScriptedReply::envelope(0, QJsonObject {});
+        held.delayMs = 1000;
+        m_demo.loopback().setReply(QString::fromLatin1(kGroupAdd), held);
+        const qsizetype asked = m_demo.loopback().requestsTo(QString::fromLatin1(kGroupAdd)).size();
+        {
+            HomeFixture f(m_demo);
+            f.storeFriends({ { u"10002"_qs, u"Bob"_qs }, { u"10003"_qs, u"Carol"_qs } });
+            openHome(f);
+            auto* pick = openSelection(f, u"/index/userSelection?type=1&contact_id=10002"_qs);
+            QTRY_COMPARE(pick->friends()->rowCount(), 2);
+            pick->toggle(u"10003"_qs);
+            pick->submit();
+            QTRY_COMPARE(
+                m_demo.loopback().requestsTo(QString::fromLatin1(kGroupAdd)).size(), asked + 1);
+        }
+        QTest::qWait(100);
+    }
+
     // Searching filters the rows, never the ticks; no match shows the "search none" text.
     void searchKeepsTicks()
     {

@@ -450,6 +450,27 @@ private Q_SLOTS:
         QCOMPARE(relogins, 0);
     }
 
+    // Everything goes while a report travels: its failure is not shown through what went.
+    void engineGoesWhileAReportTravels()
+    {
+        auto held = ScriptedReply::envelope(0, {});
+        held.delayMs = 1000;
+        f->demo.loopback().queueReply(kSubmit, held);
+        std::optional<ReportSubmitResult> result;
+        spawn(
+            nullptr,
+            [](ReportSubmitter& submitter,
+                std::optional<ReportSubmitResult>& out) -> QCoro::Task<> {
+                out = co_await submitter.submit(
+                    nullptr, {}, ReportReason::ad, ReportTarget::platform());
+            }(f->container->get<ReportSubmitter>(), result),
+            u"[test]"_qs);
+        QTRY_COMPARE(f->requests(kSubmit), 1);
+        f.reset();
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(*result, ReportSubmitResult::failed);
+    }
+
     // The complaint page the route table builds: no target block, the complaint title, and
     // an accepted report leaves the page.
     void complaintPage()
