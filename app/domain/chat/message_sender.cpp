@@ -276,13 +276,18 @@ QCoro::Task<SendResult> MessageSender::post(Message message, qint64 isGroup, Use
 
 QCoro::Task<Message> MessageSender::settle(Message local, Message serverCopy)
 {
+    const QPointer<MessageSender> self(this);
     if (const auto localId = local.localId()) {
         if (auto stored = co_await m_outgoing.settle(*localId, serverCopy)) {
             co_return std::move(*stored);
         }
     }
-    // The row is gone: store the server's copy by its ids, as any other message.
+    // The row is gone: store the server's copy by its ids, as any other message. A child
+    // window that shared it may have closed meanwhile, taking this sender with it.
     Message merged = local.overlayWith(serverCopy);
+    if (!self) {
+        co_return merged;
+    }
     QList<Message> batch;
     batch << merged;
     co_await m_messages.upsertMessages(std::move(batch));
