@@ -95,8 +95,11 @@ QCoro::Task<std::optional<ChatSending::Target>> ChatSending::target()
 QCoro::Task<std::optional<ChatSending::Target>> ChatSending::targetOf(
     ChatServices services, QString id)
 {
+    // The engine's own: gone when the engine went during the lookup, and the other services
+    // with it (the page is not waited for: a send outlives it).
+    const QPointer<ConversationRepository> engine(&services.conversations);
     const std::optional<Conversation> conversation = co_await services.conversations.find(id);
-    if (!conversation) {
+    if (!engine || !conversation) {
         co_return std::nullopt;
     }
     const std::optional<UserInfo>& user = services.session.state().user;

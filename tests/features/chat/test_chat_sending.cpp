@@ -496,6 +496,20 @@ private Q_SLOTS:
         QTRY_COMPARE(sentRows(), before + 1);
     }
 
+    // Sent, then everything goes at once (the page and the engine): the send stops where it
+    // finds the engine gone, touching nothing of it.
+    void sentThenTheEngineGoes()
+    {
+        auto c = open(bob);
+        ComposerController& k = *c->composer();
+        QTRY_VERIFY(k.canSpeak());
+        k.edit(u"hello"_qs, 5, 5);
+        k.send();
+        c.reset();
+        f.reset();
+        QTest::qWait(100);
+    }
+
     // On screen, in a chat whose rows do not fill the list: after a send the list stays at
     // its newest row, so the answer that follows is not counted on the pill.
     void sendKeepsTheNewestEnd()
