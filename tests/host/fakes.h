@@ -7,6 +7,8 @@
 #include <QList>
 #include <QRect>
 
+#include <memory>
+
 namespace vt::test {
 
 // A tray that records instead of showing; `available` false is a desktop without a tray.
@@ -47,12 +49,14 @@ public:
         ++shows;
     }
     void clear() override { ++clears; }
-    void release() override { released = true; }
+    void release() override { released = *releasedMark = true; }
     void press(Button b) { Q_EMIT buttonPressed(b); }
 
     bool canEnable = true;
     bool enabled = false;
     bool released = false;
+    // Outlives the controls, which their owner deletes right after releasing them.
+    std::shared_ptr<bool> releasedMark = std::make_shared<bool>(false);
     int shows = 0;
     int clears = 0;
     platform::MediaTrack track;

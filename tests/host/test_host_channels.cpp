@@ -156,8 +156,9 @@ void TestHostChannels::mediaSessionUpdateAndClear()
         QVariant(false));
 
     // Released with its window: a later window starts fresh.
+    const std::shared_ptr<bool> released = made[0]->releasedMark;
     table.release(&window);
-    QVERIFY(made[0]->released);
+    QVERIFY(*released);
     QVERIFY(!table.find(&window));
 }
 

@@ -244,9 +244,10 @@ private Q_SLOTS:
         const QDBusMessage found = QDBusConnection::sessionBus().call(search);
         QCOMPARE(found.type(), QDBusMessage::ReplyMessage);
         QCOMPARE(qdbus_cast<QList<QDBusObjectPath>>(found.arguments().first()).size(), 1);
-        QCOMPARE(reopen().authToken(), text);
+        auto& again = reopen(); // the store `s` named is gone
+        QCOMPARE(again.authToken(), text);
 
-        QVERIFY(vt::test::await(s.remove(key)));
+        QVERIFY(vt::test::await(again.remove(key)));
         QCOMPARE(reopen().authToken(), std::nullopt);
     }
 
