@@ -165,6 +165,19 @@ private:
         return { n(kContacts), n(kFriends), n(kGroups), n(kHistory) };
     }
 
+    // A message from dave to carol, stored on the server only.
+    DemoMessage daveWritesToCarol(const QString& text) const
+    {
+        DemoStore& store = m_demo->store();
+        DemoMessage message;
+        message.from = store.userByAccount(QStringLiteral("dave"))->id;
+        message.to = store.userByAccount(QStringLiteral("carol"))->id;
+        message.content = text;
+        message.sendTime = QDateTime::currentSecsSinceEpoch();
+        store.addMessage(message);
+        return message;
+    }
+
     // Waits until the client has asked nothing new for a while: the checks below are about
     // requests that must not come.
     void settle() const
@@ -399,13 +412,7 @@ private Q_SLOTS:
             QStringLiteral("carol"), QStringLiteral("carol-demo-3"), QString(), false));
         QVERIFY(app.get<SessionStore>().signedIn());
 
-        DemoStore& store = m_demo->store();
-        DemoMessage message;
-        message.from = store.userByAccount(QStringLiteral("dave"))->id;
-        message.to = store.userByAccount(QStringLiteral("carol"))->id;
-        message.content = QStringLiteral("still there?");
-        message.sendTime = QDateTime::currentSecsSinceEpoch();
-        store.addMessage(message);
+        const DemoMessage message = daveWritesToCarol(QStringLiteral("still there?"));
 
         QSignalSpy synced(&app.get<ChatSyncService>(), &ChatSyncService::missedMessagesSynced);
         backend().refuseWebSockets = false;
@@ -426,13 +433,7 @@ private Q_SLOTS:
     // pass ends without touching what went.
     void engineGoesDuringCatchUp()
     {
-        DemoStore& store = m_demo->store();
-        DemoMessage message;
-        message.from = store.userByAccount(QStringLiteral("dave"))->id;
-        message.to = store.userByAccount(QStringLiteral("carol"))->id;
-        message.content = QStringLiteral("unread while away");
-        message.sendTime = QDateTime::currentSecsSinceEpoch();
-        store.addMessage(message);
+        daveWritesToCarol(QStringLiteral("unread while away"));
         ScriptedReply held = ScriptedReply::envelope(0, QJsonArray {});
         held.delayMs = 5000;
         backend().queueReply(kHistory, held);

@@ -129,6 +129,19 @@ private:
             : nullptr;
     }
 
+    // Sends an advertising report about the platform; `result` is set when it is answered.
+    void submitPlatformReport(std::optional<ReportSubmitResult>& result)
+    {
+        spawn(
+            nullptr,
+            [](ReportSubmitter& submitter,
+                std::optional<ReportSubmitResult>& out) -> QCoro::Task<> {
+                out = co_await submitter.submit(
+                    nullptr, {}, ReportReason::ad, ReportTarget::platform());
+            }(f->container->get<ReportSubmitter>(), result),
+            u"[test]"_qs);
+    }
+
     // Lets the success check run out on the engine's clock.
     void finishSuccessCheck(const std::optional<bool>& result)
     {
@@ -434,14 +447,7 @@ private Q_SLOTS:
         expired.delayMs = 300;
         f->demo.loopback().queueReply(kSubmit, expired);
         std::optional<ReportSubmitResult> result;
-        spawn(
-            nullptr,
-            [](ReportSubmitter& submitter,
-                std::optional<ReportSubmitResult>& out) -> QCoro::Task<> {
-                out = co_await submitter.submit(
-                    nullptr, {}, ReportReason::ad, ReportTarget::platform());
-            }(f->container->get<ReportSubmitter>(), result),
-            u"[test]"_qs);
+        submitPlatformReport(result);
         QTRY_COMPARE(f->requests(kSubmit), 1);
         QVERIFY(vt::test::await(f->prefs->saveAuthToken(u"demo-token-other"_qs)));
         QTRY_VERIFY(result.has_value());
@@ -457,14 +463,7 @@ private Q_SLOTS:
         held.delayMs = 1000;
         f->demo.loopback().queueReply(kSubmit, held);
         std::optional<ReportSubmitResult> result;
-        spawn(
-            nullptr,
-            [](ReportSubmitter& submitter,
-                std::optional<ReportSubmitResult>& out) -> QCoro::Task<> {
-                out = co_await submitter.submit(
-                    nullptr, {}, ReportReason::ad, ReportTarget::platform());
-            }(f->container->get<ReportSubmitter>(), result),
-            u"[test]"_qs);
+        submitPlatformReport(result);
         QTRY_COMPARE(f->requests(kSubmit), 1);
         f.reset();
         QTRY_VERIFY(result.has_value());
