@@ -132,7 +132,7 @@ void SfuRoom::watchPoison(const SidePtr& side)
 {
     const bool publish = side->purpose == u"publish";
     side->queue.setOnPoisoned([this, publish](const SfuFailure&) {
-        if (m_disposed) {
+        if (roomLeft()) {
             return;
         }
         SfuRoomView v = m_view;

@@ -146,6 +146,13 @@ private:
     void traceLine(const QString& text, bool failure = false) { m_trace->record(text, failure); }
     QCoro::Task<SidePtr> ensurePublish();
     QCoro::Task<SidePtr> createSide(QString purpose);
+    // Left or leaving (or disposed): leaving closes the sessions, and what that fails is not
+    // the room's to rebuild.
+    [[nodiscard]] bool roomLeft() const
+    {
+        return m_disposed || m_view.phase == SfuRoomPhase::leaving
+            || m_view.phase == SfuRoomPhase::idle;
+    }
     void watchPoison(const SidePtr& side);
     QCoro::Task<> publishMutation(QString label, SideAction action);
     QCoro::Task<> publishAllTracks(SidePtr side);

@@ -350,11 +350,20 @@ QCoro::Task<> SfuRoom::receiveMutation(SideAction action)
     if (!lost) {
         co_return;
     }
+    // A receive session opened for a room left would outlive the call.
+    if (roomLeft()) {
+        traceLine(QStringLiteral("reconcile 失败：") + lost->operation()
+            + QStringLiteral("（房间已离开，不重建）"));
+        co_return;
+    }
     traceLine(QStringLiteral("reconcile 失败：") + lost->operation() + QStringLiteral("（")
             + lost->message() + QStringLiteral("）→ 重建接收会话"),
         true);
     if (m_receiveRebuild || m_receive == side) {
         co_await startReceiveRebuild();
+    }
+    if (roomLeft()) {
+        co_return;
     }
     SidePtr fresh = co_await ensureReceive();
     const std::function<QCoro::Task<>()> retry = [action, fresh] { return action(fresh); };

@@ -319,6 +319,43 @@ private Q_SLOTS:
         QCOMPARE(f.room->trace().counts().rebuilds, 1);
     }
 
+    // The user leaves while a reconcile is on its way; leaving closes the receive session, so
+    // the reconcile fails as "session gone". A room left opens no new session for it.
+    void reconcileFailedByLeaving()
+    {
+        RoomFixture f;
+        f.api.state = roomOf({ member("10001", "pub-1", kMic), member("10002", "pub-b", kMic) }, 1);
+        f.join();
+        f.api.state = roomOf({ member("10001", "pub-1", kMic), member("10002", "pub-b", kMic),
+                                 member("10003", "pub-c", kMic) },
+            2);
+        const Gate subscribing;
+        f.api.gates.insert(s("subscribe"), subscribing);
+        f.api.failures[s("subscribe")].push_back(gone("subscribe"));
+        const qsizetype subscribes = f.api.callsOf(s("subscribe")).size();
+        bool refreshed = false;
+        [](SfuRoom* room, bool& done) -> QCoro::Task<> {
+            try {
+                co_await room->refreshRoomState();
+            } catch (const std::exception&) {
+            }
+            done = true;
+        }(f.room.get(), refreshed);
+        QTRY_COMPARE(f.api.callsOf(s("subscribe")).size(), subscribes + 1);
+
+        vt::test::await(f.room->leave());
+        f.views.clear();
+        subscribing.open();
+        QTRY_VERIFY(refreshed);
+        f.settle();
+        QVERIFY(!f.phases().contains(SfuRoomPhase::rebuilding));
+        QCOMPARE(f.api.callsOf(s("session")).size(), 2); // the first publish and receive only
+        QCOMPARE(f.api.callsOf(s("subscribe")).size(), subscribes + 1);
+        QCOMPARE(f.room->view().phase, SfuRoomPhase::idle);
+        QVERIFY(!f.room->diagnostics().receiveSession);
+        QCOMPARE(f.room->trace().counts().rebuilds, 0);
+    }
+
     void subscriptionDiff_data()
     {
         QTest::addColumn<QList<SfuRoomMember>>("before");
