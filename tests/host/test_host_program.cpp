@@ -239,7 +239,7 @@ void TestHostProgram::guardedChildIsAskedOnce()
     s.clock.advance(2000);
     test::await(c.app.close());
     QTRY_VERIFY(!c.window);
-    QCOMPARE(s.clock.activeTimers(), 0);
+    QTRY_COMPARE(s.clock.activeTimers(), 0); // the tray's limit goes with the first frame
 }
 
 void TestHostProgram::guardedChildTimesOut()
@@ -265,6 +265,8 @@ void TestHostProgram::closeTimerGoesWithTheWindow()
     s.host->attachChildWindow(c.window, c.messenger);
     c.app.onCloseRequested([] {});
     QTRY_VERIFY(s.host->childWindows().isGuarded(c.window));
+    // The tray's time limit runs on this clock too, until the main window's first frame.
+    QTRY_COMPARE(s.clock.activeTimers(), 0);
     clickClose(c.window);
     QTRY_VERIFY(s.host->childWindows().isPending(c.window));
     QCOMPARE(s.clock.activeTimers(), 1);
