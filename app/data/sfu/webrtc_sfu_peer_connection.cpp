@@ -450,8 +450,14 @@ QCoro::Task<bool> WebrtcSfuPeerConnection::replaceTrackByName(QString name)
 QCoro::Task<QList<av::RtcStatsReport>> WebrtcSfuPeerConnection::readStats()
 {
     sfu_detail::Pending<QList<av::RtcStatsReport>> done;
+    const quint64 read = ++m_lastStatsRead;
+    m_statsReads.insert(read, done);
     m_rtc->stats([done](const QList<av::RtcStatsReport>& reports) { done.resolve(reports); });
+    const std::shared_ptr<bool> alive = m_alive;
     QList<av::RtcStatsReport> reports = co_await done;
+    if (*alive) {
+        m_statsReads.remove(read);
+    }
     co_return reports;
 }
 
@@ -535,6 +541,10 @@ QCoro::Task<> WebrtcSfuPeerConnection::close()
     const auto waiters = std::exchange(m_stateWaiters, {});
     for (const auto& w : waiters) {
         w->settled.resolve(false);
+    }
+    const auto reads = std::exchange(m_statsReads, {});
+    for (const auto& read : reads) {
+        read.resolve({});
     }
     co_return;
 }

@@ -168,6 +168,21 @@ private Q_SLOTS:
         vt::test::await(media.dispose());
     }
 
+    // Closed while a stats read is on its way (a level poll as the user leaves): the answer
+    // the connection would have given a turn later goes with it, and the read ends empty.
+    void closedWhileStatsAreRead()
+    {
+        auto pc = connection();
+        vt::test::await(pc->preparePublish({}));
+        bool read = false;
+        [](WebrtcSfuPeerConnection& c, bool& done) -> QCoro::Task<> {
+            co_await c.audioLevels();
+            done = true;
+        }(*pc, read);
+        vt::test::await(pc->close());
+        QTRY_VERIFY(read);
+    }
+
     // The screen rebuilt while the publish offer still waits for the SFU's answer (a share
     // restarted as the user joins): the swap returns, and the capture it let go is freed then,
     // not when the call ends.
