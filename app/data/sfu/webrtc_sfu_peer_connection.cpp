@@ -92,6 +92,20 @@ WebrtcSfuPeerConnection::~WebrtcSfuPeerConnection()
     *m_alive = false;
 }
 
+quint64 WebrtcSfuPeerConnection::expectAnswer(std::function<void()> ifClosed)
+{
+    const quint64 answer = ++m_lastAnswer;
+    m_answersDue.insert(answer, std::move(ifClosed));
+    return answer;
+}
+
+void WebrtcSfuPeerConnection::answered(quint64 answer, const std::shared_ptr<bool>& alive)
+{
+    if (*alive) {
+        m_answersDue.remove(answer);
+    }
+}
+
 void WebrtcSfuPeerConnection::checkAlive(const std::shared_ptr<bool>& alive) const
 {
     // A step that outlived its connection ends here without touching it.
@@ -215,6 +229,7 @@ QCoro::Task<> WebrtcSfuPeerConnection::setDescription(bool local, QString type, 
     av::SfuRtcConnection* rtc = co_await connection();
     const std::shared_ptr<bool> alive = m_alive;
     sfu_detail::Pending<QString> done;
+    const quint64 due = expectAnswer([done] { done.resolve(kClosed); });
     auto onDone = [done](const QString& error) { done.resolve(error); };
     if (local) {
         rtc->setLocalDescription(type, sdp, onDone);
@@ -222,6 +237,7 @@ QCoro::Task<> WebrtcSfuPeerConnection::setDescription(bool local, QString type, 
         rtc->setRemoteDescription(type, sdp, onDone);
     }
     const QString error = co_await done;
+    answered(due, alive);
     checkAlive(alive);
     if (!error.isEmpty()) {
         throw SfuStateError(error);
@@ -263,10 +279,12 @@ QCoro::Task<SfuPreparedSdp> WebrtcSfuPeerConnection::swapOffer(
     av::SfuRtcConnection* rtc = co_await connection();
     const std::shared_ptr<bool> alive = m_alive;
     sfu_detail::Pending<QPair<QString, QString>> created;
+    const quint64 due = expectAnswer([created] { created.resolve({ QString(), kClosed }); });
     rtc->createOffer([created](const QString& sdp, const QString& error) {
         created.resolve({ sdp, error });
     });
     const QPair<QString, QString> offer = co_await created;
+    answered(due, alive);
     checkAlive(alive);
     if (!offer.second.isEmpty()) {
         throw SfuStateError(offer.second);
@@ -336,10 +354,12 @@ QCoro::Task<QString> WebrtcSfuPeerConnection::answerSfuOffer(QString sdp)
     const std::shared_ptr<bool> alive = m_alive;
     co_await setDescription(false, QStringLiteral("offer"), sdp);
     sfu_detail::Pending<QPair<QString, QString>> created;
+    const quint64 due = expectAnswer([created] { created.resolve({ QString(), kClosed }); });
     rtc->createAnswer([created](const QString& text, const QString& error) {
         created.resolve({ text, error });
     });
     const QPair<QString, QString> answer = co_await created;
+    answered(due, alive);
     checkAlive(alive);
     if (!answer.second.isEmpty()) {
         throw SfuStateError(answer.second);
@@ -450,14 +470,11 @@ QCoro::Task<bool> WebrtcSfuPeerConnection::replaceTrackByName(QString name)
 QCoro::Task<QList<av::RtcStatsReport>> WebrtcSfuPeerConnection::readStats()
 {
     sfu_detail::Pending<QList<av::RtcStatsReport>> done;
-    const quint64 read = ++m_lastStatsRead;
-    m_statsReads.insert(read, done);
+    const quint64 due = expectAnswer([done] { done.resolve({}); });
     m_rtc->stats([done](const QList<av::RtcStatsReport>& reports) { done.resolve(reports); });
     const std::shared_ptr<bool> alive = m_alive;
     QList<av::RtcStatsReport> reports = co_await done;
-    if (*alive) {
-        m_statsReads.remove(read);
-    }
+    answered(due, alive);
     co_return reports;
 }
 
@@ -542,9 +559,9 @@ QCoro::Task<> WebrtcSfuPeerConnection::close()
     for (const auto& w : waiters) {
         w->settled.resolve(false);
     }
-    const auto reads = std::exchange(m_statsReads, {});
-    for (const auto& read : reads) {
-        read.resolve({});
+    const auto due = std::exchange(m_answersDue, {});
+    for (const auto& ifClosed : due) {
+        ifClosed();
     }
     co_return;
 }

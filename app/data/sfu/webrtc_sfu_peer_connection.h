@@ -4,7 +4,6 @@
 #include "core/media/video_sink_table.h"
 #include "data/sfu/ice_gather_barrier.h"
 #include "data/sfu/sfu_peer_connection.h"
-#include "data/sfu/sfu_pending.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -93,10 +92,12 @@ private:
     bool m_closed = false;
     QList<QPair<QString, QString>> m_published;
     QList<std::shared_ptr<StateWaiter>> m_stateWaiters;
-    // Stats reads on their way: the connection answers them a turn later, and one that goes
-    // first never does, so closing answers them empty.
-    QHash<quint64, sfu_detail::Pending<QList<av::RtcStatsReport>>> m_statsReads;
-    quint64 m_lastStatsRead = 0;
+    // Answers the connection owes (stats, descriptions, offers): it gives them a turn later,
+    // and one closed first never does, so closing gives each its closed answer.
+    QHash<quint64, std::function<void()>> m_answersDue;
+    quint64 m_lastAnswer = 0;
+    quint64 expectAnswer(std::function<void()> ifClosed);
+    void answered(quint64 answer, const std::shared_ptr<bool>& alive);
     VideoSinkTable m_videoSinks;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

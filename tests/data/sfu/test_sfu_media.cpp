@@ -169,7 +169,8 @@ private Q_SLOTS:
     }
 
     // Closed while a stats read is on its way (a level poll as the user leaves): the answer
-    // the connection would have given a turn later goes with it, and the read ends empty.
+    // the connection would have given a turn later goes with it, and the read ends empty; an
+    // offer on its way ends as closed.
     void closedWhileStatsAreRead()
     {
         auto pc = connection();
@@ -181,6 +182,21 @@ private Q_SLOTS:
         }(*pc, read);
         vt::test::await(pc->close());
         QTRY_VERIFY(read);
+
+        // The same for an offer the connection still owes.
+        auto other = connection();
+        std::optional<QString> failure;
+        [](WebrtcSfuPeerConnection& c, std::optional<QString>& out) -> QCoro::Task<> {
+            try {
+                co_await c.preparePublish({});
+                out = QString();
+            } catch (const std::exception& e) {
+                out = QString::fromUtf8(e.what());
+            }
+        }(*other, failure);
+        vt::test::await(other->close());
+        QTRY_VERIFY(failure.has_value());
+        QVERIFY(!failure->isEmpty());
     }
 
     // The screen rebuilt while the publish offer still waits for the SFU's answer (a share
