@@ -92,18 +92,17 @@ WebrtcSfuPeerConnection::~WebrtcSfuPeerConnection()
     *m_alive = false;
 }
 
-quint64 WebrtcSfuPeerConnection::expectAnswer(std::function<void()> ifClosed)
+template <typename T>
+QCoro::Task<T> WebrtcSfuPeerConnection::owed(sfu_detail::Pending<T> answer, T ifClosed)
 {
-    const quint64 answer = ++m_lastAnswer;
-    m_answersDue.insert(answer, std::move(ifClosed));
-    return answer;
-}
-
-void WebrtcSfuPeerConnection::answered(quint64 answer, const std::shared_ptr<bool>& alive)
-{
+    const std::shared_ptr<bool> alive = m_alive;
+    const quint64 due = ++m_lastAnswer;
+    m_answersDue.insert(due, [answer, ifClosed] { answer.resolve(ifClosed); });
+    T value = co_await answer;
     if (*alive) {
-        m_answersDue.remove(answer);
+        m_answersDue.remove(due);
     }
+    co_return value;
 }
 
 void WebrtcSfuPeerConnection::checkAlive(const std::shared_ptr<bool>& alive) const
@@ -229,15 +228,13 @@ QCoro::Task<> WebrtcSfuPeerConnection::setDescription(bool local, QString type, 
     av::SfuRtcConnection* rtc = co_await connection();
     const std::shared_ptr<bool> alive = m_alive;
     sfu_detail::Pending<QString> done;
-    const quint64 due = expectAnswer([done] { done.resolve(kClosed); });
     auto onDone = [done](const QString& error) { done.resolve(error); };
     if (local) {
         rtc->setLocalDescription(type, sdp, onDone);
     } else {
         rtc->setRemoteDescription(type, sdp, onDone);
     }
-    const QString error = co_await done;
-    answered(due, alive);
+    const QString error = co_await owed(done, kClosed);
     checkAlive(alive);
     if (!error.isEmpty()) {
         throw SfuStateError(error);
@@ -279,12 +276,10 @@ QCoro::Task<SfuPreparedSdp> WebrtcSfuPeerConnection::swapOffer(
     av::SfuRtcConnection* rtc = co_await connection();
     const std::shared_ptr<bool> alive = m_alive;
     sfu_detail::Pending<QPair<QString, QString>> created;
-    const quint64 due = expectAnswer([created] { created.resolve({ QString(), kClosed }); });
     rtc->createOffer([created](const QString& sdp, const QString& error) {
         created.resolve({ sdp, error });
     });
-    const QPair<QString, QString> offer = co_await created;
-    answered(due, alive);
+    const QPair<QString, QString> offer = co_await owed(created, { QString(), kClosed });
     checkAlive(alive);
     if (!offer.second.isEmpty()) {
         throw SfuStateError(offer.second);
@@ -354,12 +349,10 @@ QCoro::Task<QString> WebrtcSfuPeerConnection::answerSfuOffer(QString sdp)
     const std::shared_ptr<bool> alive = m_alive;
     co_await setDescription(false, QStringLiteral("offer"), sdp);
     sfu_detail::Pending<QPair<QString, QString>> created;
-    const quint64 due = expectAnswer([created] { created.resolve({ QString(), kClosed }); });
     rtc->createAnswer([created](const QString& text, const QString& error) {
         created.resolve({ text, error });
     });
-    const QPair<QString, QString> answer = co_await created;
-    answered(due, alive);
+    const QPair<QString, QString> answer = co_await owed(created, { QString(), kClosed });
     checkAlive(alive);
     if (!answer.second.isEmpty()) {
         throw SfuStateError(answer.second);
@@ -470,11 +463,8 @@ QCoro::Task<bool> WebrtcSfuPeerConnection::replaceTrackByName(QString name)
 QCoro::Task<QList<av::RtcStatsReport>> WebrtcSfuPeerConnection::readStats()
 {
     sfu_detail::Pending<QList<av::RtcStatsReport>> done;
-    const quint64 due = expectAnswer([done] { done.resolve({}); });
     m_rtc->stats([done](const QList<av::RtcStatsReport>& reports) { done.resolve(reports); });
-    const std::shared_ptr<bool> alive = m_alive;
-    QList<av::RtcStatsReport> reports = co_await done;
-    answered(due, alive);
+    QList<av::RtcStatsReport> reports = co_await owed(done, {});
     co_return reports;
 }
 

@@ -15,6 +15,10 @@
 
 namespace vt {
 
+namespace sfu_detail {
+template <typename T> class Pending;
+} // namespace sfu_detail
+
 class Clock;
 class SfuLiveTrack;
 
@@ -96,8 +100,8 @@ private:
     // and one closed first never does, so closing gives each its closed answer.
     QHash<quint64, std::function<void()>> m_answersDue;
     quint64 m_lastAnswer = 0;
-    quint64 expectAnswer(std::function<void()> ifClosed);
-    void answered(quint64 answer, const std::shared_ptr<bool>& alive);
+    // Waits for an answer the connection owes; once it is closed, `ifClosed` is the answer.
+    template <typename T> QCoro::Task<T> owed(sfu_detail::Pending<T> answer, T ifClosed);
     VideoSinkTable m_videoSinks;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
