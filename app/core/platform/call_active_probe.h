@@ -4,8 +4,8 @@
 
 namespace vt {
 
-// True while a one-to-one call is active (ringing included). The call subsystem replaces
-// this with its controller's phase; until then no call is ever active.
+// True while a one-to-one call is active (ringing included). The call feature registers one
+// that reads its controller; this base, for an engine without calls, never is.
 class CallActiveProbe : public QObject {
     Q_OBJECT
 public:

@@ -1,13 +1,11 @@
 #include "core/util/json.h"
 
 #include <QJsonDocument>
-#include <QRandomGenerator>
+#include <QUuid>
 #include <QVariant>
 
 #include <cmath>
 #include <limits>
-#include <mutex>
-#include <random>
 
 namespace vt::json {
 
@@ -259,42 +257,7 @@ namespace vt {
 
 QString uuidV4()
 {
-    // One generator for the process, seeded once from the system source.
-    static std::mutex mutex;
-    static std::mt19937_64 engine { QRandomGenerator::system()->generate64() };
-    static constexpr char kHex[] = "0123456789abcdef";
-
-    std::uint64_t a = 0;
-    std::uint64_t b = 0;
-    {
-        std::lock_guard lock(mutex);
-        a = engine();
-        b = engine();
-    }
-    auto nibble = [&](int i) -> int {
-        const std::uint64_t word = i < 16 ? a : b;
-        return static_cast<int>((word >> ((i % 16) * 4)) & 0xF);
-    };
-    QString out;
-    out.reserve(36);
-    int n = 0;
-    const int variant = (nibble(n++) & 3) | 8;
-    for (int i = 0; i < 8; ++i)
-        out += QLatin1Char(kHex[nibble(n++)]);
-    out += u'-';
-    for (int i = 0; i < 4; ++i)
-        out += QLatin1Char(kHex[nibble(n++)]);
-    out += u"-4";
-    for (int i = 0; i < 3; ++i)
-        out += QLatin1Char(kHex[nibble(n++)]);
-    out += u'-';
-    out += QLatin1Char(kHex[variant]);
-    for (int i = 0; i < 3; ++i)
-        out += QLatin1Char(kHex[nibble(n++)]);
-    out += u'-';
-    for (int i = 0; i < 12; ++i)
-        out += QLatin1Char(kHex[nibble(n++)]);
-    return out;
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 } // namespace vt

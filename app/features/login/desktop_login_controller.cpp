@@ -1,7 +1,6 @@
 #include "features/login/desktop_login_controller.h"
 
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "data/geo/geo_ip_service.h"
 #include "domain/session/qr_login_session.h"
 #include "features/login/password_login_policy.h"

@@ -7,7 +7,6 @@
 #include "core/ui/desktop_flags.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "data/store/session_store.h"
 #include "domain/session/session_service.h"
 #include "features/login/demo_login.h"

@@ -3,7 +3,6 @@
 #include "core/net/api_exception.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "data/api/account_api.h"
 
 #include <QTimer>

@@ -5,7 +5,6 @@
 #include "core/router/app_router.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
-#include "core/util/service_container.h"
 #include "data/store/session_store.h"
 #include "domain/session/session_service.h"
 #include "features/login/account_filter.h"

@@ -1,6 +1,7 @@
 import QtQuick
 
-// The overlay of a running one-to-one call. The call work fills this layer; until then it shows its page unchanged.
+// The layer of the running one-to-one call around the pages. It shows its page unchanged: the
+// engine's CallPageHost follows the call and opens its window or page.
 Item {
     default property alias content: holder.data
 

@@ -1,6 +1,7 @@
 import QtQuick
 
-// Incoming-call rings from pushes. The one-to-one call work fills this layer; until then it shows its page unchanged.
+// The layer of incoming-call pushes around the pages. It shows its page unchanged: the engine's
+// CallPushHost hands tapped call notifications to the call path.
 Item {
     default property alias content: holder.data
 
