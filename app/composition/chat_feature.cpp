@@ -4,6 +4,9 @@
 #include "composition/features.h"
 
 #include "composition/chat_panels_factory.h"
+#include "core/platform/platform_adapters.h"
+#include "core/store/credential_store.h"
+#include "core/ui/permission_guide.h"
 #include "core/util/service_container.h"
 #include "data/repo/search_repository.h"
 #include "domain/chat/message_sender.h"
@@ -144,7 +147,8 @@ ChatController* makeChatController(
     parts.header = new ChatHeaderController(*parts.conversation, *parts.window, embedded,
         { services.conversations, services.session, services.i18n, services.router,
             services.notices, services.callBusy, services.groupCallBusy, services.calls,
-            services.groupCallPresence, services.groupCallSessions });
+            services.groupCallPresence, services.groupCallSessions, s.get<PermissionGuide>(),
+            s.get<BackgroundHealth>(), s.get<CredentialStore>() });
     MessageListModel& rows = *parts.window->messages();
     const QPointer<ChatHeaderController> header(parts.header);
     parts.window->setRowActions(new ChatContentActions(

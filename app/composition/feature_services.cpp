@@ -6,9 +6,12 @@
 #include "core/media/media_picker.h"
 #include "core/media/media_saver.h"
 #include "core/notify/notice_bus.h"
+#include "core/platform/platform_adapters.h"
 #include "core/platform/system_health_notifier.h"
 #include "core/router/app_router.h"
+#include "core/store/credential_store.h"
 #include "core/ui/dialogs.h"
+#include "core/ui/permission_guide.h"
 #include "core/util/clock.h"
 #include "core/util/service_container.h"
 #include "core/ws/ws_service.h"
@@ -123,7 +126,8 @@ PeopleServices peopleServices(ServiceContainer& c)
         c.get<FriendApplyRepository>(), c.get<PendingApplyCount>(), c.get<GroupAdminRepository>(),
         c.get<MemberAdminActions>(), c.get<SessionStore>(), c.get<AppI18n>(), c.get<AppRouter>(),
         c.get<NoticeBus>(), c.get<Clock>(), c.get<CallController>(), c.get<GroupCallBusy>(),
-        c.get<UrlLauncher>(), c.get<ProfileSeams>(), c.get<FriendDataResults>(), c.get<Dialogs>() };
+        c.get<UrlLauncher>(), c.get<ProfileSeams>(), c.get<FriendDataResults>(), c.get<Dialogs>(),
+        c.get<PermissionGuide>(), c.get<BackgroundHealth>(), c.get<CredentialStore>() };
 }
 
 } // namespace vt

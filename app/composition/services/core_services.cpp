@@ -40,6 +40,7 @@
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
 #include "core/ui/dialogs_qml.h"
+#include "core/ui/permission_guide.h"
 #include "core/ui/toast_controller.h"
 #include "core/util/clock.h"
 #include "core/util/memory_release.h"
@@ -84,6 +85,10 @@ void registerPlatform(ServiceContainer& services)
     noop<CallPip, NoopCallPip>(services);
     noop<CallKeepAlive, NoopCallKeepAlive>(services);
     noop<BackgroundHealth, NoopBackgroundHealth>(services);
+    services.factory<PermissionGuide>([](ServiceContainer& c) {
+        return std::make_unique<PermissionGuide>(
+            c.get<PermissionGateway>(), c.get<Dialogs>(), c.get<AppI18n>());
+    });
     noop<AudioSessionConfigurator, NoopAudioSessionConfigurator>(services);
     noop<AppInstaller, SystemAppInstaller>(services);
     services.factory<AppUninstaller>([](ServiceContainer& c) {

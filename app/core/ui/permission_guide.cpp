@@ -62,6 +62,16 @@ QCoro::Task<> PermissionGuide::showPermissionGuide(QPointer<QQuickItem> context,
     }
 }
 
+QCoro::Task<bool> PermissionGuide::beforeCall(QPointer<QQuickItem> context, bool video,
+    BackgroundHealth& health, const CredentialStore& prefs)
+{
+    if (!context || !co_await ensureCallPermissions(context, video) || !context) {
+        co_return false;
+    }
+    co_await remindFullScreenBeforeCall(context, health, prefs);
+    co_return !context.isNull();
+}
+
 QCoro::Task<> PermissionGuide::remindFullScreenBeforeCall(
     QPointer<QQuickItem> context, BackgroundHealth& health, const CredentialStore& prefs)
 {

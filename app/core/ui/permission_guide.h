@@ -30,6 +30,11 @@ public:
     static QCoro::Task<> remindFullScreenBeforeCall(
         QPointer<QQuickItem> context, BackgroundHealth& health, const CredentialStore& prefs);
 
+    // What a screen awaits before it starts a call: the microphone (and for video the camera),
+    // then the full-screen reminder. False when a permission is missing or `context` went.
+    QCoro::Task<bool> beforeCall(QPointer<QQuickItem> context, bool video, BackgroundHealth& health,
+        const CredentialStore& prefs);
+
 private:
     PermissionGateway& m_gateway;
     Dialogs& m_dialogs;

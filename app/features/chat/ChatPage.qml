@@ -30,6 +30,9 @@ Rectangle {
 
     color: Theme.pageBackground
 
+    // Calls started from this page ask their permissions over it.
+    Component.onCompleted: page.header.attachPage(page)
+
     // Enters once the page has settled, on the next turn of the event loop.
     Timer {
         interval: 0

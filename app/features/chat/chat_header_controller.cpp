@@ -3,6 +3,7 @@
 #include "core/i18n/app_i18n.h"
 #include "core/notify/notice_bus.h"
 #include "core/router/app_router.h"
+#include "core/ui/permission_guide.h"
 #include "core/util/log.h"
 #include "core/util/outside_text.h"
 #include "core/util/spawn.h"
@@ -219,10 +220,10 @@ void ChatHeaderController::chooseCall(const QString& value)
 
 void ChatHeaderController::startCall(int kind)
 {
-    spawn(this, startCallNow(kind), kHeaderTag);
+    spawn(this, startCallNow(kind, m_page), kHeaderTag);
 }
 
-QCoro::Task<> ChatHeaderController::startCallNow(int kind)
+QCoro::Task<> ChatHeaderController::startCallNow(int kind, QPointer<QQuickItem> page)
 {
     QPointer<ChatHeaderController> self(this);
     const QString id = m_conversation.id();
@@ -245,7 +246,11 @@ QCoro::Task<> ChatHeaderController::startCallNow(int kind)
         m_services.notices.toast(m_services.i18n.t(QStringLiteral("group.callBusy")));
         co_return;
     }
-    // The permission and full-screen prompts come with the call subsystem's screens.
+    if (!co_await m_services.permissions.beforeCall(
+            page, kind == 1, m_services.health, m_services.prefs)
+        || !self) {
+        co_return;
+    }
     const ChatInfo& chat = m_services.session.state().config.chatInfo;
     const bool simpleChat = chat.simpleChat == 1;
     const bool enabled = chat.webrtc == 1;

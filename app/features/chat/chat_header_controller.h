@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QQuickItem>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -10,15 +12,18 @@ namespace vt {
 
 class AppI18n;
 class AppRouter;
+class BackgroundHealth;
 class CallBusy;
 class CallController;
 class ChatConversation;
 class ChatWindowController;
 class ConversationRepository;
+class CredentialStore;
 class GroupCallBusy;
 class GroupCallPresenceTracker;
 class GroupCallSessionBoard;
 class NoticeBus;
+class PermissionGuide;
 class SessionStore;
 
 // A chat page's header and the actions it starts: the title and presence, the back badge, the
@@ -54,6 +59,9 @@ public:
         CallController& calls;
         GroupCallPresenceTracker& groupCallPresence;
         GroupCallSessionBoard& groupCallSessions;
+        PermissionGuide& permissions;
+        BackgroundHealth& health;
+        const CredentialStore& prefs;
     };
 
     // `window` gives the back badge its unread count at entry.
@@ -84,8 +92,11 @@ public:
     // The call menu's entries: a list of {value, label}.
     Q_INVOKABLE QVariantList callMenu() const;
     Q_INVOKABLE void chooseCall(const QString& value);
+    // The page the calls start from (the permission prompts open over it): once it has gone, a
+    // call on its way stops before it starts.
+    Q_INVOKABLE void attachPage(QQuickItem* page) { m_page = page; }
     Q_INVOKABLE void startCall(int kind);
-    QCoro::Task<> startCallNow(int kind);
+    QCoro::Task<> startCallNow(int kind, QPointer<QQuickItem> page);
     Q_INVOKABLE void openGroupCall();
 
 Q_SIGNALS:
@@ -98,6 +109,7 @@ private:
     ChatConversation& m_conversation;
     const ChatWindowController& m_window;
     bool m_embedded = false;
+    QPointer<QQuickItem> m_page;
     Services m_services;
 };
 

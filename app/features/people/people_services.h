@@ -7,8 +7,10 @@ namespace vt {
 
 class AppI18n;
 class AppRouter;
+class BackgroundHealth;
 class CallController;
 class Clock;
+class CredentialStore;
 class Dialogs;
 class ContactRepository;
 class ConversationRepository;
@@ -18,6 +20,7 @@ class GroupCallBusy;
 class MemberAdminActions;
 class NoticeBus;
 class PendingApplyCount;
+class PermissionGuide;
 class ProfileSeams;
 class SearchRepository;
 class SessionStore;
@@ -54,6 +57,9 @@ struct PeopleServices {
     ProfileSeams& seams;
     FriendDataResults& friendData;
     Dialogs& dialogs;
+    PermissionGuide& permissions;
+    BackgroundHealth& health;
+    const CredentialStore& prefs;
 
     // "/path?id=<encoded id>".
     [[nodiscard]] QString location(const char* path, const QString& id) const;

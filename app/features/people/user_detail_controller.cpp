@@ -6,6 +6,7 @@
 #include "core/notify/notice_bus.h"
 #include "core/router/app_router.h"
 #include "core/ui/dialogs.h"
+#include "core/ui/permission_guide.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
@@ -280,13 +281,14 @@ void UserDetailController::dial()
     }
 }
 
-void UserDetailController::startCall(int video)
+void UserDetailController::startCall(int video, QQuickItem* context)
 {
-    spawn(this, doCall(video != 0), kUserDetailTag, QStringLiteral("通话失败"));
+    spawn(this, doCall(video != 0, context), kUserDetailTag, QStringLiteral("通话失败"));
 }
 
-QCoro::Task<> UserDetailController::doCall(bool video)
+QCoro::Task<> UserDetailController::doCall(bool video, QPointer<QQuickItem> context)
 {
+    QPointer<UserDetailController> self(this);
     if (!m_profile.detail) {
         co_return;
     }
@@ -294,7 +296,11 @@ QCoro::Task<> UserDetailController::doCall(bool video)
         m_services.notices.toast(m_services.i18n.t(QStringLiteral("group.callBusy")));
         co_return;
     }
-    // The permission and full-screen prompts come with the call subsystem's screens.
+    if (!co_await m_services.permissions.beforeCall(
+            context, video, m_services.health, m_services.prefs)
+        || !self || !m_profile.detail) {
+        co_return;
+    }
     const ChatInfo& chat = m_services.session.state().config.chatInfo;
     const bool simpleChat = chat.simpleChat == 1;
     const bool enabled = chat.webrtc == 1;
@@ -434,7 +440,7 @@ QCoro::Task<> UserDetailController::doChooseCall(QPointer<QQuickItem> context)
     const QVariant video = co_await m_services.dialogs.showAppSheet(
         context.data(), sheet, QVariantMap(), white, options);
     if (self && video.metaType() == QMetaType::fromType<bool>()) {
-        startCall(video.toBool() ? 1 : 0);
+        startCall(video.toBool() ? 1 : 0, context);
     }
 }
 

@@ -103,7 +103,8 @@ public:
     Q_INVOKABLE void addFriend(const QString& entry);
     Q_INVOKABLE void dial();
     // 0 voice, 1 video.
-    Q_INVOKABLE void startCall(int video);
+    // `context` is the asking page: the permission steps stop once it has gone.
+    Q_INVOKABLE void startCall(int video, QQuickItem* context);
     // The report sheet over `context`.
     Q_INVOKABLE void report(QQuickItem* context);
     Q_INVOKABLE void deleteFriend(bool blacklist);
@@ -131,7 +132,7 @@ private:
     QCoro::Task<> doSend();
     QCoro::Task<> doAdd(QString entry);
     QCoro::Task<> doDelete(bool blacklist);
-    QCoro::Task<> doCall(bool video);
+    QCoro::Task<> doCall(bool video, QPointer<QQuickItem> context);
     QCoro::Task<> doManage(QString kind, QPointer<QQuickItem> context);
     QCoro::Task<> doMore(QPointer<QQuickItem> context, QPointer<QQuickItem> anchor);
     QCoro::Task<> doAskAdd(QPointer<QQuickItem> context);

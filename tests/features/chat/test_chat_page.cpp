@@ -446,21 +446,57 @@ private Q_SLOTS:
         config.chatInfo.webrtc = 1;
         f->session().applyConfig(config);
 
+        // A page that went before the permission steps starts nothing.
+        QQuickItem page;
+        vt::test::await(peer->header()->startCallNow(0, nullptr));
         // Starting is refused by the placeholder controller with its toast.
-        vt::test::await(peer->header()->startCallNow(0));
+        vt::test::await(peer->header()->startCallNow(0, &page));
         QTRY_COMPARE(
             f->toasts, QStringList { f->container->get<AppI18n>().t(u"call.unavailable"_qs) });
         // A call under way: the menu does not open.
         f->container->get<CallBusy>().setBusy(true);
         QVERIFY(!peer->header()->mayOpenCallMenu());
-        vt::test::await(peer->header()->startCallNow(1));
+        vt::test::await(peer->header()->startCallNow(1, &page));
         QTRY_COMPARE(f->toasts.size(), 3);
         QCOMPARE(f->toasts.constLast(), f->container->get<AppI18n>().t(u"group.callBusy"_qs));
         // One's own conversation never starts one.
         f->container->get<CallBusy>().setBusy(false);
-        vt::test::await(self->header()->startCallNow(0));
+        vt::test::await(self->header()->startCallNow(0, &page));
         negativeCheckPause(20); // no toast follows
         QCOMPARE(f->toasts.size(), 3);
+    }
+
+    // A call chosen on the page as the app builds it asks its permissions over that page; once
+    // the page has gone, a call chosen from its parts starts nothing.
+    void callsStartFromTheirPage()
+    {
+        f = std::make_unique<ComposedFixture>([](ComposedFixture& g) {
+            g.container->override<CallController>(std::make_unique<NoCallController>(
+                g.container->get<NoticeBus>(), g.container->get<AppI18n>()));
+        });
+        f->startSignedIn();
+        ScreenWindow w(*f->container);
+        QQmlComponent component(&w.engine);
+        component.setData("import QtQuick\nimport Vantorell.Chat\nChatPage { }",
+            QUrl(QStringLiteral("qrc:/test/ChatPageHarness.qml")));
+        QObject owner;
+        const QVariantMap parts = chatPageObjects(*f->container, bob, false, &owner);
+        auto* header = parts.value(u"header"_qs).value<ChatHeaderController*>();
+        QVERIFY(header);
+        std::unique_ptr<QQuickItem> page(
+            qobject_cast<QQuickItem*>(component.createWithInitialProperties(parts)));
+        QVERIFY2(page, qPrintable(component.errorString()));
+        QTRY_VERIFY(header->exists() && header->peerCallAllowed());
+        const QString refused = f->container->get<AppI18n>().t(u"call.unavailable"_qs);
+        header->chooseCall(u"voice"_qs);
+        QTRY_COMPARE(f->toasts, QStringList { refused });
+
+        page.reset();
+        header->chooseCall(u"video"_qs);
+        // The database answers in order: once a later lookup is back, the call's own lookup
+        // has been answered and its step after it has run.
+        vt::test::await(f->container->get<ConversationRepository>().find(bob));
+        QCOMPARE(f->toasts, QStringList { refused });
     }
 
     // The group-call bar follows the presence tracker and the user's own session.
