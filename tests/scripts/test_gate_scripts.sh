@@ -55,6 +55,29 @@ expect 1 "layers: one feature including another fails" \
 grep -q "app/features/f/f.cpp:2: feature f includes feature d" <<<"$LAST_OUTPUT" \
     || { echo "FAIL: the feature include is not named"; failures=$((failures + 1)); }
 
+# Links and QML imports between features: only the listed pairs pass.
+printf '#include "domain/c/c.h"\n' >"$tree/app/features/f/f.cpp"
+mkdir -p "$tree/app/features/chat" "$tree/app/features/chat_info" "$tree/app/features/home"
+printf 'vt_add_qml_area(vt_feature_chat_info\n    URI Vantorell.ChatInfo)\n' >"$tree/app/features/chat_info/CMakeLists.txt"
+printf 'vt_add_qml_area(vt_feature_home\n    URI Vantorell.Home)\n' >"$tree/app/features/home/CMakeLists.txt"
+printf 'vt_add_qml_area(vt_feature_chat\n    URI Vantorell.Chat\n    LIBS vt_feature_chat_info)\n' \
+    >"$tree/app/features/chat/CMakeLists.txt"
+printf 'import QtQuick\nimport Vantorell.ChatInfo\nItem {}\n' >"$tree/app/features/chat/Page.qml"
+expect 0 "layers: a listed link and import between features pass" \
+    env VT_CHECK_ROOT="$tree" "$repo/scripts/check-layers"
+printf 'import QtQuick\nimport Vantorell.Home\nItem {}\n' >"$tree/app/features/chat/Page.qml"
+expect 1 "layers: an unlisted QML import of another feature fails" \
+    env VT_CHECK_ROOT="$tree" "$repo/scripts/check-layers"
+grep -q "app/features/chat/Page.qml:2: feature chat imports feature home" <<<"$LAST_OUTPUT" \
+    || { echo "FAIL: the import is not named"; failures=$((failures + 1)); }
+printf 'import QtQuick\nItem {}\n' >"$tree/app/features/chat/Page.qml"
+printf 'vt_add_qml_area(vt_feature_chat\n    URI Vantorell.Chat\n    LIBS vt_feature_home)\n' \
+    >"$tree/app/features/chat/CMakeLists.txt"
+expect 1 "layers: an unlisted link to another feature fails" \
+    env VT_CHECK_ROOT="$tree" "$repo/scripts/check-layers"
+grep -q "app/features/chat/CMakeLists.txt:3: feature chat links feature home" <<<"$LAST_OUTPUT" \
+    || { echo "FAIL: the link is not named"; failures=$((failures + 1)); }
+
 # Format: a drifting file fails with the fix named; --fix makes the tree pass.
 tree=$work/format
 mkdir -p "$tree/app" "$tree/host" "$tree/tests" "$tree/bench"

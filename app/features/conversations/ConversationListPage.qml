@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Window
 import Vantorell.Ui
-import Vantorell.Home
 import Vantorell.Conversations
 
 // All conversations: the connection row, the system health banner and the list, pinned

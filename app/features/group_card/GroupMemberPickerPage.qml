@@ -3,7 +3,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Vantorell.Ui
-import Vantorell.Home
 import Vantorell.GroupCard
 
 // Adds friends to a group: friends who are not members yet, with search and ticks; "done"

@@ -916,7 +916,7 @@ private Q_SLOTS:
         SystemHealthNotifier desktop(noop, foreground);
         SystemHealthNotifier hinted(scripted, foreground);
         AppWindow w(f->container());
-        QVERIFY(w.show("import QtQuick\nimport Vantorell.Home\nColumn {\n"
+        QVERIFY(w.show("import QtQuick\nimport Vantorell.Conversations\nColumn {\n"
                        "    property QtObject a\n    property QtObject b\n    width: 420\n"
                        "    SystemHealthBanner { objectName: \"desktopBanner\"; width: 420; "
                        "health: parent.a }\n"
