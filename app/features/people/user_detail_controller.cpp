@@ -8,6 +8,7 @@
 #include "core/ui/dialogs.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
+#include "core/util/outside_text.h"
 #include "core/util/spawn.h"
 #include "data/repo/contact_repository.h"
 #include "data/repo/conversation_repository.h"
@@ -83,7 +84,7 @@ bool UserDetailController::shown() const
 
 QString UserDetailController::displayName() const
 {
-    return m_profile.detail ? m_profile.detail->displayName() : QString();
+    return m_profile.detail ? outside::shownName(m_profile.detail->displayName()) : QString();
 }
 
 QString UserDetailController::account() const
@@ -129,7 +130,7 @@ std::optional<UserGroupManageBlock> UserDetailController::manageBlock() const
 QString UserDetailController::manageGroupName() const
 {
     const auto b = manageBlock();
-    return b ? b->name : QString();
+    return b ? outside::shownName(b->name) : QString();
 }
 
 QString UserDetailController::manageRoleKey() const
