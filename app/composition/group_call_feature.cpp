@@ -6,6 +6,7 @@
 #include "core/net/api_client.h"
 #include "core/notify/notice_bus.h"
 #include "core/util/clock.h"
+#include "core/util/outside_text.h"
 #include "core/util/service_container.h"
 #include "data/api/chat_api.h"
 #include "data/api/sfu_api.h"
@@ -76,7 +77,10 @@ std::unique_ptr<GroupCallController> makeGroupCallController(
     deps.toast = [&c](const QString& key) { c.get<NoticeBus>().toast(c.get<AppI18n>().t(key)); };
     deps.namedToast = [&c](const QString& key, const QString& name) {
         AppI18n& i18n = c.get<AppI18n>();
-        const QString shown = name.isEmpty() ? i18n.t(QStringLiteral("group.user")) : name;
+        QString shown = outside::shownName(name);
+        if (shown.isEmpty()) {
+            shown = i18n.t(QStringLiteral("group.user"));
+        }
         c.get<NoticeBus>().toast(i18n.t(key, { { QStringLiteral("name"), shown } }));
     };
     deps.writeRecord = [&c, conversationId, name](qint64 participants, qint64 seconds) {

@@ -1,7 +1,8 @@
 #include "core/format/text_dump.h"
 
+#include "core/util/private_files.h"
+
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -16,14 +17,15 @@ QString writeTextDump(const QString& text, qint64 nowMs, const QString& dir)
     const QString stamp = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime)
                               .toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
     const QString base = folder + QStringLiteral("/call_diag_") + stamp;
-    QDir().mkpath(folder);
+    (void)files::makeFolders(folder);
     // Two exports within one second keep both reports: the later one gets a number.
     const QByteArray bytes = text.toUtf8();
     QString path = base + QStringLiteral(".txt");
     QString error;
     for (int n = 1; n <= 1000; ++n) {
         QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        // A call's report names its peer and addresses: the user's alone.
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, files::kPrivateFile)) {
             if (file.write(bytes) == bytes.size() && file.flush()) {
                 return path;
             }

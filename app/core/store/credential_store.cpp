@@ -5,8 +5,8 @@
 #include "core/util/json.h"
 #include "core/util/log.h"
 #include "core/util/next_emission.h"
+#include "core/util/private_files.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
@@ -137,7 +137,10 @@ QCoro::Task<> CredentialStore::load()
         path = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
             + QStringLiteral("/preferences.ini");
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // The account's settings and caches are the user's alone; QSettings keeps the mode of the
+    // file it rewrites.
+    (void)files::makeFolders(QFileInfo(path).absolutePath());
+    (void)files::makePrivateFile(path);
     d->settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
 
     bool scrubbed = false;

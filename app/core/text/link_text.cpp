@@ -125,9 +125,46 @@ bool isIpAddress(const QString& host)
     return !bare.isEmpty() && address.setAddress(bare);
 }
 
+namespace {
+
+// "host:port" and "[v6]:port" without the port; a bare IPv6 address has colons of its own.
+QString withoutPort(const QString& host)
+{
+    if (isIpAddress(host)) {
+        return host;
+    }
+    if (host.startsWith(u'[')) {
+        const auto close = host.indexOf(u']');
+        return close < 0 ? host : host.left(close + 1);
+    }
+    const auto colon = host.indexOf(u':');
+    return colon < 0 ? host : host.left(colon);
+}
+
+// A fully qualified name ends in a dot and names the same host as without it; only one dot
+// goes, so "a.com.." stays a name of its own.
+QString withoutFinalDot(QString host)
+{
+    if (host.endsWith(u'.') && !host.endsWith(QStringLiteral(".."))) {
+        host.chop(1);
+    }
+    return host;
+}
+
+// An IPv6 address as QUrl's host() gives it: without brackets.
+QString withoutBrackets(const QString& host)
+{
+    if (host.startsWith(u'[') && host.endsWith(u']')) {
+        return host.mid(1, host.size() - 2);
+    }
+    return host;
+}
+
+} // namespace
+
 QString rootDomainOf(const QString& host)
 {
-    const QString trimmed = host.trimmed().toLower();
+    const QString trimmed = withoutFinalDot(withoutPort(host.trimmed().toLower()));
     if (trimmed.isEmpty() || isIpAddress(trimmed)) {
         return trimmed;
     }
@@ -251,14 +288,18 @@ bool isOfficialLink(const QString& url, const LinkPolicy& policy)
     if (!parsed.isValid() || !isWebScheme(parsed.scheme().toLower())) {
         return false;
     }
-    const QString host = hostOfUrl(s);
-    if (host.isEmpty() || host != aceOf(writtenHostOf(s))) {
+    const QString opened = hostOfUrl(s);
+    if (opened.isEmpty() || opened != withoutBrackets(aceOf(writtenHostOf(s)))) {
         return false;
     }
+    const QString host = withoutFinalDot(opened);
     // An address stands only for itself: no other address and no name lies "under" it.
     const bool hostIsAddress = isIpAddress(host);
     for (const QString& root : policy.officialRoots) {
-        const QString aceRoot = aceOf(root);
+        // Written like the API host ("host:port", "[v6]:port", a final dot) or bare.
+        const QString bareRoot
+            = withoutFinalDot(withoutBrackets(withoutPort(root.trimmed().toLower())));
+        const QString aceRoot = isIpAddress(bareRoot) ? bareRoot : aceOf(bareRoot);
         if (host == aceRoot) {
             return true;
         }

@@ -46,7 +46,8 @@ struct LinkPolicy {
 // The registrable domain of a host by the public suffix list (lower case, ASCII form): one
 // label above its public suffix, so "im.vantorell.co.uk" gives "vantorell.co.uk", never
 // "co.uk". An IP address, a public suffix itself or a single label gives the host as it is,
-// which then matches only itself.
+// which then matches only itself. A port ("host:port", "[v6]:port") and a final dot are not
+// part of it: they never change whose host it is.
 [[nodiscard]] QString rootDomainOf(const QString& host);
 // A literal IPv4 or IPv6 address (with or without brackets).
 [[nodiscard]] bool isIpAddress(const QString& host);

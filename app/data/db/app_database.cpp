@@ -1,6 +1,7 @@
 #include "data/db/app_database.h"
 
 #include "core/util/log.h"
+#include "core/util/private_files.h"
 #include "data/db/db_tables.h"
 #include "data/db/message_dao.h"
 #include "data/model/message.h"
@@ -368,7 +369,7 @@ void AppDatabase::ensureOpen()
     if (m_path.isEmpty()) {
         throw DbException(SQLITE_CANTOPEN, QStringLiteral("no documents folder"));
     }
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    (void)files::makeFolders(QFileInfo(m_path).absolutePath());
     try {
         openAndMigrate();
     } catch (const DbException& e) {

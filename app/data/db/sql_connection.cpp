@@ -1,5 +1,6 @@
 #include "data/db/sql_connection.h"
 
+#include "core/util/private_files.h"
 #include "core/util/utf8.h"
 #include "data/db/wal_write_batcher.h"
 
@@ -8,6 +9,26 @@
 #include <cstring>
 
 namespace vt {
+
+namespace {
+
+// The store holds the user's messages: the file is made owner-only before SQLite opens it, and
+// SQLite gives its -wal, -shm and -journal files the database file's mode. Files an earlier
+// build left readable by others are tightened.
+void makeDatabaseFilesPrivate(const QString& path)
+{
+    if (path.isEmpty() || path == u":memory:" || path.startsWith(u"file:")) {
+        return;
+    }
+    if (!files::makePrivateFile(path)) {
+        return; // SQLite says why it cannot open it
+    }
+    for (const char* suffix : { "-wal", "-shm", "-journal" }) {
+        files::tightenFile(path + QLatin1String(suffix));
+    }
+}
+
+} // namespace
 
 DbException::DbException(int code, const QString& message)
     : std::runtime_error(message.toStdString())
@@ -242,6 +263,9 @@ SqlConnection::~SqlConnection()
 void SqlConnection::open(const QString& path, bool readOnly)
 {
     close();
+    if (!readOnly) {
+        makeDatabaseFilesPrivate(path);
+    }
     sqlite3* db = nullptr;
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
         | SQLITE_OPEN_NOMUTEX;

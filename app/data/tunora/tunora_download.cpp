@@ -2,8 +2,8 @@
 
 #include "core/util/clock.h"
 #include "core/util/log.h"
+#include "core/util/private_files.h"
 
-#include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -95,12 +95,14 @@ QCoro::Task<QString> downloadTunoraSong(TunoraDownloadPlace place, TunoraSong so
     TunoraCancelToken outer, std::function<void(double)> onProgress)
 {
     requireTunoraDownloadable(song);
-    if (!QDir().mkpath(place.folder)) {
+    // The user's songs are the user's alone: the music folder and every file in it owner-only.
+    if (!files::makePrivateFolder(place.folder)) {
         throw TunoraDownloadError(QStringLiteral("建不了下载目录：%1").arg(place.folder));
     }
     const QString target
         = place.folder + u'/' + QString::number(song.songId) + QStringLiteral(".mp3");
     const QString part = target + QStringLiteral(".part");
+    files::tightenFile(part); // left by an earlier build, resumed below
     QNetworkAccessManager* manager = &place.manager;
     Clock* clock = &place.clock;
     const QUrl url(song.audioLink.trimmed());
@@ -168,7 +170,7 @@ QCoro::Task<QString> downloadTunoraSong(TunoraDownloadPlace place, TunoraSong so
                 const QIODevice::OpenMode mode = have > 0
                     ? QIODevice::WriteOnly | QIODevice::Append
                     : QIODevice::WriteOnly | QIODevice::Truncate;
-                if (!round.file.open(mode)) {
+                if (!round.file.open(mode, files::kPrivateFile)) {
                     round.fileError = round.file.errorString();
                     r->abort();
                     return;

@@ -1,6 +1,7 @@
 #include "domain/call/call_machine.h"
 
 #include "core/util/json.h"
+#include "core/util/outside_text.h"
 
 namespace vt {
 
@@ -132,7 +133,7 @@ CallOutcome CallMachine::start(const QString& peerId, const QString& peerName,
     CallSession s;
     s.phase = CallPhase::outgoing;
     s.peerId = peerId;
-    s.peerName = peerName;
+    s.peerName = outside::shownName(peerName);
     s.peerAvatar = peerAvatar;
     s.type = type;
     s.caller = true;
@@ -438,7 +439,8 @@ CallOutcome CallMachine::remote(const CallSignal& signal, bool pageOpen)
         CallSession s;
         s.phase = CallPhase::incoming;
         s.peerId = signal.fromUserId;
-        s.peerName = signal.fromUserName;
+        // The caller chose the name: it reaches the page, the window title and the log.
+        s.peerName = outside::shownName(signal.fromUserName);
         s.peerAvatar = signal.avatar;
         s.type = signal.type;
         s.caller = false;

@@ -2,6 +2,7 @@
 
 #include "core/platform/message_notification_presenter.h"
 #include "core/util/json.h"
+#include "core/util/outside_text.h"
 
 namespace vt {
 
@@ -64,8 +65,8 @@ std::optional<IncomingCallPush> incomingCallFromSignal(const std::optional<QJson
     }
     const QJsonObject from = json::asMap(map.value(u"fromUser"));
     QString peerId = json::asText(json::firstPresent(from, { u"id", u"user_id" }));
-    QString peerName
-        = json::asText(json::firstPresent(from, { u"displayName", u"realname" })).trimmed();
+    QString peerName = outside::shownName(
+        json::asText(json::firstPresent(from, { u"displayName", u"realname" })));
     if (!selfId.isEmpty() && !peerId.isEmpty() && selfId == peerId) {
         return std::nullopt; // this user's own call, echoed to his other devices
     }
@@ -73,7 +74,7 @@ std::optional<IncomingCallPush> incomingCallFromSignal(const std::optional<QJson
         peerId = fallbackPeerId.trimmed();
     }
     if (peerName.isEmpty()) {
-        peerName = fallbackName.trimmed();
+        peerName = outside::shownName(fallbackName);
     }
     IncomingCallPush call;
     call.peerId = peerId;

@@ -16,7 +16,7 @@ struct MessageNotification;
 // websocket.
 struct IncomingCallPush {
     QString peerId;
-    QString peerName; // trimmed, may be empty
+    QString peerName; // as shown (outside::shownName), may be empty
     bool isVideo = false;
     QJsonObject payload; // the call's "webrtc" data object, empty when there was none
     std::optional<QDateTime> sentAt;

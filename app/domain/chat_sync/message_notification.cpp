@@ -2,6 +2,7 @@
 
 #include "core/text/rich_text.h"
 #include "core/util/json.h"
+#include "core/util/outside_text.h"
 
 namespace vt {
 
@@ -33,9 +34,10 @@ QString notificationBodyOf(const Message& message, const ConversationRules::Tran
     if (text.isEmpty()) {
         text = typeLabel(message, t);
     }
-    // Names and texts come from outside: one line, no controls or bidirectional overrides.
+    // Names and texts come from outside: one line, no controls or bidirectional overrides;
+    // names also as short as everywhere they are shown.
     text = text::oneLineText(text);
-    const QString sender = text::oneLineText(message.fromUserName());
+    const QString sender = outside::shownName(message.fromUserName());
     if (message.isGroup() == 1 && !sender.isEmpty()) {
         return sender + QStringLiteral(": ") + text;
     }
@@ -53,10 +55,10 @@ std::optional<MessageNotification> messageNotificationOf(
         return std::nullopt;
     }
     QString title = conversation
-        ? text::oneLineText(ConversationRules::displayNameOf(*conversation, t))
+        ? outside::shownName(ConversationRules::displayNameOf(*conversation, t))
         : QString();
     if (title.isEmpty()) {
-        title = text::oneLineText(message.fromUserName());
+        title = outside::shownName(message.fromUserName());
     }
     if (title.isEmpty() && message.conversationId() == u"system") {
         title = t(QStringLiteral("user.systemNotice"));
@@ -88,14 +90,14 @@ std::optional<MessageNotification> messageNotificationFromPush(
     if (conversationId.isEmpty()) {
         return std::nullopt;
     }
-    QString title = payload ? text::oneLineText(json::asText(
+    QString title = payload ? outside::shownName(json::asText(
                         json::asMap(payload->value(u"contactInfo")).value(u"displayName")))
                             : QString();
     if (title.isEmpty() && message) {
-        title = text::oneLineText(message->fromUserName());
+        title = outside::shownName(message->fromUserName());
     }
     if (title.isEmpty()) {
-        title = text::oneLineText(push.value(QStringLiteral("title")));
+        title = outside::shownName(push.value(QStringLiteral("title")));
     }
     if (title.isEmpty()) {
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "domain/contacts/contact_list_model.h"
 
+#include "core/util/outside_text.h"
+
 namespace vt {
 
 ContactListModel::ContactListModel(std::unique_ptr<Watch<QList<Contact>>> watch, QObject* parent)
@@ -27,7 +29,7 @@ QVariant ContactListModel::data(const QModelIndex& index, int role) const
     case IdRole:
         return c.id();
     case DisplayNameRole:
-        return c.title();
+        return outside::shownName(c.title());
     case AvatarRole:
         return c.avatar();
     case IsGroupRole:

@@ -2,6 +2,7 @@
 
 #include "core/platform/message_notification_presenter.h"
 #include "core/util/json.h"
+#include "core/util/outside_text.h"
 
 namespace vt {
 
@@ -34,12 +35,15 @@ GroupCallPush fromFrame(const std::optional<QJsonObject>& given, const QString& 
     if (push.conversationId.isEmpty()) {
         push.conversationId = fallbackConversationId;
     }
-    push.groupName = trimmedText(extends.value(u"name"));
+    // Names chosen by the group's owner and by the caller: as shown, in the notification and
+    // on the page the invitation opens.
+    push.groupName = outside::shownName(json::asText(extends.value(u"name")));
     if (push.groupName.isEmpty()) {
-        push.groupName = fallbackGroupName;
+        push.groupName = outside::shownName(fallbackGroupName);
     }
     // An empty display name stays empty; only a missing one falls back.
-    push.callerName = trimmedText(json::firstPresent(fromUser, { u"displayName", u"realname" }));
+    push.callerName = outside::shownName(
+        json::asText(json::firstPresent(fromUser, { u"displayName", u"realname" })));
     push.callId = trimmedText(extends.value(u"call_id"));
     if (push.callId.isEmpty()) {
         const QString id = trimmedText(frame.value(u"id"));

@@ -19,8 +19,8 @@ using GroupCallPushData = QHash<QString, QString>;
 // One group-call invitation, from push data or from an invitation frame.
 struct GroupCallPush {
     QString conversationId; // the group conversation to open
-    QString groupName; // may be empty
-    QString callerName; // may be empty
+    QString groupName; // as shown (outside::shownName), may be empty
+    QString callerName; // as shown, may be empty
     QString callId; // may be empty
     QString payload; // the invitation frame as JSON text, handed back when tapped
     std::optional<QDateTime> sentAt;

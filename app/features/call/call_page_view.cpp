@@ -3,6 +3,7 @@
 #include "core/format/call_duration.h"
 #include "core/i18n/app_i18n.h"
 #include "core/util/log.h"
+#include "core/util/outside_text.h"
 #include "data/media/call_media_engine.h"
 
 #include <QVideoSink>
@@ -51,7 +52,9 @@ bool CallPageView::talking() const
 QString CallPageView::displayName() const
 {
     const CallSession& s = shownState().session;
-    return s.peerName.isEmpty() ? s.peerId : s.peerName;
+    // The call window's state comes over a channel: the shown-name rule holds here as well.
+    const QString name = outside::shownName(s.peerName);
+    return name.isEmpty() ? outside::shownName(s.peerId) : name;
 }
 
 QString CallPageView::peerAvatar() const

@@ -7,6 +7,7 @@
 #include "core/platform/multi_window.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
+#include "core/util/outside_text.h"
 #include "core/util/spawn.h"
 #include "data/media/call_media_engine.h"
 #include "domain/call/call_window_protocol.h"
@@ -105,7 +106,7 @@ CallViewState DesktopCallWindow::initialState() const
     CallViewState state;
     state.session.phase = m_args.caller ? CallPhase::outgoing : CallPhase::incoming;
     state.session.peerId = m_args.id;
-    state.session.peerName = m_args.title;
+    state.session.peerName = outside::shownName(m_args.title);
     state.session.peerAvatar = m_args.avatar;
     state.session.type = m_args.video ? 1 : 0;
     state.session.caller = m_args.caller;
@@ -157,7 +158,8 @@ QCoro::Task<> DesktopCallWindow::setUp()
             self->closeRequested();
         }
     });
-    const QString title = m_args.title.isEmpty() ? QStringLiteral("Vantorell") : m_args.title;
+    const QString name = outside::shownName(m_args.title);
+    const QString title = name.isEmpty() ? QStringLiteral("Vantorell") : name;
     co_await m_s.window.setTitle(title);
     if (!self) {
         co_return;

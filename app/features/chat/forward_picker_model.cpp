@@ -2,6 +2,7 @@
 
 #include "core/i18n/app_i18n.h"
 #include "core/notify/notice_bus.h"
+#include "core/util/outside_text.h"
 #include "domain/message_actions/message_actions.h"
 
 #include <algorithm>
@@ -33,10 +34,10 @@ QVariant ForwardPickerModel::data(const QModelIndex& index, int role) const
         if (t.isGroup == 1) {
             // The group mark in the language's own brackets.
             return m_i18n.t(QStringLiteral("common.nameNote"),
-                { { QStringLiteral("name"), t.displayName },
+                { { QStringLiteral("name"), outside::shownName(t.displayName) },
                     { QStringLiteral("note"), m_i18n.t(QStringLiteral("user.group")) } });
         }
-        return MessageActions::forwardTargetLabel(t, {});
+        return outside::shownName(MessageActions::forwardTargetLabel(t, {}));
     case AvatarRole:
         return t.avatar;
     case IsGroupRole:

@@ -1,5 +1,7 @@
 #include "features/chat_info/chat_info_tile_model.h"
 
+#include "core/util/outside_text.h"
+
 namespace vt {
 
 namespace {
@@ -46,7 +48,7 @@ QVariant ChatInfoTileModel::data(const QModelIndex& index, int role) const
     case UserIdRole:
         return tile.userId;
     case CaptionRole:
-        return tile.caption;
+        return outside::shownName(tile.caption); // a member's or the peer's own name
     case AvatarRole:
         return tile.avatar;
     case LabelRole:

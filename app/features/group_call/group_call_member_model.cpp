@@ -1,13 +1,14 @@
 #include "features/group_call/group_call_member_model.h"
 
 #include "core/i18n/app_i18n.h"
+#include "core/util/outside_text.h"
 
 namespace vt {
 
 QString groupCallNameOf(const GroupCallMember& member, const AppI18n& i18n)
 {
-    if (!member.name.isEmpty()) {
-        return member.name;
+    if (const QString name = outside::shownName(member.name); !name.isEmpty()) {
+        return name;
     }
     return i18n.t(member.isMe ? QStringLiteral("group.callMe") : QStringLiteral("group.user"));
 }

@@ -5,6 +5,7 @@
 #include "core/ui/dialogs.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
+#include "core/util/outside_text.h"
 #include "core/util/spawn.h"
 #include "domain/group_call/group_call_presence_tracker.h"
 #include "domain/group_call/group_call_session_host.h"
@@ -184,6 +185,11 @@ void GroupCallPageController::closeSoon()
 QString GroupCallPageController::phase() const
 {
     return sfuRoomPhaseName(m_view.phase);
+}
+
+QString GroupCallPageController::title() const
+{
+    return outside::shownName(m_name);
 }
 
 QString GroupCallPageController::subtitle() const

@@ -96,7 +96,7 @@ public:
         QObject* parent = nullptr);
     ~GroupCallPageController() override;
 
-    [[nodiscard]] QString title() const { return m_name; }
+    [[nodiscard]] QString title() const;
     [[nodiscard]] QString conversationId() const { return m_conversationId; }
     [[nodiscard]] bool hasSession() const { return session() != nullptr; }
     [[nodiscard]] QString phase() const;

@@ -2,6 +2,7 @@
 
 #include "core/i18n/app_i18n.h"
 #include "core/util/clock.h"
+#include "core/util/outside_text.h"
 #include "domain/call/call_busy.h"
 
 namespace vt {
@@ -30,8 +31,8 @@ QString GroupCallBannerController::title() const
     if (!m_card) {
         return {};
     }
-    return m_card->name.isEmpty() ? m_services.i18n.t(QStringLiteral("group.pushTitle"))
-                                  : m_card->name;
+    const QString name = outside::shownName(m_card->name);
+    return name.isEmpty() ? m_services.i18n.t(QStringLiteral("group.pushTitle")) : name;
 }
 
 QString GroupCallBannerController::hint() const
@@ -39,11 +40,12 @@ QString GroupCallBannerController::hint() const
     if (!m_card) {
         return {};
     }
-    if (m_card->starter.isEmpty()) {
+    const QString starter = outside::shownName(m_card->starter);
+    if (starter.isEmpty()) {
         return m_services.i18n.t(QStringLiteral("group.callLiveGeneric"));
     }
     return m_services.i18n.t(
-        QStringLiteral("group.callLiveHint"), { { QStringLiteral("name"), m_card->starter } });
+        QStringLiteral("group.callLiveHint"), { { QStringLiteral("name"), starter } });
 }
 
 void GroupCallBannerController::join()

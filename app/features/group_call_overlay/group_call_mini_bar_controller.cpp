@@ -2,6 +2,7 @@
 
 #include "core/format/call_duration.h"
 #include "core/i18n/app_i18n.h"
+#include "core/util/outside_text.h"
 #include "core/util/spawn.h"
 #include "domain/group_call/group_call_session_host.h"
 
@@ -76,8 +77,10 @@ void GroupCallMiniBarController::rebuild()
     QString status;
     bool joined = false;
     if (shown) {
-        title = session->name().isEmpty() ? m_services.i18n.t(QStringLiteral("group.call"))
-                                          : session->name();
+        title = outside::shownName(session->name());
+        if (title.isEmpty()) {
+            title = m_services.i18n.t(QStringLiteral("group.call"));
+        }
         status = statusOf(*session, m_services.i18n);
         joined = session->view().phase == SfuRoomPhase::joined;
     }

@@ -6,6 +6,7 @@
 #include "core/router/app_router.h"
 #include "core/ui/dialogs.h"
 #include "core/util/log.h"
+#include "core/util/outside_text.h"
 #include "core/util/spawn.h"
 #include "data/db/query_watch.h"
 #include "data/repo/conversation_repository.h"
@@ -47,7 +48,7 @@ QJsonObject GroupCardController::extra() const
 
 QString GroupCardController::name() const
 {
-    return m_conversation ? m_conversation->displayName() : QString();
+    return m_conversation ? outside::shownName(m_conversation->displayName()) : QString();
 }
 
 QString GroupCardController::notice() const
@@ -200,7 +201,8 @@ QCoro::Task<> GroupCardController::doAskRename(QPointer<QQuickItem> context)
 {
     QPointer<GroupCardController> self(this);
     const QString title = m_services.i18n.t(QStringLiteral("group.editName"));
-    const QString current = name();
+    // The name as it is, not as shown: the prompt edits the whole of it.
+    const QString current = m_conversation ? m_conversation->displayName() : QString();
     const std::optional<QString> entry
         = co_await m_services.dialogs.showTextPrompt(context.data(), title, current);
     if (self && entry) {

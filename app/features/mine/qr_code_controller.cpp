@@ -9,6 +9,7 @@
 #include "core/router/app_router.h"
 #include "core/ui/desktop_flags.h"
 #include "core/util/log.h"
+#include "core/util/outside_text.h"
 #include "core/util/spawn.h"
 #include "data/store/session_store.h"
 #include "domain/group_admin/group_admin_repository.h"
@@ -169,7 +170,7 @@ QCoro::Task<> QrCodeController::loadGroup()
         if (!self) {
             co_return;
         }
-        m_groupName = info.name;
+        m_groupName = outside::shownName(info.name);
         m_groupAvatar = info.avatar;
         m_expiry = info.qrExpire;
         m_groupCode = info.qrUrl;

@@ -9,6 +9,7 @@
 #include "core/ui/permission_guide.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
+#include "core/util/outside_text.h"
 #include "core/util/spawn.h"
 #include "data/repo/contact_repository.h"
 #include "data/repo/conversation_repository.h"
@@ -84,7 +85,7 @@ bool UserDetailController::shown() const
 
 QString UserDetailController::displayName() const
 {
-    return m_profile.detail ? m_profile.detail->displayName() : QString();
+    return m_profile.detail ? outside::shownName(m_profile.detail->displayName()) : QString();
 }
 
 QString UserDetailController::account() const
@@ -130,7 +131,7 @@ std::optional<UserGroupManageBlock> UserDetailController::manageBlock() const
 QString UserDetailController::manageGroupName() const
 {
     const auto b = manageBlock();
-    return b ? b->name : QString();
+    return b ? outside::shownName(b->name) : QString();
 }
 
 QString UserDetailController::manageRoleKey() const

@@ -5,6 +5,7 @@
 #include "core/platform/desktop_window_native.h"
 #include "core/router/app_router.h"
 #include "core/util/log.h"
+#include "core/util/outside_text.h"
 #include "core/util/spawn.h"
 #include "domain/window/desktop_window_service.h"
 #include "features/window/web_tabs_controller.h"
@@ -62,8 +63,9 @@ bool DesktopChildRoot::shell() const
 
 QString DesktopChildRoot::title() const
 {
-    if (!m_args.title.isEmpty()) {
-        return m_args.title;
+    // Titles come from outside (a peer's card, a feed, a page): shown by the one rule.
+    if (const QString shown = outside::shownName(m_args.title); !shown.isEmpty()) {
+        return shown;
     }
     if (m_args.kind == DesktopWindowKind::web) {
         return webWindowTitleOf(m_args.url);
@@ -131,7 +133,7 @@ QCoro::Task<MethodResult> DesktopChildRoot::answer(MethodCall call)
     if (call.method == u"ping") {
         QString title = this->title();
         if (m_tabs && m_tabs->active()) {
-            title = m_tabs->active()->label();
+            title = outside::shownName(m_tabs->active()->label());
         }
         co_return MethodResult::success(QVariantMap {
             { QStringLiteral("kind"), kindName() }, { QStringLiteral("title"), title } });
@@ -165,7 +167,7 @@ QCoro::Task<MethodResult> DesktopChildRoot::openArticleCall(QVariant arguments)
         card = NewsCard::fromExt(cardValue.toMap());
     }
     const QString title = args.contains(QStringLiteral("title"))
-        ? args.value(QStringLiteral("title")).toString()
+        ? outside::shownName(args.value(QStringLiteral("title")).toString())
         : this->title();
     co_await m_window.setTitle(title);
     // One turn of the loop, so the new title is up before the page changes.

@@ -2,6 +2,7 @@
 
 #include "core/platform/desktop_window_native.h"
 #include "core/util/log.h"
+#include "core/util/outside_text.h"
 #include "core/util/spawn.h"
 #include "features/window/web_tabs_controller.h"
 
@@ -62,7 +63,8 @@ void WebWindowController::tabsChanged()
         return;
     }
     if (const WebTab* active = m_tabs->active()) {
-        const QString label = active->label();
+        // The page chose its title: the window's title bar shows it by the one rule.
+        const QString label = outside::shownName(active->label());
         log::line(QStringLiteral("[网页窗] %1 个标签，当前=").arg(m_tabs->tabs().size()) + label);
         spawn(this, m_window.setTitle(label), QStringLiteral("[网页窗]"));
         return;

@@ -3,6 +3,7 @@
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
 #include "core/util/service_container.h"
+#include "file_mode.h"
 #include "test_main.h"
 #include <QCoroTimer>
 #include <QFile>
@@ -261,6 +262,32 @@ private Q_SLOTS:
         QCOMPARE(s.authToken(), std::nullopt);
         QCOMPARE(s.language(), QStringLiteral("fr"));
         QVERIFY(!fileBytes(m_ini).contains("LEAKED"));
+    }
+
+    // The settings file holds the account's settings and caches: the user's alone, in folders
+    // made owner-only, also after a rewrite, and tightened when an earlier build left it open.
+    void fileIsTheUsersAlone()
+    {
+        using vt::test::modeOf;
+        const vt::test::UsualUmask umask;
+        const QString folder = m_dir->filePath(QStringLiteral("config/vantorell"));
+        m_ini = folder + QStringLiteral("/prefs.ini");
+        auto& s = reopen();
+        QVERIFY(vt::test::await(s.saveLanguage(QStringLiteral("fr"))));
+        QVERIFY(fileBytes(m_ini).contains("fr"));
+        QCOMPARE(modeOf(m_ini), 0600);
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(m_dir->filePath(QStringLiteral("config"))), 0700);
+
+        QVERIFY(QFile::setPermissions(
+            m_ini, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        QCOMPARE(modeOf(m_ini), 0644);
+        auto& again = reopen();
+        QCOMPARE(again.language(), std::optional<QString>(QStringLiteral("fr")));
+        QCOMPARE(modeOf(m_ini), 0600);
+        QVERIFY(vt::test::await(again.saveLanguage(QStringLiteral("de"))));
+        QVERIFY(fileBytes(m_ini).contains("de"));
+        QCOMPARE(modeOf(m_ini), 0600);
     }
 
     void hasSessionNeedsNonEmptyToken_data()

@@ -2,6 +2,7 @@
 #include "core/format/text_dump.h"
 #include "core/format/time_format.h"
 #include "core/i18n/app_i18n.h"
+#include "file_mode.h"
 #include "test_main.h"
 
 #include <QDateTime>
@@ -257,6 +258,8 @@ private Q_SLOTS:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("诊断 ok"));
+        // A call's report is the user's alone.
+        QCOMPARE(vt::test::modeOf(path), 0600);
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("older and longer content"));
         old.close();

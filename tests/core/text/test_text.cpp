@@ -500,7 +500,12 @@ private Q_SLOTS:
         QTest::newRow("backslashes as slashes") << "https:\\\\vantorell.com\\x" << third;
         QTest::newRow("encoded slash in user info") << "https://vantorell.com%2F@evil.com" << third;
         QTest::newRow("percent-encoded host") << "https://vant%6Frell.com/" << third;
-        QTest::newRow("trailing dot") << "https://vantorell.com./" << third;
+        // The fully qualified name, with its final dot, is the same host; two dots are not.
+        QTest::newRow("trailing dot") << "https://vantorell.com./" << official;
+        QTest::newRow("subdomain, trailing dot") << "https://im.vantorell.com./a" << official;
+        QTest::newRow("trailing dot and port") << "https://im.vantorell.com.:8443/" << official;
+        QTest::newRow("two trailing dots") << "https://vantorell.com../" << third;
+        QTest::newRow("stranger, trailing dot") << "https://evilvantorell.com./" << third;
         QTest::newRow("ours as user name") << "https://evil.com@vantorell.com/" << official;
         QTest::newRow("full-width spelling of ours")
             << QStringLiteral("https://ｖａｎｔｏｒｅｌｌ.com/") << official;
@@ -569,6 +574,22 @@ private Q_SLOTS:
         row("ipv6: another", "[::1]", "https://[::2]/", false);
         row("single label", "localhost", "https://a.localhost/", false);
         row("single label itself", "localhost", "https://localhost/", true);
+        // The API host is normally written with its port; neither the port nor a final dot
+        // changes whose links are the host's own.
+        row("port: own host", "im.vantorell.com:8443", "https://im.vantorell.com/x", true);
+        row("port: own root", "im.vantorell.com:8443", "https://vantorell.com:8443/", true);
+        row("port: a stranger", "im.vantorell.com:8443", "https://evil.com:8443/", false);
+        row("port: suffix without dot", "vantorell.com:8443", "https://evilvantorell.com/", false);
+        row("ip and port: itself", "127.0.0.1:8443", "https://127.0.0.1:8443/x", true);
+        row("ip and port: another", "127.0.0.1:8443", "https://127.0.0.2:8443/", false);
+        row("ipv6 and port: itself", "[::1]:8443", "https://[::1]:8443/x", true);
+        row("ipv6 and port: another", "[::1]:8443", "https://[::2]:8443/", false);
+        row("ipv6 bare: itself", "::1", "https://[::1]/", true);
+        row("ipv6 in brackets: itself", "[::1]", "https://[::1]/", true);
+        row("final dot: own link", "im.vantorell.com", "https://im.vantorell.com./", true);
+        row("final dot: api host", "im.vantorell.com.:8443", "https://www.vantorell.com/", true);
+        row("final dot: a stranger", "im.vantorell.com", "https://evil.com./", false);
+        row("final dot: single label", "localhost:8443", "https://localhost./", true);
     }
     void officialRootOfApiHost()
     {
@@ -579,6 +600,36 @@ private Q_SLOTS:
         const LinkPolicy policy = LinkPolicy::forApiHost(apiHost);
         QCOMPARE(isOfficialLink(url, policy), official);
         qunsetenv("VANTORELL_WEB_DOMAIN");
+    }
+
+    // The root of an API host written with a port, brackets or a final dot.
+    void rootDomainOfHost_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("root");
+        const auto row = [](const char* host, const char* root) {
+            QTest::newRow(host) << QString::fromLatin1(host) << QString::fromLatin1(root);
+        };
+        row("im.vantorell.com", "vantorell.com");
+        row("im.vantorell.com:8443", "vantorell.com");
+        row("IM.Vantorell.COM:443", "vantorell.com");
+        row("im.vantorell.com.", "vantorell.com");
+        row("im.vantorell.com.:8443", "vantorell.com");
+        row("im.vantorell.co.uk:8443", "vantorell.co.uk");
+        row("localhost:8443", "localhost");
+        row("127.0.0.1:8443", "127.0.0.1");
+        row("127.0.0.1", "127.0.0.1");
+        row("[::1]:8443", "[::1]");
+        row("[::1]", "[::1]");
+        row("::1", "::1");
+        row("fe80::1:2", "fe80::1:2");
+        row(" ", "");
+    }
+    void rootDomainOfHost()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, root);
+        QCOMPARE(rootDomainOf(host), root);
     }
 
     // Every built-in block word, spelt in punycode (alone when it is not ASCII, else inside a

@@ -3,6 +3,7 @@
 
 #include "data/db/conversation_dao.h"
 #include "data/db/message_dao.h"
+#include "file_mode.h"
 #include "waits.h"
 
 #include <QDir>
@@ -277,6 +278,56 @@ private Q_SLOTS:
         const auto rows = wait(messages.messagesFor(QStringLiteral("a"), 10));
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.last().content(), QStringLiteral("edited"));
+    }
+
+    // The store holds the user's messages: the file and SQLite's -wal and -shm beside it are
+    // the user's alone, in folders the store made owner-only; files an earlier build left
+    // readable by everybody are tightened when the store opens them.
+    void filesAreTheUsersAlone()
+    {
+        using vt::test::modeOf;
+        const vt::test::UsualUmask umask;
+        const QString documents = QDir(m_dir->path()).filePath(QStringLiteral("home/Documents"));
+        const QString file = QDir(documents).filePath(QStringLiteral("vantorell_im.sqlite"));
+        const QStringList files { file, file + QStringLiteral("-wal"),
+            file + QStringLiteral("-shm") };
+        const auto store = [](AppDatabase& db, qint64 n) {
+            MessageDao messages(db);
+            QCOMPARE(wait(messages.upsertMessages({ vt::test::serverMessage(QStringLiteral("a"), n,
+                         QStringLiteral("m%1").arg(n), QStringLiteral("u"), QStringLiteral("x"),
+                         1000 + n) })),
+                1);
+        };
+        {
+            AppDatabase db(documents);
+            store(db, 1);
+            for (const QString& f : files) {
+                QVERIFY2(QFile::exists(f), qPrintable(f));
+                QCOMPARE(modeOf(f), 0600);
+            }
+            QCOMPARE(modeOf(documents), 0700);
+            QCOMPARE(modeOf(QFileInfo(documents).absolutePath()), 0700);
+        }
+
+        // As an earlier build left them: everybody may read.
+        for (const QString& f : files) {
+            if (!QFile::exists(f)) {
+                QFile made(f);
+                QVERIFY(made.open(QIODevice::WriteOnly));
+            }
+            QVERIFY(::chmod(QFile::encodeName(f).constData(), 0644) == 0);
+        }
+        QVERIFY(::chmod(QFile::encodeName(documents).constData(), 0755) == 0);
+        {
+            AppDatabase db(documents);
+            store(db, 2);
+            for (const QString& f : files) {
+                QCOMPARE(modeOf(f), 0600);
+            }
+            QCOMPARE(wait(MessageDao(db).messagesFor(QStringLiteral("a"), 5)).size(), 2);
+        }
+        // A folder the store did not make keeps its bits.
+        QCOMPARE(modeOf(documents), 0755);
     }
 
     void missingFolderFailsEveryStatement()

@@ -2,6 +2,7 @@
 #include "core/platform/message_notification_presenter.h"
 #include "domain/call/call_signal.h"
 #include "domain/call/incoming_call_push.h"
+#include "hostile_name.h"
 #include "test_main.h"
 
 #include <QJsonDocument>
@@ -127,7 +128,20 @@ private Q_SLOTS:
         QVERIFY(!incomingCallFromPush(bare, u"10001"_qs));
         QVERIFY(!incomingCallFromSignal(callData({}, { { u"event"_qs, u"hangup"_qs } }), {}));
 
+        // A caller's name as every screen shows it, from the payload or the push's title.
+        const QJsonObject hostile = callData(
+            { { u"id"_qs, u"10004"_qs }, { u"displayName"_qs, vt::test::hostileName() } },
+            { { u"event"_qs, u"calling"_qs } });
+        full.insert(u"payload"_qs, QString::fromUtf8(QJsonDocument(hostile).toJson()));
+        const auto named = incomingCallFromPush(full, u"10001"_qs);
+        QVERIFY(named);
+        QCOMPARE(named->peerName, vt::test::hostileNameShown());
+        bare.insert(u"payload"_qs, QString::fromUtf8(QJsonDocument(anonymous).toJson()));
+        bare.insert(u"title"_qs, vt::test::hostileName());
+        QCOMPARE(incomingCallFromPush(bare, u"10001"_qs)->peerName, vt::test::hostileNameShown());
+
         const auto t = [](const QString& key) { return QStringLiteral("<%1>").arg(key); };
+        QCOMPARE(named->toNotification(t).title, vt::test::hostileNameShown());
         IncomingCallPush unknown;
         unknown.peerId = u"10003"_qs;
         const MessageNotification n = unknown.toNotification(t);

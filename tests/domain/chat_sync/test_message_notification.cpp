@@ -6,6 +6,7 @@
 #include "core/util/json.h"
 #include "domain/chat_sync/message_notification.h"
 #include "domain/chat_sync/message_notifier.h"
+#include "hostile_name.h"
 #include "test_main.h"
 
 #include <QSignalSpy>
@@ -148,6 +149,10 @@ private Q_SLOTS:
                                                     << "[!202e]gpj.exe"
                                                     << "Bob"
                                                     << "Bob: [!202e]gpj.exe";
+        // Names are also cut as everywhere they are shown; the text is not a name.
+        QTest::newRow("a hostile name")
+            << vt::test::hostileName() << "hi" << vt::test::hostileNameShown()
+            << vt::test::hostileNameShown() + QStringLiteral(": hi");
         QTest::newRow("controls and isolates")
             << QStringLiteral("\u2066Bob\u0007") << QStringLiteral("x\u0000y\u2069")
             << QStringLiteral("Bob") << QStringLiteral("Bob: xy");

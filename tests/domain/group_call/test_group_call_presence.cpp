@@ -5,6 +5,7 @@
 #include "domain/group_call/group_call_hub.h"
 #include "domain/group_call/group_call_presence_tracker.h"
 #include "domain/group_call/group_call_push.h"
+#include "hostile_name.h"
 #include "log_capture.h"
 #include "manual_clock.h"
 #include "test_main.h"
@@ -381,6 +382,36 @@ private Q_SLOTS:
                 .join(u'|'),
             expected);
         QCOMPARE(push->payload, payload);
+    }
+
+    // The group's and the caller's names, chosen by others, reach the notification as every
+    // screen shows them: no direction override, cut short.
+    void pushNamesAreShownByTheRule()
+    {
+        const QJsonObject frame {
+            { s("type"), s("group_call") },
+            { s("toContactId"), s("group-3") },
+            { s("fromUser"), QJsonObject { { s("displayName"), vt::test::hostileName() } } },
+            { s("extends"),
+                QJsonObject { { s("event"), s("groupCalling") }, { s("call_id"), s("c3") },
+                    { s("name"), vt::test::hostileName() } } },
+        };
+        const QString shown = vt::test::hostileNameShown();
+        const std::optional<GroupCallPush> push = groupCallFromSignal(frame);
+        QVERIFY(push);
+        QCOMPARE(push->groupName, shown);
+        QCOMPARE(push->callerName, shown);
+        const auto fallback = [](const QString&, const QString& text) { return text; };
+        QCOMPARE(push->toNotification(fallback),
+            (MessageNotification { s("group-3"), shown, shown + s(" 邀请你加入群语音") }));
+
+        // The push's own title when the frame names no group.
+        const GroupCallPushData data { { s("type"), s("group_call") },
+            { s("event"), s("groupCalling") }, { s("contact_id"), s("group-9") },
+            { s("title"), vt::test::hostileName() } };
+        const std::optional<GroupCallPush> bare = groupCallFromPush(data);
+        QVERIFY(bare);
+        QCOMPARE(bare->groupName, shown);
     }
 
     void pushPredicatesAndFreshness()

@@ -21,6 +21,7 @@
 #include "domain/tunora/tunora_downloads.h"
 #include "domain/tunora/tunora_player.h"
 #include "domain/tunora/tunora_repository.h"
+#include "file_mode.h"
 #include "log_capture.h"
 #include "manual_clock.h"
 #include "prefs.h"
@@ -272,6 +273,39 @@ private Q_SLOTS:
         backend().clearRequests();
         vt::test::await(m_downloads->download(s));
         QCOMPARE(backend().requestsTo(audioPath(1001)).size(), 0);
+    }
+
+    // Downloaded songs are the user's alone: the music folder (and the Documents folder when the
+    // download made it) owner-only, the part file and the song 0600, also when the part file
+    // and the folder were left open by an earlier build.
+    void downloadsAreTheUsersAlone()
+    {
+        using vt::test::modeOf;
+        const vt::test::UsualUmask umask;
+        const QString documents = m_dir.filePath(QStringLiteral("Documents"));
+        QVERIFY(QDir(documents).removeRecursively());
+        QCOMPARE(downloadFailure(song(1001)), QString());
+        QCOMPARE(modeOf(folder() + QStringLiteral("/1001.mp3")), 0600);
+        QCOMPARE(modeOf(folder()), 0700);
+        QCOMPARE(modeOf(documents), 0700);
+
+        const QByteArray whole = audioBytes(1002);
+        QVERIFY(QFile::setPermissions(folder(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        QFile part(folder() + QStringLiteral("/1002.mp3.part"));
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        part.write(whole.left(1000));
+        part.close();
+        QCOMPARE(modeOf(part.fileName()), 0644);
+        QCOMPARE(downloadFailure(song(1002)), QString());
+        QFile file(folder() + QStringLiteral("/1002.mp3"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), whole);
+        QCOMPARE(modeOf(file.fileName()), 0600);
+        QCOMPARE(modeOf(folder()), 0700);
+        // The preferences that catalogue them, too.
+        QCOMPARE(modeOf(m_dir.filePath(QStringLiteral("prefs.ini"))), 0600);
     }
 
     void partialFileResumesWithRange()

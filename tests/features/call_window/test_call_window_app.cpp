@@ -12,6 +12,7 @@
 #include "domain/call/call_window_media_engine.h"
 #include "domain/call/one_to_one_call_controller.h"
 #include "features/call/call_window_host.h"
+#include "hostile_name.h"
 #include "log_capture.h"
 #include "screen_window.h"
 
@@ -22,6 +23,7 @@ using namespace vt::test;
 
 namespace {
 
+const QString kAlice = QStringLiteral("10001");
 const QString kBob = QStringLiteral("10002");
 
 int hangupsPosted(DemoBackend& demo)
@@ -53,6 +55,7 @@ private Q_SLOTS:
     void windowLostMidCallEndsTheCall();
     void closeButtonHangsUpOnceAndCloses();
     void diagnosticsClickOpensTheSheetInTheMainWindow();
+    void callerNameIsShownByTheRule();
 
 private:
     static void place(CallWindowApp& app, int type)
@@ -273,6 +276,35 @@ void TestCallWindowApp::diagnosticsClickOpensTheSheetInTheMainWindow()
     QVERIFY(!app.children.at(0)->engine->container().get<Dialogs>().currentPopup());
 
     app.windowOf(0)->action(QStringLiteral("hangup"));
+    QVERIFY(app.until([&] { return !app.children.at(0)->window; }));
+}
+
+// A caller whose name is 100 000 characters with a right-to-left override rings: the call, the
+// call window's title and the name on its page show the name cut short and without the override.
+void TestCallWindowApp::callerNameIsShownByTheRule()
+{
+    DemoBackend demo;
+    QVERIFY(demo.start());
+    QVERIFY(demo.loadDefaultSeed());
+    demo.store().user(kBob)->realname = hostileName();
+    CallWindowApp app(demo);
+    app.start();
+    auto& calls = app.get<CallController>();
+
+    QVERIFY(DemoCalls::of(demo)->call(kBob, kAlice, 1));
+    QVERIFY(app.until([&] { return calls.phase() == CallPhase::incoming; }));
+    QCOMPARE(calls.session().peerName, hostileNameShown());
+    QVERIFY(app.until([&] { return app.windowOf(0) && app.children.at(0)->window; }));
+    QQuickWindow* shown = app.children.at(0)->window;
+    QVERIFY(app.until([&] { return shown->title() == hostileNameShown(); }));
+    QCOMPARE(app.windowOf(0)->state().session.peerName, hostileNameShown());
+    QVERIFY(app.until([&] {
+        QQuickItem* name = findVisibleItem(shown->contentItem(), QStringLiteral("callPeerName"));
+        return name && name->property("text").toString() == hostileNameShown();
+    }));
+
+    app.windowOf(0)->action(QStringLiteral("hangup"));
+    QVERIFY(app.until([&] { return calls.phase() == CallPhase::ended; }));
     QVERIFY(app.until([&] { return !app.children.at(0)->window; }));
 }
 

@@ -5,6 +5,7 @@
 #include "features/group_call/group_call_diagnostics_model.h"
 #include "features/group_call/group_call_member_model.h"
 #include "features/group_call/group_call_stage.h"
+#include "hostile_name.h"
 #include "test_main.h"
 
 #include "manual_clock.h"
@@ -195,6 +196,12 @@ private Q_SLOTS:
         QTest::newRow("not in the call, though the last level said speaking")
             << u"Carol"_qs << false << false << false << true << u"Carol"_qs
             << u"group.callNotJoined"_qs;
+        QTest::newRow("a hostile name, as every screen shows it")
+            << hostileName() << false << true << true << false << hostileNameShown()
+            << u"call.micOnState"_qs;
+        QTest::newRow("only an override: the generic user")
+            << QStringLiteral("\u202E ") << false << true << true << false << u"group.user"_qs
+            << u"call.micOnState"_qs;
     }
     void memberRows()
     {

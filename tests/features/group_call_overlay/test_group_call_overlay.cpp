@@ -9,6 +9,7 @@
 #include "features/group_call_overlay/group_call_banner_controller.h"
 #include "features/group_call_overlay/group_call_mini_bar_controller.h"
 #include "features/group_call_overlay/group_call_push_host.h"
+#include "hostile_name.h"
 #include "log_capture.h"
 
 #include <QJsonDocument>
@@ -120,6 +121,10 @@ private Q_SLOTS:
                                << QString() << QString();
         QTest::newRow("never the user's own call")
             << QStringList { s("@7:c1:1:1:Team:Bob") } << QString() << QString();
+        // The group's and the starter's names as every screen shows them.
+        QTest::newRow("hostile names")
+            << QStringList { s("7:c1:1:1:") + hostileName() + u':' + hostileName() }
+            << hostileNameShown() << hostileNameShown() + s(" started a group call. Join now?");
     }
     void bannerOffers()
     {
