@@ -4,13 +4,20 @@
 #include "composition/features.h"
 
 #include "composition/chat_panels_factory.h"
+#include "core/i18n/app_i18n.h"
+#include "core/notify/notice_bus.h"
 #include "core/platform/platform_adapters.h"
+#include "core/router/app_router.h"
 #include "core/store/credential_store.h"
 #include "core/ui/permission_guide.h"
+#include "core/util/clock.h"
 #include "core/util/service_container.h"
+#include "data/repo/conversation_repository.h"
 #include "data/repo/search_repository.h"
+#include "data/store/session_store.h"
 #include "domain/chat/message_sender.h"
 #include "domain/chat_sync/chat_sync_service.h"
+#include "domain/window/link_opener.h"
 #include "features/chat/chat_content_actions.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_conversation.h"
@@ -131,6 +138,13 @@ ComposerPanels* makeComposerPanels(
     return panels;
 }
 
+// What a row's tap works with, on the chat page and on the history search page.
+ChatContentActions::Services contentServices(const ChatServices& s)
+{
+    return { s.conversations, s.session, s.i18n, s.router, s.notices, s.groupCallPresence, s.voice,
+        s.saver, s.cards, s.seams };
+}
+
 } // namespace
 
 ChatController* makeChatController(
@@ -140,7 +154,10 @@ ChatController* makeChatController(
     ChatController::Parts parts;
     parts.conversation
         = new ChatConversation(conversationId, services.conversations, services.session);
-    parts.sending = new ChatSending(conversationId, services);
+    parts.sending = new ChatSending(conversationId,
+        { services.conversations, services.messages, services.session, services.i18n,
+            services.notices, services.sender, services.compressor, services.cleared,
+            services.dialogs, services.videoLength });
     parts.window = new ChatWindowController(*parts.conversation, *parts.sending,
         { services.conversations, services.messages, services.manualUnread, services.session,
             services.i18n, services.clock, services.backgrounds, services.voice, services.links });
@@ -152,14 +169,17 @@ ChatController* makeChatController(
     MessageListModel& rows = *parts.window->messages();
     const QPointer<ChatHeaderController> header(parts.header);
     parts.window->setRowActions(new ChatContentActions(
-                                    services, rows,
+                                    contentServices(services), rows,
                                     [header](int kind) {
                                         if (header) {
                                             header->startCall(kind);
                                         }
                                     },
                                     parts.window),
-        new ChatMessageActions(conversationId, services, rows, *parts.sending, parts.window));
+        new ChatMessageActions(conversationId,
+            { services.messages, services.session, services.i18n, services.clock, services.notices,
+                services.dialogs, services.emojis, services.forwardPicker, services.seams },
+            rows, *parts.sending, parts.window));
     parts.composer = new ComposerController(conversationId, QString(),
         ChatController::composerCallbacks(parts.sending), services.members, services.notices,
         services.i18n);
@@ -213,8 +233,10 @@ void registerChatFeature(Composition& app)
     app.page(QStringLiteral("/message/record"), Composition::qml("Chat", "ChatRecordPage"),
         [](ServiceContainer& c, const QVariantMap& args) -> QObject* {
             return new ChatRecordController(args.value(QStringLiteral("conversationId")).toString(),
-                args.value(QStringLiteral("isGroup")).toInt(), chatServices(c),
-                c.get<SearchRepository>());
+                args.value(QStringLiteral("isGroup")).toInt(),
+                { c.get<ConversationRepository>(), c.get<SessionStore>(), c.get<AppI18n>(),
+                    c.get<Clock>(), c.get<AppRouter>(), c.get<NoticeBus>(), c.get<LinkOpener>() },
+                contentServices(chatServices(c)), c.get<SearchRepository>());
         });
     app.onStartup(
         StartupHooks::Stage::Session, QStringLiteral("chatSync"), [&s]() -> QCoro::Task<> {

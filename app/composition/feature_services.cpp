@@ -63,7 +63,6 @@ ChatServices chatServices(ServiceContainer& c)
         c.get<Clock>(),
         c.get<AppRouter>(),
         c.get<NoticeBus>(),
-        c.get<GroupApi>(),
         c.get<ChatBackgroundRepository>(),
         c.get<CallBusy>(),
         c.get<GroupCallBusy>(),

@@ -35,7 +35,7 @@ QString encoded(const QString& text)
 
 } // namespace
 
-ChatContentActions::ChatContentActions(ChatServices services, const MessageListModel& model,
+ChatContentActions::ChatContentActions(Services services, const MessageListModel& model,
     std::function<void(int kind)> startCall, QObject* parent)
     : QObject(parent)
     , m_services(services)

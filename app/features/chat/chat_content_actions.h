@@ -25,7 +25,20 @@ class ChatContentActions : public QObject {
     // The voice clip playing now, "" for none.
     Q_PROPERTY(QString playingVoice READ playingVoice NOTIFY playingVoiceChanged)
 public:
-    ChatContentActions(ChatServices services, const MessageListModel& model,
+    struct Services {
+        ConversationRepository& conversations;
+        SessionStore& session;
+        AppI18n& i18n;
+        AppRouter& router;
+        NoticeBus& notices;
+        GroupCallPresenceTracker& groupCallPresence;
+        VoicePlayerNotifier& voice;
+        MediaSaver& saver;
+        SharedCardOpener& cards;
+        ChatActionSeams& seams;
+    };
+
+    ChatContentActions(Services services, const MessageListModel& model,
         std::function<void(int kind)> startCall, QObject* parent = nullptr);
 
     [[nodiscard]] QString playingVoice() const;
@@ -65,7 +78,7 @@ private:
     QCoro::Task<> showGroupCallRecord(Message message);
     void toast(const char* key);
 
-    ChatServices m_services;
+    Services m_services;
     const MessageListModel& m_model;
     std::function<void(int)> m_startCall;
 };

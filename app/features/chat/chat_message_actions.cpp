@@ -47,7 +47,7 @@ Message recalledCopy(const Message& m)
 
 } // namespace
 
-ChatMessageActions::ChatMessageActions(QString conversationId, ChatServices services,
+ChatMessageActions::ChatMessageActions(QString conversationId, Services services,
     const MessageListModel& model, ChatSending& sending, QObject* parent)
     : QObject(parent)
     , m_conversationId(std::move(conversationId))

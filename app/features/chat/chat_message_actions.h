@@ -34,7 +34,19 @@ class ChatMessageActions : public QObject {
     // Grows whenever the set of rows with a re-edit link changes (bindings re-read it).
     Q_PROPERTY(int reeditRevision READ reeditRevision NOTIFY reeditKeysChanged)
 public:
-    ChatMessageActions(QString conversationId, ChatServices services, const MessageListModel& model,
+    struct Services {
+        MessageRepository& messages;
+        SessionStore& session;
+        AppI18n& i18n;
+        Clock& clock;
+        NoticeBus& notices;
+        Dialogs& dialogs;
+        EmojiApi& emojis;
+        ForwardPicker& forwardPicker;
+        ChatActionSeams& seams;
+    };
+
+    ChatMessageActions(QString conversationId, Services services, const MessageListModel& model,
         ChatSending& sending, QObject* parent = nullptr);
 
     void setConversation(const std::optional<Conversation>& conversation);
@@ -75,7 +87,7 @@ private:
     void toast(const char* key);
 
     QString m_conversationId;
-    ChatServices m_services;
+    Services m_services;
     const MessageListModel& m_model;
     ChatSending& m_sending;
     std::optional<Conversation> m_conversation;

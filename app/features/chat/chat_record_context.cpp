@@ -20,7 +20,7 @@ const QString kChatRecordContextTag = QStringLiteral("[聊天记录]");
 } // namespace
 
 ChatRecordContext::ChatRecordContext(int isGroup, const QList<Message>& first, QString anchor,
-    ChatServices services, SearchRepository& search, QObject* parent)
+    Services services, SearchRepository& search, QObject* parent)
     : QObject(parent)
     , m_services(services)
     , m_search(search)

@@ -26,8 +26,15 @@ class ChatRecordContext : public QObject {
     Q_PROPERTY(QString anchor READ anchor CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
 public:
-    ChatRecordContext(int isGroup, const QList<Message>& first, QString anchor,
-        ChatServices services, SearchRepository& search, QObject* parent = nullptr);
+    struct Services {
+        SessionStore& session;
+        AppI18n& i18n;
+        Clock& clock;
+        NoticeBus& notices;
+    };
+
+    ChatRecordContext(int isGroup, const QList<Message>& first, QString anchor, Services services,
+        SearchRepository& search, QObject* parent = nullptr);
 
     [[nodiscard]] RecordRowsModel* rows() { return &m_rows; }
     [[nodiscard]] QString anchor() const { return m_anchor; }
@@ -49,7 +56,7 @@ private:
     void setLoading(bool loading);
     void show(QList<Message> messages);
 
-    ChatServices m_services;
+    Services m_services;
     SearchRepository& m_search;
     const int m_isGroup;
     const QString m_anchor;

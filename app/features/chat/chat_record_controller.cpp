@@ -22,8 +22,8 @@ const QString kChatRecordTag = QStringLiteral("[聊天记录]");
 
 } // namespace
 
-ChatRecordController::ChatRecordController(QString conversationId, int isGroup,
-    ChatServices services, SearchRepository& search, QObject* parent)
+ChatRecordController::ChatRecordController(QString conversationId, int isGroup, Services services,
+    ChatContentActions::Services content, SearchRepository& search, QObject* parent)
     : QObject(parent)
     , m_conversationId(std::move(conversationId))
     , m_services(services)
@@ -31,7 +31,7 @@ ChatRecordController::ChatRecordController(QString conversationId, int isGroup,
     , m_window(services.i18n, services.clock)
     , m_rows(m_window)
     // No calls from here: a call record's tap does nothing on this page.
-    , m_content(services, m_window, nullptr)
+    , m_content(content, m_window, nullptr)
     , m_isGroup(isGroup)
 {
     m_window.setMe(m_services.session.userId());
@@ -236,7 +236,9 @@ QCoro::Task<> ChatRecordController::doOpenContext(QString msgId)
         Q_EMIT contextRefused();
         co_return;
     }
-    Q_EMIT contextReady(new ChatRecordContext(isGroup, around, msgId, m_services, m_search, this));
+    Q_EMIT contextReady(new ChatRecordContext(isGroup, around, msgId,
+        { m_services.session, m_services.i18n, m_services.clock, m_services.notices }, m_search,
+        this));
 }
 
 void ChatRecordController::closeContext(ChatRecordContext* context)

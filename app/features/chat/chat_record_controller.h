@@ -45,8 +45,19 @@ class ChatRecordController : public QObject {
     Q_PROPERTY(bool circleAvatar READ circleAvatar CONSTANT)
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY canGoBackChanged)
 public:
-    ChatRecordController(QString conversationId, int isGroup, ChatServices services,
-        SearchRepository& search, QObject* parent = nullptr);
+    struct Services {
+        ConversationRepository& conversations;
+        SessionStore& session;
+        AppI18n& i18n;
+        Clock& clock;
+        AppRouter& router;
+        NoticeBus& notices;
+        LinkOpener& links;
+    };
+
+    // `content` serves the result rows' taps.
+    ChatRecordController(QString conversationId, int isGroup, Services services,
+        ChatContentActions::Services content, SearchRepository& search, QObject* parent = nullptr);
 
     [[nodiscard]] RecordRowsModel* results() { return &m_rows; }
     [[nodiscard]] ChatContentActions* content() { return &m_content; }
@@ -101,7 +112,7 @@ private:
     QCoro::Task<> doOpenContext(QString msgId);
 
     const QString m_conversationId;
-    ChatServices m_services;
+    Services m_services;
     SearchRepository& m_search;
     MessageListModel m_window;
     RecordRowsModel m_rows;

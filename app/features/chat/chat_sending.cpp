@@ -29,7 +29,7 @@ const QString kChatSendingTag = QStringLiteral("[聊天]");
 
 } // namespace
 
-ChatSending::ChatSending(QString conversationId, ChatServices services, QObject* parent)
+ChatSending::ChatSending(QString conversationId, Services services, QObject* parent)
     : QObject(parent)
     , m_conversationId(std::move(conversationId))
     , m_services(services)
@@ -92,8 +92,7 @@ QCoro::Task<std::optional<ChatSending::Target>> ChatSending::target()
     return targetOf(m_services, m_conversationId);
 }
 
-QCoro::Task<std::optional<ChatSending::Target>> ChatSending::targetOf(
-    ChatServices services, QString id)
+QCoro::Task<std::optional<ChatSending::Target>> ChatSending::targetOf(Services services, QString id)
 {
     // The engine's own: gone when the engine went during the lookup, and the other services
     // with it (the page is not waited for: a send outlives it).

@@ -31,10 +31,24 @@ class ChatSending : public QObject {
     QML_UNCREATABLE("owned by the chat controller")
     Q_PROPERTY(QString quoteText READ quoteText NOTIFY quoteChanged)
 public:
+    // What sending in one conversation works with.
+    struct Services {
+        ConversationRepository& conversations;
+        MessageRepository& messages;
+        SessionStore& session;
+        AppI18n& i18n;
+        NoticeBus& notices;
+        MessageSender& sender;
+        ImageCompressor& compressor;
+        ClearedChatsStore& cleared;
+        Dialogs& dialogs;
+        VideoLength& videoLength;
+    };
+
     static constexpr qint64 kMegabyte = 1048576;
     static constexpr int kLongestVideoSeconds = 60;
 
-    ChatSending(QString conversationId, ChatServices services, QObject* parent = nullptr);
+    ChatSending(QString conversationId, Services services, QObject* parent = nullptr);
 
     // "<sender>：<one-line preview>" of the quoted message; empty without a quote.
     [[nodiscard]] QString quoteText() const;
@@ -79,12 +93,12 @@ private:
     };
     QCoro::Task<std::optional<Target>> target();
     // Touches no page: a send the user made outlives it.
-    static QCoro::Task<std::optional<Target>> targetOf(ChatServices services, QString id);
+    static QCoro::Task<std::optional<Target>> targetOf(Services services, QString id);
     [[nodiscard]] ConversationRules::Translate translator() const;
     QCoro::Task<> clearHistoryAsked(QQuickItem* context);
 
     QString m_conversationId;
-    ChatServices m_services;
+    Services m_services;
     std::optional<Message> m_quoted;
     std::optional<QString> m_reedit;
 };

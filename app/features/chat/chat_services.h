@@ -1,5 +1,7 @@
 #pragma once
 
+// The services the parts of a chat page take, declared once for their headers.
+
 namespace vt {
 
 class AppI18n;
@@ -30,37 +32,5 @@ class NoticeBus;
 class SessionStore;
 class SharedCardOpener;
 class VoicePlayerNotifier;
-
-// The services a chat page works with, handed to its controller by the factory.
-struct ChatServices {
-    ConversationRepository& conversations;
-    MessageRepository& messages;
-    ManualUnreadNotifier& manualUnread;
-    SessionStore& session;
-    AppI18n& i18n;
-    Clock& clock;
-    AppRouter& router;
-    NoticeBus& notices;
-    GroupApi& groups;
-    ChatBackgroundRepository& backgrounds;
-    CallBusy& callBusy;
-    GroupCallBusy& groupCallBusy;
-    CallController& calls;
-    GroupCallPresenceTracker& groupCallPresence;
-    GroupCallSessionBoard& groupCallSessions;
-    VoicePlayerNotifier& voice;
-    MediaSaver& saver;
-    SharedCardOpener& cards;
-    MessageSender& sender;
-    ImageCompressor& compressor;
-    ClearedChatsStore& cleared;
-    Dialogs& dialogs;
-    GroupMembersProvider& members;
-    VideoLength& videoLength;
-    LinkOpener& links;
-    EmojiApi& emojis;
-    ForwardPicker& forwardPicker;
-    ChatActionSeams& seams;
-};
 
 } // namespace vt
