@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
+class QQuickItem;
+
 namespace vt {
 
 class CallKeepAlive;
+class Dialogs;
 
 // The debug sheet that tries the call keep-alive by hand: each button runs one step against
 // the platform's adapter and appends what it answered to a log that only grows. This
@@ -50,5 +54,10 @@ private:
     QStringList m_log;
     bool m_closed = false;
 };
+
+// Opens the self-check sheet over `context` (a white, scroll-controlled bottom sheet with the
+// top corners rounded by 12) and ends when it closes; its log goes with it.
+QCoro::Task<> showCallKeepAliveSelfCheck(
+    Dialogs& dialogs, CallKeepAlive& keepAlive, QPointer<QQuickItem> context);
 
 } // namespace vt
