@@ -9,6 +9,7 @@
 #include "core/net/api_client.h"
 #include "core/notify/notice_bus.h"
 #include "core/platform/app_version_source.h"
+#include "core/platform/call_self_check_sheet.h"
 #include "core/platform/call_self_check_switch.h"
 #include "core/platform/platform_adapters.h"
 #include "core/router/app_router.h"
@@ -51,7 +52,7 @@ QObject* settingController(ServiceContainer& s, const QVariantMap&)
         .dialogs = s.get<Dialogs>(),
         .version = s.get<AppVersionInfoProvider>(),
         .selfCheckSwitch = s.get<CallSelfCheckSwitch>(),
-        .keepAlive = s.get<CallKeepAlive>(),
+        .selfCheckSheet = s.get<CallSelfCheckSheet>(),
     });
 }
 

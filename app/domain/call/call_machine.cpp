@@ -99,7 +99,8 @@ bool CallMachine::ofCurrentCall(const CallSignal& signal, bool echo) const
     // as the current call's when it comes from its peer.
     const bool sameCall
         = signal.id.isEmpty() || m_session.id.isEmpty() || signal.id == m_session.id;
-    return sameCall && (echo || (!m_session.peerId.isEmpty() && signal.fromUserId == m_session.peerId));
+    return sameCall
+        && (echo || (!m_session.peerId.isEmpty() && signal.fromUserId == m_session.peerId));
 }
 
 CallOutcome CallMachine::start(const QString& peerId, const QString& peerName,
@@ -366,9 +367,9 @@ CallOutcome CallMachine::remote(const CallSignal& signal, bool pageOpen)
     // reply itself (two devices in calls of their own would otherwise answer each other's
     // busy replies for as long as both calls last) and this user's own devices.
     if (otherCall) {
-        return out(signal.event == kBusy || echo ? CallEffects {}
-                                                 : CallEffects { CallEffect::sendSignal(
-                                                       busyReply(signal)) });
+        return out(signal.event == kBusy || echo
+                ? CallEffects {}
+                : CallEffects { CallEffect::sendSignal(busyReply(signal)) });
     }
 
     if (signal.event != kCalling) {

@@ -14,7 +14,8 @@ namespace vt {
 namespace {
 
 const QString kCallKeepAliveSelfCheckTag = QStringLiteral("[通话]");
-const QString kSheetUrl = QStringLiteral("qrc:/qt/qml/Vantorell/Call/CallKeepAliveSelfCheckSheet.qml");
+const QString kSheetUrl
+    = QStringLiteral("qrc:/qt/qml/Vantorell/Call/CallKeepAliveSelfCheckSheet.qml");
 
 QString yesNo(bool value)
 {

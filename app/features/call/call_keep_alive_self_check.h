@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/call_self_check_sheet.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -56,8 +58,26 @@ private:
 };
 
 // Opens the self-check sheet over `context` (a white, scroll-controlled bottom sheet with the
-// top corners rounded by 12) and ends when it closes; its log goes with it.
+// top corners rounded by 12) and ends when it closes.
 QCoro::Task<> showCallKeepAliveSelfCheck(
     Dialogs& dialogs, CallKeepAlive& keepAlive, QPointer<QQuickItem> context);
+
+// The sheet as the call settings open it.
+class KeepAliveSelfCheckSheet final : public CallSelfCheckSheet {
+public:
+    KeepAliveSelfCheckSheet(Dialogs& dialogs, CallKeepAlive& keepAlive)
+        : m_dialogs(dialogs)
+        , m_keepAlive(keepAlive)
+    {
+    }
+    QCoro::Task<> show(QPointer<QQuickItem> context) override
+    {
+        return showCallKeepAliveSelfCheck(m_dialogs, m_keepAlive, std::move(context));
+    }
+
+private:
+    Dialogs& m_dialogs;
+    CallKeepAlive& m_keepAlive;
+};
 
 } // namespace vt

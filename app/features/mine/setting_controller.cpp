@@ -3,13 +3,13 @@
 #include "core/i18n/app_i18n.h"
 #include "core/i18n/locale_controller.h"
 #include "core/platform/app_version_source.h"
+#include "core/platform/call_self_check_sheet.h"
 #include "core/platform/call_self_check_switch.h"
 #include "core/router/app_router.h"
 #include "core/ui/dialogs.h"
 #include "core/util/spawn.h"
 #include "data/store/session_store.h"
 #include "domain/session/session_service.h"
-#include "features/call/call_keep_alive_self_check.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -46,7 +46,7 @@ SettingController::SettingController(const Services& services, QObject* parent)
     , m_dialogs(services.dialogs)
     , m_version(services.version)
     , m_selfCheckSwitch(services.selfCheckSwitch)
-    , m_keepAlive(services.keepAlive)
+    , m_selfCheckSheet(services.selfCheckSheet)
 {
     connect(&m_selfCheckSwitch, &CallSelfCheckSwitch::changed, this, [this] {
         Q_EMIT featuresChanged();
@@ -96,8 +96,7 @@ bool SettingController::callSelfCheckRow() const
 void SettingController::openCallSelfCheck(QQuickItem* context)
 {
     if (callSelfCheckRow()) {
-        spawn(this, showCallKeepAliveSelfCheck(m_dialogs, m_keepAlive, context), kSettingTag,
-            QStringLiteral("保活自检打不开"));
+        spawn(this, m_selfCheckSheet.show(context), kSettingTag, QStringLiteral("保活自检打不开"));
     }
 }
 

@@ -14,7 +14,7 @@ namespace vt {
 class AppI18n;
 class AppRouter;
 class AppVersionInfoProvider;
-class CallKeepAlive;
+class CallSelfCheckSheet;
 class CallSelfCheckSwitch;
 class Dialogs;
 class LocaleController;
@@ -64,7 +64,7 @@ public:
         Dialogs& dialogs;
         AppVersionInfoProvider& version;
         CallSelfCheckSwitch& selfCheckSwitch;
-        CallKeepAlive& keepAlive;
+        CallSelfCheckSheet& selfCheckSheet;
     };
 
     explicit SettingController(const Services& services, QObject* parent = nullptr);
@@ -123,7 +123,7 @@ private:
     Dialogs& m_dialogs;
     AppVersionInfoProvider& m_version;
     CallSelfCheckSwitch& m_selfCheckSwitch;
-    CallKeepAlive& m_keepAlive;
+    CallSelfCheckSheet& m_selfCheckSheet;
     QString m_versionName = kDefaultVersion;
     int m_section = Account;
     bool m_busy = false;

@@ -364,7 +364,8 @@ private Q_SLOTS:
             { "another call's offer is answered busy and locks", From::Connected,
                 [](CallMachine& m) {
                     m.releaseLock();
-                    return m.remote(withSdp(signal(u"offer"_qs, kCarol, otherCall), u"x"_qs), false);
+                    return m.remote(
+                        withSdp(signal(u"offer"_qs, kCarol, otherCall), u"x"_qs), false);
                 },
                 P::connected, "[SendSignal(busy)]", "CallLock(true)" },
             { "another call's hang-up is answered busy and frees the lock", From::Connected,

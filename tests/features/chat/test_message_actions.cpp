@@ -362,8 +362,7 @@ private Q_SLOTS:
         }
         const QModelIndex at = m->index(row);
         return m->data(at, MessageListModel::FormRole).toString() == u"system"
-            && m->data(at, MessageListModel::SystemTextRole).toString()
-            == t("message.undoMsged")
+            && m->data(at, MessageListModel::SystemTextRole).toString() == t("message.undoMsged")
             && m->data(at, MessageListModel::BodyRole).toString().isEmpty();
     }
     // The texts of the visible system lines.
@@ -431,8 +430,8 @@ private Q_SLOTS:
         const DemoMessage first = f->send(alice, bob, u"在另一台电脑上发的"_qs);
         const DemoMessage second = f->send(alice, bob, u"这条也撤回了"_qs);
         const DemoMessage theirs = f->send(bob, alice, u"对方说的话"_qs);
-        QTRY_VERIFY(rowOf(first.content) >= 0 && rowOf(second.content) >= 0
-            && rowOf(theirs.content) >= 0);
+        QTRY_VERIFY(
+            rowOf(first.content) >= 0 && rowOf(second.content) >= 0 && rowOf(theirs.content) >= 0);
         ChatController* c = controller();
         const auto keyOf = [c, this](const QString& content) {
             return c->window()->messages()->messageAt(rowOf(content)).localId().value_or(-1);
