@@ -150,9 +150,10 @@ QCoro::Task<> showCallKeepAliveSelfCheck(
     SheetOptions options;
     options.isScrollControlled = true;
     options.topRadius = 12;
-    co_await dialogs.showAppSheet(context.data(), QUrl(kSheetUrl),
-        { { QStringLiteral("check"), QVariant::fromValue(check.data()) } }, QColor(Qt::white),
-        options);
+    QVariantMap properties;
+    properties.insert(QStringLiteral("check"), QVariant::fromValue(check.data()));
+    const QUrl sheet(kSheetUrl);
+    co_await dialogs.showAppSheet(context.data(), sheet, properties, QColor(Qt::white), options);
     if (check) {
         // Dismissed or closed: answers that arrive later are dropped.
         check->sheetClosed();
