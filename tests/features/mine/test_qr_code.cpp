@@ -440,13 +440,14 @@ private Q_SLOTS:
         QVERIFY(w.showApp(420));
         f->router().go(u"/"_qs);
         f->router().push(u"/index/scan"_qs);
-        QQuickItem* preview = nullptr;
-        QTRY_VERIFY((preview = w.find(u"scanPreview"_qs)) != nullptr && w.settled());
+        const QString verdictPage = u"/contacts/detail?id=10002"_qs;
+        // The camera sees the code at once: the verdict's page covers the scan page.
+        QTRY_COMPARE_WITH_TIMEOUT(f->top(), verdictPage, 20000);
+        QQuickItem* preview = findItem(w.root, u"scanPreview"_qs);
+        QVERIFY(preview);
         auto* c = w.controllerOf<ScanController>(preview);
         QVERIFY(c);
         QSignalSpy handled(c, &ScanController::handled);
-        const QString verdictPage = u"/contacts/detail?id=10002"_qs;
-        QTRY_COMPARE_WITH_TIMEOUT(f->top(), verdictPage, 20000);
         QCOMPARE(f->requests(u"/scan/user/10002"_qs), 1);
         QVERIFY(c->busy());
         QVERIFY(!c->scanning());
