@@ -416,7 +416,7 @@ private Q_SLOTS:
         f->clock->setNow(sent.sendTime() + window * 1000);
         showChat(bob);
         QTRY_VERIFY(showsRecallNotice(key));
-        QTRY_VERIFY(w->settled());
+        QTRY_VERIFY(systemLines().contains(t("message.undoMsged")));
         QVERIFY(controller()->window()->actions()->reeditKeys().isEmpty());
         QCOMPARE(visibleItems(root(), u"reeditLink"_qs).size(), 0);
     }
