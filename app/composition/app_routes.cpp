@@ -238,15 +238,15 @@ QList<Route> appRoutes(std::function<bool()> desktopFeatures)
     list << newsRoutes() << tunoraRoutes() << externalLinkRoutes();
     list << pending("/index/search", "SearchPage", idOf("type", "type"), framed());
 
-    // Pending features: a framed placeholder with the record's title, old page id and note.
+    // Pending features: a framed placeholder page with the record's title, old page id and
+    // plan.
     Route moments;
     moments.pattern = QStringLiteral("/compass/moments");
     moments.pageName = QStringLiteral("PlaceholderPage");
-    moments.page = AppRouter::placeholderPage();
     moments.args = [](const RouteMatch&) {
-        return QVariantMap { { QStringLiteral("label"), QStringLiteral("朋友圈") },
-            { QStringLiteral("detail"),
-                QStringLiteral("pages/compass/moments\n暂不做（老端那份也只是静态模板）") } };
+        return QVariantMap { { QStringLiteral("title"), QStringLiteral("朋友圈") },
+            { QStringLiteral("pageId"), QStringLiteral("pages/compass/moments") },
+            { QStringLiteral("plan"), QStringLiteral("暂不做（老端那份也只是静态模板）") } };
     };
     moments.frame = framed(kCompass);
     list << moments;

@@ -8,8 +8,10 @@
 #include "core/media/media_saver.h"
 #include "core/notify/notice_bus.h"
 #include "core/platform/call_active_probe.h"
+#include "core/platform/call_self_check_sheet.h"
 #include "core/platform/desktop_capture_sources.h"
 #include "core/platform/message_notification_presenter.h"
+#include "core/platform/platform_adapters.h"
 #include "core/platform/shared_window_watch.h"
 #include "core/router/app_router.h"
 #include "core/ui/dialogs.h"
@@ -31,6 +33,7 @@
 #include "domain/chat_sync/chat_sync_service.h"
 #include "domain/chat_sync/peer_presence_hooks.h"
 #include "domain/tunora/tunora_player.h"
+#include "features/call/call_keep_alive_self_check.h"
 #include "features/call/call_page_controller.h"
 #include "features/call/call_page_host.h"
 #include "features/call/screen_share_picker.h"
@@ -135,6 +138,10 @@ void registerScreenSharePicker(ServiceContainer& s)
 void registerCallFeature(Composition& app)
 {
     ServiceContainer& s = app.services();
+    // The call settings' debug sheet.
+    s.factory<CallSelfCheckSheet>([](ServiceContainer& c) {
+        return std::make_unique<KeepAliveSelfCheckSheet>(c.get<Dialogs>(), c.get<CallKeepAlive>());
+    });
     s.factory<TurnCredentialService>([](ServiceContainer& c) {
         return std::make_unique<TurnCredentialService>(
             [&c] { return c.get<ChatApi>().turnCredentials(); }, c.get<Clock>());

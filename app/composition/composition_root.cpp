@@ -47,6 +47,7 @@ void composeMainWindow(ServiceContainer& services)
     registerHomeFeature(app);
     registerContactsFeature(app);
     registerLinkPages(app);
+    registerPlannedPages(app);
     registerPeopleFeature(app);
     registerChatInfoFeature(app);
     registerReportFeature(app);

@@ -72,6 +72,8 @@ void registerHomeFeature(Composition& app);
 void registerContactsFeature(Composition& app);
 // The confirmation and blocked pages of links (main window and child windows).
 void registerLinkPages(Composition& app);
+// The pages of planned features: a placeholder that says what will stand there.
+void registerPlannedPages(Composition& app);
 void registerPeopleFeature(Composition& app);
 void registerChatInfoFeature(Composition& app);
 // The report sheet other features open, and the complaint page.

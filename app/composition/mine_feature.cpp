@@ -9,6 +9,8 @@
 #include "core/net/api_client.h"
 #include "core/notify/notice_bus.h"
 #include "core/platform/app_version_source.h"
+#include "core/platform/call_self_check_sheet.h"
+#include "core/platform/call_self_check_switch.h"
 #include "core/platform/platform_adapters.h"
 #include "core/router/app_router.h"
 #include "core/ui/desktop_flags.h"
@@ -49,6 +51,8 @@ QObject* settingController(ServiceContainer& s, const QVariantMap&)
         .router = s.get<AppRouter>(),
         .dialogs = s.get<Dialogs>(),
         .version = s.get<AppVersionInfoProvider>(),
+        .selfCheckSwitch = s.get<CallSelfCheckSwitch>(),
+        .selfCheckSheet = s.get<CallSelfCheckSheet>(),
     });
 }
 

@@ -101,6 +101,14 @@ void registerLinkPages(Composition& app)
         });
 }
 
+void registerPlannedPages(Composition& app)
+{
+    app.page(QStringLiteral("/compass/moments"), Composition::qml("Link", "PlaceholderPage"),
+        [](ServiceContainer& s, const QVariantMap&) -> QObject* {
+            return new LinkPageController({}, s.get<LinkOpener>(), s.get<AppRouter>());
+        });
+}
+
 void composeChildWindow(ServiceContainer& services, const DesktopWindowArgs& args)
 {
     registerServices(services);

@@ -291,6 +291,7 @@ void installMessageRoutes(DemoBackend& demo)
                             { QStringLiteral("id"), m->serverId },
                             { QStringLiteral("msg_id"), m->msgId },
                             { QStringLiteral("is_group"), m->isGroup ? 1 : 0 },
+                            { QStringLiteral("content"), m->content },
                         }),
                     caller.connection);
             }

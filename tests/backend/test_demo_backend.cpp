@@ -535,6 +535,7 @@ private Q_SLOTS:
         QCOMPARE(undo.value(u"msg_id"), sent.value(u"msg_id"));
         QCOMPARE(undo.value(u"id"), sent.value(u"id"));
         QCOMPARE(undo.value(u"toUser").toString(), alice);
+        QCOMPARE(undo.value(u"content").toString(), QStringLiteral("说错了"));
 
         const QJsonArray history = rows(QStringLiteral("/enterprise/im/getMessageList"),
             { { "is_group", 0 }, { "toContactId", alice }, { "last_id", "" }, { "page", 1 },

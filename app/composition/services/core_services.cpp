@@ -22,6 +22,7 @@
 #include "core/notify/notice_bus.h"
 #include "core/platform/app_foreground.h"
 #include "core/platform/app_version_source.h"
+#include "core/platform/call_self_check_switch.h"
 #include "core/platform/desktop_window_native.h"
 #include "core/platform/message_notification_presenter.h"
 #include "core/platform/multi_window.h"
@@ -84,6 +85,7 @@ void registerPlatform(ServiceContainer& services)
     noop<CallKit, NoopCallKit>(services);
     noop<CallPip, NoopCallPip>(services);
     noop<CallKeepAlive, NoopCallKeepAlive>(services);
+    noop<CallSelfCheckSwitch>(services);
     noop<BackgroundHealth, NoopBackgroundHealth>(services);
     services.factory<PermissionGuide>([](ServiceContainer& c) {
         return std::make_unique<PermissionGuide>(

@@ -233,8 +233,8 @@ QCoro::Task<bool> MessageRepository::undo(
         co_return false;
     }
     if (t.local && t.local->localId()) {
-        // A recalled message never shows its original content again.
-        co_await m_dao.markRecalled(*t.local->localId(), QString());
+        // The text stays stored for the re-edit link; the row shows only the recall notice.
+        co_await m_dao.markRecalled(*t.local->localId(), t.local->content());
     }
     co_return true;
 }
@@ -272,7 +272,8 @@ QCoro::Task<> MessageRepository::applyUndo(std::optional<QString> content, QStri
             + QStringLiteral(" / ") + orNull(msgId) + QStringLiteral("）"));
         co_return;
     }
-    co_await m_dao.markRecalled(*local->localId(), content.value_or(QString()));
+    // A recall without content keeps the stored text.
+    co_await m_dao.markRecalled(*local->localId(), content.value_or(local->content()));
 }
 
 QCoro::Task<> MessageRepository::forward(QString msgId, QStringList userIds)

@@ -89,7 +89,7 @@ public:
     // The read report for one sender's messages; quiet, failures only logged.
     QCoro::Task<> reportRead(QString toContactId, QString fromUser, int isGroup);
 
-    // Recall on the server, then mark the local copy recalled (its content blanked). False
+    // Recall on the server, then mark the local copy recalled (its content kept). False
     // when there is nothing to identify it by or the server refused (logged and shown).
     // `clientId` finds a local copy that has neither server id nor msg_id.
     QCoro::Task<bool> undo(QString conversationId, QString msgId,
@@ -100,7 +100,7 @@ public:
     QCoro::Task<> deleteMessage(QString conversationId, QString msgId,
         std::optional<qint64> serverId = {}, QString clientId = {});
     // A recall made elsewhere: the local copy is marked recalled and its content replaced by
-    // `content` (blanked when none is given).
+    // `content` (kept when none is given).
     QCoro::Task<> applyUndo(std::optional<QString> content, QString conversationId, QString msgId,
         std::optional<qint64> serverId = {});
     // REST errors pass on.

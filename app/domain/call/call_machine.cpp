@@ -18,9 +18,6 @@ const QString kHangup = QStringLiteral("hangup");
 const QString kBusy = QStringLiteral("busy");
 const QString kOtherOpt = QStringLiteral("otherOpt");
 
-// How many foreign calls are remembered as answered busy.
-constexpr qsizetype kBusyMemory = 32;
-
 bool talking(CallPhase phase)
 {
     return phase == CallPhase::connecting || phase == CallPhase::connected;
@@ -99,20 +96,12 @@ void CallMachine::updateServerId(const QString& msgId)
 
 bool CallMachine::ofCurrentCall(const CallSignal& signal, bool echo) const
 {
-    return !signal.id.isEmpty() && signal.id == m_session.id
-        && (echo || signal.fromUserId == m_session.peerId);
-}
-
-CallEffects CallMachine::busyOnce(const CallSignal& signal)
-{
-    if (m_busyAnswered.contains(signal.id)) {
-        return {};
-    }
-    m_busyAnswered.append(signal.id);
-    if (m_busyAnswered.size() > kBusyMemory) {
-        m_busyAnswered.removeFirst();
-    }
-    return { CallEffect::sendSignal(busyReply(signal)) };
+    // A signal without a call id (or a session without one) cannot be told apart: it is taken
+    // as the current call's when it comes from its peer.
+    const bool sameCall
+        = signal.id.isEmpty() || m_session.id.isEmpty() || signal.id == m_session.id;
+    return sameCall
+        && (echo || (!m_session.peerId.isEmpty() && signal.fromUserId == m_session.peerId));
 }
 
 CallOutcome CallMachine::start(const QString& peerId, const QString& peerName,
@@ -362,9 +351,12 @@ CallOutcome CallMachine::remote(const CallSignal& signal, bool pageOpen)
         }
     }
     const bool current = ofCurrentCall(signal, echo);
+    const bool otherCall = m_session.isActive() && !signal.id.isEmpty() && !m_session.id.isEmpty()
+        && signal.id != m_session.id;
 
-    // The lock follows this user's own devices and the current call only.
-    if (echo || current) {
+    // The lock follows this user's own devices, the current call, and any call that passes by
+    // while one runs here.
+    if (echo || current || otherCall) {
         if (signal.event == kOffer || signal.event == kAnswer) {
             m_lock.lockAnonymous();
         } else if (signal.event == kHangup) {
@@ -372,10 +364,13 @@ CallOutcome CallMachine::remote(const CallSignal& signal, bool pageOpen)
         }
     }
 
-    // Another call while this one runs: only its "calling" is answered, and only once.
-    if (m_session.isActive() && !signal.id.isEmpty() && !m_session.id.isEmpty()
-        && signal.id != m_session.id) {
-        return out(signal.event == kCalling ? busyOnce(signal) : CallEffects {});
+    // Another call while this one runs: every signal of it is answered busy, except a busy
+    // reply itself (two devices in calls of their own would otherwise answer each other's
+    // busy replies for as long as both calls last) and this user's own devices.
+    if (otherCall) {
+        return out(signal.event == kBusy || echo
+                ? CallEffects {}
+                : CallEffects { CallEffect::sendSignal(busyReply(signal)) });
     }
 
     if (signal.event != kCalling) {
@@ -451,7 +446,7 @@ CallOutcome CallMachine::remote(const CallSignal& signal, bool pageOpen)
         m_lock.lockFor(signal.fromUserId);
         return out({ CallEffect::of(Kind::PlayRingtone) });
     }
-    return out(busyOnce(signal));
+    return out({ CallEffect::sendSignal(busyReply(signal)) });
 }
 
 } // namespace vt

@@ -60,9 +60,10 @@ private:
 // every input gives the next session and the effects to carry out, in order. It never
 // performs an effect and never fails; inputs that do not fit the phase change nothing.
 //
-// Signals are taken only from the call they belong to: the current call's peer (or this
-// user's own devices) with the current call's id. A signal of another call changes neither
-// the session nor the lock; only its "calling" is answered busy, once per call.
+// Signals are taken only from the current call's peer (or this user's own devices), with the
+// current call's id or without one. While a call runs, a signal of another call never changes
+// it: it is answered busy (a "busy" itself never is), and its "offer", "answer" or "hangup"
+// still sets or frees the lock.
 class CallMachine {
 public:
     explicit CallMachine(QString selfId = {});
@@ -104,10 +105,9 @@ private:
     CallEffects endEffects(int code);
     void updateServerId(const QString& msgId);
     void dropLocalOffer();
-    // True when the signal belongs to the current call: its id, from its peer or an echo.
+    // True when the signal belongs to the current call: its id (or no id on either side),
+    // from its peer or an echo.
     [[nodiscard]] bool ofCurrentCall(const CallSignal& signal, bool echo) const;
-    // A busy reply to a foreign "calling", once per call.
-    CallEffects busyOnce(const CallSignal& signal);
 
     QString m_selfId;
     CallLock m_lock;
@@ -118,7 +118,6 @@ private:
     bool m_answerReceived = false;
     int m_offerResends = 0;
     int m_callingResends = 0;
-    QList<QString> m_busyAnswered; // foreign calls answered busy, newest last
 };
 
 } // namespace vt

@@ -96,10 +96,15 @@ QCoro::Task<> ChatEventHandlers::onUndo(const WsEvent& event)
     const std::optional<qint64> serverId = serverIdOf(event.data().value(u"id"));
     const QString msgId = json::asText(event.data().value(u"msg_id"));
     QPointer<ChatEventHandlers> self(this);
-    // A recalled message never shows its original content: whatever the event carries, the
-    // stored copy is blanked, and the conversation row moves its preview on.
-    std::optional<QString> noContent;
-    co_await m_messages.applyUndo(std::move(noContent), conversationId, msgId, serverId);
+    // The text the event carries replaces the stored one (it is what the re-edit link gives
+    // back); the row shows only the recall notice, and the conversation row moves its preview
+    // on.
+    const QString text = json::asText(event.data().value(u"content"));
+    std::optional<QString> content;
+    if (!text.isEmpty()) {
+        content = text;
+    }
+    co_await m_messages.applyUndo(std::move(content), conversationId, msgId, serverId);
     if (!self) {
         co_return;
     }

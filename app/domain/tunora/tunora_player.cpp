@@ -60,6 +60,7 @@ TunoraPlayerNotifier::TunoraPlayerNotifier(Services services, QObject* parent)
     , m_clock(services.clock)
     , m_makeEngine(std::move(services.makeEngine))
     , m_handler(services.handler)
+    , m_random(std::move(services.random))
 {
     bindMediaSession();
 }
@@ -133,7 +134,6 @@ QCoro::Task<> TunoraPlayerNotifier::playQueue(
     next.queue = std::move(kept);
     next.source = std::move(source);
     publish(std::move(next));
-    m_shuffled.clear();
     co_await startCurrent();
 }
 
@@ -166,7 +166,6 @@ QCoro::Task<> TunoraPlayerNotifier::startCurrent()
         co_return;
     }
     const quint64 generation = ++m_generation;
-    m_shuffled.insert(m_state.index);
     if (!m_state.playing) {
         TunoraPlayerState next = m_state;
         next.playing = true;
@@ -297,23 +296,9 @@ int TunoraPlayerNotifier::nextIndex()
         return m_state.index;
     }
     if (m_state.mode == TunoraPlayMode::shuffle) {
-        // A round plays every song once before any comes again, the current one never twice
-        // in a row.
-        QList<int> left;
-        for (int i = 0; i < n; ++i) {
-            if (i != m_state.index && !m_shuffled.contains(i)) {
-                left.append(i);
-            }
-        }
-        if (left.isEmpty()) {
-            m_shuffled = { m_state.index };
-            for (int i = 0; i < n; ++i) {
-                if (i != m_state.index) {
-                    left.append(i);
-                }
-            }
-        }
-        return left.at(int(QRandomGenerator::global()->bounded(quint32(left.size()))));
+        // Any song but the current one: a pick that lands on it takes the next.
+        const int r = m_random ? m_random(n) : int(QRandomGenerator::global()->bounded(n));
+        return r != m_state.index ? r : (r + 1) % n;
     }
     return m_state.index + 1 >= n ? 0 : m_state.index + 1;
 }

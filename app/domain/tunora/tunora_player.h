@@ -5,7 +5,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <QCoroTask>
@@ -61,6 +60,8 @@ public:
         Clock& clock;
         std::function<std::unique_ptr<TunoraAudioEngine>()> makeEngine;
         TunoraAudioHandler* handler = nullptr; // the main window's only
+        // A uniform pick in 0..n-1 for shuffle; the process-wide generator when not given.
+        std::function<int(int n)> random;
     };
 
     explicit TunoraPlayerNotifier(Services services, QObject* parent = nullptr);
@@ -126,8 +127,7 @@ private:
     quint64 m_generation = 0;
     // The start a pause came during: it ends loading without playing.
     quint64 m_pausedStart = 0;
-    // Songs (by queue index) already played in this shuffle round.
-    QSet<int> m_shuffled;
+    std::function<int(int n)> m_random;
 };
 
 } // namespace vt

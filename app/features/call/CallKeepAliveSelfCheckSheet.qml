@@ -70,12 +70,36 @@ Item {
             width: parent.width
             spacing: 8
 
-            StepButton { label: "起服务（语音）"; onTapped: sheet.check.start(false) }
-            StepButton { label: "起服务（视频）"; onTapped: sheet.check.start(true) }
-            StepButton { label: "停服务"; onTapped: sheet.check.stop() }
-            StepButton { label: "查状态"; onTapped: sheet.check.status() }
-            StepButton { label: "查通知权限"; onTapped: sheet.check.permission(false) }
-            StepButton { label: "申请通知权限"; onTapped: sheet.check.permission(true) }
+            StepButton {
+                objectName: "selfCheckStartVoice"
+                label: "起服务（语音）"
+                onTapped: sheet.check.start(false)
+            }
+            StepButton {
+                objectName: "selfCheckStartVideo"
+                label: "起服务（视频）"
+                onTapped: sheet.check.start(true)
+            }
+            StepButton {
+                objectName: "selfCheckStop"
+                label: "停服务"
+                onTapped: sheet.check.stop()
+            }
+            StepButton {
+                objectName: "selfCheckStatus"
+                label: "查状态"
+                onTapped: sheet.check.status()
+            }
+            StepButton {
+                objectName: "selfCheckPermission"
+                label: "查通知权限"
+                onTapped: sheet.check.permission(false)
+            }
+            StepButton {
+                objectName: "selfCheckRequest"
+                label: "申请通知权限"
+                onTapped: sheet.check.permission(true)
+            }
         }
         Rectangle {
             objectName: "selfCheckLog"
@@ -98,6 +122,7 @@ Item {
                     Text {
                         required property string modelData
 
+                        objectName: "selfCheckLine"
                         width: logColumn.width
                         text: modelData
                         textFormat: Text.PlainText
@@ -109,6 +134,7 @@ Item {
             }
         }
         StepButton {
+            objectName: "selfCheckClose"
             label: "关闭"
             onTapped: {
                 sheet.check.sheetClosed()

@@ -1,15 +1,21 @@
 #include "features/call/call_keep_alive_self_check.h"
 
 #include "core/platform/platform_adapters.h"
+#include "core/ui/dialogs.h"
 #include "core/util/spawn.h"
 
+#include <QColor>
 #include <QPointer>
+#include <QQuickItem>
+#include <QUrl>
 
 namespace vt {
 
 namespace {
 
 const QString kCallKeepAliveSelfCheckTag = QStringLiteral("[通话]");
+const QString kSheetUrl
+    = QStringLiteral("qrc:/qt/qml/Vantorell/Call/CallKeepAliveSelfCheckSheet.qml");
 
 QString yesNo(bool value)
 {
@@ -129,6 +135,28 @@ QCoro::Task<> CallKeepAliveSelfCheck::doPermission(bool request)
     if (self) {
         append(
             QStringLiteral("申请通知权限：调用前 %1 → 调用后 %2").arg(yesNo(before), yesNo(after)));
+    }
+}
+
+QCoro::Task<> showCallKeepAliveSelfCheck(
+    Dialogs& dialogs, CallKeepAlive& keepAlive, QPointer<QQuickItem> context)
+{
+    if (!context) {
+        co_return;
+    }
+    // Held by the page it opens over (the sheet's content may outlive its closing by a moment):
+    // it goes with the page.
+    QPointer<CallKeepAliveSelfCheck> check(new CallKeepAliveSelfCheck(keepAlive, context.data()));
+    SheetOptions options;
+    options.isScrollControlled = true;
+    options.topRadius = 12;
+    QVariantMap properties;
+    properties.insert(QStringLiteral("check"), QVariant::fromValue(check.data()));
+    const QUrl sheet(kSheetUrl);
+    co_await dialogs.showAppSheet(context.data(), sheet, properties, QColor(Qt::white), options);
+    if (check) {
+        // Dismissed or closed: answers that arrive later are dropped.
+        check->sheetClosed();
     }
 }
 

@@ -1,14 +1,20 @@
 #pragma once
 
+#include "core/platform/call_self_check_sheet.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
+class QQuickItem;
+
 namespace vt {
 
 class CallKeepAlive;
+class Dialogs;
 
 // The debug sheet that tries the call keep-alive by hand: each button runs one step against
 // the platform's adapter and appends what it answered to a log that only grows. This
@@ -49,6 +55,29 @@ private:
     CallKeepAlive& m_keepAlive;
     QStringList m_log;
     bool m_closed = false;
+};
+
+// Opens the self-check sheet over `context` (a white, scroll-controlled bottom sheet with the
+// top corners rounded by 12) and ends when it closes.
+QCoro::Task<> showCallKeepAliveSelfCheck(
+    Dialogs& dialogs, CallKeepAlive& keepAlive, QPointer<QQuickItem> context);
+
+// The sheet as the call settings open it.
+class KeepAliveSelfCheckSheet final : public CallSelfCheckSheet {
+public:
+    KeepAliveSelfCheckSheet(Dialogs& dialogs, CallKeepAlive& keepAlive)
+        : m_dialogs(dialogs)
+        , m_keepAlive(keepAlive)
+    {
+    }
+    QCoro::Task<> show(QPointer<QQuickItem> context) override
+    {
+        return showCallKeepAliveSelfCheck(m_dialogs, m_keepAlive, std::move(context));
+    }
+
+private:
+    Dialogs& m_dialogs;
+    CallKeepAlive& m_keepAlive;
 };
 
 } // namespace vt

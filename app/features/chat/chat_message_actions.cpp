@@ -36,15 +36,6 @@ bool posts(MessageAction action)
         || action == MessageAction::forward || action == MessageAction::remove;
 }
 
-// The message as it stands once recalled, with its text kept.
-Message recalledCopy(const Message& m)
-{
-    return Message(m.localId(), m.serverId(), m.msgId(), m.clientId(), m.conversationId(),
-        m.fromUserId(), m.fromUserName(), m.fromUserAvatar(), m.toContactId(), m.toUser(), m.type(),
-        m.content(), m.sendTime(), m.at(), m.ext(), m.isGroup(), m.isRead(), 1, m.isMobile(),
-        m.status(), m.extra());
-}
-
 } // namespace
 
 ChatMessageActions::ChatMessageActions(QString conversationId, Services services,
@@ -55,6 +46,32 @@ ChatMessageActions::ChatMessageActions(QString conversationId, Services services
     , m_model(model)
     , m_sending(sending)
 {
+    // Recalled rows come from the store, whichever device recalled them.
+    connect(&m_model, &QAbstractItemModel::modelReset, this, &ChatMessageActions::followRows);
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, &ChatMessageActions::followRows);
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, &ChatMessageActions::followRows);
+    connect(&m_model, &QAbstractItemModel::dataChanged, this, &ChatMessageActions::followRows);
+    connect(&m_model, &QAbstractItemModel::layoutChanged, this, &ChatMessageActions::followRows);
+    followRows();
+}
+
+void ChatMessageActions::followRows()
+{
+    const ChatInfo& chat = m_services.session.state().config.chatInfo;
+    const qint64 now = m_services.clock.nowMs();
+    const QString self = me();
+    QSet<qint64> keys;
+    for (int row = 0; row < m_model.count(); ++row) {
+        const Message& m = m_model.messageAt(row);
+        if (m.localId() && MessageActions::canReedit(m, self, now, chat.redoTime)) {
+            keys.insert(*m.localId());
+        }
+    }
+    if (keys != m_reeditKeys) {
+        m_reeditKeys = keys;
+        ++m_reeditRevision;
+        Q_EMIT reeditKeysChanged();
+    }
 }
 
 void ChatMessageActions::setConversation(const std::optional<Conversation>& conversation)
@@ -219,17 +236,9 @@ QCoro::Task<> ChatMessageActions::undo(Message message)
     const QString clientId = message.clientId().value_or(QString());
     const std::optional<qint64> serverId = message.serverId();
     const QString conversationId = m_conversationId;
-    // The repository logs a failure; the REST layer has shown it.
-    const bool done = co_await m_services.messages.undo(conversationId, msgId, serverId, clientId);
-    if (!self || !done || !message.localId()) {
-        co_return;
-    }
-    // The store blanks a recalled text: the page keeps it for the re-edit link.
-    if (message.type() == u"text" && !message.content().isEmpty() && message.isMine(me())) {
-        m_recalled.insert(*message.localId(), recalledCopy(message));
-        ++m_reeditRevision;
-        Q_EMIT reeditKeysChanged();
-    }
+    // The repository logs a failure; the REST layer has shown it. The recalled row, with its
+    // re-edit link, comes back from the store.
+    co_await m_services.messages.undo(conversationId, msgId, serverId, clientId);
 }
 
 void ChatMessageActions::copy(const Message& message)
@@ -309,19 +318,15 @@ QCoro::Task<> ChatMessageActions::remove(QQuickItem* context, Message message)
 QVariantList ChatMessageActions::reeditKeys() const
 {
     QVariantList keys;
-    const ChatInfo& chat = m_services.session.state().config.chatInfo;
-    const qint64 now = m_services.clock.nowMs();
-    for (auto it = m_recalled.cbegin(); it != m_recalled.cend(); ++it) {
-        if (MessageActions::canReedit(it.value(), me(), now, chat.redoTime)) {
-            keys.append(it.key());
-        }
+    for (const qint64 key : m_reeditKeys) {
+        keys.append(key);
     }
     return keys;
 }
 
 bool ChatMessageActions::reeditable(qint64 key) const
 {
-    return reeditKeys().contains(QVariant(key));
+    return m_reeditKeys.contains(key);
 }
 
 void ChatMessageActions::reedit(int row)
@@ -329,11 +334,7 @@ void ChatMessageActions::reedit(int row)
     if (row < 0 || row >= m_model.count()) {
         return;
     }
-    const std::optional<qint64> key = m_model.messageAt(row).localId();
-    if (!key || !m_recalled.contains(*key)) {
-        return;
-    }
-    const Message m = m_recalled.value(*key);
+    const Message& m = m_model.messageAt(row);
     const ChatInfo& chat = m_services.session.state().config.chatInfo;
     if (MessageActions::canReedit(m, me(), m_services.clock.nowMs(), chat.redoTime)) {
         m_sending.reedit(m.content());

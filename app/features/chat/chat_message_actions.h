@@ -5,7 +5,6 @@
 #include "domain/message_actions/message_actions.h"
 #include "features/chat/chat_services.h"
 
-#include <QHash>
 #include <QObject>
 #include <QPointF>
 #include <QQuickItem>
@@ -24,7 +23,8 @@ class ChatSending;
 class MessageListModel;
 
 // The message menu of a chat page and what its actions do: recall, copy, save a sticker,
-// forward, quote, report and delete, and the re-edit link of a text the user recalled here.
+// forward, quote, report and delete, and the re-edit link of a text the user recalled (here,
+// earlier or on another device) within the recall window.
 // Actions that post to the server run once per message at a time: while one runs, the menu
 // leaves it out and a repeat is ignored.
 class ChatMessageActions : public QObject {
@@ -65,7 +65,7 @@ public:
     // Runs `action` on `message`; completes when it is done.
     QCoro::Task<> run(QQuickItem* context, Message message, MessageAction action);
 
-    // Keys of the rows whose re-edit link shows.
+    // Keys of the rows whose re-edit link shows, as of the rows' last change.
     [[nodiscard]] QVariantList reeditKeys() const;
     [[nodiscard]] int reeditRevision() const { return m_reeditRevision; }
     // The row with this key shows the re-edit link.
@@ -77,6 +77,8 @@ Q_SIGNALS:
     void reeditKeysChanged();
 
 private:
+    // The rows changed: which of them show the re-edit link now.
+    void followRows();
     QCoro::Task<> undo(Message message);
     void copy(const Message& message);
     QCoro::Task<> saveEmoji(Message message);
@@ -93,8 +95,7 @@ private:
     std::optional<Conversation> m_conversation;
     // (local key, action) pairs whose request is under way.
     QSet<QPair<qint64, int>> m_posting;
-    // Texts the user recalled on this page, by row key: the store keeps no recalled content.
-    QHash<qint64, Message> m_recalled;
+    QSet<qint64> m_reeditKeys;
     int m_reeditRevision = 0;
 };
 

@@ -301,6 +301,12 @@ int MessageListModel::roleOf(const Message& m) const
     return 3;
 }
 
+MessageListModel::Body MessageListModel::shownBody(const Message& m)
+{
+    // A recalled text keeps its content in the store (for the re-edit link), never on screen.
+    return m.type() == u"text" && m.isUndo() != 1 ? bodyOf(m.content()) : Body {};
+}
+
 MessageListModel::Body MessageListModel::bodyOf(const QString& content)
 {
     const QString plain = text::richToPlainText(content);
@@ -391,9 +397,7 @@ void MessageListModel::setWindow(const QList<Message>& oldestFirst, bool hasMore
             }
             beginInsertRows({}, i, last);
             for (int j = i; j <= last; ++j) {
-                if (wanted[j].message.type() == u"text") {
-                    wanted[j].body = bodyOf(wanted[j].message.content());
-                }
+                wanted[j].body = shownBody(wanted[j].message);
                 present.insert(wanted[j].key());
                 m_rows.insert(j, wanted[j]);
             }
@@ -416,8 +420,9 @@ void MessageListModel::setWindow(const QList<Message>& oldestFirst, bool hasMore
             continue;
         }
         if (have.message.content() != want.message.content()
-            || have.message.type() != want.message.type()) {
-            have.body = want.message.type() == u"text" ? bodyOf(want.message.content()) : Body {};
+            || have.message.type() != want.message.type()
+            || have.message.isUndo() != want.message.isUndo()) {
+            have.body = shownBody(want.message);
         }
         have.message = want.message;
         have.divider = want.divider;

@@ -96,6 +96,8 @@ public:
         bool links = false;
     };
     [[nodiscard]] static Body bodyOf(const QString& content);
+    // The body a row shows: none for anything but a text that stands (not recalled).
+    [[nodiscard]] static Body shownBody(const Message& m);
     // The bubble a message shows as (the form role).
     [[nodiscard]] static QString formOf(const Message& m);
 

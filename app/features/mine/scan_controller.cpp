@@ -19,9 +19,11 @@
 #include "domain/window/link_opener.h"
 
 #include <QClipboard>
+#include <QCoroSignal>
 #include <QGuiApplication>
 #include <QImageReader>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vt {
@@ -100,6 +102,18 @@ void ScanController::onCameraFailed(const QString& error, bool denied)
     Q_EMIT changed();
 }
 
+void ScanController::stopCamera()
+{
+    if (m_camera) {
+        m_camera->stop();
+    }
+}
+
+bool ScanController::scanning() const
+{
+    return m_camera && m_camera->running();
+}
+
 void ScanController::resumeCameraQuietly()
 {
     // A camera that failed stays on its error view; the album still works.
@@ -157,6 +171,7 @@ QCoro::Task<> ScanController::pickNow(QPointer<QQuickItem> context)
     NoticeBus& notices = m_services.notices;
     AppI18n& i18n = m_services.i18n;
     setBusy(true);
+    stopCamera();
     bool picked = false;
     bool failed = false;
     std::optional<QString> value;
@@ -174,6 +189,7 @@ QCoro::Task<> ScanController::pickNow(QPointer<QQuickItem> context)
         co_return;
     }
     setBusy(false);
+    resumeCameraQuietly();
     if (value) {
         co_await processNow(context, *value);
     } else if (failed) {
@@ -200,9 +216,7 @@ QCoro::Task<> ScanController::processNow(QPointer<QQuickItem> context, QString r
     const QString prefix
         = m_services.config.scheme() + QStringLiteral("://") + m_services.config.host();
     setBusy(true);
-    if (m_camera) {
-        m_camera->stop();
-    }
+    stopCamera();
     const ScanTarget target = parseScanTarget(prefix, raw);
     try {
         if (const auto* url = std::get_if<ScanUrlTarget>(&target)) {
@@ -270,7 +284,21 @@ QCoro::Task<> ScanController::verify(QString path, QString token)
         notices.toast(i18n.t(QStringLiteral("common.noData")));
         co_return;
     }
+    // Scanning stays paused while the verdict's page is on top (a code still in front of the
+    // camera would open it again); it resumes when the user comes back to this page.
+    const int scanPage = router.current().key;
     router.push(*route, verdict.groupInfo ? QVariant::fromValue(*verdict.groupInfo) : QVariant());
+    const auto away = [&router, scanPage] {
+        if (router.current().key == scanPage) {
+            return false;
+        }
+        const QList<RoutePage>& pages = router.pages();
+        return std::any_of(pages.cbegin(), pages.cend(),
+            [scanPage](const RoutePage& page) { return page.key == scanPage; });
+    };
+    while (self && away()) {
+        co_await qCoro(&router, &Router::changed);
+    }
 }
 
 void ScanController::back()

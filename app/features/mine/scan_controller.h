@@ -62,6 +62,8 @@ public:
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] QString cameraError() const;
     [[nodiscard]] bool cameraDenied() const { return m_cameraDenied; }
+    // The camera is on and reading codes.
+    [[nodiscard]] bool scanning() const;
 
     // The page shows the camera in `videoSink` (a QVideoSink) and opens dialogs over itself;
     // the camera starts here.
@@ -81,7 +83,8 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // A scanned text has been handled (for tests and the camera's restart).
+    // A scanned text has been handled: its dialog closed, the page it opened was left, the
+    // link was handed on or the failure was shown (for tests).
     void handled();
 
 private:
@@ -91,6 +94,7 @@ private:
     QCoro::Task<> verify(QString path, QString token);
     void setBusy(bool busy);
     void onCameraFailed(const QString& error, bool denied);
+    void stopCamera();
     void resumeCameraQuietly();
 
     Services m_services;

@@ -3,6 +3,8 @@
 #include "core/i18n/app_i18n.h"
 #include "core/i18n/locale_controller.h"
 #include "core/platform/app_version_source.h"
+#include "core/platform/call_self_check_sheet.h"
+#include "core/platform/call_self_check_switch.h"
 #include "core/router/app_router.h"
 #include "core/ui/dialogs.h"
 #include "core/util/spawn.h"
@@ -43,7 +45,13 @@ SettingController::SettingController(const Services& services, QObject* parent)
     , m_router(services.router)
     , m_dialogs(services.dialogs)
     , m_version(services.version)
+    , m_selfCheckSwitch(services.selfCheckSwitch)
+    , m_selfCheckSheet(services.selfCheckSheet)
 {
+    connect(&m_selfCheckSwitch, &CallSelfCheckSwitch::changed, this, [this] {
+        Q_EMIT featuresChanged();
+        Q_EMIT sectionChanged();
+    });
     connect(&m_session, &SessionStore::stateChanged, this, &SettingController::settingChanged);
     connect(&m_locale, &LocaleController::choiceChanged, this, &SettingController::languageChanged);
     connect(&m_i18n, &AppI18n::changed, this, &SettingController::languageChanged);
@@ -78,6 +86,18 @@ bool SettingController::circleAvatar() const
 QString SettingController::languageLabel() const
 {
     return m_locale.labelOf(m_i18n);
+}
+
+bool SettingController::callSelfCheckRow() const
+{
+    return m_selfCheckSwitch.on();
+}
+
+void SettingController::openCallSelfCheck(QQuickItem* context)
+{
+    if (callSelfCheckRow()) {
+        spawn(this, m_selfCheckSheet.show(context), kSettingTag, QStringLiteral("保活自检打不开"));
+    }
 }
 
 QString SettingController::currentCode() const

@@ -14,6 +14,8 @@ namespace vt {
 class AppI18n;
 class AppRouter;
 class AppVersionInfoProvider;
+class CallSelfCheckSheet;
+class CallSelfCheckSwitch;
 class Dialogs;
 class LocaleController;
 class SessionService;
@@ -35,10 +37,13 @@ class SettingController : public QObject {
     Q_PROPERTY(QString currentCode READ currentCode NOTIFY languageChanged)
     // [{ code, label }, ...] in the picker's order.
     Q_PROPERTY(QVariantList languageOptions READ languageOptions NOTIFY languageChanged)
-    // The calls section: no call settings row exists on this platform.
-    Q_PROPERTY(bool showFeatures READ showFeatures CONSTANT)
+    // The calls section: shown only while the call settings have a row here, which on this
+    // platform is the debug self-check entry (its two permission rows take no space).
+    Q_PROPERTY(bool showFeatures READ showFeatures NOTIFY featuresChanged)
+    // The call settings' debug entry that opens the keep-alive self-check.
+    Q_PROPERTY(bool callSelfCheckRow READ callSelfCheckRow NOTIFY featuresChanged)
     // The visible sections' indexes (account 0, general 1, features 2, help 3).
-    Q_PROPERTY(QVariantList sections READ sections CONSTANT)
+    Q_PROPERTY(QVariantList sections READ sections NOTIFY featuresChanged)
     // The section shown: the selected one when visible, else the first visible one.
     Q_PROPERTY(int section READ section NOTIFY sectionChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
@@ -58,6 +63,8 @@ public:
         AppRouter& router;
         Dialogs& dialogs;
         AppVersionInfoProvider& version;
+        CallSelfCheckSwitch& selfCheckSwitch;
+        CallSelfCheckSheet& selfCheckSheet;
     };
 
     explicit SettingController(const Services& services, QObject* parent = nullptr);
@@ -69,7 +76,8 @@ public:
     [[nodiscard]] QString languageLabel() const;
     [[nodiscard]] QString currentCode() const;
     [[nodiscard]] QVariantList languageOptions() const;
-    [[nodiscard]] bool showFeatures() const { return false; }
+    [[nodiscard]] bool showFeatures() const { return callSelfCheckRow(); }
+    [[nodiscard]] bool callSelfCheckRow() const;
     [[nodiscard]] QVariantList sections() const;
     [[nodiscard]] int section() const;
     [[nodiscard]] bool busy() const { return m_busy; }
@@ -92,6 +100,8 @@ public:
     QCoro::Task<> chooseLocale(QString code);
     // The sign-out question over `context`; on yes signs out and goes home.
     Q_INVOKABLE void confirmLogout(QQuickItem* context);
+    // The keep-alive self-check sheet over `context`.
+    Q_INVOKABLE void openCallSelfCheck(QQuickItem* context);
     QCoro::Task<> confirmLogoutOver(QPointer<QQuickItem> context);
 
 Q_SIGNALS:
@@ -100,6 +110,7 @@ Q_SIGNALS:
     void languageChanged();
     void sectionChanged();
     void busyChanged();
+    void featuresChanged();
 
 private:
     QCoro::Task<> loadVersion();
@@ -111,6 +122,8 @@ private:
     AppRouter& m_router;
     Dialogs& m_dialogs;
     AppVersionInfoProvider& m_version;
+    CallSelfCheckSwitch& m_selfCheckSwitch;
+    CallSelfCheckSheet& m_selfCheckSheet;
     QString m_versionName = kDefaultVersion;
     int m_section = Account;
     bool m_busy = false;

@@ -534,11 +534,13 @@ void TestRouter::routeTableFrames()
         QCOMPARE(frame.conversationId, QString::fromLatin1(c.conversationId));
     }
 
-    // The pending record is the placeholder with its title and note; the group-call page
+    // The pending record gives its page the title, old page id and plan; the group-call page
     // (the last one built) and the splash page are real.
     f.router->go(QStringLiteral("/compass/moments"));
-    QCOMPARE(f.router->current().page, AppRouter::placeholderPage());
-    QCOMPARE(f.router->current().properties.value("label").toString(), QString::fromUtf8("朋友圈"));
+    QCOMPARE(f.router->current().args,
+        (QVariantMap { { "title", QString::fromUtf8("朋友圈") },
+            { "pageId", QStringLiteral("pages/compass/moments") },
+            { "plan", QString::fromUtf8("暂不做（老端那份也只是静态模板）") } }));
     f.router->go(QStringLiteral("/message/group/call?id=1"));
     QCOMPARE(f.router->current().page, QUrl("qrc:/qt/qml/Vantorell/GroupCall/GroupCallPage.qml"));
     f.guard.update(true, false);

@@ -282,7 +282,8 @@ private Q_SLOTS:
             << true << QJsonObject { { s("id"), s("41") }, { s("msg_id"), s("m41") } };
     }
 
-    // Server first: the row is marked recalled (and blanked) only after the server accepted.
+    // Server first: the row is marked recalled only after the server accepted; its text stays
+    // stored (the re-edit link gives it back).
     void undo_identity()
     {
         QFETCH(bool, withServerIds);
@@ -297,7 +298,7 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().json(), body);
         QCOMPARE(msgColumn(s("is_undo"), local), s("1"));
-        QCOMPARE(msgColumn(s("content"), local), s(""));
+        QCOMPARE(msgColumn(s("content"), local), withServerIds ? s("hi") : s("draft text"));
     }
 
     void undo_refusedKeepsRow()
@@ -356,6 +357,7 @@ private Q_SLOTS:
 
     // ---- recalls made elsewhere ----
 
+    // A recall without content keeps the stored text; one with content stores it.
     void applyUndo()
     {
         const qint64 a = store(incoming(s("u2"), 41, s("m41"), RepoEnv::kStart));
@@ -363,7 +365,7 @@ private Q_SLOTS:
         finish(messages().applyUndo(std::nullopt, s("u2"), s("m41")));
         finish(messages().applyUndo(s("对方撤回了一条消息"), s("u2"), {}, 42));
         QCOMPARE(msgColumn(s("is_undo"), a), s("1"));
-        QCOMPARE(msgColumn(s("content"), a), s("")); // never the original content again
+        QCOMPARE(msgColumn(s("content"), a), s("hi"));
         QCOMPARE(msgColumn(s("is_undo"), b), s("1"));
         QCOMPARE(msgColumn(s("content"), b), s("对方撤回了一条消息"));
 

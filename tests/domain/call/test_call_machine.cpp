@@ -344,23 +344,68 @@ private Q_SLOTS:
                     return m.remote(signal(u"calling"_qs, kCarol, otherCall, 901), false);
                 },
                 P::connected, "[SendSignal(busy)]" },
-            { "once per foreign call", From::Connected,
+            { "each calling of another call is answered", From::Connected,
                 [](CallMachine& m) {
                     m.remote(signal(u"calling"_qs, kCarol, otherCall, 901), false);
                     return m.remote(signal(u"calling"_qs, kCarol, otherCall, 901), false);
                 },
-                P::connected, "[]" },
+                P::connected, "[SendSignal(busy)]" },
             { "another call's busy is not answered", From::Connected,
                 [](CallMachine& m) {
                     return m.remote(signal(u"busy"_qs, kCarol, otherCall, 907), false);
                 },
                 P::connected, "[]" },
-            { "another call's candidate is dropped", From::Connected,
+            { "another call's candidate is answered busy", From::Connected,
                 [](CallMachine& m) {
                     return m.remote(
                         withCandidate(signal(u"iceCandidate"_qs, kCarol, otherCall)), false);
                 },
+                P::connected, "[SendSignal(busy)]" },
+            { "another call's offer is answered busy and locks", From::Connected,
+                [](CallMachine& m) {
+                    m.releaseLock();
+                    return m.remote(
+                        withSdp(signal(u"offer"_qs, kCarol, otherCall), u"x"_qs), false);
+                },
+                P::connected, "[SendSignal(busy)]", "CallLock(true)" },
+            { "another call's hang-up is answered busy and frees the lock", From::Connected,
+                [](CallMachine& m) {
+                    m.remote(withSdp(signal(u"offer"_qs, kCarol, otherCall), u"x"_qs), false);
+                    return m.remote(signal(u"hangup"_qs, kCarol, otherCall, 906), false);
+                },
+                P::connected, "[SendSignal(busy)]", "CallLock(false)", 0 },
+            { "another call of my own devices is not answered busy", From::Connected,
+                [](CallMachine& m) {
+                    m.releaseLock();
+                    return m.remote(withSdp(signal(u"answer"_qs, me, otherCall), u"x"_qs), false);
+                },
+                P::connected, "[]", "CallLock(true)" },
+            { "the peer's hang-up without a call id", From::Connected,
+                [](CallMachine& m) {
+                    return m.remote(signal(u"hangup"_qs, kBob, QString(), 906), false);
+                },
+                P::ended, "[StopRingtone(), StopCallTimer(), EndCall()]", "CallLock(false)", 906 },
+            { "the peer's hang-up without id or code", From::Incoming,
+                [](CallMachine& m) {
+                    return m.remote(signal(u"hangup"_qs, kBob, QString()), false);
+                },
+                P::ended, "[StopRingtone(), StopCallTimer(), EndCall()]", "CallLock(false)", 0 },
+            { "the peer's candidate without a call id", From::Connected,
+                [](CallMachine& m) {
+                    return m.remote(
+                        withCandidate(signal(u"iceCandidate"_qs, kBob, QString())), false);
+                },
+                P::connected, "[AddIceCandidate(0)]" },
+            { "a stranger's hang-up without a call id", From::Connected,
+                [](CallMachine& m) {
+                    return m.remote(signal(u"hangup"_qs, kCarol, QString(), 906), false);
+                },
                 P::connected, "[]" },
+            { "a calling without an id during a call", From::Connected,
+                [](CallMachine& m) {
+                    return m.remote(signal(u"calling"_qs, kCarol, QString(), 901), false);
+                },
+                P::connected, "[SendSignal(busy)]" },
             { "calling while the page is open", From::Ended,
                 [](CallMachine& m) {
                     return m.remote(signal(u"calling"_qs, kCarol, otherCall, 901), true);

@@ -639,7 +639,9 @@ private Q_SLOTS:
             QString::fromUtf8(QJsonDocument(last).toJson(QJsonDocument::Compact)));
     }
 
-    void undoBlanksTheMessageAndMovesThePreview()
+    // A recall made elsewhere: the event's text is stored with the mark (the row shows only the
+    // recall notice), and the conversation row previews the newest message that still stands.
+    void undoKeepsTheTextAndMovesThePreview()
     {
         auto& f = *m_f;
         const DemoMessage m = f.send(bob, alice, QStringLiteral("说错了，撤回"));
@@ -651,10 +653,10 @@ private Q_SLOTS:
                 { QStringLiteral("toUser"), bob },
                 { QStringLiteral("id"), m.serverId },
                 { QStringLiteral("msg_id"), m.msgId },
-                { QStringLiteral("content"), QStringLiteral("说错了，撤回") },
+                { QStringLiteral("content"), QStringLiteral("说错了，撤回了") },
             });
         QTRY_COMPARE(f.message(bob, m.serverId)->isUndo(), 1);
-        QCOMPARE(f.message(bob, m.serverId)->content(), QString());
+        QCOMPARE(f.message(bob, m.serverId)->content(), QStringLiteral("说错了，撤回了"));
         // The row previews the newest message that still shows its content, or nothing.
         QString expected;
         for (const Message& kept : f.messages(bob)) {

@@ -120,6 +120,9 @@ private:
     QPointer<FakeEngine> m_engine;
     QList<MethodCall> m_hostCalls;
     QStringList m_lyricLines;
+    // The shuffle picks, taken in turn; the sizes they were asked for.
+    QList<int> m_picks;
+    QList<int> m_pickSizes;
 
     vt::test::LoopbackBackend& backend() { return m_demo.loopback(); }
     QString folder() const { return m_dir.filePath(QStringLiteral("Documents/tunora")); }
@@ -144,7 +147,11 @@ private:
                 m_engine = engine.get();
                 return engine;
             },
-            m_handler.get() });
+            m_handler.get(),
+            [this](int n) {
+                m_pickSizes << n;
+                return m_picks.isEmpty() ? 0 : m_picks.takeFirst();
+            } });
     }
     QList<qint64> playReports()
     {
@@ -696,11 +703,13 @@ private Q_SLOTS:
         QTRY_COMPARE(m_player->state().index, 0);
     }
 
-    void shuffleNeverRepeatsUntilTheQueueIsPlayed()
+    // Shuffle is one uniform pick over the whole queue per move: a pick of the current song
+    // takes the one after it (wrapping), any other pick is played as it is, so a song may come
+    // back before the others have played.
+    void shufflePicksAnyButTheCurrent()
     {
-        const QList<qint64> ids = m_demo.music().songIds();
         QList<TunoraSong> list;
-        for (const qint64 id : ids) {
+        for (const qint64 id : m_demo.music().songIds()) {
             if (song(id).playable()) {
                 list << song(id);
             }
@@ -713,22 +722,38 @@ private Q_SLOTS:
         m_player->cycleMode();
         m_player->cycleMode();
         QCOMPARE(m_player->state().mode, TunoraPlayMode::shuffle);
-        for (int round = 0; round < 4; ++round) {
-            QSet<int> seen { m_player->state().index };
-            for (int i = 0; i < 4; ++i) {
-                const int before = m_player->state().index;
-                vt::test::await(m_player->next());
-                QVERIFY(m_player->state().index != before);
-                seen.insert(m_player->state().index);
-            }
-            QCOMPARE(seen.size(), 5);
+        struct Move {
+            int pick;
+            int index; // where the player goes from the index before
+        };
+        const QList<Move> moves {
+            { 3, 3 }, // another song: as picked
+            { 3, 4 }, // the current one: the next
+            { 4, 0 }, // the current one, last: wraps to the first
+            { 3, 3 }, // a song played a moment ago comes again
+            { 0, 0 },
+            { 3, 3 },
+        };
+        for (const Move& move : moves) {
+            m_picks = { move.pick };
+            vt::test::await(m_player->next());
+            QCOMPARE(m_player->state().index, move.index);
         }
-        // Two songs always alternate.
+        QCOMPARE(m_pickSizes, QList<int>(moves.size(), 5));
+        // A completed song moves on the same way.
+        m_picks = { 1 };
+        m_engine->complete();
+        QTRY_COMPARE(m_player->state().index, 1);
+        // Two songs always alternate, whatever is picked.
         vt::test::await(m_player->playQueue({ song(1001), song(1002) }, QStringLiteral("l")));
         for (int i = 0; i < 6; ++i) {
+            m_picks = { i % 2 == 0 ? 0 : 1 };
             vt::test::await(m_player->next());
             QCOMPARE(m_player->state().index, (i + 1) % 2);
         }
+        // Previous in shuffle is still the song before.
+        vt::test::await(m_player->previous());
+        QCOMPARE(m_player->state().index, 1);
     }
 
     void reportsOncePerSongAndWholeSeconds()

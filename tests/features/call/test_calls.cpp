@@ -242,8 +242,9 @@ private Q_SLOTS:
         QCOMPARE(a->phase(), CallPhase::outgoing);
     }
 
-    // Busy: a third call is answered busy once and its caller ends with 907; a "busy" of
-    // another call is never answered; a 907 reply after the end changes nothing.
+    // Busy: a third call is answered busy and its caller ends with 907; every later signal of
+    // it is answered again, but a "busy" of another call never is; a 907 reply after the end
+    // changes nothing.
     void busyRules()
     {
         auto c = f->client(carol, u"carol"_qs);
@@ -254,7 +255,7 @@ private Q_SLOTS:
         QTRY_COMPARE(c->toasts, QStringList { c->tr("message.toBusy") });
         QCOMPARE(f->posted(*a, u"busy"_qs).size(), 1);
         QCOMPARE(a->phase(), CallPhase::connecting);
-        // The same call's "calling" again, then another call's "busy": no second answer.
+        // The same call's "calling" again is answered again; another call's "busy" is not.
         f->inject(alice, carol, c->session().id, u"calling"_qs, 901);
         f->inject(alice, carol, u"dddddddd-0000-4000-8000-000000000000"_qs, u"busy"_qs, 907);
         f->inject(alice, bob, a->session().id, u"iceCandidate"_qs, 0,
@@ -274,7 +275,7 @@ private Q_SLOTS:
         QTRY_COMPARE(seen(u"收到信令：calling（code=901）"_qs), 2);
         QTRY_COMPARE(seen(u"收到信令：busy（code=907）"_qs), 1);
         QCOMPARE(a->phase(), CallPhase::connecting);
-        QCOMPARE(f->posted(*a, u"busy"_qs).size(), 1);
+        QTRY_COMPARE(f->posted(*a, u"busy"_qs).size(), 2);
 
         // The reply to A's hang-up says 907: the call has ended already.
         f->demo.loopback().queueReply(u"/enterprise/im/sendToMsg"_qs,

@@ -341,8 +341,43 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialogs().currentPopup());
     }
 
-    // Recall posts the request, the bubble becomes the recall line, and its re-edit link
-    // puts the text back into the composer.
+    // The row of the window holding the message stored under `key`; -1 for none.
+    [[nodiscard]] int rowOfKey(qint64 key) const
+    {
+        MessageListModel* m = controller()->window()->messages();
+        for (int i = 0; i < m->rowCount(); ++i) {
+            if (m->messageAt(i).localId() == key) {
+                return i;
+            }
+        }
+        return -1;
+    }
+    // True when the row stored under `key` is a recall line that shows only the notice.
+    [[nodiscard]] bool showsRecallNotice(qint64 key) const
+    {
+        MessageListModel* m = controller()->window()->messages();
+        const int row = rowOfKey(key);
+        if (row < 0 || m->messageAt(row).isUndo() != 1) {
+            return false;
+        }
+        const QModelIndex at = m->index(row);
+        return m->data(at, MessageListModel::FormRole).toString() == u"system"
+            && m->data(at, MessageListModel::SystemTextRole).toString() == t("message.undoMsged")
+            && m->data(at, MessageListModel::BodyRole).toString().isEmpty();
+    }
+    // The texts of the visible system lines.
+    [[nodiscard]] QStringList systemLines() const
+    {
+        QStringList out;
+        for (QQuickItem* line : visibleItems(root(), u"systemLine"_qs)) {
+            out << line->property("text").toString();
+        }
+        return out;
+    }
+
+    // Recall posts the request and the bubble becomes the recall line, the text kept only in
+    // the store; its re-edit link puts the text back into the composer, on this page and
+    // after the chat is opened again, within the recall window only.
     void recall()
     {
         showChat(bob);
@@ -350,24 +385,84 @@ private Q_SLOTS:
         const QString text = u"好呀，七点楼下见"_qs;
         const int row = rowOf(text);
         QVERIFY(row >= 0);
-        const qint64 key = c->window()->messages()->messageAt(row).localId().value_or(-1);
+        const Message sent = c->window()->messages()->messageAt(row);
+        const qint64 key = sent.localId().value_or(-1);
         const int before = requests(kUndo);
         choose(row, MessageAction::undo);
         QTRY_COMPARE(requests(kUndo), before + 1);
         const QJsonObject body = f->demo.loopback().requestsTo(kUndo).constLast().json();
-        QCOMPARE(body.value(u"msg_id").toString(),
-            c->window()->messages()->messageAt(row).msgId().value_or(QString()));
-        QTRY_VERIFY(rowOf(QString()) >= 0);
-        QCOMPARE(c->window()->messages()->data(
-                     c->window()->messages()->index(rowOf(QString())), MessageListModel::FormRole),
-            QVariant(u"system"_qs));
-        QCOMPARE(rowOf(text), -1);
+        QCOMPARE(body.value(u"msg_id").toString(), sent.msgId().value_or(QString()));
+        QTRY_VERIFY(showsRecallNotice(key));
+        QCOMPARE(c->window()->messages()->messageAt(rowOfKey(key)).content(), text);
         QTRY_VERIFY(c->window()->actions()->reeditKeys().contains(QVariant(key)));
         QTRY_COMPARE(visibleItems(root(), u"reeditLink"_qs).size(), 1);
-        const int recalled = rowOf(QString());
-        c->window()->actions()->reedit(recalled);
+        QVERIFY(!systemLines().contains(text));
+        click(visibleItems(root(), u"reeditLink"_qs).constFirst());
         QTRY_COMPARE(c->composer()->property("text").toString(), text);
         QCOMPARE(f->toasts, QStringList());
+
+        // The chat opened again: the store still has the text, so the link is back.
+        w.reset();
+        showChat(bob);
+        QTRY_VERIFY(showsRecallNotice(key));
+        QTRY_COMPARE(visibleItems(root(), u"reeditLink"_qs).size(), 1);
+        click(visibleItems(root(), u"reeditLink"_qs).constFirst());
+        QTRY_COMPARE(controller()->composer()->property("text").toString(), text);
+
+        // Opened once the recall window has passed: the notice without the link.
+        const qint64 window = f->session().state().config.chatInfo.redoTime;
+        QVERIFY(window > 0);
+        w.reset();
+        f->clock->setNow(sent.sendTime() + window * 1000);
+        showChat(bob);
+        QTRY_VERIFY(showsRecallNotice(key));
+        QTRY_VERIFY(systemLines().contains(t("message.undoMsged")));
+        QVERIFY(controller()->window()->actions()->reeditKeys().isEmpty());
+        QCOMPARE(visibleItems(root(), u"reeditLink"_qs).size(), 0);
+    }
+
+    // Recalls made on another device of the user's arrive as events: the row becomes the
+    // recall line with the re-edit link, giving back the text the event carried, or the stored
+    // one when the event carries none. Another person's recall gets no link.
+    void recallFromAnotherDevice()
+    {
+        showChat(bob);
+        const DemoMessage first = f->send(alice, bob, u"在另一台电脑上发的"_qs);
+        const DemoMessage second = f->send(alice, bob, u"这条也撤回了"_qs);
+        const DemoMessage theirs = f->send(bob, alice, u"对方说的话"_qs);
+        QTRY_VERIFY(
+            rowOf(first.content) >= 0 && rowOf(second.content) >= 0 && rowOf(theirs.content) >= 0);
+        ChatController* c = controller();
+        const auto keyOf = [c, this](const QString& content) {
+            return c->window()->messages()->messageAt(rowOf(content)).localId().value_or(-1);
+        };
+        const qint64 firstKey = keyOf(first.content);
+        const qint64 secondKey = keyOf(second.content);
+        const qint64 theirKey = keyOf(theirs.content);
+        const auto recallEvent = [](const DemoMessage& m, const QString& to, const QString& from) {
+            return QJsonObject { { u"toContactId"_qs, to }, { u"toUser"_qs, from },
+                { u"id"_qs, m.serverId }, { u"msg_id"_qs, m.msgId } };
+        };
+        QJsonObject withText = recallEvent(first, bob, alice);
+        withText.insert(u"content"_qs, u"在另一台电脑上发的（改过）"_qs);
+        f->pushEvent(u"undoMessage"_qs, withText);
+        f->pushEvent(u"undoMessage"_qs, recallEvent(second, bob, alice));
+        f->pushEvent(u"undoMessage"_qs, recallEvent(theirs, alice, bob));
+        QTRY_VERIFY(showsRecallNotice(firstKey) && showsRecallNotice(secondKey)
+            && showsRecallNotice(theirKey));
+        QTRY_COMPARE(visibleItems(root(), u"reeditLink"_qs).size(), 2);
+        const QVariantList keys = c->window()->actions()->reeditKeys();
+        QVERIFY(keys.contains(QVariant(firstKey)) && keys.contains(QVariant(secondKey)));
+        QVERIFY(!keys.contains(QVariant(theirKey)));
+        QVERIFY(!systemLines().contains(theirs.content));
+
+        c->window()->actions()->reedit(rowOfKey(firstKey));
+        QTRY_COMPARE(c->composer()->property("text").toString(), u"在另一台电脑上发的（改过）"_qs);
+        c->window()->actions()->reedit(rowOfKey(secondKey));
+        QTRY_COMPARE(c->composer()->property("text").toString(), second.content);
+        // Another person's recalled row gives nothing back.
+        c->window()->actions()->reedit(rowOfKey(theirKey));
+        QCOMPARE(c->composer()->property("text").toString(), second.content);
     }
 
     // Delete asks first; a server failure keeps the row and shows its message once, and the

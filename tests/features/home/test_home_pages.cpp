@@ -676,6 +676,40 @@ private Q_SLOTS:
         QTRY_VERIFY(w.findUnder(w.page(), u"desktopPanel"_qs));
     }
 
+    // A planned page ("/compass/moments") in the discover section: the bar with its title,
+    // the construction icon and its three lines; back leaves it.
+    void plannedPageInTheCompassSection()
+    {
+        auto f = fixture(m_demo);
+        AppWindow w(f->container());
+        QVERIFY(w.showApp(1280));
+        f->router().push(u"/compass/moments"_qs);
+        QTRY_VERIFY(w.findUnder(w.page(), u"placeholderPage"_qs) && w.settled());
+        QQuickItem* page = w.findUnder(w.page(), u"placeholderPage"_qs);
+        QQuickItem* frame = w.findUnder(w.page(), u"desktopFrame"_qs);
+        QVERIFY(frame);
+        QCOMPARE(frame->property("section").toString(), u"compass"_qs);
+        QCOMPARE(page->property("title").toString(), u"朋友圈"_qs);
+        const auto text = [&w](const char* name) {
+            QQuickItem* item = w.findUnder(w.page(), QString::fromLatin1(name));
+            return item && item->isVisible() ? item->property("text").toString() : QString();
+        };
+        QCOMPARE(text("placeholderPending"), u"待实现"_qs);
+        QCOMPARE(text("placeholderPageId"), u"对应老端：pages/compass/moments"_qs);
+        QCOMPARE(text("placeholderPlan"), u"计划：暂不做（老端那份也只是静态模板）"_qs);
+        QQuickItem* icon = w.findUnder(w.page(), u"placeholderIcon"_qs);
+        QVERIFY(icon && icon->isVisible());
+        QCOMPARE(icon->property("name").toString(), u"construction"_qs);
+        w.screenshot(u"planned-page-1280"_qs);
+
+        w.resize(420);
+        QTRY_VERIFY(!w.find(u"desktopFrame"_qs));
+        QTRY_VERIFY(w.find(u"placeholderPage"_qs) && w.settled());
+        w.screenshot(u"planned-page-420"_qs);
+        click(w.find(u"linkBack"_qs));
+        QTRY_COMPARE(f->router().location(), u"/"_qs);
+    }
+
     // The list's search box opens the search page with its field focused: what is typed at
     // once lands in it.
     void searchBoxFocusesTheSearchField()

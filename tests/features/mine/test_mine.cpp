@@ -7,6 +7,7 @@
 #include "core/i18n/app_i18n.h"
 #include "core/i18n/locale_controller.h"
 #include "core/platform/app_version_source.h"
+#include "core/platform/call_self_check_switch.h"
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
 #include "core/util/spawn.h"
@@ -14,6 +15,7 @@
 #include "data/store/saved_accounts_store.h"
 #include "domain/mine/app_update_flow.h"
 #include "domain/mine/update_repository.h"
+#include "features/call/call_keep_alive_self_check.h"
 #include "features/login/login_controller.h"
 #include "features/mine/setting_controller.h"
 #include "waits.h"
@@ -281,6 +283,88 @@ private Q_SLOTS:
         QTRY_VERIFY(!f->session().signedIn());
         // Home, where the session guard shows the sign-in page.
         QTRY_COMPARE(f->top(), u"/login"_qs);
+    }
+
+    // The call settings: its two platform rows take no space; the debug switch brings the
+    // calls section into the settings and the self-check entry onto the page, whose sheet
+    // logs what each of its buttons did, the 12 newest lines first.
+    void callSettingsSelfCheck()
+    {
+        makeFixture();
+        layout(false);
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(420));
+        f->router().go(u"/"_qs);
+        f->router().push(u"/mine/setting"_qs);
+        QVERIFY(waitFor(w, u"settingAbout"_qs));
+        QVERIFY(!w.find(u"settingCall"_qs));
+        // Reached by its route: the two rows are there and take no space.
+        f->router().push(u"/mine/setting/call"_qs);
+        QQuickItem* page = waitFor(w, u"callSettingPage"_qs);
+        QVERIFY(page);
+        QQuickItem* platformRows = findItem(page, u"callKeepAliveRows"_qs);
+        QVERIFY(platformRows);
+        QVERIFY(findItem(platformRows, u"callKeepAliveNotificationRow"_qs));
+        QVERIFY(findItem(platformRows, u"fullScreenIntentRow"_qs));
+        QCOMPARE(platformRows->height(), 0.0);
+        QVERIFY(!platformRows->isVisible());
+        QCOMPARE(findItem(page, u"callSettingRows"_qs)->height(), 0.0);
+        QVERIFY(!w.find(u"callSelfCheckRow"_qs));
+
+        // The debug switch on: the entry on this page, the calls section in the settings.
+        f->container->get<CallSelfCheckSwitch>().setOn(true);
+        QTRY_VERIFY(w.find(u"callSelfCheckRow"_qs));
+        QCOMPARE(w.find(u"callSelfCheckRow"_qs)->property("title").toString(),
+            u"前台服务自检（debug）"_qs);
+        QCOMPARE(platformRows->height(), 0.0);
+        w.screenshot(u"call-settings-debug-420"_qs);
+        QVERIFY(f->router().pop());
+        click(waitFor(w, u"settingCall"_qs));
+        QTRY_COMPARE(f->top(), u"/mine/setting/call"_qs);
+
+        // The sheet: no log until the first button.
+        click(waitFor(w, u"callSelfCheckRow"_qs));
+        QVERIFY(openedPopup());
+        QVERIFY(waitFor(w, u"selfCheckStartVideo"_qs));
+        QVERIFY(!w.find(u"selfCheckLog"_qs));
+        auto* check = w.find(u"callSettingPage"_qs)->findChild<CallKeepAliveSelfCheck*>();
+        QVERIFY(check);
+        const auto lines = [&w] {
+            QStringList out;
+            if (QQuickItem* log = w.find(u"selfCheckLog"_qs)) {
+                for (QQuickItem* line : log->childItems().value(0)->childItems()) {
+                    if (line->objectName() == u"selfCheckLine") {
+                        out << line->property("text").toString();
+                    }
+                }
+            }
+            return out;
+        };
+        click(w.find(u"selfCheckStartVideo"_qs));
+        QTRY_COMPARE(lines(),
+            (QStringList { u"isRunning = false"_qs, u"start 调用成功"_qs, u"起服务（视频）…"_qs }));
+        click(w.find(u"selfCheckRequest"_qs));
+        QTRY_COMPARE(lines().value(0), u"申请通知权限：调用前 true → 调用后 true"_qs);
+        click(w.find(u"selfCheckPermission"_qs));
+        QTRY_COMPARE(lines().value(0), u"通知权限 = true"_qs);
+        click(w.find(u"selfCheckStop"_qs));
+        QTRY_COMPARE(lines().mid(0, 3),
+            (QStringList { u"isRunning = false"_qs, u"stop 调用成功"_qs, u"停服务…"_qs }));
+        click(w.find(u"selfCheckStartVoice"_qs));
+        QTRY_COMPARE(lines().value(2), u"起服务（语音）…"_qs);
+        // 11 lines so far; two more: the panel keeps the 12 newest, the log all 13.
+        click(w.find(u"selfCheckStatus"_qs));
+        QTRY_COMPARE(check->log().size(), 12);
+        click(w.find(u"selfCheckStatus"_qs));
+        QTRY_COMPARE(check->log().size(), 13);
+        QTRY_COMPARE(lines().size(), CallKeepAliveSelfCheck::kShownLines);
+        QCOMPARE(lines().constLast(), check->log().at(1));
+        QCOMPARE(lines().constFirst(), check->log().constLast());
+        w.screenshot(u"call-self-check-420"_qs);
+
+        click(w.find(u"selfCheckClose"_qs));
+        QTRY_VERIFY(f->container->get<Dialogs>().currentPopup() == nullptr);
+        QCOMPARE(f->top(), u"/mine/setting/call"_qs);
     }
 
     // The wide layout: the category column at its widths and the sections it switches.

@@ -3,6 +3,7 @@
 #include "scripted_chooser.h"
 #include "signed_in_fixture.h"
 #include "test_main.h"
+#include "waits.h"
 
 #include "core/audio/media_module.h"
 #include "core/media/media_picker.h"
@@ -420,6 +421,49 @@ private Q_SLOTS:
         w.screenshot(u"scan-camera-420"_qs);
     }
 
+    // A product code in front of the camera: verified once and its page opened; while that
+    // page is on top the camera stays off and nothing more is verified; back on the scan page
+    // the camera reads the same code again and opens it once more.
+    void cameraPausesUnderTheVerdictPage()
+    {
+        makeFixture();
+        const QString own = f->session().state().user->qrUrl;
+        const QString code = own.left(own.indexOf(u"/scan/"_qs)) + u"/scan/user/10002"_qs;
+        const QString path = pictures.filePath(u"camera-code.png"_qs);
+        QVERIFY(codePicture(code, 6, 0).save(path));
+        qputenv("VANTORELL_CAMERA_SOURCE",
+            "filesrc location=\"" + path.toUtf8() + "\" ! pngdec ! imagefreeze");
+        const auto unset = qScopeGuard([] { qunsetenv("VANTORELL_CAMERA_SOURCE"); });
+        f->container->get<DesktopFlags>().setFeatures(false);
+        f->container->get<DesktopFlags>().setShell(false);
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(420));
+        f->router().go(u"/"_qs);
+        f->router().push(u"/index/scan"_qs);
+        const QString verdictPage = u"/contacts/detail?id=10002"_qs;
+        // The camera sees the code at once: the verdict's page covers the scan page.
+        QTRY_COMPARE_WITH_TIMEOUT(f->top(), verdictPage, 20000);
+        QQuickItem* preview = findItem(w.root, u"scanPreview"_qs);
+        QVERIFY(preview);
+        auto* c = w.controllerOf<ScanController>(preview);
+        QVERIFY(c);
+        QSignalSpy handled(c, &ScanController::handled);
+        QCOMPARE(f->requests(u"/scan/user/10002"_qs), 1);
+        QVERIFY(c->busy());
+        QVERIFY(!c->scanning());
+        negativeCheckPause(300); // the code is still in front of the camera
+        QCOMPARE(f->requests(u"/scan/user/10002"_qs), 1);
+        QCOMPARE(f->router().depth(), 3);
+        QCOMPARE(handled.size(), 0);
+        // Back from the verdict's page: scanning resumes and finds the code again.
+        QVERIFY(f->router().pop());
+        QTRY_COMPARE(handled.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f->top(), verdictPage, 20000);
+        QCOMPARE(f->requests(u"/scan/user/10002"_qs), 2);
+        QVERIFY(!c->scanning());
+        QCOMPARE(handled.size(), 1);
+    }
+
     // A camera that cannot open: the error view in the preview's place with its text and the
     // settings button, the album still there, and the error logged once however often the
     // camera is tried again.
@@ -510,12 +554,18 @@ private Q_SLOTS:
         QSignalSpy handled(c, &ScanController::handled);
         c->process(nullptr, origin + suffix);
         c->process(nullptr, origin + suffix); // a second capture while busy is dropped
-        QTRY_COMPARE(handled.size(), 1);
         if (route.isEmpty()) {
+            QTRY_COMPARE(handled.size(), 1);
             QCOMPARE(f->top(), u"/index/scan"_qs);
             QTRY_VERIFY(!lastToast().isEmpty());
         } else {
-            QCOMPARE(f->top(), route);
+            // Handled only once the user is back from the verdict's page.
+            QTRY_COMPARE(f->top(), route);
+            QVERIFY(c->busy());
+            QCOMPARE(handled.size(), 0);
+            QVERIFY(f->router().pop());
+            QTRY_COMPARE(handled.size(), 1);
+            QVERIFY(!c->busy());
         }
         QCOMPARE(f->requests(u"/scan/user/10002"_qs) + f->requests(u"/scan/group/1"_qs)
                 + f->requests(u"/scan/user/99999"_qs),

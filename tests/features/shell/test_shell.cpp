@@ -199,13 +199,6 @@ private Q_SLOTS:
         const auto current = [view] { return view->property("currentItem").value<QQuickItem*>(); };
         const auto depth = [view] { return view->property("depth").toInt(); };
         // A framed route's page sits inside the frame page.
-        const auto label = [current] {
-            QQuickItem* item = current();
-            if (auto* inner = item ? item->property("page").value<QQuickItem*>() : nullptr) {
-                item = inner;
-            }
-            return item ? item->property("label").toString() : QString();
-        };
         const auto pageName = [current] {
             QQuickItem* item = current();
             if (auto* inner = item ? item->property("page").value<QQuickItem*>() : nullptr) {
@@ -233,7 +226,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!view->property("busy").toBool());
 
         router.replace(QStringLiteral("/compass/moments"));
-        QTRY_COMPARE(label(), QString::fromUtf8("朋友圈"));
+        QTRY_COMPARE(pageName(), QStringLiteral("placeholderPage"));
         QCOMPARE(depth(), 3);
 
         QVERIFY(router.pop());
