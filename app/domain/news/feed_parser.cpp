@@ -1263,11 +1263,15 @@ QList<NewsArticle> parseFeedXml(const QString& raw, const NewsFeed& feed, const 
     if (!rss && !has(u"<feed") && !has(u"<entry")) {
         return {};
     }
-    const QUrl base = documentBase(text, address);
+    // The root and channel stand before the first item: only that head is searched.
+    std::optional<QUrl> base;
     QList<NewsArticle> out;
     QSet<QString> seen;
     scanElements(text, { u"item"_qs, u"entry"_qs }, Opening::boundary, [&](const Element& e) {
-        const QUrl itemBase = baseOf(base, QStringView(text).mid(e.start, e.openEnd - e.start));
+        if (!base) {
+            base = documentBase(text.left(e.start), address);
+        }
+        const QUrl itemBase = baseOf(*base, QStringView(text).mid(e.start, e.openEnd - e.start));
         std::optional<NewsArticle> a
             = parseItem(text.mid(e.openEnd, e.closeStart - e.openEnd), itemBase, feed);
         if (a && !seen.contains(a->id)) {
