@@ -169,7 +169,11 @@ bool looksLikeGb18030(const QByteArray& body)
             ++i;
             continue;
         }
-        if (lead == 0x80 || lead == 0xFF || i + 1 >= n) {
+        if (lead == 0x80) {
+            ++i; // the euro sign
+            continue;
+        }
+        if (lead == 0xFF || i + 1 >= n) {
             return false;
         }
         const uchar second = b[i + 1];
@@ -191,6 +195,33 @@ bool looksLikeGb18030(const QByteArray& body)
         i += 2;
     }
     return pairs > 0 && common * 10 >= pairs * 9;
+}
+
+// GBK writes the euro sign as the one byte 0x80, which GB18030 converters refuse: that byte,
+// where a character starts, becomes GB18030's two bytes for it.
+QByteArray withGb18030Euro(const QByteArray& body)
+{
+    QByteArray out;
+    const auto* b = reinterpret_cast<const uchar*>(body.constData());
+    const qsizetype n = body.size();
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < n;) {
+        const uchar lead = b[i];
+        if (lead == 0x80) {
+            out += QByteArrayView(body).sliced(copied, i - copied);
+            out += "\xA2\xE3";
+            copied = ++i;
+        } else if (lead > 0x80 && lead < 0xFF && i + 1 < n) {
+            i += b[i + 1] >= 0x30 && b[i + 1] <= 0x39 ? 4 : 2;
+        } else {
+            ++i;
+        }
+    }
+    if (copied == 0) {
+        return body;
+    }
+    out += QByteArrayView(body).sliced(std::min(copied, n));
+    return out;
 }
 
 QString userDefined(const QByteArray& body)
@@ -245,7 +276,7 @@ QString undeclared(const QByteArray& body)
     if (!isValidUtf8(body) && looksLikeGb18030(body)) {
         QStringDecoder gb("GB18030");
         if (gb.isValid()) {
-            return gb.decode(body);
+            return gb.decode(withGb18030Euro(body));
         }
     }
     return QString::fromUtf8(body);
@@ -297,7 +328,8 @@ QString NewsHttp::decode(const QByteArray& body, const QByteArray& contentType)
         if (!decoder.isValid()) {
             continue;
         }
-        const QString text = decoder.decode(body);
+        const QString text = decoder.decode(
+            encoding == u"gbk" || encoding == u"gb18030" ? withGb18030Euro(body) : body);
         // UTF-8 under another label: the label is wrong when its decoder stumbles, and for
         // double-byte encodings whenever the bytes hold UTF-8's multi-byte sequences, which
         // text in those encodings practically never forms throughout.

@@ -880,44 +880,63 @@ QString withoutFeedPrefixes(const QString& text)
     }
     static const QRegularExpression declaration(
         uR"re(xmlns:([A-Za-z_][A-Za-z0-9_.-]*)\s*=\s*(?:"([^"]*)"|'([^']*)'))re"_qs);
-    QStringList prefixes;
+    QSet<QString> bound;
     QRegularExpressionMatchIterator it = declaration.globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        const QString prefix = m.captured(1);
         const QStringView uri = m.capturedView(2).isNull() ? m.capturedView(3) : m.capturedView(2);
-        if (prefixes.contains(prefix) || !isFeedNamespace(uri)) {
-            continue;
-        }
-        bool items = false;
-        for (const QString& name : { u"item"_qs, u"entry"_qs }) {
-            scanTags(text, prefix + u':' + name, [&items](QStringView) {
-                items = true;
-                return false;
-            });
-        }
-        if (items) {
-            prefixes << prefix;
+        if (isFeedNamespace(uri)) {
+            bound.insert(m.captured(1));
         }
     }
-    if (prefixes.isEmpty()) {
+    if (bound.isEmpty()) {
+        return text;
+    }
+    // The prefix of the tag name at `at` (after "<" or "</") when it is one of `among`: its
+    // length, else 0. A name ends before the next "<", so the names looked at never overlap.
+    const auto prefixAt = [&text](qsizetype name, const QSet<QString>& among) -> qsizetype {
+        qsizetype i = name;
+        while (i < text.size() && (isAsciiWord(text[i]) || text[i] == u'.' || text[i] == u'-')) {
+            ++i;
+        }
+        if (i == name || i >= text.size() || text[i] != u':'
+            || !among.contains(QStringView(text).mid(name, i - name).toString())) {
+            return 0;
+        }
+        return i - name;
+    };
+    const auto nameStart = [&text](qsizetype at) {
+        return at + 1 < text.size() && text[at + 1] == u'/' ? at + 2 : at + 1;
+    };
+    // Only prefixes that items or entries carry.
+    QSet<QString> used;
+    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        const qsizetype name = at + 1;
+        const qsizetype length = prefixAt(name, bound);
+        if (length == 0) {
+            continue;
+        }
+        const QStringView local = QStringView(text).mid(name + length + 1);
+        for (const QStringView element : { QStringView(u"item"), QStringView(u"entry") }) {
+            if (local.startsWith(element, Qt::CaseInsensitive)
+                && (local.size() == element.size() || !isAsciiWord(local[element.size()]))) {
+                used.insert(QStringView(text).mid(name, length).toString());
+            }
+        }
+    }
+    if (used.isEmpty()) {
         return text;
     }
     QString out;
     out.reserve(text.size());
     qsizetype copied = 0;
-    qsizetype at = text.indexOf(u'<');
-    while (at >= 0) {
-        const qsizetype name = at + 1 < text.size() && text[at + 1] == u'/' ? at + 2 : at + 1;
-        for (const QString& prefix : prefixes) {
-            if (QStringView(text).mid(name).startsWith(prefix) && name + prefix.size() < text.size()
-                && text[name + prefix.size()] == u':') {
-                out += QStringView(text).mid(copied, name - copied);
-                copied = name + prefix.size() + 1;
-                break;
-            }
+    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        const qsizetype name = nameStart(at);
+        const qsizetype length = prefixAt(name, used);
+        if (length > 0) {
+            out += QStringView(text).mid(copied, name - copied);
+            copied = name + length + 1;
         }
-        at = text.indexOf(u'<', at + 1);
     }
     out += QStringView(text).mid(copied);
     return out;

@@ -65,6 +65,9 @@ private Q_SLOTS:
         QTest::newRow("gb2312 label on UTF-8 bytes")
             << u"gb2312-label-utf8-bytes.xml"_qs << QByteArray("text/xml; charset=csGB2312")
             << QString() << QStringList { kChinese } << none << none << none << none << none;
+        QTest::newRow("gbk label, the euro sign as one byte")
+            << u"gbk-euro-byte.xml"_qs << QByteArray("text/xml") << QString()
+            << QStringList { u"价格：€5，朱镕基"_qs } << none << none << none << none << none;
         QTest::newRow("undeclared GBK")
             << u"undeclared-gbk.xml"_qs << QByteArray() << QString()
             << QStringList { u"国产开源桌面客户端发布新版本"_qs } << none << none << none

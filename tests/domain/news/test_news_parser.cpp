@@ -528,6 +528,13 @@ private Q_SLOTS:
                 + u"</title><guid>g</guid></item>"_qs;
         QTest::newRow("CDATA openings") << u"<feed><entry><title>"_qs
                 + QString(u"<![CDATA[x"_qs).repeated(size / 10) + u"</title><id>i</id></entry>"_qs;
+        QString manyPrefixes = u"<rss>"_qs;
+        for (int i = 0; i < 60000; ++i) {
+            manyPrefixes
+                += u"<x xmlns:p"_qs + QString::number(i) + u"=\"http://purl.org/rss/1.0/\"/>"_qs;
+        }
+        QTest::newRow("many prefixes of a feed namespace")
+            << manyPrefixes + u"<p7:item><p7:title>t</p7:title><guid>g</guid></p7:item>"_qs;
         QString manyParameters = u"https://a.example/?"_qs;
         // About 1.5 MB: within what the feed reader accepts of a body.
         for (int i = 0; i < 300000; ++i) {
