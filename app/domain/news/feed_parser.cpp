@@ -722,6 +722,9 @@ std::optional<QDateTime> instant(
 // `base` moved by the xml:base of `tag` when it has one.
 QUrl baseOf(const QUrl& base, QStringView tag)
 {
+    if (!tag.contains(u"xml:base", Qt::CaseInsensitive)) {
+        return base;
+    }
     const QString value = detail::unescape(attrIn(tag, u"xml:base"_qs)).trimmed();
     if (value.isEmpty()) {
         return base;
@@ -736,7 +739,7 @@ QUrl baseOf(const QUrl& base, QStringView tag)
 // A relative address made absolute against an http or https base; others stay as written.
 QString resolved(const QString& address, const QUrl& base)
 {
-    if (address.isEmpty() || !base.isValid()
+    if (address.isEmpty() || !base.isValid() || !webUrlOrEmpty(address).isEmpty()
         || (base.scheme() != u"https" && base.scheme() != u"http")) {
         return address;
     }
