@@ -1,6 +1,9 @@
 // Twelve feeds of 200 items each, parsed and merged from memory, beside a bare
 // QXmlStreamReader pass over the same bytes that only collects titles and links. The
 // "ratio" counter of BM_ParseAndMergeVersusReader is the figure to watch (goal: at most 3).
+// BM_HostileVersusOrdinary parses 2 MB bodies built on the patterns that once made the
+// parser quadratic beside an ordinary 2 MB feed; its "worst" counter is the slower hostile
+// body's time over the ordinary one's (goal: at most 2).
 #include "domain/news/feed_parser.h"
 #include "domain/news/news_feed.h"
 #include "domain/news/news_repository.h"
@@ -9,6 +12,8 @@
 #include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 using namespace vt;
 
@@ -125,6 +130,81 @@ void BM_ParseAndMergeVersusReader(benchmark::State& state)
     state.counters["ratio"] = reader > 0 ? double(ours) / double(reader) : 0.0;
 }
 BENCHMARK(BM_ParseAndMergeVersusReader)->Unit(benchmark::kMillisecond);
+
+constexpr qsizetype kTwoMegabytes = 2 * 1024 * 1024;
+
+// Feeds of about 2 MB of UTF-8, the most the reader takes of a body.
+QString rssOf(const QString& items)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\">"
+                          "<channel><title>Feed</title>")
+        + items + QStringLiteral("</channel></rss>");
+}
+
+const QString& ordinaryBody()
+{
+    static const QString text = [] {
+        const QString one = feedText(0);
+        QString items;
+        const qsizetype start = one.indexOf(u"<item>");
+        const qsizetype end = one.lastIndexOf(u"</channel>");
+        const QString block = one.mid(start, end - start);
+        const qsizetype blockBytes = block.toUtf8().size();
+        for (qsizetype bytes = 0; bytes + blockBytes <= kTwoMegabytes; bytes += blockBytes) {
+            items += QString(block).replace(u"feed0-"_qs, u"f"_qs + QString::number(bytes) + u'-');
+        }
+        return rssOf(items);
+    }();
+    return text;
+}
+
+// "& " repeated, then one ";", in a title: every "&" once began a search for ";".
+const QString& ampersandBody()
+{
+    static const QString text = rssOf(QStringLiteral("<item><title>")
+        + QString(QStringLiteral("& ")).repeated(kTwoMegabytes / 2 - 64)
+        + QStringLiteral(";</title><guid>g</guid></item>"));
+    return text;
+}
+
+// "&lt;li " repeated in a well-formed description: every "<li" once began a search for ">".
+const QString& listItemBody()
+{
+    static const QString text = rssOf(QStringLiteral("<item><title>t</title><guid>g</guid>"
+                                                     "<description>")
+        + QString(QStringLiteral("&lt;li ")).repeated(kTwoMegabytes / 7 - 16)
+        + QStringLiteral("</description></item>"));
+    return text;
+}
+
+qsizetype parseOne(const QString& text)
+{
+    return news::parseFeedXml(text, newsFeeds()[0]).size();
+}
+
+void BM_HostileVersusOrdinary(benchmark::State& state)
+{
+    qint64 ordinary = 0;
+    qint64 ampersands = 0;
+    qint64 listItems = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        benchmark::DoNotOptimize(parseOne(ordinaryBody()));
+        ordinary += t.nsecsElapsed();
+        t.restart();
+        benchmark::DoNotOptimize(parseOne(ampersandBody()));
+        ampersands += t.nsecsElapsed();
+        t.restart();
+        benchmark::DoNotOptimize(parseOne(listItemBody()));
+        listItems += t.nsecsElapsed();
+    }
+    const double base = ordinary > 0 ? double(ordinary) : 1.0;
+    state.counters["ampersands"] = double(ampersands) / base;
+    state.counters["listItems"] = double(listItems) / base;
+    state.counters["worst"] = double(std::max(ampersands, listItems)) / base;
+}
+BENCHMARK(BM_HostileVersusOrdinary)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "http_connection.h"
 
 #include <QSslSocket>
+#include <QTimer>
 #include <QUrl>
 
 namespace vt::test {
@@ -286,6 +287,10 @@ void HttpConnection::respond(const ScriptedReply& reply)
         m_socket->disconnectFromHost();
         return;
     }
+    if (reply.trickleMs > 0) {
+        trickle(reply);
+        return;
+    }
     writeReply(reply, m_closeAfter);
     if (m_stage == Stage::Waiting) {
         m_stage = Stage::Headers;
@@ -314,6 +319,29 @@ void HttpConnection::writeReply(const ScriptedReply& reply, bool close)
         m_stage = Stage::Gone;
         m_socket->disconnectFromHost(); // after the pending bytes are written
     }
+}
+
+void HttpConnection::trickle(const ScriptedReply& reply)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
+        + reasonPhrase(reply.status) + "\r\nContent-Type: " + reply.contentType
+        + "\r\nContent-Length: " + QByteArray::number(reply.body.size())
+        + "\r\nConnection: close\r\n\r\n";
+    m_socket->write(out);
+    // Nothing more is read on this connection; the timer goes with it.
+    m_stage = Stage::Gone;
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this,
+        [this, timer, body = reply.body, sent = qsizetype(0)]() mutable {
+            if (!m_socket || sent >= body.size()) {
+                timer->stop();
+                return;
+            }
+            m_socket->write(body.mid(sent, 1));
+            ++sent;
+            Q_EMIT trickled();
+        });
+    timer->start(int(reply.trickleMs));
 }
 
 void HttpConnection::drop()

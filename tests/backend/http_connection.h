@@ -31,6 +31,8 @@ Q_SIGNALS:
     void requestReady(const vt::test::RecordedRequest& request);
     void upgradeReady(const vt::test::RecordedRequest& request);
     void finished();
+    // One byte of a trickling reply went out.
+    void trickled();
 
 private:
     void onReadyRead();
@@ -40,6 +42,7 @@ private:
     bool readHeaders();
     bool readBody();
     void writeReply(const ScriptedReply& reply, bool close);
+    void trickle(const ScriptedReply& reply);
     void finish();
 
     enum class Stage { Headers, Body, Waiting, Gone };

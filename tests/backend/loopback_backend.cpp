@@ -280,6 +280,7 @@ void LoopbackBackend::onEncrypted()
             [this, connection](const RecordedRequest& request) { onRequest(connection, request); });
         connect(connection, &HttpConnection::upgradeReady, this,
             [this, connection](const RecordedRequest& request) { onUpgrade(connection, request); });
+        connect(connection, &HttpConnection::trickled, this, [this] { ++m_trickled; });
         connect(connection, &HttpConnection::finished, this, [this, connection] {
             m_http.removeAll(connection);
             connection->deleteLater();

@@ -35,6 +35,9 @@ struct ScriptedReply {
     // connection closes inside the body they promise (the client sees RemoteHostClosedError
     // and does not resend the request by itself).
     bool drop = false;
+    // Send the status line and headers at once, then the body one byte every this many
+    // milliseconds (real time) for as long as the client keeps the connection.
+    qint64 trickleMs = 0;
 
     // {"code": code, "msg": msg, "data": data}; an empty msg is "ok" for code 0 and left out
     // otherwise.
@@ -123,6 +126,8 @@ public:
     void clearFrames();
     // Upgrade requests to "/wss" seen so far, refused and held ones included.
     [[nodiscard]] int handshakeCount() const;
+    // Body bytes sent so far by replies that trickle.
+    [[nodiscard]] qint64 trickledBytes() const { return m_trickled; }
     // The client id that the "init" frame of a connection carries.
     [[nodiscard]] static QString clientIdFor(int connection);
 
@@ -149,6 +154,7 @@ private:
     QMap<int, int> m_closeCodes;
     int m_nextConnection = 1;
     int m_handshakes = 0;
+    qint64 m_trickled = 0;
 
     QHash<QString, QList<ScriptedReply>> m_queued;
     QHash<QString, ScriptedReply> m_replies;

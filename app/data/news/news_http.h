@@ -29,13 +29,16 @@ private:
 };
 
 // The news reader's own HTTP client for feeds and article pages: GET only, over http or
-// https, with fixed headers, 12 seconds to connect and 12 seconds without bytes while
-// receiving. Any reply with a status is an answer, whatever the status; bodies are capped
-// and decoded by their declared character set (UTF-8 when none is declared or known).
+// https, with fixed headers, 12 seconds to connect, 12 seconds without bytes while
+// receiving and a deadline for the whole exchange. Any reply with a status is an answer,
+// whatever the status; bodies are capped and decoded as the WHATWG Encoding Standard reads
+// their labels.
 class NewsHttp : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kTimeoutMs = 12'000;
+    // However steadily a server trickles, a fetch ends by then.
+    static constexpr qint64 kDeadlineMs = 60'000;
     // A feed or page is never larger than this; the rest is not read.
     static constexpr qint64 kMaxBody = 2 * 1024 * 1024;
 
@@ -45,13 +48,17 @@ public:
     struct Answer {
         int status = 0;
         QString text;
+        // Where the body came from, after redirects: relative links start from it.
+        QString url;
     };
-    // Throws NewsHttpError: "badUrl", "connectionTimeout", "receiveTimeout",
-    // "connectionError", "badCertificate" or "unknown".
+    // Throws NewsHttpError: "badUrl", "connectionTimeout", "receiveTimeout", "totalTimeout"
+    // (the deadline passed), "connectionError", "badCertificate" or "unknown".
     QCoro::Task<Answer> get(QString url);
 
-    // The bytes as text: the charset of `contentType`, else of an XML declaration or an HTML
-    // meta tag, else UTF-8.
+    // The bytes as text: a byte-order mark, else UTF-16 by the pattern of its first
+    // characters, else the label of `contentType`, of an XML declaration or of an HTML meta
+    // tag by the WHATWG table (GB2312 and GBK read as GB18030; UTF-8 bytes under a label
+    // they break read as UTF-8), else UTF-8, or GB18030 for bytes that clearly are that.
     [[nodiscard]] static QString decode(const QByteArray& body, const QByteArray& contentType);
 
 private:

@@ -42,13 +42,6 @@ QString extensionOf(const QString& name)
 
 } // namespace
 
-QString webUrlOrEmpty(const QString& url)
-{
-    const bool web = url.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
-        || url.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
-    return web ? url : QString();
-}
-
 QString mediaUrlOf(const Message& message, const QString& me)
 {
     const QString local = textField(message.extra(), "localPath");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/web_url.h"
 #include "data/model/message.h"
 
 #include <QString>
@@ -66,8 +67,6 @@ struct CallPayload {
 // is mine and its extra "localPath" names an existing file, else the content when it is an
 // http or https address (any letter case), else "".
 [[nodiscard]] QString mediaUrlOf(const Message& message, const QString& me);
-// `url` when it is http or https (any letter case), else "".
-[[nodiscard]] QString webUrlOrEmpty(const QString& url);
 
 [[nodiscard]] ImagePayload imagePayloadOf(const Message& message, const QString& me);
 [[nodiscard]] VideoPayload videoPayloadOf(const Message& message, const QString& me);

@@ -1,5 +1,7 @@
 #include "domain/news/feed_parser.h"
 
+#include "core/util/web_url.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -61,6 +63,14 @@ qsizetype findMarkup(QStringView text, QStringView needle, qsizetype from)
             return at;
         }
         from = at + 1;
+    }
+}
+
+// Adds the characters a search looked at to a caller's count (the linearity test's).
+void count(qint64* steps, qsizetype n)
+{
+    if (steps) {
+        *steps += n;
     }
 }
 
@@ -416,11 +426,16 @@ QString foldBlanks(QStringView line)
     return out.trimmed();
 }
 
+} // namespace
+
+namespace detail {
+
 // Line breaks ("<br>", "<br/>"), ends of blocks and starts of list items and table rows
 // become newlines, as the patterns "<br\s*/?>", "</(p|div|li|h[1-6]|tr|blockquote|section|
 // article)\s*>" and "<(li|tr)\b[^>]*>" (case-insensitive) would replace them in turn, in
-// one pass: no replacement makes or breaks a match of another.
-QString markBreaks(const QString& text)
+// one pass: no replacement makes or breaks a match of another. The ">" that ends a list item
+// or row is searched for once and remembered, so many "<li" without one cost one search.
+QString markBreaks(const QString& text, qint64* steps)
 {
     const QStringView t(text);
     // `word` (ASCII) at `i`, ignoring the case of ASCII letters; compared in place.
@@ -443,17 +458,34 @@ QString markBreaks(const QString& text)
         }
         return true;
     };
-    const auto skipSpaces = [&t](qsizetype i) {
+    const auto skipSpaces = [&t, steps](qsizetype i) {
+        const qsizetype from = i;
         while (i < t.size() && isPcreSpace(t[i])) {
             ++i;
         }
+        count(steps, i - from);
         return i;
+    };
+    // The first ">" at or after a point: -2 not searched yet, -1 none after the last search.
+    qsizetype gt = -2;
+    const auto closingFrom = [&](qsizetype from) {
+        if (gt == -1 || gt >= from) {
+            return gt;
+        }
+        gt = t.indexOf(u'>', from);
+        count(steps, (gt < 0 ? t.size() : gt) - from);
+        return gt;
     };
     static constexpr QStringView blocks[] = { u"</p", u"</div", u"</li", u"</h1", u"</h2", u"</h3",
         u"</h4", u"</h5", u"</h6", u"</tr", u"</blockquote", u"</section", u"</article" };
     QString out;
     qsizetype copied = 0;
-    qsizetype at = t.indexOf(u'<');
+    const auto nextOpening = [&](qsizetype from) {
+        const qsizetype at = t.indexOf(u'<', from);
+        count(steps, (at < 0 ? t.size() : at) - from);
+        return at;
+    };
+    qsizetype at = nextOpening(0);
     while (at >= 0) {
         qsizetype end = -1;
         QStringView replacement;
@@ -479,20 +511,20 @@ QString markBreaks(const QString& text)
             }
         } else if ((startsAt(at, u"<li") || startsAt(at, u"<tr")) && at + 3 < t.size()
             && !isAsciiWord(t[at + 3])) {
-            const qsizetype gt = t.indexOf(u'>', at + 3);
-            if (gt >= 0) {
-                end = gt + 1;
+            const qsizetype close = closingFrom(at + 3);
+            if (close >= 0) {
+                end = close + 1;
                 replacement = u"\n\u00B7 ";
             }
         }
         if (end < 0) {
-            at = t.indexOf(u'<', at + 1);
+            at = nextOpening(at + 1);
             continue;
         }
         out += t.mid(copied, at - copied);
         out += replacement;
         copied = end;
-        at = t.indexOf(u'<', end);
+        at = nextOpening(end);
     }
     if (copied == 0) {
         return text;
@@ -500,6 +532,10 @@ QString markBreaks(const QString& text)
     out += t.mid(copied);
     return out;
 }
+
+} // namespace detail
+
+namespace {
 
 // The URL with the query parameters `drop` refuses and its fragment removed; the remaining
 // parameters in order of first appearance, each with its last value.
@@ -636,12 +672,14 @@ QString dropScripts(const QString& html)
     return out;
 }
 
-// RFC 822 zone names and offsets. CST is read as China Standard Time: the feeds that write
-// it are Chinese. Unknown names are read as UTC+08:00.
-int zoneOffsetSeconds(const QString& zone)
+// The offset of a zone as feeds write it: a numeric offset ("+0800", "+08:00", "-05") wins,
+// also after a name ("GMT+0800"); else the RFC 822 names and the US zones. CST is read as
+// China Standard Time: the feeds that write it are Chinese. No zone, or an unknown name, is
+// read as UTC+08:00.
+int zoneOffsetSeconds(const QString& name, const QString& numeric)
 {
-    static const QRegularExpression numeric(uR"(^([+-])(\d{2})(\d{2})$)"_qs);
-    const QRegularExpressionMatch m = numeric.match(zone);
+    static const QRegularExpression offset(uR"(^([+-])(\d{2}):?(\d{2})?$)"_qs);
+    const QRegularExpressionMatch m = offset.match(numeric);
     if (m.hasMatch()) {
         const int seconds = m.captured(2).toInt() * 3600 + m.captured(3).toInt() * 60;
         return m.captured(1) == u"-" ? -seconds : seconds;
@@ -659,7 +697,7 @@ int zoneOffsetSeconds(const QString& zone)
         { u"pst"_qs, -8 * 3600 },
         { u"pdt"_qs, -7 * 3600 },
     };
-    return names.value(zone.toLower(), 8 * 3600);
+    return names.value(name.toLower(), 8 * 3600);
 }
 
 // year-month-day hour:minute:second at `offset`, out-of-range values rolling over.
@@ -681,38 +719,111 @@ std::optional<QDateTime> instant(
     return at;
 }
 
-std::optional<NewsArticle> parseItem(const QString& item, const NewsFeed& feed)
+// `base` moved by the xml:base of `tag` when it has one.
+QUrl baseOf(const QUrl& base, QStringView tag)
+{
+    if (!tag.contains(u"xml:base", Qt::CaseInsensitive)) {
+        return base;
+    }
+    const QString value = detail::unescape(attrIn(tag, u"xml:base"_qs)).trimmed();
+    if (value.isEmpty()) {
+        return base;
+    }
+    const QUrl url(value, QUrl::StrictMode);
+    if (!url.isValid()) {
+        return base;
+    }
+    return base.isValid() && url.isRelative() ? base.resolved(url) : url;
+}
+
+// A relative address made absolute against an http or https base; others stay as written.
+QString resolved(const QString& address, const QUrl& base)
+{
+    if (address.isEmpty() || !base.isValid() || !webUrlOrEmpty(address).isEmpty()
+        || (base.scheme() != u"https" && base.scheme() != u"http")) {
+        return address;
+    }
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || !url.isRelative()) {
+        return address;
+    }
+    return base.resolved(url).toString(QUrl::FullyEncoded);
+}
+
+// The item without its <source> elements: the title, date, links and id of the feed an
+// entry was copied from are not the entry's own.
+QString withoutSources(const QString& item)
+{
+    QString out;
+    qsizetype copied = 0;
+    scanElements(item, { u"source"_qs }, Opening::boundary, [&](const Element& e) {
+        out += QStringView(item).mid(copied, e.start - copied);
+        copied = e.end;
+        return true;
+    });
+    if (copied == 0) {
+        return item;
+    }
+    out += QStringView(item).mid(copied);
+    return out;
+}
+
+// The article's page: the RSS <link> text; else the first Atom link that is an alternate
+// (rel "alternate" in either quotes, or no rel at all); else a <guid> that is a permalink
+// (RSS 2.0: unless isPermaLink="false") and a web address; else the first link's href.
+// Relative addresses are resolved against the xml:base in force.
+QString pageLink(const QString& item, const QUrl& base)
+{
+    const QString text = plain(detail::tagText(item, u"link"_qs));
+    if (!text.isEmpty()) {
+        return resolved(text, base);
+    }
+    QString alternate;
+    QString first;
+    scanTags(item, u"link"_qs, [&](QStringView tag) {
+        const QString href = detail::unescape(attrIn(tag, u"href"_qs)).trimmed();
+        if (href.isEmpty()) {
+            return true;
+        }
+        const QString address = resolved(href, baseOf(base, tag));
+        if (first.isEmpty()) {
+            first = address;
+        }
+        const QString rel = detail::unescape(attrIn(tag, u"rel"_qs)).trimmed().toLower();
+        if (rel.isEmpty() || rel.startsWith(u"alternate")) {
+            alternate = address;
+            return false;
+        }
+        return true;
+    });
+    if (!alternate.isEmpty()) {
+        return alternate;
+    }
+    QString guidTag;
+    scanTags(item, u"guid"_qs, [&](QStringView tag) {
+        guidTag = tag.toString();
+        return false;
+    });
+    if (!guidTag.isEmpty()
+        && detail::unescape(attrIn(guidTag, u"isPermaLink"_qs)).trimmed().toLower() != u"false") {
+        const QString guid = webUrlOrEmpty(plain(detail::tagText(item, u"guid"_qs)));
+        if (!guid.isEmpty()) {
+            return guid;
+        }
+    }
+    return first;
+}
+
+std::optional<NewsArticle> parseItem(const QString& whole, const QUrl& base, const NewsFeed& feed)
 {
     using detail::tagText;
+    const QString item = withoutSources(whole);
     NewsArticle a;
     a.title = plain(tagText(item, u"title"_qs));
     if (a.title.isEmpty()) {
         return std::nullopt;
     }
-
-    QString raw = plain(tagText(item, u"link"_qs));
-    if (raw.isEmpty()) {
-        static const QRegularExpression alternate = ci(uR"(rel\s*=\s*"?alternate)"_qs);
-        QString first;
-        scanTags(item, u"link"_qs, [&](QStringView tag) {
-            const QString href = detail::unescape(attrIn(tag, u"href"_qs));
-            if (href.isEmpty()) {
-                return true;
-            }
-            if (first.isEmpty()) {
-                first = href;
-            }
-            if (alternate.match(tag).hasMatch()) {
-                raw = href;
-                return false;
-            }
-            return true;
-        });
-        if (raw.isEmpty()) {
-            raw = first;
-        }
-    }
-    a.link = detail::normalizeLink(raw);
+    a.link = detail::normalizeLink(pageLink(item, base));
 
     const QString encoded = tagText(item, u"content:encoded"_qs);
     QString body;
@@ -725,10 +836,12 @@ std::optional<NewsArticle> parseItem(const QString& item, const NewsFeed& feed)
     }
     a.summary = clip(htmlToText(body, a.link), kSummaryLimit);
 
-    a.image = mediaUrl(item);
-    if (a.image.isEmpty() && !encoded.trimmed().isEmpty()) {
-        a.image = firstImageUrl(cdata(encoded));
+    QString image = mediaUrl(item);
+    if (image.isEmpty() && !encoded.trimmed().isEmpty()) {
+        image = firstImageUrl(cdata(encoded));
     }
+    // Pictures are shown from the web only.
+    a.image = webUrlOrEmpty(resolved(image, base));
 
     for (const QString& name : { u"pubDate"_qs, u"published"_qs, u"updated"_qs, u"dc:date"_qs }) {
         a.published = detail::parseDate(tagText(item, name));
@@ -744,6 +857,109 @@ std::optional<NewsArticle> parseItem(const QString& item, const NewsFeed& feed)
     }
     a.source = feed.key;
     return a;
+}
+
+// The namespaces of the feed formats' own elements.
+bool isFeedNamespace(QStringView uri)
+{
+    static constexpr QStringView known[] = { u"http://www.w3.org/2005/Atom",
+        u"http://purl.org/atom/ns#", u"http://purl.org/rss/1.0/",
+        u"http://my.netscape.com/rdf/simple/0.9/", u"http://backend.userland.com/rss2" };
+    for (const QStringView k : known) {
+        if (uri.trimmed() == k) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The document with the prefixes of the feed formats' namespaces taken off its tags
+// ("<rss:item>", "</atom:entry>") when its items or entries carry one; an RSS 2.0 feed whose
+// channel holds an "atom:link" stays as it is.
+QString withoutFeedPrefixes(const QString& text)
+{
+    if (!text.contains(u"xmlns:")) {
+        return text;
+    }
+    static const QRegularExpression declaration(
+        uR"re(xmlns:([A-Za-z_][A-Za-z0-9_.-]*)\s*=\s*(?:"([^"]*)"|'([^']*)'))re"_qs);
+    QSet<QString> bound;
+    QRegularExpressionMatchIterator it = declaration.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QStringView uri = m.capturedView(2).isNull() ? m.capturedView(3) : m.capturedView(2);
+        if (isFeedNamespace(uri)) {
+            bound.insert(m.captured(1));
+        }
+    }
+    if (bound.isEmpty()) {
+        return text;
+    }
+    // The prefix of the tag name at `at` (after "<" or "</") when it is one of `among`: its
+    // length, else 0. A name ends before the next "<", so the names looked at never overlap.
+    const auto prefixAt = [&text](qsizetype name, const QSet<QString>& among) -> qsizetype {
+        qsizetype i = name;
+        while (i < text.size() && (isAsciiWord(text[i]) || text[i] == u'.' || text[i] == u'-')) {
+            ++i;
+        }
+        if (i == name || i >= text.size() || text[i] != u':'
+            || !among.contains(QStringView(text).mid(name, i - name).toString())) {
+            return 0;
+        }
+        return i - name;
+    };
+    const auto nameStart = [&text](qsizetype at) {
+        return at + 1 < text.size() && text[at + 1] == u'/' ? at + 2 : at + 1;
+    };
+    // Only prefixes that items or entries carry.
+    QSet<QString> used;
+    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        const qsizetype name = at + 1;
+        const qsizetype length = prefixAt(name, bound);
+        if (length == 0) {
+            continue;
+        }
+        const QStringView local = QStringView(text).mid(name + length + 1);
+        for (const QStringView element : { QStringView(u"item"), QStringView(u"entry") }) {
+            if (local.startsWith(element, Qt::CaseInsensitive)
+                && (local.size() == element.size() || !isAsciiWord(local[element.size()]))) {
+                used.insert(QStringView(text).mid(name, length).toString());
+            }
+        }
+    }
+    if (used.isEmpty()) {
+        return text;
+    }
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        const qsizetype name = nameStart(at);
+        const qsizetype length = prefixAt(name, used);
+        if (length > 0) {
+            out += QStringView(text).mid(copied, name - copied);
+            copied = name + length + 1;
+        }
+    }
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+// The address relative links of the document start from: the feed's own address, moved by
+// the xml:base of its root and channel.
+QUrl documentBase(const QString& text, const QString& address)
+{
+    QUrl base(webUrlOrEmpty(address.trimmed()), QUrl::StrictMode);
+    if (!base.isValid() || base.host().isEmpty()) {
+        base = QUrl();
+    }
+    for (const QString& root : { u"rss"_qs, u"feed"_qs, u"rdf:RDF"_qs, u"channel"_qs }) {
+        scanTags(text, root, [&base](QStringView tag) {
+            base = baseOf(base, tag);
+            return false;
+        });
+    }
+    return base;
 }
 
 } // namespace
@@ -762,6 +978,123 @@ bool isCapitalsOf(QStringView name, QStringView lower)
         }
     }
     return true;
+}
+
+bool isAsciiAlnum(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+bool isHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
+// The HTML named character references (those written with ";"), sorted by name.
+struct HtmlEntity {
+    const char* name;
+    char32_t first;
+    char32_t second;
+};
+constexpr HtmlEntity kHtmlEntities[] = {
+#include "domain/news/html_entities.inc"
+};
+constexpr qsizetype kLongestEntityName = 31;
+
+bool nameLess(const char* name, QStringView key)
+{
+    return QLatin1StringView(name).compare(key, Qt::CaseSensitive) < 0;
+}
+
+// The text of `&name;`, or a null text for a name that is none. The reader's own fourteen
+// come first, in lower case or all capitals (a no-break space reads as a plain space); any
+// other name as the HTML standard spells it.
+QString namedEntity(QStringView name)
+{
+    static const std::array<std::pair<QStringView, QChar>, 14> own { {
+        { u"nbsp", QChar(u' ') },
+        { u"lt", QChar(u'<') },
+        { u"gt", QChar(u'>') },
+        { u"quot", QChar(u'"') },
+        { u"apos", QChar(u'\'') },
+        { u"ldquo", QChar(0x201C) },
+        { u"rdquo", QChar(0x201D) },
+        { u"lsquo", QChar(0x2018) },
+        { u"rsquo", QChar(0x2019) },
+        { u"mdash", QChar(0x2014) },
+        { u"ndash", QChar(0x2013) },
+        { u"hellip", QChar(0x2026) },
+        { u"middot", QChar(0x00B7) },
+        { u"amp", QChar(u'&') },
+    } };
+    if (name.size() <= 6) {
+        for (const auto& [entity, value] : own) {
+            if (name == entity || isCapitalsOf(name, entity)) {
+                return QString(value);
+            }
+        }
+    }
+    const auto* end = std::end(kHtmlEntities);
+    const auto* it = std::lower_bound(std::begin(kHtmlEntities), end, name,
+        [](const HtmlEntity& e, QStringView key) { return nameLess(e.name, key); });
+    if (it == end || QLatin1StringView(it->name) != name) {
+        return {};
+    }
+    QString value = QString::fromUcs4(&it->first, 1);
+    if (it->second != 0) {
+        value += QString::fromUcs4(&it->second, 1);
+    }
+    return value;
+}
+
+// Every "&#x" hex ";" (or "&#" digits ";") reference as its character when its code point
+// lies in 1..0x10FFFF, removed otherwise, in one pass: the digits after one "&#" end before
+// the next "&".
+QString numericReferences(const QString& in, bool hexadecimal, qint64* steps)
+{
+    const QStringView lead = hexadecimal ? QStringView(u"&#x") : QStringView(u"&#");
+    QString out;
+    qsizetype copied = 0;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = in.indexOf(lead, from);
+        count(steps, (at < 0 ? in.size() : at) - from);
+        if (at < 0) {
+            break;
+        }
+        qsizetype i = at + lead.size();
+        while (i < in.size() && (hexadecimal ? isHexDigit(in[i]) : isAsciiDigit(in[i]))) {
+            ++i;
+        }
+        count(steps, i - at);
+        const qsizetype digits = i - at - lead.size();
+        if (digits == 0 || i >= in.size() || in[i] != u';') {
+            from = at + 1;
+            continue;
+        }
+        const QStringView number = QStringView(in).mid(at + lead.size(), digits);
+        bool ok = digits <= 8;
+        const uint code = ok ? number.toUInt(&ok, hexadecimal ? 16 : 10) : 0;
+        out += QStringView(in).mid(copied, at - copied);
+        if (ok && code >= 1 && code <= 0x10FFFF) {
+            const char32_t c = code;
+            out += QString::fromUcs4(&c, 1);
+        }
+        copied = i + 1;
+        from = i + 1;
+    }
+    if (copied == 0) {
+        return in;
+    }
+    out += QStringView(in).mid(copied);
+    return out;
 }
 
 } // namespace
@@ -818,81 +1151,48 @@ QString attr(const QString& text, const QString& tag, const QString& attribute)
     return found;
 }
 
-QString unescape(const QString& text)
+QString unescape(const QString& text, qint64* steps)
 {
     if (!text.contains(u'&')) {
         return text;
     }
-    static const QRegularExpression hex(uR"(&#x([0-9a-fA-F]+);)"_qs);
-    static const QRegularExpression dec(uR"(&#(\d+);)"_qs);
-    const auto references = [](const QString& in, const QRegularExpression& re, int base) {
-        QString out;
-        qsizetype copied = 0;
-        QRegularExpressionMatchIterator it = re.globalMatch(in);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            out += QStringView(in).mid(copied, m.capturedStart() - copied);
-            const QStringView digits = m.capturedView(1);
-            bool ok = digits.size() <= 8;
-            const uint code = ok ? digits.toUInt(&ok, base) : 0;
-            if (ok && code >= 1 && code <= 0x10FFFF) {
-                const char32_t c = code;
-                out += QString::fromUcs4(&c, 1);
-            }
-            copied = m.capturedEnd();
-        }
-        if (copied == 0) {
-            return in;
-        }
-        out += QStringView(in).mid(copied);
-        return out;
-    };
-    QString out = text.contains(u"&#") ? references(references(text, hex, 16), dec, 10) : text;
+    QString out = text;
+    if (out.contains(u"&#")) {
+        out = numericReferences(numericReferences(out, true, steps), false, steps);
+    }
     if (!out.contains(u'&')) {
         return out;
     }
-    // The named entities, lower case or all capitals. One pass gives what replacing each in
-    // turn would: no replacement makes a new "&", and "&amp;" comes last, so an escaped
-    // entity stays escaped once.
-    static const std::array<std::pair<QStringView, QChar>, 14> named { {
-        { u"nbsp", QChar(u' ') },
-        { u"lt", QChar(u'<') },
-        { u"gt", QChar(u'>') },
-        { u"quot", QChar(u'"') },
-        { u"apos", QChar(u'\'') },
-        { u"ldquo", QChar(0x201C) },
-        { u"rdquo", QChar(0x201D) },
-        { u"lsquo", QChar(0x2018) },
-        { u"rsquo", QChar(0x2019) },
-        { u"mdash", QChar(0x2014) },
-        { u"ndash", QChar(0x2013) },
-        { u"hellip", QChar(0x2026) },
-        { u"middot", QChar(0x00B7) },
-        { u"amp", QChar(u'&') },
-    } };
+    // Named references in one pass: a name is the run of letters and digits after "&", as
+    // long as the longest name at most, so the search never runs further than that from any
+    // "&". No replacement makes a new "&" that could start another, so "&amp;lt;" stays "&lt;"
+    // as when each entity is replaced in turn with "&amp;" last.
     QString result;
-    result.reserve(out.size());
     qsizetype copied = 0;
     qsizetype at = out.indexOf(u'&');
+    count(steps, at < 0 ? out.size() : at);
     while (at >= 0) {
-        const qsizetype semi = out.indexOf(u';', at + 1);
-        if (semi < 0) {
-            break;
+        const qsizetype limit = std::min(out.size(), at + 1 + kLongestEntityName);
+        qsizetype i = at + 1;
+        while (i < limit && isAsciiAlnum(out[i])) {
+            ++i;
         }
-        const QStringView name = QStringView(out).mid(at + 1, semi - at - 1);
-        bool replaced = false;
-        if (name.size() <= 6) {
-            for (const auto& [entity, value] : named) {
-                if (name == entity || isCapitalsOf(name, entity)) {
-                    result += QStringView(out).mid(copied, at - copied);
-                    result += value;
-                    copied = semi + 1;
-                    replaced = true;
-                    break;
+        count(steps, i - at);
+        qsizetype next = at + 1;
+        if (i > at + 1 && i < out.size() && out[i] == u';') {
+            const QString value = namedEntity(QStringView(out).mid(at + 1, i - at - 1));
+            if (!value.isNull()) {
+                if (result.isNull()) {
+                    result.reserve(out.size());
                 }
+                result += QStringView(out).mid(copied, at - copied);
+                result += value;
+                copied = i + 1;
+                next = i + 1;
             }
         }
-        at = out.indexOf(u'&', replaced ? semi + 1 : at + 1);
+        at = out.indexOf(u'&', next);
+        count(steps, (at < 0 ? out.size() : at) - next);
     }
     if (copied == 0) {
         return out;
@@ -931,8 +1231,10 @@ std::optional<QDateTime> parseDate(const QString& text)
             return at;
         }
     }
+    // A zone after the time: a numeric offset, or a name with an optional offset after it.
+    // Two- and three-digit years are read as RFC 2822 says (00-49: 2000s, else +1900).
     static const QRegularExpression rfc822(
-        uR"((\d{1,2})\s+([A-Za-z]{3})[a-z]*\s+(\d{4})\s+(\d{1,2}):(\d{2})(?::(\d{2}))?\s*([+-]\d{4}|[A-Za-z]{1,4})?)"_qs);
+        uR"((\d{1,2})\s+([A-Za-z]{3})[a-z]*\.?\s+(\d{4}|\d{2,3})\s+(\d{1,2}):(\d{2})(?::(\d{2}))?(?:\s*(?:([+-]\d{2}:?\d{2})|([A-Za-z]{1,4})(?:\s*([+-]\d{2}:?\d{2}))?))?)"_qs);
     const QRegularExpressionMatch r = rfc822.match(t);
     if (r.hasMatch()) {
         static const QStringList months { u"jan"_qs, u"feb"_qs, u"mar"_qs, u"apr"_qs, u"may"_qs,
@@ -941,12 +1243,21 @@ std::optional<QDateTime> parseDate(const QString& text)
         if (month < 0) {
             return std::nullopt;
         }
-        return instant(r.captured(3).toInt(), int(month) + 1, r.captured(1).toInt(),
-            r.captured(4).toInt(), r.captured(5).toInt(), r.captured(6).toInt(),
-            zoneOffsetSeconds(r.captured(7)));
+        int year = r.captured(3).toInt();
+        if (r.capturedLength(3) == 2) {
+            year += year < 50 ? 2000 : 1900;
+        } else if (r.capturedLength(3) == 3) {
+            year += 1900;
+        }
+        const QString numeric = r.captured(7).isEmpty() ? r.captured(9) : r.captured(7);
+        return instant(year, int(month) + 1, r.captured(1).toInt(), r.captured(4).toInt(),
+            r.captured(5).toInt(), r.captured(6).toInt(),
+            zoneOffsetSeconds(r.captured(8), numeric));
     }
+    // The ISO form, also with a blank before its zone or a zone the standard parse refuses
+    // ("+0800", "UTC"); without a zone it is China time.
     static const QRegularExpression iso(
-        uR"((\d{4})-(\d{2})-(\d{2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2}))?)?)"_qs);
+        uR"((\d{4})-(\d{2})-(\d{2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:[.,]\d+)?)?(?:\s*(?:([+-]\d{2}(?::?\d{2})?)|([A-Za-z]{1,4}))\b)?)?)"_qs);
     const QRegularExpressionMatch m = iso.match(t);
     if (m.hasMatch()) {
         const int month = m.captured(2).toInt();
@@ -954,29 +1265,37 @@ std::optional<QDateTime> parseDate(const QString& text)
             return std::nullopt;
         }
         return instant(m.captured(1).toInt(), month, m.captured(3).toInt(), m.captured(4).toInt(),
-            m.captured(5).toInt(), m.captured(6).toInt(), 8 * 3600);
+            m.captured(5).toInt(), m.captured(6).toInt(),
+            zoneOffsetSeconds(m.captured(8), m.captured(7)));
     }
     return std::nullopt;
 }
 
 } // namespace detail
 
-QList<NewsArticle> parseFeedXml(const QString& text, const NewsFeed& feed)
+QList<NewsArticle> parseFeedXml(const QString& raw, const NewsFeed& feed, const QString& address)
 {
-    if (text.isEmpty()) {
+    if (raw.isEmpty()) {
         return {};
     }
+    const QString text = withoutFeedPrefixes(raw);
     const auto has = [&text](QStringView tag) { return findMarkup(text, tag, 0) >= 0; };
     // An RSS document is known from its first lines; only the others are searched for Atom.
     const bool rss = has(u"<rss") || has(u"<channel");
     if (!rss && !has(u"<feed") && !has(u"<entry")) {
         return {};
     }
+    // The root and channel stand before the first item: only that head is searched.
+    std::optional<QUrl> base;
     QList<NewsArticle> out;
     QSet<QString> seen;
     scanElements(text, { u"item"_qs, u"entry"_qs }, Opening::boundary, [&](const Element& e) {
+        if (!base) {
+            base = documentBase(text.left(e.start), address);
+        }
+        const QUrl itemBase = baseOf(*base, QStringView(text).mid(e.start, e.openEnd - e.start));
         std::optional<NewsArticle> a
-            = parseItem(text.mid(e.openEnd, e.closeStart - e.openEnd), feed);
+            = parseItem(text.mid(e.openEnd, e.closeStart - e.openEnd), itemBase, feed);
         if (a && !seen.contains(a->id)) {
             seen.insert(a->id);
             out.append(std::move(*a));
@@ -995,7 +1314,7 @@ QString htmlToText(const QString& html, const QString& link)
     if (!link.isEmpty()) {
         text = stripSelfLinks(text, link);
     }
-    text = markBreaks(text);
+    text = detail::markBreaks(text);
     text = tagsToSpaces(text);
     text = detail::unescape(text);
 

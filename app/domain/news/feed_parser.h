@@ -16,7 +16,9 @@
 namespace vt::news {
 
 // Articles in document order, the first of each id; empty when the text is no feed.
-[[nodiscard]] QList<NewsArticle> parseFeedXml(const QString& text, const NewsFeed& feed);
+// Relative links and pictures are resolved against `address` (the feed's own) and xml:base.
+[[nodiscard]] QList<NewsArticle> parseFeedXml(
+    const QString& text, const NewsFeed& feed, const QString& address = {});
 // Plain text with paragraphs; anchors back to `link` (the article's own page) are dropped.
 [[nodiscard]] QString htmlToText(const QString& html, const QString& link);
 // The absolute address of an article page's cover picture, or "".
@@ -24,7 +26,9 @@ namespace vt::news {
 
 // The helpers' rules, for their tests.
 namespace detail {
-[[nodiscard]] QString unescape(const QString& text);
+// `steps`, when given, grows by the characters the scans look at (linear in the text).
+[[nodiscard]] QString unescape(const QString& text, qint64* steps = nullptr);
+[[nodiscard]] QString markBreaks(const QString& text, qint64* steps = nullptr);
 [[nodiscard]] QString normalizeLink(const QString& text);
 [[nodiscard]] QString linkIdentity(const QString& text);
 [[nodiscard]] std::optional<QDateTime> parseDate(const QString& text);

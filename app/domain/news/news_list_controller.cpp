@@ -4,6 +4,7 @@
 #include "core/util/log.h"
 #include "core/util/next_emission.h"
 #include "core/util/spawn.h"
+#include "core/util/web_url.h"
 #include "domain/news/news_repository.h"
 
 namespace vt {
@@ -205,7 +206,8 @@ NewsCoversNotifier::~NewsCoversNotifier() = default;
 void NewsCoversNotifier::ensure(const QList<NewsArticle>& articles)
 {
     for (const NewsArticle& a : articles) {
-        if (!a.image.isEmpty() || m_covers.contains(a.id) || m_inFlight.contains(a.id)) {
+        if (!webUrlOrEmpty(a.image).isEmpty() || m_covers.contains(a.id)
+            || m_inFlight.contains(a.id)) {
             continue;
         }
         if (m_inFlight.size() >= kMaxInFlight) {
@@ -241,10 +243,12 @@ QCoro::Task<> NewsCoversNotifier::resolve(NewsArticle article)
 
 QString newsImageOf(const NewsArticle& article, const QHash<QString, QString>& covers)
 {
-    if (!article.image.isEmpty()) {
-        return article.image;
+    // Pictures are shown from the web only, whatever a feed or an older cache holds.
+    const QString own = webUrlOrEmpty(article.image);
+    if (!own.isEmpty()) {
+        return own;
     }
-    return covers.value(article.id);
+    return webUrlOrEmpty(covers.value(article.id));
 }
 
 } // namespace vt

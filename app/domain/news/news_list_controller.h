@@ -120,7 +120,9 @@ public:
     [[nodiscard]] const QHash<QString, QString>& covers() const { return m_covers; }
     [[nodiscard]] int inFlight() const { return int(m_inFlight.size()); }
 
-    // Starts look-ups for the articles (in order) that have no picture and no entry yet.
+    // Starts look-ups for the articles (in order) that have no web picture and no entry yet,
+    // while fewer than four are in flight. The screens call it again after every change they
+    // draw, so each finished look-up lets the next one start.
     void ensure(const QList<NewsArticle>& articles);
 
 Q_SIGNALS:
@@ -134,7 +136,8 @@ private:
     QSet<QString> m_inFlight;
 };
 
-// The picture to show: the article's own, else its looked-up cover, else "".
+// The picture to show: the article's own, else its looked-up cover, else ""; http and https
+// addresses only.
 [[nodiscard]] QString newsImageOf(
     const NewsArticle& article, const QHash<QString, QString>& covers);
 

@@ -175,8 +175,10 @@ QCoro::Task<QList<NewsArticle>> NewsRepository::fetchFeed(NewsFeed feed)
             co_return QList<NewsArticle>();
         }
         // Off the GUI thread: the body is outside text of up to the cap.
-        QFuture<QList<NewsArticle>> parsing = QtConcurrent::run(
-            [text = answer.text, feed] { return news::parseFeedXml(text, feed); });
+        QFuture<QList<NewsArticle>> parsing
+            = QtConcurrent::run([text = answer.text, feed, url = answer.url] {
+                  return news::parseFeedXml(text, feed, url);
+              });
         QList<NewsArticle> articles = co_await parsing;
         if (articles.isEmpty()) {
             log::line(

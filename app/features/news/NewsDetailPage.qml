@@ -110,9 +110,18 @@ Rectangle {
         boundsBehavior: Flickable.DragOverBounds
         clip: true
 
-        // After each frame with the article drawn: its cover is looked up when it has none.
+        // After each change drawn with the article: its cover is looked up when it has none
+        // (again once the list's look-ups have made room for it).
         onVisibleChanged: if (visible) page.controller.ensureCover()
         Component.onCompleted: if (visible) page.controller.ensureCover()
+
+        Connections {
+            target: page.controller
+            function onChanged() {
+                if (body.visible)
+                    page.controller.ensureCover()
+            }
+        }
 
         Column {
             id: column

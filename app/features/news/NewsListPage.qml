@@ -204,8 +204,10 @@ Rectangle {
                         moreText: I18n.t("news.moreCount", { count: group.hidden })
                         onOpenArticle: id => page.controller.open(id, page.DesktopLayout.wide)
                         onExpand: key => page.controller.expand(key)
-                        // Covers for what the new card shows.
+                        // Covers for what the card shows, after every change it draws:
+                        // each finished look-up changes the cards and so lets the next start.
                         Component.onCompleted: page.controller.ensureCovers(modelData)
+                        onGroupChanged: page.controller.ensureCovers(modelData)
                     }
                 }
             }

@@ -128,9 +128,17 @@ private Q_SLOTS:
             << u"<link rel=\"self\" href=\"https://a.example/self\"/>"
                u"<link rel=\"alternate\" href=\"https://a.example/alt\"/>"_qs
             << u"https://a.example/alt"_qs;
-        QTest::newRow("atom: single-quoted rel takes the first href")
+        QTest::newRow("atom: single-quoted rel='alternate'")
             << u"<link rel='self' href='https://a.example/self'/>"
                u"<link rel='alternate' href='https://a.example/alt'/>"_qs
+            << u"https://a.example/alt"_qs;
+        QTest::newRow("atom: a link without rel is the alternate")
+            << u"<link rel=\"next\" href=\"https://a.example/next\"/>"
+               u"<link href=\"https://a.example/own\"/>"_qs
+            << u"https://a.example/own"_qs;
+        QTest::newRow("atom: no alternate, the first href")
+            << u"<link rel=\"self\" href=\"https://a.example/self\"/>"
+               u"<link rel=\"next\" href=\"https://a.example/next\"/>"_qs
             << u"https://a.example/self"_qs;
         QTest::newRow("atom: link without href skipped")
             << u"<link rel=\"alternate\"/><link href=\"https://a.example/h\"/>"_qs
@@ -276,6 +284,43 @@ private Q_SLOTS:
         QCOMPARE(detail::unescape(u"&#65;&#x42;&#x1F600;&#0;&#x110000;&#99999999999;"_qs),
             u"AB\U0001F600"_qs);
         QCOMPARE(detail::unescape(u"no entity"_qs), u"no entity"_qs);
+        // The HTML table beyond the reader's own fourteen, as the standard spells each name;
+        // nothing else (a name a document declares stays as written).
+        QCOMPARE(detail::unescape(u"&uuml;&Uuml;&eacute;&copy;&frac12;&euro;&yen;&NotEqualTilde;"
+                                  u"&boom;&uuml &UUML;&CounterClockwiseContourIntegral;"_qs),
+            u"üÜé©½€¥\u2242\u0338&boom;&uuml &UUML;\u2233"_qs);
+        QCOMPARE(detail::unescape(u"&amp;uuml;"_qs), u"&uuml;"_qs);
+    }
+
+    // The two scans that used to search again from every start (for ";" after each "&", for
+    // ">" after each "<li"): over 2 MB of the patterns that made them quadratic they look at
+    // a few characters per character (quadratic would be a million), as over an ordinary body.
+    void scansStayLinear_data()
+    {
+        QTest::addColumn<QString>("body");
+        const qsizetype size = 2 * 1024 * 1024;
+        QTest::newRow("'& ' repeated, then one ';'")
+            << QString(u"& "_qs).repeated(size / 2) + u";"_qs;
+        QTest::newRow("'<li ' repeated without '>'") << QString(u"<li "_qs).repeated(size / 4);
+        QTest::newRow("'&lt;li ' repeated") << QString(u"&lt;li "_qs).repeated(size / 7);
+        QTest::newRow("'<tr ' repeated, one '>' at the end")
+            << QString(u"<tr "_qs).repeated(size / 4) + u">"_qs;
+        QTest::newRow("'&#x1' repeated without ';'") << QString(u"&#x1"_qs).repeated(size / 4);
+        QTest::newRow("'&#' and digits without ';'") << QString(u"&#12"_qs).repeated(size / 4);
+        QTest::newRow("ordinary") << QString(
+            u"<p>开源桌面客户端发布新版本 &amp; 性能改进&hellip;</p><ul><li>更快</li>"
+            u"<li>更省</li></ul><br/>"_qs)
+                                         .repeated(size / 64);
+    }
+    void scansStayLinear()
+    {
+        QFETCH(QString, body);
+        qint64 steps = 0;
+        const QString text = detail::unescape(body, &steps);
+        const QString marked = detail::markBreaks(text, &steps);
+        QVERIFY(!marked.isEmpty());
+        QVERIFY2(steps <= 8 * body.size(),
+            qPrintable(QStringLiteral("%1 steps for %2 characters").arg(steps).arg(body.size())));
     }
 
     void pictures_data()
@@ -483,6 +528,13 @@ private Q_SLOTS:
                 + u"</title><guid>g</guid></item>"_qs;
         QTest::newRow("CDATA openings") << u"<feed><entry><title>"_qs
                 + QString(u"<![CDATA[x"_qs).repeated(size / 10) + u"</title><id>i</id></entry>"_qs;
+        QString manyPrefixes = u"<rss>"_qs;
+        for (int i = 0; i < 60000; ++i) {
+            manyPrefixes
+                += u"<x xmlns:p"_qs + QString::number(i) + u"=\"http://purl.org/rss/1.0/\"/>"_qs;
+        }
+        QTest::newRow("many prefixes of a feed namespace")
+            << manyPrefixes + u"<p7:item><p7:title>t</p7:title><guid>g</guid></p7:item>"_qs;
         QString manyParameters = u"https://a.example/?"_qs;
         // About 1.5 MB: within what the feed reader accepts of a body.
         for (int i = 0; i < 300000; ++i) {

@@ -691,6 +691,8 @@ private Q_SLOTS:
 
     // At most four look-ups at once; each finished one lets the next start; an article with
     // its own picture is never looked up.
+    // At most four look-ups at a time, and none starts by itself: the screens call ensure
+    // again after each change they draw (their own tests check that they do).
     void coversFourAtATime()
     {
         const auto events = fetch();
@@ -707,21 +709,55 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), 10);
         shown.insert(1, pictured);
         NewsCoversNotifier covers(*m_repo);
-        connect(&covers, &NewsCoversNotifier::coversChanged, this, [&] {
-            QVERIFY(covers.inFlight() < NewsCoversNotifier::kMaxInFlight);
+        int rounds = 0;
+        while (covers.covers().size() < 10) {
+            const qsizetype before = covers.covers().size();
             covers.ensure(shown);
-            QVERIFY(covers.inFlight() <= NewsCoversNotifier::kMaxInFlight);
-        });
-        covers.ensure(shown);
-        QCOMPARE(covers.inFlight(), 4);
-        QTRY_COMPARE_WITH_TIMEOUT(covers.covers().size(), 10, 20000);
-        QCOMPARE(covers.inFlight(), 0);
+            QCOMPARE(covers.inFlight(), int(std::min<qsizetype>(4, 10 - before)));
+            QTRY_COMPARE_WITH_TIMEOUT(covers.inFlight(), 0, 20000);
+            QCOMPARE(covers.covers().size(), before + std::min<qsizetype>(4, 10 - before));
+            ++rounds;
+        }
+        QCOMPARE(rounds, 3);
         QVERIFY(!covers.covers().contains(pictured.id));
         QCOMPARE(requests(QUrl(pictured.link).path()), 0);
         QCOMPARE(newsImageOf(pictured, covers.covers()), pictured.image);
         // A second notifier starts from what was found.
         NewsCoversNotifier again(*m_repo);
         QCOMPARE(again.covers(), covers.covers());
+    }
+
+    // A feed that sends a byte every little while never reaches the idle limit; the fetch's
+    // deadline ends it, the other feeds' list comes out and the feed counts as empty.
+    void tricklingFeedEndsAtTheDeadline()
+    {
+        vt::test::LogCapture log;
+        ScriptedReply slow = raw(200, QByteArray(1 << 20, 'x'), "application/rss+xml");
+        slow.trickleMs = 5;
+        backend().setReply(feedPath(u"ithome"_qs), slow);
+        const qint64 start = m_clock->nowMs();
+        const auto events = listen(m_repo->fetchStream());
+        QTRY_COMPARE_WITH_TIMEOUT(events->frames.size(), 11, 20000);
+        // The clock moves a second at a time, each after more bytes have gone out: the
+        // feed is never idle for the 12 seconds of the idle limit.
+        while (true) {
+            QVERIFY2(m_clock->nowMs() - start <= NewsHttp::kDeadlineMs + 5000, "no deadline");
+            const qint64 sent = backend().trickledBytes();
+            QTRY_VERIFY(events->closed || backend().trickledBytes() > sent + 2);
+            if (events->closed) {
+                break;
+            }
+            m_clock->advance(1000);
+        }
+        // Ended by the deadline, never by the idle limit.
+        QVERIFY(m_clock->nowMs() - start >= NewsHttp::kDeadlineMs);
+        QCOMPARE(log.count(u"receiveTimeout"_qs), 0);
+        const NewsFetchResult& last = events->frames.last();
+        QCOMPARE(last.emptyFeeds, QStringList { u"ithome"_qs });
+        QVERIFY(!sourcesOf(last.articles).contains(u"ithome"_qs));
+        QCOMPARE(sourcesOf(last.articles).size(), 11);
+        QCOMPARE(log.count(u"ithome 拉取失败"_qs), 1);
+        QCOMPARE(log.count(u"totalTimeout"_qs), 1);
     }
 };
 

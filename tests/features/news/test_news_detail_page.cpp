@@ -221,6 +221,48 @@ private Q_SLOTS:
         QVERIFY(f.toasts.isEmpty());
     }
 
+    // An article page opened while four look-ups of the list fill the covers notifier asks
+    // again once they end, so its own cover is still looked up.
+    void articleCoverWaitsForItsTurn()
+    {
+        NarrowApp app;
+        QVERIFY(app.show());
+        ComposedFixture& f = app.f;
+        ScreenWindow& w = app.w;
+        NewsListController& list = f.container->get<NewsListController>();
+        NewsCoversNotifier& covers = f.container->get<NewsCoversNotifier>();
+        QTRY_VERIFY_WITH_TIMEOUT(list.data() && !list.isFetching(), 15000);
+        QList<NewsArticle> bare;
+        for (const NewsArticle& a : list.data()->result.articles) {
+            if (a.image.isEmpty() && a.source != u"corvane" && !covers.covers().contains(a.id)) {
+                bare << a;
+            }
+        }
+        QVERIFY(bare.size() > NewsCoversNotifier::kMaxInFlight);
+        // Four slow pages fill the notifier.
+        for (int i = 0; i < NewsCoversNotifier::kMaxInFlight; ++i) {
+            const QStringList parts = QUrl(bare[i].link).path().split(u'/'); // /news/a/key/n.html
+            QCOMPARE(parts.size(), 5);
+            ScriptedReply slow = ScriptedReply::json({}, 200);
+            slow.contentType = "text/html";
+            slow.body = f.demo.news().articlePage(parts[3], parts[4].section(u'.', 0, 0).toInt());
+            slow.delayMs = 4000;
+            f.demo.loopback().setReply(QUrl(bare[i].link).path(), slow);
+        }
+        covers.ensure(bare.mid(0, NewsCoversNotifier::kMaxInFlight));
+        QCOMPARE(covers.inFlight(), NewsCoversNotifier::kMaxInFlight);
+
+        const NewsArticle& mine = bare[NewsCoversNotifier::kMaxInFlight];
+        f.router().push(
+            u"/news/detail?id="_qs + QString::fromLatin1(QUrl::toPercentEncoding(mine.id)));
+        QTRY_VERIFY(w.settled() && w.findOnPage(u"newsDetailBody"_qs));
+        if (covers.inFlight() == NewsCoversNotifier::kMaxInFlight) {
+            QVERIFY(!covers.covers().contains(mine.id));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(covers.covers().contains(mine.id), 30000);
+        QCOMPARE(f.demo.loopback().requestsTo(QUrl(mine.link).path()).size(), 1);
+    }
+
     // The first visit: a cache shows at once with the updating line and no retry view; without
     // one the skeleton, then the retry view with the fetch's message, and retry starts over.
     void firstVisit_data()

@@ -7,6 +7,7 @@
 #include "test_main.h"
 
 #include "core/ui/desktop_flags.h"
+#include "domain/news/news_list_controller.h"
 #include "features/news/news_list_page_controller.h"
 
 #include "demo_news.h"
@@ -116,6 +117,54 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->searching());
         QCOMPARE(page->searchText(), QString());
         QCOMPARE(page->body(), u"feed"_qs);
+    }
+
+    // Every article a card shows without a picture gets its cover looked up, four at a time:
+    // the page asks again after each change it draws, so each finished look-up lets the
+    // next one start. Nothing here asks the covers notifier itself.
+    void coversFollowOneAnotherOnThePage()
+    {
+        QTest::failOnWarning(QRegularExpression(u"Vantorell/News/"_qs));
+        ComposedFixture f(feedsOnDemo);
+        f.start();
+        ScreenWindow w(*f.container);
+        QVERIFY(w.showApp(420));
+        f.router().push(u"/news/index"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(w.findOnPage(u"newsCard_ithome"_qs), 15000);
+        auto& list = f.container->get<NewsListController>();
+        auto& covers = f.container->get<NewsCoversNotifier>();
+        QTRY_VERIFY_WITH_TIMEOUT(list.data() && !list.updating(), 15000);
+        QList<NewsArticle> wanting;
+        for (const NewsFeedGroup& group : list.data()->groups()) {
+            for (const NewsArticle& a : group.articles.mid(0, list.data()->visibleOf(group.key))) {
+                if (a.image.isEmpty()) {
+                    wanting << a;
+                }
+            }
+        }
+        QVERIFY2(wanting.size() > 2 * NewsCoversNotifier::kMaxInFlight,
+            qPrintable(QString::number(wanting.size())));
+        int most = 0;
+        const auto done = [&] {
+            most = std::max(most, covers.inFlight());
+            return std::all_of(wanting.begin(), wanting.end(),
+                [&](const NewsArticle& a) { return covers.covers().contains(a.id); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(done(), 30000);
+        QVERIFY(most <= NewsCoversNotifier::kMaxInFlight);
+        // Found covers show on the cards.
+        int shownCovers = 0;
+        for (const QVariant& card :
+            w.controllerOf<NewsListPageController>(w.findOnPage(u"newsFeed"_qs))->cards()) {
+            for (const QVariant& v : card.toMap().value(u"articles"_qs).toList()) {
+                const QVariantMap a = v.toMap();
+                const QString id = a.value(u"id"_qs).toString();
+                const bool looked = std::any_of(wanting.begin(), wanting.end(),
+                    [&id](const NewsArticle& w) { return w.id == id; });
+                shownCovers += looked && a.value(u"image"_qs).toString().startsWith(u"https://");
+            }
+        }
+        QVERIFY(shownCovers > NewsCoversNotifier::kMaxInFlight);
     }
 
     // The list opened on a narrow window moves into the discover pane when the window grows,
