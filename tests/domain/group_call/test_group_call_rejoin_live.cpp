@@ -31,17 +31,17 @@ using namespace vt::test;
 
 namespace {
 
-constexpr int kWaitMs = 60'000;
-const QString kRoom = QStringLiteral("1");
+constexpr int kRejoinWaitMs = 60'000;
+const QString kGroupRoom = QStringLiteral("1");
 // Lowest level that counts as speech in the room.
-constexpr double kHeard = 0.02;
+constexpr double kHeardLevel = 0.02;
 
-QCoro::Task<QJsonArray> noServers()
+QCoro::Task<QJsonArray> noIceServers()
 {
     co_return QJsonArray {};
 }
 
-SfuCapture toneCapture()
+SfuCapture loudTone()
 {
     SfuCapture capture;
     capture.microphone = []() -> QCoro::Task<SfuStream> {
@@ -55,7 +55,7 @@ SfuCapture toneCapture()
 
 // The mid of a subscription as the room's diagnostics list it ("<user>|mic → <mid>（发布者会话
 // <session>）"), when it is subscribed from that publish session.
-QString micMid(const SfuRoomDiagnostics& d, const QString& user, const QString& session)
+QString micMidOf(const SfuRoomDiagnostics& d, const QString& user, const QString& session)
 {
     const QString head = user + s("|mic → ");
     for (const QString& line : d.subscriptions) {
@@ -68,7 +68,7 @@ QString micMid(const SfuRoomDiagnostics& d, const QString& user, const QString& 
 
 // A member outside alice's engine: its own REST client, control API, media and room, and the
 // connections its room made.
-struct Member {
+struct CallMember {
     std::unique_ptr<CredentialStore> prefs;
     NetworkAccess network;
     std::unique_ptr<ApiClient> client;
@@ -77,25 +77,25 @@ struct Member {
     std::vector<QPointer<SfuPeerConnection>> connections;
     std::unique_ptr<SfuRoom> room;
 
-    Member(ComposedFixture& f, const QTemporaryDir& dir, const QString& user)
+    CallMember(ComposedFixture& f, const QTemporaryDir& dir, const QString& user)
     {
         prefs = openPrefs(dir.filePath(user + s(".ini")));
         vt::test::await(prefs->saveAuthToken(f.demo.store().issueToken(user)));
         client = std::make_unique<ApiClient>(
             AppConfig(f.demo.loopback().host(), {}), *prefs, *f.clock, network.manager(), nullptr);
         api = std::make_unique<SfuApi>(*client);
-        media = std::make_unique<WebrtcSfuLocalMedia>(toneCapture());
+        media = std::make_unique<WebrtcSfuLocalMedia>(loudTone());
         WebrtcSfuLocalMedia* m = media.get();
         Clock* clock = f.clock;
         SfuRoomDeps deps { *api,
             [this, m, clock]() -> std::unique_ptr<SfuPeerConnection> {
                 auto c = std::make_unique<WebrtcSfuPeerConnection>(
-                    &noServers, [m](const QString& name) { return m->trackOf(name); }, *clock);
+                    &noIceServers, [m](const QString& name) { return m->trackOf(name); }, *clock);
                 connections.emplace_back(c.get());
                 return c;
             },
             *media, *f.clock, user, {} };
-        room = std::make_unique<SfuRoom>(deps, kRoom);
+        room = std::make_unique<SfuRoom>(deps, kGroupRoom);
     }
 
     [[nodiscard]] QString publishSession() const
@@ -115,8 +115,8 @@ struct Member {
         }
         const SfuRoomDiagnostics d = room->diagnostics();
         return std::all_of(others.cbegin(), others.cend(), [&](const auto& other) {
-            const QString mid = micMid(d, other.first, other.second);
-            return !mid.isEmpty() && levels.value(mid) >= kHeard;
+            const QString mid = micMidOf(d, other.first, other.second);
+            return !mid.isEmpty() && levels.value(mid) >= kHeardLevel;
         });
     }
 };
@@ -164,57 +164,57 @@ private Q_SLOTS:
         GroupCallSessionHost& host = f->host();
         GroupCallSession* session = vt::test::await(host.openPage(productGroup, s("产品小组")));
         QVERIFY(session);
-        QTRY_VERIFY_WITH_TIMEOUT(session->view().micPublished, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(session->view().micPublished, kRejoinWaitMs);
         SfuRoom& alice = session->controller().room();
         const auto aliceSession = [&alice] {
             return alice.diagnostics().publishSession.value_or(QString());
         };
-        const auto aliceHas = [&alice](const Member& m) {
-            return !micMid(alice.diagnostics(), m.room->selfId(), m.publishSession()).isEmpty();
+        const auto aliceHas = [&alice](const CallMember& m) {
+            return !micMidOf(alice.diagnostics(), m.room->selfId(), m.publishSession()).isEmpty();
         };
 
         QTemporaryDir dir;
-        auto bob = std::make_unique<Member>(*f, dir, vt::test::bob);
-        Member carol(*f, dir, vt::test::carol);
+        auto bob = std::make_unique<CallMember>(*f, dir, vt::test::bob);
+        CallMember carol(*f, dir, vt::test::carol);
         vt::test::await(bob->room->join());
         vt::test::await(carol.room->join());
-        QTRY_COMPARE_WITH_TIMEOUT(session->memberCount(), 3, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(aliceHas(*bob) && aliceHas(carol), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(session->memberCount(), 3, kRejoinWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(aliceHas(*bob) && aliceHas(carol), kRejoinWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(bob->hears({ { alice.selfId(), aliceSession() },
                                      { carol.room->selfId(), carol.publishSession() } }),
-            kWaitMs);
+            kRejoinWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(carol.hears({ { alice.selfId(), aliceSession() },
                                      { bob->room->selfId(), bob->publishSession() } }),
-            kWaitMs);
+            kRejoinWaitMs);
 
         // Bob leaves; the others see two in the call.
         vt::test::await(bob->room->dispose());
         bob.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(session->memberCount(), 2, kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(carol.room->view().participants.size(), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(session->memberCount(), 2, kRejoinWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(carol.room->view().participants.size(), 2, kRejoinWaitMs);
 
         // Dave joins, then bob comes back on new sessions.
         QStringList aliceGot;
         connect(&alice, &SfuRoom::incomingMedia, &alice,
             [&aliceGot](const SfuIncomingMedia& m) { aliceGot << m.userId + s("|") + m.trackName; });
-        Member daveRoom(*f, dir, vt::test::dave);
+        CallMember daveRoom(*f, dir, vt::test::dave);
         vt::test::await(daveRoom.room->join());
-        Member bobAgain(*f, dir, vt::test::bob);
+        CallMember bobAgain(*f, dir, vt::test::bob);
         vt::test::await(bobAgain.room->join());
-        QTRY_COMPARE_WITH_TIMEOUT(session->memberCount(), 4, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(session->memberCount(), 4, kRejoinWaitMs);
 
         QTRY_VERIFY_WITH_TIMEOUT(aliceHas(carol) && aliceHas(daveRoom) && aliceHas(bobAgain),
-            kWaitMs);
+            kRejoinWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(aliceGot.contains(vt::test::dave + s("|mic"))
                 && aliceGot.contains(vt::test::bob + s("|mic")),
-            kWaitMs);
+            kRejoinWaitMs);
         const QPair<QString, QString> a { alice.selfId(), aliceSession() };
         const QPair<QString, QString> b { bobAgain.room->selfId(), bobAgain.publishSession() };
         const QPair<QString, QString> c { carol.room->selfId(), carol.publishSession() };
         const QPair<QString, QString> d { daveRoom.room->selfId(), daveRoom.publishSession() };
-        QTRY_VERIFY_WITH_TIMEOUT(carol.hears({ a, b, d }), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(daveRoom.hears({ a, b, c }), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(bobAgain.hears({ a, c, d }), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(carol.hears({ a, b, d }), kRejoinWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(daveRoom.hears({ a, b, c }), kRejoinWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(bobAgain.hears({ a, c, d }), kRejoinWaitMs);
         // Nobody's subscribe went without an offer on the way.
         for (SfuRoom* room : { &alice, carol.room.get(), daveRoom.room.get() }) {
             const QString summary = room->diagnostics().summary();
@@ -227,12 +227,12 @@ private Q_SLOTS:
         const int releases = memory.releases();
         vt::test::await(host.end());
         QVERIFY(!host.session());
-        QTRY_VERIFY_WITH_TIMEOUT(memory.releases() > releases, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(memory.releases() > releases, kRejoinWaitMs);
         vt::test::await(bobAgain.room->dispose());
         vt::test::await(daveRoom.room->dispose());
         vt::test::await(carol.room->dispose());
-        QTRY_COMPARE_WITH_TIMEOUT(av::sfuRtcBackend().livePipelines(), 0, kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(av::sfuRtcBackend().liveSources(), 0, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(av::sfuRtcBackend().livePipelines(), 0, kRejoinWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(av::sfuRtcBackend().liveSources(), 0, kRejoinWaitMs);
     }
 
     // Dave publishes a microphone whose media never come up: the backend lists him, Janus has
@@ -242,21 +242,21 @@ private Q_SLOTS:
     {
         GroupCallSession* session = vt::test::await(f->host().openPage(productGroup, s("产品小组")));
         QVERIFY(session);
-        QTRY_VERIFY_WITH_TIMEOUT(session->view().micPublished, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(session->view().micPublished, kRejoinWaitMs);
         SfuRoom& alice = session->controller().room();
         QTemporaryDir dir;
-        Member carol(*f, dir, vt::test::carol);
+        CallMember carol(*f, dir, vt::test::carol);
         vt::test::await(carol.room->join());
 
-        Member ghost(*f, dir, vt::test::dave);
+        CallMember ghost(*f, dir, vt::test::dave);
         vt::test::await(ghost.media->startMicrophone());
         const QString ghostSession
-            = vt::test::await(ghost.api->createSession(kRoom, s("publish")));
+            = vt::test::await(ghost.api->createSession(kGroupRoom, s("publish")));
         QVERIFY(!ghostSession.isEmpty());
         {
             WebrtcSfuLocalMedia* m = ghost.media.get();
             WebrtcSfuPeerConnection pc(
-                &noServers, [m](const QString& name) { return m->trackOf(name); }, *f->clock);
+                &noIceServers, [m](const QString& name) { return m->trackOf(name); }, *f->clock);
             const SfuPreparedSdp offer
                 = vt::test::await(pc.preparePublish({ SfuLocalTrack { s("mic"), s("audio") } }));
             QCOMPARE(offer.trackMids.size(), 1);
@@ -266,23 +266,23 @@ private Q_SLOTS:
             // The answer is never applied: no media, so Janus never lists the feed.
             vt::test::await(pc.close());
         }
-        QVERIFY(DemoSfu::of(f->demo)->memberIdsOf(kRoom).contains(vt::test::dave));
+        QVERIFY(DemoSfu::of(f->demo)->memberIdsOf(kGroupRoom).contains(vt::test::dave));
 
-        Member bob(*f, dir, vt::test::bob);
+        CallMember bob(*f, dir, vt::test::bob);
         vt::test::await(bob.room->join());
         QTRY_VERIFY_WITH_TIMEOUT(bob.hears({ { alice.selfId(),
                                                  alice.diagnostics().publishSession.value_or(
                                                      QString()) },
                                      { carol.room->selfId(), carol.publishSession() } }),
-            kWaitMs);
+            kRejoinWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(bob.room->diagnostics().summary().contains(
                                      s("订阅 10004/mic 没成：not_found")),
-            kWaitMs);
-        QVERIFY(micMid(bob.room->diagnostics(), vt::test::dave, ghostSession).isEmpty());
+            kRejoinWaitMs);
+        QVERIFY(micMidOf(bob.room->diagnostics(), vt::test::dave, ghostSession).isEmpty());
 
         vt::test::await(bob.room->dispose());
         vt::test::await(carol.room->dispose());
-        vt::test::await(ghost.api->leave(kRoom, { ghostSession }, true));
+        vt::test::await(ghost.api->leave(kGroupRoom, { ghostSession }, true));
         vt::test::await(ghost.media->dispose());
     }
 };
