@@ -81,8 +81,12 @@ QString jsepSdp(const QJsonObject& event)
 // A subscriber's change that Janus put off: it still waits for the answer to its last offer.
 bool updating(const QJsonObject& event)
 {
-    return event.value(u"plugindata").toObject().value(u"data").toObject().value(u"videoroom")
-            .toString()
+    return event.value(u"plugindata")
+               .toObject()
+               .value(u"data")
+               .toObject()
+               .value(u"videoroom")
+               .toString()
         == u"updating";
 }
 
@@ -529,7 +533,8 @@ ScriptedReply DemoSfu::subscribe(const QJsonObject& body, const DemoCaller& call
     if (m_janus) {
         absorbEvents(*session);
         if (session->lost) {
-            return demoFail(QStringLiteral("SFU 这条接收连接已不可用，请换新会话"), kUnknownOutcome);
+            return demoFail(
+                QStringLiteral("SFU 这条接收连接已不可用，请换新会话"), kUnknownOutcome);
         }
     }
     QJsonArray streams = m_janus ? streamsOf() : QJsonArray {};
@@ -589,13 +594,14 @@ ScriptedReply DemoSfu::subscribe(const QJsonObject& body, const DemoCaller& call
             if (event.isEmpty()) {
                 return demoFail(QStringLiteral("SFU 订阅失败：") + error, kUnknownOutcome);
             }
-            const QJsonObject data = event.value(u"plugindata").toObject().value(u"data").toObject();
+            const QJsonObject data
+                = event.value(u"plugindata").toObject().value(u"data").toObject();
             offer = jsepSdp(event);
             if (offer.isEmpty() && updating(event)) {
                 // Janus still waits for the answer to an earlier offer of its own.
                 session->lost = true;
-                return demoFail(QStringLiteral("SFU 还在等上一个 offer 的回答，请换新会话"),
-                    kUnknownOutcome);
+                return demoFail(
+                    QStringLiteral("SFU 还在等上一个 offer 的回答，请换新会话"), kUnknownOutcome);
             }
             if (!offer.isEmpty()) {
                 session->lastOffer = offer;
@@ -719,8 +725,8 @@ ScriptedReply DemoSfu::close(const QJsonObject& body, const DemoCaller& caller)
             absorbEvents(*session);
             if (janusOffer.isEmpty() && (session->lost || updating(event))) {
                 session->lost = true;
-                return demoFail(QStringLiteral("SFU 还在等上一个 offer 的回答，请换新会话"),
-                    kUnknownOutcome);
+                return demoFail(
+                    QStringLiteral("SFU 还在等上一个 offer 的回答，请换新会话"), kUnknownOutcome);
             }
             if (!janusOffer.isEmpty()) {
                 session->lastOffer = janusOffer;

@@ -46,8 +46,8 @@ SfuCapture loudTone()
     SfuCapture capture;
     capture.microphone = []() -> QCoro::Task<SfuStream> {
         SfuStream stream;
-        stream.audio << std::make_shared<SfuLiveTrack>(s("mic"), s("audio"),
-            s("audiotestsrc is-live=true wave=sine freq=440 volume=0.5"));
+        stream.audio << std::make_shared<SfuLiveTrack>(
+            s("mic"), s("audio"), s("audiotestsrc is-live=true wave=sine freq=440 volume=0.5"));
         co_return stream;
     };
     return capture;
@@ -166,9 +166,8 @@ private Q_SLOTS:
         QVERIFY(session);
         QTRY_VERIFY_WITH_TIMEOUT(session->view().micPublished, kRejoinWaitMs);
         SfuRoom& alice = session->controller().room();
-        const auto aliceSession = [&alice] {
-            return alice.diagnostics().publishSession.value_or(QString());
-        };
+        const auto aliceSession
+            = [&alice] { return alice.diagnostics().publishSession.value_or(QString()); };
         const auto aliceHas = [&alice](const CallMember& m) {
             return !micMidOf(alice.diagnostics(), m.room->selfId(), m.publishSession()).isEmpty();
         };
@@ -195,16 +194,17 @@ private Q_SLOTS:
 
         // Dave joins, then bob comes back on new sessions.
         QStringList aliceGot;
-        connect(&alice, &SfuRoom::incomingMedia, &alice,
-            [&aliceGot](const SfuIncomingMedia& m) { aliceGot << m.userId + s("|") + m.trackName; });
+        connect(&alice, &SfuRoom::incomingMedia, &alice, [&aliceGot](const SfuIncomingMedia& m) {
+            aliceGot << m.userId + s("|") + m.trackName;
+        });
         CallMember daveRoom(*f, dir, vt::test::dave);
         vt::test::await(daveRoom.room->join());
         CallMember bobAgain(*f, dir, vt::test::bob);
         vt::test::await(bobAgain.room->join());
         QTRY_COMPARE_WITH_TIMEOUT(session->memberCount(), 4, kRejoinWaitMs);
 
-        QTRY_VERIFY_WITH_TIMEOUT(aliceHas(carol) && aliceHas(daveRoom) && aliceHas(bobAgain),
-            kRejoinWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            aliceHas(carol) && aliceHas(daveRoom) && aliceHas(bobAgain), kRejoinWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(aliceGot.contains(vt::test::dave + s("|mic"))
                 && aliceGot.contains(vt::test::bob + s("|mic")),
             kRejoinWaitMs);
@@ -240,7 +240,8 @@ private Q_SLOTS:
     // whole request for dave's feed, so dave's is refused alone and bob hears the other two.
     void goneFeedLeftOut()
     {
-        GroupCallSession* session = vt::test::await(f->host().openPage(productGroup, s("产品小组")));
+        GroupCallSession* session
+            = vt::test::await(f->host().openPage(productGroup, s("产品小组")));
         QVERIFY(session);
         QTRY_VERIFY_WITH_TIMEOUT(session->view().micPublished, kRejoinWaitMs);
         SfuRoom& alice = session->controller().room();
@@ -270,13 +271,12 @@ private Q_SLOTS:
 
         CallMember bob(*f, dir, vt::test::bob);
         vt::test::await(bob.room->join());
-        QTRY_VERIFY_WITH_TIMEOUT(bob.hears({ { alice.selfId(),
-                                                 alice.diagnostics().publishSession.value_or(
-                                                     QString()) },
-                                     { carol.room->selfId(), carol.publishSession() } }),
+        QTRY_VERIFY_WITH_TIMEOUT(
+            bob.hears({ { alice.selfId(), alice.diagnostics().publishSession.value_or(QString()) },
+                { carol.room->selfId(), carol.publishSession() } }),
             kRejoinWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(bob.room->diagnostics().summary().contains(
-                                     s("订阅 10004/mic 没成：not_found")),
+        QTRY_VERIFY_WITH_TIMEOUT(
+            bob.room->diagnostics().summary().contains(s("订阅 10004/mic 没成：not_found")),
             kRejoinWaitMs);
         QVERIFY(micMidOf(bob.room->diagnostics(), vt::test::dave, ghostSession).isEmpty());
 

@@ -696,8 +696,7 @@ void GstSfuConnection::describe(const QString& type, const QString& sdp, bool lo
         failLater(QStringLiteral("the description does not parse"));
         return;
     }
-    const QStringList revived
-        = !local && type == u"offer" ? reviveOffered(message) : QStringList();
+    const QStringList revived = !local && type == u"offer" ? reviveOffered(message) : QStringList();
     GstWebRTCSessionDescription* desc = gst_webrtc_session_description_new(
         type == u"offer" ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, message);
     const std::shared_ptr<Guard> guard = m_guard;
