@@ -16,7 +16,6 @@
 #include "domain/group_call/group_call_session_host.h"
 #include "domain/group_call/sfu_room.h"
 #include "domain/group_call/sfu_room_diagnostics.h"
-#include "domain/group_call/sfu_trace.h"
 #include "live_group_call_fixture.h"
 #include "prefs.h"
 #include "test_main.h"
