@@ -6,6 +6,7 @@
 #include "core/net/api_client.h"
 #include "core/notify/notice_bus.h"
 #include "core/util/clock.h"
+#include "core/util/memory_release.h"
 #include "core/util/outside_text.h"
 #include "core/util/service_container.h"
 #include "data/api/chat_api.h"
@@ -139,7 +140,7 @@ void registerGroupCallFeature(Composition& app)
                     const std::optional<Conversation> found = co_await conversations.find(id);
                     co_return found && found->isGroup() == 1;
                 },
-                &c.get<GroupCallHub>() });
+                &c.get<GroupCallHub>(), &c.get<MemoryRelease>() });
         GroupCallSessionHost* h = host.get();
         QObject::connect(
             &oneToOne, &CallController::viewStateChanged, h, [h] { h->oneToOneChanged(); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -77,6 +78,10 @@ private:
         qint64 feedId = 0; // the publisher's id in the VideoRoom
         bool joined = false; // joined the VideoRoom (publisher) or subscribed once (receive)
         QString lastOffer; // the gateway's latest offer to a receive session
+        // The gateway offered a receive session on its own, or hung up its media: it waits
+        // for what this plane cannot give, so the session has to be replaced.
+        bool lost = false;
+        QDeadlineTimer feedComing; // a new publisher's feed may still be coming up in Janus
     };
     struct Member {
         QString userId;
@@ -117,6 +122,8 @@ private:
     [[nodiscard]] qint64 now() const;
 
     bool ensureJanusRoom(Room& room, QString* error);
+    // Reads what the gateway said on its own about a receive session since we last asked.
+    void absorbEvents(Session& session);
     bool ensurePublisher(Session& session, QString* error);
     [[nodiscard]] qint64 janusRoomId(const QString& roomId) const;
 

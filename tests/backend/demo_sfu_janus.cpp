@@ -290,6 +290,7 @@ void JanusClient::destroySession(qint64 session)
     if (session == 0) {
         return;
     }
+    m_inbox.remove(session);
     QString ignored;
     post(QStringLiteral("/%1").arg(session),
         { { QStringLiteral("janus"), QStringLiteral("destroy") },
@@ -342,8 +343,37 @@ QJsonObject JanusClient::message(qint64 session, qint64 handle, const QJsonObjec
     return event;
 }
 
+QList<QJsonObject> JanusClient::takeEvents(qint64 session)
+{
+    return m_inbox.take(session);
+}
+
+void JanusClient::keep(qint64 session, const QJsonObject& event)
+{
+    // Keep-alives and acks carry nothing; a session nobody reads keeps only its latest events.
+    const QString kind = event.value(u"janus").toString();
+    if (kind == u"keepalive" || kind == u"ack") {
+        return;
+    }
+    QList<QJsonObject>& inbox = m_inbox[session];
+    inbox.append(event);
+    if (inbox.size() > 64) {
+        inbox.removeFirst();
+    }
+}
+
 QJsonObject JanusClient::waitEvent(qint64 session, const QString& transaction, QString* error)
 {
+    // An earlier wait may have collected it already.
+    auto inbox = m_inbox.find(session);
+    if (inbox != m_inbox.end()) {
+        for (qsizetype i = 0; i < inbox->size(); ++i) {
+            if (inbox->at(i).value(u"transaction").toString() == transaction
+                && inbox->at(i).value(u"janus").toString() == u"event") {
+                return inbox->takeAt(i);
+            }
+        }
+    }
     QDeadlineTimer deadline(kRequestMs);
     while (!deadline.hasExpired()) {
         const QUrl poll(m_url + QStringLiteral("/%1?maxev=10&rid=%2").arg(session).arg(++m_serial));
@@ -353,13 +383,20 @@ QJsonObject JanusClient::waitEvent(qint64 session, const QString& transaction, Q
             return {};
         }
         const QJsonDocument doc = QJsonDocument::fromJson(*bytes);
-        QJsonArray events = doc.isArray() ? doc.array() : QJsonArray { doc.object() };
+        const QJsonArray events = doc.isArray() ? doc.array() : QJsonArray { doc.object() };
+        std::optional<QJsonObject> found;
         for (const QJsonValue& e : events) {
             const QJsonObject event = e.toObject();
-            if (event.value(u"janus").toString() == u"event"
+            if (!found && event.value(u"janus").toString() == u"event"
                 && event.value(u"transaction").toString() == transaction) {
-                return event;
+                found = event;
+            } else {
+                // Everything else in the batch is the session's too: kept for its owner.
+                keep(session, event);
             }
+        }
+        if (found) {
+            return *found;
         }
     }
     if (error) {

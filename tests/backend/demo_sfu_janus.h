@@ -63,12 +63,19 @@ public:
     QJsonObject message(qint64 session, qint64 handle, const QJsonObject& body,
         const std::optional<QPair<QString, QString>>& jsep, QString* error);
 
+    // The events of the session that answered no request of ours (an offer the plugin made on
+    // its own, a participant that left, media going up or down), oldest first, as far as they
+    // arrived while we waited for our own; taken out of the inbox.
+    QList<QJsonObject> takeEvents(qint64 session);
+
 private:
     QJsonObject post(const QString& path, const QJsonObject& body, QString* error);
     QJsonObject waitEvent(qint64 session, const QString& transaction, QString* error);
+    void keep(qint64 session, const QJsonObject& event);
 
     QString m_url;
     quint64 m_serial = 0;
+    QHash<qint64, QList<QJsonObject>> m_inbox;
 };
 
 } // namespace vt::test

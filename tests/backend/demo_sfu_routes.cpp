@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
@@ -75,6 +76,18 @@ QString asAnswer(const QString& offer, const char* role)
 QString jsepSdp(const QJsonObject& event)
 {
     return event.value(u"jsep").toObject().value(u"sdp").toString();
+}
+
+// A subscriber's change that Janus put off: it still waits for the answer to its last offer.
+bool updating(const QJsonObject& event)
+{
+    return event.value(u"plugindata")
+               .toObject()
+               .value(u"data")
+               .toObject()
+               .value(u"videoroom")
+               .toString()
+        == u"updating";
 }
 
 } // namespace
@@ -338,6 +351,25 @@ bool DemoSfu::ensurePublisher(Session& session, QString* error)
     return session.joined;
 }
 
+void DemoSfu::absorbEvents(Session& session)
+{
+    for (const QJsonObject& event : m_janus->takeEvents(session.janusSession)) {
+        if (event.value(u"sender").toInteger() != session.janusHandle) {
+            continue;
+        }
+        const QString kind = event.value(u"janus").toString();
+        const QJsonObject jsep = event.value(u"jsep").toObject();
+        if (kind == u"event" && jsep.value(u"type").toString() == u"offer") {
+            // Janus renegotiated by itself; only a reply can carry an offer to the client, and
+            // the gateway answers nothing else until it has its answer.
+            session.lastOffer = jsep.value(u"sdp").toString();
+            session.lost = true;
+        } else if (kind == u"hangup") {
+            session.lost = true;
+        }
+    }
+}
+
 ScriptedReply DemoSfu::createSession(const QJsonObject& body, const DemoCaller& caller)
 {
     const QString roomId = textOf(body.value(u"room_id"));
@@ -421,6 +453,7 @@ ScriptedReply DemoSfu::publish(const QJsonObject& body, const DemoCaller& caller
         if (answer.isEmpty()) {
             return demoFail(QStringLiteral("SFU 没有回答：") + error, kUnknownOutcome);
         }
+        session->feedComing = QDeadlineTimer(kFeedWaitMs);
     }
     QJsonArray results;
     for (const QJsonValue& t : wanted) {
@@ -466,7 +499,6 @@ ScriptedReply DemoSfu::subscribe(const QJsonObject& body, const DemoCaller& call
         QString error;
     };
     QList<Wanted> wanted;
-    QJsonArray streams;
     for (const QJsonValue& v : body.value(u"tracks").toArray()) {
         Wanted w { textOf(v.toObject().value(u"session_id")),
             textOf(v.toObject().value(u"track_name")), 0, {}, {} };
@@ -484,50 +516,99 @@ ScriptedReply DemoSfu::subscribe(const QJsonObject& body, const DemoCaller& call
                 w.error = QStringLiteral("没有这条轨道");
             }
         }
-        if (w.error.isEmpty() && m_janus) {
-            streams.append(QJsonObject {
-                { QStringLiteral("feed"), w.feed }, { QStringLiteral("mid"), w.feedMid } });
-        }
         wanted.append(w);
     }
+    const auto streamsOf = [&wanted] {
+        QJsonArray streams;
+        for (const Wanted& w : std::as_const(wanted)) {
+            if (w.error.isEmpty()) {
+                streams.append(QJsonObject {
+                    { QStringLiteral("feed"), w.feed }, { QStringLiteral("mid"), w.feedMid } });
+            }
+        }
+        return streams;
+    };
     QString offer;
     QJsonArray janusStreams;
-    if (m_janus && !streams.isEmpty()) {
+    if (m_janus) {
+        absorbEvents(*session);
+        if (session->lost) {
+            return demoFail(
+                QStringLiteral("SFU 这条接收连接已不可用，请换新会话"), kUnknownOutcome);
+        }
+    }
+    QJsonArray streams = m_janus ? streamsOf() : QJsonArray {};
+    if (!streams.isEmpty()) {
         QString error;
-        const QJsonObject request = session->joined
-            ? QJsonObject { { QStringLiteral("request"), QStringLiteral("subscribe") },
-                  { QStringLiteral("streams"), streams } }
-            : QJsonObject { { QStringLiteral("request"), QStringLiteral("join") },
-                  { QStringLiteral("ptype"), QStringLiteral("subscriber") },
-                  { QStringLiteral("room"), janusRoomId(session->roomId) },
-                  { QStringLiteral("streams"), streams } };
-        // Janus lists a feed only once its publisher's media is up, a moment after the
-        // publish reply; a cloud SFU takes the subscription at once, so wait here for it.
+        // Janus refuses a whole request for one feed it does not have ("No such feed (id)",
+        // "No such mid 'm' in feed (id)"). A feed published a moment ago may still be coming
+        // up (Janus lists it once its media is up; a cloud SFU takes the subscription at
+        // once), so wait for that one; any other is gone: leave it out, take the rest.
+        static const QRegularExpression missing(
+            QStringLiteral(R"(No such (?:mid '([^']*)' in )?feed \((\d+)\))"));
         QJsonObject event;
-        QDeadlineTimer feedDeadline(kFeedWaitMs);
-        for (;;) {
+        while (!streams.isEmpty()) {
+            const QJsonObject request = session->joined
+                ? QJsonObject { { QStringLiteral("request"), QStringLiteral("subscribe") },
+                      { QStringLiteral("streams"), streams } }
+                : QJsonObject { { QStringLiteral("request"), QStringLiteral("join") },
+                      { QStringLiteral("ptype"), QStringLiteral("subscriber") },
+                      { QStringLiteral("room"), janusRoomId(session->roomId) },
+                      // This plane carries every offer to the client in a reply: Janus must
+                      // not offer on its own when a publisher goes (it would wait for an
+                      // answer nobody sends); the next request renegotiates instead.
+                      { QStringLiteral("autoupdate"), false },
+                      { QStringLiteral("streams"), streams } };
             error.clear();
             event = m_janus->message(
                 session->janusSession, session->janusHandle, request, std::nullopt, &error);
-            if (!event.isEmpty() || !error.contains(u"No such feed") || feedDeadline.hasExpired()) {
+            const QRegularExpressionMatch gone = missing.match(error);
+            if (!event.isEmpty() || !gone.hasMatch()) {
                 break;
             }
-            QThread::msleep(100);
+            const qint64 feed = gone.captured(2).toLongLong();
+            const QString mid = gone.captured(1);
+            bool coming = false;
+            for (const Session& p : std::as_const(m_sessions)) {
+                if (p.feedId == feed && p.purpose == u"publish" && !p.feedComing.hasExpired()) {
+                    coming = true;
+                }
+            }
+            if (coming) {
+                QThread::msleep(100);
+                continue;
+            }
+            bool left = false;
+            for (Wanted& w : wanted) {
+                if (w.error.isEmpty() && w.feed == feed && (mid.isEmpty() || w.feedMid == mid)) {
+                    w.error = QStringLiteral("SFU 上已经没有这路流");
+                    left = true;
+                }
+            }
+            if (!left) {
+                break; // a feed we did not ask for: nothing to leave out
+            }
+            streams = streamsOf();
         }
-        offer = jsepSdp(event);
-        if (event.isEmpty()) {
-            return demoFail(QStringLiteral("SFU 订阅失败：") + error, kUnknownOutcome);
+        if (!streams.isEmpty()) {
+            if (event.isEmpty()) {
+                return demoFail(QStringLiteral("SFU 订阅失败：") + error, kUnknownOutcome);
+            }
+            const QJsonObject data
+                = event.value(u"plugindata").toObject().value(u"data").toObject();
+            offer = jsepSdp(event);
+            if (offer.isEmpty() && updating(event)) {
+                // Janus still waits for the answer to an earlier offer of its own.
+                session->lost = true;
+                return demoFail(
+                    QStringLiteral("SFU 还在等上一个 offer 的回答，请换新会话"), kUnknownOutcome);
+            }
+            if (!offer.isEmpty()) {
+                session->lastOffer = offer;
+            }
+            session->joined = true;
+            janusStreams = data.value(u"streams").toArray();
         }
-        if (!offer.isEmpty()) {
-            session->lastOffer = offer;
-        }
-        session->joined = true;
-        janusStreams = event.value(u"plugindata")
-                           .toObject()
-                           .value(u"data")
-                           .toObject()
-                           .value(u"streams")
-                           .toArray();
     }
     QJsonArray results;
     for (Wanted& w : wanted) {
@@ -615,6 +696,13 @@ ScriptedReply DemoSfu::close(const QJsonObject& body, const DemoCaller& caller)
                 QStringLiteral("sdp"), QJsonObject { { QStringLiteral("answer"), answer } });
         }
     } else {
+        if (m_janus && session->joined) {
+            absorbEvents(*session);
+            if (session->lost) {
+                return demoFail(
+                    QStringLiteral("SFU 这条接收连接已不可用，请换新会话"), kUnknownOutcome);
+            }
+        }
         QJsonArray streams;
         for (const Subscription& s : std::as_const(session->subscriptions)) {
             if (mids.contains(s.mid)) {
@@ -634,6 +722,12 @@ ScriptedReply DemoSfu::close(const QJsonObject& body, const DemoCaller& caller)
                 return demoFail(QStringLiteral("SFU 退订失败：") + error, kUnknownOutcome);
             }
             const QString janusOffer = jsepSdp(event);
+            absorbEvents(*session);
+            if (janusOffer.isEmpty() && (session->lost || updating(event))) {
+                session->lost = true;
+                return demoFail(
+                    QStringLiteral("SFU 还在等上一个 offer 的回答，请换新会话"), kUnknownOutcome);
+            }
             if (!janusOffer.isEmpty()) {
                 session->lastOffer = janusOffer;
             }

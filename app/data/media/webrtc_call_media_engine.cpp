@@ -1,6 +1,7 @@
 #include "data/media/webrtc_call_media_engine.h"
 
 #include "core/audio/audio_settings.h"
+#include "core/audio/ice_candidates.h"
 #include "core/audio/media_module.h"
 #include "core/config/settings.h"
 #include "core/util/log.h"
@@ -457,7 +458,7 @@ QCoro::Task<> WebrtcCallMediaEngine::addPendingCandidates()
 void WebrtcCallMediaEngine::onLocalCandidate(
     int mLineIndex, const QString& mid, const QString& candidate)
 {
-    if (candidate.isEmpty() || !onIceCandidate) {
+    if (candidate.isEmpty() || !onIceCandidate || !av::usableCandidate(candidate)) {
         return;
     }
     QJsonObject c { { QStringLiteral("candidate"), candidate },

@@ -1,5 +1,6 @@
 #include "data/sfu/webrtc_sfu_peer_connection.h"
 
+#include "core/audio/ice_candidates.h"
 #include "core/util/clock.h"
 #include "data/sfu/sfu_live_track.h"
 #include "data/sfu/sfu_log.h"
@@ -297,7 +298,7 @@ QCoro::Task<SfuPreparedSdp> WebrtcSfuPeerConnection::swapOffer(
         throw SfuStateError(QStringLiteral("本机 offer 是空的"));
     }
     SfuPreparedSdp prepared;
-    prepared.sdp = sdp;
+    prepared.sdp = av::withoutUnusableCandidates(sdp);
     for (const auto& [name, mid] : entries) {
         prepared.trackMids.append({ name, mid.isEmpty() ? midOfTrack(name) : mid });
     }
@@ -369,7 +370,7 @@ QCoro::Task<QString> WebrtcSfuPeerConnection::answerSfuOffer(QString sdp)
     if (local.isEmpty()) {
         local = answer.first;
     }
-    co_return local;
+    co_return av::withoutUnusableCandidates(local);
 }
 
 QCoro::Task<bool> WebrtcSfuPeerConnection::waitConnected(qint64 timeoutMs)

@@ -1,6 +1,7 @@
 #include "domain/group_call/group_call_session_host.h"
 
 #include "core/util/clock.h"
+#include "core/util/memory_release.h"
 #include "data/sfu/sfu_log.h"
 #include "domain/group_call/sfu_room.h"
 
@@ -22,15 +23,21 @@ bool isGroupConversationId(const QString& conversationId)
 
 // Ends a dropped session and releases it; its failures stay here, so that whoever awaits
 // this leave (a sign-out, the next join) is not failed by another caller's call.
-QCoro::Task<bool> finishSession(std::unique_ptr<GroupCallSession> ending)
+QCoro::Task<bool> finishSession(
+    std::unique_ptr<GroupCallSession> ending, QPointer<MemoryRelease> memory)
 {
     try {
         co_await ending->end();
     } catch (const std::exception& e) {
         sfuLog(QStringLiteral("结束群通话失败：") + QString::fromUtf8(e.what()));
     }
-    // Released once the coroutines that still point at it have returned.
-    ending.release()->deleteLater();
+    // Released once the coroutines that still point at it have returned; then the heap the
+    // call used goes back.
+    GroupCallSession* gone = ending.release();
+    if (memory) {
+        QObject::connect(gone, &QObject::destroyed, memory, &MemoryRelease::freed);
+    }
+    gone->deleteLater();
     co_return true;
 }
 
@@ -224,7 +231,7 @@ QCoro::Task<> GroupCallSessionHost::end()
         notifySoon();
         const sfu_detail::Flight<bool> flight;
         m_endings.push_back(flight);
-        flight.launch(finishSession(std::move(ending)));
+        flight.launch(finishSession(std::move(ending), m_deps.memory));
     }
     // A session dropped earlier (a one-to-one call ended it just before a sign-out) may still
     // be leaving: whoever asks to end waits for that leave too.

@@ -16,6 +16,7 @@
 namespace vt {
 
 class Clock;
+class MemoryRelease;
 
 // One running group call: its controller, the conversation it belongs to and when it first
 // joined. Ended once; afterwards it tells nobody anything.
@@ -64,6 +65,9 @@ struct GroupCallSessionHostDeps {
     // Whether the conversation is a group this account knows.
     std::function<QCoro::Task<bool>(QString conversationId)> knownGroup;
     GroupCallRoomSlot* hub = nullptr;
+    // Told once an ended call's session is gone: its pipelines and buffers are freed heap that
+    // the allocator would otherwise keep.
+    MemoryRelease* memory = nullptr;
 };
 
 // The one holder of the process's group call: at most one session, which outlives its page.

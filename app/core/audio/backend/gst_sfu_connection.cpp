@@ -696,17 +696,67 @@ void GstSfuConnection::describe(const QString& type, const QString& sdp, bool lo
         failLater(QStringLiteral("the description does not parse"));
         return;
     }
+    const QStringList revived = !local && type == u"offer" ? reviveOffered(message) : QStringList();
     GstWebRTCSessionDescription* desc = gst_webrtc_session_description_new(
         type == u"offer" ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, message);
     const std::shared_ptr<Guard> guard = m_guard;
-    GstPromise* promise = makePromise(guard, [guard, done](GstPromise* p) {
+    GstPromise* promise = makePromise(guard, [this, guard, done, revived, sdp](GstPromise* p) {
         const QString error = replyError(p);
-        guard->post([done, error] { done(error); });
+        guard->post([this, done, error, revived, sdp] {
+            // webrtcbin keeps a revived transceiver's pad (and our decoder behind it) and
+            // feeds it the new stream: no pad comes, so its track is announced here.
+            if (error.isEmpty() && m_listener.track) {
+                for (const QString& mid : revived) {
+                    QString kind;
+                    {
+                        std::lock_guard lock(m_mutex);
+                        kind = m_inbound.value(mid).kind;
+                    }
+                    if (!kind.isEmpty()) {
+                        m_listener.track({ QStringLiteral("%1-%2").arg(kind, mid), kind, mid,
+                            streamOfMid(sdp, mid) });
+                    }
+                }
+            }
+            done(error);
+        });
     });
     g_signal_emit_by_name(
         m_webrtc, local ? "set-local-description" : "set-remote-description", desc, promise);
     gst_promise_unref(promise);
     gst_webrtc_session_description_free(desc);
+}
+
+QStringList GstSfuConnection::reviveOffered(const GstSDPMessage* offer)
+{
+    // Janus hands an ended subscription's m-line, mid and all, to the next subscription.
+    QStringList revived;
+    for (guint i = 0; i < gst_sdp_message_medias_len(offer); ++i) {
+        const GstSDPMedia* media = gst_sdp_message_get_media(offer, i);
+        const char* mid = gst_sdp_media_get_attribute_val(media, "mid");
+        bool sends = false;
+        for (guint a = 0; a < gst_sdp_media_attributes_len(media); ++a) {
+            const GstSDPAttribute* attr = gst_sdp_media_get_attribute(media, a);
+            sends = sends || g_strcmp0(attr->key, "sendonly") == 0
+                || g_strcmp0(attr->key, "sendrecv") == 0;
+        }
+        if (!mid || gst_sdp_media_get_port(media) == 0 || !sends) {
+            continue;
+        }
+        for (qsizetype k = 0; k < m_stopped.size(); ++k) {
+            GstWebRTCRTPTransceiver* t = m_stopped[k];
+            const bool ours = std::any_of(m_sends.cbegin(), m_sends.cend(),
+                [t](const Send& s) { return s.transceiver == t; });
+            if (ours || midOf(t) != QString::fromUtf8(mid)) {
+                continue;
+            }
+            g_object_set(t, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY, nullptr);
+            gst_object_unref(m_stopped.takeAt(k));
+            revived << QString::fromUtf8(mid);
+            break;
+        }
+    }
+    return revived;
 }
 
 void GstSfuConnection::setLocalDescription(const QString& type, const QString& sdp, Done done)

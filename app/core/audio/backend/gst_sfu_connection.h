@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSet>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
@@ -77,6 +78,9 @@ private:
     static GstPadProbeReturn onInboundBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self);
     static GstFlowReturn onPicture(GstAppSink* sink, gpointer data);
     void describe(const QString& type, const QString& sdp, bool local, Done done);
+    // The receiving transceivers we stopped whose m-line the SFU's offer sends on again; they
+    // receive again. Their mids.
+    QStringList reviveOffered(const GstSDPMessage* offer);
     void makeDescription(bool offer, SdpDone done);
     void preferRemoteCodecs();
     GstElement* sourceBin(const SfuSource& source, QString* error);
