@@ -1,6 +1,7 @@
 #include "composition/composition.h"
 #include "composition/features.h"
 
+#include "core/util/memory_release.h"
 #include "core/audio/call_tones.h"
 #include "core/config/app_config.h"
 #include "core/i18n/app_i18n.h"
@@ -160,6 +161,9 @@ void registerCallFeature(Composition& app)
         CallBusy& busy = c.get<CallBusy>();
         QObject::connect(calls, &CallController::viewStateChanged, &busy,
             [calls, &busy]() { busy.setBusy(calls->viewState().isActive()); });
+        // What a call's pipelines freed goes back to the system once they are closed.
+        QObject::connect(calls, &OneToOneCallController::mediaReleased, &c.get<MemoryRelease>(),
+            &MemoryRelease::freed);
         // A lock left by a call this device missed goes with a new connection.
         QObject::connect(
             &c.get<WsService>(), &WsService::statusChanged, calls, [calls](WsStatus status) {
