@@ -220,8 +220,9 @@ private Q_SLOTS:
                     qPrintable(side));
                 // The switch cannot turn a camera on that nobody can take.
                 client->calls().toggleCamera();
-                QVERIFY2(client->calls().viewState().cameraEnabled == !blocked, qPrintable(side));
-                client->calls().toggleCamera();
+                QVERIFY2(!client->calls().viewState().cameraEnabled, qPrintable(side));
+                QVERIFY2(client->toasts.contains(client->tr("call.cameraNotSent")) == blocked,
+                    qPrintable(side));
             }
             vt::test::await(a->calls().hangup());
             QTRY_COMPARE(b->phase(), CallPhase::ended);
