@@ -10,7 +10,9 @@ namespace {
 
 struct SdpSection {
     QString kind;
-    bool rejected = false; // port 0
+    bool portZero = false;
+    bool bundleOnly = false; // port 0 then only says "on the bundle's transport"
+    bool rejected = false; // port 0 without "bundle-only"
     QString direction = QStringLiteral("sendrecv");
     QStringList codecs; // encoding names of the rtpmap lines, in upper case
 };
@@ -25,7 +27,7 @@ QList<SdpSection> sdpSectionsOf(const QString& sdp)
             const QStringList words = line.mid(2).split(u' ', Qt::SkipEmptyParts);
             SdpSection s;
             s.kind = words.value(0);
-            s.rejected = words.value(1) == u"0";
+            s.portZero = words.value(1) == u"0";
             out << s;
             continue;
         }
@@ -33,13 +35,18 @@ QList<SdpSection> sdpSectionsOf(const QString& sdp)
             continue;
         }
         const QString rest = line.mid(2);
-        if (rest == u"sendrecv" || rest == u"sendonly" || rest == u"recvonly"
+        if (rest == u"bundle-only") {
+            out.last().bundleOnly = true;
+        } else if (rest == u"sendrecv" || rest == u"sendonly" || rest == u"recvonly"
             || rest == u"inactive") {
             out.last().direction = rest;
         } else if (rest.startsWith(u"rtpmap:")) {
             // "rtpmap:96 VP8/90000"
             out.last().codecs << rest.section(u' ', 1, 1).section(u'/', 0, 0).toUpper();
         }
+    }
+    for (SdpSection& s : out) {
+        s.rejected = s.portZero && !s.bundleOnly;
     }
     return out;
 }

@@ -282,6 +282,10 @@ private Q_SLOTS:
             { "we answer receive only", sdp(vp8(u"9"_qs, u"sendrecv"_qs)),
                 sdp(vp8(u"9"_qs, u"recvonly"_qs)), false, { true, true, false, true, true } },
             { "no video", sdp({}), sdp({}), false, { true, false, false, false, false } },
+            // Port 0 with "bundle-only" (how webrtcbin offers every section after the first)
+            // is a section like any other.
+            { "bundle-only offer", sdp(vp8(u"0"_qs, u"sendrecv"_qs) + u"a=bundle-only\r\n"_qs),
+                sdp(vp8(u"9"_qs, u"sendrecv"_qs)), false, { true, true, true, true, false } },
             { "not a description", u"v=0 offer"_qs, u"v=0 answer"_qs, true, {} },
         };
         for (const Case& c : cases) {
