@@ -1,7 +1,6 @@
 #include "composition/composition.h"
 #include "composition/features.h"
 
-#include "core/util/memory_release.h"
 #include "core/audio/call_tones.h"
 #include "core/config/app_config.h"
 #include "core/i18n/app_i18n.h"
@@ -15,6 +14,7 @@
 #include "core/router/app_router.h"
 #include "core/ui/dialogs.h"
 #include "core/util/clock.h"
+#include "core/util/memory_release.h"
 #include "core/util/service_container.h"
 #include "core/util/spawn.h"
 #include "core/ws/ws_service.h"

@@ -88,7 +88,8 @@ CallVideoNegotiation readVideoNegotiation(
     const SdpSection& a = answered.at(index);
     const bool vp8 = a.codecs.contains(QStringLiteral("VP8"));
     // Whether the peer asked for our picture: its answer as the answerer, its offer else.
-    const bool peerWants = weOffered ? (a.rejected || directionReceives(a.direction)) : directionReceives(o.direction);
+    const bool peerWants = weOffered ? (a.rejected || directionReceives(a.direction))
+                                     : directionReceives(o.direction);
     if (a.rejected) {
         // A video section turned down whole: no format both sides have.
         out.noCommonFormat = peerWants;

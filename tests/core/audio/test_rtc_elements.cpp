@@ -127,9 +127,8 @@ private Q_SLOTS:
         const QByteArray head = "v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n";
         const auto section = [](const char* port, const char* mid, const char* ufrag,
                                  const char* more = "") {
-            return QByteArray("m=audio ") + port + " UDP/TLS/RTP/SAVPF 111\r\n"
-                + "a=ice-ufrag:" + ufrag + "\r\na=ice-pwd:pwd-" + ufrag + "\r\na=mid:" + mid
-                + "\r\n" + more;
+            return QByteArray("m=audio ") + port + " UDP/TLS/RTP/SAVPF 111\r\n" + "a=ice-ufrag:"
+                + ufrag + "\r\na=ice-pwd:pwd-" + ufrag + "\r\na=mid:" + mid + "\r\n" + more;
         };
         struct Case {
             const char* name;
@@ -154,8 +153,8 @@ private Q_SLOTS:
                 head + "a=group:BUNDLE 0 1\r\n" + section("9", "0", "bun")
                     + section("0", "1", "own", "a=bundle-only\r\n"),
                 0, { "bun", "own" } },
-            { "no bundle",
-                head + section("9", "0", "one") + section("0", "1", "two"), 0, { "one", "two" } },
+            { "no bundle", head + section("9", "0", "one") + section("0", "1", "two"), 0,
+                { "one", "two" } },
         };
         for (const Case& c : cases) {
             GstSDPMessage* sdp = nullptr;
@@ -183,7 +182,8 @@ private Q_SLOTS:
     {
         FrameMailbox box;
         const auto frame = [](int width) {
-            return QVideoFrame(QVideoFrameFormat(QSize(width, 2), QVideoFrameFormat::Format_RGBA8888));
+            return QVideoFrame(
+                QVideoFrameFormat(QSize(width, 2), QVideoFrameFormat::Format_RGBA8888));
         };
         QVERIFY(box.put(frame(2)));
         QVERIFY(!box.put(frame(4)));

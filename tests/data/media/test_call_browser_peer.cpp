@@ -105,8 +105,8 @@ public:
     {
         QObject::connect(&m_server, &QWebSocketServer::newConnection, &m_server, [this] {
             m_page = m_server.nextPendingConnection();
-            QObject::connect(m_page, &QWebSocket::textMessageReceived, &m_server,
-                [this](const QString& text) {
+            QObject::connect(
+                m_page, &QWebSocket::textMessageReceived, &m_server, [this](const QString& text) {
                     const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
                     if (m.value(u"type"_qs).toString() == u"error") {
                         qWarning() << "browser peer:" << text;
@@ -274,8 +274,7 @@ struct Call {
         if (!rising) {
             return false;
         }
-        if (video
-            && !QTest::qWaitFor([&] { return engine.remoteFramesDecoded() > 10; }, 20000)) {
+        if (video && !QTest::qWaitFor([&] { return engine.remoteFramesDecoded() > 10; }, 20000)) {
             *said += u" / our side decoded %1 pictures"_qs.arg(engine.remoteFramesDecoded());
             return false;
         }

@@ -255,8 +255,8 @@ private Q_SLOTS:
                 + video;
         };
         const auto vp8 = [](const QString& port, const QString& dir) {
-            return u"m=video %1 UDP/TLS/RTP/SAVPF 96\r\na=rtpmap:96 VP8/90000\r\na=%2\r\n"_qs
-                .arg(port, dir);
+            return u"m=video %1 UDP/TLS/RTP/SAVPF 96\r\na=rtpmap:96 VP8/90000\r\na=%2\r\n"_qs.arg(
+                port, dir);
         };
         struct Case {
             const char* name;

@@ -126,9 +126,9 @@ QStringList opusLines(const QString& sdp)
 bool opusStereo(const QString& sdp, int sections)
 {
     const QStringList lines = opusLines(sdp);
-    return lines.size() == sections && std::all_of(lines.begin(), lines.end(), [](const QString& l) {
-        return l.endsWith(u"/48000/2"_qs, Qt::CaseInsensitive);
-    });
+    return lines.size() == sections
+        && std::all_of(lines.begin(), lines.end(),
+            [](const QString& l) { return l.endsWith(u"/48000/2"_qs, Qt::CaseInsensitive); });
 }
 
 // `answer` as a browser writes it when it rejects the section at `index`: port 0, no
@@ -405,15 +405,15 @@ private Q_SLOTS:
             vt::test::await(p.a.applyAnswer(rejected));
             QVERIFY2(p.connect(), qPrintable(kind));
             QTRY_VERIFY_WITH_TIMEOUT(vt::test::await(p.a.sampleStats()).bytesReceived
-                    - vt::test::await(p.a.sampleStats()).videoBytesReceived
+                        - vt::test::await(p.a.sampleStats()).videoBytesReceived
                     > 1000,
                 20000);
             if (kind == u"spare") {
                 QTRY_VERIFY_WITH_TIMEOUT(
                     p.a.remoteFramesDecoded() > 5 && p.b.remoteFramesDecoded() > 5, 20000);
             }
-            QTRY_VERIFY_WITH_TIMEOUT(vt::test::await(p.b.sampleStats()).bytesReceived > 1000,
-                20000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                vt::test::await(p.b.sampleStats()).bytesReceived > 1000, 20000);
             vt::test::await(p.a.close());
             vt::test::await(p.b.close());
             QTRY_COMPARE(p.a.livePipelines(), 0);
@@ -442,7 +442,8 @@ private Q_SLOTS:
         const qsizetype before = frames.count();
         QCoreApplication::processEvents();
         // At most the hand-over that was on its way when the thread stalled, and the newest.
-        QVERIFY2(frames.count() - before <= 2, qPrintable(QString::number(frames.count() - before)));
+        QVERIFY2(
+            frames.count() - before <= 2, qPrintable(QString::number(frames.count() - before)));
         vt::test::await(p.a.close());
         vt::test::await(p.b.close());
     }

@@ -141,7 +141,8 @@ private Q_SLOTS:
         QVERIFY(std::any_of(d.events.begin(), d.events.end(), [](const CallDiagnosticsEvent& e) {
             return e.text.startsWith(u"连接失败：CallMediaException(连接没能安全建立"_qs);
         }));
-        QVERIFY(log.lines().join(u'\n').contains(u"[通话] 连接失败：CallMediaException(连接没能安全建立"_qs));
+        QVERIFY(log.lines().join(u'\n').contains(
+            u"[通话] 连接失败：CallMediaException(连接没能安全建立"_qs));
         QTRY_COMPARE(f->posted(*a, u"hangup"_qs).size(), 1);
         QTRY_COMPARE(b->phase(), CallPhase::ended);
         QCOMPARE(a->engine->closes, 1);
@@ -172,8 +173,8 @@ private Q_SLOTS:
         const QString opus = u"m=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=rtpmap:111 opus/48000/2\r\n"
                              u"a=sendrecv\r\n"_qs;
         const auto video = [](const QString& port, const QString& codec, const QString& dir) {
-            return u"m=video %1 UDP/TLS/RTP/SAVPF 96\r\na=rtpmap:96 %2/90000\r\na=%3\r\n"_qs
-                .arg(port, codec, dir);
+            return u"m=video %1 UDP/TLS/RTP/SAVPF 96\r\na=rtpmap:96 %2/90000\r\na=%3\r\n"_qs.arg(
+                port, codec, dir);
         };
         struct Case {
             const char* name;

@@ -17,7 +17,6 @@
 
 #include <QVideoFrame>
 
-
 namespace vt::av::rtc {
 
 inline constexpr int kOpusPayload = 111;
