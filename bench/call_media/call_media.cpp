@@ -428,6 +428,8 @@ BENCHMARK(BM_CallMedia)->Iterations(1)->Unit(benchmark::kSecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the app's memory release sets the allocator up at start.
+    MemoryRelease::keepLargeBlocksMapped();
     QGuiApplication app(argc, argv);
     gst_init(nullptr, nullptr);
     benchmark::Initialize(&argc, argv);
