@@ -4,6 +4,7 @@
 // inside scripts/with-call-netns; skipped without Chromium.
 #include "await.h"
 #include "core/audio/media_module.h"
+#include "data/media/call_video_negotiation.h"
 #include "data/media/webrtc_call_media_engine.h"
 #include "test_main.h"
 
@@ -117,10 +118,16 @@ public:
     }
     ~BrowserPeer()
     {
+        // Asked first, so that the browser ends its helper processes with it.
         if (m_browser.state() != QProcess::NotRunning) {
-            m_browser.kill();
-            m_browser.waitForFinished(10000);
+            m_browser.terminate();
+            if (!m_browser.waitForFinished(10000)) {
+                m_browser.kill();
+                m_browser.waitForFinished(10000);
+            }
         }
+        // A helper may still write a file of the profile for a moment.
+        static_cast<void>(QTest::qWaitFor([this] { return m_profile.remove(); }, 5000));
     }
 
     bool start()
@@ -353,6 +360,48 @@ private Q_SLOTS:
         call.pageDescribed = true;
         QString said;
         QVERIFY2(call.mediaBothWays(true, &said), qPrintable(said));
+        QVERIFY(!call.browser.errors());
+        vt::test::await(call.engine.close());
+        QTRY_COMPARE(call.engine.livePipelines(), 0);
+    }
+
+    // A video call the browser offers without a picture we can send: with sound alone, or
+    // with its picture in H.264 only. Sound crosses both ways; in H.264 we show its picture;
+    // the descriptions say our camera has no common format, or no section at all.
+    void theBrowserCallsUsWithoutCommonVideo_data()
+    {
+        QTest::addColumn<bool>("audioOnly");
+        QTest::newRow("sound only") << true;
+        QTest::newRow("H.264 only") << false;
+    }
+    void theBrowserCallsUsWithoutCommonVideo()
+    {
+        QFETCH(bool, audioOnly);
+        Call call;
+        QVERIFY(call.browser.start());
+        call.browser.send({ { u"type"_qs, u"call"_qs }, { u"audioOnly"_qs, audioOnly },
+            { u"h264Only"_qs, !audioOnly } });
+        const auto offer = call.browser.next(u"offer"_qs);
+        QVERIFY2(offer.has_value(), "the browser made no offer");
+        if (!audioOnly && !offer->value(u"h264"_qs).toBool()) {
+            QSKIP("this browser has no H.264");
+        }
+        const QString offered = offer->value(u"sdp"_qs).toString();
+        vt::test::await(call.engine.open(true));
+        const QString answer = vt::test::await(call.engine.acceptOffer(offered, true));
+        const CallVideoNegotiation video = readVideoNegotiation(offered, answer, false);
+        QVERIFY(video.readable);
+        QVERIFY(!video.weSend);
+        QCOMPARE(video.video, !audioOnly);
+        QCOMPARE(video.peerSends, !audioOnly);
+        QCOMPARE(video.noCommonFormat, !audioOnly);
+        call.browser.send({ { u"type"_qs, u"answer"_qs }, { u"sdp"_qs, answer } });
+        call.pageDescribed = true;
+        QString said;
+        QVERIFY2(call.mediaBothWays(false, &said), qPrintable(said));
+        if (!audioOnly) {
+            QTRY_VERIFY_WITH_TIMEOUT(call.engine.remoteFramesDecoded() > 10, 20000);
+        }
         QVERIFY(!call.browser.errors());
         vt::test::await(call.engine.close());
         QTRY_COMPARE(call.engine.livePipelines(), 0);
