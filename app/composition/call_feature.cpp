@@ -16,6 +16,7 @@
 #include "core/router/app_router.h"
 #include "core/ui/dialogs.h"
 #include "core/util/clock.h"
+#include "core/util/memory_release.h"
 #include "core/util/service_container.h"
 #include "core/util/spawn.h"
 #include "core/ws/ws_service.h"
@@ -167,6 +168,9 @@ void registerCallFeature(Composition& app)
         CallBusy& busy = c.get<CallBusy>();
         QObject::connect(calls, &CallController::viewStateChanged, &busy,
             [calls, &busy]() { busy.setBusy(calls->viewState().isActive()); });
+        // What a call's pipelines freed goes back to the system once they are closed.
+        QObject::connect(calls, &OneToOneCallController::mediaReleased, &c.get<MemoryRelease>(),
+            &MemoryRelease::freed);
         // A lock left by a call this device missed goes with a new connection.
         QObject::connect(
             &c.get<WsService>(), &WsService::statusChanged, calls, [calls](WsStatus status) {

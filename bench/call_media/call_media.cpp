@@ -4,8 +4,11 @@
 // peers together (ours, plain, and their ratio) and the time from accepting the offer to the
 // first decoded remote picture on both sides. ICE needs a non-loopback interface: runs inside
 // scripts/with-call-netns. VT_BENCH_CALL_SECONDS shortens or lengthens the call (30 s).
+// A second figure: the resident memory after ten calls and hang-ups (each closed and its heap
+// trimmed, as the app's memory release does at call end), above that after the first.
 
 #include "await.h"
+#include "core/util/memory_release.h"
 #include "data/media/webrtc_call_media_engine.h"
 
 #include <QElapsedTimer>
@@ -23,9 +26,12 @@
 
 #include <atomic>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
+
+#include <unistd.h>
 
 using namespace vt;
 
@@ -75,8 +81,7 @@ struct Result {
     double acceptToFrameMs = 0;
 };
 
-// Our two engines, wired to each other as the call controller wires them.
-Result runEngines(int seconds)
+av::RtcDevices benchDevices()
 {
     av::RtcDevices devices;
     devices.audioSource = QStringLiteral("audiotestsrc");
@@ -85,6 +90,13 @@ Result runEngines(int seconds)
     devices.width = 640;
     devices.height = 480;
     devices.framesPerSecond = 30;
+    return devices;
+}
+
+// Our two engines, wired to each other as the call controller wires them.
+Result runEngines(int seconds)
+{
+    const av::RtcDevices devices = benchDevices();
     const auto noServers = [] { return QJsonArray(); };
     WebrtcCallMediaEngine a(noServers, {}, devices);
     WebrtcCallMediaEngine b(noServers, {}, devices);
@@ -325,6 +337,73 @@ Result runPlain(int seconds)
     return r;
 }
 
+// Resident memory of the process, in MiB.
+double residentMb()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// One short video call between two of our engines, hung up once pictures flowed both ways
+// for a moment; both engines are closed (their pipelines gone) and the heap trimmed.
+void oneCall()
+{
+    const auto noServers = [] { return QJsonArray(); };
+    WebrtcCallMediaEngine a(noServers, {}, benchDevices());
+    WebrtcCallMediaEngine b(noServers, {}, benchDevices());
+    QList<QJsonObject> toA;
+    QList<QJsonObject> toB;
+    a.onIceCandidate = [&toB](const QJsonObject& c) { toB << c; };
+    b.onIceCandidate = [&toA](const QJsonObject& c) { toA << c; };
+    vt::test::await(a.open(true));
+    vt::test::await(b.open(true));
+    const QString offer = vt::test::await(a.createOffer(true));
+    const QString answer = vt::test::await(b.acceptOffer(offer, true));
+    vt::test::await(a.applyAnswer(answer));
+    if (!spinUntil(
+            [&] {
+                for (const QJsonObject& c : std::exchange(toB, {})) {
+                    vt::test::await(b.addIceCandidate(c));
+                }
+                for (const QJsonObject& c : std::exchange(toA, {})) {
+                    vt::test::await(a.addIceCandidate(c));
+                }
+                return a.remoteFramesDecoded() > 30 && b.remoteFramesDecoded() > 30;
+            },
+            kWaitMs)) {
+        throw std::runtime_error("a call of the memory run never carried pictures");
+    }
+    vt::test::await(a.close());
+    vt::test::await(b.close());
+    if (!spinUntil([&] { return a.livePipelines() == 0; }, kWaitMs)) {
+        throw std::runtime_error("a call's pipelines stayed alive after the hang-up");
+    }
+    MemoryRelease::trimHeap();
+}
+
+void BM_CallMemory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        try {
+            oneCall();
+            const double first = residentMb();
+            for (int i = 1; i < 10; ++i) {
+                oneCall();
+            }
+            const double tenth = residentMb();
+            state.counters["rss_after_first_mb"] = first;
+            state.counters["rss_after_tenth_mb"] = tenth;
+            state.counters["rss_growth_mb"] = tenth - first;
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+        }
+    }
+}
+BENCHMARK(BM_CallMemory)->Iterations(1)->Unit(benchmark::kSecond);
+
 void BM_CallMedia(benchmark::State& state)
 {
     const int seconds = callSeconds();
@@ -349,6 +428,8 @@ BENCHMARK(BM_CallMedia)->Iterations(1)->Unit(benchmark::kSecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the app's memory release sets the allocator up at start.
+    MemoryRelease::keepLargeBlocksMapped();
     QGuiApplication app(argc, argv);
     gst_init(nullptr, nullptr);
     benchmark::Initialize(&argc, argv);

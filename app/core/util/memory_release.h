@@ -29,6 +29,12 @@ public:
     void freed();
     // Trims the heap now; true when the C library could do it.
     static bool trimHeap();
+    // Large blocks (pictures, media buffers) are mapped on their own and given back the
+    // moment they are freed. The C library otherwise raises its mapping threshold to the
+    // largest block freed so far, and from then on serves pictures from its heaps, where the
+    // threads of every call leave them fragmented: a few megabytes kept per call, for good.
+    // Once per process; the first instance of this service does it.
+    static void keepLargeBlocksMapped();
     // Releases done so far.
     [[nodiscard]] int releases() const { return m_releases; }
 

@@ -154,6 +154,7 @@ void CallDiagnosticsRecorder::begin(
     m_maxRttMs.reset();
     m_sampleCount = 0;
     m_connected = false;
+    m_notSecured = false;
     m_finished = false;
     m_iceServers = iceServers;
     event(isCaller ? QStringLiteral("开始拨号") : QStringLiteral("收到来电"));
@@ -188,6 +189,11 @@ void CallDiagnosticsRecorder::setConnected(bool connected)
     }
     m_connected = connected;
     event(connected ? QStringLiteral("ICE 已连通") : QStringLiteral("ICE 连接中断"));
+}
+
+void CallDiagnosticsRecorder::markNotSecured()
+{
+    m_notSecured = true;
 }
 
 void CallDiagnosticsRecorder::localCandidate(const QString& candidate)
@@ -262,7 +268,10 @@ CallDiagnostics CallDiagnosticsRecorder::snapshot() const
     d.sampleCount = m_sampleCount;
     d.iceServers = m_iceServers;
     d.connected = m_connected;
-    d.hint = callVerdict(m_startedAt.has_value(), m_connected, m_localKinds, m_lastSample);
+    d.hint = m_notSecured && !m_connected
+        ? QStringLiteral("连接没能安全建立：双方交换了候选，但 ICE/DTLS 在时限内没有连通，"
+                         "没有媒体流过（不是 STUN 的问题；看对方是否拒收了某条媒体）")
+        : callVerdict(m_startedAt.has_value(), m_connected, m_localKinds, m_lastSample);
     return d;
 }
 

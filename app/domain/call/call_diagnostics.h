@@ -68,6 +68,9 @@ public:
     void event(const QString& text);
     void finish(qint64 durationSeconds);
     void setConnected(bool connected);
+    // The connection was not secured within its deadline: the verdict says so instead of
+    // guessing from the candidates.
+    void markNotSecured();
     void localCandidate(const QString& candidate);
     void remoteCandidate(const QString& candidate);
     void signalSent(const QString& name);
@@ -100,6 +103,7 @@ private:
     std::optional<qint64> m_maxRttMs;
     int m_sampleCount = 0;
     bool m_connected = false;
+    bool m_notSecured = false;
     QStringList m_iceServers;
     bool m_finished = false;
 };

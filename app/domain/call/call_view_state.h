@@ -18,6 +18,11 @@ struct CallViewState {
     bool inPip = false; // never on the desktop
     bool canShareScreen = false;
     bool screenSharing = false;
+    // The peer sends a picture (false: a video call it answered or offered audio-only; its
+    // avatar stands in for the picture).
+    bool peerVideo = true;
+    // Our camera cannot be sent: the peer has no video format in common with us.
+    bool cameraBlocked = false;
 
     [[nodiscard]] bool isActive() const { return session.isActive(); }
     [[nodiscard]] bool isVideo() const { return session.type == 1; }

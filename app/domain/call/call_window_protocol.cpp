@@ -108,6 +108,8 @@ QVariantMap callStatePayload(const CallViewState& state)
         { QStringLiteral("remoteBig"), state.remoteBig },
         { QStringLiteral("canShareScreen"), state.canShareScreen },
         { QStringLiteral("screenSharing"), state.screenSharing },
+        { QStringLiteral("peerVideo"), state.peerVideo },
+        { QStringLiteral("cameraBlocked"), state.cameraBlocked },
     };
 }
 
@@ -131,6 +133,8 @@ CallViewState callViewStateFrom(const QVariantMap& p)
     state.inPip = false;
     state.canShareScreen = isTrue(p.value(QStringLiteral("canShareScreen")));
     state.screenSharing = isTrue(p.value(QStringLiteral("screenSharing")));
+    state.peerVideo = !isFalse(p.value(QStringLiteral("peerVideo")));
+    state.cameraBlocked = isTrue(p.value(QStringLiteral("cameraBlocked")));
     return state;
 }
 

@@ -9,6 +9,7 @@
 #include "core/util/spawn.h"
 #include "core/ws/ws_service.h"
 #include "data/media/call_media_engine.h"
+#include "data/media/call_video_negotiation.h"
 #include "data/repo/call_repository.h"
 #include "domain/call/call_ticker.h"
 
@@ -61,6 +62,7 @@ OneToOneCallController::OneToOneCallController(
     , m_recorder([&clock = services.clock]() { return clock.now(); })
     , m_ringTimer(services.clock.createTimer())
     , m_lockTimer(services.clock.createTimer())
+    , m_secureTimer(services.clock.createTimer())
 {
     m_ringTimer->setSingleShot(true);
     connect(m_ringTimer.get(), &ClockTimer::timeout, this, [this]() {
@@ -68,6 +70,9 @@ OneToOneCallController::OneToOneCallController(
             spawn(this, dispatch(m_machine.ringTimeout()), kTag, QStringLiteral("响铃超时"));
         }
     });
+    m_secureTimer->setSingleShot(true);
+    connect(m_secureTimer.get(), &ClockTimer::timeout, this,
+        &OneToOneCallController::secureDeadlinePassed);
     m_lockTimer->setSingleShot(true);
     connect(m_lockTimer.get(), &ClockTimer::timeout, this, [this]() {
         if (m_machine.lock().isLocked()) {
@@ -89,12 +94,15 @@ OneToOneCallController::OneToOneCallController(
         if (m_disposed) {
             return;
         }
+        m_mediaConnected = true;
+        m_secureTimer->stop();
         m_recorder.setConnected(true);
         publishDiagnostics();
         spawn(this, dispatch(m_machine.mediaConnected()), kTag);
     };
-    engine.onConnectionFailed
-        = [this](const CallMediaException& error) { onConnectionFailed(error); };
+    engine.onConnectionFailed = [this](const CallMediaException& error) {
+        onConnectionFailed(error, QStringLiteral("network.disconnect"));
+    };
     engine.onLocalStream = [this]() {
         CallViewState next = m_view;
         next.hasLocalStream = true;
@@ -150,6 +158,8 @@ void OneToOneCallController::publishSession(const CallSession& session)
         next.hasRemoteStream = false;
         next.remoteBig = false;
         next.screenSharing = false;
+        next.peerVideo = true;
+        next.cameraBlocked = false;
     }
     publishView(next);
 }
@@ -164,10 +174,14 @@ void OneToOneCallController::trackRecording(const CallSession& session)
     m_recorder.begin(session.phase == CallPhase::outgoing, m_s.engine.iceServersDescription(),
         session.peerName.isEmpty() ? session.peerId : session.peerName, session.type == 1);
     m_callEnded = false;
+    m_mediaConnected = false;
+    m_offerSdp.clear();
     // Every new call starts with its microphone, camera and speaker on.
     m_view.microphoneEnabled = true;
     m_view.cameraEnabled = true;
     m_view.speakerEnabled = true;
+    m_view.peerVideo = true;
+    m_view.cameraBlocked = false;
     publishDiagnostics();
 }
 
@@ -492,6 +506,7 @@ QCoro::Task<> OneToOneCallController::createOffer()
         if (!self) {
             co_return;
         }
+        m_offerSdp = sdp;
         co_await dispatch(m_machine.localOffer(sdp));
         co_return;
     } catch (const std::exception& e) {
@@ -506,12 +521,15 @@ QCoro::Task<> OneToOneCallController::acceptRemoteOffer(QString sdp)
 {
     QPointer<OneToOneCallController> self(this);
     QString failure;
+    m_offerSdp = sdp;
     try {
         const QString answer
             = co_await m_s.engine.acceptOffer(std::move(sdp), m_machine.session().type == 1);
         if (!self) {
             co_return;
         }
+        settleVideo(answer, false);
+        startSecureDeadline();
         co_await dispatch(m_machine.localAnswer(answer));
         co_return;
     } catch (const std::exception& e) {
@@ -533,14 +551,66 @@ QCoro::Task<> OneToOneCallController::failNegotiation(QString step, QString erro
 
 QCoro::Task<> OneToOneCallController::applyRemoteAnswer(QString sdp)
 {
+    QPointer<OneToOneCallController> self(this);
+    // An answer that cannot be applied leaves the call connecting: the deadline ends it too.
+    startSecureDeadline();
     try {
-        co_await m_s.engine.applyAnswer(std::move(sdp));
+        co_await m_s.engine.applyAnswer(sdp);
+        if (self && !m_disposed) {
+            settleVideo(sdp, true);
+        }
     } catch (const std::exception& e) {
         log::line(QStringLiteral("[通话] 设置远端 answer 失败：") + errorText(e));
     }
 }
 
-void OneToOneCallController::onConnectionFailed(const CallMediaException& error)
+void OneToOneCallController::settleVideo(const QString& answer, bool weOffered)
+{
+    if (m_machine.session().type != 1 || !m_machine.session().isActive()) {
+        return;
+    }
+    const CallVideoNegotiation video = readVideoNegotiation(m_offerSdp, answer, weOffered);
+    if (!video.readable) {
+        return;
+    }
+    CallViewState next = m_view;
+    next.peerVideo = video.peerSends;
+    if (!video.peerSends) {
+        record(QStringLiteral("对方不发画面（只有声音），显示对方头像"));
+    }
+    // A video call offered without a picture section has no format for the camera either.
+    if ((video.noCommonFormat || !video.video) && !m_view.cameraBlocked) {
+        next.cameraBlocked = true;
+        next.cameraEnabled = false;
+        m_s.engine.setCameraEnabled(false);
+        log::line(QStringLiteral("[通话] 摄像头画面发不出去：对方没有共同的视频格式"));
+        record(QStringLiteral("摄像头画面没发出去：对方没有共同的视频格式"));
+        toast(QStringLiteral("call.cameraNotSent"));
+    }
+    publishView(next);
+}
+
+void OneToOneCallController::startSecureDeadline()
+{
+    if (!m_mediaConnected && m_machine.session().isActive()) {
+        m_secureTimer->start(kSecureDeadlineMs);
+    }
+}
+
+void OneToOneCallController::secureDeadlinePassed()
+{
+    if (m_disposed || m_mediaConnected || !m_machine.session().isActive()) {
+        return;
+    }
+    m_recorder.markNotSecured();
+    onConnectionFailed(CallMediaException(QStringLiteral("连接没能安全建立（answer 之后 %1 秒内 "
+                                                         "ICE/DTLS 没有连通）")
+                                              .arg(kSecureDeadlineMs / 1000)),
+        QStringLiteral("call.notSecured"));
+}
+
+void OneToOneCallController::onConnectionFailed(
+    const CallMediaException& error, const QString& toastKey)
 {
     if (m_disposed) {
         return;
@@ -548,8 +618,9 @@ void OneToOneCallController::onConnectionFailed(const CallMediaException& error)
     m_recorder.setConnected(false);
     record(QStringLiteral("连接失败：") + error.toString());
     log::line(QStringLiteral("[通话] 连接失败：") + error.toString());
+    m_secureTimer->stop();
     if (m_machine.session().isActive()) {
-        toast(QStringLiteral("network.disconnect"));
+        toast(toastKey);
         spawn(this, dispatch(m_machine.hangup()), kTag);
     }
 }
@@ -559,6 +630,7 @@ QCoro::Task<> OneToOneCallController::endCall()
     QPointer<OneToOneCallController> self(this);
     m_callEnded = true;
     m_s.ticker.stop();
+    m_secureTimer->stop();
     if (m_sharing) {
         co_await stopScreenShare();
         if (!self) {
@@ -572,6 +644,9 @@ QCoro::Task<> OneToOneCallController::endCall()
     spawn(this, m_s.tones.playHangup(), kTag, QStringLiteral("挂断音"));
     // The devices go with the call, not with the page that shows it.
     co_await m_s.engine.close();
+    if (self) {
+        Q_EMIT mediaReleased();
+    }
 }
 
 QCoro::Task<> OneToOneCallController::sampleStats()
@@ -637,6 +712,7 @@ void OneToOneCallController::onTick()
 void OneToOneCallController::stopTimers()
 {
     m_s.ticker.stop();
+    m_secureTimer->stop();
     syncRingTimer(CallPhase::idle);
     m_dialTicks = 0;
     m_statsTicks = 0;
@@ -789,6 +865,11 @@ void OneToOneCallController::toggleMicrophone()
 
 void OneToOneCallController::toggleCamera()
 {
+    if (m_view.cameraBlocked) {
+        // Nothing the peer could take: the switch stays off and says why.
+        toast(QStringLiteral("call.cameraNotSent"));
+        return;
+    }
     CallViewState next = m_view;
     next.cameraEnabled = !next.cameraEnabled;
     m_s.engine.setCameraEnabled(next.cameraEnabled);
@@ -939,6 +1020,7 @@ QCoro::Task<> OneToOneCallController::reset()
     if (!self) {
         co_return;
     }
+    Q_EMIT mediaReleased();
     const CallOutcome outcome = m_machine.reset();
     CallViewState next;
     next.session = outcome.session;

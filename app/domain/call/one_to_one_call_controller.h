@@ -48,6 +48,10 @@ public:
     static constexpr qint64 kWebsocketWaitMs = 5'000;
     static constexpr qint64 kLockIdleMs = 120'000;
     static constexpr int kDialTicks = 60;
+    // From the answer to a connection that carries media (ICE and DTLS): measured on one
+    // machine and across a namespace's veth pair well under two seconds, so a call still
+    // connecting after this never will.
+    static constexpr qint64 kSecureDeadlineMs = 30'000;
 
     OneToOneCallController(
         CallControllerServices services, QString selfId = {}, QObject* parent = nullptr);
@@ -85,6 +89,8 @@ public:
 
 Q_SIGNALS:
     void diagnosticsChanged();
+    // The call's media were closed: what they held can be given back.
+    void mediaReleased();
 
 private:
     // Runs an outcome: publishes its session, then its effects in order. A hang-up post goes
@@ -114,7 +120,12 @@ private:
     QCoro::Task<bool> finishesWithin(QCoro::Task<> task, qint64 ms);
     void syncRingTimer(CallPhase phase);
     void onTick();
-    void onConnectionFailed(const CallMediaException& error);
+    void onConnectionFailed(const CallMediaException& error, const QString& toastKey);
+    // The answer is in: the connection has kSecureDeadlineMs to carry media.
+    void startSecureDeadline();
+    void secureDeadlinePassed();
+    // What the offer and the answer settled for the picture of a video call.
+    void settleVideo(const QString& answer, bool weOffered);
     void stopTimers();
 
     CallControllerServices m_s;
@@ -124,6 +135,9 @@ private:
     CallDiagnostics m_diagnostics;
     std::unique_ptr<ClockTimer> m_ringTimer;
     std::unique_ptr<ClockTimer> m_lockTimer;
+    std::unique_ptr<ClockTimer> m_secureTimer;
+    QString m_offerSdp; // the offer of this call, ours or the peer's
+    bool m_mediaConnected = false;
     CallPhase m_ringPhase = CallPhase::idle;
     int m_dialTicks = 0;
     int m_statsTicks = 0;

@@ -111,8 +111,10 @@ Item {
         y: body.isVideo ? 270 * body.u : parent.height - 620 * body.u - height
 
         ContactAvatar {
+            objectName: "callPeerAvatar"
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: !(body.view.talking && body.isVideo)
+            // A peer that sends no picture is shown by its avatar.
+            visible: !(body.view.talking && body.isVideo && body.view.hasRemoteStream)
             avatarUrl: body.view.peerAvatar
             sizeRpx: body.isVideo ? 130 : 190
             cornerRpx: (body.isVideo ? 130 : 190) * 0.14

@@ -123,8 +123,10 @@ Item {
                   : (slot2.shown && desk.width < 720 ? 16 + slot2.height + 12 : 40)
 
         ContactAvatar {
+            objectName: "callPeerAvatar"
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: !(desk.view.talking && desk.isVideo)
+            // A peer that sends no picture is shown by its avatar.
+            visible: !(desk.view.talking && desk.isVideo && desk.view.hasRemoteStream)
             avatarUrl: desk.view.peerAvatar
             circular: true
             sizePx: peer.atTop ? 72 : 112

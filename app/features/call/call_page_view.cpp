@@ -108,7 +108,8 @@ bool CallPageView::hasLocalStream() const
 
 bool CallPageView::hasRemoteStream() const
 {
-    return shownState().hasRemoteStream;
+    // A peer that sends no picture shows its avatar, not an empty picture.
+    return shownState().hasRemoteStream && shownState().peerVideo;
 }
 
 bool CallPageView::remoteBig() const
@@ -135,7 +136,7 @@ QString CallPageView::bigStream() const
 {
     const CallViewState& v = shownState();
     const QString local = v.hasLocalStream ? QStringLiteral("local") : QString();
-    const QString remote = v.hasRemoteStream ? QStringLiteral("remote") : QString();
+    const QString remote = hasRemoteStream() ? QStringLiteral("remote") : QString();
     const QString first = v.remoteBig ? remote : local;
     return first.isEmpty() ? (v.remoteBig ? local : remote) : first;
 }
@@ -145,7 +146,7 @@ QString CallPageView::smallStream() const
     const CallViewState& v = shownState();
     const QString big = bigStream();
     if (big == u"local") {
-        return v.hasRemoteStream ? QStringLiteral("remote") : QString();
+        return hasRemoteStream() ? QStringLiteral("remote") : QString();
     }
     if (big == u"remote") {
         return v.hasLocalStream ? QStringLiteral("local") : QString();

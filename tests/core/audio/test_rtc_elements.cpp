@@ -3,6 +3,8 @@
 #include "core/audio/backend/gst_rtc_common.h"
 #include "test_main.h"
 
+#include <QVideoFrameFormat>
+
 #include <QtTest>
 
 using namespace vt::av::rtc;
@@ -99,6 +101,96 @@ private Q_SLOTS:
         QCOMPARE(live.load(), 1);
         gst_object_unref(element);
         QCOMPARE(live.load(), 0);
+    }
+
+    // Opus as WebRTC peers take it: "opus/48000/2", the channel count included.
+    void opusNamesTwoChannels()
+    {
+        GstCaps* caps = opusCaps();
+        const GstStructure* s = gst_caps_get_structure(caps, 0);
+        QCOMPARE(QByteArray(gst_structure_get_string(s, "encoding-params")), QByteArray("2"));
+        QCOMPARE(QByteArray(gst_structure_get_string(s, "encoding-name")), QByteArray("OPUS"));
+        GstSDPMedia* media = nullptr;
+        gst_sdp_media_new(&media);
+        QCOMPARE(gst_sdp_media_set_media_from_caps(caps, media), GST_SDP_OK);
+        QCOMPARE(QByteArray(gst_sdp_media_get_attribute_val(media, "rtpmap")),
+            QByteArray("111 OPUS/48000/2"));
+        gst_sdp_media_free(media);
+        gst_caps_unref(caps);
+    }
+
+    // A remote description whose peer rejected one section: that section takes the bundle's
+    // credentials, whatever its place; accepted, "bundle-only" and unbundled descriptions
+    // stay as they are.
+    void rejectedSectionSharesBundleCredentials()
+    {
+        const QByteArray head = "v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n";
+        const auto section = [](const char* port, const char* mid, const char* ufrag,
+                                 const char* more = "") {
+            return QByteArray("m=audio ") + port + " UDP/TLS/RTP/SAVPF 111\r\n" + "a=ice-ufrag:"
+                + ufrag + "\r\na=ice-pwd:pwd-" + ufrag + "\r\na=mid:" + mid + "\r\n" + more;
+        };
+        struct Case {
+            const char* name;
+            QByteArray sdp;
+            int rewritten;
+            QList<QByteArray> ufrags; // of every section after
+        };
+        const QList<Case> cases {
+            { "last rejected",
+                head + "a=group:BUNDLE 0 1\r\n" + section("9", "0", "bun")
+                    + section("9", "1", "bun") + section("0", "2", "own"),
+                1, { "bun", "bun", "bun" } },
+            { "first rejected",
+                head + "a=group:BUNDLE 1 2\r\n" + section("0", "0", "own")
+                    + section("9", "1", "bun") + section("9", "2", "bun"),
+                1, { "bun", "bun", "bun" } },
+            { "all accepted",
+                head + "a=group:BUNDLE 0 1\r\n" + section("9", "0", "bun")
+                    + section("9", "1", "bun"),
+                0, { "bun", "bun" } },
+            { "bundle-only",
+                head + "a=group:BUNDLE 0 1\r\n" + section("9", "0", "bun")
+                    + section("0", "1", "own", "a=bundle-only\r\n"),
+                0, { "bun", "own" } },
+            { "no bundle", head + section("9", "0", "one") + section("0", "1", "two"), 0,
+                { "one", "two" } },
+        };
+        for (const Case& c : cases) {
+            GstSDPMessage* sdp = nullptr;
+            gst_sdp_message_new(&sdp);
+            QCOMPARE(gst_sdp_message_parse_buffer(
+                         reinterpret_cast<const guint8*>(c.sdp.constData()), c.sdp.size(), sdp),
+                GST_SDP_OK);
+            QVERIFY2(shareBundleCredentials(sdp) == c.rewritten, c.name);
+            QList<QByteArray> ufrags;
+            for (guint i = 0; i < gst_sdp_message_medias_len(sdp); ++i) {
+                const GstSDPMedia* m = gst_sdp_message_get_media(sdp, i);
+                ufrags << gst_sdp_media_get_attribute_val(m, "ice-ufrag");
+                QVERIFY2(QByteArray(gst_sdp_media_get_attribute_val(m, "ice-pwd"))
+                        == "pwd-" + ufrags.last(),
+                    c.name);
+            }
+            QVERIFY2(ufrags == c.ufrags, c.name);
+            gst_sdp_message_free(sdp);
+        }
+    }
+
+    // Pictures offered faster than their thread takes them: one hand-over at a time, and
+    // it carries the newest picture.
+    void mailboxKeepsNewest()
+    {
+        FrameMailbox box;
+        const auto frame = [](int width) {
+            return QVideoFrame(
+                QVideoFrameFormat(QSize(width, 2), QVideoFrameFormat::Format_RGBA8888));
+        };
+        QVERIFY(box.put(frame(2)));
+        QVERIFY(!box.put(frame(4)));
+        QVERIFY(!box.put(frame(6)));
+        QCOMPARE(box.take().size(), QSize(6, 2));
+        QVERIFY(box.put(frame(8)));
+        QCOMPARE(box.take().size(), QSize(8, 2));
     }
 };
 

@@ -4,6 +4,13 @@
 
 #include <QtTest>
 
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 using namespace vt;
 
 class TestMemoryRelease : public QObject {
@@ -72,6 +79,28 @@ private Q_SLOTS:
         for (size_t i = 0; i < kept.size(); ++i) {
             QCOMPARE(kept[i], QByteArray(4096, char('a' + (2 * i) % 26)));
         }
+    }
+
+    // A picture-sized block freed after the allocator was set up goes back to the system at
+    // once, and so does the next one: the library does not start keeping such blocks in its
+    // heaps after the first is freed.
+    void largeBlocksGoBack()
+    {
+#if defined(__GLIBC__)
+        MemoryRelease::keepLargeBlocksMapped();
+        for (int round = 0; round < 3; ++round) {
+            const size_t mappedBefore = mallinfo2().hblkhd;
+            void* picture = std::malloc(1280 * 720 * 4);
+            QVERIFY(picture);
+            std::memset(picture, round, 1280 * 720 * 4);
+            QVERIFY2(mallinfo2().hblkhd >= mappedBefore + 1280 * 720 * 4,
+                qPrintable(QString::number(round)));
+            std::free(picture);
+            QCOMPARE(mallinfo2().hblkhd, mappedBefore);
+        }
+#else
+        QSKIP("the C library has no such setting");
+#endif
     }
 };
 

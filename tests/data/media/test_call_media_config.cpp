@@ -1,6 +1,7 @@
 // ICE server lists, SDP summaries and the TURN credential cache (on a manual clock).
 #include "await.h"
 #include "data/media/call_media_config.h"
+#include "data/media/call_video_negotiation.h"
 #include "data/media/webrtc_call_media_engine.h"
 #include "data/model/global_config.h"
 #include "domain/call/turn_credential_service.h"
@@ -243,6 +244,61 @@ private Q_SLOTS:
         QCOMPARE(backend.requests, 3);
         // The credentials themselves never reach the log.
         QVERIFY(!log.lines().join(u'\n').contains(u"c2VjcmV0"_qs));
+    }
+
+    // Who sends a picture, as an offer and its answer settle it, from either side; only a
+    // picture the peer asked for and cannot take counts as "no common format".
+    void videoNegotiation()
+    {
+        const auto sdp = [](const QString& video) {
+            return u"v=0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=rtpmap:111 opus/48000/2\r\n"_qs
+                + video;
+        };
+        const auto vp8 = [](const QString& port, const QString& dir) {
+            return u"m=video %1 UDP/TLS/RTP/SAVPF 96\r\na=rtpmap:96 VP8/90000\r\na=%2\r\n"_qs.arg(
+                port, dir);
+        };
+        struct Case {
+            const char* name;
+            QString offer;
+            QString answer;
+            bool weOffered;
+            CallVideoNegotiation expected;
+        };
+        const QList<Case> cases {
+            { "both ways", sdp(vp8(u"9"_qs, u"sendrecv"_qs)), sdp(vp8(u"9"_qs, u"sendrecv"_qs)),
+                true, { true, true, true, true, false } },
+            // A peer without a camera takes ours and sends nothing.
+            { "peer receives only", sdp(vp8(u"9"_qs, u"sendrecv"_qs)),
+                sdp(vp8(u"9"_qs, u"recvonly"_qs)), true, { true, true, true, false, false } },
+            // A peer that wants no picture from us: not a format question.
+            { "peer sends only", sdp(vp8(u"9"_qs, u"sendrecv"_qs)),
+                sdp(vp8(u"9"_qs, u"sendonly"_qs)), true, { true, true, false, true, false } },
+            { "rejected", sdp(vp8(u"9"_qs, u"sendrecv"_qs)), sdp(vp8(u"0"_qs, u"inactive"_qs)),
+                true, { true, true, false, false, true } },
+            // We answer an offer that only sends: nothing of ours was asked for.
+            { "offer sends only", sdp(vp8(u"9"_qs, u"sendonly"_qs)),
+                sdp(vp8(u"9"_qs, u"recvonly"_qs)), false, { true, true, false, true, false } },
+            { "we answer receive only", sdp(vp8(u"9"_qs, u"sendrecv"_qs)),
+                sdp(vp8(u"9"_qs, u"recvonly"_qs)), false, { true, true, false, true, true } },
+            { "no video", sdp({}), sdp({}), false, { true, false, false, false, false } },
+            // Port 0 with "bundle-only" (how webrtcbin offers every section after the first)
+            // is a section like any other.
+            { "bundle-only offer", sdp(vp8(u"0"_qs, u"sendrecv"_qs) + u"a=bundle-only\r\n"_qs),
+                sdp(vp8(u"9"_qs, u"sendrecv"_qs)), false, { true, true, true, true, false } },
+            { "not a description", u"v=0 offer"_qs, u"v=0 answer"_qs, true, {} },
+        };
+        for (const Case& c : cases) {
+            const CallVideoNegotiation got = readVideoNegotiation(c.offer, c.answer, c.weOffered);
+            QVERIFY2(got == c.expected,
+                qPrintable(u"%1: readable=%2 video=%3 weSend=%4 peerSends=%5 noCommon=%6"_qs
+                               .arg(QString::fromLatin1(c.name))
+                               .arg(got.readable)
+                               .arg(got.video)
+                               .arg(got.weSend)
+                               .arg(got.peerSends)
+                               .arg(got.noCommonFormat)));
+        }
     }
 };
 

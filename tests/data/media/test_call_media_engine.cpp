@@ -9,11 +9,13 @@
 #include "test_main.h"
 #include "waits.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -108,6 +110,73 @@ QList<QSet<QString>> sectionSsrcs(const QString& sdp)
     return out;
 }
 
+// The rtpmap lines of Opus in an SDP.
+QStringList opusLines(const QString& sdp)
+{
+    QStringList out;
+    for (const QString& line : sdp.split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(u"a=rtpmap:"_qs) && line.contains(u"opus"_qs, Qt::CaseInsensitive)) {
+            out << line;
+        }
+    }
+    return out;
+}
+
+// Every Opus line reads "opus/48000/2" (any letter case), as WebRTC peers require.
+bool opusStereo(const QString& sdp, int sections)
+{
+    const QStringList lines = opusLines(sdp);
+    return lines.size() == sections
+        && std::all_of(lines.begin(), lines.end(),
+            [](const QString& l) { return l.endsWith(u"/48000/2"_qs, Qt::CaseInsensitive); });
+}
+
+// `answer` as a browser writes it when it rejects the section at `index`: port 0, no
+// direction to speak of, out of the bundle group, and ICE credentials of its own.
+QString rejectSection(const QString& answer, int index)
+{
+    QStringList out;
+    int section = -1;
+    QString mid;
+    const QStringList lines = answer.split(QStringLiteral("\r\n"));
+    for (const QString& line : lines) {
+        if (line.startsWith(u"m="_qs)) {
+            ++section;
+        }
+        if (section == index && line.startsWith(u"a=mid:"_qs)) {
+            mid = line.mid(6);
+        }
+    }
+    section = -1;
+    for (QString line : lines) {
+        if (line.startsWith(u"m="_qs)) {
+            ++section;
+            if (section == index) {
+                QStringList words = line.split(u' ');
+                words[1] = u"0"_qs;
+                line = words.join(u' ');
+            }
+        } else if (section == index) {
+            if (line.startsWith(u"a=ice-ufrag:"_qs)) {
+                line = u"a=ice-ufrag:rejectedUfrag"_qs;
+            } else if (line.startsWith(u"a=ice-pwd:"_qs)) {
+                line = u"a=ice-pwd:rejectedSectionPassword123"_qs;
+            } else if (line == u"a=sendrecv"_qs || line == u"a=recvonly"_qs
+                || line == u"a=sendonly"_qs) {
+                line = u"a=inactive"_qs;
+            } else if (line.startsWith(u"a=ssrc"_qs) || line.startsWith(u"a=candidate"_qs)) {
+                continue;
+            }
+        } else if (section < 0 && line.startsWith(u"a=group:BUNDLE"_qs)) {
+            QStringList words = line.split(u' ');
+            words.removeAll(mid);
+            line = words.join(u' ');
+        }
+        out << line;
+    }
+    return out.join(u"\r\n"_qs);
+}
+
 } // namespace
 
 class TestCallMediaEngine : public QObject {
@@ -133,6 +202,8 @@ private Q_SLOTS:
             QVERIFY2(described.startsWith(u"3 条："_qs), qPrintable(described));
             QCOMPARE(sections(described),
                 (QStringList { u"audio/sendrecv"_qs, u"audio/sendrecv"_qs, u"video/sendrecv"_qs }));
+            // Opus reads "opus/48000/2" in both audio sections, from the first offer on.
+            QVERIFY2(opusStereo(offer, 2), qPrintable(opusLines(offer).join(u" | ")));
             // The microphone and the camera each name their own SSRC.
             QSet<QString> named;
             for (const QSet<QString>& ssrcs : sectionSsrcs(offer)) {
@@ -219,8 +290,15 @@ private Q_SLOTS:
     void voiceCall()
     {
         Pair p;
-        const QString offer = p.negotiate(false);
+        vt::test::await(p.a.open(false));
+        vt::test::await(p.b.open(false));
+        const QString offer = vt::test::await(p.a.createOffer(false));
+        const QString answer = vt::test::await(p.b.acceptOffer(offer, false));
+        vt::test::await(p.a.applyAnswer(answer));
         QCOMPARE(describeSdpDirections(offer), u"2 条：audio/sendrecv, audio/sendrecv"_qs);
+        // Offered and answered, every Opus line names its two channels.
+        QVERIFY2(opusStereo(offer, 2), qPrintable(opusLines(offer).join(u" | ")));
+        QVERIFY2(opusStereo(answer, 2), qPrintable(opusLines(answer).join(u" | ")));
         // The microphone's section names the one SSRC it sends with: the spare shares its
         // payload type, so a peer that routes by SSRC needs it.
         const QList<QSet<QString>> ssrcs = sectionSsrcs(offer);
@@ -296,6 +374,78 @@ private Q_SLOTS:
         QCOMPARE(e.livePipelines(), 1);
         vt::test::await(e.close());
         QTRY_COMPARE(e.livePipelines(), 0);
+    }
+
+    // A peer that turns one section down (port 0, credentials of its own, as a browser
+    // does): whichever section it is, the call connects on the bundle and carries pictures
+    // and sound both ways.
+    void rejectedSectionTolerated()
+    {
+        // The spare audio section (last), and the camera's.
+        for (const QString& kind : { u"spare"_qs, u"video"_qs }) {
+            Pair p;
+            vt::test::await(p.a.open(true));
+            vt::test::await(p.b.open(true));
+            const QString offer = vt::test::await(p.a.createOffer(true));
+            const QString answer = vt::test::await(p.b.acceptOffer(offer, true));
+            int index = -1;
+            int section = -1;
+            for (const QString& line : answer.split(u"\r\n"_qs)) {
+                if (line.startsWith(u"m="_qs)) {
+                    ++section;
+                    if ((kind == u"video" && line.startsWith(u"m=video"_qs))
+                        || (kind == u"spare" && line.startsWith(u"m=audio"_qs))) {
+                        index = section; // the last audio section is the spare one
+                    }
+                }
+            }
+            QVERIFY(index > 0);
+            const QString rejected = rejectSection(answer, index);
+            QVERIFY(rejected.contains(u"a=ice-ufrag:rejectedUfrag"_qs));
+            vt::test::await(p.a.applyAnswer(rejected));
+            QVERIFY2(p.connect(), qPrintable(kind));
+            QTRY_VERIFY_WITH_TIMEOUT(vt::test::await(p.a.sampleStats()).bytesReceived
+                        - vt::test::await(p.a.sampleStats()).videoBytesReceived
+                    > 1000,
+                20000);
+            if (kind == u"spare") {
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    p.a.remoteFramesDecoded() > 5 && p.b.remoteFramesDecoded() > 5, 20000);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(
+                vt::test::await(p.b.sampleStats()).bytesReceived > 1000, 20000);
+            vt::test::await(p.a.close());
+            vt::test::await(p.b.close());
+            QTRY_COMPARE(p.a.livePipelines(), 0);
+        }
+    }
+
+    // A GUI thread that stalls while pictures keep coming gets the newest one when it wakes,
+    // not one event per picture decoded meanwhile.
+    void stalledScreenGetsNewestPicture()
+    {
+        Pair p;
+        QVideoSink remote;
+        p.a.setRemoteVideoSink(&remote);
+        QSignalSpy frames(&remote, &QVideoSink::videoFrameChanged);
+        p.negotiate(true);
+        QVERIFY(p.connect());
+        QVERIFY(frames.count() > 0 || frames.wait(20000));
+        // The thread is held (no events) until a dozen more pictures were decoded.
+        const qint64 held = p.a.remoteFramesDecoded();
+        QElapsedTimer limit;
+        limit.start();
+        while (p.a.remoteFramesDecoded() < held + 12 && limit.elapsed() < 20000) {
+            QThread::yieldCurrentThread();
+        }
+        QVERIFY(p.a.remoteFramesDecoded() >= held + 12);
+        const qsizetype before = frames.count();
+        QCoreApplication::processEvents();
+        // At most the hand-over that was on its way when the thread stalled, and the newest.
+        QVERIFY2(
+            frames.count() - before <= 2, qPrintable(QString::number(frames.count() - before)));
+        vt::test::await(p.a.close());
+        vt::test::await(p.b.close());
     }
 
     // A screen share replaces the camera's picture on the same sender: the peer's pictures

@@ -62,8 +62,16 @@ public:
     QList<bool> microphone;
     bool open_ = false;
 
-    [[nodiscard]] QString offer() const { return QStringLiteral("v=0 offer of ") + m_side; }
-    [[nodiscard]] QString answer() const { return QStringLiteral("v=0 answer of ") + m_side; }
+    QString offerSdp; // what createOffer gives, when set
+    QString answerSdp; // what acceptOffer gives, when set
+    [[nodiscard]] QString offer() const
+    {
+        return offerSdp.isEmpty() ? QStringLiteral("v=0 offer of ") + m_side : offerSdp;
+    }
+    [[nodiscard]] QString answer() const
+    {
+        return answerSdp.isEmpty() ? QStringLiteral("v=0 answer of ") + m_side : answerSdp;
+    }
 
     QCoro::Task<> open(bool) override
     {

@@ -28,6 +28,8 @@ public:
     int stops = 0;
     int closes = 0;
     bool holdConnection = false; // the peer's description crosses, the media never connect
+    QString offerSdp = QStringLiteral("v=0 frames"); // what createOffer gives
+    QString answerSdp = QStringLiteral("v=0 frames answer"); // what acceptOffer gives
 
     FrameCallEngine()
     {
@@ -45,11 +47,11 @@ public:
         }
         co_return;
     }
-    QCoro::Task<QString> createOffer(bool) override { co_return QStringLiteral("v=0 frames"); }
+    QCoro::Task<QString> createOffer(bool) override { co_return offerSdp; }
     QCoro::Task<QString> acceptOffer(QString, bool) override
     {
         connectSoon();
-        co_return QStringLiteral("v=0 frames answer");
+        co_return answerSdp;
     }
     QCoro::Task<> applyAnswer(QString) override
     {

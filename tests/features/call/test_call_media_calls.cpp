@@ -82,6 +82,12 @@ private Q_SLOTS:
         const CallMediaSample sample = vt::test::await(b->media->sampleStats());
         QVERIFY2(sample.videoFramesDecoded > 0 && sample.bytesReceived > 0,
             qPrintable(sample.toString()));
+        // Both pictures negotiated: each side shows the other's, both cameras are sent.
+        for (const CallClient* c : { a.get(), b.get() }) {
+            QVERIFY(c->calls().viewState().peerVideo);
+            QVERIFY(!c->calls().viewState().cameraBlocked);
+            QVERIFY(c->calls().viewState().cameraEnabled);
+        }
 
         // The controller's statistics every third second reach the diagnostics.
         a->seconds(3);
@@ -120,6 +126,27 @@ private Q_SLOTS:
 
         vt::test::await(a->calls().hangup());
         QCOMPARE(a->phase(), CallPhase::ended);
+        QTRY_COMPARE(b->phase(), CallPhase::ended);
+        QTRY_COMPARE(media(*a).livePipelines(), 0);
+        QTRY_COMPARE(media(*b).livePipelines(), 0);
+    }
+
+    // The same call left alone: 30 s after the answer it ends with its reason on screen and
+    // in the diagnostics, the peer is told, and nothing of it stays running.
+    void stuckCallEnds()
+    {
+        LogCapture log;
+        qunsetenv("VANTORELL_DEMO_TURN_URLS");
+        media(*a).setRelayOnly(true);
+        media(*b).setRelayOnly(true);
+        vt::test::await(a->calls().start({}, bob, u"Bob"_qs, true, 1, true));
+        QTRY_COMPARE(b->phase(), CallPhase::incoming);
+        vt::test::await(b->calls().accept());
+        QTRY_VERIFY(log.lines().join(u'\n').contains(u"[通话] 对方 answer："_qs));
+        a->clock->advance(OneToOneCallController::kSecureDeadlineMs);
+        QTRY_COMPARE(a->phase(), CallPhase::ended);
+        QTRY_VERIFY(a->toasts.contains(a->tr("call.notSecured")));
+        QVERIFY(a->calls().diagnostics().hint.startsWith(u"连接没能安全建立"_qs));
         QTRY_COMPARE(b->phase(), CallPhase::ended);
         QTRY_COMPARE(media(*a).livePipelines(), 0);
         QTRY_COMPARE(media(*b).livePipelines(), 0);

@@ -223,6 +223,33 @@ private Q_SLOTS:
         QTRY_VERIFY(!engine(*b).remoteSink() && !engine(*b).localSink());
     }
 
+    // A video call the peer offers with sound only: its avatar stands where its picture
+    // would be (no empty picture), and the camera switch shows off.
+    void audioOnlyPeerShowsAvatar()
+    {
+        open(true);
+        const QString audioOnly
+            = u"v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n"
+              u"m=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=rtpmap:111 opus/48000/2\r\n"
+              u"a=sendrecv\r\n"_qs;
+        engine(*a).offerSdp = audioOnly;
+        engine(*b).answerSdp = audioOnly;
+        ring(1);
+        answer();
+        QTRY_VERIFY(item(u"callMicrophone"_qs) && item(u"callHangup"_qs));
+        QTRY_VERIFY(b->calls().viewState().hasRemoteStream);
+        QVERIFY(!b->calls().viewState().peerVideo);
+        QTRY_VERIFY(item(u"callPeerAvatar"_qs) && item(u"callPeerAvatar"_qs)->isVisible());
+        QTRY_VERIFY(pixelsLike(FrameCallEngine::kLocal) > 100);
+        QCOMPARE(pixelsLike(FrameCallEngine::kRemote), 0);
+        QVERIFY(!item(u"callCamera"_qs)->property("on").toBool());
+        QVERIFY(std::any_of(notices.begin(), notices.end(),
+            [this](const ToastNotice& n) { return n.text == b->tr("call.cameraNotSent"); }));
+        w->screenshot(u"call-peer-audio-only"_qs);
+        vt::test::await(a->calls().hangup());
+        QTRY_COMPARE(b->phase(), CallPhase::idle);
+    }
+
     // The switches of the desktop bar change the engine's tracks, not only the icons.
     void desktopSwitches()
     {

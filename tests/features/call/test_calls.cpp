@@ -3,6 +3,7 @@
 #include "call_fixture.h"
 #include "test_main.h"
 
+#include "core/util/memory_release.h"
 #include "demo_calls.h"
 #include "domain/session/session_hooks.h"
 #include "log_capture.h"
@@ -36,9 +37,9 @@ class TestCalls : public QObject {
         QTRY_COMPARE(b->phase(), CallPhase::incoming);
     }
     // ... and B answers: both sides exchange offer and answer.
-    void talk()
+    void talk(int type = 0)
     {
-        ring();
+        ring(type);
         vt::test::await(b->calls().accept());
         QTRY_COMPARE(a->phase(), CallPhase::connecting);
         QTRY_COMPARE(a->engine->appliedAnswers, QStringList { b->engine->answer() });
@@ -118,6 +119,129 @@ private Q_SLOTS:
             { u"demo-token"_qs, u"v=0 offer"_qs, u"v=0 answer"_qs, u"alice-demo-1"_qs }) {
             QVERIFY2(!all.contains(secret), qPrintable(secret));
         }
+    }
+
+    // A call still connecting 30 s after the answer (ICE or DTLS never came up) ends with
+    // its reason on screen and in the diagnostics, and the peer is told; the callee, whose
+    // deadline also runs from the answer, ends with it. A connected call is left alone.
+    void stuckConnectingEnds()
+    {
+        LogCapture log;
+        talk();
+        a->clock->advance(OneToOneCallController::kSecureDeadlineMs - 1);
+        QCOMPARE(a->phase(), CallPhase::connecting);
+        a->clock->advance(1);
+        QTRY_COMPARE(a->phase(), CallPhase::ended);
+        QCOMPARE(a->session().code, 906);
+        QTRY_VERIFY(a->toasts.contains(a->tr("call.notSecured")));
+        QVERIFY(!a->toasts.contains(a->tr("network.disconnect")));
+        const CallDiagnostics& d = a->calls().diagnostics();
+        QVERIFY2(d.hint.startsWith(u"连接没能安全建立"_qs), qPrintable(d.hint));
+        QVERIFY(!d.hint.contains(u"STUN 没起作用"_qs));
+        QVERIFY(std::any_of(d.events.begin(), d.events.end(), [](const CallDiagnosticsEvent& e) {
+            return e.text.startsWith(u"连接失败：CallMediaException(连接没能安全建立"_qs);
+        }));
+        QVERIFY(log.lines().join(u'\n').contains(
+            u"[通话] 连接失败：CallMediaException(连接没能安全建立"_qs));
+        QTRY_COMPARE(f->posted(*a, u"hangup"_qs).size(), 1);
+        QTRY_COMPARE(b->phase(), CallPhase::ended);
+        QCOMPARE(a->engine->closes, 1);
+
+        // Connected within the time: nothing ends it.
+        talk();
+        a->engine->onConnected();
+        b->engine->onConnected();
+        QTRY_COMPARE(a->phase(), CallPhase::connected);
+        a->clock->advance(OneToOneCallController::kSecureDeadlineMs * 2);
+        b->clock->advance(OneToOneCallController::kSecureDeadlineMs * 2);
+        QCOMPARE(a->phase(), CallPhase::connected);
+        QCOMPARE(b->phase(), CallPhase::connected);
+        QVERIFY(!a->calls().diagnostics().hint.startsWith(u"连接没能安全建立"_qs));
+        vt::test::await(a->calls().hangup());
+        QTRY_COMPARE(b->phase(), CallPhase::ended);
+    }
+
+    // Video as the offer and the answer settle it, seen from both sides of one video call:
+    // a picture we cannot send is said so and the camera switch stays off; a peer that sends
+    // no picture shows its avatar.
+    void videoFallbacks()
+    {
+        const auto sdp = [](const QStringList& sections) {
+            return u"v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n"_qs
+                + sections.join(QString()) + u"\r\n"_qs;
+        };
+        const QString opus = u"m=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=rtpmap:111 opus/48000/2\r\n"
+                             u"a=sendrecv\r\n"_qs;
+        const auto video = [](const QString& port, const QString& codec, const QString& dir) {
+            return u"m=video %1 UDP/TLS/RTP/SAVPF 96\r\na=rtpmap:96 %2/90000\r\na=%3\r\n"_qs.arg(
+                port, codec, dir);
+        };
+        struct Case {
+            const char* name;
+            QString offer; // A's
+            QString answer; // B's
+            bool aBlocked;
+            bool aPeerVideo;
+            bool bBlocked;
+            bool bPeerVideo;
+        };
+        const QList<Case> cases {
+            { "VP8 both ways", sdp({ opus, video(u"9"_qs, u"VP8"_qs, u"sendrecv"_qs) }),
+                sdp({ opus, video(u"9"_qs, u"VP8"_qs, u"sendrecv"_qs) }), false, true, false,
+                true },
+            // An H.264-only offer: the answer takes the picture and sends none.
+            { "H.264 only", sdp({ opus, video(u"9"_qs, u"H264"_qs, u"sendrecv"_qs) }),
+                sdp({ opus, video(u"9"_qs, u"H264"_qs, u"recvonly"_qs) }), true, false, true,
+                true },
+            // The video section turned down whole.
+            { "video rejected", sdp({ opus, video(u"9"_qs, u"VP8"_qs, u"sendrecv"_qs) }),
+                sdp({ opus, video(u"0"_qs, u"VP8"_qs, u"inactive"_qs) }), true, false, true,
+                false },
+            // A video call offered with sound only.
+            { "audio only", sdp({ opus }), sdp({ opus }), true, false, true, false },
+        };
+        for (const Case& c : cases) {
+            a->engine->offerSdp = c.offer;
+            b->engine->answerSdp = c.answer;
+            a->toasts.clear();
+            b->toasts.clear();
+            talk(1);
+            QTRY_COMPARE(b->engine->acceptedOffers.size(), 1);
+            b->engine->acceptedOffers.clear();
+            a->engine->appliedAnswers.clear();
+            for (const auto& [client, blocked, peerVideo] :
+                { std::tuple { a.get(), c.aBlocked, c.aPeerVideo },
+                    std::tuple { b.get(), c.bBlocked, c.bPeerVideo } }) {
+                const QString side = QString::fromLatin1(c.name) + u" / "_qs + client->account;
+                const CallViewState& v = client->calls().viewState();
+                QTRY_VERIFY2(v.cameraBlocked == blocked, qPrintable(side));
+                QVERIFY2(v.peerVideo == peerVideo, qPrintable(side));
+                QVERIFY2(v.cameraEnabled == !blocked, qPrintable(side));
+                QVERIFY2(client->toasts.contains(client->tr("call.cameraNotSent")) == blocked,
+                    qPrintable(side));
+                // The switch cannot turn a camera on that nobody can take.
+                client->calls().toggleCamera();
+                QVERIFY2(!client->calls().viewState().cameraEnabled, qPrintable(side));
+                QVERIFY2(client->toasts.contains(client->tr("call.cameraNotSent")) == blocked,
+                    qPrintable(side));
+            }
+            vt::test::await(a->calls().hangup());
+            QTRY_COMPARE(b->phase(), CallPhase::ended);
+            // The next call starts with the camera free again.
+            QVERIFY(!a->calls().viewState().cameraBlocked);
+        }
+    }
+
+    // The memory a call's media held goes back once they are closed.
+    void memoryBackAfterCall()
+    {
+        MemoryRelease& memory = a->c->get<MemoryRelease>();
+        const int before = memory.releases();
+        talk();
+        vt::test::await(a->calls().hangup());
+        QCOMPARE(a->engine->closes, 1);
+        a->clock->advance(MemoryRelease::kQuietMs);
+        QTRY_COMPARE(memory.releases(), before + 1);
     }
 
     // Refused while ringing: the caller ends on the callee's 903.

@@ -441,8 +441,10 @@ void TestCallWindowTransport::payloads()
     state.inPip = true;
     state.microphoneEnabled = false;
     state.hasRemoteStream = true;
+    state.peerVideo = false;
+    state.cameraBlocked = true;
     const QVariantMap payload = callStatePayload(state);
-    QCOMPARE(payload.size(), 14);
+    QCOMPARE(payload.size(), 16);
     const CallViewState back = callViewStateFrom(payload);
     QCOMPARE(back.session.phase, CallPhase::connected);
     QCOMPARE(back.session.callTime, 42);
@@ -453,12 +455,17 @@ void TestCallWindowTransport::payloads()
     QVERIFY(!back.microphoneEnabled);
     QVERIFY(back.hasRemoteStream);
     QCOMPARE(back.session.type, 1);
+    // The window shows the avatar and a blocked camera as the main window decided.
+    QVERIFY(!back.peerVideo);
+    QVERIFY(back.cameraBlocked);
 
     QVariantMap odd { { QStringLiteral("phase"), QStringLiteral("paused") } };
     const CallViewState read = callViewStateFrom(odd);
     QCOMPARE(read.session.phase, CallPhase::idle);
     QVERIFY(read.microphoneEnabled);
     QVERIFY(read.cameraEnabled);
+    QVERIFY(read.peerVideo);
+    QVERIFY(!read.cameraBlocked);
 
     CallMediaSample sample;
     sample.protocol = QStringLiteral("udp");

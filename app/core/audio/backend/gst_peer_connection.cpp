@@ -220,6 +220,8 @@ QString promiseError(GstPromise* promise, const char* what)
 
 GstPeerConnection::GstPeerConnection(const RtcConfig& config, const RtcDevices& devices)
     : m_devices(devices)
+    , m_remoteFrames(std::make_unique<FrameMailbox>())
+    , m_localFrames(std::make_unique<FrameMailbox>())
 {
     m_pipeline = gst_pipeline_new(nullptr);
     m_webrtc = make("webrtcbin");
@@ -504,6 +506,10 @@ void GstPeerConnection::setDescription(
         gst_sdp_message_free(message);
         finish(op, [done] { done(QStringLiteral("the description does not parse")); });
         return;
+    }
+    if (!local) {
+        // A section the peer rejected must not lend its credentials to the bundle.
+        shareBundleCredentials(message);
     }
     GstWebRTCSessionDescription* description = gst_webrtc_session_description_new(
         type == u"offer" ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, message);

@@ -21,6 +21,10 @@ typedef struct _GstCaps GstCaps;
 
 namespace vt::av {
 
+namespace rtc {
+class FrameMailbox;
+}
+
 // One peer connection: a pipeline around one webrtcbin (max-bundle), the local sources
 // feeding Opus and VP8 payloaders, and the remote streams decoded to appsinks and the sound
 // output. GStreamer's threads only post to the thread that made it.
@@ -112,6 +116,9 @@ private:
     QObject m_context; // events die with it
     QPointer<QObject> m_remoteSink;
     QPointer<QObject> m_localSink;
+    // The newest picture of each sink, waiting for the owner's thread.
+    std::unique_ptr<rtc::FrameMailbox> m_remoteFrames;
+    std::unique_ptr<rtc::FrameMailbox> m_localFrames;
     mutable std::mutex m_mutex; // ops, locals' flags, sinks as seen by streaming threads
     std::vector<std::shared_ptr<Op>> m_ops;
     std::vector<Local> m_locals;

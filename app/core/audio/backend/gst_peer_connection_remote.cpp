@@ -184,10 +184,11 @@ void GstPeerConnection::remoteSample(GstSample* sample)
     }
     QSize size;
     QVideoFrame frame = rgbaFrame(sample, &size);
-    if (frame.isValid()) {
-        post([this, frame] {
+    if (frame.isValid() && m_remoteFrames->put(std::move(frame))) {
+        post([this] {
+            const QVideoFrame newest = m_remoteFrames->take();
             if (auto* sink = qobject_cast<QVideoSink*>(m_remoteSink.data())) {
-                sink->setVideoFrame(frame);
+                sink->setVideoFrame(newest);
             }
         });
     }
@@ -200,10 +201,11 @@ void GstPeerConnection::localSample(GstSample* sample)
     }
     QSize size;
     QVideoFrame frame = rgbaFrame(sample, &size);
-    if (frame.isValid()) {
-        post([this, frame] {
+    if (frame.isValid() && m_localFrames->put(std::move(frame))) {
+        post([this] {
+            const QVideoFrame newest = m_localFrames->take();
             if (auto* sink = qobject_cast<QVideoSink*>(m_localSink.data())) {
-                sink->setVideoFrame(frame);
+                sink->setVideoFrame(newest);
             }
         });
     }

@@ -5,13 +5,16 @@
 #include <QVideoFrameFormat>
 
 #include <cstring>
+#include <utility>
 
 namespace vt::av::rtc {
 
 GstCaps* opusCaps()
 {
-    return gst_caps_from_string(
-        "application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,payload=111");
+    // WebRTC peers take Opus only as "opus/48000/2" (RFC 7587): without the channel count the
+    // section reads "OPUS/48000" and a strict peer rejects it.
+    return gst_caps_from_string("application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,"
+                                "encoding-params=(string)2,payload=111");
 }
 
 GstCaps* vp8Caps()
@@ -132,6 +135,100 @@ void removeWaking(GstElement* parent, GstElement* element, GstPad* out, GstPad* 
     if (resume) {
         gst_pad_send_event(resume, gst_event_new_flush_stop(FALSE));
     }
+}
+
+namespace {
+
+// The ICE credentials a section names itself, or none.
+bool ownCredentials(const GstSDPMedia* media, QByteArray* ufrag, QByteArray* pwd)
+{
+    const char* u = gst_sdp_media_get_attribute_val(media, "ice-ufrag");
+    const char* p = gst_sdp_media_get_attribute_val(media, "ice-pwd");
+    if (!u || !p) {
+        return false;
+    }
+    *ufrag = u;
+    *pwd = p;
+    return true;
+}
+
+void replaceAttribute(GstSDPMedia* media, const char* key, const QByteArray& value)
+{
+    for (guint i = 0; i < gst_sdp_media_attributes_len(media); ++i) {
+        if (std::strcmp(gst_sdp_media_get_attribute(media, i)->key, key) == 0) {
+            GstSDPAttribute attribute {};
+            gst_sdp_attribute_set(&attribute, key, value.constData());
+            gst_sdp_media_replace_attribute(media, i, &attribute);
+            return;
+        }
+    }
+    gst_sdp_media_add_attribute(media, key, value.constData());
+}
+
+} // namespace
+
+int shareBundleCredentials(GstSDPMessage* sdp)
+{
+    // The bundle's first mid ("a=group:BUNDLE 0 1 2") names the section whose transport the
+    // bundle uses.
+    QByteArray tag;
+    for (guint i = 0; i < gst_sdp_message_attributes_len(sdp); ++i) {
+        const GstSDPAttribute* a = gst_sdp_message_get_attribute(sdp, i);
+        if (std::strcmp(a->key, "group") == 0 && a->value) {
+            const QList<QByteArray> words = QByteArray(a->value).simplified().split(' ');
+            if (words.size() > 1 && words.first() == "BUNDLE") {
+                tag = words.at(1);
+                break;
+            }
+        }
+    }
+    if (tag.isEmpty()) {
+        return 0;
+    }
+    QByteArray ufrag;
+    QByteArray pwd;
+    bool found = false;
+    for (guint i = 0; i < gst_sdp_message_medias_len(sdp) && !found; ++i) {
+        const GstSDPMedia* media = gst_sdp_message_get_media(sdp, i);
+        const char* mid = gst_sdp_media_get_attribute_val(media, "mid");
+        if (mid && tag == mid) {
+            found = ownCredentials(media, &ufrag, &pwd);
+        }
+    }
+    if (!found) {
+        return 0; // the session's own credentials serve every section
+    }
+    int rewritten = 0;
+    for (guint i = 0; i < gst_sdp_message_medias_len(sdp); ++i) {
+        auto* media = const_cast<GstSDPMedia*>(gst_sdp_message_get_media(sdp, i));
+        if (gst_sdp_media_get_port(media) != 0
+            || gst_sdp_media_get_attribute_val(media, "bundle-only")) {
+            continue;
+        }
+        QByteArray u;
+        QByteArray p;
+        if (ownCredentials(media, &u, &p) && u == ufrag && p == pwd) {
+            continue;
+        }
+        replaceAttribute(media, "ice-ufrag", ufrag);
+        replaceAttribute(media, "ice-pwd", pwd);
+        ++rewritten;
+    }
+    return rewritten;
+}
+
+bool FrameMailbox::put(QVideoFrame frame)
+{
+    std::lock_guard lock(m_mutex);
+    m_frame = std::move(frame);
+    return !std::exchange(m_pending, true);
+}
+
+QVideoFrame FrameMailbox::take()
+{
+    std::lock_guard lock(m_mutex);
+    m_pending = false;
+    return std::exchange(m_frame, QVideoFrame());
 }
 
 QVideoFrame rgbaFrame(GstSample* sample, QSize* size)

@@ -7,13 +7,15 @@
 #include <QString>
 
 #include <atomic>
+#include <mutex>
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
+#include <gst/sdp/sdp.h>
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 
-class QVideoFrame;
+#include <QVideoFrame>
 
 namespace vt::av::rtc {
 
@@ -51,6 +53,31 @@ void removeStopped(GstElement* parent, GstElement* element);
 // stop would wait for it for ever. A flush from `out` wakes it first; `resume`, the pad
 // downstream that stays, then gets the flush's end. Either pad may be null.
 void removeWaking(GstElement* parent, GstElement* element, GstPad* out, GstPad* resume);
+
+// A remote description made safe for webrtcbin's bundle: a section the peer rejected (port 0,
+// not "bundle-only") gets the ICE credentials of the bundle's first section. webrtcbin 1.22
+// sets the remote credentials of the one bundled transport from every section that is not
+// "bundle-only", the last one winning, so a rejected section's own credentials (which a
+// browser writes) would answer the peer's checks with a user name it does not know.
+// Returns the number of sections rewritten.
+int shareBundleCredentials(GstSDPMessage* sdp);
+
+// The newest picture for one video sink, handed to the sink's thread at most one event at a
+// time: a GUI thread that stalls gets the latest picture when it wakes, never a queue of
+// every picture decoded meanwhile.
+class FrameMailbox {
+public:
+    // Keeps `frame` as the newest; returns true when no hand-over is pending, so the caller
+    // posts one (which then calls take()).
+    bool put(QVideoFrame frame);
+    // The newest picture; the next put() asks for a new hand-over.
+    [[nodiscard]] QVideoFrame take();
+
+private:
+    std::mutex m_mutex;
+    QVideoFrame m_frame;
+    bool m_pending = false;
+};
 
 // A picture of an RGBA sample (its size in `size`), or an invalid frame.
 [[nodiscard]] QVideoFrame rgbaFrame(GstSample* sample, QSize* size);

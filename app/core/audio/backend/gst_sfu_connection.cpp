@@ -137,6 +137,8 @@ struct ProbeData {
 struct PictureData {
     GstSfuConnection* self;
     QString mid;
+    // The newest picture of this stream, waiting for the owner's thread.
+    std::shared_ptr<rtc::FrameMailbox> frames = std::make_shared<rtc::FrameMailbox>();
 };
 
 // Stops a sender's source and takes it out, waking its thread held in webrtcbin until the
@@ -332,10 +334,11 @@ GstFlowReturn GstSfuConnection::onPicture(GstAppSink* sink, gpointer user)
         frame = rtc::rgbaFrame(sample, &size);
     }
     gst_sample_unref(sample);
-    if (frame.isValid()) {
-        c->m_guard->post([c, mid = data->mid, frame] {
+    if (frame.isValid() && data->frames->put(std::move(frame))) {
+        c->m_guard->post([c, mid = data->mid, frames = data->frames] {
+            const QVideoFrame newest = frames->take();
             if (auto* out = qobject_cast<QVideoSink*>(c->m_videoSinks.sink(mid))) {
-                out->setVideoFrame(frame);
+                out->setVideoFrame(newest);
             }
         });
     }
