@@ -115,6 +115,8 @@ private:
     void syncRingTimer(CallPhase phase);
     void onTick();
     void onConnectionFailed(const CallMediaException& error);
+    // The engine ended a running share on its own (its capture could not be taken again).
+    void onScreenShareEnded();
     void stopTimers();
 
     CallControllerServices m_s;
