@@ -408,6 +408,40 @@ private Q_SLOTS:
             vt::test::await(q.b.close());
         }
 
+        // An offer without the spare section (an older peer): the sound takes the microphone's
+        // place while shared, and the microphone comes back after.
+        {
+            LogCapture log;
+            Pair q;
+            q.b.setScreenArea([](int) { return std::optional(QRect(0, 0, 320, 200)); });
+            vt::test::await(q.a.open(true));
+            vt::test::await(q.b.open(true));
+            QString offer = vt::test::await(q.a.createOffer(true));
+            const qsizetype third = offer.indexOf(
+                u"\r\nm="_qs, offer.indexOf(u"\r\nm="_qs, offer.indexOf(u"\r\nm="_qs) + 1) + 1);
+            QVERIFY(third > 0);
+            offer.truncate(third + 2);
+            QStringList lines = offer.split(u"\r\n"_qs);
+            for (QString& line : lines) {
+                if (line.startsWith(u"a=group:BUNDLE "_qs)) {
+                    line = line.section(u' ', 0, -2); // the spare is the last section
+                }
+            }
+            offer = lines.join(u"\r\n"_qs);
+            QVERIFY(offer.count(u"m=audio"_qs) == 1);
+            vt::test::await(q.b.acceptOffer(offer, true));
+            QCOMPARE(log.count(u"对面 offer 里没有空音频轨"_qs), 1);
+            for (int round = 0; round < 2; ++round) {
+                QCOMPARE(vt::test::await(q.b.startScreenShare(u"screen:0"_qs, true)),
+                    ScreenShareAudioRoute::microphone);
+                vt::test::await(q.b.stopScreenShare());
+            }
+            QCOMPARE(log.count(u"换回麦克风失败"_qs), 0);
+            QCOMPARE(log.count(u"电脑声音没接上"_qs), 0);
+            vt::test::await(q.a.close());
+            vt::test::await(q.b.close());
+        }
+
         vt::test::await(p.a.close());
         vt::test::await(p.b.close());
         QTRY_COMPARE(p.a.livePipelines(), 0);

@@ -189,8 +189,12 @@ GstElement* GstPeerConnection::makeMicrophone() const
 QString GstPeerConnection::replaceMicrophoneSource(const QString& description)
 {
     GstElement* bin = nullptr;
+    GstPad* micOut = nullptr;
     for (const Local& local : m_locals) {
-        bin = local.kind == u"audio" && local.bin ? local.bin : bin;
+        if (local.kind == u"audio" && local.bin) {
+            bin = local.bin;
+            micOut = local.out;
+        }
     }
     if (!bin) {
         return QStringLiteral("no microphone track");
@@ -224,9 +228,20 @@ QString GstPeerConnection::replaceMicrophoneSource(const QString& description)
         release();
         return error.isEmpty() ? QStringLiteral("microphone device not found") : error;
     }
-    // The old source stops first; it goes back when the new one does not start.
-    stopHeld(old);
-    gst_element_unlink(old, head);
+    // The old source stops first; it goes back when the new one does not start. Until the
+    // transport is up webrtcbin holds the sender's thread, and the chain's queue, once full,
+    // the source's: a flush from the sender's end, then from the head, wakes both, and the
+    // flush's end from the head resumes the whole chain.
+    if (micOut) {
+        gst_pad_push_event(micOut, gst_event_new_flush_start());
+    }
+    if (GstPad* headSink = gst_element_get_static_pad(head, "sink")) {
+        gst_pad_send_event(headSink, gst_event_new_flush_start());
+        stopHeld(old);
+        gst_element_unlink(old, head);
+        gst_pad_send_event(headSink, gst_event_new_flush_stop(FALSE));
+        gst_object_unref(headSink);
+    }
     if (!startSource(bin, next, head)) {
         removeStopped(bin, next);
         gst_element_link(old, head);
