@@ -308,6 +308,7 @@ private Q_SLOTS:
     void screenShareReplacesCamera()
     {
         QProcess xvfb;
+        xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel); // never a full pipe
         xvfb.start(u"Xvfb"_qs,
             { u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"640x400x24"_qs, u"-nolisten"_qs,
                 u"tcp"_qs });
@@ -408,8 +409,30 @@ private Q_SLOTS:
             vt::test::await(q.b.close());
         }
 
-        // An offer without the spare section (an older peer): the sound takes the microphone's
-        // place while shared, and the microphone comes back after.
+        // Shared before the call connects: webrtcbin holds back what the senders send, so the
+        // sound's chain fills up; taking the sound off again, and closing, still return.
+        {
+            Pair r;
+            r.a.setScreenArea([](int) { return std::optional(QRect(0, 0, 320, 200)); });
+            QVideoSink preview;
+            r.a.setLocalVideoSink(&preview);
+            r.negotiate(true);
+            QCOMPARE(vt::test::await(r.a.startScreenShare(u"screen:0"_qs, true)),
+                ScreenShareAudioRoute::separate);
+            // Two seconds of pictures: the held chain's queue (one second) is full by then.
+            QSignalSpy pictures(&preview, &QVideoSink::videoFrameChanged);
+            QTRY_VERIFY_WITH_TIMEOUT(pictures.count() >= 30, 20000);
+            vt::test::await(r.a.stopScreenShare());
+            QCOMPARE(vt::test::await(r.a.startScreenShare(u"screen:0"_qs, true)),
+                ScreenShareAudioRoute::separate);
+            pictures.clear();
+            QTRY_VERIFY_WITH_TIMEOUT(pictures.count() >= 30, 20000);
+            vt::test::await(r.a.close());
+            vt::test::await(r.b.close());
+        }
+
+        // An offer without the spare section (an older peer): the sound would take the
+        // microphone's place; before the call has connected the picture goes alone.
         {
             LogCapture log;
             Pair q;
@@ -431,13 +454,13 @@ private Q_SLOTS:
             QVERIFY(offer.count(u"m=audio"_qs) == 1);
             vt::test::await(q.b.acceptOffer(offer, true));
             QCOMPARE(log.count(u"对面 offer 里没有空音频轨"_qs), 1);
-            for (int round = 0; round < 2; ++round) {
-                QCOMPARE(vt::test::await(q.b.startScreenShare(u"screen:0"_qs, true)),
-                    ScreenShareAudioRoute::microphone);
-                vt::test::await(q.b.stopScreenShare());
-            }
+            QCOMPARE(vt::test::await(q.b.startScreenShare(u"screen:0"_qs, true)),
+                ScreenShareAudioRoute::unavailable);
+            QCOMPARE(
+                log.count(u"电脑声音没接上（这次只共享画面）：the call has not connected yet"_qs),
+                1);
+            vt::test::await(q.b.stopScreenShare());
             QCOMPARE(log.count(u"换回麦克风失败"_qs), 0);
-            QCOMPARE(log.count(u"电脑声音没接上"_qs), 0);
             vt::test::await(q.a.close());
             vt::test::await(q.b.close());
         }

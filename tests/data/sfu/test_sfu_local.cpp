@@ -366,6 +366,7 @@ private Q_SLOTS:
     void screenCropOnADisplay()
     {
         QProcess xvfb;
+        xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel); // never a full pipe
         xvfb.start(s("Xvfb"),
             { s("-displayfd"), s("1"), s("-screen"), s("0"), s("640x400x24"), s("-nolisten"),
                 s("tcp") });

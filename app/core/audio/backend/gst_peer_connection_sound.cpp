@@ -2,6 +2,7 @@
 
 #include "core/audio/backend/gst_rtc_common.h"
 
+#include <cstring>
 #include <memory>
 
 // The computer's sound shared with a screen: sent on the spare audio sender that every offer
@@ -60,6 +61,55 @@ bool startSource(GstElement* parent, GstElement* source, GstElement* head)
     return flowing->load();
 }
 
+// Makes `queue` never hold the thread that feeds it. Until the transport is up webrtcbin
+// holds back what a sender sends, and with it the queue's own thread: a full queue would then
+// hold the source's thread, and so would a serialized query (the source's allocation query)
+// that waits in the queue, so stopping the source would wait for ever. The queue drops its
+// oldest sound instead, and such queries are answered at its door. (Flushing instead would
+// reach the connection, which all senders share.)
+void neverHold(GstElement* queue)
+{
+    if (g_object_get_data(G_OBJECT(queue), "vt-never-hold")) {
+        return;
+    }
+    g_object_set_data(G_OBJECT(queue), "vt-never-hold", queue);
+    gst_util_set_object_arg(G_OBJECT(queue), "leaky", "downstream");
+    if (GstPad* in = gst_element_get_static_pad(queue, "sink")) {
+        gst_pad_add_probe(
+            in, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM,
+            [](GstPad*, GstPadProbeInfo* info, gpointer) -> GstPadProbeReturn {
+                return GST_QUERY_IS_SERIALIZED(GST_PAD_PROBE_INFO_QUERY(info))
+                    ? GST_PAD_PROBE_HANDLED
+                    : GST_PAD_PROBE_OK;
+            },
+            nullptr, nullptr);
+        gst_object_unref(in);
+    }
+    // A capacity change wakes a chain waiting on a full queue, which then drops and goes on.
+    guint buffers = 0;
+    g_object_get(queue, "max-size-buffers", &buffers, nullptr);
+    g_object_set(queue, "max-size-buffers", buffers, nullptr);
+}
+
+// The queues of a chain.
+QList<GstElement*> queuesOf(GstElement* bin)
+{
+    QList<GstElement*> out;
+    GstIterator* it = gst_bin_iterate_elements(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* factory = gst_element_get_factory(element);
+        if (factory && std::strcmp(GST_OBJECT_NAME(factory), "queue") == 0) {
+            out << element; // held by the chain
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return out;
+}
+
 // The element that feeds a chain's first element from outside: the one source of `bin`.
 GstElement* sourceOf(GstElement* bin)
 {
@@ -96,6 +146,8 @@ QString GstPeerConnection::linkSpare(GstWebRTCRTPTransceiver* existing, QString*
     }
     const quint32 ssrc = newSsrc();
     g_object_set(pay, "pt", kOpusPayload, "ssrc", guint(ssrc), nullptr);
+    // The sound is taken off again whether or not the call has connected by then.
+    neverHold(queue);
     gst_bin_add_many(GST_BIN(bin), convert, resample, queue, encoder, pay, nullptr);
     gst_element_link_many(convert, resample, queue, encoder, pay, nullptr);
     GstPad* inner = gst_element_get_static_pad(pay, "src");
@@ -189,15 +241,18 @@ GstElement* GstPeerConnection::makeMicrophone() const
 QString GstPeerConnection::replaceMicrophoneSource(const QString& description)
 {
     GstElement* bin = nullptr;
-    GstPad* micOut = nullptr;
     for (const Local& local : m_locals) {
-        if (local.kind == u"audio" && local.bin) {
-            bin = local.bin;
-            micOut = local.out;
-        }
+        bin = local.kind == u"audio" && local.bin ? local.bin : bin;
     }
     if (!bin) {
         return QStringLiteral("no microphone track");
+    }
+    // Until the transport is up webrtcbin holds the microphone's chain, queries included, and
+    // its source could not be stopped; the sound takes its place only on a connected call.
+    GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
+    g_object_get(m_webrtc, "connection-state", &state, nullptr);
+    if (state != GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED) {
+        return QStringLiteral("the call has not connected yet");
     }
     GstElement* old = sourceOf(bin);
     GstPad* oldOut = old ? gst_element_get_static_pad(old, "src") : nullptr;
@@ -228,20 +283,12 @@ QString GstPeerConnection::replaceMicrophoneSource(const QString& description)
         release();
         return error.isEmpty() ? QStringLiteral("microphone device not found") : error;
     }
-    // The old source stops first; it goes back when the new one does not start. Until the
-    // transport is up webrtcbin holds the sender's thread, and the chain's queue, once full,
-    // the source's: a flush from the sender's end, then from the head, wakes both, and the
-    // flush's end from the head resumes the whole chain.
-    if (micOut) {
-        gst_pad_push_event(micOut, gst_event_new_flush_start());
+    // The old source stops first; it goes back when the new one does not start.
+    for (GstElement* queue : queuesOf(bin)) {
+        neverHold(queue);
     }
-    if (GstPad* headSink = gst_element_get_static_pad(head, "sink")) {
-        gst_pad_send_event(headSink, gst_event_new_flush_start());
-        stopHeld(old);
-        gst_element_unlink(old, head);
-        gst_pad_send_event(headSink, gst_event_new_flush_stop(FALSE));
-        gst_object_unref(headSink);
-    }
+    stopHeld(old);
+    gst_element_unlink(old, head);
     if (!startSource(bin, next, head)) {
         removeStopped(bin, next);
         gst_element_link(old, head);
