@@ -98,16 +98,7 @@ std::unique_ptr<CallMediaEngine> makeCallMediaEngine(
     auto engine = std::make_unique<WebrtcCallMediaEngine>(
         std::move(ice), std::move(turn), WebrtcCallMediaEngine::devicesFromSettings());
     // "screen:<index>" in the order of the window system's screens, in device pixels.
-    engine->setScreenArea([](int index) -> std::optional<QRect> {
-        const QList<QScreen*> screens = QGuiApplication::screens();
-        if (index < 0 || index >= screens.size()) {
-            return std::nullopt;
-        }
-        const QRect g = screens.at(index)->geometry();
-        const qreal ratio = screens.at(index)->devicePixelRatio();
-        return QRect(qRound(g.x() * ratio), qRound(g.y() * ratio), qRound(g.width() * ratio),
-            qRound(g.height() * ratio));
-    });
+    engine->setScreenArea(&desktopScreenArea);
     // A shared window that was minimised and came back is captured anew.
     Clock& clock = services.get<Clock>();
     engine->setWindowWatch([&clock](std::function<void()> onBack, const QString& sourceId) {

@@ -5,6 +5,7 @@
 #include "core/i18n/app_i18n.h"
 #include "core/net/api_client.h"
 #include "core/notify/notice_bus.h"
+#include "core/platform/desktop_capture_sources.h"
 #include "core/util/clock.h"
 #include "core/util/memory_release.h"
 #include "core/util/outside_text.h"
@@ -98,9 +99,10 @@ std::unique_ptr<GroupCallController> makeGroupCallController(
 void registerGroupCallFeature(Composition& app)
 {
     ServiceContainer& s = app.services();
-    s.factory<SfuLocalMedia>([](ServiceContainer&) {
-        return std::make_unique<WebrtcSfuLocalMedia>(
-            WebrtcSfuLocalMedia::gstreamerCapture(audio::sourceElement()));
+    s.factory<SfuLocalMedia>([](ServiceContainer& c) {
+        return std::make_unique<WebrtcSfuLocalMedia>(WebrtcSfuLocalMedia::gstreamerCapture(
+            { audio::sourceElement(), audio::systemSoundSource(), &desktopScreenArea,
+                &desktopWindowState, &c.get<Clock>() }));
     });
     s.factory<WebrtcSfuConnectionFactory>([](ServiceContainer& c) {
         ChatApi& chat = c.get<ChatApi>();

@@ -39,6 +39,9 @@ struct RtcDevices {
     QString audioSource; // "autoaudiosrc", "pulsesrc", "audiotestsrc", ...
     QString videoSource; // "autovideosrc", "v4l2src", "videotestsrc", ...
     QString audioSink; // "autoaudiosink"; "fakesink" plays nothing
+    // The computer's sound shared with a screen: a source description ("pulsesrc
+    // device=@DEFAULT_MONITOR@"), "" where there is none.
+    QString systemSound;
     int width = 640;
     int height = 480;
     int framesPerSecond = 30;
@@ -66,6 +69,28 @@ struct RtcVideoSource {
     quint64 window = 0;
     QRect area; // in X pixels
 };
+
+// The X11 capture of a window or a screen area as a GStreamer source description; one-to-one
+// and group calls capture with it alike. A window is captured at its own size; an area is
+// cropped from the whole display (the end corner is inclusive). "" for the camera.
+[[nodiscard]] inline QString screenCaptureDescription(const RtcVideoSource& source)
+{
+    QString out = QStringLiteral("ximagesrc use-damage=false show-pointer=true");
+    switch (source.kind) {
+    case RtcVideoSource::Kind::camera:
+        return {};
+    case RtcVideoSource::Kind::window:
+        return out + QStringLiteral(" xid=%1").arg(source.window);
+    case RtcVideoSource::Kind::area:
+        return out
+            + QStringLiteral(" startx=%1 starty=%2 endx=%3 endy=%4")
+                  .arg(source.area.left())
+                  .arg(source.area.top())
+                  .arg(source.area.right())
+                  .arg(source.area.bottom());
+    }
+    return {};
+}
 
 // A remote track as it arrived.
 struct RtcTrack {
@@ -114,6 +139,12 @@ public:
     // Puts another picture on the video sender without renegotiating; on an error text the
     // source it had stays.
     virtual QString replaceVideoSource(const RtcVideoSource& source) = 0;
+    // Sends the computer's sound (a source description) on the spare audio sender, or nothing
+    // again (""). An error text when the sound does not start; the sender then sends nothing.
+    virtual QString setSpareAudioSource(const QString& description) = 0;
+    // Puts the computer's sound (a source description) in place of the microphone on its
+    // sender, or the microphone back (""). On an error text the source it had stays.
+    virtual QString replaceMicrophoneSource(const QString& description) = 0;
 
     // A send-and-receive audio transceiver without a track.
     virtual QString addSpareAudioTransceiver(QString* senderId) = 0;

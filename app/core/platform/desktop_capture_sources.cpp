@@ -98,6 +98,16 @@ public:
         return ok;
     }
 
+    // Whether the window exists at all.
+    [[nodiscard]] bool exists(xcb_window_t w) const
+    {
+        xcb_get_window_attributes_reply_t* reply
+            = xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, w), nullptr);
+        const bool ok = reply != nullptr;
+        std::free(reply);
+        return ok;
+    }
+
     [[nodiscard]] bool hidden(xcb_window_t w) const
     {
         const xcb_atom_t state = atom("_NET_WM_STATE");
@@ -219,6 +229,35 @@ std::optional<DesktopWindowProbe> desktopWindowProbe()
         const auto w = xcb_window_t(handle);
         return handle <= 0xFFFFFFFFu && x->viewable(w) && !x->hidden(w);
     });
+}
+
+DesktopWindowState desktopWindowState(quint64 handle)
+{
+    if (handle == 0 || handle > 0xFFFFFFFFu) {
+        return DesktopWindowState::gone;
+    }
+    XConnection x;
+    if (!x.ok()) {
+        return DesktopWindowState::unknown;
+    }
+    const auto w = xcb_window_t(handle);
+    if (!x.exists(w)) {
+        return DesktopWindowState::gone;
+    }
+    return x.viewable(w) && !x.hidden(w) ? DesktopWindowState::shown : DesktopWindowState::hidden;
+}
+
+std::optional<QRect> desktopScreenArea(int index)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (index < 0 || index >= screens.size()) {
+        return std::nullopt;
+    }
+    // Device pixels: X knows nothing of Qt's scaling.
+    const QRect g = screens.at(index)->geometry();
+    const qreal ratio = screens.at(index)->devicePixelRatio();
+    return QRect(qRound(g.x() * ratio), qRound(g.y() * ratio), qRound(g.width() * ratio),
+        qRound(g.height() * ratio));
 }
 
 std::optional<quint64> windowHandleOf(const std::optional<QString>& sourceId)

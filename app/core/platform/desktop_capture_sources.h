@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -43,6 +44,18 @@ using DesktopWindowProbe = std::function<bool(quint64 handle)>;
 
 // The window-state probe of this desktop, or none when it cannot be bound (no display).
 [[nodiscard]] std::optional<DesktopWindowProbe> desktopWindowProbe();
+
+// What a window is like for capture: shown, there but not shown (minimised, hidden,
+// unmapped), gone (no such window), or unknown (the desktop cannot be read).
+enum class DesktopWindowState { shown, hidden, gone, unknown };
+
+// The state of a window of this desktop. A capture opens only a shown window: capturing a
+// window that is gone or unmapped raises an X error.
+[[nodiscard]] DesktopWindowState desktopWindowState(quint64 handle);
+
+// The area of screen `index` ("screen:<index>", QGuiApplication::screens() order) in X
+// pixels, as a capture crops it from the display; none when there is no such screen.
+[[nodiscard]] std::optional<QRect> desktopScreenArea(int index);
 
 // The window handle a source id stands for: a positive integer (decimal with an optional
 // sign, or hexadecimal with "0x"), blanks around it allowed; none for anything else.

@@ -98,6 +98,11 @@ public:
     std::function<void(const QJsonObject& candidate)> onIceCandidate;
     std::function<void()> onConnected;
     std::function<void(const CallMediaException& error)> onConnectionFailed;
+
+Q_SIGNALS:
+    // A running share ended on the engine's side (its capture could not be taken again): the
+    // camera has its earlier state back and the controller stops showing the share.
+    void screenShareEnded();
 };
 
 } // namespace vt

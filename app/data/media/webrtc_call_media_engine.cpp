@@ -119,6 +119,7 @@ av::RtcDevices WebrtcCallMediaEngine::devicesFromSettings()
     devices.audioSource = audio::sourceElement();
     devices.videoSource
         = setting("VANTORELL_VIDEO_SOURCE", QStringLiteral("autovideosrc")).trimmed();
+    devices.systemSound = audio::systemSoundSource();
     devices.audioSink = audio::silentPlayback()
         ? QStringLiteral("fakesink")
         : setting("VANTORELL_AUDIO_SINK", QStringLiteral("autoaudiosink")).trimmed();
@@ -473,6 +474,7 @@ void WebrtcCallMediaEngine::onRemoteTrack(const av::RtcTrack& track)
                 .arg(track.kind, track.id,
                     track.streamIds.isEmpty() ? QStringLiteral("（没有 stream）")
                                               : track.streamIds.join(QStringLiteral(" / "))));
+    m_remoteAudioTracks += track.kind == u"audio" ? 1 : 0;
     switch (chooseRemoteStreamAction(
         m_remote && m_remote->hasVideo(), !track.streamIds.isEmpty(), track.kind)) {
     case RemoteStreamAction::adoptProvided: {
@@ -626,13 +628,15 @@ QCoro::Task<ScreenShareAudioRoute> WebrtcCallMediaEngine::startScreenShare(
         error = pc.replaceVideoSource(source);
     }
     if (!error.isEmpty()) {
-        // The camera stays on the sender (or comes back) and is switched on again.
+        // The camera stays on the sender (or comes back) with its switch as it was before.
         if (m_sharing) {
             pc.replaceVideoSource(av::RtcVideoSource {});
             m_sharing = false;
+            m_watch.reset();
+            detachSharedSound();
         }
-        pc.setTrackEnabled(QStringLiteral("video"), true);
-        logLine(QStringLiteral("共享屏幕没开成，摄像头放回去并打开了：") + error);
+        pc.setTrackEnabled(QStringLiteral("video"), m_cameraEnabled);
+        logLine(QStringLiteral("共享屏幕没开成，摄像头放回去了（开关照旧）：") + error);
         throw CallMediaException(failed, error);
     }
     pc.setTrackEnabled(QStringLiteral("video"), true);
@@ -660,8 +664,59 @@ QCoro::Task<ScreenShareAudioRoute> WebrtcCallMediaEngine::startScreenShare(
                   .arg(source.area.width())
                   .arg(source.area.height())
             : QStringLiteral("开始共享窗口：%1").arg(id));
-    // The computer's sound is not captured on this platform yet.
-    co_return withAudio ? ScreenShareAudioRoute::unavailable : ScreenShareAudioRoute::off;
+    if (!withAudio) {
+        detachSharedSound();
+        co_return ScreenShareAudioRoute::off;
+    }
+    co_return m_soundRoute != ScreenShareAudioRoute::off ? m_soundRoute : attachSharedSound();
+}
+
+ScreenShareAudioRoute WebrtcCallMediaEngine::attachSharedSound()
+{
+    const QString sound = m_devices.systemSound.trimmed();
+    bool present = false;
+    try {
+        present = !sound.isEmpty() && av::backend().hasElement(sound.section(u' ', 0, 0));
+    } catch (const std::exception&) {
+        present = false;
+    }
+    if (!present) {
+        logLine(QStringLiteral("屏幕流里没有音频轨（这台机器上取不到电脑声音）"));
+        return ScreenShareAudioRoute::unavailable;
+    }
+    // The spare sender that every offer carries; without one (an older peer's offer) the
+    // sound takes the microphone's place.
+    const ScreenShareAudioRoute route
+        = m_spareSender ? ScreenShareAudioRoute::separate : ScreenShareAudioRoute::microphone;
+    const QString error = route == ScreenShareAudioRoute::separate
+        ? m_pc->setSpareAudioSource(sound)
+        : m_pc->replaceMicrophoneSource(sound);
+    if (!error.isEmpty()) {
+        logLine(QStringLiteral("电脑声音没接上（这次只共享画面）：") + error);
+        return ScreenShareAudioRoute::unavailable;
+    }
+    m_soundRoute = route;
+    logSenders(QStringLiteral("接上电脑声音后"));
+    return route;
+}
+
+void WebrtcCallMediaEngine::detachSharedSound()
+{
+    const ScreenShareAudioRoute route = std::exchange(m_soundRoute, ScreenShareAudioRoute::off);
+    if (!m_pc) {
+        return;
+    }
+    if (route == ScreenShareAudioRoute::separate) {
+        const QString error = m_pc->setSpareAudioSource({});
+        if (!error.isEmpty()) {
+            logLine(QStringLiteral("摘下电脑声音失败（对方那边停在最后一段）：") + error);
+        }
+    } else if (route == ScreenShareAudioRoute::microphone) {
+        const QString error = m_pc->replaceMicrophoneSource({});
+        if (!error.isEmpty()) {
+            logLine(QStringLiteral("换回麦克风失败（对方那边停在最后一段）：") + error);
+        }
+    }
 }
 
 QCoro::Task<> WebrtcCallMediaEngine::recaptureScreenShare()
@@ -669,14 +724,18 @@ QCoro::Task<> WebrtcCallMediaEngine::recaptureScreenShare()
     if (!m_sharing || !m_pc) {
         co_return;
     }
-    // A capture that no longer starts ends the share the way a failed start does.
+    // A capture that no longer starts ends the share the way a failed start does, and the
+    // controller hears of it.
     const QString error = m_pc->replaceVideoSource(m_shared);
     if (!error.isEmpty()) {
         m_sharing = false;
         m_watch.reset();
         m_pc->replaceVideoSource(av::RtcVideoSource {});
-        m_pc->setTrackEnabled(QStringLiteral("video"), true);
-        logLine(QStringLiteral("重新截取共享内容失败，摄像头放回去并打开了：") + error);
+        m_pc->setTrackEnabled(QStringLiteral("video"), m_cameraEnabled);
+        detachSharedSound();
+        logLine(
+            QStringLiteral("重新截取共享内容失败，共享结束，摄像头放回去了（开关照旧）：") + error);
+        Q_EMIT screenShareEnded();
         throw CallMediaException(QStringLiteral("重新共享屏幕失败"), error);
     }
     logLine(QStringLiteral("重新截取了共享内容"));
@@ -687,6 +746,7 @@ QCoro::Task<> WebrtcCallMediaEngine::stopScreenShare()
     m_watch.reset();
     if (!m_sharing || !m_pc) {
         m_sharing = false;
+        m_soundRoute = ScreenShareAudioRoute::off;
         co_return;
     }
     m_sharing = false;
@@ -695,6 +755,7 @@ QCoro::Task<> WebrtcCallMediaEngine::stopScreenShare()
         logLine(QStringLiteral("停止共享后摄像头没放回去：") + error);
     }
     m_pc->setTrackEnabled(QStringLiteral("video"), m_cameraEnabled);
+    detachSharedSound();
     logLine(QStringLiteral("停止共享，摄像头放回去了"));
 }
 
@@ -721,12 +782,14 @@ void WebrtcCallMediaEngine::dropConnection()
 {
     ++m_generation;
     m_sharing = false;
+    m_soundRoute = ScreenShareAudioRoute::off;
     m_watch.reset();
     m_remoteSet = false;
     m_pending.clear();
     m_localOpen = false;
     m_spareSender.reset();
     m_remote.reset();
+    m_remoteAudioTracks = 0;
     // Stops the devices and the connection and waits for their threads.
     m_pc.reset();
 }

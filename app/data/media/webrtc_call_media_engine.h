@@ -74,8 +74,8 @@ public:
         av::RtcDevices devices, BackendReader backend = {}, QObject* parent = nullptr);
     ~WebrtcCallMediaEngine() override;
 
-    // The devices the settings name: VANTORELL_AUDIO_SOURCE, VANTORELL_VIDEO_SOURCE and
-    // VANTORELL_AUDIO_SINK.
+    // The devices the settings name: VANTORELL_AUDIO_SOURCE, VANTORELL_VIDEO_SOURCE,
+    // VANTORELL_SYSTEM_SOUND_SOURCE and VANTORELL_AUDIO_SINK.
     [[nodiscard]] static av::RtcDevices devicesFromSettings();
 
     QCoro::Task<> open(bool video) override;
@@ -123,6 +123,9 @@ public:
     void setLocalVideoSink(QVideoSink* sink) override;
 
     [[nodiscard]] const std::optional<RemoteStream>& remoteStream() const { return m_remote; }
+    // Sound tracks that came from the peer in this call: its microphone, and its computer's
+    // sound on the spare section while it shares it.
+    [[nodiscard]] int remoteAudioTracks() const { return m_remoteAudioTracks; }
     // Pictures decoded from the peer in this call, and the size of the last one.
     [[nodiscard]] qint64 remoteFramesDecoded() const;
     [[nodiscard]] QSize remoteFrameSize() const;
@@ -141,6 +144,9 @@ private:
     void onRemoteTrack(const av::RtcTrack& track);
     void onState(av::RtcPeerConnection::State state);
     void logSenders(const QString& label) const;
+    // The computer's sound on the spare sender (or the microphone's); the route it took.
+    ScreenShareAudioRoute attachSharedSound();
+    void detachSharedSound();
     void dropConnection();
 
     IceReader m_base;
@@ -153,6 +159,7 @@ private:
     bool m_localOpen = false;
     bool m_video = false;
     std::optional<RemoteStream> m_remote;
+    int m_remoteAudioTracks = 0;
     std::optional<QString> m_spareSender;
     std::shared_ptr<RtcOpening> m_opening;
     QList<QJsonObject> m_pending;
@@ -164,6 +171,7 @@ private:
     bool m_sharing = false;
     av::RtcVideoSource m_shared; // what the share captures
     bool m_cameraEnabled = true; // the camera switch before a share
+    ScreenShareAudioRoute m_soundRoute = ScreenShareAudioRoute::off; // where shared sound goes
     QPointer<QObject> m_remoteSink;
     QPointer<QObject> m_localSink;
 };

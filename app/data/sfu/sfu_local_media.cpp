@@ -1,10 +1,15 @@
 #include "data/sfu/sfu_local_media.h"
 
 #include "core/audio/media_module.h"
+#include "core/audio/rtc_backend.h"
+#include "core/platform/desktop_capture_sources.h"
+#include "core/platform/shared_window_watch.h"
 #include "core/util/json.h"
 #include "core/util/spawn.h"
 #include "data/sfu/sfu_live_track.h"
 #include "data/sfu/sfu_log.h"
+
+#include <QPointer>
 
 #include <stdexcept>
 
@@ -43,9 +48,10 @@ WebrtcSfuLocalMedia::~WebrtcSfuLocalMedia()
     disposeStream(std::exchange(m_microphone, std::nullopt));
 }
 
-SfuCapture WebrtcSfuLocalMedia::gstreamerCapture(QString microphoneSource)
+SfuCapture WebrtcSfuLocalMedia::gstreamerCapture(Desktop desktop)
 {
     // The test source paces itself like a device only when live; it plays a tone.
+    QString microphoneSource = desktop.microphone;
     if (microphoneSource.trimmed() == u"audiotestsrc") {
         microphoneSource = QStringLiteral("audiotestsrc is-live=true wave=sine");
     }
@@ -59,25 +65,48 @@ SfuCapture WebrtcSfuLocalMedia::gstreamerCapture(QString microphoneSource)
         stream.audio << newTrack(QStringLiteral("audio"), microphoneSource);
         co_return stream;
     };
-    capture.screen = [](QString sourceId, bool withAudio) -> QCoro::Task<SfuStream> {
-        QString video = QStringLiteral("ximagesrc use-damage=false show-pointer=true");
-        if (!sourceId.startsWith(u"screen:")) {
+    capture.screen = [desktop](QString sourceId, bool withAudio) -> QCoro::Task<SfuStream> {
+        // The same capture as a one-to-one call's: a screen is cropped from the display.
+        av::RtcVideoSource source;
+        if (sourceId.startsWith(u"screen:")) {
             bool ok = false;
-            const qulonglong xid = sourceId.toULongLong(&ok);
-            if (!ok || xid == 0) {
+            const int index = sourceId.mid(7).toInt(&ok);
+            const std::optional<QRect> area
+                = ok && index >= 0 && desktop.screenArea ? desktop.screenArea(index) : std::nullopt;
+            if (!area || area->isEmpty()) {
+                throw std::runtime_error(
+                    QStringLiteral("没有这块屏幕：%1").arg(sourceId).toStdString());
+            }
+            source.kind = av::RtcVideoSource::Kind::area;
+            source.area = *area;
+        } else {
+            const std::optional<quint64> xid = windowHandleOf(sourceId);
+            if (!xid) {
                 throw std::runtime_error("没有这个共享来源");
             }
-            video += QStringLiteral(" xid=") + QString::number(xid);
+            // A window that is gone or unmapped raises an X error in the capture.
+            switch (desktop.windowState ? desktop.windowState(*xid) : DesktopWindowState::shown) {
+            case DesktopWindowState::gone:
+                throw std::runtime_error("共享的窗口已经关掉了");
+            case DesktopWindowState::hidden:
+                throw std::runtime_error("共享的窗口现在看不见（最小化了？）");
+            case DesktopWindowState::unknown:
+                throw std::runtime_error("这里不能采集屏幕");
+            case DesktopWindowState::shown:
+                break;
+            }
+            source.kind = av::RtcVideoSource::Kind::window;
+            source.window = *xid;
         }
+        const QString video = av::screenCaptureDescription(source);
         if (!hasSource(video)) {
             throw std::runtime_error("这里不能采集屏幕");
         }
         SfuStream stream;
         stream.video << newTrack(QStringLiteral("video"), video);
-        // System sound: the default output's monitor, where the platform has one.
-        const QString sound = QStringLiteral("pulsesrc device=@DEFAULT_MONITOR@");
-        if (withAudio && hasSource(sound)) {
-            stream.audio << newTrack(QStringLiteral("audio"), sound);
+        // The computer's sound, where the platform has it.
+        if (withAudio && hasSource(desktop.systemSound)) {
+            stream.audio << newTrack(QStringLiteral("audio"), desktop.systemSound);
         }
         co_return stream;
     };
@@ -87,6 +116,29 @@ SfuCapture WebrtcSfuLocalMedia::gstreamerCapture(QString microphoneSource)
         SfuStream stream = co_await screen(sourceId, withAudio);
         co_return stream;
     };
+    if (desktop.clock && desktop.windowState) {
+        Clock* clock = desktop.clock;
+        const auto state = desktop.windowState;
+        capture.watchSharedWindow = [clock, state](QString sourceId, std::function<void()> onBack,
+                                        std::function<void()> onGone) -> std::unique_ptr<QObject> {
+            const std::optional<quint64> handle = windowHandleOf(sourceId);
+            if (!handle) {
+                return nullptr;
+            }
+            // Usable: shown. A window that no longer exists will not come back.
+            DesktopWindowProbe probe = [state, onGone](quint64 h) {
+                const DesktopWindowState now = state(h);
+                if (now == DesktopWindowState::gone && onGone) {
+                    onGone();
+                }
+                return now == DesktopWindowState::shown;
+            };
+            auto watch
+                = std::make_unique<SharedWindowWatch>(std::move(probe), std::move(onBack), *clock);
+            watch->start(*handle);
+            return watch;
+        };
+    }
     return capture;
 }
 
@@ -183,8 +235,39 @@ void WebrtcSfuLocalMedia::watchScreenWindow()
     if (!m_capture.watchSharedWindow) {
         return;
     }
-    m_watch = m_capture.watchSharedWindow(m_screenSource,
-        [this] { spawn(this, rebuildScreenCapture(), QStringLiteral("[群通话]")); });
+    // Queued: both end or replace the watch, which is still in its tick when it calls.
+    QPointer<WebrtcSfuLocalMedia> self(this);
+    m_watch = m_capture.watchSharedWindow(
+        m_screenSource,
+        [self] {
+            QMetaObject::invokeMethod(
+                self,
+                [self] { spawn(self, self->rebuildScreenCapture(), QStringLiteral("[群通话]")); },
+                Qt::QueuedConnection);
+        },
+        [self] {
+            QMetaObject::invokeMethod(
+                self, [self] { self->screenWindowGone(); }, Qt::QueuedConnection);
+        });
+}
+
+void WebrtcSfuLocalMedia::screenWindowGone()
+{
+    if (!m_screen || m_rebuilding || !m_watch) {
+        return;
+    }
+    m_watch.reset();
+    disposeStream(std::exchange(m_screen, std::nullopt));
+    sfuLog(QStringLiteral("共享的窗口关掉了（这一趟共享就此结束）"));
+    tellListeners();
+}
+
+void WebrtcSfuLocalMedia::tellListeners()
+{
+    const auto listeners = m_listeners; // a listener may remove itself
+    for (const auto& [id, listener] : listeners) {
+        listener();
+    }
 }
 
 QCoro::Task<> WebrtcSfuLocalMedia::rebuildScreenCapture()
@@ -209,10 +292,7 @@ QCoro::Task<> WebrtcSfuLocalMedia::rebuildScreenCapture()
             + QString::fromUtf8(e.what()));
     }
     m_rebuilding = false;
-    const auto listeners = m_listeners; // a listener may remove itself
-    for (const auto& [id, listener] : listeners) {
-        listener();
-    }
+    tellListeners();
 }
 
 QCoro::Task<> WebrtcSfuLocalMedia::stopScreen()

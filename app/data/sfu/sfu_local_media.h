@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 
 #include <QCoroTask>
@@ -14,7 +15,9 @@
 
 namespace vt {
 
+class Clock;
 class SfuLiveTrack;
+enum class DesktopWindowState;
 
 // A captured stream: its video tracks and its audio tracks.
 struct SfuStream {
@@ -56,8 +59,10 @@ struct SfuCapture {
     std::function<QCoro::Task<SfuStream>(
         QString sourceId, bool withAudio, std::function<void()> prelude)>
         recapture;
-    // Watches a shared window; calls back when it is usable again. None: no watch.
-    std::function<std::unique_ptr<QObject>(QString sourceId, std::function<void()> onBack)>
+    // Watches a shared window: `onBack` once it is usable again after it was minimised or
+    // hidden, `onGone` when it no longer exists. None: no watch.
+    std::function<std::unique_ptr<QObject>(
+        QString sourceId, std::function<void()> onBack, std::function<void()> onGone)>
         watchSharedWindow;
     std::function<void(bool on)> speaker;
 };
@@ -68,10 +73,23 @@ public:
     explicit WebrtcSfuLocalMedia(SfuCapture capture, QObject* parent = nullptr);
     ~WebrtcSfuLocalMedia() override;
 
-    // Capture over GStreamer sources: the microphone from `microphoneSource` (a source
-    // description such as "pulsesrc" or "audiotestsrc is-live=true"), the screen and
-    // windows of the X11 session, system sound from the default monitor.
-    [[nodiscard]] static SfuCapture gstreamerCapture(QString microphoneSource);
+    // What the capture over GStreamer reads from the desktop.
+    struct Desktop {
+        // The microphone and the computer's sound as source descriptions ("pulsesrc",
+        // "audiotestsrc is-live=true"); no sound where "".
+        QString microphone;
+        QString systemSound;
+        // The X area of a screen by its index ("screen:<index>"); none: no such screen.
+        std::function<std::optional<QRect>(int index)> screenArea;
+        // The state of a window; none: not read (the capture opens it unchecked).
+        std::function<DesktopWindowState(quint64 handle)> windowState;
+        // The clock a shared window is polled on; none: no watch.
+        Clock* clock = nullptr;
+    };
+
+    // Capture over GStreamer sources: the microphone, a screen (cropped from the X display)
+    // or a window of the X11 session, with the computer's sound when asked.
+    [[nodiscard]] static SfuCapture gstreamerCapture(Desktop desktop);
 
     QCoro::Task<> startMicrophone() override;
     [[nodiscard]] QList<SfuLocalTrack> publishableTracks() const override;
@@ -89,6 +107,9 @@ public:
 private:
     void watchScreenWindow();
     QCoro::Task<> rebuildScreenCapture();
+    // The shared window is gone: the share ends here and the listeners hear of it.
+    void screenWindowGone();
+    void tellListeners();
     static void disposeStream(const std::optional<SfuStream>& stream);
 
     SfuCapture m_capture;

@@ -67,6 +67,8 @@ CallMediaEngine& CallWindowMediaEngine::useFallback()
                 onConnectionFailed(error);
             }
         };
+        connect(
+            engine, &CallMediaEngine::screenShareEnded, this, &CallMediaEngine::screenShareEnded);
         engine->setLocalVideoSink(m_localSink);
         engine->setRemoteVideoSink(m_remoteSink);
     }
@@ -432,6 +434,8 @@ void CallWindowMediaEngine::handleEvent(const QString& event, const QVariantMap&
         if (onConnectionFailed) {
             onConnectionFailed(CallMediaException(text));
         }
+    } else if (event == u"screen_share_ended") {
+        Q_EMIT screenShareEnded();
     } else if (event == u"capabilities") {
         const auto flag = [&payload](const char* key) {
             const QVariant v = payload.value(QString::fromLatin1(key));

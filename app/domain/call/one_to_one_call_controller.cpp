@@ -114,6 +114,7 @@ OneToOneCallController::OneToOneCallController(
         next.remoteBig = true;
         publishView(next);
     };
+    connect(&engine, &CallMediaEngine::screenShareEnded, this, [this] { onScreenShareEnded(); });
 }
 
 OneToOneCallController::~OneToOneCallController()
@@ -974,6 +975,21 @@ QCoro::Task<> OneToOneCallController::toggleScreenShare(QString sourceId, bool w
     } else if (route == ScreenShareAudioRoute::unavailable) {
         toast(QStringLiteral("call.shareAudioNone"));
     }
+}
+
+void OneToOneCallController::onScreenShareEnded()
+{
+    if (m_disposed || !m_sharing) {
+        return;
+    }
+    m_sharing = false;
+    CallViewState next = m_view;
+    next.screenSharing = false;
+    next.hasLocalStream = m_s.engine.hasLocalStream();
+    publishView(next);
+    log::line(QStringLiteral("[通话] 共享的内容没能重新截取，共享已经结束"));
+    record(QStringLiteral("共享屏幕中断：共享的内容没能重新截取"));
+    toast(QStringLiteral("call.shareFailed"));
 }
 
 QCoro::Task<> OneToOneCallController::stopScreenShare()

@@ -126,6 +126,8 @@ private:
     void secureDeadlinePassed();
     // What the offer and the answer settled for the picture of a video call.
     void settleVideo(const QString& answer, bool weOffered);
+    // The engine ended a running share on its own (its capture could not be taken again).
+    void onScreenShareEnded();
     void stopTimers();
 
     CallControllerServices m_s;

@@ -132,6 +132,8 @@ CallMediaEngine& DesktopCallWindow::engine()
                 { { QStringLiteral("candidate"), candidate.toVariantMap() } });
         };
         e->onConnected = [this] { report(QStringLiteral("connected")); };
+        connect(e, &CallMediaEngine::screenShareEnded, this,
+            [this] { report(QStringLiteral("screen_share_ended")); });
         e->onConnectionFailed = [this](const CallMediaException& error) {
             report(QStringLiteral("connection_failed"),
                 { { QStringLiteral("error"), error.toString() } });

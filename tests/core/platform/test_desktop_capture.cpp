@@ -193,6 +193,21 @@ private Q_SLOTS:
         QTRY_VERIFY((*probe)(one->winId()));
         QVERIFY(!(*probe)(0x7FFFFFF)); // no such window
 
+        // What a capture checks first: shown, there but not shown, or gone.
+        QCOMPARE(desktopWindowState(one->winId()), DesktopWindowState::shown);
+        one->hide();
+        QTRY_COMPARE(desktopWindowState(one->winId()), DesktopWindowState::hidden);
+        one->show();
+        QTRY_COMPARE(desktopWindowState(one->winId()), DesktopWindowState::shown);
+        QCOMPARE(desktopWindowState(0x7FFFFFF), DesktopWindowState::gone);
+        const quint64 closed = one->winId();
+        one->destroy();
+        QTRY_COMPARE(desktopWindowState(closed), DesktopWindowState::gone);
+        // A screen's area is what its capture crops from the display.
+        const std::optional<QRect> area = desktopScreenArea(0);
+        QVERIFY(area && !area->isEmpty());
+        QVERIFY(!desktopScreenArea(9));
+
         ManualClock clock;
         std::unique_ptr<SharedWindowWatch> watch = watchSharedWindow([] {}, twoId, clock);
         QVERIFY(watch);

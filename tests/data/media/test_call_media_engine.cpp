@@ -30,6 +30,7 @@ av::RtcDevices testDevices()
     d.audioSource = QStringLiteral("audiotestsrc");
     d.videoSource = QStringLiteral("videotestsrc");
     d.audioSink = QStringLiteral("fakesink");
+    d.systemSound = QStringLiteral("audiotestsrc is-live=true wave=ticks");
     d.width = 320;
     d.height = 240;
     d.framesPerSecond = 15;
@@ -43,14 +44,15 @@ QJsonArray noServers()
 
 // Two engines wired to each other as the controller wires them through the signals.
 struct Pair {
-    WebrtcCallMediaEngine a { &noServers, {}, testDevices() };
+    WebrtcCallMediaEngine a;
     WebrtcCallMediaEngine b { &noServers, {}, testDevices() };
     int connectedA = 0;
     int connectedB = 0;
     QList<QJsonObject> toB; // candidates of A not yet delivered
     QList<QJsonObject> toA;
 
-    Pair()
+    explicit Pair(const av::RtcDevices& devicesOfA = testDevices())
+        : a(&noServers, {}, devicesOfA)
     {
         a.onIceCandidate = [this](const QJsonObject& c) { toB << c; };
         b.onIceCandidate = [this](const QJsonObject& c) { toA << c; };
@@ -204,13 +206,13 @@ private Q_SLOTS:
                 (QStringList { u"audio/sendrecv"_qs, u"audio/sendrecv"_qs, u"video/sendrecv"_qs }));
             // Opus reads "opus/48000/2" in both audio sections, from the first offer on.
             QVERIFY2(opusStereo(offer, 2), qPrintable(opusLines(offer).join(u" | ")));
-            // The microphone and the camera each name their own SSRC.
+            // The microphone, the spare and the camera each name their own SSRC.
             QSet<QString> named;
             for (const QSet<QString>& ssrcs : sectionSsrcs(offer)) {
                 QVERIFY(ssrcs.size() <= 1);
                 named += ssrcs;
             }
-            QCOMPARE(named.size(), 2);
+            QCOMPARE(named.size(), 3);
             QVERIFY(p.connect());
             QTRY_VERIFY_WITH_TIMEOUT(
                 p.a.remoteFramesDecoded() > 5 && p.b.remoteFramesDecoded() > 5, 20000);
@@ -449,12 +451,14 @@ private Q_SLOTS:
     }
 
     // A screen share replaces the camera's picture on the same sender: the peer's pictures
-    // take the captured area's size, and stopping brings the camera back with its switch as
-    // it was. A share of nothing picked, or of a window that does not exist, fails and leaves
-    // the camera on the sender, switched on.
+    // take the captured area's size, the computer's sound goes on the spare section, and
+    // stopping brings the camera back with its switch as it was. A share of nothing picked,
+    // or of a window that does not exist, fails and leaves the camera on the sender with its
+    // switch as it was.
     void screenShareReplacesCamera()
     {
         QProcess xvfb;
+        xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel); // never a full pipe
         xvfb.start(u"Xvfb"_qs,
             { u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"640x400x24"_qs, u"-nolisten"_qs,
                 u"tcp"_qs });
@@ -485,26 +489,31 @@ private Q_SLOTS:
         for (const Refused& r : { Refused { u""_qs, u"没有选中要共享的屏幕或窗口"_qs },
                  Refused { u"screen:3"_qs, u"没有这块屏幕：screen:3"_qs },
                  Refused { u"4294967295"_qs, u"the window is gone"_qs } }) {
-            p.a.setCameraEnabled(false);
-            try {
-                vt::test::await(p.a.startScreenShare(r.id, false));
-                QFAIL(qPrintable(u"shared "_qs + r.id));
-            } catch (const CallMediaException& e) {
-                QCOMPARE(e.message(), u"开始共享屏幕失败"_qs);
-                QCOMPARE(e.cause(), r.cause);
+            for (const bool cameraOn : { false, true }) {
+                p.a.setCameraEnabled(cameraOn);
+                try {
+                    vt::test::await(p.a.startScreenShare(r.id, false));
+                    QFAIL(qPrintable(u"shared "_qs + r.id));
+                } catch (const CallMediaException& e) {
+                    QCOMPARE(e.message(), u"开始共享屏幕失败"_qs);
+                    QCOMPARE(e.cause(), r.cause);
+                }
+                QVERIFY(!p.a.isSharingScreen());
+                // The camera keeps the switch the user left it at.
+                QVERIFY2(p.a.hasLocalVideo() == cameraOn, qPrintable(r.id));
             }
-            QVERIFY(!p.a.isSharingScreen());
-            // The camera is switched on again after every failed start.
-            QVERIFY2(p.a.hasLocalVideo(), qPrintable(r.id));
         }
         // The camera still sends its picture.
         const qint64 before = p.b.remoteFramesDecoded();
         QTRY_VERIFY_WITH_TIMEOUT(p.b.remoteFramesDecoded() > before + 3, 10000);
         QCOMPARE(p.b.remoteFrameSize(), QSize(320, 240));
 
+        QCOMPARE(p.b.remoteAudioTracks(), 1); // the microphone
         p.a.setCameraEnabled(false);
         QCOMPARE(vt::test::await(p.a.startScreenShare(u"screen:0"_qs, true)),
-            ScreenShareAudioRoute::unavailable);
+            ScreenShareAudioRoute::separate);
+        // The computer's sound reaches the peer as a sound of its own, beside the microphone.
+        QTRY_COMPARE_WITH_TIMEOUT(p.b.remoteAudioTracks(), 2, 20000);
         QVERIFY(p.a.isSharingScreen());
         QVERIFY(p.a.hasLocalVideo());
         QTRY_COMPARE_WITH_TIMEOUT(p.b.remoteFrameSize(), QSize(320, 200), 20000);
@@ -518,8 +527,93 @@ private Q_SLOTS:
         vt::test::await(p.a.stopScreenShare());
         QVERIFY(!p.a.isSharingScreen());
         QVERIFY(!p.a.hasLocalVideo()); // off, as before the share
+        // The sound goes off with the share and comes back with the next one.
+        QCOMPARE(vt::test::await(p.a.startScreenShare(u"screen:0"_qs, true)),
+            ScreenShareAudioRoute::separate);
+        QVERIFY(p.a.isSharingScreen());
+        vt::test::await(p.a.stopScreenShare());
+        QVERIFY(!p.a.hasLocalVideo());
         p.a.setCameraEnabled(true);
         QTRY_COMPARE_WITH_TIMEOUT(p.b.remoteFrameSize(), QSize(320, 240), 20000);
+
+        // Where the computer's sound cannot be had, the picture alone is shared.
+        struct NoSound {
+            QString source;
+            QString line;
+        };
+        for (const NoSound& n : { NoSound { u""_qs, u"[通话] 屏幕流里没有音频轨"_qs },
+                 NoSound { u"nosuchsoundsrc"_qs, u"[通话] 屏幕流里没有音频轨"_qs },
+                 NoSound { u"audiotestsrc is-live=true nosuchproperty=1"_qs,
+                     u"[通话] 电脑声音没接上（这次只共享画面）："_qs } }) {
+            LogCapture log;
+            av::RtcDevices devices = testDevices();
+            devices.systemSound = n.source;
+            Pair q(devices);
+            q.a.setScreenArea([](int) { return std::optional(QRect(0, 0, 320, 200)); });
+            q.negotiate(true);
+            QCOMPARE(vt::test::await(q.a.startScreenShare(u"screen:0"_qs, true)),
+                ScreenShareAudioRoute::unavailable);
+            QVERIFY(q.a.isSharingScreen());
+            QVERIFY2(log.count(n.line) == 1, qPrintable(n.source));
+            vt::test::await(q.a.close());
+            vt::test::await(q.b.close());
+        }
+
+        // Shared before the call connects: webrtcbin holds back what the senders send, so the
+        // sound's chain fills up; taking the sound off again, and closing, still return.
+        {
+            Pair r;
+            r.a.setScreenArea([](int) { return std::optional(QRect(0, 0, 320, 200)); });
+            QVideoSink preview;
+            r.a.setLocalVideoSink(&preview);
+            r.negotiate(true);
+            QCOMPARE(vt::test::await(r.a.startScreenShare(u"screen:0"_qs, true)),
+                ScreenShareAudioRoute::separate);
+            // Two seconds of pictures: the held chain's queue (one second) is full by then.
+            QSignalSpy pictures(&preview, &QVideoSink::videoFrameChanged);
+            QTRY_VERIFY_WITH_TIMEOUT(pictures.count() >= 30, 20000);
+            vt::test::await(r.a.stopScreenShare());
+            QCOMPARE(vt::test::await(r.a.startScreenShare(u"screen:0"_qs, true)),
+                ScreenShareAudioRoute::separate);
+            pictures.clear();
+            QTRY_VERIFY_WITH_TIMEOUT(pictures.count() >= 30, 20000);
+            vt::test::await(r.a.close());
+            vt::test::await(r.b.close());
+        }
+
+        // An offer without the spare section (an older peer): the sound would take the
+        // microphone's place; before the call has connected the picture goes alone.
+        {
+            LogCapture log;
+            Pair q;
+            q.b.setScreenArea([](int) { return std::optional(QRect(0, 0, 320, 200)); });
+            vt::test::await(q.a.open(true));
+            vt::test::await(q.b.open(true));
+            QString offer = vt::test::await(q.a.createOffer(true));
+            const qsizetype third = offer.indexOf(
+                u"\r\nm="_qs, offer.indexOf(u"\r\nm="_qs, offer.indexOf(u"\r\nm="_qs) + 1) + 1);
+            QVERIFY(third > 0);
+            offer.truncate(third + 2);
+            QStringList lines = offer.split(u"\r\n"_qs);
+            for (QString& line : lines) {
+                if (line.startsWith(u"a=group:BUNDLE "_qs)) {
+                    line = line.section(u' ', 0, -2); // the spare is the last section
+                }
+            }
+            offer = lines.join(u"\r\n"_qs);
+            QVERIFY(offer.count(u"m=audio"_qs) == 1);
+            vt::test::await(q.b.acceptOffer(offer, true));
+            QCOMPARE(log.count(u"对面 offer 里没有空音频轨"_qs), 1);
+            QCOMPARE(vt::test::await(q.b.startScreenShare(u"screen:0"_qs, true)),
+                ScreenShareAudioRoute::unavailable);
+            QCOMPARE(
+                log.count(u"电脑声音没接上（这次只共享画面）：the call has not connected yet"_qs),
+                1);
+            vt::test::await(q.b.stopScreenShare());
+            QCOMPARE(log.count(u"换回麦克风失败"_qs), 0);
+            vt::test::await(q.a.close());
+            vt::test::await(q.b.close());
+        }
 
         vt::test::await(p.a.close());
         vt::test::await(p.b.close());

@@ -1,6 +1,8 @@
 // The SFU media pieces that need no network: statistics readers, the gathering barrier on the
 // injected clock, and the local media's tracks, sharing and capture rebuilds.
 #include "await.h"
+#include "core/platform/desktop_capture_sources.h"
+#include "core/platform/shared_window_watch.h"
 #include "data/sfu/ice_gather_barrier.h"
 #include "data/sfu/sfu_live_track.h"
 #include "data/sfu/sfu_local_media.h"
@@ -10,6 +12,8 @@
 #include "test_main.h"
 #include "test_text.h"
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <memory>
@@ -70,7 +74,7 @@ struct FakeDesktop {
             SfuStream stream = co_await c.screen(id, withAudio);
             co_return stream;
         };
-        c.watchSharedWindow = [this](QString, std::function<void()> onBack) {
+        c.watchSharedWindow = [this](QString, std::function<void()> onBack, std::function<void()>) {
             ++watches;
             windowBack = std::move(onBack);
             auto object = std::make_unique<QObject>();
@@ -80,6 +84,41 @@ struct FakeDesktop {
         return c;
     }
 };
+
+// A desktop for the capture over GStreamer: two screens side by side, window states the test
+// sets (4242 shown, 4343 minimised, everything else gone), an optional clock for the watch.
+struct SfuDesktopFixture {
+    QList<QRect> areas { QRect(0, 0, 1280, 800), QRect(1280, 0, 1024, 768) };
+    QHash<quint64, DesktopWindowState> states { { 4242, DesktopWindowState::shown },
+        { 4343, DesktopWindowState::hidden } };
+    Clock* clock = nullptr;
+    int goneAfter = -1; // questions about a window before it closes; -1: never
+
+    WebrtcSfuLocalMedia::Desktop desktop(const QString& systemSound)
+    {
+        WebrtcSfuLocalMedia::Desktop d;
+        d.microphone = s("audiotestsrc");
+        d.systemSound = systemSound;
+        d.screenArea = [this](int index) -> std::optional<QRect> {
+            return index < areas.size() ? std::optional(areas.at(index)) : std::nullopt;
+        };
+        d.windowState = [this](quint64 handle) {
+            if (goneAfter == 0) {
+                states[handle] = DesktopWindowState::gone;
+            }
+            goneAfter = std::max(goneAfter - 1, -1);
+            return states.value(handle, DesktopWindowState::gone);
+        };
+        d.clock = clock;
+        return d;
+    }
+};
+
+WebrtcSfuLocalMedia::Desktop testDesktop(const QString& systemSound)
+{
+    static SfuDesktopFixture fixture;
+    return fixture.desktop(systemSound);
+}
 
 } // namespace
 
@@ -266,6 +305,177 @@ private Q_SLOTS:
         QCOMPARE(log.count(s("（这一趟共享就此结束）")), 1);
         media.removeScreenTrackReplacedListener(id);
         QCOMPARE(names(media.publishableTracks()), QStringList { s("mic") });
+    }
+
+    // The capture over GStreamer as the app builds it, on a desktop the test describes: a
+    // screen is cropped to its own area of the display (not the whole display), a window is
+    // captured by its id only while it is shown, and the computer's sound comes from its
+    // setting.
+    void gstreamerSources_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("systemSound");
+        QTest::addColumn<QString>("video"); // what the picture's description ends with
+        QTest::addColumn<QString>("sound"); // "": no sound track
+        QTest::addColumn<QString>("error");
+        const QString sound = s("audiotestsrc is-live=true");
+        QTest::newRow("first screen")
+            << s("screen:0") << sound << s("startx=0 starty=0 endx=1279 endy=799") << sound
+            << QString();
+        QTest::newRow("second screen, no sound setting")
+            << s("screen:1") << QString() << s("startx=1280 starty=0 endx=2303 endy=767")
+            << QString() << QString();
+        QTest::newRow("no such screen")
+            << s("screen:2") << sound << QString() << QString() << s("没有这块屏幕：screen:2");
+        QTest::newRow("shown window") << s("4242") << sound << s("xid=4242") << sound << QString();
+        QTest::newRow("minimised window") << s("4343") << sound << QString() << QString()
+                                          << s("共享的窗口现在看不见（最小化了？）");
+        QTest::newRow("closed window")
+            << s("4444") << sound << QString() << QString() << s("共享的窗口已经关掉了");
+        QTest::newRow("not a source")
+            << s("window") << sound << QString() << QString() << s("没有这个共享来源");
+    }
+
+    void gstreamerSources()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, systemSound);
+        QFETCH(QString, video);
+        QFETCH(QString, sound);
+        QFETCH(QString, error);
+        const SfuCapture capture = WebrtcSfuLocalMedia::gstreamerCapture(testDesktop(systemSound));
+        try {
+            const SfuStream stream = vt::test::await(capture.screen(source, true));
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(stream.video.size(), 1);
+            QVERIFY2(stream.video[0]->launch().startsWith(s("ximagesrc ")),
+                qPrintable(stream.video[0]->launch()));
+            QVERIFY2(
+                stream.video[0]->launch().endsWith(video), qPrintable(stream.video[0]->launch()));
+            QCOMPARE(stream.audio.size(), sound.isEmpty() ? 0 : 1);
+            if (!sound.isEmpty()) {
+                QCOMPARE(stream.audio[0]->launch(), sound);
+            }
+        } catch (const std::runtime_error& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), error);
+        }
+    }
+
+    // The cropped description on a real display: the picture has the screen's size, not the
+    // display's.
+    void screenCropOnADisplay()
+    {
+        QProcess xvfb;
+        xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel); // never a full pipe
+        xvfb.start(s("Xvfb"),
+            { s("-displayfd"), s("1"), s("-screen"), s("0"), s("640x400x24"), s("-nolisten"),
+                s("tcp") });
+        if (!xvfb.waitForStarted(5000)) {
+            QSKIP("Xvfb is not installed");
+        }
+        QByteArray display;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                display += xvfb.readAllStandardOutput();
+                return display.contains('\n');
+            },
+            10000));
+        SfuDesktopFixture desktop;
+        desktop.areas = { QRect(0, 0, 320, 200), QRect(320, 200, 320, 200) };
+        const SfuCapture capture
+            = WebrtcSfuLocalMedia::gstreamerCapture(desktop.desktop(QString()));
+        for (const QString& id : { s("screen:0"), s("screen:1") }) {
+            const SfuStream stream = vt::test::await(capture.screen(id, false));
+            QProcess gst;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(s("DISPLAY"), s(":") + QString::fromLatin1(display.trimmed()));
+            gst.setProcessEnvironment(env);
+            const QStringList args = QStringList {
+                s("-v")
+            } + QProcess::splitCommand(stream.video[0]->launch() + s(" num-buffers=1 ! fakesink"));
+            gst.start(s("gst-launch-1.0"), args);
+            QVERIFY(gst.waitForFinished(20000));
+            const QString out = QString::fromUtf8(gst.readAllStandardOutput());
+            QVERIFY2(gst.exitCode() == 0, qPrintable(out));
+            QVERIFY2(out.contains(QRegularExpression(s("width=\\(int\\)320, height=\\(int\\)200"))),
+                qPrintable(out));
+        }
+        xvfb.terminate();
+        xvfb.waitForFinished(5000);
+    }
+
+    // A shared window through the capture's own watch on the injected clock: minimised and
+    // restored, it is captured anew; closed, the share ends and the listeners hear of it.
+    void sharedWindowWatch()
+    {
+        vt::test::LogCapture log;
+        vt::test::ManualClock clock;
+        SfuDesktopFixture desktop;
+        desktop.clock = &clock;
+        WebrtcSfuLocalMedia media(
+            WebrtcSfuLocalMedia::gstreamerCapture(desktop.desktop(QString())));
+        int told = 0;
+        media.addScreenTrackReplacedListener([&] { ++told; });
+        vt::test::await(media.startScreen(s("4242"), false));
+        const auto first = media.trackOf(s("screen"));
+        QVERIFY(first);
+
+        desktop.states[4242] = DesktopWindowState::hidden;
+        clock.advance(SharedWindowWatch::kPollMs);
+        desktop.states[4242] = DesktopWindowState::shown;
+        for (int i = 0; i < 3; ++i) {
+            clock.advance(SharedWindowWatch::kPollMs);
+        }
+        QTRY_COMPARE(told, 1);
+        const auto second = media.trackOf(s("screen"));
+        QVERIFY(second && second != first);
+        QVERIFY(first->isStopped());
+
+        desktop.states[4242] = DesktopWindowState::gone;
+        clock.advance(SharedWindowWatch::kPollMs);
+        QTRY_COMPARE(told, 2);
+        QVERIFY(!media.trackOf(s("screen")));
+        QVERIFY(second->isStopped());
+        QCOMPARE(log.count(s("[群通话] 共享的窗口关掉了（这一趟共享就此结束）")), 1);
+        QCOMPARE(names(media.publishableTracks()), QStringList { s("mic") });
+        // Nothing watches it any more.
+        clock.advance(10 * SharedWindowWatch::kPollMs);
+        QCOMPARE(told, 2);
+        // A window closed before the share is refused at once.
+        bool refused = false;
+        try {
+            vt::test::await(media.startScreen(s("4242"), false));
+        } catch (const std::runtime_error& e) {
+            refused = QString::fromUtf8(e.what()) == s("共享的窗口已经关掉了");
+        }
+        QVERIFY(refused);
+    }
+
+    // A window that closes just as the watch calls it back: the rebuild finds it gone, and the
+    // share ends as after any failed rebuild.
+    void windowGoneDuringRebuild()
+    {
+        vt::test::LogCapture log;
+        vt::test::ManualClock clock;
+        SfuDesktopFixture desktop;
+        desktop.clock = &clock;
+        WebrtcSfuLocalMedia media(
+            WebrtcSfuLocalMedia::gstreamerCapture(desktop.desktop(QString())));
+        int told = 0;
+        media.addScreenTrackReplacedListener([&] { ++told; });
+        vt::test::await(media.startScreen(s("4242"), false));
+        desktop.states[4242] = DesktopWindowState::hidden;
+        clock.advance(SharedWindowWatch::kPollMs);
+        desktop.states[4242] = DesktopWindowState::shown;
+        clock.advance(SharedWindowWatch::kPollMs);
+        clock.advance(SharedWindowWatch::kPollMs);
+        desktop.goneAfter = 1; // the watch still sees it, the new capture no longer
+        clock.advance(SharedWindowWatch::kPollMs);
+        QTRY_COMPARE(told, 1);
+        QVERIFY(!media.trackOf(s("screen")));
+        QCOMPARE(
+            log.count(s("共享窗口回来重建采集失败（这一趟共享就此结束）：共享的窗口已经关掉了")),
+            1);
     }
 };
 

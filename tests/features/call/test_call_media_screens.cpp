@@ -206,6 +206,61 @@ private Q_SLOTS:
         QTRY_COMPARE(b->phase(), CallPhase::ended);
         QTRY_COMPARE(media(*a).livePipelines(), 0);
     }
+
+    // The shared window is gone from the screen when its capture is taken again: the share
+    // ends on the engine's side, the controller hears of it and stops showing it, and the
+    // camera keeps the switch the user left (off) instead of coming on behind the user's back.
+    void failedRecaptureEndsTheShare()
+    {
+        QRasterWindow shared;
+        shared.setTitle(u"Shared window"_qs);
+        shared.resize(320, 200);
+        shared.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shared));
+
+        vt::test::await(a->calls().start({}, bob, u"Bob"_qs, true, 1, true));
+        QTRY_COMPARE(b->phase(), CallPhase::incoming);
+        vt::test::await(b->calls().accept());
+        QTRY_COMPARE_WITH_TIMEOUT(a->phase(), CallPhase::connected, 20000);
+        a->calls().toggleCamera();
+        QVERIFY(!a->calls().viewState().cameraEnabled);
+        QVERIFY(!a->media->hasLocalVideo());
+
+        vt::test::await(a->calls().toggleScreenShare(QString::number(shared.winId()), false));
+        QVERIFY(a->calls().viewState().screenSharing);
+        QVERIFY(media(*a).isSharingScreen());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            media(*b).remoteFrameSize(), shared.size() * shared.devicePixelRatio(), 20000);
+
+        LogCapture log;
+        shared.hide();
+        QTRY_VERIFY(!shared.isExposed());
+        bool failed = false;
+        try {
+            vt::test::await(a->media->recaptureScreenShare());
+        } catch (const CallMediaException& e) {
+            failed = e.message() == u"重新共享屏幕失败"_qs;
+        }
+        QVERIFY(failed);
+        QTRY_VERIFY(!a->calls().viewState().screenSharing);
+        QVERIFY(!media(*a).isSharingScreen());
+        QVERIFY(!a->media->hasLocalVideo());
+        QVERIFY(!a->calls().viewState().cameraEnabled);
+        QCOMPARE(log.count(u"[通话] 共享的内容没能重新截取，共享已经结束"_qs), 1);
+
+        // The next share starts afresh and its stop leaves the camera off again.
+        shared.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shared));
+        vt::test::await(a->calls().toggleScreenShare(QString::number(shared.winId()), false));
+        QVERIFY(a->calls().viewState().screenSharing);
+        vt::test::await(a->calls().toggleScreenShare(QString(), false));
+        QVERIFY(!a->calls().viewState().screenSharing);
+        QVERIFY(!a->media->hasLocalVideo());
+
+        vt::test::await(a->calls().hangup());
+        QTRY_COMPARE(b->phase(), CallPhase::ended);
+        QTRY_COMPARE(media(*a).livePipelines(), 0);
+    }
 };
 
 int main(int argc, char* argv[])

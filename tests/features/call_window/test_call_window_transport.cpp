@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace vt;
@@ -619,6 +620,10 @@ void TestCallWindowTransport::proxyEvents()
     QCOMPARE(candidates.size(), 1);
     proxy.handleEvent(QStringLiteral("connection_failed"), {});
     QCOMPARE(failed, QStringLiteral("通话窗报告连接失败"));
+    // A share the window's engine ended on its own reaches the controller's side.
+    QSignalSpy ended(&proxy, &CallMediaEngine::screenShareEnded);
+    proxy.handleEvent(QStringLiteral("screen_share_ended"), {});
+    QCOMPARE(ended.count(), 1);
     proxy.handleEvent(QStringLiteral("capabilities"),
         { { QStringLiteral("supportsScreenShare"), true },
             { QStringLiteral("iceServersDescription"),

@@ -300,6 +300,12 @@ GstPeerConnection::~GstPeerConnection()
         }
         m_locals.clear();
     }
+    if (m_spare.out) {
+        gst_object_unref(m_spare.out);
+    }
+    if (m_spare.transceiver) {
+        gst_object_unref(m_spare.transceiver);
+    }
     for (const auto& op : ops) {
         if (!op->done.exchange(true)) {
             // Completed after this connection is gone, on the owner's loop.
@@ -370,6 +376,7 @@ QList<RtcTransceiver> GstPeerConnection::transceivers(QString* error) const
         for (const Local& local : m_locals) {
             r.senderHasTrack = r.senderHasTrack || local.transceiver == t;
         }
+        r.senderHasTrack = r.senderHasTrack || (t == m_spare.transceiver && m_spare.source);
         out << r;
     }
     unrefAll(list);
@@ -389,23 +396,17 @@ QString GstPeerConnection::senderIdOf(GstWebRTCRTPTransceiver* transceiver) cons
 
 QString GstPeerConnection::addSpareAudioTransceiver(QString* senderId)
 {
-    GstCaps* caps = opusCaps();
-    GstWebRTCRTPTransceiver* t = nullptr;
-    g_signal_emit_by_name(
-        m_webrtc, "add-transceiver", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV, caps, &t);
-    gst_caps_unref(caps);
-    if (!t) {
-        return QStringLiteral("webrtcbin adds no transceiver");
-    }
-    *senderId = senderIdOf(t);
-    gst_object_unref(t);
-    return {};
+    return linkSpare(nullptr, senderId);
 }
 
 bool GstPeerConnection::adoptSpareAudio(QString* senderId, QString* error)
 {
+    if (m_spare.transceiver) {
+        *senderId = senderIdOf(m_spare.transceiver);
+        return true;
+    }
     const auto list = transceiversOf(m_webrtc);
-    bool adopted = false;
+    GstWebRTCRTPTransceiver* found = nullptr;
     {
         std::lock_guard lock(m_mutex);
         for (GstWebRTCRTPTransceiver* t : list) {
@@ -416,18 +417,16 @@ bool GstPeerConnection::adoptSpareAudio(QString* senderId, QString* error)
             if (hasTrack || kindOfSection(m_webrtc, t) != u"audio") {
                 continue;
             }
-            GstCaps* caps = opusCaps();
-            g_object_set(t, "codec-preferences", caps, nullptr);
-            gst_caps_unref(caps);
-            gst_util_set_object_arg(G_OBJECT(t), "direction", "sendrecv");
-            *senderId = senderIdOf(t);
-            adopted = true;
+            found = t;
             break;
         }
     }
+    if (found) {
+        *error = linkSpare(found, senderId);
+    }
     unrefAll(list);
-    if (adopted) {
-        return true;
+    if (found) {
+        return error->isEmpty();
     }
     // webrtcbin 1.22 makes the transceivers of a remote offer only when it answers: a
     // send-and-receive one of our own takes the audio section beyond the microphone's.

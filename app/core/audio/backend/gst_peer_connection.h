@@ -44,6 +44,8 @@ public:
     void setTrackEnabled(const QString& kind, bool enabled) override;
     void releaseLocalMedia() override;
     QString replaceVideoSource(const RtcVideoSource& source) override;
+    QString setSpareAudioSource(const QString& description) override;
+    QString replaceMicrophoneSource(const QString& description) override;
     QString addSpareAudioTransceiver(QString* senderId) override;
     bool adoptSpareAudio(QString* senderId, QString* error) override;
     void createOffer(SdpDone done) override;
@@ -88,7 +90,20 @@ private:
         GstWebRTCRTPTransceiver* transceiver = nullptr;
     };
 
+    // The spare audio sender's chain: from the computer's sound, while it is shared, to its
+    // own transceiver. Apart from the locals: it is no track of the user's devices.
+    struct Spare {
+        GstElement* bin = nullptr; // owned by the pipeline
+        GstElement* head = nullptr; // what a sound source feeds
+        GstElement* source = nullptr; // the sound being sent, or none
+        GstPad* out = nullptr; // the payloader's src pad (ref)
+        GstWebRTCRTPTransceiver* transceiver = nullptr;
+    };
+
     std::shared_ptr<Op> track(std::function<void(const QString&)> fail);
+    // Links the spare chain to `existing` (a transceiver of the remote offer) or a new one.
+    QString linkSpare(GstWebRTCRTPTransceiver* existing, QString* senderId);
+    [[nodiscard]] GstElement* makeMicrophone() const;
     void finish(const std::shared_ptr<Op>& op, std::function<void()> result);
     void post(std::function<void()> event);
     GstElement* makeLocal(const QString& kind, QString& error);
@@ -132,6 +147,7 @@ private:
     std::atomic<bool> m_remoteShown { false };
     std::atomic<bool> m_localShown { false };
     int m_nextLocal = 0;
+    Spare m_spare;
 };
 
 } // namespace vt::av

@@ -300,6 +300,8 @@ void GstPeerConnection::setTrackEnabled(const QString& kind, bool enabled)
 
 void GstPeerConnection::releaseLocalMedia()
 {
+    // The computer's sound goes with the devices.
+    setSpareAudioSource({});
     std::vector<Local> locals;
     {
         std::lock_guard lock(m_mutex);
@@ -392,19 +394,15 @@ GstElement* GstPeerConnection::makeVideoSource(const RtcVideoSource& source) con
         }
         return camera;
     }
-    GstElement* capture = make("ximagesrc");
-    if (!capture) {
-        return nullptr;
+    // The same description as a group call's screen capture.
+    GError* error = nullptr;
+    GstElement* capture
+        = gst_parse_launch(screenCaptureDescription(source).toUtf8().constData(), &error);
+    if (error && capture) {
+        gst_object_unref(gst_object_ref_sink(capture));
+        capture = nullptr;
     }
-    g_object_set(capture, "use-damage", FALSE, "show-pointer", TRUE, nullptr);
-    if (source.kind == RtcVideoSource::Kind::window) {
-        g_object_set(capture, "xid", guint64(source.window), nullptr);
-    } else {
-        // The end corner is inclusive.
-        g_object_set(capture, "startx", guint(source.area.left()), "starty",
-            guint(source.area.top()), "endx", guint(source.area.right()), "endy",
-            guint(source.area.bottom()), nullptr);
-    }
+    g_clear_error(&error);
     return capture;
 }
 
