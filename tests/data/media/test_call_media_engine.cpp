@@ -7,6 +7,7 @@
 #include "data/media/webrtc_call_media_engine.h"
 #include "log_capture.h"
 #include "test_main.h"
+#include "xvfb_display.h"
 #include "waits.h"
 
 #include <QElapsedTimer>
@@ -458,21 +459,12 @@ private Q_SLOTS:
     void screenShareReplacesCamera()
     {
         QProcess xvfb;
-        xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel); // never a full pipe
-        xvfb.start(u"Xvfb"_qs,
-            { u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"640x400x24"_qs, u"-nolisten"_qs,
-                u"tcp"_qs });
-        if (!xvfb.waitForStarted(5000)) {
+        const QByteArray display = test::startXvfb(xvfb);
+        if (display.isEmpty() && xvfb.error() == QProcess::FailedToStart) {
             QSKIP("Xvfb is not installed");
         }
-        QByteArray display;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                display += xvfb.readAllStandardOutput();
-                return display.contains('\n');
-            },
-            10000));
-        qputenv("DISPLAY", ":" + display.trimmed());
+        QVERIFY(!display.isEmpty());
+        qputenv("DISPLAY", display);
 
         Pair p;
         p.a.setScreenArea([](int index) -> std::optional<QRect> {

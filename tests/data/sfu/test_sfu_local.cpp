@@ -10,6 +10,7 @@
 #include "log_capture.h"
 #include "manual_clock.h"
 #include "test_main.h"
+#include "xvfb_display.h"
 #include "test_text.h"
 
 #include <QProcess>
@@ -366,20 +367,11 @@ private Q_SLOTS:
     void screenCropOnADisplay()
     {
         QProcess xvfb;
-        xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel); // never a full pipe
-        xvfb.start(s("Xvfb"),
-            { s("-displayfd"), s("1"), s("-screen"), s("0"), s("640x400x24"), s("-nolisten"),
-                s("tcp") });
-        if (!xvfb.waitForStarted(5000)) {
+        const QByteArray display = test::startXvfb(xvfb);
+        if (display.isEmpty() && xvfb.error() == QProcess::FailedToStart) {
             QSKIP("Xvfb is not installed");
         }
-        QByteArray display;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                display += xvfb.readAllStandardOutput();
-                return display.contains('\n');
-            },
-            10000));
+        QVERIFY(!display.isEmpty());
         SfuDesktopFixture desktop;
         desktop.areas = { QRect(0, 0, 320, 200), QRect(320, 200, 320, 200) };
         const SfuCapture capture
@@ -388,7 +380,7 @@ private Q_SLOTS:
             const SfuStream stream = vt::test::await(capture.screen(id, false));
             QProcess gst;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(s("DISPLAY"), s(":") + QString::fromLatin1(display.trimmed()));
+            env.insert(s("DISPLAY"), QString::fromLatin1(display));
             gst.setProcessEnvironment(env);
             const QStringList args = QStringList {
                 s("-v")

@@ -2,6 +2,7 @@
 // join and leave group-1's call, its "sfuRoom" events reach the presence tracker over the
 // websocket, and the bar on the chat page follows.
 #include "../../features/chat/chat_screen.h"
+#include "recording_hub_room.h"
 #include "signed_in_fixture.h"
 #include "test_main.h"
 
@@ -24,17 +25,7 @@ namespace {
 
 const QString kRoomQuery = QStringLiteral("/enterprise/sfu/room");
 
-// The hub's room while no call engine is composed here: records what the hub asks.
-class RecordingRoom final : public GroupCallHubRoom {
-public:
-    QList<std::optional<qint64>> refreshes;
-    [[nodiscard]] QString roomId() const override { return QStringLiteral("1"); }
-    QCoro::Task<> refreshRoomState(std::optional<qint64> epoch) override
-    {
-        refreshes << epoch;
-        co_return;
-    }
-};
+using test::RecordingRoom;
 
 } // namespace
 

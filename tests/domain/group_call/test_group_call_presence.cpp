@@ -8,6 +8,7 @@
 #include "hostile_name.h"
 #include "log_capture.h"
 #include "manual_clock.h"
+#include "recording_hub_room.h"
 #include "test_main.h"
 #include "test_text.h"
 
@@ -57,28 +58,7 @@ struct Checker {
     }
 };
 
-// A room the hub refreshes, standing in for the running call's room.
-class RecordingRoom final : public GroupCallHubRoom {
-public:
-    explicit RecordingRoom(QString id)
-        : m_id(std::move(id))
-    {
-    }
-    QList<std::optional<qint64>> refreshes;
-    bool fail = false;
-    [[nodiscard]] QString roomId() const override { return m_id; }
-    QCoro::Task<> refreshRoomState(std::optional<qint64> epoch) override
-    {
-        refreshes << epoch;
-        if (fail) {
-            throw std::runtime_error("snapshot failed");
-        }
-        co_return;
-    }
-
-private:
-    QString m_id;
-};
+using test::RecordingRoom;
 
 QString describe(const QList<GroupCallLive>& entries)
 {

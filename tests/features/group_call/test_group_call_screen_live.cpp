@@ -20,11 +20,18 @@ namespace {
 
 constexpr int kMediaWaitMs = 30'000;
 
-// The pictures a video output's sink received, counted as they come.
+// The pictures a video output's sink received, counted as they come. The count is let go of
+// when the sink changes and when the count goes, so a late picture writes nothing.
 struct Frames {
     QPointer<QVideoSink> sink;
+    QMetaObject::Connection counting;
     int count = 0;
     QSize size;
+
+    Frames() = default;
+    Frames(const Frames&) = delete;
+    Frames& operator=(const Frames&) = delete;
+    ~Frames() { QObject::disconnect(counting); }
 
     void watch(QQuickItem* output)
     {
@@ -32,9 +39,10 @@ struct Frames {
         if (next == sink) {
             return;
         }
+        QObject::disconnect(counting);
         sink = next;
         if (sink) {
-            QObject::connect(
+            counting = QObject::connect(
                 sink, &QVideoSink::videoFrameChanged, sink, [this](const QVideoFrame& frame) {
                     if (frame.isValid()) {
                         ++count;
