@@ -8,6 +8,8 @@
 #include "data/db/app_database.h"
 #include "data/store/cleared_chats_store.h"
 
+#include <limits>
+
 namespace vt {
 
 namespace {
@@ -171,6 +173,11 @@ QCoro::Task<std::optional<HistoryGap>> MessageRepository::reachedGap(
     QString conversationId, qint64 oldestShown)
 {
     return m_gaps.reachedBy(std::move(conversationId), oldestShown);
+}
+
+QCoro::Task<std::optional<HistoryGap>> MessageRepository::newestGap(QString conversationId)
+{
+    return m_gaps.reachedBy(std::move(conversationId), std::numeric_limits<qint64>::min());
 }
 
 QCoro::Task<bool> MessageRepository::fillReachedGap(

@@ -84,6 +84,8 @@ public:
     // The newest gap at or above the oldest shown message (its send time): the first one that
     // paging up to that message has reached. None when there is none.
     QCoro::Task<std::optional<HistoryGap>> reachedGap(QString conversationId, qint64 oldestShown);
+    // The conversation's newest gap; none when nothing is known to be missing.
+    QCoro::Task<std::optional<HistoryGap>> newestGap(QString conversationId);
     // History paging over a gap: once the oldest shown message has reached a gap, the page
     // below the gap comes from the server first. The gap closes when that page meets the
     // stored history (or the server has nothing older); else it moves below the page. False
