@@ -18,10 +18,11 @@ private Q_SLOTS:
     {
         BurstKillOptions options;
         options.client = QStringLiteral(VT_BURST_CLIENT);
-        // 40 messages a second: the scroll to the oldest message stays short (the bench runs
-        // the burst at 800 a second).
+        // 100 messages a second, 3 s of them while the client is dead: more than a catch-up
+        // brings (the bench runs the burst at 800 a second).
         options.perTick = 1;
-        options.tickMs = 25;
+        options.tickMs = 10;
+        options.whileAway = 300;
         options.kills = { KillPoint::bound, KillPoint::firstPage, KillPoint::secondPage,
             KillPoint::synced, KillPoint::commits, KillPoint::scrolling };
         const BurstKillFigures f = runBurstKill(options);
