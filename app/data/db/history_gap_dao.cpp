@@ -47,26 +47,6 @@ void HistoryGapDao::notePageOn(SqlConnection& c, const HistoryPageSpan& span, bo
     }
 }
 
-QCoro::Task<> HistoryGapDao::close(HistoryGap filled, std::optional<HistoryGap> next)
-{
-    return m_db.run([filled = std::move(filled), next = std::move(next)](SqlConnection& c) {
-        c.transaction([&] {
-            auto st = c.prepare(
-                "DELETE FROM db_history_gaps WHERE conversation_id = ? AND before_msg_id = ?");
-            st.bind(1, filled.conversationId).bind(2, filled.beforeMsgId).exec();
-            if (next) {
-                auto add = c.prepare("INSERT OR REPLACE INTO db_history_gaps "
-                                     "(conversation_id, before_msg_id, before_send_time) "
-                                     "VALUES (?, ?, ?)");
-                add.bind(1, next->conversationId)
-                    .bind(2, next->beforeMsgId)
-                    .bind(3, next->beforeSendTime)
-                    .exec();
-            }
-        });
-    });
-}
-
 QCoro::Task<std::optional<HistoryGap>> HistoryGapDao::reachedBy(
     QString conversationId, qint64 sendTime)
 {

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 
@@ -52,8 +53,6 @@ public:
 
     // Records a gap (a gap at the same message is recorded once).
     QCoro::Task<> open(HistoryGap gap);
-    // The gap is filled: `filled` goes; `next`, when given, is what still lies below it.
-    QCoro::Task<> close(HistoryGap filled, std::optional<HistoryGap> next = {});
     // The newest gap of the conversation at or above `sendTime` (the oldest message shown):
     // the first one that paging up to that message has reached. None when there is none.
     QCoro::Task<std::optional<HistoryGap>> reachedBy(QString conversationId, qint64 sendTime);

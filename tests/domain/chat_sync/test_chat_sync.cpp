@@ -506,8 +506,9 @@ private Q_SLOTS:
             }
             return out;
         };
+        const qsizetype seeded = f.messages(bob).size();
         f.send(bob, alice, QStringLiteral("在线"));
-        QTRY_VERIFY(!f.messages(bob).isEmpty());
+        QTRY_COMPARE(f.messages(bob).size(), seeded + 1);
         const QStringList before = gaps(bob);
 
         f.demo.loopback().dropAllConnections();
