@@ -4,6 +4,7 @@
 //   "synced"     a missed-message pass ended
 //   "commit"     a write to the message table was committed
 //   "scrolling"  (scroll and final modes) the chat is open and its window moves up
+//   "step"       one move of the window up is done
 //   "caughtup"   (final mode) the first missed-message pass ended; the chat opens after it
 //   "scrolled <steps> <gaps left>"  (final mode) the window reached the oldest message
 // Usage: burst_client <host> <folder> <token> <user id> <user json> <conversation>
@@ -67,6 +68,7 @@ QCoro::Task<> scrollToTop(
             }
         }
         co_await window->loadHistoryNow();
+        say("step");
     }
     if (report) {
         say(QByteArray("scrolled ") + QByteArray::number(steps) + ' ' + QByteArray::number(left));

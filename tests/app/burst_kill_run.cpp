@@ -193,6 +193,7 @@ BurstKillFigures runBurstKill(const BurstKillOptions& options)
     for (const KillPoint point : options.kills) {
         int pages = 0;
         int fills = 0;
+        int steps = 0;
         int commits = 0;
         bool armed = point != KillPoint::commits && point != KillPoint::scrolling;
         QMetaObject::Connection bound;
@@ -236,6 +237,9 @@ BurstKillFigures runBurstKill(const BurstKillOptions& options)
                 kill();
             } else if (line == "scrolling" && point == KillPoint::scrolling) {
                 armed = true;
+            } else if (line == "step" && point == KillPoint::scrolling && armed
+                && ++steps >= options.scrollStepsBeforeKill) {
+                kill(); // no page asked below a message yet: the window is still widening
             }
         };
         if (!start(

@@ -28,6 +28,8 @@ struct BurstKillOptions {
     // KillPoint::scrolling: pages asked below a message (a gap, or older history) after the
     // chat opened, the kill coming with the last one.
     int scrollRequestsBeforeKill = 1;
+    // ... or this many moves of the window, whichever comes first.
+    int scrollStepsBeforeKill = 10;
     // For each awaited event.
     int timeoutMs = 90000;
 };
