@@ -102,6 +102,11 @@ CREATE TABLE db_history_gaps (
     PRIMARY KEY (conversation_id, before_msg_id)
 );)";
 
+constexpr const char* kMarkStoredHistoryUnsure
+    = "INSERT OR IGNORE INTO db_history_gaps (conversation_id, before_msg_id, before_send_time) "
+      "SELECT conversation_id, msg_id, send_time FROM db_messages "
+      "WHERE msg_id IS NOT NULL AND msg_id <> ''";
+
 constexpr const char* kCreateConversationIndex
     = "CREATE INDEX idx_messages_conversation ON db_messages (conversation_id, send_time)";
 constexpr const char* kCreateMsgIdIndex
@@ -457,6 +462,15 @@ void AppDatabase::migrate()
         m_conn.transaction([this] {
             m_conn.execScript(kCreateGoingIndex);
             m_conn.setUserVersion(5);
+        });
+        [[fallthrough]];
+    case 5:
+        // Files from before gaps were recorded wherever they open may hold holes nobody
+        // noted: nothing in them is known complete, so each stored message carries a gap
+        // below it, and paging asks the server once for each stretch as it is scrolled to.
+        m_conn.transaction([this] {
+            m_conn.execScript(kMarkStoredHistoryUnsure);
+            m_conn.setUserVersion(6);
         });
         [[fallthrough]];
     case schemaVersion:

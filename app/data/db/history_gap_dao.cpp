@@ -15,31 +15,36 @@ HistoryGap readGap(SqlStatement& st)
 
 QCoro::Task<> HistoryGapDao::open(HistoryGap gap)
 {
-    return m_db.run([gap = std::move(gap)](SqlConnection& c) {
-        auto st = c.prepare("INSERT OR REPLACE INTO db_history_gaps "
-                            "(conversation_id, before_msg_id, before_send_time) VALUES (?, ?, ?)");
-        st.bind(1, gap.conversationId).bind(2, gap.beforeMsgId).bind(3, gap.beforeSendTime).exec();
-    });
+    return m_db.run([gap = std::move(gap)](SqlConnection& c) { openOn(c, gap); });
 }
 
-QCoro::Task<> HistoryGapDao::close(HistoryGap filled, std::optional<HistoryGap> next)
+void HistoryGapDao::openOn(SqlConnection& c, const HistoryGap& gap)
 {
-    return m_db.run([filled = std::move(filled), next = std::move(next)](SqlConnection& c) {
-        c.transaction([&] {
-            auto st = c.prepare(
-                "DELETE FROM db_history_gaps WHERE conversation_id = ? AND before_msg_id = ?");
-            st.bind(1, filled.conversationId).bind(2, filled.beforeMsgId).exec();
-            if (next) {
-                auto add = c.prepare("INSERT OR REPLACE INTO db_history_gaps "
-                                     "(conversation_id, before_msg_id, before_send_time) "
-                                     "VALUES (?, ?, ?)");
-                add.bind(1, next->conversationId)
-                    .bind(2, next->beforeMsgId)
-                    .bind(3, next->beforeSendTime)
-                    .exec();
-            }
-        });
-    });
+    if (gap.beforeMsgId.isEmpty()) {
+        return; // nothing to ask the server below
+    }
+    auto st = c.prepare("INSERT OR REPLACE INTO db_history_gaps "
+                        "(conversation_id, before_msg_id, before_send_time) VALUES (?, ?, ?)");
+    st.bind(1, gap.conversationId).bind(2, gap.beforeMsgId).bind(3, gap.beforeSendTime).exec();
+}
+
+void HistoryGapDao::notePageOn(SqlConnection& c, const HistoryPageSpan& span, bool openBelow)
+{
+    auto filled
+        = c.prepare("DELETE FROM db_history_gaps WHERE conversation_id = ? AND before_msg_id = ?");
+    const auto fill = [&](const QString& msgId) {
+        if (!msgId.isEmpty()) {
+            filled.bind(1, span.conversationId).bind(2, msgId).exec();
+            filled.reset();
+        }
+    };
+    for (const QString& msgId : span.aboveOldest) {
+        fill(msgId);
+    }
+    fill(span.askedBelow);
+    if (openBelow && span.below) {
+        openOn(c, *span.below);
+    }
 }
 
 QCoro::Task<std::optional<HistoryGap>> HistoryGapDao::reachedBy(

@@ -376,6 +376,36 @@ int upsertOn(SqlConnection& c, const QList<Message>& messages, BatchIndexCache& 
     return inserted;
 }
 
+// After a committed batch: the indexes now describe the file, as long as nobody else writes.
+void keepCommitted(SqlConnection& c, BatchIndexCache& cache, const QList<Message>& messages)
+{
+    cache.writes = c.writeCount(Table::Messages);
+    cache.valid = true;
+    qsizetype held = 0;
+    for (const ConversationIndex& index : std::as_const(cache.conversations)) {
+        held += index.byServerId.size() + index.unsure.size();
+    }
+    if (held <= BatchIndexCache::kMaxServerIds) {
+        return;
+    }
+    // Keep memory bounded: start over with only this batch's conversations.
+    QHash<QString, ConversationIndex> kept;
+    for (const Message& m : messages) {
+        if (const auto it = cache.conversations.constFind(m.conversationId());
+            it != cache.conversations.constEnd() && !kept.contains(it.key())) {
+            kept.insert(it.key(), *it);
+        }
+    }
+    cache.conversations = std::move(kept);
+    held = 0;
+    for (const ConversationIndex& index : std::as_const(cache.conversations)) {
+        held += index.byServerId.size() + index.unsure.size();
+    }
+    if (held > BatchIndexCache::kMaxServerIds) {
+        cache.conversations.clear(); // one huge conversation: scan it each time
+    }
+}
+
 QList<Message> readMessages(SqlStatement& st, qsizetype expected = 0)
 {
     QList<Message> out;
@@ -397,33 +427,37 @@ QCoro::Task<int> MessageDao::upsertMessages(QList<Message> messages)
         }
         auto& cache = c.attached<BatchIndexCache>();
         const int inserted = c.transaction([&] { return upsertOn(c, messages, cache); });
-        // Committed: the indexes now describe the file, as long as nobody else writes.
-        cache.writes = c.writeCount(Table::Messages);
-        cache.valid = true;
-        qsizetype held = 0;
-        for (const ConversationIndex& index : std::as_const(cache.conversations)) {
-            held += index.byServerId.size() + index.unsure.size();
-        }
-        if (held > BatchIndexCache::kMaxServerIds) {
-            // Keep memory bounded: start over with only this batch's conversations.
-            QHash<QString, ConversationIndex> kept;
-            for (const Message& m : messages) {
-                if (const auto it = cache.conversations.constFind(m.conversationId());
-                    it != cache.conversations.constEnd() && !kept.contains(it.key())) {
-                    kept.insert(it.key(), *it);
-                }
-            }
-            cache.conversations = std::move(kept);
-            held = 0;
-            for (const ConversationIndex& index : std::as_const(cache.conversations)) {
-                held += index.byServerId.size() + index.unsure.size();
-            }
-            if (held > BatchIndexCache::kMaxServerIds) {
-                cache.conversations.clear(); // one huge conversation: scan it each time
-            }
-        }
+        keepCommitted(c, cache, messages);
         return inserted;
     });
+}
+
+QCoro::Task<MessageDao::StoredPage> MessageDao::storePage(
+    QList<Message> messages, HistoryPageSpan span, std::optional<qint64> belowServerId)
+{
+    return m_db.run(
+        [messages = std::move(messages), span = std::move(span), belowServerId](SqlConnection& c) {
+            auto& cache = c.attached<BatchIndexCache>();
+            const StoredPage stored = c.transaction([&] {
+                StoredPage out;
+                bool reached = false;
+                if (span.below) {
+                    const QString& conv = span.conversationId;
+                    reached = (belowServerId && byServerId(c, conv, *belowServerId))
+                        || byMsgId(c, conv, span.below->beforeMsgId).has_value();
+                }
+                if (!messages.isEmpty()) {
+                    out.inserted = upsertOn(c, messages, cache);
+                }
+                out.gapBelow = span.below.has_value() && !reached;
+                HistoryGapDao::notePageOn(c, span, out.gapBelow);
+                return out;
+            });
+            if (!messages.isEmpty()) {
+                keepCommitted(c, cache, messages);
+            }
+            return stored;
+        });
 }
 
 QCoro::Task<std::optional<Message>> MessageDao::findMessage(QString conversationId,
@@ -652,6 +686,13 @@ MessageDao::ConversationKeys MessageDao::keysOn(SqlConnection& c, const QString&
         }
     }
     return keys;
+}
+
+bool MessageDao::hasRowsOn(SqlConnection& c, const QString& conversationId)
+{
+    auto st = c.prepare("SELECT 1 FROM db_messages WHERE conversation_id = ? LIMIT 1");
+    st.bind(1, conversationId);
+    return st.next();
 }
 
 bool MessageDao::hasMsgIdOn(SqlConnection& c, const QString& conversationId, const QString& msgId)

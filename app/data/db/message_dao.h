@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db/app_database.h"
+#include "data/db/history_gap_dao.h"
 #include "data/db/query_watch.h"
 #include "data/model/message.h"
 
@@ -23,6 +24,17 @@ public:
     // A message that would give a second row the same msg_id is skipped (and logged); the
     // rest of the batch is stored.
     QCoro::Task<int> upsertMessages(QList<Message> messages);
+    struct StoredPage {
+        int inserted = 0;
+        // The page did not reach the stored history: a gap now lies below its oldest message.
+        bool gapBelow = false;
+    };
+    // A history page: its messages stored as upsertMessages stores them, and the gaps it
+    // fills or leaves (HistoryGapDao::notePageOn), in one transaction, so a page is never
+    // stored without what it says of the stretch below it. The gap below opens only when the
+    // page's oldest message (`belowServerId`, else the gap's msg_id) was not stored before.
+    QCoro::Task<StoredPage> storePage(
+        QList<Message> messages, HistoryPageSpan span, std::optional<qint64> belowServerId);
     // One row of the conversation by the first key given: server id, else a non-empty msg_id,
     // else a non-empty client id.
     QCoro::Task<std::optional<Message>> findMessage(QString conversationId,
@@ -72,6 +84,8 @@ public:
     };
     static ConversationKeys keysOn(SqlConnection& c, const QString& conversationId);
     static bool hasMsgIdOn(SqlConnection& c, const QString& conversationId, const QString& msgId);
+    // Any row of the conversation.
+    static bool hasRowsOn(SqlConnection& c, const QString& conversationId);
     static bool hasClientIdOn(
         SqlConnection& c, const QString& conversationId, const QString& clientId);
     // Merges an outgoing row with the server's copy of it: earlier copies of the same message

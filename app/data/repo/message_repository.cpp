@@ -8,6 +8,8 @@
 #include "data/db/app_database.h"
 #include "data/store/cleared_chats_store.h"
 
+#include <limits>
+
 namespace vt {
 
 namespace {
@@ -110,6 +112,7 @@ QCoro::Task<MessagePage> MessageRepository::loadPage(
 {
     const quint64 wipes = m_db.wipes();
     const QPointer<MessageRepository> self(this);
+    const QString askedBelow = lastId;
     const QList<QJsonObject> rows
         = co_await m_api.getMessageList(isGroup, toContactId, std::move(lastId), page);
     MessagePage result;
@@ -119,38 +122,62 @@ QCoro::Task<MessagePage> MessageRepository::loadPage(
     }
     QList<Message> kept;
     kept.reserve(rows.size());
+    // The page is one stretch of the server's history: every message it holds but the oldest
+    // fills a gap that lay below it. The oldest (the first of equal send times, as sent).
+    QStringList pageIds;
+    std::optional<qint64> oldestServerId;
+    bool oldestCleared = false;
     for (const QJsonObject& row : rows) {
+        Message m = Message::fromServerJson(row, toContactId);
+        const QString msgId = m.msgId().value_or(QString());
+        const bool cleared = isCleared(m);
+        if (!msgId.isEmpty()) {
+            pageIds << msgId;
+            if (result.oldestMsgId.isEmpty() || m.sendTime() < result.oldestSendTime) {
+                result.oldestMsgId = msgId;
+                result.oldestSendTime = m.sendTime();
+                oldestServerId = m.serverId();
+                oldestCleared = cleared;
+            }
+        }
         if (json::asText(row.value(u"type")).isEmpty()) {
             continue;
         }
-        Message m = Message::fromServerJson(row, toContactId);
-        if (const auto& msgId = m.msgId(); msgId && !msgId->isEmpty()
-            && (result.oldestMsgId.isEmpty() || m.sendTime() < result.oldestSendTime)) {
-            result.oldestMsgId = *msgId;
-            result.oldestSendTime = m.sendTime();
-        }
-        if (!isCleared(m)) {
+        if (!cleared) {
             kept << std::move(m);
         }
     }
     const qsizetype offered = kept.size();
-    const int inserted = co_await m_dao.upsertMessages(std::move(kept));
-    result.metStored = inserted < offered;
     // A full page from the server means older pages may follow, whatever was dropped here.
     result.hasMore = rows.size() >= kPageSize;
+    HistoryPageSpan span;
+    span.conversationId = toContactId;
+    pageIds.removeOne(result.oldestMsgId);
+    span.aboveOldest = std::move(pageIds);
+    span.askedBelow = askedBelow;
+    // What the user cleared needs no gap: older history stays hidden with it.
+    if (result.hasMore && !oldestCleared && !result.oldestMsgId.isEmpty()) {
+        span.below = HistoryGap { toContactId, result.oldestMsgId, result.oldestSendTime };
+    }
+    const MessageDao::StoredPage stored
+        = co_await m_dao.storePage(std::move(kept), std::move(span), oldestServerId);
+    result.metStored = stored.inserted < offered;
+    result.gapBelow = stored.gapBelow;
+    if (result.gapBelow) {
+        log::info(u"[消息]", u"历史页没有接上本地记录，记下缺口", log::clip(toContactId, 64));
+    }
     co_return result;
 }
 
-QCoro::Task<> MessageRepository::noteCatchUpEnd(QString conversationId, MessagePage last)
+QCoro::Task<std::optional<HistoryGap>> MessageRepository::reachedGap(
+    QString conversationId, qint64 oldestShown)
 {
-    if (!last.hasMore || last.metStored || last.oldestMsgId.isEmpty()) {
-        co_return;
-    }
-    log::info(u"[消息]", u"补齐停在页数上限，记下缺口", log::clip(conversationId, 64));
-    // Built before the await: GCC 12 destroys the members of an aggregate made inside a
-    // co_await expression twice, which freed strings the caller still held.
-    HistoryGap gap { std::move(conversationId), last.oldestMsgId, last.oldestSendTime };
-    co_await m_gaps.open(std::move(gap));
+    return m_gaps.reachedBy(std::move(conversationId), oldestShown);
+}
+
+QCoro::Task<std::optional<HistoryGap>> MessageRepository::newestGap(QString conversationId)
+{
+    return m_gaps.reachedBy(std::move(conversationId), std::numeric_limits<qint64>::min());
 }
 
 QCoro::Task<bool> MessageRepository::fillReachedGap(
@@ -160,13 +187,8 @@ QCoro::Task<bool> MessageRepository::fillReachedGap(
     if (!gap) {
         co_return false;
     }
-    const MessagePage page = co_await loadPage(conversationId, isGroup, 1, gap->beforeMsgId);
-    std::optional<HistoryGap> rest;
-    if (page.hasMore && !page.metStored && !page.oldestMsgId.isEmpty()
-        && page.oldestMsgId != gap->beforeMsgId) {
-        rest = HistoryGap { conversationId, page.oldestMsgId, page.oldestSendTime };
-    }
-    co_await m_gaps.close(*gap, std::move(rest));
+    // The page below it fills it (or moves it below the page), in the page's transaction.
+    co_await loadPage(conversationId, isGroup, 1, gap->beforeMsgId);
     co_return true;
 }
 

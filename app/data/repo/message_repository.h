@@ -24,8 +24,11 @@ struct MessagePage {
     // The server filled the page, so older messages may follow. Judged from the rows the
     // server returned, before any of them was filtered out here.
     bool hasMore = false;
-    // Some of the page's messages were stored already: the page met the stored history.
+    // Some of the page's messages were stored already.
     bool metStored = false;
+    // The page did not reach the stored history (its oldest message was not stored before)
+    // and the server has older messages: a gap below the page is recorded.
+    bool gapBelow = false;
     // The oldest message of the page: a gap below the page lies below it.
     QString oldestMsgId;
     qint64 oldestSendTime = 0;
@@ -68,22 +71,25 @@ public:
     // Every watcher of the database reads again.
     void notifyExternalChange();
 
-    // One history page: stored in one transaction, filtered as saveOne. `lastId` is the
-    // msg_id of the oldest message shown, empty for the newest page. REST errors pass on
-    // (already shown by the REST layer). A page that answers after the store was emptied for
+    // One history page: stored in one transaction, filtered as saveOne, together with what
+    // it tells of the conversation's gaps: those it fills go, and when it did not reach the
+    // stored history, a gap below it is recorded. `lastId` is the msg_id of the message the
+    // page lies below (the oldest shown, or a gap's), empty for the newest page. REST errors pass
+    // on (already shown by the REST layer). A page that answers after the store was emptied for
     // another account is not stored and comes back empty.
     QCoro::Task<MessagePage> loadPage(
         QString toContactId, int isGroup, int page, QString lastId = {});
     QCoro::Task<MessagePage> refreshNewest(QString toContactId, int isGroup);
 
-    // A catch-up of the conversation ended with `last`: when that page was full and met
-    // nothing stored, the server holds messages between it and the stored ones, and that
-    // stretch is recorded as a gap below it.
-    QCoro::Task<> noteCatchUpEnd(QString conversationId, MessagePage last);
-    // History paging over a gap: once the oldest shown message (its send time) has reached a
-    // gap, the page below the gap comes from the server first. The gap closes when that page
-    // meets the stored history (or the server has nothing older); else it moves below the
-    // page. False when no gap was reached (nothing asked). REST errors pass on.
+    // The newest gap at or above the oldest shown message (its send time): the first one that
+    // paging up to that message has reached. None when there is none.
+    QCoro::Task<std::optional<HistoryGap>> reachedGap(QString conversationId, qint64 oldestShown);
+    // The conversation's newest gap; none when nothing is known to be missing.
+    QCoro::Task<std::optional<HistoryGap>> newestGap(QString conversationId);
+    // History paging over a gap: once the oldest shown message has reached a gap, the page
+    // below the gap comes from the server first. The gap closes when that page meets the
+    // stored history (or the server has nothing older); else it moves below the page. False
+    // when no gap was reached (nothing asked). REST errors pass on.
     QCoro::Task<bool> fillReachedGap(QString conversationId, int isGroup, qint64 oldestShown);
 
     // The read report for one sender's messages; quiet, failures only logged.

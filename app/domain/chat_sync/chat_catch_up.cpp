@@ -146,35 +146,39 @@ QCoro::Task<> ChatCatchUp::missedPass()
             = (c.unread() + MessageRepository::kPageSize - 1) / MessageRepository::kPageSize;
         const int pages
             = refill ? kMaxCatchUpPages : int(std::clamp<qint64>(needed, 1, kMaxCatchUpPages));
-        MessagePage last;
+        // The newest page, then, while the budget lasts, the page below the conversation's
+        // newest gap: below the last page, or below the first push of this connection (what
+        // was sent while the client was away, pushes may have been stored above it before
+        // the first page came). Each page records in its own transaction the gaps it fills
+        // and the one it leaves below itself, so wherever this stops, what is missing is a
+        // gap, fetched when scrolled to.
+        QString below;
         for (int page = 1; page <= pages; ++page) {
             try {
-                last = co_await m_messages.loadPage(c.id(), int(c.isGroup()), page);
+                const MessagePage last
+                    = co_await m_messages.loadPage(c.id(), int(c.isGroup()), page, below);
                 if (!self) {
                     co_return;
                 }
-                if (!last.hasMore) {
+                if (last.oldestMsgId.isEmpty() || page == pages) {
                     break;
                 }
+                const std::optional<HistoryGap> gap = co_await m_messages.newestGap(c.id());
+                if (!self) {
+                    co_return;
+                }
+                if (!gap) {
+                    break; // nothing of the conversation is missing
+                }
+                below = gap->beforeMsgId;
             } catch (const ApiException& e) {
                 log::warn(QStringLiteral("[聊天]"),
                     QStringLiteral("补会话 ") + log::clip(c.id(), 64)
                         + QStringLiteral(" 的最新消息失败："),
                     e.message());
-                // `last` stays the page stored before: the stretch below it was not fetched.
+                // The gaps stay: paging fills them.
                 break;
             }
-        }
-        // A failed page may have failed because the engine is going away.
-        if (!self || m_db.wipes() != wipes) {
-            co_return;
-        }
-        // Stopped short of the stored messages (the page limit, or a page that failed):
-        // paging fills the rest.
-        try {
-            co_await m_messages.noteCatchUpEnd(c.id(), last);
-        } catch (const std::exception& e) {
-            log::warn(u"[聊天]", u"记下历史缺口失败", QString::fromUtf8(e.what()));
         }
     }
 }

@@ -34,6 +34,12 @@ ChatSyncService::ChatSyncService(Services services)
 {
     connect(&m_catchUp, &ChatCatchUp::missedMessagesSynced, this,
         &ChatSyncService::missedMessagesSynced);
+    // Direct: the status reaches here before the new connection's first frame is handled.
+    connect(&m_ws, &WsService::statusChanged, this, [this](WsStatus status) {
+        if (status == WsStatus::connected) {
+            m_incoming.connectionOpened();
+        }
+    });
 }
 
 ChatSyncService::~ChatSyncService() = default;

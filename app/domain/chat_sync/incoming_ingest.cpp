@@ -3,6 +3,7 @@
 #include "core/util/log.h"
 #include "data/db/contact_dao.h"
 #include "data/db/conversation_dao.h"
+#include "data/db/history_gap_dao.h"
 #include "data/db/message_dao.h"
 #include "data/db/sql_connection.h"
 #include "data/model/contact.h"
@@ -28,8 +29,8 @@ bool isClaimable(const Message& m)
 
 } // namespace
 
-QList<IncomingOutcome> ingestIncomingOn(
-    SqlConnection& c, const QList<IncomingItem>& items, qint64 nowMs, IncomingIngestCache* cache)
+QList<IncomingOutcome> ingestIncomingOn(SqlConnection& c, const QList<IncomingItem>& items,
+    qint64 nowMs, IncomingIngestCache* cache, FirstPushMarks* marks)
 {
     IncomingIngestCache local;
     if (!cache) {
@@ -66,6 +67,18 @@ QList<IncomingOutcome> ingestIncomingOn(
         const bool duplicate = m.serverId()
             ? index.serverIds.contains(*m.serverId())
             : (!msgId.isEmpty() && MessageDao::hasMsgIdOn(c, id, msgId));
+        // The first message of this conversation on its connection: unless it is stored
+        // already (a page brought it, with what lies below), what was sent while the client
+        // was away lies below it.
+        // With no row at all, what lies below it is older history, which paging past the
+        // oldest message asks for anyway.
+        const bool first = marks && !marks->isMarked(id, item.connection);
+        if (first && (duplicate || (!item.cleared && !msgId.isEmpty()))) {
+            marks->pending.insert(id, item.connection);
+            if (!duplicate && MessageDao::hasRowsOn(c, id)) {
+                HistoryGapDao::openOn(c, HistoryGap { id, msgId, m.sendTime() });
+            }
+        }
         if (duplicate) {
             outcome.kind = IncomingOutcome::Kind::duplicate;
             out << outcome;

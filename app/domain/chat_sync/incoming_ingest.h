@@ -24,6 +24,31 @@ struct IncomingItem {
     QString me;
     bool cleared = false; // inside the cleared range of its conversation
     bool dropped = false; // no data or no conversation: nothing to store (answered skipped)
+    quint64 connection = 0; // the connection it came on (numbered by the pipeline, from 1)
+};
+
+// The conversations whose first message on a connection has been stored, each with that
+// connection's number. The server pushes every message of a conversation that is sent while
+// a connection is up, so pushes after the first one on a connection follow it without a hole;
+// what was sent while the client was away (or dead) lies below that first one. So the first
+// stored push of a conversation on each connection carries a gap below it, written in its own
+// transaction. Used on the database worker only; `pending` holds what an uncommitted batch
+// has marked.
+struct FirstPushMarks {
+    QHash<QString, quint64> marked;
+    QHash<QString, quint64> pending;
+
+    [[nodiscard]] bool isMarked(const QString& conversationId, quint64 connection) const
+    {
+        return pending.value(conversationId, marked.value(conversationId)) == connection;
+    }
+    void commit()
+    {
+        for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+            marked.insert(it.key(), it.value());
+        }
+        pending.clear();
+    }
 };
 
 struct IncomingOutcome {
@@ -58,8 +83,12 @@ struct IncomingIngestCache {
 // of its conversation. A conversation's unread and mention totals grow only for a row that
 // was really inserted, so the same push twice counts once. Messages that the full upsert
 // would merge with a stored row (my own messages, rows matched by client id or msg_id,
-// pending rows of the same sender) are not written here but answered as deferred.
+// pending rows of the same sender) are not written here but answered as deferred. With
+// `marks`, the first message of a conversation on a connection that is not stored yet gets a
+// gap below it (FirstPushMarks; for a deferred one, before its row); the caller commits the
+// marks once the transaction has.
 [[nodiscard]] QList<IncomingOutcome> ingestIncomingOn(SqlConnection& c,
-    const QList<IncomingItem>& items, qint64 nowMs, IncomingIngestCache* cache = nullptr);
+    const QList<IncomingItem>& items, qint64 nowMs, IncomingIngestCache* cache = nullptr,
+    FirstPushMarks* marks = nullptr);
 
 } // namespace vt

@@ -33,6 +33,7 @@ void readPush(const IncomingMessagePipeline::Input& input, const ClearedChatMark
     IncomingItem& item)
 {
     item.me = input.me;
+    item.connection = input.connection;
     const QJsonObject& data = input.event.data();
     const QString conversationId
         = data.isEmpty() ? QString() : Message::conversationIdFor(data, input.me);
@@ -141,7 +142,7 @@ QCoro::Task<bool> IncomingMessagePipeline::handleIncoming(WsEvent event, bool al
 {
     const QString me = m_session.userId();
     auto slot = std::make_shared<Slot>();
-    m_queue.append(Pending { Input { event, me, m_db.wipes() }, slot });
+    m_queue.append(Pending { Input { event, me, m_db.wipes(), m_connection }, slot });
     if (!m_draining) {
         auto task = drain();
     } else if (m_queue.size() >= kMaxBatch) {
@@ -253,8 +254,9 @@ void IncomingMessagePipeline::submitBatch()
     AppDatabase* db = &m_db;
     QThreadPool* helpers = &m_helpers;
     const ClearedChatMarks cleared = m_messages.clearedMarks();
-    m_decoder.start([inputs = std::move(inputs), cleared, items, cache, now, db, helpers, answer,
-                        wipes, gone = m_gone]() mutable {
+    auto marks = m_marks;
+    m_decoder.start([inputs = std::move(inputs), cleared, items, cache, marks, now, db, helpers,
+                        answer, wipes, gone = m_gone]() mutable {
         const auto finish = [&answer](AppDatabaseOutcome out) {
             answer.reportAndMoveResult(std::move(out));
             answer.reportFinished();
@@ -271,14 +273,23 @@ void IncomingMessagePipeline::submitBatch()
         }
         inputs.clear();
         // The worker runs batches in order; each is one transaction.
-        auto stored = db->submit([items, cache, now, db, wipes](SqlConnection& c) {
+        auto stored = db->submit([items, cache, marks, now, db, wipes](SqlConnection& c) {
             if (db->wipes() != wipes) {
                 return QList<IncomingOutcome>(); // each frame answers as skipped
             }
             try {
-                return c.transaction([&] { return ingestIncomingOn(c, *items, now, cache.get()); });
+                auto out = c.transaction(
+                    [&] { return ingestIncomingOn(c, *items, now, cache.get(), marks.get()); });
+                marks->commit();
+                return out;
             } catch (...) {
                 *cache = IncomingIngestCache(); // it saw rows that were rolled back
+                // And gaps that were not written: the next message of each of these
+                // conversations carries the gap below it instead.
+                marks->pending.clear();
+                for (const IncomingItem& item : std::as_const(*items)) {
+                    marks->marked.remove(item.message.conversationId());
+                }
                 throw;
             }
         });

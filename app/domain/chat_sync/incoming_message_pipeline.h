@@ -51,6 +51,9 @@ public:
         // The store's wipe count when it arrived: a frame of the account that left since is
         // not stored under the next one.
         quint64 wipes = 0;
+        // The connection it came on: the first message of a conversation on each one gets a
+        // gap below it (FirstPushMarks).
+        quint64 connection = 1;
     };
 
     struct Services {
@@ -66,6 +69,11 @@ public:
     explicit IncomingMessagePipeline(const Services& services, QObject* parent = nullptr);
     // Handlers still waiting for their batch end without touching the pipeline.
     ~IncomingMessagePipeline() override;
+
+    // A new connection is up: frames from now on came on it. Called at the edge into
+    // connected, before any frame of the new connection is handled.
+    void connectionOpened() { ++m_connection; }
+    [[nodiscard]] quint64 connection() const { return m_connection; }
 
     // A "simple" or "group" push, alerting.
     QCoro::Task<> onMessage(const WsEvent& event);
@@ -122,6 +130,9 @@ private:
     QList<Pending> m_queue; // waiting for the next batch
     QList<Batch> m_inFlight; // handed to the database worker, oldest first
     std::shared_ptr<IncomingIngestCache> m_ingestCache;
+    quint64 m_connection = 1;
+    // Read and written on the database worker only.
+    std::shared_ptr<FirstPushMarks> m_marks = std::make_shared<FirstPushMarks>();
     bool m_draining = false;
     // Set when this pipeline goes: batches not yet decoded are not stored.
     std::shared_ptr<std::atomic<bool>> m_gone = std::make_shared<std::atomic<bool>>(false);

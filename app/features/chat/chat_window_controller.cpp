@@ -230,13 +230,26 @@ void ChatWindowController::loadHistory()
 
 QCoro::Task<> ChatWindowController::loadHistoryNow()
 {
-    if (m_loadingHistory || m_noMore) {
+    if (m_loadingHistory) {
         co_return;
     }
     QPointer<ChatWindowController> self(this);
+    const QString id = m_conversation.id();
+    if (m_noMore) {
+        // Nothing older on the server, but a stretch inside the stored history may still be
+        // missing (recorded after the end was reached): only that is asked for.
+        const QList<Message> cached = co_await m_services.messages.cached(id, m_limit);
+        if (!self || cached.isEmpty()) {
+            co_return;
+        }
+        const auto gap
+            = co_await m_services.messages.reachedGap(id, cached.constFirst().sendTime());
+        if (!self || !gap || m_loadingHistory) {
+            co_return;
+        }
+    }
     m_loadingHistory = true;
     Q_EMIT historyChanged();
-    const QString id = m_conversation.id();
     try {
         const QList<Message> cached = co_await m_services.messages.cached(id, m_limit);
         if (!self) {
@@ -257,6 +270,8 @@ QCoro::Task<> ChatWindowController::loadHistoryNow()
         if (filled) {
             m_limit += kWindowStep;
             watchWindow();
+        } else if (m_noMore) {
+            // Filled meanwhile: nothing more to ask.
         } else if (cached.size() >= m_limit) {
             // The store may hold older rows: widen the window first.
             m_limit += kWindowStep;

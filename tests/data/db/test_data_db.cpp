@@ -94,7 +94,7 @@ private Q_SLOTS:
             QCOMPARE(settings, QStringList({ QStringLiteral("0"), QStringLiteral("16777216") }));
         }
         RawDb raw(path());
-        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("5"));
+        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("6"));
         QCOMPARE(raw.one("PRAGMA journal_mode"), QStringLiteral("wal"));
         QCOMPARE(indexesOf(raw),
             QStringLiteral("idx_messages_conversation,idx_messages_going,idx_messages_msg_id"));
@@ -170,9 +170,13 @@ private Q_SLOTS:
             QCOMPARE(conv->draft(), QStringLiteral("half typed"));
         }
         RawDb raw(path());
-        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("5"));
+        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("6"));
         QCOMPARE(raw.one("SELECT count(*) FROM db_contacts"), QStringLiteral("0"));
         QCOMPARE(raw.one("SELECT count(*) FROM db_messages"), version == 2 ? u"4"_qs : u"3"_qs);
+        // Nothing stored before is known complete: a gap below each message with a msg_id.
+        QCOMPARE(raw.column("SELECT conversation_id || ' ' || before_msg_id || ' ' || "
+                            "before_send_time FROM db_history_gaps"),
+            QStringList { QStringLiteral("c1 m11 1000") });
         // The upgrade adds the unsettled-sends index and re-creates neither of the others.
         QStringList expected = indexesBefore.split(u',', Qt::SkipEmptyParts);
         expected << QStringLiteral("idx_messages_going");
@@ -199,7 +203,7 @@ private Q_SLOTS:
         QCOMPARE(
             wait(db.run([](SqlConnection& c) { return MessageDao::failInterruptedOn(c); })), 2);
         RawDb raw(path());
-        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("5"));
+        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("6"));
         QCOMPARE(raw.column("SELECT status FROM db_messages ORDER BY send_time"),
             QStringList({ u"failed"_qs, u"sent"_qs, u"failed"_qs, u"failed"_qs }));
         // The sweep's statement.

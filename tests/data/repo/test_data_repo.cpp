@@ -4,6 +4,7 @@
 #include "core/util/json.h"
 #include "data/db/contact_dao.h"
 #include "data/db/conversation_dao.h"
+#include "data/db/history_gap_dao.h"
 #include "data/db/message_dao.h"
 #include "data/repo/chat_background_repository.h"
 #include "data/repo/contact_repository.h"
@@ -176,51 +177,122 @@ private Q_SLOTS:
 
     // ---- history gaps ----
 
-    void noteCatchUpEnd_data()
+    // What one history page does to the recorded gaps, in the page's own transaction: the
+    // gaps at its messages (but its oldest) and at the message it was asked below are filled;
+    // when the server has more and its oldest message was not stored before, a gap opens
+    // below it. Messages are numbered; "m<n>" is sent n seconds after the start.
+    void pageGaps_data()
     {
-        QTest::addColumn<bool>("hasMore");
-        QTest::addColumn<bool>("metStored");
-        QTest::addColumn<bool>("withId");
-        QTest::addColumn<bool>("recorded");
+        using Numbers = QList<int>;
+        QTest::addColumn<Numbers>("stored");
+        QTest::addColumn<Numbers>("gapsBefore");
+        QTest::addColumn<Numbers>("page");
+        QTest::addColumn<int>("askedBelow"); // 0: the newest page
+        QTest::addColumn<Numbers>("gapsAfter");
 
-        QTest::newRow("full page, nothing stored met") << true << false << true << true;
-        QTest::newRow("short page: the server has no more") << false << false << true << false;
-        QTest::newRow("met the stored history") << true << true << true << false;
-        QTest::newRow("no message id to page below") << true << false << false << false;
+        const auto range = [](int from, int to) {
+            Numbers out;
+            for (int n = from; n <= to; ++n) {
+                out << n;
+            }
+            return out;
+        };
+        QTest::newRow("nothing stored: the stretch below is not known")
+            << Numbers {} << Numbers {} << range(81, 100) << 0 << Numbers { 81 };
+        QTest::newRow("reaches the stored history")
+            << range(1, 85) << Numbers {} << range(81, 100) << 0 << Numbers {};
+        // Pushes stored above the hole after a restart: the page meets them, but its oldest
+        // message is new, so the hole below it is still recorded.
+        QTest::newRow("meets pushes above a hole")
+            << range(1, 10) + range(95, 100) << Numbers { 95 } << range(81, 100) << 0
+            << Numbers { 81 };
+        QTest::newRow("fills part of a gap: it moves below the page")
+            << range(1, 10) + range(81, 100) << Numbers { 81 } << range(61, 80) << 81
+            << Numbers { 61 };
+        QTest::newRow("fills the rest of a gap: it goes")
+            << range(1, 70) + range(81, 100) << Numbers { 81 } << range(61, 80) << 81 << Numbers {};
+        QTest::newRow("short page: nothing older on the server")
+            << range(16, 30) << Numbers { 16 } << range(1, 15) << 16 << Numbers {};
+        QTest::newRow("a gap inside the page goes, one above it stays")
+            << range(1, 60) + Numbers { 70 } + range(91, 100) << Numbers { 70, 91 } << range(60, 79)
+            << 0 << Numbers { 91 };
+        // Its oldest message is new: what lies below it is not known, even next to a stored one.
+        QTest::newRow("oldest message new next to a stored one")
+            << range(1, 60) << Numbers {} << range(61, 80) << 0 << Numbers { 61 };
+        QTest::newRow("a gap at the page's oldest message stays")
+            << range(61, 70) << Numbers { 61 } << range(61, 80) << 0 << Numbers { 61 };
     }
 
-    // A catch-up that stopped short of the stored messages leaves one gap below its last page.
-    // Recording it leaves the caller's texts as they were: once it released them, and the next
-    // page's request ran on freed memory.
-    void noteCatchUpEnd()
+    void pageGaps()
     {
-        QFETCH(bool, hasMore);
-        QFETCH(bool, metStored);
-        QFETCH(bool, withId);
-        QFETCH(bool, recorded);
+        using Numbers = QList<int>;
+        QFETCH(Numbers, stored);
+        QFETCH(Numbers, gapsBefore);
+        QFETCH(Numbers, page);
+        QFETCH(int, askedBelow);
+        QFETCH(Numbers, gapsAfter);
 
-        // Texts on the heap, each shared with one copy kept here.
-        const QString conv = s("u%1").arg(2);
-        const QString keptConv = conv;
-        MessagePage last;
-        last.hasMore = hasMore;
-        last.metStored = metStored;
-        last.oldestMsgId = withId ? s("m-%1").arg(7) : QString();
-        last.oldestSendTime = RepoEnv::kStart;
-        const QString keptId = last.oldestMsgId;
-
-        finish(messages().noteCatchUpEnd(conv, last));
-        QVERIFY(!keptConv.isDetached());
-        QVERIFY(!withId || !keptId.isDetached());
-        QCOMPARE(conv, s("u2"));
-
-        const QList<HistoryGap> gaps
-            = finish(HistoryGapDao(env().c.get<AppDatabase>()).gapsOf(s("u2")));
-        if (recorded) {
-            QCOMPARE(gaps, (QList<HistoryGap> { { s("u2"), s("m-7"), RepoEnv::kStart } }));
-        } else {
-            QVERIFY(gaps.isEmpty());
+        const QString conv = s("u2");
+        const auto msgId = [](int n) { return s("m%1").arg(n); };
+        const auto sent = [](int n) { return RepoEnv::kStart + n * 1000; };
+        QList<Message> before;
+        for (int n : stored) {
+            before << incoming(conv, n, msgId(n), sent(n));
         }
+        AppDatabase& db = env().c.get<AppDatabase>();
+        finish(MessageDao(db).upsertMessages(before));
+        for (int n : gapsBefore) {
+            finish(HistoryGapDao(db).open({ conv, msgId(n), sent(n) }));
+        }
+        QJsonArray rows;
+        for (int n : page) {
+            rows << row(n, msgId(n), sent(n));
+        }
+        env().backend.setReply(s("/enterprise/im/getMessageList"), listReply(rows));
+
+        const MessagePage result = finish(
+            messages().loadPage(conv, 0, 1, askedBelow > 0 ? msgId(askedBelow) : QString()));
+
+        QList<HistoryGap> expected;
+        for (int n : gapsAfter) {
+            expected.prepend({ conv, msgId(n), sent(n) }); // newest first
+        }
+        QCOMPARE(finish(HistoryGapDao(db).gapsOf(conv)), expected);
+        QCOMPARE(result.gapBelow,
+            gapsAfter.contains(page.first()) && !gapsBefore.contains(page.first()));
+        // Every message once.
+        QSet<int> all(stored.cbegin(), stored.cend());
+        all.unite(QSet<int>(page.cbegin(), page.cend()));
+        QCOMPARE(messageCount(conv), int(all.size()));
+    }
+
+    // The page's oldest message is one the user cleared (older history is hidden with it), or
+    // one that is not stored (no type): a gap below it only in the second case.
+    void pageGaps_oldestNotStored()
+    {
+        const QString conv = s("u2");
+        const auto page = [](const QString& prefix) {
+            QJsonArray rows;
+            for (int n = 61; n <= 80; ++n) {
+                rows << row(n, prefix + QString::number(n), RepoEnv::kStart + n * 1000,
+                    n == 61 ? QString() : s("text"));
+            }
+            return rows;
+        };
+        const QJsonArray rows = page(s("m"));
+        AppDatabase& db = env().c.get<AppDatabase>();
+        env().backend.queueReply(s("/enterprise/im/getMessageList"), listReply(rows));
+        QVERIFY(finish(messages().loadPage(conv, 0, 1)).gapBelow);
+        QCOMPARE(finish(HistoryGapDao(db).gapsOf(conv)),
+            (QList<HistoryGap> { { conv, s("m61"), RepoEnv::kStart + 61000 } }));
+        QCOMPARE(messageCount(conv), 19);
+
+        const QString other = s("u3");
+        finish(env().c.get<ClearedChatsStore>().mark(other, {}, RepoEnv::kStart + 65000));
+        env().backend.queueReply(s("/enterprise/im/getMessageList"), listReply(page(s("o"))));
+        QVERIFY(!finish(messages().loadPage(other, 0, 1)).gapBelow);
+        QVERIFY(finish(HistoryGapDao(db).gapsOf(other)).isEmpty());
+        QCOMPARE(messageCount(other), 15);
     }
 
     // ---- cleared history ----

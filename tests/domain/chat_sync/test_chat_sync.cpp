@@ -3,6 +3,7 @@
 #include "test_main.h"
 
 #include "data/db/contact_dao.h"
+#include "data/db/history_gap_dao.h"
 #include "data/store/cleared_chats_store.h"
 #include "data/store/hidden_conversations_notifier.h"
 #include "domain/chat_sync/peer_presence_hooks.h"
@@ -489,6 +490,67 @@ private Q_SLOTS:
             QCOMPARE(QSet<qint64>(stored.begin(), stored.end()), expected);
             QCOMPARE(unreadOf(f, id), qint64(store.unreadCount(alice, id)));
         }
+    }
+
+    // What was sent while the client was away lies below the first message pushed on the new
+    // connection: that message carries a gap below it, whatever the catch-up did (here its
+    // pages fail). The pushes after it follow it and carry none; a first push that a page
+    // already stored carries none either.
+    void firstPushOnAConnectionCarriesTheGapBelowIt()
+    {
+        auto& f = *m_f;
+        const auto gaps = [&f](const QString& id) {
+            QStringList out;
+            for (const HistoryGap& g : vt::test::await(HistoryGapDao(f.db()).gapsOf(id))) {
+                out << g.beforeMsgId;
+            }
+            return out;
+        };
+        const qsizetype seeded = f.messages(bob).size();
+        f.send(bob, alice, QStringLiteral("在线"));
+        QTRY_COMPARE(f.messages(bob).size(), seeded + 1);
+        const QStringList before = gaps(bob);
+
+        f.demo.loopback().dropAllConnections();
+        QTRY_VERIFY(f.ws().status() != WsStatus::connected);
+        for (int i = 0; i < 30; ++i) {
+            DemoMessage away;
+            away.from = bob;
+            away.to = alice;
+            away.content = QStringLiteral("离线 %1").arg(i);
+            f.demo.store().addMessage(away);
+        }
+        ScriptedReply down;
+        down.status = 500;
+        down.body = "down";
+        f.demo.loopback().setReply(QStringLiteral("/enterprise/im/getMessageList"), down);
+        QSignalSpy synced(&f.sync(), &ChatSyncService::missedMessagesSynced);
+        f.reconnect();
+        QTRY_VERIFY_WITH_TIMEOUT(synced.count() >= 1 && !f.sync().isCatchingUp(), 20000);
+        QCOMPARE(gaps(bob), before);
+
+        const qsizetype stored = f.messages(bob).size();
+        const QString first = f.send(bob, alice, QStringLiteral("回来了")).msgId;
+        f.send(bob, alice, QStringLiteral("又一条"));
+        f.send(carol, alice, QStringLiteral("别的会话"));
+        QTRY_COMPARE(f.messages(bob).size(), stored + 2);
+        QTRY_VERIFY(!f.messages(carol).isEmpty());
+        QCOMPARE(gaps(bob), QStringList { first } + before);
+
+        // Another connection: its first push was stored by the catch-up's page already.
+        f.demo.loopback().clearScripts();
+        const DemoMessage again = f.demo.store().messages().constLast(); // carol's
+        f.demo.loopback().dropAllConnections();
+        QTRY_VERIFY(f.ws().status() != WsStatus::connected);
+        const int passes = int(synced.count());
+        f.reconnect();
+        QTRY_VERIFY_WITH_TIMEOUT(synced.count() > passes && !f.sync().isCatchingUp(), 20000);
+        const qsizetype carols = f.messages(carol).size();
+        const QStringList carolGaps = gaps(carol);
+        f.deliver(again);
+        f.send(carol, alice, QStringLiteral("新的"));
+        QTRY_COMPARE(f.messages(carol).size(), carols + 1);
+        QCOMPARE(gaps(carol), carolGaps);
     }
 
     // A burst of several batches, read while earlier batches are still on the worker: every

@@ -199,7 +199,9 @@ private Q_SLOTS:
     // A gap after a long absence: messages 1-100 stored, the server gains 101-900 while the
     // client is away, catch-up brings the newest 200; scrolling up then asks the server for
     // the stretch below them, page by page from the newest, until it meets message 100.
-    // Every message is stored once and in order.
+    // Message 1, the first pushed on its connection, carries a gap below it as well (what the
+    // seed history below it lacks was not known then): one page closes it once the window
+    // reaches it. Every message is stored once and in order.
     void gapAfterCatchUpFillsWhileScrolling()
     {
         const qint64 base = QDateTime::currentMSecsSinceEpoch();
@@ -225,12 +227,11 @@ private Q_SLOTS:
         auto c = open(bob);
         enter(*c);
         const qsizetype asked = f->demo.loopback().requestsTo(kList).size();
-        for (int i = 0; i < 200 && storedNumbers().size() < 900; ++i) {
+        HistoryGapDao gaps(f->db());
+        for (int i = 0; i < 300 && !vt::test::await(gaps.gapsOf(bob)).isEmpty(); ++i) {
             vt::test::await(c->window()->loadHistoryNow());
         }
-        // One more page meets message 100 and closes the gap.
-        vt::test::await(c->window()->loadHistoryNow());
-        QVERIFY(vt::test::await(HistoryGapDao(f->db()).gapsOf(bob)).isEmpty());
+        QVERIFY(vt::test::await(gaps.gapsOf(bob)).isEmpty());
         QCOMPARE(storedNumbers(), numbers(1, 900));
         // The stretch came down from the newest end, each page asked below the last one.
         const auto requests = f->demo.loopback().requestsTo(kList).mid(asked);
@@ -246,7 +247,9 @@ private Q_SLOTS:
                 }
             }
         }
-        QVERIFY2(from.size() >= 30, qPrintable(below.join(u',')));
+        QVERIFY2(from.size() >= 31, qPrintable(below.join(u',')));
+        QCOMPARE(from.constLast(), 1);
+        from.removeLast();
         QCOMPARE(from.constFirst(), firstAfter);
         for (qsizetype i = 1; i < from.size(); ++i) {
             QCOMPARE(from[i], from[i - 1] - 20);
@@ -263,6 +266,45 @@ private Q_SLOTS:
                 previous = n;
             }
         }
+    }
+
+    // A gap recorded inside the stored history after the window reached the server's oldest
+    // message (messages 21-40 missing below 41) is still fetched when scrolled to, and goes.
+    void gapInsideTheStoredHistoryAfterTheEnd()
+    {
+        const qint64 base = QDateTime::currentMSecsSinceEpoch() - 3600'000;
+        QList<Message> rows;
+        QHash<int, DemoMessage> onServer;
+        for (int n = 1; n <= 60; ++n) {
+            const DemoMessage& m = addNumbered(n, base);
+            onServer.insert(n, m);
+            if (n <= 20 || n > 40) {
+                rows << Message::fromServerJson(f->demo.store().messageJson(m, alice), bob);
+            }
+        }
+        putConversation(bob, 0, 0);
+        putMessages(rows);
+        auto c = open(bob);
+        enter(*c);
+        for (int i = 0; i < 10 && !c->window()->noMore(); ++i) {
+            vt::test::await(c->window()->loadHistoryNow());
+        }
+        QVERIFY(c->window()->noMore());
+        QCOMPARE(storedNumbers(), numbers(1, 20) + numbers(41, 60));
+
+        HistoryGapDao gaps(f->db());
+        vt::test::await(gaps.open({ bob, onServer.value(41).msgId, onServer.value(41).sendTime }));
+        const int before = requests(kList);
+        for (int i = 0; i < 10 && !vt::test::await(gaps.gapsOf(bob)).isEmpty(); ++i) {
+            vt::test::await(c->window()->loadHistoryNow());
+        }
+        QVERIFY(vt::test::await(gaps.gapsOf(bob)).isEmpty());
+        QCOMPARE(storedNumbers(), numbers(1, 60));
+        // Below 41 (20 new messages, so a gap below them), then below 21, which met message 20.
+        QCOMPARE(requests(kList), before + 2);
+        vt::test::await(c->window()->loadHistoryNow());
+        QCOMPARE(requests(kList), before + 2);
+        QTRY_VERIFY(c->window()->messages()->rowCount() >= 60);
     }
 
     // Catch-up of 60 missed messages (three pages) whose third page fails: the gap is
@@ -296,8 +338,10 @@ private Q_SLOTS:
         f->reconnect();
         QTRY_VERIFY_WITH_TIMEOUT(synced.count() >= 1, 20000);
         QCOMPARE(storedNumbers(), numbers(1, 30) + numbers(51, 90));
+        // The newest gap lies below the second page; the other one below message 1, the first
+        // pushed on its connection.
         const QList<HistoryGap> gaps = vt::test::await(HistoryGapDao(f->db()).gapsOf(bob));
-        QCOMPARE(gaps.size(), 1);
+        QCOMPARE(gaps.size(), 2);
         const QList<DemoMessage>& onServer = f->demo.store().messages();
         const auto oldestCaughtUp = std::find_if(onServer.cbegin(), onServer.cend(),
             [](const DemoMessage& m) { return m.content == u"gap-51"; });
