@@ -7,8 +7,8 @@
 #include "data/media/webrtc_call_media_engine.h"
 #include "log_capture.h"
 #include "test_main.h"
-#include "xvfb_display.h"
 #include "waits.h"
+#include "xvfb_display.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>

@@ -10,8 +10,8 @@
 #include "log_capture.h"
 #include "manual_clock.h"
 #include "test_main.h"
-#include "xvfb_display.h"
 #include "test_text.h"
+#include "xvfb_display.h"
 
 #include <QProcess>
 #include <QRegularExpression>
