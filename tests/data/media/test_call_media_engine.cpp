@@ -458,9 +458,9 @@ private Q_SLOTS:
     // switch as it was.
     void screenShareReplacesCamera()
     {
-        QProcess xvfb;
-        const QByteArray display = test::startXvfb(xvfb);
-        if (display.isEmpty() && xvfb.error() == QProcess::FailedToStart) {
+        test::XvfbDisplay xvfb;
+        const QByteArray display = xvfb.start();
+        if (display.isEmpty() && xvfb.failedToStart()) {
             QSKIP("Xvfb is not installed");
         }
         QVERIFY(!display.isEmpty());
@@ -610,8 +610,7 @@ private Q_SLOTS:
         vt::test::await(p.a.close());
         vt::test::await(p.b.close());
         QTRY_COMPARE(p.a.livePipelines(), 0);
-        xvfb.terminate();
-        xvfb.waitForFinished(5000);
+        xvfb.stop();
     }
 
     // A device that does not exist fails the open as "no usable device".

@@ -366,9 +366,9 @@ private Q_SLOTS:
     // display's.
     void screenCropOnADisplay()
     {
-        QProcess xvfb;
-        const QByteArray display = test::startXvfb(xvfb);
-        if (display.isEmpty() && xvfb.error() == QProcess::FailedToStart) {
+        test::XvfbDisplay xvfb;
+        const QByteArray display = xvfb.start();
+        if (display.isEmpty() && xvfb.failedToStart()) {
             QSKIP("Xvfb is not installed");
         }
         QVERIFY(!display.isEmpty());
@@ -392,8 +392,7 @@ private Q_SLOTS:
             QVERIFY2(out.contains(QRegularExpression(s("width=\\(int\\)320, height=\\(int\\)200"))),
                 qPrintable(out));
         }
-        xvfb.terminate();
-        xvfb.waitForFinished(5000);
+        xvfb.stop();
     }
 
     // A shared window through the capture's own watch on the injected clock: minimised and
