@@ -305,8 +305,7 @@ void LoopbackBackend::onRequest(HttpConnection* connection, const RecordedReques
         }
     };
     if (reply.gate && !reply.gate->isOpen()) {
-        connect(reply.gate.get(), &ReplyGate::opened, connection, answer,
-            Qt::SingleShotConnection);
+        connect(reply.gate.get(), &ReplyGate::opened, connection, answer, Qt::SingleShotConnection);
     } else {
         answer();
     }

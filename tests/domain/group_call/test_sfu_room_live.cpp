@@ -222,9 +222,9 @@ private Q_SLOTS:
         vt::test::await(carol.room->refreshRoomState());
         QTRY_VERIFY_WITH_TIMEOUT(bob.seen.count(s("10001"), s("screen")) >= 1, kMediaWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(carol.seen.count(s("10001"), s("screen")) >= 1, kMediaWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(bob.room->view().participants.cbegin(),
-                                     bob.room->view().participants.cend(),
-                                     [](const auto& p) { return p.sharing; }),
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::any_of(bob.room->view().participants.cbegin(),
+                bob.room->view().participants.cend(), [](const auto& p) { return p.sharing; }),
             kMediaWaitMs);
 
         // Her picture stands still between frames: after 8 s it is withdrawn on both, and it
