@@ -445,7 +445,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(backend().requestsTo(kHistory).size() > asked, 10000);
         }
         // The aborted reply resumes the pass after everything it held is gone.
-        QTest::qWait(200);
+        drainEvents();
         settle();
     }
 

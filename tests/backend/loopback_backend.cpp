@@ -297,11 +297,18 @@ void LoopbackBackend::onRequest(HttpConnection* connection, const RecordedReques
         return;
     }
     const ScriptedReply reply = replyFor(request);
-    if (reply.delayMs > 0) {
-        QTimer::singleShot(
-            reply.delayMs, connection, [connection, reply] { connection->respond(reply); });
+    const auto answer = [connection, reply] {
+        if (reply.delayMs > 0) {
+            QTimer::singleShot(
+                reply.delayMs, connection, [connection, reply] { connection->respond(reply); });
+        } else {
+            connection->respond(reply);
+        }
+    };
+    if (reply.gate && !reply.gate->isOpen()) {
+        connect(reply.gate.get(), &ReplyGate::opened, connection, answer, Qt::SingleShotConnection);
     } else {
-        connection->respond(reply);
+        answer();
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QSslServer;
@@ -24,6 +25,28 @@ namespace vt::test {
 
 class HttpConnection;
 
+// Holds back the replies that name it until the test opens it: a request kept open until a
+// moment the test chooses, whatever the machine's speed.
+class ReplyGate : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    [[nodiscard]] bool isOpen() const { return m_open; }
+    void open()
+    {
+        if (!m_open) {
+            m_open = true;
+            Q_EMIT opened();
+        }
+    }
+
+Q_SIGNALS:
+    void opened();
+
+private:
+    bool m_open = false;
+};
+
 // What the backend answers to one HTTP request.
 struct ScriptedReply {
     int status = 200;
@@ -31,6 +54,7 @@ struct ScriptedReply {
     QByteArray contentType = "application/json";
     QList<QPair<QByteArray, QByteArray>> headers;
     qint64 delayMs = 0; // answer after this long (real time)
+    std::shared_ptr<ReplyGate> gate; // answer once this is open (then after delayMs)
     // Close the connection without a whole answer: the status line and headers go out, the
     // connection closes inside the body they promise (the client sees RemoteHostClosedError
     // and does not resend the request by itself).

@@ -107,7 +107,7 @@ inline std::optional<QPointF> settledCentre(
             }
             return frames > 0 || unchanged.elapsed() >= 100;
         },
-        timeout);
+        scaledMs(timeout));
     QObject::disconnect(counting);
     return settled ? std::optional<QPointF>(at->center()) : std::nullopt;
 }
@@ -116,7 +116,7 @@ inline std::optional<QPointF> settledCentre(
 template <typename Obj, typename Signal> bool waitFor(Obj* o, Signal signal, int timeout = 10000)
 {
     QSignalSpy spy(o, signal);
-    return spy.wait(timeout);
+    return spy.wait(scaledMs(timeout));
 }
 
 // A harness (the routed main window, or QML of the test's own) on a real window, its engine

@@ -16,6 +16,19 @@
 #include <QApplication>
 #endif
 
+#include "time_scale.h"
+
+// Every QTRY_* waits up to its limit times the run's time scale (time_scale.h), so the limits
+// written for a plain run also hold under memcheck. Qt's own definition but for the scaling.
+#undef QTRY_IMPL
+// clang-format off
+#define QTRY_IMPL(expr, timeout) \
+    const int qt_test_timeoutValue = vt::test::scaledMs(timeout); \
+    const int qt_test_step = qt_test_timeoutValue < 350 ? qt_test_timeoutValue / 7 + 1 : 50; \
+    { QTRY_LOOP_IMPL(expr, qt_test_timeoutValue, qt_test_step) } \
+    QTRY_TIMEOUT_DEBUG_IMPL(expr, qt_test_timeoutValue, qt_test_step)
+// clang-format on
+
 namespace vt::test {
 
 struct TestEntry {

@@ -3,7 +3,10 @@
 // How tests wait: on a condition, a signal or the manual clock. The one fixed wait left is
 // `negativeCheckPause`, for checks that something does not happen.
 #include "manual_clock.h"
+#include "time_scale.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QTest>
@@ -20,19 +23,33 @@ inline void negativeCheckPause(int ms = 50)
     QTest::qWait(ms);
 }
 
+// Delivers what is queued already, and what that queues in turn, until nothing is left (at
+// most `rounds` passes). When an owner goes, the work it held (a coroutine whose reply went
+// with it) resumes from such a queued wake-up: this runs it now, while the test still looks.
+inline void drainEvents(int rounds = 100)
+{
+    for (int round = 0; round < rounds; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents)) {
+            return;
+        }
+    }
+}
+
 // Until `count` has not moved across three negative-check pauses of `stepMs` in a row: a
 // burst (a sync's requests, say) is over. Answers false when it still moves after `timeoutMs`.
 inline bool untilQuiet(
     const std::function<qint64()>& count, int stepMs = 150, int timeoutMs = 30000)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(scaledMs(timeoutMs));
     qint64 seen = count();
     int quiet = 0;
     while (quiet < 3) {
         if (deadline.hasExpired()) {
             return false;
         }
-        negativeCheckPause(stepMs);
+        negativeCheckPause(scaledMs(stepMs));
         const qint64 now = count();
         quiet = now == seen ? quiet + 1 : 0;
         seen = now;
@@ -69,7 +86,7 @@ template <typename Window> QImage settledGrab(Window& window, int timeoutMs = 30
             last = std::move(now);
             return same >= 4;
         },
-        timeoutMs);
+        scaledMs(timeoutMs));
     return last;
 }
 

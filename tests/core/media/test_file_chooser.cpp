@@ -70,6 +70,7 @@ public:
     QStringList uris;
     QVariantMap lastOptions;
     int calls = 0;
+    QStringList callers; // who asked, with which token: says where a call too many came from
     QDBusConnection bus;
 
     QDBusConnection impostor;
@@ -98,12 +99,17 @@ public Q_SLOTS:
         Q_UNUSED(title);
         ++calls;
         lastOptions = options;
+        callers << message.service() + u' ' + options.value(s("handle_token")).toString();
         QString sender = message.service().mid(1).replace(u'.', u'_');
         QString path = kPortalPath + s("/request/") + sender + u'/'
             + options.value(s("handle_token")).toString();
         if (mode == Mode::ownRequestPath) {
+            // The chooser listens on this path only once our reply has reached it, which
+            // takes as long as the machine makes it: the answer comes again until it ends.
             path = kPortalPath + s("/request/elsewhere/r") + QString::number(calls);
-            QTimer::singleShot(20, this, [this, path] { answer(path); });
+            auto* again = new QTimer(this);
+            connect(again, &QTimer::timeout, this, [this, path] { answer(path); });
+            again->start(20);
         } else if (mode == Mode::answerAtOnce) {
             // Sent before our reply: the chooser must already be listening.
             answer(path);
@@ -243,7 +249,7 @@ private Q_SLOTS:
             QCOMPARE(counting->filters.first(), s("Images (*.png *.jpg)"));
             return;
         }
-        QCOMPARE(fake.calls, 1);
+        QVERIFY2(fake.calls == 1, qPrintable(fake.callers.join(u", ")));
         QVERIFY(fake.lastOptions.value(s("multiple")).toBool());
         QVERIFY(!fake.lastOptions.value(s("handle_token")).toString().isEmpty());
         const auto filters = qdbus_cast<QList<PortalFileChooser::Filter>>(
@@ -263,7 +269,7 @@ private Q_SLOTS:
         PortalFileChooser chooser(
             QDBusConnection::sessionBus(), std::make_unique<CountingChooser>());
         vt::test::await(chooser.chooseFiles(QString()));
-        QCOMPARE(fake.calls, 1);
+        QVERIFY2(fake.calls == 1, qPrintable(fake.callers.join(u", ")));
         QVERIFY(!fake.lastOptions.contains(s("filters")));
     }
 

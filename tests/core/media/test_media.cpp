@@ -395,8 +395,9 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(path).permissions() & ownerOnly, ownerOnly);
     }
 
-    // The app's downloader keeps its files in the user's cache location, not in a shared
-    // temporary folder.
+    // The app's downloader keeps its files in the user's cache location (below the user's
+    // home), not in a shared temporary folder. Where the home itself lies (a checkout under
+    // /tmp gives the tests a home there) does not matter.
     void cacheIsTheUsersOwn()
     {
         ServiceContainer container;
@@ -404,8 +405,9 @@ private Q_SLOTS:
         MediaDownloader& downloader = container.get<MediaDownloader>();
         const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
         QVERIFY(!cache.isEmpty());
+        QVERIFY(cache.startsWith(QDir::homePath() + u'/'));
         QVERIFY(downloader.cacheRoot().startsWith(cache + u'/'));
-        QVERIFY(!downloader.cacheRoot().startsWith(QDir::tempPath() + u'/'));
+        QVERIFY(downloader.cacheRoot() != QDir::tempPath());
     }
 
     void saverDownloadsAndSaves()

@@ -3,7 +3,8 @@
 
 Reads one JSON line {"sdp": <offer with its candidates>} from stdin, answers it while sending
 a plain-coloured picture and sound, and writes {"sdp": <answer with its candidates>} as one
-line to stdout. Then counts what arrives until stdin says "report" (or closes), writes
+line to stdout. Then counts what arrives; once stdin says "report" (or closes) and more than
+ten frames of each kind have come (or 20 s have passed: a busy machine decodes late), writes
 {"video": <frames>, "audio": <frames>, "videoSize": "<w>x<h>", "state": <connection state>}
 and ends.
 """
@@ -63,6 +64,10 @@ async def main():
     print(json.dumps({"sdp": pc.localDescription.sdp}), flush=True)
 
     await read_line()
+    loop = asyncio.get_running_loop()
+    deadline = loop.time() + 20
+    while (counts["video"] <= 10 or counts["audio"] <= 10) and loop.time() < deadline:
+        await asyncio.sleep(0.05)
     counts["state"] = pc.connectionState
     print(json.dumps(counts), flush=True)
     await pc.close()

@@ -721,8 +721,9 @@ private Q_SLOTS:
             }(),
             10000);
 
+        // The peer answers once it has decoded enough of ours, as late as its machine makes it.
         peer.write("report\n");
-        QVERIFY(QTest::qWaitFor([&] { return peer.canReadLine(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return peer.canReadLine(); }, 30000));
         const QJsonObject report = QJsonDocument::fromJson(peer.readLine()).object();
         const QByteArray said = QJsonDocument(report).toJson(QJsonDocument::Compact);
         QVERIFY2(report.value(u"video"_qs).toInt() > 10, said.constData());

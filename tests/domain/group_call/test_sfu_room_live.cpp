@@ -22,6 +22,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 using namespace vt;
 using namespace vt::test;
@@ -189,11 +190,12 @@ private Q_SLOTS:
         vt::test::await(alice->join());
         vt::test::await(bob.room->join());
         vt::test::await(carol.room->join());
-        // What the group-call hub does on the room's "sfuRoom" events.
+        // What the group-call hub does on the room's "sfuRoom" events. A refresh asked for
+        // while the room's poll is under way runs once that one ends: the view gets there.
         for (SfuRoom* room : { alice.get(), bob.room.get(), carol.room.get() }) {
             vt::test::await(room->refreshRoomState());
+            QTRY_COMPARE_WITH_TIMEOUT(room->view().participants.size(), 3, kMediaWaitMs);
             QCOMPARE(room->view().phase, SfuRoomPhase::joined);
-            QCOMPARE(room->view().participants.size(), 3);
         }
 
         // Each hears the other two, attributed to the right users.
@@ -220,8 +222,10 @@ private Q_SLOTS:
         vt::test::await(carol.room->refreshRoomState());
         QTRY_VERIFY_WITH_TIMEOUT(bob.seen.count(s("10001"), s("screen")) >= 1, kMediaWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(carol.seen.count(s("10001"), s("screen")) >= 1, kMediaWaitMs);
-        QVERIFY(bob.room->view().participants[0].sharing || bob.room->view().participants[1].sharing
-            || bob.room->view().participants[2].sharing);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::any_of(bob.room->view().participants.cbegin(),
+                bob.room->view().participants.cend(), [](const auto& p) { return p.sharing; }),
+            kMediaWaitMs);
 
         // Her picture stands still between frames: after 8 s it is withdrawn on both, and it
         // comes back once it moves again.

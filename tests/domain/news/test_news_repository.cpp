@@ -22,6 +22,7 @@ using namespace vt;
 using vt::test::DemoBackend;
 using vt::test::DemoNews;
 using vt::test::RecordedRequest;
+using vt::test::ReplyGate;
 using vt::test::ScriptedReply;
 
 namespace {
@@ -161,9 +162,14 @@ private Q_SLOTS:
     // in the order they answer, then the final merged frame, which is what is cached.
     void framesInCompletionOrder()
     {
-        backend().setReply(feedPath(u"ithome"_qs),
-            raw(200, m_demo.news().feed(u"ithome"_qs), "application/rss+xml", 400));
-        const auto events = fetch();
+        const auto ithome = std::make_shared<ReplyGate>();
+        ScriptedReply slow = raw(200, m_demo.news().feed(u"ithome"_qs), "application/rss+xml");
+        slow.gate = ithome; // answers once the eleven others have
+        backend().setReply(feedPath(u"ithome"_qs), slow);
+        const auto events = listen(m_repo->fetchStream());
+        QTRY_COMPARE_WITH_TIMEOUT(events->frames.size(), 11, 20000);
+        ithome->open();
+        QTRY_VERIFY_WITH_TIMEOUT(events->closed, 20000);
         QVERIFY(events->error.isEmpty());
         QCOMPARE(events->frames.size(), 12);
         for (int i = 0; i < 11; ++i) {
@@ -315,15 +321,20 @@ private Q_SLOTS:
     void supersededFetchWritesNothing()
     {
         bool old = true;
+        const auto slow = std::make_shared<ReplyGate>();
         for (const QString& key : DemoNews::keys()) {
-            backend().setHandler(feedPath(key), [&old, key, this](const RecordedRequest&) {
+            backend().setHandler(feedPath(key), [&old, key, slow, this](const RecordedRequest&) {
                 if (!old) {
                     return raw(200, m_demo.news().feed(key), "application/rss+xml");
                 }
                 const QString body = u"<rss><channel><item><title>OLD</title><guid>old-"_qs + key
                     + u"</guid></item></channel></rss>"_qs;
-                // One slow feed keeps the older fetch open.
-                return raw(200, body.toUtf8(), "application/rss+xml", key == u"ithome" ? 1500 : 0);
+                ScriptedReply reply = raw(200, body.toUtf8(), "application/rss+xml");
+                // One slow feed keeps the older fetch open until the newer one has ended.
+                if (key == u"ithome") {
+                    reply.gate = slow;
+                }
+                return reply;
             });
         }
         const auto first = listen(m_repo->fetchStream());
@@ -331,6 +342,7 @@ private Q_SLOTS:
         old = false;
         const auto second = fetch();
         QVERIFY(!first->closed);
+        slow->open();
         QTRY_VERIFY_WITH_TIMEOUT(first->closed, 20000);
         QCOMPARE(first->frames.last().articles.size(), 12);
         const QList<NewsArticle> cache = m_store->cachedArticles();
@@ -586,15 +598,19 @@ private Q_SLOTS:
     // it read.
     void markReadBeforeTheFirstFrame()
     {
+        const auto feeds = std::make_shared<ReplyGate>(); // no frame before the mark
         for (const QString& key : DemoNews::keys()) {
-            backend().setReply(
-                feedPath(key), raw(200, m_demo.news().feed(key), "application/rss+xml", 300));
+            ScriptedReply reply = raw(200, m_demo.news().feed(key), "application/rss+xml");
+            reply.gate = feeds;
+            backend().setReply(feedPath(key), reply);
         }
         NewsListController list(*m_repo, *m_clock);
         QVERIFY(!list.data());
         const QString id = u"ithome-1"_qs;
         vt::test::await(list.markRead(id));
         QVERIFY(m_repo->readIds().contains(id));
+        QVERIFY(!list.data());
+        feeds->open();
         QTRY_VERIFY_WITH_TIMEOUT(!list.isFetching(), 20000);
         const auto shown = newsArticleById(list.data(), id);
         QVERIFY(shown);

@@ -507,7 +507,7 @@ private Q_SLOTS:
         k.send();
         c.reset();
         f.reset();
-        QTest::qWait(100);
+        drainEvents(); // the send resumes and finds the engine gone
     }
 
     // On screen, in a chat whose rows do not fill the list: after a send the list stays at

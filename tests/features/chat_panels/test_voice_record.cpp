@@ -15,8 +15,10 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
 
 #include <gst/gst.h>
+#include <unistd.h>
 
 using namespace vt;
 using namespace vt::test;
@@ -146,7 +148,11 @@ private Q_SLOTS:
         QCOMPARE(sent.value(u"_fileName").toString().size(), 36 + 4);
         // Kept for a resend after a restart in the user's own data, which nobody else reads.
         QVERIFY(QFileInfo::exists(clip));
-        QVERIFY(!clip.startsWith(QDir::tempPath() + u'/'));
+        const QString ownData
+            = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        QVERIFY(ownData.startsWith(QDir::homePath() + u'/'));
+        QVERIFY(clip.startsWith(ownData + u'/'));
+        QCOMPARE(QFileInfo(QFileInfo(clip).absolutePath()).ownerId(), uint(::getuid()));
         QCOMPARE(QFileInfo(QFileInfo(clip).absolutePath()).permissions()
                 & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
             QFile::Permissions());

@@ -146,7 +146,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(text(u"groupCallSubtitle"_qs).startsWith(three), kMediaWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(w.find(u"groupCallSpeakerView"_qs), kMediaWaitMs);
         QTRY_VERIFY(w.find(u"group-call-member-10002"_qs, w.find(u"groupCallSpeakerView"_qs)));
-        QVERIFY(w.find(u"group-call-member-10003"_qs, w.find(u"groupCallSpeakerStrip"_qs)));
+        QTRY_VERIFY(w.find(u"group-call-member-10003"_qs, w.find(u"groupCallSpeakerStrip"_qs)));
 
         const std::optional<QPointF> at
             = settledCentre([&w] { return w.find(u"group-call-hangup"_qs); });

@@ -1,5 +1,6 @@
 #include "home_fixture.h"
 #include "test_main.h"
+#include "waits.h"
 
 #include "core/net/api_exception.h"
 #include "core/ws/ws_service.h"
@@ -381,7 +382,7 @@ private Q_SLOTS:
             QTRY_COMPARE(
                 m_demo.loopback().requestsTo(QString::fromLatin1(kGroupAdd)).size(), asked + 1);
         }
-        QTest::qWait(100);
+        vt::test::drainEvents(); // the creation resumes and finds the engine gone
     }
 
     // Searching filters the rows, never the ticks; no match shows the "search none" text.

@@ -294,7 +294,7 @@ private Q_SLOTS:
         // The server's "init" on the newest connection until a code shows: the one sent with
         // the handshake answer can sit unread in the client's socket until more bytes come.
         const auto shown = [desk] { return desk->qrPhase() == u"waiting"_qs; };
-        for (int round = 0; round < 50 && !shown(); ++round) {
+        for (int round = 0; round < 300 && !shown(); ++round) {
             const auto connections = m_demo.loopback().connections();
             if (!connections.isEmpty()) {
                 m_demo.loopback().push(

@@ -36,7 +36,7 @@ QString waitForCode(LoginFixture& f, DesktopLoginController& view)
 {
     LoopbackBackend& backend = f.demo.loopback();
     const auto shown = [&view] { return view.qrPhase() == u"waiting"_qs; };
-    for (int round = 0; round < 50 && !shown(); ++round) {
+    for (int round = 0; round < 300 && !shown(); ++round) {
         const auto connections = backend.connections();
         if (!connections.isEmpty()) {
             const int last = connections.constLast();

@@ -175,9 +175,12 @@ private Q_SLOTS:
             QPointer<QMediaPlayer> player = qobject_cast<QMediaPlayer*>(video->player());
             QTRY_VERIFY_WITH_TIMEOUT(sink->videoFrame().isValid(), 10000);
             QVERIFY(sink->videoFrame().size().width() > 0);
-            // Drawn, and left playing for a while in the later rounds.
+            // Drawn, and left playing for a while in the later rounds: more frames each round,
+            // or to the clip's end, which a busy machine reaches with fewer frames drawn.
             QSignalSpy swapped(window.get(), &QQuickWindow::frameSwapped);
-            QTRY_VERIFY(swapped.size() >= 2 + round * 10);
+            window->update(); // a frame even when the clip has ended already
+            QTRY_VERIFY(swapped.size() >= 2 + round * 10
+                || (!swapped.isEmpty() && player->mediaStatus() == QMediaPlayer::EndOfMedia));
             // The clip lasts two seconds: on a slow machine it may have ended by now.
             QVERIFY(video->playing() || player->mediaStatus() == QMediaPlayer::EndOfMedia);
             const auto released = watchRelease(page, player);
