@@ -58,12 +58,14 @@ Item {
             }
         }
 
-        // Made only for rows that show covers (search results).
-        Repeater {
-            model: tile.showCover ? 1 : 0
+        // Made only for rows that show covers (search results). The loader, not the cover,
+        // is the row's child: a delegate anchored to its parent before it has one fails.
+        Loader {
+            active: tile.showCover
+            visible: active
+            anchors.verticalCenter: parent.verticalCenter
 
-            TunoraCover {
-                anchors.verticalCenter: parent.verticalCenter
+            sourceComponent: TunoraCover {
                 url: tile.song.songCoverImage || ""
                 size: 88
                 radius: 10
