@@ -142,6 +142,7 @@ private Q_SLOTS:
         QCOMPARE(await(running.get()).name, u"2.3.4"_qs);
         UpdateRepository& repository = f->container->get<UpdateRepository>();
         // The demo backend's own manifest: 1.0.2 against the host's 2.3.4 is not newer.
+        f->demo.publishUpdate(u"1.0.2"_qs);
         QVERIFY(!await(repository.check(TargetPlatform::windows)));
         version->info = { u"1.0.1"_qs, 0 };
         const auto demo = await(repository.check(TargetPlatform::windows));
