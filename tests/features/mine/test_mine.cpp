@@ -290,6 +290,10 @@ private Q_SLOTS:
         QCOMPARE(SettingController::categoryWidth(300), 96.0);
         QCOMPARE(SettingController::categoryWidth(400), 128.0);
         QCOMPARE(SettingController::categoryWidth(550), 176.0);
+        // A longer name widens the column, up to half of the width.
+        QCOMPARE(SettingController::categoryWidth(540, 150), 172.8);
+        QCOMPARE(SettingController::categoryWidth(540, 230.2), 231.0);
+        QCOMPARE(SettingController::categoryWidth(340, 230), 170.0);
         makeFixture();
         layout(true);
         ScreenWindow w(*f->container);
