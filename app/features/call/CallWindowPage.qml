@@ -24,7 +24,7 @@ FocusScope {
     focus: true
     Keys.onEscapePressed: page.controller.hangup()
     onWindowActiveChanged: if (windowActive) takeKeys()
-    Component.onCompleted: Qt.callLater(page.takeKeys)
+    Component.onCompleted: takeKeys()
 
     Rectangle {
         anchors.fill: parent
