@@ -588,6 +588,30 @@ private Q_SLOTS:
         QCOMPARE(w.find(u"fallbackLoader"_qs) != nullptr, loads);
     }
 
+    // The settings in the desktop pane of a window at its minimum width, in every language:
+    // one list whose rows keep their whole names.
+    void settingsWholeAtMinimumWidth_data() { addLanguageRows(); }
+    void settingsWholeAtMinimumWidth()
+    {
+        QFETCH(QString, language);
+        makeFixture();
+        layout(true);
+        f->container->get<AppI18n>().loadNow(language);
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(900, 800));
+        f->router().go(u"/"_qs);
+        click(waitFor(w, u"railItem_mine"_qs));
+        QVERIFY(waitFor(w, u"mineProfileCard"_qs));
+        f->router().push(u"/mine/setting"_qs);
+        QQuickItem* page = waitFor(w, u"settingPage"_qs);
+        QVERIFY(page);
+        QVERIFY(waitFor(w, u"settingSecure"_qs));
+        QVERIFY(!w.find(u"settingCategories"_qs));
+        QTRY_VERIFY(w.settled());
+        const QStringList cut = cutTexts(page);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u" | "_qs)));
+    }
+
     // Every page of the tab on a wide and a narrow window, with pictures of them when
     // VT_SCREENSHOT_DIR is set (in the language of VT_SCREENSHOT_LANG).
     void screens_data()
