@@ -27,6 +27,8 @@ Item {
     }
 
     Row {
+        id: line
+
         anchors.left: parent.left
         anchors.leftMargin: tile.number > 0 ? 0 : 30 * tile.unit
         anchors.right: mark.left
@@ -58,14 +60,13 @@ Item {
             }
         }
 
-        // Made only for rows that show covers (search results). The loader, not the cover,
-        // is the row's child: a delegate anchored to its parent before it has one fails.
-        Loader {
-            active: tile.showCover
-            visible: active
-            anchors.verticalCenter: parent.verticalCenter
+        // Made only for rows that show covers (search results). Centred on the row by its id:
+        // a delegate has no parent yet while its bindings first run.
+        Repeater {
+            model: tile.showCover ? 1 : 0
 
-            sourceComponent: TunoraCover {
+            TunoraCover {
+                y: (line.height - height) / 2
                 url: tile.song.songCoverImage || ""
                 size: 88
                 radius: 10
