@@ -21,12 +21,15 @@
 #include "domain/call/one_to_one_call_controller.h"
 #include "domain/call/turn_credential_service.h"
 #include "features/call/call_diagnostics_sheet_model.h"
+#include "features/call/call_mini_bar_view.h"
 #include "features/call/call_page_host.h"
 #include "features/call/call_window_host.h"
 #include "features/call/call_window_page_view.h"
 #include "features/call/desktop_call_window.h"
 #include "features/call/screen_share_picker.h"
+#include "features/shell/host_layers.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -87,11 +90,34 @@ void registerCallWindowFeature(Composition& app)
             main->requestActivate();
             const CallDiagnosticsSheetServices sheet { *calls, c.get<AppI18n>(), c.get<NoticeBus>(),
                 c.get<MediaSaver>(), c.get<Clock>(), dialogs };
-            spawn(calls, showCallDiagnosticsSheet(sheet, nullptr), QStringLiteral("[通话窗口]"));
+            // Once the sheet is closed the call window comes back in front of the main
+            // window, so a running call is never left hidden behind it.
+            spawn(
+                calls,
+                [](CallDiagnosticsSheetServices sheet,
+                    CallWindowTransport& transport) -> QCoro::Task<> {
+                    QPointer<CallController> calls(&sheet.calls);
+                    co_await showCallDiagnosticsSheet(sheet, nullptr);
+                    if (calls && calls->viewState().isActive()) {
+                        co_await transport.showWindow();
+                    }
+                }(sheet, c.get<CallWindowTransport>()),
+                QStringLiteral("[通话窗口]"));
             return true;
         };
         return std::make_unique<CallWindowHost>(std::move(services));
     });
+    s.factory<CallMiniBarView>([](ServiceContainer& c) {
+        CallWindowTransport* transport
+            = callWindowEnabled(c) ? &c.get<CallWindowTransport>() : nullptr;
+        return std::make_unique<CallMiniBarView>(
+            c.get<CallController>(), c.get<CallMediaEngine>(), transport, c.get<AppI18n>());
+    });
+    s.get<HostLayers>().set(QStringLiteral("callMiniBar"),
+        { Composition::qml("Call", "CallMiniBar"), [&s] {
+             return QVariantMap { { QStringLiteral("controller"),
+                 QVariant::fromValue(static_cast<QObject*>(&s.get<CallMiniBarView>())) } };
+         } });
 }
 
 void startCallHost(ServiceContainer& services)

@@ -16,6 +16,8 @@ MediaSessionHandler::MediaSessionHandler(
 MethodResult MediaSessionHandler::handle(const MethodCall& call)
 {
     if (call.method == u"update") {
+        const QVariantMap state = call.arguments.toMap();
+        m_table.notePlaying(m_window, m_channel, boolArg(state.value(QStringLiteral("playing"))));
         platform::MediaControls* controls = m_table.sessionFor(m_window, m_channel);
         if (!controls) {
             return MethodResult::success(false);
@@ -40,6 +42,7 @@ MethodResult MediaSessionHandler::handle(const MethodCall& call)
         return MethodResult::success(true);
     }
     if (call.method == u"clear") {
+        m_table.notePlaying(m_window, m_channel, false);
         if (platform::MediaControls* controls = m_table.find(m_window)) {
             controls->clear();
         }

@@ -47,8 +47,32 @@ platform::MediaControls* MediaSessionTable::find(QWindow* window) const
     return it == m_sessions.end() ? nullptr : it->second.controls.get();
 }
 
+void MediaSessionTable::notePlaying(QWindow* window, MethodChannel* channel, bool playing)
+{
+    if (!window) {
+        return;
+    }
+    Player& player = m_players[window];
+    const bool started = playing && !player.playing;
+    player = Player { window, channel, playing };
+    if (!started) {
+        return;
+    }
+    for (auto& [other, p] : m_players) {
+        if (other == window || !p.playing || !p.window || !p.channel) {
+            continue;
+        }
+        // Paused here at once: a late report of the other player changes it again.
+        p.playing = false;
+        platform::hostLog(QStringLiteral("[窗口] 另一个窗口开始放歌，暂停这一个"));
+        p.channel->post(QStringLiteral("media_button"),
+            QVariantMap { { QStringLiteral("button"), QStringLiteral("pause") } });
+    }
+}
+
 void MediaSessionTable::release(QWindow* window)
 {
+    m_players.erase(window);
     auto it = m_sessions.find(window);
     if (it == m_sessions.end()) {
         return;

@@ -30,6 +30,9 @@ public:
     [[nodiscard]] platform::MediaControls* find(QWindow* window) const;
     // The window is going: its controls leave the desktop and a later window starts fresh.
     void release(QWindow* window);
+    // The window's player reports whether it plays. One audible player at a time: when one
+    // starts, every other window that plays is asked to pause (a "pause" button press).
+    void notePlaying(QWindow* window, MethodChannel* channel, bool playing);
 
 private:
     struct Session {
@@ -38,8 +41,16 @@ private:
     };
     void pressed(QWindow* window, platform::MediaControls::Button button);
 
+    struct Player {
+        QPointer<QWindow> window;
+        QPointer<MethodChannel> channel;
+        bool playing = false;
+    };
+
     Factory m_factory;
     std::unordered_map<QWindow*, Session> m_sessions;
+    // Kept apart from the sessions: a desktop without media controls still has one player.
+    std::unordered_map<QWindow*, Player> m_players;
     int m_serial = 0;
 };
 

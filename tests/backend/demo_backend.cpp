@@ -341,15 +341,34 @@ std::optional<ScriptedReply> DemoBackend::answer(const RecordedRequest& request)
     return reply;
 }
 
+QString DemoBackend::updateVersion() const
+{
+    return m_updateVersion.isEmpty() ? QStringLiteral(VANTORELL_DEMO_RUNNING_VERSION)
+                                     : m_updateVersion;
+}
+
+QString DemoBackend::publishUpdate(const QString& version)
+{
+    if (!version.isEmpty()) {
+        m_updateVersion = version;
+        return m_updateVersion;
+    }
+    QStringList parts = QStringLiteral(VANTORELL_DEMO_RUNNING_VERSION).split(u'.');
+    parts.last() = QString::number(parts.last().toInt() + 1);
+    m_updateVersion = parts.join(u'.');
+    return m_updateVersion;
+}
+
 std::optional<ScriptedReply> DemoBackend::answerGet(const RecordedRequest& request) const
 {
-    // The update web host's manifest: a newer Windows build whose page lies on this host.
+    // The update web host's manifest: the announced Windows build, whose page lies on this
+    // host.
     if (request.path == u"/update.json") {
         const QString host = QString::fromUtf8(request.headers.value("host"));
         const QJsonObject windows {
             { QStringLiteral("url"),
                 QStringLiteral("https://") + host + QStringLiteral("/demo/update/") },
-            { QStringLiteral("version"), QStringLiteral("1.0.2") },
+            { QStringLiteral("version"), updateVersion() },
             { QStringLiteral("code"), 0 },
             { QStringLiteral("note"), QStringLiteral("修复了若干问题") },
             { QStringLiteral("force"), false },

@@ -71,6 +71,12 @@ public:
     // The code that a sign-in or registration with that account will accept ("" when none
     // was requested).
     [[nodiscard]] QString issuedCode(const QString& account) const;
+    // The version the update manifest announces: the running build's until a newer one is
+    // published (the "update" command), so a first sign-in meets no update dialog.
+    [[nodiscard]] QString updateVersion() const;
+    // Publishes `version`, or the running version with its last number raised when empty;
+    // the version now announced.
+    QString publishUpdate(const QString& version = {});
 
     // What the speech-to-text stand-in answers, and the key it wants.
     static inline const QString kSpeechKey = QStringLiteral("demo-stt-key");
@@ -122,6 +128,7 @@ private:
     QHash<int, QString> m_bound; // connection -> user id
     QHash<int, QrCode> m_qr; // QR connection -> its code
     QHash<QString, QString> m_codes; // account -> verification code
+    QString m_updateVersion; // empty: the running build's
     qint64 m_qrSerial = 0;
     QString m_transcript = QStringLiteral("今天下午三点开会");
 };

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace vt::test {
 
 namespace {
@@ -37,6 +39,28 @@ QJsonObject signalExtends(const QString& event, int code, int status, int type,
         { QStringLiteral("callTime"), callTime },
         { QStringLiteral("isbtn"), 0 },
     };
+}
+
+// The record's text while the call rings: the kind of call.
+QString ringingText(int type)
+{
+    return type == 1 ? QStringLiteral("视频通话") : QStringLiteral("语音通话");
+}
+
+// The record's text once the call is over, as the server writes it: the talk time, or why
+// nobody talked.
+QString endedText(bool answered, qint64 seconds, const QString& event, bool byCaller)
+{
+    if (answered) {
+        const qint64 s = std::max<qint64>(seconds, 0);
+        return QStringLiteral("通话时长 %1:%2")
+            .arg(s / 60, 2, 10, QLatin1Char('0'))
+            .arg(s % 60, 2, 10, QLatin1Char('0'));
+    }
+    if (event == u"busy") {
+        return QStringLiteral("对方忙线");
+    }
+    return byCaller ? QStringLiteral("已取消") : QStringLiteral("已拒绝");
 }
 
 // The calls' WebRTC module beside the program, or where the build put it; none when the
@@ -121,6 +145,19 @@ DemoCalls::Call* DemoCalls::newest(const QString& userId, bool ringingOnly)
     return nullptr;
 }
 
+QString DemoCalls::recordOf(const Call& call)
+{
+    const DemoMessage* record = m_demo.store().messageByMsgId(call.msgId);
+    return record ? record->content : QString();
+}
+
+void DemoCalls::finishRecord(const Call& call, const QString& text)
+{
+    if (DemoMessage* record = m_demo.store().messageByMsgId(call.msgId)) {
+        record->content = text;
+    }
+}
+
 void DemoCalls::push(const Call& call, const QString& from, const QJsonObject& extends, int except)
 {
     DemoStore& store = m_demo.store();
@@ -133,7 +170,7 @@ void DemoCalls::push(const Call& call, const QString& from, const QJsonObject& e
         { QStringLiteral("toContactId"), to },
         { QStringLiteral("toUser"), from },
         { QStringLiteral("type"), QStringLiteral("webrtc") },
-        { QStringLiteral("content"), QString() },
+        { QStringLiteral("content"), recordOf(call) },
         { QStringLiteral("sendTime"), QDateTime::currentMSecsSinceEpoch() },
         { QStringLiteral("is_group"), 0 },
         { QStringLiteral("extends"), extends },
@@ -152,6 +189,8 @@ void DemoCalls::send(Call& call, const QString& from, const QString& event, int 
     }
     const QString sdp = (event == u"offer" || event == u"answer") ? kEmptyDescription : QString();
     if (event == u"hangup" || event == u"busy") {
+        finishRecord(
+            call, endedText(call.answered, callTime.toInteger(), event, from == call.caller));
         m_media.remove(call.id);
     }
     push(call, from, signalExtends(event, code, 0, call.type, sdp, callTime), 0);
@@ -351,6 +390,7 @@ ScriptedReply DemoCalls::relay(const QJsonObject& body, const DemoCaller& caller
         record.from = from;
         record.to = to;
         record.type = QStringLiteral("webrtc");
+        record.content = ringingText(int(demoInt(body.value(u"type"))));
         record.ext = signalExtends(event, 901, 3, int(demoInt(body.value(u"type"))));
         const DemoMessage& stored = store.addMessage(record);
         m_calls.append(Call { callId, stored.msgId, from, to, int(demoInt(body.value(u"type"))) });
@@ -373,6 +413,9 @@ ScriptedReply DemoCalls::relay(const QJsonObject& body, const DemoCaller& caller
         call->answered = true;
         call->answeredAt = QDateTime::currentMSecsSinceEpoch();
     } else if (event == u"hangup" || event == u"busy") {
+        const qint64 seconds
+            = call->answered ? (QDateTime::currentMSecsSinceEpoch() - call->answeredAt) / 1000 : 0;
+        finishRecord(*call, endedText(call->answered, seconds, event, from == call->caller));
         call->over = true;
         m_media.remove(call->id);
     }
@@ -421,6 +464,7 @@ bool DemoCalls::call(const QString& from, const QString& to, int type)
     record.from = caller->id;
     record.to = callee->id;
     record.type = QStringLiteral("webrtc");
+    record.content = ringingText(type);
     record.ext = signalExtends(QStringLiteral("calling"), 901, 3, type);
     const DemoMessage& stored = m_demo.store().addMessage(record);
     m_calls.append(Call { QUuid::createUuid().toString(QUuid::WithoutBraces), stored.msgId,

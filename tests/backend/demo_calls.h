@@ -59,6 +59,9 @@ private:
     Call* newest(const QString& userId, bool ringingOnly);
     [[nodiscard]] bool scripted(const QString& userId) const;
     void push(const Call& call, const QString& from, const QJsonObject& extends, int except);
+    // The call's record in the store: its text now, and its text once the call is over.
+    QString recordOf(const Call& call);
+    void finishRecord(const Call& call, const QString& text);
     void send(Call& call, const QString& from, const QString& event, int code);
     void react(const QString& callId, const QString& receiver, const QString& event,
         const QJsonObject& body);

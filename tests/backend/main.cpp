@@ -65,7 +65,9 @@ QByteArray resource(const QString& path)
 // account (sign-in, registration, password or account change); "groupcall <user>... <group>"
 // makes seed users join a group's call (a tone each through Janus when it runs),
 // "groupshare <user> <group>" makes one of them share a screen (moving colour bars) and
-// "groupleave <user>" makes one leave it.
+// "groupleave <user>" makes one leave it; "update [<version>]" makes the update manifest
+// announce that version (the running one with its last number raised when none is given;
+// until then it announces the running version).
 void readCommands(QCoreApplication& app, vt::test::DemoBackend& demo)
 {
     auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
@@ -95,6 +97,9 @@ void readCommands(QCoreApplication& app, vt::test::DemoBackend& demo)
                 answer = demo.confirmQr(code, words.last())
                     ? QStringLiteral("confirmed")
                     : QStringLiteral("no such QR code or user");
+            } else if (words.first() == u"update" && words.size() <= 2) {
+                answer = QStringLiteral("update manifest announces ")
+                    + demo.publishUpdate(words.value(1));
             } else if (words.first() == u"code" && words.size() == 2) {
                 const QString code = demo.issuedCode(words.at(1));
                 answer = code.isEmpty() ? QStringLiteral("no code sent to that account") : code;
@@ -138,6 +143,7 @@ void readCommands(QCoreApplication& app, vt::test::DemoBackend& demo)
                                      " | music <user> <to> <song id>"
                                      " | accept|refuse <user> <requester> | call <from> <to>"
                                      " | answer|refuse|hangup <user> | code <account>"
+                                     " | update [<version>]"
                                      " | groupcall <user>... <group> | groupshare <user> <group>"
                                      " | groupleave <user>");
             }

@@ -56,6 +56,7 @@ private Q_SLOTS:
     void trayConfigure();
     void mediaSessionUpdateAndClear();
     void mediaButtonsGoToTheLastUpdatingEngine();
+    void oneAudiblePlayerAcrossWindows();
     void childWindowArguments_data();
     void childWindowArguments();
     void childWindowWithoutWindow();
@@ -189,6 +190,48 @@ void TestHostChannels::mediaButtonsGoToTheLastUpdatingEngine()
     (void)b.handle({ "update", QVariantMap {} });
     made[0]->press(platform::MediaControls::Button::Stop); // stop reads as pause
     QTRY_COMPARE(pressed, (QStringList { "1:next", "2:pause" }));
+}
+
+void TestHostChannels::oneAudiblePlayerAcrossWindows()
+{
+    // No desktop controls at all: the windows' players still take turns.
+    host::MediaSessionTable table([](QWindow*, int) { return nullptr; });
+    QWindow mainWindow;
+    QWindow musicWindow;
+    Messenger mainEngine;
+    Messenger musicEngine;
+    QStringList pressed;
+    SystemMediaSession mainApp(mainEngine.app());
+    SystemMediaSession musicApp(musicEngine.app());
+    mainApp.bind({ {}, [&] { pressed << "main:pause"; }, {}, {} });
+    musicApp.bind({ {}, [&] { pressed << "music:pause"; }, {}, {} });
+    MethodChannel mainChannel(host::MediaSessionHandler::kChannel, mainEngine.host());
+    MethodChannel musicChannel(host::MediaSessionHandler::kChannel, musicEngine.host());
+    host::MediaSessionHandler main(&mainWindow, &mainChannel, table);
+    host::MediaSessionHandler music(&musicWindow, &musicChannel, table);
+    const auto playing = [](host::MediaSessionHandler& h, bool on) {
+        (void)h.handle({ "update", QVariantMap { { "playing", on }, { "title", "歌" } } });
+    };
+
+    playing(music, true);
+    playing(music, true); // a position update of the same song pauses nobody
+    QCoreApplication::processEvents();
+    QVERIFY(pressed.isEmpty());
+    // A music card played in the main window: the music window pauses, only it.
+    playing(main, true);
+    QTRY_COMPARE(pressed, QStringList { "music:pause" });
+    playing(music, false);
+    playing(main, true);
+    // The music window plays again: now the main window pauses.
+    playing(music, true);
+    QTRY_COMPARE(pressed, (QStringList { "music:pause", "main:pause" }));
+    playing(main, false);
+    // A cleared or released window is not asked again.
+    (void)music.handle({ "clear", QVariantMap {} });
+    table.release(&musicWindow);
+    playing(main, true);
+    QCoreApplication::processEvents();
+    QCOMPARE(pressed.size(), 2);
 }
 
 void TestHostChannels::childWindowArguments_data()

@@ -298,6 +298,20 @@ QCoro::Task<bool> MultiWindowCallWindowTransport::alive()
     co_return false;
 }
 
+QCoro::Task<bool> MultiWindowCallWindowTransport::showWindow()
+{
+    if (!m_window) {
+        co_return false;
+    }
+    try {
+        co_return co_await m_windows.show(*m_window);
+    } catch (const std::exception& e) {
+        log::line(
+            QStringLiteral("[通话窗口] 把通话窗叫到前面失败：") + QString::fromUtf8(e.what()));
+    }
+    co_return false;
+}
+
 QCoro::Task<> MultiWindowCallWindowTransport::pushState(QVariantMap payload)
 {
     if (!m_window || !m_target) {

@@ -38,6 +38,8 @@ public:
     virtual QCoro::Task<> closeWindow() = 0;
     // A new call begins: whether its window has answered starts afresh.
     virtual void beginCall() = 0;
+    // Brings the open call window in front of the others; false when there is none.
+    virtual QCoro::Task<bool> showWindow() { co_return false; }
 };
 
 // The transport over the host's multi-window component: one call window at a time, commands
@@ -64,6 +66,7 @@ public:
     QCoro::Task<bool> alive() override;
     QCoro::Task<> closeWindow() override;
     void beginCall() override { m_answered = false; }
+    QCoro::Task<bool> showWindow() override;
 
     [[nodiscard]] bool answered() const { return m_answered; }
     [[nodiscard]] std::optional<qint64> window() const { return m_window; }

@@ -31,6 +31,7 @@ Rectangle {
             color: Theme.text
         }
         Text {
+            objectName: "callText"
             anchors.verticalCenter: parent.verticalCenter
             text: bubble.payload.text || ""
             textFormat: Text.PlainText

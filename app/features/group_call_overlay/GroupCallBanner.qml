@@ -4,9 +4,16 @@ import Vantorell.GroupCallOverlay
 
 // The group-call invitation card across the top of the window: the group, who started the
 // call, ignore and join. A tap anywhere else on the card joins too. The card fades and grows
-// from its top edge when it comes, goes or gives way to another invitation.
+// from its top edge when it comes, goes or gives way to another invitation. Under the desktop
+// frame the card stands at the foot of the conversation list instead, its buttons on a line of
+// their own, so it never covers a chat's header, its group-call bar or the list's search box.
 Item {
     id: banner
+
+    // The desktop frame's rail and list column (60 and 300 wide), and the room kept under the
+    // card for a call's pill.
+    readonly property bool framed: DesktopFlags.frameCount > 0
+    readonly property real pillRoom: 52 + margin
 
     required property GroupCallBannerController controller
 
@@ -36,6 +43,63 @@ Item {
         }
     }
 
+    // Ignore and join, beside the texts or on a line of their own.
+    component Actions: Row {
+        id: actions
+
+        signal ignoreClicked()
+        signal joinClicked()
+
+        spacing: 12
+
+        Text {
+            objectName: "groupCallBannerIgnore"
+            anchors.verticalCenter: parent.verticalCenter
+            text: I18n.t("group.callLiveIgnore")
+            textFormat: Text.PlainText
+            color: Theme.textMuted
+            font.pixelSize: Theme.fontSizeBody
+            leftPadding: 8
+            rightPadding: 8
+            topPadding: 8
+            bottomPadding: 8
+
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: actions.ignoreClicked()
+            }
+        }
+
+        Rectangle {
+            objectName: "groupCallBannerJoin"
+            anchors.verticalCenter: parent.verticalCenter
+            width: joinLabel.implicitWidth + 32
+            height: 34
+            radius: height / 2
+            color: joinArea.pressed ? Theme.positivePressed : Theme.positive
+
+            Text {
+                id: joinLabel
+
+                anchors.centerIn: parent
+                text: I18n.t("group.callLiveJoin")
+                textFormat: Text.PlainText
+                color: Theme.textInverse
+                font.pixelSize: Theme.fontSizeBody
+                font.weight: Font.Medium
+            }
+
+            MouseArea {
+                id: joinArea
+
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: actions.joinClicked()
+            }
+        }
+    }
+
     Component.onCompleted: follow()
 
     Connections {
@@ -50,9 +114,11 @@ Item {
         id: card
 
         objectName: "groupCallBanner"
-        x: banner.margin
-        y: Rpx.statusBarHeight + banner.margin
-        width: banner.width - 2 * banner.margin
+        x: banner.framed ? 60 + banner.margin : banner.margin
+        y: banner.framed ? banner.height - height - banner.margin - banner.pillRoom
+                         : Rpx.statusBarHeight + banner.margin
+        width: banner.framed ? Math.min(300 - 2 * banner.margin, banner.width - x - banner.margin)
+                             : banner.width - 2 * banner.margin
         height: content.height + 2 * 14
         visible: false
         opacity: 0
@@ -80,111 +146,84 @@ Item {
             onClicked: banner.controller.join()
         }
 
-        Row {
+        Column {
             id: content
 
             x: 14
             y: 14
             width: card.width - 28
-            spacing: 12
+            spacing: 8
 
-            Rectangle {
-                id: icon
+            Row {
+                id: top
 
-                anchors.verticalCenter: parent.verticalCenter
-                width: 44
-                height: 44
-                radius: width / 2
-                color: Theme.callAnswer
+                width: parent.width
+                spacing: 12
 
-                KitIcon {
-                    anchors.centerIn: parent
-                    name: "call"
-                    size: 24
-                    color: Theme.callIcon
+                Rectangle {
+                    id: icon
+
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 44
+                    height: 44
+                    radius: width / 2
+                    color: Theme.callAnswer
+
+                    KitIcon {
+                        anchors.centerIn: parent
+                        name: "call"
+                        size: 24
+                        color: Theme.callIcon
+                    }
+                }
+
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: top.width - icon.width - (inline.visible ? inline.width + top.spacing : 0)
+                           - top.spacing
+                    spacing: 2
+
+                    Text {
+                        objectName: "groupCallBannerTitle"
+                        width: parent.width
+                        text: banner.shownTitle
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: Theme.text
+                        font.pixelSize: Theme.fontSizeLarge
+                        font.weight: Font.Medium
+                    }
+                    Text {
+                        objectName: "groupCallBannerHint"
+                        width: parent.width
+                        text: banner.shownHint
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        elide: Text.ElideRight
+                        // German and French need up to four lines beside their wider buttons at
+                        // 420; the card grows with it.
+                        maximumLineCount: 4
+                        color: Theme.textMuted
+                        font.pixelSize: Theme.fontSizeFootnote
+                    }
+                }
+
+                Actions {
+                    id: inline
+
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !banner.framed
+                    onIgnoreClicked: banner.controller.ignore()
+                    onJoinClicked: banner.controller.join()
                 }
             }
 
-            Column {
-                anchors.verticalCenter: parent.verticalCenter
-                width: content.width - icon.width - ignore.width - join.width - 3 * content.spacing
-                spacing: 2
-
-                Text {
-                    objectName: "groupCallBannerTitle"
-                    width: parent.width
-                    text: banner.shownTitle
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    color: Theme.text
-                    font.pixelSize: Theme.fontSizeLarge
-                    font.weight: Font.Medium
-                }
-                Text {
-                    objectName: "groupCallBannerHint"
-                    width: parent.width
-                    text: banner.shownHint
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    elide: Text.ElideRight
-                    // German and French need up to four lines beside their wider buttons at
-                    // 420; the card grows with it.
-                    maximumLineCount: 4
-                    color: Theme.textMuted
-                    font.pixelSize: Theme.fontSizeFootnote
-                }
-            }
-
-            Text {
-                id: ignore
-
-                objectName: "groupCallBannerIgnore"
-                anchors.verticalCenter: parent.verticalCenter
-                text: I18n.t("group.callLiveIgnore")
-                textFormat: Text.PlainText
-                color: Theme.textMuted
-                font.pixelSize: Theme.fontSizeBody
-                leftPadding: 8
-                rightPadding: 8
-                topPadding: 8
-                bottomPadding: 8
-
-                MouseArea {
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: banner.controller.ignore()
-                }
-            }
-
-            Rectangle {
-                id: join
-
-                objectName: "groupCallBannerJoin"
-                anchors.verticalCenter: parent.verticalCenter
-                width: joinLabel.implicitWidth + 32
-                height: 34
-                radius: height / 2
-                color: joinArea.pressed ? Theme.positivePressed : Theme.positive
-
-                Text {
-                    id: joinLabel
-
-                    anchors.centerIn: parent
-                    text: I18n.t("group.callLiveJoin")
-                    textFormat: Text.PlainText
-                    color: Theme.textInverse
-                    font.pixelSize: Theme.fontSizeBody
-                    font.weight: Font.Medium
-                }
-
-                MouseArea {
-                    id: joinArea
-
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: banner.controller.join()
-                }
+            Actions {
+                anchors.right: parent.right
+                visible: banner.framed
+                onIgnoreClicked: banner.controller.ignore()
+                onJoinClicked: banner.controller.join()
             }
         }
 

@@ -24,12 +24,22 @@ Item {
                                                  Theme.fontSizeFootnote)
     readonly property real iconBox: Math.min(64 * unit, 40)
 
+    // Under the desktop frame: the foot of the conversation list (the rail is 60 wide, the list
+    // 300), where the one-to-one call's pill stands too.
+    readonly property rect home: DesktopFlags.frameCount > 0
+                                 ? Qt.rect(72, bar.height - 52 - 12,
+                                           Math.min(276, bar.width - 84), 52)
+                                 : Qt.rect(0, 0, 0, 0)
+
     function relayout() {
         // The layer sizes the bar before it hands over the controller.
-        if (bar.controller)
+        if (bar.controller) {
+            bar.controller.setHome(bar.home)
             bar.controller.layout(bar.width, bar.height, bar.unit, bar.statusBar)
+        }
     }
 
+    onHomeChanged: relayout()
     onWidthChanged: relayout()
     onHeightChanged: relayout()
     onUnitChanged: relayout()

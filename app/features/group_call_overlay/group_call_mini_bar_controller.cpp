@@ -109,9 +109,24 @@ void GroupCallMiniBarController::dragBy(qreal dx, qreal dy)
     place();
 }
 
+void GroupCallMiniBarController::setHome(const QRectF& home)
+{
+    m_home = home;
+    place();
+}
+
 void GroupCallMiniBarController::place()
 {
-    const QRectF pill = groupCallPillRect(m_position, m_window, m_unit, m_statusBar);
+    QRectF pill = groupCallPillRect(m_position, m_window, m_unit, m_statusBar);
+    if (!m_home.isEmpty()) {
+        // The home's size; dragged, it moves within the window like any pill.
+        const QPointF at = m_position.value_or(m_home.topLeft());
+        const qreal maxX = std::max<qreal>(0, m_window.width() - m_home.width());
+        const qreal maxY = std::max<qreal>(0, m_window.height() - m_home.height());
+        pill = QRectF(
+            QPointF(std::clamp<qreal>(at.x(), 0, maxX), std::clamp<qreal>(at.y(), 0, maxY)),
+            m_home.size());
+    }
     if (pill != m_pill) {
         m_pill = pill;
         Q_EMIT pillChanged();

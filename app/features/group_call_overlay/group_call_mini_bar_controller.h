@@ -46,6 +46,10 @@ public:
 
     // The window's size and layout unit changed.
     Q_INVOKABLE void layout(qreal width, qreal height, qreal unit, qreal statusBar);
+    // Where the pill stands until it is dragged, when the window's frame gives it a place (the
+    // desktop frame: the foot of the conversation list, clear of its search box); an empty
+    // rectangle gives the place back to `groupCallPillRect`.
+    Q_INVOKABLE void setHome(const QRectF& home);
     // One drag update: the pill moves by the drag's delta, within the window.
     Q_INVOKABLE void dragBy(qreal dx, qreal dy);
     // Back to the call's page.
@@ -67,6 +71,7 @@ private:
     QString m_status;
     bool m_joined = false;
     std::optional<QPointF> m_position; // set by dragging
+    QRectF m_home;
     QSizeF m_window;
     qreal m_unit = 0;
     qreal m_statusBar = 0;

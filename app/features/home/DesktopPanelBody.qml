@@ -78,6 +78,15 @@ Item {
         height: parent.height
         color: Theme.pageBackground
 
+        // Nothing chosen yet: the frame's empty-state picture, as beside the other lists.
+        EmptyPane {
+            objectName: "panelEmptyPane"
+            anchors.fill: parent
+            visible: body.frame.pane === null
+            icon: body.tabId === "mine" ? "person" : "star"
+            text: I18n.t("desktop.pickEntry")
+        }
+
         PaneHost {
             anchors.fill: parent
             visible: body.frame.pane !== null

@@ -51,6 +51,8 @@ Rectangle {
         Text {
             objectName: "mineRowTitle"
             Layout.fillWidth: true
+            // The title keeps its whole name before the value does, up to most of the row.
+            Layout.minimumWidth: Math.min(implicitWidth, row.width * 0.7)
             text: row.title
             textFormat: Text.PlainText
             elide: Text.ElideRight

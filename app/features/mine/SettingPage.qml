@@ -4,7 +4,7 @@ import QtQuick
 import Vantorell.Ui
 import Vantorell.Mine
 
-// The settings page: on a wide desktop window a header with a category column beside the
+// The settings page: on a wide desktop pane a header with a category column beside the
 // selected section's rows; otherwise one list of grouped rows with the centred switch-account
 // and sign-out rows at the end.
 Rectangle {
@@ -13,7 +13,9 @@ Rectangle {
     required property SettingController controller
 
     readonly property real u: Rpx.unit
-    readonly property bool wide: DesktopLayout.wide
+    // The category column only where the rows beside it keep their whole names: the desktop
+    // pane of a minimum-width window gets the one list.
+    readonly property bool wide: DesktopLayout.wide && width >= 480
     readonly property var sectionKeys: ["user.account", "user.general", "user.features", "user.helpAndAbout"]
 
     objectName: "settingPage"

@@ -63,8 +63,23 @@ Item {
         objectName: "settingCategories"
         anchors.top: header.bottom
         anchors.bottom: parent.bottom
-        width: body.page.controller.categoryWidth(parent.width)
+        width: body.page.controller.categoryWidth(parent.width, categories.longest + 24)
         color: Theme.surfaceMuted
+
+        // The widest category name, as the selected (medium) weight draws it.
+        readonly property real longest: {
+            let widest = 0
+            for (let i = 0; i < body.page.sectionKeys.length; ++i)
+                widest = Math.max(widest, measure.advanceWidth(I18n.t(body.page.sectionKeys[i])))
+            return widest
+        }
+
+        FontMetrics {
+            id: measure
+
+            font.pixelSize: Theme.fontSizeBody
+            font.weight: Font.Medium
+        }
 
         Column {
             width: parent.width

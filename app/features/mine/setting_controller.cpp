@@ -12,9 +12,13 @@
 #include "domain/session/session_service.h"
 
 #include <QQmlComponent>
+
 #include <QQmlEngine>
+#include <algorithm>
+#include <cmath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vt {
 
@@ -130,9 +134,10 @@ int SettingController::section() const
     return sections().contains(m_section) ? m_section : sections().constFirst().toInt();
 }
 
-double SettingController::categoryWidth(double available)
+double SettingController::categoryWidth(double available, double needed)
 {
-    return std::clamp(available * 0.32, 96.0, 176.0);
+    const double base = std::clamp(available * 0.32, 96.0, 176.0);
+    return std::max(base, std::min(std::ceil(needed), available * 0.5));
 }
 
 void SettingController::selectSection(int section)

@@ -82,8 +82,10 @@ public:
     [[nodiscard]] int section() const;
     [[nodiscard]] bool busy() const { return m_busy; }
 
-    // The category column of the wide layout: 32 % of the width, 96 to 176.
-    Q_INVOKABLE static double categoryWidth(double available);
+    // The category column of the wide layout: 32 % of the width, 96 to 176, widened to
+    // `needed` (the longest category name with its margins) while that leaves the rows at
+    // least half of the width, so no category name is cut in any language.
+    Q_INVOKABLE static double categoryWidth(double available, double needed = 0);
 
     Q_INVOKABLE void selectSection(int section);
     // One of the settings destinations ("/mine/profile", "/mine/accounts", ...).

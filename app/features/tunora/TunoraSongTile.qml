@@ -27,6 +27,8 @@ Item {
     }
 
     Row {
+        id: line
+
         anchors.left: parent.left
         anchors.leftMargin: tile.number > 0 ? 0 : 30 * tile.unit
         anchors.right: mark.left
@@ -58,12 +60,13 @@ Item {
             }
         }
 
-        // Made only for rows that show covers (search results).
+        // Made only for rows that show covers (search results). Centred on the row by its id:
+        // a delegate has no parent yet while its bindings first run.
         Repeater {
             model: tile.showCover ? 1 : 0
 
             TunoraCover {
-                anchors.verticalCenter: parent.verticalCenter
+                y: (line.height - height) / 2
                 url: tile.song.songCoverImage || ""
                 size: 88
                 radius: 10

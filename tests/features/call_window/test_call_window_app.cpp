@@ -36,6 +36,18 @@ int hangupsPosted(DemoBackend& demo)
     return n;
 }
 
+// The text of the newest call record the demo server holds.
+QString newestRecordText(DemoBackend& demo)
+{
+    const QList<DemoMessage>& all = demo.store().messages();
+    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+        if (it->type == u"webrtc") {
+            return it->content;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 class TestCallWindowApp : public QObject {
@@ -55,6 +67,7 @@ private Q_SLOTS:
     void windowLostMidCallEndsTheCall();
     void closeButtonHangsUpOnceAndCloses();
     void diagnosticsClickOpensTheSheetInTheMainWindow();
+    void runningCallStaysWithinReach();
     void callerNameIsShownByTheRule();
 
 private:
@@ -97,6 +110,8 @@ void TestCallWindowApp::callRunsInTheWindowAndItsHangupEndsIt()
     QCOMPARE(app.children.at(0)->window->width(), 600);
     QVERIFY(app.get<AppRouter>().path() != CallWindowHost::kRoute);
 
+    // The server's record names the call while it rings.
+    QVERIFY(app.until([&] { return newestRecordText(demo) == QStringLiteral("视频通话"); }));
     QVERIFY(app.until([&] { return DemoCalls::of(demo)->answer(kBob); }));
     QVERIFY(app.until(
         [&] { return app.children.at(0)->media->ops.contains(QStringLiteral("applyAnswer")); }));
@@ -109,6 +124,9 @@ void TestCallWindowApp::callRunsInTheWindowAndItsHangupEndsIt()
     QVERIFY(app.until([&] { return calls.phase() == CallPhase::ended; }));
     QVERIFY(app.until([&] { return hangupsPosted(demo) > before; }));
     QVERIFY(app.until([&] { return !app.children.at(0)->window; }));
+    // An answered call's record ends with its talk time.
+    QVERIFY2(newestRecordText(demo).startsWith(QStringLiteral("通话时长 00:")),
+        qPrintable(newestRecordText(demo)));
 }
 
 void TestCallWindowApp::secondCallGetsItsOwnWindow()
@@ -306,6 +324,65 @@ void TestCallWindowApp::callerNameIsShownByTheRule()
     app.windowOf(0)->action(QStringLiteral("hangup"));
     QVERIFY(app.until([&] { return calls.phase() == CallPhase::ended; }));
     QVERIFY(app.until([&] { return !app.children.at(0)->window; }));
+}
+
+void TestCallWindowApp::runningCallStaysWithinReach()
+{
+    DemoBackend demo;
+    QVERIFY(demo.start());
+    QVERIFY(demo.loadDefaultSeed());
+    CallWindowApp app(demo);
+    app.start();
+    auto& calls = app.get<CallController>();
+    QQuickWindow* main = app.hosted->app.window.get();
+    const auto pill
+        = [&] { return findVisibleItem(main->contentItem(), QStringLiteral("callMiniBar")); };
+    QVERIFY(!pill());
+
+    place(app, 1);
+    QVERIFY(app.until([&] { return app.windowOf(0) && !app.windowOf(0)->token().isEmpty(); }));
+    QVERIFY(app.until([&] {
+        return app.children.at(0)->media
+            && app.children.at(0)->media->ops.contains(QStringLiteral("open"));
+    }));
+    QQuickWindow* shown = app.children.at(0)->window;
+    // While the call runs in its window, the main window shows its pill with the peer.
+    QVERIFY(app.until([&] { return pill() != nullptr; }));
+    QQuickItem* title = findVisibleItem(pill(), QStringLiteral("callMiniBarTitle"));
+    QVERIFY(title);
+    QCOMPARE(title->property("text").toString(), QStringLiteral("Bob"));
+
+    // The diagnostics sheet brings the main window forward; closing it brings the call
+    // window back in front.
+    Dialogs& mainDialogs = app.get<Dialogs>();
+    QSignalSpy opened(&mainDialogs, &Dialogs::popupOpened);
+    app.windowOf(0)->action(QStringLiteral("diagnostics"));
+    QVERIFY(app.until([&] { return !opened.isEmpty(); }));
+    QObject* popup = opened.at(0).at(0).value<QObject*>();
+    QVERIFY(app.until([&] { return popup->property("opened").toBool(); }));
+    QVERIFY(app.until([&] { return QGuiApplication::focusWindow() == main; }));
+    QTest::keyClick(main, Qt::Key_Escape);
+    QVERIFY(app.until([&] { return !mainDialogs.currentPopup(); }));
+    QVERIFY(app.until([&] { return QGuiApplication::focusWindow() == shown; }));
+    QVERIFY(calls.viewState().isActive());
+
+    // With the main window in front, a click on the pill brings the call window back.
+    main->requestActivate();
+    QVERIFY(app.until([&] { return QGuiApplication::focusWindow() == main; }));
+    const std::optional<QPointF> at = settledCentre([&] { return pill(); });
+    QVERIFY(at);
+    QTest::mouseClick(main, Qt::LeftButton, {}, at->toPoint());
+    QVERIFY(app.until([&] { return QGuiApplication::focusWindow() == shown; }));
+
+    // Escape in the call window hangs up; the pill goes with the call.
+    const int before = hangupsPosted(demo);
+    QTest::keyClick(shown, Qt::Key_Escape);
+    QVERIFY(app.until([&] { return calls.phase() == CallPhase::ended; }));
+    QVERIFY(app.until([&] { return hangupsPosted(demo) > before; }));
+    QVERIFY(app.until([&] { return !app.children.at(0)->window; }));
+    QVERIFY(app.until([&] { return pill() == nullptr; }));
+    // A call the caller gave up before any answer.
+    QVERIFY(app.until([&] { return newestRecordText(demo) == QStringLiteral("已取消"); }));
 }
 
 VT_TEST_WIDGETS_MAIN(TestCallWindowApp)

@@ -164,6 +164,8 @@ private Q_SLOTS:
         QCOMPARE(textsOf(root(), u"unsupportedText"_qs),
             QStringList { i18n.t(u"common.nonsupportMsg"_qs) });
         QCOMPARE(visibleItems(root(), u"callIcon"_qs).size(), 1);
+        // The record's text beside its icon.
+        QCOMPARE(textsOf(root(), u"callText"_qs), QStringList { u"通话时长 01:05"_qs });
         const QStringList titles = textsOf(root(), u"cardTitle"_qs);
         QVERIFY(titles.contains(u"晴天"_qs));
         QVERIFY(titles.contains(u"开源桌面客户端的一年"_qs));

@@ -158,6 +158,23 @@ private Q_SLOTS:
                                      .section(QStringLiteral("{name}"), 0, 0)),
             qPrintable(hint));
         w.screenshot(QStringLiteral("group-call-banner") + suffix);
+        // Under the desktop frame the card covers none of the list's controls.
+        const auto overlaps = [&w](const QString& cover, const QString& control) {
+            QQuickItem* a = w.find(cover);
+            QQuickItem* b = w.find(control);
+            return a && b
+                && a->mapRectToScene(a->boundingRect())
+                       .intersects(b->mapRectToScene(b->boundingRect()));
+        };
+        const QStringList controls { QStringLiteral("columnSearch"),
+            QStringLiteral("columnAddMenu") };
+        if (width >= 900) {
+            for (const QString& control : controls) {
+                QVERIFY2(w.find(control), qPrintable(control));
+                QVERIFY2(
+                    !overlaps(QStringLiteral("groupCallBanner"), control), qPrintable(control));
+            }
+        }
 
         const QString callId
             = f->container->get<GroupCallPresenceTracker>().liveIn(productGroup)->callId;
@@ -179,17 +196,25 @@ private Q_SLOTS:
             kGroupName);
         QTRY_VERIFY(w.find(QStringLiteral("groupCallMiniBarBack")));
         w.screenshot(QStringLiteral("group-call-pill") + suffix);
+        if (width >= 900) {
+            for (const QString& control : controls) {
+                QVERIFY2(
+                    !overlaps(QStringLiteral("groupCallMiniBar"), control), qPrintable(control));
+            }
+        }
 
-        // Dragged down by its body; a tap goes back to the page.
+        // Dragged by its body towards the middle of the window; a tap goes back to the page.
         QQuickItem* pill = w.find(QStringLiteral("groupCallMiniBar"));
         const QPointF from = pill->mapToScene(QPointF(pill->width() / 3, pill->height() / 2));
         const qreal y = pill->y();
+        const qreal down = from.y() < w.window.height() / 2.0 ? 1 : -1;
         QTest::mousePress(&w.window, Qt::LeftButton, {}, from.toPoint());
         for (int step = 1; step <= 10; ++step) {
-            QTest::mouseMove(&w.window, (from + QPointF(0, 20 * step)).toPoint());
+            QTest::mouseMove(&w.window, (from + QPointF(0, down * 20 * step)).toPoint());
         }
-        QTest::mouseRelease(&w.window, Qt::LeftButton, {}, (from + QPointF(0, 200)).toPoint());
-        QTRY_VERIFY(pill->y() > y + 100);
+        QTest::mouseRelease(
+            &w.window, Qt::LeftButton, {}, (from + QPointF(0, down * 200)).toPoint());
+        QTRY_VERIFY(std::abs(pill->y() - y) > 100);
         QCOMPARE(f->router().depth(), 1); // a drag is no tap
 
         // The hang-up ends the call and the pill goes.

@@ -144,6 +144,7 @@ private Q_SLOTS:
         QCOMPARE(await(running.get()).name, u"2.3.4"_qs);
         UpdateRepository& repository = f->container->get<UpdateRepository>();
         // The demo backend's own manifest: 1.0.2 against the host's 2.3.4 is not newer.
+        f->demo.publishUpdate(u"1.0.2"_qs);
         QVERIFY(!await(repository.check(TargetPlatform::windows)));
         version->info = { u"1.0.1"_qs, 0 };
         const auto demo = await(repository.check(TargetPlatform::windows));
@@ -373,6 +374,10 @@ private Q_SLOTS:
         QCOMPARE(SettingController::categoryWidth(300), 96.0);
         QCOMPARE(SettingController::categoryWidth(400), 128.0);
         QCOMPARE(SettingController::categoryWidth(550), 176.0);
+        // A longer name widens the column, up to half of the width.
+        QCOMPARE(SettingController::categoryWidth(540, 150), 172.8);
+        QCOMPARE(SettingController::categoryWidth(540, 230.2), 231.0);
+        QCOMPARE(SettingController::categoryWidth(340, 230), 170.0);
         makeFixture();
         layout(true);
         ScreenWindow w(*f->container);
@@ -665,6 +670,30 @@ private Q_SLOTS:
         QCOMPARE(f->router().path(), u"/mine/webview"_qs); // nothing handed over here
         QCOMPARE(w.find(u"webViewNoData"_qs) != nullptr, !loads);
         QCOMPARE(w.find(u"fallbackLoader"_qs) != nullptr, loads);
+    }
+
+    // The settings in the desktop pane of a window at its minimum width, in every language:
+    // one list whose rows keep their whole names.
+    void settingsWholeAtMinimumWidth_data() { addLanguageRows(); }
+    void settingsWholeAtMinimumWidth()
+    {
+        QFETCH(QString, language);
+        makeFixture();
+        layout(true);
+        f->container->get<AppI18n>().loadNow(language);
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(900, 800));
+        f->router().go(u"/"_qs);
+        click(waitFor(w, u"railItem_mine"_qs));
+        QVERIFY(waitFor(w, u"mineProfileCard"_qs));
+        f->router().push(u"/mine/setting"_qs);
+        QQuickItem* page = waitFor(w, u"settingPage"_qs);
+        QVERIFY(page);
+        QVERIFY(waitFor(w, u"settingSecure"_qs));
+        QVERIFY(!w.find(u"settingCategories"_qs));
+        QTRY_VERIFY(w.settled());
+        const QStringList cut = cutTexts(page);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u" | "_qs)));
     }
 
     // Every page of the tab on a wide and a narrow window, with pictures of them when
