@@ -27,8 +27,8 @@ Item {
     // Under the desktop frame: the foot of the conversation list (the rail is 60 wide, the list
     // 300), where the one-to-one call's pill stands too.
     readonly property rect home: DesktopFlags.frameCount > 0
-                                 ? Qt.rect(72, bar.height - 52 - 12,
-                                           Math.min(276, bar.width - 84), 52)
+                                 ? Qt.rect(72, bar.height - 72 - 12,
+                                           Math.min(276, bar.width - 84), 72)
                                  : Qt.rect(0, 0, 0, 0)
 
     function relayout() {
@@ -106,14 +106,17 @@ Item {
 
             readonly property real side: pill.height / 2 - bar.iconBox / 2
 
-            x: row.side
-            width: pill.width - 2 * row.side
+            x: phone.visible ? row.side : pill.height / 2
+            width: pill.width - row.x - row.side
             anchors.verticalCenter: parent.verticalCenter
             spacing: Math.min(20 * bar.unit, 12)
 
+            // At the foot of the list the pill is as narrow as the list: the words keep the
+            // room the phone mark would take.
             Rectangle {
                 id: phone
 
+                visible: bar.home.width === 0
                 anchors.verticalCenter: parent.verticalCenter
                 width: bar.iconBox
                 height: bar.iconBox
@@ -132,7 +135,8 @@ Item {
             // time) keeps the column's whole width.
             Column {
                 anchors.verticalCenter: parent.verticalCenter
-                width: row.width - phone.width - hangup.width - 2 * row.spacing
+                width: row.width - (phone.visible ? phone.width + row.spacing : 0) - hangup.width
+                       - row.spacing
 
                 Item {
                     width: parent.width
@@ -157,7 +161,7 @@ Item {
                         objectName: "groupCallMiniBarBack"
                         anchors.right: parent.right
                         anchors.baseline: title.baseline
-                        visible: bar.controller.joined
+                        visible: bar.controller.joined && bar.home.width === 0
                         text: I18n.t("group.callReturn")
                         textFormat: Text.PlainText
                         color: Theme.linkOnDark
@@ -169,9 +173,23 @@ Item {
                     width: parent.width
                     text: bar.controller.status
                     textFormat: Text.PlainText
+                    // As narrow as the list, the count and the time may take two lines.
+                    wrapMode: bar.home.width > 0 ? Text.Wrap : Text.NoWrap
+                    elide: Text.ElideRight
+                    maximumLineCount: bar.home.width > 0 ? 2 : 1
+                    color: Theme.callTextDim
+                    font.pixelSize: bar.statusSize
+                }
+                // As narrow as the list, "return to call" takes a line of its own.
+                Text {
+                    objectName: "groupCallMiniBarBack"
+                    visible: bar.controller.joined && bar.home.width > 0
+                    width: parent.width
+                    text: I18n.t("group.callReturn")
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    color: Theme.callTextDim
+                    color: Theme.linkOnDark
                     font.pixelSize: bar.statusSize
                 }
             }
