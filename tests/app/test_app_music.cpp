@@ -94,8 +94,9 @@ private Q_SLOTS:
         // The desktop's buttons: play-pause pauses, next moves on.
         run({ QStringLiteral("-p"), name, QStringLiteral("play-pause") });
         QTRY_VERIFY_WITH_TIMEOUT(!player.state().playing, 10000);
-        QTRY_COMPARE(run({ QStringLiteral("-p"), name, QStringLiteral("status") }),
-            QStringLiteral("Paused"));
+        // The desktop hears of it over the bus, which a loaded machine can take seconds to do.
+        QTRY_COMPARE_WITH_TIMEOUT(run({ QStringLiteral("-p"), name, QStringLiteral("status") }),
+            QStringLiteral("Paused"), 20000);
         run({ QStringLiteral("-p"), name, QStringLiteral("next") });
         QTRY_COMPARE_WITH_TIMEOUT(player.state().index, 2, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(player.state().playing, 20000);

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QFileDevice>
+#include "core/util/private_files.h"
+
 #include <QString>
 
 namespace vt::media {
 
 // Owner-only bits: what cached files from outside are written with.
-inline constexpr QFileDevice::Permissions kPrivateFile
-    = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-inline constexpr QFileDevice::Permissions kPrivateFolder
-    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+using files::kPrivateFile;
+using files::kPrivateFolder;
 
 // Makes `path` a folder that only this user can list or write: created with owner-only bits
 // (missing parents as usual), an existing one of this user tightened to them. Throws
