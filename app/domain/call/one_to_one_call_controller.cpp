@@ -963,10 +963,7 @@ QCoro::Task<> OneToOneCallController::toggleScreenShare(QString sourceId, bool w
         co_return;
     }
     m_sharing = true;
-    CallViewState next = m_view;
-    next.screenSharing = true;
-    next.hasLocalStream = m_s.engine.hasLocalStream();
-    publishView(next);
+    publishSharing(true);
     record(withAudio
             ? QStringLiteral("已开始共享屏幕（电脑声音：%1）").arg(screenShareAudioRouteName(route))
             : QStringLiteral("已开始共享屏幕"));
@@ -977,16 +974,21 @@ QCoro::Task<> OneToOneCallController::toggleScreenShare(QString sourceId, bool w
     }
 }
 
+void OneToOneCallController::publishSharing(bool sharing)
+{
+    CallViewState next = m_view;
+    next.screenSharing = sharing;
+    next.hasLocalStream = m_s.engine.hasLocalStream();
+    publishView(next);
+}
+
 void OneToOneCallController::onScreenShareEnded()
 {
     if (m_disposed || !m_sharing) {
         return;
     }
     m_sharing = false;
-    CallViewState next = m_view;
-    next.screenSharing = false;
-    next.hasLocalStream = m_s.engine.hasLocalStream();
-    publishView(next);
+    publishSharing(false);
     log::line(QStringLiteral("[通话] 共享的内容没能重新截取，共享已经结束"));
     record(QStringLiteral("共享屏幕中断：共享的内容没能重新截取"));
     toast(QStringLiteral("call.shareFailed"));
@@ -1007,10 +1009,7 @@ QCoro::Task<> OneToOneCallController::stopScreenShare()
     if (!self) {
         co_return;
     }
-    CallViewState next = m_view;
-    next.screenSharing = false;
-    next.hasLocalStream = m_s.engine.hasLocalStream();
-    publishView(next);
+    publishSharing(false);
     record(QStringLiteral("已停止共享屏幕"));
 }
 

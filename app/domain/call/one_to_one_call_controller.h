@@ -128,6 +128,8 @@ private:
     void settleVideo(const QString& answer, bool weOffered);
     // The engine ended a running share on its own (its capture could not be taken again).
     void onScreenShareEnded();
+    // The view with the share's state and whatever local picture the engine now sends.
+    void publishSharing(bool sharing);
     void stopTimers();
 
     CallControllerServices m_s;
