@@ -9,12 +9,18 @@
 
 namespace vt {
 
+void prepareEnvironment()
+{
+    // Each fills in only what is unset, so a second call sets nothing.
+    capTextureAtlas();
+    deferScriptCompiling();
+}
+
 Engine* startEngine(QQuickWindow* window, const QStringList& entryArgs, Messenger* messenger)
 {
     static const bool processReady = [] {
         log::installHandler();
-        capTextureAtlas();
-        deferScriptCompiling();
+        prepareEnvironment();
         return true;
     }();
     Q_UNUSED(processReady);

@@ -16,4 +16,9 @@ class Messenger;
 VANTORELL_APP_EXPORT Engine* startEngine(
     QQuickWindow* window, const QStringList& entryArgs, Messenger* messenger);
 
+// The environment the app's engines read, filled in where it is unset. The program calls it
+// first, before any thread: a variable set beside another thread's getenv (fontconfig's, on
+// the font thread) can crash that thread. startEngine does the same for callers that did not.
+VANTORELL_APP_EXPORT void prepareEnvironment();
+
 } // namespace vt

@@ -29,6 +29,8 @@ const QString kInstanceKey = QStringLiteral("Vantorell-7F1C2A64-9B3E-4E7A-9D2B-6
 
 int main(int argc, char* argv[])
 {
+    // While this is the only thread: setenv beside another thread's getenv can crash it.
+    vt::prepareEnvironment();
     QApplication::setOrganizationName(QStringLiteral("Vantorell"));
     QApplication::setApplicationName(QStringLiteral("Vantorell"));
     QApplication::setApplicationVersion(QStringLiteral(VANTORELL_VERSION_TEXT));

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 // The real program started twice: the second start hands over to the first and exits.
+// Its start is also watched for environment changes beside a second thread.
 class TestHostSingleInstance : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -17,9 +18,10 @@ private Q_SLOTS:
     void cleanup();
     void secondStartRestoresTheFirst();
     void onlyRestoreIsAccepted();
+    void environmentIsSetBeforeAnyThread();
 
 private:
-    QProcess* startProgram(const QString& name);
+    QProcess* startProgram(const QString& name, const QByteArray& preload = {});
     [[nodiscard]] QString socketPath() const;
     bool waitForLine(QProcess* p, const QByteArray& line, int ms = 20000);
 
@@ -46,7 +48,7 @@ void TestHostSingleInstance::cleanup()
     m_output.clear();
 }
 
-QProcess* TestHostSingleInstance::startProgram(const QString& name)
+QProcess* TestHostSingleInstance::startProgram(const QString& name, const QByteArray& preload)
 {
     auto* p = new QProcess;
     m_processes.append(p);
@@ -60,6 +62,9 @@ QProcess* TestHostSingleInstance::startProgram(const QString& name)
     // Off the suite's session bus: the programs must not touch the keyring other tests use.
     env.remove("DBUS_SESSION_BUS_ADDRESS");
     env.remove("DISPLAY");
+    if (!preload.isEmpty()) {
+        env.insert("LD_PRELOAD", QString::fromLocal8Bit(preload));
+    }
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::MergedChannels);
     connect(p, &QProcess::readyRead, this, [this, p] { m_output[p] += p->readAll(); });
@@ -76,7 +81,18 @@ bool TestHostSingleInstance::waitForLine(QProcess* p, const QByteArray& line, in
 {
     (void)QTest::qWaitFor(
         [&] { return m_output.value(p).contains(line) || p->state() == QProcess::NotRunning; }, ms);
-    return m_output.value(p).contains(line);
+    if (m_output.value(p).contains(line)) {
+        return true;
+    }
+    // How it ended belongs in the failure: a crash prints nothing of its own.
+    if (p->state() == QProcess::NotRunning) {
+        m_output[p] += QStringLiteral("\n[ended: %1, code %2, %3]")
+                           .arg(p->exitStatus() == QProcess::CrashExit ? "crashed" : "exited")
+                           .arg(p->exitCode())
+                           .arg(p->errorString())
+                           .toUtf8();
+    }
+    return false;
 }
 
 void TestHostSingleInstance::secondStartRestoresTheFirst()
@@ -128,6 +144,15 @@ void TestHostSingleInstance::onlyRestoreIsAccepted()
     QProcess* next = startProgram("next");
     QVERIFY2(waitForLine(next, "[路由]"), m_output[next].constData());
     QCOMPARE(next->state(), QProcess::Running);
+}
+
+// Fontconfig reads the environment on the font thread while the program starts; a variable set
+// then can free the array under it (a rare crash at start on a loaded machine).
+void TestHostSingleInstance::environmentIsSetBeforeAnyThread()
+{
+    QProcess* program = startProgram("watched", QByteArrayLiteral(ENV_WATCH_LIBRARY));
+    QVERIFY2(waitForLine(program, "[路由]"), m_output[program].constData());
+    QVERIFY2(!m_output[program].contains("env-watch:"), m_output[program].constData());
 }
 
 VT_TEST_GUILESS_MAIN(TestHostSingleInstance)

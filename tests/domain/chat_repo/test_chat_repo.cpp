@@ -229,10 +229,10 @@ private Q_SLOTS:
         env().backend.setReply(path, listReply(list));
         env().clock->advance(1000);
         QCOMPARE(finish(r.syncFromServer()), 3);
-        QVERIFY(ready.wait(5000));
+        // The new result may come while the sync is finished, before a wait would listen.
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, 10000);
         // Announcements keep their order: one from the unchanged list would have come first.
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(ready.count(), 2);
         QCOMPARE(stamp("a"), stampA);
         QCOMPARE(stamp("b"), QString::number(RepoEnv::kStart + 2000));
 
