@@ -2,6 +2,7 @@
 
 #include "http_connection.h"
 #include "loopback_certificates.h"
+#include "time_scale.h"
 
 #include <QJsonDocument>
 #include <QSslConfiguration>
@@ -13,6 +14,10 @@
 
 namespace vt::test {
 namespace {
+
+// Qt's own defaults, stretched with the run's time scale.
+constexpr int kTlsHandshakeMs = 5000;
+constexpr int kWebSocketHandshakeMs = 10000;
 
 QString normalized(const QString& path)
 {
@@ -57,6 +62,9 @@ bool LoopbackBackend::start(quint16 port)
 
     m_server = new QSslServer(this);
     m_server->setSslConfiguration(config);
+    // Qt's limits on a handshake are wall time: under memcheck, or a loaded machine, the client
+    // in the same process may take longer, and a dropped handshake would read as a lost server.
+    m_server->setHandshakeTimeout(vt::test::scaledMs(kTlsHandshakeMs));
     connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &LoopbackBackend::onEncrypted);
     if (!m_server->listen(QHostAddress::LocalHost, port)) {
         qWarning("loopback backend: cannot listen on port %u: %s", unsigned(port),
@@ -70,6 +78,7 @@ bool LoopbackBackend::start(quint16 port)
     // The TLS is ours: the websocket server only speaks the protocol over our sockets.
     m_wsServer = new QWebSocketServer(
         QStringLiteral("vantorell-backend"), QWebSocketServer::NonSecureMode, this);
+    m_wsServer->setHandshakeTimeout(vt::test::scaledMs(kWebSocketHandshakeMs));
     connect(m_wsServer, &QWebSocketServer::newConnection, this, &LoopbackBackend::onWebSocket);
     return true;
 }
