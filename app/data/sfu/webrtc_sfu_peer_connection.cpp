@@ -93,23 +93,19 @@ WebrtcSfuPeerConnection::~WebrtcSfuPeerConnection()
     *m_alive = false;
 }
 
-template <typename T>
-QCoro::Task<T> WebrtcSfuPeerConnection::owed(sfu_detail::Pending<T> answer, T ifClosed)
-{
-    const std::shared_ptr<bool> alive = m_alive;
-    const quint64 due = ++m_lastAnswer;
-    m_answersDue.insert(due, [answer, ifClosed] { answer.resolve(ifClosed); });
-    T value = co_await answer;
-    if (*alive) {
-        m_answersDue.remove(due);
-    }
-    co_return value;
-}
-
 void WebrtcSfuPeerConnection::checkAlive(const std::shared_ptr<bool>& alive) const
 {
     // A step that outlived its connection ends here without touching it.
     if (!*alive) {
+        throw SfuStateError(kClosed);
+    }
+}
+
+void WebrtcSfuPeerConnection::checkAnswered(const std::shared_ptr<bool>& alive) const
+{
+    checkAlive(alive);
+    // Closed while the stack worked: whatever it answered, the request ends as closed.
+    if (m_closed) {
         throw SfuStateError(kClosed);
     }
 }
@@ -235,8 +231,9 @@ QCoro::Task<> WebrtcSfuPeerConnection::setDescription(bool local, QString type, 
     } else {
         rtc->setRemoteDescription(type, sdp, onDone);
     }
-    const QString error = co_await owed(done, kClosed);
-    checkAlive(alive);
+    // The connection answers every request, "closed" when it goes first.
+    const QString error = co_await done;
+    checkAnswered(alive);
     if (!error.isEmpty()) {
         throw SfuStateError(error);
     }
@@ -280,8 +277,8 @@ QCoro::Task<SfuPreparedSdp> WebrtcSfuPeerConnection::swapOffer(
     rtc->createOffer([created](const QString& sdp, const QString& error) {
         created.resolve({ sdp, error });
     });
-    const QPair<QString, QString> offer = co_await owed(created, { QString(), kClosed });
-    checkAlive(alive);
+    const QPair<QString, QString> offer = co_await created;
+    checkAnswered(alive);
     if (!offer.second.isEmpty()) {
         throw SfuStateError(offer.second);
     }
@@ -353,8 +350,8 @@ QCoro::Task<QString> WebrtcSfuPeerConnection::answerSfuOffer(QString sdp)
     rtc->createAnswer([created](const QString& text, const QString& error) {
         created.resolve({ text, error });
     });
-    const QPair<QString, QString> answer = co_await owed(created, { QString(), kClosed });
-    checkAlive(alive);
+    const QPair<QString, QString> answer = co_await created;
+    checkAnswered(alive);
     if (!answer.second.isEmpty()) {
         throw SfuStateError(answer.second);
     }
@@ -465,7 +462,7 @@ QCoro::Task<QList<av::RtcStatsReport>> WebrtcSfuPeerConnection::readStats()
 {
     sfu_detail::Pending<QList<av::RtcStatsReport>> done;
     m_rtc->stats([done](const QList<av::RtcStatsReport>& reports) { done.resolve(reports); });
-    QList<av::RtcStatsReport> reports = co_await owed(done, {});
+    QList<av::RtcStatsReport> reports = co_await done;
     co_return reports;
 }
 
@@ -549,10 +546,6 @@ QCoro::Task<> WebrtcSfuPeerConnection::close()
     const auto waiters = std::exchange(m_stateWaiters, {});
     for (const auto& w : waiters) {
         w->settled.resolve(false);
-    }
-    const auto due = std::exchange(m_answersDue, {});
-    for (const auto& ifClosed : due) {
-        ifClosed();
     }
     co_return;
 }

@@ -283,13 +283,8 @@ GstPeerConnection::~GstPeerConnection()
         gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
         gst_object_unref(bus);
     }
-    std::vector<std::shared_ptr<Op>> ops;
     {
         std::lock_guard lock(m_mutex);
-        ops.swap(m_ops);
-        if (m_acquire) {
-            ops.push_back(m_acquire);
-        }
         for (Local& local : m_locals) {
             if (local.out) {
                 gst_object_unref(local.out);
@@ -306,14 +301,8 @@ GstPeerConnection::~GstPeerConnection()
     if (m_spare.transceiver) {
         gst_object_unref(m_spare.transceiver);
     }
-    for (const auto& op : ops) {
-        if (!op->done.exchange(true)) {
-            // Completed after this connection is gone, on the owner's loop.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [op] { op->fail(QStringLiteral("closed")); },
-                Qt::QueuedConnection);
-        }
-    }
+    // What is still owed (the acquisition among it) answers "closed".
+    m_completions.closeAll();
     if (m_pipeline) {
         gst_object_unref(m_pipeline);
     }
@@ -322,21 +311,12 @@ GstPeerConnection::~GstPeerConnection()
 std::shared_ptr<GstPeerConnection::Op> GstPeerConnection::track(
     std::function<void(const QString&)> fail)
 {
-    auto op = std::make_shared<Op>();
-    op->fail = std::move(fail);
-    std::lock_guard lock(m_mutex);
-    std::erase_if(m_ops, [](const std::shared_ptr<Op>& o) { return o->done.load(); });
-    m_ops.push_back(op);
-    return op;
+    return m_completions.open(std::move(fail));
 }
 
 void GstPeerConnection::finish(const std::shared_ptr<Op>& op, std::function<void()> result)
 {
-    if (op->done.exchange(true)) {
-        return;
-    }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), std::move(result), Qt::QueuedConnection);
+    rtc::Completions::finish(op, std::move(result));
 }
 
 void GstPeerConnection::post(std::function<void()> event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/audio/backend/gst_rtc_common.h"
 #include "core/audio/rtc_backend.h"
 
 #include <QHash>
@@ -20,10 +21,6 @@ typedef struct _GstSample GstSample;
 typedef struct _GstCaps GstCaps;
 
 namespace vt::av {
-
-namespace rtc {
-class FrameMailbox;
-}
 
 // One peer connection: a pipeline around one webrtcbin (max-bundle), the local sources
 // feeding Opus and VP8 payloaders, and the remote streams decoded to appsinks and the sound
@@ -62,15 +59,12 @@ public:
     // Pipelines of calls alive in the process.
     static std::atomic<int> s_live;
 
+    // An operation whose completion is owed exactly once (see rtc_backend.h).
+    using Op = rtc::Completions::Op;
+
     // Called by the appsinks' streaming threads.
     void remoteSample(GstSample* sample);
     void localSample(GstSample* sample);
-
-    // An operation whose completion is owed exactly once (see rtc_backend.h).
-    struct Op {
-        std::atomic<bool> done { false };
-        std::function<void(const QString& error)> fail;
-    };
 
 private:
     // A local source chain, blocked before the connection until it is added.
@@ -135,7 +129,7 @@ private:
     std::unique_ptr<rtc::FrameMailbox> m_remoteFrames;
     std::unique_ptr<rtc::FrameMailbox> m_localFrames;
     mutable std::mutex m_mutex; // ops, locals' flags, sinks as seen by streaming threads
-    std::vector<std::shared_ptr<Op>> m_ops;
+    rtc::Completions m_completions;
     std::vector<Local> m_locals;
     QHash<quint32, QString> m_ssrcKinds; // remote streams by SSRC: "audio" or "video"
     std::shared_ptr<Op> m_acquire;

@@ -1,5 +1,6 @@
 #include "core/audio/backend/gst_rtc_common.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
@@ -262,6 +263,42 @@ QVideoFrame rgbaFrame(GstSample* sample, QSize* size)
     }
     gst_buffer_unmap(buffer, &map);
     return frame;
+}
+
+Completions::OpPtr Completions::open(std::function<void(const QString& error)> fail)
+{
+    auto op = std::make_shared<Op>();
+    op->fail = std::move(fail);
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_ops, [](const OpPtr& o) { return o->done.load(); });
+    m_ops.push_back(op);
+    return op;
+}
+
+void Completions::finish(const OpPtr& op, std::function<void()> result)
+{
+    if (op->done.exchange(true)) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), std::move(result), Qt::QueuedConnection);
+}
+
+void Completions::fail(const OpPtr& op, const QString& error)
+{
+    finish(op, [fail = op->fail, error] { fail(error); });
+}
+
+void Completions::closeAll()
+{
+    std::vector<OpPtr> ops;
+    {
+        std::lock_guard lock(m_mutex);
+        ops.swap(m_ops);
+    }
+    for (const OpPtr& op : ops) {
+        fail(op, QStringLiteral("closed"));
+    }
 }
 
 } // namespace vt::av::rtc

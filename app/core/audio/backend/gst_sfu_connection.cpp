@@ -226,6 +226,7 @@ GstSfuConnection::~GstSfuConnection()
         m_guard->context = nullptr;
     }
     if (!m_pipeline) {
+        m_completions.closeAll();
         return;
     }
     gst_element_set_state(m_pipeline, GST_STATE_NULL);
@@ -240,6 +241,7 @@ GstSfuConnection::~GstSfuConnection()
     }
     unrefAll(m_stopped);
     gst_object_unref(m_pipeline);
+    m_completions.closeAll();
 }
 
 void GstSfuConnection::setListener(Listener listener)
@@ -601,16 +603,15 @@ int GstSfuConnection::addSendOnly(const SfuSource& source, QString* error)
 
 void GstSfuConnection::makeDescription(bool offer, SdpDone done)
 {
+    const auto op = m_completions.open([done](const QString& e) { done({}, e); });
     if (!m_webrtc) {
-        QMetaObject::invokeMethod(
-            &m_context, [done, e = m_buildError] { done({}, e); }, Qt::QueuedConnection);
+        rtc::Completions::fail(op, m_buildError);
         return;
     }
     if (offer) {
         preferRemoteCodecs();
     }
-    const std::shared_ptr<Guard> guard = m_guard;
-    GstPromise* promise = makePromise(guard, [guard, done, offer](GstPromise* p) {
+    GstPromise* promise = makePromise(m_guard, [op, done, offer](GstPromise* p) {
         QString error = replyError(p);
         QString sdp;
         if (error.isEmpty()) {
@@ -623,7 +624,7 @@ void GstSfuConnection::makeDescription(bool offer, SdpDone done)
                 gst_webrtc_session_description_free(desc);
             }
         }
-        guard->post([done, sdp, error] { done(sdp, error); });
+        rtc::Completions::finish(op, [done, sdp, error] { done(sdp, error); });
     });
     g_signal_emit_by_name(m_webrtc, offer ? "create-offer" : "create-answer", nullptr, promise);
     gst_promise_unref(promise);
@@ -685,49 +686,53 @@ void GstSfuConnection::createAnswer(SdpDone done)
 
 void GstSfuConnection::describe(const QString& type, const QString& sdp, bool local, Done done)
 {
-    auto failLater = [this, done](const QString& e) {
-        QMetaObject::invokeMethod(
-            &m_context, [done, e] { done(e); }, Qt::QueuedConnection);
-    };
+    const auto op = m_completions.open(done);
     if (!m_webrtc) {
-        failLater(m_buildError);
+        rtc::Completions::fail(op, m_buildError);
         return;
     }
     GstSDPMessage* message = nullptr;
     gst_sdp_message_new_from_text(sdp.toUtf8().constData(), &message);
     if (!message) {
-        failLater(QStringLiteral("the description does not parse"));
+        rtc::Completions::fail(op, QStringLiteral("the description does not parse"));
         return;
     }
     const QStringList revived = !local && type == u"offer" ? reviveOffered(message) : QStringList();
     GstWebRTCSessionDescription* desc = gst_webrtc_session_description_new(
         type == u"offer" ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, message);
     const std::shared_ptr<Guard> guard = m_guard;
-    GstPromise* promise = makePromise(guard, [this, guard, done, revived, sdp](GstPromise* p) {
+    GstPromise* promise = makePromise(guard, [this, guard, op, done, revived, sdp](GstPromise* p) {
         const QString error = replyError(p);
-        guard->post([this, done, error, revived, sdp] {
-            // webrtcbin keeps a revived transceiver's pad (and our decoder behind it) and
-            // feeds it the new stream: no pad comes, so its track is announced here.
-            if (error.isEmpty() && m_listener.track) {
-                for (const QString& mid : revived) {
-                    QString kind;
-                    {
-                        std::lock_guard lock(m_mutex);
-                        kind = m_inbound.value(mid).kind;
-                    }
-                    if (!kind.isEmpty()) {
-                        m_listener.track({ QStringLiteral("%1-%2").arg(kind, mid), kind, mid,
-                            streamOfMid(sdp, mid) });
-                    }
-                }
-            }
-            done(error);
-        });
+        // webrtcbin keeps a revived transceiver's pad (and our decoder behind it) and
+        // feeds it the new stream: no pad comes, so its track is announced here, before
+        // the completion, and only while the connection stands.
+        if (error.isEmpty() && !revived.isEmpty()) {
+            guard->post([this, revived, sdp] { announceRevived(revived, sdp); });
+        }
+        rtc::Completions::finish(op, [done, error] { done(error); });
     });
     g_signal_emit_by_name(
         m_webrtc, local ? "set-local-description" : "set-remote-description", desc, promise);
     gst_promise_unref(promise);
     gst_webrtc_session_description_free(desc);
+}
+
+void GstSfuConnection::announceRevived(const QStringList& mids, const QString& sdp)
+{
+    if (!m_listener.track) {
+        return;
+    }
+    for (const QString& mid : mids) {
+        QString kind;
+        {
+            std::lock_guard lock(m_mutex);
+            kind = m_inbound.value(mid).kind;
+        }
+        if (!kind.isEmpty()) {
+            m_listener.track(
+                { QStringLiteral("%1-%2").arg(kind, mid), kind, mid, streamOfMid(sdp, mid) });
+        }
+    }
 }
 
 QStringList GstSfuConnection::reviveOffered(const GstSDPMessage* offer)
@@ -899,8 +904,8 @@ void GstSfuConnection::stats(StatsDone done)
             reports << r;
         }
     }
-    QMetaObject::invokeMethod(
-        &m_context, [done, reports] { done(reports); }, Qt::QueuedConnection);
+    const auto op = m_completions.open([done](const QString&) { done({}); });
+    rtc::Completions::finish(op, [done, reports] { done(reports); });
 }
 
 int GstSfuConnection::onBusMessage(GstBus*, GstMessage* message, void*)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/audio/backend/gst_rtc_common.h"
 #include "core/audio/sfu_rtc_backend.h"
 #include "core/media/video_sink_table.h"
 
@@ -20,9 +21,10 @@
 namespace vt::av {
 
 // One SFU session's webrtcbin. GStreamer calls back on its own threads: those callbacks only
-// read GStreamer objects and the inbound counters (under m_mutex) and post everything else
-// to the owning thread through the guard, which the destructor shuts before it stops the
-// pipeline.
+// read GStreamer objects and the inbound counters (under m_mutex) and post events to the
+// owning thread through the guard, which the destructor shuts before it stops the pipeline.
+// Completions go through m_completions, so one still owed when the connection goes answers
+// "closed".
 class GstSfuConnection final : public SfuRtcConnection {
 public:
     explicit GstSfuConnection(const RtcConfig& config);
@@ -81,6 +83,7 @@ private:
     // The receiving transceivers we stopped whose m-line the SFU's offer sends on again; they
     // receive again. Their mids.
     QStringList reviveOffered(const GstSDPMessage* offer);
+    void announceRevived(const QStringList& mids, const QString& sdp);
     void makeDescription(bool offer, SdpDone done);
     void preferRemoteCodecs();
     GstElement* sourceBin(const SfuSource& source, QString* error);
@@ -93,6 +96,7 @@ private:
     GstElement* m_webrtc = nullptr;
     QObject m_context;
     std::shared_ptr<Guard> m_guard = std::make_shared<Guard>();
+    rtc::Completions m_completions;
     Listener m_listener;
     QList<Send> m_sends;
     QList<GstWebRTCRTPTransceiver*> m_stopped; // references of ours
