@@ -3,6 +3,7 @@
 #include "core/audio/audio_settings.h"
 #include "core/audio/ice_candidates.h"
 #include "core/audio/media_module.h"
+#include "core/audio/rtc_ice_servers.h"
 #include "core/config/settings.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
@@ -30,30 +31,6 @@ QString textOf(const std::exception& e)
         return media->toString();
     }
     return QString::fromUtf8(e.what());
-}
-
-// The module's form of an ICE server list.
-QList<av::RtcIceServer> rtcServers(const QJsonArray& servers)
-{
-    QList<av::RtcIceServer> out;
-    for (const QJsonValue& entry : servers) {
-        const QJsonObject o = entry.toObject();
-        av::RtcIceServer server;
-        const QJsonValue urls = o.value(u"urls");
-        if (urls.isArray()) {
-            for (const QJsonValue& u : urls.toArray()) {
-                server.urls << u.toString();
-            }
-        } else if (urls.isString()) {
-            server.urls << urls.toString();
-        }
-        server.username = o.value(u"username").toString();
-        server.credential = o.value(u"credential").toString();
-        if (!server.urls.isEmpty()) {
-            out << server;
-        }
-    }
-    return out;
 }
 
 // Completions that fill a reply. The replies are made before the co_await that waits for
@@ -186,7 +163,7 @@ QCoro::Task<> WebrtcCallMediaEngine::doOpen(bool video, std::shared_ptr<RtcOpeni
             throw CallMediaException(QStringLiteral("取流途中通话已结束"));
         }
         QString error;
-        av::RtcConfig config { rtcServers(servers), m_relayOnly };
+        av::RtcConfig config { av::rtcIceServers(servers), m_relayOnly };
         std::unique_ptr<av::RtcPeerConnection> created;
         try {
             created = m_backend().createPeerConnection(config, m_devices, error);

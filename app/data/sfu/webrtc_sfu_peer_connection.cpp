@@ -1,6 +1,7 @@
 #include "data/sfu/webrtc_sfu_peer_connection.h"
 
 #include "core/audio/ice_candidates.h"
+#include "core/audio/rtc_ice_servers.h"
 #include "core/util/clock.h"
 #include "data/sfu/sfu_live_track.h"
 #include "data/sfu/sfu_log.h"
@@ -18,29 +19,6 @@ namespace {
 using State = av::SfuRtcConnection::State;
 
 const QString kClosed = QStringLiteral("这条会话已经关掉了");
-
-QList<av::RtcIceServer> rtcServers(const QJsonArray& servers)
-{
-    QList<av::RtcIceServer> out;
-    for (const QJsonValue& entry : servers) {
-        const QJsonObject o = entry.toObject();
-        av::RtcIceServer server;
-        const QJsonValue urls = o.value(u"urls");
-        if (urls.isArray()) {
-            for (const QJsonValue& u : urls.toArray()) {
-                server.urls << u.toString();
-            }
-        } else if (urls.isString()) {
-            server.urls << urls.toString();
-        }
-        server.username = o.value(u"username").toString();
-        server.credential = o.value(u"credential").toString();
-        if (!server.urls.isEmpty()) {
-            out << server;
-        }
-    }
-    return out;
-}
 
 std::optional<double> finiteNumber(const QVariant& value)
 {
@@ -170,7 +148,7 @@ QCoro::Task<av::SfuRtcConnection*> WebrtcSfuPeerConnection::connection()
         co_return m_rtc.get();
     }
     av::RtcConfig config;
-    config.iceServers = rtcServers(servers);
+    config.iceServers = av::rtcIceServers(servers);
     QString error;
     std::unique_ptr<av::SfuRtcConnection> made;
     try {

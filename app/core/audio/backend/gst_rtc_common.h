@@ -57,6 +57,15 @@ void removeStopped(GstElement* parent, GstElement* element);
 // downstream that stays, then gets the flush's end. Either pad may be null.
 void removeWaking(GstElement* parent, GstElement* element, GstPad* out, GstPad* resume);
 
+// The text of a description, "" for none.
+[[nodiscard]] QString sdpText(const GstSDPMessage* sdp);
+// A description parsed from its text (the caller frees it), or null when it does not parse.
+[[nodiscard]] GstSDPMessage* parseSdp(const QString& text);
+// The stream a description names for the section of `mid` ("a=msid:<stream> <track>"), or "".
+[[nodiscard]] QString streamOfMid(const GstSDPMessage* sdp, const QString& mid);
+// "sendrecv", "sendonly", "recvonly", "inactive", or "" for none.
+[[nodiscard]] QString directionName(GstWebRTCRTPTransceiverDirection direction);
+
 // A remote description made safe for webrtcbin's bundle: a section the peer rejected (port 0,
 // not "bundle-only") gets the ICE credentials of the bundle's first section. webrtcbin 1.22
 // sets the remote credentials of the one bundled transport from every section that is not
