@@ -134,10 +134,6 @@ void registerCallFeature(Composition& app)
     s.factory<CallSelfCheckSheet>([](ServiceContainer& c) {
         return std::make_unique<KeepAliveSelfCheckSheet>(c.get<Dialogs>(), c.get<CallKeepAlive>());
     });
-    s.factory<TurnCredentialService>([](ServiceContainer& c) {
-        return std::make_unique<TurnCredentialService>(
-            [&c] { return c.get<ChatApi>().turnCredentials(); }, c.get<Clock>());
-    });
     s.factory<CallMediaEngine>([](ServiceContainer& c) { return makeCallMediaEngine(c); });
     s.factory<CallTones>([](ServiceContainer& c) {
         return std::make_unique<AssetCallTones>(

@@ -10,7 +10,6 @@
 #include "core/util/memory_release.h"
 #include "core/util/outside_text.h"
 #include "core/util/service_container.h"
-#include "data/api/chat_api.h"
 #include "data/api/sfu_api.h"
 #include "data/media/call_media_config.h"
 #include "data/repo/conversation_repository.h"
@@ -37,12 +36,11 @@ namespace vt {
 namespace {
 
 // The configured servers, then the backend's TURN servers; STUN alone when TURN fails.
-QCoro::Task<QJsonArray> groupCallIceServers(
-    QJsonArray configured, std::shared_ptr<TurnCredentialService> turn)
+QCoro::Task<QJsonArray> groupCallIceServers(QJsonArray configured, TurnCredentialService& turn)
 {
     QJsonArray servers = configured;
     try {
-        const QJsonArray relays = co_await turn->iceServers();
+        const QJsonArray relays = co_await turn.iceServers();
         for (const QJsonValue& server : relays) {
             servers.append(server);
         }
@@ -105,13 +103,12 @@ void registerGroupCallFeature(Composition& app)
                 &desktopWindowState, &c.get<Clock>() }));
     });
     s.factory<WebrtcSfuConnectionFactory>([](ServiceContainer& c) {
-        ChatApi& chat = c.get<ChatApi>();
-        auto turn = std::make_shared<TurnCredentialService>(
-            [&chat] { return chat.turnCredentials(); }, c.get<Clock>());
+        // The engine's one TURN cache, shared with one-to-one calls.
+        TurnCredentialService& turn = c.get<TurnCredentialService>();
         SessionStore& session = c.get<SessionStore>();
         SfuLocalMedia& media = c.get<SfuLocalMedia>();
         return std::make_unique<WebrtcSfuConnectionFactory>(
-            [&session, turn] {
+            [&session, &turn] {
                 return groupCallIceServers(
                     CallMediaConfig::iceServers(session.state().config.chatInfo), turn);
             },

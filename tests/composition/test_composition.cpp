@@ -9,6 +9,8 @@
 #include "core/ui/desktop_flags.h"
 #include "data/db/app_database.h"
 #include "data/db/message_dao.h"
+#include "data/sfu/sfu_connection_factory.h"
+#include "domain/call/turn_credential_service.h"
 #include "domain/chat_sync/chat_sync_service.h"
 #include "domain/session/startup_hooks.h"
 #include "domain/session/startup_sequence.h"
@@ -22,6 +24,7 @@
 #include "features/login/register_controller.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QtTest>
 
@@ -181,6 +184,30 @@ private Q_SLOTS:
         QCOMPARE(f.container->get<RouteTable>().routes().size(), routes);
         QCOMPARE(f.container->get<SessionHooks>().names(SessionHooks::Point::SignedIn), signedIn);
         QVERIFY(signedIn.contains(u"chatCatchUp"_qs));
+    }
+
+    // One-to-one and group calls read their TURN servers from the engine's one credential
+    // cache: the second call kind asks the backend for nothing more.
+    void callKindsShareOneTurnCache()
+    {
+        SessionFixture f(m_backend);
+        composeMainWindow(*f.container);
+        f.signIn(u"u1"_qs, u"tok-1"_qs);
+        const QJsonArray relays { QJsonObject {
+            { u"urls"_qs, u"turn:127.0.0.1:3478?transport=udp"_qs },
+            { u"username"_qs, u"1700000000:u1"_qs }, { u"credential"_qs, u"secret"_qs } } };
+        m_backend.setReply(u"/enterprise/im/turnCredentials"_qs,
+            ScriptedReply::envelope(
+                0, QJsonObject { { u"iceServers"_qs, relays }, { u"expiresIn"_qs, 600 } }));
+        const qsizetype before = m_backend.requestsTo(u"/enterprise/im/turnCredentials"_qs).size();
+
+        const QJsonArray oneToOne
+            = vt::test::await(f.container->get<TurnCredentialService>().iceServers());
+        QCOMPARE(oneToOne.size(), 1);
+        const QJsonArray group
+            = vt::test::await(f.container->get<WebrtcSfuConnectionFactory>().iceServers()());
+        QVERIFY(group.contains(oneToOne.first()));
+        QCOMPARE(m_backend.requestsTo(u"/enterprise/im/turnCredentials"_qs).size(), before + 1);
     }
 
     void mediaTapOpensThePlayerOnce()

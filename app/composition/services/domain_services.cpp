@@ -43,6 +43,7 @@
 #include "data/store/saved_accounts_store.h"
 #include "data/store/session_store.h"
 #include "domain/call/no_call_controller.h"
+#include "domain/call/turn_credential_service.h"
 #include "domain/chat/group_members_provider.h"
 #include "domain/chat/message_sender.h"
 #include "domain/chat_repo/visible_conversations.h"
@@ -243,9 +244,15 @@ QCoro::Task<std::optional<bool>> roomHasMembers(SfuApi& sfu, QString roomId)
     co_return std::nullopt;
 }
 
-// Presence of the groups' calls, the room of the running call, and their websocket feed.
+// Presence of the groups' calls, the room of the running call, and their websocket feed;
+// the one TURN credential cache that one-to-one and group calls share.
 void registerGroupCalls(ServiceContainer& services)
 {
+    services.factory<TurnCredentialService>([](ServiceContainer& c) {
+        ChatApi& chat = c.get<ChatApi>();
+        return std::make_unique<TurnCredentialService>(
+            [&chat] { return chat.turnCredentials(); }, c.get<Clock>());
+    });
     services.factory<GroupCallPresenceTracker>([](ServiceContainer& c) {
         SfuApi& sfu = c.get<SfuApi>();
         return std::make_unique<GroupCallPresenceTracker>(

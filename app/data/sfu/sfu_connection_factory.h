@@ -30,6 +30,11 @@ public:
     {
         return [this] { return (*this)(); };
     }
+    // The ICE servers every connection it makes starts with.
+    [[nodiscard]] const WebrtcSfuPeerConnection::IceServerSource& iceServers() const
+    {
+        return m_iceServers;
+    }
 
 private:
     WebrtcSfuPeerConnection::IceServerSource m_iceServers;

@@ -1,6 +1,7 @@
 #include "data/sfu/webrtc_sfu_peer_connection.h"
 
 #include "core/audio/ice_candidates.h"
+#include "core/audio/rtc_ice_servers.h"
 #include "core/util/clock.h"
 #include "data/sfu/sfu_live_track.h"
 #include "data/sfu/sfu_log.h"
@@ -18,29 +19,6 @@ namespace {
 using State = av::SfuRtcConnection::State;
 
 const QString kClosed = QStringLiteral("这条会话已经关掉了");
-
-QList<av::RtcIceServer> rtcServers(const QJsonArray& servers)
-{
-    QList<av::RtcIceServer> out;
-    for (const QJsonValue& entry : servers) {
-        const QJsonObject o = entry.toObject();
-        av::RtcIceServer server;
-        const QJsonValue urls = o.value(u"urls");
-        if (urls.isArray()) {
-            for (const QJsonValue& u : urls.toArray()) {
-                server.urls << u.toString();
-            }
-        } else if (urls.isString()) {
-            server.urls << urls.toString();
-        }
-        server.username = o.value(u"username").toString();
-        server.credential = o.value(u"credential").toString();
-        if (!server.urls.isEmpty()) {
-            out << server;
-        }
-    }
-    return out;
-}
 
 std::optional<double> finiteNumber(const QVariant& value)
 {
@@ -93,23 +71,19 @@ WebrtcSfuPeerConnection::~WebrtcSfuPeerConnection()
     *m_alive = false;
 }
 
-template <typename T>
-QCoro::Task<T> WebrtcSfuPeerConnection::owed(sfu_detail::Pending<T> answer, T ifClosed)
-{
-    const std::shared_ptr<bool> alive = m_alive;
-    const quint64 due = ++m_lastAnswer;
-    m_answersDue.insert(due, [answer, ifClosed] { answer.resolve(ifClosed); });
-    T value = co_await answer;
-    if (*alive) {
-        m_answersDue.remove(due);
-    }
-    co_return value;
-}
-
 void WebrtcSfuPeerConnection::checkAlive(const std::shared_ptr<bool>& alive) const
 {
     // A step that outlived its connection ends here without touching it.
     if (!*alive) {
+        throw SfuStateError(kClosed);
+    }
+}
+
+void WebrtcSfuPeerConnection::checkAnswered(const std::shared_ptr<bool>& alive) const
+{
+    checkAlive(alive);
+    // Closed while the stack worked: whatever it answered, the request ends as closed.
+    if (m_closed) {
         throw SfuStateError(kClosed);
     }
 }
@@ -174,7 +148,7 @@ QCoro::Task<av::SfuRtcConnection*> WebrtcSfuPeerConnection::connection()
         co_return m_rtc.get();
     }
     av::RtcConfig config;
-    config.iceServers = rtcServers(servers);
+    config.iceServers = av::rtcIceServers(servers);
     QString error;
     std::unique_ptr<av::SfuRtcConnection> made;
     try {
@@ -235,8 +209,9 @@ QCoro::Task<> WebrtcSfuPeerConnection::setDescription(bool local, QString type, 
     } else {
         rtc->setRemoteDescription(type, sdp, onDone);
     }
-    const QString error = co_await owed(done, kClosed);
-    checkAlive(alive);
+    // The connection answers every request, "closed" when it goes first.
+    const QString error = co_await done;
+    checkAnswered(alive);
     if (!error.isEmpty()) {
         throw SfuStateError(error);
     }
@@ -280,8 +255,8 @@ QCoro::Task<SfuPreparedSdp> WebrtcSfuPeerConnection::swapOffer(
     rtc->createOffer([created](const QString& sdp, const QString& error) {
         created.resolve({ sdp, error });
     });
-    const QPair<QString, QString> offer = co_await owed(created, { QString(), kClosed });
-    checkAlive(alive);
+    const QPair<QString, QString> offer = co_await created;
+    checkAnswered(alive);
     if (!offer.second.isEmpty()) {
         throw SfuStateError(offer.second);
     }
@@ -353,8 +328,8 @@ QCoro::Task<QString> WebrtcSfuPeerConnection::answerSfuOffer(QString sdp)
     rtc->createAnswer([created](const QString& text, const QString& error) {
         created.resolve({ text, error });
     });
-    const QPair<QString, QString> answer = co_await owed(created, { QString(), kClosed });
-    checkAlive(alive);
+    const QPair<QString, QString> answer = co_await created;
+    checkAnswered(alive);
     if (!answer.second.isEmpty()) {
         throw SfuStateError(answer.second);
     }
@@ -465,7 +440,7 @@ QCoro::Task<QList<av::RtcStatsReport>> WebrtcSfuPeerConnection::readStats()
 {
     sfu_detail::Pending<QList<av::RtcStatsReport>> done;
     m_rtc->stats([done](const QList<av::RtcStatsReport>& reports) { done.resolve(reports); });
-    QList<av::RtcStatsReport> reports = co_await owed(done, {});
+    QList<av::RtcStatsReport> reports = co_await done;
     co_return reports;
 }
 
@@ -549,10 +524,6 @@ QCoro::Task<> WebrtcSfuPeerConnection::close()
     const auto waiters = std::exchange(m_stateWaiters, {});
     for (const auto& w : waiters) {
         w->settled.resolve(false);
-    }
-    const auto due = std::exchange(m_answersDue, {});
-    for (const auto& ifClosed : due) {
-        ifClosed();
     }
     co_return;
 }

@@ -15,10 +15,6 @@
 
 namespace vt {
 
-namespace sfu_detail {
-template <typename T> class Pending;
-} // namespace sfu_detail
-
 class Clock;
 class SfuLiveTrack;
 
@@ -81,6 +77,8 @@ private:
     [[nodiscard]] QString midOfTrack(const QString& name) const;
     void follow(const SfuLiveTrack& live);
     void checkAlive(const std::shared_ptr<bool>& alive) const;
+    // After a completion of the stack: also when close() came meanwhile.
+    void checkAnswered(const std::shared_ptr<bool>& alive) const;
     void onState(av::SfuRtcConnection::State state);
     struct StateWaiter;
 
@@ -96,12 +94,6 @@ private:
     bool m_closed = false;
     QList<QPair<QString, QString>> m_published;
     QList<std::shared_ptr<StateWaiter>> m_stateWaiters;
-    // Answers the connection owes (stats, descriptions, offers): it gives them a turn later,
-    // and one closed first never does, so closing gives each its closed answer.
-    QHash<quint64, std::function<void()>> m_answersDue;
-    quint64 m_lastAnswer = 0;
-    // Waits for an answer the connection owes; once it is closed, `ifClosed` is the answer.
-    template <typename T> QCoro::Task<T> owed(sfu_detail::Pending<T> answer, T ifClosed);
     VideoSinkTable m_videoSinks;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

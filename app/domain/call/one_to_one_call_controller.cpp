@@ -12,44 +12,18 @@
 #include "data/media/call_video_negotiation.h"
 #include "data/repo/call_repository.h"
 #include "domain/call/call_ticker.h"
+#include "domain/call/one_to_one_call_parts.h"
 
 #include <QPointer>
-
 namespace vt {
 
 namespace {
 
-const QString kTag = QStringLiteral("[通话]");
 using Kind = CallEffect::Kind;
-
-QString errorText(const std::exception& e)
-{
-    if (const auto* media = dynamic_cast<const CallMediaException*>(&e)) {
-        return media->toString();
-    }
-    return QString::fromUtf8(e.what());
-}
 
 bool isHangupPost(const CallEffect& e)
 {
     return e.kind == Kind::SendSignal && e.event() == u"hangup";
-}
-
-struct Race {
-    bool done = false;
-    std::exception_ptr error;
-    CallPulse pulse;
-};
-
-QCoro::Task<> runRace(QCoro::Task<> task, std::shared_ptr<Race> race)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        race->error = std::current_exception();
-    }
-    race->done = true;
-    race->pulse.fire();
 }
 
 } // namespace
@@ -67,7 +41,8 @@ OneToOneCallController::OneToOneCallController(
     m_ringTimer->setSingleShot(true);
     connect(m_ringTimer.get(), &ClockTimer::timeout, this, [this]() {
         if (!m_disposed) {
-            spawn(this, dispatch(m_machine.ringTimeout()), kTag, QStringLiteral("响铃超时"));
+            spawn(this, dispatch(m_machine.ringTimeout()), call_detail::kTag,
+                QStringLiteral("响铃超时"));
         }
     });
     m_secureTimer->setSingleShot(true);
@@ -88,7 +63,7 @@ OneToOneCallController::OneToOneCallController(
         }
         m_recorder.localCandidate(candidate.value(u"candidate").toString());
         publishDiagnostics();
-        spawn(this, dispatch(m_machine.localIceCandidate(candidate)), kTag);
+        spawn(this, dispatch(m_machine.localIceCandidate(candidate)), call_detail::kTag);
     };
     engine.onConnected = [this]() {
         if (m_disposed) {
@@ -98,7 +73,7 @@ OneToOneCallController::OneToOneCallController(
         m_secureTimer->stop();
         m_recorder.setConnected(true);
         publishDiagnostics();
-        spawn(this, dispatch(m_machine.mediaConnected()), kTag);
+        spawn(this, dispatch(m_machine.mediaConnected()), call_detail::kTag);
     };
     engine.onConnectionFailed = [this](const CallMediaException& error) {
         onConnectionFailed(error, QStringLiteral("network.disconnect"));
@@ -247,7 +222,8 @@ QCoro::Task<> OneToOneCallController::dispatch(CallOutcome outcome, bool awaitHa
                 co_return;
             }
         } else {
-            spawn(this, sendSignal(post.request, callId), kTag, QStringLiteral("挂断信令"));
+            spawn(this, sendSignal(post.request, callId), call_detail::kTag,
+                QStringLiteral("挂断信令"));
         }
     }
 }
@@ -328,7 +304,7 @@ QCoro::Task<> OneToOneCallController::sendSignal(QJsonObject request, QString ca
         co_await dispatch(m_machine.signalAccepted(reply, callId));
         co_return;
     } catch (const std::exception& e) {
-        failure = errorText(e);
+        failure = call_detail::errorText(e);
     }
     if (!self) {
         co_return;
@@ -345,7 +321,7 @@ void OneToOneCallController::queueCandidate(QJsonObject request, QString callId)
     }
     m_candidates.append({ std::move(request), std::move(callId) });
     if (!m_candidatesRunning) {
-        spawn(this, drainCandidates(), kTag, QStringLiteral("候选发送"));
+        spawn(this, drainCandidates(), call_detail::kTag, QStringLiteral("候选发送"));
     }
 }
 
@@ -371,7 +347,7 @@ QCoro::Task<> OneToOneCallController::drainCandidates()
                 co_await dispatch(m_machine.signalAccepted(reply, callId));
                 break;
             } catch (const std::exception& e) {
-                failure = errorText(e);
+                failure = call_detail::errorText(e);
             }
             if (!self) {
                 co_return;
@@ -395,348 +371,6 @@ QCoro::Task<> OneToOneCallController::drainCandidates()
     if (self) {
         m_candidatesRunning = false;
     }
-}
-
-// --- Media --------------------------------------------------------------------------------
-
-QCoro::Task<bool> OneToOneCallController::finishesWithin(QCoro::Task<> task, qint64 ms)
-{
-    auto race = std::make_shared<Race>();
-    std::unique_ptr<ClockTimer> limit = m_s.clock.createTimer();
-    limit->setSingleShot(true);
-    connect(limit.get(), &ClockTimer::timeout, &race->pulse, &CallPulse::fire);
-    limit->start(ms);
-    auto running = runRace(std::move(task), race);
-    if (!race->done) {
-        co_await nextEmission(&race->pulse, &CallPulse::fired);
-    }
-    limit->stop();
-    if (race->error) {
-        std::rethrow_exception(race->error);
-    }
-    co_return race->done;
-}
-
-QCoro::Task<> OneToOneCallController::openMedia(bool video)
-{
-    QPointer<OneToOneCallController> self(this);
-    QString failureText;
-    CallMediaFailure failure = CallMediaFailure::unknown;
-    try {
-        const bool opened = co_await finishesWithin(m_s.engine.open(video), kOpenMediaTimeoutMs);
-        if (!self || m_disposed) {
-            co_return;
-        }
-        if (!opened) {
-            throw CallMediaException(
-                QStringLiteral("取本机媒体超时（设备没响应 / 被别的程序占着 / 采集通道没起来）"),
-                {}, CallMediaFailure::timeout);
-        }
-        m_recorder.updateIceServers(m_s.engine.iceServersDescription());
-        publishDiagnostics();
-        // The tracks follow the switches of this call.
-        m_s.engine.setMicrophoneEnabled(m_view.microphoneEnabled);
-        m_s.engine.setCameraEnabled(m_view.cameraEnabled);
-        CallViewState next = m_view;
-        next.hasLocalStream = m_s.engine.hasLocalStream();
-        next.canShareScreen = video && m_s.engine.supportsScreenShare();
-        publishView(next);
-        try {
-            co_await m_s.engine.setSpeakerEnabled(true);
-            if (!self) {
-                co_return;
-            }
-            next = m_view;
-            next.speakerEnabled = true;
-            publishView(next);
-        } catch (const std::exception& e) {
-            log::line(QStringLiteral("[通话] 设置音频路由失败：") + errorText(e));
-        }
-        if (!self) {
-            co_return;
-        }
-        if (m_machine.session().phase == CallPhase::outgoing) {
-            m_dialTicks = 0;
-            m_s.ticker.start([this]() { onTick(); });
-        }
-        co_await dispatch(m_machine.mediaReady());
-        co_return;
-    } catch (const CallMediaException& e) {
-        failureText = e.toString();
-        failure = e.failure();
-    } catch (const std::exception& e) {
-        failureText = QString::fromUtf8(e.what());
-        failure = classifyMediaFailure(failureText, video);
-    }
-    if (!self || m_disposed) {
-        co_return;
-    }
-    log::line(QStringLiteral("[通话] 取本机媒体失败：") + failureText);
-    record(QStringLiteral("取本机媒体失败：") + failureText);
-    co_await dispatch(m_machine.mediaFailed());
-    if (!self) {
-        co_return;
-    }
-    switch (failure) {
-    case CallMediaFailure::microphone:
-        settingsToast(QStringLiteral("call.micAuth"));
-        break;
-    case CallMediaFailure::camera:
-        settingsToast(QStringLiteral("call.cameraAuth"));
-        break;
-    case CallMediaFailure::both:
-        settingsToast(QStringLiteral("call.micCameraAuth"));
-        break;
-    case CallMediaFailure::device:
-        toast(QStringLiteral("call.deviceMissing"));
-        break;
-    case CallMediaFailure::timeout:
-        toast(QStringLiteral("call.mediaTimeout"));
-        break;
-    case CallMediaFailure::unknown:
-        break;
-    }
-}
-
-QCoro::Task<> OneToOneCallController::createOffer()
-{
-    QPointer<OneToOneCallController> self(this);
-    QString failure;
-    try {
-        const QString sdp = co_await m_s.engine.createOffer(m_machine.session().type == 1);
-        if (!self) {
-            co_return;
-        }
-        m_offerSdp = sdp;
-        co_await dispatch(m_machine.localOffer(sdp));
-        co_return;
-    } catch (const std::exception& e) {
-        failure = errorText(e);
-    }
-    if (self) {
-        co_await failNegotiation(QStringLiteral("创建 offer"), failure);
-    }
-}
-
-QCoro::Task<> OneToOneCallController::acceptRemoteOffer(QString sdp)
-{
-    QPointer<OneToOneCallController> self(this);
-    QString failure;
-    m_offerSdp = sdp;
-    try {
-        const QString answer
-            = co_await m_s.engine.acceptOffer(std::move(sdp), m_machine.session().type == 1);
-        if (!self) {
-            co_return;
-        }
-        settleVideo(answer, false);
-        startSecureDeadline();
-        co_await dispatch(m_machine.localAnswer(answer));
-        co_return;
-    } catch (const std::exception& e) {
-        failure = errorText(e);
-    }
-    if (self) {
-        co_await failNegotiation(QStringLiteral("响应 offer"), failure);
-    }
-}
-
-QCoro::Task<> OneToOneCallController::failNegotiation(QString step, QString error)
-{
-    log::line(kTag + QLatin1Char(' ') + step + QStringLiteral("失败：") + error);
-    if (m_machine.session().isActive()) {
-        toast(QStringLiteral("message.checkWebtc"));
-        co_await dispatch(m_machine.hangup());
-    }
-}
-
-QCoro::Task<> OneToOneCallController::applyRemoteAnswer(QString sdp)
-{
-    QPointer<OneToOneCallController> self(this);
-    // An answer that cannot be applied leaves the call connecting: the deadline ends it too.
-    startSecureDeadline();
-    try {
-        co_await m_s.engine.applyAnswer(sdp);
-        if (self && !m_disposed) {
-            settleVideo(sdp, true);
-        }
-    } catch (const std::exception& e) {
-        log::line(QStringLiteral("[通话] 设置远端 answer 失败：") + errorText(e));
-    }
-}
-
-void OneToOneCallController::settleVideo(const QString& answer, bool weOffered)
-{
-    if (m_machine.session().type != 1 || !m_machine.session().isActive()) {
-        return;
-    }
-    const CallVideoNegotiation video = readVideoNegotiation(m_offerSdp, answer, weOffered);
-    if (!video.readable) {
-        return;
-    }
-    CallViewState next = m_view;
-    next.peerVideo = video.peerSends;
-    if (!video.peerSends) {
-        record(QStringLiteral("对方不发画面（只有声音），显示对方头像"));
-    }
-    // A video call offered without a picture section has no format for the camera either.
-    if ((video.noCommonFormat || !video.video) && !m_view.cameraBlocked) {
-        next.cameraBlocked = true;
-        next.cameraEnabled = false;
-        m_s.engine.setCameraEnabled(false);
-        log::line(QStringLiteral("[通话] 摄像头画面发不出去：对方没有共同的视频格式"));
-        record(QStringLiteral("摄像头画面没发出去：对方没有共同的视频格式"));
-        toast(QStringLiteral("call.cameraNotSent"));
-    }
-    publishView(next);
-}
-
-void OneToOneCallController::startSecureDeadline()
-{
-    if (!m_mediaConnected && m_machine.session().isActive()) {
-        m_secureTimer->start(kSecureDeadlineMs);
-    }
-}
-
-void OneToOneCallController::secureDeadlinePassed()
-{
-    if (m_disposed || m_mediaConnected || !m_machine.session().isActive()) {
-        return;
-    }
-    m_recorder.markNotSecured();
-    onConnectionFailed(CallMediaException(QStringLiteral("连接没能安全建立（answer 之后 %1 秒内 "
-                                                         "ICE/DTLS 没有连通）")
-                                              .arg(kSecureDeadlineMs / 1000)),
-        QStringLiteral("call.notSecured"));
-}
-
-void OneToOneCallController::onConnectionFailed(
-    const CallMediaException& error, const QString& toastKey)
-{
-    if (m_disposed) {
-        return;
-    }
-    m_recorder.setConnected(false);
-    record(QStringLiteral("连接失败：") + error.toString());
-    log::line(QStringLiteral("[通话] 连接失败：") + error.toString());
-    m_secureTimer->stop();
-    if (m_machine.session().isActive()) {
-        toast(toastKey);
-        spawn(this, dispatch(m_machine.hangup()), kTag);
-    }
-}
-
-QCoro::Task<> OneToOneCallController::endCall()
-{
-    QPointer<OneToOneCallController> self(this);
-    m_callEnded = true;
-    m_s.ticker.stop();
-    m_secureTimer->stop();
-    if (m_sharing) {
-        co_await stopScreenShare();
-        if (!self) {
-            co_return;
-        }
-    }
-    co_await m_s.tones.stopRing();
-    if (!self) {
-        co_return;
-    }
-    spawn(this, m_s.tones.playHangup(), kTag, QStringLiteral("挂断音"));
-    // The devices go with the call, not with the page that shows it.
-    co_await m_s.engine.close();
-    if (self) {
-        Q_EMIT mediaReleased();
-    }
-}
-
-QCoro::Task<> OneToOneCallController::sampleStats()
-{
-    QPointer<OneToOneCallController> self(this);
-    try {
-        const CallMediaSample sample = co_await m_s.engine.sampleStats();
-        if (!self || m_disposed) {
-            co_return;
-        }
-        log::line(QStringLiteral("[通话·媒体] %1 rtt=%2ms")
-                      .arg(sample.videoFlowSummary(),
-                          sample.roundTripMs ? QString::number(*sample.roundTripMs)
-                                             : QStringLiteral("null")));
-        m_recorder.sample(sample);
-        publishDiagnostics();
-    } catch (const std::exception& e) {
-        if (self) {
-            log::line(QStringLiteral("[通话] 取媒体统计失败：") + errorText(e));
-        }
-    }
-}
-
-// --- Timers -------------------------------------------------------------------------------
-
-void OneToOneCallController::syncRingTimer(CallPhase phase)
-{
-    if (phase == m_ringPhase) {
-        return;
-    }
-    m_ringPhase = phase;
-    m_ringTimer->stop();
-    if (phase == CallPhase::incoming) {
-        m_ringTimer->start(kRingTimeoutMs);
-    }
-}
-
-void OneToOneCallController::onTick()
-{
-    if (m_disposed) {
-        return;
-    }
-    switch (m_machine.session().phase) {
-    case CallPhase::outgoing:
-        if (++m_dialTicks == kDialTicks) {
-            spawn(this, dispatch(m_machine.timeout()), kTag, QStringLiteral("拨号超时"));
-        }
-        break;
-    case CallPhase::connecting:
-    case CallPhase::connected:
-        spawn(this, dispatch(m_machine.tick()), kTag);
-        if (++m_statsTicks % 3 == 0) {
-            spawn(this, sampleStats(), kTag);
-        }
-        break;
-    case CallPhase::idle:
-    case CallPhase::incoming:
-    case CallPhase::ended:
-        break;
-    }
-}
-
-void OneToOneCallController::stopTimers()
-{
-    m_s.ticker.stop();
-    m_secureTimer->stop();
-    syncRingTimer(CallPhase::idle);
-    m_dialTicks = 0;
-    m_statsTicks = 0;
-}
-
-QCoro::Task<bool> OneToOneCallController::waitForWebsocket(qint64 ms)
-{
-    if (m_s.ws.isConnected()) {
-        co_return true;
-    }
-    QPointer<OneToOneCallController> self(this);
-    auto pulse = std::make_unique<CallPulse>();
-    std::unique_ptr<ClockTimer> limit = m_s.clock.createTimer();
-    limit->setSingleShot(true);
-    connect(limit.get(), &ClockTimer::timeout, pulse.get(), &CallPulse::fire);
-    connect(&m_s.ws, &WsService::statusChanged, pulse.get(), [p = pulse.get()](WsStatus status) {
-        if (status == WsStatus::connected) {
-            p->fire();
-        }
-    });
-    limit->start(ms);
-    co_await nextEmission(pulse.get(), &CallPulse::fired);
-    co_return self&& m_s.ws.isConnected();
 }
 
 // --- Operations ---------------------------------------------------------------------------
@@ -850,167 +484,8 @@ void OneToOneCallController::setSelfId(const QString& selfId)
     m_machine = CallMachine(selfId);
     publishView(CallViewState {});
     publishDiagnostics();
-    spawn(this, m_s.tones.stopRing(), kTag);
-    spawn(this, m_s.engine.close(), kTag);
-}
-
-// --- Switches -----------------------------------------------------------------------------
-
-void OneToOneCallController::toggleMicrophone()
-{
-    CallViewState next = m_view;
-    next.microphoneEnabled = !next.microphoneEnabled;
-    m_s.engine.setMicrophoneEnabled(next.microphoneEnabled);
-    publishView(next);
-}
-
-void OneToOneCallController::toggleCamera()
-{
-    if (m_view.cameraBlocked) {
-        // Nothing the peer could take: the switch stays off and says why.
-        toast(QStringLiteral("call.cameraNotSent"));
-        return;
-    }
-    CallViewState next = m_view;
-    next.cameraEnabled = !next.cameraEnabled;
-    m_s.engine.setCameraEnabled(next.cameraEnabled);
-    publishView(next);
-}
-
-QCoro::Task<> OneToOneCallController::toggleSpeaker()
-{
-    QPointer<OneToOneCallController> self(this);
-    const bool wanted = !m_view.speakerEnabled;
-    try {
-        co_await m_s.engine.setSpeakerEnabled(wanted);
-    } catch (const std::exception& e) {
-        if (self) {
-            log::line(QStringLiteral("[通话] 切换扬声器失败：") + errorText(e));
-            toast(QStringLiteral("message.checkWebtc"));
-        }
-        co_return;
-    }
-    if (self) {
-        CallViewState next = m_view;
-        next.speakerEnabled = wanted;
-        publishView(next);
-    }
-}
-
-QCoro::Task<> OneToOneCallController::switchCamera()
-{
-    QPointer<OneToOneCallController> self(this);
-    try {
-        co_await m_s.engine.toggleCamera();
-    } catch (const std::exception&) {
-        if (self) {
-            toast(QStringLiteral("message.checkWebtc"));
-        }
-    }
-}
-
-void OneToOneCallController::toggleLayout()
-{
-    CallViewState next = m_view;
-    next.remoteBig = !next.remoteBig;
-    publishView(next);
-}
-
-QCoro::Task<> OneToOneCallController::toggleScreenShare(QString sourceId, bool withAudio)
-{
-    if (m_disposed || !m_machine.session().isActive() || m_machine.session().type != 1) {
-        co_return;
-    }
-    if (m_sharing) {
-        co_await stopScreenShare();
-        co_return;
-    }
-    if (!m_s.engine.supportsScreenShare()) {
-        co_return;
-    }
-    QPointer<OneToOneCallController> self(this);
-    bool allowed = false;
-    try {
-        allowed = co_await m_s.engine.requestScreenSharePermission();
-    } catch (const std::exception& e) {
-        if (self) {
-            log::line(QStringLiteral("[通话] 请求投屏授权失败：") + errorText(e));
-            record(QStringLiteral("共享屏幕失败（没能弹出投屏授权）：") + errorText(e));
-            toast(QStringLiteral("call.shareFailed"));
-        }
-        co_return;
-    }
-    if (!self || !m_machine.session().isActive()) {
-        co_return;
-    }
-    if (!allowed) {
-        record(QStringLiteral("用户拒绝了共享屏幕"));
-        toast(QStringLiteral("call.shareRefused"));
-        co_return;
-    }
-    ScreenShareAudioRoute route = ScreenShareAudioRoute::off;
-    try {
-        route = co_await m_s.engine.startScreenShare(sourceId, withAudio);
-    } catch (const std::exception& e) {
-        if (self) {
-            log::line(QStringLiteral("[通话] 共享屏幕失败：") + errorText(e));
-            record(QStringLiteral("共享屏幕失败：") + errorText(e));
-            toast(QStringLiteral("call.shareFailed"));
-        }
-        co_return;
-    }
-    if (!self) {
-        co_return;
-    }
-    m_sharing = true;
-    publishSharing(true);
-    record(withAudio
-            ? QStringLiteral("已开始共享屏幕（电脑声音：%1）").arg(screenShareAudioRouteName(route))
-            : QStringLiteral("已开始共享屏幕"));
-    if (route == ScreenShareAudioRoute::microphone) {
-        toast(QStringLiteral("call.shareAudioFallback"));
-    } else if (route == ScreenShareAudioRoute::unavailable) {
-        toast(QStringLiteral("call.shareAudioNone"));
-    }
-}
-
-void OneToOneCallController::publishSharing(bool sharing)
-{
-    CallViewState next = m_view;
-    next.screenSharing = sharing;
-    next.hasLocalStream = m_s.engine.hasLocalStream();
-    publishView(next);
-}
-
-void OneToOneCallController::onScreenShareEnded()
-{
-    if (m_disposed || !m_sharing) {
-        return;
-    }
-    m_sharing = false;
-    publishSharing(false);
-    log::line(QStringLiteral("[通话] 共享的内容没能重新截取，共享已经结束"));
-    record(QStringLiteral("共享屏幕中断：共享的内容没能重新截取"));
-    toast(QStringLiteral("call.shareFailed"));
-}
-
-QCoro::Task<> OneToOneCallController::stopScreenShare()
-{
-    QPointer<OneToOneCallController> self(this);
-    m_sharing = false;
-    try {
-        co_await m_s.engine.stopScreenShare();
-    } catch (const std::exception& e) {
-        if (self) {
-            log::line(QStringLiteral("[通话] 停止共享屏幕失败：") + errorText(e));
-            record(QStringLiteral("停止共享屏幕失败：") + errorText(e));
-        }
-    }
-    if (!self) {
-        co_return;
-    }
-    publishSharing(false);
-    record(QStringLiteral("已停止共享屏幕"));
+    spawn(this, m_s.tones.stopRing(), call_detail::kTag);
+    spawn(this, m_s.engine.close(), call_detail::kTag);
 }
 
 // --- Lifecycle ----------------------------------------------------------------------------

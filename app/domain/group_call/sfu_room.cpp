@@ -19,6 +19,15 @@ SfuRoom::SfuRoom(SfuRoomDeps deps, QString roomId, QObject* parent)
     , m_clock(m_deps.clock)
     , m_roomId(std::move(roomId))
     , m_trace(new SfuTrace(m_deps.clock, this))
+    , m_clockwork(m_deps.clock,
+          { kHeartbeatMs, kPollBaseMs, kPollCapMs, kPollGrowth, kSettleWindowMs, kLevelPollMs,
+              kScreenHealthMs },
+          { [this] { spawnBackground(heartbeatTick(), QStringLiteral("心跳异常（忽略）：")); },
+              [this] { spawnBackground(pollTick(), QStringLiteral("定期回查异常：")); },
+              [this] { spawnBackground(pollAudioLevels(), QStringLiteral("读音频能量异常：")); },
+              [this] {
+                  spawnBackground(pollScreenHealth(), QStringLiteral("读视频收流计数异常："));
+              } })
 {
 }
 
@@ -57,9 +66,7 @@ void SfuRoom::noteFailure(const SfuFailure& failure)
         return;
     }
     // No heartbeats or polls against a session the backend no longer accepts.
-    stopHeartbeat();
-    stopStateRefresh();
-    stopLevelPolling();
+    stopClockwork();
     resetReconcileRetry();
     traceLine(QStringLiteral("登录状态失效，群通话停下：") + failure.message(), true);
     SfuRoomView v = m_view;
@@ -171,7 +178,7 @@ QCoro::Task<> SfuRoom::publishMutation(QString label, SideAction action)
             throw *lost;
         }
     }
-    beginSettleWindow();
+    m_clockwork.beginSettleWindow();
     reconcileAfterPublishChange();
 }
 
@@ -282,10 +289,7 @@ QCoro::Task<> SfuRoom::join()
             v = m_view;
             v.phase = SfuRoomPhase::joined;
             publishView(v);
-            startHeartbeat();
-            beginSettleWindow();
-            startStateRefresh();
-            startLevelPolling();
+            startClockwork();
         }
         co_await micPublish;
         traceLine(QStringLiteral("发布落地"));
@@ -360,9 +364,7 @@ QCoro::Task<> SfuRoom::leave()
         co_return;
     }
     Busy busy(*this);
-    stopHeartbeat();
-    stopStateRefresh();
-    stopLevelPolling();
+    stopClockwork();
     // Hang-up and dispose both leave: only a room that was entered says so.
     if (m_publish || m_receive || m_view.phase != SfuRoomPhase::idle) {
         traceLine(QStringLiteral("离开房间"));
@@ -406,7 +408,7 @@ QCoro::Task<> SfuRoom::leave()
     m_subscriptions.clear();
     m_published.clear();
     m_micPublished = false;
-    m_settleEndsMs.reset();
+    m_clockwork.endSettleWindow();
     m_muted.reset();
     m_muteOwed = false;
     m_speaker.reset();
@@ -429,9 +431,7 @@ QCoro::Task<> SfuRoom::dispose()
     }
     co_await leave();
     m_disposed = true;
-    stopHeartbeat();
-    stopStateRefresh();
-    stopLevelPolling();
+    stopClockwork();
     stopScreenHealth();
     resetReconcileRetry();
     for (const SidePtr& side : { m_publish, m_receive }) {

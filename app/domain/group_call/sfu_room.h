@@ -6,10 +6,12 @@
 #include "data/sfu/sfu_peer_connection.h"
 #include "domain/group_call/sfu_flight.h"
 #include "domain/group_call/sfu_retry_ladder.h"
+#include "domain/group_call/sfu_room_clockwork.h"
 #include "domain/group_call/sfu_room_diagnostics.h"
 #include "domain/group_call/sfu_room_view.h"
 #include "domain/group_call/sfu_speaker_tracker.h"
 #include "domain/group_call/sfu_stream_watch.h"
+#include "domain/group_call/sfu_subscription_table.h"
 #include "domain/group_call/sfu_trace.h"
 
 #include <QHash>
@@ -119,24 +121,9 @@ Q_SIGNALS:
 private:
     struct Side;
     using SidePtr = std::shared_ptr<Side>;
-    struct Subscription {
-        QString userId;
-        QString trackName;
-        QString publisherSessionId;
-        QString mid;
-    };
-    struct Desired {
-        QString key;
-        QString userId;
-        QString trackName;
-        QString sessionId;
-    };
-    using Wanted = QList<Desired>;
-    struct Diff {
-        QStringList add;
-        QStringList remove;
-        [[nodiscard]] bool empty() const { return add.isEmpty() && remove.isEmpty(); }
-    };
+    using Subscription = SfuSubscription;
+    using Desired = SfuWantedTrack;
+    using Wanted = SfuWanted;
     using SideAction = std::function<QCoro::Task<>(SidePtr)>;
     class Busy;
     struct IdleWaiter;
@@ -168,8 +155,6 @@ private:
 
     // Subscriptions and rebuilds.
     QCoro::Task<> doRefresh(std::optional<qint64> epoch, bool quiet);
-    [[nodiscard]] Wanted desiredOf(const SfuRoomState& state) const;
-    [[nodiscard]] Diff diffOf(const Wanted& wanted) const;
     [[nodiscard]] QList<SfuParticipant> participantsOf(const SfuRoomState& state) const;
     [[nodiscard]] QString describeMembers(const SfuRoomState& state) const;
     QCoro::Task<> applyDiff(SidePtr side, Wanted wanted);
@@ -182,7 +167,6 @@ private:
     QCoro::Task<SidePtr> openReceive();
     void prewarmReceive();
     void onIncomingTrack(const QString& purpose, const SfuIncomingTrack& track);
-    [[nodiscard]] const Subscription* ownerOfMid(const QString& mid) const;
     void reconcileAfterPublishChange();
     void scheduleReconcileRetry();
     void resetReconcileRetry();
@@ -192,22 +176,16 @@ private:
     QCoro::Task<> rebuildPublish();
     QCoro::Task<> rebuildReceive();
 
-    // Timers, speaker and frozen screens.
-    void startHeartbeat();
-    void stopHeartbeat();
+    // Timers (kept by m_clockwork), speaker and frozen screens.
+    // The heartbeat, the room-state poll and the level poll of a joined room.
+    void startClockwork();
+    // No more heartbeats or polls (the screen-health poll goes with the screens).
+    void stopClockwork();
     QCoro::Task<> heartbeatTick();
-    void startStateRefresh();
-    void stopStateRefresh();
-    void restartPollTimer(qint64 periodUs);
     QCoro::Task<> pollTick();
-    void notePollPeriod(bool slow);
-    void beginSettleWindow();
-    void startLevelPolling();
-    void stopLevelPolling();
     void syncScreenHealth();
     void stopScreenHealth();
     void dropStalledScreen(const QString& mid);
-    static void dropTimer(std::unique_ptr<ClockTimer>& timer);
     void reviveStalledScreen(const QString& mid);
 
     // Screen sharing.
@@ -221,9 +199,6 @@ private:
     void addShareListener();
     void removeShareListener();
 
-    // Subscriptions keyed "<user>|<track>", in the order they were made.
-    [[nodiscard]] int subscriptionIndex(const QString& key) const;
-    [[nodiscard]] const Subscription* subscription(const QString& key) const;
     [[nodiscard]] QString publishedMid(const QString& name) const;
 
     SfuRoomDeps m_deps;
@@ -236,7 +211,7 @@ private:
 
     SidePtr m_publish;
     SidePtr m_receive;
-    QList<QPair<QString, Subscription>> m_subscriptions;
+    SfuSubscriptionTable m_subscriptions;
     QList<QPair<QString, QString>> m_published; // local track name -> mid
     QHash<QString, SfuIncomingMedia> m_delivered; // by mid
     VideoSinkTable m_videoSinks;
@@ -259,13 +234,8 @@ private:
     std::unique_ptr<ClockTimer> m_retryTimer;
     SfuRetryLadder m_retryLadder;
 
-    std::unique_ptr<ClockTimer> m_heartbeatTimer;
+    SfuRoomClockwork m_clockwork;
     bool m_heartbeatInFlight = false;
-    std::unique_ptr<ClockTimer> m_pollTimer;
-    std::optional<qint64> m_pollPeriodUs; // microseconds: 1.5 times a period stays exact
-    std::optional<qint64> m_settleEndsMs;
-    std::unique_ptr<ClockTimer> m_levelTimer;
-    std::unique_ptr<ClockTimer> m_screenTimer;
     bool m_screenWatchActive = false;
     QList<QPair<QString, qint64>> m_stalled; // mid -> count when withdrawn (-1: none)
     SfuSpeakerTracker m_speaker;

@@ -35,22 +35,6 @@ const SfuTrackResult* resultFor(const QList<SfuTrackResult>& results, QList<bool
 
 } // namespace
 
-int SfuRoom::subscriptionIndex(const QString& key) const
-{
-    for (int i = 0; i < m_subscriptions.size(); ++i) {
-        if (m_subscriptions[i].first == key) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-const SfuRoom::Subscription* SfuRoom::subscription(const QString& key) const
-{
-    const int i = subscriptionIndex(key);
-    return i < 0 ? nullptr : &m_subscriptions[i].second;
-}
-
 QCoro::Task<> SfuRoom::refreshRoomState(std::optional<qint64> epoch, bool quiet)
 {
     if (m_disposed || !m_publish || m_signInLost) {
@@ -112,8 +96,8 @@ QCoro::Task<> SfuRoom::doRefresh(std::optional<qint64>, bool quiet)
     v.participants = participantsOf(state);
     publishView(v);
 
-    const Wanted wanted = desiredOf(state);
-    if (diffOf(wanted).empty()) {
+    const Wanted wanted = SfuSubscriptionTable::wantedOf(state, selfId());
+    if (m_subscriptions.diffOf(wanted).empty()) {
         resetReconcileRetry();
         co_return;
     }
@@ -128,7 +112,7 @@ QCoro::Task<> SfuRoom::doRefresh(std::optional<qint64>, bool quiet)
         scheduleReconcileRetry();
         std::rethrow_exception(failed);
     }
-    if (diffOf(wanted).empty()) {
+    if (m_subscriptions.diffOf(wanted).empty()) {
         resetReconcileRetry();
     } else {
         scheduleReconcileRetry();
@@ -160,54 +144,9 @@ QList<SfuParticipant> SfuRoom::participantsOf(const SfuRoomState& state) const
     return list;
 }
 
-SfuRoom::Wanted SfuRoom::desiredOf(const SfuRoomState& state) const
-{
-    Wanted wanted;
-    for (const SfuRoomMember& m : state.publishers()) {
-        if (m.userId == selfId()) {
-            continue;
-        }
-        for (const QString& track : m.trackNames) {
-            Desired d { m.userId + QLatin1Char('|') + track, m.userId, track, m.sessionId };
-            const auto it = std::find_if(
-                wanted.begin(), wanted.end(), [&d](const Desired& w) { return w.key == d.key; });
-            if (it != wanted.end()) {
-                *it = d;
-            } else {
-                wanted.append(d);
-            }
-        }
-    }
-    return wanted;
-}
-
-SfuRoom::Diff SfuRoom::diffOf(const Wanted& wanted) const
-{
-    Diff diff;
-    QStringList moved;
-    QSet<QString> keys;
-    for (const Desired& w : wanted) {
-        keys.insert(w.key);
-        const Subscription* sub = subscription(w.key);
-        if (!sub) {
-            diff.add << w.key;
-        } else if (sub->publisherSessionId != w.sessionId) {
-            diff.add << w.key;
-            moved << w.key;
-        }
-    }
-    diff.remove = moved;
-    for (const auto& [key, sub] : m_subscriptions) {
-        if (!keys.contains(key)) {
-            diff.remove << key;
-        }
-    }
-    return diff;
-}
-
 QCoro::Task<> SfuRoom::applyDiff(SidePtr side, Wanted wanted)
 {
-    const Diff diff = diffOf(wanted);
+    const SfuSubscriptionDiff diff = m_subscriptions.diffOf(wanted);
     if (diff.empty()) {
         co_return;
     }
@@ -225,14 +164,12 @@ QCoro::Task<> SfuRoom::closeSubscriptions(SidePtr side, QStringList keys)
 {
     QStringList mids;
     for (const QString& key : keys) {
-        const Subscription* sub = subscription(key);
+        const Subscription* sub = m_subscriptions.find(key);
         if (sub && !sub->mid.isEmpty()) {
             mids << sub->mid;
         }
     }
-    const auto forgetKeys = [this, &keys] {
-        m_subscriptions.removeIf([&keys](const auto& entry) { return keys.contains(entry.first); });
-    };
+    const auto forgetKeys = [this, &keys] { m_subscriptions.remove(keys); };
     if (mids.isEmpty()) {
         forgetKeys();
         syncScreenHealth();
@@ -292,8 +229,7 @@ QCoro::Task<> SfuRoom::addSubscriptions(SidePtr side, QStringList keys, Wanted w
         failed = std::current_exception();
     }
     if (failed) {
-        m_subscriptions.removeIf(
-            [&recorded](const auto& entry) { return recorded.contains(entry.first); });
+        m_subscriptions.remove(recorded);
         syncScreenHealth();
         std::rethrow_exception(failed);
     }
@@ -321,12 +257,7 @@ QStringList SfuRoom::recordSubscriptions(
             continue;
         }
         const Subscription sub { w->userId, w->trackName, w->sessionId, *r->mid };
-        const int at = subscriptionIndex(key);
-        if (at >= 0) {
-            m_subscriptions[at].second = sub;
-        } else {
-            m_subscriptions.append({ key, sub });
-        }
+        m_subscriptions.put(key, sub);
         recorded << key;
         traceLine(QStringLiteral("订阅 ") + who + QStringLiteral(" → ") + *r->mid);
     }
@@ -434,7 +365,7 @@ void SfuRoom::onIncomingTrack(const QString& purpose, const SfuIncomingTrack& tr
     if (m_disposed || purpose != u"receive") {
         return;
     }
-    const Subscription* owner = ownerOfMid(track.mid);
+    const Subscription* owner = m_subscriptions.ownerOfMid(track.mid);
     if (!owner) {
         sfuLog(QStringLiteral("收到不认识的 mid(") + track.mid + QStringLiteral(")，先丢"));
         return;
@@ -456,19 +387,6 @@ void SfuRoom::setVideoSink(const QString& mid, QObject* sink)
     if (m_receive && !m_disposed) {
         m_receive->connection->setVideoSink(mid, sink);
     }
-}
-
-const SfuRoom::Subscription* SfuRoom::ownerOfMid(const QString& mid) const
-{
-    if (mid.isEmpty()) {
-        return nullptr;
-    }
-    for (const auto& [key, sub] : m_subscriptions) {
-        if (sub.mid == mid) {
-            return &sub;
-        }
-    }
-    return nullptr;
 }
 
 void SfuRoom::reconcileAfterPublishChange()
@@ -582,7 +500,7 @@ QCoro::Task<> SfuRoom::rebuildPublish()
         watchPoison(side);
         const std::function<QCoro::Task<>()> step = [this, side] { return publishAllTracks(side); };
         co_await side->queue.run<void>(QStringLiteral("republish"), step);
-        beginSettleWindow();
+        m_clockwork.beginSettleWindow();
         reconcileAfterPublishChange();
         v = m_view;
         v.phase = SfuRoomPhase::joined;

@@ -5,43 +5,26 @@
 #include "domain/group_call/sfu_room.h"
 #include "domain/group_call/sfu_room_parts.h"
 
-#include <cmath>
-
 namespace vt {
 
 using sfu_detail::errorText;
 
-namespace {
-
-constexpr qint64 kUsPerMs = 1000;
-constexpr qint64 kPollBaseUs = SfuRoom::kPollBaseMs * kUsPerMs;
-constexpr qint64 kPollCapUs = SfuRoom::kPollCapMs * kUsPerMs;
-
-} // namespace
-
-void SfuRoom::dropTimer(std::unique_ptr<ClockTimer>& timer)
+void SfuRoom::startClockwork()
 {
-    // Never deleted inside its own timeout.
-    if (ClockTimer* t = timer.release()) {
-        t->stop();
-        t->deleteLater();
-    }
-}
-
-void SfuRoom::startHeartbeat()
-{
-    if (m_heartbeatTimer || m_disposed) {
+    if (m_disposed) {
         return;
     }
-    m_heartbeatTimer = m_clock.createTimer(this);
-    connect(m_heartbeatTimer.get(), &ClockTimer::timeout, this,
-        [this] { spawnBackground(heartbeatTick(), QStringLiteral("心跳异常（忽略）：")); });
-    m_heartbeatTimer->start(kHeartbeatMs);
+    m_clockwork.startHeartbeat();
+    m_clockwork.beginSettleWindow();
+    m_clockwork.startStateRefresh();
+    m_clockwork.startLevelPolling();
 }
 
-void SfuRoom::stopHeartbeat()
+void SfuRoom::stopClockwork()
 {
-    dropTimer(m_heartbeatTimer);
+    m_clockwork.stopHeartbeat();
+    m_clockwork.stopStateRefresh();
+    m_clockwork.stopLevelPolling();
 }
 
 QCoro::Task<> SfuRoom::heartbeatTick()
@@ -69,32 +52,6 @@ QCoro::Task<> SfuRoom::heartbeatTick()
     m_heartbeatInFlight = false;
 }
 
-void SfuRoom::startStateRefresh()
-{
-    if (m_pollTimer || m_disposed) {
-        return;
-    }
-    m_pollPeriodUs = kPollBaseUs;
-    restartPollTimer(kPollBaseUs);
-}
-
-void SfuRoom::restartPollTimer(qint64 periodUs)
-{
-    if (!m_pollTimer) {
-        m_pollTimer = m_clock.createTimer(this);
-        connect(m_pollTimer.get(), &ClockTimer::timeout, this,
-            [this] { spawnBackground(pollTick(), QStringLiteral("定期回查异常：")); });
-    }
-    m_pollTimer->stop();
-    m_pollTimer->start((periodUs + kUsPerMs / 2) / kUsPerMs);
-}
-
-void SfuRoom::stopStateRefresh()
-{
-    dropTimer(m_pollTimer);
-    m_pollPeriodUs.reset();
-}
-
 QCoro::Task<> SfuRoom::pollTick()
 {
     if (m_disposed || m_view.phase != SfuRoomPhase::joined) {
@@ -108,55 +65,12 @@ QCoro::Task<> SfuRoom::pollTick()
     } catch (const std::exception& e) {
         sfuLog(QStringLiteral("定期回查失败（退一步再试）：") + errorText(e));
     }
-    notePollPeriod(slow);
-}
-
-void SfuRoom::notePollPeriod(bool slow)
-{
-    if (!m_pollPeriodUs || !m_pollTimer) {
-        return;
-    }
-    qint64 next = std::llround(static_cast<double>(*m_pollPeriodUs) * kPollGrowth);
-    if (!slow || inSettleWindow()) {
-        next = kPollBaseUs;
-    }
-    next = std::min(next, kPollCapUs);
-    if (next != *m_pollPeriodUs) {
-        m_pollPeriodUs = next;
-        restartPollTimer(next);
-    }
-}
-
-void SfuRoom::beginSettleWindow()
-{
-    m_settleEndsMs = m_clock.nowMs() + kSettleWindowMs;
-    if (m_pollPeriodUs && *m_pollPeriodUs != kPollBaseUs) {
-        m_pollPeriodUs = kPollBaseUs;
-        if (m_pollTimer) {
-            restartPollTimer(kPollBaseUs);
-        }
-    }
+    m_clockwork.notePollPeriod(slow);
 }
 
 bool SfuRoom::inSettleWindow() const
 {
-    return m_settleEndsMs && m_clock.nowMs() < *m_settleEndsMs;
-}
-
-void SfuRoom::startLevelPolling()
-{
-    if (m_levelTimer || m_disposed) {
-        return;
-    }
-    m_levelTimer = m_clock.createTimer(this);
-    connect(m_levelTimer.get(), &ClockTimer::timeout, this,
-        [this] { spawnBackground(pollAudioLevels(), QStringLiteral("读音频能量异常：")); });
-    m_levelTimer->start(kLevelPollMs);
-}
-
-void SfuRoom::stopLevelPolling()
-{
-    dropTimer(m_levelTimer);
+    return m_clockwork.inSettleWindow();
 }
 
 QCoro::Task<> SfuRoom::pollAudioLevels()
@@ -178,7 +92,7 @@ QCoro::Task<> SfuRoom::pollAudioLevels()
     }
     // Only subscribed tracks are measured: I am never my own speaker.
     QList<QPair<QString, double>> byUser;
-    for (const auto& [key, sub] : std::as_const(m_subscriptions)) {
+    for (const auto& [key, sub] : m_subscriptions.entries()) {
         const auto level = levels.constFind(sub.mid);
         if (sub.mid.isEmpty() || level == levels.constEnd()) {
             continue;
@@ -202,7 +116,7 @@ QCoro::Task<> SfuRoom::pollAudioLevels()
 void SfuRoom::syncScreenHealth()
 {
     QStringList mids;
-    for (const auto& [key, sub] : std::as_const(m_subscriptions)) {
+    for (const auto& [key, sub] : m_subscriptions.entries()) {
         if (sub.trackName == u"screen" && !sub.mid.isEmpty()) {
             mids << sub.mid;
         }
@@ -213,19 +127,13 @@ void SfuRoom::syncScreenHealth()
     }
     m_screenWatchActive = true;
     m_streams.keep(mids);
-    if (!m_screenTimer) {
-        m_screenTimer = m_clock.createTimer(this);
-        connect(m_screenTimer.get(), &ClockTimer::timeout, this, [this] {
-            spawnBackground(pollScreenHealth(), QStringLiteral("读视频收流计数异常："));
-        });
-        m_screenTimer->start(kScreenHealthMs);
-    }
+    m_clockwork.startScreenHealth();
 }
 
 void SfuRoom::stopScreenHealth()
 {
     m_screenWatchActive = false;
-    dropTimer(m_screenTimer);
+    m_clockwork.stopScreenHealth();
     m_stalled.clear();
     m_streams.reset();
 }
@@ -257,7 +165,7 @@ QCoro::Task<> SfuRoom::pollScreenHealth()
     }
     // The statistics come unordered: the subscriptions' order first, then the rest by mid.
     QList<QPair<QString, qint64>> ordered;
-    for (const auto& [key, sub] : std::as_const(m_subscriptions)) {
+    for (const auto& [key, sub] : m_subscriptions.entries()) {
         const auto it = counters.constFind(sub.mid);
         if (it != counters.constEnd()) {
             ordered.append({ sub.mid, *it });
@@ -265,7 +173,7 @@ QCoro::Task<> SfuRoom::pollScreenHealth()
     }
     QStringList rest;
     for (auto it = counters.constBegin(); it != counters.constEnd(); ++it) {
-        if (!ownerOfMid(it.key())) {
+        if (!m_subscriptions.ownerOfMid(it.key())) {
             rest << it.key();
         }
     }
@@ -289,7 +197,7 @@ QCoro::Task<> SfuRoom::pollScreenHealth()
 
 void SfuRoom::dropStalledScreen(const QString& mid)
 {
-    const Subscription* owner = ownerOfMid(mid);
+    const Subscription* owner = m_subscriptions.ownerOfMid(mid);
     if (!owner || owner->trackName != u"screen") {
         return;
     }
@@ -330,7 +238,7 @@ SfuRoomDiagnostics SfuRoom::diagnostics() const
     if (m_receive) {
         d.receiveSession = m_receive->sessionId;
     }
-    for (const auto& [key, sub] : m_subscriptions) {
+    for (const auto& [key, sub] : m_subscriptions.entries()) {
         d.subscriptions << key + QStringLiteral(" → ")
                 + (sub.mid.isEmpty() ? QStringLiteral("（还没收到 mid）") : sub.mid)
                 + QStringLiteral("（发布者会话 ") + sub.publisherSessionId + QStringLiteral("）");

@@ -176,6 +176,28 @@ private Q_SLOTS:
         }
     }
 
+    // The stream a description names for a mid comes from that section's "a=msid" (its first
+    // word); a section without one, or a mid no section has, gives "".
+    void streamOfMidReadsItsSection()
+    {
+        const QString sdp = QStringLiteral(
+            "v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n"
+            "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=mid:0\r\na=msid:alice-mic track-a\r\n"
+            "m=video 9 UDP/TLS/RTP/SAVPF 96\r\na=mid:1\r\n"
+            "m=video 9 UDP/TLS/RTP/SAVPF 96\r\na=mid:10\r\na=msid:bob-screen track-b\r\n");
+        GstSDPMessage* message = parseSdp(sdp);
+        QVERIFY(message);
+        QCOMPARE(streamOfMid(message, u"0"_qs), u"alice-mic"_qs);
+        QCOMPARE(streamOfMid(message, u"10"_qs), u"bob-screen"_qs);
+        QCOMPARE(streamOfMid(message, u"1"_qs), QString());
+        QCOMPARE(streamOfMid(message, u"2"_qs), QString());
+        QCOMPARE(streamOfMid(message, QString()), QString());
+        QCOMPARE(streamOfMid(nullptr, u"0"_qs), QString());
+        // Written back as it was read.
+        QVERIFY(sdpText(message).contains(u"a=msid:bob-screen track-b\r\n"));
+        gst_sdp_message_free(message);
+    }
+
     // Pictures offered faster than their thread takes them: one hand-over at a time, and
     // it carries the newest picture.
     void mailboxKeepsNewest()

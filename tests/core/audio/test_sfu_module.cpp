@@ -64,6 +64,51 @@ private Q_SLOTS:
         QTRY_COMPARE(backend.liveSources(), 0);
         QTRY_COMPARE(backend.livePipelines(), 0);
     }
+
+    // Requests still owed when the connection goes are answered anyway, each once, on the
+    // loop: the descriptions with their result or an error, the statistics (empty or not).
+    void owedCompletionsComeAfterTheConnection()
+    {
+        av::SfuRtcBackend& backend = av::sfuRtcBackend();
+        QString error;
+        std::unique_ptr<av::SfuRtcConnection> source
+            = backend.createSfuConnection(av::RtcConfig {}, error);
+        QVERIFY2(source, qPrintable(error));
+        QVERIFY(source->addSendOnly({ QStringLiteral("microphone"), QStringLiteral("audio"),
+                                        QStringLiteral("audiotestsrc is-live=true"), true },
+                    &error)
+            >= 0);
+        QString offer;
+        source->createOffer([&](const QString& sdp, const QString&) { offer = sdp; });
+        QTRY_VERIFY(!offer.isEmpty());
+        source.reset();
+
+        std::unique_ptr<av::SfuRtcConnection> connection
+            = backend.createSfuConnection(av::RtcConfig {}, error);
+        QVERIFY2(connection, qPrintable(error));
+        QStringList offers;
+        QStringList remotes;
+        QStringList answers;
+        int stats = 0;
+        connection->createOffer([&](const QString& sdp, const QString& failed) {
+            offers << (failed.isEmpty() ? (sdp.isEmpty() ? u"empty"_qs : u"sdp"_qs) : failed);
+        });
+        connection->setRemoteDescription(
+            u"offer"_qs, offer, [&](const QString& failed) { remotes << failed; });
+        connection->createAnswer([&](const QString&, const QString& failed) { answers << failed; });
+        connection->stats([&](const QList<av::RtcStatsReport>&) { ++stats; });
+        // Gone before the loop turned once: nothing it owed may be lost with it.
+        connection.reset();
+        QTRY_COMPARE(stats, 1);
+        QTRY_COMPARE(offers.size(), 1);
+        QTRY_COMPARE(remotes.size(), 1);
+        QTRY_COMPARE(answers.size(), 1);
+        // The offer either came or did not: "closed", or webrtcbin's own word for it.
+        QVERIFY(!offers.first().isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(offers.size() + remotes.size() + answers.size() + stats, 4);
+        QTRY_COMPARE(backend.livePipelines(), 0);
+    }
 };
 
 VT_TEST_MAIN(TestSfuModule)

@@ -199,6 +199,58 @@ private Q_SLOTS:
         QVERIFY(!failure->isEmpty());
     }
 
+    // Destroyed without close() while requests are on their way (a room torn down with its
+    // engine): each waiter still gets its answer, the closed error or an empty read, and
+    // none is left suspended.
+    void destroyedWhileRequestsAreOwed()
+    {
+        const QString closed = s("这条会话已经关掉了");
+        auto publisher = connection();
+        const QString sfuOffer = vt::test::await(publisher->preparePublish({})).sdp;
+        QVERIFY(!sfuOffer.isEmpty());
+
+        auto offering = connection();
+        std::optional<QString> offer;
+        [](WebrtcSfuPeerConnection& c, std::optional<QString>& out) -> QCoro::Task<> {
+            try {
+                co_await c.preparePublish({});
+                out = QString();
+            } catch (const std::exception& e) {
+                out = QString::fromUtf8(e.what());
+            }
+        }(*offering, offer);
+        QVERIFY(!offer);
+
+        auto answering = connection();
+        std::optional<QString> answer;
+        [](WebrtcSfuPeerConnection& c, QString sdp, std::optional<QString>& out) -> QCoro::Task<> {
+            try {
+                co_await c.answerSfuOffer(sdp);
+                out = QString();
+            } catch (const std::exception& e) {
+                out = QString::fromUtf8(e.what());
+            }
+        }(*answering, sfuOffer, answer);
+        QVERIFY(!answer);
+
+        // The stats read of a connection that stands.
+        std::optional<QHash<QString, double>> levels;
+        [](WebrtcSfuPeerConnection& c,
+            std::optional<QHash<QString, double>>& out) -> QCoro::Task<> {
+            out = co_await c.audioLevels();
+        }(*publisher, levels);
+        QVERIFY(!levels);
+
+        offering.reset();
+        answering.reset();
+        publisher.reset();
+        QTRY_VERIFY(offer && answer && levels);
+        QCOMPARE(*offer, closed);
+        QCOMPARE(*answer, closed);
+        QVERIFY(levels->isEmpty());
+        QTRY_COMPARE(av::sfuRtcBackend().livePipelines(), 0);
+    }
+
     // The screen rebuilt while the publish offer still waits for the SFU's answer (a share
     // restarted as the user joins): the swap returns, and the capture it let go is freed then,
     // not when the call ends.

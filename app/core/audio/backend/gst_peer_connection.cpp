@@ -2,9 +2,7 @@
 
 #include "core/audio/backend/gst_rtc_common.h"
 
-#include <QCoreApplication>
 #include <QSet>
-#include <QUrl>
 
 #include <gst/sdp/sdp.h>
 
@@ -15,25 +13,6 @@ using namespace rtc;
 std::atomic<int> GstPeerConnection::s_live { 0 };
 
 namespace {
-
-// "stun:host:port" as webrtcbin wants it: "stun://host:port".
-QString stunUri(const QString& url)
-{
-    const int colon = url.indexOf(u':');
-    return url.left(colon) + QStringLiteral("://") + url.mid(colon + 1);
-}
-
-// "turn:host:port?transport=udp" with an account: "turn://user:pass@host:port?...".
-QString turnUri(const QString& url, const QString& user, const QString& credential)
-{
-    const int colon = url.indexOf(u':');
-    const QString scheme = url.left(colon);
-    const QString rest = url.mid(colon + 1);
-    const QByteArray u = QUrl::toPercentEncoding(user);
-    const QByteArray c = QUrl::toPercentEncoding(credential);
-    return scheme + QStringLiteral("://") + QString::fromLatin1(u) + u':' + QString::fromLatin1(c)
-        + u'@' + rest;
-}
 
 // "bytes-received" → "bytesReceived".
 QString camelCase(const char* name)
@@ -142,22 +121,6 @@ RtcStatsReport readReport(const GstStructure* s)
     return report;
 }
 
-QString directionName(GstWebRTCRTPTransceiverDirection d)
-{
-    switch (d) {
-    case GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV:
-        return QStringLiteral("sendrecv");
-    case GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY:
-        return QStringLiteral("sendonly");
-    case GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY:
-        return QStringLiteral("recvonly");
-    case GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_INACTIVE:
-        return QStringLiteral("inactive");
-    default:
-        return QString();
-    }
-}
-
 // The kind of a transceiver; one made for a section of the remote offer has none of its own
 // yet, so its section's media says it.
 QString kindOfSection(GstElement* webrtc, GstWebRTCRTPTransceiver* t)
@@ -181,115 +144,38 @@ QString kindOfSection(GstElement* webrtc, GstWebRTCRTPTransceiver* t)
     return kind;
 }
 
-// The data a promise's change function owns.
-struct PromiseData {
-    GstPeerConnection* self;
-    std::shared_ptr<GstPeerConnection::Op> op;
+// The data the statistics promise's change function owns.
+struct StatsPromise {
     std::function<void(GstPromise*)> reply;
 };
 
-void promiseChanged(GstPromise* promise, gpointer data)
+void statsChanged(GstPromise* promise, gpointer data)
 {
-    auto* d = static_cast<PromiseData*>(data);
-    d->reply(promise);
+    static_cast<StatsPromise*>(data)->reply(promise);
 }
 
-void promiseDataFree(gpointer data)
+void statsPromiseFree(gpointer data)
 {
-    delete static_cast<PromiseData*>(data);
-}
-
-// The error a promise answered with, or empty.
-QString promiseError(GstPromise* promise, const char* what)
-{
-    if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED) {
-        return QString::fromUtf8(what) + QStringLiteral(" interrupted");
-    }
-    const GstStructure* reply = gst_promise_get_reply(promise);
-    if (reply && gst_structure_has_field(reply, "error")) {
-        GError* error = nullptr;
-        gst_structure_get(reply, "error", G_TYPE_ERROR, &error, nullptr);
-        QString text = errorText(error, what);
-        g_clear_error(&error);
-        return text;
-    }
-    return {};
+    delete static_cast<StatsPromise*>(data);
 }
 
 } // namespace
 
 GstPeerConnection::GstPeerConnection(const RtcConfig& config, const RtcDevices& devices)
-    : m_devices(devices)
+    : GstWebrtcConnection(config, &s_live)
+    , m_devices(devices)
     , m_remoteFrames(std::make_unique<FrameMailbox>())
     , m_localFrames(std::make_unique<FrameMailbox>())
 {
-    m_pipeline = gst_pipeline_new(nullptr);
-    m_webrtc = make("webrtcbin");
-    if (!m_pipeline || !m_webrtc) {
-        m_buildError = QStringLiteral("webrtcbin is not installed");
-        if (m_webrtc) {
-            gst_object_unref(m_webrtc);
-            m_webrtc = nullptr;
-        }
-        return;
-    }
-    gst_object_ref_sink(m_pipeline);
-    gst_bin_add(GST_BIN(m_pipeline), m_webrtc);
-    countAlive(m_webrtc, &s_live);
-    gst_util_set_object_arg(G_OBJECT(m_webrtc), "bundle-policy", "max-bundle");
-    if (config.relayOnly) {
-        gst_util_set_object_arg(G_OBJECT(m_webrtc), "ice-transport-policy", "relay");
-    }
-    bool stunSet = false;
-    for (const RtcIceServer& server : config.iceServers) {
-        for (const QString& url : server.urls) {
-            const QString lower = url.toLower();
-            if (lower.startsWith(u"stun:") || lower.startsWith(u"stuns:")) {
-                // webrtcbin takes one STUN server: the first of the list.
-                if (!stunSet) {
-                    g_object_set(
-                        m_webrtc, "stun-server", stunUri(url).toUtf8().constData(), nullptr);
-                    stunSet = true;
-                }
-            } else if (lower.startsWith(u"turn:") || lower.startsWith(u"turns:")) {
-                gboolean added = FALSE;
-                g_signal_emit_by_name(m_webrtc, "add-turn-server",
-                    turnUri(url, server.username, server.credential).toUtf8().constData(), &added);
-            }
-        }
-    }
-    g_signal_connect(
-        m_webrtc, "on-ice-candidate", G_CALLBACK(&GstPeerConnection::onIceCandidate), this);
-    g_signal_connect(
-        m_webrtc, "notify::connection-state", G_CALLBACK(&GstPeerConnection::onStateNotify), this);
-    g_signal_connect(m_webrtc, "pad-added", G_CALLBACK(&GstPeerConnection::onPadAdded), this);
-    GstBus* bus = gst_element_get_bus(m_pipeline);
-    gst_bus_set_sync_handler(
-        bus, reinterpret_cast<GstBusSyncHandler>(&GstPeerConnection::onBusMessage), this, nullptr);
-    gst_object_unref(bus);
-    if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        m_buildError = QStringLiteral("the call pipeline does not start");
-    }
+    connectWebrtc("on-ice-candidate", G_CALLBACK(&GstPeerConnection::onIceCandidate), this);
+    start("the call pipeline does not start");
 }
 
 GstPeerConnection::~GstPeerConnection()
 {
-    m_closing = true;
-    if (m_pipeline) {
-        // NULL joins the streaming threads: nothing is posted after it.
-        gst_element_set_state(m_pipeline, GST_STATE_NULL);
-        g_signal_handlers_disconnect_by_data(m_webrtc, this);
-        GstBus* bus = gst_element_get_bus(m_pipeline);
-        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-        gst_object_unref(bus);
-    }
-    std::vector<std::shared_ptr<Op>> ops;
+    shutdown();
     {
         std::lock_guard lock(m_mutex);
-        ops.swap(m_ops);
-        if (m_acquire) {
-            ops.push_back(m_acquire);
-        }
         for (Local& local : m_locals) {
             if (local.out) {
                 gst_object_unref(local.out);
@@ -306,45 +192,18 @@ GstPeerConnection::~GstPeerConnection()
     if (m_spare.transceiver) {
         gst_object_unref(m_spare.transceiver);
     }
-    for (const auto& op : ops) {
-        if (!op->done.exchange(true)) {
-            // Completed after this connection is gone, on the owner's loop.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [op] { op->fail(QStringLiteral("closed")); },
-                Qt::QueuedConnection);
-        }
-    }
-    if (m_pipeline) {
-        gst_object_unref(m_pipeline);
-    }
+    // What is still owed (the acquisition among it) answers "closed" as the wrapper goes.
 }
 
 std::shared_ptr<GstPeerConnection::Op> GstPeerConnection::track(
     std::function<void(const QString&)> fail)
 {
-    auto op = std::make_shared<Op>();
-    op->fail = std::move(fail);
-    std::lock_guard lock(m_mutex);
-    std::erase_if(m_ops, [](const std::shared_ptr<Op>& o) { return o->done.load(); });
-    m_ops.push_back(op);
-    return op;
+    return owe(std::move(fail));
 }
 
 void GstPeerConnection::finish(const std::shared_ptr<Op>& op, std::function<void()> result)
 {
-    if (op->done.exchange(true)) {
-        return;
-    }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), std::move(result), Qt::QueuedConnection);
-}
-
-void GstPeerConnection::post(std::function<void()> event)
-{
-    if (m_closing) {
-        return;
-    }
-    QMetaObject::invokeMethod(&m_context, std::move(event), Qt::QueuedConnection);
+    rtc::Completions::finish(op, std::move(result));
 }
 
 void GstPeerConnection::setListener(Listener listener)
@@ -456,73 +315,29 @@ bool GstPeerConnection::adoptSpareAudio(QString* senderId, QString* error)
     return error->isEmpty();
 }
 
-void GstPeerConnection::describe(bool offer, SdpDone done)
-{
-    auto op = track([done](const QString& e) { done({}, e); });
-    auto* data = new PromiseData { this, op, {} };
-    data->reply = [self = this, op, done, offer](GstPromise* promise) {
-        const QString error = promiseError(promise, offer ? "create-offer" : "create-answer");
-        QString sdp;
-        if (error.isEmpty()) {
-            GstWebRTCSessionDescription* description = nullptr;
-            gst_structure_get(gst_promise_get_reply(promise), offer ? "offer" : "answer",
-                GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
-            if (description) {
-                gchar* text = gst_sdp_message_as_text(description->sdp);
-                sdp = QString::fromUtf8(text);
-                g_free(text);
-                gst_webrtc_session_description_free(description);
-            }
-        }
-        self->finish(op, [done, sdp, error] { done(sdp, error); });
-    };
-    GstPromise* promise = gst_promise_new_with_change_func(&promiseChanged, data, &promiseDataFree);
-    g_signal_emit_by_name(m_webrtc, offer ? "create-offer" : "create-answer", nullptr, promise);
-    gst_promise_unref(promise);
-}
-
 void GstPeerConnection::createOffer(SdpDone done)
 {
-    describe(true, std::move(done));
+    makeDescription(true, std::move(done));
 }
 
 void GstPeerConnection::createAnswer(SdpDone done)
 {
-    describe(false, std::move(done));
+    makeDescription(false, std::move(done));
 }
 
 void GstPeerConnection::setDescription(
     bool local, const QString& type, const QString& sdp, Done done)
 {
-    auto op = track([done](const QString& e) { done(e); });
-    GstSDPMessage* message = nullptr;
-    gst_sdp_message_new(&message);
-    const QByteArray text = sdp.toUtf8();
-    if (gst_sdp_message_parse_buffer(
-            reinterpret_cast<const guint8*>(text.constData()), guint(text.size()), message)
-            != GST_SDP_OK
-        || gst_sdp_message_medias_len(message) == 0) {
+    GstSDPMessage* message = parseSdp(sdp);
+    if (message && gst_sdp_message_medias_len(message) == 0) {
         gst_sdp_message_free(message);
-        finish(op, [done] { done(QStringLiteral("the description does not parse")); });
-        return;
+        message = nullptr;
     }
-    if (!local) {
+    if (message && !local) {
         // A section the peer rejected must not lend its credentials to the bundle.
         shareBundleCredentials(message);
     }
-    GstWebRTCSessionDescription* description = gst_webrtc_session_description_new(
-        type == u"offer" ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, message);
-    auto* data = new PromiseData { this, op, {} };
-    data->reply = [self = this, op, done, local](GstPromise* promise) {
-        const QString error
-            = promiseError(promise, local ? "set-local-description" : "set-remote-description");
-        self->finish(op, [done, error] { done(error); });
-    };
-    GstPromise* promise = gst_promise_new_with_change_func(&promiseChanged, data, &promiseDataFree);
-    g_signal_emit_by_name(
-        m_webrtc, local ? "set-local-description" : "set-remote-description", description, promise);
-    gst_promise_unref(promise);
-    gst_webrtc_session_description_free(description);
+    applyDescription(local, type, message, std::move(done));
 }
 
 void GstPeerConnection::setLocalDescription(const QString& type, const QString& sdp, Done done)
@@ -567,7 +382,7 @@ void GstPeerConnection::stats(StatsDone done)
             }
         }
     }
-    auto* data = new PromiseData { this, op, {} };
+    auto* data = new StatsPromise {};
     data->reply = [self = this, op, done, kinds](GstPromise* promise) {
         QList<RtcStatsReport> reports;
         if (gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED) {
@@ -624,7 +439,7 @@ void GstPeerConnection::stats(StatsDone done)
         }
         self->finish(op, [done, reports] { done(reports); });
     };
-    GstPromise* promise = gst_promise_new_with_change_func(&promiseChanged, data, &promiseDataFree);
+    GstPromise* promise = gst_promise_new_with_change_func(&statsChanged, data, &statsPromiseFree);
     g_signal_emit_by_name(m_webrtc, "get-stats", nullptr, promise);
     gst_promise_unref(promise);
 }
@@ -647,54 +462,23 @@ void GstPeerConnection::onIceCandidate(GstElement*, unsigned mLine, char* candid
     });
 }
 
-void GstPeerConnection::onStateNotify(GstElement* webrtc, void*, void* data)
+void GstPeerConnection::connectionStateChanged(ConnectionState state)
 {
-    auto* self = static_cast<GstPeerConnection*>(data);
-    GstWebRTCPeerConnectionState state {};
-    g_object_get(webrtc, "connection-state", &state, nullptr);
-    State mapped = State::New;
-    switch (state) {
-    case GST_WEBRTC_PEER_CONNECTION_STATE_NEW:
-        mapped = State::New;
-        break;
-    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTING:
-        mapped = State::Connecting;
-        break;
-    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED:
-        mapped = State::Connected;
-        break;
-    case GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED:
-        mapped = State::Disconnected;
-        break;
-    case GST_WEBRTC_PEER_CONNECTION_STATE_FAILED:
-        mapped = State::Failed;
-        break;
-    case GST_WEBRTC_PEER_CONNECTION_STATE_CLOSED:
-        mapped = State::Closed;
-        break;
+    if (m_listener.state) {
+        m_listener.state(state);
     }
-    self->post([self, mapped] {
-        if (self->m_listener.state) {
-            self->m_listener.state(mapped);
-        }
-    });
 }
 
-int GstPeerConnection::onBusMessage(GstBus*, GstMessage* message, void* data)
+void GstPeerConnection::busMessage(GstMessage* message)
 {
-    auto* self = static_cast<GstPeerConnection*>(data);
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
         GError* error = nullptr;
         gst_message_parse_error(message, &error, nullptr);
         const QString text = errorText(error, "device error");
         g_clear_error(&error);
         // A device that fails while being opened fails the open.
-        self->localFailed(text);
+        localFailed(text);
     }
-    // A dropped message is the handler's to free: each one holds its element, so a message
-    // kept would keep the pipeline and its threads alive after the call.
-    gst_message_unref(message);
-    return GST_BUS_DROP;
 }
 
 } // namespace vt::av

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/audio/backend/gst_webrtc_connection.h"
 #include "core/audio/rtc_backend.h"
 
 #include <QHash>
@@ -21,20 +22,14 @@ typedef struct _GstCaps GstCaps;
 
 namespace vt::av {
 
-namespace rtc {
-class FrameMailbox;
-}
-
-// One peer connection: a pipeline around one webrtcbin (max-bundle), the local sources
-// feeding Opus and VP8 payloaders, and the remote streams decoded to appsinks and the sound
-// output. GStreamer's threads only post to the thread that made it.
-class GstPeerConnection final : public RtcPeerConnection {
+// One peer connection of a one-to-one call, on the shared webrtcbin wrapper: what it adds
+// are the local sources feeding Opus and VP8 payloaders, the spare audio section, the remote
+// streams decoded to appsinks and the sound output, candidates one by one, and webrtcbin's
+// statistics. GStreamer's threads only post to the thread that made it.
+class GstPeerConnection final : public RtcPeerConnection, public GstWebrtcConnection {
 public:
     GstPeerConnection(const RtcConfig& config, const RtcDevices& devices);
     ~GstPeerConnection() override;
-
-    // Whether the pipeline could be built; the error text when not.
-    [[nodiscard]] QString buildError() const { return m_buildError; }
 
     void setListener(Listener listener) override;
     [[nodiscard]] QList<RtcTransceiver> transceivers(QString* error) const override;
@@ -62,15 +57,12 @@ public:
     // Pipelines of calls alive in the process.
     static std::atomic<int> s_live;
 
+    // An operation whose completion is owed exactly once (see rtc_backend.h).
+    using Op = rtc::Completions::Op;
+
     // Called by the appsinks' streaming threads.
     void remoteSample(GstSample* sample);
     void localSample(GstSample* sample);
-
-    // An operation whose completion is owed exactly once (see rtc_backend.h).
-    struct Op {
-        std::atomic<bool> done { false };
-        std::function<void(const QString& error)> fail;
-    };
 
 private:
     // A local source chain, blocked before the connection until it is added.
@@ -105,37 +97,29 @@ private:
     QString linkSpare(GstWebRTCRTPTransceiver* existing, QString* senderId);
     [[nodiscard]] GstElement* makeMicrophone() const;
     void finish(const std::shared_ptr<Op>& op, std::function<void()> result);
-    void post(std::function<void()> event);
     GstElement* makeLocal(const QString& kind, QString& error);
     [[nodiscard]] GstElement* makeVideoSource(const RtcVideoSource& source) const;
     [[nodiscard]] GstCaps* shapeCaps(const RtcVideoSource& source) const;
     void localFlowing(const QString& kind);
     void localFailed(const QString& error);
-    void remotePad(GstPad* pad);
+    void remotePad(GstPad* pad) override;
+    void connectionStateChanged(ConnectionState state) override;
+    void busMessage(GstMessage* message) override;
     void decodedPad(GstPad* pad);
     void setDescription(bool local, const QString& type, const QString& sdp, Done done);
-    void describe(bool offer, SdpDone done);
     [[nodiscard]] QString senderIdOf(GstWebRTCRTPTransceiver* transceiver) const;
 
     static void onIceCandidate(GstElement*, unsigned mLine, char* candidate, void* self);
-    static void onStateNotify(GstElement*, void*, void* self);
-    static void onPadAdded(GstElement*, GstPad* pad, void* self);
     static void onDecodedPad(GstElement*, GstPad* pad, void* self);
-    static int onBusMessage(GstBus*, GstMessage* message, void* self);
 
     RtcDevices m_devices;
-    QString m_buildError;
-    GstElement* m_pipeline = nullptr;
-    GstElement* m_webrtc = nullptr;
     Listener m_listener;
-    QObject m_context; // events die with it
     QPointer<QObject> m_remoteSink;
     QPointer<QObject> m_localSink;
     // The newest picture of each sink, waiting for the owner's thread.
     std::unique_ptr<rtc::FrameMailbox> m_remoteFrames;
     std::unique_ptr<rtc::FrameMailbox> m_localFrames;
     mutable std::mutex m_mutex; // ops, locals' flags, sinks as seen by streaming threads
-    std::vector<std::shared_ptr<Op>> m_ops;
     std::vector<Local> m_locals;
     QHash<quint32, QString> m_ssrcKinds; // remote streams by SSRC: "audio" or "video"
     std::shared_ptr<Op> m_acquire;
@@ -143,7 +127,6 @@ private:
     std::atomic<qint64> m_framesDecoded { 0 };
     std::atomic<int> m_frameWidth { 0 };
     std::atomic<int> m_frameHeight { 0 };
-    std::atomic<bool> m_closing { false };
     std::atomic<bool> m_remoteShown { false };
     std::atomic<bool> m_localShown { false };
     int m_nextLocal = 0;

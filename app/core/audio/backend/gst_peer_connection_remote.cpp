@@ -52,13 +52,6 @@ void GstPeerConnection::setLocalVideoSink(QObject* sink)
     m_localShown = sink != nullptr;
 }
 
-void GstPeerConnection::onPadAdded(GstElement*, GstPad* pad, void* data)
-{
-    if (GST_PAD_DIRECTION(pad) == GST_PAD_SRC) {
-        static_cast<GstPeerConnection*>(data)->remotePad(pad);
-    }
-}
-
 void GstPeerConnection::remotePad(GstPad* pad)
 {
     GstCaps* caps = gst_pad_get_current_caps(pad);

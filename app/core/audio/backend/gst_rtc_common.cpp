@@ -1,5 +1,6 @@
 #include "core/audio/backend/gst_rtc_common.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
@@ -262,6 +263,100 @@ QVideoFrame rgbaFrame(GstSample* sample, QSize* size)
     }
     gst_buffer_unmap(buffer, &map);
     return frame;
+}
+
+QString sdpText(const GstSDPMessage* sdp)
+{
+    if (!sdp) {
+        return {};
+    }
+    gchar* text = gst_sdp_message_as_text(sdp);
+    QString out = QString::fromUtf8(text);
+    g_free(text);
+    return out;
+}
+
+GstSDPMessage* parseSdp(const QString& text)
+{
+    GstSDPMessage* message = nullptr;
+    gst_sdp_message_new(&message);
+    const QByteArray bytes = text.toUtf8();
+    if (gst_sdp_message_parse_buffer(
+            reinterpret_cast<const guint8*>(bytes.constData()), guint(bytes.size()), message)
+        != GST_SDP_OK) {
+        gst_sdp_message_free(message);
+        return nullptr;
+    }
+    return message;
+}
+
+QString streamOfMid(const GstSDPMessage* sdp, const QString& mid)
+{
+    if (!sdp || mid.isEmpty()) {
+        return {};
+    }
+    const QByteArray wanted = mid.toUtf8();
+    for (guint i = 0; i < gst_sdp_message_medias_len(sdp); ++i) {
+        const GstSDPMedia* media = gst_sdp_message_get_media(sdp, i);
+        if (g_strcmp0(gst_sdp_media_get_attribute_val(media, "mid"), wanted.constData()) != 0) {
+            continue;
+        }
+        const char* msid = gst_sdp_media_get_attribute_val(media, "msid");
+        return msid ? QString::fromUtf8(msid).section(u' ', 0, 0) : QString();
+    }
+    return {};
+}
+
+QString directionName(GstWebRTCRTPTransceiverDirection direction)
+{
+    switch (direction) {
+    case GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV:
+        return QStringLiteral("sendrecv");
+    case GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY:
+        return QStringLiteral("sendonly");
+    case GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY:
+        return QStringLiteral("recvonly");
+    case GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_INACTIVE:
+        return QStringLiteral("inactive");
+    default:
+        return QString();
+    }
+}
+
+Completions::OpPtr Completions::open(std::function<void(const QString& error)> fail)
+{
+    auto op = std::make_shared<Op>();
+    op->fail = std::move(fail);
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_ops, [](const OpPtr& o) { return o->done.load(); });
+    m_ops.push_back(op);
+    return op;
+}
+
+void Completions::finish(const OpPtr& op, std::function<void()> result)
+{
+    if (op->done.exchange(true)) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), std::move(result), Qt::QueuedConnection);
+}
+
+void Completions::fail(const OpPtr& op, const QString& error)
+{
+    finish(op, [fail = op->fail, error] { fail(error); });
+}
+
+void Completions::closeAll()
+{
+    std::vector<OpPtr> ops;
+    {
+        std::lock_guard lock(m_mutex);
+        ops.swap(m_ops);
+    }
+    for (const OpPtr& op : ops) {
+        fail(op, QStringLiteral("closed"));
+    }
 }
 
 } // namespace vt::av::rtc

@@ -7,7 +7,10 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -54,6 +57,15 @@ void removeStopped(GstElement* parent, GstElement* element);
 // downstream that stays, then gets the flush's end. Either pad may be null.
 void removeWaking(GstElement* parent, GstElement* element, GstPad* out, GstPad* resume);
 
+// The text of a description, "" for none.
+[[nodiscard]] QString sdpText(const GstSDPMessage* sdp);
+// A description parsed from its text (the caller frees it), or null when it does not parse.
+[[nodiscard]] GstSDPMessage* parseSdp(const QString& text);
+// The stream a description names for the section of `mid` ("a=msid:<stream> <track>"), or "".
+[[nodiscard]] QString streamOfMid(const GstSDPMessage* sdp, const QString& mid);
+// "sendrecv", "sendonly", "recvonly", "inactive", or "" for none.
+[[nodiscard]] QString directionName(GstWebRTCRTPTransceiverDirection direction);
+
 // A remote description made safe for webrtcbin's bundle: a section the peer rejected (port 0,
 // not "bundle-only") gets the ICE credentials of the bundle's first section. webrtcbin 1.22
 // sets the remote credentials of the one bundled transport from every section that is not
@@ -61,6 +73,32 @@ void removeWaking(GstElement* parent, GstElement* element, GstPad* out, GstPad* 
 // browser writes) would answer the peer's checks with a user name it does not know.
 // Returns the number of sections rewritten.
 int shareBundleCredentials(GstSDPMessage* sdp);
+
+// The completions a connection owes (see rtc_backend.h): each exactly once, queued on the
+// thread of the application's loop, where the engines and their connections live. A reply
+// that comes is posted there; one still owed when the connection goes answers "closed"
+// there instead. An answer never touches the connection, so it may come after it is gone.
+class Completions {
+public:
+    struct Op {
+        std::atomic<bool> done { false };
+        std::function<void(const QString& error)> fail;
+    };
+    using OpPtr = std::shared_ptr<Op>;
+
+    // A completion now owed; `fail` answers it with an error text.
+    [[nodiscard]] OpPtr open(std::function<void(const QString& error)> fail);
+    // Posts `result` as the answer of `op` unless it has one. Any thread.
+    static void finish(const OpPtr& op, std::function<void()> result);
+    // Posts `error` as the answer of `op` unless it has one. Any thread.
+    static void fail(const OpPtr& op, const QString& error);
+    // Every completion still owed answers "closed"; once no GStreamer thread runs.
+    void closeAll();
+
+private:
+    std::mutex m_mutex;
+    std::vector<OpPtr> m_ops;
+};
 
 // The newest picture for one video sink, handed to the sink's thread at most one event at a
 // time: a GUI thread that stalls gets the latest picture when it wakes, never a queue of

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/audio/backend/gst_webrtc_connection.h"
 #include "core/audio/sfu_rtc_backend.h"
 #include "core/media/video_sink_table.h"
 
@@ -19,16 +20,15 @@
 
 namespace vt::av {
 
-// One SFU session's webrtcbin. GStreamer calls back on its own threads: those callbacks only
-// read GStreamer objects and the inbound counters (under m_mutex) and post everything else
-// to the owning thread through the guard, which the destructor shuts before it stops the
-// pipeline.
-class GstSfuConnection final : public SfuRtcConnection {
+// One SFU session's webrtcbin, on the shared wrapper: what it adds are the send-only
+// sources, the decoders of the SFU's streams with their counters and level, and the
+// subscriptions the SFU ends and hands on. GStreamer calls back on its own threads: those
+// callbacks only read GStreamer objects and the inbound counters (under m_mutex) and post
+// everything else to the owning thread.
+class GstSfuConnection final : public SfuRtcConnection, public GstWebrtcConnection {
 public:
     explicit GstSfuConnection(const RtcConfig& config);
     ~GstSfuConnection() override;
-
-    [[nodiscard]] const QString& buildError() const { return m_buildError; }
 
     void setListener(Listener listener) override;
     [[nodiscard]] QList<SfuTransceiver> transceivers(QString* error) const override;
@@ -44,13 +44,6 @@ public:
     void setSourceEnabled(const QString& trackId, bool enabled) override;
     void setVideoSink(const QString& mid, QObject* sink) override;
     void stats(StatsDone done) override;
-
-    // Posts `event` to the owning thread unless the connection is going.
-    struct Guard {
-        std::mutex mutex;
-        QObject* context = nullptr;
-        void post(std::function<void()> event);
-    };
 
     static std::atomic<int> s_live;
     static std::atomic<int> s_liveSources;
@@ -71,28 +64,22 @@ private:
         qint64 packets = 0;
     };
 
+    void connectionStateChanged(ConnectionState state) override;
+    void remotePad(GstPad* pad) override;
     static void onGatheringNotify(GstElement* webrtc, GParamSpec*, gpointer self);
-    static void onStateNotify(GstElement* webrtc, GParamSpec*, gpointer self);
-    static void onPadAdded(GstElement* webrtc, GstPad* pad, gpointer self);
-    static int onBusMessage(GstBus* bus, GstMessage* message, void* self);
     static GstPadProbeReturn onInboundBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self);
     static GstFlowReturn onPicture(GstAppSink* sink, gpointer data);
     void describe(const QString& type, const QString& sdp, bool local, Done done);
     // The receiving transceivers we stopped whose m-line the SFU's offer sends on again; they
-    // receive again. Their mids.
-    QStringList reviveOffered(const GstSDPMessage* offer);
-    void makeDescription(bool offer, SdpDone done);
+    // receive again. Their mids, each with the stream the offer names for it.
+    QList<QPair<QString, QString>> reviveOffered(const GstSDPMessage* offer);
+    void announceRevived(const QList<QPair<QString, QString>>& revived);
     void preferRemoteCodecs();
     GstElement* sourceBin(const SfuSource& source, QString* error);
     [[nodiscard]] QString midOf(GstWebRTCRTPTransceiver* t) const;
     // `index`: the transceiver's place, for one no description has placed yet.
     [[nodiscard]] QString midOf(GstWebRTCRTPTransceiver* t, int index) const;
 
-    QString m_buildError;
-    GstElement* m_pipeline = nullptr;
-    GstElement* m_webrtc = nullptr;
-    QObject m_context;
-    std::shared_ptr<Guard> m_guard = std::make_shared<Guard>();
     Listener m_listener;
     QList<Send> m_sends;
     QList<GstWebRTCRTPTransceiver*> m_stopped; // references of ours

@@ -1,0 +1,210 @@
+#include "core/audio/backend/gst_sfu_connection.h"
+
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <cmath>
+
+// The receiving side of an SFU session: the SFU's streams decoded, counted and measured, and
+// the pictures handed to the video sinks.
+namespace vt::av {
+
+namespace {
+
+struct ProbeData {
+    GstSfuConnection* self;
+    QString mid;
+    bool rtp; // counts packets; otherwise decoded buffers
+};
+
+struct PictureData {
+    GstSfuConnection* self;
+    QString mid;
+    // The newest picture of this stream, waiting for the owner's thread.
+    std::shared_ptr<rtc::FrameMailbox> frames = std::make_shared<rtc::FrameMailbox>();
+};
+
+} // namespace
+
+GstPadProbeReturn GstSfuConnection::onInboundBuffer(GstPad*, GstPadProbeInfo* info, gpointer user)
+{
+    auto* data = static_cast<ProbeData*>(user);
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!buffer) {
+        return GST_PAD_PROBE_OK;
+    }
+    GstSfuConnection* c = data->self;
+    if (data->rtp) {
+        std::lock_guard lock(c->m_mutex);
+        ++c->m_inbound[data->mid].packets;
+        return GST_PAD_PROBE_OK;
+    }
+    double level = -1;
+    std::unique_lock lock(c->m_mutex);
+    const bool audio = c->m_inbound.value(data->mid).kind == u"audio";
+    lock.unlock();
+    if (audio) {
+        GstMapInfo map;
+        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            const auto* samples = reinterpret_cast<const qint16*>(map.data);
+            const gsize count = map.size / sizeof(qint16);
+            double sum = 0;
+            for (gsize i = 0; i < count; ++i) {
+                const double v = samples[i] / 32768.0;
+                sum += v * v;
+            }
+            gst_buffer_unmap(buffer, &map);
+            level = count ? std::sqrt(sum / double(count)) : 0.0;
+        }
+    }
+    lock.lock();
+    Inbound& in = c->m_inbound[data->mid];
+    if (audio) {
+        in.level = level;
+    } else {
+        ++in.frames;
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+GstFlowReturn GstSfuConnection::onPicture(GstAppSink* sink, gpointer user)
+{
+    const auto* data = static_cast<const PictureData*>(user);
+    GstSample* sample = gst_app_sink_pull_sample(sink);
+    if (!sample) {
+        return GST_FLOW_OK;
+    }
+    GstSfuConnection* c = data->self;
+    bool shown = false;
+    {
+        std::lock_guard lock(c->m_mutex);
+        shown = c->m_shown.contains(data->mid);
+    }
+    // Nobody looks at this picture: it is counted (by the probe) and let go.
+    QVideoFrame frame;
+    if (shown) {
+        QSize size;
+        frame = rtc::rgbaFrame(sample, &size);
+    }
+    gst_sample_unref(sample);
+    if (frame.isValid() && data->frames->put(std::move(frame))) {
+        c->post([c, mid = data->mid, frames = data->frames] {
+            const QVideoFrame newest = frames->take();
+            if (auto* out = qobject_cast<QVideoSink*>(c->m_videoSinks.sink(mid))) {
+                out->setVideoFrame(newest);
+            }
+        });
+    }
+    return GST_FLOW_OK;
+}
+
+void GstSfuConnection::remotePad(GstPad* pad)
+{
+    GstSfuConnection* c = this;
+    GstWebRTCRTPTransceiver* t = nullptr;
+    g_object_get(pad, "transceiver", &t, nullptr);
+    const QString mid = c->midOf(t);
+    if (t) {
+        gst_object_unref(t);
+    }
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps) {
+        caps = gst_pad_query_caps(pad, nullptr);
+    }
+    QString kind;
+    if (caps && gst_caps_get_size(caps) > 0) {
+        kind
+            = QString::fromUtf8(gst_structure_get_string(gst_caps_get_structure(caps, 0), "media"));
+    }
+    if (caps) {
+        gst_caps_unref(caps);
+    }
+    const bool audio = kind == u"audio";
+    const char* chain = audio
+        ? "rtpopusdepay ! opusdec ! audioconvert ! audioresample ! capsfilter "
+          "caps=\"audio/x-raw,format=S16LE,channels=1\" ! fakesink name=out sync=false async=false"
+        : "rtpvp8depay ! vp8dec ! videoconvert ! appsink name=out sync=false async=false "
+          "max-buffers=2 drop=true caps=\"video/x-raw,format=RGBA\"";
+    GError* error = nullptr;
+    GstElement* bin = gst_parse_bin_from_description(chain, TRUE, &error);
+    if (!bin) {
+        g_clear_error(&error);
+        return;
+    }
+    {
+        std::lock_guard lock(c->m_mutex);
+        c->m_inbound[mid].kind = audio ? QStringLiteral("audio") : QStringLiteral("video");
+    }
+    gst_bin_add(GST_BIN(c->m_pipeline), bin);
+    GstElement* out = gst_bin_get_by_name(GST_BIN(bin), "out");
+    if (!audio) {
+        GstAppSinkCallbacks callbacks {};
+        callbacks.new_sample = &GstSfuConnection::onPicture;
+        gst_app_sink_set_callbacks(GST_APP_SINK(out), &callbacks, new PictureData { c, mid },
+            [](gpointer p) { delete static_cast<PictureData*>(p); });
+    }
+    GstPad* outPad = gst_element_get_static_pad(out, "sink");
+    gst_pad_add_probe(outPad, GST_PAD_PROBE_TYPE_BUFFER, &GstSfuConnection::onInboundBuffer,
+        new ProbeData { c, mid, false }, [](gpointer p) { delete static_cast<ProbeData*>(p); });
+    gst_object_unref(outPad);
+    gst_object_unref(out);
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &GstSfuConnection::onInboundBuffer,
+        new ProbeData { c, mid, true }, [](gpointer p) { delete static_cast<ProbeData*>(p); });
+    GstPad* sink = gst_element_get_static_pad(bin, "sink");
+    gst_pad_link(pad, sink);
+    gst_object_unref(sink);
+    gst_element_sync_state_with_parent(bin);
+
+    GstWebRTCSessionDescription* remote = description(false);
+    const QString stream = rtc::streamOfMid(remote ? remote->sdp : nullptr, mid);
+    if (remote) {
+        gst_webrtc_session_description_free(remote);
+    }
+    SfuRemoteTrack track { QStringLiteral("%1-%2").arg(kind, mid), kind, mid, stream };
+    post([this, track] {
+        if (m_listener.track) {
+            m_listener.track(track);
+        }
+    });
+}
+
+void GstSfuConnection::setVideoSink(const QString& mid, QObject* sink)
+{
+    if (!m_videoSinks.set(mid, sink)) {
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    if (sink) {
+        m_shown.insert(mid);
+    } else {
+        m_shown.remove(mid);
+    }
+}
+
+void GstSfuConnection::stats(StatsDone done)
+{
+    QList<RtcStatsReport> reports;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_inbound.cbegin(); it != m_inbound.cend(); ++it) {
+            RtcStatsReport r;
+            r.id = QStringLiteral("inbound-") + it.key();
+            r.type = QStringLiteral("inbound-rtp");
+            r.values.insert(QStringLiteral("kind"), it->kind);
+            r.values.insert(QStringLiteral("mid"), it.key());
+            r.values.insert(QStringLiteral("packetsReceived"), it->packets);
+            if (it->kind == u"audio") {
+                if (it->level >= 0) {
+                    r.values.insert(QStringLiteral("audioLevel"), it->level);
+                }
+            } else {
+                r.values.insert(QStringLiteral("framesDecoded"), it->frames);
+            }
+            reports << r;
+        }
+    }
+    const auto op = owe([done](const QString&) { done({}); });
+    rtc::Completions::finish(op, [done, reports] { done(reports); });
+}
+
+} // namespace vt::av

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/audio/backend/gst_rtc_common.h"
+#include "core/audio/rtc_backend.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vt::av {
+
+// One webrtcbin in a pipeline of its own (max-bundle): the wrapper that one-to-one and group
+// calls share. It holds the ICE servers, the connection state, the remote pads, the offers,
+// answers and descriptions (read and written through gst_sdp), and the completions owed,
+// each exactly once, "closed" when the connection goes first. Each kind of call adds only
+// what differs: the local devices and the spare audio section (GstPeerConnection), the
+// send-only sources and the SFU's subscriptions (GstSfuConnection).
+//
+// GStreamer calls back on its own threads; what reaches the owner's thread goes through
+// post(), which shutdown() closes before it stops the pipeline.
+class GstWebrtcConnection {
+public:
+    // Whether the pipeline could be built; the error text when not.
+    [[nodiscard]] const QString& buildError() const { return m_buildError; }
+
+protected:
+    using ConnectionState = RtcPeerConnection::State;
+
+    // `live` counts the webrtcbins alive in the process.
+    GstWebrtcConnection(const RtcConfig& config, std::atomic<int>* live);
+    // The derived class calls shutdown() first thing in its destructor.
+    virtual ~GstWebrtcConnection();
+
+    // Connects the callbacks and starts the pipeline; the derived constructor's last step.
+    // `startError` is the build error when the pipeline does not start.
+    void start(const char* startError);
+    // Stops the pipeline and joins GStreamer's threads: nothing is posted or called back
+    // after it. What is still owed answers "closed" once the connection is gone.
+    void shutdown();
+
+    // The connection's state as webrtcbin reports it, on the owner's thread.
+    virtual void connectionStateChanged(ConnectionState state) = 0;
+    // A src pad of webrtcbin, that is a remote stream; on a streaming thread.
+    virtual void remotePad(GstPad* pad) = 0;
+    // A message of the pipeline's bus, on the thread that posted it. The base lets it go
+    // afterwards: a message kept would keep its element (and its threads) alive.
+    virtual void busMessage(GstMessage* message);
+
+    // Connects a signal of webrtcbin that shutdown() disconnects.
+    void connectWebrtc(const char* signal, GCallback callback, gpointer data);
+    // Posts `event` to the owner's thread unless the connection is going. Any thread.
+    void post(std::function<void()> event);
+    // A completion owed from now on; `fail` answers it with an error text.
+    [[nodiscard]] rtc::Completions::OpPtr owe(std::function<void(const QString& error)> fail);
+
+    // Makes an offer or an answer; `done(sdp, error)`.
+    void makeDescription(bool offer, RtcPeerConnection::SdpDone done);
+    // Sets `message` (taken) as the local or remote description. When webrtcbin took it,
+    // `applied` runs on the owner's thread just before `done` (while the connection stands).
+    void applyDescription(bool local, const QString& type, GstSDPMessage* message,
+        RtcPeerConnection::Done done, std::function<void()> applied = {});
+    // The local or the remote description as it stands (the caller frees it), or null.
+    [[nodiscard]] GstWebRTCSessionDescription* description(bool local) const;
+    [[nodiscard]] QString descriptionText(bool local) const;
+    [[nodiscard]] ConnectionState currentState() const;
+
+    QString m_buildError;
+    GstElement* m_pipeline = nullptr;
+    GstElement* m_webrtc = nullptr;
+
+private:
+    struct Guard {
+        std::mutex mutex;
+        QObject* context = nullptr;
+    };
+
+    static void onStateNotify(GstElement* webrtc, GParamSpec*, gpointer self);
+    static void onPadAdded(GstElement*, GstPad* pad, gpointer self);
+    static int onBusMessage(GstBus*, GstMessage* message, gpointer self);
+
+    QObject m_context; // posted events die with it
+    std::shared_ptr<Guard> m_guard = std::make_shared<Guard>();
+    rtc::Completions m_completions;
+    std::vector<gulong> m_handlers;
+    bool m_shut = false;
+};
+
+} // namespace vt::av
