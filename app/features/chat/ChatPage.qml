@@ -155,7 +155,42 @@ Rectangle {
                 if (moving && count > 0 && towardsOldest < 400)
                     page.messageWindow.loadHistory()
             }
-            onContentYChanged: reportScroll()
+            onContentYChanged: {
+                reportScroll()
+                reportRows()
+            }
+
+            // Which rows are on screen, while that matters: before entering and while the
+            // mention pill shows (a mentioning message that has been on screen leaves it).
+            readonly property bool reportsRows: !page.messageWindow.entered
+                                                || page.messageWindow.mentionCount > 0
+            function reportRows() {
+                if (reportsRows)
+                    Qt.callLater(list.reportRowsNow)
+            }
+            function reportRowsNow() {
+                if (!reportsRows || count === 0)
+                    return
+                forceLayout()
+                const newest = rowAtEdge(true)
+                const oldest = contentHeight <= height ? count - 1 : rowAtEdge(false)
+                if (newest >= 0 && oldest >= 0)
+                    page.messageWindow.showRows(newest, oldest)
+            }
+            // The row at the newest (bottom) or oldest (top) edge of the view; a few steps in
+            // pass the space between rows.
+            function rowAtEdge(newest: bool): int {
+                for (let step = 1; step < 64; step += 8) {
+                    const row = indexAt(width / 2, newest ? contentY + height - step : contentY + step)
+                    if (row >= 0)
+                        return row
+                }
+                return -1
+            }
+            onCountChanged: reportRows()
+            onHeightChanged: reportRows()
+            onContentHeightChanged: reportRows()
+            onReportsRowsChanged: reportRows()
 
             // One set of pointer handlers for every row, rather than a set per row: each asks
             // the row under the point. A right click, or on a phone a long press, on a message
