@@ -298,6 +298,23 @@ QCoro::Task<> MessageRepository::applyUndo(std::optional<QString> content, QStri
     co_await m_dao.markRecalled(*local->localId(), content.value_or(local->content()));
 }
 
+QCoro::Task<bool> MessageRepository::settleCallRecord(
+    QString conversationId, QString msgId, QString content)
+{
+    if (msgId.isEmpty() || content.isEmpty()) {
+        co_return false;
+    }
+    const std::optional<Message> local = co_await find(conversationId, msgId);
+    if (!local || !local->localId() || local->type() != u"webrtc" || local->isUndo() != 0
+        || local->content() == content) {
+        co_return false;
+    }
+    DbMessagesCompanion patch;
+    patch.content = content;
+    co_await m_dao.patchMessage(*local->localId(), std::move(patch));
+    co_return true;
+}
+
 QCoro::Task<> MessageRepository::forward(QString msgId, QStringList userIds)
 {
     return m_api.forwardMessage(std::move(userIds), std::move(msgId));

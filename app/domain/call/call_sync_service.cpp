@@ -1,6 +1,7 @@
 #include "domain/call/call_sync_service.h"
 
 #include "core/util/log.h"
+#include "core/util/spawn.h"
 #include "core/ws/ws_router.h"
 #include "domain/call/call_controller.h"
 #include "domain/call/call_signal.h"
@@ -10,12 +11,13 @@
 namespace vt {
 
 CallSyncService::CallSyncService(WsRouter& router, CallController& calls, StoreCalling storeCalling,
-    PauseMusic pauseMusic, QObject* parent)
+    PauseMusic pauseMusic, SettleRecord settleRecord, QObject* parent)
     : QObject(parent)
     , m_router(router)
     , m_calls(calls)
     , m_storeCalling(std::move(storeCalling))
     , m_pauseMusic(std::move(pauseMusic))
+    , m_settleRecord(std::move(settleRecord))
 {
 }
 
@@ -89,6 +91,10 @@ QCoro::Task<> CallSyncService::handle(WsEvent event)
         if (!self) {
             co_return;
         }
+    }
+    // The record reads how the call went beside its ending, which may wait for the media.
+    if (m_settleRecord && (signal.event == u"hangup" || signal.event == u"busy")) {
+        spawn(this, m_settleRecord(event), QStringLiteral("[通话]"), QStringLiteral("通话记录"));
     }
     co_await m_calls.remote(signal, m_calls.pageOpen());
 }
