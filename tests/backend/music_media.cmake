@@ -90,7 +90,7 @@ foreach(kind IN ITEMS song album sheet singer)
         string(JSON id GET "${music_seed_text}" ${kind}s ${i} id)
         string(JSON title GET "${music_seed_text}" ${kind}s ${i} name)
         string(JSON colour GET "${music_seed_text}" ${kind}s ${i} ${colour_key})
-        vt_music_picture(${kind}-${id}.jpg 300 300 ${colour} "${title}" 34 Tunora)
+        vt_music_picture(${kind}-${id}.jpg 300 300 ${colour} "${title}" 46 Tunora)
     endforeach()
 endforeach()
 # The banners show their titles on the page: their pictures carry the service's name.
