@@ -423,9 +423,10 @@ ScriptedReply DemoCalls::relay(const QJsonObject& body, const DemoCaller& caller
         m_media.remove(call->id);
     }
     const Call relayed = *call;
-    // The signals that carry the call's record reach every device of both people, the
-    // sending one too: its chat shows the record as well. The rest skip the sender.
-    const bool record = event == u"calling" || event == u"hangup" || event == u"busy";
+    // The signals that open and close the call's record reach every device of both people,
+    // the sending one too: its chat shows the record as well. The rest (a busy reply among
+    // them) skip the sender.
+    const bool record = event == u"calling" || event == u"hangup";
     push(relayed, from, extends, record ? 0 : caller.connection);
     const QString receiver = from == relayed.caller ? relayed.callee : relayed.caller;
     if (scripted(receiver)) {

@@ -8,6 +8,8 @@
 #include "data/db/app_database.h"
 #include "data/store/cleared_chats_store.h"
 
+#include <QPointer>
+
 #include <limits>
 
 namespace vt {
@@ -304,7 +306,11 @@ QCoro::Task<bool> MessageRepository::settleCallRecord(
     if (msgId.isEmpty() || content.isEmpty()) {
         co_return false;
     }
+    const QPointer<MessageRepository> self(this);
     const std::optional<Message> local = co_await find(conversationId, msgId);
+    if (!self) {
+        co_return false; // the engine went while the record was looked up
+    }
     if (!local || !local->localId() || local->type() != u"webrtc" || local->isUndo() != 0
         || local->content() == content) {
         co_return false;

@@ -81,20 +81,28 @@ QCoro::Task<> CallSyncService::handle(WsEvent event)
 {
     QPointer<CallSyncService> self(this);
     const CallSignal signal = parseCallSignal(event.data());
+    // This device's own signal of its call (not the peer's), come back with the call's
+    // record: the record is all it brings.
+    const CallSession& session = m_calls.session();
+    const bool own = !session.id.isEmpty() && session.id == signal.id
+        && !signal.fromUserId.isEmpty() && signal.fromUserId != session.peerId;
     if (signal.event == u"calling") {
-        if (m_pauseMusic) {
+        if (m_pauseMusic && !own) {
             m_pauseMusic();
         }
         if (m_storeCalling) {
             co_await m_storeCalling(event);
         }
-        if (!self) {
+        if (!self || own) {
             co_return;
         }
     }
     // The record reads how the call went beside its ending, which may wait for the media.
     if (m_settleRecord && (signal.event == u"hangup" || signal.event == u"busy")) {
         spawn(this, m_settleRecord(event), QStringLiteral("[通话]"), QStringLiteral("通话记录"));
+        if (own) {
+            co_return;
+        }
     }
     co_await m_calls.remote(signal, m_calls.pageOpen());
 }

@@ -171,7 +171,6 @@ Rectangle {
             function reportRowsNow() {
                 if (!reportsRows || count === 0)
                     return
-                forceLayout()
                 const newest = rowAtEdge(true)
                 const oldest = contentHeight <= height ? count - 1 : rowAtEdge(false)
                 if (newest >= 0 && oldest >= 0)

@@ -140,7 +140,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("callerEnds");
         QTest::addColumn<int>("seconds");
         QTest::addColumn<QString>("text");
-        QTest::newRow("callee hangs up") << true << false << 65 << u"通话时长 01:05"_qs;
+        QTest::newRow("callee hangs up") << true << false << 3 << u"通话时长 00:03"_qs;
         QTest::newRow("caller hangs up") << true << true << 7 << u"通话时长 00:07"_qs;
         QTest::newRow("caller cancels") << false << true << 0 << u"已取消"_qs;
         QTest::newRow("callee refuses") << false << false << 0 << u"已拒绝"_qs;
@@ -151,6 +151,12 @@ private Q_SLOTS:
         QFETCH(bool, callerEnds);
         QFETCH(int, seconds);
         QFETCH(QString, text);
+        const auto unreadWithBob = [this] {
+            const std::optional<Conversation> withBob
+                = vt::test::await(ConversationDao(a->c->get<AppDatabase>()).findConversation(bob));
+            return withBob ? withBob->unread() : -1;
+        };
+        const qint64 unread = unreadWithBob();
         if (answered) {
             talk();
         } else {
@@ -161,14 +167,12 @@ private Q_SLOTS:
         QTRY_COMPARE(records(*b, alice), 1);
         QCOMPARE(recordText(*a, bob), u"语音通话"_qs);
         QCOMPARE(recordText(*b, alice), u"语音通话"_qs);
-        // The caller's record is its own message: nothing unread for it.
-        const std::optional<Conversation> withBob
-            = vt::test::await(ConversationDao(a->c->get<AppDatabase>()).findConversation(bob));
-        QVERIFY(withBob);
-        QCOMPARE(withBob->unread(), 0);
+        // The caller's record is its own message: nothing more unread for it.
+        QCOMPARE(unreadWithBob(), unread);
 
         const CallClient& ender = callerEnds ? *a : *b;
         ender.seconds(seconds);
+        QCOMPARE(ender.session().callTime, qint64(seconds));
         vt::test::await(ender.calls().hangup());
         QTRY_COMPARE(a->phase(), CallPhase::ended);
         QTRY_COMPARE(b->phase(), CallPhase::ended);

@@ -15,6 +15,7 @@
 #include "data/db/history_gap_dao.h"
 #include "data/repo/conversation_repository.h"
 #include "domain/call/call_busy.h"
+#include "domain/call/call_sync_service.h"
 #include "domain/call/group_call_session_board.h"
 #include "domain/call/no_call_controller.h"
 #include "domain/chat_sync/chat_sync_service.h"
@@ -470,6 +471,7 @@ private Q_SLOTS:
                 g.container->get<NoticeBus>(), g.container->get<AppI18n>()));
         });
         f->startSignedIn();
+        f->container->get<CallSyncService>().start();
         auto c = open(bob);
         enter(*c);
         MessageListModel* rows = c->window()->messages();
@@ -740,11 +742,11 @@ private Q_SLOTS:
     // never does. The pill sits at its place in the message area.
     void mentionPillFollowsTheScreen()
     {
-        // Newer talk pushes the seeded mention of alice above the view.
-        for (int n = 1; n <= 30; ++n) {
+        // Newer talk pushes the seeded mention of alice above the view, still in the window.
+        for (int n = 1; n <= 12; ++n) {
             f->send(bob, productGroup, QStringLiteral("闲聊 %1").arg(n));
         }
-        QTRY_VERIFY(f->conversation(productGroup) && f->conversation(productGroup)->unread() >= 30);
+        QTRY_VERIFY(f->conversation(productGroup) && f->conversation(productGroup)->unread() >= 12);
         QCOMPARE(f->conversation(productGroup)->isAt(), 1);
 
         ScreenWindow w(*f->container);
