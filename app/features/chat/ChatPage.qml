@@ -160,16 +160,14 @@ Rectangle {
                 reportRows()
             }
 
-            // Which rows are on screen, while that matters: before entering and while the
-            // mention pill shows (a mentioning message that has been on screen leaves it).
-            readonly property bool reportsRows: !page.messageWindow.entered
-                                                || page.messageWindow.mentionCount > 0
+            // Which rows are on screen, once a frame: a mentioning message that has been on
+            // screen leaves the mention pill, and one that comes while the list shows older
+            // rows raises it.
             function reportRows() {
-                if (reportsRows)
-                    Qt.callLater(list.reportRowsNow)
+                Qt.callLater(list.reportRowsNow)
             }
             function reportRowsNow() {
-                if (!reportsRows || count === 0)
+                if (count === 0)
                     return
                 const newest = rowAtEdge(true)
                 const oldest = contentHeight <= height ? count - 1 : rowAtEdge(false)
@@ -189,7 +187,6 @@ Rectangle {
             onCountChanged: reportRows()
             onHeightChanged: reportRows()
             onContentHeightChanged: reportRows()
-            onReportsRowsChanged: reportRows()
 
             // One set of pointer handlers for every row, rather than a set per row: each asks
             // the row under the point. A right click, or on a phone a long press, on a message

@@ -791,6 +791,14 @@ private Q_SLOTS:
         QTRY_COMPARE(requests(kRead), reads + 1);
         QCOMPARE(c->window()->mentionCount(), 0);
         QVERIFY(!pill->isVisible());
+
+        // Scrolled away again without a pill standing, the next mention still raises it.
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_VERIFY(list->property("fromNewest").toReal() > 60);
+        f->send(bob, productGroup, u"@陈晓雨 最后一条"_qs, { alice });
+        QTRY_COMPARE(rows->rowCount(), count + 3);
+        QTRY_VERIFY(pill->isVisible());
+        QCOMPARE(c->window()->mentionCount(), 1);
     }
 
     // Scrolling the page by hand: towards the oldest rows the window grows from the store and
