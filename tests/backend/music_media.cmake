@@ -62,12 +62,13 @@ function(vt_music_picture name width height colour title size)
     set(args videotestsrc num-buffers=1 pattern=gradient foreground-color=${light}
         background-color=${deep} ! video/x-raw,width=${width},height=${height})
     if(no_textoverlay EQUAL 0)
+        # Sizes in points on the picture itself, not scaled to a 640-wide frame.
         list(APPEND args ! textoverlay "text=${title}" "font-desc=Noto Sans CJK SC Bold ${size}"
-            valignment=center halignment=center line-alignment=center wrap-mode=word
+            auto-resize=false valignment=center halignment=center line-alignment=center wrap-mode=word
             shaded-background=false draw-shadow=true)
         if(ARGC GREATER 6)
-            list(APPEND args ! textoverlay "text=${ARGV6}" "font-desc=Noto Sans 11"
-                valignment=bottom halignment=right)
+            list(APPEND args ! textoverlay "text=${ARGV6}" "font-desc=Noto Sans 9"
+                auto-resize=false valignment=bottom halignment=right)
         endif()
     endif()
     list(APPEND args ! jpegenc ! filesink location=${out})
@@ -90,7 +91,7 @@ foreach(kind IN ITEMS song album sheet singer)
         string(JSON id GET "${music_seed_text}" ${kind}s ${i} id)
         string(JSON title GET "${music_seed_text}" ${kind}s ${i} name)
         string(JSON colour GET "${music_seed_text}" ${kind}s ${i} ${colour_key})
-        vt_music_picture(${kind}-${id}.jpg 300 300 ${colour} "${title}" 46 Tunora)
+        vt_music_picture(${kind}-${id}.jpg 300 300 ${colour} "${title}" 30 Tunora)
     endforeach()
 endforeach()
 # The banners show their titles on the page: their pictures carry the service's name.
@@ -99,7 +100,7 @@ math(EXPR last "${n} - 1")
 foreach(i RANGE ${last})
     string(JSON name GET "${music_seed_text}" banners ${i} image)
     math(EXPR colour "${i} + 2")
-    vt_music_picture(${name} 750 300 ${colour} "♪ Tunora" 44)
+    vt_music_picture(${name} 750 300 ${colour} "♪ Tunora" 48)
 endforeach()
 qt_add_resources(vt_test_backend vt_test_backend_music
     PREFIX /vantorell-backend/music
