@@ -164,7 +164,14 @@ Rectangle {
             // screen leaves the mention pill, and one that comes while the list shows older
             // rows raises it.
             function reportRows() {
-                Qt.callLater(list.reportRowsNow)
+                rowsReport.start()
+            }
+            // Once the list has laid its rows out, on the next turn of the event loop.
+            Timer {
+                id: rowsReport
+
+                interval: 0
+                onTriggered: list.reportRowsNow()
             }
             function reportRowsNow() {
                 if (count === 0)
