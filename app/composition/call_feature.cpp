@@ -16,6 +16,7 @@
 #include "core/router/app_router.h"
 #include "core/ui/dialogs.h"
 #include "core/util/clock.h"
+#include "core/util/json.h"
 #include "core/util/memory_release.h"
 #include "core/util/service_container.h"
 #include "core/util/spawn.h"
@@ -24,9 +25,11 @@
 #include "data/media/call_media_config.h"
 #include "data/media/webrtc_call_media_engine.h"
 #include "data/repo/call_repository.h"
+#include "data/repo/message_repository.h"
 #include "data/store/session_store.h"
 #include "domain/call/call_busy.h"
 #include "domain/call/call_push_host.h"
+#include "domain/call/call_signal.h"
 #include "domain/call/call_sync_service.h"
 #include "domain/call/call_ticker.h"
 #include "domain/call/one_to_one_call_controller.h"
@@ -50,6 +53,15 @@ QString signedInUser(ServiceContainer& s)
 {
     const auto& user = s.get<SessionStore>().state().user;
     return user ? user->userId : QString();
+}
+
+// The record of a call in the chat with `peer` takes its final text; none without a peer.
+QCoro::Task<> settleRecord(
+    MessageRepository& messages, QString peer, QString msgId, QString content)
+{
+    if (!peer.isEmpty()) {
+        co_await messages.settleCallRecord(std::move(peer), std::move(msgId), std::move(content));
+    }
 }
 
 // Presence from the chat synchronisation, for the call controller.
@@ -179,6 +191,16 @@ void registerCallFeature(Composition& app)
                     TunoraPlayerNotifier& player = c.get<TunoraPlayerNotifier>();
                     spawn(&player, player.pause(), QStringLiteral("[Tunora]"));
                 }
+            },
+            // The record sits in the chat with the peer: the sender's, or for this user's own
+            // signal the receiver's.
+            [&c](const WsEvent& event) -> QCoro::Task<> {
+                const CallSignal signal = parseCallSignal(event.data());
+                const QString peer = signal.isEchoOf(signedInUser(c))
+                    ? json::asText(event.data().value(u"toContactId"))
+                    : signal.fromUserId;
+                return settleRecord(c.get<MessageRepository>(), peer, signal.msgId,
+                    json::asText(event.data().value(u"content")));
             });
     });
     s.factory<CallPushHost>([](ServiceContainer& c) {

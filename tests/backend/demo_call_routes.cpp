@@ -413,14 +413,21 @@ ScriptedReply DemoCalls::relay(const QJsonObject& body, const DemoCaller& caller
         call->answered = true;
         call->answeredAt = QDateTime::currentMSecsSinceEpoch();
     } else if (event == u"hangup" || event == u"busy") {
-        const qint64 seconds
-            = call->answered ? (QDateTime::currentMSecsSinceEpoch() - call->answeredAt) / 1000 : 0;
+        // The talk time the hanging-up side counted, else the time since the answer.
+        const QJsonValue posted = body.value(u"callTime");
+        const qint64 seconds = !call->answered ? 0
+            : posted.isDouble()                ? posted.toInteger()
+                                : (QDateTime::currentMSecsSinceEpoch() - call->answeredAt) / 1000;
         finishRecord(*call, endedText(call->answered, seconds, event, from == call->caller));
         call->over = true;
         m_media.remove(call->id);
     }
     const Call relayed = *call;
-    push(relayed, from, extends, caller.connection);
+    // The signals that open and close the call's record reach every device of both people,
+    // the sending one too: its chat shows the record as well. The rest (a busy reply among
+    // them) skip the sender.
+    const bool record = event == u"calling" || event == u"hangup";
+    push(relayed, from, extends, record ? 0 : caller.connection);
     const QString receiver = from == relayed.caller ? relayed.callee : relayed.caller;
     if (scripted(receiver)) {
         // After the reply: the script answers as the peer would.

@@ -2,6 +2,7 @@
 // "/enterprise/emoji/", "/common/upload/").
 #include "demo_backend.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QMimeDatabase>
 #include <QRegularExpression>
@@ -735,10 +736,23 @@ bool DemoBackend::sendAs(const QString& user, const QString& to, const QString& 
     if (!caller.user) {
         return false;
     }
+    // In a group, "@<name>" followed by a blank or the end mentions that member, as the
+    // composer's mention picker would.
+    QJsonArray at;
+    if (const DemoGroup* group = m_store.group(to)) {
+        for (const QString& member : group->memberIds()) {
+            const QString tag = u'@' + m_store.displayName(member);
+            const qsizetype i = text.indexOf(tag);
+            const qsizetype end = i + tag.size();
+            if (i >= 0 && tag.size() > 1 && (end == text.size() || text.at(end).isSpace())) {
+                at.append(member);
+            }
+        }
+    }
     const ScriptedReply reply = sendAndDeliver(*this, caller,
         QJsonObject { { QStringLiteral("toContactId"), to },
-            { QStringLiteral("type"), QStringLiteral("text") },
-            { QStringLiteral("content"), text } });
+            { QStringLiteral("type"), QStringLiteral("text") }, { QStringLiteral("content"), text },
+            { QStringLiteral("at"), at } });
     return reply.status == 200
         && QJsonDocument::fromJson(reply.body).object().value(u"code").toInt(-1) == 0;
 }

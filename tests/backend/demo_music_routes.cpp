@@ -63,6 +63,12 @@ QByteArray resource(const QString& name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The picture made at build time for one song, album, sheet or singer of the seed.
+QString pictureOf(QStringView kind, const QJsonObject& entry)
+{
+    return QStringLiteral("%1-%2.jpg").arg(kind).arg(entry.value(u"id").toInteger());
+}
+
 } // namespace
 
 DemoMusic::DemoMusic(LoopbackBackend& backend)
@@ -129,11 +135,19 @@ void DemoMusic::serveFiles()
     for (const QString& name : audioFiles()) {
         m_backend.serveFile(QStringLiteral("/music/audio/") + name, resource(name), "audio/ogg");
     }
-    for (int i = 1; i <= 6; ++i) {
-        const QString name = QStringLiteral("cover-%1.jpg").arg(i);
-        m_backend.serveFile(QStringLiteral("/music/cover/") + name, resource(name), "image/jpeg");
+    // One picture for each song, album, sheet and singer, and each banner's own.
+    QStringList pictures;
+    for (const QString kind : { QStringLiteral("song"), QStringLiteral("album"),
+             QStringLiteral("sheet"), QStringLiteral("singer") }) {
+        for (const QJsonValue& v : m_seed.value(kind + u's').toArray()) {
+            pictures << pictureOf(kind, v.toObject());
+        }
     }
-    for (const QString& name : { QStringLiteral("banner-1.jpg"), QStringLiteral("banner-2.jpg") }) {
+    for (const QJsonValue& v : m_seed.value(u"banners").toArray()) {
+        pictures << v.toObject().value(u"image").toString();
+    }
+    pictures.removeDuplicates();
+    for (const QString& name : std::as_const(pictures)) {
         m_backend.serveFile(QStringLiteral("/music/cover/") + name, resource(name), "image/jpeg");
     }
     const QJsonObject lyrics = m_seed.value(u"lyrics").toObject();
@@ -174,9 +188,7 @@ QJsonObject DemoMusic::songJson(qint64 id) const
         { QStringLiteral("singerName"), singer.value(u"name") },
         { QStringLiteral("albumId"), album.value(u"id") },
         { QStringLiteral("albumName"), album.value(u"name") },
-        { QStringLiteral("songCoverImage"),
-            file(QStringLiteral("cover"),
-                QStringLiteral("cover-%1.jpg").arg(s.value(u"cover").toInteger())) },
+        { QStringLiteral("songCoverImage"), file(QStringLiteral("cover"), pictureOf(u"song", s)) },
         { QStringLiteral("audioLink"),
             audio > 0 ? file(QStringLiteral("audio"), QStringLiteral("melody-%1.ogg").arg(audio))
                       : QString() },
@@ -215,8 +227,7 @@ QJsonObject DemoMusic::singerJson(qint64 id) const
     for (const QJsonObject& song : m_songs) {
         songs += song.value(u"singer").toInteger() == id ? 1 : 0;
     }
-    const QString avatar = file(QStringLiteral("cover"),
-        QStringLiteral("cover-%1.jpg").arg(s.value(u"avatar").toInteger()));
+    const QString avatar = file(QStringLiteral("cover"), pictureOf(u"singer", s));
     return {
         { QStringLiteral("singerId"), id },
         { QStringLiteral("singerName"), s.value(u"name") },
@@ -250,8 +261,7 @@ QJsonObject DemoMusic::albumJson(qint64 id, bool withSongs) const
         { QStringLiteral("albumId"), id },
         { QStringLiteral("albumName"), a.value(u"name") },
         { QStringLiteral("albumCoverImage"),
-            file(QStringLiteral("cover"),
-                QStringLiteral("cover-%1.jpg").arg(a.value(u"cover").toInteger())) },
+            file(QStringLiteral("cover"), pictureOf(u"album", a)) },
         { QStringLiteral("singerId"), singer.value(u"singerId") },
         { QStringLiteral("singerName"), singer.value(u"singerName") },
         { QStringLiteral("singerAvatar"), singer.value(u"avatar") },
@@ -276,8 +286,7 @@ QJsonObject DemoMusic::sheetJson(qint64 id, bool withSongs) const
         { QStringLiteral("songSheetId"), id },
         { QStringLiteral("songSheetName"), s.value(u"name") },
         { QStringLiteral("songSheetCoverImage"),
-            file(QStringLiteral("cover"),
-                QStringLiteral("cover-%1.jpg").arg(s.value(u"cover").toInteger())) },
+            file(QStringLiteral("cover"), pictureOf(u"sheet", s)) },
         { QStringLiteral("songSheetDescription"), s.value(u"description") },
         { QStringLiteral("singerId"), singer.value(u"singerId").toInteger() },
         { QStringLiteral("singerName"), singer.value(u"singerName").toString() },

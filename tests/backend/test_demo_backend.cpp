@@ -2,7 +2,9 @@
 #include "demo_scale.h"
 #include "test_main.h"
 
+#include <QColor>
 #include <QHttpMultiPart>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -15,6 +17,7 @@
 #include <QWebSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using vt::test::addScaleData;
@@ -623,6 +626,46 @@ private Q_SLOTS:
                      ->attribute(QNetworkRequest::HttpStatusCodeAttribute)
                      .toInt(),
             404);
+    }
+
+    // The music plane's pictures look like covers: one for each song, album, sheet and singer
+    // and for each banner, in colour, and two songs' covers differ by their titles.
+    void musicPicturesInColour()
+    {
+        const QString caFile = m_demo->loopback().caFile();
+        const auto picture = [&](const QString& name) {
+            QNetworkRequest get(
+                QUrl(m_demo->loopback().apiBase() + QStringLiteral("/music/cover/") + name));
+            get.setSslConfiguration(trusting(caFile));
+            QNetworkReply* reply = finish(m_nam->get(get));
+            return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+        };
+        // How far the most colourful pixel's channels lie apart (0 for grey).
+        const auto colourOf = [](const QImage& image) {
+            int most = 0;
+            for (int y = 0; y < image.height(); y += 7) {
+                for (int x = 0; x < image.width(); x += 7) {
+                    const QColor c = image.pixelColor(x, y);
+                    most = std::max(most,
+                        std::max({ c.red(), c.green(), c.blue() })
+                            - std::min({ c.red(), c.green(), c.blue() }));
+                }
+            }
+            return most;
+        };
+        for (const QString& name : { QStringLiteral("song-1001.jpg"),
+                 QStringLiteral("song-1002.jpg"), QStringLiteral("album-201.jpg"),
+                 QStringLiteral("sheet-306.jpg"), QStringLiteral("singer-108.jpg"),
+                 QStringLiteral("banner-1.jpg"), QStringLiteral("banner-3.jpg") }) {
+            const QImage image = QImage::fromData(picture(name), "JPG");
+            QVERIFY2(!image.isNull(), qPrintable(name));
+            QCOMPARE(image.width(), name.startsWith(u"banner") ? 750 : 300);
+            QVERIFY2(colourOf(image) > 80, qPrintable(name));
+        }
+        // The same colour for one album's songs; the titles tell them apart.
+        QVERIFY(
+            picture(QStringLiteral("song-1001.jpg")) != picture(QStringLiteral("song-1002.jpg")));
+        QVERIFY(picture(QStringLiteral("song-9999.jpg")).isEmpty());
     }
 
     // The QR channel: "codeLoginQr" with a top-level "qrurl", then "tokenLogin" once a phone

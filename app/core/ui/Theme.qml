@@ -198,6 +198,11 @@ QtObject {
     readonly property color callTextDim: "#B3FFFFFF"
     readonly property color callSharing: secondary
     readonly property color callThumbBackground: "#E8EAEE"
+    // The frame of the own small picture: a light line with a dark edge outside it, seen on
+    // a dark stage and over a light picture alike.
+    readonly property color callPreviewFrame: "#E6FFFFFF"
+    readonly property color callPreviewFrameEdge: "#66000000"
+    readonly property real callPreviewFrameWidth: 2
     readonly property real callNameSize: 20
     readonly property real callNameSizeVoice: 22
     readonly property real callDurationSize: 18

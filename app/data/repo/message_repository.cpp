@@ -8,6 +8,8 @@
 #include "data/db/app_database.h"
 #include "data/store/cleared_chats_store.h"
 
+#include <QPointer>
+
 #include <limits>
 
 namespace vt {
@@ -296,6 +298,27 @@ QCoro::Task<> MessageRepository::applyUndo(std::optional<QString> content, QStri
     }
     // A recall without content keeps the stored text.
     co_await m_dao.markRecalled(*local->localId(), content.value_or(local->content()));
+}
+
+QCoro::Task<bool> MessageRepository::settleCallRecord(
+    QString conversationId, QString msgId, QString content)
+{
+    if (msgId.isEmpty() || content.isEmpty()) {
+        co_return false;
+    }
+    const QPointer<MessageRepository> self(this);
+    const std::optional<Message> local = co_await find(conversationId, msgId);
+    if (!self) {
+        co_return false; // the engine went while the record was looked up
+    }
+    if (!local || !local->localId() || local->type() != u"webrtc" || local->isUndo() != 0
+        || local->content() == content) {
+        co_return false;
+    }
+    DbMessagesCompanion patch;
+    patch.content = content;
+    co_await m_dao.patchMessage(*local->localId(), std::move(patch));
+    co_return true;
 }
 
 QCoro::Task<> MessageRepository::forward(QString msgId, QStringList userIds)

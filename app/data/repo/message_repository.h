@@ -110,6 +110,9 @@ public:
     QCoro::Task<> applyUndo(std::optional<QString> content, QString conversationId, QString msgId,
         std::optional<qint64> serverId = {});
     // REST errors pass on.
+    // A call's record takes the text the server gave it once the call was over. False when
+    // no record of that call is stored here, or it already reads so.
+    QCoro::Task<bool> settleCallRecord(QString conversationId, QString msgId, QString content);
     QCoro::Task<> forward(QString msgId, QStringList userIds);
     QCoro::Task<> deleteFor(QString conversationId);
     // Local messages that mention `me` (exact id), newest first, at most 50.

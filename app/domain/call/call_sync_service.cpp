@@ -1,6 +1,7 @@
 #include "domain/call/call_sync_service.h"
 
 #include "core/util/log.h"
+#include "core/util/spawn.h"
 #include "core/ws/ws_router.h"
 #include "domain/call/call_controller.h"
 #include "domain/call/call_signal.h"
@@ -10,12 +11,13 @@
 namespace vt {
 
 CallSyncService::CallSyncService(WsRouter& router, CallController& calls, StoreCalling storeCalling,
-    PauseMusic pauseMusic, QObject* parent)
+    PauseMusic pauseMusic, SettleRecord settleRecord, QObject* parent)
     : QObject(parent)
     , m_router(router)
     , m_calls(calls)
     , m_storeCalling(std::move(storeCalling))
     , m_pauseMusic(std::move(pauseMusic))
+    , m_settleRecord(std::move(settleRecord))
 {
 }
 
@@ -79,14 +81,26 @@ QCoro::Task<> CallSyncService::handle(WsEvent event)
 {
     QPointer<CallSyncService> self(this);
     const CallSignal signal = parseCallSignal(event.data());
+    // This device's own signal of its call (not the peer's), come back with the call's
+    // record: the record is all it brings.
+    const CallSession& session = m_calls.session();
+    const bool own = !session.id.isEmpty() && session.id == signal.id
+        && !signal.fromUserId.isEmpty() && signal.fromUserId != session.peerId;
     if (signal.event == u"calling") {
-        if (m_pauseMusic) {
+        if (m_pauseMusic && !own) {
             m_pauseMusic();
         }
         if (m_storeCalling) {
             co_await m_storeCalling(event);
         }
-        if (!self) {
+        if (!self || own) {
+            co_return;
+        }
+    }
+    // The record reads how the call went beside its ending, which may wait for the media.
+    if (m_settleRecord && (signal.event == u"hangup" || signal.event == u"busy")) {
+        spawn(this, m_settleRecord(event), QStringLiteral("[通话]"), QStringLiteral("通话记录"));
+        if (own) {
             co_return;
         }
     }

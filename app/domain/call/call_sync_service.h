@@ -18,8 +18,9 @@ class WsRouter;
 
 // Takes the "webrtc" events off the websocket: an incoming "calling" is stored as the
 // call's record in the chat (without an alert), then every signal goes to the call
-// controller. Signals of one call are handled one after the other, in arrival order, so a
-// quick hang-up never overtakes its "calling".
+// controller; the signal that ends a call brings the record's final text with it. Signals of one
+// call are handled one after the other, in arrival order, so a quick hang-up never overtakes its
+// "calling".
 class CallSyncService : public QObject {
     Q_OBJECT
 public:
@@ -27,9 +28,11 @@ public:
     using StoreCalling = std::function<QCoro::Task<bool>(WsEvent event)>;
     // Pauses the music player (nothing while there is none).
     using PauseMusic = std::function<void()>;
+    // Gives the stored record of the call the text that an ending signal carries.
+    using SettleRecord = std::function<QCoro::Task<>(WsEvent event)>;
 
     CallSyncService(WsRouter& router, CallController& calls, StoreCalling storeCalling,
-        PauseMusic pauseMusic, QObject* parent = nullptr);
+        PauseMusic pauseMusic, SettleRecord settleRecord = {}, QObject* parent = nullptr);
 
     // Registers the "webrtc" handler; only the first call does.
     void start();
@@ -48,6 +51,7 @@ private:
     CallController& m_calls;
     StoreCalling m_storeCalling;
     PauseMusic m_pauseMusic;
+    SettleRecord m_settleRecord;
     bool m_started = false;
     QHash<QString, QList<WsEvent>> m_queues; // by call id; present while one is handled
 };

@@ -88,6 +88,33 @@ Item {
                 onTapped: body.view.toggleLayout()
             }
         }
+
+        // The frame stands over the picture, so a dark or light picture keeps its edge.
+        Rectangle {
+            objectName: "callSmallVideoFrame"
+            visible: slot2.shown
+            anchors.fill: parent
+            anchors.margins: -Theme.callPreviewFrameWidth
+            radius: Theme.callPreviewFrameWidth
+            color: "transparent"
+            border.width: 1
+            border.color: Theme.callPreviewFrameEdge
+            z: 1
+
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: 1
+                radius: 1
+                color: "transparent"
+                border.width: Theme.callPreviewFrameWidth
+                border.color: Theme.callPreviewFrame
+            }
+        }
+        ElevationShadow {
+            visible: slot2.shown
+            anchors.fill: parent
+            z: -1
+        }
     }
 
     Rectangle {

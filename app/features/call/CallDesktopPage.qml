@@ -93,6 +93,34 @@ Item {
                 onTapped: desk.layoutRequested()
             }
         }
+
+        // The frame stands over the picture, so a dark or light picture keeps its edge.
+        Rectangle {
+            objectName: "callSmallVideoFrame"
+            visible: slot2.shown
+            anchors.fill: parent
+            anchors.margins: -Theme.callPreviewFrameWidth
+            radius: Theme.radiusLarge + Theme.callPreviewFrameWidth
+            color: "transparent"
+            border.width: 1
+            border.color: Theme.callPreviewFrameEdge
+            z: 1
+
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: 1
+                radius: Theme.radiusLarge + 1
+                color: "transparent"
+                border.width: Theme.callPreviewFrameWidth
+                border.color: Theme.callPreviewFrame
+            }
+        }
+        ElevationShadow {
+            visible: slot2.shown
+            anchors.fill: parent
+            radius: Theme.radiusLarge
+            z: -1
+        }
     }
 
     // The top band darkens the video under the peer's name.

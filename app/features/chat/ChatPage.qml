@@ -155,7 +155,45 @@ Rectangle {
                 if (moving && count > 0 && towardsOldest < 400)
                     page.messageWindow.loadHistory()
             }
-            onContentYChanged: reportScroll()
+            onContentYChanged: {
+                reportScroll()
+                reportRows()
+            }
+
+            // Which rows are on screen, once a frame: a mentioning message that has been on
+            // screen leaves the mention pill, and one that comes while the list shows older
+            // rows raises it.
+            function reportRows() {
+                rowsReport.start()
+            }
+            // Once the list has laid its rows out, on the next turn of the event loop.
+            Timer {
+                id: rowsReport
+
+                interval: 0
+                onTriggered: list.reportRowsNow()
+            }
+            function reportRowsNow() {
+                if (count === 0)
+                    return
+                const newest = rowAtEdge(true)
+                const oldest = contentHeight <= height ? count - 1 : rowAtEdge(false)
+                if (newest >= 0 && oldest >= 0)
+                    page.messageWindow.showRows(newest, oldest)
+            }
+            // The row at the newest (bottom) or oldest (top) edge of the view; a few steps in
+            // pass the space between rows.
+            function rowAtEdge(newest: bool): int {
+                for (let step = 1; step < 64; step += 8) {
+                    const row = indexAt(width / 2, newest ? contentY + height - step : contentY + step)
+                    if (row >= 0)
+                        return row
+                }
+                return -1
+            }
+            onCountChanged: reportRows()
+            onHeightChanged: reportRows()
+            onContentHeightChanged: reportRows()
 
             // One set of pointer handlers for every row, rather than a set per row: each asks
             // the row under the point. A right click, or on a phone a long press, on a message

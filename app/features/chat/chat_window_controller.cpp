@@ -90,12 +90,9 @@ void ChatWindowController::reedit(int row)
 
 int ChatWindowController::mentionCount() const
 {
-    // Once entered, the pill keeps the mentions this page read, until it is tapped.
-    if (m_entered) {
-        return m_pillMentions;
-    }
-    const auto& conversation = m_conversation.stored();
-    return conversation ? int(conversation->isAt()) : 0;
+    // The pill keeps the mentions this page read until they have been on screen or it is
+    // tapped. Before entering nothing is known of where they stand: no pill yet.
+    return m_entered ? m_pillMentions : 0;
 }
 
 bool ChatWindowController::circleAvatar() const
@@ -194,6 +191,21 @@ QCoro::Task<> ChatWindowController::enterNow()
     }
     const int mentionsAtEntry = unreadState ? int(unreadState->isAt()) : 0;
     m_pillMentions = mentionsAtEntry;
+    if (mentionsAtEntry > 0) {
+        // The newest mentioning messages are the unread ones the count stands for.
+        const QList<Message> mentioning = co_await messages.mentioning(id, myId);
+        if (!self) {
+            co_return;
+        }
+        for (const Message& m : mentioning) {
+            if (m_unseenMentions.size() >= mentionsAtEntry) {
+                break;
+            }
+            if (!m.isMine(myId) && m.localId()) {
+                m_unseenMentions.insert(*m.localId());
+            }
+        }
+    }
     if (m_unreadAtEntry > 0 || !senders.isEmpty() || mentionsAtEntry > 0) {
         co_await conversations.markReadLocally(id);
         if (!self) {
@@ -216,11 +228,58 @@ QCoro::Task<> ChatWindowController::enterNow()
     }
     // The largest server id of the window counts as seen, whatever the order of send times.
     for (const Message& m : seen) {
-        m_newestServerId = std::max(m_newestServerId, m.serverId().value_or(0));
+        noteSeen(m);
     }
     m_entered = true;
+    // The rows the list showed meanwhile count as seen.
+    markShownMentionsSeen();
     Q_EMIT enteredChanged();
     Q_EMIT conversationChanged();
+}
+
+bool ChatWindowController::isUnseen(const Message& m) const
+{
+    if (m.serverId()) {
+        return *m.serverId() > m_newestServerId;
+    }
+    return m.localId().value_or(0) > m_newestLocalId;
+}
+
+void ChatWindowController::noteSeen(const Message& m)
+{
+    m_newestServerId = std::max(m_newestServerId, m.serverId().value_or(0));
+    if (!m.serverId()) {
+        m_newestLocalId = std::max(m_newestLocalId, m.localId().value_or(0));
+    }
+}
+
+void ChatWindowController::showRows(int newestRow, int oldestRow)
+{
+    m_shownNewest = std::min(newestRow, oldestRow);
+    m_shownOldest = std::max(newestRow, oldestRow);
+    if (m_entered) {
+        markShownMentionsSeen();
+    }
+}
+
+void ChatWindowController::markShownMentionsSeen()
+{
+    if (m_unseenMentions.isEmpty() || m_shownNewest < 0) {
+        return;
+    }
+    const int last = std::min(m_shownOldest, m_model->rowCount() - 1);
+    for (int row = m_shownNewest; row <= last; ++row) {
+        if (const std::optional<qint64> local = m_model->messageAt(row).localId()) {
+            m_unseenMentions.remove(*local);
+        }
+    }
+    if (!m_unseenMentions.isEmpty()) {
+        return;
+    }
+    // All of them seen: the pill goes, and the server hears the mentions were read.
+    m_pillMentions = 0;
+    Q_EMIT conversationChanged();
+    spawn(this, m_services.conversations.clearAt(m_conversation.id()), kWindowTag);
 }
 
 void ChatWindowController::loadHistory()
@@ -313,38 +372,38 @@ QCoro::Task<> ChatWindowController::onIncoming(QList<Message> list)
     }
     const QString myId = m_conversation.me();
     const Message newest = list.constLast();
-    if (newest.isMine(myId)) {
+    if (newest.isMine(myId) || !isUnseen(newest)) {
         co_return;
     }
-    const qint64 n = newest.serverId().value_or(0);
-    if (n <= m_newestServerId) {
-        co_return;
-    }
-    // Only other people's messages newer than what the page has seen go on the pill.
-    const qint64 before = m_newestServerId;
+    // Only other people's messages newer than what the page has seen go on the pill; the
+    // mentions among them go on this page's mention pill (read at once below, so not on the
+    // list's tag) until they have been on screen.
     int fresh = 0;
-    qint64 largest = n;
+    int mentioned = 0;
+    QList<Message> unseen;
     for (const Message& m : std::as_const(list)) {
-        const qint64 id = m.serverId().value_or(0);
-        if (id > m_newestServerId && !m.isMine(myId)) {
-            ++fresh;
+        if (isUnseen(m)) {
+            unseen << m;
         }
-        largest = std::max(largest, id);
     }
-    m_newestServerId = largest;
+    for (const Message& m : std::as_const(unseen)) {
+        noteSeen(m);
+        if (m.isMine(myId)) {
+            continue;
+        }
+        ++fresh;
+        if (m.at().contains(myId) && m.localId()) {
+            ++mentioned;
+            m_unseenMentions.insert(*m.localId());
+        }
+    }
     if (m_distance > kPillDistance) {
         m_newCount += fresh;
         Q_EMIT newCountChanged();
     }
-    // Read at once below: the mentions among them go on this page's pill, not the list's tag.
-    int mentioned = 0;
-    for (const Message& m : std::as_const(list)) {
-        if (m.serverId().value_or(0) > before && !m.isMine(myId) && m.at().contains(myId)) {
-            ++mentioned;
-        }
-    }
     if (mentioned > 0) {
         m_pillMentions += mentioned;
+        markShownMentionsSeen();
         Q_EMIT conversationChanged();
     }
     QPointer<ChatWindowController> self(this);
@@ -382,6 +441,7 @@ QCoro::Task<> ChatWindowController::openMentionsNow()
     QPointer<ChatWindowController> self(this);
     const QString id = m_conversation.id();
     m_pillMentions = 0;
+    m_unseenMentions.clear();
     Q_EMIT conversationChanged();
     co_await m_services.conversations.clearAt(id);
     if (!self) {

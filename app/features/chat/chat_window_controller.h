@@ -8,6 +8,7 @@
 #include "features/chat/message_list_model.h"
 
 #include <QObject>
+#include <QSet>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -100,6 +101,9 @@ public:
     Q_INVOKABLE void setDistanceFromNewest(qreal px) { m_distance = px; }
     // The page scrolled to the newest end on request: the pill goes.
     Q_INVOKABLE void clearNewCount();
+    // The rows the list shows now, newest and oldest (either order; -1 for none): a
+    // mentioning message among them has been seen, and the pill goes once all have.
+    Q_INVOKABLE void showRows(int newestRow, int oldestRow);
     // The mention pill: clears the count, then the panel opens.
     Q_INVOKABLE void openMentions();
     QCoro::Task<> openMentionsNow();
@@ -125,6 +129,12 @@ private:
     void watchWindow();
     void onWindow();
     QCoro::Task<> onIncoming(QList<Message> list);
+    // Newer than what the page has seen: by server id, or for a message without one (a call
+    // record) by its row in the store.
+    [[nodiscard]] bool isUnseen(const Message& m) const;
+    void noteSeen(const Message& m);
+    // Takes the mentioning messages among the shown rows off the pill.
+    void markShownMentionsSeen();
     void loadBackground();
 
     ChatConversation& m_conversation;
@@ -143,8 +153,12 @@ private:
     bool m_enterStarted = false;
     bool m_entered = false;
     int m_unreadAtEntry = 0;
-    int m_pillMentions = 0; // mentions read by this page, until the pill is tapped
+    int m_pillMentions = 0; // mentions read by this page, until seen or the pill is tapped
+    QSet<qint64> m_unseenMentions; // their rows in the store, while not yet on screen
+    int m_shownNewest = -1; // the rows the list last reported on screen
+    int m_shownOldest = -1;
     qint64 m_newestServerId = 0;
+    qint64 m_newestLocalId = 0;
     int m_newCount = 0;
     qreal m_distance = 0;
     QString m_background;

@@ -19,6 +19,8 @@
 #include <QQuickItemGrabResult>
 #include <QRasterWindow>
 
+#include <algorithm>
+
 using namespace vt;
 using namespace vt::test;
 
@@ -29,10 +31,11 @@ WebrtcCallMediaEngine& media(const CallClient& client)
     return *qobject_cast<WebrtcCallMediaEngine*>(client.media);
 }
 
-// What a picture holds: the peer's test source is a white ball on black.
+// What a picture holds: the test source is colour bars under a running clock.
 struct Pixels {
     int white = 0;
     int black = 0;
+    int coloured = 0; // strongly coloured: the bars
     int total = 0;
 };
 
@@ -44,6 +47,9 @@ Pixels pixelsOf(const QImage& image)
             const QColor c = image.pixelColor(x, y);
             p.white += c.red() > 200 && c.green() > 200 && c.blue() > 200 ? 1 : 0;
             p.black += c.red() < 40 && c.green() < 40 && c.blue() < 40 ? 1 : 0;
+            const int most = std::max({ c.red(), c.green(), c.blue() });
+            const int least = std::min({ c.red(), c.green(), c.blue() });
+            p.coloured += most - least > 120 ? 1 : 0;
             ++p.total;
         }
     }
@@ -104,8 +110,8 @@ private Q_SLOTS:
     }
 
     // Bob answers Alice's video call in his window: the big view shows Alice's test picture
-    // (white on black, not an empty dark area) at the size the engine decodes, and the small
-    // one Bob's own preview.
+    // (colour bars, not an empty dark area, with a clock that moves) at the size the engine
+    // decodes, and the small one Bob's own preview.
     void remoteViewShowsThePeersPicture()
     {
         b->c->get<DesktopFlags>().setFeatures(true);
@@ -136,17 +142,26 @@ private Q_SLOTS:
         QCOMPARE(media(*b).remoteFrameSize(), QSize(640, 480));
 
         Pixels big;
+        QImage first;
         QVERIFY(QTest::qWaitFor(
             [&] {
-                big = pixelsOf(grab(remote));
-                return big.white > 20 && big.black > big.total / 2;
+                first = grab(remote);
+                big = pixelsOf(first);
+                return big.white > 20 && big.coloured > big.total / 3;
             },
             10000));
-        QVERIFY2(big.white < big.total / 4,
-            qPrintable(u"white %1 of %2"_qs.arg(big.white).arg(big.total)));
+        QVERIFY2(big.black < big.total / 2,
+            qPrintable(u"black %1 of %2"_qs.arg(big.black).arg(big.total)));
+        // The clock runs: a later picture differs from the first.
+        QVERIFY(QTest::qWaitFor([&] { return grab(remote) != first; }, 10000));
         QQuickItem* local = item(u"callVideoOutput_local"_qs);
         QVERIFY(local);
-        QVERIFY(QTest::qWaitFor([&] { return pixelsOf(grab(local)).white > 0; }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const Pixels own = pixelsOf(grab(local));
+                return own.white > 0 && own.coloured > 0;
+            },
+            10000));
         w->screenshot(u"call-media-connected-video"_qs);
 
         vt::test::await(a->calls().hangup());

@@ -207,6 +207,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(pixelsLike(FrameCallEngine::kRemote) > 2000, 10000);
         QTRY_VERIFY(pixelsLike(FrameCallEngine::kLocal) > 100);
         QVERIFY(pixelsLike(FrameCallEngine::kLocal) < pixelsLike(FrameCallEngine::kRemote));
+        // The own small picture stands in its frame, which lies over the picture's edge.
+        QQuickItem* frame = item(u"callSmallVideoFrame"_qs);
+        QQuickItem* own = item(u"callVideoOutput_local"_qs);
+        QVERIFY(frame && own && frame->isVisible());
+        const QRectF inner = own->mapRectToScene(QRectF(0, 0, own->width(), own->height()));
+        const QRectF outer = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+        QCOMPARE(outer, inner.adjusted(-2, -2, 2, 2));
+        QVERIFY(frame->z() > 0);
         b->seconds(3);
         QTRY_COMPARE(textOf(u"callDuration"_qs), u"00:00:03"_qs);
         w->screenshot(u"call-connected-video"_qs);

@@ -29,6 +29,17 @@ class TestCalls : public QObject {
         return n;
     }
 
+    // The text of the call's record in a conversation ("" when none).
+    static QString recordText(const CallClient& client, const QString& conversation)
+    {
+        for (const Message& m : client.messages(conversation)) {
+            if (m.type() == u"webrtc" && m.msgId() == client.session().serverId) {
+                return m.content();
+            }
+        }
+        return {};
+    }
+
     // A calls B and B's client rings.
     void ring(int type = 0)
     {
@@ -119,6 +130,59 @@ private Q_SLOTS:
             { u"demo-token"_qs, u"v=0 offer"_qs, u"v=0 answer"_qs, u"alice-demo-1"_qs }) {
             QVERIFY2(!all.contains(secret), qPrintable(secret));
         }
+    }
+
+    // Both chats keep the call's record, the caller's own too, and once the call is over
+    // the record reads how it went on both sides, whichever side ended it.
+    void recordOnBothSides_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<bool>("callerEnds");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("callee hangs up") << true << false << 3 << u"通话时长 00:03"_qs;
+        QTest::newRow("caller hangs up") << true << true << 7 << u"通话时长 00:07"_qs;
+        QTest::newRow("caller cancels") << false << true << 0 << u"已取消"_qs;
+        QTest::newRow("callee refuses") << false << false << 0 << u"已拒绝"_qs;
+    }
+    void recordOnBothSides()
+    {
+        QFETCH(bool, answered);
+        QFETCH(bool, callerEnds);
+        QFETCH(int, seconds);
+        QFETCH(QString, text);
+        const auto unreadWithBob = [this] {
+            const std::optional<Conversation> withBob
+                = vt::test::await(ConversationDao(a->c->get<AppDatabase>()).findConversation(bob));
+            return withBob ? withBob->unread() : -1;
+        };
+        const qint64 unread = unreadWithBob();
+        if (answered) {
+            talk();
+        } else {
+            ring();
+        }
+        QTRY_VERIFY(!a->session().serverId.isEmpty());
+        QTRY_COMPARE(records(*a, bob), 1);
+        QTRY_COMPARE(records(*b, alice), 1);
+        QCOMPARE(recordText(*a, bob), u"语音通话"_qs);
+        QCOMPARE(recordText(*b, alice), u"语音通话"_qs);
+        // The caller's record is its own message: nothing more unread for it.
+        QCOMPARE(unreadWithBob(), unread);
+
+        const CallClient& ender = callerEnds ? *a : *b;
+        ender.seconds(seconds);
+        QCOMPARE(ender.session().callTime, qint64(seconds));
+        vt::test::await(ender.calls().hangup());
+        QTRY_COMPARE(a->phase(), CallPhase::ended);
+        QTRY_COMPARE(b->phase(), CallPhase::ended);
+        QTRY_COMPARE(recordText(*a, bob), text);
+        QTRY_COMPARE(recordText(*b, alice), text);
+        QCOMPARE(records(*a, bob), 1);
+        QCOMPARE(records(*b, alice), 1);
+        // The end reached each side once: one hang-up tone each.
+        QCOMPARE(a->tones->hangups, 1);
+        QCOMPARE(b->tones->hangups, 1);
     }
 
     // A call still connecting 30 s after the answer (ICE or DTLS never came up) ends with

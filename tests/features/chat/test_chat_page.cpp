@@ -2,6 +2,7 @@
 // backend with alice signed in, the controller built by the feature's factory, and the page
 // itself in a window.
 #include "chat_screen.h"
+#include "demo_calls.h"
 #include "signed_in_fixture.h"
 #include "test_main.h"
 
@@ -14,6 +15,7 @@
 #include "data/db/history_gap_dao.h"
 #include "data/repo/conversation_repository.h"
 #include "domain/call/call_busy.h"
+#include "domain/call/call_sync_service.h"
 #include "domain/call/group_call_session_board.h"
 #include "domain/call/no_call_controller.h"
 #include "domain/chat_sync/chat_sync_service.h"
@@ -458,6 +460,48 @@ private Q_SLOTS:
         QCOMPARE(c->window()->newCount(), 0);
     }
 
+    // A call record that arrives while its chat is open carries no server id: it is read
+    // all the same, so the conversation keeps no unread badge, and a message after it is too.
+    void callRecordWhileOpen()
+    {
+        // The "no call" controller: the record is stored by the real call intake, and
+        // nothing rings.
+        f = std::make_unique<ComposedFixture>([](ComposedFixture& g) {
+            g.container->override<CallController>(std::make_unique<NoCallController>(
+                g.container->get<NoticeBus>(), g.container->get<AppI18n>()));
+        });
+        f->startSignedIn();
+        f->container->get<CallSyncService>().start();
+        auto c = open(bob);
+        enter(*c);
+        MessageListModel* rows = c->window()->messages();
+        QTRY_VERIFY(rows->rowCount() > 0);
+        const int before = rows->rowCount();
+        const int reads = requests(kRead);
+
+        QVERIFY(DemoCalls::of(f->demo)->call(bob, alice));
+        QTRY_COMPARE(rows->rowCount(), before + 1);
+        QCOMPARE(rows->messageAt(0).type(), u"webrtc"_qs);
+        QVERIFY(!rows->messageAt(0).serverId());
+        QTRY_COMPARE(requests(kRead), reads + 1);
+        QCOMPARE(f->conversation(bob)->unread(), 0);
+        QCOMPARE(c->window()->newCount(), 0);
+
+        f->send(bob, alice, u"after the call"_qs);
+        QTRY_COMPARE(rows->rowCount(), before + 2);
+        QTRY_COMPARE(requests(kRead), reads + 2);
+        QCOMPARE(f->conversation(bob)->unread(), 0);
+
+        // Scrolled away, the record counts on the new-message pill once.
+        c->window()->setDistanceFromNewest(61);
+        QVERIFY(DemoCalls::of(f->demo)->hangup(bob));
+        QVERIFY(DemoCalls::of(f->demo)->call(bob, alice, 1));
+        QTRY_COMPARE(rows->rowCount(), before + 3);
+        QTRY_COMPARE(c->window()->newCount(), 1);
+        QTRY_COMPARE(requests(kRead), reads + 3);
+        QCOMPARE(f->conversation(bob)->unread(), 0);
+    }
+
     // Call gating with the "no call" services: who gets a call button, what the menu
     // offers, and the refusals.
     void calls()
@@ -569,6 +613,11 @@ private Q_SLOTS:
     // messages down by its height.
     void mentionSheetAndCallBar()
     {
+        // Newer talk puts the mention above the view, where the pill points to it.
+        for (int n = 1; n <= 30; ++n) {
+            f->send(bob, productGroup, QStringLiteral("闲聊 %1").arg(n));
+        }
+        QTRY_VERIFY(f->conversation(productGroup) && f->conversation(productGroup)->unread() >= 30);
         ScreenWindow w(*f->container);
         auto* c = showChatPage(w, productGroup, 420);
         QTRY_VERIFY(c && c->window()->entered());
@@ -661,7 +710,8 @@ private Q_SLOTS:
         QTRY_COMPARE(rowMentions(), 1);
         auto group = open(productGroup);
         QTRY_VERIFY(group->header()->exists());
-        QCOMPARE(group->window()->mentionCount(), 1);
+        // Where the mention stands is known once entered: no pill before.
+        QCOMPARE(group->window()->mentionCount(), 0);
         enter(*group);
         QTRY_COMPARE(rowMentions(), 0);
         QCOMPARE(group->window()->mentionCount(), 1);
@@ -684,6 +734,71 @@ private Q_SLOTS:
         QTRY_COMPARE(group->window()->messages()->rowCount(), seen + 3);
         QCOMPARE(group->window()->mentionCount(), 0);
         QCOMPARE(rowMentions(), 0);
+    }
+
+    // On screen, the mention pill stands only while a mentioning message has not been shown:
+    // one above the view raises it until the list reaches it; one that arrives while the list
+    // is scrolled away raises it until it comes into view; one that arrives at the newest end
+    // never does. The pill sits at its place in the message area.
+    void mentionPillFollowsTheScreen()
+    {
+        // Newer talk pushes the seeded mention of alice above the view, still in the window.
+        for (int n = 1; n <= 12; ++n) {
+            f->send(bob, productGroup, QStringLiteral("闲聊 %1").arg(n));
+        }
+        QTRY_VERIFY(f->conversation(productGroup) && f->conversation(productGroup)->unread() >= 12);
+        QCOMPARE(f->conversation(productGroup)->isAt(), 1);
+
+        ScreenWindow w(*f->container);
+        auto* c = showChatPage(w, productGroup, 420);
+        QTRY_VERIFY(c && c->window()->entered());
+        QQuickItem* pill = nullptr;
+        QTRY_VERIFY((pill = findItem(w.root, u"mentionPill"_qs)) && pill->isVisible());
+        QCOMPARE(c->window()->mentionCount(), 1);
+        QQuickItem* body = findItem(w.root, u"chatBody"_qs);
+        QVERIFY(body);
+        const qreal u = 420.0 / 750;
+        QCOMPARE(pill->x(), 30 * u);
+        QCOMPARE(pill->y() + pill->height(), body->height() - 140 * u);
+        w.screenshot(u"chat-mention-pill"_qs, 400);
+
+        // Scrolled to the mentioning message: seen, the pill goes.
+        QQuickItem* list = findItem(w.root, u"messageList"_qs);
+        MessageListModel* rows = c->window()->messages();
+        int mentionRow = -1;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            mentionRow = rows->messageAt(row).at().contains(alice) ? row : mentionRow;
+        }
+        QVERIFY(mentionRow > 0);
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, mentionRow),
+            Q_ARG(int, 1 /* ListView.Center */));
+        QTRY_VERIFY(!pill->isVisible());
+        QCOMPARE(c->window()->mentionCount(), 0);
+
+        // Scrolled away, a new mention raises it until the newest rows are shown.
+        const int count = rows->rowCount();
+        f->send(bob, productGroup, u"@陈晓雨 看这里"_qs, { alice });
+        QTRY_COMPARE(rows->rowCount(), count + 1);
+        QTRY_VERIFY(pill->isVisible());
+        QCOMPARE(c->window()->mentionCount(), 1);
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        QTRY_VERIFY(!pill->isVisible());
+
+        // At the newest end a mention is on screen as it comes: no pill at all.
+        const int reads = requests(kRead);
+        f->send(bob, productGroup, u"@陈晓雨 还有这个"_qs, { alice });
+        QTRY_COMPARE(rows->rowCount(), count + 2);
+        QTRY_COMPARE(requests(kRead), reads + 1);
+        QCOMPARE(c->window()->mentionCount(), 0);
+        QVERIFY(!pill->isVisible());
+
+        // Scrolled away again without a pill standing, the next mention still raises it.
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_VERIFY(list->property("fromNewest").toReal() > 60);
+        f->send(bob, productGroup, u"@陈晓雨 最后一条"_qs, { alice });
+        QTRY_COMPARE(rows->rowCount(), count + 3);
+        QTRY_VERIFY(pill->isVisible());
+        QCOMPARE(c->window()->mentionCount(), 1);
     }
 
     // Scrolling the page by hand: towards the oldest rows the window grows from the store and

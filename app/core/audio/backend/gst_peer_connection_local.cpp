@@ -18,11 +18,47 @@ namespace vt::av {
 
 using namespace rtc;
 
+namespace {
+
+// The test source shows colour bars under a running clock, so a picture that moves is
+// plainly alive; without the clock element (GStreamer's pango plugin) the bars alone.
+GstElement* makeTestPicture()
+{
+    GstElement* bars = make("videotestsrc");
+    if (!bars) {
+        return nullptr;
+    }
+    gst_util_set_object_arg(G_OBJECT(bars), "pattern", "smpte");
+    g_object_set(bars, "is-live", TRUE, nullptr);
+    GstElement* clock = make("timeoverlay");
+    if (!clock) {
+        return bars;
+    }
+    g_object_set(clock, "font-desc", "Sans Bold 32", "shaded-background", TRUE, nullptr);
+    gst_util_set_object_arg(G_OBJECT(clock), "halignment", "center");
+    gst_util_set_object_arg(G_OBJECT(clock), "valignment", "center");
+    GstElement* bin = gst_bin_new(nullptr);
+    gst_bin_add_many(GST_BIN(bin), bars, clock, nullptr);
+    gst_element_link(bars, clock);
+    GstPad* inner = gst_element_get_static_pad(clock, "src");
+    gst_element_add_pad(bin, gst_ghost_pad_new("src", inner));
+    gst_object_unref(inner);
+    return bin;
+}
+
+// The camera the settings name; the test source is the test picture.
+GstElement* makeCamera(const QString& factory)
+{
+    return factory == u"videotestsrc" ? makeTestPicture() : make(factory.toUtf8().constData());
+}
+
+} // namespace
+
 GstElement* GstPeerConnection::makeLocal(const QString& kind, QString& error)
 {
     const bool audio = kind == u"audio";
     const QString factory = audio ? m_devices.audioSource : m_devices.videoSource;
-    GstElement* source = make(factory.toUtf8().constData());
+    GstElement* source = audio ? make(factory.toUtf8().constData()) : makeCamera(factory);
     if (!source) {
         error = QStringLiteral("%1 device not found (%2)").arg(kind, factory);
         return nullptr;
@@ -58,9 +94,6 @@ GstElement* GstPeerConnection::makeLocal(const QString& kind, QString& error)
         gst_element_link_many(source, convert, resample, gate, queue, encoder, pay, nullptr);
         last = pay;
     } else {
-        if (factory == u"videotestsrc") {
-            gst_util_set_object_arg(G_OBJECT(source), "pattern", "ball");
-        }
         local.source = source;
         GstElement* convert = make("videoconvert");
         local.convert = convert;
@@ -385,10 +418,7 @@ GstCaps* GstPeerConnection::shapeCaps(const RtcVideoSource& source) const
 GstElement* GstPeerConnection::makeVideoSource(const RtcVideoSource& source) const
 {
     if (source.kind == RtcVideoSource::Kind::camera) {
-        GstElement* camera = make(m_devices.videoSource.toUtf8().constData());
-        if (camera && m_devices.videoSource == u"videotestsrc") {
-            gst_util_set_object_arg(G_OBJECT(camera), "pattern", "ball");
-        }
+        GstElement* camera = makeCamera(m_devices.videoSource);
         if (camera && g_object_class_find_property(G_OBJECT_GET_CLASS(camera), "is-live")) {
             g_object_set(camera, "is-live", TRUE, nullptr);
         }
