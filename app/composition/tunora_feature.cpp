@@ -15,6 +15,8 @@
 #include "core/util/log.h"
 #include "core/util/service_container.h"
 #include "core/util/spawn.h"
+#include "data/repo/tunora_home_repository.h"
+#include "data/repo/tunora_repository.h"
 #include "data/store/session_store.h"
 #include "data/tunora/tunora_api.h"
 #include "data/tunora/tunora_client.h"
@@ -25,11 +27,9 @@
 #include "domain/tunora/tunora_audio_handler.h"
 #include "domain/tunora/tunora_downloads.h"
 #include "domain/tunora/tunora_player.h"
-#include "domain/tunora/tunora_repository.h"
 #include "features/chat/forward_picker.h"
-#include "features/tunora/tunora_detail_controllers.h"
+#include "features/tunora/tunora_detail_controller.h"
 #include "features/tunora/tunora_downloads_page_controller.h"
-#include "features/tunora/tunora_home_controller.h"
 #include "features/tunora/tunora_home_page_controller.h"
 #include "features/tunora/tunora_player_page_controller.h"
 #include "features/tunora/tunora_player_view.h"
@@ -87,9 +87,9 @@ void registerTunoraServices(ServiceContainer& services)
         return std::make_unique<TunoraPlayerView>(
             c.get<TunoraPlayerNotifier>(), c.get<AppRouter>());
     });
-    services.factory<TunoraHomeController>([](ServiceContainer& c) {
-        return std::make_unique<TunoraHomeController>(
-            [&c]() -> TunoraRepository& { return c.get<TunoraRepository>(); });
+    services.factory<TunoraHomeRepository>([](ServiceContainer& c) {
+        return std::make_unique<TunoraHomeRepository>(
+            c.get<TunoraApi>(), c.get<TunoraRepository>());
     });
 }
 
@@ -103,42 +103,40 @@ void openTunoraPlayer(Router& router)
 
 void registerTunoraPages(Composition& app)
 {
-    const auto repositoryOf = [](ServiceContainer& c) {
-        return [&c]() -> TunoraRepository& { return c.get<TunoraRepository>(); };
-    };
     app.page(QStringLiteral("/tunora/index"), Composition::qml("Tunora", "TunoraHomePage"),
-        [repositoryOf](ServiceContainer& c, const QVariantMap&) -> QObject* {
-            return new TunoraHomePageController({ c.get<TunoraHomeController>(),
-                c.get<TunoraPlayerView>(), repositoryOf(c), c.get<AppRouter>() });
+        [](ServiceContainer& c, const QVariantMap&) -> QObject* {
+            return new TunoraHomePageController({ c.get<TunoraHomeRepository>(),
+                c.get<TunoraPlayerView>(), c.get<TunoraRepository>(), c.get<AppRouter>() });
         });
     app.page(QStringLiteral("/tunora/search"), Composition::qml("Tunora", "TunoraSearchPage"),
-        [repositoryOf](ServiceContainer& c, const QVariantMap&) -> QObject* {
-            return new TunoraSearchController({ repositoryOf(c), c.get<TunoraPlayerView>(),
-                c.get<AppRouter>(), c.get<AppI18n>(), c.get<Clock>() });
+        [](ServiceContainer& c, const QVariantMap&) -> QObject* {
+            return new TunoraSearchController({ c.get<TunoraRepository>(),
+                c.get<TunoraPlayerView>(), c.get<AppRouter>(), c.get<AppI18n>(), c.get<Clock>() });
         });
-    const auto detail = [repositoryOf](ServiceContainer& c) {
-        return TunoraDetailController::Services { repositoryOf(c), c.get<TunoraPlayerView>(),
-            c.get<AppRouter>(), c.get<AppI18n>() };
+    // The three detail pages: one controller, the kind and the route's id argument as data.
+    struct DetailRoute {
+        QString path;
+        TunoraDetailKind kind;
+        QString idArgument;
     };
-    app.page(QStringLiteral("/tunora/sheet"), Composition::qml("Tunora", "TunoraDetailPage"),
-        [detail](ServiceContainer& c, const QVariantMap& args) -> QObject* {
-            return new TunoraSheetController(
-                detail(c), args.value(QStringLiteral("sheetId")).toLongLong());
-        });
-    app.page(QStringLiteral("/tunora/singer"), Composition::qml("Tunora", "TunoraDetailPage"),
-        [detail](ServiceContainer& c, const QVariantMap& args) -> QObject* {
-            return new TunoraSingerController(
-                detail(c), args.value(QStringLiteral("singerId")).toLongLong());
-        });
-    app.page(QStringLiteral("/tunora/album"), Composition::qml("Tunora", "TunoraDetailPage"),
-        [detail](ServiceContainer& c, const QVariantMap& args) -> QObject* {
-            return new TunoraAlbumController(
-                detail(c), args.value(QStringLiteral("albumId")).toLongLong());
-        });
+    const QList<DetailRoute> details {
+        { QStringLiteral("/tunora/sheet"), TunoraDetailKind::sheet, QStringLiteral("sheetId") },
+        { QStringLiteral("/tunora/singer"), TunoraDetailKind::singer, QStringLiteral("singerId") },
+        { QStringLiteral("/tunora/album"), TunoraDetailKind::album, QStringLiteral("albumId") },
+    };
+    for (const DetailRoute& route : details) {
+        app.page(route.path, Composition::qml("Tunora", "TunoraDetailPage"),
+            [route](ServiceContainer& c, const QVariantMap& args) -> QObject* {
+                return new TunoraDetailController(
+                    { c.get<TunoraRepository>(), c.get<TunoraPlayerView>(), c.get<AppRouter>(),
+                        c.get<AppI18n>() },
+                    route.kind, args.value(route.idArgument).toLongLong());
+            });
+    }
     app.page(QStringLiteral("/tunora/player"), Composition::qml("Tunora", "TunoraPlayerPage"),
-        [repositoryOf](ServiceContainer& c, const QVariantMap&) -> QObject* {
+        [](ServiceContainer& c, const QVariantMap&) -> QObject* {
             TunoraPlayerPageController::Services s { c.get<TunoraPlayerView>(),
-                c.get<TunoraDownloadsNotifier>(), repositoryOf(c), c.get<AppI18n>(),
+                c.get<TunoraDownloadsNotifier>(), c.get<TunoraRepository>(), c.get<AppI18n>(),
                 c.get<NoticeBus>(), c.get<AppRouter>() };
             // Sharing reaches the chats: only where a session runs (the main window).
             if (c.has<SessionStore>() && c.hasFactory<MessageSender>()) {

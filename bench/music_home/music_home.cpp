@@ -14,9 +14,9 @@
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
 #include "core/util/service_container.h"
-#include "domain/tunora/tunora_repository.h"
+#include "data/repo/tunora_home_repository.h"
+#include "data/repo/tunora_repository.h"
 #include "domain/window/desktop_window_args.h"
-#include "features/tunora/tunora_home_controller.h"
 #include "features/tunora/tunora_home_page_controller.h"
 #include "features/tunora/tunora_player_view.h"
 
@@ -222,9 +222,8 @@ QQmlComponent* homeComponent()
 QQuickItem* showHome()
 {
     auto& c = *g_env->container;
-    auto* controller = new TunoraHomePageController({ c.get<TunoraHomeController>(),
-        c.get<TunoraPlayerView>(),
-        [&c]() -> TunoraRepository& { return c.get<TunoraRepository>(); }, c.get<AppRouter>() });
+    auto* controller = new TunoraHomePageController({ c.get<TunoraHomeRepository>(),
+        c.get<TunoraPlayerView>(), c.get<TunoraRepository>(), c.get<AppRouter>() });
     auto* item = qobject_cast<QQuickItem*>(homeComponent()->createWithInitialProperties(
         { { QStringLiteral("controller"), QVariant::fromValue(controller) } }));
     controller->setParent(item);

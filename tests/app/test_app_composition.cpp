@@ -26,6 +26,7 @@
 #include "data/repo/contact_repository.h"
 #include "data/repo/conversation_repository.h"
 #include "data/repo/message_repository.h"
+#include "data/repo/tunora_repository.h"
 #include "data/store/saved_accounts_store.h"
 #include "data/store/session_store.h"
 #include "data/tunora/tunora_store.h"
@@ -35,7 +36,6 @@
 #include "domain/news/news_list_controller.h"
 #include "domain/news/news_repository.h"
 #include "domain/session/session_service.h"
-#include "domain/tunora/tunora_repository.h"
 #include "waits.h"
 
 #include <QCoroSignal>

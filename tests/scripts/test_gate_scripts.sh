@@ -55,6 +55,26 @@ expect 1 "layers: one feature including another fails" \
 grep -q "app/features/f/f.cpp:2: feature f includes feature d" <<<"$LAST_OUTPUT" \
     || { echo "FAIL: the feature include is not named"; failures=$((failures + 1)); }
 
+# The music service's client is reached through its repository only.
+mkdir -p "$tree/app/data/tunora" "$tree/app/data/repo"
+printf '#include "data/repo/tunora_repository.h"\n' >"$tree/app/features/f/f.cpp"
+expect 0 "layers: a feature using a repository passes" \
+    env VT_CHECK_ROOT="$tree" "$repo/scripts/check-layers"
+printf '#include "data/repo/tunora_repository.h"\n#include "data/tunora/tunora_api.h"\n' \
+    >"$tree/app/features/f/f.cpp"
+expect 1 "layers: a feature including the music client fails" \
+    env VT_CHECK_ROOT="$tree" "$repo/scripts/check-layers"
+grep -q "app/features/f/f.cpp:2: features include a service client" <<<"$LAST_OUTPUT" \
+    || { echo "FAIL: the client include is not named"; failures=$((failures + 1)); }
+printf '#include "data/repo/tunora_repository.h"\n' >"$tree/app/features/f/f.cpp"
+printf 'vt_add_qml_area(vt_feature_f\n    URI Vantorell.F\n    LIBS vt_data_repo vt_data_tunora)\n' \
+    >"$tree/app/features/f/CMakeLists.txt"
+expect 1 "layers: a feature linking the music client fails" \
+    env VT_CHECK_ROOT="$tree" "$repo/scripts/check-layers"
+grep -q "app/features/f/CMakeLists.txt:3: feature f links a service client" <<<"$LAST_OUTPUT" \
+    || { echo "FAIL: the client link is not named"; failures=$((failures + 1)); }
+rm "$tree/app/features/f/CMakeLists.txt"
+
 # Links and QML imports between features: only the listed pairs pass.
 printf '#include "domain/c/c.h"\n' >"$tree/app/features/f/f.cpp"
 mkdir -p "$tree/app/features/chat" "$tree/app/features/chat_info" "$tree/app/features/home"

@@ -4,7 +4,7 @@
 #include "core/media/private_folder.h"
 #include "core/media/safe_file_name.h"
 #include "core/net/network_access.h"
-#include "core/net/reply_finished.h"
+#include "core/net/resumable_download.h"
 #include "core/util/json.h"
 
 #include <QCryptographicHash>
@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -72,85 +71,45 @@ QCoro::Task<QString> MediaDownloader::fetch(
     }
 
     // A part file of its own per download, so two downloads of one address never mix.
-    QFile part(target + u'.' + uuidV4().left(8) + QStringLiteral(".part"));
-    if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly, media::kPrivateFile)) {
-        throw MediaError(
-            QStringLiteral("无法写入：%1（%2）").arg(part.fileName(), part.errorString()));
-    }
-    QNetworkRequest request { QUrl(url) };
-    request.setAttribute(
-        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(kStallTimeoutMs);
-    QNetworkReply* reply = m_network->get(request);
-    // The reply goes with this coroutine, even when its owner drops it half way; its manager
-    // may have deleted it first.
-    const auto releaseReply = qScopeGuard([owned = QPointer<QNetworkReply>(reply)] {
-        if (owned) {
-            owned->disconnect();
-            owned->abort();
-            owned->deleteLater();
-        }
-    });
-    bool writeFailed = false;
-    bool tooBig = false;
-    bool stopped = false;
-    qint64 written = 0;
-    const qint64 maxBytes = options.maxBytes;
-    // Checked as the body streams in, so an endless body never fills the disk.
-    const auto take = [&part, &writeFailed, &tooBig, &written, maxBytes](const QByteArray& chunk) {
-        if (maxBytes > 0 && written + chunk.size() > maxBytes) {
-            tooBig = true;
-            return false;
-        }
-        if (part.write(chunk) != chunk.size()) {
-            writeFailed = true;
-            return false;
-        }
-        written += chunk.size();
-        return true;
-    };
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, take]() {
-        if (!take(reply->readAll())) {
-            reply->abort();
-        }
-    });
-    QObject stopScope; // the stop connection goes with this fetch, not with the reply
+    const QString partPath = target + u'.' + uuidV4().left(8) + QStringLiteral(".part");
+    ResumableDownload::Request request;
+    request.url = QUrl(url);
+    request.partPath = partPath;
+    request.createNew = true;
+    request.maxBytes = options.maxBytes;
+    request.permissions = media::kPrivateFile;
+    request.transferTimeoutMs = kStallTimeoutMs;
+    ResumableDownload download(m_network.data(), request);
+    QObject stopScope; // the stop connection goes with this fetch
     if (options.stopWith) {
         connect(options.stopWith, &QObject::destroyed, &stopScope,
-            [owned = QPointer<QNetworkReply>(reply), &stopped]() {
-                stopped = true;
-                if (owned) {
-                    owned->abort();
-                }
-            });
+            [&download]() { download.cancel(QStringLiteral("已取消")); });
     }
-    const bool finished = co_await ReplyFinished(reply);
-    if (!finished) {
+    QCoro::Task<ResumableDownload::Result> running = download.run();
+    const ResumableDownload::Result round = co_await std::move(running);
+    if (!round.opened) {
+        throw MediaError(QStringLiteral("无法写入：%1（%2）").arg(partPath, round.fileError));
+    }
+    QFile part(partPath);
+    if (!round.finished) {
         part.remove();
         throw MediaError(
             QStringLiteral("下载失败：%1（%2）").arg(url, QStringLiteral("网络不可用")));
     }
-    if (reply->bytesAvailable() > 0 && !writeFailed && !tooBig) {
-        take(reply->readAll());
-    }
-    part.close();
-
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     QString failure;
-    if (stopped) {
-        failure = QStringLiteral("已取消");
-    } else if (tooBig) {
+    if (round.cancelled) {
+        failure = *round.cancelled;
+    } else if (round.tooBig) {
         failure = QStringLiteral("超过大小上限");
-    } else if (writeFailed) {
-        failure = QStringLiteral("写入失败：") + part.errorString();
-    } else if (reply->error() != QNetworkReply::NoError) {
-        failure = reply->errorString();
-    } else if (status != 200) {
-        failure = QStringLiteral("HTTP %1").arg(status);
-    } else if (part.size() == 0) {
+    } else if (!round.fileError.isEmpty()) {
+        failure = QStringLiteral("写入失败：") + round.fileError;
+    } else if (round.error != QNetworkReply::NoError) {
+        failure = round.errorText;
+    } else if (round.status != 200) {
+        failure = QStringLiteral("HTTP %1").arg(round.status);
+    } else if (round.size == 0) {
         failure = QStringLiteral("内容为空");
-    } else if (length.isValid() && length.toLongLong() != part.size()) {
+    } else if (round.declaredTotal && *round.declaredTotal != round.size) {
         failure = QStringLiteral("内容不完整");
     }
     if (!failure.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "data/tunora/tunora_download.h"
 
+#include "core/net/resumable_download.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/private_files.h"
@@ -7,12 +8,8 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QUrl>
-
-#include <QCoroNetworkReply>
-#include <QCoroSignal>
 
 #include <algorithm>
 #include <optional>
@@ -51,46 +48,6 @@ void requireTunoraDownloadable(const TunoraSong& song)
     }
 }
 
-namespace {
-
-// What one round saw of its answer.
-struct Round {
-    bool decided = false;
-    bool accepted = false; // the body goes into the partial file
-    bool restart = false; // a resumed request answered without the range: start again
-    bool tooBig = false;
-    QString fileError;
-    QFile file;
-};
-
-std::optional<qint64> positiveNumber(const QByteArray& text)
-{
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    return ok && value > 0 ? std::optional<qint64>(value) : std::nullopt;
-}
-
-// Where a Content-Range ("bytes <from>-<to>/<total>") starts; none when it names no start.
-std::optional<qint64> rangeStart(const QByteArray& header)
-{
-    const QByteArray text = header.trimmed();
-    if (!text.toLower().startsWith("bytes ")) {
-        return std::nullopt;
-    }
-    const QByteArray range = text.mid(6).trimmed();
-    const qsizetype dash = range.indexOf('-');
-    bool ok = false;
-    const qint64 from = dash > 0 ? range.left(dash).toLongLong(&ok) : -1;
-    return ok && from >= 0 ? std::optional<qint64>(from) : std::nullopt;
-}
-
-int statusOf(QNetworkReply* reply)
-{
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
-
-} // namespace
-
 QCoro::Task<QString> downloadTunoraSong(TunoraDownloadPlace place, TunoraSong song,
     TunoraCancelToken outer, std::function<void(double)> onProgress)
 {
@@ -103,7 +60,7 @@ QCoro::Task<QString> downloadTunoraSong(TunoraDownloadPlace place, TunoraSong so
         = place.folder + u'/' + QString::number(song.songId) + QStringLiteral(".mp3");
     const QString part = target + QStringLiteral(".part");
     files::tightenFile(part); // left by an earlier build, resumed below
-    QNetworkAccessManager* manager = &place.manager;
+    QPointer<QNetworkAccessManager> manager(&place.manager);
     Clock* clock = &place.clock;
     const QUrl url(song.audioLink.trimmed());
 
@@ -113,143 +70,71 @@ QCoro::Task<QString> downloadTunoraSong(TunoraDownloadPlace place, TunoraSong so
         if (outer && outer->isCancelled()) {
             throw TunoraDownloadError(outer->reason());
         }
-        const qint64 have = QFile::exists(part) ? QFile(part).size() : 0;
-        const bool resumed = have > 0;
+        if (!manager) {
+            throw TunoraDownloadError(QStringLiteral("网络不可用"));
+        }
+        ResumableDownload::Request request;
+        request.url = url;
+        request.partPath = part;
+        request.resume = true;
+        request.maxBytes = kTunoraMaxSongBytes;
+        request.permissions = files::kPrivateFile;
+        ResumableDownload round(manager, request);
 
         QObject scope; // every connection of this round ends with it
-        TunoraCancel roundToken;
         if (outer) {
             QObject::connect(outer.get(), &TunoraCancel::cancelled, &scope,
-                [&roundToken, outer]() { roundToken.cancel(outer->reason()); });
+                [&round, outer]() { round.cancel(outer->reason()); });
         }
         std::unique_ptr<ClockTimer> watchdog = clock->createTimer();
         watchdog->setSingleShot(true);
         QObject::connect(watchdog.get(), &ClockTimer::timeout, &scope,
-            [&roundToken]() { roundToken.cancel(QStringLiteral("下载卡住")); });
+            [&round]() { round.cancel(QStringLiteral("下载卡住")); });
         watchdog->start(kTunoraStallMs);
-
-        QNetworkRequest request(url);
-        if (resumed) {
-            request.setRawHeader("Range", "bytes=" + QByteArray::number(have) + '-');
-        }
-        QPointer<QNetworkReply> reply = manager->get(request);
-        Round round;
-        round.file.setFileName(part);
-        QNetworkReply* r = reply.data();
-
-        const auto decide = [&round, r, resumed, have]() {
-            if (round.decided
-                || !r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-                return;
-            }
-            round.decided = true;
-            const int status = statusOf(r);
-            if (resumed) {
-                // A 206 that does not go on from the partial file's end would splice two
-                // pieces together: it counts as a server that ignores the range.
-                round.accepted = status == 206 && rangeStart(r->rawHeader("content-range")) == have;
-                // A server that ignores the range (or finds nothing past the partial file, as
-                // after a run killed just before the rename) is asked again from the start.
-                round.restart
-                    = !round.accepted && ((status >= 200 && status < 300) || status == 416);
-            } else {
-                round.accepted = status == 200;
-            }
-            if (round.restart) {
-                r->abort();
-            }
-        };
-        QObject::connect(r, &QNetworkReply::metaDataChanged, &scope, decide);
-        QObject::connect(r, &QNetworkReply::readyRead, &scope, [&round, r, have, decide]() {
-            decide();
-            const QByteArray data = r->readAll();
-            if (!round.accepted || data.isEmpty()) {
-                return;
-            }
-            if (!round.file.isOpen()) {
-                const QIODevice::OpenMode mode = have > 0
-                    ? QIODevice::WriteOnly | QIODevice::Append
-                    : QIODevice::WriteOnly | QIODevice::Truncate;
-                if (!round.file.open(mode, files::kPrivateFile)) {
-                    round.fileError = round.file.errorString();
-                    r->abort();
-                    return;
-                }
-            }
-            if (round.file.size() + data.size() > kTunoraMaxSongBytes) {
-                round.tooBig = true;
-                r->abort();
-                return;
-            }
-            if (round.file.write(data) != data.size()) {
-                round.fileError = round.file.errorString();
-                r->abort();
-            }
-        });
-        QObject::connect(r, &QNetworkReply::downloadProgress, &scope,
-            [&round, &total, &onProgress, &watchdog, have](qint64 received, qint64 answerTotal) {
+        const qint64 have = QFile::exists(part) ? QFile(part).size() : 0;
+        QObject::connect(&round, &ResumableDownload::progressed, &scope,
+            [&total, &onProgress, &watchdog, have](qint64 received, qint64 answerTotal, bool kept) {
                 watchdog->start(kTunoraStallMs);
                 std::optional<qint64> expected = total;
                 if (!expected && answerTotal >= 1) {
                     expected = answerTotal + have;
                 }
-                if (expected && *expected > 0 && round.accepted && onProgress) {
+                if (expected && *expected > 0 && kept && onProgress) {
                     onProgress(std::clamp(double(received + have) / double(*expected), 0.0, 1.0));
                 }
             });
-        QObject::connect(&roundToken, &TunoraCancel::cancelled, &scope, [reply]() {
-            if (reply) {
-                reply->abort();
-            }
-        });
-        if (!r->isFinished()) {
-            co_await qCoro(r, &QNetworkReply::finished);
-        }
+        QCoro::Task<ResumableDownload::Result> running = round.run();
+        const ResumableDownload::Result answer = co_await std::move(running);
         watchdog->stop();
-        decide();
-        if (round.accepted && !round.tooBig && round.fileError.isEmpty()) {
-            const QByteArray rest = r->readAll();
-            if (!rest.isEmpty() && round.file.isOpen() && round.file.write(rest) != rest.size()) {
-                round.fileError = round.file.errorString();
-            }
-        }
-        round.file.close();
-        const int status = statusOf(r);
-        const QNetworkReply::NetworkError netError = r->error();
-        const QString netText = r->errorString();
-        const QByteArray contentRange = r->rawHeader("content-range");
-        const QByteArray contentLength = r->rawHeader("content-length");
-        r->disconnect(&scope);
-        r->deleteLater();
 
-        if (round.tooBig) {
+        if (answer.tooBig) {
             QFile::remove(part);
             throw TunoraDownloadError(QStringLiteral("文件超过大小上限"));
         }
-        if (round.restart) {
+        if (answer.restart) {
             log::line(QStringLiteral("[Tunora] 服务端不认断点续传（HTTP %1），这一份丢掉重下")
-                          .arg(status));
+                          .arg(answer.status));
             QFile::remove(part);
             continue;
         }
         std::optional<QString> failure;
-        if (roundToken.isCancelled()) {
-            failure = roundToken.reason();
-        } else if (!round.fileError.isEmpty()) {
-            failure = round.fileError;
-        } else if (netError != QNetworkReply::NoError) {
-            failure = netText;
-        } else if (!round.accepted) {
-            failure = QStringLiteral("HTTP %1").arg(status);
+        if (answer.cancelled) {
+            failure = answer.cancelled;
+        } else if (!answer.finished) {
+            // The engine's network went with the reply: no later round can go out either.
+            throw TunoraDownloadError(QStringLiteral("网络不可用"));
+        } else if (!answer.fileError.isEmpty()) {
+            failure = answer.fileError;
+        } else if (answer.error != QNetworkReply::NoError) {
+            failure = answer.errorText;
+        } else if (!answer.accepted) {
+            failure = QStringLiteral("HTTP %1").arg(answer.status);
         }
         if (!failure) {
-            const std::optional<qint64> declared = resumed
-                ? positiveNumber(contentRange.mid(contentRange.lastIndexOf('/') + 1))
-                : positiveNumber(contentLength);
-            if (declared) {
-                total = declared;
+            if (answer.declaredTotal) {
+                total = answer.declaredTotal;
             }
-            const qint64 length = QFile::exists(part) ? QFile(part).size() : 0;
+            const qint64 length = answer.size;
             if (length == 0) {
                 failure = QStringLiteral("回答里没有内容");
             } else if (total && length > *total) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/tunora/tunora_models.h"
+#include "data/model/tunora_models.h"
 
 #include <QHash>
 #include <QJsonValue>

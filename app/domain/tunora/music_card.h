@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/model/message.h"
-#include "data/tunora/tunora_models.h"
+#include "data/model/tunora_models.h"
 
 #include <QJsonObject>
 #include <QString>

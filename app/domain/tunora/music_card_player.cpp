@@ -5,9 +5,9 @@
 #include "core/notify/notice_bus.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
+#include "data/repo/tunora_repository.h"
 #include "data/tunora/tunora_download.h"
 #include "domain/tunora/tunora_player.h"
-#include "domain/tunora/tunora_repository.h"
 
 #include <QPointer>
 

@@ -3,8 +3,8 @@
 #include "core/net/api_exception.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
+#include "data/repo/tunora_repository.h"
 #include "data/tunora/tunora_store.h"
-#include "domain/tunora/tunora_repository.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "data/model/tunora_models.h"
 #include "data/tunora/tunora_download.h"
-#include "data/tunora/tunora_models.h"
 
 #include <QHash>
 #include <QObject>

@@ -6,11 +6,11 @@
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
+#include "data/repo/tunora_repository.h"
 #include "data/tunora/tunora_download.h"
 #include "domain/tunora/tunora_audio_engine.h"
 #include "domain/tunora/tunora_audio_handler.h"
 #include "domain/tunora/tunora_downloads.h"
-#include "domain/tunora/tunora_repository.h"
 
 #include <QPointer>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/tunora/tunora_lyric.h"
-#include "data/tunora/tunora_models.h"
+#include "data/model/tunora_lyric.h"
+#include "data/model/tunora_models.h"
 
 #include <QList>
 #include <QObject>

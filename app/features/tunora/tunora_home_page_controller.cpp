@@ -3,9 +3,8 @@
 #include "core/router/router.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
-#include "data/tunora/tunora_api.h"
+#include "data/repo/tunora_repository.h"
 #include "domain/tunora/tunora_player.h"
-#include "domain/tunora/tunora_repository.h"
 #include "features/tunora/tunora_home_controller.h"
 #include "features/tunora/tunora_player_view.h"
 
@@ -16,6 +15,7 @@ namespace vt {
 TunoraHomePageController::TunoraHomePageController(Services services, QObject* parent)
     : QObject(parent)
     , m_s(std::move(services))
+    , m_home(new TunoraHomeController(m_s.home, this))
 {
     connect(&m_s.router, &Router::changed, this, &TunoraHomePageController::canGoBackChanged);
 }
@@ -62,8 +62,7 @@ QCoro::Task<> TunoraHomePageController::playBanner(qint64 songId)
     }
     QPointer<TunoraHomePageController> self(this);
     try {
-        TunoraRepository& repository = m_s.repository();
-        QCoro::Task<TunoraSong> asking = repository.api().songDetail(songId);
+        QCoro::Task<TunoraSong> asking = m_s.repository.songDetailUnguarded(songId);
         TunoraSong song = co_await std::move(asking);
         if (!self || (song.songId == 0 && song.songName.isEmpty())) {
             co_return;

@@ -8,14 +8,14 @@
 
 #include <QCoroTask>
 
-#include <functional>
-
 namespace vt {
 
 class Router;
+class TunoraHomeRepository;
 class TunoraRepository;
 
-// The music home page: the kept home lists and the page's ways out.
+// The music home page: the kept home lists (its own view of the home repository) and the
+// page's ways out.
 class TunoraHomePageController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -25,15 +25,15 @@ class TunoraHomePageController : public QObject {
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY canGoBackChanged)
 public:
     struct Services {
-        TunoraHomeController& home;
+        TunoraHomeRepository& home;
         TunoraPlayerView& player;
-        std::function<TunoraRepository&()> repository;
+        TunoraRepository& repository;
         Router& router;
     };
 
     explicit TunoraHomePageController(Services services, QObject* parent = nullptr);
 
-    [[nodiscard]] TunoraHomeController* home() const { return &m_s.home; }
+    [[nodiscard]] TunoraHomeController* home() const { return m_home; }
     [[nodiscard]] TunoraPlayerView* player() const { return &m_s.player; }
 
     [[nodiscard]] bool canGoBack() const;
@@ -52,6 +52,7 @@ Q_SIGNALS:
 
 private:
     Services m_s;
+    TunoraHomeController* m_home;
 };
 
 } // namespace vt

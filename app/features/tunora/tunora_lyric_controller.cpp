@@ -2,18 +2,18 @@
 
 #include "core/util/log.h"
 #include "core/util/spawn.h"
+#include "data/repo/tunora_repository.h"
 #include "domain/tunora/tunora_player.h"
-#include "domain/tunora/tunora_repository.h"
 
 #include <QPointer>
 
 namespace vt {
 
 TunoraLyricController::TunoraLyricController(
-    TunoraPlayerNotifier& player, std::function<TunoraRepository&()> repository, QObject* parent)
+    TunoraPlayerNotifier& player, TunoraRepository& repository, QObject* parent)
     : QObject(parent)
     , m_player(player)
-    , m_repositoryOf(std::move(repository))
+    , m_repository(repository)
 {
     connect(&m_player, &TunoraPlayerNotifier::stateChanged, this, &TunoraLyricController::follow);
     m_song = m_player.state().current();
@@ -44,14 +44,7 @@ void TunoraLyricController::follow()
 QCoro::Task<> TunoraLyricController::build(TunoraSong song, quint64 generation)
 {
     QPointer<TunoraLyricController> self(this);
-    TunoraRepository* repository = nullptr;
-    try {
-        repository = &m_repositoryOf();
-    } catch (const std::exception& e) {
-        log::line(QStringLiteral("[Tunora] 仓库起不来：") + QString::fromUtf8(e.what()));
-        publish(Status::failed, {});
-        co_return;
-    }
+    TunoraRepository* repository = &m_repository;
     QPointer<TunoraRepository> repo(repository);
     QCoro::Task<TunoraLyric> quickTask = repository->quickLyric(song);
     const TunoraLyric quick = co_await std::move(quickTask);

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "data/tunora/tunora_lyric.h"
-#include "data/tunora/tunora_models.h"
+#include "data/model/tunora_lyric.h"
+#include "data/model/tunora_models.h"
 
 #include <QObject>
 
 #include <QCoroTask>
 
-#include <functional>
 #include <optional>
 
 namespace vt {
@@ -23,8 +22,8 @@ class TunoraLyricController : public QObject {
 public:
     enum class Status { loading, loaded, failed };
 
-    TunoraLyricController(TunoraPlayerNotifier& player,
-        std::function<TunoraRepository&()> repository, QObject* parent = nullptr);
+    TunoraLyricController(
+        TunoraPlayerNotifier& player, TunoraRepository& repository, QObject* parent = nullptr);
 
     [[nodiscard]] Status status() const { return m_status; }
     [[nodiscard]] const TunoraLyric& lyric() const { return m_lyric; }
@@ -39,7 +38,7 @@ private:
     void publish(Status status, TunoraLyric lyric);
 
     TunoraPlayerNotifier& m_player;
-    std::function<TunoraRepository&()> m_repositoryOf;
+    TunoraRepository& m_repository;
     std::optional<TunoraSong> m_song;
     Status m_status = Status::loading;
     TunoraLyric m_lyric;

@@ -6,12 +6,12 @@
 #include "core/util/log.h"
 #include "core/util/spawn.h"
 #include "data/model/conversation.h"
+#include "data/repo/tunora_repository.h"
 #include "data/store/session_store.h"
 #include "domain/chat/message_sender.h"
 #include "domain/tunora/music_card.h"
 #include "domain/tunora/tunora_downloads.h"
 #include "domain/tunora/tunora_player.h"
-#include "domain/tunora/tunora_repository.h"
 #include "features/tunora/tunora_lyric_controller.h"
 #include "features/tunora/tunora_player_view.h"
 #include "features/tunora/tunora_song_maps.h"
@@ -85,15 +85,8 @@ void TunoraPlayerPageController::lookUpDetail()
 QCoro::Task<> TunoraPlayerPageController::fetchDetail(qint64 songId)
 {
     QPointer<TunoraPlayerPageController> self(this);
-    TunoraRepository* repository = nullptr;
     try {
-        repository = &m_s.repository();
-    } catch (const std::exception& e) {
-        log::line(QStringLiteral("[Tunora] 仓库起不来：") + QString::fromUtf8(e.what()));
-        co_return;
-    }
-    try {
-        QCoro::Task<TunoraSong> task = repository->songDetail(songId);
+        QCoro::Task<TunoraSong> task = m_s.repository.songDetail(songId);
         const TunoraSong detail = co_await std::move(task);
         if (!self || detail.songId != songId || detail.songName.isEmpty()) {
             co_return;

@@ -3,7 +3,7 @@
 #include "features/tunora/tunora_player_view.h"
 
 #include "data/model/forward_target.h"
-#include "data/tunora/tunora_models.h"
+#include "data/model/tunora_models.h"
 
 #include <QHash>
 #include <QObject>
@@ -65,7 +65,7 @@ public:
     struct Services {
         TunoraPlayerView& player;
         TunoraDownloadsNotifier& downloads;
-        std::function<TunoraRepository&()> repository;
+        TunoraRepository& repository;
         AppI18n& i18n;
         NoticeBus& notices;
         Router& router;

@@ -5,9 +5,7 @@
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
-#include "data/tunora/tunora_api.h"
-#include "data/tunora/tunora_store.h"
-#include "domain/tunora/tunora_repository.h"
+#include "data/repo/tunora_repository.h"
 #include "features/tunora/tunora_song_maps.h"
 
 #include <QPointer>
@@ -42,22 +40,10 @@ TunoraSearchController::TunoraSearchController(Services services, QObject* paren
     connect(m_debounce.get(), &ClockTimer::timeout, this,
         [this] { spawn(this, suggest(m_pendingText), kSearchTag); });
     connect(&m_s.i18n, &AppI18n::changed, this, &TunoraSearchController::changed);
-    if (TunoraRepository* repo = repositoryOrNull()) {
-        m_history = repo->store().searchHistory();
-    }
+    m_history = m_s.repository.searchHistory();
 }
 
 TunoraSearchController::~TunoraSearchController() = default;
-
-TunoraRepository* TunoraSearchController::repositoryOrNull()
-{
-    try {
-        return &m_s.repository();
-    } catch (const std::exception& e) {
-        log::line(QStringLiteral("[Tunora] 仓库起不来：") + QString::fromUtf8(e.what()));
-        return nullptr;
-    }
-}
 
 void TunoraSearchController::typed(const QString& text)
 {
@@ -79,12 +65,8 @@ QCoro::Task<> TunoraSearchController::suggest(QString text)
 {
     QPointer<TunoraSearchController> self(this);
     const quint64 number = ++m_suggestNumber;
-    TunoraRepository* repo = repositoryOrNull();
-    if (!repo) {
-        co_return;
-    }
     try {
-        QCoro::Task<QStringList> asking = repo->api().suggest(text);
+        QCoro::Task<QStringList> asking = m_s.repository.suggest(text);
         const QStringList answer = co_await std::move(asking);
         if (!self || number != m_suggestNumber) {
             co_return;
@@ -108,10 +90,7 @@ QCoro::Task<> TunoraSearchController::searchNow(QString raw)
     if (keyword.isEmpty()) {
         co_return;
     }
-    TunoraRepository* repo = repositoryOrNull();
-    if (!repo) {
-        co_return;
-    }
+    TunoraRepository& repo = m_s.repository;
     const quint64 number = ++m_searchNumber;
     m_debounce->stop();
     ++m_suggestNumber; // a suggestion on its way no longer applies
@@ -122,13 +101,13 @@ QCoro::Task<> TunoraSearchController::searchNow(QString raw)
     m_keyword = keyword;
     m_tabPicked = false;
     Q_EMIT keywordPut(keyword);
-    repo->store().addSearchHistory(keyword);
-    m_history = repo->store().searchHistory();
+    repo.addSearchHistory(keyword);
+    m_history = repo.searchHistory();
     Q_EMIT changed();
 
-    QCoro::Task<bool> songs = piece(repo, TunoraSearchTab::song, keyword, number);
-    QCoro::Task<bool> singers = piece(repo, TunoraSearchTab::singer, keyword, number);
-    QCoro::Task<bool> sheets = piece(repo, TunoraSearchTab::sheet, keyword, number);
+    QCoro::Task<bool> songs = piece(TunoraSearchTab::song, keyword, number);
+    QCoro::Task<bool> singers = piece(TunoraSearchTab::singer, keyword, number);
+    QCoro::Task<bool> sheets = piece(TunoraSearchTab::sheet, keyword, number);
     int failures = 0;
     failures += (co_await std::move(songs)) ? 0 : 1;
     failures += (co_await std::move(singers)) ? 0 : 1;
@@ -144,16 +123,12 @@ QCoro::Task<> TunoraSearchController::searchNow(QString raw)
 }
 
 QCoro::Task<bool> TunoraSearchController::piece(
-    TunoraRepository* repository, TunoraSearchTab kind, QString keyword, quint64 number)
+    TunoraSearchTab kind, QString keyword, quint64 number)
 {
     QPointer<TunoraSearchController> self(this);
     TunoraSearchResult answer;
     try {
-        TunoraApi& api = repository->api();
-        QCoro::Task<TunoraSearchResult> asking = kind == TunoraSearchTab::song
-            ? api.searchSongs(keyword)
-            : kind == TunoraSearchTab::singer ? api.searchSingers(keyword)
-                                              : api.searchSheets(keyword);
+        QCoro::Task<TunoraSearchResult> asking = m_s.repository.search(kind, keyword);
         answer = co_await std::move(asking);
     } catch (const std::exception& e) {
         log::line(QStringLiteral("[Tunora] 搜索失败（其中一块）：") + QString::fromUtf8(e.what()));
@@ -253,20 +228,16 @@ void TunoraSearchController::pickTab(const QString& kind)
 
 void TunoraSearchController::removeHistory(const QString& keyword)
 {
-    if (TunoraRepository* repo = repositoryOrNull()) {
-        repo->store().removeSearchHistory(keyword);
-        m_history = repo->store().searchHistory();
-        Q_EMIT changed();
-    }
+    m_s.repository.removeSearchHistory(keyword);
+    m_history = m_s.repository.searchHistory();
+    Q_EMIT changed();
 }
 
 void TunoraSearchController::clearHistory()
 {
-    if (TunoraRepository* repo = repositoryOrNull()) {
-        repo->store().clearSearchHistory();
-        m_history = repo->store().searchHistory();
-        Q_EMIT changed();
-    }
+    m_s.repository.clearSearchHistory();
+    m_history = m_s.repository.searchHistory();
+    Q_EMIT changed();
 }
 
 void TunoraSearchController::openSinger(double id)

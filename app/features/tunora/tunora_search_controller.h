@@ -2,7 +2,7 @@
 
 #include "features/tunora/tunora_player_view.h"
 
-#include "data/tunora/tunora_models.h"
+#include "data/model/tunora_models.h"
 
 #include <QObject>
 #include <QStringList>
@@ -11,7 +11,6 @@
 
 #include <QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -49,7 +48,7 @@ public:
     static constexpr qint64 kSuggestDelayMs = 300;
 
     struct Services {
-        std::function<TunoraRepository&()> repository;
+        TunoraRepository& repository;
         TunoraPlayerView& player;
         Router& router;
         AppI18n& i18n;
@@ -93,10 +92,8 @@ Q_SIGNALS:
     void keywordPut(const QString& keyword);
 
 private:
-    [[nodiscard]] TunoraRepository* repositoryOrNull();
     QCoro::Task<> suggest(QString text);
-    QCoro::Task<bool> piece(
-        TunoraRepository* repository, TunoraSearchTab kind, QString keyword, quint64 number);
+    QCoro::Task<bool> piece(TunoraSearchTab kind, QString keyword, quint64 number);
 
     Services m_s;
     std::unique_ptr<ClockTimer> m_debounce;

@@ -9,6 +9,7 @@
 #include "core/notify/notice_bus.h"
 #include "core/platform/noop_adapters.h"
 #include "core/platform/system_media_session.h"
+#include "data/repo/tunora_repository.h"
 #include "data/tunora/tunora_api.h"
 #include "data/tunora/tunora_client.h"
 #include "data/tunora/tunora_download.h"
@@ -20,7 +21,6 @@
 #include "domain/tunora/tunora_audio_handler.h"
 #include "domain/tunora/tunora_downloads.h"
 #include "domain/tunora/tunora_player.h"
-#include "domain/tunora/tunora_repository.h"
 #include "file_mode.h"
 #include "log_capture.h"
 #include "manual_clock.h"
@@ -445,6 +445,33 @@ private Q_SLOTS:
         QCOMPARE(seen(), 4);
         QCOMPARE(m_downloads->state().statusOf(1001), TunoraDownloadStatus::failed);
         QVERIFY(m_downloads->state().items.isEmpty());
+    }
+
+    // The engine's network going mid-download ends the download at once (its reply went with
+    // it) instead of leaving it waiting for ever; no later round is tried.
+    void networkGoingMidDownloadFailsIt()
+    {
+        ScriptedReply stall;
+        stall.delayMs = 10 * 60 * 1000;
+        backend().setReply(audioPath(1001), stall);
+        auto network = std::make_unique<NetworkAccess>();
+        QString failure;
+        bool done = false;
+        [](TunoraDownloadPlace place, TunoraSong s, QString* failure, bool* done) -> QCoro::Task<> {
+            try {
+                co_await downloadTunoraSong(place, s, nullptr, {});
+            } catch (const TunoraDownloadError& e) {
+                *failure = e.message();
+            }
+            *done = true;
+        }(TunoraDownloadPlace { network->manager(), *m_clock, folder() }, song(1001), &failure,
+                                                                                      &done);
+        QTRY_COMPARE(backend().requestsTo(audioPath(1001)).size(), 1);
+        network.reset();
+        QTRY_VERIFY(done);
+        QCOMPARE(failure, QStringLiteral("网络不可用"));
+        QCOMPARE(backend().requestsTo(audioPath(1001)).size(), 1);
+        QVERIFY(!QFile::exists(folder() + QStringLiteral("/1001.mp3")));
     }
 
     void errorPageIsNeverCatalogued()

@@ -6,11 +6,11 @@
 #include "tunora_fixture.h"
 
 #include "await.h"
+#include "data/repo/tunora_home_repository.h"
 #include "data/tunora/tunora_store.h"
 #include "domain/tunora/music_card_player.h"
-#include "features/tunora/tunora_detail_controllers.h"
+#include "features/tunora/tunora_detail_controller.h"
 #include "features/tunora/tunora_downloads_page_controller.h"
-#include "features/tunora/tunora_home_controller.h"
 #include "features/tunora/tunora_home_page_controller.h"
 #include "features/tunora/tunora_player_page_controller.h"
 #include "features/tunora/tunora_search_controller.h"
@@ -62,7 +62,7 @@ private Q_SLOTS:
         TunoraFixture f;
         f.start();
         await(f.repository().saveHome(cachedHome()));
-        auto& home = f.container->get<TunoraHomeController>();
+        auto& home = f.container->get<TunoraHomeRepository>();
         // At once: the cached lists, every section loading.
         QCOMPARE(home.state().home, cachedHome());
         QCOMPARE(home.state().pending.size(), 5);
@@ -107,7 +107,7 @@ private Q_SLOTS:
                 f.music().failNext(path, DemoMusic::Failure::http503);
             }
         }
-        auto& home = f.container->get<TunoraHomeController>();
+        auto& home = f.container->get<TunoraHomeRepository>();
         QTRY_VERIFY_WITH_TIMEOUT(home.state().pending.isEmpty(), 15000);
         QCOMPARE(home.state().failed, failed);
         if (cached && !emptyAnswers) {
@@ -150,7 +150,7 @@ private Q_SLOTS:
         for (const QString& path : failing) {
             f.music().failNext(path, DemoMusic::Failure::http503);
         }
-        auto* page = f.open<TunoraSingerController>(u"/tunora/singer?id=101"_qs);
+        auto* page = f.open<TunoraDetailController>(u"/tunora/singer?id=101"_qs);
         QVERIFY(page);
         QCOMPARE(page->state().stage, 3);
         QVERIFY(!page->hasValue());
@@ -173,15 +173,15 @@ private Q_SLOTS:
         TunoraFixture f;
         f.start();
         // Sheet 302 comes without its songs: a second request brings them.
-        auto* sheet = f.open<TunoraSheetController>(u"/tunora/sheet?id=302"_qs);
+        auto* sheet = f.open<TunoraDetailController>(u"/tunora/sheet?id=302"_qs);
         QVERIFY(sheet && !sheet->hasValue());
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->songs().isEmpty(), 15000);
         QCOMPARE(f.requests("/v1/song-sheet/songList"), 1);
-        QVERIFY(sheet->meta().contains(QString::number(sheet->state().value->songCount)));
+        QVERIFY(sheet->meta().contains(QString::number(sheet->state().value->sheet->songCount)));
         const int songs = int(sheet->songs().size());
         // The next visit shows the cached sheet at once, and a failed reload keeps it.
         f.music().failNext(u"/v1/song-sheet/detail"_qs, DemoMusic::Failure::http503);
-        auto* again = f.open<TunoraSheetController>(u"/tunora/sheet?id=302"_qs);
+        auto* again = f.open<TunoraDetailController>(u"/tunora/sheet?id=302"_qs);
         QVERIFY(again->hasValue());
         QCOMPARE(int(again->songs().size()), songs);
         QTRY_COMPARE_WITH_TIMEOUT(again->stage(), 0, 15000);
@@ -202,7 +202,7 @@ private Q_SLOTS:
         slow.delayMs = 300;
         f.demo.loopback().setReply(u"/v1/Album/detail"_qs, slow);
         QCOMPARE(f.finishedReplies(u"/v1/Album/detail"_qs), 0);
-        auto* album = f.open<TunoraAlbumController>(u"/tunora/album?id=201"_qs);
+        auto* album = f.open<TunoraDetailController>(u"/tunora/album?id=201"_qs);
         QVERIFY(album);
         QTRY_COMPARE_WITH_TIMEOUT(f.requests("/v1/Album/detail"), 1, 15000);
         f.holder.reset(); // the page goes

@@ -12,10 +12,10 @@
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
 #include "core/ui/rpx.h"
+#include "data/repo/tunora_home_repository.h"
 #include "domain/window/desktop_window_args.h"
 #include "features/chat/forward_picker.h"
 #include "features/chat/forward_picker_model.h"
-#include "features/tunora/tunora_home_controller.h"
 #include "features/tunora/tunora_player_page_controller.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -136,7 +136,7 @@ private Q_SLOTS:
 
         f.router().push(u"/tunora/index"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(w.settled() && w.find(u"tunoraSong_hot_4"_qs), 15000);
-        QTRY_VERIFY(f.container->get<TunoraHomeController>().state().pending.isEmpty());
+        QTRY_VERIFY(f.container->get<TunoraHomeRepository>().state().pending.isEmpty());
         QVERIFY(w.find(u"tunoraBannerDots"_qs));
         QVERIFY(!w.find(u"tunoraMiniPlayer"_qs)); // nothing current: no strip
         checkFills(w, u"tunoraSearchPill"_qs, width);
@@ -210,8 +210,8 @@ private Q_SLOTS:
         f.router().push(u"/tunora/index"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(w.settled() && w.find(u"tunoraSong_hot_0"_qs), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(
-            f.container->get<TunoraHomeController>().state().pending.isEmpty(), 15000);
-        QVERIFY(!f.container->get<TunoraHomeController>().state().home.singers.isEmpty());
+            f.container->get<TunoraHomeRepository>().state().pending.isEmpty(), 15000);
+        QVERIFY(!f.container->get<TunoraHomeRepository>().state().home.singers.isEmpty());
         QQuickItem* list = w.find(u"tunoraHomeList"_qs);
         QVERIFY(list);
         QVERIFY(!w.find(u"tunoraCard_singers_0"_qs));

@@ -11,11 +11,11 @@
 #include "core/platform/platform_adapters.h"
 #include "core/platform/system_media_session.h"
 #include "core/util/service_container.h"
+#include "data/repo/tunora_repository.h"
 #include "data/tunora/tunora_store.h"
 #include "domain/tunora/tunora_audio_engine.h"
 #include "domain/tunora/tunora_downloads.h"
 #include "domain/tunora/tunora_player.h"
-#include "domain/tunora/tunora_repository.h"
 
 #include <QHash>
 #include <QNetworkReply>

@@ -1,4 +1,4 @@
-#include "data/tunora/tunora_lyric.h"
+#include "data/model/tunora_lyric.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "data/tunora/tunora_models.h"
+#include "data/model/tunora_models.h"
 
 #include "core/util/json.h"
 

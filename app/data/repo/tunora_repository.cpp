@@ -1,4 +1,4 @@
-#include "domain/tunora/tunora_repository.h"
+#include "data/repo/tunora_repository.h"
 
 #include "core/util/json.h"
 #include "data/tunora/tunora_api.h"
@@ -134,6 +134,146 @@ QCoro::Task<> TunoraRepository::reportPlayTime(TunoraSong song, qint64 seconds)
     } catch (const ApiException& e) {
         log::line(QStringLiteral("[Tunora] 播放时长上报失败：") + e.message());
     }
+}
+
+QCoro::Task<TunoraSong> TunoraRepository::songDetailUnguarded(qint64 songId)
+{
+    return m_api.songDetail(songId);
+}
+
+// ---- detail pages ----
+
+QCoro::Task<TunoraDetail> TunoraRepository::detailPiece(
+    TunoraDetailPiece piece, qint64 id, TunoraDetail known)
+{
+    TunoraApi* api = &m_api;
+    TunoraDetail answer;
+    switch (piece) {
+    case TunoraDetailPiece::sheet: {
+        QCoro::Task<TunoraSongSheet> task
+            = guarded<TunoraSongSheet>([api, id] { return api->sheetDetail(id); });
+        answer.sheet = co_await std::move(task);
+        break;
+    }
+    case TunoraDetailPiece::sheetSongs: {
+        QCoro::Task<QList<TunoraSong>> task
+            = guarded<QList<TunoraSong>>([api, id] { return api->sheetSongs(id); });
+        const QList<TunoraSong> songs = co_await std::move(task);
+        if (known.sheet) {
+            answer.sheet = known.sheet->copyWith(songs);
+        } else {
+            answer.songs = songs;
+        }
+        break;
+    }
+    case TunoraDetailPiece::singer: {
+        QCoro::Task<TunoraSinger> task
+            = guarded<TunoraSinger>([api, id] { return api->singerDetail(id); });
+        answer.singer = co_await std::move(task);
+        break;
+    }
+    case TunoraDetailPiece::singerSongs: {
+        QCoro::Task<QList<TunoraSong>> task
+            = guarded<QList<TunoraSong>>([api, id] { return api->singerSongs(id); });
+        answer.songs = co_await std::move(task);
+        break;
+    }
+    case TunoraDetailPiece::singerAlbums: {
+        QCoro::Task<QList<TunoraAlbum>> task
+            = guarded<QList<TunoraAlbum>>([api, id] { return api->singerAlbums(id); });
+        answer.albums = co_await std::move(task);
+        break;
+    }
+    case TunoraDetailPiece::album: {
+        QCoro::Task<TunoraAlbum> task
+            = guarded<TunoraAlbum>([api, id] { return api->albumDetail(id); });
+        answer.album = co_await std::move(task);
+        break;
+    }
+    }
+    co_return answer;
+}
+
+std::optional<TunoraDetail> TunoraRepository::cachedDetail(TunoraDetailKind kind, qint64 id) const
+{
+    TunoraDetail detail;
+    switch (kind) {
+    case TunoraDetailKind::sheet:
+        detail.sheet = cachedSheet(id);
+        break;
+    case TunoraDetailKind::singer:
+        detail.singer = cachedSinger(id);
+        detail.songs = cachedSingerSongs(id);
+        detail.albums = cachedSingerAlbums(id);
+        break;
+    case TunoraDetailKind::album:
+        detail.album = cachedAlbum(id);
+        break;
+    }
+    if (detail.isEmpty()) {
+        return std::nullopt;
+    }
+    return detail;
+}
+
+QCoro::Task<> TunoraRepository::saveDetail(qint64 id, TunoraDetail answer)
+{
+    // A sheet and an album are kept under their own ids, a singer's pieces under the page's.
+    if (answer.sheet) {
+        co_await saveSheet(*answer.sheet);
+    }
+    if (answer.album) {
+        co_await saveAlbum(*answer.album);
+    }
+    if (answer.singer) {
+        co_await saveSinger(id, *answer.singer);
+    }
+    if (answer.songs && !answer.sheet) {
+        co_await saveSingerSongs(id, *answer.songs);
+    }
+    if (answer.albums) {
+        co_await saveSingerAlbums(id, *answer.albums);
+    }
+}
+
+// ---- search ----
+
+QCoro::Task<QStringList> TunoraRepository::suggest(QString text)
+{
+    return m_api.suggest(text);
+}
+
+QCoro::Task<TunoraSearchResult> TunoraRepository::search(TunoraSearchTab kind, QString keyword)
+{
+    switch (kind) {
+    case TunoraSearchTab::singer:
+        return m_api.searchSingers(keyword);
+    case TunoraSearchTab::sheet:
+        return m_api.searchSheets(keyword);
+    case TunoraSearchTab::song:
+        break;
+    }
+    return m_api.searchSongs(keyword);
+}
+
+QStringList TunoraRepository::searchHistory() const
+{
+    return m_store.searchHistory();
+}
+
+void TunoraRepository::addSearchHistory(const QString& keyword)
+{
+    m_store.addSearchHistory(keyword);
+}
+
+void TunoraRepository::removeSearchHistory(const QString& keyword)
+{
+    m_store.removeSearchHistory(keyword);
+}
+
+void TunoraRepository::clearSearchHistory()
+{
+    m_store.clearSearchHistory();
 }
 
 // ---- lyrics ----

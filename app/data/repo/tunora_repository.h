@@ -2,14 +2,16 @@
 
 #include "core/net/api_exception.h"
 #include "core/util/log.h"
-#include "data/tunora/tunora_lyric.h"
-#include "data/tunora/tunora_models.h"
+#include "data/model/tunora_detail.h"
+#include "data/model/tunora_lyric.h"
+#include "data/model/tunora_models.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 
@@ -25,8 +27,10 @@ class TunoraStore;
 
 // Between the music screens and the music service: keeps the anonymous session alive, runs
 // calls under it with one fresh login when the service refuses it, reads and writes the page
-// cache, resolves lyrics (inline or by address) with a memory per song, and sends the play
-// reports. The session token only marks that a session exists; it is never sent.
+// cache, loads the detail pages' pieces and the searches, keeps the search history, resolves
+// lyrics (inline or by address) with a memory per song, and sends the play reports. The
+// session token only marks that a session exists; it is never sent. Service failures pass on
+// as ApiException unless a method says otherwise.
 class TunoraRepository : public QObject {
     Q_OBJECT
 public:
@@ -34,8 +38,6 @@ public:
         TunoraApi& api, TunoraClient& client, TunoraStore& store, QObject* parent = nullptr);
     ~TunoraRepository() override;
 
-    [[nodiscard]] TunoraApi& api() { return m_api; }
-    [[nodiscard]] TunoraStore& store() { return m_store; }
     // False when no music service address is set.
     [[nodiscard]] bool isConfigured() const;
 
@@ -80,6 +82,25 @@ public:
     [[nodiscard]] static qint64 memberIdOfToken(const QString& token);
 
     QCoro::Task<TunoraSong> songDetail(qint64 songId);
+    // A song's detail asked outside the session (a banner's song).
+    QCoro::Task<TunoraSong> songDetailUnguarded(qint64 songId);
+
+    // One piece of a detail page under the session. `known` is what the page holds: songs
+    // sent apart from their sheet come back inside it, so every answer is a whole record.
+    QCoro::Task<TunoraDetail> detailPiece(TunoraDetailPiece piece, qint64 id, TunoraDetail known);
+    // The cached record of a detail page, none when nothing of it is cached.
+    [[nodiscard]] std::optional<TunoraDetail> cachedDetail(TunoraDetailKind kind, qint64 id) const;
+    // Caches what a piece of page `id` answered (empty records and lists are skipped).
+    QCoro::Task<> saveDetail(qint64 id, TunoraDetail answer);
+
+    // Search, asked outside the session: suggestions for a partial keyword, one kind's results.
+    QCoro::Task<QStringList> suggest(QString text);
+    QCoro::Task<TunoraSearchResult> search(TunoraSearchTab kind, QString keyword);
+    // The kept search keywords, newest first.
+    [[nodiscard]] QStringList searchHistory() const;
+    void addSearchHistory(const QString& keyword);
+    void removeSearchHistory(const QString& keyword);
+    void clearSearchHistory();
     // Never throw an ApiException: a failure is only logged.
     QCoro::Task<> reportPlay(TunoraSong song);
     QCoro::Task<> reportPlayTime(TunoraSong song, qint64 seconds);
