@@ -168,6 +168,14 @@ QtObject {
     // The dark add menu of the list column: opaque, so the rows under it never show through.
     readonly property color addMenuBackground: darkMenuBackground
 
+    // Tooltips: one dark rounded tip without a border, in the caption size.
+    readonly property color tooltipBackground: "#F0303236"
+    readonly property color tooltipText: textInverse
+    readonly property real tooltipTextSize: fontSizeCaption
+    readonly property real tooltipRadius: radiusSmall
+    // Space between a tip and its control.
+    readonly property real tooltipGap: 6
+
     // Switches.
     readonly property color switchThumb: surface
     readonly property color switchTrackOn: positive

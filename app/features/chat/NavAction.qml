@@ -78,7 +78,9 @@ Item {
         }
     }
 
-    ToolTip.visible: hover.hovered && !tipDismissed
-    ToolTip.delay: 500
-    ToolTip.text: tip
+    HoverTip {
+        target: action
+        text: action.tip
+        shown: hover.hovered && !action.tipDismissed
+    }
 }

@@ -206,9 +206,12 @@ Rectangle {
             }
 
             Card {
+                id: addCard
+
                 objectName: "accountAdd"
                 visible: page.controller.canAdd
-                onTapped: page.controller.add(page)
+                // The choice opens from the row itself (a menu under it on the desktop).
+                onTapped: page.controller.add(addCard)
 
                 Rectangle {
                     anchors.verticalCenter: parent.verticalCenter

@@ -155,8 +155,11 @@ Rectangle {
                         cursorShape: Qt.PointingHandCursor
                         onClicked: page.controller.openQrCode()
                     }
-                    ToolTip.visible: qrArea.containsMouse
-                    ToolTip.text: I18n.t("user.myQrcode")
+                    HoverTip {
+                        target: qrButton
+                        text: I18n.t("user.myQrcode")
+                        shown: qrArea.containsMouse
+                    }
                 }
             }
 

@@ -32,6 +32,9 @@ Rectangle {
         onTapped: button.clicked()
     }
 
-    ToolTip.visible: hover.hovered && button.tooltip !== ""
-    ToolTip.text: button.tooltip
+    HoverTip {
+        target: button
+        text: button.tooltip
+        shown: hover.hovered && button.tooltip !== ""
+    }
 }

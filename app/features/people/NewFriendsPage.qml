@@ -24,6 +24,8 @@ Rectangle {
         onBack: page.controller.goBack()
 
         Rectangle {
+            id: newFriendsSearch
+
             objectName: "newFriendsSearch"
             width: 36
             height: 36
@@ -36,8 +38,11 @@ Rectangle {
                 size: 22
             }
 
-            ToolTip.visible: searchHover.hovered
-            ToolTip.text: I18n.t("friend.seachFriend")
+            HoverTip {
+                target: newFriendsSearch
+                text: I18n.t("friend.seachFriend")
+                shown: searchHover.hovered
+            }
 
             HoverHandler {
                 id: searchHover

@@ -389,13 +389,15 @@ Rectangle {
                 }
 
                 ActionRow {
+                    id: webrtcRow
+
                     objectName: "userDetailWebrtc"
                     visible: page.controller.canWebrtc
                     icon: "video"
                     glyph: true
                     label: I18n.t("common.webrtc")
                     last: !page.controller.canCall
-                    onActivated: page.controller.chooseCall(page)
+                    onActivated: page.controller.chooseCall(webrtcRow)
                 }
 
                 ActionRow {

@@ -50,9 +50,11 @@ Rectangle {
         }
         HoverHandler { id: closeHover }
         TapHandler { onTapped: chip.closed(chip.tabId) }
-        ToolTip.visible: closeHover.hovered
-        ToolTip.delay: 500
-        ToolTip.text: I18n.t("webview.closeTab")
+        HoverTip {
+            target: closeMark
+            text: I18n.t("webview.closeTab")
+            shown: closeHover.hovered
+        }
     }
 
     Rectangle {
