@@ -75,9 +75,8 @@ Rectangle {
                 caption: page.controller.emptyText
             }
 
-            Button {
+            KitButton {
                 anchors.horizontalCenter: parent.horizontalCenter
-                flat: true
                 text: I18n.t("common.retry")
                 onClicked: page.controller.load()
             }

@@ -55,7 +55,8 @@ Rectangle {
                 color: Theme.textBody
             }
 
-            Button {
+            KitButton {
+                kind: "outlined"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: I18n.t("common.retry")
                 onClicked: page.controller.load()

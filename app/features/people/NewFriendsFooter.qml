@@ -18,9 +18,8 @@ Item {
         anchors.centerIn: parent
         spacing: 30 * Rpx.unit
 
-        Button {
+        KitButton {
             objectName: "newFriendsPrevious"
-            flat: true
             text: "‹"
             enabled: foot.controller ? foot.controller.canPrevious : false
             onClicked: foot.controller.previousPage()
@@ -35,9 +34,8 @@ Item {
             color: Theme.textMuted
         }
 
-        Button {
+        KitButton {
             objectName: "newFriendsNext"
-            flat: true
             text: "›"
             enabled: foot.controller ? foot.controller.canNext : false
             onClicked: foot.controller.nextPage()

@@ -137,10 +137,9 @@ Rectangle {
                 caption: page.controller.emptyText
             }
 
-            Button {
+            KitButton {
                 objectName: "userDetailRetry"
                 anchors.horizontalCenter: parent.horizontalCenter
-                flat: true
                 text: I18n.t("common.retry")
                 onClicked: page.controller.load()
             }

@@ -92,8 +92,9 @@ Item {
 
         Item { width: 1; height: 20 }
 
-        Button {
+        KitButton {
             objectName: "fallbackOpen"
+            kind: "outlined"
             anchors.horizontalCenter: parent.horizontalCenter
             text: fallback.openText
             highlighted: true

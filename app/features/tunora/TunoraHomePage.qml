@@ -76,11 +76,10 @@ Rectangle {
                         font.pixelSize: Theme.rpxFontSizeBody * page.unit
                     }
 
-                    Button {
+                    KitButton {
                         objectName: "tunoraHomeRetry"
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: I18n.t("common.retry")
-                        flat: true
                         onClicked: page.home.reload()
                     }
                 }

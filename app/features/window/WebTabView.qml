@@ -70,8 +70,9 @@ Item {
             font.pixelSize: Theme.fontSizeSubhead
             color: Theme.textSecondary
         }
-        Button {
+        KitButton {
             objectName: "webTabRetry"
+            kind: "outlined"
             anchors.horizontalCenter: parent.horizontalCenter
             text: I18n.t("common.retry")
             onClicked: {
