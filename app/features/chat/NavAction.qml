@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Vantorell.Ui
 
 // One desktop action of the chat header: a dark grey glyph with a tooltip after 500 ms.

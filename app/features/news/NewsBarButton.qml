@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Vantorell.Ui
 
 // A round icon button of the news title bar.

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Vantorell.Ui
 
 // One tab in the web window's strip: its label on one line and a close mark at the right.

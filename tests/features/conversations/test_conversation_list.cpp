@@ -481,8 +481,8 @@ private Q_SLOTS:
         const QString id = u"20031"_qs;
         for (const qint64 mentions : { 1, 12 }) {
             store(Conversation(id, u"产品小组"_qs, {}, u"@陈晓雨 明天的评审几点？还有别的安排吗"_qs,
-                m_app->clock->nowMs() + 1000, u"text"_qs, 1, mentions, mentions, 0, 1, 0, 0, 0,
-                {}, {}));
+                m_app->clock->nowMs() + 1000, u"text"_qs, 1, mentions, mentions, 0, 1, 0, 0, 0, {},
+                {}));
             const QString expected = u'[' + QString::number(mentions)
                 + text(mentions == 1 ? "message.remindMe.one" : "message.remindMe") + u']';
             QQuickItem* prefix = nullptr;
