@@ -120,6 +120,8 @@ QtObject {
     readonly property real fontSizeSubhead: 15
     readonly property real fontSizeLarge: 16
     readonly property real fontSizeTitle: 17
+    // A person's or a page's name at the head of a card.
+    readonly property real fontSizeHeadline: 20
     // Type scale of the phone-sized layouts, in design units of the 750-wide layout: a screen
     // multiplies them by its unit (Rpx.unit or the page's own).
     readonly property real rpxFontSizeTiny: 20
