@@ -395,7 +395,7 @@ Rectangle {
                     glyph: true
                     label: I18n.t("common.webrtc")
                     last: !page.controller.canCall
-                    onActivated: page.controller.chooseCall(webrtcRow)
+                    onActivated: page.controller.chooseCall(webrtcRow.content)
                 }
 
                 ActionRow {
