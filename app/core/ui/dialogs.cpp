@@ -153,8 +153,8 @@ QCoro::Task<QVariant> Dialogs::showAppSheet(QQuickItem* context, QQmlComponent* 
     QVariantMap properties;
     properties.insert(QStringLiteral("content"), QVariant::fromValue(content));
     properties.insert(QStringLiteral("contentProperties"), contentProperties);
+    properties.insert(QStringLiteral("sheetColor"), background);
     if (!desktop) {
-        properties.insert(QStringLiteral("sheetColor"), background);
         properties.insert(QStringLiteral("isScrollControlled"), options.isScrollControlled);
         properties.insert(QStringLiteral("topRadius"), options.topRadius);
         properties.insert(QStringLiteral("maxSheetWidth"), options.maxWidth);

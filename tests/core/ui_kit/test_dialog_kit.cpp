@@ -326,7 +326,17 @@ private Q_SLOTS:
         QVERIFY(sheet);
         if (expected == u"desktopSheetWindow") {
             QCOMPARE(form->width(), 500.0);
-            QCOMPARE(form->height(), 300.0);
+            // The content a corner's radius inside the rounded surface, top and bottom, so
+            // its own square rows never cover the corners.
+            const qreal radius = form->property("radius").toReal();
+            QVERIFY(radius > 0);
+            QCOMPARE(form->height(), 300.0 + 2 * radius);
+            const QRectF surface
+                = form->mapRectToScene(QRectF(0, 0, form->width(), form->height()));
+            const QRectF inside
+                = sheet->mapRectToScene(QRectF(0, 0, sheet->width(), sheet->height()));
+            QCOMPARE(inside.top(), surface.top() + radius);
+            QCOMPARE(inside.bottom(), surface.bottom() - radius);
             // The content is laid out against a 500-wide layout.
             QCOMPARE(sheet->property("unit").toReal(), 500.0 / 750);
         } else {
