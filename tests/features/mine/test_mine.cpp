@@ -745,6 +745,32 @@ private Q_SLOTS:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u" | "_qs)));
     }
 
+    // The remembered accounts in the desktop pane of a window at its minimum width, in every
+    // language: the card of the account in use keeps its name, account and state whole.
+    void accountsWholeAtMinimumWidth_data() { addLanguageRows(); }
+    void accountsWholeAtMinimumWidth()
+    {
+        QFETCH(QString, language);
+        makeFixture();
+        layout(true);
+        f->container->get<AppI18n>().loadNow(language);
+        SavedAccount first;
+        first.user = f->session().state().user.value();
+        first.authToken = u"demo-token-alice"_qs;
+        first.usedAt = 1000;
+        QVERIFY(await(f->container->get<SavedAccountsStore>().upsert(first)));
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(900, 800));
+        f->router().go(u"/"_qs);
+        f->router().push(u"/mine/accounts"_qs);
+        QQuickItem* card = waitFor(w, u"accountCard0"_qs);
+        QVERIFY(card);
+        QVERIFY(waitFor(w, u"accountAdd"_qs));
+        QTRY_VERIFY(w.settled());
+        const QStringList cut = cutTexts(card) + cutTexts(w.find(u"accountAdd"_qs));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u" | "_qs)));
+    }
+
     // Every page of the tab on a wide and a narrow window, with pictures of them when
     // VT_SCREENSHOT_DIR is set (in the language of VT_SCREENSHOT_LANG).
     void screens_data()
