@@ -5,13 +5,18 @@ import Vantorell.Ui
 
 // The popup menu of Dialogs.showAppMenu: one 48-high row per item, opened with its top-left
 // corner at `position` (window coordinates) and kept inside the window. Choosing a row
-// closes the menu with the row's value.
+// closes the menu with the row's value; a row with `enabled: false` is greyed and inert.
 KitPopup {
     id: menu
 
-    // [{ value, label }, ...]
+    // [{ value, label, enabled }, ...]
     required property var items
     required property rect position
+    // When not negative and the menu does not fit below `position`: the menu's bottom edge
+    // (above its anchor) instead.
+    property real flipBottom: -1
+    readonly property bool flipped: flipBottom >= 0 && parent !== null
+                                    && position.y + height + 8 > parent.height
 
     // The window's unit (the menu lives in the window's overlay), kept at phone size on the
     // desktop like the kit's dialogs: a wide window measures as if it were 500 wide.
@@ -22,7 +27,7 @@ KitPopup {
     dim: false
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     x: position.x
-    y: position.y
+    y: flipped ? Math.max(8, flipBottom - height) : position.y
     margins: 8
     topPadding: 8
     bottomPadding: 8
@@ -81,8 +86,9 @@ KitPopup {
                     objectName: "appMenuRow" + index
                     width: rows.width
                     height: 48
+                    enabled: row.modelData.enabled !== false
                     hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
+                    cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
 
                     Rectangle {
                         anchors.fill: parent
@@ -99,8 +105,10 @@ KitPopup {
                         text: row.modelData.label
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        color: Theme.textBody
-                        font.pixelSize: Theme.rpxFontSizeItem * menu.unit
+                        color: row.enabled ? Theme.textBody : Theme.textHint
+                        // The theme's menu size on the desktop, the design units on a phone.
+                        font.pixelSize: DesktopFlags.features ? Theme.menuItemTextSize
+                                                              : Theme.rpxFontSizeItem * menu.unit
                     }
 
                     onClicked: menu.done(row.modelData.value)

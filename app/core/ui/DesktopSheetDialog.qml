@@ -12,6 +12,7 @@ KitPopup {
     required property Component content
     property var contentProperties: ({})
     property Item contentObject: null
+    property color sheetColor: Theme.surface
 
     modal: true
     dim: true
@@ -34,6 +35,7 @@ KitPopup {
         id: window
 
         windowHeight: sheet.parent ? sheet.parent.height : 0
+        color: sheet.sheetColor
         contentImplicitHeight: sheet.contentObject ? sheet.contentObject.implicitHeight : 0
     }
 
@@ -42,7 +44,7 @@ KitPopup {
         if (!made)
             return
         made.width = Qt.binding(() => window.width)
-        made.height = Qt.binding(() => window.height)
+        made.height = Qt.binding(() => window.frame.height)
         if (made.done)
             made.done.connect(sheet.done)
         contentObject = made

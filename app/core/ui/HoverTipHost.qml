@@ -50,6 +50,7 @@ QtObject {
             host.popup = Qt.createComponent("HoverTipPopup.qml").createObject(host)
         }
         host.popup.parent = host.current.target
+        host.popup.placement = host.current.placement
         host.popup.text = host.current.text
         host.popup.open()
     }

@@ -1,8 +1,7 @@
 import QtQuick
-import QtQuick.Controls
+import Vantorell.Ui
 
-// The shared tip itself: the same style's ToolTip the attached one makes, so it looks and sits
-// the same (centred above its control).
-ToolTip {
+// The shared tip itself: the kit's themed tooltip, moved to whichever control asks.
+KitToolTip {
     objectName: "hoverTip"
 }

@@ -120,6 +120,8 @@ QtObject {
     readonly property real fontSizeSubhead: 15
     readonly property real fontSizeLarge: 16
     readonly property real fontSizeTitle: 17
+    // A person's or a page's name at the head of a card.
+    readonly property real fontSizeHeadline: 20
     // Type scale of the phone-sized layouts, in design units of the 750-wide layout: a screen
     // multiplies them by its unit (Rpx.unit or the page's own).
     readonly property real rpxFontSizeTiny: 20
@@ -167,6 +169,14 @@ QtObject {
     readonly property color menuItemText: textBody
     // The dark add menu of the list column: opaque, so the rows under it never show through.
     readonly property color addMenuBackground: darkMenuBackground
+
+    // Tooltips: one dark rounded tip without a border, in the caption size.
+    readonly property color tooltipBackground: "#F0303236"
+    readonly property color tooltipText: textInverse
+    readonly property real tooltipTextSize: fontSizeCaption
+    readonly property real tooltipRadius: radiusSmall
+    // Space between a tip and its control.
+    readonly property real tooltipGap: 6
 
     // Switches.
     readonly property color switchThumb: surface

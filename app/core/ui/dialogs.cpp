@@ -30,8 +30,8 @@ QVariantList menuRows(const QList<AppMenuItem>& items)
     QVariantList rows;
     rows.reserve(items.size());
     for (const AppMenuItem& item : items) {
-        rows.append(QVariantMap {
-            { QStringLiteral("value"), item.value }, { QStringLiteral("label"), item.label } });
+        rows.append(QVariantMap { { QStringLiteral("value"), item.value },
+            { QStringLiteral("label"), item.label }, { QStringLiteral("enabled"), item.enabled } });
     }
     return rows;
 }
@@ -153,8 +153,8 @@ QCoro::Task<QVariant> Dialogs::showAppSheet(QQuickItem* context, QQmlComponent* 
     QVariantMap properties;
     properties.insert(QStringLiteral("content"), QVariant::fromValue(content));
     properties.insert(QStringLiteral("contentProperties"), contentProperties);
+    properties.insert(QStringLiteral("sheetColor"), background);
     if (!desktop) {
-        properties.insert(QStringLiteral("sheetColor"), background);
         properties.insert(QStringLiteral("isScrollControlled"), options.isScrollControlled);
         properties.insert(QStringLiteral("topRadius"), options.topRadius);
         properties.insert(QStringLiteral("maxSheetWidth"), options.maxWidth);
@@ -193,6 +193,42 @@ QCoro::Task<QVariant> Dialogs::showAppMenu(
     properties.insert(QStringLiteral("items"), menuRows(items));
     properties.insert(QStringLiteral("position"), position);
     co_return co_await present(context, kitUrl("AppMenuPopup.qml"), nullptr, properties);
+}
+
+QCoro::Task<QVariant> Dialogs::showAnchoredMenu(QQuickItem* anchor, QList<AppMenuItem> items)
+{
+    QQuickItem* context = anchorItem(anchor);
+    const QRectF below = appMenuPosition(context, anchor, kMenuGap);
+    QVariantMap properties;
+    properties.insert(QStringLiteral("items"), menuRows(items));
+    properties.insert(QStringLiteral("position"), below);
+    if (anchor && anchor->window()) {
+        // Where the menu goes when it does not fit below: its bottom this far above the anchor.
+        const QPointF top = anchor->mapToScene(QPointF(0, 0));
+        properties.insert(QStringLiteral("flipBottom"), top.y() - kMenuGap);
+    }
+    co_return co_await present(context, kitUrl("AppMenuPopup.qml"), nullptr, properties);
+}
+
+QCoro::Task<QVariant> Dialogs::showChoice(QQuickItem* anchor, QList<AppMenuItem> items,
+    QQmlComponent* sheet, QVariantMap sheetProperties, QColor background, SheetOptions options)
+{
+    QQuickItem* context = anchorItem(anchor);
+    if (context && desktopOverlayLayout(context)) {
+        co_return co_await showAnchoredMenu(anchor, std::move(items));
+    }
+    co_return co_await showAppSheet(anchor, sheet, std::move(sheetProperties), background, options);
+}
+
+QCoro::Task<QVariant> Dialogs::showChoice(QQuickItem* anchor, QList<AppMenuItem> items, QUrl sheet,
+    QVariantMap sheetProperties, QColor background, SheetOptions options)
+{
+    QQuickItem* context = anchorItem(anchor);
+    if (context && desktopOverlayLayout(context)) {
+        co_return co_await showAnchoredMenu(anchor, std::move(items));
+    }
+    co_return co_await showAppSheet(
+        anchor, std::move(sheet), std::move(sheetProperties), background, options);
 }
 
 QCoro::Task<QVariant> Dialogs::showDialog(

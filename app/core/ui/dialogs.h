@@ -27,6 +27,8 @@ class Clock;
 struct AppMenuItem {
     QVariant value;
     QString label;
+    // A disabled row is greyed and ignores clicks.
+    bool enabled = true;
 };
 
 struct ConfirmOptions {
@@ -86,6 +88,16 @@ public:
     // A popup menu placed at `position`, in the window's coordinates (see appMenuPosition).
     QCoro::Task<QVariant> showAppMenu(
         QQuickItem* context, QRectF position, QList<AppMenuItem> items);
+    // A menu under `anchor` (the control that opens it), or above it when the window has no
+    // room below; answers the chosen value, invalid when dismissed.
+    QCoro::Task<QVariant> showAnchoredMenu(QQuickItem* anchor, QList<AppMenuItem> items);
+    // A short choice of actions: on the wide desktop layout the menu of showAnchoredMenu,
+    // elsewhere the phone's sheet made from `sheet`, which answers the same values.
+    QCoro::Task<QVariant> showChoice(QQuickItem* anchor, QList<AppMenuItem> items,
+        QQmlComponent* sheet, QVariantMap sheetProperties, QColor background,
+        SheetOptions options = {});
+    QCoro::Task<QVariant> showChoice(QQuickItem* anchor, QList<AppMenuItem> items, QUrl sheet,
+        QVariantMap sheetProperties, QColor background, SheetOptions options = {});
     // A dialog of the caller's own (usually a ZavixDialogBox) made from `component`.
     QCoro::Task<QVariant> showDialog(
         QQuickItem* context, QQmlComponent* component, QVariantMap properties = {});

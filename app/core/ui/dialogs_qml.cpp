@@ -20,8 +20,10 @@ QList<AppMenuItem> menuItems(const QVariantList& rows)
     items.reserve(rows.size());
     for (const QVariant& row : rows) {
         const QVariantMap map = row.toMap();
+        const QVariant enabled = map.value(QStringLiteral("enabled"));
         items.append(
-            { map.value(QStringLiteral("value")), map.value(QStringLiteral("label")).toString() });
+            { map.value(QStringLiteral("value")), map.value(QStringLiteral("label")).toString(),
+                !enabled.isValid() || enabled.isNull() || enabled.toBool() });
     }
     return items;
 }
@@ -40,6 +42,16 @@ qreal numberOption(const QVariantMap& options, const QString& key, qreal fallbac
     bool ok = false;
     const qreal value = options.value(key).toReal(&ok);
     return ok ? value : fallback;
+}
+
+SheetOptions sheetOptions(const QVariantMap& options)
+{
+    SheetOptions sheet;
+    sheet.isScrollControlled = options.value(QStringLiteral("isScrollControlled")).toBool();
+    sheet.topRadius = numberOption(options, QStringLiteral("topRadius"), 0);
+    sheet.maxWidth = numberOption(options, QStringLiteral("maxWidth"), -1);
+    sheet.maxHeight = numberOption(options, QStringLiteral("maxHeight"), -1);
+    return sheet;
 }
 
 } // namespace
@@ -88,13 +100,15 @@ QCoro::QmlTask DialogsQml::showSuccessCheck(QQuickItem* context, const QString& 
 QCoro::QmlTask DialogsQml::showAppSheet(QQuickItem* context, QQmlComponent* content,
     const QColor& background, const QVariantMap& options)
 {
-    SheetOptions sheet;
-    sheet.isScrollControlled = options.value(QStringLiteral("isScrollControlled")).toBool();
-    sheet.topRadius = numberOption(options, QStringLiteral("topRadius"), 0);
-    sheet.maxWidth = numberOption(options, QStringLiteral("maxWidth"), -1);
-    sheet.maxHeight = numberOption(options, QStringLiteral("maxHeight"), -1);
-    return m_dialogs.showAppSheet(
-        context, content, options.value(QStringLiteral("properties")).toMap(), background, sheet);
+    return m_dialogs.showAppSheet(context, content,
+        options.value(QStringLiteral("properties")).toMap(), background, sheetOptions(options));
+}
+
+QCoro::QmlTask DialogsQml::showChoice(QQuickItem* anchor, const QVariantList& items,
+    QQmlComponent* sheet, const QColor& background, const QVariantMap& options)
+{
+    return m_dialogs.showChoice(anchor, menuItems(items), sheet,
+        options.value(QStringLiteral("properties")).toMap(), background, sheetOptions(options));
 }
 
 QCoro::QmlTask DialogsQml::showAppContextMenu(

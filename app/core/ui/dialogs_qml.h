@@ -47,6 +47,10 @@ public:
     Q_INVOKABLE QCoro::QmlTask showAppMenu(
         QQuickItem* context, const QRectF& position, const QVariantList& items);
     Q_INVOKABLE QRectF appMenuPosition(QQuickItem* context, QQuickItem* anchor, qreal gap = 6);
+    // items: [{ value, label, enabled }, ...]. A menu under `anchor` on the wide desktop layout,
+    // else the sheet made from `sheet` with `options` as for showAppSheet.
+    Q_INVOKABLE QCoro::QmlTask showChoice(QQuickItem* anchor, const QVariantList& items,
+        QQmlComponent* sheet, const QColor& background, const QVariantMap& options = {});
     Q_INVOKABLE QCoro::QmlTask showDialog(
         QQuickItem* context, QQmlComponent* component, const QVariantMap& properties = {});
 

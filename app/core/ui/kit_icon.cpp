@@ -60,6 +60,7 @@ const QHash<QString, QString>& namedPaths()
         { "warning", "M12 3 L22 20 L2 20 Z M12 9 L12 14 M12 16.5 L12 17.5" },
         { "login", "M10 4 L19 4 L19 20 L10 20 M3 12 L14 12 M10.5 8.5 L14 12 L10.5 15.5" },
         { "plus", "M12 5 L12 19 M5 12 L19 12" },
+        { "play", "M8 5 L19 12 L8 19 Z" },
         { "chat", "M4 5 L20 5 L20 16 L10 16 L6 20 L6 16 L4 16 Z M8 9.5 L16 9.5 M8 12.5 L13 12.5" },
         { "chevronRight", "M9 5 L16 12 L9 19" },
         { "notificationsOff",

@@ -102,6 +102,8 @@ Rectangle {
         }
 
         Rectangle {
+            id: recordSearchToggle
+
             objectName: "recordSearchToggle"
             anchors.right: parent.right
             anchors.rightMargin: 10
@@ -117,8 +119,11 @@ Rectangle {
                 size: 20
             }
 
-            ToolTip.visible: toggleHover.hovered
-            ToolTip.text: page.controller.searchMode ? I18n.t("common.close") : I18n.t("common.search")
+            HoverTip {
+                target: recordSearchToggle
+                text: page.controller.searchMode ? I18n.t("common.close") : I18n.t("common.search")
+                shown: toggleHover.hovered
+            }
 
             HoverHandler {
                 id: toggleHover

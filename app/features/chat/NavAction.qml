@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Vantorell.Ui
 
 // One desktop action of the chat header: a dark grey glyph with a tooltip after 500 ms.
@@ -78,7 +77,9 @@ Item {
         }
     }
 
-    ToolTip.visible: hover.hovered && !tipDismissed
-    ToolTip.delay: 500
-    ToolTip.text: tip
+    HoverTip {
+        target: action
+        text: action.tip
+        shown: hover.hovered && !action.tipDismissed
+    }
 }

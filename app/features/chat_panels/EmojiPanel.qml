@@ -169,9 +169,11 @@ Rectangle {
             TapHandler {
                 onTapped: panel.controller.selectTab(tabItem.tabValue)
             }
-            ToolTip.visible: tabHover.hovered
-            ToolTip.delay: 500
-            ToolTip.text: Accessible.name
+            HoverTip {
+                target: tabItem
+                text: tabItem.Accessible.name
+                shown: tabHover.hovered
+            }
         }
     }
 }

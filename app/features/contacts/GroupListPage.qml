@@ -61,6 +61,8 @@ Rectangle {
         }
 
         Item {
+            id: groupSearchToggle
+
             objectName: "groupSearchToggle"
             anchors.right: parent.right
             anchors.rightMargin: 6
@@ -78,9 +80,11 @@ Rectangle {
                 id: toggleHover
             }
 
-            ToolTip.visible: toggleHover.hovered
-            ToolTip.delay: 500
-            ToolTip.text: page.controller.searching ? I18n.t("common.close") : I18n.t("common.search")
+            HoverTip {
+                target: groupSearchToggle
+                text: page.controller.searching ? I18n.t("common.close") : I18n.t("common.search")
+                shown: toggleHover.hovered
+            }
 
             TapHandler {
                 onTapped: page.controller.searching = !page.controller.searching
@@ -298,9 +302,11 @@ Rectangle {
                     id: ownerHover
                 }
 
-                ToolTip.visible: ownerHover.hovered
-                ToolTip.delay: 500
-                ToolTip.text: I18n.t("group.owner")
+                HoverTip {
+                    target: ownerIcon
+                    text: I18n.t("group.owner")
+                    shown: ownerHover.hovered
+                }
             }
 
             Rectangle {

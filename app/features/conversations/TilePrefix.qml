@@ -5,7 +5,7 @@ import Vantorell.Ui
 Text {
     // Set by the row.
     property real unit: 1
-    // A long translated prefix leaves room for what follows it.
+    // The row's whole text width: a translated prefix is cut only when even that is short.
     property real maxWidth: 0
 
     objectName: "tilePrefix"

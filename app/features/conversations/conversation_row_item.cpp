@@ -323,7 +323,8 @@ void ConversationRowItem::updatePolish()
 
     QQuickItem* prefix = showPart(m_prefixText, "TilePrefix.qml", !m_prefix.isEmpty());
     if (prefix != nullptr) {
-        prefix->setProperty("maxWidth", textWidth * 0.6);
+        // The prefix whole when it fits: the preview after it is what gives way.
+        prefix->setProperty("maxWidth", textWidth);
         prefix->setProperty("text", m_prefix);
         prefix->setX(textX);
     }

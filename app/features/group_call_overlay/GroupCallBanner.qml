@@ -77,7 +77,7 @@ Item {
             width: joinLabel.implicitWidth + 32
             height: 34
             radius: height / 2
-            color: joinArea.pressed ? Theme.positivePressed : Theme.positive
+            color: joinArea.pressed ? Theme.primaryPressed : Theme.primary
 
             Text {
                 id: joinLabel
@@ -167,7 +167,7 @@ Item {
                     width: 44
                     height: 44
                     radius: width / 2
-                    color: Theme.callAnswer
+                    color: Theme.primary
 
                     KitIcon {
                         anchors.centerIn: parent

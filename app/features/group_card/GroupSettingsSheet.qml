@@ -27,14 +27,13 @@ Item {
             width: parent.width
             height: 100 * Rpx.unit
 
-            Button {
+            KitButton {
                 objectName: "groupSettingsCancel"
+                accent: Theme.textBody
                 anchors.left: parent.left
                 anchors.leftMargin: 10 * Rpx.unit
                 anchors.verticalCenter: parent.verticalCenter
-                flat: true
                 text: I18n.t("user.cancel")
-                palette.buttonText: Theme.textBody
                 onClicked: sheet.done(undefined)
             }
 
@@ -49,14 +48,13 @@ Item {
                 color: Theme.text
             }
 
-            Button {
+            KitButton {
                 objectName: "groupSettingsSave"
+                accent: Theme.accentBright
                 anchors.right: parent.right
                 anchors.rightMargin: 10 * Rpx.unit
                 anchors.verticalCenter: parent.verticalCenter
-                flat: true
                 text: I18n.t("common.save")
-                palette.buttonText: Theme.accentBright
                 onClicked: sheet.done(true)
             }
         }

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Vantorell.Ui
 import Vantorell.GroupMembers
 
@@ -58,8 +57,9 @@ Item {
                 height: 100 * Rpx.unit
                 spacing: 30 * Rpx.unit
 
-                Button {
+                KitButton {
                     objectName: "noSpeakMinus"
+                    kind: "outlined"
                     anchors.verticalCenter: parent.verticalCenter
                     text: "-"
                     font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
@@ -76,8 +76,9 @@ Item {
                     color: Theme.textBody
                 }
 
-                Button {
+                KitButton {
                     objectName: "noSpeakPlus"
+                    kind: "outlined"
                     anchors.verticalCenter: parent.verticalCenter
                     text: "+"
                     font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
@@ -105,30 +106,28 @@ Item {
                 bottomPadding: 20 * Rpx.unit
                 spacing: 30 * Rpx.unit
 
-                Button {
+                KitButton {
                     objectName: "noSpeakLift"
+                    accent: Theme.error
                     visible: sheet.choice.muted
-                    flat: true
                     font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
                     text: I18n.t("group.cancelNoSpeak")
-                    palette.windowText: Theme.error
                     onClicked: sheet.done("lift")
                 }
 
-                Button {
+                KitButton {
                     objectName: "noSpeakCancel"
-                    flat: true
+                    accent: Theme.textBody
                     font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
                     text: I18n.t("common.cancel")
                     onClicked: sheet.done(undefined)
                 }
 
-                Button {
+                KitButton {
                     objectName: "noSpeakOk"
-                    flat: true
+                    accent: Theme.secondary
                     font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
                     text: I18n.t("common.ok")
-                    palette.windowText: Theme.secondary
                     onClicked: sheet.done("apply")
                 }
             }

@@ -72,20 +72,19 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 40 * Rpx.unit
 
-            Button {
+            KitButton {
                 objectName: "removeCancel"
-                flat: true
+                accent: Theme.textBody
                 font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
                 text: I18n.t("common.cancel")
                 onClicked: sheet.done(undefined)
             }
 
-            Button {
+            KitButton {
                 objectName: "removeOk"
-                flat: true
+                accent: Theme.secondary
                 font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
                 text: I18n.t("common.ok")
-                palette.windowText: Theme.secondary
                 onClicked: sheet.done(blockSwitch.checked)
             }
         }

@@ -138,6 +138,7 @@ DesktopFrameScope {
             size: 22
             color: Theme.navIcon
             tooltip: I18n.t("user.setting")
+            tipPlacement: "right"
             onClicked: frame.controller.openSettings()
         }
     }

@@ -10,6 +10,8 @@ Item {
     property real size: 22
     property color color: Theme.text
     property string tooltip
+    // The side the tip shows on (the rail's buttons keep it off their neighbours).
+    property string tipPlacement: "above"
     signal clicked()
 
     implicitWidth: size + 12
@@ -54,6 +56,7 @@ Item {
     HoverTip {
         target: button
         text: button.tooltip
+        placement: button.tipPlacement
         shown: button.tooltip.length > 0 && hover.hovered && !button.tipDismissed
     }
 }

@@ -61,6 +61,8 @@ Item {
     HoverTip {
         target: item
         text: item.tab.label
+        // Beside the rail, never over the next tab's icon.
+        placement: "right"
         shown: highlight.hovering
     }
 }

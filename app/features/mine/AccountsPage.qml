@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Window
 import Vantorell.Ui
 import Vantorell.Mine
 
@@ -12,6 +13,13 @@ Rectangle {
     required property AccountsController controller
 
     readonly property real u: Rpx.unit
+    // The cards' texts on the desktop type scale on the desktop, like the settings around
+    // them; the phone layouts keep the design units.
+    readonly property bool desktopType: DesktopFlags.features && Window.width >= 900
+    readonly property real largeSize: desktopType ? Theme.fontSizeLarge
+                                                  : Theme.rpxFontSizeLarge * u
+    readonly property real smallSize: desktopType ? Theme.fontSizeFootnote
+                                                  : Theme.rpxFontSizeSmall * u
 
     objectName: "accountsPage"
     color: Theme.pageBackground
@@ -140,7 +148,7 @@ Rectangle {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            font.pixelSize: Theme.rpxFontSizeLarge * page.u
+                            font.pixelSize: page.largeSize
                             color: Theme.text
                         }
                         Text {
@@ -149,7 +157,7 @@ Rectangle {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            font.pixelSize: Theme.rpxFontSizeSmall * page.u
+                            font.pixelSize: page.smallSize
                             color: Theme.textSecondary
                         }
                     }
@@ -178,7 +186,7 @@ Rectangle {
                                 anchors.centerIn: parent
                                 text: I18n.t("user.deleteAccount")
                                 textFormat: Text.PlainText
-                                font.pixelSize: Theme.rpxFontSizeSmall * page.u
+                                font.pixelSize: page.smallSize
                                 color: Theme.danger
                             }
 
@@ -198,7 +206,7 @@ Rectangle {
                             text: accountCard.current ? I18n.t("user.currentUsing")
                                   : accountCard.signedOut ? I18n.t("user.signedOut") : ""
                             textFormat: Text.PlainText
-                            font.pixelSize: Theme.rpxFontSizeSmall * page.u
+                            font.pixelSize: page.smallSize
                             color: accountCard.current ? Theme.positive : Theme.textSecondary
                         }
                     }
@@ -206,9 +214,12 @@ Rectangle {
             }
 
             Card {
+                id: addCard
+
                 objectName: "accountAdd"
                 visible: page.controller.canAdd
-                onTapped: page.controller.add(page)
+                // The choice opens from the row itself (a menu under it on the desktop).
+                onTapped: page.controller.add(addCard)
 
                 Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
@@ -229,7 +240,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     text: I18n.t("user.addAccount")
                     textFormat: Text.PlainText
-                    font.pixelSize: Theme.rpxFontSizeLarge * page.u
+                    font.pixelSize: page.largeSize
                     color: Theme.text
                 }
             }

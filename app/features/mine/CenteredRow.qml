@@ -14,7 +14,7 @@ MineListItem {
         anchors.centerIn: parent
         text: row.text
         textFormat: Text.PlainText
-        font.pixelSize: Theme.rpxFontSizeLarge * row.u
+        font.pixelSize: row.titleSize
         color: Theme.text
     }
 }

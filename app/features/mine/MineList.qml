@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Vantorell.Ui
 
 // A white group of rows with an optional header and a gap above: lines between the visible
@@ -13,6 +14,8 @@ Column {
     default property alias rows: body.data
 
     readonly property real u: Rpx.unit
+    // The header in the desktop type scale on the desktop, as the rows are.
+    readonly property bool desktopType: DesktopFlags.features && Window.width >= 900
 
     x: margin * u
     width: (parent ? parent.width : 0) - 2 * margin * u
@@ -57,7 +60,7 @@ Column {
             text: list.header
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.pixelSize: Theme.rpxFontSizeBody * list.u
+            font.pixelSize: list.desktopType ? Theme.fontSizeBody : Theme.rpxFontSizeBody * list.u
             color: Theme.textSecondary
         }
     }

@@ -24,6 +24,11 @@ Rectangle {
 
     readonly property real u: Rpx.unit
     readonly property bool showArrow: arrow && tappable
+    // On the desktop the texts take the theme's desktop type scale, like the rest of the
+    // frame around them; the phone layouts keep the design units.
+    readonly property bool desktopType: DesktopFlags.features && Window.width >= 900
+    readonly property real titleSize: desktopType ? Theme.fontSizeLarge
+                                                  : Theme.rpxFontSizeLarge * u
 
     signal tapped()
 
@@ -57,7 +62,7 @@ Rectangle {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.pixelSize: Theme.rpxFontSizeLarge * row.u
+            font.pixelSize: row.titleSize
             color: Theme.text
         }
 
@@ -70,7 +75,7 @@ Rectangle {
             elide: Text.ElideRight
             maximumLineCount: 1
             horizontalAlignment: Text.AlignRight
-            font.pixelSize: Theme.rpxFontSizeBody * row.u
+            font.pixelSize: row.desktopType ? Theme.fontSizeBody : Theme.rpxFontSizeBody * row.u
             color: Theme.textSecondary
         }
 

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Window
 import Vantorell.Ui
 import Vantorell.Mine
 
@@ -11,6 +11,8 @@ Rectangle {
     required property MineController controller
 
     readonly property real u: Rpx.unit
+    // The desktop frame's type scale on the desktop, like the rows below the card.
+    readonly property bool desktopType: DesktopFlags.features && Window.width >= 900
 
     objectName: "minePage"
     color: Theme.pageBackground
@@ -66,7 +68,8 @@ Rectangle {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        font.pixelSize: Theme.rpxFontSizeHeadline * page.u
+                        font.pixelSize: page.desktopType ? Theme.fontSizeHeadline
+                                                        : Theme.rpxFontSizeHeadline * page.u
                         font.weight: Font.DemiBold
                         color: Theme.text
                     }
@@ -83,7 +86,8 @@ Rectangle {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            font.pixelSize: Theme.rpxFontSizeBody * page.u
+                            font.pixelSize: page.desktopType ? Theme.fontSizeBody
+                                                            : Theme.rpxFontSizeBody * page.u
                             color: Theme.textMuted
                         }
 
@@ -122,7 +126,8 @@ Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: I18n.t(page.controller.verified ? "user.isAuth" : "user.notAuth")
                                 textFormat: Text.PlainText
-                                font.pixelSize: Theme.rpxFontSizeSmall * page.u
+                                font.pixelSize: page.desktopType ? Theme.fontSizeCaption
+                                                                : Theme.rpxFontSizeSmall * page.u
                                 color: page.controller.verified ? Theme.positive : Theme.textSecondary
                             }
                         }
@@ -155,8 +160,11 @@ Rectangle {
                         cursorShape: Qt.PointingHandCursor
                         onClicked: page.controller.openQrCode()
                     }
-                    ToolTip.visible: qrArea.containsMouse
-                    ToolTip.text: I18n.t("user.myQrcode")
+                    HoverTip {
+                        target: qrButton
+                        text: I18n.t("user.myQrcode")
+                        shown: qrArea.containsMouse
+                    }
                 }
             }
 

@@ -184,10 +184,18 @@ QCoro::Task<> AccountsController::addOver(QPointer<QQuickItem> context)
     QQmlComponent sheet(engine, QUrl(kAddSheetUrl));
     SheetOptions look;
     look.topRadius = 12;
+    const bool canRegister = !m_flags.features();
     QVariantMap properties;
-    properties.insert(QStringLiteral("canRegister"), !m_flags.features());
-    const QVariant chosen
-        = co_await m_dialogs.showAppSheet(context, &sheet, properties, QColor(Qt::white), look);
+    properties.insert(QStringLiteral("canRegister"), canRegister);
+    // The same choices as the sheet; the sheet's cancel row is the menu's dismissal.
+    QList<AppMenuItem> items;
+    if (canRegister) {
+        items.append(
+            { QStringLiteral("register"), m_i18n.t(QStringLiteral("user.registerNewAccount")) });
+    }
+    items.append({ QStringLiteral("login"), m_i18n.t(QStringLiteral("user.loginOtherAccount")) });
+    const QVariant chosen = co_await m_dialogs.showChoice(
+        context, std::move(items), &sheet, properties, QColor(Qt::white), look);
     if (!self || !chosen.isValid() || chosen.isNull()) {
         co_return;
     }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Vantorell.Ui
 
 // A round icon button of the news title bar.
@@ -32,6 +31,9 @@ Rectangle {
         onTapped: button.clicked()
     }
 
-    ToolTip.visible: hover.hovered && button.tooltip !== ""
-    ToolTip.text: button.tooltip
+    HoverTip {
+        target: button
+        text: button.tooltip
+        shown: hover.hovered && button.tooltip !== ""
+    }
 }

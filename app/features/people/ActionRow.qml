@@ -10,6 +10,8 @@ Rectangle {
     property string label
     property bool last: false
     property bool busy: false
+    // The icon and label: what a menu opened by the row sits under.
+    readonly property alias content: content
 
     signal activated()
 
@@ -19,6 +21,8 @@ Rectangle {
     opacity: busy ? 0.5 : 1
 
     Row {
+        id: content
+
         anchors.centerIn: parent
         spacing: 12 * Rpx.unit
 

@@ -61,20 +61,19 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 40 * Rpx.unit
 
-            Button {
+            KitButton {
                 objectName: "deleteCancel"
-                flat: true
+                accent: Theme.textBody
                 font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
                 text: I18n.t("common.cancel")
                 onClicked: sheet.done(undefined)
             }
 
-            Button {
+            KitButton {
                 objectName: "deleteOk"
-                flat: true
+                accent: Theme.secondary
                 font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
                 text: I18n.t("common.ok")
-                palette.windowText: Theme.secondary
                 onClicked: sheet.done({ confirmed: true, blacklist: blackSwitch.checked })
             }
         }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Vantorell.Ui
 import Vantorell.People
 
@@ -75,9 +74,8 @@ Rectangle {
                 caption: page.controller.emptyText
             }
 
-            Button {
+            KitButton {
                 anchors.horizontalCenter: parent.horizontalCenter
-                flat: true
                 text: I18n.t("common.retry")
                 onClicked: page.controller.load()
             }

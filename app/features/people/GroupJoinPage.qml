@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Vantorell.Ui
 import Vantorell.People
 
@@ -55,7 +54,8 @@ Rectangle {
                 color: Theme.textBody
             }
 
-            Button {
+            KitButton {
+                kind: "outlined"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: I18n.t("common.retry")
                 onClicked: page.controller.load()

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Vantorell.Ui
 import Vantorell.People
 
@@ -18,9 +17,8 @@ Item {
         anchors.centerIn: parent
         spacing: 30 * Rpx.unit
 
-        Button {
+        KitButton {
             objectName: "newFriendsPrevious"
-            flat: true
             text: "‹"
             enabled: foot.controller ? foot.controller.canPrevious : false
             onClicked: foot.controller.previousPage()
@@ -35,9 +33,8 @@ Item {
             color: Theme.textMuted
         }
 
-        Button {
+        KitButton {
             objectName: "newFriendsNext"
-            flat: true
             text: "›"
             enabled: foot.controller ? foot.controller.canNext : false
             onClicked: foot.controller.nextPage()

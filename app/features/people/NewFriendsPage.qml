@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Vantorell.Ui
 import Vantorell.People
 
@@ -24,6 +23,8 @@ Rectangle {
         onBack: page.controller.goBack()
 
         Rectangle {
+            id: newFriendsSearch
+
             objectName: "newFriendsSearch"
             width: 36
             height: 36
@@ -36,8 +37,11 @@ Rectangle {
                 size: 22
             }
 
-            ToolTip.visible: searchHover.hovered
-            ToolTip.text: I18n.t("friend.seachFriend")
+            HoverTip {
+                target: newFriendsSearch
+                text: I18n.t("friend.seachFriend")
+                shown: searchHover.hovered
+            }
 
             HoverHandler {
                 id: searchHover

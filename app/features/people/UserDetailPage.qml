@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Vantorell.Ui
 import Vantorell.People
 
@@ -137,10 +136,9 @@ Rectangle {
                 caption: page.controller.emptyText
             }
 
-            Button {
+            KitButton {
                 objectName: "userDetailRetry"
                 anchors.horizontalCenter: parent.horizontalCenter
-                flat: true
                 text: I18n.t("common.retry")
                 onClicked: page.controller.load()
             }
@@ -389,13 +387,15 @@ Rectangle {
                 }
 
                 ActionRow {
+                    id: webrtcRow
+
                     objectName: "userDetailWebrtc"
                     visible: page.controller.canWebrtc
                     icon: "video"
                     glyph: true
                     label: I18n.t("common.webrtc")
                     last: !page.controller.canCall
-                    onActivated: page.controller.chooseCall(page)
+                    onActivated: page.controller.chooseCall(webrtcRow.content)
                 }
 
                 ActionRow {

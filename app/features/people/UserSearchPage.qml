@@ -63,14 +63,14 @@ Rectangle {
             onAccepted: page.controller.search()
         }
 
-        Button {
+        KitButton {
             id: searchButton
 
             objectName: "userSearchButton"
             anchors.right: parent.right
             anchors.rightMargin: 20 * page.unit
             anchors.verticalCenter: parent.verticalCenter
-            flat: true
+            kind: "filled"
             text: I18n.t("common.search")
             enabled: !page.controller.loading
             onClicked: page.controller.search()

@@ -163,9 +163,9 @@ Item {
             anchors.centerIn: parent
             spacing: 60 * sheet.unit
 
-            Button {
+            KitButton {
                 objectName: "reportCancel"
-                flat: true
+                accent: Theme.textBody
                 enabled: !sheet.controller.busy
                 text: I18n.t("common.cancel")
                 font.pixelSize: Theme.rpxFontSizeSubhead * sheet.unit

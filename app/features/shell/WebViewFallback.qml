@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vantorell.Shell
 import Vantorell.Ui
 
@@ -92,8 +91,9 @@ Item {
 
         Item { width: 1; height: 20 }
 
-        Button {
+        KitButton {
             objectName: "fallbackOpen"
+            kind: "outlined"
             anchors.horizontalCenter: parent.horizontalCenter
             text: fallback.openText
             highlighted: true

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Vantorell.Ui
 import Vantorell.Tunora
 
@@ -103,21 +102,24 @@ Item {
             spacing: 14 * header.unit
             topPadding: 8 * header.unit
 
-            Button {
+            // The music's green filled play button and the outlined extra (the album's
+            // singer), in the kit's desktop button.
+            KitButton {
                 objectName: "tunoraDetailPlay"
+                kind: "filled"
+                iconName: "play"
+                accent: Theme.musicAccent
+                accentPressed: Theme.positivePressed
                 text: header.playLabel
-                icon.source: ""
-                palette.button: Theme.musicAccent
-                palette.buttonText: Theme.textInverse
                 onClicked: header.play()
             }
 
-            Button {
+            KitButton {
                 objectName: "tunoraDetailExtra"
                 visible: header.extraLabel !== ""
+                kind: "outlined"
+                accent: header.dark ? Theme.textInverse : Theme.musicAccent
                 text: header.extraLabel
-                flat: true
-                palette.buttonText: header.dark ? Theme.textInverse : Theme.text
                 onClicked: header.extra()
             }
         }

@@ -33,9 +33,14 @@ Rectangle {
         onBack: page.controller.back()
 
         actions: ToolButton {
+            id: tunoraOpenDownloads
+
             objectName: "tunoraOpenDownloads"
-            ToolTip.visible: hovered
-            ToolTip.text: I18n.t("tunora.downloadsTitle")
+            HoverTip {
+                target: tunoraOpenDownloads
+                text: I18n.t("tunora.downloadsTitle")
+                shown: tunoraOpenDownloads.hovered
+            }
             contentItem: TunoraIcon {
                 glyph: "download"
                 size: 22
@@ -71,11 +76,10 @@ Rectangle {
                         font.pixelSize: Theme.rpxFontSizeBody * page.unit
                     }
 
-                    Button {
+                    KitButton {
                         objectName: "tunoraHomeRetry"
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: I18n.t("common.retry")
-                        flat: true
                         onClicked: page.home.reload()
                     }
                 }

@@ -115,8 +115,11 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 88 * mini.unit
                     height: width
-                    ToolTip.visible: hovered
-                    ToolTip.text: mini.player.playing ? I18n.t("tunora.pause") : I18n.t("tunora.play")
+                    HoverTip {
+                        target: toggle
+                        text: mini.player.playing ? I18n.t("tunora.pause") : I18n.t("tunora.play")
+                        shown: toggle.hovered
+                    }
                     contentItem: TunoraIcon {
                         glyph: mini.player.playing ? "pauseCircle" : "playCircle"
                         size: 52 * mini.unit
@@ -136,8 +139,11 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 88 * mini.unit
                     height: width
-                    ToolTip.visible: hovered
-                    ToolTip.text: I18n.t("tunora.next")
+                    HoverTip {
+                        target: next
+                        text: I18n.t("tunora.next")
+                        shown: next.hovered
+                    }
                     contentItem: TunoraIcon {
                         glyph: "next"
                         size: 44 * mini.unit

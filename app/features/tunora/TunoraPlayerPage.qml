@@ -85,14 +85,18 @@ Rectangle {
             height: Rpx.statusBarHeight + Rpx.customBarHeight
 
             ToolButton {
+                id: tunoraPlayerBack
 
                 background: Item {}
                 objectName: "tunoraPlayerBack"
                 anchors.left: parent.left
                 anchors.leftMargin: 6
                 anchors.verticalCenter: parent.verticalCenter
-                ToolTip.visible: hovered
-                ToolTip.text: I18n.t("common.back")
+                HoverTip {
+                    target: tunoraPlayerBack
+                    text: I18n.t("common.back")
+                    shown: tunoraPlayerBack.hovered
+                }
                 contentItem: TunoraIcon { glyph: "chevronDown"; size: 24; color: Theme.textInverse }
                 onClicked: page.controller.back()
             }
@@ -139,14 +143,18 @@ Rectangle {
             }
 
             ToolButton {
+                id: tunoraPlayerShare
 
                 background: Item {}
                 objectName: "tunoraPlayerShare"
                 anchors.right: parent.right
                 anchors.rightMargin: 6
                 anchors.verticalCenter: parent.verticalCenter
-                ToolTip.visible: hovered
-                ToolTip.text: I18n.t("tunora.share")
+                HoverTip {
+                    target: tunoraPlayerShare
+                    text: I18n.t("tunora.share")
+                    shown: tunoraPlayerShare.hovered
+                }
                 contentItem: TunoraIcon { glyph: "share"; size: 22; color: Theme.textInverse }
                 onClicked: page.controller.share(page)
             }
@@ -265,9 +273,12 @@ Rectangle {
                 objectName: "tunoraPlayerDownload"
                 width: 80 * page.unit
                 height: width
-                ToolTip.visible: hovered
-                ToolTip.text: page.controller.downloadStatus === "done" ? I18n.t("tunora.downloaded")
-                                                                       : I18n.t("tunora.download")
+                HoverTip {
+                    target: downloadButton
+                    text: page.controller.downloadStatus === "done" ? I18n.t("tunora.downloaded")
+                          : I18n.t("tunora.download")
+                    shown: downloadButton.hovered
+                }
                 contentItem: Item {
                     TunoraIcon {
                         anchors.centerIn: parent
@@ -290,20 +301,31 @@ Rectangle {
             }
 
             ToolButton {
+                id: tunoraPlayerMore
 
                 background: Item {}
                 objectName: "tunoraPlayerMore"
                 width: 80 * page.unit
                 height: width
-                ToolTip.visible: hovered
-                ToolTip.text: I18n.t("tunora.more")
+                HoverTip {
+                    target: tunoraPlayerMore
+                    text: I18n.t("tunora.more")
+                    shown: tunoraPlayerMore.hovered
+                }
                 contentItem: TunoraIcon { glyph: "more"; size: 44 * page.unit; color: Theme.textInverse; lineWidth: 3 }
                 onClicked: {
                     const c = page.controller
-                    Dialogs.showAppSheet(page, moreSheet, Theme.surface,
-                                         { isScrollControlled: true, topRadius: 12,
-                                           properties: { canViewSinger: c.canViewSinger,
-                                                         canViewAlbum: c.canViewAlbum } })
+                    // A menu at the button on the desktop; the same entries as the sheet.
+                    Dialogs.showChoice(tunoraPlayerMore, [
+                                           { value: "singer", label: I18n.t("tunora.viewSinger"),
+                                             enabled: c.canViewSinger },
+                                           { value: "album", label: I18n.t("tunora.viewAlbum"),
+                                             enabled: c.canViewAlbum },
+                                           { value: "lyric", label: I18n.t("tunora.copyLyric") }
+                                       ], moreSheet, Theme.surface,
+                                       { isScrollControlled: true, topRadius: 12,
+                                         properties: { canViewSinger: c.canViewSinger,
+                                                       canViewAlbum: c.canViewAlbum } })
                         .then(function(choice) {
                             if (choice === "singer")
                                 c.viewSinger()
@@ -366,14 +388,18 @@ Rectangle {
             spacing: 40 * page.unit
 
             ToolButton {
+                id: tunoraPlayerMode
 
                 background: Item {}
                 objectName: "tunoraPlayerMode"
                 anchors.verticalCenter: parent.verticalCenter
-                ToolTip.visible: hovered
-                ToolTip.text: page.player.mode === "single" ? I18n.t("tunora.modeSingle")
-                            : page.player.mode === "shuffle" ? I18n.t("tunora.modeShuffle")
-                            : I18n.t("tunora.modeOrder")
+                HoverTip {
+                    target: tunoraPlayerMode
+                    text: page.player.mode === "single" ? I18n.t("tunora.modeSingle")
+                          : page.player.mode === "shuffle" ? I18n.t("tunora.modeShuffle")
+                          : I18n.t("tunora.modeOrder")
+                    shown: tunoraPlayerMode.hovered
+                }
                 contentItem: TunoraIcon {
                     glyph: page.player.mode === "single" ? "repeatOne"
                          : page.player.mode === "shuffle" ? "shuffle" : "repeat"
@@ -384,23 +410,32 @@ Rectangle {
             }
 
             ToolButton {
+                id: tunoraPlayerPrevious
 
                 background: Item {}
                 objectName: "tunoraPlayerPrevious"
                 anchors.verticalCenter: parent.verticalCenter
-                ToolTip.visible: hovered
-                ToolTip.text: I18n.t("tunora.previous")
+                HoverTip {
+                    target: tunoraPlayerPrevious
+                    text: I18n.t("tunora.previous")
+                    shown: tunoraPlayerPrevious.hovered
+                }
                 contentItem: TunoraIcon { glyph: "previous"; size: 52 * page.unit; color: Theme.textInverse }
                 onClicked: page.player.previous()
             }
 
             RoundButton {
+                id: tunoraPlayerToggle
+
                 objectName: "tunoraPlayerToggle"
                 anchors.verticalCenter: parent.verticalCenter
                 width: 130 * page.unit
                 height: width
-                ToolTip.visible: hovered
-                ToolTip.text: page.player.playing ? I18n.t("tunora.pause") : I18n.t("tunora.play")
+                HoverTip {
+                    target: tunoraPlayerToggle
+                    text: page.player.playing ? I18n.t("tunora.pause") : I18n.t("tunora.play")
+                    shown: tunoraPlayerToggle.hovered
+                }
                 background: Rectangle { radius: width / 2; color: Theme.musicAccent }
                 contentItem: TunoraIcon {
                     glyph: page.player.playing ? "pause" : "play"
@@ -411,23 +446,31 @@ Rectangle {
             }
 
             ToolButton {
+                id: tunoraPlayerNext
 
                 background: Item {}
                 objectName: "tunoraPlayerNext"
                 anchors.verticalCenter: parent.verticalCenter
-                ToolTip.visible: hovered
-                ToolTip.text: I18n.t("tunora.next")
+                HoverTip {
+                    target: tunoraPlayerNext
+                    text: I18n.t("tunora.next")
+                    shown: tunoraPlayerNext.hovered
+                }
                 contentItem: TunoraIcon { glyph: "next"; size: 52 * page.unit; color: Theme.textInverse }
                 onClicked: page.player.next()
             }
 
             ToolButton {
+                id: tunoraPlayerQueue
 
                 background: Item {}
                 objectName: "tunoraPlayerQueue"
                 anchors.verticalCenter: parent.verticalCenter
-                ToolTip.visible: hovered
-                ToolTip.text: I18n.t("tunora.playlistTitle")
+                HoverTip {
+                    target: tunoraPlayerQueue
+                    text: I18n.t("tunora.playlistTitle")
+                    shown: tunoraPlayerQueue.hovered
+                }
                 contentItem: TunoraIcon { glyph: "queue"; size: 44 * page.unit; color: Theme.textInverse }
                 onClicked: Dialogs.showAppSheet(page, queueSheet, Theme.surface,
                                                 { isScrollControlled: true, topRadius: 12,

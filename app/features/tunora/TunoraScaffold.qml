@@ -35,8 +35,11 @@ Rectangle {
             anchors.leftMargin: 6
             anchors.verticalCenter: parent.verticalCenter
             visible: scaffold.canGoBack
-            ToolTip.visible: hovered
-            ToolTip.text: I18n.t("common.back")
+            HoverTip {
+                target: backButton
+                text: I18n.t("common.back")
+                shown: backButton.hovered
+            }
             contentItem: KitIcon {
                 name: "back"
                 size: 20

@@ -203,11 +203,10 @@ Rectangle {
                             font.weight: Font.DemiBold
                         }
 
-                        Button {
+                        KitButton {
                             objectName: "tunoraHistoryClear"
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
-                            flat: true
                             text: I18n.t("tunora.clear")
                             onClicked: page.controller.clearHistory()
                         }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Vantorell.Ui
 
 // One tab in the web window's strip: its label on one line and a close mark at the right.
@@ -50,9 +49,11 @@ Rectangle {
         }
         HoverHandler { id: closeHover }
         TapHandler { onTapped: chip.closed(chip.tabId) }
-        ToolTip.visible: closeHover.hovered
-        ToolTip.delay: 500
-        ToolTip.text: I18n.t("webview.closeTab")
+        HoverTip {
+            target: closeMark
+            text: I18n.t("webview.closeTab")
+            shown: closeHover.hovered
+        }
     }
 
     Rectangle {

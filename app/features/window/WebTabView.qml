@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Vantorell.Ui
 import Vantorell.Shell
 
@@ -70,8 +69,9 @@ Item {
             font.pixelSize: Theme.fontSizeSubhead
             color: Theme.textSecondary
         }
-        Button {
+        KitButton {
             objectName: "webTabRetry"
+            kind: "outlined"
             anchors.horizontalCenter: parent.horizontalCenter
             text: I18n.t("common.retry")
             onClicked: {

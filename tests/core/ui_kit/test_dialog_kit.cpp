@@ -16,6 +16,7 @@ import QtQuick
 Rectangle {
     color: "#EDEDED"
     Item { objectName: "anchor"; x: 40; y: 100; width: 120; height: 30 }
+    Item { objectName: "lowAnchor"; x: 300; y: 740; width: 80; height: 30 }
 }
 )";
 
@@ -325,7 +326,17 @@ private Q_SLOTS:
         QVERIFY(sheet);
         if (expected == u"desktopSheetWindow") {
             QCOMPARE(form->width(), 500.0);
-            QCOMPARE(form->height(), 300.0);
+            // The content a corner's radius inside the rounded surface, top and bottom, so
+            // its own square rows never cover the corners.
+            const qreal radius = form->property("radius").toReal();
+            QVERIFY(radius > 0);
+            QCOMPARE(form->height(), 300.0 + 2 * radius);
+            const QRectF surface
+                = form->mapRectToScene(QRectF(0, 0, form->width(), form->height()));
+            const QRectF inside
+                = sheet->mapRectToScene(QRectF(0, 0, sheet->width(), sheet->height()));
+            QCOMPARE(inside.top(), surface.top() + radius);
+            QCOMPARE(inside.bottom(), surface.bottom() - radius);
             // The content is laid out against a 500-wide layout.
             QCOMPARE(sheet->property("unit").toReal(), 500.0 / 750);
         } else {
@@ -383,6 +394,66 @@ private Q_SLOTS:
         // No anchor on screen: the context's own box.
         QQuickItem detached;
         QCOMPARE(Dialogs::appMenuPosition(f.root, &detached, 6), QRectF(0, 806, 420, 0));
+    }
+
+    // A short choice of actions: on the wide desktop layout a menu right under its control
+    // (above it when the window has no room below), whose disabled rows ignore clicks; on a
+    // narrower window or without the desktop features the sheet, answering the same way.
+    void choiceIsAMenuAtItsControlOnTheDesktop_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<QString>("anchorName");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("1280") << 1280 << true << "anchor"
+                              << "below";
+        QTest::newRow("1280 near the bottom") << 1280 << true << "lowAnchor"
+                                              << "above";
+        QTest::newRow("899") << 899 << true << "anchor"
+                             << "sheet";
+        QTest::newRow("1280 without desktop features") << 1280 << false << "anchor"
+                                                       << "sheet";
+    }
+    void choiceIsAMenuAtItsControlOnTheDesktop()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(bool, desktop);
+        QFETCH(QString, anchorName);
+        QFETCH(QString, expected);
+        KitFixture f(desktop);
+        QVERIFY(f.load(kPage, windowWidth));
+        QQuickItem* anchor = f.find(anchorName);
+        QVERIFY(anchor);
+        auto content = f.component(kSheetContent);
+        const QList<AppMenuItem> items { { QStringLiteral("off"), QStringLiteral("Greyed"), false },
+            { QStringLiteral("picked"), QStringLiteral("Pick") } };
+        auto task = f.dialogs().showChoice(anchor, items, content.get(),
+            { { QStringLiteral("label"), QStringLiteral("picked") } }, Qt::white, { false, 12 });
+        QTRY_VERIFY(f.popupOpen());
+        if (expected == u"sheet") {
+            QVERIFY(!f.find(QStringLiteral("appMenu")));
+            QVERIFY(f.find(QStringLiteral("appBottomSheet")));
+            f.click(f.find(QStringLiteral("sheetChoice")));
+            QCOMPARE(settle(task), QVariant(QStringLiteral("picked")));
+            return;
+        }
+        QQuickItem* menu = f.find(QStringLiteral("appMenu"));
+        QVERIFY(menu);
+        const QRectF box = anchor->mapRectToScene(QRectF(0, 0, anchor->width(), anchor->height()));
+        const QRectF shown = menu->mapRectToScene(QRectF(0, 0, menu->width(), menu->height()));
+        QCOMPARE(shown.left(), box.left());
+        if (expected == u"below") {
+            QCOMPARE(shown.top(), box.bottom() + Dialogs::kMenuGap);
+        } else {
+            QCOMPARE(shown.bottom(), box.top() - Dialogs::kMenuGap);
+        }
+        QVERIFY(!shown.intersects(box));
+        QVERIFY(shown.bottom() <= f.window->height());
+        // The greyed row does nothing; the other one answers its value.
+        f.click(f.find(QStringLiteral("appMenuRow0")));
+        QVERIFY(f.popupOpen());
+        f.click(f.find(QStringLiteral("appMenuRow1")));
+        QCOMPARE(settle(task), QVariant(QStringLiteral("picked")));
     }
 
     void withoutAWindowNothingOpens()

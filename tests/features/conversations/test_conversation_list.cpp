@@ -470,6 +470,33 @@ private Q_SLOTS:
         QCOMPARE(preview->property("text").toString(), u"hi 20021"_qs);
     }
 
+    // The mention prefix stands whole on a window at its minimum width in every language; the
+    // preview after it is what gives way, and keeps clear of the prefix.
+    void mentionPrefixWholeInEveryLanguage_data() { addLanguageRows(); }
+    void mentionPrefixWholeInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        openSignedIn(QSize(900, 800));
+        m_app->get<AppI18n>().loadNow(language);
+        const QString id = u"20031"_qs;
+        for (const qint64 mentions : { 1, 12 }) {
+            store(Conversation(id, u"产品小组"_qs, {}, u"@陈晓雨 明天的评审几点？还有别的安排吗"_qs,
+                m_app->clock->nowMs() + 1000, u"text"_qs, 1, mentions, mentions, 0, 1, 0, 0, 0, {},
+                {}));
+            const QString expected = u'[' + QString::number(mentions)
+                + text(mentions == 1 ? "message.remindMe.one" : "message.remindMe") + u']';
+            QQuickItem* prefix = nullptr;
+            QTRY_VERIFY((prefix = findVisibleItem(rowItem(id), u"tilePrefix"_qs))
+                && prefix->property("text").toString() == expected);
+            QTRY_VERIFY2(cutTexts(prefix).isEmpty(), qPrintable(expected));
+            QQuickItem* preview = findVisibleItem(rowItem(id), u"tilePreview"_qs);
+            QVERIFY(preview);
+            QVERIFY(preview->x() >= prefix->x() + prefix->width());
+            QVERIFY(preview->x() + preview->width()
+                <= findVisibleItem(rowItem(id), u"tileTime"_qs)->x());
+        }
+    }
+
     // On the desktop a row opens beside the list and is shown selected; on the phone layout
     // it opens the chat route with its id encoded.
     void openingARow()

@@ -597,6 +597,55 @@ private Q_SLOTS:
         QTRY_COMPARE(f->top(), u"/"_qs);
     }
 
+    // On a wide desktop window "add account" opens a menu under the add row instead of the
+    // phone's sheet (no registration there); its entry still leads to the sign-in page in
+    // add-account mode, and dismissing it leaves the page as it was.
+    void addAccountMenuOnTheDesktop()
+    {
+        makeFixture();
+        layout(true);
+        SavedAccountsStore& store = f->container->get<SavedAccountsStore>();
+        SavedAccount first;
+        first.user = f->session().state().user.value();
+        first.authToken = u"demo-token-alice"_qs;
+        first.usedAt = 1000;
+        QVERIFY(await(store.upsert(first)));
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(1280, 800));
+        f->router().go(u"/"_qs);
+        f->router().push(u"/mine/accounts"_qs);
+        QQuickItem* add = waitFor(w, u"accountAdd"_qs);
+        QVERIFY(add);
+
+        for (const bool choose : { false, true }) {
+            click(add);
+            QObject* menu = openedPopup();
+            QVERIFY(menu);
+            QVERIFY(!w.find(u"addAccountLogin"_qs)); // no sheet
+            QStringList labels;
+            for (const QVariant& item : menu->property("items").toList()) {
+                labels << item.toMap().value(u"label"_qs).toString();
+            }
+            QCOMPARE(labels, QStringList { f->tr("user.loginOtherAccount") });
+            const QRectF row = add->mapRectToScene(QRectF(0, 0, add->width(), add->height()));
+            QQuickItem* entry = w.find(u"appMenuRow0"_qs);
+            QVERIFY(entry);
+            const QPointF corner = entry->mapToScene(QPointF(0, 0));
+            QCOMPARE(corner.x(), row.left());
+            QVERIFY(corner.y() > row.bottom());
+            QVERIFY(corner.y() < row.bottom() + 24);
+            if (!choose) {
+                QTest::keyClick(&w.window, Qt::Key_Escape);
+                QTRY_VERIFY(f->container->get<Dialogs>().currentPopup() == nullptr);
+                QCOMPARE(f->top(), u"/mine/accounts"_qs);
+                continue;
+            }
+            click(entry);
+            QTRY_COMPARE(f->router().path(), u"/mine/accounts/add"_qs);
+            QCOMPARE(f->router().current().args.value(u"mode"_qs).toString(), u"addAccount"_qs);
+        }
+    }
+
     // About: the host's version, the update check that asks with the version before opening
     // the update host's page, and "latest" when nothing is newer; the help page's e-mail.
     void aboutAndUpdate()
@@ -693,6 +742,32 @@ private Q_SLOTS:
         QVERIFY(!w.find(u"settingCategories"_qs));
         QTRY_VERIFY(w.settled());
         const QStringList cut = cutTexts(page);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u" | "_qs)));
+    }
+
+    // The remembered accounts in the desktop pane of a window at its minimum width, in every
+    // language: the card of the account in use keeps its name, account and state whole.
+    void accountsWholeAtMinimumWidth_data() { addLanguageRows(); }
+    void accountsWholeAtMinimumWidth()
+    {
+        QFETCH(QString, language);
+        makeFixture();
+        layout(true);
+        f->container->get<AppI18n>().loadNow(language);
+        SavedAccount first;
+        first.user = f->session().state().user.value();
+        first.authToken = u"demo-token-alice"_qs;
+        first.usedAt = 1000;
+        QVERIFY(await(f->container->get<SavedAccountsStore>().upsert(first)));
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(900, 800));
+        f->router().go(u"/"_qs);
+        f->router().push(u"/mine/accounts"_qs);
+        QQuickItem* card = waitFor(w, u"accountCard0"_qs);
+        QVERIFY(card);
+        QVERIFY(waitFor(w, u"accountAdd"_qs));
+        QTRY_VERIFY(w.settled());
+        const QStringList cut = cutTexts(card) + cutTexts(w.find(u"accountAdd"_qs));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u" | "_qs)));
     }
 

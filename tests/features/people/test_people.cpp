@@ -620,6 +620,47 @@ private Q_SLOTS:
         QCOMPARE(sizes(), embedded);
     }
 
+    // On a wide desktop window the profile's call row offers voice and video in a menu right
+    // under its label instead of the phone's sheet; dismissing it starts nothing.
+    void callChoiceIsAMenuOnTheDesktop()
+    {
+        f->container->get<DesktopFlags>().setFeatures(true);
+        f->container->get<DesktopFlags>().setShell(true);
+        f->router().go(u"/"_qs);
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(1280));
+        f->router().push(u"/contacts/detail?id="_qs + carol);
+        QQuickItem* call = nullptr;
+        QTRY_VERIFY(w.settled() && (call = w.findOnPage(u"userDetailWebrtc"_qs)));
+        Dialogs& dialogs = f->container->get<Dialogs>();
+        QSignalSpy opened(&dialogs, &Dialogs::popupOpened);
+        const auto at = settledCentre([&] { return w.findOnPage(u"userDetailWebrtc"_qs); });
+        QVERIFY(at);
+        QTest::mouseClick(&w.window, Qt::LeftButton, {}, at->toPoint());
+        QVERIFY(opened.count() == 1 || opened.wait(5000));
+        QObject* menu = opened.at(0).at(0).value<QObject*>();
+        QStringList labels;
+        for (const QVariant& item : menu->property("items").toList()) {
+            labels << item.toMap().value(u"label"_qs).toString();
+        }
+        QCOMPARE(labels, (QStringList { f->tr("message.voiceCall"), f->tr("message.videoCall") }));
+        QVERIFY(!menu->property("contentObject").isValid()); // a menu, not a sheet
+        // Under the row's icon and label, which sit in the middle of the row.
+        auto* content = call->property("content").value<QQuickItem*>();
+        QVERIFY(content);
+        QQuickItem* first = nullptr;
+        QTRY_VERIFY((first = w.find(u"appMenuRow0"_qs)) && menu->property("opened").toBool());
+        const QRectF label
+            = content->mapRectToScene(QRectF(0, 0, content->width(), content->height()));
+        const QPointF corner = first->mapToScene(QPointF(0, 0));
+        QCOMPARE(corner.x(), label.left());
+        QVERIFY(corner.y() > label.bottom());
+        QVERIFY(corner.y() < label.bottom() + 24);
+        QTest::keyClick(&w.window, Qt::Key_Escape);
+        QTRY_VERIFY(dialogs.currentPopup() == nullptr);
+        QVERIFY(f->toasts.isEmpty());
+    }
+
     // A received request answered on the page itself: its option asks the question in a
     // dialog whose buttons answer it (refuse or agree).
     void answerRequestOnScreen_data()
