@@ -67,10 +67,19 @@ const QRegularExpression& linkPattern()
     return pattern;
 }
 
+bool mayHoldLink(QStringView text)
+{
+    // The scheme form has "://" (or "www."), the bare form a dot before its top-level domain.
+    return text.contains(u'.') || text.contains(u"://");
+}
+
 QList<LinkSegment> parseLinkSegments(const QString& text)
 {
     QList<LinkSegment> segments;
-    if (text.isEmpty()) {
+    if (!mayHoldLink(text)) {
+        if (!text.isEmpty()) {
+            segments.append({ LinkSegment::Kind::plain, text, {} });
+        }
         return segments;
     }
     qsizetype cursor = 0;

@@ -9,6 +9,9 @@
 namespace vt::text {
 
 [[nodiscard]] const QRegularExpression& linkPattern();
+// False when `text` cannot hold a link: every link has a "://" or a dot. A cheap test that
+// spares most chat lines the pattern.
+[[nodiscard]] bool mayHoldLink(QStringView text);
 
 struct LinkSegment {
     enum class Kind { plain, url };

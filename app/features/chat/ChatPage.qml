@@ -33,11 +33,12 @@ Rectangle {
     // Calls started from this page ask their permissions over it.
     Component.onCompleted: page.header.attachPage(page)
 
-    // Enters once the page has settled, on the next turn of the event loop.
+    // Enters once the page stands in its window and that window has shown it: the entry's
+    // reads and its server request wait for the page's first frame.
     Timer {
         interval: 0
         running: true
-        onTriggered: if (page.messageWindow) page.messageWindow.enter()
+        onTriggered: if (page.messageWindow) page.messageWindow.enterAfterFrame(page.Window.window)
     }
 
     ChatHeader {

@@ -2,6 +2,7 @@
 
 #include "core/audio/voice_player.h"
 #include "core/net/api_exception.h"
+#include "core/ui/after_frame.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
 #include "data/repo/chat_background_repository.h"
@@ -142,6 +143,11 @@ void ChatWindowController::onWindow()
 void ChatWindowController::enter()
 {
     spawn(this, enterNow(), kWindowTag);
+}
+
+void ChatWindowController::enterAfterFrame(QQuickWindow* window)
+{
+    afterNextFrame(window, this, [this] { enter(); });
 }
 
 QCoro::Task<> ChatWindowController::enterNow()

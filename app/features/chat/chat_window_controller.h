@@ -8,6 +8,7 @@
 #include "features/chat/message_list_model.h"
 
 #include <QObject>
+#include <QQuickWindow>
 #include <QSet>
 #include <QtQml/qqmlregistration.h>
 
@@ -93,6 +94,9 @@ public:
 
     // Runs once, after the page's first frame.
     Q_INVOKABLE void enter();
+    // Enters once `window` has shown its next frame (at once when it is not shown): the
+    // entry's reads and its server request are no part of the page's first frame.
+    Q_INVOKABLE void enterAfterFrame(QQuickWindow* window);
     QCoro::Task<> enterNow();
     // Near the older end of the list.
     Q_INVOKABLE void loadHistory();

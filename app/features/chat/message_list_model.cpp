@@ -311,7 +311,7 @@ MessageListModel::Body MessageListModel::bodyOf(const QString& content)
 {
     const QString plain = text::richToPlainText(content);
     const QList<text::EmojiSegment> pieces = text::parseEmojiSegments(plain);
-    if (!text::linkPattern().match(plain).hasMatch()) {
+    if (!text::mayHoldLink(plain) || !text::linkPattern().match(plain).hasMatch()) {
         QString joined;
         for (const text::EmojiSegment& piece : pieces) {
             joined += piece.text;

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
 #include <unicode/usetiter.h>
@@ -417,6 +419,14 @@ private Q_SLOTS:
                                    << "<a.com|http://a.com> <b.net|http://b.net>";
         QTest::newRow("bare host with path") << "a.io/p?q=1"
                                              << "<a.io/p?q=1|http://a.io/p?q=1>";
+        // Lines with neither a dot nor "://" skip the pattern: these show where that holds.
+        QTest::newRow("scheme link without a dot")
+            << "at http://localhost:8080/x now"
+            << "at <http://localhost:8080/x|http://localhost:8080/x> now";
+        QTest::newRow("line without dot or scheme")
+            << QStringLiteral("今天开会吗？www") << QStringLiteral("今天开会吗？www");
+        QTest::newRow("full-width dot is no dot")
+            << QStringLiteral("a\uFF0Ecom") << QStringLiteral("a\uFF0Ecom");
     }
     void links()
     {
@@ -430,6 +440,13 @@ private Q_SLOTS:
             joined += s.text;
         }
         QCOMPARE(joined, input);
+        // The quick test never turns a link away: what it rules out, the pattern finds nothing in.
+        if (!mayHoldLink(input)) {
+            QVERIFY(!linkPattern().match(input).hasMatch());
+        }
+        const bool anyLink = std::any_of(
+            segments.begin(), segments.end(), [](const LinkSegment& s) { return s.isLink(); });
+        QVERIFY(!anyLink || mayHoldLink(input));
     }
 
     void hostOf_data()

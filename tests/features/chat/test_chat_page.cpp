@@ -406,6 +406,36 @@ private Q_SLOTS:
         QCOMPARE(again->header()->backBadge(), QString());
     }
 
+    // The page's entry (its reads, the read reports, the server's newest page) waits for the
+    // window's next frame, so none of it is part of the page's first frame; a window that is
+    // not shown lets it start at once.
+    void entryWaitsForTheFrame()
+    {
+        const QString group = productGroup;
+        auto unshown = open(group);
+        QQuickWindow hidden;
+        unshown->window()->enterAfterFrame(&hidden);
+        QTRY_VERIFY(unshown->window()->entered());
+
+        QQuickWindow window;
+        window.resize(200, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+        window.update();
+        QVERIFY(frames.wait());
+        auto c = open(group);
+        QSignalSpy started(c->window(), &ChatWindowController::enteredChanged);
+        c->window()->enterAfterFrame(&window);
+        // A store round trip: an entry started at once would have read its conversation and
+        // said so by now.
+        QVERIFY(vt::test::await(ConversationDao(f->db()).findConversation(group)));
+        QCoreApplication::processEvents();
+        QCOMPARE(started.count(), 0);
+        window.update();
+        QTRY_VERIFY(c->window()->entered());
+    }
+
     void backBadge_data()
     {
         QTest::addColumn<int>("unread");
