@@ -35,6 +35,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -89,16 +90,20 @@ double residentMb()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// Runs the event loop until `done` or the time is up.
+// Runs the event loop until `done` or the time is up. It sleeps between events, as the app's
+// loop does (with a time limit, processEvents never waits: a loop of it spins a core, which
+// would count in both figures); the tick wakes it for conditions set on other threads.
 bool spinUntil(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer tick;
+    tick.start(20);
     while (!done()) {
         if (timer.elapsed() > timeoutMs) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -173,13 +178,15 @@ Figures measureCall(int seconds, const std::function<void()>& check)
     timer.start();
     const double cpu = processCpuSeconds();
     bool settled = false;
-    while (timer.elapsed() < seconds * 1000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (!settled && timer.elapsed() >= kSettleMs) {
-            settled = true;
-            f.rssSettledMb = residentMb();
-        }
-    }
+    spinUntil(
+        [&] {
+            if (!settled && timer.elapsed() >= kSettleMs) {
+                settled = true;
+                f.rssSettledMb = residentMb();
+            }
+            return timer.elapsed() >= seconds * 1000;
+        },
+        seconds * 1000 + 1000);
     f.cpuPerSecond = (processCpuSeconds() - cpu) / double(timer.elapsed()) * 1000.0;
     f.rssEndMb = residentMb();
     check();
