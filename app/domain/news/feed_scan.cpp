@@ -11,6 +11,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vt::news {
 
 namespace {
@@ -34,33 +38,71 @@ const QRegularExpression& cachedPattern(const QString& pattern, bool caseInsensi
     return *it;
 }
 
+namespace {
+
+char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+// Whether `needle` stands at `at` (its first character already matched), ASCII letters in
+// either case.
+bool markupAt(QStringView text, QStringView needle, qsizetype at)
+{
+    for (qsizetype i = 1; i < needle.size(); ++i) {
+        if (asciiLower(text[at + i].unicode()) != asciiLower(needle[i].unicode())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 // Where `needle` (ASCII, starting with a non-letter such as "<") next occurs in `text`,
 // ignoring the case of ASCII letters; -1 when it does not. Feeds are large and the markup
-// is ASCII: this is the scan every pattern below starts with.
+// is ASCII: this is the scan every pattern below starts with. Most "<" in a feed begin some
+// other tag: eight places at a time are tested for the first two characters at once, so
+// those cost no look of their own.
 qsizetype findMarkup(QStringView text, QStringView needle, qsizetype from)
 {
     const qsizetype n = needle.size();
-    const QChar first = needle.front();
+    const qsizetype size = text.size();
+#if defined(__SSE2__)
+    if (n >= 2 && from >= 0) {
+        const char16_t* p = text.utf16();
+        const char16_t lower = asciiLower(needle[1].unicode());
+        const char16_t upper = lower >= u'a' && lower <= u'z' ? char16_t(lower - 32) : lower;
+        const __m128i first = _mm_set1_epi16(short(needle[0].unicode()));
+        const __m128i second = _mm_set1_epi16(short(lower));
+        const __m128i secondUpper = _mm_set1_epi16(short(upper));
+        qsizetype i = from;
+        for (; i + 9 <= size; i += 8) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+            const __m128i hit = _mm_and_si128(_mm_cmpeq_epi16(here, first),
+                _mm_or_si128(_mm_cmpeq_epi16(next, second), _mm_cmpeq_epi16(next, secondUpper)));
+            for (uint mask = uint(_mm_movemask_epi8(hit)); mask != 0; mask &= mask - 1) {
+                const qsizetype at = i + qsizetype(qCountTrailingZeroBits(mask) / 2);
+                mask &= mask - 1; // two bits a place
+                if (at + n > size) {
+                    return -1;
+                }
+                if (markupAt(text, needle, at)) {
+                    return at;
+                }
+            }
+        }
+        from = i;
+    }
+#endif
+    const QChar lead = needle.front();
     while (true) {
-        const qsizetype at = text.indexOf(first, from);
-        if (at < 0 || at + n > text.size()) {
+        const qsizetype at = text.indexOf(lead, from);
+        if (at < 0 || at + n > size) {
             return -1;
         }
-        qsizetype i = 1;
-        for (; i < n; ++i) {
-            char16_t c = text[at + i].unicode();
-            if (c >= u'A' && c <= u'Z') {
-                c = char16_t(c + 32);
-            }
-            char16_t w = needle[i].unicode();
-            if (w >= u'A' && w <= u'Z') {
-                w = char16_t(w + 32);
-            }
-            if (c != w) {
-                break;
-            }
-        }
-        if (i == n) {
+        if (markupAt(text, needle, at)) {
             return at;
         }
         from = at + 1;
