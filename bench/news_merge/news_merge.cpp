@@ -1,6 +1,6 @@
 // Twelve feeds of 200 items each, parsed and merged from memory, beside a bare
 // QXmlStreamReader pass over the same bytes that only collects titles and links. The
-// "ratio" counter of BM_ParseAndMergeVersusReader is the figure to watch (goal: at most 3).
+// "ratio" counter of BM_ParseAndMergeVersusReader is the figure to watch (goal: at most 2).
 // BM_HostileVersusOrdinary parses 2 MB bodies built on the patterns that once made the
 // parser quadratic beside an ordinary 2 MB feed; its "worst" counter is the slower hostile
 // body's time over the ordinary one's (goal: at most 2).

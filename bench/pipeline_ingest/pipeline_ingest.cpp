@@ -305,7 +305,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printRatio("pipeline from the burst / raw floor (speed)", "raw", "pipeline", "goal >= 0.35");
+    printRatio("pipeline from the burst / raw floor (speed)", "raw", "pipeline", "goal >= 0.5");
     printRatio("pipeline after the burst was queued / raw floor (speed)", "raw", "pipeline_client",
         "no goal");
     return 0;

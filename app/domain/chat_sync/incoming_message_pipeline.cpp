@@ -12,6 +12,7 @@
 #include "domain/chat_sync/message_notifier.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <QCoroFuture>
 
@@ -112,6 +113,7 @@ IncomingMessagePipeline::IncomingMessagePipeline(const Services& services, QObje
     , m_clock(services.clock)
 {
     m_decoder.setMaxThreadCount(1);
+    m_disposer.setMaxThreadCount(1);
     // The decoding thread and its helpers share a batch; the database worker, the thread
     // reading the socket and the rest of the machine keep the other cores.
     m_helpers.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2 - 1, 1, 3));
@@ -153,10 +155,18 @@ QCoro::Task<bool> IncomingMessagePipeline::handleIncoming(WsEvent event, bool al
     }
     QPointer<IncomingMessagePipeline> self(this);
     SlotAwaiter answer { slot }; // named: GCC 12 destroys an awaiter temporary twice
-    const Result result = co_await answer;
+    Result result = co_await answer;
     if (result.aborted || !self) {
         co_return false;
     }
+    // The frame and the answer go to the leftovers when the handler is done with them; the
+    // router's copy of the frame is gone by the time they are freed.
+    const auto leave = qScopeGuard([&] {
+        if (self) {
+            self->m_leftovers.events.append(std::move(event));
+            self->m_leftovers.results.append(std::move(result));
+        }
+    });
     if (result.dropped) {
         if (event.data().isEmpty()) {
             log::line(QStringLiteral("[聊天] ") + log::clip(event.type, 32)
@@ -318,7 +328,7 @@ QCoro::Task<> IncomingMessagePipeline::drain()
         if (!self) {
             co_return; // the destructor has answered the batch
         }
-        const Batch batch = m_inFlight.takeFirst();
+        Batch batch = m_inFlight.takeFirst();
         if (!m_queue.isEmpty()) {
             submitBatch();
         }
@@ -372,9 +382,23 @@ QCoro::Task<> IncomingMessagePipeline::drain()
                 co_return;
             }
         }
+        m_leftovers.items.append(std::move(batch.items));
+        releaseLeftovers();
     }
     m_ingestCache.reset();
     m_draining = false;
+}
+
+void IncomingMessagePipeline::releaseLeftovers()
+{
+    if (m_leftovers.isEmpty()) {
+        return;
+    }
+    auto leftovers = std::make_shared<Leftovers>(std::exchange(m_leftovers, {}));
+    m_disposer.start([leftovers] {
+        // Freed here, whoever lets go of the last reference to the holder.
+        [[maybe_unused]] const Leftovers freed = std::exchange(*leftovers, {});
+    });
 }
 
 QCoro::Task<IncomingMessagePipeline::Result> IncomingMessagePipeline::storeOne(IncomingItem item)

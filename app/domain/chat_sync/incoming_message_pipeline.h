@@ -112,7 +112,22 @@ private:
         Result await_resume() const { return std::move(slot->result); }
     };
 
+    // What answered frames leave behind: their text and decoded form, the read items and the
+    // answered messages. Freed on a worker thread: on this thread, which also reads the
+    // socket, freeing memory the decoding threads allocated took about a quarter of its time.
+    struct Leftovers {
+        QList<WsEvent> events;
+        QList<Result> results;
+        QList<std::shared_ptr<QList<IncomingItem>>> items;
+        [[nodiscard]] bool isEmpty() const
+        {
+            return events.isEmpty() && results.isEmpty() && items.isEmpty();
+        }
+    };
+
     void resolve(const std::shared_ptr<Slot>& slot, Result result);
+    // Hands the leftovers collected so far to the disposing thread.
+    void releaseLeftovers();
     QCoro::Task<> drain();
     // Takes the next batch off the queue: decoded on the decoding thread, which then hands it
     // to the database worker.
@@ -136,6 +151,9 @@ private:
     bool m_draining = false;
     // Set when this pipeline goes: batches not yet decoded are not stored.
     std::shared_ptr<std::atomic<bool>> m_gone = std::make_shared<std::atomic<bool>>(false);
+    Leftovers m_leftovers;
+    // One thread that frees the leftovers; what it was given is freed before it goes.
+    QThreadPool m_disposer;
     // Threads that read part of a batch for the decoding thread, which waits for them: they
     // go after it.
     QThreadPool m_helpers;

@@ -415,6 +415,37 @@ private Q_SLOTS:
             u"https://a.example/p"_qs);
     }
 
+    // An element is found in any case of its name and wherever it stands, also behind many
+    // other tags and at the text's very end, and a name that only begins like it is passed by.
+    void elementsAnywhere_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("found");
+        const QString noise = u"<p><b>x</b><br/><li>y</li>"_qs.repeated(9);
+        QTest::newRow("first") << u"<title>a</title>"_qs << u"a"_qs;
+        QTest::newRow("capitals") << u"<TITLE>a</TITLE>"_qs << u"a"_qs;
+        QTest::newRow("mixed case") << u"<Title>a</tItLe>"_qs << u"a"_qs;
+        QTest::newRow("behind noise") << noise + u"<title>a</title>"_qs << u"a"_qs;
+        QTest::newRow("behind <t tags")
+            << u"<tt><th><td>"_qs.repeated(7) + u"<title>a</title>"_qs << u"a"_qs;
+        QTest::newRow("longer name first") << u"<titles>x</titles><title>a</title>"_qs << u"a"_qs;
+        for (int shift = 0; shift < 9; ++shift) {
+            // Every place within a block of eight, and the last places of the text.
+            QTest::addRow("at %d", shift)
+                << QString(shift, u' ') + noise + u"<title>a</title>"_qs << u"a"_qs;
+            QTest::addRow("cut at %d", shift)
+                << QString(shift, u' ') + noise + u"<title>a</tit"_qs << QString();
+        }
+        QTest::newRow("none") << noise << QString();
+    }
+
+    void elementsAnywhere()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, found);
+        QCOMPARE(detail::tagText(text, u"title"_qs), found);
+    }
+
     // ---- the model ----
 
     void articleJson()

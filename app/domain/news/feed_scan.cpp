@@ -1,0 +1,214 @@
+// The markup scans the feed and page readers share.
+#include "domain/news/feed_scan.h"
+
+#include "core/util/web_url.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vt::news {
+
+namespace {
+
+QRegularExpression ci(const QString& pattern)
+{
+    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
+}
+
+} // namespace
+
+// Patterns built from a name are made once per thread.
+const QRegularExpression& cachedPattern(const QString& pattern, bool caseInsensitive)
+{
+    thread_local QHash<QString, QRegularExpression> cache;
+    const QString key = (caseInsensitive ? u"i:"_qs : u"s:"_qs) + pattern;
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        it = cache.insert(key, caseInsensitive ? ci(pattern) : QRegularExpression(pattern));
+    }
+    return *it;
+}
+
+namespace {
+
+char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+// Whether `needle` stands at `at` (its first character already matched), ASCII letters in
+// either case.
+bool markupAt(QStringView text, QStringView needle, qsizetype at)
+{
+    for (qsizetype i = 1; i < needle.size(); ++i) {
+        if (asciiLower(text[at + i].unicode()) != asciiLower(needle[i].unicode())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// Where `needle` (ASCII, starting with a non-letter such as "<") next occurs in `text`,
+// ignoring the case of ASCII letters; -1 when it does not. Feeds are large and the markup
+// is ASCII: this is the scan every pattern below starts with. Most "<" in a feed begin some
+// other tag: eight places at a time are tested for the first two characters at once, so
+// those cost no look of their own.
+qsizetype findMarkup(QStringView text, QStringView needle, qsizetype from)
+{
+    const qsizetype n = needle.size();
+    const qsizetype size = text.size();
+#if defined(__SSE2__)
+    if (n >= 2 && from >= 0) {
+        const char16_t* p = text.utf16();
+        const char16_t lower = asciiLower(needle[1].unicode());
+        const char16_t upper = lower >= u'a' && lower <= u'z' ? char16_t(lower - 32) : lower;
+        const __m128i first = _mm_set1_epi16(short(needle[0].unicode()));
+        const __m128i second = _mm_set1_epi16(short(lower));
+        const __m128i secondUpper = _mm_set1_epi16(short(upper));
+        qsizetype i = from;
+        for (; i + 9 <= size; i += 8) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+            const __m128i hit = _mm_and_si128(_mm_cmpeq_epi16(here, first),
+                _mm_or_si128(_mm_cmpeq_epi16(next, second), _mm_cmpeq_epi16(next, secondUpper)));
+            for (uint mask = uint(_mm_movemask_epi8(hit)); mask != 0; mask &= mask - 1) {
+                const qsizetype at = i + qsizetype(qCountTrailingZeroBits(mask) / 2);
+                mask &= mask - 1; // two bits a place
+                if (at + n > size) {
+                    return -1;
+                }
+                if (markupAt(text, needle, at)) {
+                    return at;
+                }
+            }
+        }
+        from = i;
+    }
+#endif
+    const QChar lead = needle.front();
+    while (true) {
+        const qsizetype at = text.indexOf(lead, from);
+        if (at < 0 || at + n > size) {
+            return -1;
+        }
+        if (markupAt(text, needle, at)) {
+            return at;
+        }
+        from = at + 1;
+    }
+}
+
+// Adds the characters a search looked at to a caller's count (the linearity test's).
+void count(qint64* steps, qsizetype n)
+{
+    if (steps) {
+        *steps += n;
+    }
+}
+
+bool isAsciiWord(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
+        || u == u'_';
+}
+
+bool isPcreSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || (u >= u'\t' && u <= u'\r');
+}
+
+// The quoted value of `attribute` inside one tag: double quotes, else single quotes.
+QString attrIn(QStringView tag, const QString& attribute)
+{
+    const QString name = QRegularExpression::escape(attribute);
+    const QRegularExpressionMatch dq
+        = cachedPattern(name + uR"re(\s*=\s*"([^"]*)")re"_qs, true).match(tag);
+    if (dq.hasMatch()) {
+        return dq.captured(1);
+    }
+    const QRegularExpressionMatch sq
+        = cachedPattern(name + uR"re(\s*=\s*'([^']*)')re"_qs, true).match(tag);
+    return sq.hasMatch() ? sq.captured(1) : QString();
+}
+
+QString cdata(const QString& text)
+{
+    const qsizetype at = findMarkup(text, u"<![CDATA[", 0);
+    if (at < 0) {
+        return text;
+    }
+    const qsizetype end = text.indexOf(u"]]>", at + 9);
+    if (end < 0) {
+        return text;
+    }
+    return text.mid(at + 9, end - at - 9);
+}
+
+namespace detail {
+
+QString tagText(const QString& text, const QString& name)
+{
+    // The first element of the one name, as scanElements finds it, without its lists: the
+    // first valid opening tag and the first closing tag after it (none after it means none
+    // after any later opening either).
+    QString open;
+    open.reserve(name.size() + 1);
+    open += QLatin1Char('<');
+    open += name;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = findMarkup(text, open, from);
+        if (at < 0) {
+            return {};
+        }
+        const qsizetype after = at + open.size();
+        if (after < text.size() && (text[after] == u'>' || isPcreSpace(text[after]))) {
+            const qsizetype gt = text.indexOf(u'>', after);
+            if (gt < 0) {
+                return {};
+            }
+            QString close;
+            close.reserve(name.size() + 3);
+            close += u"</";
+            close += name;
+            close += QLatin1Char('>');
+            const qsizetype closeAt = findMarkup(text, close, gt + 1);
+            if (closeAt < 0) {
+                return {};
+            }
+            return text.mid(gt + 1, closeAt - gt - 1);
+        }
+        from = at + 1;
+    }
+}
+
+QString attr(const QString& text, const QString& tag, const QString& attribute)
+{
+    QString found;
+    scanTags(text, tag, [&](QStringView view) {
+        const QString value = attrIn(view, attribute);
+        if (value.isEmpty()) {
+            return true;
+        }
+        found = unescape(value);
+        return false;
+    });
+    return found;
+}
+
+} // namespace detail
+
+} // namespace vt::news

@@ -1,0 +1,449 @@
+// Markup and character references to plain text.
+#include "domain/news/feed_scan.h"
+
+#include "core/util/web_url.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <array>
+
+namespace vt::news {
+
+namespace {
+
+// `name` is `lower` written in capitals (ASCII letters).
+bool isCapitalsOf(QStringView name, QStringView lower)
+{
+    if (name.size() != lower.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i].unicode() + 32 != lower[i].unicode()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isAsciiAlnum(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+bool isHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
+// The HTML named character references (those written with ";"), sorted by name.
+struct HtmlEntity {
+    const char* name;
+    char32_t first;
+    char32_t second;
+};
+constexpr HtmlEntity kHtmlEntities[] = {
+#include "domain/news/html_entities.inc"
+};
+constexpr qsizetype kLongestEntityName = 31;
+
+bool nameLess(const char* name, QStringView key)
+{
+    return QLatin1StringView(name).compare(key, Qt::CaseSensitive) < 0;
+}
+
+// The text of `&name;`, or a null text for a name that is none. The reader's own fourteen
+// come first, in lower case or all capitals (a no-break space reads as a plain space); any
+// other name as the HTML standard spells it.
+QString namedEntity(QStringView name)
+{
+    static const std::array<std::pair<QStringView, QChar>, 14> own { {
+        { u"nbsp", QChar(u' ') },
+        { u"lt", QChar(u'<') },
+        { u"gt", QChar(u'>') },
+        { u"quot", QChar(u'"') },
+        { u"apos", QChar(u'\'') },
+        { u"ldquo", QChar(0x201C) },
+        { u"rdquo", QChar(0x201D) },
+        { u"lsquo", QChar(0x2018) },
+        { u"rsquo", QChar(0x2019) },
+        { u"mdash", QChar(0x2014) },
+        { u"ndash", QChar(0x2013) },
+        { u"hellip", QChar(0x2026) },
+        { u"middot", QChar(0x00B7) },
+        { u"amp", QChar(u'&') },
+    } };
+    if (name.size() <= 6) {
+        for (const auto& [entity, value] : own) {
+            if (name == entity || isCapitalsOf(name, entity)) {
+                return QString(value);
+            }
+        }
+    }
+    const auto* end = std::end(kHtmlEntities);
+    const auto* it = std::lower_bound(std::begin(kHtmlEntities), end, name,
+        [](const HtmlEntity& e, QStringView key) { return nameLess(e.name, key); });
+    if (it == end || QLatin1StringView(it->name) != name) {
+        return {};
+    }
+    QString value = QString::fromUcs4(&it->first, 1);
+    if (it->second != 0) {
+        value += QString::fromUcs4(&it->second, 1);
+    }
+    return value;
+}
+
+// Every "&#x" hex ";" (or "&#" digits ";") reference as its character when its code point
+// lies in 1..0x10FFFF, removed otherwise, in one pass: the digits after one "&#" end before
+// the next "&".
+QString numericReferences(const QString& in, bool hexadecimal, qint64* steps)
+{
+    const QStringView lead = hexadecimal ? QStringView(u"&#x") : QStringView(u"&#");
+    QString out;
+    qsizetype copied = 0;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = in.indexOf(lead, from);
+        count(steps, (at < 0 ? in.size() : at) - from);
+        if (at < 0) {
+            break;
+        }
+        qsizetype i = at + lead.size();
+        while (i < in.size() && (hexadecimal ? isHexDigit(in[i]) : isAsciiDigit(in[i]))) {
+            ++i;
+        }
+        count(steps, i - at);
+        const qsizetype digits = i - at - lead.size();
+        if (digits == 0 || i >= in.size() || in[i] != u';') {
+            from = at + 1;
+            continue;
+        }
+        const QStringView number = QStringView(in).mid(at + lead.size(), digits);
+        bool ok = digits <= 8;
+        const uint code = ok ? number.toUInt(&ok, hexadecimal ? 16 : 10) : 0;
+        out += QStringView(in).mid(copied, at - copied);
+        if (ok && code >= 1 && code <= 0x10FFFF) {
+            const char32_t c = code;
+            out += QString::fromUcs4(&c, 1);
+        }
+        copied = i + 1;
+        from = i + 1;
+    }
+    if (copied == 0) {
+        return in;
+    }
+    out += QStringView(in).mid(copied);
+    return out;
+}
+
+bool isBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || u == u'\t' || u == 0x00A0 || u == 0x3000;
+}
+
+// Every run of spaces, tabs, no-break and ideographic spaces as one space, then trimmed.
+QString foldBlanks(QStringView line)
+{
+    QString out;
+    out.reserve(line.size());
+    bool blank = false;
+    for (const QChar c : line) {
+        if (isBlank(c)) {
+            blank = true;
+            continue;
+        }
+        if (blank) {
+            out += u' ';
+            blank = false;
+        }
+        out += c;
+    }
+    if (blank) {
+        out += u' ';
+    }
+    return out.trimmed();
+}
+
+// Anchors that lead back to the article itself, with their text, become a space.
+QString stripSelfLinks(const QString& html, const QString& link)
+{
+    // The article's own identity is worked out at the first anchor: most bodies have none.
+    std::optional<QString> self;
+    QString out;
+    qsizetype copied = 0;
+    scanElements(html, { u"a"_qs }, Opening::boundary, [&](const Element& e) {
+        const QString href = detail::unescape(
+            attrIn(QStringView(html).mid(e.start, e.openEnd - e.start), u"href"_qs));
+        if (href.isEmpty()) {
+            return true;
+        }
+        if (!self) {
+            self = detail::linkIdentity(link);
+        }
+        if (detail::linkIdentity(href) == *self) {
+            out += QStringView(html).mid(copied, e.start - copied);
+            out += u' ';
+            copied = e.end;
+        }
+        return true;
+    });
+    if (copied == 0) {
+        return html;
+    }
+    out += QStringView(html).mid(copied);
+    return out;
+}
+
+// Every "<...>" (a "<", anything but ">", then ">") becomes one space, in one pass.
+QString tagsToSpaces(const QString& text)
+{
+    QString out;
+    qsizetype copied = 0;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype open = text.indexOf(u'<', from);
+        if (open < 0) {
+            break;
+        }
+        const qsizetype close = text.indexOf(u'>', open + 1);
+        if (close < 0) {
+            break; // no tag can end after here
+        }
+        if (out.isEmpty()) {
+            out.reserve(text.size());
+        }
+        out += QStringView(text).mid(copied, open - copied);
+        out += u' ';
+        copied = close + 1;
+        from = close + 1;
+    }
+    if (copied == 0) {
+        return text;
+    }
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+QString dropScripts(const QString& html)
+{
+    QString out;
+    qsizetype copied = 0;
+    scanElements(html, { u"script"_qs, u"style"_qs }, Opening::boundary, [&](const Element& e) {
+        out += QStringView(html).mid(copied, e.start - copied);
+        out += u' ';
+        copied = e.end;
+        return true;
+    });
+    if (copied == 0) {
+        return html;
+    }
+    out += QStringView(html).mid(copied);
+    return out;
+}
+
+} // namespace
+
+namespace detail {
+
+QString unescape(const QString& text, qint64* steps)
+{
+    if (!text.contains(u'&')) {
+        return text;
+    }
+    QString out = text;
+    if (out.contains(u"&#")) {
+        out = numericReferences(numericReferences(out, true, steps), false, steps);
+    }
+    if (!out.contains(u'&')) {
+        return out;
+    }
+    // Named references in one pass: a name is the run of letters and digits after "&", as
+    // long as the longest name at most, so the search never runs further than that from any
+    // "&". No replacement makes a new "&" that could start another, so "&amp;lt;" stays "&lt;"
+    // as when each entity is replaced in turn with "&amp;" last.
+    QString result;
+    qsizetype copied = 0;
+    qsizetype at = out.indexOf(u'&');
+    count(steps, at < 0 ? out.size() : at);
+    while (at >= 0) {
+        const qsizetype limit = std::min(out.size(), at + 1 + kLongestEntityName);
+        qsizetype i = at + 1;
+        while (i < limit && isAsciiAlnum(out[i])) {
+            ++i;
+        }
+        count(steps, i - at);
+        qsizetype next = at + 1;
+        if (i > at + 1 && i < out.size() && out[i] == u';') {
+            const QString value = namedEntity(QStringView(out).mid(at + 1, i - at - 1));
+            if (!value.isNull()) {
+                if (result.isNull()) {
+                    result.reserve(out.size());
+                }
+                result += QStringView(out).mid(copied, at - copied);
+                result += value;
+                copied = i + 1;
+                next = i + 1;
+            }
+        }
+        at = out.indexOf(u'&', next);
+        count(steps, (at < 0 ? out.size() : at) - next);
+    }
+    if (copied == 0) {
+        return out;
+    }
+    result += QStringView(out).mid(copied);
+    return result;
+}
+
+// Line breaks ("<br>", "<br/>"), ends of blocks and starts of list items and table rows
+// become newlines, as the patterns "<br\s*/?>", "</(p|div|li|h[1-6]|tr|blockquote|section|
+// article)\s*>" and "<(li|tr)\b[^>]*>" (case-insensitive) would replace them in turn, in
+// one pass: no replacement makes or breaks a match of another. The ">" that ends a list item
+// or row is searched for once and remembered, so many "<li" without one cost one search.
+QString markBreaks(const QString& text, qint64* steps)
+{
+    const QStringView t(text);
+    // `word` (ASCII) at `i`, ignoring the case of ASCII letters; compared in place.
+    const auto startsAt = [&t](qsizetype i, QStringView word) {
+        if (i + word.size() > t.size()) {
+            return false;
+        }
+        for (qsizetype k = 0; k < word.size(); ++k) {
+            char16_t c = t[i + k].unicode();
+            char16_t w = word[k].unicode();
+            if (c >= u'A' && c <= u'Z') {
+                c = char16_t(c + 32);
+            }
+            if (w >= u'A' && w <= u'Z') {
+                w = char16_t(w + 32);
+            }
+            if (c != w) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto skipSpaces = [&t, steps](qsizetype i) {
+        const qsizetype from = i;
+        while (i < t.size() && isPcreSpace(t[i])) {
+            ++i;
+        }
+        count(steps, i - from);
+        return i;
+    };
+    // The first ">" at or after a point: -2 not searched yet, -1 none after the last search.
+    qsizetype gt = -2;
+    const auto closingFrom = [&](qsizetype from) {
+        if (gt == -1 || gt >= from) {
+            return gt;
+        }
+        gt = t.indexOf(u'>', from);
+        count(steps, (gt < 0 ? t.size() : gt) - from);
+        return gt;
+    };
+    static constexpr QStringView blocks[] = { u"</p", u"</div", u"</li", u"</h1", u"</h2", u"</h3",
+        u"</h4", u"</h5", u"</h6", u"</tr", u"</blockquote", u"</section", u"</article" };
+    QString out;
+    qsizetype copied = 0;
+    const auto nextOpening = [&](qsizetype from) {
+        const qsizetype at = t.indexOf(u'<', from);
+        count(steps, (at < 0 ? t.size() : at) - from);
+        return at;
+    };
+    qsizetype at = nextOpening(0);
+    while (at >= 0) {
+        qsizetype end = -1;
+        QStringView replacement;
+        if (startsAt(at, u"<br")) {
+            qsizetype i = skipSpaces(at + 3);
+            if (i < t.size() && t[i] == u'/') {
+                ++i;
+            }
+            if (i < t.size() && t[i] == u'>') {
+                end = i + 1;
+                replacement = u"\n";
+            }
+        } else if (at + 1 < t.size() && t[at + 1] == u'/') {
+            for (const QStringView block : blocks) {
+                if (startsAt(at, block)) {
+                    const qsizetype i = skipSpaces(at + block.size());
+                    if (i < t.size() && t[i] == u'>') {
+                        end = i + 1;
+                        replacement = u"\n\n";
+                        break;
+                    }
+                }
+            }
+        } else if ((startsAt(at, u"<li") || startsAt(at, u"<tr")) && at + 3 < t.size()
+            && !isAsciiWord(t[at + 3])) {
+            const qsizetype close = closingFrom(at + 3);
+            if (close >= 0) {
+                end = close + 1;
+                replacement = u"\n\u00B7 ";
+            }
+        }
+        if (end < 0) {
+            at = nextOpening(at + 1);
+            continue;
+        }
+        out += t.mid(copied, at - copied);
+        out += replacement;
+        copied = end;
+        at = nextOpening(end);
+    }
+    if (copied == 0) {
+        return text;
+    }
+    out += t.mid(copied);
+    return out;
+}
+
+} // namespace detail
+
+QString plain(const QString& text)
+{
+    return detail::unescape(cdata(text)).trimmed();
+}
+
+QString htmlToText(const QString& html, const QString& link)
+{
+    if (html.isEmpty()) {
+        return {};
+    }
+    QString text = detail::unescape(dropScripts(html));
+    if (!link.isEmpty()) {
+        text = stripSelfLinks(text, link);
+    }
+    text = detail::markBreaks(text);
+    text = tagsToSpaces(text);
+    text = detail::unescape(text);
+
+    QStringList lines;
+    bool gap = false;
+    for (const QStringView raw : QStringView(text).split(u'\n')) {
+        const QString line = foldBlanks(raw);
+        if (line.isEmpty()) {
+            gap = !lines.isEmpty();
+            continue;
+        }
+        if (gap) {
+            lines.append(QString());
+            gap = false;
+        }
+        lines.append(line);
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace vt::news
