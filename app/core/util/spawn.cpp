@@ -33,6 +33,20 @@ QCoro::Task<> guarded(
 
 } // namespace
 
+void spawn(OwnedTask<> task, QString tag, QString what)
+{
+    const auto frame = task.release();
+    if (!frame) {
+        return;
+    }
+    frame.promise().detach(std::move(tag), std::move(what));
+    if (!frame.promise().ownerAlive()) {
+        frame.destroy();
+        return;
+    }
+    frame.resume();
+}
+
 void spawn(QObject* owner, QCoro::Task<> task, QString tag, QString what)
 {
     guarded(QPointer<QObject>(owner), owner != nullptr, std::move(task), std::move(tag),
