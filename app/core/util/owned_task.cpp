@@ -30,6 +30,8 @@ void OwnedPromiseBase::logFailure(std::exception_ptr error, bool ownerGone) cons
     QString text;
     try {
         std::rethrow_exception(std::move(error));
+    } catch (const OwnerGone&) {
+        return; // work that belonged to an object that went: nothing failed
     } catch (const std::exception& e) {
         text = QString::fromUtf8(e.what());
     } catch (...) {

@@ -30,7 +30,8 @@ namespace vt {
 // An OwnedTask dropped without either never runs.
 template <typename T = void> class OwnedTask;
 
-// What a coroutine gets when it awaits an owned task whose owner went first.
+// What a coroutine gets when it awaits an owned task whose owner went first. Reaching spawn,
+// it is no failure and is not logged.
 class OwnerGone : public std::exception {
 public:
     [[nodiscard]] const char* what() const noexcept override;

@@ -17,6 +17,8 @@ QCoro::Task<> guarded(
     try {
         co_await std::move(task);
         co_return;
+    } catch (const OwnerGone&) {
+        co_return; // it awaited work of an object that went: nothing failed
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     } catch (...) {

@@ -266,7 +266,8 @@ private Q_SLOTS:
     }
 
     // Work of another object that goes first ends its awaiter's wait with OwnerGone; the
-    // awaiter's own owner still lives, so it goes on.
+    // awaiter's own owner still lives, so it goes on, and an OwnerGone it lets through is no
+    // failure.
     void awaitedWorkWhoseOwnerWentThrowsOwnerGone()
     {
         test::LogCapture log;
@@ -282,6 +283,19 @@ private Q_SLOTS:
         QCOMPARE(trace.ownerGoneSeen, 1);
         QCOMPARE(trace.released, 2);
         QCOMPARE(trace.value, 0);
+
+        // Not caught, it ends a plain task quietly: nothing failed.
+        auto other = std::make_unique<Helper>();
+        Trace quiet;
+        const auto plain = [](Helper* h, Gate* g, Trace* t) -> QCoro::Task<> {
+            t->value = co_await h->answer(g, t);
+            ++t->after;
+        };
+        spawn(&page, plain(other.get(), &gate, &quiet), QStringLiteral("[测试]"));
+        other.reset();
+        Q_EMIT gate.open();
+        QTRY_COMPARE(quiet.released, 1);
+        QCOMPARE(quiet.after, 0);
         QCOMPARE(log.lines(), QStringList());
     }
 
