@@ -9,7 +9,7 @@ const char* OwnerGone::what() const noexcept
     return "所属对象已销毁";
 }
 
-namespace detail {
+namespace owned_detail {
 
 OwnedWake wakeOwned(std::shared_ptr<const bool> frameAlive, OwnedPromiseBase* promise,
     std::coroutine_handle<> frame, OwnedStep* step)
@@ -44,6 +44,6 @@ void OwnedPromiseBase::logFailure(std::exception_ptr error, bool ownerGone) cons
     log::warn(m_tag.isEmpty() ? QStringLiteral("[后台]") : m_tag, description, text);
 }
 
-} // namespace detail
+} // namespace owned_detail
 
 } // namespace vt

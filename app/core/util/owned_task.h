@@ -37,7 +37,7 @@ public:
     [[nodiscard]] const char* what() const noexcept override;
 };
 
-namespace detail {
+namespace owned_detail {
 
 class OwnedPromiseBase;
 
@@ -317,11 +317,11 @@ template <typename A> auto OwnedPromiseBase::await_transform(A&& awaitable)
     return OwnedAwait<Awaiter>(awaiterOf(std::forward<A>(awaitable)), *this);
 }
 
-} // namespace detail
+} // namespace owned_detail
 
 template <typename T> class [[nodiscard]] OwnedTask {
 public:
-    using promise_type = detail::OwnedPromise<T>;
+    using promise_type = owned_detail::OwnedPromise<T>;
     using Handle = std::coroutine_handle<promise_type>;
 
     explicit OwnedTask(Handle handle) noexcept
@@ -377,7 +377,7 @@ private:
     Handle m_handle;
 };
 
-namespace detail {
+namespace owned_detail {
 
 template <typename T> OwnedTask<T> OwnedPromise<T>::get_return_object() noexcept
 {
@@ -389,6 +389,6 @@ inline OwnedTask<void> OwnedPromise<void>::get_return_object() noexcept
     return OwnedTask<void>(std::coroutine_handle<OwnedPromise<void>>::from_promise(*this));
 }
 
-} // namespace detail
+} // namespace owned_detail
 
 } // namespace vt
