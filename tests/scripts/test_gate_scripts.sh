@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs scripts/check-layers, scripts/check-format and scripts/check-theme on throw-away trees.
+# Runs scripts/check-layers, scripts/check-format, scripts/check-theme and scripts/check-starts
+# on throw-away trees.
 set -uo pipefail
 repo=$1
 work=$(mktemp -d)
@@ -122,5 +123,14 @@ for literal in '"#fff"' '"#1A1A1A"' '"#801A1A1A"' "'#1a1a1a'" '"white"' 'Qt.rgba
     expect 1 "theme: $literal fails" env VT_CHECK_ROOT="$tree" "$repo/scripts/check-theme"
     grep -q "app/features/a/Bad.qml:3" <<<"$LAST_OUTPUT" || { echo "FAIL: $literal is not named"; failures=$((failures + 1)); }
 done
+
+# Starts: spawn passes; a task started with QCoro::connect fails, named with its line.
+tree=$work/starts
+mkdir -p "$tree/app/features/a"
+printf 'void A::go()\n{\n    spawn(load(), tag);\n}\n' >"$tree/app/features/a/a.cpp"
+expect 0 "starts: spawn passes" env VT_CHECK_ROOT="$tree" "$repo/scripts/check-starts"
+printf 'void A::go()\n{\n    QCoro::connect(load(), this, [] {});\n}\n' >"$tree/app/features/a/a.cpp"
+expect 1 "starts: QCoro::connect fails" env VT_CHECK_ROOT="$tree" "$repo/scripts/check-starts"
+grep -q "app/features/a/a.cpp:3" <<<"$LAST_OUTPUT" || { echo "FAIL: the bare start is not named"; failures=$((failures + 1)); }
 
 exit $((failures > 0))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/owned_task.h"
+
 #include <QEventLoop>
 
 #include <QCoroTask>
@@ -40,6 +42,13 @@ template <typename T> T await(QCoro::Task<T> task)
     if constexpr (!std::is_void_v<T>) {
         return std::move(*value);
     }
+}
+
+// The same for a task owned by an object.
+template <typename T> T await(OwnedTask<T> task)
+{
+    return await(
+        [](OwnedTask<T> t) -> QCoro::Task<T> { co_return co_await std::move(t); }(std::move(task)));
 }
 
 } // namespace vt::test

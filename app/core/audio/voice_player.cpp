@@ -7,6 +7,7 @@
 #include "core/media/media_downloader.h"
 #include "core/util/log.h"
 #include "core/util/next_emission.h"
+#include "core/util/spawn.h"
 
 #include <QFileInfo>
 
@@ -51,15 +52,7 @@ void VoicePlayerNotifier::ensurePlayer()
 
 void VoicePlayerNotifier::toggle(const QString& url)
 {
-    [](QPointer<VoicePlayerNotifier> self, QString url) -> QCoro::Task<> {
-        try {
-            if (self) {
-                co_await self->toggleAsync(std::move(url));
-            }
-        } catch (const std::exception& e) {
-            log::warn(u"[语音]", u"播放失败", QString::fromUtf8(e.what()));
-        }
-    }(this, url);
+    spawn(this, toggleAsync(url), QStringLiteral("[语音]"), QStringLiteral("播放失败"));
 }
 
 void VoicePlayerNotifier::stop()

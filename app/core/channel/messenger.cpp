@@ -1,6 +1,7 @@
 #include "core/channel/messenger.h"
 
 #include "core/util/log.h"
+#include "core/util/spawn.h"
 
 #include <QCoroSignal>
 #include <QMetaObject>
@@ -110,7 +111,8 @@ void MessengerEnd::deliver(const QString& channel, const QByteArray& message,
         reply(std::nullopt);
         return;
     }
-    QCoro::connect(runHandler(*it, message, reply), this, [] {});
+    // Not this end's: the answer is owed to the caller whatever becomes of this end.
+    spawn(nullptr, runHandler(*it, message, reply), QStringLiteral("[通道]"));
 }
 
 Messenger::Messenger(QObject* parent)

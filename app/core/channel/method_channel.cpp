@@ -3,6 +3,7 @@
 #include "core/channel/channel_errors.h"
 #include "core/channel/messenger.h"
 #include "core/util/log.h"
+#include "core/util/spawn.h"
 
 namespace vt {
 
@@ -13,12 +14,10 @@ QCoro::Task<MethodResult> runSync(MethodChannel::SyncHandler handler, MethodCall
     co_return handler(call);
 }
 
-QCoro::Task<> runPost(QPointer<MethodChannel> channel, QString name, QString method, QVariant args)
+OwnedTask<> runPost(MethodChannel* channel, QString name, QString method, QVariant args)
 {
     try {
-        if (channel) {
-            co_await channel->invokeMethod(method, args);
-        }
+        co_await channel->invokeMethod(method, args);
     } catch (const std::exception& e) {
         log::info(u"[通道]", name + QChar(' ') + method, QString::fromUtf8(e.what()));
     }
@@ -76,7 +75,7 @@ QVariant MethodChannel::valueOfReply(
 
 void MethodChannel::post(const QString& method, const QVariant& arguments)
 {
-    QCoro::connect(runPost(QPointer<MethodChannel>(this), m_name, method, arguments), this, [] {});
+    spawn(runPost(this, m_name, method, arguments), QStringLiteral("[通道]"));
 }
 
 QCoro::Task<QByteArray> MethodChannel::answer(Handler handler, QByteArray message)

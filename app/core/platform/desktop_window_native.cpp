@@ -4,6 +4,7 @@
 #include "core/channel/messenger.h"
 #include "core/channel/method_channel.h"
 #include "core/util/log.h"
+#include "core/util/spawn.h"
 
 #include <QPointer>
 
@@ -11,14 +12,12 @@ namespace vt {
 
 namespace {
 
-QCoro::Task<> declareGuard(QPointer<MethodChannel> channel)
+OwnedTask<> declareGuard(MethodChannel* channel)
 {
     try {
-        if (channel) {
-            const QString method = QStringLiteral("guardClose");
-            const QVariant none;
-            co_await channel->invokeMethod(method, none);
-        }
+        const QString method = QStringLiteral("guardClose");
+        const QVariant none;
+        co_await channel->invokeMethod(method, none);
     } catch (const std::exception& e) {
         log::line(QStringLiteral("[窗口] 没能声明「✕ 自己收摊」（老 runner？）：")
             + QString::fromUtf8(e.what()));
@@ -103,7 +102,7 @@ QCoro::Task<bool> DesktopWindowNative::setPip(bool on, double w, double h)
 void DesktopWindowNative::onCloseRequested(std::function<void()> handler)
 {
     m_closeHandler = std::move(handler);
-    QCoro::connect(declareGuard(QPointer<MethodChannel>(m_channel)), this, [] {});
+    spawn(declareGuard(m_channel), QStringLiteral("[窗口]"));
     QPointer<DesktopWindowNative> self(this);
     m_channel->setSyncMethodCallHandler([self](const MethodCall& call) {
         if (call.method != u"close_requested") {

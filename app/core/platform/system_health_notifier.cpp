@@ -2,6 +2,7 @@
 
 #include "core/platform/app_foreground.h"
 #include "core/util/log.h"
+#include "core/util/spawn.h"
 
 namespace vt {
 
@@ -28,12 +29,11 @@ void SystemHealthNotifier::refresh()
     }
     m_busy = true;
     Q_EMIT changed();
-    QCoro::connect(runCheck(), this, [] {});
+    spawn(runCheck(), QStringLiteral("[系统健康]"));
 }
 
-QCoro::Task<> SystemHealthNotifier::runCheck()
+OwnedTask<> SystemHealthNotifier::runCheck()
 {
-    QPointer<SystemHealthNotifier> self(this);
     ++m_checks;
     QString status = QStringLiteral("ready");
     SystemHealthHint hint = SystemHealthHint::none;
@@ -42,9 +42,6 @@ QCoro::Task<> SystemHealthNotifier::runCheck()
     } catch (const std::exception& e) {
         status = QStringLiteral("error");
         log::warn(u"[系统健康]", u"检查失败", QString::fromUtf8(e.what()));
-    }
-    if (!self) {
-        co_return;
     }
     m_status = status;
     m_hint = status == u"ready" ? hint : SystemHealthHint::none;
@@ -55,10 +52,10 @@ QCoro::Task<> SystemHealthNotifier::runCheck()
 
 void SystemHealthNotifier::fixHint()
 {
-    QCoro::connect(runFix(m_hint), this, [] {});
+    spawn(runFix(m_hint), QStringLiteral("[系统健康]"));
 }
 
-QCoro::Task<> SystemHealthNotifier::runFix(SystemHealthHint hint)
+OwnedTask<> SystemHealthNotifier::runFix(SystemHealthHint hint)
 {
     try {
         co_await m_adapter.fix(hint);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/platform_adapters.h"
+#include "core/util/owned_task.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,8 +39,8 @@ Q_SIGNALS:
     void checked();
 
 private:
-    QCoro::Task<> runCheck();
-    QCoro::Task<> runFix(SystemHealthHint hint);
+    OwnedTask<> runCheck();
+    OwnedTask<> runFix(SystemHealthHint hint);
 
     BackgroundHealth& m_adapter;
     QString m_status = QStringLiteral("loading");

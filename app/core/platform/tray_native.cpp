@@ -4,6 +4,7 @@
 #include "core/channel/method_channel.h"
 #include "core/i18n/app_i18n.h"
 #include "core/util/log.h"
+#include "core/util/spawn.h"
 
 #include <QPointer>
 
@@ -17,7 +18,7 @@ TrayNative::TrayNative(MessengerEnd* end, QObject* parent)
 
 TrayNative::~TrayNative() = default;
 
-QCoro::Task<> TrayNative::configure(const AppI18n& i18n)
+OwnedTask<> TrayNative::configure(const AppI18n& i18n)
 {
     const QString code = i18n.code();
     if (m_sent && code == m_lastCode) {
@@ -43,7 +44,7 @@ void TrayNative::follow(AppI18n& i18n)
     QPointer<AppI18n> table(&i18n);
     auto send = [this, table] {
         if (table) {
-            QCoro::connect(configure(*table), this, [] {});
+            spawn(configure(*table), QStringLiteral("[托盘]"));
         }
     };
     connect(&i18n, &AppI18n::changed, this, send);

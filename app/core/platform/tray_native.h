@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/owned_task.h"
+
 #include <QObject>
 #include <QString>
 
@@ -22,7 +24,7 @@ public:
 
     // Sends the texts when the language differs from the last one sent (even when that send
     // failed, so a failing host is not asked again until the language changes).
-    QCoro::Task<> configure(const AppI18n& i18n);
+    OwnedTask<> configure(const AppI18n& i18n);
     // Configures now and after every change of the table.
     void follow(AppI18n& i18n);
 

@@ -17,6 +17,8 @@ QCoro::Task<> guarded(
     try {
         co_await std::move(task);
         co_return;
+    } catch (const OwnerGone&) {
+        co_return; // it awaited work of an object that went: nothing failed
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     } catch (...) {
@@ -32,6 +34,20 @@ QCoro::Task<> guarded(
 }
 
 } // namespace
+
+void spawn(OwnedTask<> task, QString tag, QString what)
+{
+    const auto frame = task.release();
+    if (!frame) {
+        return;
+    }
+    frame.promise().detach(std::move(tag), std::move(what));
+    if (!frame.promise().ownerAlive()) {
+        frame.destroy();
+        return;
+    }
+    frame.resume();
+}
 
 void spawn(QObject* owner, QCoro::Task<> task, QString tag, QString what)
 {

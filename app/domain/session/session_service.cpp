@@ -113,13 +113,12 @@ QCoro::Task<> SessionService::bootstrap()
 
 void SessionService::startConfigRefresh()
 {
-    [](QCoro::Task<GlobalConfig> task) -> QCoro::Task<> {
-        try {
-            co_await std::move(task);
-        } catch (const std::exception& e) {
-            log::warn(u"[会话]", u"全局配置拉取失败", QString::fromUtf8(e.what()));
-        }
-    }(refreshGlobalConfig());
+    // Its value is kept by the task itself; only a failure is left to log.
+    spawn(
+        this,
+        [](QCoro::Task<GlobalConfig> task) -> QCoro::Task<> { co_await std::move(task); }(
+                                               refreshGlobalConfig()),
+        QStringLiteral("[会话]"), QStringLiteral("全局配置拉取失败"));
 }
 
 QCoro::Task<GlobalConfig> SessionService::refreshGlobalConfig()

@@ -102,12 +102,11 @@ void ContactsController::shown()
 
 void ContactsController::refresh()
 {
-    spawn(this, sync(), QStringLiteral("[通讯录]"));
+    spawn(sync(), QStringLiteral("[通讯录]"));
 }
 
-QCoro::Task<> ContactsController::sync()
+OwnedTask<> ContactsController::sync()
 {
-    QPointer<ContactsController> self(this);
     m_refreshing = true;
     Q_EMIT refreshingChanged();
     try {
@@ -116,10 +115,8 @@ QCoro::Task<> ContactsController::sync()
         // The API layer showed its toast; the list stays as it was.
         log::warn(u"[通讯录]", u"同步失败", QString::fromUtf8(e.what()));
     }
-    if (self) {
-        m_refreshing = false;
-        Q_EMIT refreshingChanged();
-    }
+    m_refreshing = false;
+    Q_EMIT refreshingChanged();
 }
 
 void ContactsController::activate(int row)

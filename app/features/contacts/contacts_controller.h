@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/contact.h"
 #include "features/contacts/contact_book_model.h"
 
@@ -66,7 +67,7 @@ public:
     Q_INVOKABLE void shown();
     // Pull to refresh.
     Q_INVOKABLE void refresh();
-    QCoro::Task<> sync();
+    OwnedTask<> sync();
     // A tap on a row.
     Q_INVOKABLE void activate(int row);
     // The header row of a letter of the bar, -1 when none is built.

@@ -88,22 +88,21 @@ void GroupListController::shown()
     if (m_synced) {
         return;
     }
-    spawn(this, sync(), QStringLiteral("[群聊]"));
+    spawn(sync(), QStringLiteral("[群聊]"));
 }
 
 void GroupListController::refresh()
 {
     m_synced = false;
-    spawn(this, sync(), QStringLiteral("[群聊]"));
+    spawn(sync(), QStringLiteral("[群聊]"));
 }
 
-QCoro::Task<> GroupListController::sync()
+OwnedTask<> GroupListController::sync()
 {
     if (m_synced) {
         co_return;
     }
     m_synced = true;
-    QPointer<GroupListController> self(this);
     m_refreshing = true;
     Q_EMIT refreshingChanged();
     try {
@@ -111,10 +110,8 @@ QCoro::Task<> GroupListController::sync()
     } catch (const std::exception& e) {
         log::warn(u"[群聊]", u"同步失败", QString::fromUtf8(e.what()));
     }
-    if (self) {
-        m_refreshing = false;
-        Q_EMIT refreshingChanged();
-    }
+    m_refreshing = false;
+    Q_EMIT refreshingChanged();
 }
 
 void GroupListController::open(int row)
@@ -122,7 +119,7 @@ void GroupListController::open(int row)
     if (row < 0 || row >= m_model.rowCount()) {
         return;
     }
-    spawn(this, openGroup(m_model.groups().at(row)), QStringLiteral("[群聊]"),
+    spawn(openGroup(m_model.groups().at(row)), QStringLiteral("[群聊]"),
         QStringLiteral("打开群聊失败"));
 }
 
@@ -138,13 +135,12 @@ void GroupListController::goBack()
     }
 }
 
-QCoro::Task<> GroupListController::openGroup(Contact group)
+OwnedTask<> GroupListController::openGroup(Contact group)
 {
-    QPointer<GroupListController> self(this);
     const QString id = group.id();
     QCoro::Task<Conversation> ensuring = m_conversations.ensureFromContact(std::move(group));
     co_await std::move(ensuring);
-    if (!self || !m_router) {
+    if (!m_router) {
         co_return;
     }
     m_router->push(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/contact.h"
 #include "domain/contacts/group_tabs.h"
 #include "features/contacts/group_rows_model.h"
@@ -56,11 +57,11 @@ public:
     Q_INVOKABLE void shown();
     // Pull to refresh: a new sync even after an earlier one.
     Q_INVOKABLE void refresh();
-    QCoro::Task<> sync();
+    OwnedTask<> sync();
     Q_INVOKABLE void open(int row);
     [[nodiscard]] bool canGoBack() const;
     Q_INVOKABLE void goBack();
-    QCoro::Task<> openGroup(Contact group);
+    OwnedTask<> openGroup(Contact group);
 
 Q_SIGNALS:
     void stateChanged();

@@ -127,35 +127,27 @@ void GroupCardController::rename(const QString& entry)
     if (name.isEmpty() || m_renaming) {
         return;
     }
-    spawn(this, doRename(name), kGroupCardTag, QStringLiteral("改群名失败"));
+    spawn(doRename(name), kGroupCardTag, QStringLiteral("改群名失败"));
 }
 
-QCoro::Task<> GroupCardController::doRename(QString name)
+OwnedTask<> GroupCardController::doRename(QString name)
 {
-    QPointer<GroupCardController> self(this);
     m_renaming = true;
     Q_EMIT busyChanged();
     const QString id = m_groupId;
     try {
         co_await m_services.groups.rename(id, name);
-        if (!self) {
-            co_return;
-        }
         m_renaming = false;
         Q_EMIT busyChanged();
         Q_EMIT renamed();
     } catch (const ApiException& e) {
         log::line(kGroupCardTag + QStringLiteral(" 改群名失败：") + e.message());
-        if (self) {
-            m_services.notices.toast(e.message());
-            m_renaming = false;
-            Q_EMIT busyChanged();
-        }
+        m_services.notices.toast(e.message());
+        m_renaming = false;
+        Q_EMIT busyChanged();
     } catch (...) {
-        if (self) {
-            m_renaming = false;
-            Q_EMIT busyChanged();
-        }
+        m_renaming = false;
+        Q_EMIT busyChanged();
         throw;
     }
 }
@@ -194,30 +186,28 @@ void GroupCardController::setDraftNoSpeak(int value)
 
 void GroupCardController::askRename(QQuickItem* context)
 {
-    spawn(this, doAskRename(context), kGroupCardTag, QStringLiteral("改群名失败"));
+    spawn(doAskRename(context), kGroupCardTag, QStringLiteral("改群名失败"));
 }
 
-QCoro::Task<> GroupCardController::doAskRename(QPointer<QQuickItem> context)
+OwnedTask<> GroupCardController::doAskRename(QPointer<QQuickItem> context)
 {
-    QPointer<GroupCardController> self(this);
     const QString title = m_services.i18n.t(QStringLiteral("group.editName"));
     // The name as it is, not as shown: the prompt edits the whole of it.
     const QString current = m_conversation ? m_conversation->displayName() : QString();
     const std::optional<QString> entry
         = co_await m_services.dialogs.showTextPrompt(context.data(), title, current);
-    if (self && entry) {
+    if (entry) {
         rename(*entry);
     }
 }
 
 void GroupCardController::openSettings(QQuickItem* context)
 {
-    spawn(this, doOpenSettings(context), kGroupCardTag, QStringLiteral("保存群管理失败"));
+    spawn(doOpenSettings(context), kGroupCardTag, QStringLiteral("保存群管理失败"));
 }
 
-QCoro::Task<> GroupCardController::doOpenSettings(QPointer<QQuickItem> context)
+OwnedTask<> GroupCardController::doOpenSettings(QPointer<QQuickItem> context)
 {
-    QPointer<GroupCardController> self(this);
     beginSettings();
     SheetOptions options;
     options.isScrollControlled = true;
@@ -227,9 +217,6 @@ QCoro::Task<> GroupCardController::doOpenSettings(QPointer<QQuickItem> context)
     const QColor white(Qt::white);
     const QVariant result = co_await m_services.dialogs.showAppSheet(
         context.data(), sheet, std::move(properties), white, options);
-    if (!self) {
-        co_return;
-    }
     if (result.metaType() == QMetaType::fromType<bool>() && result.toBool()) {
         saveSettings();
     } else {
@@ -251,36 +238,27 @@ void GroupCardController::saveSettings()
     QJsonObject setting = m_draft;
     m_draft = QJsonObject();
     Q_EMIT draftChanged();
-    spawn(
-        this, doSaveSettings(std::move(setting)), kGroupCardTag, QStringLiteral("保存群管理失败"));
+    spawn(doSaveSettings(std::move(setting)), kGroupCardTag, QStringLiteral("保存群管理失败"));
 }
 
-QCoro::Task<> GroupCardController::doSaveSettings(QJsonObject setting)
+OwnedTask<> GroupCardController::doSaveSettings(QJsonObject setting)
 {
-    QPointer<GroupCardController> self(this);
     m_savingSettings = true;
     Q_EMIT busyChanged();
     const QString id = m_groupId;
     try {
         co_await m_services.groups.saveSettings(id, setting);
-        if (!self) {
-            co_return;
-        }
         m_savingSettings = false;
         Q_EMIT busyChanged();
         Q_EMIT settingsSaved();
     } catch (const ApiException& e) {
         log::line(kGroupCardTag + QStringLiteral(" 保存群管理失败：") + e.message());
-        if (self) {
-            m_services.notices.toast(e.message());
-            m_savingSettings = false;
-            Q_EMIT busyChanged();
-        }
+        m_services.notices.toast(e.message());
+        m_savingSettings = false;
+        Q_EMIT busyChanged();
     } catch (...) {
-        if (self) {
-            m_savingSettings = false;
-            Q_EMIT busyChanged();
-        }
+        m_savingSettings = false;
+        Q_EMIT busyChanged();
         throw;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/conversation.h"
 #include "features/group_card/group_card_services.h"
 
@@ -98,10 +99,10 @@ Q_SIGNALS:
     void settingsSaved();
 
 private:
-    QCoro::Task<> doRename(QString name);
-    QCoro::Task<> doSaveSettings(QJsonObject setting);
-    QCoro::Task<> doAskRename(QPointer<QQuickItem> context);
-    QCoro::Task<> doOpenSettings(QPointer<QQuickItem> context);
+    OwnedTask<> doRename(QString name);
+    OwnedTask<> doSaveSettings(QJsonObject setting);
+    OwnedTask<> doAskRename(QPointer<QQuickItem> context);
+    OwnedTask<> doOpenSettings(QPointer<QQuickItem> context);
     [[nodiscard]] QJsonObject extra() const;
 
     GroupCardServices m_services;

@@ -62,12 +62,11 @@ void GroupMembersController::setKeyword(const QString& keyword)
 
 void GroupMembersController::load()
 {
-    spawn(this, doLoad(), kGroupMembersTag, QStringLiteral("加载失败"));
+    spawn(doLoad(), kGroupMembersTag, QStringLiteral("加载失败"));
 }
 
-QCoro::Task<> GroupMembersController::doLoad()
+OwnedTask<> GroupMembersController::doLoad()
 {
-    QPointer<GroupMembersController> self(this);
     const int generation = ++m_generation;
     m_loading = true;
     m_failed = false;
@@ -76,7 +75,7 @@ QCoro::Task<> GroupMembersController::doLoad()
         // The stored conversation first: its role tells the owner before the list arrives.
         const std::optional<Conversation> stored
             = co_await m_services.conversations.find(m_groupId);
-        if (!self || generation != m_generation) {
+        if (generation != m_generation) {
             co_return;
         }
         const QJsonObject setting
@@ -85,7 +84,7 @@ QCoro::Task<> GroupMembersController::doLoad()
         m_permissions = effectivePermissions(
             m_all, m_membersLoaded, m_services.session.userId(), m_storedRole);
         const GroupMemberList list = co_await m_services.groups.members(m_groupId);
-        if (!self || generation != m_generation) {
+        if (generation != m_generation) {
             co_return;
         }
         m_all = list.members;
@@ -98,11 +97,9 @@ QCoro::Task<> GroupMembersController::doLoad()
         Q_EMIT loaded(true);
     } catch (const std::exception& e) {
         const auto* api = dynamic_cast<const ApiException*>(&e);
-        if (self) {
-            log::line(kGroupMembersTag + QStringLiteral(" 加载失败：")
-                + (api ? api->message() : QString::fromUtf8(e.what())));
-        }
-        if (self && generation == m_generation) {
+        log::line(kGroupMembersTag + QStringLiteral(" 加载失败：")
+            + (api ? api->message() : QString::fromUtf8(e.what())));
+        if (generation == m_generation) {
             m_loading = false;
             m_failed = true;
             rebuild();
@@ -162,12 +159,11 @@ void GroupMembersController::openActions(const QString& memberId, QQuickItem* co
     if (m_busy) {
         return;
     }
-    spawn(this, doActions(memberId, context), kGroupMembersTag, QStringLiteral("成员操作失败"));
+    spawn(doActions(memberId, context), kGroupMembersTag, QStringLiteral("成员操作失败"));
 }
 
-QCoro::Task<> GroupMembersController::doActions(QString memberId, QPointer<QQuickItem> context)
+OwnedTask<> GroupMembersController::doActions(QString memberId, QPointer<QQuickItem> context)
 {
-    QPointer<GroupMembersController> self(this);
     const GroupMember* found = find(memberId);
     if (!found) {
         co_return;
@@ -180,9 +176,6 @@ QCoro::Task<> GroupMembersController::doActions(QString memberId, QPointer<QQuic
     }
     const QString answer
         = co_await m_services.sheets.showMemberOptions(context.data(), member, flags);
-    if (!self) {
-        co_return;
-    }
     bool ok = false;
     if (answer == u"owner") {
         ok = co_await changeOwner(member, context);
@@ -193,9 +186,7 @@ QCoro::Task<> GroupMembersController::doActions(QString memberId, QPointer<QQuic
     } else if (answer == u"remove") {
         ok = co_await confirmRemove(member, context);
     }
-    if (self) {
-        Q_EMIT actionFinished(answer, ok);
-    }
+    Q_EMIT actionFinished(answer, ok);
 }
 
 void GroupMembersController::refused(const QString& what, const QString& message)
@@ -204,111 +195,91 @@ void GroupMembersController::refused(const QString& what, const QString& message
     m_services.notices.toast(message);
 }
 
-QCoro::Task<bool> GroupMembersController::changeOwner(
+OwnedTask<bool> GroupMembersController::changeOwner(
     GroupMember member, QPointer<QQuickItem> context)
 {
-    QPointer<GroupMembersController> self(this);
     const QString question = m_services.i18n.t(QStringLiteral("common.comfirmManageMove"));
     const bool confirmed = co_await m_services.sheets.showGroupConfirm(context.data(), question);
-    if (!self || !confirmed || m_busy) {
+    if (!confirmed || m_busy) {
         co_return false;
     }
     setBusy(true);
     try {
         co_await m_services.groups.changeOwner(m_groupId, member.id);
     } catch (const ApiException& e) {
-        if (self) {
-            setBusy(false);
-            refused(QStringLiteral("转让群主失败"), e.message());
-        }
+        setBusy(false);
+        refused(QStringLiteral("转让群主失败"), e.message());
         co_return false;
     }
-    if (self) {
-        setBusy(false);
-        m_services.router.go(QStringLiteral("/"));
-    }
+    setBusy(false);
+    m_services.router.go(QStringLiteral("/"));
     co_return true;
 }
 
-QCoro::Task<bool> GroupMembersController::toggleManager(
+OwnedTask<bool> GroupMembersController::toggleManager(
     GroupMember member, QPointer<QQuickItem> context)
 {
-    QPointer<GroupMembersController> self(this);
     const bool isManager = member.role == 2;
     const QString question = m_services.i18n.t(isManager ? QStringLiteral("group.cancelManageTips")
                                                          : QStringLiteral("group.setManageTips"));
     const bool confirmed = co_await m_services.sheets.showGroupConfirm(context.data(), question);
-    if (!self || !confirmed || m_busy) {
+    if (!confirmed || m_busy) {
         co_return false;
     }
     setBusy(true);
     try {
         co_await m_services.groups.setManager(m_groupId, isManager ? 3 : 2, member.id);
     } catch (const ApiException& e) {
-        if (self) {
-            setBusy(false);
-            refused(QStringLiteral("设置管理员失败"), e.message());
-        }
+        setBusy(false);
+        refused(QStringLiteral("设置管理员失败"), e.message());
         co_return false;
     }
-    if (self) {
-        setBusy(false);
-        load();
-    }
+    setBusy(false);
+    load();
     co_return true;
 }
 
-QCoro::Task<bool> GroupMembersController::applyNoSpeak(
+OwnedTask<bool> GroupMembersController::applyNoSpeak(
     GroupMember member, QPointer<QQuickItem> context)
 {
-    QPointer<GroupMembersController> self(this);
     const bool muted = !noSpeakExpiryLabel(member.muteEndTime, m_services.clock.nowMs()).isEmpty();
     const int days = int(member.muteDays);
     const std::optional<NoSpeakSheetResult> result
         = co_await m_services.sheets.showNoSpeakSheet(context.data(), days, muted);
-    if (!self || !result || m_busy) {
+    if (!result || m_busy) {
         co_return false;
     }
     setBusy(true);
     try {
         co_await m_services.groups.muteMember(result->choice, m_groupId, member.id);
     } catch (const ApiException& e) {
-        if (self) {
-            setBusy(false);
-            refused(QStringLiteral("禁言失败"), e.message());
-        }
+        setBusy(false);
+        refused(QStringLiteral("禁言失败"), e.message());
         co_return false;
     }
-    if (self) {
-        setBusy(false);
-        load();
-    }
+    setBusy(false);
+    load();
     co_return true;
 }
 
-QCoro::Task<bool> GroupMembersController::confirmRemove(
+OwnedTask<bool> GroupMembersController::confirmRemove(
     GroupMember member, QPointer<QQuickItem> context)
 {
-    QPointer<GroupMembersController> self(this);
     const std::optional<bool> block
         = co_await m_services.sheets.showRemoveMemberSheet(context.data());
-    if (!self || !block || m_busy) {
+    if (!block || m_busy) {
         co_return false;
     }
     setBusy(true);
     try {
         co_await m_services.groups.removeMember(m_groupId, *block, member.id);
     } catch (const ApiException& e) {
-        if (self) {
-            setBusy(false);
-            refused(QStringLiteral("移出失败"), e.message());
-        }
+        setBusy(false);
+        refused(QStringLiteral("移出失败"), e.message());
         co_return false;
     }
-    if (self) {
-        setBusy(false);
-        load();
-    }
+    setBusy(false);
+    load();
     co_return true;
 }
 

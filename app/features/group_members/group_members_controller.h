@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/group_member.h"
 #include "domain/chat/group_permissions.h"
 #include "features/group_members/group_members_model.h"
@@ -87,12 +88,12 @@ Q_SIGNALS:
     void actionFinished(const QString& answer, bool ok);
 
 private:
-    QCoro::Task<> doLoad();
-    QCoro::Task<> doActions(QString memberId, QPointer<QQuickItem> context);
-    QCoro::Task<bool> changeOwner(GroupMember member, QPointer<QQuickItem> context);
-    QCoro::Task<bool> toggleManager(GroupMember member, QPointer<QQuickItem> context);
-    QCoro::Task<bool> applyNoSpeak(GroupMember member, QPointer<QQuickItem> context);
-    QCoro::Task<bool> confirmRemove(GroupMember member, QPointer<QQuickItem> context);
+    OwnedTask<> doLoad();
+    OwnedTask<> doActions(QString memberId, QPointer<QQuickItem> context);
+    OwnedTask<bool> changeOwner(GroupMember member, QPointer<QQuickItem> context);
+    OwnedTask<bool> toggleManager(GroupMember member, QPointer<QQuickItem> context);
+    OwnedTask<bool> applyNoSpeak(GroupMember member, QPointer<QQuickItem> context);
+    OwnedTask<bool> confirmRemove(GroupMember member, QPointer<QQuickItem> context);
     // A refused step: logged with its description and toasted.
     void refused(const QString& what, const QString& message);
 

@@ -6,6 +6,7 @@
 #include "core/ui/desktop_flags.h"
 #include "core/util/log.h"
 #include "core/util/memory_release.h"
+#include "core/util/spawn.h"
 #include "data/repo/conversation_repository.h"
 #include "data/store/session_store.h"
 #include "domain/chat_repo/visible_conversations.h"
@@ -134,7 +135,7 @@ void HomeController::chooseAddAction(int action)
     }
     switch (ShellAddAction(action)) {
     case ShellAddAction::refresh:
-        QCoro::connect(refresh(), this, [] {});
+        spawn(refresh(), QStringLiteral("[首页]"), QStringLiteral("刷新会话失败"));
         break;
     case ShellAddAction::addFriend:
         m_router->push(QStringLiteral("/contacts/search"));
@@ -150,9 +151,8 @@ void HomeController::chooseAddAction(int action)
     }
 }
 
-QCoro::Task<> HomeController::refresh()
+OwnedTask<> HomeController::refresh()
 {
-    QPointer<HomeController> self(this);
     m_refreshing = true;
     Q_EMIT refreshingChanged();
     try {
@@ -161,10 +161,8 @@ QCoro::Task<> HomeController::refresh()
         // The REST layer has shown its toast; the list keeps its rows.
         log::warn(u"[首页]", u"刷新会话失败", QString::fromUtf8(e.what()));
     }
-    if (self) {
-        m_refreshing = false;
-        Q_EMIT refreshingChanged();
-    }
+    m_refreshing = false;
+    Q_EMIT refreshingChanged();
 }
 
 void HomeController::openConversation(const QString& conversationId)

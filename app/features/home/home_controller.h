@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "features/home/shell_add_menu.h"
 #include "features/home/shell_tabs.h"
 
@@ -102,7 +103,7 @@ Q_SIGNALS:
 private:
     void rebuildTabs();
     void followTotals();
-    QCoro::Task<> refresh();
+    OwnedTask<> refresh();
 
     HomeTabIndex& m_tabIndex;
     VisibleConversations& m_totals;

@@ -4,13 +4,38 @@
 #include "core/net/api_exception.h"
 #include "core/router/router.h"
 #include "core/util/log.h"
+#include "core/util/spawn.h"
 #include "data/db/query_watch.h"
 #include "data/repo/contact_repository.h"
 #include "domain/group_admin/group_admin_repository.h"
 
+#include <QPointer>
+
 #include <algorithm>
+#include <optional>
 
 namespace vt {
+
+namespace {
+
+// The request and its failure notice are not the page's: the page may close while the group
+// is made, and a failure is still shown. An engine going away takes the services too, and is
+// what fails the request then.
+QCoro::Task<std::optional<QString>> createGroupNoticed(
+    GroupAdminRepository& groups, QPointer<ApiClient> api, QStringList ids)
+{
+    try {
+        co_return co_await groups.createGroup(ids);
+    } catch (const ApiException& e) {
+        log::line(QStringLiteral("[创建群聊] 失败：") + e.message());
+        if (api) {
+            api->notifyError(e);
+        }
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
 
 UserSelectionController::UserSelectionController(ContactRepository& contacts,
     GroupAdminRepository& groups, ApiClient& api, Router& router, QStringList presetIds,
@@ -138,39 +163,25 @@ void UserSelectionController::submit()
         return;
     }
     setSubmitting(true);
-    QCoro::connect(doSubmit(m_picked), this, [] {});
+    spawn(doSubmit(m_picked), QStringLiteral("[创建群聊]"), QStringLiteral("失败"));
 }
 
-QCoro::Task<> UserSelectionController::doSubmit(QStringList ids)
+OwnedTask<> UserSelectionController::doSubmit(QStringList ids)
 {
-    QPointer<UserSelectionController> self(this);
-    // The services outlive the page, which may close while the request runs; an engine going
-    // away takes them too, and is what fails the request then.
-    QPointer<ApiClient> api(&m_api);
-    QPointer<Router> router = m_router;
-    QString groupId;
-    try {
-        groupId = co_await m_groups.createGroup(ids);
-    } catch (const ApiException& e) {
-        log::line(QStringLiteral("[创建群聊] 失败：") + e.message());
-        if (self) {
-            setSubmitting(false);
-        }
-        if (api) {
-            api->notifyError(e);
-        }
-        if (self) {
-            Q_EMIT submitFinished(false);
-        }
+    const std::optional<QString> groupId
+        = co_await createGroupNoticed(m_groups, &m_api, std::move(ids));
+    if (!groupId) {
+        setSubmitting(false);
+        Q_EMIT submitFinished(false);
         co_return;
     }
-    if (!self || !router) {
+    if (!m_router) {
         co_return;
     }
     Q_EMIT submitFinished(true);
     // In place of the selection: going back returns to the page that opened it.
-    router->replace(
-        router->locationOf(QStringLiteral("/message/chat"), { { QStringLiteral("id"), groupId } }));
+    m_router->replace(m_router->locationOf(
+        QStringLiteral("/message/chat"), { { QStringLiteral("id"), *groupId } }));
 }
 
 } // namespace vt

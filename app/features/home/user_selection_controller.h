@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/contact.h"
 #include "domain/contacts/friend_pick_model.h"
 
@@ -73,7 +74,7 @@ Q_SIGNALS:
 private:
     void rebuild();
     void setSubmitting(bool on);
-    QCoro::Task<> doSubmit(QStringList ids);
+    OwnedTask<> doSubmit(QStringList ids);
 
     ContactRepository& m_contacts;
     GroupAdminRepository& m_groups;

@@ -132,12 +132,11 @@ void DesktopLoginController::openPasswordLogin()
     runDetached(openPasswordLoginTask(), QStringLiteral("[登录]"));
 }
 
-QCoro::Task<> DesktopLoginController::openPasswordLoginTask()
+OwnedTask<> DesktopLoginController::openPasswordLoginTask()
 {
     if (m_checking) {
         co_return;
     }
-    QPointer<DesktopLoginController> self(this);
     GeoIpService& geo = services().geo;
     setChecking(true);
     std::optional<QString> country;
@@ -145,9 +144,6 @@ QCoro::Task<> DesktopLoginController::openPasswordLoginTask()
         country = co_await geo.countryCode();
     } catch (const std::exception& e) {
         log::warn(u"[登录]", u"查出口 IP 归属地失败", QString::fromUtf8(e.what()));
-    }
-    if (!self) {
-        co_return;
     }
     setChecking(false);
     if (passwordLoginAllowedIn(country)) {

@@ -47,7 +47,7 @@ public:
     // The refresh link of the failed state.
     Q_INVOKABLE void refreshQr();
 
-    QCoro::Task<> openPasswordLoginTask();
+    OwnedTask<> openPasswordLoginTask();
 
 Q_SIGNALS:
     void shownChanged();

@@ -4,7 +4,7 @@
 #include "core/i18n/locale_controller.h"
 #include "core/ui/dialogs.h"
 #include "core/util/engine_service.h"
-#include "core/util/log.h"
+#include "core/util/spawn.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -50,25 +50,16 @@ QVariantList LanguagePicker::options() const
 
 void LanguagePicker::pick(QQuickItem* context)
 {
-    // Bound to this object: the sheet may outlive neither the picker nor its engine.
-    [](QPointer<LanguagePicker> self, QPointer<QQuickItem> context) -> QCoro::Task<> {
-        try {
-            if (self) {
-                co_await self->pickOver(context);
-            }
-        } catch (const std::exception& e) {
-            log::warn(u"[i18n]", u"切换语言失败", QString::fromUtf8(e.what()));
-        }
-    }(this, context);
+    // Owned: the sheet may outlive neither the picker nor its engine.
+    spawn(pickOver(context), QStringLiteral("[i18n]"), QStringLiteral("切换语言失败"));
 }
 
-QCoro::Task<> LanguagePicker::pickOver(QQuickItem* context)
+OwnedTask<> LanguagePicker::pickOver(QPointer<QQuickItem> context)
 {
     QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
     if (!engine) {
         co_return;
     }
-    const QPointer<LanguagePicker> self(this);
     auto sheet = std::make_unique<QQmlComponent>(engine, QUrl(kSheetUrl));
     QVariantMap properties;
     properties.insert(QStringLiteral("options"), options());
@@ -77,10 +68,10 @@ QCoro::Task<> LanguagePicker::pickOver(QQuickItem* context)
     look.topRadius = 12;
     const QVariant chosen = co_await m_dialogs.showAppSheet(
         context, sheet.get(), properties, QColor(Qt::white), look);
-    if (!self || chosen.metaType() != QMetaType::fromType<QString>()) {
+    if (chosen.metaType() != QMetaType::fromType<QString>()) {
         co_return;
     }
-    co_await self->choose(chosen.toString());
+    co_await choose(chosen.toString());
 }
 
 QCoro::Task<> LanguagePicker::choose(QString code)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/owned_task.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -44,7 +46,7 @@ public:
 
     // Opens the sheet over the window of `context` and applies the chosen code.
     Q_INVOKABLE void pick(QQuickItem* context);
-    QCoro::Task<> pickOver(QQuickItem* context);
+    OwnedTask<> pickOver(QPointer<QQuickItem> context);
     // Applies a code of the sheet ("system" or one of the seven).
     QCoro::Task<> choose(QString code);
 

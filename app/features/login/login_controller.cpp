@@ -213,7 +213,7 @@ void LoginController::openRegister()
     }
 }
 
-QCoro::Task<> LoginController::sendCodeTask()
+OwnedTask<> LoginController::sendCodeTask()
 {
     const QString account = m_account.trimmed();
     if (account.isEmpty()) {
@@ -228,7 +228,7 @@ QCoro::Task<> LoginController::sendCodeTask()
     }
 }
 
-QCoro::Task<> LoginController::loginTask()
+OwnedTask<> LoginController::loginTask()
 {
     if (m_busy) {
         co_return;
@@ -249,7 +249,6 @@ QCoro::Task<> LoginController::loginTask()
         toastKey(QStringLiteral("user.inputPass"));
         co_return;
     }
-    QPointer<LoginController> self(this);
     SessionService& sessions = services().sessions;
     AppRouter& router = services().router;
     // Worked out before any co_await: GCC mishandles temporaries of ?: inside one.
@@ -259,26 +258,19 @@ QCoro::Task<> LoginController::loginTask()
     setBusy(true);
     try {
         co_await saveRememberedAccount();
-        if (!self) {
-            co_return;
-        }
         co_await sessions.login(account, password, sentCode, rememberMe);
         // In normal mode the route guard leaves the sign-in page by itself.
-        if (self && m_addAccount) {
+        if (m_addAccount) {
             router.go(QStringLiteral("/"));
         }
     } catch (const ApiException& e) {
         // The REST layer has shown its toast (or a new sign-in for a session-ending failure).
         log::warn(u"[登录]", u"失败", e.message());
     } catch (...) {
-        if (self) {
-            setBusy(false);
-        }
+        setBusy(false);
         throw;
     }
-    if (self) {
-        setBusy(false);
-    }
+    setBusy(false);
 }
 
 QCoro::Task<> LoginController::saveRememberedAccount()

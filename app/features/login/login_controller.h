@@ -73,8 +73,8 @@ public:
 
     // The work behind sendCode() and login(), for callers that wait (tests). Failures other
     // than the backend's pass on.
-    QCoro::Task<> sendCodeTask();
-    QCoro::Task<> loginTask();
+    OwnedTask<> sendCodeTask();
+    OwnedTask<> loginTask();
 
 Q_SIGNALS:
     void inputsChanged();

@@ -30,9 +30,9 @@ void LoginPageController::toast(const QString& text) const
     m_services.notices.toast(text);
 }
 
-void LoginPageController::runDetached(QCoro::Task<> task, QString tag)
+void LoginPageController::runDetached(OwnedTask<> task, QString tag)
 {
-    spawn(this, std::move(task), std::move(tag), QStringLiteral("未处理的错误"));
+    spawn(std::move(task), std::move(tag), QStringLiteral("未处理的错误"));
 }
 
 void LoginPageController::popOr(const QString& fallback) const

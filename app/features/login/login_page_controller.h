@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "features/login/login_services.h"
 
 #include <QObject>
@@ -27,7 +28,7 @@ protected:
     void toast(const QString& text) const;
 
     // Runs `task` without waiting, bound to this controller; a failure is logged under `tag`.
-    void runDetached(QCoro::Task<> task, QString tag);
+    void runDetached(OwnedTask<> task, QString tag);
 
     // Removes the top page, or goes to `fallback` when it is the only one.
     void popOr(const QString& fallback) const;

@@ -36,12 +36,11 @@ void QrLoginController::confirm()
     runDetached(confirmTask(), QStringLiteral("[扫码登录]"));
 }
 
-QCoro::Task<> QrLoginController::confirmTask()
+OwnedTask<> QrLoginController::confirmTask()
 {
     if (m_token.isEmpty() || m_submitting || m_done) {
         co_return;
     }
-    QPointer<QrLoginController> self(this);
     AccountApi& api = services().account;
     Clock& clock = services().clock;
     m_submitting = true;
@@ -51,14 +50,9 @@ QCoro::Task<> QrLoginController::confirmTask()
         message = co_await api.tokenLoginMessage(m_token);
     } catch (const ApiException& e) {
         log::warn(u"[扫码登录]", u"确认失败", e.message());
-        if (self) {
-            m_submitting = false;
-            Q_EMIT stateChanged();
-            toast(e.message());
-        }
-        co_return;
-    }
-    if (!self) {
+        m_submitting = false;
+        Q_EMIT stateChanged();
+        toast(e.message());
         co_return;
     }
     m_submitting = false;
@@ -70,9 +64,7 @@ QCoro::Task<> QrLoginController::confirmTask()
         toast(message);
     }
     co_await clock.sleep(kCloseDelayMs);
-    if (self) {
-        close();
-    }
+    close();
 }
 
 } // namespace vt

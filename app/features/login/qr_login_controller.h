@@ -30,7 +30,7 @@ public:
     // Closes the page without a request.
     Q_INVOKABLE void cancel();
 
-    QCoro::Task<> confirmTask();
+    OwnedTask<> confirmTask();
 
 Q_SIGNALS:
     void stateChanged();

@@ -131,7 +131,7 @@ void RegisterController::goBack()
     popOr(m_addAccount ? QStringLiteral("/mine/accounts/add") : QStringLiteral("/login"));
 }
 
-QCoro::Task<> RegisterController::sendCodeTask()
+OwnedTask<> RegisterController::sendCodeTask()
 {
     const QString account = m_account.trimmed();
     if (account.isEmpty()) {
@@ -146,7 +146,7 @@ QCoro::Task<> RegisterController::sendCodeTask()
     }
 }
 
-QCoro::Task<> RegisterController::registerTask()
+OwnedTask<> RegisterController::registerTask()
 {
     if (m_busy) {
         co_return;
@@ -177,7 +177,6 @@ QCoro::Task<> RegisterController::registerTask()
     // The code is sent only while its row is shown.
     const QString code = codeRowShown() ? m_code.trimmed() : QString();
 
-    QPointer<RegisterController> self(this);
     SessionService& sessions = services().sessions;
     AppRouter& router = services().router;
     Clock& clock = services().clock;
@@ -185,14 +184,8 @@ QCoro::Task<> RegisterController::registerTask()
     setBusy(true);
     try {
         co_await sessions.registerAccount(account, code, m_password, nickname, m_repass);
-        if (!self) {
-            co_return;
-        }
         toastKey(QStringLiteral("user.registerOk"));
         co_await clock.sleep(kDoneDelayMs);
-        if (!self) {
-            co_return;
-        }
         if (addAccount) {
             // The add-account sign-in page takes this page's place with the new account.
             router.replace(router.locationOf(
@@ -204,14 +197,10 @@ QCoro::Task<> RegisterController::registerTask()
         // The REST layer has shown the server's message; the form keeps its texts.
         log::warn(u"[注册]", u"失败", e.message());
     } catch (...) {
-        if (self) {
-            setBusy(false);
-        }
+        setBusy(false);
         throw;
     }
-    if (self) {
-        setBusy(false);
-    }
+    setBusy(false);
 }
 
 } // namespace vt

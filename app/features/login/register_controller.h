@@ -55,8 +55,8 @@ public:
     Q_INVOKABLE void submit();
     Q_INVOKABLE void goBack();
 
-    QCoro::Task<> sendCodeTask();
-    QCoro::Task<> registerTask();
+    OwnedTask<> sendCodeTask();
+    OwnedTask<> registerTask();
 
 Q_SIGNALS:
     void accountChanged();

@@ -51,14 +51,13 @@ AboutController::AboutController(
 {
     connect(&m_session, &SessionStore::stateChanged, this, &AboutController::siteNameChanged);
     connect(&m_flags, &DesktopFlags::featuresChanged, this, &AboutController::featuresChanged);
-    spawn(this, loadVersion(), kAboutTag, QStringLiteral("读版本失败"));
+    spawn(loadVersion(), kAboutTag, QStringLiteral("读版本失败"));
 }
 
-QCoro::Task<> AboutController::loadVersion()
+OwnedTask<> AboutController::loadVersion()
 {
-    QPointer<AboutController> self(this);
     const AppVersionInfo info = co_await m_version.get();
-    if (self && !info.name.isEmpty() && info.name != m_versionName) {
+    if (!info.name.isEmpty() && info.name != m_versionName) {
         m_versionName = info.name;
         Q_EMIT versionChanged();
     }
@@ -112,21 +111,20 @@ void AboutController::checkUpdate(QQuickItem* context)
 
 void AboutController::uninstall(QQuickItem* context)
 {
-    spawn(this, uninstallOver(context), kAboutTag, QStringLiteral("卸载失败"));
+    spawn(uninstallOver(context), kAboutTag, QStringLiteral("卸载失败"));
 }
 
-QCoro::Task<> AboutController::uninstallOver(QPointer<QQuickItem> context)
+OwnedTask<> AboutController::uninstallOver(QPointer<QQuickItem> context)
 {
-    QPointer<AboutController> self(this);
     ConfirmOptions options;
     options.danger = true;
     const bool yes = co_await m_dialogs.showZavixConfirm(
         context, m_i18n.t(QStringLiteral("user.uninstallConfirm")), options);
-    if (!self || !yes) {
+    if (!yes) {
         co_return;
     }
     const bool started = co_await m_uninstaller.uninstall();
-    if (self && !started && context) {
+    if (!started && context) {
         co_await m_dialogs.showZavixAlert(context, m_i18n.t(QStringLiteral("user.uninstallFail")));
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/owned_task.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -73,7 +75,7 @@ public:
     // Every tap starts a check of its own.
     Q_INVOKABLE void checkUpdate(QQuickItem* context);
     Q_INVOKABLE void uninstall(QQuickItem* context);
-    QCoro::Task<> uninstallOver(QPointer<QQuickItem> context);
+    OwnedTask<> uninstallOver(QPointer<QQuickItem> context);
     Q_INVOKABLE void copyEmail();
     Q_INVOKABLE void openWebsite();
 
@@ -83,7 +85,7 @@ Q_SIGNALS:
     void featuresChanged();
 
 private:
-    QCoro::Task<> loadVersion();
+    OwnedTask<> loadVersion();
 
     SessionStore& m_session;
     AppRouter& m_router;

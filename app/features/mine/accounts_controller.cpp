@@ -96,10 +96,10 @@ void AccountsController::openLoginFor(const SavedAccount& account)
 
 void AccountsController::tap(int row)
 {
-    spawn(this, tapNow(row), kAccountsTag, QStringLiteral("切换失败"));
+    spawn(tapNow(row), kAccountsTag, QStringLiteral("切换失败"));
 }
 
-QCoro::Task<> AccountsController::tapNow(int row)
+OwnedTask<> AccountsController::tapNow(int row)
 {
     const SavedAccount* found = m_model.at(row);
     if (!found || m_busy || m_deleteMode || found->user.userId == m_session.userId()) {
@@ -110,12 +110,8 @@ QCoro::Task<> AccountsController::tapNow(int row)
         openLoginFor(account);
         co_return;
     }
-    QPointer<AccountsController> self(this);
     setBusy(true);
     const AccountSwitchResult result = co_await m_sessions.switchAccount(account.user.userId);
-    if (!self) {
-        co_return;
-    }
     setBusy(false);
     switch (result) {
     case AccountSwitchResult::switched:
@@ -134,10 +130,10 @@ QCoro::Task<> AccountsController::tapNow(int row)
 
 void AccountsController::remove(int row, QQuickItem* context)
 {
-    spawn(this, removeOver(row, context), kAccountsTag, QStringLiteral("删除账号失败"));
+    spawn(removeOver(row, context), kAccountsTag, QStringLiteral("删除账号失败"));
 }
 
-QCoro::Task<> AccountsController::removeOver(int row, QPointer<QQuickItem> context)
+OwnedTask<> AccountsController::removeOver(int row, QPointer<QQuickItem> context)
 {
     const SavedAccount* found = m_model.at(row);
     if (!found) {
@@ -150,37 +146,33 @@ QCoro::Task<> AccountsController::removeOver(int row, QPointer<QQuickItem> conte
         = m_i18n.t(current ? QStringLiteral("user.exit") : QStringLiteral("common.ok"));
     const QString question = m_i18n.t(
         current ? QStringLiteral("user.exitLoginTip") : QStringLiteral("user.deleteAccountTip"));
-    QPointer<AccountsController> self(this);
     const bool yes = co_await m_dialogs.showZavixConfirm(context, question, options);
-    if (!self || !yes) {
+    if (!yes) {
         co_return;
     }
     if (current) {
         // Signed out, the account stays listed without its token.
         co_await m_sessions.logout();
-        if (self) {
-            m_router.go(QStringLiteral("/"));
-        }
+        m_router.go(QStringLiteral("/"));
         co_return;
     }
     co_await m_store.remove(account.user.userId);
-    if (self && m_store.isEmpty() && m_deleteMode) {
+    if (m_store.isEmpty() && m_deleteMode) {
         toggleDeleteMode();
     }
 }
 
 void AccountsController::add(QQuickItem* context)
 {
-    spawn(this, addOver(context), kAccountsTag, QStringLiteral("添加账号失败"));
+    spawn(addOver(context), kAccountsTag, QStringLiteral("添加账号失败"));
 }
 
-QCoro::Task<> AccountsController::addOver(QPointer<QQuickItem> context)
+OwnedTask<> AccountsController::addOver(QPointer<QQuickItem> context)
 {
     QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
     if (!engine || m_busy) {
         co_return;
     }
-    QPointer<AccountsController> self(this);
     QQmlComponent sheet(engine, QUrl(kAddSheetUrl));
     SheetOptions look;
     look.topRadius = 12;
@@ -196,7 +188,7 @@ QCoro::Task<> AccountsController::addOver(QPointer<QQuickItem> context)
     items.append({ QStringLiteral("login"), m_i18n.t(QStringLiteral("user.loginOtherAccount")) });
     const QVariant chosen = co_await m_dialogs.showChoice(
         context, std::move(items), &sheet, properties, QColor(Qt::white), look);
-    if (!self || !chosen.isValid() || chosen.isNull()) {
+    if (!chosen.isValid() || chosen.isNull()) {
         co_return;
     }
     if (chosen.toString() == QLatin1String("register")) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "features/mine/account_list_model.h"
 
 #include <QObject>
@@ -64,13 +65,13 @@ public:
     // A tap on a card: nothing while busy, in delete mode or for the account in use; the
     // sign-in page for a signed-out account; else the switch.
     Q_INVOKABLE void tap(int row);
-    QCoro::Task<> tapNow(int row);
+    OwnedTask<> tapNow(int row);
     // The delete pill of a card, with its question over `context`.
     Q_INVOKABLE void remove(int row, QQuickItem* context);
-    QCoro::Task<> removeOver(int row, QPointer<QQuickItem> context);
+    OwnedTask<> removeOver(int row, QPointer<QQuickItem> context);
     // The add sheet over `context` (registration only without the desktop features).
     Q_INVOKABLE void add(QQuickItem* context);
-    QCoro::Task<> addOver(QPointer<QQuickItem> context);
+    OwnedTask<> addOver(QPointer<QQuickItem> context);
 
 Q_SIGNALS:
     void listChanged();

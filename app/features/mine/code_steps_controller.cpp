@@ -90,7 +90,7 @@ void CodeStepsController::next()
         return;
     }
     if (m_step >= lastStep()) {
-        spawn(this, submitNow(), tag(), QStringLiteral("提交失败"));
+        spawn(submitNow(), tag(), QStringLiteral("提交失败"));
         return;
     }
     ++m_step;
@@ -109,10 +109,10 @@ void CodeStepsController::back()
 
 void CodeStepsController::sendCode()
 {
-    spawn(this, sendCodeNow(), tag(), QStringLiteral("发送验证码失败"));
+    spawn(sendCodeNow(), tag(), QStringLiteral("发送验证码失败"));
 }
 
-QCoro::Task<> CodeStepsController::sendCodeNow()
+OwnedTask<> CodeStepsController::sendCodeNow()
 {
     if (!canSendCode()) {
         co_return;
@@ -123,42 +123,30 @@ QCoro::Task<> CodeStepsController::sendCodeNow()
         m_notices.toast(t(missingKey));
         co_return;
     }
-    QPointer<CodeStepsController> self(this);
     const QString logTag = tag();
     setSending(true);
     try {
         const QString message = co_await m_profile.sendCode(target, codeForPasswordChange());
-        if (!self) {
-            co_return;
-        }
         if (!message.isEmpty()) {
             m_notices.toast(message);
         }
         m_countdown.start();
     } catch (const ApiException& e) {
         log::line(logTag + QStringLiteral(" 发送验证码失败：") + e.message());
-        if (self) {
-            showAccountFailure(m_api, m_notices, e);
-        }
+        showAccountFailure(m_api, m_notices, e);
     }
-    if (self) {
-        setSending(false);
-    }
+    setSending(false);
 }
 
-QCoro::Task<> CodeStepsController::submitNow()
+OwnedTask<> CodeStepsController::submitNow()
 {
     if (m_submitting) {
         co_return;
     }
-    QPointer<CodeStepsController> self(this);
     const QString logTag = tag();
     setSubmitting(true);
     try {
         const QString message = co_await request();
-        if (!self) {
-            co_return;
-        }
         m_notices.toast(successText(message));
         setSubmitting(false);
         Q_EMIT finished();
@@ -166,13 +154,9 @@ QCoro::Task<> CodeStepsController::submitNow()
         co_return;
     } catch (const ApiException& e) {
         log::line(logTag + QStringLiteral(" 提交失败：") + e.message());
-        if (self) {
-            showAccountFailure(m_api, m_notices, e);
-        }
+        showAccountFailure(m_api, m_notices, e);
     }
-    if (self) {
-        setSubmitting(false);
-    }
+    setSubmitting(false);
 }
 
 } // namespace vt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/user_info.h"
 #include "features/mine/code_countdown.h"
 
@@ -64,8 +65,8 @@ public:
     // One step back; at the first step the page closes.
     Q_INVOKABLE void back();
     Q_INVOKABLE void sendCode();
-    QCoro::Task<> sendCodeNow();
-    QCoro::Task<> submitNow();
+    OwnedTask<> sendCodeNow();
+    OwnedTask<> submitNow();
 
 Q_SIGNALS:
     void stepChanged();

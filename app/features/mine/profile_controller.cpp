@@ -122,10 +122,10 @@ void ProfileController::back()
 
 void ProfileController::save()
 {
-    spawn(this, saveNow(), kProfileTag, QStringLiteral("保存失败"));
+    spawn(saveNow(), kProfileTag, QStringLiteral("保存失败"));
 }
 
-QCoro::Task<> ProfileController::saveNow()
+OwnedTask<> ProfileController::saveNow()
 {
     if (const auto key = m_form.validationErrorKey()) {
         m_notices.toast(m_i18n.t(*key));
@@ -135,10 +135,6 @@ QCoro::Task<> ProfileController::saveNow()
     if (!user || m_saving) {
         co_return;
     }
-    QPointer<ProfileController> self(this);
-    // The services outlive the page; the ones used after an await are copied first.
-    SessionStore& session = m_session;
-    NoticeBus& notices = m_notices;
     const ProfileForm form = m_form;
     setSaving(true);
     bool saved = false;
@@ -150,48 +146,40 @@ QCoro::Task<> ProfileController::saveNow()
         log::line(kProfileTag + QStringLiteral(" 保存失败：") + e.message());
     } catch (const std::exception& e) {
         log::line(kProfileTag + QStringLiteral(" 保存失败：") + QString::fromUtf8(e.what()));
-        if (self) {
-            notices.toast(m_i18n.t(QStringLiteral("common.saveFailed")));
-        }
-    }
-    if (!self) {
-        co_return;
+        m_notices.toast(m_i18n.t(QStringLiteral("common.saveFailed")));
     }
     setSaving(false);
     if (!saved) {
         co_return;
     }
     // Laid over the user as it is now, so an avatar changed meanwhile stays.
-    const std::optional<UserInfo> current = session.state().user;
+    const std::optional<UserInfo> current = m_session.state().user;
     if (current && current->userId == user->userId) {
-        session.applyLogin(mergeProfile(*current, form));
+        m_session.applyLogin(mergeProfile(*current, form));
     }
-    notices.toast(m_i18n.t(QStringLiteral("common.saveOk")));
+    m_notices.toast(m_i18n.t(QStringLiteral("common.saveOk")));
 }
 
 void ProfileController::pickAvatar()
 {
-    spawn(this, pickAvatarNow(), kProfileTag, QStringLiteral("换头像失败"));
+    spawn(pickAvatarNow(), kProfileTag, QStringLiteral("换头像失败"));
 }
 
-QCoro::Task<> ProfileController::pickAvatarNow()
+OwnedTask<> ProfileController::pickAvatarNow()
 {
     const std::optional<UserInfo> user = m_session.state().user;
     if (!user || m_uploading) {
         co_return;
     }
-    QPointer<ProfileController> self(this);
     QList<PickedMedia> picked;
     try {
         picked = co_await m_picker.pickImages(1);
     } catch (const std::exception& e) {
         log::line(kProfileTag + QStringLiteral(" 选图失败：") + QString::fromUtf8(e.what()));
-        if (self) {
-            m_notices.toast(m_i18n.t(QStringLiteral("common.pickFailed")));
-        }
+        m_notices.toast(m_i18n.t(QStringLiteral("common.pickFailed")));
         co_return;
     }
-    if (!self || picked.isEmpty()) {
+    if (picked.isEmpty()) {
         co_return;
     }
     setUploading(true);
@@ -206,12 +194,7 @@ QCoro::Task<> ProfileController::pickAvatarNow()
         log::line(kProfileTag + QStringLiteral(" 头像上传失败：") + e.message());
     } catch (const std::exception& e) {
         log::line(kProfileTag + QStringLiteral(" 头像上传失败：") + QString::fromUtf8(e.what()));
-        if (self) {
-            m_notices.toast(m_i18n.t(QStringLiteral("common.uploadFailed")));
-        }
-    }
-    if (!self) {
-        co_return;
+        m_notices.toast(m_i18n.t(QStringLiteral("common.uploadFailed")));
     }
     setUploading(false);
     if (!uploaded) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/repo/account_forms.h"
 
 #include <QObject>
@@ -72,9 +73,9 @@ public:
 
     Q_INVOKABLE void back();
     Q_INVOKABLE void save();
-    QCoro::Task<> saveNow();
+    OwnedTask<> saveNow();
     Q_INVOKABLE void pickAvatar();
-    QCoro::Task<> pickAvatarNow();
+    OwnedTask<> pickAvatarNow();
 
 Q_SIGNALS:
     void formChanged();

@@ -59,14 +59,13 @@ SettingController::SettingController(const Services& services, QObject* parent)
     connect(&m_session, &SessionStore::stateChanged, this, &SettingController::settingChanged);
     connect(&m_locale, &LocaleController::choiceChanged, this, &SettingController::languageChanged);
     connect(&m_i18n, &AppI18n::changed, this, &SettingController::languageChanged);
-    spawn(this, loadVersion(), kSettingTag, QStringLiteral("读版本失败"));
+    spawn(loadVersion(), kSettingTag, QStringLiteral("读版本失败"));
 }
 
-QCoro::Task<> SettingController::loadVersion()
+OwnedTask<> SettingController::loadVersion()
 {
-    QPointer<SettingController> self(this);
     const AppVersionInfo info = co_await m_version.get();
-    if (self && !info.name.isEmpty() && info.name != m_versionName) {
+    if (!info.name.isEmpty() && info.name != m_versionName) {
         m_versionName = info.name;
         Q_EMIT versionChanged();
     }
@@ -182,22 +181,21 @@ void SettingController::setCircleAvatar(bool on)
 
 void SettingController::pickLocale(QQuickItem* context)
 {
-    spawn(this, pickLocaleOver(context), kSettingTag, QStringLiteral("切换语言失败"));
+    spawn(pickLocaleOver(context), kSettingTag, QStringLiteral("切换语言失败"));
 }
 
-QCoro::Task<> SettingController::pickLocaleOver(QPointer<QQuickItem> context)
+OwnedTask<> SettingController::pickLocaleOver(QPointer<QQuickItem> context)
 {
     QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
     if (!engine) {
         co_return;
     }
-    QPointer<SettingController> self(this);
     QQmlComponent dialog(engine, QUrl(kLanguageDialogUrl));
     QVariantMap properties;
     properties.insert(QStringLiteral("options"), languageOptions());
     properties.insert(QStringLiteral("currentCode"), currentCode());
     const QVariant chosen = co_await m_dialogs.showDialog(context, &dialog, properties);
-    if (!self || chosen.metaType() != QMetaType::fromType<QString>()
+    if (chosen.metaType() != QMetaType::fromType<QString>()
         || chosen.toString() == QLatin1String("cancel")) {
         co_return;
     }
@@ -214,28 +212,24 @@ QCoro::Task<> SettingController::chooseLocale(QString code)
 
 void SettingController::confirmLogout(QQuickItem* context)
 {
-    spawn(this, confirmLogoutOver(context), kSettingTag, QStringLiteral("退出登录失败"));
+    spawn(confirmLogoutOver(context), kSettingTag, QStringLiteral("退出登录失败"));
 }
 
-QCoro::Task<> SettingController::confirmLogoutOver(QPointer<QQuickItem> context)
+OwnedTask<> SettingController::confirmLogoutOver(QPointer<QQuickItem> context)
 {
     if (m_busy) {
         co_return;
     }
-    QPointer<SettingController> self(this);
     ConfirmOptions options;
     options.confirmLabel = m_i18n.t(QStringLiteral("user.exit"));
     const bool yes = co_await m_dialogs.showZavixConfirm(
         context, m_i18n.t(QStringLiteral("user.exitLoginTip")), options);
-    if (!self || !yes) {
+    if (!yes) {
         co_return;
     }
     m_busy = true;
     Q_EMIT busyChanged();
     co_await m_sessions.logout();
-    if (!self) {
-        co_return;
-    }
     m_busy = false;
     Q_EMIT busyChanged();
     m_router.go(QStringLiteral("/"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/owned_task.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -97,14 +99,14 @@ public:
     Q_INVOKABLE void setCircleAvatar(bool on);
     // The language dialog over `context`, then the chosen language.
     Q_INVOKABLE void pickLocale(QQuickItem* context);
-    QCoro::Task<> pickLocaleOver(QPointer<QQuickItem> context);
+    OwnedTask<> pickLocaleOver(QPointer<QQuickItem> context);
     // "system" or one of the seven codes; the choice in force writes nothing.
     QCoro::Task<> chooseLocale(QString code);
     // The sign-out question over `context`; on yes signs out and goes home.
     Q_INVOKABLE void confirmLogout(QQuickItem* context);
     // The keep-alive self-check sheet over `context`.
     Q_INVOKABLE void openCallSelfCheck(QQuickItem* context);
-    QCoro::Task<> confirmLogoutOver(QPointer<QQuickItem> context);
+    OwnedTask<> confirmLogoutOver(QPointer<QQuickItem> context);
 
 Q_SIGNALS:
     void versionChanged();
@@ -115,7 +117,7 @@ Q_SIGNALS:
     void featuresChanged();
 
 private:
-    QCoro::Task<> loadVersion();
+    OwnedTask<> loadVersion();
 
     SessionStore& m_session;
     SessionService& m_sessions;

@@ -41,6 +41,35 @@ struct SentNewsCard {
     [[nodiscard]] QJsonObject toExt() const { return QJsonObject::fromVariantMap(card.toExt()); }
 };
 
+// Sends the card to each chat, one after another so the chats get it in the order they were
+// picked. It is not the page's: the rest are still sent when the page goes; a closed window
+// takes its engine's services too, and then nothing more is sent.
+QCoro::Task<int> shareCards(QPointer<MessageSender> sender, QPointer<AppI18n> i18n, NewsCard card,
+    QList<ForwardTarget> targets, UserInfo user)
+{
+    const SentNewsCard sent { card };
+    const MessageSender::Translate t
+        = [i18n](const QString& key) { return i18n ? i18n->t(key) : key; };
+    int shared = 0;
+    for (const ForwardTarget& target : targets) {
+        if (!sender || !i18n) {
+            break;
+        }
+        Conversation conversation = conversationOf(target);
+        try {
+            const SendResult result
+                = co_await sender->sendNewsCard(sent, std::move(conversation), user, t);
+            if (result.ok) {
+                ++shared;
+            }
+        } catch (const std::exception& e) {
+            log::line(QStringLiteral("[资讯] 分享失败（%1）：%2")
+                          .arg(target.displayName, QString::fromUtf8(e.what())));
+        }
+    }
+    co_return shared;
+}
+
 } // namespace
 
 NewsDetailPageController::NewsDetailPageController(
@@ -186,23 +215,17 @@ void NewsDetailPageController::share(QQuickItem* context)
     if (m_sharing) {
         return;
     }
-    QCoro::Task<> task = [](NewsDetailPageController* self, QQuickItem* context) -> QCoro::Task<> {
-        co_await self->shareNow(context);
-    }(this, context);
-    spawn(this, std::move(task), kNewsTag, QStringLiteral("分享失败"));
+    spawn(shareNow(context), kNewsTag, QStringLiteral("分享失败"));
 }
 
-QCoro::Task<int> NewsDetailPageController::shareNow(QQuickItem* context)
+OwnedTask<> NewsDetailPageController::shareNow(QPointer<QQuickItem> context)
 {
-    QPointer<NewsDetailPageController> self(this);
     const auto shown = article();
     if (m_sharing || !shown || !m_s.pick) {
-        co_return 0;
+        co_return;
     }
     m_sharing = true;
     Q_EMIT sharingChanged();
-    const NewsCard card = NewsCard::fromArticle(*shown);
-    const SentNewsCard sent { card };
     const PickTargets pick = m_s.pick;
     const QString none;
     std::optional<QList<ForwardTarget>> targets;
@@ -212,42 +235,14 @@ QCoro::Task<int> NewsDetailPageController::shareNow(QQuickItem* context)
         // A picker that could not open is a cancelled share; the button works again.
         log::warn(kNewsTag, u"选择聊天失败", QString::fromUtf8(e.what()));
     }
-    if (!self) {
-        co_return 0;
-    }
     const std::optional<UserInfo> user = m_s.session.state().user;
     if (!targets || targets->isEmpty() || !user) {
         m_sharing = false;
         Q_EMIT sharingChanged();
-        co_return 0;
+        co_return;
     }
-    // The page may go while the cards are on their way and the rest are still sent; a closed
-    // window takes its engine's services too, and then nothing more is sent.
-    QPointer<AppI18n> i18n = &m_s.i18n;
-    const MessageSender::Translate t
-        = [i18n](const QString& key) { return i18n ? i18n->t(key) : key; };
-    QPointer<MessageSender> sender = &m_s.sender();
-    int shared = 0;
-    // One after another: the chats get the card in the order they were picked.
-    for (const ForwardTarget& target : *targets) {
-        if (!sender || !i18n) {
-            break;
-        }
-        Conversation conversation = conversationOf(target);
-        try {
-            const SendResult result
-                = co_await sender->sendNewsCard(sent, std::move(conversation), *user, t);
-            if (result.ok) {
-                ++shared;
-            }
-        } catch (const std::exception& e) {
-            log::line(QStringLiteral("[资讯] 分享失败（%1）：%2")
-                          .arg(target.displayName, QString::fromUtf8(e.what())));
-        }
-    }
-    if (!self) {
-        co_return shared;
-    }
+    const int shared = co_await shareCards(
+        &m_s.sender(), &m_s.i18n, NewsCard::fromArticle(*shown), std::move(*targets), *user);
     m_sharing = false;
     Q_EMIT sharingChanged();
     if (shared > 0) {
@@ -257,7 +252,6 @@ QCoro::Task<int> NewsDetailPageController::shareNow(QQuickItem* context)
     } else {
         m_s.notices.toast(m_s.i18n.t(QStringLiteral("news.shareFailed")));
     }
-    co_return shared;
 }
 
 } // namespace vt

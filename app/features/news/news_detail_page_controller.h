@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/forward_target.h"
 #include "data/model/news_card.h"
 
 #include <QColor>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QQuickItem>
 #include <QString>
 #include <QStringList>
@@ -95,7 +97,7 @@ public:
     Q_INVOKABLE void goBack();
 
     // The share itself: the picker, then one send after another; the number that went.
-    QCoro::Task<int> shareNow(QQuickItem* context);
+    OwnedTask<> shareNow(QPointer<QQuickItem> context);
 
 Q_SIGNALS:
     void changed();

@@ -65,10 +65,10 @@ QString FriendDataController::genderKey() const
 
 void FriendDataController::load()
 {
-    spawn(this, doLoad(), kFriendDataTag, QStringLiteral("加载失败"));
+    spawn(doLoad(), kFriendDataTag, QStringLiteral("加载失败"));
 }
 
-QCoro::Task<> FriendDataController::doLoad()
+OwnedTask<> FriendDataController::doLoad()
 {
     co_await loadProfile(this, m_profile, m_services.contacts, m_userId, QString(), kFriendDataTag,
         [this](bool done) {
@@ -93,31 +93,29 @@ void FriendDataController::saveRemark(const QString& entry)
     if (!m_profile.detail || !m_profile.detail->isFriend() || m_saving) {
         return;
     }
-    spawn(this, doSave(entry.trimmed()), kFriendDataTag, QStringLiteral("改备注失败"));
+    spawn(doSave(entry.trimmed()), kFriendDataTag, QStringLiteral("改备注失败"));
 }
 
 void FriendDataController::editRemark(QQuickItem* context)
 {
     if (mayEditRemark()) {
-        spawn(this, doEditRemark(context), kFriendDataTag, QStringLiteral("改备注失败"));
+        spawn(doEditRemark(context), kFriendDataTag, QStringLiteral("改备注失败"));
     }
 }
 
-QCoro::Task<> FriendDataController::doEditRemark(QPointer<QQuickItem> context)
+OwnedTask<> FriendDataController::doEditRemark(QPointer<QQuickItem> context)
 {
-    QPointer<FriendDataController> self(this);
     const QString title = m_services.i18n.t(QStringLiteral("friend.inputRemark"));
     const QString current = nickname();
     const std::optional<QString> entry
         = co_await m_services.dialogs.showTextPrompt(context.data(), title, current);
-    if (self && entry) {
+    if (entry) {
         saveRemark(*entry);
     }
 }
 
-QCoro::Task<> FriendDataController::doSave(QString nickname)
+OwnedTask<> FriendDataController::doSave(QString nickname)
 {
-    QPointer<FriendDataController> self(this);
     const UserDetail detail = *m_profile.detail;
     const QString fallback = detail.name().isEmpty() ? detail.id() : detail.name();
     m_saving = true;
@@ -125,9 +123,6 @@ QCoro::Task<> FriendDataController::doSave(QString nickname)
     try {
         const QString message = co_await m_services.contacts.setFriendNickname(
             fallback, detail.friendId(), nickname, detail.id());
-        if (!self) {
-            co_return;
-        }
         if (!message.isEmpty()) {
             m_services.notices.toast(message);
         }
@@ -138,17 +133,13 @@ QCoro::Task<> FriendDataController::doSave(QString nickname)
         load();
     } catch (const ApiException& e) {
         log::line(kFriendDataTag + QStringLiteral(" 改备注失败：") + e.message());
-        if (self) {
-            m_services.notices.toast(e.message());
-            m_saving = false;
-            Q_EMIT stateChanged();
-            Q_EMIT saved();
-        }
+        m_services.notices.toast(e.message());
+        m_saving = false;
+        Q_EMIT stateChanged();
+        Q_EMIT saved();
     } catch (...) {
-        if (self) {
-            m_saving = false;
-            Q_EMIT stateChanged();
-        }
+        m_saving = false;
+        Q_EMIT stateChanged();
         throw;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/user_detail.h"
 #include "features/people/people_page_controller.h"
 #include "features/people/profile_load.h"
@@ -61,9 +62,9 @@ Q_SIGNALS:
     void saved();
 
 private:
-    QCoro::Task<> doLoad();
-    QCoro::Task<> doSave(QString nickname);
-    QCoro::Task<> doEditRemark(QPointer<QQuickItem> context);
+    OwnedTask<> doLoad();
+    OwnedTask<> doSave(QString nickname);
+    OwnedTask<> doEditRemark(QPointer<QQuickItem> context);
 
     QString m_userId;
     ProfileLoad m_profile;

@@ -45,12 +45,11 @@ QString GroupJoinController::title() const
 
 void GroupJoinController::load()
 {
-    spawn(this, doLoad(), kGroupJoinTag, QStringLiteral("拉取失败"));
+    spawn(doLoad(), kGroupJoinTag, QStringLiteral("拉取失败"));
 }
 
-QCoro::Task<> GroupJoinController::doLoad()
+OwnedTask<> GroupJoinController::doLoad()
 {
-    QPointer<GroupJoinController> self(this);
     m_loading = !m_info.has_value();
     m_error.clear();
     Q_EMIT stateChanged();
@@ -59,15 +58,9 @@ QCoro::Task<> GroupJoinController::doLoad()
     const QString groupId = m_groupId;
     try {
         GroupJoinInfo info = co_await m_services.groups.joinInfo(groupId, notify);
-        if (!self) {
-            co_return;
-        }
         m_info = std::move(info);
     } catch (const ApiException& e) {
         log::line(kGroupJoinTag + QStringLiteral(" 拉取失败：") + e.message());
-        if (!self) {
-            co_return;
-        }
         if (!m_given) {
             m_error = e.message();
         }
@@ -91,12 +84,11 @@ void GroupJoinController::act()
         Q_EMIT joinFinished();
         return;
     }
-    spawn(this, doJoin(*m_info), kGroupJoinTag, QStringLiteral("加群失败"));
+    spawn(doJoin(*m_info), kGroupJoinTag, QStringLiteral("加群失败"));
 }
 
-QCoro::Task<> GroupJoinController::doJoin(GroupJoinInfo info)
+OwnedTask<> GroupJoinController::doJoin(GroupJoinInfo info)
 {
-    QPointer<GroupJoinController> self(this);
     m_joining = true;
     Q_EMIT stateChanged();
     const QString groupId = m_groupId;
@@ -104,27 +96,19 @@ QCoro::Task<> GroupJoinController::doJoin(GroupJoinInfo info)
         { QStringLiteral("displayName"), info.name }, { QStringLiteral("avatar"), info.avatar } };
     try {
         co_await m_services.groups.join(groupId, std::move(group), info.inviteUid);
-        if (self) {
-            openChat();
-        }
+        openChat();
     } catch (const ApiException& e) {
         log::line(kGroupJoinTag + QStringLiteral(" 加群失败：") + e.message());
-        if (self) {
-            m_services.notices.toast(e.message());
-        }
+        m_services.notices.toast(e.message());
     } catch (...) {
         // The button comes back before the failure goes on.
-        if (self) {
-            m_joining = false;
-            Q_EMIT stateChanged();
-        }
-        throw;
-    }
-    if (self) {
         m_joining = false;
         Q_EMIT stateChanged();
-        Q_EMIT joinFinished();
+        throw;
     }
+    m_joining = false;
+    Q_EMIT stateChanged();
+    Q_EMIT joinFinished();
 }
 
 void GroupJoinController::openChat()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/group_join_info.h"
 #include "features/people/people_page_controller.h"
 
@@ -50,8 +51,8 @@ Q_SIGNALS:
     void joinFinished();
 
 private:
-    QCoro::Task<> doLoad();
-    QCoro::Task<> doJoin(GroupJoinInfo info);
+    OwnedTask<> doLoad();
+    OwnedTask<> doJoin(GroupJoinInfo info);
     void openChat();
 
     QString m_groupId;

@@ -19,6 +19,23 @@ namespace {
 
 const QString kNewFriendsTag = QStringLiteral("[新朋友]");
 
+// The answer and what follows it are not the page's: the server has the answer even when the
+// page closed meanwhile, so its words and the badge's recount still come.
+QCoro::Task<> sendApplyAnswer(FriendApplyRepository& applies, NoticeBus& notices,
+    PendingApplyCount& pendingApplies, bool agree, QString requestId)
+{
+    try {
+        const QString message = co_await applies.respond(agree, requestId);
+        if (!message.isEmpty()) {
+            notices.toast(message);
+        }
+        pendingApplies.refresh();
+    } catch (const ApiException& e) {
+        log::line(kNewFriendsTag + QStringLiteral(" 处理申请失败：") + e.message());
+        notices.toast(e.message());
+    }
+}
+
 } // namespace
 
 NewFriendsController::NewFriendsController(PeopleServices services, QObject* parent)
@@ -71,7 +88,7 @@ void NewFriendsController::selectTab(int tab)
 
 void NewFriendsController::loadPage(int page)
 {
-    spawn(this, doLoad(page > 0 ? page : m_page), kNewFriendsTag, QStringLiteral("列表加载失败"));
+    spawn(doLoad(page > 0 ? page : m_page), kNewFriendsTag, QStringLiteral("列表加载失败"));
 }
 
 void NewFriendsController::previousPage()
@@ -88,16 +105,15 @@ void NewFriendsController::nextPage()
     }
 }
 
-QCoro::Task<> NewFriendsController::doLoad(int page)
+OwnedTask<> NewFriendsController::doLoad(int page)
 {
-    QPointer<NewFriendsController> self(this);
     const quint64 generation = ++m_generation;
     const ApplyTab tab = m_tab;
     m_loading = true;
     Q_EMIT stateChanged();
     try {
         const ApplyPageResult result = co_await m_services.applies.page(page, tab);
-        if (!self || generation != m_generation) {
+        if (generation != m_generation) {
             co_return;
         }
         QList<PeopleRow> rows;
@@ -110,7 +126,7 @@ QCoro::Task<> NewFriendsController::doLoad(int page)
         m_page = result.page;
     } catch (const std::exception& e) {
         log::line(kNewFriendsTag + QStringLiteral(" 列表加载失败：") + QString::fromUtf8(e.what()));
-        if (!self || generation != m_generation) {
+        if (generation != m_generation) {
             co_return;
         }
         m_rows.setRows({});
@@ -127,7 +143,7 @@ void NewFriendsController::respond(const QString& requestId, bool agree)
     if (m_answering) {
         return;
     }
-    spawn(this, doRespond(requestId, agree), kNewFriendsTag, QStringLiteral("处理申请失败"));
+    spawn(doRespond(requestId, agree), kNewFriendsTag, QStringLiteral("处理申请失败"));
 }
 
 void NewFriendsController::answer(const QString& requestId, QQuickItem* context)
@@ -135,48 +151,31 @@ void NewFriendsController::answer(const QString& requestId, QQuickItem* context)
     if (m_answering) {
         return;
     }
-    spawn(this, doAnswer(requestId, context), kNewFriendsTag, QStringLiteral("处理申请失败"));
+    spawn(doAnswer(requestId, context), kNewFriendsTag, QStringLiteral("处理申请失败"));
 }
 
-QCoro::Task<> NewFriendsController::doAnswer(QString requestId, QPointer<QQuickItem> context)
+OwnedTask<> NewFriendsController::doAnswer(QString requestId, QPointer<QQuickItem> context)
 {
-    QPointer<NewFriendsController> self(this);
     const QUrl dialog(QStringLiteral("qrc:/qt/qml/Vantorell/People/AnswerRequestDialog.qml"));
     const QVariant choice = co_await m_services.dialogs.showDialog(context.data(), dialog);
     const QString answer = choice.toString();
-    if (!self || m_answering || (answer != u"agree" && answer != u"refuse")) {
+    if (m_answering || (answer != u"agree" && answer != u"refuse")) {
         co_return;
     }
     co_await doRespond(std::move(requestId), answer == u"agree");
 }
 
-QCoro::Task<> NewFriendsController::doRespond(QString requestId, bool agree)
+OwnedTask<> NewFriendsController::doRespond(QString requestId, bool agree)
 {
-    QPointer<NewFriendsController> self(this);
-    // These outlive the page: the server has the answer even when the page closed meanwhile,
-    // so its words and the badge's recount still come.
-    NoticeBus& notices = m_services.notices;
-    PendingApplyCount& pendingApplies = m_services.pendingApplies;
     m_answering = true;
     Q_EMIT stateChanged();
     try {
-        const QString message = co_await m_services.applies.respond(agree, requestId);
-        if (!message.isEmpty()) {
-            notices.toast(message);
-        }
-        pendingApplies.refresh();
-    } catch (const ApiException& e) {
-        log::line(kNewFriendsTag + QStringLiteral(" 处理申请失败：") + e.message());
-        notices.toast(e.message());
+        co_await sendApplyAnswer(m_services.applies, m_services.notices, m_services.pendingApplies,
+            agree, std::move(requestId));
     } catch (...) {
-        if (self) {
-            m_answering = false;
-            Q_EMIT stateChanged();
-        }
+        m_answering = false;
+        Q_EMIT stateChanged();
         throw;
-    }
-    if (!self) {
-        co_return;
     }
     m_answering = false;
     Q_EMIT stateChanged();
@@ -194,19 +193,16 @@ void NewFriendsController::openUser(const QString& userId)
 void NewFriendsController::openChat(int row)
 {
     if (const PeopleRow* r = m_rows.at(row); r && !r->id.isEmpty()) {
-        spawn(this, doOpenChat(*r), kNewFriendsTag, QStringLiteral("打开聊天失败"));
+        spawn(doOpenChat(*r), kNewFriendsTag, QStringLiteral("打开聊天失败"));
     }
 }
 
-QCoro::Task<> NewFriendsController::doOpenChat(PeopleRow row)
+OwnedTask<> NewFriendsController::doOpenChat(PeopleRow row)
 {
-    QPointer<NewFriendsController> self(this);
     Contact contact(row.id, row.title, QString(), row.avatar, 0, QString(), QString(), QString(), 0,
         0, QString(), QJsonObject());
     co_await m_services.conversations.ensureFromContact(std::move(contact));
-    if (self) {
-        m_services.router.push(m_services.location("/message/chat", row.id));
-    }
+    m_services.router.push(m_services.location("/message/chat", row.id));
 }
 
 void NewFriendsController::openSearch()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/friend_apply.h"
 #include "features/people/people_page_controller.h"
 #include "features/people/people_row_model.h"
@@ -69,10 +70,10 @@ Q_SIGNALS:
     void responded();
 
 private:
-    QCoro::Task<> doLoad(int page);
-    QCoro::Task<> doRespond(QString requestId, bool agree);
-    QCoro::Task<> doAnswer(QString requestId, QPointer<QQuickItem> context);
-    QCoro::Task<> doOpenChat(PeopleRow row);
+    OwnedTask<> doLoad(int page);
+    OwnedTask<> doRespond(QString requestId, bool agree);
+    OwnedTask<> doAnswer(QString requestId, QPointer<QQuickItem> context);
+    OwnedTask<> doOpenChat(PeopleRow row);
 
     PeopleRowModel m_rows;
     ApplyTab m_tab = ApplyTab::received;

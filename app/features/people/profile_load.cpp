@@ -6,8 +6,9 @@
 
 namespace vt {
 
-QCoro::Task<> loadProfile(QPointer<QObject> owner, ProfileLoad& state, ContactRepository& contacts,
-    QString userId, QString groupId, QString tag, std::function<void(bool done)> changed)
+OwnedTask<> loadProfile([[maybe_unused]] QObject* owner, ProfileLoad& state,
+    ContactRepository& contacts, QString userId, QString groupId, QString tag,
+    std::function<void(bool done)> changed)
 {
     const quint64 generation = ++state.generation;
     state.error.clear();
@@ -33,8 +34,8 @@ QCoro::Task<> loadProfile(QPointer<QObject> owner, ProfileLoad& state, ContactRe
         log::line(tag + QStringLiteral(" 加载失败：") + QString::fromUtf8(e.what()));
         failed = true;
     }
-    // `state` lives in its owner: check the owner before touching it.
-    if (!owner || generation != state.generation) {
+    // `state` lives in its owner, which the task belongs to.
+    if (generation != state.generation) {
         co_return;
     }
     state.loading = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/user_detail.h"
 
 #include <QObject>
@@ -26,10 +27,11 @@ struct ProfileLoad {
     quint64 generation = 0;
 };
 
-// Loads `userId` (with `groupId` for a group member's card) into `state`, which `owner` holds.
+// Loads `userId` (with `groupId` for a group member's card) into `state`, which `owner` holds;
+// the load is the owner's and ends with it.
 // `changed(done)` runs when the state changes: once as the load starts and once, with done
 // true, when its answer is the current one. An empty id fails at once.
-QCoro::Task<> loadProfile(QPointer<QObject> owner, ProfileLoad& state, ContactRepository& contacts,
+OwnedTask<> loadProfile(QObject* owner, ProfileLoad& state, ContactRepository& contacts,
     QString userId, QString groupId, QString tag, std::function<void(bool done)> changed);
 
 } // namespace vt

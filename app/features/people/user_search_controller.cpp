@@ -40,17 +40,16 @@ void UserSearchController::search()
         m_services.notices.toast(m_services.i18n.t(QStringLiteral("user.seachUser")));
         return;
     }
-    spawn(this, doSearch(m_keyword), kUserSearchTag, QStringLiteral("搜索失败"));
+    spawn(doSearch(m_keyword), kUserSearchTag, QStringLiteral("搜索失败"));
 }
 
-QCoro::Task<> UserSearchController::doSearch(QString keyword)
+OwnedTask<> UserSearchController::doSearch(QString keyword)
 {
-    QPointer<UserSearchController> self(this);
     const quint64 generation = ++m_generation;
     m_loading = true;
     Q_EMIT stateChanged();
     const QList<UserSearchResult> found = co_await m_services.search.searchUsers(keyword);
-    if (!self || generation != m_generation) {
+    if (generation != m_generation) {
         co_return;
     }
     QList<PeopleRow> rows;
@@ -73,7 +72,7 @@ void UserSearchController::act(int row)
         return;
     }
     if (r->action == u"send") {
-        spawn(this, doSend(r->id), kUserSearchTag, QStringLiteral("打开聊天失败"));
+        spawn(doSend(r->id), kUserSearchTag, QStringLiteral("打开聊天失败"));
     } else {
         openProfile(row);
     }
@@ -86,13 +85,9 @@ void UserSearchController::openProfile(int row)
     }
 }
 
-QCoro::Task<> UserSearchController::doSend(QString userId)
+OwnedTask<> UserSearchController::doSend(QString userId)
 {
-    QPointer<UserSearchController> self(this);
     const bool ready = co_await m_services.search.ensureChatWith(userId);
-    if (!self) {
-        co_return;
-    }
     if (ready) {
         m_services.router.push(m_services.location("/message/chat", userId));
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/user_search_result.h"
 #include "features/people/people_page_controller.h"
 #include "features/people/people_row_model.h"
@@ -44,8 +45,8 @@ Q_SIGNALS:
     void chatOpened();
 
 private:
-    QCoro::Task<> doSearch(QString keyword);
-    QCoro::Task<> doSend(QString userId);
+    OwnedTask<> doSearch(QString keyword);
+    OwnedTask<> doSend(QString userId);
 
     PeopleRowModel m_results;
     QString m_keyword;

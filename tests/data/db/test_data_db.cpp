@@ -1,6 +1,7 @@
 #include "db_fixture.h"
 #include "test_main.h"
 
+#include "core/util/spawn.h"
 #include "data/db/conversation_dao.h"
 #include "data/db/message_dao.h"
 #include "file_mode.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -250,6 +252,43 @@ private Q_SLOTS:
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), garbage);
         QCOMPARE(wait(messages.messagesFor(QStringLiteral("a"), 5)).size(), 1);
+    }
+
+    // Work owned by an object that goes while its call runs on the worker is released when the
+    // call comes back, and nothing after the call runs; while the owner lives it gets the answer.
+    void ownerGoesWhileACallRuns_data()
+    {
+        QTest::addColumn<bool>("ownerGoes");
+        QTest::newRow("owner stays") << false;
+        QTest::newRow("owner goes") << true;
+    }
+    void ownerGoesWhileACallRuns()
+    {
+        QFETCH(bool, ownerGoes);
+        AppDatabase db(m_dir->path());
+        QSemaphore held;
+        struct Released {
+            bool* released;
+            ~Released() { *released = true; }
+        };
+        const auto work = [](QObject* /*owner*/, AppDatabase* d, QSemaphore* hold, int* answer,
+                              bool* released) -> OwnedTask<> {
+            const Released mark { released };
+            *answer = co_await d->run([hold](SqlConnection&) {
+                hold->acquire();
+                return 7;
+            });
+        };
+        int answer = 0;
+        bool released = false;
+        auto owner = std::make_unique<QObject>();
+        spawn(work(owner.get(), &db, &held, &answer, &released), QStringLiteral("[测试]"));
+        if (ownerGoes) {
+            owner.reset();
+        }
+        held.release();
+        QTRY_VERIFY(released);
+        QCOMPARE(answer, ownerGoes ? 0 : 7);
     }
 
     // A small read skips the worker only while nothing is queued there, so it never misses a

@@ -1,3 +1,4 @@
+#include "log_capture.h"
 #include "login_fixture.h"
 #include "test_main.h"
 
@@ -126,6 +127,30 @@ private Q_SLOTS:
             QTRY_COMPARE(f.notices->toasts, QStringList { f.tr(toast.toLatin1().constData()) });
         }
         QVERIFY(!page->busy());
+    }
+
+    // The page goes while its sign-in is on the wire: the sign-in ends as the session's (its
+    // failure shown), the page's part is dropped and its failure logged, never thrown.
+    void pageGoesWhileSigningIn()
+    {
+        LoginFixture f(m_demo);
+        f.router().go(QStringLiteral("/login"));
+        ScriptedReply refused
+            = ScriptedReply::envelope(1, {}, QStringLiteral("Wrong account or password"));
+        refused.gate = std::make_shared<ReplyGate>();
+        m_demo.loopback().queueReply(QString::fromLatin1(kLoginPath), refused);
+        test::LogCapture log;
+        auto page = openPage(f);
+        page->setAccount(QStringLiteral("alice"));
+        page->setPassword(QStringLiteral("nope"));
+        page->login();
+        QTRY_COMPARE(f.requestsTo(kLoginPath), 1);
+        page.reset();
+        refused.gate->open();
+        QTRY_COMPARE(
+            f.notices->toasts, QStringList { QStringLiteral("Wrong account or password") });
+        QTRY_COMPARE(log.count(QStringLiteral("（所属对象已销毁）：")), 1);
+        QVERIFY(!f.store().signedIn());
     }
 
     // A seed account signs in; the route guard takes the page to home. Remember-me keeps the
