@@ -27,6 +27,7 @@
 #include "domain/session/startup_hooks.h"
 #include "manual_clock.h"
 #include "prefs.h"
+#include "time_scale.h"
 
 #include <QCoroSignal>
 #include <QJsonDocument>
@@ -208,6 +209,16 @@ struct CallClient {
     [[nodiscard]] QString tr(const char* key) const
     {
         return c->get<AppI18n>().t(QString::fromLatin1(key));
+    }
+    // Every notice posted so far has reached `toasts`. The bus delivers later than the state
+    // its poster publishes, in posting order: once a mark posted now has come, so have they.
+    [[nodiscard]] bool noticesDelivered()
+    {
+        const QString mark = QStringLiteral("(delivered mark)");
+        c->get<NoticeBus>().toast(mark);
+        const bool came = QTest::qWaitFor([&] { return toasts.contains(mark); }, scaledMs(5000));
+        toasts.removeAll(mark);
+        return came;
     }
     // Moves this client's time on, one second at a time (the call clock ticks each second).
     void seconds(int n) const

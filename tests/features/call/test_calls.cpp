@@ -278,16 +278,18 @@ private Q_SLOTS:
                     std::tuple { b.get(), c.bBlocked, c.bPeerVideo } }) {
                 const QString side = QString::fromLatin1(c.name) + u" / "_qs + client->account;
                 const CallViewState& v = client->calls().viewState();
+                const QString notSent = client->tr("call.cameraNotSent");
                 QTRY_VERIFY2(v.cameraBlocked == blocked, qPrintable(side));
                 QVERIFY2(v.peerVideo == peerVideo, qPrintable(side));
                 QVERIFY2(v.cameraEnabled == !blocked, qPrintable(side));
-                QVERIFY2(client->toasts.contains(client->tr("call.cameraNotSent")) == blocked,
-                    qPrintable(side));
-                // The switch cannot turn a camera on that nobody can take.
+                // The toast comes after the state: said once, and only when blocked.
+                QVERIFY2(client->noticesDelivered(), qPrintable(side));
+                QVERIFY2(client->toasts.count(notSent) == (blocked ? 1 : 0), qPrintable(side));
+                // The switch cannot turn a camera on that nobody can take, and says so again.
                 client->calls().toggleCamera();
                 QVERIFY2(!client->calls().viewState().cameraEnabled, qPrintable(side));
-                QVERIFY2(client->toasts.contains(client->tr("call.cameraNotSent")) == blocked,
-                    qPrintable(side));
+                QVERIFY2(client->noticesDelivered(), qPrintable(side));
+                QVERIFY2(client->toasts.count(notSent) == (blocked ? 2 : 0), qPrintable(side));
             }
             vt::test::await(a->calls().hangup());
             QTRY_COMPARE(b->phase(), CallPhase::ended);
