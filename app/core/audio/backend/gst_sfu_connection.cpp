@@ -24,6 +24,11 @@ using rtc::removeWaking;
 using rtc::transceiversOf;
 using rtc::unrefAll;
 
+// How often a waiting description looks whether the senders' formats are known, and how long
+// it waits for a source that does not start.
+constexpr int kSenderCheckMs = 10;
+constexpr int kSenderWaitMs = 10'000;
+
 QString errorText(const GError* error, const char* fallback)
 {
     return QString::fromUtf8(error && error->message ? error->message : fallback);
@@ -236,6 +241,9 @@ GstSfuConnection::~GstSfuConnection()
     for (Send& s : m_sends) {
         if (s.transceiver) {
             gst_object_unref(s.transceiver);
+        }
+        if (s.input) {
+            gst_object_unref(s.input);
         }
     }
     unrefAll(m_stopped);
@@ -576,8 +584,8 @@ int GstSfuConnection::addSendOnly(const SfuSource& source, QString* error)
     GstPad* out = gst_element_get_static_pad(encode, "src");
     const GstPadLinkReturn linked = gst_pad_link(out, sink);
     gst_object_unref(out);
-    gst_object_unref(sink);
     if (linked != GST_PAD_LINK_OK || !t) {
+        gst_object_unref(sink);
         if (t) {
             gst_object_unref(t);
         }
@@ -585,14 +593,8 @@ int GstSfuConnection::addSendOnly(const SfuSource& source, QString* error)
     }
     gst_element_sync_state_with_parent(encode);
     gst_element_sync_state_with_parent(src);
-    // The offer describes what flows: wait (briefly) for the encoder's first caps, so that
-    // webrtcbin takes the payloader's parameters instead of the preferences alone.
-    GstPad* encoded = gst_element_get_static_pad(encode, "src");
-    for (int i = 0; i < 400 && !gst_pad_has_current_caps(encoded); ++i) {
-        g_usleep(5000);
-    }
-    gst_object_unref(encoded);
-    m_sends.append({ source.trackId, source.kind, src, encode, t, false });
+    // The next description waits for the encoder's first caps (makeDescription).
+    m_sends.append({ source.trackId, source.kind, src, encode, t, false, sink });
     const auto list = transceiversOf(m_webrtc);
     const int index = int(list.indexOf(t));
     unrefAll(list);
@@ -606,6 +608,44 @@ void GstSfuConnection::makeDescription(bool offer, SdpDone done)
             &m_context, [done, e = m_buildError] { done({}, e); }, Qt::QueuedConnection);
         return;
     }
+    // A sender whose first caps have not reached webrtcbin is described by its codec
+    // preferences alone: no SSRC, and an SFU drops what then flows. A loaded machine may take
+    // seconds to start a pipeline, so the description waits for them (a source that never
+    // starts is described as it is, after a while). Descriptions keep the order asked.
+    if (!m_waiting.isEmpty() || !sendersKnown()) {
+        m_waiting.append({ offer, std::move(done), QDeadlineTimer(kSenderWaitMs) });
+        if (!m_senderCheck) {
+            m_senderCheck = new QTimer(&m_context);
+            m_senderCheck->setInterval(kSenderCheckMs);
+            QObject::connect(
+                m_senderCheck, &QTimer::timeout, &m_context, [this] { describeWaiting(); });
+        }
+        m_senderCheck->start();
+        return;
+    }
+    emitDescription(offer, std::move(done));
+}
+
+bool GstSfuConnection::sendersKnown() const
+{
+    return std::all_of(m_sends.cbegin(), m_sends.cend(),
+        [](const Send& s) { return s.stopped || !s.input || gst_pad_has_current_caps(s.input); });
+}
+
+void GstSfuConnection::describeWaiting()
+{
+    const bool known = sendersKnown();
+    while (!m_waiting.isEmpty() && (known || m_waiting.first().until.hasExpired())) {
+        Waiting next = m_waiting.takeFirst();
+        emitDescription(next.offer, std::move(next.done));
+    }
+    if (m_waiting.isEmpty()) {
+        m_senderCheck->stop();
+    }
+}
+
+void GstSfuConnection::emitDescription(bool offer, SdpDone done)
+{
     if (offer) {
         preferRemoteCodecs();
     }

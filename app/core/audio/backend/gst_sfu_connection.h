@@ -3,10 +3,12 @@
 #include "core/audio/sfu_rtc_backend.h"
 #include "core/media/video_sink_table.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -63,6 +65,13 @@ private:
         GstElement* encode = nullptr;
         GstWebRTCRTPTransceiver* transceiver = nullptr; // a reference of ours
         bool stopped = false;
+        GstPad* input = nullptr; // webrtcbin's pad the encoder feeds, a reference of ours
+    };
+    // A description asked for while a sender's format is still unknown.
+    struct Waiting {
+        bool offer = false;
+        SdpDone done;
+        QDeadlineTimer until; // then it is described anyway
     };
     struct Inbound {
         QString kind;
@@ -82,6 +91,10 @@ private:
     // receive again. Their mids.
     QStringList reviveOffered(const GstSDPMessage* offer);
     void makeDescription(bool offer, SdpDone done);
+    void emitDescription(bool offer, SdpDone done);
+    // Whether webrtcbin knows the format (and SSRC) of every live sender.
+    [[nodiscard]] bool sendersKnown() const;
+    void describeWaiting();
     void preferRemoteCodecs();
     GstElement* sourceBin(const SfuSource& source, QString* error);
     [[nodiscard]] QString midOf(GstWebRTCRTPTransceiver* t) const;
@@ -100,6 +113,8 @@ private:
     QHash<QString, Inbound> m_inbound; // by mid
     QSet<QString> m_shown; // mids whose pictures a sink takes
     VideoSinkTable m_videoSinks; // the owning thread only
+    QList<Waiting> m_waiting; // in the order asked
+    QTimer* m_senderCheck = nullptr; // child of m_context
 };
 
 } // namespace vt::av
