@@ -109,6 +109,35 @@ private Q_SLOTS:
         QCOMPARE(offers.size() + remotes.size() + answers.size() + stats, 4);
         QTRY_COMPARE(backend.livePipelines(), 0);
     }
+
+    // An offer asked for before the sender's source has produced anything (a pipeline slow
+    // to start on a loaded machine; here a source whose first buffer takes three seconds)
+    // waits for the encoder's format: it names the SSRC that flows, without which the SFU
+    // drops the sender's media.
+    void offerWaitsForTheSendersFormat()
+    {
+        av::SfuRtcBackend& backend = av::sfuRtcBackend();
+        QString error;
+        std::unique_ptr<av::SfuRtcConnection> connection
+            = backend.createSfuConnection(av::RtcConfig {}, error);
+        QVERIFY2(connection, qPrintable(error));
+        QVERIFY2(connection->addSendOnly({ QStringLiteral("microphone"), QStringLiteral("audio"),
+                                             QStringLiteral("audiotestsrc is-live=true "
+                                                            "! identity sleep-time=3000000"),
+                                             true },
+                     &error)
+                >= 0,
+            qPrintable(error));
+        QString offer;
+        QString failed;
+        connection->createOffer([&](const QString& sdp, const QString& e) {
+            offer = sdp;
+            failed = e.isEmpty() ? QStringLiteral("ok") : e;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 30'000);
+        QCOMPARE(failed, QStringLiteral("ok"));
+        QVERIFY2(offer.contains(QStringLiteral("a=ssrc:")), qPrintable(offer));
+    }
 };
 
 VT_TEST_MAIN(TestSfuModule)

@@ -5,6 +5,15 @@
 
 namespace vt::av {
 
+namespace {
+
+// How often a waiting description looks whether the senders' formats are known, and how long
+// it waits for a source that does not start.
+constexpr int kSenderCheckMs = 10;
+constexpr int kSenderWaitMs = 10'000;
+
+} // namespace
+
 std::atomic<int> GstSfuConnection::s_live { 0 };
 std::atomic<int> GstSfuConnection::s_liveSources { 0 };
 
@@ -17,6 +26,9 @@ GstSfuConnection::GstSfuConnection(const RtcConfig& config)
 {
     connectWebrtc(
         "notify::ice-gathering-state", G_CALLBACK(&GstSfuConnection::onGatheringNotify), this);
+    m_senderCheck.setInterval(kSenderCheckMs);
+    QObject::connect(
+        &m_senderCheck, &QTimer::timeout, &m_senderCheck, [this] { describeWaiting(); });
     start("the pipeline does not start");
 }
 
@@ -26,6 +38,9 @@ GstSfuConnection::~GstSfuConnection()
     for (Send& s : m_sends) {
         if (s.transceiver) {
             gst_object_unref(s.transceiver);
+        }
+        if (s.input) {
+            gst_object_unref(s.input);
         }
     }
     unrefAll(m_stopped);
@@ -137,15 +152,56 @@ QList<SfuTransceiver> GstSfuConnection::transceivers(QString* error) const
 
 void GstSfuConnection::createOffer(SdpDone done)
 {
-    if (m_webrtc) {
-        preferRemoteCodecs();
-    }
-    makeDescription(true, std::move(done));
+    describeWhenSendersKnown(true, std::move(done));
 }
 
 void GstSfuConnection::createAnswer(SdpDone done)
 {
-    makeDescription(false, std::move(done));
+    describeWhenSendersKnown(false, std::move(done));
+}
+
+// A sender whose first caps have not reached webrtcbin is described by its codec preferences
+// alone: no SSRC, and an SFU drops what then flows. A loaded machine may take seconds to start
+// a pipeline, so the description waits for them (a source that never starts is described as
+// it is, after a while). Descriptions keep the order asked.
+void GstSfuConnection::describeWhenSendersKnown(bool offer, SdpDone done)
+{
+    if (m_waiting.isEmpty() && sendersKnown()) {
+        describe(offer, std::move(done));
+        return;
+    }
+    auto op = owe([done](const QString& error) { done({}, error); });
+    m_waiting.append({ offer, std::move(done), QDeadlineTimer(kSenderWaitMs), std::move(op) });
+    m_senderCheck.start();
+}
+
+void GstSfuConnection::describe(bool offer, SdpDone done)
+{
+    if (offer && m_webrtc) {
+        preferRemoteCodecs();
+    }
+    makeDescription(offer, std::move(done));
+}
+
+bool GstSfuConnection::sendersKnown() const
+{
+    return std::all_of(m_sends.cbegin(), m_sends.cend(),
+        [](const Send& s) { return s.stopped || !s.input || gst_pad_has_current_caps(s.input); });
+}
+
+void GstSfuConnection::describeWaiting()
+{
+    const bool known = sendersKnown();
+    while (!m_waiting.isEmpty() && (known || m_waiting.first().until.hasExpired())) {
+        Waiting next = m_waiting.takeFirst();
+        // The wait's own completion passes to the description's, which answers from here on.
+        if (!next.op->done.exchange(true)) {
+            describe(next.offer, std::move(next.done));
+        }
+    }
+    if (m_waiting.isEmpty()) {
+        m_senderCheck.stop();
+    }
 }
 
 void GstSfuConnection::preferRemoteCodecs()

@@ -4,10 +4,12 @@
 #include "core/audio/sfu_rtc_backend.h"
 #include "core/media/video_sink_table.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -56,6 +58,14 @@ private:
         GstElement* encode = nullptr;
         GstWebRTCRTPTransceiver* transceiver = nullptr; // a reference of ours
         bool stopped = false;
+        GstPad* input = nullptr; // webrtcbin's pad the encoder feeds, a reference of ours
+    };
+    // A description asked for while a sender's format is still unknown.
+    struct Waiting {
+        bool offer = false;
+        SdpDone done;
+        QDeadlineTimer until; // then it is described anyway
+        rtc::Completions::OpPtr op; // answers "closed" if the connection goes first
     };
     struct Inbound {
         QString kind;
@@ -74,6 +84,11 @@ private:
     // receive again. Their mids, each with the stream the offer names for it.
     QList<QPair<QString, QString>> reviveOffered(const GstSDPMessage* offer);
     void announceRevived(const QList<QPair<QString, QString>>& revived);
+    // Describes once webrtcbin knows the format (and SSRC) of every live sender.
+    void describeWhenSendersKnown(bool offer, SdpDone done);
+    void describe(bool offer, SdpDone done);
+    [[nodiscard]] bool sendersKnown() const;
+    void describeWaiting();
     void preferRemoteCodecs();
     GstElement* sourceBin(const SfuSource& source, QString* error);
     [[nodiscard]] QString midOf(GstWebRTCRTPTransceiver* t) const;
@@ -87,6 +102,8 @@ private:
     QHash<QString, Inbound> m_inbound; // by mid
     QSet<QString> m_shown; // mids whose pictures a sink takes
     VideoSinkTable m_videoSinks; // the owning thread only
+    QList<Waiting> m_waiting; // in the order asked
+    QTimer m_senderCheck;
 };
 
 } // namespace vt::av

@@ -107,8 +107,8 @@ int GstSfuConnection::addSendOnly(const SfuSource& source, QString* error)
     GstPad* out = gst_element_get_static_pad(encode, "src");
     const GstPadLinkReturn linked = gst_pad_link(out, sink);
     gst_object_unref(out);
-    gst_object_unref(sink);
     if (linked != GST_PAD_LINK_OK || !t) {
+        gst_object_unref(sink);
         if (t) {
             gst_object_unref(t);
         }
@@ -116,14 +116,8 @@ int GstSfuConnection::addSendOnly(const SfuSource& source, QString* error)
     }
     gst_element_sync_state_with_parent(encode);
     gst_element_sync_state_with_parent(src);
-    // The offer describes what flows: wait (briefly) for the encoder's first caps, so that
-    // webrtcbin takes the payloader's parameters instead of the preferences alone.
-    GstPad* encoded = gst_element_get_static_pad(encode, "src");
-    for (int i = 0; i < 400 && !gst_pad_has_current_caps(encoded); ++i) {
-        g_usleep(5000);
-    }
-    gst_object_unref(encoded);
-    m_sends.append({ source.trackId, source.kind, src, encode, t, false });
+    // The next description waits for the encoder's first caps (describeWhenSendersKnown).
+    m_sends.append({ source.trackId, source.kind, src, encode, t, false, sink });
     const auto list = transceiversOf(m_webrtc);
     const int index = int(list.indexOf(t));
     unrefAll(list);
