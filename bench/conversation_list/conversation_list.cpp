@@ -5,7 +5,9 @@
 //   frame;
 // - one incoming message for the last conversation: from the end of the database commit to
 //   the first rendered frame that shows the row at the top, against a move in the plain
-//   model to its frame. The commit itself is reported beside it.
+//   model to its frame. The commit itself is reported beside it. Under bench/instructions.sh
+//   both moves are counted ("listMove", "bareMove"); the list's store work on the database
+//   thread runs outside the count, so the wall times say the whole of it.
 
 #include "../common/find_named.h"
 #include "../store_common/instructions.h"
@@ -270,13 +272,18 @@ void BM_ListMove(benchmark::State& state)
         wait(dao.upsertConversation(conversationAt(n, sendTime, QStringLiteral("news"))));
         const auto committed = Steady::now();
         commits += std::chrono::duration<double>(committed - start).count();
-        renderUntil(*g_env->window, [model, id] {
-            return model->data(model->index(0), ConversationListModel::KeyRole).toString() == id;
-        });
+        {
+            const Counted counted;
+            renderUntil(*g_env->window, [model, id] {
+                return model->data(model->index(0), ConversationListModel::KeyRole).toString()
+                    == id;
+            });
+        }
         const double s = since(committed);
         state.SetIterationTime(s);
         total += s;
     }
+    dumpCounted("listMove");
     // The list's own share: laying a list with one row moved over the 10 000 rows.
     QList<Conversation> rows = g_env->container->get<VisibleConversations>().conversations();
     const auto diffStart = Steady::now();
@@ -303,13 +310,17 @@ void BM_BareMove(benchmark::State& state)
     for (auto _ : state) {
         const QString last = model->data(model->index(model->rowCount() - 1)).toString();
         const auto start = Steady::now();
-        model->moveRows({}, model->rowCount() - 1, 1, {}, 0);
-        renderUntil(*g_env->window,
-            [model, last] { return model->data(model->index(0)).toString() == last; });
+        {
+            const Counted counted;
+            model->moveRows({}, model->rowCount() - 1, 1, {}, 0);
+            renderUntil(*g_env->window,
+                [model, last] { return model->data(model->index(0)).toString() == last; });
+        }
         const double s = since(start);
         state.SetIterationTime(s);
         total += s;
     }
+    dumpCounted("bareMove");
     drop(item);
     seconds()["bareMove"] = total / double(state.iterations());
 }
@@ -337,7 +348,7 @@ int main(int argc, char** argv)
     printRatio(
         "conversation list / bare list (time to first frame)", "list", "bare", "goal <= 1.5");
     printRatio("list move after commit / bare move (time to the frame)", "listMove", "bareMove",
-        "goal: under one frame's work on top of the commit");
+        "goal <= 1.5");
     std::printf("commit of one conversation row: %.2f ms; list move after it: %.2f ms; bare "
                 "move: %.2f ms; the list model's diff of one move: %.2f ms\n",
         seconds()["commit"] * 1000, seconds()["listMove"] * 1000, seconds()["bareMove"] * 1000,

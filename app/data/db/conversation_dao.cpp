@@ -9,6 +9,9 @@
 #include <QHash>
 #include <QStringView>
 
+#include <algorithm>
+#include <optional>
+
 namespace vt {
 
 namespace {
@@ -32,10 +35,94 @@ void upsertConversationRow(SqlConnection& c, const DbConversationsCompanion& row
     tables::insert(c, "db_conversations", row, "id");
 }
 
-// The list as last read on a connection.
+// The list as last read on a connection, each row with its rowid, and the writes it saw.
 struct LastConversationList {
     QList<Conversation> rows;
+    QList<qint64> rowids;
+    bool valid = false;
+    quint64 writes = 0;
+    qint64 dataVersion = -1;
 };
+
+// Past this many rows written since the last read, the whole list is read again.
+constexpr qsizetype kMaxSplicedRows = 32;
+
+// The list's order, as pinnedFirst(rows in rowid order) gives it: pinned first, then rows
+// with a last message newest first, then the rest; ties in storage order.
+bool listedBefore(const Conversation& a, qint64 aRowid, const Conversation& b, qint64 bRowid)
+{
+    const bool aPinned = a.isTop() == 1;
+    const bool bPinned = b.isTop() == 1;
+    if (aPinned != bPinned) {
+        return aPinned;
+    }
+    const bool aTimed = a.lastSendTime() > 0;
+    const bool bTimed = b.lastSendTime() > 0;
+    if (aTimed != bTimed) {
+        return aTimed;
+    }
+    if (aTimed && a.lastSendTime() != b.lastSendTime()) {
+        return a.lastSendTime() > b.lastSendTime();
+    }
+    return aRowid < bRowid;
+}
+
+// The last list with the rows written since laid in again: each written row is taken out
+// and, when it is still there, read and put back in its place. False when the result does
+// not hold every stored row once, and the list must be read whole.
+bool spliceWritten(SqlConnection& c, LastConversationList& last, const QList<qint64>& written)
+{
+    QList<qint64> rowids = written;
+    std::sort(rowids.begin(), rowids.end());
+    rowids.erase(std::unique(rowids.begin(), rowids.end()), rowids.end());
+    QList<Conversation> rows = last.rows;
+    QList<qint64> at = last.rowids;
+    for (const qint64 rowid : std::as_const(rowids)) {
+        std::optional<Conversation> was;
+        const qsizetype old = at.indexOf(rowid);
+        if (old >= 0) {
+            was = rows.at(old);
+            rows.removeAt(old);
+            at.removeAt(old);
+        }
+        auto st = c.prepare(
+            "SELECT " + tables::kConversationColumns + " FROM db_conversations WHERE rowid = ?");
+        st.bind(1, rowid);
+        if (!st.next()) {
+            continue;
+        }
+        Conversation read = Conversation::fromRow(tables::readConversation(st));
+        if (was && *was == read) {
+            read = *was;
+        }
+        // An id stands once: a row it had under another rowid is gone.
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows.at(i).id() == read.id()) {
+                return false;
+            }
+        }
+        qsizetype place = 0;
+        qsizetype count = rows.size();
+        while (count > 0) {
+            const qsizetype half = count / 2;
+            if (listedBefore(rows.at(place + half), at.at(place + half), read, rowid)) {
+                place += half + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
+        }
+        rows.insert(place, std::move(read));
+        at.insert(place, rowid);
+    }
+    auto total = c.prepare("SELECT count(*) FROM db_conversations");
+    if (!total.next() || total.integer(0) != rows.size()) {
+        return false;
+    }
+    last.rows = std::move(rows);
+    last.rowids = std::move(at);
+    return true;
+}
 
 } // namespace
 
@@ -52,37 +139,64 @@ qint64 ConversationDao::nowMs() const
 
 QList<Conversation> ConversationDao::allOn(SqlConnection& c)
 {
+    LastConversationList& last = c.attached<LastConversationList>();
+    const quint64 writes = c.writeCount(Table::Conversations);
+    const qint64 dataVersion = c.dataVersion();
+    // Only this connection wrote since the last read, and it knows the rows: those are read
+    // again and laid into the last list, rather than the whole table (a new message for one
+    // conversation would otherwise read them all).
+    if (last.valid && last.dataVersion == dataVersion) {
+        const std::optional<QList<qint64>> written
+            = c.rowsWrittenSince(Table::Conversations, last.writes);
+        if (written && written->size() <= kMaxSplicedRows && spliceWritten(c, last, *written)) {
+            last.writes = writes;
+            return last.rows;
+        }
+    }
+
     // A row equal to the one last read is taken from that list, so the list on screen and
     // the one that follows it after a change share the texts of every unchanged row instead
     // of holding two copies of a long list.
-    QList<Conversation>& last = c.attached<LastConversationList>().rows;
     QHash<QStringView, qsizetype> lastAt;
-    lastAt.reserve(last.size());
-    for (qsizetype i = 0; i < last.size(); ++i) {
-        lastAt.insert(QStringView(last.at(i).id()), i);
+    lastAt.reserve(last.rows.size());
+    for (qsizetype i = 0; i < last.rows.size(); ++i) {
+        lastAt.insert(QStringView(last.rows.at(i).id()), i);
     }
     // Storage order feeds the stable list sort, so ties keep it.
     // Sized first: a long list grown step by step holds up to twice its size.
     auto count = c.prepare("SELECT count(*) FROM db_conversations");
     QList<Conversation> out;
+    QHash<QString, qint64> rowidOf;
     if (count.next()) {
         out.reserve(count.integer(0));
+        rowidOf.reserve(count.integer(0));
     }
     count.reset();
     auto st = c.prepare(
-        "SELECT " + tables::kConversationColumns + " FROM db_conversations ORDER BY rowid");
+        "SELECT " + tables::kConversationColumns + ", rowid FROM db_conversations ORDER BY rowid");
+    constexpr int kRowidColumn = 17;
     while (st.next()) {
         Conversation read = Conversation::fromRow(tables::readConversation(st));
+        rowidOf.insert(read.id(), st.integer(kRowidColumn));
         const auto known = lastAt.constFind(QStringView(read.id()));
-        if (known != lastAt.cend() && last.at(*known) == read) {
-            out << last.at(*known);
+        if (known != lastAt.cend() && last.rows.at(*known) == read) {
+            out << last.rows.at(*known);
         } else {
             out << std::move(read);
         }
     }
     lastAt = {};
     out = pinnedFirst(std::move(out));
-    last = out;
+    QList<qint64> rowids;
+    rowids.reserve(out.size());
+    for (const Conversation& conversation : std::as_const(out)) {
+        rowids << rowidOf.value(conversation.id());
+    }
+    last.rows = out;
+    last.rowids = std::move(rowids);
+    last.valid = true;
+    last.writes = writes;
+    last.dataVersion = dataVersion;
     return out;
 }
 

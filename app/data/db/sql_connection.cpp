@@ -436,19 +436,49 @@ void SqlConnection::rollback()
     m_changed = m_changedBeforeTxn;
 }
 
-void SqlConnection::onUpdate(void* self, int, const char*, const char* table, long long)
+void SqlConnection::onUpdate(void* self, int, const char*, const char* table, long long row)
 {
     auto* conn = static_cast<SqlConnection*>(self);
+    std::optional<Table> written;
     if (std::strcmp(table, "db_messages") == 0) {
-        conn->m_changed |= maskOf(Table::Messages);
-        ++conn->m_writes[size_t(slotOf(Table::Messages))];
+        written = Table::Messages;
     } else if (std::strcmp(table, "db_conversations") == 0) {
-        conn->m_changed |= maskOf(Table::Conversations);
-        ++conn->m_writes[size_t(slotOf(Table::Conversations))];
+        written = Table::Conversations;
     } else if (std::strcmp(table, "db_contacts") == 0) {
-        conn->m_changed |= maskOf(Table::Contacts);
-        ++conn->m_writes[size_t(slotOf(Table::Contacts))];
+        written = Table::Contacts;
     }
+    if (!written) {
+        return;
+    }
+    const auto slot = size_t(slotOf(*written));
+    conn->m_changed |= maskOf(*written);
+    auto& log = conn->m_rowLog[slot];
+    log.emplace_back(++conn->m_writes[slot], row);
+    if (log.size() > kKeptRows) {
+        log.pop_front();
+    }
+}
+
+std::optional<QList<qint64>> SqlConnection::rowsWrittenSince(Table table, quint64 since) const
+{
+    const auto slot = size_t(slotOf(table));
+    const quint64 now = m_writes[slot];
+    QList<qint64> rows;
+    quint64 next = since + 1;
+    for (const auto& [count, row] : m_rowLog[slot]) {
+        if (count < next) {
+            continue;
+        }
+        if (count != next) {
+            return std::nullopt; // a write the hook did not see
+        }
+        rows.append(row);
+        ++next;
+    }
+    if (next != now + 1) {
+        return std::nullopt;
+    }
+    return rows;
 }
 
 } // namespace vt

@@ -9,7 +9,9 @@
 #include <QVarLengthArray>
 
 #include <array>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <typeindex>
 #include <unordered_map>
@@ -164,6 +166,10 @@ public:
     // update hook, plus markChanged calls). Lets worker-side caches tell that nothing but
     // themselves wrote a table meanwhile.
     [[nodiscard]] quint64 writeCount(Table table) const;
+    // The rows (rowids) of `table` written since its write count was `since`, in the order
+    // written, when each of those writes is known (the update hook saw it, and it is among
+    // the last few kept); none when any is not, as after markChanged.
+    [[nodiscard]] std::optional<QList<qint64>> rowsWrittenSince(Table table, quint64 since) const;
     // SQLite's data_version: changes when another connection commits to the file.
     [[nodiscard]] qint64 dataVersion();
 
@@ -191,6 +197,9 @@ private:
     TableMask m_changed = 0;
     TableMask m_changedBeforeTxn = 0;
     std::array<quint64, 3> m_writes {}; // by table: conversations, messages, contacts
+    // The last rows the update hook saw written, by table, each with the write count it made.
+    static constexpr size_t kKeptRows = 64;
+    std::array<std::deque<std::pair<quint64, qint64>>, 3> m_rowLog;
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_attached;
 };
 

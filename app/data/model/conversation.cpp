@@ -100,14 +100,26 @@ QJsonObject Conversation::extra() const
     return decodeMap(m_extraText);
 }
 
+namespace {
+
+// Two copies of one text are equal without reading them: a long list compared with the one
+// it was read after holds mostly copies.
+bool sameText(const QString& a, const QString& b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+} // namespace
+
 bool Conversation::operator==(const Conversation& o) const
 {
-    return m_id == o.m_id && m_displayName == o.m_displayName && m_avatar == o.m_avatar
-        && m_lastContent == o.m_lastContent && m_lastSendTime == o.m_lastSendTime
-        && m_lastType == o.m_lastType && m_isGroup == o.m_isGroup && m_unread == o.m_unread
+    return m_lastSendTime == o.m_lastSendTime && m_isGroup == o.m_isGroup && m_unread == o.m_unread
         && m_isAt == o.m_isAt && m_isTop == o.m_isTop && m_isNotice == o.m_isNotice
         && m_role == o.m_role && m_depId == o.m_depId && m_isOnline == o.m_isOnline
-        && m_draft == o.m_draft && (m_extraText == o.m_extraText || extra() == o.extra());
+        && sameText(m_id, o.m_id) && sameText(m_displayName, o.m_displayName)
+        && sameText(m_avatar, o.m_avatar) && sameText(m_lastContent, o.m_lastContent)
+        && sameText(m_lastType, o.m_lastType) && sameText(m_draft, o.m_draft)
+        && (sameText(m_extraText, o.m_extraText) || extra() == o.extra());
 }
 
 DbConversationsCompanion Conversation::toCompanion(qint64 nowMs) const

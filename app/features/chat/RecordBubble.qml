@@ -73,21 +73,23 @@ Rectangle {
         MessageBubble {
             width: parent.width
             index: entry.index
-            form: entry.form
-            type: entry.type
-            mine: entry.mine
-            senderName: entry.senderName
-            avatar: entry.avatar
-            time: entry.time
-            divider: ""
-            systemText: entry.systemText
-            body: entry.body
-            links: entry.links
-            quote: entry.quote
-            boxLabel: entry.boxLabel
-            payload: entry.payload
-            status: entry.status
-            roleTag: entry.roleTag
+            message {
+                form: entry.form
+                type: entry.type
+                mine: entry.mine
+                senderName: entry.senderName
+                avatar: entry.avatar
+                time: entry.time
+                divider: ""
+                systemText: entry.systemText
+                body: entry.body
+                links: entry.links
+                quote: entry.quote
+                boxLabel: entry.boxLabel
+                payload: entry.payload
+                status: entry.status
+                roleTag: entry.roleTag
+            }
             unit: entry.unit
             circleAvatar: entry.circleAvatar
             online: false

@@ -12,14 +12,14 @@ Item {
 
     objectName: "rowDivider"
     width: part.row.width
-    height: dividerText.implicitHeight + 24 * part.row.u
+    height: dividerText.implicitHeight + 24 * part.row.unit
     Text {
         id: dividerText
 
         anchors.centerIn: parent
-        text: part.row.divider
+        text: part.row.message.divider
         textFormat: Text.PlainText
         color: Theme.textSecondary
-        font.pixelSize: Theme.rpxFontSizeCaption * part.row.u
+        font.pixelSize: Theme.rpxFontSizeCaption * part.row.unit
     }
 }

@@ -11,7 +11,7 @@ Rectangle {
     required property MessageBubble row
 
     objectName: "presenceDot"
-    width: 20 * part.row.u
+    width: 20 * part.row.unit
     height: width
     radius: width / 2
     color: Theme.secondary

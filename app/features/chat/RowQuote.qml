@@ -11,20 +11,20 @@ Rectangle {
     required property MessageBubble row
 
     objectName: "rowQuote"
-    width: Math.min(380 * part.row.u, quoteText.implicitWidth + 24 * part.row.u)
-    height: quoteText.implicitHeight + 12 * part.row.u
-    radius: 6 * part.row.u
+    width: Math.min(380 * part.row.unit, quoteText.implicitWidth + 24 * part.row.unit)
+    height: quoteText.implicitHeight + 12 * part.row.unit
+    radius: 6 * part.row.unit
     color: Theme.dividerStrong
     Text {
         id: quoteText
 
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, 356 * part.row.u)
-        text: part.row.quote
+        width: Math.min(implicitWidth, 356 * part.row.unit)
+        text: part.row.message.quote
         textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
         color: Theme.textTertiary
-        font.pixelSize: Theme.rpxFontSizeSmall * part.row.u
+        font.pixelSize: Theme.rpxFontSizeSmall * part.row.unit
     }
 }

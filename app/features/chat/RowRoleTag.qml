@@ -11,17 +11,17 @@ Rectangle {
     required property MessageBubble row
 
     objectName: "roleTag"
-    width: tagText.implicitWidth + 12 * part.row.u
-    height: tagText.implicitHeight + 4 * part.row.u
-    radius: 4 * part.row.u
-    color: part.row.roleTag === 1 ? Theme.attention : Theme.primary
+    width: tagText.implicitWidth + 12 * part.row.unit
+    height: tagText.implicitHeight + 4 * part.row.unit
+    radius: 4 * part.row.unit
+    color: part.row.message.roleTag === 1 ? Theme.attention : Theme.primary
     Text {
         id: tagText
 
         anchors.centerIn: parent
-        text: part.row.roleTag === 1 ? I18n.t("group.owner") : I18n.t("group.manage")
+        text: part.row.message.roleTag === 1 ? I18n.t("group.owner") : I18n.t("group.manage")
         textFormat: Text.PlainText
         color: Theme.textInverse
-        font.pixelSize: Theme.rpxFontSizeTiny * part.row.u
+        font.pixelSize: Theme.rpxFontSizeTiny * part.row.unit
     }
 }

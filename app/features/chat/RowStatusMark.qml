@@ -12,20 +12,20 @@ Item {
     required property MessageBubble row
 
     objectName: "statusMark"
-    width: 36 * part.row.u
+    width: 36 * part.row.unit
     height: width
     CircularSpinner {
         objectName: "sendingSpinner"
         anchors.centerIn: parent
-        visible: part.row.status !== "failed"
-        width: 28 * part.row.u
+        visible: part.row.message.status !== "failed"
+        width: 28 * part.row.unit
         height: width
         strokeWidth: 2
     }
     Rectangle {
         objectName: "failedMark"
         anchors.fill: parent
-        visible: part.row.status === "failed"
+        visible: part.row.message.status === "failed"
         radius: width / 2
         color: "transparent"
         border.color: Theme.error
@@ -35,7 +35,7 @@ Item {
             text: "!"
             color: Theme.error
             font.bold: true
-            font.pixelSize: Theme.rpxFontSizeSmall * part.row.u
+            font.pixelSize: Theme.rpxFontSizeSmall * part.row.unit
         }
         TapHandler { onTapped: part.row.resendRequested() }
     }

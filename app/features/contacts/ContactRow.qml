@@ -4,36 +4,31 @@ import Vantorell.Contacts
 
 // One row of the contact book: an entry with its coloured tile, a letter header, or a
 // friend with the avatar. Rows are reused across kinds. The frame places, sizes and shades
-// what is declared here (found by object name) and makes the parts only some kinds show on
-// first use; the list handles the pointer for every row (a tap activates the row under it,
-// the hover shades it). A letter header is the row's own background and text, so the many
-// rows of a long book build no part for it.
+// the parts handed over here and makes the parts only some kinds show on first use; the
+// list handles the pointer for every row (a tap activates the row under it, the hover
+// shades it). A letter header is the row's own background and text, so the many rows of a
+// long book build no part for it.
 ContactRowFrame {
     id: row
 
-    Rectangle {
+    parts.background: Rectangle {
         objectName: "rowBackground"
     }
 
     // A friend's picture through the shared image cache over its placeholder.
-    Rectangle {
+    parts.placeholder: Rectangle {
         objectName: "avatarPlaceholder"
         color: Theme.pageBackground
-
-        KitIcon {
-            name: "person"
-            color: Theme.textSecondary
-        }
     }
 
-    Image {
+    parts.picture: Image {
         objectName: "avatarPicture"
         asynchronous: true
         visible: false
     }
 
     // The entry's or friend's name, or the header's letter.
-    Text {
+    parts.title: Text {
         objectName: "rowTitle"
         text: row.kind === ContactBookModel.Entry ? I18n.t(row.titleKey) : row.title
         textFormat: Text.PlainText
@@ -41,7 +36,7 @@ ContactRowFrame {
         maximumLineCount: 1
     }
 
-    Rectangle {
+    parts.divider: Rectangle {
         objectName: "rowDivider"
     }
 }

@@ -1,19 +1,20 @@
 #pragma once
 
+#include "core/ui/painted_row.h"
+
 #include <QColor>
 #include <QPointer>
-#include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 namespace vt {
 
 // The frame of a contact book row: it shades the row's background and divider, and places
-// the picture, its placeholder and the title its QML file declares (found by object name)
-// in one pass before the frame. A book builds many rows: done here, a row evaluates almost
+// the picture, its placeholder and the title its QML file hands over as its parts, in one
+// pass before the frame. A book builds many rows: done here, a row evaluates almost
 // no binding of its own, and the parts only some rows show (an entry's tile, the online dot,
 // the new-friends badge) are made from their files only where they show, then kept.
-class ContactRowItem : public QQuickItem {
+class ContactRowItem : public vt::PaintedRow {
     Q_OBJECT
     QML_NAMED_ELEMENT(ContactRowFrame)
     // The model's roles, set by the list for each row it shows.
@@ -33,8 +34,6 @@ class ContactRowItem : public QQuickItem {
     Q_PROPERTY(bool presence READ presence WRITE setPresence NOTIFY presenceChanged)
     Q_PROPERTY(QString badge READ badge WRITE setBadge NOTIFY badgeChanged)
     Q_PROPERTY(bool hovered READ hovered WRITE setHovered NOTIFY hoveredChanged)
-    // The page's layout unit: rows attach none of their own.
-    Q_PROPERTY(qreal unit READ unit WRITE setUnit NOTIFY unitChanged)
     Q_PROPERTY(bool isHeader READ isHeader NOTIFY kindChanged)
     Q_PROPERTY(bool isFriend READ isFriend NOTIFY kindChanged)
     // The background as painted.
@@ -70,8 +69,6 @@ public:
     void setBadge(const QString& badge);
     [[nodiscard]] bool hovered() const { return m_hovered; }
     void setHovered(bool hovered);
-    [[nodiscard]] qreal unit() const { return m_unit; }
-    void setUnit(qreal unit);
     [[nodiscard]] bool isHeader() const;
     [[nodiscard]] bool isFriend() const;
     [[nodiscard]] QColor color() const;
@@ -91,24 +88,17 @@ Q_SIGNALS:
     void presenceChanged();
     void badgeChanged();
     void hoveredChanged();
-    void unitChanged();
 
 protected:
     void componentComplete() override;
     void updatePolish() override;
-    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
-
-private Q_SLOTS:
-    void pictureStatusChanged();
+    void unitSet() override;
 
 private:
-    // Something shown changed: laid out again before the next frame.
-    void relayout();
     void updateHeight();
-    void findParts();
     void applyTitleFont();
     // The part when it shows, made from its file on first use; hidden when it does not.
-    QQuickItem* showPart(QPointer<QQuickItem>& slot, const char* file, bool shown);
+    QQuickItem* showRowPart(QPointer<QQuickItem>& slot, const char* file, bool shown);
 
     QString m_key;
     QString m_title;
@@ -119,23 +109,11 @@ private:
     QString m_badge;
     int m_index = -1;
     int m_kind = 0;
-    qreal m_unit = 1;
     bool m_online = false;
     bool m_highlighted = false;
     bool m_circular = false;
     bool m_presence = false;
     bool m_hovered = false;
-    // What the title's font was last set for: -1 for never, else header or not.
-    int m_fontKind = -1;
-    qreal m_fontUnit = -1;
-
-    // Declared in the row's file.
-    QQuickItem* m_background = nullptr;
-    QQuickItem* m_divider = nullptr;
-    QQuickItem* m_placeholder = nullptr;
-    QQuickItem* m_person = nullptr;
-    QQuickItem* m_picture = nullptr;
-    QQuickItem* m_name = nullptr;
     // Made on first use.
     QPointer<QQuickItem> m_tile;
     QPointer<QQuickItem> m_onlineDot;

@@ -5,53 +5,47 @@ import Vantorell.Conversations
 // One item of the conversation list: a conversation's tile (picture with its online dot,
 // name, second line of draft or mention prefix and then the preview or the live group-call
 // label, time and badge), or the fold row that ends the list while the pinned block folds.
-// A reused delegate can be either. The frame places, sizes and fills what is declared here
-// (found by object name) and makes the parts few rows show on first use, so a row evaluates
-// no binding of its own; the pointer is handled once by the list, which tells the row its
-// hover and press.
+// A reused delegate can be either. The frame places, sizes and fills the parts handed over
+// here and makes the parts few rows show on first use, so a row evaluates no binding of its
+// own; the pointer is handled once by the list, which tells the row its hover and press.
 ConversationRowFrame {
-    Rectangle {
+    parts.background: Rectangle {
         objectName: "rowBackground"
     }
 
     // The picture's placeholder, under the picture until it shows.
-    Rectangle {
+    parts.placeholder: Rectangle {
         objectName: "avatarPlaceholder"
         color: Theme.pageBackground
-
-        KitIcon {
-            name: "person"
-            color: Theme.textSecondary
-        }
     }
 
     // Through the shared image cache.
-    Image {
+    parts.picture: Image {
         objectName: "avatarPicture"
         asynchronous: true
         visible: false
     }
 
-    Text {
+    parts.title: Text {
         objectName: "tileName"
         textFormat: Text.PlainText
         maximumLineCount: 1
         elide: Text.ElideRight
     }
 
-    Text {
+    parts.subtitle: Text {
         objectName: "tilePreview"
         textFormat: Text.PlainText
         maximumLineCount: 1
         elide: Text.ElideRight
     }
 
-    Text {
+    parts.corner: Text {
         objectName: "tileTime"
         textFormat: Text.PlainText
     }
 
-    Rectangle {
+    parts.divider: Rectangle {
         objectName: "rowDivider"
     }
 }

@@ -259,6 +259,10 @@ void ConversationListModel::applyRows(const QList<Conversation>& wanted)
         return;
     }
 
+    if (applyOneMove(wanted)) {
+        return;
+    }
+
     QHash<QString, int> wantedIndex;
     wantedIndex.reserve(wanted.size());
     for (int i = 0; i < wanted.size(); ++i) {
@@ -318,9 +322,7 @@ void ConversationListModel::applyRows(const QList<Conversation>& wanted)
             if (to == from) {
                 continue;
             }
-            beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
-            m_rows.move(from, to);
-            endMoveRows();
+            moveRow(from, to);
         }
     }
 
@@ -341,10 +343,74 @@ void ConversationListModel::applyRows(const QList<Conversation>& wanted)
             i = last;
             continue;
         }
+        applyChanges(wanted, i, i);
+    }
+}
+
+bool ConversationListModel::applyOneMove(const QList<Conversation>& wanted)
+{
+    const int n = int(wanted.size());
+    if (n != m_rows.size()) {
+        return false;
+    }
+    const auto sameAt = [this, &wanted](int row, int want) {
+        return m_rows[row].conversation.id() == wanted[want].id();
+    };
+    int first = 0;
+    while (first < n && sameAt(first, first)) {
+        ++first;
+    }
+    if (first == n) {
+        applyChanges(wanted, 0, n - 1);
+        return true;
+    }
+    int last = n - 1;
+    while (sameAt(last, last)) {
+        --last;
+    }
+    // Up: the row at `last` now stands at `first`, the rows between one lower.
+    bool up = sameAt(last, first);
+    for (int i = first + 1; up && i <= last; ++i) {
+        up = sameAt(i - 1, i);
+    }
+    // Down: the row at `first` now stands at `last`, the rows between one higher.
+    bool down = !up && sameAt(first, last);
+    for (int i = first; down && i < last; ++i) {
+        down = sameAt(i + 1, i);
+    }
+    if (!up && !down) {
+        return false;
+    }
+    if (up) {
+        moveRow(last, first);
+    } else {
+        moveRow(first, last);
+    }
+    applyChanges(wanted, 0, n - 1);
+    return true;
+}
+
+void ConversationListModel::moveRow(int from, int to)
+{
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    // Out and in again: a relocatable row is moved with the rows between in one block copy,
+    // where a rotation would move them one by one.
+    Row row = std::move(m_rows[from]);
+    m_rows.removeAt(from);
+    m_rows.insert(to, std::move(row));
+    endMoveRows();
+}
+
+void ConversationListModel::applyChanges(const QList<Conversation>& wanted, int first, int last)
+{
+    for (int i = first; i <= last; ++i) {
         Row& have = m_rows[i];
+        const Conversation& want = wanted[i];
         if (have.conversation == want) {
             // Equal, but perhaps another copy: keep the new list's, so only one stays alive.
-            have.conversation = want;
+            if (have.conversation.id().constData() != want.id().constData()) {
+                have.conversation = want;
+            }
             continue;
         }
         have.conversation = want;

@@ -81,7 +81,8 @@ Q_SIGNALS:
     void countChanged();
     void foldingChanged();
 
-private:
+public:
+    // One row: laid out so a long list moves its rows in one block copy (it is relocatable).
     struct Row {
         Row(const Conversation& c, bool isLive)
             : conversation(c)
@@ -94,10 +95,18 @@ private:
         // Apart from the row: most rows of a long list are never shown.
         mutable std::shared_ptr<const ConversationTile> tile;
     };
+
+private:
     [[nodiscard]] const ConversationTile& tileOf(const Row& row) const;
     [[nodiscard]] QList<Conversation> shownOf(
         const QList<Conversation>& visible, bool folding) const;
     void applyRows(const QList<Conversation>& wanted);
+    // The common change, one row moved (a new message lifts its conversation): told as one
+    // move without indexing the whole list. False, and nothing done, for any other change.
+    bool applyOneMove(const QList<Conversation>& wanted);
+    void moveRow(int from, int to);
+    // Rows whose conversation changed take the new one and are told.
+    void applyChanges(const QList<Conversation>& wanted, int first, int last);
     void applyFolding(bool folding);
     void dropTiles(int first, int last, const QList<int>& roles);
 
@@ -113,3 +122,5 @@ private:
 };
 
 } // namespace vt
+
+Q_DECLARE_TYPEINFO(vt::ConversationListModel::Row, Q_RELOCATABLE_TYPE);

@@ -1,19 +1,20 @@
 #pragma once
 
+#include "core/ui/painted_row.h"
+
 #include <QColor>
 #include <QPointer>
-#include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 namespace vt {
 
-// The frame of a conversation list row: it paints the row's background and divider, and
-// places and fills the texts and picture its QML file declares (found by object name), in
-// one pass before the frame. A list builds many rows: done here, a row evaluates no binding
+// The frame of a conversation list row: it shades the row's background and divider, and
+// places and fills the texts and picture its QML file hands over as its parts, in one pass
+// before the frame. A list builds many rows: done here, a row evaluates no binding
 // of its own, and the parts few rows show (the online dot, the badge, the prefix, the call
 // icon, the fold row) are made from their files only where they show, then kept for reuse.
-class ConversationRowItem : public QQuickItem {
+class ConversationRowItem : public vt::PaintedRow {
     Q_OBJECT
     QML_NAMED_ELEMENT(ConversationRowFrame)
     // The model's roles, set by the list for each row it shows.
@@ -35,7 +36,6 @@ class ConversationRowItem : public QQuickItem {
     Q_PROPERTY(bool selected READ selected WRITE setSelected NOTIFY selectedChanged)
     Q_PROPERTY(bool circleAvatar READ circleAvatar WRITE setCircleAvatar NOTIFY circleAvatarChanged)
     Q_PROPERTY(bool desktop READ desktop WRITE setDesktop NOTIFY desktopChanged)
-    Q_PROPERTY(qreal unit READ unit WRITE setUnit NOTIFY unitChanged)
     // 0 plain, 1 under the pointer, 2 pressed.
     Q_PROPERTY(int overlay READ overlay WRITE setOverlay NOTIFY overlayChanged)
     // The divider's thickness.
@@ -77,8 +77,6 @@ public:
     void setCircleAvatar(bool circle);
     [[nodiscard]] bool desktop() const { return m_desktop; }
     void setDesktop(bool desktop);
-    [[nodiscard]] qreal unit() const { return m_unit; }
-    void setUnit(qreal unit);
     [[nodiscard]] int overlay() const { return m_overlay; }
     void setOverlay(int overlay);
     [[nodiscard]] qreal hairline() const { return m_hairline; }
@@ -102,25 +100,18 @@ Q_SIGNALS:
     void selectedChanged();
     void circleAvatarChanged();
     void desktopChanged();
-    void unitChanged();
     void overlayChanged();
     void hairlineChanged();
 
 protected:
     void componentComplete() override;
     void updatePolish() override;
-    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
-
-private Q_SLOTS:
-    void pictureStatusChanged();
+    void unitSet() override;
 
 private:
-    // Something shown changed: laid out again before the next frame.
-    void relayout();
-    void findParts();
     void applyFonts();
-    // The part when it shows; hidden when it does not.
-    QQuickItem* showPart(QPointer<QQuickItem>& slot, const char* file, bool shown);
+    // The part when it shows, given the unit; hidden when it does not.
+    QQuickItem* showTilePart(QPointer<QQuickItem>& slot, const char* file, bool shown);
 
     QString m_key;
     QString m_name;
@@ -132,7 +123,6 @@ private:
     QString m_countText;
     int m_badge = 0;
     int m_overlay = 0;
-    qreal m_unit = 1;
     qreal m_hairline = 1;
     bool m_fold = false;
     bool m_expanded = false;
@@ -141,18 +131,7 @@ private:
     bool m_selected = false;
     bool m_circleAvatar = false;
     bool m_desktop = false;
-    // The unit the texts' fonts were last sized for.
-    qreal m_fontUnit = -1;
 
-    // Declared in the row's file.
-    QQuickItem* m_background = nullptr;
-    QQuickItem* m_divider = nullptr;
-    QQuickItem* m_placeholder = nullptr;
-    QQuickItem* m_person = nullptr;
-    QQuickItem* m_picture = nullptr;
-    QQuickItem* m_nameText = nullptr;
-    QQuickItem* m_previewText = nullptr;
-    QQuickItem* m_timeText = nullptr;
     // Made on first use.
     QPointer<QQuickItem> m_onlineDot;
     QPointer<QQuickItem> m_prefixText;

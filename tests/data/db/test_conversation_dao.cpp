@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 
+#include <functional>
+
 using namespace vt;
 using vt::test::wait;
 
@@ -154,6 +156,57 @@ private Q_SLOTS:
         wait(m_convs->upsertConversation(conv(u"fresh"_qs, 200))); // arrived meanwhile
         wait(m_convs->syncConversations({ conv(u"server"_qs, 50) }, requestedAt));
         QCOMPARE(convIds(), QStringList({ u"fresh"_qs, u"server"_qs }));
+    }
+
+    // The list kept from the last read and laid in again with the rows written since is the
+    // list a whole read gives, after each kind of write: a new row, a row lifted by a new
+    // message, a tie with another row's time, pinning and unpinning, a draft, a delete, a
+    // sync of the whole list, a write from another connection, and clearing the table.
+    void listKeptAcrossWritesEqualsAWholeRead()
+    {
+        for (int i = 0; i < 12; ++i) {
+            wait(m_convs->upsertConversation(conv(QStringLiteral("c%1").arg(i), 100 + i * 10)));
+        }
+        QCOMPARE(convIds().size(), 12);
+        const auto wholeRead = [this] {
+            // A second database on the same file: its first read is always a whole one.
+            AppDatabase other(m_dir->path());
+            return wait(ConversationDao(other, m_clock.get()).allConversations());
+        };
+        const QList<std::pair<QString, std::function<void()>>> steps {
+            { u"new row"_qs, [&] { wait(m_convs->upsertConversation(conv(u"n"_qs, 500))); } },
+            { u"lifted"_qs, [&] { wait(m_convs->upsertConversation(conv(u"c0"_qs, 900))); } },
+            { u"tie"_qs, [&] { wait(m_convs->upsertConversation(conv(u"c1"_qs, 500))); } },
+            { u"no time"_qs, [&] { wait(m_convs->upsertConversation(conv(u"c2"_qs, 0))); } },
+            { u"pinned"_qs, [&] { wait(m_convs->upsertConversation(conv(u"c5"_qs, 150, 1))); } },
+            { u"unpinned"_qs, [&] { wait(m_convs->upsertConversation(conv(u"c5"_qs, 150, 0))); } },
+            { u"draft"_qs, [&] { wait(m_convs->saveDraft(u"c7"_qs, u"typing"_qs)); } },
+            { u"deleted"_qs, [&] { wait(m_convs->deleteConversation(u"c3"_qs)); } },
+            { u"synced"_qs,
+                [&] {
+                    wait(m_convs->syncConversations(
+                        { conv(u"c4"_qs, 50), conv(u"s"_qs, 700), conv(u"c9"_qs, 10, 1) }));
+                } },
+            { u"lifted after sync"_qs,
+                [&] { wait(m_convs->upsertConversation(conv(u"c4"_qs, 800))); } },
+            { u"another connection"_qs,
+                [&] {
+                    vt::test::RawDb raw(m_db->filePath());
+                    raw.exec("UPDATE db_conversations SET last_send_time = 999 WHERE id = 's'");
+                } },
+            { u"lifted after that"_qs,
+                [&] { wait(m_convs->upsertConversation(conv(u"c9"_qs, 5, 0))); } },
+            { u"cleared"_qs, [&] { wait(m_convs->clearConversations()); } },
+            { u"new after clear"_qs, [&] { wait(m_convs->upsertConversation(conv(u"z"_qs, 1))); } },
+        };
+        for (const auto& [name, write] : steps) {
+            write();
+            const QList<Conversation> kept = wait(m_convs->allConversations());
+            const QList<Conversation> whole = wholeRead();
+            QVERIFY2(kept == whole,
+                qPrintable(name + u": "_qs + idsOf(kept).join(u' ') + u" / "_qs
+                    + idsOf(whole).join(u' ')));
+        }
     }
 
     void upsertOverwritesDraftPatchSetsUpdatedAt()

@@ -31,6 +31,7 @@
 
 #include <QDateTime>
 #include <QQmlComponent>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -54,6 +55,28 @@ Message stored(const QString& conversation, const QString& from, int n, qint64 s
         conversation, from, from == alice ? u"陈晓雨"_qs : u"Someone"_qs, {}, conversation, alice,
         u"text"_qs, QStringLiteral("message %1").arg(n), sendTime, {}, {}, isGroup, 0, 0, 0,
         u"sent"_qs, {});
+}
+
+// Sets one of a message row's values as a page does: the message's own through the row's
+// `message` group, the page's (presence, width) on the row.
+void writeRowValue(QObject* row, const QString& name, const QVariant& value)
+{
+    const bool onRow = name == u"online" || name == u"width";
+    QQmlProperty::write(row, onRow ? name : u"message."_qs + name, value);
+}
+
+// A harness row made with `values` set before it completes, as a list gives a row its roles.
+QQuickItem* rowWith(QQmlComponent& component, const QVariantMap& values)
+{
+    QObject* made = component.beginCreate(component.engine()->rootContext());
+    if (made == nullptr) {
+        return nullptr;
+    }
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        writeRowValue(made, it.key(), it.value());
+    }
+    component.completeCreate();
+    return qobject_cast<QQuickItem*>(made);
 }
 
 } // namespace
@@ -949,10 +972,11 @@ private Q_SLOTS:
         QQmlComponent component(&engine);
         component.setData(QByteArrayLiteral("import QtQuick\nimport Vantorell.Chat\n"
                                             "MessageBubble { index: 0\n"
-                                            " type: \"text\"; senderName: \"Bob\"; avatar: \"\"\n"
-                                            " time: \"10:00\"; systemText: \"Bob recalled\"\n"
-                                            " body: \"hello\"; links: false; boxLabel: \"\"\n"
-                                            " payload: ({}); unit: 0.5 }"),
+                                            " message { type: \"text\"; senderName: \"Bob\"\n"
+                                            " avatar: \"\"; time: \"10:00\"\n"
+                                            " systemText: \"Bob recalled\"; body: \"hello\"\n"
+                                            " links: false; boxLabel: \"\"; payload: ({}) }\n"
+                                            " unit: 0.5 }"),
             QUrl(QStringLiteral("qrc:/test/RowHarness.qml")));
         const QVariantMap properties { { u"mine"_qs, mine }, { u"online"_qs, online },
             { u"roleTag"_qs, roleTag }, { u"divider"_qs, divider }, { u"quote"_qs, quote },
@@ -961,8 +985,7 @@ private Q_SLOTS:
         const QVariantMap plain { { u"mine"_qs, false }, { u"online"_qs, false },
             { u"roleTag"_qs, 3 }, { u"divider"_qs, QString() }, { u"quote"_qs, QString() },
             { u"status"_qs, u"sent"_qs }, { u"form"_qs, u"text"_qs } };
-        std::unique_ptr<QQuickItem> row(
-            qobject_cast<QQuickItem*>(component.createWithInitialProperties(plain)));
+        std::unique_ptr<QQuickItem> row(rowWith(component, plain));
         QVERIFY2(row, qPrintable(component.errorString()));
         QQuickWindow window;
         window.resize(420, 400);
@@ -971,7 +994,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         for (auto it = properties.begin(); it != properties.end(); ++it) {
-            row->setProperty(it.key().toUtf8().constData(), it.value());
+            writeRowValue(row.get(), it.key(), it.value());
         }
         // Laid out again in the next frame's polish.
         QSignalSpy framed(&window, &QQuickWindow::frameSwapped);
@@ -1094,10 +1117,11 @@ private Q_SLOTS:
         vt::installNetImages(engine, *f->container);
         QQmlComponent component(&engine);
         component.setData(QByteArrayLiteral("import QtQuick\nimport Vantorell.Chat\n"
-                                            "MessageBubble { index: 0; senderName: \"Bob\"\n"
-                                            " time: \"10:00\"; divider: \"\"; systemText: \"\"\n"
-                                            " body: \"hello\"; links: false; quote: \"\"\n"
-                                            " boxLabel: \"\"; status: \"sent\"; roleTag: 3\n"
+                                            "MessageBubble { index: 0\n"
+                                            " message { senderName: \"Bob\"; time: \"10:00\"\n"
+                                            " divider: \"\"; systemText: \"\"; body: \"hello\"\n"
+                                            " links: false; quote: \"\"; boxLabel: \"\"\n"
+                                            " status: \"sent\"; roleTag: 3 }\n"
                                             " unit: 0.5 }"),
             QUrl(QStringLiteral("qrc:/test/DrawnRowHarness.qml")));
         const QVariantMap payload = form == u"file"_qs ? QVariantMap { { u"badge"_qs, u"PDF"_qs },
@@ -1105,9 +1129,9 @@ private Q_SLOTS:
                                                        : QVariantMap {};
         const QString address
             = avatar.isEmpty() ? QString() : f->demo.loopback().apiBase() + avatar;
-        std::unique_ptr<QQuickItem> row(qobject_cast<QQuickItem*>(
-            component.createWithInitialProperties({ { u"mine"_qs, mine }, { u"form"_qs, form },
-                { u"type"_qs, form }, { u"avatar"_qs, address }, { u"payload"_qs, payload } })));
+        std::unique_ptr<QQuickItem> row(rowWith(component,
+            { { u"mine"_qs, mine }, { u"form"_qs, form }, { u"type"_qs, form },
+                { u"avatar"_qs, address }, { u"payload"_qs, payload } }));
         QVERIFY2(row, qPrintable(component.errorString()));
         QQuickWindow window;
         // Dark, so the white of someone else's bubble shows against it.
@@ -1180,11 +1204,12 @@ private Q_SLOTS:
         QQmlComponent component(&engine);
         component.setData(
             QByteArrayLiteral("import QtQuick\nimport Vantorell.Chat\n"
-                              "MessageBubble { index: 0; mine: false\n"
-                              " type: \"text\"; senderName: \"Bob\"; avatar: \"\"\n"
-                              " time: \"10:00\"; divider: \"\"; systemText: \"Bob recalled\"\n"
-                              " body: \"hello\"; links: false; quote: \"\"\n"
-                              " boxLabel: \"\"; status: \"sent\"; roleTag: 3; unit: 0.5 }"),
+                              "MessageBubble { index: 0\n"
+                              " message { mine: false; type: \"text\"; senderName: \"Bob\"\n"
+                              " avatar: \"\"; time: \"10:00\"; divider: \"\"\n"
+                              " systemText: \"Bob recalled\"; body: \"hello\"; links: false\n"
+                              " quote: \"\"; boxLabel: \"\"; status: \"sent\"; roleTag: 3 }\n"
+                              " unit: 0.5 }"),
             QUrl(QStringLiteral("qrc:/test/ReusedRowHarness.qml")));
         const auto payloadOf = [](const QString& form) {
             return form == u"file"_qs ? QVariantMap { { u"badge"_qs, u"PDF"_qs },
@@ -1192,8 +1217,7 @@ private Q_SLOTS:
                                       : QVariantMap {};
         };
         std::unique_ptr<QQuickItem> row(
-            qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-                { { u"form"_qs, from }, { u"payload"_qs, payloadOf(from) } })));
+            rowWith(component, { { u"form"_qs, from }, { u"payload"_qs, payloadOf(from) } }));
         QVERIFY2(row, qPrintable(component.errorString()));
         QQuickWindow window;
         window.resize(420, 400);
@@ -1201,8 +1225,8 @@ private Q_SLOTS:
         row->setWidth(420);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        row->setProperty("form", to);
-        row->setProperty("payload", payloadOf(to));
+        writeRowValue(row.get(), u"form"_qs, to);
+        writeRowValue(row.get(), u"payload"_qs, payloadOf(to));
         QSignalSpy framed(&window, &QQuickWindow::frameSwapped);
         window.update();
         QVERIFY(framed.wait());
@@ -1230,12 +1254,14 @@ private Q_SLOTS:
         component.setData(
             QByteArrayLiteral(
                 "import QtQuick\nimport Vantorell.Chat\n"
-                "MessageBubble { index: 0; form: \"text\"; mine: false\n"
-                " type: \"text\"; senderName: \"Bob\"; avatar: \"\"\n"
-                " time: \"10:00\"; divider: \"\"; systemText: \"\"\n"
+                "MessageBubble { index: 0\n"
+                " message { form: \"text\"; mine: false; type: \"text\"\n"
+                " senderName: \"Bob\"; avatar: \"\"; time: \"10:00\"; divider: \"\"\n"
+                " systemText: \"\"\n"
                 " body: \"a link to <a href=\\\"https://example.com\\\">example.com</a>\"\n"
                 " links: true; quote: \"\"; boxLabel: \"\"; payload: ({})\n"
-                " status: \"sent\"; roleTag: 3; unit: 0.5 }"),
+                " status: \"sent\"; roleTag: 3 }\n"
+                " unit: 0.5 }"),
             QUrl(QStringLiteral("qrc:/test/LinkRowHarness.qml")));
         QQuickWindow window;
         window.resize(420, 400);
