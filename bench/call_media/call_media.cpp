@@ -7,6 +7,7 @@
 // A second figure: the resident memory after ten calls and hang-ups (each closed and its heap
 // trimmed, as the app's memory release does at call end), above that after the first.
 
+#include "../common/call_bench.h"
 #include "await.h"
 #include "core/util/memory_release.h"
 #include "data/media/webrtc_call_media_engine.h"
@@ -39,19 +40,8 @@ namespace {
 
 constexpr int kWaitMs = 30'000;
 
-double processCpuSeconds()
-{
-    timespec t {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-int callSeconds()
-{
-    bool ok = false;
-    const int seconds = qEnvironmentVariableIntValue("VT_BENCH_CALL_SECONDS", &ok);
-    return ok && seconds > 0 ? seconds : 30;
-}
+using vt::bench::callSeconds;
+using vt::bench::processCpuSeconds;
 
 // Runs the event loop until `done` or the time is up.
 bool spinUntil(const std::function<bool()>& done, int timeoutMs)

@@ -12,6 +12,8 @@
 // The database's row helpers look qHash up where they are defined: before the model headers.
 #include "composition/services/services.h"
 
+#include "../common/call_bench.h"
+
 #include "await.h"
 #include "composition/composition.h"
 #include "core/audio/message_alerter.h"
@@ -66,19 +68,8 @@ constexpr int kSettleMs = 5000; // memory after this counts as the call's steady
 const QString kAlice = QStringLiteral("10001");
 const QString kGroup = QStringLiteral("group-1");
 
-double processCpuSeconds()
-{
-    timespec t {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-int callSeconds()
-{
-    bool ok = false;
-    const int seconds = qEnvironmentVariableIntValue("VT_BENCH_CALL_SECONDS", &ok);
-    return ok && seconds > 0 ? seconds : 30;
-}
+using vt::bench::callSeconds;
+using vt::bench::processCpuSeconds;
 
 // Resident memory of the process, in MiB.
 double residentMb()
