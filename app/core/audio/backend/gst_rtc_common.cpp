@@ -347,6 +347,11 @@ void Completions::fail(const OpPtr& op, const QString& error)
     finish(op, [fail = op->fail, error] { fail(error); });
 }
 
+bool Completions::handOver(const OpPtr& op)
+{
+    return !op->done.exchange(true);
+}
+
 void Completions::closeAll()
 {
     std::vector<OpPtr> ops;

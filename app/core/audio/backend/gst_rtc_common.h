@@ -92,6 +92,9 @@ public:
     static void finish(const OpPtr& op, std::function<void()> result);
     // Posts `error` as the answer of `op` unless it has one. Any thread.
     static void fail(const OpPtr& op, const QString& error);
+    // Closes `op` without an answer, for a caller that passes its answer on to another
+    // completion; false when `op` was answered already (then nothing is to be passed on).
+    static bool handOver(const OpPtr& op);
     // Every completion still owed answers "closed"; once no GStreamer thread runs.
     void closeAll();
 

@@ -195,7 +195,7 @@ void GstSfuConnection::describeWaiting()
     while (!m_waiting.isEmpty() && (known || m_waiting.first().until.hasExpired())) {
         Waiting next = m_waiting.takeFirst();
         // The wait's own completion passes to the description's, which answers from here on.
-        if (!next.op->done.exchange(true)) {
+        if (rtc::Completions::handOver(next.op)) {
             describe(next.offer, std::move(next.done));
         }
     }
