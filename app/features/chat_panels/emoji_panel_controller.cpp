@@ -91,8 +91,7 @@ void EmojiPanelController::retryStickers()
     if (m_stickers.state() != CustomStickerList::State::Failed) {
         return;
     }
-    spawn(
-        this, m_stickers.refresh(), QStringLiteral("表情"), QStringLiteral("加载自定义表情失败："));
+    spawn(m_stickers.refresh(), QStringLiteral("表情"), QStringLiteral("加载自定义表情失败："));
 }
 
 void EmojiPanelController::openManage()
