@@ -67,7 +67,7 @@ void registerGroupCallOverlayFeature(Composition& app)
     app.onStartup(
         StartupHooks::Stage::Running, QStringLiteral("groupCallPushHost"), [&s]() -> QCoro::Task<> {
             GroupCallPushHost& host = s.get<GroupCallPushHost>();
-            spawn(&host, host.start(), QStringLiteral("[群通话]"));
+            spawn(host.start(), QStringLiteral("[群通话]"));
             co_return;
         });
 }

@@ -37,10 +37,10 @@ void AppChatActionSeams::reportMessage(
         message.fromUserId(), message.fromUserName());
     // The sheet's answer changes nothing on the page.
     spawn(
-        this,
-        [](ReportOpener& reports, QPointer<QQuickItem> over, ReportTarget t) -> QCoro::Task<> {
+        [](AppChatActionSeams*, ReportOpener& reports, QPointer<QQuickItem> over,
+            ReportTarget t) -> OwnedTask<> {
             co_await reports.showReportSheet(over.data(), std::move(t));
-        }(m_reports, context, std::move(target)),
+        }(this, m_reports, context, std::move(target)),
         QStringLiteral("[举报]"), QStringLiteral("打开举报失败"));
 }
 

@@ -19,7 +19,6 @@
 #include "features/chat/shared_card_opener.h"
 
 #include <QFileInfo>
-#include <QPointer>
 #include <QUrl>
 
 namespace vt {
@@ -125,8 +124,8 @@ void ChatContentActions::open(int row)
     } else if (form == u"webrtc") {
         const CallPayload call = callPayloadOf(message);
         if (call.groupCall) {
-            spawn(this, showGroupCallRecord(message), kChatContentActionsTag,
-                QStringLiteral("群通话记录"));
+            spawn(
+                showGroupCallRecord(message), kChatContentActionsTag, QStringLiteral("群通话记录"));
         } else if (m_startCall) {
             m_startCall(call.type == 1 ? 1 : 0);
         }
@@ -158,12 +157,11 @@ void ChatContentActions::openSender(int row)
     m_services.router.push(location);
 }
 
-QCoro::Task<> ChatContentActions::showGroupCallRecord(Message message)
+OwnedTask<> ChatContentActions::showGroupCallRecord(Message message)
 {
-    const QPointer<ChatContentActions> self(this);
     const QString id = message.conversationId();
     const std::optional<Conversation> conversation = co_await m_services.conversations.find(id);
-    if (!self || !conversation) {
+    if (!conversation) {
         co_return;
     }
     const CallPayload call = callPayloadOf(message);
@@ -242,13 +240,13 @@ void ChatContentActions::openFileAs(qint64 key, const QString& choice)
     for (int i = 0; i < m_model.count(); ++i) {
         const Message& message = m_model.messageAt(i);
         if (message.localId().value_or(-1) == key) {
-            spawn(this, openFileNow(message, choice), kChatContentActionsTag);
+            spawn(openFileNow(message, choice), kChatContentActionsTag);
             return;
         }
     }
 }
 
-QCoro::Task<> ChatContentActions::openFileNow(Message message, QString choice)
+OwnedTask<> ChatContentActions::openFileNow(Message message, QString choice)
 {
     const FilePayload file = filePayloadOf(message, me());
     if (file.url.isEmpty() || (choice != u"local" && choice != u"online")) {
@@ -265,13 +263,9 @@ QCoro::Task<> ChatContentActions::openFileNow(Message message, QString choice)
         co_return;
     }
     toast("message.fileLoading");
-    QPointer<ChatContentActions> self(this);
     const QString name = file.name.isEmpty() ? format::fileNameFromUrl(file.url) : file.name;
     try {
         const QString path = co_await m_services.saver.download(file.url, name);
-        if (!self) {
-            co_return;
-        }
         // The file opener picks a program by the saved file's own extension (or by its
         // content when it has none): that one must be the type allowed above.
         const QString savedExtension = QFileInfo(path).suffix().toLower();
@@ -281,9 +275,7 @@ QCoro::Task<> ChatContentActions::openFileNow(Message message, QString choice)
     } catch (const std::exception& e) {
         log::line(kChatContentActionsTag + QStringLiteral(" 文件下载失败：")
             + QString::fromUtf8(e.what()));
-        if (self) {
-            toast("network.error");
-        }
+        toast("network.error");
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/message.h"
 #include "features/chat/chat_services.h"
 
@@ -50,7 +51,7 @@ public:
     Q_INVOKABLE void openSender(int row);
     // The user's pick in the file sheet: "local" or "online" (anything else does nothing).
     Q_INVOKABLE void openFileAs(qint64 key, const QString& choice);
-    QCoro::Task<> openFileNow(Message message, QString choice);
+    OwnedTask<> openFileNow(Message message, QString choice);
 
     // The sheet's choices for a file of `extension`: each {choice, title, subtitle} (keys).
     [[nodiscard]] static QVariantList filePreviewOptions(const QString& extension);
@@ -75,7 +76,7 @@ private:
     void openVideo(const Message& message);
     void openLocation(const Message& message);
     void openContact(const Message& message);
-    QCoro::Task<> showGroupCallRecord(Message message);
+    OwnedTask<> showGroupCallRecord(Message message);
     void toast(const char* key);
 
     Services m_services;

@@ -220,17 +220,13 @@ void ChatHeaderController::chooseCall(const QString& value)
 
 void ChatHeaderController::startCall(int kind)
 {
-    spawn(this, startCallNow(kind, m_page), kHeaderTag);
+    spawn(startCallNow(kind, m_page), kHeaderTag);
 }
 
-QCoro::Task<> ChatHeaderController::startCallNow(int kind, QPointer<QQuickItem> page)
+OwnedTask<> ChatHeaderController::startCallNow(int kind, QPointer<QQuickItem> page)
 {
-    QPointer<ChatHeaderController> self(this);
     const QString id = m_conversation.id();
     const std::optional<Conversation> conversation = co_await m_services.conversations.find(id);
-    if (!self) {
-        co_return;
-    }
     if (!conversation) {
         log::line(kHeaderTag + QStringLiteral(" 会话不在了，发不起通话：") + id);
         co_return;
@@ -247,8 +243,7 @@ QCoro::Task<> ChatHeaderController::startCallNow(int kind, QPointer<QQuickItem> 
         co_return;
     }
     if (!co_await m_services.permissions.beforeCall(
-            page, kind == 1, m_services.health, m_services.prefs)
-        || !self) {
+            page, kind == 1, m_services.health, m_services.prefs)) {
         co_return;
     }
     const ChatInfo& chat = m_services.session.state().config.chatInfo;

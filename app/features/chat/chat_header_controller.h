@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/owned_task.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -96,7 +98,7 @@ public:
     // call on its way stops before it starts.
     Q_INVOKABLE void attachPage(QQuickItem* page) { m_page = page; }
     Q_INVOKABLE void startCall(int kind);
-    QCoro::Task<> startCallNow(int kind, QPointer<QQuickItem> page);
+    OwnedTask<> startCallNow(int kind, QPointer<QQuickItem> page);
     Q_INVOKABLE void openGroupCall();
 
 Q_SIGNALS:

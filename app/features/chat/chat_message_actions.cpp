@@ -136,18 +136,17 @@ void ChatMessageActions::openMenu(QQuickItem* context, int row, QPointF globalPo
     if (row < 0 || row >= m_model.count()) {
         return;
     }
-    spawn(this, openMenuNow(context, m_model.messageAt(row), globalPosition),
-        kChatMessageActionsTag, QStringLiteral("消息菜单失败"));
+    spawn(openMenuNow(context, m_model.messageAt(row), globalPosition), kChatMessageActionsTag,
+        QStringLiteral("消息菜单失败"));
 }
 
-QCoro::Task<> ChatMessageActions::openMenuNow(
+OwnedTask<> ChatMessageActions::openMenuNow(
     QQuickItem* context, Message message, QPointF globalPosition)
 {
     const QList<MessageAction> actions = actionsFor(message);
     if (actions.isEmpty() || !context || !context->window()) {
         co_return;
     }
-    const QPointer<ChatMessageActions> self(this);
     const QPointer<QQuickItem> page(context);
     QVariant chosen;
     if (desktopFeaturesFor(context)) {
@@ -177,7 +176,7 @@ QCoro::Task<> ChatMessageActions::openMenuNow(
             { QStringLiteral("barrierLabel"), m_services.i18n.t(QStringLiteral("common.close")) } };
         chosen = co_await m_services.dialogs.showDialog(context, &card, std::move(properties));
     }
-    if (!self || !page || !chosen.isValid() || chosen.isNull()) {
+    if (!page || !chosen.isValid() || chosen.isNull()) {
         co_return;
     }
     bool ok = false;
@@ -191,12 +190,11 @@ QCoro::Task<> ChatMessageActions::openMenuNow(
     co_await run(target, message, action);
 }
 
-QCoro::Task<> ChatMessageActions::run(QQuickItem* context, Message message, MessageAction action)
+OwnedTask<> ChatMessageActions::run(QQuickItem* context, Message message, MessageAction action)
 {
     if (isPosting(message, action)) {
         co_return;
     }
-    const QPointer<ChatMessageActions> self(this);
     const QPair<qint64, int> key { message.localId().value_or(-1), int(action) };
     if (posts(action)) {
         m_posting.insert(key);
@@ -224,14 +222,11 @@ QCoro::Task<> ChatMessageActions::run(QQuickItem* context, Message message, Mess
         co_await remove(context, message);
         break;
     }
-    if (self) {
-        m_posting.remove(key);
-    }
+    m_posting.remove(key);
 }
 
-QCoro::Task<> ChatMessageActions::undo(Message message)
+OwnedTask<> ChatMessageActions::undo(Message message)
 {
-    const QPointer<ChatMessageActions> self(this);
     const QString msgId = message.msgId().value_or(QString());
     const QString clientId = message.clientId().value_or(QString());
     const std::optional<qint64> serverId = message.serverId();
@@ -249,9 +244,8 @@ void ChatMessageActions::copy(const Message& message)
     toast("message.copied");
 }
 
-QCoro::Task<> ChatMessageActions::saveEmoji(Message message)
+OwnedTask<> ChatMessageActions::saveEmoji(Message message)
 {
-    const QPointer<ChatMessageActions> self(this);
     bool ok = false;
     const qint64 read = message.extra().value(u"file_id").toVariant().toString().toLongLong(&ok);
     const qint64 fileId = ok ? read : 0;
@@ -261,23 +255,20 @@ QCoro::Task<> ChatMessageActions::saveEmoji(Message message)
         log::warn(u"[表情]", u"存表情失败", e.message());
         co_return;
     }
-    if (self) {
-        toast("message.saveEmoji");
-    }
+    toast("message.saveEmoji");
 }
 
-QCoro::Task<> ChatMessageActions::forward(QQuickItem* context, Message message)
+OwnedTask<> ChatMessageActions::forward(QQuickItem* context, Message message)
 {
     const QString msgId = message.msgId().value_or(QString());
     // Not on the server yet: there is nothing to forward.
     if (msgId.isEmpty()) {
         co_return;
     }
-    const QPointer<ChatMessageActions> self(this);
     const QString exclude = m_conversationId;
     ForwardPicker& picker = m_services.forwardPicker;
     const std::optional<QList<ForwardTarget>> targets = co_await picker.show(context, exclude);
-    if (!self || !targets || targets->isEmpty()) {
+    if (!targets || targets->isEmpty()) {
         co_return;
     }
     QStringList ids;
@@ -288,20 +279,17 @@ QCoro::Task<> ChatMessageActions::forward(QQuickItem* context, Message message)
         co_await m_services.messages.forward(msgId, ids);
     } catch (const ApiException& e) {
         log::warn(u"[消息]", u"转发失败", e.message());
-        if (self) {
-            toast("common.noData");
-        }
+        toast("common.noData");
     }
 }
 
-QCoro::Task<> ChatMessageActions::remove(QQuickItem* context, Message message)
+OwnedTask<> ChatMessageActions::remove(QQuickItem* context, Message message)
 {
-    const QPointer<ChatMessageActions> self(this);
     ConfirmOptions options;
     options.danger = true;
     const QString question = m_services.i18n.t(QStringLiteral("message.delMsgConfirm"));
     const bool confirmed = co_await m_services.dialogs.showZavixConfirm(context, question, options);
-    if (!self || !confirmed) {
+    if (!confirmed) {
         co_return;
     }
     const QString conversationId = m_conversationId;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/conversation.h"
 #include "data/model/message.h"
 #include "domain/message_actions/message_actions.h"
@@ -61,9 +62,9 @@ public:
     // A right click or long press on the row `row` at `globalPosition` (screen coordinates):
     // the context menu at the pointer with desktop features, else the floating card.
     Q_INVOKABLE void openMenu(QQuickItem* context, int row, QPointF globalPosition);
-    QCoro::Task<> openMenuNow(QQuickItem* context, Message message, QPointF globalPosition);
+    OwnedTask<> openMenuNow(QQuickItem* context, Message message, QPointF globalPosition);
     // Runs `action` on `message`; completes when it is done.
-    QCoro::Task<> run(QQuickItem* context, Message message, MessageAction action);
+    OwnedTask<> run(QQuickItem* context, Message message, MessageAction action);
 
     // Keys of the rows whose re-edit link shows, as of the rows' last change.
     [[nodiscard]] QVariantList reeditKeys() const;
@@ -79,11 +80,11 @@ Q_SIGNALS:
 private:
     // The rows changed: which of them show the re-edit link now.
     void followRows();
-    QCoro::Task<> undo(Message message);
+    OwnedTask<> undo(Message message);
     void copy(const Message& message);
-    QCoro::Task<> saveEmoji(Message message);
-    QCoro::Task<> forward(QQuickItem* context, Message message);
-    QCoro::Task<> remove(QQuickItem* context, Message message);
+    OwnedTask<> saveEmoji(Message message);
+    OwnedTask<> forward(QQuickItem* context, Message message);
+    OwnedTask<> remove(QQuickItem* context, Message message);
     [[nodiscard]] QString me() const;
     [[nodiscard]] bool isPosting(const Message& message, MessageAction action) const;
     void toast(const char* key);

@@ -9,8 +9,6 @@
 #include "data/repo/search_repository.h"
 #include "data/store/session_store.h"
 
-#include <QPointer>
-
 namespace vt {
 
 namespace {
@@ -69,26 +67,20 @@ void ChatRecordContext::loadMore(ContextDirection direction)
         return;
     }
     setLoading(true);
-    spawn(this, doLoadMore(int(direction), msgId), kChatRecordContextTag,
-        QStringLiteral("加载前后文失败"));
+    spawn(
+        doLoadMore(int(direction), msgId), kChatRecordContextTag, QStringLiteral("加载前后文失败"));
 }
 
-QCoro::Task<> ChatRecordContext::doLoadMore(int direction, QString msgId)
+OwnedTask<> ChatRecordContext::doLoadMore(int direction, QString msgId)
 {
-    QPointer<ChatRecordContext> self(this);
     QList<Message> answer;
     try {
         answer = co_await m_search.contextMessages(direction, m_isGroup, msgId);
     } catch (const ApiException& e) {
         log::line(kChatRecordContextTag + QStringLiteral(" 加载前后文失败：") + e.message());
-        if (self) {
-            setLoading(false);
-            m_services.notices.toast(e.message());
-            Q_EMIT settled();
-        }
-        co_return;
-    }
-    if (!self) {
+        setLoading(false);
+        m_services.notices.toast(e.message());
+        Q_EMIT settled();
         co_return;
     }
     if (answer.isEmpty()) {

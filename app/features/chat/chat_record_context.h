@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/message.h"
 #include "data/repo/message_record.h"
 #include "features/chat/chat_services.h"
@@ -52,7 +53,7 @@ Q_SIGNALS:
 
 private:
     void loadMore(ContextDirection direction);
-    QCoro::Task<> doLoadMore(int direction, QString msgId);
+    OwnedTask<> doLoadMore(int direction, QString msgId);
     void setLoading(bool loading);
     void show(QList<Message> messages);
 

@@ -12,8 +12,6 @@
 #include "data/store/session_store.h"
 #include "domain/window/link_opener.h"
 
-#include <QPointer>
-
 namespace vt {
 
 namespace {
@@ -86,17 +84,13 @@ void ChatRecordController::start()
         return;
     }
     m_started = true;
-    spawn(this, doStart(), kChatRecordTag, QStringLiteral("打开失败"));
+    spawn(doStart(), kChatRecordTag, QStringLiteral("打开失败"));
 }
 
-QCoro::Task<> ChatRecordController::doStart()
+OwnedTask<> ChatRecordController::doStart()
 {
-    QPointer<ChatRecordController> self(this);
     const std::optional<Conversation> conversation
         = co_await m_services.conversations.find(m_conversationId);
-    if (!self) {
-        co_return;
-    }
     if (!conversation) {
         m_services.notices.toast(m_services.i18n.t(QStringLiteral("group.noContact")));
         m_services.router.go(QStringLiteral("/"));
@@ -159,12 +153,11 @@ void ChatRecordController::load(int page)
     m_page = page;
     m_loading = true;
     Q_EMIT stateChanged();
-    spawn(this, doLoad(page), kChatRecordTag, QStringLiteral("拉取失败"));
+    spawn(doLoad(page), kChatRecordTag, QStringLiteral("拉取失败"));
 }
 
-QCoro::Task<> ChatRecordController::doLoad(int page)
+OwnedTask<> ChatRecordController::doLoad(int page)
 {
-    QPointer<ChatRecordController> self(this);
     // Every request supersedes the ones before it, whichever answers last.
     const quint64 generation = ++m_generation;
     MessageRecordPage answer;
@@ -172,7 +165,7 @@ QCoro::Task<> ChatRecordController::doLoad(int page)
         answer = co_await m_search.recordPage(m_conversationId, m_isGroup, m_keyword, page, m_type);
     } catch (const ApiException& e) {
         log::line(kChatRecordTag + QStringLiteral(" 拉取失败：") + e.message());
-        if (!self || generation != m_generation) {
+        if (generation != m_generation) {
             co_return;
         }
         m_window.setWindow({}, true);
@@ -182,7 +175,7 @@ QCoro::Task<> ChatRecordController::doLoad(int page)
         Q_EMIT pageLoaded();
         co_return;
     }
-    if (!self || generation != m_generation) {
+    if (generation != m_generation) {
         co_return;
     }
     m_window.setWindow(RecordRowsModel::keyed(std::move(answer.messages), m_nextKey), true);
@@ -210,25 +203,19 @@ void ChatRecordController::openContext(int row)
     if (msgId.isEmpty()) {
         return;
     }
-    spawn(this, doOpenContext(msgId), kChatRecordTag, QStringLiteral("取前后文失败"));
+    spawn(doOpenContext(msgId), kChatRecordTag, QStringLiteral("取前后文失败"));
 }
 
-QCoro::Task<> ChatRecordController::doOpenContext(QString msgId)
+OwnedTask<> ChatRecordController::doOpenContext(QString msgId)
 {
-    QPointer<ChatRecordController> self(this);
     const int isGroup = m_isGroup;
     QList<Message> around;
     try {
         around = co_await m_search.contextMessages(int(ContextDirection::around), isGroup, msgId);
     } catch (const ApiException& e) {
         log::line(kChatRecordTag + QStringLiteral(" 取前后文失败：") + e.message());
-        if (self) {
-            m_services.notices.toast(e.message());
-            Q_EMIT contextRefused();
-        }
-        co_return;
-    }
-    if (!self) {
+        m_services.notices.toast(e.message());
+        Q_EMIT contextRefused();
         co_return;
     }
     if (around.isEmpty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/message.h"
 #include "features/chat/chat_content_actions.h"
 #include "features/chat/chat_record_context.h"
@@ -107,9 +108,9 @@ Q_SIGNALS:
 
 private:
     void load(int page);
-    QCoro::Task<> doStart();
-    QCoro::Task<> doLoad(int page);
-    QCoro::Task<> doOpenContext(QString msgId);
+    OwnedTask<> doStart();
+    OwnedTask<> doLoad(int page);
+    OwnedTask<> doOpenContext(QString msgId);
 
     const QString m_conversationId;
     Services m_services;

@@ -111,7 +111,8 @@ QCoro::Task<std::optional<ChatSending::Target>> ChatSending::targetOf(Services s
 QCoro::Task<bool> ChatSending::sendText(QString text, QStringList atIds)
 {
     // The user has sent it: it goes even when the page closes meanwhile, so what the send
-    // needs is taken now, the quote included.
+    // needs is taken now, the quote included. A plain task with a guard on purpose: only the
+    // page's own touches (the quote, the scroll) wait on the page.
     QPointer<ChatSending> self(this);
     MessageSender& sender = m_services.sender;
     const ConversationRules::Translate t = translator();
@@ -135,20 +136,13 @@ QCoro::Task<bool> ChatSending::sendText(QString text, QStringList atIds)
     co_return true;
 }
 
-QCoro::Task<bool> ChatSending::sendMedia(PickedMedia media)
+OwnedTask<bool> ChatSending::sendMedia(PickedMedia media)
 {
-    QPointer<ChatSending> self(this);
     PickedMedia file = co_await m_services.compressor.compress(std::move(media));
-    if (!self) {
-        co_return false;
-    }
     if (file.kind == MediaKind::video && file.duration <= 0) {
         // Pickers do not say how long a video is: read it from the file.
         const QString path = file.localPath();
         const std::optional<int> seconds = co_await m_services.videoLength.seconds(path);
-        if (!self) {
-            co_return false;
-        }
         file.duration = seconds.value_or(0);
     }
     const qint64 limitMb = m_services.session.state().config.maxUploadMb();
@@ -164,12 +158,12 @@ QCoro::Task<bool> ChatSending::sendMedia(PickedMedia media)
         co_return false;
     }
     const std::optional<Target> to = co_await target();
-    if (!self || !to) {
+    if (!to) {
         co_return false;
     }
     MessageSender& sender = m_services.sender;
     const SendResult result = co_await sender.sendMedia(to->conversation, to->user, file);
-    if (self && result.ok) {
+    if (result.ok) {
         Q_EMIT scrollToNewestRequested();
     }
     co_return result.ok;
@@ -177,7 +171,8 @@ QCoro::Task<bool> ChatSending::sendMedia(PickedMedia media)
 
 QCoro::Task<> ChatSending::sendSticker(text::CustomEmoji sticker)
 {
-    // Like a text, a sticker the user sent goes even when the page closes meanwhile.
+    // Like a text, a sticker the user sent goes even when the page closes meanwhile (a plain
+    // task: the guard keeps only the scroll to the page).
     QPointer<ChatSending> self(this);
     MessageSender& sender = m_services.sender;
     const std::optional<Target> to = co_await targetOf(m_services, m_conversationId);
@@ -192,7 +187,8 @@ QCoro::Task<> ChatSending::sendSticker(text::CustomEmoji sticker)
 
 QCoro::Task<> ChatSending::sendContactCard(ContactCard card)
 {
-    // Like a text, a card the user sent goes even when the page closes meanwhile.
+    // Like a text, a card the user sent goes even when the page closes meanwhile (a plain
+    // task: the guard keeps only the scroll to the page).
     QPointer<ChatSending> self(this);
     MessageSender& sender = m_services.sender;
     const ConversationRules::Translate t = translator();
@@ -210,11 +206,10 @@ QCoro::Task<> ChatSending::sendContactCard(ContactCard card)
     }
 }
 
-QCoro::Task<> ChatSending::resend(Message message)
+OwnedTask<> ChatSending::resend(Message message)
 {
-    QPointer<ChatSending> self(this);
     const std::optional<Target> to = co_await target();
-    if (!self || !to) {
+    if (!to) {
         co_return;
     }
     if (!canSpeak(to->conversation)) {
@@ -235,31 +230,27 @@ void ChatSending::saveDraft(const QString& text)
 
 void ChatSending::clearHistory(QQuickItem* context)
 {
-    spawn(this, clearHistoryAsked(context), kChatSendingTag, QStringLiteral("清空聊天记录"));
+    spawn(clearHistoryAsked(context), kChatSendingTag, QStringLiteral("清空聊天记录"));
 }
 
-QCoro::Task<> ChatSending::clearHistoryAsked(QQuickItem* context)
+OwnedTask<> ChatSending::clearHistoryAsked(QQuickItem* context)
 {
-    QPointer<ChatSending> self(this);
     ConfirmOptions options;
     options.danger = true;
     const QString question = m_services.i18n.t(QStringLiteral("chat.clearRecordTips"));
     const bool ok = co_await m_services.dialogs.showZavixConfirm(context, question, options);
-    if (!ok || !self) {
+    if (!ok) {
         co_return;
     }
     co_await clearHistoryNow();
 }
 
-QCoro::Task<> ChatSending::clearHistoryNow()
+OwnedTask<> ChatSending::clearHistoryNow()
 {
-    QPointer<ChatSending> self(this);
     // The server is never asked: marks keep the cleared messages hidden when they come again.
     co_await clearLocalHistory(
         m_services.messages, m_services.cleared, m_services.conversations, m_conversationId);
-    if (self) {
-        m_services.notices.toast(m_services.i18n.t(QStringLiteral("common.clearOk")));
-    }
+    m_services.notices.toast(m_services.i18n.t(QStringLiteral("common.clearOk")));
 }
 
 } // namespace vt

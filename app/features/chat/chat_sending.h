@@ -2,6 +2,7 @@
 
 #include "core/media/picked_media.h"
 #include "core/text/custom_emoji.h"
+#include "core/util/owned_task.h"
 #include "data/model/conversation.h"
 #include "data/model/group_member.h"
 #include "data/model/message.h"
@@ -68,17 +69,17 @@ public:
     // keeps the text. Once called, the text goes even if this page is destroyed meanwhile.
     QCoro::Task<bool> sendText(QString text, QStringList atIds);
     // False when the file was refused (too large, too long a video) or nothing could be sent.
-    QCoro::Task<bool> sendMedia(PickedMedia media);
+    OwnedTask<bool> sendMedia(PickedMedia media);
     QCoro::Task<> sendSticker(text::CustomEmoji sticker);
     QCoro::Task<> sendContactCard(ContactCard card);
     // The failed mark of the user's own bubble: under the speaking rule, posted again.
-    QCoro::Task<> resend(Message message);
+    OwnedTask<> resend(Message message);
     // Stored with the conversation without waiting; empty clears it. Outlives this object.
     void saveDraft(const QString& text);
 
     // The desktop panel's clear: asks first, then clears locally only.
     Q_INVOKABLE void clearHistory(QQuickItem* context);
-    QCoro::Task<> clearHistoryNow();
+    OwnedTask<> clearHistoryNow();
 
 Q_SIGNALS:
     void quoteChanged();
@@ -95,7 +96,7 @@ private:
     // Touches no page: a send the user made outlives it.
     static QCoro::Task<std::optional<Target>> targetOf(Services services, QString id);
     [[nodiscard]] ConversationRules::Translate translator() const;
-    QCoro::Task<> clearHistoryAsked(QQuickItem* context);
+    OwnedTask<> clearHistoryAsked(QQuickItem* context);
 
     QString m_conversationId;
     Services m_services;

@@ -17,7 +17,6 @@
 #include "features/chat/mention_list_model.h"
 #include "features/chat/message_list_model.h"
 
-#include <QPointer>
 #include <QUrl>
 
 #include <algorithm>
@@ -72,7 +71,7 @@ void ChatWindowController::resend(int row)
     if (!MessageSender::isResendable(message, m_conversation.me())) {
         return;
     }
-    spawn(this, m_sending.resend(message), kWindowTag, QStringLiteral("重发"));
+    spawn(m_sending.resend(message), kWindowTag, QStringLiteral("重发"));
 }
 
 void ChatWindowController::quote(int row)
@@ -137,12 +136,12 @@ void ChatWindowController::onWindow()
     m_lastMessages = m_window->result();
     m_model->setWindow(m_lastMessages, hasMore());
     Q_EMIT windowDelivered();
-    spawn(this, onIncoming(m_lastMessages), kWindowTag);
+    spawn(onIncoming(m_lastMessages), kWindowTag);
 }
 
 void ChatWindowController::enter()
 {
-    spawn(this, enterNow(), kWindowTag);
+    spawn(enterNow(), kWindowTag);
 }
 
 void ChatWindowController::enterAfterFrame(QQuickWindow* window)
@@ -150,13 +149,12 @@ void ChatWindowController::enterAfterFrame(QQuickWindow* window)
     afterNextFrame(window, this, [this] { enter(); });
 }
 
-QCoro::Task<> ChatWindowController::enterNow()
+OwnedTask<> ChatWindowController::enterNow()
 {
     if (m_enterStarted) {
         co_return;
     }
     m_enterStarted = true;
-    QPointer<ChatWindowController> self(this);
     const QString id = m_conversation.id();
     const QString myId = m_conversation.me();
     MessageRepository& messages = m_services.messages;
@@ -164,7 +162,7 @@ QCoro::Task<> ChatWindowController::enterNow()
     ManualUnreadNotifier& manualUnread = m_services.manualUnread;
 
     const std::optional<Conversation> conversation = co_await conversations.find(id);
-    if (!self || !conversation) {
+    if (!conversation) {
         co_return;
     }
     m_unreadAtEntry = int(conversation->unread());
@@ -172,9 +170,6 @@ QCoro::Task<> ChatWindowController::enterNow()
     const int isGroup = int(conversation->isGroup());
 
     const QList<Message> cached = co_await messages.cached(id, m_limit);
-    if (!self) {
-        co_return;
-    }
     if (cached.isEmpty()) {
         co_await loadHistoryNow();
     } else {
@@ -184,25 +179,13 @@ QCoro::Task<> ChatWindowController::enterNow()
             log::warn(kWindowTag, u"补最新消息失败", e.message());
         }
     }
-    if (!self) {
-        co_return;
-    }
     const QStringList senders = co_await messages.unreadSenders(id, myId);
-    if (!self) {
-        co_return;
-    }
     const std::optional<Conversation> unreadState = co_await conversations.find(id);
-    if (!self) {
-        co_return;
-    }
     const int mentionsAtEntry = unreadState ? int(unreadState->isAt()) : 0;
     m_pillMentions = mentionsAtEntry;
     if (mentionsAtEntry > 0) {
         // The newest mentioning messages are the unread ones the count stands for.
         const QList<Message> mentioning = co_await messages.mentioning(id, myId);
-        if (!self) {
-            co_return;
-        }
         for (const Message& m : mentioning) {
             if (m_unseenMentions.size() >= mentionsAtEntry) {
                 break;
@@ -214,24 +197,12 @@ QCoro::Task<> ChatWindowController::enterNow()
     }
     if (m_unreadAtEntry > 0 || !senders.isEmpty() || mentionsAtEntry > 0) {
         co_await conversations.markReadLocally(id);
-        if (!self) {
-            co_return;
-        }
         co_await manualUnread.clear(id);
         for (const QString& sender : senders) {
-            if (!self) {
-                co_return;
-            }
             co_await messages.reportRead(id, sender, isGroup);
         }
     }
-    if (!self) {
-        co_return;
-    }
     const QList<Message> seen = co_await messages.cached(id, m_limit);
-    if (!self) {
-        co_return;
-    }
     // The largest server id of the window counts as seen, whatever the order of send times.
     for (const Message& m : seen) {
         noteSeen(m);
@@ -285,31 +256,31 @@ void ChatWindowController::markShownMentionsSeen()
     // All of them seen: the pill goes, and the server hears the mentions were read.
     m_pillMentions = 0;
     Q_EMIT conversationChanged();
-    spawn(this, m_services.conversations.clearAt(m_conversation.id()), kWindowTag);
+    spawn(&m_services.conversations, m_services.conversations.clearAt(m_conversation.id()),
+        kWindowTag);
 }
 
 void ChatWindowController::loadHistory()
 {
-    spawn(this, loadHistoryNow(), kWindowTag);
+    spawn(loadHistoryNow(), kWindowTag);
 }
 
-QCoro::Task<> ChatWindowController::loadHistoryNow()
+OwnedTask<> ChatWindowController::loadHistoryNow()
 {
     if (m_loadingHistory) {
         co_return;
     }
-    QPointer<ChatWindowController> self(this);
     const QString id = m_conversation.id();
     if (m_noMore) {
         // Nothing older on the server, but a stretch inside the stored history may still be
         // missing (recorded after the end was reached): only that is asked for.
         const QList<Message> cached = co_await m_services.messages.cached(id, m_limit);
-        if (!self || cached.isEmpty()) {
+        if (cached.isEmpty()) {
             co_return;
         }
         const auto gap
             = co_await m_services.messages.reachedGap(id, cached.constFirst().sendTime());
-        if (!self || !gap || m_loadingHistory) {
+        if (!gap || m_loadingHistory) {
             co_return;
         }
     }
@@ -317,9 +288,6 @@ QCoro::Task<> ChatWindowController::loadHistoryNow()
     Q_EMIT historyChanged();
     try {
         const QList<Message> cached = co_await m_services.messages.cached(id, m_limit);
-        if (!self) {
-            co_return;
-        }
         // A stretch the server holds and the store lacks, reached by the window: it comes
         // from the server before anything older is shown.
         bool filled = false;
@@ -328,9 +296,6 @@ QCoro::Task<> ChatWindowController::loadHistoryNow()
             const int isGroup = int(stored ? stored->isGroup() : cached.constLast().isGroup());
             filled = co_await m_services.messages.fillReachedGap(
                 id, isGroup, cached.constFirst().sendTime());
-            if (!self) {
-                co_return;
-            }
         }
         if (filled) {
             m_limit += kWindowStep;
@@ -344,7 +309,7 @@ QCoro::Task<> ChatWindowController::loadHistoryNow()
         } else {
             const std::optional<Conversation> conversation
                 = co_await m_services.conversations.find(id);
-            if (self && conversation) {
+            if (conversation) {
                 const QString lastId = cached.isEmpty()
                     ? QString()
                     : cached.constFirst().msgId().value_or(QString());
@@ -352,26 +317,22 @@ QCoro::Task<> ChatWindowController::loadHistoryNow()
                 const int page = m_page;
                 const MessagePage result
                     = co_await m_services.messages.loadPage(id, isGroup, page, lastId);
-                if (self) {
-                    ++m_page;
-                    if (!result.hasMore) {
-                        m_noMore = true;
-                    }
-                    m_limit += kWindowStep;
-                    watchWindow();
+                ++m_page;
+                if (!result.hasMore) {
+                    m_noMore = true;
                 }
+                m_limit += kWindowStep;
+                watchWindow();
             }
         }
     } catch (const ApiException& e) {
         log::warn(kWindowTag, u"加载历史失败", e.message());
     }
-    if (self) {
-        m_loadingHistory = false;
-        Q_EMIT historyChanged();
-    }
+    m_loadingHistory = false;
+    Q_EMIT historyChanged();
 }
 
-QCoro::Task<> ChatWindowController::onIncoming(QList<Message> list)
+OwnedTask<> ChatWindowController::onIncoming(QList<Message> list)
 {
     if (list.isEmpty() || !m_entered) {
         co_return;
@@ -412,20 +373,13 @@ QCoro::Task<> ChatWindowController::onIncoming(QList<Message> list)
         markShownMentionsSeen();
         Q_EMIT conversationChanged();
     }
-    QPointer<ChatWindowController> self(this);
     const QString id = m_conversation.id();
     MessageRepository& messages = m_services.messages;
     ManualUnreadNotifier& manualUnread = m_services.manualUnread;
     const QString sender = newest.fromUserId();
     const int isGroup = int(newest.isGroup());
     co_await m_services.conversations.markReadLocally(id);
-    if (!self) {
-        co_return;
-    }
     co_await manualUnread.clear(id);
-    if (!self) {
-        co_return;
-    }
     co_await messages.reportRead(id, sender, isGroup);
 }
 
@@ -439,20 +393,16 @@ void ChatWindowController::clearNewCount()
 
 void ChatWindowController::openMentions()
 {
-    spawn(this, openMentionsNow(), kWindowTag);
+    spawn(openMentionsNow(), kWindowTag);
 }
 
-QCoro::Task<> ChatWindowController::openMentionsNow()
+OwnedTask<> ChatWindowController::openMentionsNow()
 {
-    QPointer<ChatWindowController> self(this);
     const QString id = m_conversation.id();
     m_pillMentions = 0;
     m_unseenMentions.clear();
     Q_EMIT conversationChanged();
     co_await m_services.conversations.clearAt(id);
-    if (!self) {
-        co_return;
-    }
     Q_EMIT mentionPanelRequested();
     const QString myId = m_conversation.me();
     MentionListModel* mentions = m_mentions;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/db/query_watch.h"
 #include "data/model/message.h"
 #include "features/chat/chat_content_actions.h"
@@ -97,10 +98,10 @@ public:
     // Enters once `window` has shown its next frame (at once when it is not shown): the
     // entry's reads and its server request are no part of the page's first frame.
     Q_INVOKABLE void enterAfterFrame(QQuickWindow* window);
-    QCoro::Task<> enterNow();
+    OwnedTask<> enterNow();
     // Near the older end of the list.
     Q_INVOKABLE void loadHistory();
-    QCoro::Task<> loadHistoryNow();
+    OwnedTask<> loadHistoryNow();
     // The list's distance from its newest end, in px.
     Q_INVOKABLE void setDistanceFromNewest(qreal px) { m_distance = px; }
     // The page scrolled to the newest end on request: the pill goes.
@@ -110,7 +111,7 @@ public:
     Q_INVOKABLE void showRows(int newestRow, int oldestRow);
     // The mention pill: clears the count, then the panel opens.
     Q_INVOKABLE void openMentions();
-    QCoro::Task<> openMentionsNow();
+    OwnedTask<> openMentionsNow();
     Q_INVOKABLE void openLink(const QString& url);
     // The failed mark of a row of the message window.
     Q_INVOKABLE void resend(int row);
@@ -132,7 +133,7 @@ private:
     [[nodiscard]] bool hasMore() const;
     void watchWindow();
     void onWindow();
-    QCoro::Task<> onIncoming(QList<Message> list);
+    OwnedTask<> onIncoming(QList<Message> list);
     // Newer than what the page has seen: by server id, or for a message without one (a call
     // record) by its row in the store.
     [[nodiscard]] bool isUnseen(const Message& m) const;

@@ -219,10 +219,10 @@ bool ComposerController::mayPost()
 
 void ComposerController::send()
 {
-    spawn(this, sendNow(), kComposerTag, QStringLiteral("发送文字"));
+    spawn(sendNow(), kComposerTag, QStringLiteral("发送文字"));
 }
 
-QCoro::Task<> ComposerController::sendNow()
+OwnedTask<> ComposerController::sendNow()
 {
     const QString trimmed = m_text.trimmed();
     if (trimmed.isEmpty() || !mayPost()) {
@@ -238,10 +238,10 @@ QCoro::Task<> ComposerController::sendNow()
     if (!m_callbacks.sendText) {
         co_return;
     }
-    QPointer<ComposerController> self(this);
+    // The send itself is the page's plain task: it goes on when the composer goes meanwhile.
     const bool taken = co_await m_callbacks.sendText(trimmed, ids);
     // The page could not send it: the text comes back unless the user typed on.
-    if (!taken && self && m_text.isEmpty()) {
+    if (!taken && m_text.isEmpty()) {
         m_mentions = mentions;
         replaceText(trimmed, int(trimmed.size()));
         if (m_callbacks.draftChanged) {
@@ -318,7 +318,7 @@ void ComposerController::openMemberPicker()
     }
     m_picker = new MemberPickerModel(
         m_members, m_conversationId, m_mentions, m_i18n.t(QStringLiteral("chat.allUser")), this);
-    spawn(m_picker, m_picker->load(), kComposerTag, QStringLiteral("读取群成员"));
+    spawn(m_picker->load(), kComposerTag, QStringLiteral("读取群成员"));
     Q_EMIT memberPickerRequested(m_picker);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/media/picked_media.h"
 #include "core/text/custom_emoji.h"
+#include "core/util/owned_task.h"
 #include "data/model/group_member.h"
 #include "domain/chat/contact_card.h"
 #include "features/chat/member_picker_model.h"
@@ -105,7 +106,7 @@ public:
     Q_INVOKABLE void insertAtCaret(const QString& text);
     Q_INVOKABLE void insertNewline() { insertAtCaret(QStringLiteral("\n")); }
     Q_INVOKABLE void send();
-    QCoro::Task<> sendNow();
+    OwnedTask<> sendNow();
 
     Q_INVOKABLE void toggleEmoji() { togglePanel(Panel::Emoji); }
     Q_INVOKABLE void toggleMore() { togglePanel(Panel::More); }

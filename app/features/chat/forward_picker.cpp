@@ -26,19 +26,15 @@ ForwardPicker::ForwardPicker(ContactRepository& contacts, Dialogs& dialogs, Noti
 {
 }
 
-QCoro::Task<> ForwardPicker::load(ForwardPickerModel* model, QString exclude)
+OwnedTask<> ForwardPicker::load(
+    ForwardPickerModel* model, ContactRepository& contacts, QString exclude)
 {
-    const QPointer<ForwardPickerModel> alive(model);
     try {
-        QList<ForwardTarget> targets = co_await m_contacts.forwardTargets(exclude);
-        if (alive) {
-            alive->setCandidates(std::move(targets));
-        }
+        QList<ForwardTarget> targets = co_await contacts.forwardTargets(exclude);
+        model->setCandidates(std::move(targets));
     } catch (const ApiException& e) {
         log::warn(u"[转发]", u"转发对象加载失败", e.message());
-        if (alive) {
-            alive->setFailed();
-        }
+        model->setFailed();
     }
 }
 
@@ -55,7 +51,7 @@ QCoro::Task<std::optional<QList<ForwardTarget>>> ForwardPicker::show(
     std::unique_ptr<ForwardPickerModel, decltype(later)> model(
         new ForwardPickerModel(m_notices, m_i18n), later);
     QQmlEngine::setObjectOwnership(model.get(), QQmlEngine::CppOwnership);
-    spawn(model.get(), load(model.get(), exclude), QStringLiteral("[转发]"));
+    spawn(load(model.get(), m_contacts, exclude), QStringLiteral("[转发]"));
     QQmlComponent sheet(
         engine, QUrl(QStringLiteral("qrc:/qt/qml/Vantorell/Chat/ForwardPickerSheet.qml")));
     QVariantMap properties { { QStringLiteral("model"), QVariant::fromValue(model.get()) } };

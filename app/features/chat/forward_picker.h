@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/forward_target.h"
 
 #include <QList>
@@ -36,7 +37,9 @@ Q_SIGNALS:
     void opened(vt::ForwardPickerModel* model);
 
 private:
-    QCoro::Task<> load(ForwardPickerModel* model, QString exclude);
+    // The sheet's candidates: the model's own work, dropped when the sheet's model goes.
+    static OwnedTask<> load(
+        ForwardPickerModel* model, ContactRepository& contacts, QString exclude);
 
     ContactRepository& m_contacts;
     Dialogs& m_dialogs;

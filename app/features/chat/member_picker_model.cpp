@@ -7,8 +7,6 @@
 #include "domain/chat/group_members.h"
 #include "domain/chat/group_members_provider.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 namespace vt {
@@ -106,9 +104,8 @@ void MemberPickerModel::rebuild()
     endResetModel();
 }
 
-QCoro::Task<> MemberPickerModel::load()
+OwnedTask<> MemberPickerModel::load()
 {
-    QPointer<MemberPickerModel> self(this);
     m_loading = true;
     m_failed = false;
     Q_EMIT loadingChanged();
@@ -120,9 +117,6 @@ QCoro::Task<> MemberPickerModel::load()
     } catch (const ApiException& e) {
         log::warn(u"[群]", u"读取群成员失败", e.message());
         failed = true;
-    }
-    if (!self) {
-        co_return;
     }
     m_members = std::move(members);
     m_loading = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/group_member.h"
 
 #include <QAbstractListModel>
@@ -50,7 +51,7 @@ public:
     [[nodiscard]] const QList<GroupMember>& picked() const { return m_picked; }
 
     // Reads the group's members (kept by the provider; a failure shows as failed).
-    QCoro::Task<> load();
+    OwnedTask<> load();
     Q_INVOKABLE void toggle(int row);
 
 Q_SIGNALS:

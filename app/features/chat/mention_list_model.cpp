@@ -8,8 +8,6 @@
 #include "core/util/log.h"
 #include "data/repo/message_repository.h"
 
-#include <QPointer>
-
 namespace vt {
 
 MentionListModel::MentionListModel(const AppI18n& i18n, QObject* parent)
@@ -56,10 +54,8 @@ QVariant MentionListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QCoro::Task<> MentionListModel::load(
-    MessageRepository& messages, QString conversationId, QString me)
+OwnedTask<> MentionListModel::load(MessageRepository& messages, QString conversationId, QString me)
 {
-    QPointer<MentionListModel> self(this);
     const int generation = ++m_generation;
     beginResetModel();
     m_rows.clear();
@@ -76,7 +72,7 @@ QCoro::Task<> MentionListModel::load(
         log::warn(u"[聊天]", u"读取@我的消息失败", QString::fromUtf8(e.what()));
         failed = true;
     }
-    if (!self || generation != m_generation) {
+    if (generation != m_generation) {
         co_return;
     }
     beginResetModel();

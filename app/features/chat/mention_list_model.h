@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/message.h"
 
 #include <QAbstractListModel>
@@ -39,7 +40,7 @@ public:
     [[nodiscard]] bool failed() const { return m_failed; }
     [[nodiscard]] int count() const { return int(m_rows.size()); }
 
-    QCoro::Task<> load(MessageRepository& messages, QString conversationId, QString me);
+    OwnedTask<> load(MessageRepository& messages, QString conversationId, QString me);
 
 Q_SIGNALS:
     void loadingChanged();

@@ -136,7 +136,7 @@ Rectangle {
             Rectangle {
                 objectName: "chatInfoMembers"
                 width: parent.width
-                visible: page.controller.showMembers || page.controller.showPeer
+                visible: page.controller.cards.members || page.controller.cards.peer
                 height: gridColumn.height
                 color: Theme.surface
 
@@ -145,7 +145,7 @@ Rectangle {
 
                     width: parent.width
                     topPadding: 30 * page.u
-                    bottomPadding: page.controller.showMembers ? 0 : 20 * page.u
+                    bottomPadding: page.controller.cards.members ? 0 : 20 * page.u
 
                     Flow {
                         x: (parent.width - width) / 2
@@ -163,12 +163,12 @@ Rectangle {
 
                     Item {
                         width: parent.width
-                        visible: page.controller.showMembers
+                        visible: page.controller.cards.members
                         height: visible ? 90 * page.u : 0
 
                         CircularSpinner {
                             anchors.centerIn: parent
-                            visible: page.controller.loadingMembers
+                            visible: page.controller.memberSummary.loading
                             width: 16
                             height: 16
                             strokeWidth: 2
@@ -177,12 +177,12 @@ Rectangle {
                         Row {
                             objectName: "chatInfoViewAll"
                             anchors.centerIn: parent
-                            visible: !page.controller.loadingMembers
+                            visible: !page.controller.memberSummary.loading
                             spacing: 4 * page.u
 
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: page.controller.viewAllText
+                                text: page.controller.memberSummary.viewAllText
                                 textFormat: Text.PlainText
                                 font.pixelSize: Theme.rpxFontSizeBody * page.u
                                 color: Theme.textMuted
@@ -206,7 +206,7 @@ Rectangle {
             // Name, QR code, notice and management of a group.
             GroupCard {
                 objectName: "chatInfoGroupCard"
-                visible: page.controller.showGroupCard
+                visible: page.controller.cards.groupCard
                 height: visible ? implicitHeight : 0
                 controller: page.controller.groupCard as GroupCardController
             }
@@ -264,7 +264,7 @@ Rectangle {
 
             ChatInfoRow {
                 objectName: "chatInfoComplaint"
-                visible: page.controller.showComplaint
+                visible: page.controller.cards.complaint
                 label: I18n.t("chat.complaint")
                 divider: false
                 onActivated: page.controller.complain(page)
@@ -273,7 +273,7 @@ Rectangle {
             Rectangle {
                 objectName: "chatInfoLeave"
                 width: parent.width
-                visible: page.controller.showLeave
+                visible: page.controller.cards.leave
                 height: 112 * page.u
                 color: leaveHover.hovered ? Theme.surfaceSubtle : Theme.surface
                 opacity: page.controller.leaving ? 0.6 : 1

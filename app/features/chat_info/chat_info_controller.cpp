@@ -27,6 +27,54 @@ namespace {
 
 const QString kTag = QStringLiteral("[聊天信息]");
 
+// The server side of a clear, a leave and a background pick is not the page's: it goes on
+// when the page closes meanwhile, and still tells its failure.
+
+QCoro::Task<bool> clearEverywhere(ChatInfoServices services, QString id, bool owner)
+{
+    try {
+        co_await clearLocalHistory(services.messages, services.cleared, services.conversations, id);
+        if (owner) {
+            co_await services.groups.clearMessages(id);
+        }
+        co_return true;
+    } catch (const ApiException& e) {
+        log::warn(kTag, u"清空记录失败：", e.message());
+        services.notices.toast(e.message());
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> leaveGroup(ChatInfoServices services, QString id, QString me, bool owner)
+{
+    try {
+        if (owner) {
+            co_await services.groups.disband(id);
+        } else {
+            co_await services.groups.quit(id, me);
+        }
+        co_return true;
+    } catch (const ApiException& e) {
+        log::warn(kTag, u"退群失败：", e.message());
+        services.notices.toast(e.message());
+    }
+    co_return false;
+}
+
+QCoro::Task<> pickBackgroundFor(ChatInfoServices services, QString id)
+{
+    QString error;
+    try {
+        co_await services.backgrounds.pickImage(id);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!error.isEmpty()) {
+        log::warn(kTag, u"选背景失败：", error);
+        services.notices.toast(services.i18n.t(QStringLiteral("common.notAuth")));
+    }
+}
+
 } // namespace
 
 ChatInfoController::ChatInfoController(ChatInfoServices services, QString conversationId,
@@ -38,7 +86,12 @@ ChatInfoController::ChatInfoController(ChatInfoServices services, QString conver
     , m_embedded(embedded)
     , m_ownClear(ownClear)
     , m_tiles(new ChatInfoTileModel(this))
+    , m_cards(new ChatInfoCards(*this, this))
+    , m_memberSummary(new ChatInfoMemberSummary(*this, this))
 {
+    connect(this, &ChatInfoController::conversationChanged, m_cards, &ChatInfoCards::changed);
+    connect(
+        this, &ChatInfoController::stateChanged, m_memberSummary, &ChatInfoMemberSummary::changed);
     m_watch = m_services.conversations.watchOne(m_conversationId, this);
     connect(m_watch.get(), &QueryWatch::resultReady, this, [this] {
         m_conversation = m_watch->result();
@@ -56,11 +109,11 @@ ChatInfoController::ChatInfoController(ChatInfoServices services, QString conver
     connect(&m_services.pickerResults, &GroupPickerResults::closed, this,
         [this](const QString& groupId, bool added) {
             if (added && groupId == m_conversationId) {
-                spawn(this, loadMembers(), kTag);
+                spawn(loadMembers(), kTag);
             }
         });
     // The first member load waits for the first frame, as the page's own layout does.
-    QTimer::singleShot(0, this, [this] { spawn(this, maybeLoadMembers(), kTag); });
+    QTimer::singleShot(0, this, [this] { spawn(maybeLoadMembers(), kTag); });
 }
 
 ChatInfoController::~ChatInfoController() = default;
@@ -200,37 +253,26 @@ void ChatInfoController::rebuildTiles()
     m_tiles->setTiles(std::move(tiles));
 }
 
-QCoro::Task<> ChatInfoController::maybeLoadMembers()
+OwnedTask<> ChatInfoController::maybeLoadMembers()
 {
-    QPointer<ChatInfoController> self(this);
     const std::optional<Conversation> stored
         = co_await m_services.conversations.find(m_conversationId);
-    if (!self) {
-        co_return;
-    }
     if (chat_info::kindOf(stored, m_pageKind) == 1) {
         co_await loadMembers();
     }
 }
 
-QCoro::Task<> ChatInfoController::loadMembers()
+OwnedTask<> ChatInfoController::loadMembers()
 {
-    QPointer<ChatInfoController> self(this);
     m_loadingMembers = true;
     Q_EMIT stateChanged();
     try {
         const GroupMemberList list = co_await m_services.groups.members(m_conversationId);
-        if (!self) {
-            co_return;
-        }
         m_members = list.members;
         m_memberTotal = list.total;
         m_loadedPermissions = groupPermissionsOf(list.members, m_services.session.userId());
     } catch (const std::exception& e) {
         log::warn(kTag, u"群成员取不到：", QString::fromUtf8(e.what()));
-    }
-    if (!self) {
-        co_return;
     }
     m_loadingMembers = false;
     rebuildTiles();
@@ -251,7 +293,8 @@ void ChatInfoController::setMuted(bool on)
     if (!m_conversation || on == muted()) {
         return;
     }
-    spawn(this,
+    // The repository's work, not the page's: a switch flipped as the page closes still lands.
+    spawn(&m_services.conversations,
         m_services.conversations.setNotice(
             m_conversation->id(), !on, int(m_conversation->isGroup())),
         kTag, QStringLiteral("免打扰"));
@@ -262,7 +305,7 @@ void ChatInfoController::setPinned(bool on)
     if (!m_conversation || on == pinned()) {
         return;
     }
-    spawn(this,
+    spawn(&m_services.conversations,
         m_services.conversations.setTop(m_conversation->id(), on, int(m_conversation->isGroup())),
         kTag, QStringLiteral("置顶"));
 }
@@ -308,10 +351,10 @@ void ChatInfoController::openTile(int row)
 
 void ChatInfoController::addMembers()
 {
-    spawn(this, addMembersNow(), kTag, QStringLiteral("加成员"));
+    spawn(addMembersNow(), kTag, QStringLiteral("加成员"));
 }
 
-QCoro::Task<> ChatInfoController::addMembersNow()
+OwnedTask<> ChatInfoController::addMembersNow()
 {
     // The picker tells through its results whether members were added (closed()).
     m_services.router.push(
@@ -328,10 +371,10 @@ void ChatInfoController::complain(QQuickItem* context)
     ReportTarget target = kind() == 1
         ? ReportTarget::group(c.id(), c.displayName())
         : ReportTarget::user(ReportScene::chat, c.id(), c.displayName());
-    spawn(this, showComplaint(context, std::move(target)), kTag, QStringLiteral("举报"));
+    spawn(showComplaint(context, std::move(target)), kTag, QStringLiteral("举报"));
 }
 
-QCoro::Task<> ChatInfoController::showComplaint(QQuickItem* context, ReportTarget target)
+OwnedTask<> ChatInfoController::showComplaint(QQuickItem* context, ReportTarget target)
 {
     // The sheet's answer is not used here.
     co_await m_services.reports.showReportSheet(
@@ -363,44 +406,25 @@ void ChatInfoController::clearHistory(QQuickItem* context)
     if (m_clearing) {
         return;
     }
-    spawn(this, clearHistoryNow(context), kTag, QStringLiteral("清空记录失败"));
+    spawn(clearHistoryNow(context), kTag, QStringLiteral("清空记录失败"));
 }
 
-QCoro::Task<> ChatInfoController::clearHistoryNow(QQuickItem* context)
+OwnedTask<> ChatInfoController::clearHistoryNow(QQuickItem* context)
 {
-    QPointer<ChatInfoController> self(this);
     const bool owner = chat_info::clearsAsOwner(kind(), permissions());
     ConfirmOptions options;
     options.danger = true;
     const QString question = t(owner ? "group.clearMsgTips" : "chat.clearRecordTips");
     setClearing(true);
     const bool ok = co_await m_services.dialogs.showZavixConfirm(context, question, options);
-    if (!self) {
-        co_return;
-    }
     if (!ok) {
         setClearing(false);
         Q_EMIT actionFinished(QStringLiteral("clear"));
         co_return;
     }
-    const QString id = m_conversationId;
-    ChatInfoServices services = m_services;
-    bool done = false;
-    try {
-        co_await clearLocalHistory(services.messages, services.cleared, services.conversations, id);
-        if (owner) {
-            co_await services.groups.clearMessages(id);
-        }
-        done = true;
-    } catch (const ApiException& e) {
-        log::warn(kTag, u"清空记录失败：", e.message());
-        services.notices.toast(e.message());
-    }
-    if (!self) {
-        co_return;
-    }
+    const bool done = co_await clearEverywhere(m_services, m_conversationId, owner);
     if (done) {
-        services.notices.toast(t("common.clearOk"));
+        m_services.notices.toast(t("common.clearOk"));
     }
     setClearing(false);
     Q_EMIT actionFinished(QStringLiteral("clear"));
@@ -408,33 +432,19 @@ QCoro::Task<> ChatInfoController::clearHistoryNow(QQuickItem* context)
 
 void ChatInfoController::pickBackground()
 {
-    spawn(this, pickBackgroundNow(), kTag, QStringLiteral("选背景失败"));
+    spawn(pickBackgroundNow(), kTag, QStringLiteral("选背景失败"));
 }
 
-QCoro::Task<> ChatInfoController::pickBackgroundNow()
+OwnedTask<> ChatInfoController::pickBackgroundNow()
 {
-    QPointer<ChatInfoController> self(this);
-    ChatInfoServices services = m_services;
-    const QString id = m_conversationId;
-    QString error;
-    try {
-        co_await services.backgrounds.pickImage(id);
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    }
-    if (!error.isEmpty()) {
-        log::warn(kTag, u"选背景失败：", error);
-        services.notices.toast(services.i18n.t(QStringLiteral("common.notAuth")));
-    }
-    if (self) {
-        Q_EMIT actionFinished(QStringLiteral("background"));
-    }
+    co_await pickBackgroundFor(m_services, m_conversationId);
+    Q_EMIT actionFinished(QStringLiteral("background"));
 }
 
 void ChatInfoController::removeBackground()
 {
-    spawn(
-        this, m_services.backgrounds.remove(m_conversationId), kTag, QStringLiteral("删背景失败"));
+    spawn(&m_services.backgrounds, m_services.backgrounds.remove(m_conversationId), kTag,
+        QStringLiteral("删背景失败"));
 }
 
 void ChatInfoController::leave(QQuickItem* context)
@@ -442,12 +452,11 @@ void ChatInfoController::leave(QQuickItem* context)
     if (m_leaving || kind() != 1) {
         return;
     }
-    spawn(this, leaveNow(context), kTag, QStringLiteral("退群失败"));
+    spawn(leaveNow(context), kTag, QStringLiteral("退群失败"));
 }
 
-QCoro::Task<> ChatInfoController::leaveNow(QQuickItem* context)
+OwnedTask<> ChatInfoController::leaveNow(QQuickItem* context)
 {
-    QPointer<ChatInfoController> self(this);
     const bool owner = permissions().owner;
     const QString action = t(owner ? "group.delGroup" : "group.exitGroup");
     ConfirmOptions options;
@@ -455,35 +464,16 @@ QCoro::Task<> ChatInfoController::leaveNow(QQuickItem* context)
     const QString question = t("common.sure") + action + t("common.confirm");
     setLeaving(true);
     const bool ok = co_await m_services.dialogs.showZavixConfirm(context, question, options);
-    if (!self) {
-        co_return;
-    }
     if (!ok) {
         setLeaving(false);
         Q_EMIT actionFinished(QStringLiteral("leave"));
         co_return;
     }
-    const QString id = m_conversationId;
     const QString me = m_services.session.userId();
-    ChatInfoServices services = m_services;
-    bool done = false;
-    try {
-        if (owner) {
-            co_await services.groups.disband(id);
-        } else {
-            co_await services.groups.quit(id, me);
-        }
-        done = true;
-    } catch (const ApiException& e) {
-        log::warn(kTag, u"退群失败：", e.message());
-        services.notices.toast(e.message());
-    }
-    if (!self) {
-        co_return;
-    }
+    const bool done = co_await leaveGroup(m_services, m_conversationId, me, owner);
     setLeaving(false);
     if (done) {
-        services.router.go(QStringLiteral("/"));
+        m_services.router.go(QStringLiteral("/"));
     }
     Q_EMIT actionFinished(QStringLiteral("leave"));
 }

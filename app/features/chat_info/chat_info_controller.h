@@ -1,15 +1,16 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/db/query_watch.h"
 #include "data/model/conversation.h"
 #include "data/model/group_member.h"
 #include "domain/chat/group_permissions.h"
 #include "domain/report/report_target.h"
+#include "features/chat_info/chat_info_parts.h"
 #include "features/chat_info/chat_info_services.h"
 #include "features/chat_info/chat_info_tile_model.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -41,15 +42,9 @@ class ChatInfoController : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY stateChanged)
     Q_PROPERTY(bool muted READ muted NOTIFY conversationChanged)
     Q_PROPERTY(bool pinned READ pinned NOTIFY conversationChanged)
-    Q_PROPERTY(bool showMembers READ showMembers NOTIFY conversationChanged)
-    Q_PROPERTY(bool showPeer READ showPeer NOTIFY conversationChanged)
-    Q_PROPERTY(bool showGroupCard READ showGroupCard NOTIFY conversationChanged)
-    Q_PROPERTY(bool showComplaint READ showComplaint NOTIFY conversationChanged)
-    Q_PROPERTY(bool showLeave READ showLeave NOTIFY conversationChanged)
-    Q_PROPERTY(bool loadingMembers READ loadingMembers NOTIFY stateChanged)
-    Q_PROPERTY(qint64 memberTotal READ memberTotal NOTIFY stateChanged)
-    // "View all <n> people" under the grid.
-    Q_PROPERTY(QString viewAllText READ viewAllText NOTIFY stateChanged)
+    // Which cards show, and the line under the member grid.
+    Q_PROPERTY(vt::ChatInfoCards* cards READ cards CONSTANT)
+    Q_PROPERTY(vt::ChatInfoMemberSummary* memberSummary READ memberSummary CONSTANT)
     Q_PROPERTY(QString leaveText READ leaveText NOTIFY stateChanged)
     // A clear or a leave is under way: its row is disabled.
     Q_PROPERTY(bool clearing READ clearing NOTIFY busyChanged)
@@ -67,6 +62,8 @@ public:
     [[nodiscard]] bool embedded() const { return m_embedded; }
     [[nodiscard]] ChatInfoTileModel* tiles() const { return m_tiles; }
     [[nodiscard]] QObject* groupCard() const { return m_groupCard; }
+    [[nodiscard]] ChatInfoCards* cards() const { return m_cards; }
+    [[nodiscard]] ChatInfoMemberSummary* memberSummary() const { return m_memberSummary; }
     // The card follows the user's rights from then on.
     // The card and how it hears the user's rank in the group (owner, manager).
     void setGroupCard(QObject* card, std::function<void(bool owner, bool manager)> setRights);
@@ -83,6 +80,7 @@ public:
     [[nodiscard]] bool showLeave() const;
     [[nodiscard]] bool loadingMembers() const { return m_loadingMembers; }
     [[nodiscard]] qint64 memberTotal() const { return m_memberTotal; }
+    // "View all <n> people" under the grid.
     [[nodiscard]] QString viewAllText() const;
     [[nodiscard]] QString leaveText() const;
     [[nodiscard]] bool clearing() const { return m_clearing; }
@@ -110,10 +108,10 @@ public:
     // Leaves the group, or disbands it for the owner, after asking over `context`.
     Q_INVOKABLE void leave(QQuickItem* context);
 
-    QCoro::Task<> loadMembers();
-    QCoro::Task<> clearHistoryNow(QQuickItem* context);
-    QCoro::Task<> leaveNow(QQuickItem* context);
-    QCoro::Task<> pickBackgroundNow();
+    OwnedTask<> loadMembers();
+    OwnedTask<> clearHistoryNow(QQuickItem* context);
+    OwnedTask<> leaveNow(QQuickItem* context);
+    OwnedTask<> pickBackgroundNow();
 
 Q_SIGNALS:
     void conversationChanged();
@@ -127,9 +125,9 @@ Q_SIGNALS:
     void actionFinished(const QString& action);
 
 private:
-    QCoro::Task<> maybeLoadMembers();
-    QCoro::Task<> addMembersNow();
-    QCoro::Task<> showComplaint(QQuickItem* context, ReportTarget target);
+    OwnedTask<> maybeLoadMembers();
+    OwnedTask<> addMembersNow();
+    OwnedTask<> showComplaint(QQuickItem* context, ReportTarget target);
     void rebuildTiles();
     void syncCardRights();
     void setClearing(bool on);
@@ -143,6 +141,8 @@ private:
     bool m_embedded = false;
     bool m_ownClear = true;
     ChatInfoTileModel* m_tiles = nullptr;
+    ChatInfoCards* m_cards = nullptr;
+    ChatInfoMemberSummary* m_memberSummary = nullptr;
     QObject* m_groupCard = nullptr;
     std::function<void(bool owner, bool manager)> m_setCardRights;
     std::unique_ptr<Watch<std::optional<Conversation>>> m_watch;

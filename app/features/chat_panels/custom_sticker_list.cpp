@@ -4,8 +4,6 @@
 #include "core/util/spawn.h"
 #include "data/repo/emoji_repository.h"
 
-#include <QPointer>
-
 namespace vt {
 
 CustomStickerList::CustomStickerList(EmojiRepository& repository, QObject* parent)
@@ -52,10 +50,9 @@ void CustomStickerList::ensureLoaded()
     }
     m_started = true;
     spawn(
-        this,
-        [](QPointer<CustomStickerList> self) -> QCoro::Task<> {
+        [](CustomStickerList* list) -> OwnedTask<> {
             try {
-                co_await self->refresh();
+                co_await list->refresh();
             } catch (const std::exception& e) {
                 // Shown by the REST layer; the panel shows the failed state.
                 log::warn(u"表情", u"加载自定义表情失败：", QString::fromUtf8(e.what()));
@@ -64,7 +61,7 @@ void CustomStickerList::ensureLoaded()
         QStringLiteral("表情"), QStringLiteral("加载自定义表情失败："));
 }
 
-QCoro::Task<> CustomStickerList::refresh()
+OwnedTask<> CustomStickerList::refresh()
 {
     m_started = true;
     const quint64 generation = ++m_generation;
@@ -72,19 +69,18 @@ QCoro::Task<> CustomStickerList::refresh()
         m_state = State::Loading;
         Q_EMIT stateChanged();
     }
-    QPointer<CustomStickerList> self(this);
     QList<text::CustomEmoji> rows;
     try {
         rows = co_await m_repository.list();
     } catch (...) {
-        if (self && generation == m_generation && !m_hasValue) {
+        if (generation == m_generation && !m_hasValue) {
             m_state = State::Failed;
             Q_EMIT stateChanged();
         }
         throw;
     }
     // A newer refresh publishes its own answer.
-    if (self && generation == m_generation) {
+    if (generation == m_generation) {
         publish(std::move(rows));
     }
 }

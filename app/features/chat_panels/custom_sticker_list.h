@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/text/custom_emoji.h"
+#include "core/util/owned_task.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -50,7 +51,7 @@ public:
     void ensureLoaded();
     // Fetches the list again and publishes it. A failure passes on; the list then keeps what
     // it had (or shows the failure when it had nothing).
-    QCoro::Task<> refresh();
+    OwnedTask<> refresh();
 
 Q_SIGNALS:
     void stateChanged();

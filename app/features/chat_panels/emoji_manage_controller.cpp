@@ -9,13 +9,49 @@
 #include "core/util/spawn.h"
 #include "data/repo/emoji_repository.h"
 
-#include <QPointer>
-#include <QScopeGuard>
-
 namespace vt {
 
 namespace {
+
 const QString kEmojiManageTag = QStringLiteral("表情管理");
+
+// The uploads the user chose are theirs: they go on, with the sticker list's refresh, when the
+// page goes meanwhile. A refusal is logged and thrown on, for the page to show.
+QCoro::Task<> uploadAll(EmojiRepository& repository, CustomStickerList& stickers,
+    NoticeBus& notices, QString tooLarge, QList<PickedMedia> images, qint64 maxBytes)
+{
+    try {
+        for (const PickedMedia& image : images) {
+            if (image.fileSize > maxBytes) {
+                notices.toast(image.fileName + u' ' + tooLarge);
+                continue;
+            }
+            co_await repository.upload(image.localPath());
+        }
+        co_await stickers.refresh();
+    } catch (const ApiException& e) {
+        log::warn(kEmojiManageTag, u"上传失败：", e.message());
+        throw;
+    }
+}
+
+// Likewise a move or a removal the user asked for.
+QCoro::Task<> changeAll(
+    EmojiRepository& repository, CustomStickerList& stickers, QList<qint64> ids, bool remove)
+{
+    try {
+        if (remove) {
+            co_await repository.remove(ids);
+        } else {
+            co_await repository.moveToFront(ids);
+        }
+        co_await stickers.refresh();
+    } catch (const ApiException& e) {
+        log::warn(kEmojiManageTag, remove ? u"删除失败：" : u"移动失败：", e.message());
+        throw;
+    }
+}
+
 } // namespace
 
 EmojiManageController::EmojiManageController(CustomStickerList& stickers,
@@ -99,71 +135,45 @@ void EmojiManageController::goBack()
 
 void EmojiManageController::upload()
 {
-    spawn(this, uploadNow(), kEmojiManageTag, QStringLiteral("上传失败："));
+    spawn(uploadNow(), kEmojiManageTag, QStringLiteral("上传失败："));
 }
 
 void EmojiManageController::moveToFront()
 {
-    spawn(this, moveToFrontNow(), kEmojiManageTag, QStringLiteral("移动失败："));
+    spawn(moveToFrontNow(), kEmojiManageTag, QStringLiteral("移动失败："));
 }
 
 void EmojiManageController::removeSelected()
 {
-    spawn(this, removeSelectedNow(), kEmojiManageTag, QStringLiteral("删除失败："));
+    spawn(removeSelectedNow(), kEmojiManageTag, QStringLiteral("删除失败："));
 }
 
-QCoro::Task<> EmojiManageController::uploadNow()
+OwnedTask<> EmojiManageController::uploadNow()
 {
     if (m_busy) {
         co_return;
     }
-    QPointer<EmojiManageController> self(this);
     QList<PickedMedia> images;
     try {
         images = co_await m_picker.pickImages(kPickLimit);
     } catch (const std::exception& e) {
         log::warn(kEmojiManageTag, u"选图失败：", QString::fromUtf8(e.what()));
-        if (self) {
-            m_notices.toast(m_i18n.t(QStringLiteral("common.notAuth")));
-        }
+        m_notices.toast(m_i18n.t(QStringLiteral("common.notAuth")));
         co_return;
     }
-    if (!self || images.isEmpty() || m_busy) {
+    if (images.isEmpty() || m_busy) {
         co_return;
     }
     setBusy(true);
-    auto idle = qScopeGuard([self] {
-        if (self) {
-            self->setBusy(false);
-        }
-    });
     m_notices.toast(m_i18n.t(QStringLiteral("common.uploading")));
-    // Captured before the awaits: the page may go while they run.
-    EmojiRepository& repository = m_repository;
-    CustomStickerList& stickers = m_stickers;
-    NoticeBus& notices = m_notices;
+    // Named first: GCC 12 mishandles temporaries built inside a co_await expression.
     const QString tooLarge = m_i18n.t(QStringLiteral("message.emojiTooLarge"));
-    try {
-        for (const PickedMedia& image : images) {
-            if (image.fileSize > kMaxBytes) {
-                notices.toast(image.fileName + u' ' + tooLarge);
-                continue;
-            }
-            co_await repository.upload(image.localPath());
-        }
-        co_await stickers.refresh();
-        if (self) {
-            clearSelection();
-        }
-    } catch (const ApiException& e) {
-        log::warn(kEmojiManageTag, u"上传失败：", e.message());
-        if (self) {
-            notices.toast(e.message());
-        }
-    }
+    QCoro::Task<> uploads
+        = uploadAll(m_repository, m_stickers, m_notices, tooLarge, std::move(images), kMaxBytes);
+    co_await settle(std::move(uploads));
 }
 
-QCoro::Task<> EmojiManageController::moveToFrontNow()
+OwnedTask<> EmojiManageController::moveToFrontNow()
 {
     if (m_selection.isEmpty() || m_busy) {
         co_return;
@@ -171,48 +181,38 @@ QCoro::Task<> EmojiManageController::moveToFrontNow()
     co_await changeSelection(false);
 }
 
-QCoro::Task<> EmojiManageController::removeSelectedNow()
+OwnedTask<> EmojiManageController::removeSelectedNow()
 {
     if (m_selection.isEmpty() || m_busy) {
         co_return;
     }
-    QPointer<EmojiManageController> self(this);
     const bool confirmed = co_await m_confirm(m_i18n.t(QStringLiteral("message.comfirmDelEmoji")));
-    if (!self || !confirmed || m_selection.isEmpty() || m_busy) {
+    if (!confirmed || m_selection.isEmpty() || m_busy) {
         co_return;
     }
     co_await changeSelection(true);
 }
 
-QCoro::Task<> EmojiManageController::changeSelection(bool remove)
+OwnedTask<> EmojiManageController::changeSelection(bool remove)
 {
-    QPointer<EmojiManageController> self(this);
     setBusy(true);
-    auto idle = qScopeGuard([self] {
-        if (self) {
-            self->setBusy(false);
-        }
-    });
-    EmojiRepository& repository = m_repository;
-    CustomStickerList& stickers = m_stickers;
-    NoticeBus& notices = m_notices;
-    const QList<qint64> ids = m_selection;
+    QCoro::Task<> change = changeAll(m_repository, m_stickers, m_selection, remove);
+    co_await settle(std::move(change));
+}
+
+OwnedTask<> EmojiManageController::settle(QCoro::Task<> change)
+{
+    // Not a scope guard: a frame released after the page went must not touch it.
     try {
-        if (remove) {
-            co_await repository.remove(ids);
-        } else {
-            co_await repository.moveToFront(ids);
-        }
-        co_await stickers.refresh();
-        if (self) {
-            clearSelection();
-        }
+        co_await std::move(change);
+        clearSelection();
     } catch (const ApiException& e) {
-        log::warn(kEmojiManageTag, remove ? u"删除失败：" : u"移动失败：", e.message());
-        if (self) {
-            notices.toast(e.message());
-        }
+        m_notices.toast(e.message());
+    } catch (...) {
+        setBusy(false);
+        throw;
     }
+    setBusy(false);
 }
 
 } // namespace vt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "features/chat_panels/custom_sticker_list.h"
 
 #include <QList>
@@ -61,9 +62,9 @@ public:
     Q_INVOKABLE void removeSelected();
     Q_INVOKABLE void goBack();
 
-    QCoro::Task<> uploadNow();
-    QCoro::Task<> moveToFrontNow();
-    QCoro::Task<> removeSelectedNow();
+    OwnedTask<> uploadNow();
+    OwnedTask<> moveToFrontNow();
+    OwnedTask<> removeSelectedNow();
 
 Q_SIGNALS:
     void titleChanged();
@@ -74,7 +75,9 @@ Q_SIGNALS:
 private:
     // Runs a change of the selection (move or delete), refreshes the list and empties the
     // selection; a REST failure is logged with `failure` and shown.
-    QCoro::Task<> changeSelection(bool remove);
+    OwnedTask<> changeSelection(bool remove);
+    // Waits for a change of the list, then shows how it went.
+    OwnedTask<> settle(QCoro::Task<> change);
     void setBusy(bool busy);
     void clearSelection();
 

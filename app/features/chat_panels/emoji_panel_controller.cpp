@@ -69,7 +69,8 @@ void EmojiPanelController::chooseEmoji(const QString& glyph)
     if (m_target) {
         m_target->insertAtCaret(glyph);
     }
-    spawn(this, m_recent.use(glyph).then([](bool) {}), QStringLiteral("表情"),
+    // The store's work, not the panel's: the pick is kept when the panel goes meanwhile.
+    spawn(&m_recent, m_recent.use(glyph).then([](bool) {}), QStringLiteral("表情"),
         QStringLiteral("保存最近表情失败："));
 }
 
@@ -91,8 +92,7 @@ void EmojiPanelController::retryStickers()
     if (m_stickers.state() != CustomStickerList::State::Failed) {
         return;
     }
-    spawn(
-        this, m_stickers.refresh(), QStringLiteral("表情"), QStringLiteral("加载自定义表情失败："));
+    spawn(m_stickers.refresh(), QStringLiteral("表情"), QStringLiteral("加载自定义表情失败："));
 }
 
 void EmojiPanelController::openManage()

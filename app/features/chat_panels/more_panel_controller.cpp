@@ -12,6 +12,19 @@ namespace vt {
 
 namespace {
 const QString kMorePanelTag = QStringLiteral("聊天");
+
+// One after another, in the picker's order: the panel going does not stop them, the composer
+// going (the target) stops the rest.
+QCoro::Task<> sendInTurn(QPointer<PanelTarget> target, QList<PickedMedia> items)
+{
+    for (const PickedMedia& item : items) {
+        if (!target) {
+            co_return;
+        }
+        co_await target->sendMedia(item);
+    }
+}
+
 } // namespace
 
 MoreEntryModel::MoreEntryModel(QList<Entry> entries, QObject* parent)
@@ -93,10 +106,10 @@ MorePanelController::MorePanelController(MediaPicker& picker, ContactListModel& 
 
 void MorePanelController::activate(const QString& key)
 {
-    spawn(this, activateNow(key), kMorePanelTag, QStringLiteral("更多面板操作失败："));
+    spawn(activateNow(key), kMorePanelTag, QStringLiteral("更多面板操作失败："));
 }
 
-QCoro::Task<> MorePanelController::activateNow(QString key)
+OwnedTask<> MorePanelController::activateNow(QString key)
 {
     if (!m_entries->keys().contains(key)) {
         co_return;
@@ -127,12 +140,11 @@ bool MorePanelController::refuseMuted()
     return true;
 }
 
-QCoro::Task<> MorePanelController::pick(QString key)
+OwnedTask<> MorePanelController::pick(QString key)
 {
     if (refuseMuted()) {
         co_return;
     }
-    QPointer<MorePanelController> self(this);
     QList<PickedMedia> items;
     try {
         if (key == u"album") {
@@ -147,24 +159,15 @@ QCoro::Task<> MorePanelController::pick(QString key)
         }
     } catch (const std::exception& e) {
         log::warn(kMorePanelTag, u"选文件失败：", QString::fromUtf8(e.what()));
-        if (self) {
-            m_notices.toastWithAction(m_i18n.t(QStringLiteral("common.allowFileAuthfangemn")),
-                m_i18n.t(QStringLiteral("common.gotoAuth")), [] { (void)openAppSettings(); });
-        }
+        m_notices.toastWithAction(m_i18n.t(QStringLiteral("common.allowFileAuthfangemn")),
+            m_i18n.t(QStringLiteral("common.gotoAuth")), [] { (void)openAppSettings(); });
         co_return;
     }
-    if (!self || items.isEmpty() || !m_target) {
+    if (items.isEmpty() || !m_target) {
         co_return;
     }
-    QPointer<PanelTarget> target = m_target;
-    target->closePanel();
-    // One after another, in the picker's order; a composer that goes stops the rest.
-    for (const PickedMedia& item : items) {
-        if (!target) {
-            co_return;
-        }
-        co_await target->sendMedia(item);
-    }
+    m_target->closePanel();
+    co_await sendInTurn(m_target, std::move(items));
 }
 
 QCoro::Task<> MorePanelController::capture()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "features/chat_panels/contact_card_picker_controller.h"
 
 #include <QAbstractListModel>
@@ -77,13 +78,13 @@ public:
     // Runs the tile's action.
     Q_INVOKABLE void activate(const QString& key);
     // The same, awaitable.
-    QCoro::Task<> activateNow(QString key);
+    OwnedTask<> activateNow(QString key);
 
 Q_SIGNALS:
     void pickerChanged();
 
 private:
-    QCoro::Task<> pick(QString key);
+    OwnedTask<> pick(QString key);
     QCoro::Task<> capture();
     void openContactPicker();
     void closeContactPicker();

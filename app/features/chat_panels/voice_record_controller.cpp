@@ -39,7 +39,7 @@ VoiceRecordController::~VoiceRecordController()
     m_timer->stop();
     if (m_recording) {
         // The recorder is the engine's and outlives this controller.
-        spawn(nullptr, m_recorder.cancel(), kVoiceRecordTag, QStringLiteral("取消录音失败："));
+        spawn(&m_recorder, m_recorder.cancel(), kVoiceRecordTag, QStringLiteral("取消录音失败："));
     }
 }
 
@@ -117,6 +117,9 @@ QCoro::Task<> VoiceRecordController::pressNow()
     }
     m_starting = true;
     m_releasedWhileStarting = false;
+    // A plain task with a guard on purpose, like finishing and transcribing: the recorder is
+    // the engine's, and what a start or a stop leaves (a running recorder, a clip on disk) is
+    // cancelled or discarded even when the composer went meanwhile.
     QPointer<VoiceRecordController> self(this);
     VoiceRecorder& recorder = m_recorder;
     auto starting = qScopeGuard([self] {

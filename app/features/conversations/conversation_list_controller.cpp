@@ -23,6 +23,25 @@ namespace {
 
 const QString kTag = QStringLiteral("[会话]");
 
+// A row's action is the user's: once under way it ends even when the list goes meanwhile.
+QCoro::Task<> markUnreadEverywhere(
+    ConversationRepository& conversations, ManualUnreadNotifier& marks, QString id)
+{
+    co_await conversations.markUnread(id);
+    co_await marks.mark(id);
+}
+
+QCoro::Task<> removeIfConfirmed(Dialogs& dialogs, ConversationRepository& conversations,
+    QPointer<QQuickItem> context, QString question, ConfirmOptions options, QString id, int isGroup)
+{
+    // Named first: GCC 12 mishandles converted temporaries inside a co_await expression.
+    QQuickItem* over = context;
+    const bool confirmed = co_await dialogs.showZavixConfirm(over, question, std::move(options));
+    if (confirmed) {
+        co_await conversations.remove(id, isGroup);
+    }
+}
+
 } // namespace
 
 ConversationListController::ConversationListController(
@@ -117,7 +136,7 @@ QObject* ConversationListController::health() const
 
 void ConversationListController::firstFrame()
 {
-    spawn(this, syncNow(), kTag, QStringLiteral("列表同步失败"));
+    spawn(syncNow(), kTag, QStringLiteral("列表同步失败"));
 }
 
 void ConversationListController::firstFrameIn(QQuickWindow* window)
@@ -125,7 +144,7 @@ void ConversationListController::firstFrameIn(QQuickWindow* window)
     afterNextFrame(window, this, [this] { firstFrame(); });
 }
 
-QCoro::Task<> ConversationListController::syncNow()
+OwnedTask<> ConversationListController::syncNow()
 {
     if (m_synced) {
         co_return;
@@ -144,12 +163,11 @@ void ConversationListController::refresh()
     if (m_refreshing) {
         return;
     }
-    spawn(this, refreshNow(), kTag, QStringLiteral("下拉刷新失败"));
+    spawn(refreshNow(), kTag, QStringLiteral("下拉刷新失败"));
 }
 
-QCoro::Task<> ConversationListController::refreshNow()
+OwnedTask<> ConversationListController::refreshNow()
 {
-    const QPointer<ConversationListController> self(this);
     m_refreshing = true;
     Q_EMIT refreshingChanged();
     try {
@@ -157,17 +175,16 @@ QCoro::Task<> ConversationListController::refreshNow()
     } catch (const std::exception& e) {
         log::warn(kTag, u"下拉刷新失败", QString::fromUtf8(e.what()));
     }
-    if (self) {
-        m_refreshing = false;
-        Q_EMIT refreshingChanged();
-    }
+    m_refreshing = false;
+    Q_EMIT refreshingChanged();
 }
 
 void ConversationListController::reconnect()
 {
     m_services.notices.toast(m_services.i18n.t(QStringLiteral("chat.reConnected")));
     // Not awaited; the websocket belongs to the engine, not to this page.
-    spawn(nullptr, m_services.ws.restart(), QStringLiteral("[WS]"), QStringLiteral("重连失败"));
+    spawn(&m_services.ws, m_services.ws.restart(), QStringLiteral("[WS]"),
+        QStringLiteral("重连失败"));
 }
 
 void ConversationListController::open(const QString& conversationId)
@@ -216,14 +233,13 @@ QList<AppMenuItem> ConversationListController::menuItemsFor(const Conversation& 
 void ConversationListController::showRowMenu(
     QQuickItem* context, const QString& conversationId, QPointF globalPosition)
 {
-    spawn(this, rowMenu(context, conversationId, globalPosition), kTag,
-        QStringLiteral("会话菜单失败"));
+    spawn(rowMenu(context, conversationId, globalPosition), kTag, QStringLiteral("会话菜单失败"));
 }
 
-QCoro::Task<> ConversationListController::rowMenu(
+OwnedTask<> ConversationListController::rowMenu(
     QQuickItem* context, QString conversationId, QPointF globalPosition)
 {
-    const QPointer<ConversationListController> self(this);
+    // The page the menu opened over may close first: its item is not the list's to keep.
     const QPointer<QQuickItem> page(context);
     const std::optional<Conversation> conversation = visibleConversation(conversationId);
     if (!conversation) {
@@ -232,13 +248,13 @@ QCoro::Task<> ConversationListController::rowMenu(
     QList<AppMenuItem> items = menuItemsFor(*conversation);
     const QVariant chosen
         = co_await m_services.dialogs.showAppContextMenu(context, globalPosition, std::move(items));
-    if (!self || !page || !chosen.isValid()) {
+    if (!page || !chosen.isValid()) {
         co_return;
     }
     co_await runAction(conversationId, RowAction(chosen.toInt()), page);
 }
 
-QCoro::Task<> ConversationListController::runAction(
+OwnedTask<> ConversationListController::runAction(
     QString conversationId, RowAction action, QQuickItem* context)
 {
     const QPointer<QQuickItem> page(context);
@@ -249,9 +265,8 @@ QCoro::Task<> ConversationListController::runAction(
     const Conversation conversation = *found;
     switch (action) {
     case RowAction::markUnread: {
-        ManualUnreadNotifier& marks = m_services.manualUnread;
-        co_await m_services.conversations.markUnread(conversationId);
-        co_await marks.mark(conversationId);
+        co_await markUnreadEverywhere(
+            m_services.conversations, m_services.manualUnread, conversationId);
         break;
     }
     case RowAction::top:
@@ -269,71 +284,55 @@ QCoro::Task<> ConversationListController::runAction(
     }
 }
 
-QCoro::Task<> ConversationListController::toggleTop(Conversation conversation)
+OwnedTask<> ConversationListController::toggleTop(Conversation conversation)
 {
     const QString id = conversation.id();
     if (m_posting.contains(id)) {
         co_return;
     }
-    const QPointer<ConversationListController> self(this);
     m_posting.insert(id);
     const bool top = conversation.isTop() != 1;
     const int isGroup = int(conversation.isGroup());
     co_await m_services.conversations.setTop(id, top, isGroup);
-    if (self) {
-        m_posting.remove(id);
-    }
+    m_posting.remove(id);
 }
 
-QCoro::Task<> ConversationListController::toggleNotice(Conversation conversation)
+OwnedTask<> ConversationListController::toggleNotice(Conversation conversation)
 {
     const QString id = conversation.id();
     if (m_posting.contains(id)) {
         co_return;
     }
-    const QPointer<ConversationListController> self(this);
     m_posting.insert(id);
     const bool on = conversation.isNotice() == 0;
     const int isGroup = int(conversation.isGroup());
     co_await m_services.conversations.setNotice(id, on, isGroup);
-    if (self) {
-        m_posting.remove(id);
-    }
+    m_posting.remove(id);
 }
 
-QCoro::Task<> ConversationListController::remove(
+OwnedTask<> ConversationListController::remove(
     Conversation conversation, QPointer<QQuickItem> context)
 {
     const QString id = conversation.id();
     if (m_posting.contains(id) || !context) {
         co_return;
     }
-    const QPointer<ConversationListController> self(this);
     m_posting.insert(id);
-    ConversationRepository& repository = m_services.conversations;
-    ManualUnreadNotifier& marks = m_services.manualUnread;
     ConfirmOptions options;
     options.confirmLabel = m_services.i18n.t(QStringLiteral("common.ok"));
     options.cancelLabel = m_services.i18n.t(QStringLiteral("common.cancel"));
     options.danger = true;
     const QString question = m_services.i18n.t(QStringLiteral("chat.confirmDel"));
     // The hand-made unread mark goes before the question, so cancelling drops it too.
-    co_await marks.clear(id);
-    if (!self || !context) {
-        if (self) {
-            m_posting.remove(id);
-        }
+    co_await m_services.manualUnread.clear(id);
+    if (!context) {
+        m_posting.remove(id);
         co_return;
     }
-    const bool confirmed
-        = co_await m_services.dialogs.showZavixConfirm(context, question, std::move(options));
-    if (confirmed) {
-        const int isGroup = int(conversation.isGroup());
-        co_await repository.remove(id, isGroup);
-    }
-    if (self) {
-        m_posting.remove(id);
-    }
+    const int isGroup = int(conversation.isGroup());
+    co_await removeIfConfirmed(m_services.dialogs, m_services.conversations, context, question,
+        std::move(options), id, isGroup);
+    m_posting.remove(id);
 }
 
 } // namespace vt

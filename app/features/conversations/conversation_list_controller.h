@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ui/dialogs.h"
+#include "core/util/owned_task.h"
 #include "data/model/conversation.h"
 #include "features/conversations/conversation_list_model.h"
 #include "features/conversations/conversation_list_services.h"
@@ -67,10 +68,10 @@ public:
     // The page is in `window`: the synchronisation starts once its next frame is shown, so
     // its request is no part of that frame (at once without a shown window).
     Q_INVOKABLE void firstFrameIn(QQuickWindow* window);
-    QCoro::Task<> syncNow();
+    OwnedTask<> syncNow();
     // Pull to refresh, the refresh button and F5.
     Q_INVOKABLE void refresh();
-    QCoro::Task<> refreshNow();
+    OwnedTask<> refreshNow();
     // The connection row: a toast, then the websocket starts again (not awaited).
     Q_INVOKABLE void reconnect();
     Q_INVOKABLE void open(const QString& conversationId);
@@ -80,10 +81,10 @@ public:
     // chosen action. Nothing happens when the menu is dismissed or the page has gone.
     Q_INVOKABLE void showRowMenu(
         QQuickItem* context, const QString& conversationId, QPointF globalPosition);
-    QCoro::Task<> rowMenu(QQuickItem* context, QString conversationId, QPointF globalPosition);
+    OwnedTask<> rowMenu(QQuickItem* context, QString conversationId, QPointF globalPosition);
     [[nodiscard]] QList<AppMenuItem> menuItemsFor(const Conversation& conversation) const;
     // Runs one action of the row menu; `context` is where the delete question opens.
-    QCoro::Task<> runAction(QString conversationId, RowAction action, QQuickItem* context);
+    OwnedTask<> runAction(QString conversationId, RowAction action, QQuickItem* context);
 
 Q_SIGNALS:
     void connectionChanged();
@@ -95,9 +96,9 @@ private:
     void followList();
     void followSession();
     [[nodiscard]] std::optional<Conversation> visibleConversation(const QString& id) const;
-    QCoro::Task<> toggleTop(Conversation conversation);
-    QCoro::Task<> toggleNotice(Conversation conversation);
-    QCoro::Task<> remove(Conversation conversation, QPointer<QQuickItem> context);
+    OwnedTask<> toggleTop(Conversation conversation);
+    OwnedTask<> toggleNotice(Conversation conversation);
+    OwnedTask<> remove(Conversation conversation, QPointer<QQuickItem> context);
 
     ConversationListServices m_services;
     OpenCallback m_onOpen;

@@ -8,8 +8,6 @@
 #include "domain/call/call_busy.h"
 #include "domain/group_call/group_call_push.h"
 
-#include <QPointer>
-
 #include <exception>
 
 namespace vt {
@@ -30,17 +28,16 @@ GroupCallPushHost::GroupCallPushHost(MessageNotificationPresenter& presenter,
 {
     connect(&m_presenter, &MessageNotificationPresenter::groupCallTapped, this,
         [this](const QString& payload) {
-            spawn(this, deliver(payload), QStringLiteral("[群通话]"),
-                QStringLiteral("处理点开的邀请通知"));
+            spawn(
+                deliver(payload), QStringLiteral("[群通话]"), QStringLiteral("处理点开的邀请通知"));
         });
 }
 
-QCoro::Task<> GroupCallPushHost::start()
+OwnedTask<> GroupCallPushHost::start()
 {
-    QPointer<GroupCallPushHost> self(this);
     try {
         const std::optional<QString> launch = co_await m_presenter.takeLaunchGroupCall();
-        if (self && launch && !launch->isEmpty()) {
+        if (launch && !launch->isEmpty()) {
             co_await deliver(*launch);
         }
     } catch (const std::exception& e) {
@@ -48,23 +45,16 @@ QCoro::Task<> GroupCallPushHost::start()
     }
 }
 
-QCoro::Task<> GroupCallPushHost::deliver(QString payload)
+OwnedTask<> GroupCallPushHost::deliver(QString payload)
 {
-    QPointer<GroupCallPushHost> self(this);
     // The launch may come before the session is restored.
     bool signedIn = false;
     for (int check = 0; check < kSessionChecks; ++check) {
-        if (!self) {
-            co_return;
-        }
         if (!m_selfId().isEmpty()) {
             signedIn = true;
             break;
         }
         co_await m_services.clock.sleep(kSessionCheckMs);
-    }
-    if (!self) {
-        co_return;
     }
     if (!signedIn) {
         sfuLog(QStringLiteral("等了 2 秒还没恢复出登录用户，仍然试着进那个群通话页"));
@@ -94,9 +84,6 @@ QCoro::Task<> GroupCallPushHost::deliver(QString payload)
         co_await m_presenter.cancelGroupCallRing();
     } catch (const std::exception& e) {
         sfuLog(QStringLiteral("收掉邀请通知失败：") + QString::fromUtf8(e.what()));
-    }
-    if (!self) {
-        co_return;
     }
     // A one-to-one call under way gets the busy toast instead.
     if (!m_services.callBusy.busy()) {

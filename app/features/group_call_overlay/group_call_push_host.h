@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "features/group_call_overlay/group_call_overlay_services.h"
 
 #include <QObject>
@@ -28,9 +29,9 @@ public:
         SelfId selfId, QObject* parent = nullptr);
 
     // Takes the launch payload, if any, and delivers it.
-    QCoro::Task<> start();
+    OwnedTask<> start();
     // One notification payload (the invitation frame as JSON text).
-    QCoro::Task<> deliver(QString payload);
+    OwnedTask<> deliver(QString payload);
 
     [[nodiscard]] const QSet<QString>& handledKeys() const { return m_handled; }
 

@@ -12,8 +12,6 @@
 #include "domain/group_admin/group_admin_repository.h"
 #include "domain/group_admin/group_picker_results.h"
 
-#include <QPointer>
-
 namespace vt {
 
 namespace {
@@ -36,7 +34,7 @@ GroupMemberPickerController::GroupMemberPickerController(
         rebuild();
     });
     m_friendsWatch->start();
-    spawn(this, loadMembers(), kGroupMemberPickerTag, QStringLiteral("群成员取不到"));
+    spawn(loadMembers(), kGroupMemberPickerTag, QStringLiteral("群成员取不到"));
 }
 
 GroupMemberPickerController::~GroupMemberPickerController()
@@ -75,9 +73,8 @@ void GroupMemberPickerController::rebuild()
         QSet<QString>(m_picked.cbegin(), m_picked.cend()));
 }
 
-QCoro::Task<> GroupMemberPickerController::loadMembers()
+OwnedTask<> GroupMemberPickerController::loadMembers()
 {
-    QPointer<GroupMemberPickerController> self(this);
     const QString id = m_groupId;
     QSet<QString> ids;
     try {
@@ -90,9 +87,6 @@ QCoro::Task<> GroupMemberPickerController::loadMembers()
     } catch (const std::exception& e) {
         log::line(kGroupMemberPickerTag + QStringLiteral(" 群成员取不到：")
             + QString::fromUtf8(e.what()));
-    }
-    if (!self) {
-        co_return;
     }
     m_memberIds = ids;
     m_loading = false;
@@ -134,20 +128,16 @@ void GroupMemberPickerController::submit()
     if (m_picked.isEmpty() || m_submitting) {
         return;
     }
-    spawn(this, doSubmit(m_picked), kGroupMemberPickerTag, QStringLiteral("失败"));
+    spawn(doSubmit(m_picked), kGroupMemberPickerTag, QStringLiteral("失败"));
 }
 
-QCoro::Task<> GroupMemberPickerController::doSubmit(QStringList ids)
+OwnedTask<> GroupMemberPickerController::doSubmit(QStringList ids)
 {
-    QPointer<GroupMemberPickerController> self(this);
     m_submitting = true;
     Q_EMIT stateChanged();
     const QString id = m_groupId;
     try {
         co_await m_services.groups.addMembers(id, ids);
-        if (!self) {
-            co_return;
-        }
         m_submitting = false;
         Q_EMIT stateChanged();
         Q_EMIT submitFinished(true);
@@ -155,17 +145,13 @@ QCoro::Task<> GroupMemberPickerController::doSubmit(QStringList ids)
         m_services.router.pop();
     } catch (const ApiException& e) {
         log::line(kGroupMemberPickerTag + QStringLiteral(" 失败：") + e.message());
-        if (self) {
-            m_services.notices.toast(e.message());
-            m_submitting = false;
-            Q_EMIT stateChanged();
-            Q_EMIT submitFinished(false);
-        }
+        m_services.notices.toast(e.message());
+        m_submitting = false;
+        Q_EMIT stateChanged();
+        Q_EMIT submitFinished(false);
     } catch (...) {
-        if (self) {
-            m_submitting = false;
-            Q_EMIT stateChanged();
-        }
+        m_submitting = false;
+        Q_EMIT stateChanged();
         throw;
     }
 }

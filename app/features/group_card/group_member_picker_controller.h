@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/contact.h"
 #include "domain/contacts/friend_pick_model.h"
 #include "features/group_card/group_card_services.h"
@@ -71,8 +72,8 @@ Q_SIGNALS:
 private:
     void rebuild();
     void tell(bool added);
-    QCoro::Task<> loadMembers();
-    QCoro::Task<> doSubmit(QStringList ids);
+    OwnedTask<> loadMembers();
+    OwnedTask<> doSubmit(QStringList ids);
 
     GroupCardServices m_services;
     QString m_groupId;

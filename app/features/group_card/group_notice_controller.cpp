@@ -10,8 +10,6 @@
 #include "domain/group_admin/group_admin_repository.h"
 #include "domain/group_admin/group_card_rules.h"
 
-#include <QPointer>
-
 namespace vt {
 
 namespace {
@@ -28,7 +26,7 @@ GroupNoticeController::GroupNoticeController(
     , m_editable(editable)
 {
     connect(&m_services.router, &Router::changed, this, &GroupNoticeController::canGoBackChanged);
-    spawn(this, doLoad(), kGroupNoticeTag, QStringLiteral("读取失败"));
+    spawn(doLoad(), kGroupNoticeTag, QStringLiteral("读取失败"));
 }
 
 bool GroupNoticeController::canGoBack() const
@@ -36,23 +34,17 @@ bool GroupNoticeController::canGoBack() const
     return m_services.router.canPop();
 }
 
-QCoro::Task<> GroupNoticeController::doLoad()
+OwnedTask<> GroupNoticeController::doLoad()
 {
-    QPointer<GroupNoticeController> self(this);
     const QString id = m_groupId;
     std::optional<Conversation> stored;
     try {
         stored = co_await m_services.conversations.find(id);
     } catch (...) {
-        if (self) {
-            m_loading = false;
-            Q_EMIT stateChanged();
-            Q_EMIT loaded();
-        }
+        m_loading = false;
+        Q_EMIT stateChanged();
+        Q_EMIT loaded();
         throw;
-    }
-    if (!self) {
-        co_return;
     }
     m_notice = stored ? groupNoticeOf(stored->extra()) : QString();
     m_loading = false;
@@ -65,37 +57,29 @@ void GroupNoticeController::save(const QString& text)
     if (m_saving || m_loading || !m_editable) {
         return;
     }
-    spawn(this, doSave(text.trimmed()), kGroupNoticeTag, QStringLiteral("保存失败"));
+    spawn(doSave(text.trimmed()), kGroupNoticeTag, QStringLiteral("保存失败"));
 }
 
-QCoro::Task<> GroupNoticeController::doSave(QString notice)
+OwnedTask<> GroupNoticeController::doSave(QString notice)
 {
-    QPointer<GroupNoticeController> self(this);
     m_saving = true;
     Q_EMIT stateChanged();
     const QString id = m_groupId;
     try {
         co_await m_services.groups.setNotice(id, notice);
-        if (!self) {
-            co_return;
-        }
         m_notice = notice;
         m_services.notices.toast(m_services.i18n.t(QStringLiteral("common.saveOk")));
         Q_EMIT saveFinished(true);
         m_services.router.pop();
     } catch (const ApiException& e) {
         log::line(kGroupNoticeTag + QStringLiteral(" 保存失败：") + e.message());
-        if (self) {
-            m_services.notices.toast(e.message());
-            m_saving = false;
-            Q_EMIT stateChanged();
-            Q_EMIT saveFinished(false);
-        }
+        m_services.notices.toast(e.message());
+        m_saving = false;
+        Q_EMIT stateChanged();
+        Q_EMIT saveFinished(false);
     } catch (...) {
-        if (self) {
-            m_saving = false;
-            Q_EMIT stateChanged();
-        }
+        m_saving = false;
+        Q_EMIT stateChanged();
         throw;
     }
 }

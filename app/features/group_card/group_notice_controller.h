@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "features/group_card/group_card_services.h"
 
 #include <QCoroTask>
@@ -45,8 +46,8 @@ Q_SIGNALS:
     void saveFinished(bool saved);
 
 private:
-    QCoro::Task<> doLoad();
-    QCoro::Task<> doSave(QString notice);
+    OwnedTask<> doLoad();
+    OwnedTask<> doSave(QString notice);
 
     GroupCardServices m_services;
     QString m_groupId;

@@ -8,8 +8,6 @@
 #include "core/util/log.h"
 #include "core/util/spawn.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 namespace vt {
@@ -55,10 +53,10 @@ void ImagePreviewController::setSaving(bool saving)
 
 void ImagePreviewController::save()
 {
-    spawn(this, saveNow(), kImagePreviewTag);
+    spawn(saveNow(), kImagePreviewTag);
 }
 
-QCoro::Task<> ImagePreviewController::saveNow()
+OwnedTask<> ImagePreviewController::saveNow()
 {
     if (m_saving || m_images.isEmpty()) {
         co_return;
@@ -69,26 +67,20 @@ QCoro::Task<> ImagePreviewController::saveNow()
         co_return;
     }
     setSaving(true);
-    QPointer<ImagePreviewController> self(this);
-    // The saver outlives the viewer: a save goes on after it closes, silently.
+    // The saver outlives the viewer: a save goes on after it closes, silently (the task ends
+    // with the viewer, the saver's work does not).
     MediaSaver& saver = m_services.saver;
     NoticeBus& notices = m_services.notices;
     AppI18n& i18n = m_services.i18n;
     const QString name = format::fileNameFromUrl(address, QStringLiteral("image.jpg"));
     try {
         co_await saver.saveImageToGallery(address, name);
-        if (self) {
-            notices.toast(i18n.t(savedMediaToastKey()));
-        }
+        notices.toast(i18n.t(savedMediaToastKey()));
     } catch (const std::exception& e) {
         log::line(kImagePreviewTag + QStringLiteral(" 保存失败：") + QString::fromUtf8(e.what()));
-        if (self) {
-            notices.toast(i18n.t(QStringLiteral("network.error")));
-        }
+        notices.toast(i18n.t(QStringLiteral("network.error")));
     }
-    if (self) {
-        setSaving(false);
-    }
+    setSaving(false);
 }
 
 void ImagePreviewController::close()

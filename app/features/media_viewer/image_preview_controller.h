@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/owned_task.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -42,7 +44,7 @@ public:
 
     // Saves the picture shown; ignored while a save runs.
     Q_INVOKABLE void save();
-    QCoro::Task<> saveNow();
+    OwnedTask<> saveNow();
     Q_INVOKABLE void close();
 
 Q_SIGNALS:

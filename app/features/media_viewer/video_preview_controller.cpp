@@ -118,10 +118,10 @@ void VideoPreviewController::fail(const QString& error)
 
 void VideoPreviewController::open()
 {
-    spawn(this, openNow(), kVideoPreviewTag);
+    spawn(openNow(), kVideoPreviewTag);
 }
 
-QCoro::Task<> VideoPreviewController::openNow()
+OwnedTask<> VideoPreviewController::openNow()
 {
     const quint64 generation = ++m_generation;
     dropPlayer();
@@ -130,7 +130,6 @@ QCoro::Task<> VideoPreviewController::openNow()
         co_return;
     }
     setState(Opening);
-    QPointer<VideoPreviewController> self(this);
     MediaSaver& saver = m_services.saver;
     const QString url = m_url;
     const QString name = m_fileName.isEmpty() ? format::fileNameFromUrl(url) : m_fileName;
@@ -138,13 +137,13 @@ QCoro::Task<> VideoPreviewController::openNow()
     try {
         path = co_await saver.download(url, name);
     } catch (const std::exception& e) {
-        if (self && generation == m_generation) {
+        if (generation == m_generation) {
             fail(QString::fromUtf8(e.what()));
         }
         co_return;
     }
     // Closed or opened again meanwhile: no player is made for this opening.
-    if (!self || generation != m_generation || m_outputGone) {
+    if (generation != m_generation || m_outputGone) {
         co_return;
     }
     MediaPlayback* player = nullptr;
@@ -202,17 +201,16 @@ void VideoPreviewController::seek(qreal ms)
 
 void VideoPreviewController::save()
 {
-    spawn(this, saveNow(), kVideoPreviewTag);
+    spawn(saveNow(), kVideoPreviewTag);
 }
 
-QCoro::Task<> VideoPreviewController::saveNow()
+OwnedTask<> VideoPreviewController::saveNow()
 {
     if (m_saving) {
         co_return;
     }
     m_saving = true;
     Q_EMIT savingChanged();
-    QPointer<VideoPreviewController> self(this);
     MediaSaver& saver = m_services.saver;
     NoticeBus& notices = m_services.notices;
     AppI18n& i18n = m_services.i18n;
@@ -220,19 +218,13 @@ QCoro::Task<> VideoPreviewController::saveNow()
     const QString name = m_fileName.isEmpty() ? format::fileNameFromUrl(url) : m_fileName;
     try {
         co_await saver.saveVideoToGallery(url, name);
-        if (self) {
-            notices.toast(i18n.t(savedMediaToastKey()));
-        }
+        notices.toast(i18n.t(savedMediaToastKey()));
     } catch (const std::exception& e) {
         log::line(kVideoPreviewTag + QStringLiteral(" 保存失败：") + QString::fromUtf8(e.what()));
-        if (self) {
-            notices.toast(i18n.t(QStringLiteral("network.error")));
-        }
+        notices.toast(i18n.t(QStringLiteral("network.error")));
     }
-    if (self) {
-        m_saving = false;
-        Q_EMIT savingChanged();
-    }
+    m_saving = false;
+    Q_EMIT savingChanged();
 }
 
 void VideoPreviewController::close()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/owned_task.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -67,13 +69,13 @@ public:
     Q_INVOKABLE void release();
     // Runs when the page first shows, and by retry().
     Q_INVOKABLE void open();
-    QCoro::Task<> openNow();
+    OwnedTask<> openNow();
     Q_INVOKABLE void retry();
     // Pauses a playing video, plays a paused one.
     Q_INVOKABLE void toggle();
     Q_INVOKABLE void seek(qreal ms);
     Q_INVOKABLE void save();
-    QCoro::Task<> saveNow();
+    OwnedTask<> saveNow();
     Q_INVOKABLE void close();
 
 Q_SIGNALS:

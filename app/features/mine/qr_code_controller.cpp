@@ -19,7 +19,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QUrl>
@@ -85,6 +84,49 @@ void drawPersonIcon(QPainter& p, const QRectF& box, qreal size)
         clip.addRect(QRectF(box.left(), box.top(), box.width(), c.y() + size * 0.38 - box.top()));
         return clip;
     }()));
+}
+
+// The save is the user's: it goes on, toasts included, when the page closes meanwhile (the
+// services outlive the page). The saved file's path, none when it failed.
+QCoro::Task<std::optional<QString>> saveCardOf(QrCodeController::Services services,
+    QString avatarUrl, QString nameLine, QString code, QString hintText, QString fileName)
+{
+    MediaSaver& saver = services.saver;
+    NoticeBus& notices = services.notices;
+    AppI18n& i18n = services.i18n;
+    try {
+        QImage avatarPicture;
+        if (!avatarUrl.isEmpty()) {
+            // A picture that cannot be had leaves the placeholder.
+            try {
+                const QString cacheName = QString::fromLatin1(
+                    QCryptographicHash::hash(avatarUrl.toUtf8(), QCryptographicHash::Sha1).toHex());
+                const QString local = co_await saver.download(avatarUrl, cacheName);
+                avatarPicture.load(local);
+            } catch (const std::exception& e) {
+                log::line(kQrTag + QStringLiteral(" 头像取不到：") + QString::fromUtf8(e.what()));
+            }
+        }
+        const QImage card
+            = QrCodeController::renderCard(avatarPicture, nameLine, code, hintText, 2.0);
+        // A private folder of its own: another user of the machine cannot plant the file.
+        QTemporaryDir folder;
+        const QString path = folder.filePath(fileName);
+        QFile file(path);
+        if (card.isNull() || !folder.isValid() || !file.open(QIODevice::WriteOnly)
+            || !card.save(&file, "PNG") || !file.flush()) {
+            throw std::runtime_error("图片写不出来");
+        }
+        file.close();
+        // The saver never replaces an earlier picture: a taken name gets a number.
+        const QString savedPath = co_await saver.saveImageToGallery(path, fileName);
+        notices.toast(i18n.t(savedMediaToastKey()));
+        co_return savedPath;
+    } catch (const std::exception& e) {
+        log::line(kQrTag + QStringLiteral(" 存相册失败：") + QString::fromUtf8(e.what()));
+        notices.toast(i18n.t(QStringLiteral("common.notAuth")));
+    }
+    co_return std::nullopt;
 }
 
 } // namespace
@@ -156,20 +198,16 @@ void QrCodeController::start()
         return;
     }
     m_started = true;
-    spawn(this, loadGroup(), kQrTag, QStringLiteral("群资料取不到"));
+    spawn(loadGroup(), kQrTag, QStringLiteral("群资料取不到"));
 }
 
-QCoro::Task<> QrCodeController::loadGroup()
+OwnedTask<> QrCodeController::loadGroup()
 {
-    QPointer<QrCodeController> self(this);
     m_loading = true;
     Q_EMIT changed();
     try {
         // The REST layer shows the failure itself.
         const GroupJoinInfo info = co_await m_services.groups.joinInfo(m_groupId);
-        if (!self) {
-            co_return;
-        }
         m_groupName = outside::shownName(info.name);
         m_groupAvatar = info.avatar;
         m_expiry = info.qrExpire;
@@ -177,10 +215,8 @@ QCoro::Task<> QrCodeController::loadGroup()
     } catch (const ApiException& e) {
         log::line(kQrTag + QStringLiteral(" 群资料取不到：") + e.message());
     }
-    if (self) {
-        m_loading = false;
-        Q_EMIT changed();
-    }
+    m_loading = false;
+    Q_EMIT changed();
 }
 
 void QrCodeController::save()
@@ -188,62 +224,27 @@ void QrCodeController::save()
     if (m_saving || m_loading || content().isEmpty()) {
         return;
     }
-    spawn(this, saveNow(), kQrTag, QStringLiteral("存相册失败"));
+    spawn(saveNow(), kQrTag, QStringLiteral("存相册失败"));
 }
 
-QCoro::Task<> QrCodeController::saveNow()
+OwnedTask<> QrCodeController::saveNow()
 {
-    QPointer<QrCodeController> self(this);
-    // The services outlive the page; what is used after an await is taken first.
-    MediaSaver& saver = m_services.saver;
-    NoticeBus& notices = m_services.notices;
-    AppI18n& i18n = m_services.i18n;
+    const QString fileName
+        = (isGroup() ? QStringLiteral("qrcode-group") : QStringLiteral("qrcode-me"))
+        + QStringLiteral(".png");
     const QString avatarUrl = avatar();
     const QString nameLine = saveName();
     const QString code = content();
     const QString hintText = hint();
-    const QString fileName
-        = (isGroup() ? QStringLiteral("qrcode-group") : QStringLiteral("qrcode-me"))
-        + QStringLiteral(".png");
     m_saving = true;
     Q_EMIT changed();
-    try {
-        QImage avatarPicture;
-        if (!avatarUrl.isEmpty()) {
-            // A picture that cannot be had leaves the placeholder.
-            try {
-                const QString cacheName = QString::fromLatin1(
-                    QCryptographicHash::hash(avatarUrl.toUtf8(), QCryptographicHash::Sha1).toHex());
-                const QString local = co_await saver.download(avatarUrl, cacheName);
-                avatarPicture.load(local);
-            } catch (const std::exception& e) {
-                log::line(kQrTag + QStringLiteral(" 头像取不到：") + QString::fromUtf8(e.what()));
-            }
-        }
-        const QImage card = renderCard(avatarPicture, nameLine, code, hintText, 2.0);
-        // A private folder of its own: another user of the machine cannot plant the file.
-        QTemporaryDir folder;
-        const QString path = folder.filePath(fileName);
-        QFile file(path);
-        if (card.isNull() || !folder.isValid() || !file.open(QIODevice::WriteOnly)
-            || !card.save(&file, "PNG") || !file.flush()) {
-            throw std::runtime_error("图片写不出来");
-        }
-        file.close();
-        // The saver never replaces an earlier picture: a taken name gets a number.
-        const QString savedPath = co_await saver.saveImageToGallery(path, fileName);
-        notices.toast(i18n.t(savedMediaToastKey()));
-        if (self) {
-            Q_EMIT saved(savedPath);
-        }
-    } catch (const std::exception& e) {
-        log::line(kQrTag + QStringLiteral(" 存相册失败：") + QString::fromUtf8(e.what()));
-        notices.toast(i18n.t(QStringLiteral("common.notAuth")));
+    const std::optional<QString> savedPath
+        = co_await saveCardOf(m_services, avatarUrl, nameLine, code, hintText, fileName);
+    if (savedPath) {
+        Q_EMIT saved(*savedPath);
     }
-    if (self) {
-        m_saving = false;
-        Q_EMIT changed();
-    }
+    m_saving = false;
+    Q_EMIT changed();
 }
 
 void QrCodeController::scan()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/owned_task.h"
+
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -73,8 +75,8 @@ Q_SIGNALS:
     void saved(const QString& path);
 
 private:
-    QCoro::Task<> loadGroup();
-    QCoro::Task<> saveNow();
+    OwnedTask<> loadGroup();
+    OwnedTask<> saveNow();
     [[nodiscard]] QString saveName() const;
 
     Services m_services;

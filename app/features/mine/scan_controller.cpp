@@ -32,6 +32,21 @@ namespace {
 
 const QString kScanTag = QStringLiteral("[扫一扫]");
 
+// The check of a scanned code: its failure is told even when the scan page went meanwhile.
+QCoro::Task<std::optional<ScanVerdict>> verifyCode(
+    ScanApi& scans, NoticeBus& notices, QString path, QString token)
+{
+    try {
+        // The token is never logged.
+        const QJsonObject answer = co_await scans.verify(path, token);
+        co_return ScanVerdict::fromJson(answer);
+    } catch (const ApiException& e) {
+        log::line(kScanTag + QStringLiteral(" 验证失败：") + e.message());
+        notices.toast(e.message());
+    }
+    co_return std::nullopt;
+}
+
 } // namespace
 
 ScanController::ScanController(Services services, QObject* parent)
@@ -162,12 +177,11 @@ void ScanController::pickFromAlbum(QQuickItem* context)
     if (m_busy || desktop()) {
         return;
     }
-    spawn(this, pickNow(context), kScanTag, QStringLiteral("相册识别失败"));
+    spawn(pickNow(context), kScanTag, QStringLiteral("相册识别失败"));
 }
 
-QCoro::Task<> ScanController::pickNow(QPointer<QQuickItem> context)
+OwnedTask<> ScanController::pickNow(QPointer<QQuickItem> context)
 {
-    QPointer<ScanController> self(this);
     NoticeBus& notices = m_services.notices;
     AppI18n& i18n = m_services.i18n;
     setBusy(true);
@@ -185,9 +199,6 @@ QCoro::Task<> ScanController::pickNow(QPointer<QQuickItem> context)
         log::line(kScanTag + QStringLiteral(" 相册识别失败：") + QString::fromUtf8(e.what()));
         failed = true;
     }
-    if (!self) {
-        co_return;
-    }
     setBusy(false);
     resumeCameraQuietly();
     if (value) {
@@ -197,22 +208,21 @@ QCoro::Task<> ScanController::pickNow(QPointer<QQuickItem> context)
     } else if (picked) {
         notices.toast(i18n.t(QStringLiteral("scan.noQr")));
     }
-    if (self && !value) {
+    if (!value) {
         Q_EMIT handled();
     }
 }
 
 void ScanController::process(QQuickItem* context, const QString& raw)
 {
-    spawn(this, processNow(context, raw), kScanTag, QStringLiteral("处理失败"));
+    spawn(processNow(context, raw), kScanTag, QStringLiteral("处理失败"));
 }
 
-QCoro::Task<> ScanController::processNow(QPointer<QQuickItem> context, QString raw)
+OwnedTask<> ScanController::processNow(QPointer<QQuickItem> context, QString raw)
 {
     if (m_busy) {
         co_return;
     }
-    QPointer<ScanController> self(this);
     const QString prefix
         = m_services.config.scheme() + QStringLiteral("://") + m_services.config.host();
     setBusy(true);
@@ -227,22 +237,20 @@ QCoro::Task<> ScanController::processNow(QPointer<QQuickItem> context, QString r
             co_await verify(code->path, code->token);
         }
     } catch (...) {
-        if (self) {
-            setBusy(false);
-            resumeCameraQuietly();
-            Q_EMIT handled();
-        }
-        throw;
-    }
-    if (self) {
         setBusy(false);
         resumeCameraQuietly();
         Q_EMIT handled();
+        throw;
     }
+    setBusy(false);
+    resumeCameraQuietly();
+    Q_EMIT handled();
 }
 
 QCoro::Task<> ScanController::showText(QPointer<QQuickItem> context, QString text)
 {
+    // A plain task: an answered question is carried out (copied, toasted) with services only,
+    // even when the scan page went meanwhile.
     AppI18n& i18n = m_services.i18n;
     NoticeBus& notices = m_services.notices;
     ConfirmOptions options;
@@ -259,25 +267,17 @@ QCoro::Task<> ScanController::showText(QPointer<QQuickItem> context, QString tex
     notices.toast(i18n.t(QStringLiteral("common.copyOk")));
 }
 
-QCoro::Task<> ScanController::verify(QString path, QString token)
+OwnedTask<> ScanController::verify(QString path, QString token)
 {
-    QPointer<ScanController> self(this);
     NoticeBus& notices = m_services.notices;
     AppI18n& i18n = m_services.i18n;
     AppRouter& router = m_services.router;
-    ScanVerdict verdict;
-    try {
-        // The token is never logged.
-        const QJsonObject answer = co_await m_services.scans.verify(path, token);
-        verdict = ScanVerdict::fromJson(answer);
-    } catch (const ApiException& e) {
-        log::line(kScanTag + QStringLiteral(" 验证失败：") + e.message());
-        notices.toast(e.message());
+    const std::optional<ScanVerdict> verified
+        = co_await verifyCode(m_services.scans, notices, std::move(path), std::move(token));
+    if (!verified) {
         co_return;
     }
-    if (!self) {
-        co_return;
-    }
+    const ScanVerdict& verdict = *verified;
     const std::optional<QString> route = scanRouteOf(verdict);
     if (!route) {
         log::line(kScanTag + QStringLiteral(" 服务端没给可识别的 action：") + verdict.action);
@@ -296,7 +296,7 @@ QCoro::Task<> ScanController::verify(QString path, QString token)
         return std::any_of(pages.cbegin(), pages.cend(),
             [scanPage](const RoutePage& page) { return page.key == scanPage; });
     };
-    while (self && away()) {
+    while (away()) {
         co_await qCoro(&router, &Router::changed);
     }
 }

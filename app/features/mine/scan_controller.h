@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/owned_task.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -88,10 +90,10 @@ Q_SIGNALS:
     void handled();
 
 private:
-    QCoro::Task<> pickNow(QPointer<QQuickItem> context);
-    QCoro::Task<> processNow(QPointer<QQuickItem> context, QString raw);
+    OwnedTask<> pickNow(QPointer<QQuickItem> context);
+    OwnedTask<> processNow(QPointer<QQuickItem> context, QString raw);
     QCoro::Task<> showText(QPointer<QQuickItem> context, QString text);
-    QCoro::Task<> verify(QString path, QString token);
+    OwnedTask<> verify(QString path, QString token);
     void setBusy(bool busy);
     void onCameraFailed(const QString& error, bool denied);
     void stopCamera();

@@ -18,6 +18,22 @@ namespace {
 
 const QString kCancelTag = QStringLiteral("[注销账号]");
 
+// Goes on when the page has gone: an account deleted on the server is signed out and
+// forgotten whatever the page does. A refusal is logged and thrown on.
+QCoro::Task<> deleteAccount(ProfileRepository& profile, SessionService& sessions,
+    NoticeBus& notices, QString done, QString password, UserInfo cancelled)
+{
+    QString message;
+    try {
+        message = co_await profile.cancelAccount(password);
+    } catch (const ApiException& e) {
+        log::line(kCancelTag + QStringLiteral(" 失败：") + e.message());
+        throw;
+    }
+    notices.toast(message.isEmpty() ? done : message);
+    co_await sessions.logoutCancelledAccount(cancelled);
+}
+
 } // namespace
 
 SecureController::SecureController(const Services& services, QObject* parent)
@@ -96,10 +112,10 @@ void SecureController::openCancel()
 
 void SecureController::cancelAccount(QQuickItem* context)
 {
-    spawn(this, cancelAccountOver(context), kCancelTag, QStringLiteral("失败"));
+    spawn(cancelAccountOver(context), kCancelTag, QStringLiteral("失败"));
 }
 
-QCoro::Task<> SecureController::cancelAccountOver(QPointer<QQuickItem> context)
+OwnedTask<> SecureController::cancelAccountOver(QPointer<QQuickItem> context)
 {
     if (m_submitting) {
         co_return;
@@ -108,47 +124,32 @@ QCoro::Task<> SecureController::cancelAccountOver(QPointer<QQuickItem> context)
         m_notices.toast(m_i18n.t(QStringLiteral("user.cancelPasswordHint")));
         co_return;
     }
-    QPointer<SecureController> self(this);
     ConfirmOptions options;
     // Its own label: the dialog's other button already reads "cancel".
     options.confirmLabel = m_i18n.t(QStringLiteral("user.cancelSubmit"));
     options.danger = true;
     const bool yes = co_await m_dialogs.showZavixConfirm(
         context, m_i18n.t(QStringLiteral("user.cancelConfirm")), options);
-    if (!self || !yes) {
+    if (!yes) {
         co_return;
     }
-    // Used after the request even when the page has gone: an account deleted on the server
-    // is signed out and forgotten whatever the page does.
-    SessionService& sessions = m_sessions;
-    NoticeBus& notices = m_notices;
-    AppRouter& router = m_router;
-    const QString done = m_i18n.t(QStringLiteral("user.cancelled"));
-    const QString password = m_password;
     // The account the request deletes: by the answer another one may be active.
     const std::optional<UserInfo> user = m_session.state().user;
     if (!user) {
         co_return;
     }
+    const QString done = m_i18n.t(QStringLiteral("user.cancelled"));
     const UserInfo cancelled = *user;
     setSubmitting(true);
-    QString message;
     try {
-        message = co_await m_profile.cancelAccount(password);
+        co_await deleteAccount(m_profile, m_sessions, m_notices, done, m_password, cancelled);
     } catch (const ApiException& e) {
-        log::line(kCancelTag + QStringLiteral(" 失败：") + e.message());
-        if (self) {
-            showAccountFailure(m_api, m_notices, e);
-            setSubmitting(false);
-        }
+        showAccountFailure(m_api, m_notices, e);
+        setSubmitting(false);
         co_return;
     }
-    notices.toast(message.isEmpty() ? done : message);
-    co_await sessions.logoutCancelledAccount(cancelled);
-    if (self) {
-        setSubmitting(false);
-        router.go(QStringLiteral("/"));
-    }
+    setSubmitting(false);
+    m_router.go(QStringLiteral("/"));
 }
 
 } // namespace vt

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/owned_task.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -62,7 +64,7 @@ public:
     Q_INVOKABLE void openCancel();
     // The cancellation, with its question over `context`.
     Q_INVOKABLE void cancelAccount(QQuickItem* context);
-    QCoro::Task<> cancelAccountOver(QPointer<QQuickItem> context);
+    OwnedTask<> cancelAccountOver(QPointer<QQuickItem> context);
 
 Q_SIGNALS:
     void userChanged();

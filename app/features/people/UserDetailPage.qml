@@ -40,7 +40,7 @@ Rectangle {
             width: 36
             height: 36
             radius: Theme.radiusSmall
-            visible: page.controller.showMore
+            visible: page.controller.offers.showMore
             color: moreHover.hovered ? Theme.hoverOverlay : "transparent"
 
             PeopleGlyph {
@@ -68,7 +68,7 @@ Rectangle {
 
         anchors.top: bar.bottom
         width: parent.width
-        visible: page.embedded && page.controller.shown && page.controller.showMore
+        visible: page.embedded && page.controller.card.shown && page.controller.offers.showMore
         height: visible ? 88 * page.unit : 0
         color: Theme.surface
 
@@ -122,18 +122,18 @@ Rectangle {
             anchors.centerIn: parent
             width: 28
             height: 28
-            visible: page.controller.loading
+            visible: page.controller.card.loading
         }
 
         Column {
             anchors.centerIn: parent
             width: parent.width
             spacing: 24 * page.unit
-            visible: !page.controller.loading && !page.controller.shown
+            visible: !page.controller.card.loading && !page.controller.card.shown
 
             ContactsEmpty {
                 anchors.horizontalCenter: parent.horizontalCenter
-                caption: page.controller.emptyText
+                caption: page.controller.card.emptyText
             }
 
             KitButton {
@@ -146,7 +146,7 @@ Rectangle {
 
         Flickable {
             anchors.fill: parent
-            visible: page.controller.shown
+            visible: page.controller.card.shown
             contentHeight: card.height
             clip: true
             boundsBehavior: Flickable.StopAtBounds
@@ -170,7 +170,7 @@ Rectangle {
                         x: 40 * page.unit
                         y: 40 * page.unit
                         sizeRpx: 113
-                        avatarUrl: page.controller.avatar
+                        avatarUrl: page.controller.card.avatar
 
                         TapHandler {
                             onTapped: page.controller.openAvatar()
@@ -190,7 +190,7 @@ Rectangle {
                         Text {
                             objectName: "userDetailName"
                             width: parent.width
-                            text: page.controller.displayName
+                            text: page.controller.card.displayName
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             font.pixelSize: Theme.rpxFontSizeDisplay * page.unit
@@ -200,8 +200,8 @@ Rectangle {
 
                         Text {
                             width: parent.width
-                            visible: page.controller.account.length > 0
-                            text: I18n.t("common.labelValue", { label: I18n.t("user.zavixId"), value: page.controller.account })
+                            visible: page.controller.card.account.length > 0
+                            text: I18n.t("common.labelValue", { label: I18n.t("user.zavixId"), value: page.controller.card.account })
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             font.pixelSize: Theme.rpxFontSizeBody * page.unit
@@ -210,8 +210,8 @@ Rectangle {
 
                         Text {
                             width: parent.width
-                            visible: page.controller.location.length > 0
-                            text: I18n.t("common.labelValue", { label: I18n.t("user.region"), value: page.controller.location })
+                            visible: page.controller.card.location.length > 0
+                            text: I18n.t("common.labelValue", { label: I18n.t("user.region"), value: page.controller.card.location })
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             font.pixelSize: Theme.rpxFontSizeBody * page.unit
@@ -224,14 +224,14 @@ Rectangle {
                 Item {
                     width: parent.width
                     height: 20 * page.unit
-                    visible: page.controller.showFriendData
+                    visible: page.controller.offers.showFriendData
                 }
 
                 Rectangle {
                     objectName: "userDetailFriendData"
                     width: parent.width
                     height: friendDataText.height + 50 * page.unit
-                    visible: page.controller.showFriendData
+                    visible: page.controller.offers.showFriendData
                     color: friendDataHover.hovered ? Theme.surfaceSubtle : Theme.surface
 
                     Column {
@@ -287,13 +287,13 @@ Rectangle {
                 Item {
                     width: parent.width
                     height: 20 * page.unit
-                    visible: page.controller.showManage
+                    visible: page.controller.manage.shown
                 }
 
                 Rectangle {
                     width: parent.width
                     height: 90 * page.unit
-                    visible: page.controller.showManage
+                    visible: page.controller.manage.shown
                     color: Theme.surface
 
                     Rectangle {
@@ -314,7 +314,7 @@ Rectangle {
                         anchors.right: manageCaption.left
                         anchors.rightMargin: 16 * page.unit
                         anchors.verticalCenter: parent.verticalCenter
-                        text: page.controller.manageGroupName
+                        text: page.controller.manage.groupName
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font.pixelSize: Theme.rpxFontSizeSubhead * page.unit
@@ -335,35 +335,35 @@ Rectangle {
                 }
 
                 ManageRow {
-                    visible: page.controller.showManage && page.controller.manageRoleKey.length > 0
+                    visible: page.controller.manage.shown && page.controller.manage.roleKey.length > 0
                     label: I18n.t("group.userRole")
-                    value: page.controller.manageRoleKey.length > 0
-                           ? I18n.t(page.controller.manageRoleKey) : ""
-                    valueColor: page.controller.manageRole === 1 ? Theme.error
-                              : page.controller.manageRole === 2 ? Theme.warning : Theme.textSecondary
+                    value: page.controller.manage.roleKey.length > 0
+                           ? I18n.t(page.controller.manage.roleKey) : ""
+                    valueColor: page.controller.manage.role === 1 ? Theme.error
+                              : page.controller.manage.role === 2 ? Theme.warning : Theme.textSecondary
                 }
 
                 ManageRow {
                     objectName: "userDetailMute"
-                    visible: page.controller.showManage
+                    visible: page.controller.manage.shown
                     label: I18n.t("group.setNoSpeak")
-                    value: page.controller.manageMuted.length > 0
-                           ? I18n.t("common.labelValue", { label: I18n.t("group.noSpeakTo"), value: page.controller.manageMuted }) : ""
+                    value: page.controller.manage.muted.length > 0
+                           ? I18n.t("common.labelValue", { label: I18n.t("group.noSpeakTo"), value: page.controller.manage.muted }) : ""
                     valueColor: Theme.error
                     chevron: true
                     onActivated: page.manage("mute")
                 }
 
                 ManageRow {
-                    visible: page.controller.showManage && page.controller.manageOwner
-                    label: page.controller.manageManager ? I18n.t("group.cancelManage")
+                    visible: page.controller.manage.shown && page.controller.manage.owner
+                    label: page.controller.manage.manager ? I18n.t("group.cancelManage")
                                                          : I18n.t("group.setManage")
                     chevron: true
                     onActivated: page.manage("manager")
                 }
 
                 ManageRow {
-                    visible: page.controller.showManage
+                    visible: page.controller.manage.shown
                     label: I18n.t("group.removeUser")
                     labelColor: Theme.error
                     chevron: true
@@ -374,15 +374,15 @@ Rectangle {
                 Item {
                     width: parent.width
                     height: 16 * page.unit
-                    visible: page.controller.canSend || page.controller.canAdd
+                    visible: page.controller.offers.canSend || page.controller.offers.canAdd
                 }
 
                 ActionRow {
                     objectName: "userDetailSend"
-                    visible: page.controller.canSend
+                    visible: page.controller.offers.canSend
                     icon: "chat"
                     label: I18n.t("message.send")
-                    last: !page.controller.canWebrtc && !page.controller.canCall
+                    last: !page.controller.offers.canWebrtc && !page.controller.offers.canCall
                     onActivated: page.controller.sendMessage()
                 }
 
@@ -390,17 +390,17 @@ Rectangle {
                     id: webrtcRow
 
                     objectName: "userDetailWebrtc"
-                    visible: page.controller.canWebrtc
+                    visible: page.controller.offers.canWebrtc
                     icon: "video"
                     glyph: true
                     label: I18n.t("common.webrtc")
-                    last: !page.controller.canCall
+                    last: !page.controller.offers.canCall
                     onActivated: page.controller.chooseCall(webrtcRow.content)
                 }
 
                 ActionRow {
                     objectName: "userDetailCall"
-                    visible: page.controller.canCall
+                    visible: page.controller.offers.canCall
                     icon: "phone"
                     label: I18n.t("message.call")
                     last: true
@@ -409,11 +409,11 @@ Rectangle {
 
                 ActionRow {
                     objectName: "userDetailAdd"
-                    visible: page.controller.canAdd
+                    visible: page.controller.offers.canAdd
                     icon: "personAdd"
                     label: I18n.t("user.addFriend")
                     last: true
-                    busy: page.controller.busy
+                    busy: page.controller.offers.busy
                     onActivated: page.controller.askAddFriend(page)
                 }
 

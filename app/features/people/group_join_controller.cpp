@@ -8,8 +8,6 @@
 #include "core/util/spawn.h"
 #include "domain/group_admin/group_admin_repository.h"
 
-#include <QPointer>
-
 namespace vt {
 
 namespace {

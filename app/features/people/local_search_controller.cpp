@@ -6,8 +6,6 @@
 #include "data/repo/contact_repository.h"
 #include "data/repo/conversation_repository.h"
 
-#include <QPointer>
-
 namespace vt {
 
 LocalSearchController::LocalSearchController(
@@ -76,19 +74,15 @@ void LocalSearchController::open(int row)
         Q_EMIT opened();
         return;
     }
-    spawn(this, doOpenChat(m_shown.at(row)), QStringLiteral("[搜索]"),
-        QStringLiteral("打开聊天失败"));
+    spawn(doOpenChat(m_shown.at(row)), QStringLiteral("[搜索]"), QStringLiteral("打开聊天失败"));
 }
 
-QCoro::Task<> LocalSearchController::doOpenChat(Contact contact)
+OwnedTask<> LocalSearchController::doOpenChat(Contact contact)
 {
-    QPointer<LocalSearchController> self(this);
     const QString id = contact.id();
     co_await m_services.conversations.ensureFromContact(std::move(contact));
-    if (self) {
-        m_services.router.push(m_services.location("/message/chat", id));
-        Q_EMIT opened();
-    }
+    m_services.router.push(m_services.location("/message/chat", id));
+    Q_EMIT opened();
 }
 
 } // namespace vt

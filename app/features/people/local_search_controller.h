@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/contact.h"
 #include "domain/contacts/local_search.h"
 #include "features/people/people_page_controller.h"
@@ -46,7 +47,7 @@ Q_SIGNALS:
 
 private:
     void rebuild();
-    QCoro::Task<> doOpenChat(Contact contact);
+    OwnedTask<> doOpenChat(Contact contact);
 
     LocalSearchType m_type;
     PeopleRowModel m_results;

@@ -4,7 +4,6 @@
 #include "data/model/user_detail.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>

@@ -35,10 +35,10 @@ void ProfileSeams::reportUser(QQuickItem* context, const QString& userId, const 
     ReportTarget target = ReportTarget::user(ReportScene::profile, userId, name);
     // The sheet's answer changes nothing on the card.
     spawn(
-        this,
-        [](ReportOpener& reports, QPointer<QQuickItem> over, ReportTarget t) -> QCoro::Task<> {
+        [](ProfileSeams*, ReportOpener& reports, QPointer<QQuickItem> over,
+            ReportTarget t) -> OwnedTask<> {
             co_await reports.showReportSheet(over.data(), std::move(t));
-        }(m_reports, context, std::move(target)),
+        }(this, m_reports, context, std::move(target)),
         QStringLiteral("[report]"), QStringLiteral("打开举报失败"));
 }
 

@@ -40,7 +40,14 @@ UserDetailController::UserDetailController(
     , m_userId(std::move(userId))
     , m_groupId(std::move(groupId))
     , m_embedded(embedded)
+    , m_card(new UserDetailCard(*this, this))
+    , m_offers(new UserDetailOffers(*this, this))
+    , m_manage(new UserDetailManage(*this, this))
 {
+    connect(this, &UserDetailController::stateChanged, m_card, &UserDetailCard::changed);
+    connect(this, &UserDetailController::stateChanged, m_offers, &UserDetailOffers::changed);
+    connect(this, &UserDetailController::stateChanged, m_manage, &UserDetailManage::changed);
+    connect(this, &UserDetailController::busyChanged, m_offers, &UserDetailOffers::changed);
     // The rules follow the run mode and call switches of the live configuration.
     connect(&m_services.session, &SessionStore::stateChanged, this,
         &UserDetailController::stateChanged);
@@ -171,10 +178,10 @@ bool UserDetailController::circleAvatar() const
 
 void UserDetailController::load()
 {
-    spawn(this, doLoad(), kUserDetailTag, QStringLiteral("加载失败"));
+    spawn(doLoad(), kUserDetailTag, QStringLiteral("加载失败"));
 }
 
-QCoro::Task<> UserDetailController::doLoad()
+OwnedTask<> UserDetailController::doLoad()
 {
     co_await loadProfile(this, m_profile, m_services.contacts, m_userId, m_groupId, kUserDetailTag,
         [this](bool done) {
@@ -202,21 +209,17 @@ void UserDetailController::openFriendData()
 
 void UserDetailController::sendMessage()
 {
-    spawn(this, doSend(), kUserDetailTag, QStringLiteral("打开聊天失败"));
+    spawn(doSend(), kUserDetailTag, QStringLiteral("打开聊天失败"));
 }
 
-QCoro::Task<> UserDetailController::doSend()
+OwnedTask<> UserDetailController::doSend()
 {
-    QPointer<UserDetailController> self(this);
     if (!m_profile.detail || m_profile.detail->id().isEmpty()) {
         co_return;
     }
     const QString id = m_profile.detail->id();
     Contact contact = m_profile.detail->toContact();
     co_await m_services.conversations.ensureFromContact(std::move(contact));
-    if (!self) {
-        co_return;
-    }
     m_services.router.push(m_services.location("/message/chat", id));
     Q_EMIT actionFinished(QStringLiteral("send"));
 }
@@ -231,12 +234,11 @@ void UserDetailController::addFriend(const QString& entry)
     if (m_busy) {
         return;
     }
-    spawn(this, doAdd(entry.trimmed()), kUserDetailTag, QStringLiteral("加好友失败"));
+    spawn(doAdd(entry.trimmed()), kUserDetailTag, QStringLiteral("加好友失败"));
 }
 
-QCoro::Task<> UserDetailController::doAdd(QString entry)
+OwnedTask<> UserDetailController::doAdd(QString entry)
 {
-    QPointer<UserDetailController> self(this);
     if (!m_profile.detail) {
         co_return;
     }
@@ -244,24 +246,18 @@ QCoro::Task<> UserDetailController::doAdd(QString entry)
     const QString id = m_profile.detail->id();
     try {
         const QString message = co_await m_services.contacts.addFriend(id, entry);
-        if (self && !message.isEmpty()) {
+        if (!message.isEmpty()) {
             m_services.notices.toast(message);
         }
     } catch (const ApiException& e) {
         log::line(kUserDetailTag + QStringLiteral(" 加好友失败：") + e.message());
-        if (self) {
-            m_services.notices.toast(e.message());
-        }
+        m_services.notices.toast(e.message());
     } catch (...) {
-        if (self) {
-            setBusy(false);
-        }
+        setBusy(false);
         throw;
     }
-    if (self) {
-        setBusy(false);
-        Q_EMIT actionFinished(QStringLiteral("add"));
-    }
+    setBusy(false);
+    Q_EMIT actionFinished(QStringLiteral("add"));
 }
 
 void UserDetailController::dial()
@@ -284,12 +280,11 @@ void UserDetailController::dial()
 
 void UserDetailController::startCall(int video, QQuickItem* context)
 {
-    spawn(this, doCall(video != 0, context), kUserDetailTag, QStringLiteral("通话失败"));
+    spawn(doCall(video != 0, context), kUserDetailTag, QStringLiteral("通话失败"));
 }
 
-QCoro::Task<> UserDetailController::doCall(bool video, QPointer<QQuickItem> context)
+OwnedTask<> UserDetailController::doCall(bool video, QPointer<QQuickItem> context)
 {
-    QPointer<UserDetailController> self(this);
     if (!m_profile.detail) {
         co_return;
     }
@@ -299,7 +294,7 @@ QCoro::Task<> UserDetailController::doCall(bool video, QPointer<QQuickItem> cont
     }
     if (!co_await m_services.permissions.beforeCall(
             context, video, m_services.health, m_services.prefs)
-        || !self || !m_profile.detail) {
+        || !m_profile.detail) {
         co_return;
     }
     const ChatInfo& chat = m_services.session.state().config.chatInfo;
@@ -325,12 +320,11 @@ void UserDetailController::deleteFriend(bool blacklist)
     if (m_busy) {
         return;
     }
-    spawn(this, doDelete(blacklist), kUserDetailTag, QStringLiteral("删好友失败"));
+    spawn(doDelete(blacklist), kUserDetailTag, QStringLiteral("删好友失败"));
 }
 
-QCoro::Task<> UserDetailController::doDelete(bool blacklist)
+OwnedTask<> UserDetailController::doDelete(bool blacklist)
 {
-    QPointer<UserDetailController> self(this);
     if (!m_profile.detail) {
         co_return;
     }
@@ -338,9 +332,6 @@ QCoro::Task<> UserDetailController::doDelete(bool blacklist)
     const QString id = m_profile.detail->id();
     try {
         const QString message = co_await m_services.contacts.deleteFriend(id, blacklist);
-        if (!self) {
-            co_return;
-        }
         if (!message.isEmpty()) {
             m_services.notices.toast(message);
         }
@@ -349,28 +340,22 @@ QCoro::Task<> UserDetailController::doDelete(bool blacklist)
         leave();
     } catch (const ApiException& e) {
         log::line(kUserDetailTag + QStringLiteral(" 删好友失败：") + e.message());
-        if (self) {
-            m_services.notices.toast(e.message());
-            setBusy(false);
-            Q_EMIT actionFinished(QStringLiteral("delete"));
-        }
+        m_services.notices.toast(e.message());
+        setBusy(false);
+        Q_EMIT actionFinished(QStringLiteral("delete"));
     } catch (...) {
-        if (self) {
-            setBusy(false);
-        }
+        setBusy(false);
         throw;
     }
 }
 
 void UserDetailController::openMore(QQuickItem* context, QQuickItem* anchor)
 {
-    spawn(this, doMore(context, anchor), kUserDetailTag, QStringLiteral("更多操作失败"));
+    spawn(doMore(context, anchor), kUserDetailTag, QStringLiteral("更多操作失败"));
 }
 
-QCoro::Task<> UserDetailController::doMore(
-    QPointer<QQuickItem> context, QPointer<QQuickItem> anchor)
+OwnedTask<> UserDetailController::doMore(QPointer<QQuickItem> context, QPointer<QQuickItem> anchor)
 {
-    QPointer<UserDetailController> self(this);
     const AppI18n& i18n = m_services.i18n;
     QList<AppMenuItem> items;
     items.append(
@@ -383,7 +368,7 @@ QCoro::Task<> UserDetailController::doMore(
     const QRectF at = Dialogs::appMenuPosition(context.data(), anchor.data(), Dialogs::kMenuGap);
     const QVariant chosen = co_await dialogs.showAppMenu(context.data(), at, std::move(items));
     const QString value = chosen.toString();
-    if (!self || !context) {
+    if (!context) {
         co_return;
     }
     if (value == u"report") {
@@ -393,7 +378,7 @@ QCoro::Task<> UserDetailController::doMore(
         options.danger = true;
         const QString question = i18n.t(QStringLiteral("user.blacklistConfirm"));
         const bool ok = co_await dialogs.showZavixConfirm(context.data(), question, options);
-        if (ok && self) {
+        if (ok) {
             deleteFriend(true);
         }
     } else if (value == u"delete") {
@@ -404,7 +389,7 @@ QCoro::Task<> UserDetailController::doMore(
         const QVariant answered
             = co_await dialogs.showAppSheet(context.data(), sheet, QVariantMap(), white, options);
         const QVariantMap answer = answered.toMap();
-        if (self && answer.value(QStringLiteral("confirmed")).toBool()) {
+        if (answer.value(QStringLiteral("confirmed")).toBool()) {
             deleteFriend(answer.value(QStringLiteral("blacklist")).toBool());
         }
     }
@@ -412,28 +397,26 @@ QCoro::Task<> UserDetailController::doMore(
 
 void UserDetailController::askAddFriend(QQuickItem* context)
 {
-    spawn(this, doAskAdd(context), kUserDetailTag, QStringLiteral("加好友失败"));
+    spawn(doAskAdd(context), kUserDetailTag, QStringLiteral("加好友失败"));
 }
 
-QCoro::Task<> UserDetailController::doAskAdd(QPointer<QQuickItem> context)
+OwnedTask<> UserDetailController::doAskAdd(QPointer<QQuickItem> context)
 {
-    QPointer<UserDetailController> self(this);
     const QString title = m_services.i18n.t(QStringLiteral("friend.inputVerify"));
     const std::optional<QString> entry
         = co_await m_services.dialogs.showTextPrompt(context.data(), title, QString());
-    if (self && entry) {
+    if (entry) {
         addFriend(*entry);
     }
 }
 
 void UserDetailController::chooseCall(QQuickItem* context)
 {
-    spawn(this, doChooseCall(context), kUserDetailTag, QStringLiteral("通话失败"));
+    spawn(doChooseCall(context), kUserDetailTag, QStringLiteral("通话失败"));
 }
 
-QCoro::Task<> UserDetailController::doChooseCall(QPointer<QQuickItem> context)
+OwnedTask<> UserDetailController::doChooseCall(QPointer<QQuickItem> context)
 {
-    QPointer<UserDetailController> self(this);
     SheetOptions options;
     options.topRadius = 12;
     const QUrl sheet(QStringLiteral("qrc:/qt/qml/Vantorell/People/CallChoiceSheet.qml"));
@@ -446,19 +429,18 @@ QCoro::Task<> UserDetailController::doChooseCall(QPointer<QQuickItem> context)
     };
     const QVariant video = co_await m_services.dialogs.showChoice(
         context.data(), std::move(items), sheet, QVariantMap(), white, options);
-    if (self && video.metaType() == QMetaType::fromType<bool>()) {
+    if (video.metaType() == QMetaType::fromType<bool>()) {
         startCall(video.toBool() ? 1 : 0, context);
     }
 }
 
 void UserDetailController::manageMember(const QString& kind, QQuickItem* context)
 {
-    spawn(this, doManage(kind, context), kUserDetailTag, QStringLiteral("群成员管理失败"));
+    spawn(doManage(kind, context), kUserDetailTag, QStringLiteral("群成员管理失败"));
 }
 
-QCoro::Task<> UserDetailController::doManage(QString kind, QPointer<QQuickItem> context)
+OwnedTask<> UserDetailController::doManage(QString kind, QPointer<QQuickItem> context)
 {
-    QPointer<UserDetailController> self(this);
     if (m_groupId.isEmpty() || !m_profile.detail) {
         co_return;
     }
@@ -470,9 +452,6 @@ QCoro::Task<> UserDetailController::doManage(QString kind, QPointer<QQuickItem> 
     const QString id = m_profile.detail->id();
     const MemberAdminActions::Outcome outcome
         = co_await m_services.memberAdmin.run(k, context.data(), groupId, id, userInfo);
-    if (!self) {
-        co_return;
-    }
     if (outcome == MemberAdminActions::Outcome::reload) {
         load();
     } else if (outcome == MemberAdminActions::Outcome::leave) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/db/query_watch.h"
 #include "data/model/contact.h"
 #include "data/model/user_detail.h"
@@ -7,6 +8,7 @@
 #include "domain/contacts/user_group_manage.h"
 #include "features/people/people_page_controller.h"
 #include "features/people/profile_load.h"
+#include "features/people/user_detail_state.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -31,34 +33,10 @@ class UserDetailController : public vt::PeoplePageController {
     Q_PROPERTY(QString userId READ userId CONSTANT)
     Q_PROPERTY(QString groupId READ groupId CONSTANT)
     Q_PROPERTY(bool embedded READ embedded CONSTANT)
-    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-    Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
-    // The empty state's caption: the error, else "No data".
-    Q_PROPERTY(QString emptyText READ emptyText NOTIFY stateChanged)
-    // A card is shown (not loading, not failed, a user with an id).
-    Q_PROPERTY(bool shown READ shown NOTIFY stateChanged)
-    Q_PROPERTY(QString displayName READ displayName NOTIFY stateChanged)
-    Q_PROPERTY(QString account READ account NOTIFY stateChanged)
-    Q_PROPERTY(QString location READ location NOTIFY stateChanged)
-    Q_PROPERTY(QString avatar READ avatar NOTIFY stateChanged)
-    Q_PROPERTY(bool canSend READ canSend NOTIFY stateChanged)
-    Q_PROPERTY(bool canWebrtc READ canWebrtc NOTIFY stateChanged)
-    Q_PROPERTY(bool canCall READ canCall NOTIFY stateChanged)
-    Q_PROPERTY(bool canAdd READ canAdd NOTIFY stateChanged)
-    // The "more" menu: report, block list, delete.
-    Q_PROPERTY(bool showMore READ showMore NOTIFY stateChanged)
-    Q_PROPERTY(bool showFriendData READ showFriendData NOTIFY stateChanged)
-    // The member-management block of a card opened from a group.
-    Q_PROPERTY(bool showManage READ showManage NOTIFY stateChanged)
-    Q_PROPERTY(QString manageGroupName READ manageGroupName NOTIFY stateChanged)
-    Q_PROPERTY(QString manageRoleKey READ manageRoleKey NOTIFY stateChanged)
-    Q_PROPERTY(int manageRole READ manageRole NOTIFY stateChanged)
-    Q_PROPERTY(QString manageMuted READ manageMuted NOTIFY stateChanged)
-    Q_PROPERTY(bool manageOwner READ manageOwner NOTIFY stateChanged)
-    Q_PROPERTY(bool manageManager READ manageManager NOTIFY stateChanged)
-    // A friend request or delete is under way: its controls are disabled.
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-    Q_PROPERTY(bool circleAvatar READ circleAvatar NOTIFY stateChanged)
+    // What the page shows of the person, which actions it offers, and the member block.
+    Q_PROPERTY(vt::UserDetailCard* card READ card CONSTANT)
+    Q_PROPERTY(vt::UserDetailOffers* offers READ offers CONSTANT)
+    Q_PROPERTY(vt::UserDetailManage* manage READ manage CONSTANT)
 public:
     UserDetailController(PeopleServices services, QString userId, QString groupId, bool embedded,
         QObject* parent = nullptr);
@@ -66,6 +44,9 @@ public:
     [[nodiscard]] QString userId() const { return m_userId; }
     [[nodiscard]] QString groupId() const { return m_groupId; }
     [[nodiscard]] bool embedded() const { return m_embedded; }
+    [[nodiscard]] UserDetailCard* card() const { return m_card; }
+    [[nodiscard]] UserDetailOffers* offers() const { return m_offers; }
+    [[nodiscard]] UserDetailManage* manage() const { return m_manage; }
     [[nodiscard]] bool loading() const { return m_profile.loading; }
     [[nodiscard]] bool failed() const { return m_profile.failed; }
     [[nodiscard]] QString emptyText() const;
@@ -128,15 +109,15 @@ Q_SIGNALS:
     void actionFinished(const QString& action);
 
 private:
-    QCoro::Task<> doLoad();
-    QCoro::Task<> doSend();
-    QCoro::Task<> doAdd(QString entry);
-    QCoro::Task<> doDelete(bool blacklist);
-    QCoro::Task<> doCall(bool video, QPointer<QQuickItem> context);
-    QCoro::Task<> doManage(QString kind, QPointer<QQuickItem> context);
-    QCoro::Task<> doMore(QPointer<QQuickItem> context, QPointer<QQuickItem> anchor);
-    QCoro::Task<> doAskAdd(QPointer<QQuickItem> context);
-    QCoro::Task<> doChooseCall(QPointer<QQuickItem> context);
+    OwnedTask<> doLoad();
+    OwnedTask<> doSend();
+    OwnedTask<> doAdd(QString entry);
+    OwnedTask<> doDelete(bool blacklist);
+    OwnedTask<> doCall(bool video, QPointer<QQuickItem> context);
+    OwnedTask<> doManage(QString kind, QPointer<QQuickItem> context);
+    OwnedTask<> doMore(QPointer<QQuickItem> context, QPointer<QQuickItem> anchor);
+    OwnedTask<> doAskAdd(QPointer<QQuickItem> context);
+    OwnedTask<> doChooseCall(QPointer<QQuickItem> context);
     void watchFriendship();
     void setBusy(bool on);
     void leave();
@@ -148,6 +129,9 @@ private:
     std::unique_ptr<Watch<QList<Contact>>> m_friends;
     std::optional<bool> m_listedAsFriend;
     bool m_busy = false;
+    UserDetailCard* m_card = nullptr;
+    UserDetailOffers* m_offers = nullptr;
+    UserDetailManage* m_manage = nullptr;
 };
 
 } // namespace vt

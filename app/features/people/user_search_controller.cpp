@@ -6,8 +6,6 @@
 #include "core/util/spawn.h"
 #include "data/repo/search_repository.h"
 
-#include <QPointer>
-
 namespace vt {
 
 namespace {

@@ -69,17 +69,16 @@ void ReportFormController::choose(int row)
 
 void ReportFormController::submit(QQuickItem* context)
 {
-    spawn(this, submitNow(context), kTag, QStringLiteral("提交举报失败"));
+    spawn(submitNow(context), kTag, QStringLiteral("提交举报失败"));
 }
 
-QCoro::Task<> ReportFormController::submitNow(QQuickItem* context)
+OwnedTask<> ReportFormController::submitNow(QQuickItem* context)
 {
     const std::optional<ReportReason> reason = m_reasons->chosen();
     if (!reason || m_busy) {
         co_return;
     }
     setBusy(true);
-    const QPointer<ReportFormController> self(this);
     QString detail = m_detail;
     ReportTarget target = m_target;
     ReportSubmitResult result = ReportSubmitResult::failed;
@@ -88,13 +87,8 @@ QCoro::Task<> ReportFormController::submitNow(QQuickItem* context)
             = co_await m_submitter.submit(context, std::move(detail), *reason, std::move(target));
     } catch (...) {
         // Not a REST failure: the form stays usable and the error goes on to the log.
-        if (self) {
-            self->setBusy(false);
-        }
+        setBusy(false);
         throw;
-    }
-    if (!self) {
-        co_return;
     }
     switch (result) {
     case ReportSubmitResult::accepted:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "domain/report/report_target.h"
 #include "features/report/report_reason_model.h"
 
@@ -56,7 +57,7 @@ public:
     Q_INVOKABLE void choose(int row);
     // Does nothing without a reason or while a submission runs.
     Q_INVOKABLE void submit(QQuickItem* context);
-    QCoro::Task<> submitNow(QQuickItem* context);
+    OwnedTask<> submitNow(QQuickItem* context);
 
 Q_SIGNALS:
     void textsChanged();

@@ -5,7 +5,6 @@
 #include "features/report/report_form_controller.h"
 #include "features/report/report_submitter.h"
 
-#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>

@@ -38,12 +38,12 @@ bool RootLocaleFollower::eventFilter(QObject* watched, QEvent* event)
 {
     // The platform tells the application object once per change of the system's languages.
     if (event->type() == QEvent::LocaleChange && watched == QCoreApplication::instance()) {
-        spawn(this, followSystem(), QStringLiteral("[语言]"));
+        spawn(followSystem(), QStringLiteral("[语言]"));
     }
     return QObject::eventFilter(watched, event);
 }
 
-QCoro::Task<> RootLocaleFollower::followSystem()
+OwnedTask<> RootLocaleFollower::followSystem()
 {
     co_await m_locales.syncWithSystem();
 }

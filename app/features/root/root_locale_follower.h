@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/owned_task.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -25,7 +27,7 @@ protected:
 
 private:
     void apply();
-    QCoro::Task<> followSystem();
+    OwnedTask<> followSystem();
 
     QPointer<QQmlEngine> m_engine;
     LocaleController& m_locales;

@@ -81,33 +81,20 @@ void DesktopChildRoot::start()
     // Answering from the start, not only once shown: a window that is still setting itself up
     // is alive, and a second link must not make a second window of the kind.
     listen();
-    spawn(this, setUp(), QStringLiteral("[窗口]"), QStringLiteral("窗口设置失败"));
+    spawn(setUp(), QStringLiteral("[窗口]"), QStringLiteral("窗口设置失败"));
 }
 
-QCoro::Task<> DesktopChildRoot::setUp()
+OwnedTask<> DesktopChildRoot::setUp()
 {
-    QPointer<DesktopChildRoot> self(this);
     const QSize size = windowSizeOf(m_args.kind, m_args.video);
     const QString title = this->title();
     // Hidden until here, so it is first seen at its size and place.
     co_await m_window.setTitle(title);
-    if (!self) {
-        co_return;
-    }
     const double width = size.width();
     const double height = size.height();
     co_await m_window.setSize(width, height);
-    if (!self) {
-        co_return;
-    }
     co_await m_window.center();
-    if (!self) {
-        co_return;
-    }
     co_await m_window.show();
-    if (!self) {
-        co_return;
-    }
     log::line(QStringLiteral("[窗口] ") + kindName() + QStringLiteral(" 窗口就绪：title=") + title
         + QStringLiteral(" id=") + m_args.id);
 }
@@ -154,6 +141,8 @@ QCoro::Task<MethodResult> DesktopChildRoot::answer(MethodCall call)
 
 QCoro::Task<MethodResult> DesktopChildRoot::openArticleCall(QVariant arguments)
 {
+    // A plain task with a guard on purpose: the main window's call is answered even when this
+    // window went while its title was being set.
     QPointer<DesktopChildRoot> self(this);
     const QVariantMap args
         = arguments.typeId() == QMetaType::QVariantMap ? arguments.toMap() : QVariantMap();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/channel/method_codec.h"
+#include "core/util/owned_task.h"
 #include "domain/window/desktop_window_args.h"
 
 #include <QObject>
@@ -51,7 +52,7 @@ public:
     [[nodiscard]] QCoro::Task<MethodResult> answer(MethodCall call);
 
 private:
-    QCoro::Task<> setUp();
+    OwnedTask<> setUp();
     void listen();
     void openArticle(const QString& id, const std::optional<NewsCard>& card);
     QCoro::Task<MethodResult> openArticleCall(QVariant arguments);

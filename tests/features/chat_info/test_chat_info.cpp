@@ -295,6 +295,34 @@ private Q_SLOTS:
         QVERIFY(!c->clearing());
     }
 
+    // A confirmed clear is the conversation's, not the page's: the page closed while the
+    // server is asked says nothing more, and the clear still ends on both sides.
+    void clearOutlivesThePage()
+    {
+        f->start();
+        receive(productGroup, 3);
+        ChatInfoController* c = openInfo(u"/message/detail?id=group-1&is_group=1"_qs);
+        QVERIFY(c);
+        auto screen = std::make_unique<Screen>(*f->container);
+        QVERIFY(screen->showPage(c));
+        const QPointer<ChatInfoController> page(c);
+        const QObject scope; // the hook ends with the test
+        connect(&f->demo.loopback(), &LoopbackBackend::requestReceived, &scope,
+            [&](const RecordedRequest& r) {
+                if (r.path == QLatin1String(kClear) && page) {
+                    screen.reset();
+                    f->holder.reset();
+                }
+            });
+        c->clearHistory(screen->item(u"page"_qs));
+        QCOMPARE(answerConfirm(true), f->tr("group.clearMsgTips"));
+        QTRY_VERIFY(!page);
+        QCOMPARE(f->requests(kClear), 1);
+        QVERIFY(f->messages(productGroup).isEmpty());
+        negativeCheckPause(200); // proves the closed page toasts nothing
+        QVERIFY(!f->toasts.contains(f->tr("common.clearOk")));
+    }
+
     // A member's clear stays on this device; the cleared messages stay away when the chat
     // opens again and after a catch-up.
     void memberClearsLocally()

@@ -126,6 +126,26 @@ private Q_SLOTS:
         QVERIFY(!c->busy());
     }
 
+    // Uploads the user chose go on when the page closes during them, and the sticker list
+    // still gets them.
+    void uploadsOutliveThePage()
+    {
+        chooser->files = { makeFile(u"one.png"_qs, 100), makeFile(u"two.png"_qs, 100) };
+        auto c = page();
+        const QObject scope; // the hook ends with the test
+        connect(&f->demo.loopback(), &LoopbackBackend::requestReceived, &scope,
+            [&c](const RecordedRequest& r) {
+                if (r.path == QLatin1String("/common/upload/uploadEmoji")) {
+                    c.reset();
+                }
+            });
+        c->upload();
+        QTRY_COMPARE(names(), (QStringList { u"one.png"_qs, u"two.png"_qs }));
+        QVERIFY(!c);
+        QCOMPARE(
+            f->demo.loopback().requestsTo(QStringLiteral("/common/upload/uploadEmoji")).size(), 2);
+    }
+
     // Ten files chosen: the picker gives nine.
     void atMostNine()
     {

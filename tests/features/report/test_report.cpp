@@ -483,7 +483,7 @@ private Q_SLOTS:
         page->choose(4);
         page->setDetail(u"the app"_qs);
         QSignalSpy finished(page, &ReportFormController::finished);
-        spawn(nullptr, page->submitNow(nullptr), u"[test]"_qs);
+        spawn(page->submitNow(nullptr), u"[test]"_qs);
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(0).toBool(), true);
         QCOMPARE(f->router().depth(), depth);
