@@ -76,9 +76,10 @@ public:
     virtual QString replaceSource(const QString& mid, const SfuSource& source) = 0;
     virtual void setSourceEnabled(const QString& trackId, bool enabled) = 0;
     // Where the decoded pictures of the remote video on that mid go: a QVideoSink, or none.
+    // Only the pictures of a mid with a sink are converted for the screen.
     virtual void setVideoSink(const QString& mid, QObject* sink) = 0;
     // "inbound-rtp" reports by mid: "kind", "mid", "audioLevel" (0..1), "framesDecoded",
-    // "packetsReceived".
+    // "framesConverted" (handed towards a sink), "packetsReceived".
     virtual void stats(StatsDone done) = 0;
 };
 

@@ -70,7 +70,8 @@ private:
     struct Inbound {
         QString kind;
         double level = -1;
-        qint64 frames = 0;
+        qint64 frames = 0; // decoded
+        qint64 converted = 0; // of those, converted for a sink
         qint64 packets = 0;
     };
 
