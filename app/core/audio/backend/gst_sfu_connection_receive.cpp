@@ -179,12 +179,17 @@ void GstSfuConnection::remotePad(GstPad* pad)
     if (remote) {
         gst_webrtc_session_description_free(remote);
     }
-    SfuRemoteTrack track { QStringLiteral("%1-%2").arg(kind, mid), kind, mid, stream };
-    post([this, track] {
+    post([this, track = trackOf(kind, mid, stream)] {
         if (m_listener.track) {
             m_listener.track(track);
         }
     });
+}
+
+RtcTrack GstSfuConnection::trackOf(const QString& kind, const QString& mid, const QString& stream)
+{
+    return { QStringLiteral("%1-%2").arg(kind, mid), kind,
+        stream.isEmpty() ? QStringList() : QStringList { stream }, mid };
 }
 
 void GstSfuConnection::setVideoSink(const QString& mid, QObject* sink)
