@@ -2,6 +2,7 @@
 #include "composition/features.h"
 
 #include "core/audio/audio_settings.h"
+#include "core/audio/rtc_steps.h"
 #include "core/i18n/app_i18n.h"
 #include "core/net/api_client.h"
 #include "core/notify/notice_bus.h"
@@ -38,16 +39,11 @@ namespace {
 // The configured servers, then the backend's TURN servers; STUN alone when TURN fails.
 QCoro::Task<QJsonArray> groupCallIceServers(QJsonArray configured, TurnCredentialService& turn)
 {
-    QJsonArray servers = configured;
-    try {
-        const QJsonArray relays = co_await turn.iceServers();
-        for (const QJsonValue& server : relays) {
-            servers.append(server);
-        }
-    } catch (const std::exception& e) {
+    const std::function<QCoro::Task<QJsonArray>()> relays = [&turn] { return turn.iceServers(); };
+    const std::function<void(const std::exception&)> failed = [](const std::exception& e) {
         sfuLog(QStringLiteral("取 TURN 凭据失败（只用 STUN）：") + QString::fromUtf8(e.what()));
-    }
-    co_return servers;
+    };
+    co_return co_await av::iceServersWithTurn(std::move(configured), relays, failed);
 }
 
 // The record goes into the group's chat as the signed-in user; nothing when signed out.

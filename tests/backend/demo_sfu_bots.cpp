@@ -252,7 +252,7 @@ void DemoSfuBots::offer(const QString& userId)
     }
     QString error;
     QString mid;
-    for (const av::SfuTransceiver& t : bot->pc->transceivers(&error)) {
+    for (const av::RtcTransceiver& t : bot->pc->transceivers(&error)) {
         if (t.senderTrackId == bot->trackId) {
             mid = t.mid;
         }
@@ -310,7 +310,7 @@ bool DemoSfuBots::holdScreen(const QString& user, bool still)
         return false;
     }
     QString error;
-    for (const av::SfuTransceiver& t : bot->pc->transceivers(&error)) {
+    for (const av::RtcTransceiver& t : bot->pc->transceivers(&error)) {
         if (t.senderTrackId == bot->screenTrackId && !t.mid.isEmpty()) {
             const av::SfuSource picture { bot->screenTrackId, QStringLiteral("video"),
                 still ? kStillPicture : bot->screenLaunch, true };
@@ -328,7 +328,7 @@ void DemoSfuBots::offerScreen(const QString& userId)
     }
     QString error;
     QString mid;
-    for (const av::SfuTransceiver& t : bot->pc->transceivers(&error)) {
+    for (const av::RtcTransceiver& t : bot->pc->transceivers(&error)) {
         if (t.senderTrackId == bot->screenTrackId) {
             mid = t.mid;
         }

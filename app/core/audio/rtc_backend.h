@@ -50,9 +50,10 @@ struct RtcDevices {
 struct RtcTransceiver {
     QString kind; // "audio", "video" or "" while unknown
     QString direction; // "sendrecv", "sendonly", "recvonly", "inactive"
-    QString mid;
+    QString mid; // "" until a description set it
     bool senderHasTrack = false;
     QString senderId;
+    QString senderTrackId; // the id of the track on its sender where known, else ""
 };
 
 // One statistics report with W3C names ("inbound-rtp", "bytesReceived", ...).
@@ -92,11 +93,13 @@ struct RtcVideoSource {
     return {};
 }
 
-// A remote track as it arrived.
+// A remote track as it arrived: the streams the remote description names for it, and the mid
+// of its transceiver where the connection knows it ("" otherwise).
 struct RtcTrack {
     QString id;
     QString kind;
     QStringList streamIds;
+    QString mid;
 };
 
 // One local track of the connection.
@@ -106,12 +109,18 @@ struct RtcLocalTrack {
     bool enabled = true;
 };
 
-class RtcPeerConnection {
+// One WebRTC connection: what one-to-one and group calls share. Each kind of call extends it
+// with what only it needs (RtcPeerConnection here, SfuRtcConnection in sfu_rtc_backend.h).
+class RtcConnection {
 public:
     enum class State { New, Connecting, Connected, Disconnected, Failed, Closed };
 
+    // Each event on the owner's thread; a call leaves out those it does not need.
     struct Listener {
+        // A local candidate as gathered (one-to-one calls send them one by one).
         std::function<void(int mLineIndex, const QString& mid, const QString& candidate)> candidate;
+        // ICE gathering of the local description complete, or started again.
+        std::function<void(bool complete)> gathering;
         std::function<void(State state)> state;
         std::function<void(const RtcTrack& track)> track;
     };
@@ -120,13 +129,28 @@ public:
     using StatsDone = std::function<void(const QList<RtcStatsReport>& reports)>;
 
     // Stops every stream and the connection; waits for GStreamer's threads.
-    virtual ~RtcPeerConnection() = default;
+    virtual ~RtcConnection() = default;
 
     // Set once, before anything else.
     virtual void setListener(Listener listener) = 0;
     // Throws nothing; an empty list on a connection that cannot list them is an error text.
     [[nodiscard]] virtual QList<RtcTransceiver> transceivers(QString* error) const = 0;
+    virtual void createOffer(SdpDone done) = 0;
+    virtual void createAnswer(SdpDone done) = 0;
+    // `type` is "offer" or "answer".
+    virtual void setLocalDescription(const QString& type, const QString& sdp, Done done) = 0;
+    virtual void setRemoteDescription(const QString& type, const QString& sdp, Done done) = 0;
+    // The local description as it stands, with the candidates gathered so far.
+    [[nodiscard]] virtual QString localDescription() const = 0;
+    [[nodiscard]] virtual State state() const = 0;
+    // Reports with W3C names ("inbound-rtp", "bytesReceived", ...).
+    virtual void stats(StatsDone done) = 0;
+};
 
+// A one-to-one call's connection: the local devices, the spare audio section, candidates one
+// by one, and one remote picture.
+class RtcPeerConnection : public virtual RtcConnection {
+public:
     // Opens the microphone (and the camera) and completes once each has produced its first
     // buffer, or with the device's error. The tracks are not sent until addLocalTracks().
     virtual void acquireLocalMedia(bool video, Done done) = 0;
@@ -151,13 +175,7 @@ public:
     // Makes the first transceiver without a local track that receives audio send-and-receive.
     virtual bool adoptSpareAudio(QString* senderId, QString* error) = 0;
 
-    virtual void createOffer(SdpDone done) = 0;
-    virtual void createAnswer(SdpDone done) = 0;
-    // `type` is "offer" or "answer".
-    virtual void setLocalDescription(const QString& type, const QString& sdp, Done done) = 0;
-    virtual void setRemoteDescription(const QString& type, const QString& sdp, Done done) = 0;
     virtual void addIceCandidate(int mLineIndex, const QString& candidate, Done done) = 0;
-    virtual void stats(StatsDone done) = 0;
 
     // Where decoded pictures go: a QVideoSink, or none. The local one shows the camera.
     virtual void setRemoteVideoSink(QObject* sink) = 0;

@@ -1,9 +1,10 @@
 #pragma once
 
-// The group call's side of the call media module: one webrtcbin connection per SFU session.
-// Like rtc_backend.h, only these abstract classes and Qt value types cross the module's
-// boundary, and every completion and event reaches the thread that made the connection,
-// queued, exactly once (also when the connection goes first, with the error "closed").
+// The group call's side of the call media module: one webrtcbin connection per SFU session,
+// the shared connection of rtc_backend.h with what group calls add. Like there, only these
+// abstract classes and Qt value types cross the module's boundary, and every completion and
+// event reaches the thread that made the connection, queued, exactly once (also when the
+// connection goes first, with the error "closed").
 
 #include "core/audio/rtc_backend.h"
 
@@ -26,60 +27,23 @@ struct SfuSource {
     bool enabled = true;
 };
 
-struct SfuTransceiver {
-    QString mid; // "" until a description set it
-    QString kind;
-    QString direction; // "sendonly", "recvonly", "inactive", ...
-    QString senderTrackId; // the track on its sender, "" when none
-};
-
-// A remote track as it arrived: the mid of its transceiver and the stream the remote
-// description names for it ("" when it names none).
-struct SfuRemoteTrack {
-    QString id;
-    QString kind;
-    QString mid;
-    QString streamId;
-};
-
-class SfuRtcConnection {
+// A group call's connection: send-only sources of its own, and the SFU's streams decoded,
+// one video sink per mid. Candidates travel inside the descriptions (the listener hears when
+// gathering completes); remote tracks name their mid and at most one stream; the
+// "inbound-rtp" reports are by mid: "kind", "mid", "audioLevel" (0..1), "framesDecoded",
+// "framesConverted" (handed towards a sink), "packetsReceived".
+class SfuRtcConnection : public virtual RtcConnection {
 public:
-    using State = RtcPeerConnection::State;
-    struct Listener {
-        std::function<void(bool complete)> gathering;
-        std::function<void(State state)> state;
-        std::function<void(const SfuRemoteTrack& track)> track;
-    };
-    using Done = RtcPeerConnection::Done;
-    using SdpDone = RtcPeerConnection::SdpDone;
-    using StatsDone = RtcPeerConnection::StatsDone;
-
-    // Stops every stream and waits for GStreamer's threads.
-    virtual ~SfuRtcConnection() = default;
-
-    // Set once, before anything else.
-    virtual void setListener(Listener listener) = 0;
-    [[nodiscard]] virtual QList<SfuTransceiver> transceivers(QString* error) const = 0;
     // Sends the source on a new send-only transceiver; its index in transceivers(), or -1.
     virtual int addSendOnly(const SfuSource& source, QString* error) = 0;
-    virtual void createOffer(SdpDone done) = 0;
-    virtual void createAnswer(SdpDone done) = 0;
-    // `type` is "offer" or "answer".
-    virtual void setLocalDescription(const QString& type, const QString& sdp, Done done) = 0;
-    virtual void setRemoteDescription(const QString& type, const QString& sdp, Done done) = 0;
-    // The local description as it stands, with the candidates gathered so far.
-    [[nodiscard]] virtual QString localDescription() const = 0;
-    [[nodiscard]] virtual State state() const = 0;
     // Ends the transceiver of that mid (inactive, its source released); false when none.
     virtual bool stop(const QString& mid) = 0;
     // Sends another source on the transceiver of that mid, without renegotiation.
     virtual QString replaceSource(const QString& mid, const SfuSource& source) = 0;
     virtual void setSourceEnabled(const QString& trackId, bool enabled) = 0;
     // Where the decoded pictures of the remote video on that mid go: a QVideoSink, or none.
+    // Only the pictures of a mid with a sink are converted for the screen.
     virtual void setVideoSink(const QString& mid, QObject* sink) = 0;
-    // "inbound-rtp" reports by mid: "kind", "mid", "audioLevel" (0..1), "framesDecoded",
-    // "packetsReceived".
-    virtual void stats(StatsDone done) = 0;
 };
 
 class SfuRtcBackend {

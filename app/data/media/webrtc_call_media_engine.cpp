@@ -4,6 +4,7 @@
 #include "core/audio/ice_candidates.h"
 #include "core/audio/media_module.h"
 #include "core/audio/rtc_ice_servers.h"
+#include "core/audio/rtc_steps.h"
 #include "core/config/settings.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
@@ -31,32 +32,6 @@ QString textOf(const std::exception& e)
         return media->toString();
     }
     return QString::fromUtf8(e.what());
-}
-
-// Completions that fill a reply. The replies are made before the co_await that waits for
-// them: GCC 12 destroys a closure built inside a co_await expression twice.
-av::RtcPeerConnection::Done errorInto(const std::shared_ptr<RtcReply>& reply)
-{
-    return [reply](const QString& error) {
-        reply->error = error;
-        reply->finish();
-    };
-}
-
-av::RtcPeerConnection::SdpDone sdpInto(const std::shared_ptr<RtcReply>& reply)
-{
-    return [reply](const QString& sdp, const QString& error) {
-        reply->sdp = sdp;
-        reply->error = error;
-        reply->finish();
-    };
-}
-
-QCoro::Task<> settled(RtcReply* reply)
-{
-    if (!reply->finished) {
-        co_await qCoro(reply, &RtcReply::done);
-    }
 }
 
 } // namespace
@@ -105,25 +80,10 @@ av::RtcDevices WebrtcCallMediaEngine::devicesFromSettings()
 
 QCoro::Task<QJsonArray> WebrtcCallMediaEngine::resolveIceServers()
 {
-    const QJsonArray base = m_base();
-    if (!m_turn) {
-        co_return base;
-    }
-    QJsonArray turn;
-    try {
-        turn = co_await m_turn();
-    } catch (const std::exception& e) {
+    const std::function<void(const std::exception&)> failed = [](const std::exception& e) {
         logLine(QStringLiteral("取 TURN 凭据失败（改用只有 STUN 的列表）：") + textOf(e));
-        co_return base;
-    }
-    if (turn.isEmpty()) {
-        co_return base;
-    }
-    QJsonArray all = base;
-    for (const QJsonValue& v : turn) {
-        all.append(v);
-    }
-    co_return all;
+    };
+    co_return co_await av::iceServersWithTurn(m_base(), m_turn, failed);
 }
 
 QCoro::Task<> WebrtcCallMediaEngine::open(bool video)
@@ -162,36 +122,33 @@ QCoro::Task<> WebrtcCallMediaEngine::doOpen(bool video, std::shared_ptr<RtcOpeni
         if (m_generation != generation) {
             throw CallMediaException(QStringLiteral("取流途中通话已结束"));
         }
-        QString error;
-        av::RtcConfig config { av::rtcIceServers(servers), m_relayOnly };
-        std::unique_ptr<av::RtcPeerConnection> created;
-        try {
-            created = m_backend().createPeerConnection(config, m_devices, error);
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-        }
-        if (!created) {
-            throw std::runtime_error(error.toStdString());
-        }
-        QString listError;
-        created->transceivers(&listError);
-        if (!listError.isEmpty()) {
+        const av::RtcConfig config { av::rtcIceServers(servers), m_relayOnly };
+        const auto make = [this](const av::RtcConfig& c, QString& error) {
+            return m_backend().createPeerConnection(c, m_devices, error);
+        };
+        av::MadeConnection<av::RtcPeerConnection> made
+            = av::makeConnection<av::RtcPeerConnection>(make, config);
+        if (made.refusedServers) {
             throw CallMediaException(
-                QStringLiteral("建连接失败（ICE 服务器地址可能不合法）"), listError);
+                QStringLiteral("建连接失败（ICE 服务器地址可能不合法）"), made.error);
         }
-        pc = created.get();
-        m_pc = std::move(created);
+        if (!made.connection) {
+            throw std::runtime_error(made.error.toStdString());
+        }
+        pc = made.connection.get();
+        m_pc = std::move(made.connection);
         bind(*pc, generation);
         m_video = video;
-        const auto acquired = std::make_shared<RtcReply>();
-        pc->acquireLocalMedia(video, errorInto(acquired));
-        co_await settled(acquired.get());
+        const std::function<void(av::RtcConnection::Done)> acquire
+            = [pc, video](
+                  av::RtcConnection::Done done) { pc->acquireLocalMedia(video, std::move(done)); };
+        const QString acquired = co_await av::awaitDone(acquire);
         if (m_generation != generation || m_pc.get() != pc) {
             pc = nullptr; // released by close
             throw CallMediaException(QStringLiteral("取流途中通话已结束"));
         }
-        if (!acquired->error.isEmpty()) {
-            throw std::runtime_error(acquired->error.toStdString());
+        if (!acquired.isEmpty()) {
+            throw std::runtime_error(acquired.toStdString());
         }
         const QString added = pc->addLocalTracks();
         if (!added.isEmpty()) {
@@ -290,24 +247,21 @@ QCoro::Task<QString> WebrtcCallMediaEngine::createOffer(bool video)
     const quint64 generation = m_generation;
     try {
         addSpareTransceiver();
-        const auto offer = std::make_shared<RtcReply>();
-        pc.createOffer(sdpInto(offer));
-        co_await settled(offer.get());
-        if (!offer->error.isEmpty() || m_generation != generation) {
+        const av::RtcDescription offer = co_await av::awaitDescription(pc, true);
+        if (!offer.error.isEmpty() || m_generation != generation) {
             throw std::runtime_error(
-                (offer->error.isEmpty() ? QStringLiteral("closed") : offer->error).toStdString());
+                (offer.error.isEmpty() ? QStringLiteral("closed") : offer.error).toStdString());
         }
-        const auto set = std::make_shared<RtcReply>();
-        pc.setLocalDescription(QStringLiteral("offer"), offer->sdp, errorInto(set));
-        co_await settled(set.get());
-        if (!set->error.isEmpty()) {
-            throw std::runtime_error(set->error.toStdString());
+        const QString set
+            = co_await av::awaitSetDescription(pc, true, QStringLiteral("offer"), offer.sdp);
+        if (!set.isEmpty()) {
+            throw std::runtime_error(set.toStdString());
         }
-        if (offer->sdp.isEmpty()) {
+        if (offer.sdp.isEmpty()) {
             throw CallMediaException(QStringLiteral("本机 offer 是空的"));
         }
-        logLine(QStringLiteral("本机 offer：") + describeSdpDirections(offer->sdp));
-        co_return offer->sdp;
+        logLine(QStringLiteral("本机 offer：") + describeSdpDirections(offer.sdp));
+        co_return offer.sdp;
     } catch (const CallMediaException&) {
         throw;
     } catch (const std::exception& e) {
@@ -321,12 +275,11 @@ QCoro::Task<QString> WebrtcCallMediaEngine::acceptOffer(QString sdp, bool video)
     av::RtcPeerConnection& pc = needConnection();
     const quint64 generation = m_generation;
     try {
-        const auto remote = std::make_shared<RtcReply>();
-        pc.setRemoteDescription(QStringLiteral("offer"), sdp, errorInto(remote));
-        co_await settled(remote.get());
-        if (!remote->error.isEmpty() || m_generation != generation) {
+        const QString remote
+            = co_await av::awaitSetDescription(pc, false, QStringLiteral("offer"), sdp);
+        if (!remote.isEmpty() || m_generation != generation) {
             throw std::runtime_error(
-                (remote->error.isEmpty() ? QStringLiteral("closed") : remote->error).toStdString());
+                (remote.isEmpty() ? QStringLiteral("closed") : remote).toStdString());
         }
         m_remoteSet = true;
         co_await addPendingCandidates();
@@ -334,24 +287,21 @@ QCoro::Task<QString> WebrtcCallMediaEngine::acceptOffer(QString sdp, bool video)
             throw std::runtime_error("closed");
         }
         adoptSpareAudio();
-        const auto answer = std::make_shared<RtcReply>();
-        pc.createAnswer(sdpInto(answer));
-        co_await settled(answer.get());
-        if (!answer->error.isEmpty() || m_generation != generation) {
+        const av::RtcDescription answer = co_await av::awaitDescription(pc, false);
+        if (!answer.error.isEmpty() || m_generation != generation) {
             throw std::runtime_error(
-                (answer->error.isEmpty() ? QStringLiteral("closed") : answer->error).toStdString());
+                (answer.error.isEmpty() ? QStringLiteral("closed") : answer.error).toStdString());
         }
-        const auto set = std::make_shared<RtcReply>();
-        pc.setLocalDescription(QStringLiteral("answer"), answer->sdp, errorInto(set));
-        co_await settled(set.get());
-        if (!set->error.isEmpty()) {
-            throw std::runtime_error(set->error.toStdString());
+        const QString set
+            = co_await av::awaitSetDescription(pc, true, QStringLiteral("answer"), answer.sdp);
+        if (!set.isEmpty()) {
+            throw std::runtime_error(set.toStdString());
         }
-        if (answer->sdp.isEmpty()) {
+        if (answer.sdp.isEmpty()) {
             throw CallMediaException(QStringLiteral("本机 answer 是空的"));
         }
-        logLine(QStringLiteral("本机 answer：") + describeSdpDirections(answer->sdp));
-        co_return answer->sdp;
+        logLine(QStringLiteral("本机 answer：") + describeSdpDirections(answer.sdp));
+        co_return answer.sdp;
     } catch (const CallMediaException&) {
         throw;
     } catch (const std::exception& e) {
@@ -364,12 +314,11 @@ QCoro::Task<> WebrtcCallMediaEngine::applyAnswer(QString sdp)
     av::RtcPeerConnection& pc = needConnection();
     const quint64 generation = m_generation;
     try {
-        const auto set = std::make_shared<RtcReply>();
-        pc.setRemoteDescription(QStringLiteral("answer"), sdp, errorInto(set));
-        co_await settled(set.get());
-        if (!set->error.isEmpty() || m_generation != generation) {
+        const QString set
+            = co_await av::awaitSetDescription(pc, false, QStringLiteral("answer"), sdp);
+        if (!set.isEmpty() || m_generation != generation) {
             throw std::runtime_error(
-                (set->error.isEmpty() ? QStringLiteral("closed") : set->error).toStdString());
+                (set.isEmpty() ? QStringLiteral("closed") : set).toStdString());
         }
         m_remoteSet = true;
         logLine(QStringLiteral("对方 answer：") + describeSdpDirections(sdp));
@@ -413,11 +362,12 @@ QCoro::Task<> WebrtcCallMediaEngine::addCandidateNow(QJsonObject candidate)
     av::RtcPeerConnection* pc = m_pc.get();
     const int index = candidate.value(u"sdpMLineIndex").toInt(0);
     const QString line = candidate.value(u"candidate").toString();
-    const auto added = std::make_shared<RtcReply>();
-    pc->addIceCandidate(index, line, errorInto(added));
-    co_await settled(added.get());
-    if (!added->error.isEmpty() && added->error != u"closed") {
-        logLine(QStringLiteral("加 ICE 候选失败：") + added->error);
+    const std::function<void(av::RtcConnection::Done)> add
+        = [pc, index, line](
+              av::RtcConnection::Done done) { pc->addIceCandidate(index, line, std::move(done)); };
+    const QString added = co_await av::awaitDone(add);
+    if (!added.isEmpty() && added != u"closed") {
+        logLine(QStringLiteral("加 ICE 候选失败：") + added);
     }
 }
 
@@ -568,15 +518,9 @@ QCoro::Task<CallMediaSample> WebrtcCallMediaEngine::sampleStats()
     if (!m_pc) {
         co_return CallMediaSample {};
     }
-    av::RtcPeerConnection* pc = m_pc.get();
-    const auto reply = std::make_shared<RtcReply>();
-    pc->stats([reply](const QList<av::RtcStatsReport>& reports) {
-        reply->reports = reports;
-        reply->finish();
-    });
-    co_await settled(reply.get());
+    const QList<av::RtcStatsReport> read = co_await av::awaitStats(*m_pc);
     QList<CallStatsReport> reports;
-    for (const av::RtcStatsReport& r : reply->reports) {
+    for (const av::RtcStatsReport& r : read) {
         reports << CallStatsReport { r.id, r.type, QJsonObject::fromVariantMap(r.values) };
     }
     co_return parseCallMediaSample(reports);

@@ -19,23 +19,6 @@ enum class RemoteStreamAction { adoptProvided, ignore, wrapTrack };
 [[nodiscard]] RemoteStreamAction chooseRemoteStreamAction(
     bool remoteHasVideo, bool eventHasStreams, const QString& kind);
 
-// The answer of one operation of the peer connection, awaited by the engine.
-class RtcReply : public QObject {
-    Q_OBJECT
-public:
-    bool finished = false;
-    QString error;
-    QString sdp;
-    QList<av::RtcStatsReport> reports;
-    void finish()
-    {
-        finished = true;
-        Q_EMIT done();
-    }
-Q_SIGNALS:
-    void done();
-};
-
 // The open in flight, which every caller of open() waits for.
 class RtcOpening : public QObject {
     Q_OBJECT

@@ -1,12 +1,12 @@
 #include "data/sfu/ice_gather_barrier.h"
 
 #include "core/util/clock.h"
-#include "data/sfu/sfu_pending.h"
+#include "core/util/pending.h"
 
 namespace vt {
 
 struct IceGatherBarrier::Waiter {
-    sfu_detail::Pending<bool> released;
+    Pending<bool> released;
 };
 
 IceGatherBarrier::IceGatherBarrier(Clock& clock, qint64 capMs, std::function<bool()> isComplete)
@@ -38,7 +38,7 @@ QCoro::Task<bool> IceGatherBarrier::wait()
     QObject::connect(
         cap.get(), &ClockTimer::timeout, cap.get(), [waiter] { waiter->released.resolve(false); });
     cap->start(m_capMs);
-    const sfu_detail::Pending<bool> released = waiter->released;
+    const Pending<bool> released = waiter->released;
     const std::shared_ptr<bool> alive = m_alive;
     const bool result = co_await released;
     cap->stop();

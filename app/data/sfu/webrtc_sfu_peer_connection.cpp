@@ -2,10 +2,11 @@
 
 #include "core/audio/ice_candidates.h"
 #include "core/audio/rtc_ice_servers.h"
+#include "core/audio/rtc_steps.h"
 #include "core/util/clock.h"
+#include "core/util/pending.h"
 #include "data/sfu/sfu_live_track.h"
 #include "data/sfu/sfu_log.h"
-#include "data/sfu/sfu_pending.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -47,7 +48,7 @@ av::SfuSource sourceOf(const SfuLiveTrack& live)
 } // namespace
 
 struct WebrtcSfuPeerConnection::StateWaiter {
-    sfu_detail::Pending<bool> settled;
+    Pending<bool> settled;
 };
 
 WebrtcSfuPeerConnection::WebrtcSfuPeerConnection(IceServerSource iceServers, SfuTrackLookup lookup,
@@ -149,18 +150,11 @@ QCoro::Task<av::SfuRtcConnection*> WebrtcSfuPeerConnection::connection()
     }
     av::RtcConfig config;
     config.iceServers = av::rtcIceServers(servers);
-    QString error;
-    std::unique_ptr<av::SfuRtcConnection> made;
-    try {
-        made = m_maker(config, error);
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    }
-    if (made) {
-        made->transceivers(&error); // the probe
-    }
-    if (!made || !error.isEmpty()) {
-        throw SfuStateError(QStringLiteral("建连接失败（ICE 服务器地址可能不合法）：") + error);
+    av::MadeConnection<av::SfuRtcConnection> made
+        = av::makeConnection<av::SfuRtcConnection>(m_maker, config);
+    if (!made.connection) {
+        throw SfuStateError(
+            QStringLiteral("建连接失败（ICE 服务器地址可能不合法）：") + made.error);
     }
     if (m_closed) {
         throw SfuStateError(kClosed);
@@ -181,19 +175,19 @@ QCoro::Task<av::SfuRtcConnection*> WebrtcSfuPeerConnection::connection()
             onState(state);
         }
     };
-    listener.track = [this, self](const av::SfuRemoteTrack& track) {
+    listener.track = [this, self](const av::RtcTrack& track) {
         if (!self || m_closed) {
             return;
         }
         // A track without a stream of its own is wrapped in one named after it.
-        const QString stream
-            = track.streamId.isEmpty() ? QStringLiteral("sfu-") + track.id : track.streamId;
+        const QString stream = track.streamIds.isEmpty() ? QStringLiteral("sfu-") + track.id
+                                                         : track.streamIds.constFirst();
         Q_EMIT incomingTrack({ track.mid, track.kind, stream });
     };
-    made->setListener(std::move(listener));
+    made.connection->setListener(std::move(listener));
     m_gathering = std::make_unique<IceGatherBarrier>(
         m_clock, m_gatherCapMs, [this] { return m_gatheringComplete; });
-    m_rtc = std::move(made);
+    m_rtc = std::move(made.connection);
     m_videoSinks.handOn(*m_rtc);
     co_return m_rtc.get();
 }
@@ -202,15 +196,7 @@ QCoro::Task<> WebrtcSfuPeerConnection::setDescription(bool local, QString type, 
 {
     av::SfuRtcConnection* rtc = co_await connection();
     const std::shared_ptr<bool> alive = m_alive;
-    sfu_detail::Pending<QString> done;
-    auto onDone = [done](const QString& error) { done.resolve(error); };
-    if (local) {
-        rtc->setLocalDescription(type, sdp, onDone);
-    } else {
-        rtc->setRemoteDescription(type, sdp, onDone);
-    }
-    // The connection answers every request, "closed" when it goes first.
-    const QString error = co_await done;
+    const QString error = co_await av::awaitSetDescription(*rtc, local, type, sdp);
     checkAnswered(alive);
     if (!error.isEmpty()) {
         throw SfuStateError(error);
@@ -238,7 +224,7 @@ QString WebrtcSfuPeerConnection::midOfTrack(const QString& name) const
     if (!track || !m_rtc) {
         return {};
     }
-    for (const av::SfuTransceiver& t : m_rtc->transceivers(nullptr)) {
+    for (const av::RtcTransceiver& t : m_rtc->transceivers(nullptr)) {
         if (t.senderTrackId == track->id()) {
             return t.mid;
         }
@@ -251,23 +237,19 @@ QCoro::Task<SfuPreparedSdp> WebrtcSfuPeerConnection::swapOffer(
 {
     av::SfuRtcConnection* rtc = co_await connection();
     const std::shared_ptr<bool> alive = m_alive;
-    sfu_detail::Pending<QPair<QString, QString>> created;
-    rtc->createOffer([created](const QString& sdp, const QString& error) {
-        created.resolve({ sdp, error });
-    });
-    const QPair<QString, QString> offer = co_await created;
+    const av::RtcDescription offer = co_await av::awaitDescription(*rtc, true);
     checkAnswered(alive);
-    if (!offer.second.isEmpty()) {
-        throw SfuStateError(offer.second);
+    if (!offer.error.isEmpty()) {
+        throw SfuStateError(offer.error);
     }
     m_gatheringComplete = false;
-    co_await setDescription(true, QStringLiteral("offer"), offer.first);
+    co_await setDescription(true, QStringLiteral("offer"), offer.sdp);
     co_await m_gathering->wait();
     checkAlive(alive);
     // Read back: the local description now holds the candidates gathered.
     QString sdp = m_rtc ? m_rtc->localDescription() : QString();
     if (sdp.isEmpty()) {
-        sdp = offer.first;
+        sdp = offer.sdp;
     }
     if (sdp.isEmpty()) {
         throw SfuStateError(QStringLiteral("本机 offer 是空的"));
@@ -324,26 +306,22 @@ QCoro::Task<QString> WebrtcSfuPeerConnection::answerSfuOffer(QString sdp)
     av::SfuRtcConnection* rtc = co_await connection();
     const std::shared_ptr<bool> alive = m_alive;
     co_await setDescription(false, QStringLiteral("offer"), sdp);
-    sfu_detail::Pending<QPair<QString, QString>> created;
-    rtc->createAnswer([created](const QString& text, const QString& error) {
-        created.resolve({ text, error });
-    });
-    const QPair<QString, QString> answer = co_await created;
+    const av::RtcDescription answer = co_await av::awaitDescription(*rtc, false);
     checkAnswered(alive);
-    if (!answer.second.isEmpty()) {
-        throw SfuStateError(answer.second);
+    if (!answer.error.isEmpty()) {
+        throw SfuStateError(answer.error);
     }
-    if (answer.first.isEmpty()) {
+    if (answer.sdp.isEmpty()) {
         throw SfuStateError(QStringLiteral("本机 answer 是空的"));
     }
     m_gatheringComplete = false;
-    co_await setDescription(true, QStringLiteral("answer"), answer.first);
+    co_await setDescription(true, QStringLiteral("answer"), answer.sdp);
     co_await m_gathering->wait();
     checkAlive(alive);
     // Like an offer, the answer leaves with the candidates it gathered.
     QString local = m_rtc ? m_rtc->localDescription() : QString();
     if (local.isEmpty()) {
-        local = answer.first;
+        local = answer.sdp;
     }
     co_return av::withoutUnusableCandidates(local);
 }
@@ -363,7 +341,7 @@ QCoro::Task<bool> WebrtcSfuPeerConnection::waitConnected(qint64 timeoutMs)
         QObject::connect(limit.get(), &ClockTimer::timeout, limit.get(),
             [waiter] { waiter->settled.resolve(false); });
         limit->start(timeoutMs);
-        const sfu_detail::Pending<bool> settled = waiter->settled;
+        const Pending<bool> settled = waiter->settled;
         co_await settled;
         limit->stop();
         if (!*alive) {
@@ -381,7 +359,7 @@ QCoro::Task<std::optional<SfuPreparedSdp>> WebrtcSfuPeerConnection::prepareClose
 {
     av::SfuRtcConnection* rtc = co_await connection();
     int stopped = 0;
-    for (const av::SfuTransceiver& t : rtc->transceivers(nullptr)) {
+    for (const av::RtcTransceiver& t : rtc->transceivers(nullptr)) {
         if (!t.mid.isEmpty() && mids.contains(t.mid) && t.direction != u"inactive"
             && rtc->stop(t.mid)) {
             ++stopped;
@@ -414,8 +392,8 @@ QCoro::Task<bool> WebrtcSfuPeerConnection::replaceTrackByName(QString name)
     if (mid.isEmpty()) {
         co_return false;
     }
-    std::optional<av::SfuTransceiver> found;
-    for (const av::SfuTransceiver& t : rtc->transceivers(nullptr)) {
+    std::optional<av::RtcTransceiver> found;
+    for (const av::RtcTransceiver& t : rtc->transceivers(nullptr)) {
         if (t.mid == mid) {
             found = t;
         }
@@ -436,14 +414,6 @@ QCoro::Task<bool> WebrtcSfuPeerConnection::replaceTrackByName(QString name)
     co_return true;
 }
 
-QCoro::Task<QList<av::RtcStatsReport>> WebrtcSfuPeerConnection::readStats()
-{
-    sfu_detail::Pending<QList<av::RtcStatsReport>> done;
-    m_rtc->stats([done](const QList<av::RtcStatsReport>& reports) { done.resolve(reports); });
-    QList<av::RtcStatsReport> reports = co_await done;
-    co_return reports;
-}
-
 QCoro::Task<QHash<QString, double>> WebrtcSfuPeerConnection::audioLevels()
 {
     QHash<QString, double> levels;
@@ -452,7 +422,7 @@ QCoro::Task<QHash<QString, double>> WebrtcSfuPeerConnection::audioLevels()
     }
     const std::shared_ptr<bool> alive = m_alive;
     try {
-        const QList<av::RtcStatsReport> reports = co_await readStats();
+        const QList<av::RtcStatsReport> reports = co_await av::awaitStats(*m_rtc);
         if (!*alive) {
             co_return levels;
         }
@@ -480,7 +450,7 @@ QCoro::Task<QHash<QString, qint64>> WebrtcSfuPeerConnection::inboundVideoCounter
     }
     const std::shared_ptr<bool> alive = m_alive;
     try {
-        const QList<av::RtcStatsReport> reports = co_await readStats();
+        const QList<av::RtcStatsReport> reports = co_await av::awaitStats(*m_rtc);
         if (!*alive) {
             co_return counters;
         }

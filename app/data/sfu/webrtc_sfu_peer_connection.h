@@ -72,7 +72,6 @@ public:
 private:
     QCoro::Task<av::SfuRtcConnection*> connection();
     QCoro::Task<SfuPreparedSdp> swapOffer(QList<QPair<QString, QString>> entries);
-    QCoro::Task<QList<av::RtcStatsReport>> readStats();
     QCoro::Task<> setDescription(bool local, QString type, QString sdp);
     [[nodiscard]] QString midOfTrack(const QString& name) const;
     void follow(const SfuLiveTrack& live);

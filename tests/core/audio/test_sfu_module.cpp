@@ -46,7 +46,7 @@ private Q_SLOTS:
         });
         QTRY_VERIFY(!described.isEmpty());
         QCOMPARE(described, u"ok"_qs);
-        const QList<av::SfuTransceiver> senders = connection->transceivers(&error);
+        const QList<av::RtcTransceiver> senders = connection->transceivers(&error);
         const QString mid = senders.value(index).mid;
         const QString voiceMid = senders.value(voice).mid;
         QVERIFY2(!mid.isEmpty() && !voiceMid.isEmpty(), qPrintable(error));

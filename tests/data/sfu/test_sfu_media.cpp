@@ -22,6 +22,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QtTest>
 
 #include <memory>
@@ -71,6 +73,30 @@ QString midOf(const SfuPreparedSdp& prepared, const QString& name)
         }
     }
     return {};
+}
+
+// The pictures of one mid that the connection decoded, and of those the ones it converted
+// for a sink, from its own statistics.
+struct Pictures {
+    qint64 decoded = -1;
+    qint64 converted = -1;
+};
+
+Pictures picturesOf(av::SfuRtcConnection& connection, const QString& mid)
+{
+    std::optional<Pictures> out;
+    connection.stats([&out, mid](const QList<av::RtcStatsReport>& reports) {
+        Pictures p;
+        for (const av::RtcStatsReport& r : reports) {
+            if (r.values.value(QStringLiteral("mid")).toString() == mid) {
+                p.decoded = r.values.value(QStringLiteral("framesDecoded")).toLongLong();
+                p.converted = r.values.value(QStringLiteral("framesConverted")).toLongLong();
+            }
+        }
+        out = p;
+    });
+    static_cast<void>(QTest::qWaitFor([&out] { return out.has_value(); }, 5000));
+    return out.value_or(Pictures {});
 }
 
 } // namespace
@@ -283,6 +309,77 @@ private Q_SLOTS:
         vt::test::await(media.dispose());
         QTRY_COMPARE(backend.liveSources(), 0);
         QTRY_COMPARE(backend.livePipelines(), 0);
+    }
+
+    // A received stream is decoded all along, but its pictures are converted only while a
+    // view takes them: a view attached after the stream started gets pictures, and one taken
+    // away costs no conversion any more (a member the page does not show).
+    void picturesConvertedOnlyWhileShown()
+    {
+        WebrtcSfuLocalMedia& media = *m_media;
+        vt::test::await(media.startScreen(s("screen:0"), false));
+        auto publisher = connection([&media](const QString& name) { return media.trackOf(name); });
+        const QString pub = vt::test::await(m_alice->sfu->createSession(kRoom, s("publish")));
+        const SfuPreparedSdp prepared
+            = vt::test::await(publisher->preparePublish({ { s("screen"), s("video") } }));
+        const SfuExchangeResult published = vt::test::await(m_alice->sfu->publish(
+            pub, prepared.sdp, { { s("screen"), midOf(prepared, s("screen")) } }));
+        QVERIFY(published.answerSdp);
+        vt::test::await(publisher->applyAnswer(*published.answerSdp));
+        QVERIFY(vt::test::await(publisher->waitConnected(kConnectMs)));
+
+        // Bob's connection as the app makes it, its webrtcbin side kept at hand for the counts.
+        av::SfuRtcConnection* rtc = nullptr;
+        auto receiver = std::make_unique<WebrtcSfuPeerConnection>(&noServers, SfuTrackLookup {},
+            m_clock, WebrtcSfuPeerConnection::kGatherCapMs,
+            [&rtc](const av::RtcConfig& config, QString& error) {
+                auto made = av::sfuRtcBackend().createSfuConnection(config, error);
+                rtc = made.get();
+                return made;
+            });
+        const QString sub = vt::test::await(m_bob->sfu->createSession(kRoom, s("receive")));
+        const SfuExchangeResult subscribed
+            = vt::test::await(m_bob->sfu->subscribe(sub, { { pub, s("screen") } }));
+        QVERIFY(subscribed.offerSdp);
+        QCOMPARE(subscribed.tracks.size(), 1);
+        const QString mid = subscribed.tracks[0].mid.value_or(QString());
+        vt::test::await(m_bob->sfu->renegotiate(
+            sub, vt::test::await(receiver->answerSfuOffer(*subscribed.offerSdp))));
+        QVERIFY(vt::test::await(receiver->waitConnected(kConnectMs)));
+        QVERIFY(rtc);
+
+        // Nobody looks: decoded, not converted.
+        Pictures p;
+        QTRY_VERIFY_WITH_TIMEOUT((p = picturesOf(*rtc, mid)).decoded >= 20, 10'000);
+        QCOMPARE(p.converted, 0);
+
+        // A view comes: its pictures flow, each one converted.
+        QVideoSink sink;
+        int shown = 0;
+        connect(&sink, &QVideoSink::videoFrameChanged, this,
+            [&shown](const QVideoFrame& frame) { shown += frame.isValid() ? 1 : 0; });
+        receiver->setVideoSink(mid, &sink);
+        QTRY_VERIFY_WITH_TIMEOUT(shown >= 5, 10'000);
+        QVERIFY(picturesOf(*rtc, mid).converted >= 5);
+
+        // The view goes: decoding goes on, converting stops at once.
+        receiver->setVideoSink(mid, nullptr);
+        const Pictures detached = picturesOf(*rtc, mid);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (p = picturesOf(*rtc, mid)).decoded >= detached.decoded + 20, 10'000);
+        QCOMPARE(p.converted, detached.converted);
+
+        // And back: pictures again, without waiting for the sender's next key frame.
+        const int before = shown;
+        receiver->setVideoSink(mid, &sink);
+        QTRY_VERIFY_WITH_TIMEOUT(shown > before, 10'000);
+
+        receiver->setVideoSink(mid, nullptr);
+        vt::test::await(m_bob->sfu->leave(kRoom, { sub }, true));
+        vt::test::await(m_alice->sfu->leave(kRoom, { pub }, true));
+        vt::test::await(receiver->close());
+        vt::test::await(publisher->close());
+        vt::test::await(media.stopScreen());
     }
 
     // Alice publishes her microphone and a test picture; bob's receive connection answers the

@@ -3,9 +3,9 @@
 // Stand-ins for the room's control plane, connections and local media: each records what the
 // room asked and answers as the test says. Steps may be held at a gate until the test opens it.
 #include "core/util/clock.h"
+#include "core/util/pending.h"
 #include "data/api/sfu_api.h"
 #include "data/sfu/sfu_local_media.h"
-#include "data/sfu/sfu_pending.h"
 #include "domain/group_call/sfu_room.h"
 
 #include <QHash>
@@ -25,12 +25,12 @@ public:
     void open() const { m_pending.resolve(true); }
     [[nodiscard]] QCoro::Task<> wait() const
     {
-        const sfu_detail::Pending<bool> pending = m_pending;
+        const Pending<bool> pending = m_pending;
         co_await pending;
     }
 
 private:
-    sfu_detail::Pending<bool> m_pending;
+    Pending<bool> m_pending;
 };
 
 class FakeSfuApi final : public SfuApi {

@@ -167,7 +167,6 @@ GstPeerConnection::GstPeerConnection(const RtcConfig& config, const RtcDevices& 
     , m_remoteFrames(std::make_unique<FrameMailbox>())
     , m_localFrames(std::make_unique<FrameMailbox>())
 {
-    connectWebrtc("on-ice-candidate", G_CALLBACK(&GstPeerConnection::onIceCandidate), this);
     start("the call pipeline does not start");
 }
 
@@ -204,11 +203,6 @@ std::shared_ptr<GstPeerConnection::Op> GstPeerConnection::track(
 void GstPeerConnection::finish(const std::shared_ptr<Op>& op, std::function<void()> result)
 {
     rtc::Completions::finish(op, std::move(result));
-}
-
-void GstPeerConnection::setListener(Listener listener)
-{
-    m_listener = std::move(listener);
 }
 
 QList<RtcTransceiver> GstPeerConnection::transceivers(QString* error) const
@@ -447,26 +441,6 @@ void GstPeerConnection::stats(StatsDone done)
 QSize GstPeerConnection::remoteFrameSize() const
 {
     return QSize(m_frameWidth, m_frameHeight);
-}
-
-void GstPeerConnection::onIceCandidate(GstElement*, unsigned mLine, char* candidate, void* data)
-{
-    // Runs on webrtcbin's thread with its lock held: copy the line and leave. The candidate
-    // goes with its line index only; reading the transceivers here races their changes.
-    auto* self = static_cast<GstPeerConnection*>(data);
-    const QString text = QString::fromUtf8(candidate);
-    self->post([self, mLine, text] {
-        if (self->m_listener.candidate) {
-            self->m_listener.candidate(int(mLine), QString(), text);
-        }
-    });
-}
-
-void GstPeerConnection::connectionStateChanged(ConnectionState state)
-{
-    if (m_listener.state) {
-        m_listener.state(state);
-    }
 }
 
 void GstPeerConnection::busMessage(GstMessage* message)

@@ -24,14 +24,13 @@ namespace vt::av {
 
 // One peer connection of a one-to-one call, on the shared webrtcbin wrapper: what it adds
 // are the local sources feeding Opus and VP8 payloaders, the spare audio section, the remote
-// streams decoded to appsinks and the sound output, candidates one by one, and webrtcbin's
-// statistics. GStreamer's threads only post to the thread that made it.
+// streams decoded to appsinks and the sound output, and webrtcbin's statistics. GStreamer's threads
+// only post to the thread that made it.
 class GstPeerConnection final : public RtcPeerConnection, public GstWebrtcConnection {
 public:
     GstPeerConnection(const RtcConfig& config, const RtcDevices& devices);
     ~GstPeerConnection() override;
 
-    void setListener(Listener listener) override;
     [[nodiscard]] QList<RtcTransceiver> transceivers(QString* error) const override;
     void acquireLocalMedia(bool video, Done done) override;
     QString addLocalTracks() override;
@@ -103,17 +102,14 @@ private:
     void localFlowing(const QString& kind);
     void localFailed(const QString& error);
     void remotePad(GstPad* pad) override;
-    void connectionStateChanged(ConnectionState state) override;
     void busMessage(GstMessage* message) override;
     void decodedPad(GstPad* pad);
     void setDescription(bool local, const QString& type, const QString& sdp, Done done);
     [[nodiscard]] QString senderIdOf(GstWebRTCRTPTransceiver* transceiver) const;
 
-    static void onIceCandidate(GstElement*, unsigned mLine, char* candidate, void* self);
     static void onDecodedPad(GstElement*, GstPad* pad, void* self);
 
     RtcDevices m_devices;
-    Listener m_listener;
     QPointer<QObject> m_remoteSink;
     QPointer<QObject> m_localSink;
     // The newest picture of each sink, waiting for the owner's thread.

@@ -24,8 +24,6 @@ using rtc::unrefAll;
 GstSfuConnection::GstSfuConnection(const RtcConfig& config)
     : GstWebrtcConnection(config, &s_live)
 {
-    connectWebrtc(
-        "notify::ice-gathering-state", G_CALLBACK(&GstSfuConnection::onGatheringNotify), this);
     m_senderCheck.setInterval(kSenderCheckMs);
     QObject::connect(
         &m_senderCheck, &QTimer::timeout, &m_senderCheck, [this] { describeWaiting(); });
@@ -44,31 +42,6 @@ GstSfuConnection::~GstSfuConnection()
         }
     }
     unrefAll(m_stopped);
-}
-
-void GstSfuConnection::setListener(Listener listener)
-{
-    m_listener = std::move(listener);
-}
-
-void GstSfuConnection::onGatheringNotify(GstElement* webrtc, GParamSpec*, gpointer self)
-{
-    auto* c = static_cast<GstSfuConnection*>(self);
-    GstWebRTCICEGatheringState state = GST_WEBRTC_ICE_GATHERING_STATE_NEW;
-    g_object_get(webrtc, "ice-gathering-state", &state, nullptr);
-    const bool complete = state == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE;
-    c->post([c, complete] {
-        if (c->m_listener.gathering) {
-            c->m_listener.gathering(complete);
-        }
-    });
-}
-
-void GstSfuConnection::connectionStateChanged(ConnectionState state)
-{
-    if (m_listener.state) {
-        m_listener.state(state);
-    }
 }
 
 QString GstSfuConnection::midOf(GstWebRTCRTPTransceiver* t) const
@@ -122,9 +95,9 @@ QString GstSfuConnection::midOf(GstWebRTCRTPTransceiver* t, int index) const
     return out;
 }
 
-QList<SfuTransceiver> GstSfuConnection::transceivers(QString* error) const
+QList<RtcTransceiver> GstSfuConnection::transceivers(QString* error) const
 {
-    QList<SfuTransceiver> out;
+    QList<RtcTransceiver> out;
     if (!m_webrtc) {
         if (error) {
             *error = m_buildError;
@@ -133,7 +106,7 @@ QList<SfuTransceiver> GstSfuConnection::transceivers(QString* error) const
     }
     const auto list = transceiversOf(m_webrtc);
     for (GstWebRTCRTPTransceiver* t : list) {
-        SfuTransceiver r;
+        RtcTransceiver r;
         r.mid = midOf(t, int(list.indexOf(t)));
         GstWebRTCRTPTransceiverDirection d = GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_NONE;
         g_object_get(t, "direction", &d, nullptr);
@@ -142,6 +115,7 @@ QList<SfuTransceiver> GstSfuConnection::transceivers(QString* error) const
             if (s.transceiver == t) {
                 r.kind = s.kind;
                 r.senderTrackId = s.stopped ? QString() : s.trackId;
+                r.senderHasTrack = !r.senderTrackId.isEmpty();
             }
         }
         out << r;
@@ -274,7 +248,7 @@ void GstSfuConnection::announceRevived(const QList<QPair<QString, QString>>& rev
             kind = m_inbound.value(mid).kind;
         }
         if (!kind.isEmpty()) {
-            m_listener.track({ QStringLiteral("%1-%2").arg(kind, mid), kind, mid, stream });
+            m_listener.track(trackOf(kind, mid, stream));
         }
     }
 }
@@ -320,16 +294,6 @@ void GstSfuConnection::setLocalDescription(const QString& type, const QString& s
 void GstSfuConnection::setRemoteDescription(const QString& type, const QString& sdp, Done done)
 {
     describe(type, sdp, false, std::move(done));
-}
-
-QString GstSfuConnection::localDescription() const
-{
-    return descriptionText(true);
-}
-
-SfuRtcConnection::State GstSfuConnection::state() const
-{
-    return currentState();
 }
 
 } // namespace vt::av

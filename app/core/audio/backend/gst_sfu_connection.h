@@ -32,15 +32,12 @@ public:
     explicit GstSfuConnection(const RtcConfig& config);
     ~GstSfuConnection() override;
 
-    void setListener(Listener listener) override;
-    [[nodiscard]] QList<SfuTransceiver> transceivers(QString* error) const override;
+    [[nodiscard]] QList<RtcTransceiver> transceivers(QString* error) const override;
     int addSendOnly(const SfuSource& source, QString* error) override;
     void createOffer(SdpDone done) override;
     void createAnswer(SdpDone done) override;
     void setLocalDescription(const QString& type, const QString& sdp, Done done) override;
     void setRemoteDescription(const QString& type, const QString& sdp, Done done) override;
-    [[nodiscard]] QString localDescription() const override;
-    [[nodiscard]] State state() const override;
     bool stop(const QString& mid) override;
     QString replaceSource(const QString& mid, const SfuSource& source) override;
     void setSourceEnabled(const QString& trackId, bool enabled) override;
@@ -70,13 +67,15 @@ private:
     struct Inbound {
         QString kind;
         double level = -1;
-        qint64 frames = 0;
+        qint64 frames = 0; // decoded
+        qint64 converted = 0; // of those, converted for a sink
         qint64 packets = 0;
     };
 
-    void connectionStateChanged(ConnectionState state) override;
     void remotePad(GstPad* pad) override;
-    static void onGatheringNotify(GstElement* webrtc, GParamSpec*, gpointer self);
+    // The track of a stream the SFU sends on `mid`: named after both, in the stream the
+    // description names for it (none when it names none).
+    static RtcTrack trackOf(const QString& kind, const QString& mid, const QString& stream);
     static GstPadProbeReturn onInboundBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self);
     static GstFlowReturn onPicture(GstAppSink* sink, gpointer data);
     void describe(const QString& type, const QString& sdp, bool local, Done done);
@@ -95,7 +94,6 @@ private:
     // `index`: the transceiver's place, for one no description has placed yet.
     [[nodiscard]] QString midOf(GstWebRTCRTPTransceiver* t, int index) const;
 
-    Listener m_listener;
     QList<Send> m_sends;
     QList<GstWebRTCRTPTransceiver*> m_stopped; // references of ours
     mutable std::mutex m_mutex; // m_inbound and m_shown, shared with the streaming threads

@@ -6,7 +6,7 @@
 #include <cmath>
 
 // The receiving side of an SFU session: the SFU's streams decoded, counted and measured, and
-// the pictures handed to the video sinks.
+// the pictures of the streams a video sink takes converted and handed to it.
 namespace vt::av {
 
 namespace {
@@ -14,7 +14,11 @@ namespace {
 struct ProbeData {
     GstSfuConnection* self;
     QString mid;
-    bool rtp; // counts packets; otherwise decoded buffers
+    enum Kind {
+        packets, // RTP packets in
+        sound, // decoded sound: its level
+        pictures, // decoded pictures: counted, and passed on only while a sink takes them
+    } kind;
 };
 
 struct PictureData {
@@ -34,36 +38,43 @@ GstPadProbeReturn GstSfuConnection::onInboundBuffer(GstPad*, GstPadProbeInfo* in
         return GST_PAD_PROBE_OK;
     }
     GstSfuConnection* c = data->self;
-    if (data->rtp) {
+    switch (data->kind) {
+    case ProbeData::packets: {
         std::lock_guard lock(c->m_mutex);
         ++c->m_inbound[data->mid].packets;
         return GST_PAD_PROBE_OK;
     }
-    double level = -1;
-    std::unique_lock lock(c->m_mutex);
-    const bool audio = c->m_inbound.value(data->mid).kind == u"audio";
-    lock.unlock();
-    if (audio) {
-        GstMapInfo map;
-        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-            const auto* samples = reinterpret_cast<const qint16*>(map.data);
-            const gsize count = map.size / sizeof(qint16);
-            double sum = 0;
-            for (gsize i = 0; i < count; ++i) {
-                const double v = samples[i] / 32768.0;
-                sum += v * v;
-            }
-            gst_buffer_unmap(buffer, &map);
-            level = count ? std::sqrt(sum / double(count)) : 0.0;
-        }
-    }
-    lock.lock();
-    Inbound& in = c->m_inbound[data->mid];
-    if (audio) {
-        in.level = level;
-    } else {
+    case ProbeData::pictures: {
+        // Only the pictures someone looks at are converted: with many members most streams
+        // are on no screen. All are decoded, so a view that comes later gets the next
+        // picture without waiting for a key frame.
+        std::lock_guard lock(c->m_mutex);
+        Inbound& in = c->m_inbound[data->mid];
         ++in.frames;
+        if (!c->m_shown.contains(data->mid)) {
+            return GST_PAD_PROBE_DROP;
+        }
+        ++in.converted;
+        return GST_PAD_PROBE_OK;
     }
+    case ProbeData::sound:
+        break;
+    }
+    double level = -1;
+    GstMapInfo map;
+    if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        const auto* samples = reinterpret_cast<const qint16*>(map.data);
+        const gsize count = map.size / sizeof(qint16);
+        double sum = 0;
+        for (gsize i = 0; i < count; ++i) {
+            const double v = samples[i] / 32768.0;
+            sum += v * v;
+        }
+        gst_buffer_unmap(buffer, &map);
+        level = count ? std::sqrt(sum / double(count)) : 0.0;
+    }
+    std::lock_guard lock(c->m_mutex);
+    c->m_inbound[data->mid].level = level;
     return GST_PAD_PROBE_OK;
 }
 
@@ -123,7 +134,8 @@ void GstSfuConnection::remotePad(GstPad* pad)
     const char* chain = audio
         ? "rtpopusdepay ! opusdec ! audioconvert ! audioresample ! capsfilter "
           "caps=\"audio/x-raw,format=S16LE,channels=1\" ! fakesink name=out sync=false async=false"
-        : "rtpvp8depay ! vp8dec ! videoconvert ! appsink name=out sync=false async=false "
+        : "rtpvp8depay ! vp8dec name=decode ! videoconvert ! appsink name=out sync=false "
+          "async=false "
           "max-buffers=2 drop=true caps=\"video/x-raw,format=RGBA\"";
     GError* error = nullptr;
     GstElement* bin = gst_parse_bin_from_description(chain, TRUE, &error);
@@ -137,19 +149,26 @@ void GstSfuConnection::remotePad(GstPad* pad)
     }
     gst_bin_add(GST_BIN(c->m_pipeline), bin);
     GstElement* out = gst_bin_get_by_name(GST_BIN(bin), "out");
+    // Sound is measured where it leaves; pictures are counted (and held back while nobody
+    // looks) where they leave the decoder.
+    GstElement* measured = out;
     if (!audio) {
         GstAppSinkCallbacks callbacks {};
         callbacks.new_sample = &GstSfuConnection::onPicture;
         gst_app_sink_set_callbacks(GST_APP_SINK(out), &callbacks, new PictureData { c, mid },
             [](gpointer p) { delete static_cast<PictureData*>(p); });
+        measured = gst_bin_get_by_name(GST_BIN(bin), "decode");
+        gst_object_unref(out);
     }
-    GstPad* outPad = gst_element_get_static_pad(out, "sink");
-    gst_pad_add_probe(outPad, GST_PAD_PROBE_TYPE_BUFFER, &GstSfuConnection::onInboundBuffer,
-        new ProbeData { c, mid, false }, [](gpointer p) { delete static_cast<ProbeData*>(p); });
-    gst_object_unref(outPad);
-    gst_object_unref(out);
+    GstPad* measuredPad = gst_element_get_static_pad(measured, audio ? "sink" : "src");
+    gst_pad_add_probe(measuredPad, GST_PAD_PROBE_TYPE_BUFFER, &GstSfuConnection::onInboundBuffer,
+        new ProbeData { c, mid, audio ? ProbeData::sound : ProbeData::pictures },
+        [](gpointer p) { delete static_cast<ProbeData*>(p); });
+    gst_object_unref(measuredPad);
+    gst_object_unref(measured);
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &GstSfuConnection::onInboundBuffer,
-        new ProbeData { c, mid, true }, [](gpointer p) { delete static_cast<ProbeData*>(p); });
+        new ProbeData { c, mid, ProbeData::packets },
+        [](gpointer p) { delete static_cast<ProbeData*>(p); });
     GstPad* sink = gst_element_get_static_pad(bin, "sink");
     gst_pad_link(pad, sink);
     gst_object_unref(sink);
@@ -160,12 +179,17 @@ void GstSfuConnection::remotePad(GstPad* pad)
     if (remote) {
         gst_webrtc_session_description_free(remote);
     }
-    SfuRemoteTrack track { QStringLiteral("%1-%2").arg(kind, mid), kind, mid, stream };
-    post([this, track] {
+    post([this, track = trackOf(kind, mid, stream)] {
         if (m_listener.track) {
             m_listener.track(track);
         }
     });
+}
+
+RtcTrack GstSfuConnection::trackOf(const QString& kind, const QString& mid, const QString& stream)
+{
+    return { QStringLiteral("%1-%2").arg(kind, mid), kind,
+        stream.isEmpty() ? QStringList() : QStringList { stream }, mid };
 }
 
 void GstSfuConnection::setVideoSink(const QString& mid, QObject* sink)
@@ -199,6 +223,7 @@ void GstSfuConnection::stats(StatsDone done)
                 }
             } else {
                 r.values.insert(QStringLiteral("framesDecoded"), it->frames);
+                r.values.insert(QStringLiteral("framesConverted"), it->converted);
             }
             reports << r;
         }

@@ -63,9 +63,9 @@ QString promiseError(GstPromise* promise, const char* what)
     return {};
 }
 
-RtcPeerConnection::State mappedState(GstWebRTCPeerConnectionState state)
+RtcConnection::State mappedState(GstWebRTCPeerConnectionState state)
 {
-    using State = RtcPeerConnection::State;
+    using State = RtcConnection::State;
     switch (state) {
     case GST_WEBRTC_PEER_CONNECTION_STATE_NEW:
         return State::New;
@@ -145,6 +145,9 @@ void GstWebrtcConnection::start(const char* startError)
     }
     connectWebrtc(
         "notify::connection-state", G_CALLBACK(&GstWebrtcConnection::onStateNotify), this);
+    connectWebrtc(
+        "notify::ice-gathering-state", G_CALLBACK(&GstWebrtcConnection::onGatheringNotify), this);
+    connectWebrtc("on-ice-candidate", G_CALLBACK(&GstWebrtcConnection::onIceCandidate), this);
     connectWebrtc("pad-added", G_CALLBACK(&GstWebrtcConnection::onPadAdded), this);
     GstBus* bus = gst_element_get_bus(m_pipeline);
     gst_bus_set_sync_handler(bus,
@@ -201,13 +204,49 @@ rtc::Completions::OpPtr GstWebrtcConnection::owe(std::function<void(const QStrin
 
 void GstWebrtcConnection::busMessage(GstMessage*) { }
 
+void GstWebrtcConnection::setListener(Listener listener)
+{
+    m_listener = std::move(listener);
+}
+
 void GstWebrtcConnection::onStateNotify(GstElement* webrtc, GParamSpec*, gpointer self)
 {
     auto* c = static_cast<GstWebrtcConnection*>(self);
     GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
     g_object_get(webrtc, "connection-state", &state, nullptr);
-    const ConnectionState mapped = mappedState(state);
-    c->post([c, mapped] { c->connectionStateChanged(mapped); });
+    const State mapped = mappedState(state);
+    c->post([c, mapped] {
+        if (c->m_listener.state) {
+            c->m_listener.state(mapped);
+        }
+    });
+}
+
+void GstWebrtcConnection::onGatheringNotify(GstElement* webrtc, GParamSpec*, gpointer self)
+{
+    auto* c = static_cast<GstWebrtcConnection*>(self);
+    GstWebRTCICEGatheringState state = GST_WEBRTC_ICE_GATHERING_STATE_NEW;
+    g_object_get(webrtc, "ice-gathering-state", &state, nullptr);
+    const bool complete = state == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE;
+    c->post([c, complete] {
+        if (c->m_listener.gathering) {
+            c->m_listener.gathering(complete);
+        }
+    });
+}
+
+void GstWebrtcConnection::onIceCandidate(
+    GstElement*, unsigned mLine, char* candidate, gpointer self)
+{
+    // Runs on webrtcbin's thread with its lock held: copy the line and leave. The candidate
+    // goes with its line index only; reading the transceivers here races their changes.
+    auto* c = static_cast<GstWebrtcConnection*>(self);
+    const QString text = QString::fromUtf8(candidate);
+    c->post([c, mLine, text] {
+        if (c->m_listener.candidate) {
+            c->m_listener.candidate(int(mLine), QString(), text);
+        }
+    });
 }
 
 void GstWebrtcConnection::onPadAdded(GstElement*, GstPad* pad, gpointer self)
@@ -226,7 +265,7 @@ int GstWebrtcConnection::onBusMessage(GstBus*, GstMessage* message, gpointer sel
     return GST_BUS_DROP;
 }
 
-void GstWebrtcConnection::makeDescription(bool offer, RtcPeerConnection::SdpDone done)
+void GstWebrtcConnection::makeDescription(bool offer, SdpDone done)
 {
     const auto op = owe([done](const QString& e) { done({}, e); });
     if (!m_webrtc) {
@@ -253,7 +292,7 @@ void GstWebrtcConnection::makeDescription(bool offer, RtcPeerConnection::SdpDone
 }
 
 void GstWebrtcConnection::applyDescription(bool local, const QString& type, GstSDPMessage* message,
-    RtcPeerConnection::Done done, std::function<void()> applied)
+    Done done, std::function<void()> applied)
 {
     const auto op = owe(done);
     if (!m_webrtc || !message) {
@@ -292,9 +331,9 @@ GstWebRTCSessionDescription* GstWebrtcConnection::description(bool local) const
     return out;
 }
 
-QString GstWebrtcConnection::descriptionText(bool local) const
+QString GstWebrtcConnection::localDescription() const
 {
-    GstWebRTCSessionDescription* d = description(local);
+    GstWebRTCSessionDescription* d = description(true);
     QString out = d ? sdpText(d->sdp) : QString();
     if (d) {
         gst_webrtc_session_description_free(d);
@@ -302,10 +341,10 @@ QString GstWebrtcConnection::descriptionText(bool local) const
     return out;
 }
 
-GstWebrtcConnection::ConnectionState GstWebrtcConnection::currentState() const
+RtcConnection::State GstWebrtcConnection::state() const
 {
     if (!m_webrtc) {
-        return ConnectionState::Closed;
+        return State::Closed;
     }
     GstWebRTCPeerConnectionState s = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
     g_object_get(m_webrtc, "connection-state", &s, nullptr);

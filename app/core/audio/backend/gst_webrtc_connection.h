@@ -13,22 +13,25 @@
 namespace vt::av {
 
 // One webrtcbin in a pipeline of its own (max-bundle): the wrapper that one-to-one and group
-// calls share. It holds the ICE servers, the connection state, the remote pads, the offers,
-// answers and descriptions (read and written through gst_sdp), and the completions owed,
-// each exactly once, "closed" when the connection goes first. Each kind of call adds only
-// what differs: the local devices and the spare audio section (GstPeerConnection), the
-// send-only sources and the SFU's subscriptions (GstSfuConnection).
+// calls share, and what it can answer of the shared connection (RtcConnection). It holds the
+// ICE servers, the listener with the connection state, the candidates and ICE gathering, the
+// remote pads, the offers, answers and descriptions (read and written through gst_sdp), and
+// the completions owed, each exactly once, "closed" when the connection goes first. Each kind
+// of call adds only what differs: the local devices and the spare audio section
+// (GstPeerConnection), the send-only sources and the SFU's subscriptions (GstSfuConnection).
 //
 // GStreamer calls back on its own threads; what reaches the owner's thread goes through
 // post(), which shutdown() closes before it stops the pipeline.
-class GstWebrtcConnection {
+class GstWebrtcConnection : public virtual RtcConnection {
 public:
     // Whether the pipeline could be built; the error text when not.
     [[nodiscard]] const QString& buildError() const { return m_buildError; }
 
-protected:
-    using ConnectionState = RtcPeerConnection::State;
+    void setListener(Listener listener) override;
+    [[nodiscard]] QString localDescription() const override;
+    [[nodiscard]] State state() const override;
 
+protected:
     // `live` counts the webrtcbins alive in the process.
     GstWebrtcConnection(const RtcConfig& config, std::atomic<int>* live);
     // The derived class calls shutdown() first thing in its destructor.
@@ -41,8 +44,6 @@ protected:
     // after it. What is still owed answers "closed" once the connection is gone.
     void shutdown();
 
-    // The connection's state as webrtcbin reports it, on the owner's thread.
-    virtual void connectionStateChanged(ConnectionState state) = 0;
     // A src pad of webrtcbin, that is a remote stream; on a streaming thread.
     virtual void remotePad(GstPad* pad) = 0;
     // A message of the pipeline's bus, on the thread that posted it. The base lets it go
@@ -57,17 +58,16 @@ protected:
     [[nodiscard]] rtc::Completions::OpPtr owe(std::function<void(const QString& error)> fail);
 
     // Makes an offer or an answer; `done(sdp, error)`.
-    void makeDescription(bool offer, RtcPeerConnection::SdpDone done);
+    void makeDescription(bool offer, SdpDone done);
     // Sets `message` (taken) as the local or remote description. When webrtcbin took it,
     // `applied` runs on the owner's thread just before `done` (while the connection stands).
-    void applyDescription(bool local, const QString& type, GstSDPMessage* message,
-        RtcPeerConnection::Done done, std::function<void()> applied = {});
+    void applyDescription(bool local, const QString& type, GstSDPMessage* message, Done done,
+        std::function<void()> applied = {});
     // The local or the remote description as it stands (the caller frees it), or null.
     [[nodiscard]] GstWebRTCSessionDescription* description(bool local) const;
-    [[nodiscard]] QString descriptionText(bool local) const;
-    [[nodiscard]] ConnectionState currentState() const;
 
     QString m_buildError;
+    Listener m_listener; // the owner's thread only
     GstElement* m_pipeline = nullptr;
     GstElement* m_webrtc = nullptr;
 
@@ -78,6 +78,8 @@ private:
     };
 
     static void onStateNotify(GstElement* webrtc, GParamSpec*, gpointer self);
+    static void onGatheringNotify(GstElement* webrtc, GParamSpec*, gpointer self);
+    static void onIceCandidate(GstElement*, unsigned mLine, char* candidate, gpointer self);
     static void onPadAdded(GstElement*, GstPad* pad, gpointer self);
     static int onBusMessage(GstBus*, GstMessage* message, gpointer self);
 

@@ -5,10 +5,11 @@
 #include <optional>
 #include <utility>
 
-namespace vt::sfu_detail {
+namespace vt {
 
-// A value that a callback delivers later, awaited by one coroutine. The callbacks of the
-// media module arrive queued on this thread, so resuming from them is safe.
+// A value that a callback delivers later, awaited by one coroutine. Meant for callbacks that
+// arrive queued on the awaiting thread (the call media module's completions, timers), so
+// resuming from them is safe.
 template <typename T> class Pending {
 public:
     Pending()
@@ -39,4 +40,4 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-} // namespace vt::sfu_detail
+} // namespace vt
