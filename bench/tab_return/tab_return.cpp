@@ -166,7 +166,7 @@ Conversation conversationAt(int i)
 QString writeMessages()
 {
     // The senders' picture, from the server (a picture that never loads would land in a run).
-    QFile picture(QStringLiteral(":/vantorell-backend/music/cover-1.jpg"));
+    QFile picture(QStringLiteral(":/vantorell-backend/music/song-1001.jpg"));
     if (!picture.open(QIODevice::ReadOnly)) {
         std::abort();
     }
