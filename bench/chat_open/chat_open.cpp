@@ -50,6 +50,7 @@ const int kPerConversation = qEnvironmentVariableIsSet("VT_CHAT_OPEN_PER_CONVERS
     : 1000;
 // The page's first window.
 constexpr int kWindow = 20;
+const QString kAvatar = QStringLiteral("https://127.0.0.1:9/avatar.png");
 
 QTemporaryDir* g_dir = nullptr;
 
@@ -65,7 +66,11 @@ void buildDatabase()
         for (int i = 0; i < kPerConversation; ++i) {
             for (int c = 0; c < kConversations; ++c) {
                 ++serial;
-                inserter.insert(sample(c, serial, t0 + serial * 10).toCompanion());
+                DbMessagesCompanion row = sample(c, serial, t0 + serial * 10).toCompanion();
+                // On the loopback, where nothing answers: the senders' pictures fail at once,
+                // with no host looked up outside.
+                row.fromUserAvatar = kAvatar;
+                inserter.insert(row);
             }
         }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);

@@ -166,7 +166,7 @@ Conversation conversationAt(int i)
 QString writeMessages()
 {
     // The senders' picture, from the server (a picture that never loads would land in a run).
-    QFile picture(QStringLiteral(":/vantorell-backend/music/cover-1.jpg"));
+    QFile picture(QStringLiteral(":/vantorell-backend/music/song-1001.jpg"));
     if (!picture.open(QIODevice::ReadOnly)) {
         std::abort();
     }
@@ -277,6 +277,22 @@ bool contactsShown()
     return contacts && contacts->isVisible() && g_env->list && !g_env->list->isVisible();
 }
 
+// The contacts tab's first sync has stored its answer and its spinner has stopped: until
+// then its reply, parse and store land in whichever run is timing.
+bool contactsSynced()
+{
+    for (QQuickItem* item = findNamed(g_env->root, QStringLiteral("contactList")); item;
+         item = item->parentItem()) {
+        if (auto* controller = item->property("controller").value<QObject*>()) {
+            const QVariant refreshing = controller->property("refreshing");
+            if (refreshing.isValid()) {
+                return !refreshing.toBool();
+            }
+        }
+    }
+    return false;
+}
+
 void setUp()
 {
     g_env = new Env;
@@ -378,7 +394,7 @@ void setUp()
     settle(*g_env->window, [] { return picturesDone(g_env->root); });
     // The contacts tab's body is built on its first visit: once, before the runs.
     g_env->home->chooseRailTab(1, false);
-    settle(*g_env->window, contactsShown);
+    settle(*g_env->window, [] { return contactsShown() && contactsSynced(); });
     g_env->home->chooseRailTab(0, false);
     settle(*g_env->window, listShown);
 
