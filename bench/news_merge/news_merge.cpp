@@ -152,9 +152,7 @@ void BM_ParseAndMergeVersusReader(benchmark::State& state)
     }
     state.counters["ratio"] = reader > 0 ? double(ours) / double(reader) : 0.0;
 }
-BENCHMARK(BM_ParseAndMergeVersusReader)
-    ->Unit(benchmark::kMillisecond)
-    ->Apply(fixedUnderCallgrind);
+BENCHMARK(BM_ParseAndMergeVersusReader)->Unit(benchmark::kMillisecond)->Apply(fixedUnderCallgrind);
 
 constexpr qsizetype kTwoMegabytes = 2 * 1024 * 1024;
 

@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 
 #include <array>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -130,8 +131,72 @@ bool isPcreSpace(QChar c)
     return u == u' ' || (u >= u'\t' && u <= u'\r');
 }
 
-// The quoted value of `attribute` inside one tag: double quotes, else single quotes.
+namespace {
+
+// `c` stands for `want` when letter case is ignored as the patterns ignore it: ASCII letters
+// in either case, and the two signs that fold to an ASCII letter (the Kelvin sign, the long s).
+bool caselessIs(char16_t c, char16_t want)
+{
+    if (c == want) {
+        return true;
+    }
+    const char16_t lower = asciiLower(want);
+    if (lower < u'a' || lower > u'z') {
+        return false;
+    }
+    return asciiLower(c) == lower || (lower == u'k' && c == 0x212A)
+        || (lower == u's' && c == 0x017F);
+}
+
+// The first place where `name` (any letter case), blanks, "=", blanks and a value between two
+// `quote`s stand: that value, else none.
+std::optional<QString> quotedValue(QStringView tag, QStringView name, char16_t quote)
+{
+    const qsizetype n = name.size();
+    for (qsizetype at = 0; at + n <= tag.size(); ++at) {
+        qsizetype k = 0;
+        while (k < n && caselessIs(tag[at + k].unicode(), name[k].unicode())) {
+            ++k;
+        }
+        if (k < n) {
+            continue;
+        }
+        qsizetype i = at + n;
+        while (i < tag.size() && isPcreSpace(tag[i])) {
+            ++i;
+        }
+        if (i >= tag.size() || tag[i] != u'=') {
+            continue;
+        }
+        ++i;
+        while (i < tag.size() && isPcreSpace(tag[i])) {
+            ++i;
+        }
+        if (i >= tag.size() || tag[i] != quote) {
+            continue;
+        }
+        const qsizetype end = tag.indexOf(QChar(quote), i + 1);
+        if (end < 0) {
+            continue;
+        }
+        return tag.mid(i + 1, end - i - 1).toString();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// The quoted value of `attribute` inside one tag: double quotes, else single quotes. Read by
+// hand as the patterns of attrInByPattern read it: tags are many and short.
 QString attrIn(QStringView tag, const QString& attribute)
+{
+    if (std::optional<QString> value = quotedValue(tag, attribute, u'"')) {
+        return *std::move(value);
+    }
+    return quotedValue(tag, attribute, u'\'').value_or(QString());
+}
+
+QString attrInByPattern(QStringView tag, const QString& attribute)
 {
     const QString name = QRegularExpression::escape(attribute);
     const QRegularExpressionMatch dq

@@ -24,6 +24,11 @@ void count(qint64* steps, qsizetype n);
 [[nodiscard]] bool isPcreSpace(QChar c);
 // The quoted value of `attribute` inside one tag: double quotes, else single quotes.
 [[nodiscard]] QString attrIn(QStringView tag, const QString& attribute);
+// The same by regular expressions: the general form, for the tests.
+[[nodiscard]] QString attrInByPattern(QStringView tag, const QString& attribute);
+// A tracking pixel's markers: a "data:" address, or width or height 1.
+[[nodiscard]] bool isTinyImage(QStringView text);
+[[nodiscard]] bool isTinyImageByPattern(const QString& text);
 // The content of the first CDATA section in the text, or the whole text when it has none.
 [[nodiscard]] QString cdata(const QString& text);
 // The text of an element: CDATA unwrapped, references decoded, trimmed.
