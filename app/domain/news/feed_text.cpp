@@ -103,7 +103,7 @@ std::optional<EntityText> namedEntity(QStringView name)
     } };
     if (name.size() <= 6) {
         for (const auto& [entity, value] : own) {
-            if (name == entity || isCapitalsOf(name, entity)) {
+            if (entity.size() == name.size() && (name == entity || isCapitalsOf(name, entity))) {
                 EntityText text;
                 text.add(value);
                 return text;
@@ -124,17 +124,23 @@ std::optional<EntityText> namedEntity(QStringView name)
     return text;
 }
 
-// The next "&" at or after `from`: the few places after a reference are looked at in place,
-// a longer stretch by the library's search.
-qsizetype nextAmpersand(QStringView text, qsizetype from)
+// The next `c` at or after `from`: the few places after the last one are looked at in
+// place (markup and references often stand close together), a longer stretch by the
+// library's search.
+Q_ALWAYS_INLINE qsizetype nextOf(QStringView text, char16_t c, qsizetype from)
 {
     const qsizetype near = std::min(text.size(), from + 16);
     for (qsizetype i = from; i < near; ++i) {
-        if (text[i] == u'&') {
+        if (text[i] == c) {
             return i;
         }
     }
-    return near < text.size() ? text.indexOf(u'&', near) : -1;
+    return near < text.size() ? text.indexOf(QChar(c), near) : -1;
+}
+
+Q_ALWAYS_INLINE qsizetype nextAmpersand(QStringView text, qsizetype from)
+{
+    return nextOf(text, u'&', from);
 }
 
 // Every "&#x" hex ";" (or "&#" digits ";") reference as its character when its code point
@@ -324,7 +330,15 @@ QString unescape(const QString& text, qint64* steps)
     // long as the longest name at most, so the search never runs further than that from any
     // "&". No replacement makes a new "&" that could start another, so "&amp;lt;" stays "&lt;"
     // as when each entity is replaced in turn with "&amp;" last.
+    // No entity's text is longer than its reference: the result is written in place into
+    // room for the whole input, and cut to its length at the end.
     QString result;
+    char16_t* written = nullptr;
+    const auto* source = reinterpret_cast<const char16_t*>(out.constData());
+    const auto copy = [&](qsizetype from, qsizetype to) {
+        std::copy(source + from, source + to, written);
+        written += to - from;
+    };
     qsizetype copied = 0;
     qsizetype at = out.indexOf(u'&');
     count(steps, at < 0 ? out.size() : at);
@@ -338,11 +352,12 @@ QString unescape(const QString& text, qint64* steps)
         qsizetype next = at + 1;
         if (i > at + 1 && i < out.size() && out[i] == u';') {
             if (const auto value = namedEntity(QStringView(out).mid(at + 1, i - at - 1))) {
-                if (result.isNull()) {
-                    result.reserve(out.size());
+                if (!written) {
+                    result.resize(out.size());
+                    written = reinterpret_cast<char16_t*>(result.data());
                 }
-                result += QStringView(out).mid(copied, at - copied);
-                result.append(reinterpret_cast<const QChar*>(value->units), value->size);
+                copy(copied, at);
+                written = std::copy(value->units, value->units + value->size, written);
                 copied = i + 1;
                 next = i + 1;
             }
@@ -350,10 +365,11 @@ QString unescape(const QString& text, qint64* steps)
         at = nextAmpersand(out, next);
         count(steps, (at < 0 ? out.size() : at) - next);
     }
-    if (copied == 0) {
+    if (!written) {
         return out;
     }
-    result += QStringView(out).mid(copied);
+    copy(copied, out.size());
+    result.truncate(written - reinterpret_cast<const char16_t*>(result.constData()));
     return result;
 }
 
@@ -408,7 +424,7 @@ QString markBreaks(const QString& text, qint64* steps)
     QString out;
     qsizetype copied = 0;
     const auto nextOpening = [&](qsizetype from) {
-        const qsizetype at = t.indexOf(u'<', from);
+        const qsizetype at = nextOf(t, u'<', from);
         count(steps, (at < 0 ? t.size() : at) - from);
         return at;
     };
