@@ -53,9 +53,9 @@ QString withoutSources(const QString& item)
 // (rel "alternate" in either quotes, or no rel at all); else a <guid> that is a permalink
 // (RSS 2.0: unless isPermaLink="false") and a web address; else the first link's href.
 // Relative addresses are resolved against the xml:base in force.
-QString pageLink(const QString& item, const QUrl& base)
+QString pageLink(const QString& item, const ItemMarkup& markup, const QUrl& base)
 {
-    const QString text = plain(detail::tagText(item, u"link"_qs));
+    const QString text = plain(markup.tagText(u"link"));
     if (!text.isEmpty()) {
         return resolved(text, base);
     }
@@ -87,7 +87,7 @@ QString pageLink(const QString& item, const QUrl& base)
     });
     if (!guidTag.isEmpty()
         && detail::unescape(attrIn(guidTag, u"isPermaLink"_qs)).trimmed().toLower() != u"false") {
-        const QString guid = webUrlOrEmpty(plain(detail::tagText(item, u"guid"_qs)));
+        const QString guid = webUrlOrEmpty(plain(markup.tagText(u"guid")));
         if (!guid.isEmpty()) {
             return guid;
         }
@@ -97,19 +97,19 @@ QString pageLink(const QString& item, const QUrl& base)
 
 std::optional<NewsArticle> parseItem(const QString& whole, const QUrl& base, const NewsFeed& feed)
 {
-    using detail::tagText;
     const QString item = withoutSources(whole);
+    const ItemMarkup markup(item);
     NewsArticle a;
-    a.title = plain(tagText(item, u"title"_qs));
+    a.title = plain(markup.tagText(u"title"));
     if (a.title.isEmpty()) {
         return std::nullopt;
     }
-    a.link = detail::normalizeLink(pageLink(item, base));
+    a.link = detail::normalizeLink(pageLink(item, markup, base));
 
-    const QString encoded = tagText(item, u"content:encoded"_qs);
+    const QString encoded = markup.tagText(u"content:encoded");
     QString body;
     for (const QStringView name : { u"", u"description", u"content", u"summary" }) {
-        const QString t = (name.isEmpty() ? encoded : tagText(item, name.toString())).trimmed();
+        const QString t = (name.isEmpty() ? encoded : markup.tagText(name)).trimmed();
         if (!t.isEmpty()) {
             body = cdata(t);
             break;
@@ -125,15 +125,15 @@ std::optional<NewsArticle> parseItem(const QString& whole, const QUrl& base, con
     a.image = webUrlOrEmpty(resolved(image, base));
 
     for (const QString& name : { u"pubDate"_qs, u"published"_qs, u"updated"_qs, u"dc:date"_qs }) {
-        a.published = detail::parseDate(tagText(item, name));
+        a.published = detail::parseDate(markup.tagText(name));
         if (a.published) {
             break;
         }
     }
 
-    a.id = plain(tagText(item, u"guid"_qs));
+    a.id = plain(markup.tagText(u"guid"));
     if (a.id.isEmpty()) {
-        a.id = firstNotEmpty({ plain(tagText(item, u"id"_qs)), a.link });
+        a.id = firstNotEmpty({ plain(markup.tagText(u"id")), a.link });
     }
     if (a.id.isEmpty()) {
         return std::nullopt;

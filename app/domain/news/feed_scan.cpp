@@ -222,6 +222,73 @@ QString cdata(const QString& text)
     return text.mid(at + 9, end - at - 9);
 }
 
+namespace {
+
+constexpr qsizetype kMostIndexedTags = 4096;
+
+} // namespace
+
+ItemMarkup::ItemMarkup(const QString& item)
+    : m_text(item)
+{
+    for (qsizetype at = item.indexOf(u'<'); at >= 0; at = item.indexOf(u'<', at + 1)) {
+        if (m_opens.size() == kMostIndexedTags) {
+            m_indexed = false;
+            m_opens.clear();
+            return;
+        }
+        m_opens.append(at);
+    }
+}
+
+QString ItemMarkup::tagText(QStringView name) const
+{
+    if (!m_indexed) {
+        return detail::tagText(m_text, name.toString());
+    }
+    // As tagText: the first "<name" (ASCII letters in either case) followed by ">" or a blank,
+    // then the first "</name>" after that tag's ">".
+    const QStringView text(m_text);
+    const auto nameAt = [&](qsizetype at, qsizetype skip) {
+        if (at + skip + name.size() > text.size()) {
+            return false;
+        }
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            if (asciiLower(text[at + skip + i].unicode()) != asciiLower(name[i].unicode())) {
+                return false;
+            }
+        }
+        return true;
+    };
+    qsizetype k = 0;
+    for (; k < m_opens.size(); ++k) {
+        const qsizetype at = m_opens[k];
+        const qsizetype after = at + 1 + name.size();
+        if (nameAt(at, 1) && after < text.size()
+            && (text[after] == u'>' || isPcreSpace(text[after]))) {
+            break;
+        }
+    }
+    if (k == m_opens.size()) {
+        return {};
+    }
+    const qsizetype gt = text.indexOf(u'>', m_opens[k] + 1 + name.size());
+    if (gt < 0) {
+        return {};
+    }
+    for (++k; k < m_opens.size(); ++k) {
+        const qsizetype at = m_opens[k];
+        if (at <= gt) {
+            continue;
+        }
+        const qsizetype end = at + 2 + name.size();
+        if (end < text.size() && text[at + 1] == u'/' && nameAt(at, 2) && text[end] == u'>') {
+            return m_text.mid(gt + 1, at - gt - 1);
+        }
+    }
+    return {};
+}
+
 namespace detail {
 
 QString tagText(const QString& text, const QString& name)

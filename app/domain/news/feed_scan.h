@@ -44,6 +44,21 @@ void count(qint64* steps, qsizetype n);
 // The first picture of an item's HTML that is not a tiny one (a tracking pixel), or "".
 [[nodiscard]] QString firstImageUrl(const QString& html);
 
+// The places of every "<" of one item, found in one pass, so that looking for each of its
+// elements costs the number of its tags, not its length. An item of very many tags is
+// searched as a whole instead.
+class ItemMarkup {
+public:
+    explicit ItemMarkup(const QString& item);
+    // What detail::tagText(item, name) gives.
+    [[nodiscard]] QString tagText(QStringView name) const;
+
+private:
+    const QString& m_text;
+    QList<qsizetype> m_opens;
+    bool m_indexed = true;
+};
+
 // How an opening tag may go on after its name: "<N\b[^>]*>" or "<N(?:\s[^>]*)?>".
 enum class Opening { boundary, spaceThenAttributes };
 

@@ -408,6 +408,54 @@ private Q_SLOTS:
         }
     }
 
+    // ---- elements of an item ----
+
+    // One pass over an item's tags finds each element where the scan of the whole item does.
+    void itemElements_data()
+    {
+        QTest::addColumn<QString>("item");
+        const QString noise = u"<p><b>x</b><br/><li>y</li>"_qs.repeated(5);
+        const QStringList items {
+            u"<title>a</title><link>https://a.example/1</link><guid>g</guid>"_qs,
+            u"<TITLE>a</TITLE><Link>l</lInK>"_qs,
+            u"<title >a</title ><title>b</title>"_qs,
+            u"<title\n lang=\"zh\">a</title>"_qs,
+            u"<titles>x</titles><title>a</title>"_qs,
+            u"<title/><title>a</title>"_qs,
+            u"<title>a</titl></title>"_qs,
+            u"<title>a"_qs,
+            u"<title"_qs,
+            u"<title>"_qs,
+            u"</title><title>a</title>"_qs,
+            u"<title a=\"<b>\">c</title>"_qs,
+            u"<title>a<title>b</title>"_qs,
+            u"<content:encoded><![CDATA[<p>x</p>]]></content:encoded><content>y</content>"_qs,
+            u"<description><![CDATA[<title>inner</title>]]></description><title>outer</title>"_qs,
+            u"<dc:date>d</dc:date><DC:DATE>e</DC:DATE>"_qs,
+            u"<pubDate>Tue, 02 Jan 2024</pubDate><published>2024</published>"_qs,
+            u"<id>1</id><idx>2</idx><guid isPermaLink=\"false\">g</guid>"_qs,
+            noise + u"<title>a</title>"_qs + noise,
+            noise + u"<title>a</tit"_qs,
+            u"<\u0130d>x</\u0130d><\u212Aey>k</key>"_qs,
+            // More tags than the one pass keeps: the whole item is searched.
+            u"<b>"_qs.repeated(5000) + u"<title>many</title><guid>g</guid>"_qs,
+            QString(),
+        };
+        for (const QString& item : items) {
+            QTest::newRow(qPrintable(item.left(60))) << item;
+        }
+    }
+    void itemElements()
+    {
+        QFETCH(QString, item);
+        const ItemMarkup markup(item);
+        for (const QString& name : { u"title"_qs, u"link"_qs, u"guid"_qs, u"id"_qs,
+                 u"content:encoded"_qs, u"content"_qs, u"description"_qs, u"dc:date"_qs,
+                 u"pubDate"_qs, u"published"_qs, u"key"_qs, u"b"_qs }) {
+            QCOMPARE(markup.tagText(name), detail::tagText(item, name));
+        }
+    }
+
     // ---- attributes and pixel markers ----
 
     void attributes_data()
