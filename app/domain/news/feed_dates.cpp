@@ -16,11 +16,9 @@ namespace vt::news {
 
 namespace {
 
-// The offset of a zone as feeds write it: a numeric offset ("+0800", "+08:00", "-05") wins,
-// also after a name ("GMT+0800"); else the RFC 822 names and the US zones. CST is read as
-// China Standard Time: the feeds that write it are Chinese. No zone, or an unknown name, is
+// The offset of a zone name (ASCII letters in any case): the RFC 822 names and the US zones.
+// CST is read as China Standard Time: the feeds that write it are Chinese. An unknown name is
 // read as UTC+08:00.
-// The offset of a zone name (any letter case); China time for a name it does not know.
 int zoneNameSeconds(QStringView name)
 {
     static constexpr std::pair<QStringView, int> names[] = {
@@ -37,13 +35,29 @@ int zoneNameSeconds(QStringView name)
         { u"pdt", -7 * 3600 },
     };
     for (const auto& [known, seconds] : names) {
-        if (name.compare(known, Qt::CaseInsensitive) == 0) {
+        if (known.size() != name.size()) {
+            continue;
+        }
+        qsizetype i = 0;
+        while (i < name.size()) {
+            char16_t c = name[i].unicode();
+            if (c >= u'A' && c <= u'Z') {
+                c = char16_t(c + 32);
+            }
+            if (c != known[i].unicode()) {
+                break;
+            }
+            ++i;
+        }
+        if (i == name.size()) {
             return seconds;
         }
     }
     return 8 * 3600;
 }
 
+// The offset of a zone as feeds write it: a numeric offset ("+0800", "+08:00", "-05") wins,
+// also after a name ("GMT+0800"); else the name's. No zone is read as UTC+08:00.
 int zoneOffsetSeconds(const QString& name, const QString& numeric)
 {
     static const QRegularExpression offset(uR"(^([+-])(\d{2}):?(\d{2})?$)"_qs);

@@ -21,7 +21,7 @@ namespace {
 
 // The URL with the query parameters `drop` refuses and its fragment removed; the remaining
 // parameters in order of first appearance, each with its last value.
-QString rebuild(const QString& text, bool (*drop)(const QString& lowerName))
+QString rebuild(const QString& text, bool (*drop)(QStringView lowerName))
 {
     QUrl url(text, QUrl::StrictMode);
     if (!url.isValid()) {
@@ -75,16 +75,6 @@ bool isTrackingParameter(QStringView name)
 bool isUtmParameter(QStringView name)
 {
     return name.startsWith(u"utm_");
-}
-
-bool isTrackingName(const QString& name)
-{
-    return isTrackingParameter(name);
-}
-
-bool isUtmName(const QString& name)
-{
-    return isUtmParameter(name);
 }
 
 // Printable ASCII that QUrl keeps as written in a path, query or fragment ("#" and "?"
@@ -308,7 +298,7 @@ QString normalizeLink(const QString& text)
     if (std::optional<QString> plainLink = rebuildPlain(t, isTrackingParameter)) {
         return *std::move(plainLink);
     }
-    return rebuild(t, isTrackingName);
+    return rebuild(t, isTrackingParameter);
 }
 
 QString normalizeLinkByUrl(const QString& text)
@@ -317,7 +307,7 @@ QString normalizeLinkByUrl(const QString& text)
     if (t.isEmpty()) {
         return {};
     }
-    return rebuild(t, isTrackingName);
+    return rebuild(t, isTrackingParameter);
 }
 
 namespace {
@@ -338,12 +328,12 @@ QString linkIdentity(const QString& text)
     if (std::optional<QString> plainLink = rebuildPlain(t, isUtmParameter)) {
         return identityOf(*std::move(plainLink));
     }
-    return identityOf(rebuild(t, isUtmName));
+    return identityOf(rebuild(t, isUtmParameter));
 }
 
 QString linkIdentityByUrl(const QString& text)
 {
-    return identityOf(rebuild(text.trimmed(), isUtmName));
+    return identityOf(rebuild(text.trimmed(), isUtmParameter));
 }
 
 } // namespace detail
