@@ -103,7 +103,9 @@ std::optional<EntityText> namedEntity(QStringView name)
     } };
     if (name.size() <= 6) {
         for (const auto& [entity, value] : own) {
-            if (entity.size() == name.size() && (name == entity || isCapitalsOf(name, entity))) {
+            if (entity.size() == name.size()
+                && (std::equal(name.begin(), name.end(), entity.begin())
+                    || isCapitalsOf(name, entity))) {
                 EntityText text;
                 text.add(value);
                 return text;
@@ -320,7 +322,7 @@ QString unescape(const QString& text, qint64* steps)
         return text;
     }
     QString out = text;
-    if (out.contains(u"&#")) {
+    if (findMarkup(out, u"&#", 0) >= 0) {
         out = numericReferences(numericReferences(out, true, steps), false, steps);
     }
     if (!out.contains(u'&')) {
