@@ -32,7 +32,7 @@ QStringList formsSampleTexts()
 }
 
 // The raw texts of the elements matched by `pattern`'s first group in every sample.
-QStringList formsSamplePieces(const QString& pattern)
+QStringList formsSampleMatches(const QString& pattern)
 {
     const QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
     QStringList out;
@@ -50,7 +50,7 @@ QString formsDescribe(const std::optional<QDateTime>& at)
     if (!at) {
         return u"none"_qs;
     }
-    return at->toString(Qt::ISODateWithMs) + u" spec "_qs + QString::number(int(at->timeSpec()))
+    return at->toString(Qt::ISODateWithMs) + u" kind "_qs + QString::number(int(at->timeSpec()))
         + u" at "_qs + QString::number(at->toMSecsSinceEpoch());
 }
 
@@ -207,9 +207,9 @@ private Q_SLOTS:
     // The addresses the feed samples hold, as the reader meets them.
     void linksFromSamples()
     {
-        const QStringList links = formsSamplePieces(u"<link[^>]*>([^<]*)</link>"_qs)
-            + formsSamplePieces(u"<guid[^>]*>([^<]*)</guid>"_qs)
-            + formsSamplePieces(u"\\b(?:href|url|src)\\s*=\\s*\"([^\"]*)\""_qs);
+        const QStringList links = formsSampleMatches(u"<link[^>]*>([^<]*)</link>"_qs)
+            + formsSampleMatches(u"<guid[^>]*>([^<]*)</guid>"_qs)
+            + formsSampleMatches(u"\\b(?:href|url|src)\\s*=\\s*\"([^\"]*)\""_qs);
         QVERIFY(links.size() >= 15);
         for (const QString& link : links) {
             const QString mismatch = formsLinkMismatch(link);
@@ -386,7 +386,7 @@ private Q_SLOTS:
     void datesFromSamples()
     {
         const QStringList texts
-            = formsSamplePieces(u"<(?:pubDate|published|updated|dc:date)[^>]*>([^<]*)</"_qs);
+            = formsSampleMatches(u"<(?:pubDate|published|updated|dc:date)[^>]*>([^<]*)</"_qs);
         QVERIFY(texts.size() >= 10);
         for (const QString& text : texts) {
             const QString mismatch = formsDateMismatch(text);
