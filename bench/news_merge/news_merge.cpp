@@ -4,6 +4,10 @@
 // BM_HostileVersusOrdinary parses 2 MB bodies built on the patterns that once made the
 // parser quadratic beside an ordinary 2 MB feed; its "worst" counter is the slower hostile
 // body's time over the ordinary one's (goal: at most 2).
+// Under bench/instructions.sh the two sides of the ratio are counted as "ours" and "reader"
+// (for example: bench/instructions.sh --ratio ours reader -- build/bin/news_merge
+// --benchmark_filter=Versus).
+#include "../store_common/instructions.h"
 #include "domain/news/feed_parser.h"
 #include "domain/news/news_feed.h"
 #include "domain/news/news_repository.h"
@@ -16,8 +20,18 @@
 #include <algorithm>
 
 using namespace vt;
+using vt::bench::Counted;
+using vt::bench::dumpCounted;
 
 namespace {
+
+// A fixed count under callgrind (VT_BENCH_ITERATIONS), else as many as the library picks.
+void fixedUnderCallgrind(benchmark::internal::Benchmark* b)
+{
+    if (qEnvironmentVariableIsSet("VT_BENCH_ITERATIONS")) {
+        b->Iterations(vt::bench::iterations(5));
+    }
+}
 
 QString feedText(int feed)
 {
@@ -118,18 +132,27 @@ void BM_ParseAndMergeVersusReader(benchmark::State& state)
 {
     qint64 ours = 0;
     qint64 reader = 0;
+    feeds(); // built outside the counts
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        benchmark::DoNotOptimize(parseAndMerge());
+        {
+            const Counted counted;
+            benchmark::DoNotOptimize(parseAndMerge());
+        }
         ours += t.nsecsElapsed();
+        dumpCounted("ours");
         t.restart();
-        benchmark::DoNotOptimize(bareReader());
+        {
+            const Counted counted;
+            benchmark::DoNotOptimize(bareReader());
+        }
         reader += t.nsecsElapsed();
+        dumpCounted("reader");
     }
     state.counters["ratio"] = reader > 0 ? double(ours) / double(reader) : 0.0;
 }
-BENCHMARK(BM_ParseAndMergeVersusReader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseAndMergeVersusReader)->Unit(benchmark::kMillisecond)->Apply(fixedUnderCallgrind);
 
 constexpr qsizetype kTwoMegabytes = 2 * 1024 * 1024;
 
@@ -187,16 +210,32 @@ void BM_HostileVersusOrdinary(benchmark::State& state)
     qint64 ordinary = 0;
     qint64 ampersands = 0;
     qint64 listItems = 0;
+    // Built outside the counts.
+    ordinaryBody();
+    ampersandBody();
+    listItemBody();
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        benchmark::DoNotOptimize(parseOne(ordinaryBody()));
+        {
+            const Counted counted;
+            benchmark::DoNotOptimize(parseOne(ordinaryBody()));
+        }
+        dumpCounted("ordinary");
         ordinary += t.nsecsElapsed();
         t.restart();
-        benchmark::DoNotOptimize(parseOne(ampersandBody()));
+        {
+            const Counted counted;
+            benchmark::DoNotOptimize(parseOne(ampersandBody()));
+        }
+        dumpCounted("ampersands");
         ampersands += t.nsecsElapsed();
         t.restart();
-        benchmark::DoNotOptimize(parseOne(listItemBody()));
+        {
+            const Counted counted;
+            benchmark::DoNotOptimize(parseOne(listItemBody()));
+        }
+        dumpCounted("listItems");
         listItems += t.nsecsElapsed();
     }
     const double base = ordinary > 0 ? double(ordinary) : 1.0;
@@ -204,7 +243,7 @@ void BM_HostileVersusOrdinary(benchmark::State& state)
     state.counters["listItems"] = double(listItems) / base;
     state.counters["worst"] = double(std::max(ampersands, listItems)) / base;
 }
-BENCHMARK(BM_HostileVersusOrdinary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileVersusOrdinary)->Unit(benchmark::kMillisecond)->Apply(fixedUnderCallgrind);
 
 } // namespace
 

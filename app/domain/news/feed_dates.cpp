@@ -10,15 +10,54 @@
 #include <QUrlQuery>
 
 #include <array>
+#include <utility>
 
 namespace vt::news {
 
 namespace {
 
-// The offset of a zone as feeds write it: a numeric offset ("+0800", "+08:00", "-05") wins,
-// also after a name ("GMT+0800"); else the RFC 822 names and the US zones. CST is read as
-// China Standard Time: the feeds that write it are Chinese. No zone, or an unknown name, is
+// The offset of a zone name (ASCII letters in any case): the RFC 822 names and the US zones.
+// CST is read as China Standard Time: the feeds that write it are Chinese. An unknown name is
 // read as UTC+08:00.
+int zoneNameSeconds(QStringView name)
+{
+    static constexpr std::pair<QStringView, int> names[] = {
+        { u"gmt", 0 },
+        { u"ut", 0 },
+        { u"utc", 0 },
+        { u"z", 0 },
+        { u"est", -5 * 3600 },
+        { u"edt", -4 * 3600 },
+        { u"cdt", -5 * 3600 },
+        { u"mst", -7 * 3600 },
+        { u"mdt", -6 * 3600 },
+        { u"pst", -8 * 3600 },
+        { u"pdt", -7 * 3600 },
+    };
+    for (const auto& [known, seconds] : names) {
+        if (known.size() != name.size()) {
+            continue;
+        }
+        qsizetype i = 0;
+        while (i < name.size()) {
+            char16_t c = name[i].unicode();
+            if (c >= u'A' && c <= u'Z') {
+                c = char16_t(c + 32);
+            }
+            if (c != known[i].unicode()) {
+                break;
+            }
+            ++i;
+        }
+        if (i == name.size()) {
+            return seconds;
+        }
+    }
+    return 8 * 3600;
+}
+
+// The offset of a zone as feeds write it: a numeric offset ("+0800", "+08:00", "-05") wins,
+// also after a name ("GMT+0800"); else the name's. No zone is read as UTC+08:00.
 int zoneOffsetSeconds(const QString& name, const QString& numeric)
 {
     static const QRegularExpression offset(uR"(^([+-])(\d{2}):?(\d{2})?$)"_qs);
@@ -27,20 +66,7 @@ int zoneOffsetSeconds(const QString& name, const QString& numeric)
         const int seconds = m.captured(2).toInt() * 3600 + m.captured(3).toInt() * 60;
         return m.captured(1) == u"-" ? -seconds : seconds;
     }
-    static const QHash<QString, int> names {
-        { u"gmt"_qs, 0 },
-        { u"ut"_qs, 0 },
-        { u"utc"_qs, 0 },
-        { u"z"_qs, 0 },
-        { u"est"_qs, -5 * 3600 },
-        { u"edt"_qs, -4 * 3600 },
-        { u"cdt"_qs, -5 * 3600 },
-        { u"mst"_qs, -7 * 3600 },
-        { u"mdt"_qs, -6 * 3600 },
-        { u"pst"_qs, -8 * 3600 },
-        { u"pdt"_qs, -7 * 3600 },
-    };
-    return names.value(name.toLower(), 8 * 3600);
+    return zoneNameSeconds(name.toLower());
 }
 
 // year-month-day hour:minute:second at `offset`, out-of-range values rolling over.
@@ -62,6 +88,294 @@ std::optional<QDateTime> instant(
     return at;
 }
 
+// A left-to-right reader of the common date forms, in ASCII only.
+class DateReader {
+public:
+    explicit DateReader(QStringView text)
+        : m_t(text)
+    {
+    }
+
+    [[nodiscard]] bool atEnd() const { return m_i >= m_t.size(); }
+    [[nodiscard]] char16_t peek() const { return atEnd() ? u'\0' : m_t[m_i].unicode(); }
+    bool take(char16_t c)
+    {
+        if (atEnd() || peek() != c) {
+            return false;
+        }
+        ++m_i;
+        return true;
+    }
+    // A whole run of ASCII digits of `min` to `max` digits, else none (nothing taken).
+    std::optional<int> number(qsizetype min, qsizetype max)
+    {
+        qsizetype end = m_i;
+        while (end < m_t.size() && isDigit(m_t[end].unicode())) {
+            ++end;
+        }
+        const qsizetype n = end - m_i;
+        if (n < min || n > max) {
+            return std::nullopt;
+        }
+        int value = 0;
+        for (; m_i < end; ++m_i) {
+            value = value * 10 + (m_t[m_i].unicode() - u'0');
+        }
+        return value;
+    }
+    [[nodiscard]] qsizetype digitsAhead() const
+    {
+        qsizetype end = m_i;
+        while (end < m_t.size() && isDigit(m_t[end].unicode())) {
+            ++end;
+        }
+        return end - m_i;
+    }
+    // Blanks as the patterns' \s reads them; how many were taken.
+    qsizetype spaces()
+    {
+        const qsizetype from = m_i;
+        while (!atEnd() && isPcreSpace(m_t[m_i])) {
+            ++m_i;
+        }
+        return m_i - from;
+    }
+    // A run of ASCII letters, `lowerOnly` for a-z alone.
+    QStringView letters(bool lowerOnly = false)
+    {
+        const qsizetype from = m_i;
+        while (!atEnd() && isLetter(m_t[m_i].unicode(), lowerOnly)) {
+            ++m_i;
+        }
+        return m_t.mid(from, m_i - from);
+    }
+    // Exactly `n` ASCII digits, whatever follows them.
+    std::optional<int> fixed(qsizetype n)
+    {
+        if (m_i + n > m_t.size()) {
+            return std::nullopt;
+        }
+        int value = 0;
+        for (qsizetype k = 0; k < n; ++k) {
+            const char16_t c = m_t[m_i + k].unicode();
+            if (!isDigit(c)) {
+                return std::nullopt;
+            }
+            value = value * 10 + (c - u'0');
+        }
+        m_i += n;
+        return value;
+    }
+    struct Offset {
+        int hours = 0;
+        int minutes = 0;
+        bool negative = false;
+        [[nodiscard]] int seconds() const
+        {
+            const int s = hours * 3600 + minutes * 60;
+            return negative ? -s : s;
+        }
+    };
+    // "+HHMM", "+HH:MM" or the same with "-".
+    std::optional<Offset> numericZone()
+    {
+        const char16_t sign = peek();
+        if (atEnd() || (sign != u'+' && sign != u'-')) {
+            return std::nullopt;
+        }
+        ++m_i;
+        const std::optional<int> hours = fixed(2);
+        if (!hours) {
+            return std::nullopt;
+        }
+        take(u':');
+        const std::optional<int> minutes = fixed(2);
+        if (!minutes) {
+            return std::nullopt;
+        }
+        return Offset { *hours, *minutes, sign == u'-' };
+    }
+
+    static bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+    static bool isLetter(char16_t c, bool lowerOnly)
+    {
+        return (c >= u'a' && c <= u'z') || (!lowerOnly && c >= u'A' && c <= u'Z');
+    }
+
+private:
+    QStringView m_t;
+    qsizetype m_i = 0;
+};
+
+int monthOf(QStringView abbreviation)
+{
+    static constexpr QStringView months[] = { u"jan", u"feb", u"mar", u"apr", u"may", u"jun",
+        u"jul", u"aug", u"sep", u"oct", u"nov", u"dec" };
+    for (int i = 0; i < 12; ++i) {
+        if (abbreviation.compare(months[i], Qt::CaseInsensitive) == 0) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+// "[Tue, ]2 Jan 2024 03:04[:05][ zone]" with the whole text read, zone a numeric offset or a
+// name of up to four letters with an optional offset after it: the instant the RFC 822
+// pattern gives. None for any other text.
+std::optional<QDateTime> commonRfc822(QStringView t)
+{
+    DateReader r(t);
+    if (DateReader::isLetter(r.peek(), false)) {
+        r.letters();
+        r.take(u',');
+        if (r.spaces() == 0) {
+            return std::nullopt;
+        }
+    }
+    const std::optional<int> day = r.number(1, 2);
+    if (!day || r.spaces() == 0) {
+        return std::nullopt;
+    }
+    const QStringView monthWord = r.letters();
+    if (monthWord.size() < 3) {
+        return std::nullopt;
+    }
+    for (const QChar c : monthWord.mid(3)) {
+        if (!DateReader::isLetter(c.unicode(), true)) {
+            return std::nullopt;
+        }
+    }
+    const int month = monthOf(monthWord.left(3));
+    if (month == 0) {
+        return std::nullopt;
+    }
+    r.take(u'.');
+    if (r.spaces() == 0) {
+        return std::nullopt;
+    }
+    const qsizetype yearDigits = r.digitsAhead();
+    if (yearDigits != 4 && yearDigits != 2) {
+        return std::nullopt;
+    }
+    int year = *r.number(yearDigits, yearDigits);
+    if (yearDigits == 2) {
+        year += year < 50 ? 2000 : 1900;
+    }
+    if (r.spaces() == 0) {
+        return std::nullopt;
+    }
+    const std::optional<int> hour = r.number(1, 2);
+    if (!hour || !r.take(u':')) {
+        return std::nullopt;
+    }
+    const std::optional<int> minute = r.number(2, 2);
+    if (!minute) {
+        return std::nullopt;
+    }
+    int second = 0;
+    if (r.take(u':')) {
+        const std::optional<int> s = r.number(2, 2);
+        if (!s) {
+            return std::nullopt;
+        }
+        second = *s;
+    }
+    r.spaces();
+    int offset = 8 * 3600;
+    if (!r.atEnd()) {
+        if (const auto numeric = r.numericZone()) {
+            offset = numeric->seconds();
+        } else {
+            const QStringView name = r.letters();
+            if (name.isEmpty() || name.size() > 4) {
+                return std::nullopt;
+            }
+            offset = zoneNameSeconds(name);
+            r.spaces();
+            if (!r.atEnd()) {
+                const auto after = r.numericZone();
+                if (!after) {
+                    return std::nullopt;
+                }
+                offset = after->seconds();
+            }
+        }
+        if (!r.atEnd()) {
+            return std::nullopt;
+        }
+    }
+    return instant(year, month, *day, *hour, *minute, second, offset);
+}
+
+// "2024-01-02", or with " 03:04[:05]" or "T03:04[:05]" and an optional zone after it ("Z", a
+// numeric offset, or a name of up to four letters), the whole text read and the parts in
+// range: the instant the ISO parse or the ISO pattern gives. None for any other text.
+std::optional<QDateTime> commonIso(QStringView t)
+{
+    DateReader r(t);
+    const std::optional<int> year = r.number(4, 4);
+    if (!year || !r.take(u'-')) {
+        return std::nullopt;
+    }
+    const std::optional<int> month = r.number(2, 2);
+    if (!month || !r.take(u'-')) {
+        return std::nullopt;
+    }
+    const std::optional<int> day = r.number(2, 2);
+    if (!day || *month < 1 || *month > 12 || *day < 1
+        || *day > QDate(*year, *month, 1).daysInMonth()) {
+        return std::nullopt;
+    }
+    if (r.atEnd()) {
+        return instant(*year, *month, *day, 0, 0, 0, 8 * 3600);
+    }
+    if (!r.take(u'T') && !r.take(u' ')) {
+        return std::nullopt;
+    }
+    const std::optional<int> hour = r.number(2, 2);
+    if (!hour || !r.take(u':')) {
+        return std::nullopt;
+    }
+    const std::optional<int> minute = r.number(2, 2);
+    if (!minute) {
+        return std::nullopt;
+    }
+    int second = 0;
+    if (r.take(u':')) {
+        const std::optional<int> s = r.number(2, 2);
+        if (!s) {
+            return std::nullopt;
+        }
+        second = *s;
+    }
+    if (*hour > 23 || *minute > 59 || second > 59) {
+        return std::nullopt;
+    }
+    r.spaces();
+    int offset = 8 * 3600;
+    if (!r.atEnd()) {
+        if (const char16_t c = r.peek(); c == u'+' || c == u'-') {
+            const auto numeric = r.numericZone();
+            if (!numeric || numeric->hours > 14 || numeric->minutes > 59) {
+                return std::nullopt;
+            }
+            offset = numeric->seconds();
+        } else {
+            const QStringView name = r.letters();
+            if (name.isEmpty() || name.size() > 4) {
+                return std::nullopt;
+            }
+            offset = zoneNameSeconds(name);
+        }
+        if (!r.atEnd()) {
+            return std::nullopt;
+        }
+    }
+    return instant(*year, *month, *day, *hour, *minute, second, offset);
+}
+
+std::optional<QDateTime> byPatterns(const QString& t);
+
 } // namespace
 
 namespace detail {
@@ -72,6 +386,33 @@ std::optional<QDateTime> parseDate(const QString& text)
     if (t.isEmpty()) {
         return std::nullopt;
     }
+    // The forms feeds write nearly always, read by hand; the patterns read the rest.
+    if (DateReader::isDigit(t.front().unicode()) && t.size() >= 5 && t[4] == u'-') {
+        if (auto at = commonIso(t)) {
+            return at;
+        }
+    } else if (auto at = commonRfc822(t)) {
+        return at;
+    }
+    return byPatterns(t);
+}
+
+std::optional<QDateTime> parseDateByPatterns(const QString& text)
+{
+    const QString t = plain(text);
+    if (t.isEmpty()) {
+        return std::nullopt;
+    }
+    return byPatterns(t);
+}
+
+} // namespace detail
+
+namespace {
+
+// Plain text that is not empty, read by the patterns.
+std::optional<QDateTime> byPatterns(const QString& t)
+{
     static const QRegularExpression zoned(uR"((Z|[+-]\d{2}:?\d{2})$)"_qs);
     if (zoned.match(t).hasMatch()) {
         if (auto at = parseIso(t)) {
@@ -118,6 +459,6 @@ std::optional<QDateTime> parseDate(const QString& text)
     return std::nullopt;
 }
 
-} // namespace detail
+} // namespace
 
 } // namespace vt::news

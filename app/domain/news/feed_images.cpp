@@ -13,13 +13,51 @@
 
 namespace vt::news {
 
-namespace {
-
-bool isTinyImage(const QString& text)
+bool isTinyImageByPattern(const QString& text)
 {
     static const QRegularExpression one(uR"(\b(?:width|height)\s*=\s*["']?1["']?\b)"_qs);
     return text.startsWith(u"data:") || one.match(text).hasMatch();
 }
+
+// As the pattern above reads it: a whole word "width" or "height", blanks, "=", blanks, an
+// optional quote, then "1" that no letter, digit or "_" follows.
+bool isTinyImage(QStringView text)
+{
+    if (text.startsWith(u"data:")) {
+        return true;
+    }
+    for (const QStringView name : { QStringView(u"width"), QStringView(u"height") }) {
+        for (qsizetype at = text.indexOf(name); at >= 0; at = text.indexOf(name, at + 1)) {
+            if (at > 0 && isAsciiWord(text[at - 1])) {
+                continue;
+            }
+            qsizetype i = at + name.size();
+            while (i < text.size() && isPcreSpace(text[i])) {
+                ++i;
+            }
+            if (i >= text.size() || text[i] != u'=') {
+                continue;
+            }
+            ++i;
+            while (i < text.size() && isPcreSpace(text[i])) {
+                ++i;
+            }
+            if (i < text.size() && (text[i] == u'"' || text[i] == u'\'')) {
+                ++i;
+            }
+            if (i >= text.size() || text[i] != u'1') {
+                continue;
+            }
+            ++i;
+            if (i == text.size() || !isAsciiWord(text[i])) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+namespace {
 
 bool looksLikeImage(const QString& address)
 {
@@ -69,7 +107,7 @@ QString firstImageUrl(const QString& html)
     QString found;
     scanTags(html, u"img"_qs, [&](QStringView tag) {
         const QString src = detail::unescape(attrIn(tag, u"src"_qs));
-        if (src.isEmpty() || isTinyImage(tag.toString()) || isTinyImage(src)) {
+        if (src.isEmpty() || isTinyImage(tag) || isTinyImage(src)) {
             return true;
         }
         found = src;

@@ -9,7 +9,11 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <array>
+#include <optional>
 
 namespace vt::news {
 
@@ -17,7 +21,7 @@ namespace {
 
 // The URL with the query parameters `drop` refuses and its fragment removed; the remaining
 // parameters in order of first appearance, each with its last value.
-QString rebuild(const QString& text, bool (*drop)(const QString& lowerName))
+QString rebuild(const QString& text, bool (*drop)(QStringView lowerName))
 {
     QUrl url(text, QUrl::StrictMode);
     if (!url.isValid()) {
@@ -63,14 +67,175 @@ QString rebuild(const QString& text, bool (*drop)(const QString& lowerName))
     return url.toString(QUrl::FullyEncoded);
 }
 
-bool isTrackingParameter(const QString& name)
+bool isTrackingParameter(QStringView name)
 {
     return name.startsWith(u"utm_") || name == u"spm" || name == u"from";
 }
 
-bool isUtmParameter(const QString& name)
+bool isUtmParameter(QStringView name)
 {
     return name.startsWith(u"utm_");
+}
+
+// Printable ASCII that QUrl keeps as written in a path, query or fragment ("#" and "?"
+// delimit, so the callers stop at them first).
+bool isPlainUrlChar(char16_t c)
+{
+    if (c <= 0x20 || c >= 0x7F) {
+        return false;
+    }
+    switch (c) {
+    case u'"':
+    case u'%':
+    case u'<':
+    case u'>':
+    case u'\\':
+    case u'^':
+    case u'`':
+    case u'{':
+    case u'|':
+    case u'}':
+    case u'#':
+        return false;
+    default:
+        return true;
+    }
+}
+
+// A host QUrl writes back as it stands: lower-case ASCII labels of letters, digits and inner
+// hyphens, none an IDNA label, the last not all digits (QUrl rewrites short IPv4 forms).
+bool isPlainHost(QStringView host)
+{
+    if (host.isEmpty() || host.size() > 253) {
+        return false;
+    }
+    qsizetype start = 0;
+    bool allDigits = true;
+    for (qsizetype i = 0; i <= host.size(); ++i) {
+        if (i < host.size() && host[i] != u'.') {
+            const char16_t c = host[i].unicode();
+            const bool digit = c >= u'0' && c <= u'9';
+            if (!digit && !(c >= u'a' && c <= u'z') && c != u'-') {
+                return false;
+            }
+            allDigits = allDigits && digit;
+            continue;
+        }
+        const QStringView label = host.mid(start, i - start);
+        if (label.isEmpty() || label.size() > 63 || label.front() == u'-' || label.back() == u'-'
+            || (label.size() >= 4 && label[2] == u'-' && label[3] == u'-')) {
+            return false;
+        }
+        if (i < host.size()) {
+            allDigits = true;
+        }
+        start = i + 1;
+    }
+    return !allDigits;
+}
+
+// What `rebuild` gives for an address whose parts QUrl would keep as written: "http" or
+// "https", a plain host without port or user, plain path, query and fragment characters, and
+// query pairs with a name and at most one "=". Anything else is none: the caller asks QUrl.
+std::optional<QString> rebuildPlain(QStringView text, bool (*drop)(QStringView lowerName))
+{
+    qsizetype at = 0;
+    if (text.startsWith(u"https://")) {
+        at = 8;
+    } else if (text.startsWith(u"http://")) {
+        at = 7;
+    } else {
+        return std::nullopt;
+    }
+    qsizetype hostEnd = at;
+    while (hostEnd < text.size() && text[hostEnd] != u'/' && text[hostEnd] != u'?'
+        && text[hostEnd] != u'#') {
+        ++hostEnd;
+    }
+    if (!isPlainHost(text.mid(at, hostEnd - at))) {
+        return std::nullopt;
+    }
+    qsizetype pathEnd = hostEnd;
+    while (pathEnd < text.size() && text[pathEnd] != u'?' && text[pathEnd] != u'#') {
+        if (!isPlainUrlChar(text[pathEnd].unicode())) {
+            return std::nullopt;
+        }
+        ++pathEnd;
+    }
+    qsizetype queryEnd = pathEnd;
+    if (queryEnd < text.size() && text[queryEnd] == u'?') {
+        ++queryEnd;
+        while (queryEnd < text.size() && text[queryEnd] != u'#') {
+            if (!isPlainUrlChar(text[queryEnd].unicode()) && text[queryEnd] != u'?') {
+                return std::nullopt;
+            }
+            ++queryEnd;
+        }
+    }
+    for (qsizetype i = queryEnd + 1; i < text.size(); ++i) {
+        if (!isPlainUrlChar(text[i].unicode())) {
+            return std::nullopt;
+        }
+    }
+    if (queryEnd == pathEnd) {
+        return text.left(pathEnd).toString();
+    }
+    const QStringView query = text.mid(pathEnd + 1, queryEnd - pathEnd - 1);
+    if (query.isEmpty()) {
+        return std::nullopt;
+    }
+    struct Pair {
+        QStringView name;
+        QStringView value;
+    };
+    constexpr qsizetype kMostPairs = 16;
+    QVarLengthArray<Pair, kMostPairs> kept;
+    bool dropped = false;
+    bool rewritten = false; // a bare name gains its "=", or a later value replaces one
+    for (const QStringView pair : query.tokenize(u'&')) {
+        const qsizetype equals = pair.indexOf(u'=');
+        if (pair.isEmpty() || equals == 0 || (equals > 0 && pair.indexOf(u'=', equals + 1) >= 0)) {
+            return std::nullopt;
+        }
+        const QStringView name = equals < 0 ? pair : pair.left(equals);
+        const QStringView value = equals < 0 ? QStringView(u"") : pair.mid(equals + 1);
+        rewritten = rewritten || equals < 0;
+        QVarLengthArray<char16_t, 32> lower;
+        for (const QChar c : name) {
+            const char16_t u = c.unicode();
+            lower.append(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+        }
+        if (drop(QStringView(lower.data(), lower.size()))) {
+            dropped = true;
+            continue;
+        }
+        auto same = std::find_if(
+            kept.begin(), kept.end(), [name](const Pair& p) { return p.name == name; });
+        if (same == kept.end()) {
+            if (kept.size() == kMostPairs) {
+                return std::nullopt; // many pairs: QUrl's pass with its table of names
+            }
+            kept.append({ name, value });
+        } else {
+            same->value = value;
+            rewritten = true;
+        }
+    }
+    if (!dropped && !rewritten) {
+        return text.left(queryEnd).toString();
+    }
+    QString out;
+    out.reserve(queryEnd);
+    out += text.left(pathEnd);
+    QChar separator = u'?';
+    for (const Pair& p : kept) {
+        out += separator;
+        out += p.name;
+        out += u'=';
+        out += p.value;
+        separator = u'&';
+    }
+    return out;
 }
 
 } // namespace
@@ -130,16 +295,45 @@ QString normalizeLink(const QString& text)
     if (t.isEmpty()) {
         return {};
     }
+    if (std::optional<QString> plainLink = rebuildPlain(t, isTrackingParameter)) {
+        return *std::move(plainLink);
+    }
     return rebuild(t, isTrackingParameter);
 }
 
+QString normalizeLinkByUrl(const QString& text)
+{
+    const QString t = plain(text);
+    if (t.isEmpty()) {
+        return {};
+    }
+    return rebuild(t, isTrackingParameter);
+}
+
+namespace {
+
+QString identityOf(QString rebuilt)
+{
+    while (rebuilt.endsWith(u'/')) {
+        rebuilt.chop(1);
+    }
+    return rebuilt.toLower();
+}
+
+} // namespace
+
 QString linkIdentity(const QString& text)
 {
-    QString out = rebuild(text.trimmed(), isUtmParameter);
-    while (out.endsWith(u'/')) {
-        out.chop(1);
+    const QString t = text.trimmed();
+    if (std::optional<QString> plainLink = rebuildPlain(t, isUtmParameter)) {
+        return identityOf(*std::move(plainLink));
     }
-    return out.toLower();
+    return identityOf(rebuild(t, isUtmParameter));
+}
+
+QString linkIdentityByUrl(const QString& text)
+{
+    return identityOf(rebuild(text.trimmed(), isUtmParameter));
 }
 
 } // namespace detail

@@ -32,6 +32,9 @@ QString firstNotEmpty(std::initializer_list<QString> list)
 // entry was copied from are not the entry's own.
 QString withoutSources(const QString& item)
 {
+    if (findMarkup(item, u"<source", 0) < 0) {
+        return item;
+    }
     QString out;
     qsizetype copied = 0;
     scanElements(item, { u"source"_qs }, Opening::boundary, [&](const Element& e) {
@@ -50,9 +53,9 @@ QString withoutSources(const QString& item)
 // (rel "alternate" in either quotes, or no rel at all); else a <guid> that is a permalink
 // (RSS 2.0: unless isPermaLink="false") and a web address; else the first link's href.
 // Relative addresses are resolved against the xml:base in force.
-QString pageLink(const QString& item, const QUrl& base)
+QString pageLink(const QString& item, const ItemMarkup& markup, const QUrl& base)
 {
-    const QString text = plain(detail::tagText(item, u"link"_qs));
+    const QString text = plain(markup.tagText(u"link"));
     if (!text.isEmpty()) {
         return resolved(text, base);
     }
@@ -84,7 +87,7 @@ QString pageLink(const QString& item, const QUrl& base)
     });
     if (!guidTag.isEmpty()
         && detail::unescape(attrIn(guidTag, u"isPermaLink"_qs)).trimmed().toLower() != u"false") {
-        const QString guid = webUrlOrEmpty(plain(detail::tagText(item, u"guid"_qs)));
+        const QString guid = webUrlOrEmpty(plain(markup.tagText(u"guid")));
         if (!guid.isEmpty()) {
             return guid;
         }
@@ -94,19 +97,19 @@ QString pageLink(const QString& item, const QUrl& base)
 
 std::optional<NewsArticle> parseItem(const QString& whole, const QUrl& base, const NewsFeed& feed)
 {
-    using detail::tagText;
     const QString item = withoutSources(whole);
+    const ItemMarkup markup(item);
     NewsArticle a;
-    a.title = plain(tagText(item, u"title"_qs));
+    a.title = plain(markup.tagText(u"title"));
     if (a.title.isEmpty()) {
         return std::nullopt;
     }
-    a.link = detail::normalizeLink(pageLink(item, base));
+    a.link = detail::normalizeLink(pageLink(item, markup, base));
 
-    const QString encoded = tagText(item, u"content:encoded"_qs);
+    const QString encoded = markup.tagText(u"content:encoded");
     QString body;
     for (const QStringView name : { u"", u"description", u"content", u"summary" }) {
-        const QString t = (name.isEmpty() ? encoded : tagText(item, name.toString())).trimmed();
+        const QString t = (name.isEmpty() ? encoded : markup.tagText(name)).trimmed();
         if (!t.isEmpty()) {
             body = cdata(t);
             break;
@@ -122,14 +125,16 @@ std::optional<NewsArticle> parseItem(const QString& whole, const QUrl& base, con
     a.image = webUrlOrEmpty(resolved(image, base));
 
     for (const QString& name : { u"pubDate"_qs, u"published"_qs, u"updated"_qs, u"dc:date"_qs }) {
-        a.published = detail::parseDate(tagText(item, name));
+        a.published = detail::parseDate(markup.tagText(name));
         if (a.published) {
             break;
         }
     }
 
-    a.id = firstNotEmpty(
-        { plain(tagText(item, u"guid"_qs)), plain(tagText(item, u"id"_qs)), a.link });
+    a.id = plain(markup.tagText(u"guid"));
+    if (a.id.isEmpty()) {
+        a.id = firstNotEmpty({ plain(markup.tagText(u"id")), a.link });
+    }
     if (a.id.isEmpty()) {
         return std::nullopt;
     }
@@ -159,16 +164,51 @@ QString withoutFeedPrefixes(const QString& text)
     if (!text.contains(u"xmlns:")) {
         return text;
     }
-    static const QRegularExpression declaration(
-        uR"re(xmlns:([A-Za-z_][A-Za-z0-9_.-]*)\s*=\s*(?:"([^"]*)"|'([^']*)'))re"_qs);
+    // Each declaration `xmlns:P = "uri"` (or in single quotes) in order, read where its
+    // "xmlns:" stands; the next search starts after it.
     QSet<QString> bound;
-    QRegularExpressionMatchIterator it = declaration.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        const QStringView uri = m.capturedView(2).isNull() ? m.capturedView(3) : m.capturedView(2);
-        if (isFeedNamespace(uri)) {
-            bound.insert(m.captured(1));
+    const QStringView t(text);
+    const auto isNameStart = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_';
+    };
+    const auto skipSpaces = [&t](qsizetype i) {
+        while (i < t.size() && isPcreSpace(t[i])) {
+            ++i;
         }
+        return i;
+    };
+    for (qsizetype from = 0;;) {
+        const qsizetype at = t.indexOf(u"xmlns:", from);
+        if (at < 0) {
+            break;
+        }
+        from = at + 1;
+        const qsizetype name = at + 6;
+        if (name >= t.size() || !isNameStart(t[name])) {
+            continue;
+        }
+        qsizetype i = name + 1;
+        while (i < t.size() && (isAsciiWord(t[i]) || t[i] == u'.' || t[i] == u'-')) {
+            ++i;
+        }
+        const qsizetype nameEnd = i;
+        i = skipSpaces(i);
+        if (i >= t.size() || t[i] != u'=') {
+            continue;
+        }
+        i = skipSpaces(i + 1);
+        if (i >= t.size() || (t[i] != u'"' && t[i] != u'\'')) {
+            continue;
+        }
+        const qsizetype close = t.indexOf(t[i], i + 1);
+        if (close < 0) {
+            continue;
+        }
+        if (isFeedNamespace(t.mid(i + 1, close - i - 1))) {
+            bound.insert(t.mid(name, nameEnd - name).toString());
+        }
+        from = close + 1;
     }
     if (bound.isEmpty()) {
         return text;

@@ -32,6 +32,11 @@ namespace detail {
 [[nodiscard]] QString normalizeLink(const QString& text);
 [[nodiscard]] QString linkIdentity(const QString& text);
 [[nodiscard]] std::optional<QDateTime> parseDate(const QString& text);
+// The general forms of the three above (QUrl, the date patterns), which the common forms
+// skip: each gives exactly what its fast form gives.
+[[nodiscard]] QString normalizeLinkByUrl(const QString& text);
+[[nodiscard]] QString linkIdentityByUrl(const QString& text);
+[[nodiscard]] std::optional<QDateTime> parseDateByPatterns(const QString& text);
 // The raw content of the first element `name`, "" when there is none.
 [[nodiscard]] QString tagText(const QString& text, const QString& name);
 // The first non-empty quoted value of `attribute` in a `tag` tag, entity-decoded.

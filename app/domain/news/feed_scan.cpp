@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 
 #include <array>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -130,8 +131,72 @@ bool isPcreSpace(QChar c)
     return u == u' ' || (u >= u'\t' && u <= u'\r');
 }
 
-// The quoted value of `attribute` inside one tag: double quotes, else single quotes.
+namespace {
+
+// `c` stands for `want` when letter case is ignored as the patterns ignore it: ASCII letters
+// in either case, and the two signs that fold to an ASCII letter (the Kelvin sign, the long s).
+bool caselessIs(char16_t c, char16_t want)
+{
+    if (c == want) {
+        return true;
+    }
+    const char16_t lower = asciiLower(want);
+    if (lower < u'a' || lower > u'z') {
+        return false;
+    }
+    return asciiLower(c) == lower || (lower == u'k' && c == 0x212A)
+        || (lower == u's' && c == 0x017F);
+}
+
+// The first place where `name` (any letter case), blanks, "=", blanks and a value between two
+// `quote`s stand: that value, else none.
+std::optional<QString> quotedValue(QStringView tag, QStringView name, char16_t quote)
+{
+    const qsizetype n = name.size();
+    for (qsizetype at = 0; at + n <= tag.size(); ++at) {
+        qsizetype k = 0;
+        while (k < n && caselessIs(tag[at + k].unicode(), name[k].unicode())) {
+            ++k;
+        }
+        if (k < n) {
+            continue;
+        }
+        qsizetype i = at + n;
+        while (i < tag.size() && isPcreSpace(tag[i])) {
+            ++i;
+        }
+        if (i >= tag.size() || tag[i] != u'=') {
+            continue;
+        }
+        ++i;
+        while (i < tag.size() && isPcreSpace(tag[i])) {
+            ++i;
+        }
+        if (i >= tag.size() || tag[i] != quote) {
+            continue;
+        }
+        const qsizetype end = tag.indexOf(QChar(quote), i + 1);
+        if (end < 0) {
+            continue;
+        }
+        return tag.mid(i + 1, end - i - 1).toString();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// The quoted value of `attribute` inside one tag: double quotes, else single quotes. Read by
+// hand as the patterns of attrInByPattern read it: tags are many and short.
 QString attrIn(QStringView tag, const QString& attribute)
+{
+    if (std::optional<QString> value = quotedValue(tag, attribute, u'"')) {
+        return *std::move(value);
+    }
+    return quotedValue(tag, attribute, u'\'').value_or(QString());
+}
+
+QString attrInByPattern(QStringView tag, const QString& attribute)
 {
     const QString name = QRegularExpression::escape(attribute);
     const QRegularExpressionMatch dq
@@ -155,6 +220,73 @@ QString cdata(const QString& text)
         return text;
     }
     return text.mid(at + 9, end - at - 9);
+}
+
+namespace {
+
+constexpr qsizetype kMostIndexedTags = 4096;
+
+} // namespace
+
+ItemMarkup::ItemMarkup(const QString& item)
+    : m_text(item)
+{
+    for (qsizetype at = item.indexOf(u'<'); at >= 0; at = item.indexOf(u'<', at + 1)) {
+        if (m_opens.size() == kMostIndexedTags) {
+            m_indexed = false;
+            m_opens.clear();
+            return;
+        }
+        m_opens.append(at);
+    }
+}
+
+QString ItemMarkup::tagText(QStringView name) const
+{
+    if (!m_indexed) {
+        return detail::tagText(m_text, name.toString());
+    }
+    // As tagText: the first "<name" (ASCII letters in either case) followed by ">" or a blank,
+    // then the first "</name>" after that tag's ">".
+    const QStringView text(m_text);
+    const auto nameAt = [&](qsizetype at, qsizetype skip) {
+        if (at + skip + name.size() > text.size()) {
+            return false;
+        }
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            if (asciiLower(text[at + skip + i].unicode()) != asciiLower(name[i].unicode())) {
+                return false;
+            }
+        }
+        return true;
+    };
+    qsizetype k = 0;
+    for (; k < m_opens.size(); ++k) {
+        const qsizetype at = m_opens[k];
+        const qsizetype after = at + 1 + name.size();
+        if (nameAt(at, 1) && after < text.size()
+            && (text[after] == u'>' || isPcreSpace(text[after]))) {
+            break;
+        }
+    }
+    if (k == m_opens.size()) {
+        return {};
+    }
+    const qsizetype gt = text.indexOf(u'>', m_opens[k] + 1 + name.size());
+    if (gt < 0) {
+        return {};
+    }
+    for (++k; k < m_opens.size(); ++k) {
+        const qsizetype at = m_opens[k];
+        if (at <= gt) {
+            continue;
+        }
+        const qsizetype end = at + 2 + name.size();
+        if (end < text.size() && text[at + 1] == u'/' && nameAt(at, 2) && text[end] == u'>') {
+            return m_text.mid(gt + 1, at - gt - 1);
+        }
+    }
+    return {};
 }
 
 namespace detail {

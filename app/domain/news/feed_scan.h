@@ -24,6 +24,11 @@ void count(qint64* steps, qsizetype n);
 [[nodiscard]] bool isPcreSpace(QChar c);
 // The quoted value of `attribute` inside one tag: double quotes, else single quotes.
 [[nodiscard]] QString attrIn(QStringView tag, const QString& attribute);
+// The same by regular expressions: the general form, for the tests.
+[[nodiscard]] QString attrInByPattern(QStringView tag, const QString& attribute);
+// A tracking pixel's markers: a "data:" address, or width or height 1.
+[[nodiscard]] bool isTinyImage(QStringView text);
+[[nodiscard]] bool isTinyImageByPattern(const QString& text);
 // The content of the first CDATA section in the text, or the whole text when it has none.
 [[nodiscard]] QString cdata(const QString& text);
 // The text of an element: CDATA unwrapped, references decoded, trimmed.
@@ -38,6 +43,21 @@ void count(qint64* steps, qsizetype n);
 [[nodiscard]] QString mediaUrl(const QString& item);
 // The first picture of an item's HTML that is not a tiny one (a tracking pixel), or "".
 [[nodiscard]] QString firstImageUrl(const QString& html);
+
+// The places of every "<" of one item, found in one pass, so that looking for each of its
+// elements costs the number of its tags, not its length. An item of very many tags is
+// searched as a whole instead.
+class ItemMarkup {
+public:
+    explicit ItemMarkup(const QString& item);
+    // What detail::tagText(item, name) gives.
+    [[nodiscard]] QString tagText(QStringView name) const;
+
+private:
+    const QString& m_text;
+    QList<qsizetype> m_opens;
+    bool m_indexed = true;
+};
 
 // How an opening tag may go on after its name: "<N\b[^>]*>" or "<N(?:\s[^>]*)?>".
 enum class Opening { boundary, spaceThenAttributes };

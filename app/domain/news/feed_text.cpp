@@ -9,7 +9,9 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 namespace vt::news {
 
@@ -62,31 +64,51 @@ bool nameLess(const char* name, QStringView key)
     return QLatin1StringView(name).compare(key, Qt::CaseSensitive) < 0;
 }
 
-// The text of `&name;`, or a null text for a name that is none. The reader's own fourteen
-// come first, in lower case or all capitals (a no-break space reads as a plain space); any
-// other name as the HTML standard spells it.
-QString namedEntity(QStringView name)
+// The text an entity stands for: one or two characters, up to four UTF-16 units.
+struct EntityText {
+    char16_t units[4] = {};
+    qsizetype size = 0;
+
+    void add(char32_t c)
+    {
+        if (QChar::requiresSurrogates(c)) {
+            units[size++] = QChar::highSurrogate(c);
+            units[size++] = QChar::lowSurrogate(c);
+        } else {
+            units[size++] = char16_t(c);
+        }
+    }
+};
+
+// The text of `&name;`, or none for a name that is none. The reader's own fourteen come
+// first, in lower case or all capitals (a no-break space reads as a plain space); any other
+// name as the HTML standard spells it. Nothing is allocated: entities are many.
+std::optional<EntityText> namedEntity(QStringView name)
 {
-    static const std::array<std::pair<QStringView, QChar>, 14> own { {
-        { u"nbsp", QChar(u' ') },
-        { u"lt", QChar(u'<') },
-        { u"gt", QChar(u'>') },
-        { u"quot", QChar(u'"') },
-        { u"apos", QChar(u'\'') },
-        { u"ldquo", QChar(0x201C) },
-        { u"rdquo", QChar(0x201D) },
-        { u"lsquo", QChar(0x2018) },
-        { u"rsquo", QChar(0x2019) },
-        { u"mdash", QChar(0x2014) },
-        { u"ndash", QChar(0x2013) },
-        { u"hellip", QChar(0x2026) },
-        { u"middot", QChar(0x00B7) },
-        { u"amp", QChar(u'&') },
+    static const std::array<std::pair<QStringView, char16_t>, 14> own { {
+        { u"nbsp", u' ' },
+        { u"lt", u'<' },
+        { u"gt", u'>' },
+        { u"quot", u'"' },
+        { u"apos", u'\'' },
+        { u"ldquo", char16_t(0x201C) },
+        { u"rdquo", char16_t(0x201D) },
+        { u"lsquo", char16_t(0x2018) },
+        { u"rsquo", char16_t(0x2019) },
+        { u"mdash", char16_t(0x2014) },
+        { u"ndash", char16_t(0x2013) },
+        { u"hellip", char16_t(0x2026) },
+        { u"middot", char16_t(0x00B7) },
+        { u"amp", u'&' },
     } };
     if (name.size() <= 6) {
         for (const auto& [entity, value] : own) {
-            if (name == entity || isCapitalsOf(name, entity)) {
-                return QString(value);
+            if (entity.size() == name.size()
+                && (std::equal(name.begin(), name.end(), entity.begin())
+                    || isCapitalsOf(name, entity))) {
+                EntityText text;
+                text.add(value);
+                return text;
             }
         }
     }
@@ -94,13 +116,33 @@ QString namedEntity(QStringView name)
     const auto* it = std::lower_bound(std::begin(kHtmlEntities), end, name,
         [](const HtmlEntity& e, QStringView key) { return nameLess(e.name, key); });
     if (it == end || QLatin1StringView(it->name) != name) {
-        return {};
+        return std::nullopt;
     }
-    QString value = QString::fromUcs4(&it->first, 1);
+    EntityText text;
+    text.add(it->first);
     if (it->second != 0) {
-        value += QString::fromUcs4(&it->second, 1);
+        text.add(it->second);
     }
-    return value;
+    return text;
+}
+
+// The next `c` at or after `from`: the few places after the last one are looked at in
+// place (markup and references often stand close together), a longer stretch by the
+// library's search.
+Q_ALWAYS_INLINE qsizetype nextOf(QStringView text, char16_t c, qsizetype from)
+{
+    const qsizetype near = std::min(text.size(), from + 16);
+    for (qsizetype i = from; i < near; ++i) {
+        if (text[i] == c) {
+            return i;
+        }
+    }
+    return near < text.size() ? text.indexOf(QChar(c), near) : -1;
+}
+
+Q_ALWAYS_INLINE qsizetype nextAmpersand(QStringView text, qsizetype from)
+{
+    return nextOf(text, u'&', from);
 }
 
 // Every "&#x" hex ";" (or "&#" digits ";") reference as its character when its code point
@@ -133,8 +175,12 @@ QString numericReferences(const QString& in, bool hexadecimal, qint64* steps)
         const uint code = ok ? number.toUInt(&ok, hexadecimal ? 16 : 10) : 0;
         out += QStringView(in).mid(copied, at - copied);
         if (ok && code >= 1 && code <= 0x10FFFF) {
-            const char32_t c = code;
-            out += QString::fromUcs4(&c, 1);
+            // As QString::fromUcs4 writes one code point (which drops a byte order mark).
+            if (code != 0xFEFF) {
+                EntityText character;
+                character.add(code);
+                out.append(reinterpret_cast<const QChar*>(character.units), character.size);
+            }
         }
         copied = i + 1;
         from = i + 1;
@@ -152,32 +198,43 @@ bool isBlank(QChar c)
     return u == u' ' || u == u'\t' || u == 0x00A0 || u == 0x3000;
 }
 
-// Every run of spaces, tabs, no-break and ideographic spaces as one space, then trimmed.
-QString foldBlanks(QStringView line)
+// Every run of spaces, tabs, no-break and ideographic spaces as one space, then trimmed:
+// written into `out` (emptied first), which keeps its room from line to line.
+QStringView foldBlanks(QStringView line, QString& out)
 {
-    QString out;
-    out.reserve(line.size());
-    bool blank = false;
-    for (const QChar c : line) {
-        if (isBlank(c)) {
-            blank = true;
-            continue;
+    out.clear();
+    qsizetype i = 0;
+    while (i < line.size()) {
+        qsizetype run = i;
+        while (run < line.size() && !isBlank(line[run])) {
+            ++run;
         }
-        if (blank) {
-            out += u' ';
-            blank = false;
+        out += line.mid(i, run - i);
+        if (run == line.size()) {
+            break;
         }
-        out += c;
-    }
-    if (blank) {
         out += u' ';
+        i = run;
+        while (i < line.size() && isBlank(line[i])) {
+            ++i;
+        }
     }
-    return out.trimmed();
+    QStringView folded(out);
+    while (!folded.isEmpty() && folded.front().isSpace()) {
+        folded = folded.mid(1);
+    }
+    while (!folded.isEmpty() && folded.back().isSpace()) {
+        folded.chop(1);
+    }
+    return folded;
 }
 
 // Anchors that lead back to the article itself, with their text, become a space.
 QString stripSelfLinks(const QString& html, const QString& link)
 {
+    if (findMarkup(html, u"<a", 0) < 0) {
+        return html;
+    }
     // The article's own identity is worked out at the first anchor: most bodies have none.
     std::optional<QString> self;
     QString out;
@@ -237,6 +294,9 @@ QString tagsToSpaces(const QString& text)
 
 QString dropScripts(const QString& html)
 {
+    if (findMarkup(html, u"<script", 0) < 0 && findMarkup(html, u"<style", 0) < 0) {
+        return html;
+    }
     QString out;
     qsizetype copied = 0;
     scanElements(html, { u"script"_qs, u"style"_qs }, Opening::boundary, [&](const Element& e) {
@@ -262,7 +322,7 @@ QString unescape(const QString& text, qint64* steps)
         return text;
     }
     QString out = text;
-    if (out.contains(u"&#")) {
+    if (findMarkup(out, u"&#", 0) >= 0) {
         out = numericReferences(numericReferences(out, true, steps), false, steps);
     }
     if (!out.contains(u'&')) {
@@ -272,7 +332,15 @@ QString unescape(const QString& text, qint64* steps)
     // long as the longest name at most, so the search never runs further than that from any
     // "&". No replacement makes a new "&" that could start another, so "&amp;lt;" stays "&lt;"
     // as when each entity is replaced in turn with "&amp;" last.
+    // No entity's text is longer than its reference: the result is written in place into
+    // room for the whole input, and cut to its length at the end.
     QString result;
+    char16_t* written = nullptr;
+    const auto* source = reinterpret_cast<const char16_t*>(out.constData());
+    const auto copy = [&](qsizetype from, qsizetype to) {
+        std::copy(source + from, source + to, written);
+        written += to - from;
+    };
     qsizetype copied = 0;
     qsizetype at = out.indexOf(u'&');
     count(steps, at < 0 ? out.size() : at);
@@ -285,24 +353,25 @@ QString unescape(const QString& text, qint64* steps)
         count(steps, i - at);
         qsizetype next = at + 1;
         if (i > at + 1 && i < out.size() && out[i] == u';') {
-            const QString value = namedEntity(QStringView(out).mid(at + 1, i - at - 1));
-            if (!value.isNull()) {
-                if (result.isNull()) {
-                    result.reserve(out.size());
+            if (const auto value = namedEntity(QStringView(out).mid(at + 1, i - at - 1))) {
+                if (!written) {
+                    result.resize(out.size());
+                    written = reinterpret_cast<char16_t*>(result.data());
                 }
-                result += QStringView(out).mid(copied, at - copied);
-                result += value;
+                copy(copied, at);
+                written = std::copy(value->units, value->units + value->size, written);
                 copied = i + 1;
                 next = i + 1;
             }
         }
-        at = out.indexOf(u'&', next);
+        at = nextAmpersand(out, next);
         count(steps, (at < 0 ? out.size() : at) - next);
     }
-    if (copied == 0) {
+    if (!written) {
         return out;
     }
-    result += QStringView(out).mid(copied);
+    copy(copied, out.size());
+    result.truncate(written - reinterpret_cast<const char16_t*>(result.constData()));
     return result;
 }
 
@@ -357,7 +426,7 @@ QString markBreaks(const QString& text, qint64* steps)
     QString out;
     qsizetype copied = 0;
     const auto nextOpening = [&](qsizetype from) {
-        const qsizetype at = t.indexOf(u'<', from);
+        const qsizetype at = nextOf(t, u'<', from);
         count(steps, (at < 0 ? t.size() : at) - from);
         return at;
     };
@@ -429,21 +498,26 @@ QString htmlToText(const QString& html, const QString& link)
     text = tagsToSpaces(text);
     text = detail::unescape(text);
 
-    QStringList lines;
+    // The lines with their blanks folded, empty ones dropped; one empty line where any were.
+    QString out;
+    out.reserve(text.size());
+    QString folding;
+    bool any = false;
     bool gap = false;
-    for (const QStringView raw : QStringView(text).split(u'\n')) {
-        const QString line = foldBlanks(raw);
+    for (const QStringView raw : QStringView(text).tokenize(u'\n')) {
+        const QStringView line = foldBlanks(raw, folding);
         if (line.isEmpty()) {
-            gap = !lines.isEmpty();
+            gap = any;
             continue;
         }
-        if (gap) {
-            lines.append(QString());
-            gap = false;
+        if (any) {
+            out += gap ? QStringView(u"\n\n") : QStringView(u"\n");
         }
-        lines.append(line);
+        out += line;
+        any = true;
+        gap = false;
     }
-    return lines.join(u'\n');
+    return out;
 }
 
 } // namespace vt::news

@@ -290,6 +290,9 @@ private Q_SLOTS:
                                   u"&boom;&uuml &UUML;&CounterClockwiseContourIntegral;"_qs),
             u"üÜé©½€¥\u2242\u0338&boom;&uuml &UUML;\u2233"_qs);
         QCOMPARE(detail::unescape(u"&amp;uuml;"_qs), u"&uuml;"_qs);
+        // A byte order mark by number reads as nothing; two-unit entities stay whole.
+        QCOMPARE(detail::unescape(u"a&#xFEFF;b&#65279;c&#x1F600;&NotEqualTilde;&lt"_qs),
+            u"abc\U0001F600\u2242\u0338&lt"_qs);
     }
 
     // The two scans that used to search again from every start (for ";" after each "&", for
