@@ -252,6 +252,28 @@ inline void addLanguageRows()
     }
 }
 
+// Whether the window, as it shows now, has dark pixels (text in the body colours) inside
+// `item`'s box: the item is drawn and nothing covers it.
+inline bool showsInk(QQuickWindow& window, QQuickItem* item)
+{
+    if (!item || !item->isVisible() || item->width() <= 0 || item->height() <= 0) {
+        return false;
+    }
+    const QImage shot = window.grabWindow();
+    const qreal dpr = shot.devicePixelRatio();
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QRect pixels
+        = QRectF(box.topLeft() * dpr, box.size() * dpr).toAlignedRect().intersected(shot.rect());
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            if (qGray(shot.pixel(x, y)) < 96) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // The texts at or under `item` that show cut: elided, or wider than their own box without
 // wrapping. Hidden items count only with `hiddenToo` (a page's later steps, say).
 inline QStringList cutTexts(QQuickItem* item, bool hiddenToo = false)

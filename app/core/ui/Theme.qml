@@ -138,6 +138,29 @@ QtObject {
     readonly property real rpxFontSizeHeadline: 36
     readonly property real rpxFontSizeDisplay: 40
 
+    // The desktop scale's size for a size of the phone scale (design units), step for step,
+    // so every screen that has both forms maps them alike.
+    function desktopFontSize(rpx: real): real {
+        if (rpx <= rpxFontSizeCaption)
+            return fontSizeCaption
+        if (rpx <= rpxFontSizeFootnote)
+            return fontSizeFootnote
+        if (rpx <= rpxFontSizeBody)
+            return fontSizeBody
+        if (rpx <= rpxFontSizeSubhead)
+            return fontSizeSubhead
+        if (rpx <= rpxFontSizeDialog)
+            return fontSizeLarge
+        if (rpx <= rpxFontSizeTitle)
+            return fontSizeTitle
+        return fontSizeHeadline
+    }
+    // A text size given in design units as a screen shows it: on the desktop the desktop
+    // scale's, on a phone-sized layout the design units times the screen's unit.
+    function typeSize(rpx: real, unit: real, desktop: bool): real {
+        return desktop ? desktopFontSize(rpx) : rpx * unit
+    }
+
     // Corner radii in pixels, and in design units for the phone-sized layouts.
     readonly property real radiusTiny: 2
     readonly property real radiusSmall: 4

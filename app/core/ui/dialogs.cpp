@@ -231,6 +231,46 @@ QCoro::Task<QVariant> Dialogs::showChoice(QQuickItem* anchor, QList<AppMenuItem>
         anchor, std::move(sheet), std::move(sheetProperties), background, options);
 }
 
+QCoro::Task<QVariant> Dialogs::showPopover(
+    QQuickItem* anchor, QQmlComponent* content, QVariantMap contentProperties)
+{
+    QQuickItem* context = anchorItem(anchor);
+    if (!context || !content) {
+        co_return QVariant();
+    }
+    QQuickItem* box = anchor && anchor->window() ? anchor : context;
+    QVariantMap properties;
+    properties.insert(QStringLiteral("content"), QVariant::fromValue(content));
+    properties.insert(QStringLiteral("contentProperties"), contentProperties);
+    properties.insert(QStringLiteral("anchorRect"),
+        box->mapRectToScene(QRectF(0, 0, box->width(), box->height())));
+    properties.insert(QStringLiteral("gap"), kMenuGap);
+    co_return co_await present(context, kitUrl("AnchoredPopover.qml"), nullptr, properties);
+}
+
+QCoro::Task<QVariant> Dialogs::showAnchoredSheet(QQuickItem* anchor, QQmlComponent* content,
+    QVariantMap contentProperties, QColor background, SheetOptions options)
+{
+    QQuickItem* context = anchorItem(anchor);
+    if (context && desktopOverlayLayout(context)) {
+        contentProperties.insert(QStringLiteral("desktop"), true);
+        co_return co_await showPopover(anchor, content, std::move(contentProperties));
+    }
+    co_return co_await showAppSheet(
+        anchor, content, std::move(contentProperties), background, options);
+}
+
+QCoro::Task<QVariant> Dialogs::showAnchoredSheet(QQuickItem* anchor, QUrl content,
+    QVariantMap contentProperties, QColor background, SheetOptions options)
+{
+    QQmlComponent* component = componentFor(anchorItem(anchor), content);
+    if (!component) {
+        co_return QVariant();
+    }
+    co_return co_await showAnchoredSheet(
+        anchor, component, std::move(contentProperties), background, options);
+}
+
 QCoro::Task<QVariant> Dialogs::showDialog(
     QQuickItem* context, QQmlComponent* component, QVariantMap properties)
 {

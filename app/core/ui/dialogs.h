@@ -98,6 +98,19 @@ public:
         SheetOptions options = {});
     QCoro::Task<QVariant> showChoice(QQuickItem* anchor, QList<AppMenuItem> items, QUrl sheet,
         QVariantMap sheetProperties, QColor background, SheetOptions options = {});
+    // `content` (its `done(result)` closes it) in a popover at `anchor`, the control that
+    // opens it: under it, or above it when the window has no room below, and right-aligned
+    // to an anchor in the window's right half. Dismissed: an invalid QVariant.
+    QCoro::Task<QVariant> showPopover(
+        QQuickItem* anchor, QQmlComponent* content, QVariantMap contentProperties);
+    // A sheet with a header of its own: on the wide desktop layout the popover of showPopover,
+    // its content made with `desktop: true` (the content declares that property), elsewhere
+    // the sheet of showAppSheet.
+    QCoro::Task<QVariant> showAnchoredSheet(QQuickItem* anchor, QQmlComponent* content,
+        QVariantMap contentProperties, QColor background, SheetOptions options = {});
+    // The same with the content made from the QML file at `content`.
+    QCoro::Task<QVariant> showAnchoredSheet(QQuickItem* anchor, QUrl content,
+        QVariantMap contentProperties, QColor background, SheetOptions options = {});
     // A dialog of the caller's own (usually a ZavixDialogBox) made from `component`.
     QCoro::Task<QVariant> showDialog(
         QQuickItem* context, QQmlComponent* component, QVariantMap properties = {});

@@ -36,7 +36,7 @@ Rectangle {
             text: bubble.payload.text || ""
             textFormat: Text.PlainText
             color: Theme.text
-            font.pixelSize: Theme.rpxFontSizeFootnote * bubble.unit
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeFootnote, bubble.unit, DesktopFlags.features)
         }
     }
     TapHandler { onTapped: bubble.tapped() }

@@ -133,7 +133,7 @@ Rectangle {
                     text: I18n.t("chat.touchSpeak")
                     textFormat: Text.PlainText
                     color: Theme.textBody
-                    font.pixelSize: Theme.rpxFontSizeBody * input.u
+                    font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, input.u, DesktopFlags.features)
                 }
             }
         }
@@ -186,7 +186,7 @@ Rectangle {
                 textFormat: TextEdit.PlainText
                 selectByMouse: true
                 persistentSelection: true
-                font.pixelSize: Theme.rpxFontSizeBody * input.u
+                font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, input.u, DesktopFlags.features)
                 color: Theme.textBody
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhMultiLine
                 onCursorRectangleChanged: flick.ensureVisible(cursorRectangle)

@@ -88,7 +88,7 @@ Rectangle {
                 visible: page.header.loaded && !page.header.exists
                 text: I18n.t("group.noContact")
                 color: Theme.textSecondary
-                font.pixelSize: Theme.rpxFontSizeBody * page.u
+                font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, page.u, DesktopFlags.features)
                 textFormat: Text.PlainText
             }
         }
@@ -302,7 +302,7 @@ Rectangle {
 
                     anchors.centerIn: parent
                     color: Theme.textInverse
-                    font.pixelSize: Theme.rpxFontSizeSmall * page.u
+                    font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSmall, page.u, DesktopFlags.features)
                     textFormat: Text.PlainText
                     text: page.messageWindow.mentionCount
                           + I18n.t(page.messageWindow.mentionCount === 1 ? "message.remindMe.one" : "message.remindMe")
@@ -333,7 +333,7 @@ Rectangle {
 
                     anchors.centerIn: parent
                     color: Theme.textInverse
-                    font.pixelSize: Theme.rpxFontSizeSmall * page.u
+                    font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSmall, page.u, DesktopFlags.features)
                     textFormat: Text.PlainText
                     text: page.messageWindow.newCount
                 }

@@ -165,7 +165,7 @@ Rectangle {
                     text: I18n.t(tab.modelData.label)
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    font.pixelSize: Theme.rpxFontSizeBody * page.u
+                    font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, page.u, DesktopFlags.features)
                     font.weight: tab.current ? Font.DemiBold : Font.Normal
                     color: tab.current ? Theme.primary : Theme.textSecondary
                 }
@@ -237,7 +237,7 @@ Rectangle {
                 anchors.rightMargin: 20 * page.u
                 anchors.verticalCenter: parent.verticalCenter
                 placeholderText: I18n.t("common.keywords")
-                font.pixelSize: Theme.rpxFontSizeBody * page.u
+                font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, page.u, DesktopFlags.features)
                 background: null
                 EnterKey.type: Qt.EnterKeySearch
                 onAccepted: page.controller.search(text)
@@ -262,7 +262,7 @@ Rectangle {
                     text: I18n.t("common.search")
                     textFormat: Text.PlainText
                     color: Theme.textInverse
-                    font.pixelSize: Theme.rpxFontSizeFootnote * page.u
+                    font.pixelSize: Theme.typeSize(Theme.rpxFontSizeFootnote, page.u, DesktopFlags.features)
                 }
 
                 HoverHandler {
@@ -325,7 +325,7 @@ Rectangle {
         text: I18n.t("common.none")
         textFormat: Text.PlainText
         color: Theme.textSecondary
-        font.pixelSize: Theme.rpxFontSizeFootnote * page.u
+        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeFootnote, page.u, DesktopFlags.features)
     }
 
     Rectangle {
@@ -377,7 +377,7 @@ Rectangle {
                 text: page.controller.pagerText
                 textFormat: Text.PlainText
                 color: Theme.textBody
-                font.pixelSize: Theme.rpxFontSizeBody * page.u
+                font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, page.u, DesktopFlags.features)
             }
 
             PagerArrow {

@@ -23,7 +23,7 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
             color: Theme.textQuote
-            font.pixelSize: Theme.rpxFontSizeSmall * line.unit
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSmall, line.unit, DesktopFlags.features)
         }
         KitIcon {
             id: closeQuote

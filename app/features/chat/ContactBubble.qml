@@ -48,7 +48,7 @@ Rectangle {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 color: Theme.text
-                font.pixelSize: Theme.rpxFontSizeBody * bubble.unit
+                font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, bubble.unit, DesktopFlags.features)
             }
         }
         Item { width: 1; height: 16 * bubble.unit }
@@ -58,7 +58,7 @@ Rectangle {
             text: I18n.t("chat.userIDcard")
             textFormat: Text.PlainText
             color: Theme.textSecondary
-            font.pixelSize: Theme.rpxFontSizeTiny * bubble.unit
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeTiny, bubble.unit, DesktopFlags.features)
         }
     }
     TapHandler { onTapped: bubble.tapped() }

@@ -31,7 +31,7 @@ Rectangle {
             text: bubble.payload.badge || ""
             textFormat: Text.PlainText
             color: Theme.textInverse
-            font.pixelSize: Theme.rpxFontSizeTiny * bubble.unit
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeTiny, bubble.unit, DesktopFlags.features)
             font.weight: Font.DemiBold
         }
     }
@@ -49,14 +49,14 @@ Rectangle {
             maximumLineCount: 2
             elide: Text.ElideRight
             color: Theme.text
-            font.pixelSize: Theme.rpxFontSizeBody * bubble.unit
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, bubble.unit, DesktopFlags.features)
         }
         Text {
             visible: text !== ""
             text: bubble.payload.size || ""
             textFormat: Text.PlainText
             color: Theme.textSecondary
-            font.pixelSize: Theme.rpxFontSizeSmall * bubble.unit
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSmall, bubble.unit, DesktopFlags.features)
         }
     }
     TapHandler { onTapped: bubble.tapped() }

@@ -41,7 +41,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: "\u260E"
             color: Theme.primary
-            font.pixelSize: Theme.rpxFontSizeHeadline * bar.unit
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeHeadline, bar.unit, DesktopFlags.features)
         }
         Item { width: 16 * bar.unit; height: 1 }
         Text {
@@ -52,7 +52,7 @@ Rectangle {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: Theme.textBody
-            font.pixelSize: Theme.rpxFontSizeBody * bar.unit
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, bar.unit, DesktopFlags.features)
         }
         Item { width: 12 * bar.unit; height: 1 }
         Rectangle {
@@ -71,7 +71,7 @@ Rectangle {
                 text: bar.action
                 textFormat: Text.PlainText
                 color: Theme.textInverse
-                font.pixelSize: Theme.rpxFontSizeFootnote * bar.unit
+                font.pixelSize: Theme.typeSize(Theme.rpxFontSizeFootnote, bar.unit, DesktopFlags.features)
             }
         }
     }

@@ -40,7 +40,7 @@ Rectangle {
             maximumLineCount: 2
             elide: Text.ElideRight
             color: Theme.text
-            font.pixelSize: Theme.rpxFontSizeBody * bubble.unit
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, bubble.unit, DesktopFlags.features)
         }
         Text {
             width: parent.width
@@ -49,7 +49,7 @@ Rectangle {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Theme.textSecondary
-            font.pixelSize: Theme.rpxFontSizeSmall * bubble.unit
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSmall, bubble.unit, DesktopFlags.features)
         }
     }
     TapHandler { onTapped: bubble.tapped() }

@@ -26,14 +26,14 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: I18n.t("message.detail")
             color: Theme.textBody
-            font.pixelSize: Theme.rpxFontSizeSubhead * panel.unit
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSubhead, panel.unit, DesktopFlags.features)
         }
         Text {
             objectName: "mentionClose"
             anchors { right: parent.right; rightMargin: 30 * panel.unit; verticalCenter: parent.verticalCenter }
             text: I18n.t("common.close")
             color: Theme.error
-            font.pixelSize: Theme.rpxFontSizeBody * panel.unit
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, panel.unit, DesktopFlags.features)
             TapHandler { onTapped: panel.done(undefined) }
         }
     }
@@ -53,7 +53,7 @@ Item {
             visible: !panel.model.loading && panel.model.count === 0
             text: panel.model.failed ? I18n.t("common.loadFailed") : I18n.t("common.noData")
             color: Theme.textSecondary
-            font.pixelSize: Theme.rpxFontSizeFootnote * panel.unit
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeFootnote, panel.unit, DesktopFlags.features)
         }
         ListView {
             objectName: "mentionList"
@@ -87,7 +87,7 @@ Item {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             color: Theme.textBody
-                            font.pixelSize: Theme.rpxFontSizeFootnote * panel.unit
+                            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeFootnote, panel.unit, DesktopFlags.features)
                         }
                         Text {
                             id: when
@@ -96,7 +96,7 @@ Item {
                             text: entry.time
                             textFormat: Text.PlainText
                             color: Theme.textSecondary
-                            font.pixelSize: Theme.rpxFontSizeCaption * panel.unit
+                            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeCaption, panel.unit, DesktopFlags.features)
                         }
                     }
                     Text {
@@ -107,7 +107,7 @@ Item {
                         maximumLineCount: 2
                         elide: Text.ElideRight
                         color: Theme.textMuted
-                        font.pixelSize: Theme.rpxFontSizeFootnote * panel.unit
+                        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeFootnote, panel.unit, DesktopFlags.features)
                     }
                 }
             }

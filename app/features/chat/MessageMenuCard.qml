@@ -117,7 +117,7 @@ KitPopup {
                             id: label
 
                             readonly property real room: cell.width - 8 * card.u
-                            readonly property real size: Theme.rpxFontSizeSmall * card.u
+                            readonly property real size: Theme.typeSize(Theme.rpxFontSizeSmall, card.u, DesktopFlags.features)
                             // (With a little slack: the measure and the layout differ by a
                             // hair, enough to elide a label that just fits.)
                             readonly property bool tooWide: natural.advanceWidth > 0.96 * room

@@ -58,7 +58,7 @@ Rectangle {
                 text: I18n.t("message.viewContext")
                 textFormat: Text.PlainText
                 color: Theme.primary
-                font.pixelSize: Theme.rpxFontSizeSmall * entry.unit
+                font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSmall, entry.unit, DesktopFlags.features)
 
                 HoverHandler {
                     cursorShape: Qt.PointingHandCursor

@@ -20,6 +20,6 @@ Item {
         text: part.row.message.divider
         textFormat: Text.PlainText
         color: Theme.textSecondary
-        font.pixelSize: Theme.rpxFontSizeCaption * part.row.unit
+        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeCaption, part.row.unit, DesktopFlags.features)
     }
 }

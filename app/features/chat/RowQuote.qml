@@ -25,6 +25,6 @@ Rectangle {
         elide: Text.ElideRight
         maximumLineCount: 1
         color: Theme.textTertiary
-        font.pixelSize: Theme.rpxFontSizeSmall * part.row.unit
+        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSmall, part.row.unit, DesktopFlags.features)
     }
 }

@@ -22,6 +22,6 @@ Rectangle {
         text: part.row.message.roleTag === 1 ? I18n.t("group.owner") : I18n.t("group.manage")
         textFormat: Text.PlainText
         color: Theme.textInverse
-        font.pixelSize: Theme.rpxFontSizeTiny * part.row.unit
+        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeTiny, part.row.unit, DesktopFlags.features)
     }
 }

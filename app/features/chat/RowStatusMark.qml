@@ -35,7 +35,7 @@ Item {
             text: "!"
             color: Theme.error
             font.bold: true
-            font.pixelSize: Theme.rpxFontSizeSmall * part.row.unit
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSmall, part.row.unit, DesktopFlags.features)
         }
         TapHandler { onTapped: part.row.resendRequested() }
     }

@@ -37,7 +37,7 @@ Item {
             color: Theme.systemLineLink
             font.underline: true
             font.weight: Font.DemiBold
-            font.pixelSize: Theme.rpxFontSizeCaption * part.row.unit
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeCaption, part.row.unit, DesktopFlags.features)
             TapHandler { onTapped: part.row.reeditRequested() }
         }
         Text {
@@ -53,7 +53,7 @@ Item {
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             color: Theme.textInverse
-            font.pixelSize: Theme.rpxFontSizeCaption * part.row.unit
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeCaption, part.row.unit, DesktopFlags.features)
         }
     }
 }

@@ -21,7 +21,7 @@ Rectangle {
         text: I18n.t("chat.send")
         textFormat: Text.PlainText
         color: Theme.textInverse
-        font.pixelSize: Theme.rpxFontSizeBody * pill.unit
+        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, pill.unit, DesktopFlags.features)
     }
     HoverHandler { cursorShape: pill.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor }
     TapHandler {

@@ -48,7 +48,7 @@ Rectangle {
                     elide: Text.ElideRight
                     lineHeight: 1.25
                     color: Theme.text
-                    font.pixelSize: Theme.rpxFontSizeSubhead * card.unit
+                    font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSubhead, card.unit, DesktopFlags.features)
                 }
                 Text {
                     objectName: "cardSubtitle"
@@ -59,7 +59,7 @@ Rectangle {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: Theme.textSecondary
-                    font.pixelSize: card.subtitleSize * card.unit
+                    font.pixelSize: Theme.typeSize(card.subtitleSize, card.unit, DesktopFlags.features)
                 }
             }
             Item {
@@ -89,7 +89,7 @@ Rectangle {
                 text: card.footer
                 textFormat: Text.PlainText
                 color: Theme.textSecondary
-                font.pixelSize: Theme.rpxFontSizeTiny * card.unit
+                font.pixelSize: Theme.typeSize(Theme.rpxFontSizeTiny, card.unit, DesktopFlags.features)
             }
         }
     }

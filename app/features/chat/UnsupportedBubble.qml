@@ -22,6 +22,6 @@ Rectangle {
         text: bubble.payload.text || ""
         textFormat: Text.PlainText
         color: bubble.mine ? Theme.textInverse : Theme.textTertiary
-        font.pixelSize: Theme.rpxFontSizeFootnote * bubble.unit
+        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeFootnote, bubble.unit, DesktopFlags.features)
     }
 }

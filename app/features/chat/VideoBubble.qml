@@ -62,7 +62,7 @@ Item {
             text: bubble.empty ? "" : (bubble.payload.durationText || "")
             textFormat: Text.PlainText
             color: Theme.textInverse
-            font.pixelSize: Theme.rpxFontSizeTiny * bubble.unit
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeTiny, bubble.unit, DesktopFlags.features)
         }
         TapHandler { onTapped: bubble.tapped() }
     }

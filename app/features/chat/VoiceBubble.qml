@@ -65,7 +65,7 @@ Rectangle {
             text: bubble.seconds + " \""
             textFormat: Text.PlainText
             color: Theme.text
-            font.pixelSize: Theme.rpxFontSizeLarge * bubble.unit
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeLarge, bubble.unit, DesktopFlags.features)
         }
     }
     TapHandler { onTapped: bubble.tapped() }

@@ -91,7 +91,7 @@ Rectangle {
             text: I18n.t("chat.emojiRecentEmpty")
             textFormat: Text.PlainText
             color: Theme.textSecondary
-            font.pixelSize: Math.max(Theme.fontSizeCaption, Theme.rpxFontSizeSmall * panel.unit)
+            font.pixelSize: Math.max(Theme.fontSizeCaption, Theme.typeSize(Theme.rpxFontSizeSmall, panel.unit, DesktopFlags.features))
         }
 
         StickerPage {

@@ -32,7 +32,7 @@ Item {
             text: I18n.t("common.diyEmoji")
             textFormat: Text.PlainText
             color: Theme.textSecondary
-            font.pixelSize: Math.max(Theme.fontSizeCaption, Theme.rpxFontSizeSmall * page.unit)
+            font.pixelSize: Math.max(Theme.fontSizeCaption, Theme.typeSize(Theme.rpxFontSizeSmall, page.unit, DesktopFlags.features))
         }
         KitIcon {
             objectName: "stickersRetry"

@@ -17,7 +17,7 @@ Item {
     implicitWidth: 44 * Rpx.unit
     // One slot's height: the letters stand packed, centred in the room the bar is given.
     readonly property real slotHeight: 36 * Rpx.unit
-    readonly property real fontSize: Theme.rpxFontSizeCaption * Rpx.unit
+    readonly property real fontSize: Theme.typeSize(Theme.rpxFontSizeCaption, Rpx.unit, DesktopFlags.features)
 
     IndexBarTracker {
         id: tracker

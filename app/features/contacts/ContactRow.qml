@@ -11,8 +11,10 @@ import Vantorell.Contacts
 ContactRowFrame {
     id: row
 
+    // Under every other part, whichever order the parts are handed over in.
     parts.background: Rectangle {
         objectName: "rowBackground"
+        z: -1
     }
 
     // A friend's picture through the shared image cache over its placeholder.

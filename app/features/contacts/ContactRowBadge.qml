@@ -20,7 +20,7 @@ Rectangle {
         anchors.centerIn: parent
         text: pill.row.badge
         textFormat: Text.PlainText
-        font.pixelSize: Theme.rpxFontSizeCaption * pill.row.unit
+        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeCaption, pill.row.unit, DesktopFlags.features)
         color: Theme.textInverse
     }
 }

@@ -18,7 +18,7 @@ Item {
         text: foot.friendCount + " "
               + I18n.t(foot.friendCount === 1 ? "friend.contactNum.one" : "friend.contactNum")
         textFormat: Text.PlainText
-        font.pixelSize: Theme.rpxFontSizeFootnote * Rpx.unit
+        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeFootnote, Rpx.unit, DesktopFlags.features)
         color: Theme.textSecondary
     }
 

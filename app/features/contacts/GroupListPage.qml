@@ -133,7 +133,7 @@ Rectangle {
                             anchors.centerIn: parent
                             text: I18n.t(tabItem.modelData)
                             textFormat: Text.PlainText
-                            font.pixelSize: Theme.rpxFontSizeBody * Rpx.unit
+                            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, Rpx.unit, DesktopFlags.features)
                             color: tabItem.selected ? Theme.accentText : Theme.textStrong
                         }
 
@@ -177,7 +177,7 @@ Rectangle {
                 anchors.right: searchButton.left
                 anchors.verticalCenter: parent.verticalCenter
                 placeholderText: I18n.t("common.keywords")
-                font.pixelSize: Theme.rpxFontSizeBody * Rpx.unit
+                font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, Rpx.unit, DesktopFlags.features)
                 background: null
                 onAccepted: page.controller.applyKeyword(text)
                 onTextChanged: {
@@ -201,7 +201,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: I18n.t("common.search")
                 textFormat: Text.PlainText
-                font.pixelSize: Theme.rpxFontSizeBody * Rpx.unit
+                font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, Rpx.unit, DesktopFlags.features)
                 color: Theme.accentText
 
                 TapHandler {
@@ -282,7 +282,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
+                font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSubhead, Rpx.unit, DesktopFlags.features)
                 color: Theme.textBody
             }
 

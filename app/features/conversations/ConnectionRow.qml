@@ -40,7 +40,7 @@ Rectangle {
         text: !row.visible ? "" : row.disconnected ? I18n.t("chat.wsDisconnect") : I18n.t("chat.wsConnecting")
         textFormat: Text.PlainText
         color: Theme.textSecondary
-        font.pixelSize: Theme.rpxFontSizeBody * row.unit
+        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, row.unit, DesktopFlags.features)
         wrapMode: Text.Wrap
         maximumLineCount: 2
         elide: Text.ElideRight

@@ -89,7 +89,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             color: Theme.textSecondary
-            font.pixelSize: Theme.rpxFontSizeBody * page.u
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, page.u, DesktopFlags.features)
         }
 
         ListView {
@@ -213,7 +213,7 @@ Rectangle {
             text: visible ? I18n.t("common.noData") : ""
             textFormat: Text.PlainText
             color: Theme.textSecondary
-            font.pixelSize: Theme.rpxFontSizeBody * page.u
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, page.u, DesktopFlags.features)
         }
 
         // While a refresh runs.

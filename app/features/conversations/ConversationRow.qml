@@ -9,8 +9,10 @@ import Vantorell.Conversations
 // here and makes the parts few rows show on first use, so a row evaluates no binding of its
 // own; the pointer is handled once by the list, which tells the row its hover and press.
 ConversationRowFrame {
+    // Under every other part, whichever order the parts are handed over in.
     parts.background: Rectangle {
         objectName: "rowBackground"
+        z: -1
     }
 
     // The picture's placeholder, under the picture until it shows.

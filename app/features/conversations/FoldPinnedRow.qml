@@ -33,7 +33,7 @@ Rectangle {
         text: I18n.t("chat.foldPinned")
         textFormat: Text.PlainText
         color: Theme.textBody
-        font.pixelSize: Theme.rpxFontSizeSubhead * row.unit
+        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSubhead, row.unit, DesktopFlags.features)
         elide: Text.ElideRight
     }
 

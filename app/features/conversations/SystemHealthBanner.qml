@@ -45,7 +45,7 @@ Item {
                 text: banner.shown ? I18n.t("system.notNotify") : ""
                 textFormat: Text.PlainText
                 color: Theme.dangerSoft
-                font.pixelSize: Theme.rpxFontSizeSmall * Rpx.unit
+                font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSmall, Rpx.unit, DesktopFlags.features)
                 lineHeight: 1.3
                 maximumLineCount: 2
                 wrapMode: Text.Wrap

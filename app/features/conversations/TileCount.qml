@@ -21,6 +21,6 @@ Rectangle {
         anchors.centerIn: parent
         textFormat: Text.PlainText
         color: Theme.textInverse
-        font.pixelSize: Theme.rpxFontSizeSmall * pill.unit
+        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSmall, pill.unit, DesktopFlags.features)
     }
 }

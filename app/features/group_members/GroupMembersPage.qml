@@ -98,7 +98,7 @@ Rectangle {
             anchors.rightMargin: 30 * page.unit
             anchors.verticalCenter: parent.verticalCenter
             placeholderText: I18n.t("common.keywords")
-            font.pixelSize: Theme.rpxFontSizeBody * page.unit
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, page.unit, DesktopFlags.features)
             background: null
             text: page.controller.keyword
             onTextEdited: page.controller.keyword = text
@@ -188,7 +188,7 @@ Rectangle {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            font.pixelSize: Theme.rpxFontSizeSubhead * page.unit
+                            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSubhead, page.unit, DesktopFlags.features)
                             color: Theme.textBody
                         }
 
@@ -221,7 +221,7 @@ Rectangle {
                         text: I18n.t("common.labelValue", { label: I18n.t("group.noSpeakTo"), value: row.muteLabel })
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        font.pixelSize: Theme.rpxFontSizeSmall * page.unit
+                        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSmall, page.unit, DesktopFlags.features)
                         color: Theme.error
                     }
                 }
@@ -264,7 +264,7 @@ Rectangle {
 
                     TapHandler {
                         enabled: !page.controller.busy
-                        onTapped: page.controller.openActions(row.memberId, page)
+                        onTapped: page.controller.openActions(row.memberId, page, more)
                     }
                 }
 

@@ -7,10 +7,12 @@ Rectangle {
 
     property alias text: label.text
     property color tagColor: Theme.warning
+    // The desktop type scale and pixel padding instead of the design units.
+    property bool desktop: DesktopFlags.features
 
-    implicitWidth: label.implicitWidth + 16 * Rpx.unit
-    implicitHeight: label.implicitHeight + 6 * Rpx.unit
-    radius: 6 * Rpx.unit
+    implicitWidth: label.implicitWidth + (desktop ? 10 : 16 * Rpx.unit)
+    implicitHeight: label.implicitHeight + (desktop ? 4 : 6 * Rpx.unit)
+    radius: desktop ? Theme.radiusSmall : 6 * Rpx.unit
     color: "transparent"
     border.width: 1
     border.color: tagColor
@@ -20,7 +22,7 @@ Rectangle {
 
         anchors.centerIn: parent
         textFormat: Text.PlainText
-        font.pixelSize: Theme.rpxFontSizeTiny * Rpx.unit
+        font.pixelSize: tag.desktop ? Theme.fontSizeCaption : Theme.rpxFontSizeTiny * Rpx.unit
         color: tag.tagColor
     }
 }

@@ -26,7 +26,7 @@ GroupMemberSheets::GroupMemberSheets(Dialogs& dialogs, AppI18n& i18n, QObject* p
 }
 
 QCoro::Task<QVariant> GroupMemberSheets::show(
-    QQuickItem* context, const char* file, QVariantMap properties)
+    QQuickItem* context, const char* file, QVariantMap properties, bool anchored)
 {
     if (!context || !qmlEngine(context)) {
         co_return QVariant();
@@ -39,8 +39,9 @@ QCoro::Task<QVariant> GroupMemberSheets::show(
     SheetOptions options;
     options.topRadius = 12;
     const QColor white(Qt::white);
-    const QVariant answer
-        = co_await m_dialogs.showAppSheet(context, url, std::move(properties), white, options);
+    const QVariant answer = anchored
+        ? co_await m_dialogs.showAnchoredSheet(context, url, std::move(properties), white, options)
+        : co_await m_dialogs.showAppSheet(context, url, std::move(properties), white, options);
     if (self) {
         disconnect(opened);
     }
@@ -66,7 +67,8 @@ QCoro::Task<QString> GroupMemberSheets::showMemberOptions(
         { QStringLiteral("avatar"), member.avatar },
         { QStringLiteral("manager"), member.role == 2 },
     };
-    const QVariant answer = co_await show(context, "MemberOptionsSheet", std::move(properties));
+    const QVariant answer
+        = co_await show(context, "MemberOptionsSheet", std::move(properties), true);
     co_return answer.toString();
 }
 

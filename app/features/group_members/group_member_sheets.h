@@ -35,7 +35,8 @@ public:
     GroupMemberSheets(Dialogs& dialogs, AppI18n& i18n, QObject* parent = nullptr);
 
     // The member's options ("owner", "manager", "nospeak", "remove"); empty when dismissed
-    // or cancelled, or when the flags do not let it open.
+    // or cancelled, or when the flags do not let it open. On the wide desktop layout they
+    // open as a popover at `context`, the control that asks for them.
     QCoro::Task<QString> showMemberOptions(
         QQuickItem* context, GroupMember member, MemberActionFlags flags);
     // None when dismissed or cancelled.
@@ -51,7 +52,9 @@ Q_SIGNALS:
     void sheetOpened(QObject* content);
 
 private:
-    QCoro::Task<QVariant> show(QQuickItem* context, const char* file, QVariantMap properties);
+    // `anchored`: a popover at `context` on the wide desktop layout (Dialogs::showAnchoredSheet).
+    QCoro::Task<QVariant> show(
+        QQuickItem* context, const char* file, QVariantMap properties, bool anchored = false);
 
     Dialogs& m_dialogs;
     AppI18n& m_i18n;

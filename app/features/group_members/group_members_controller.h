@@ -75,7 +75,10 @@ public:
     // The member's profile when the group allows it, else the "group.userAuth" toast.
     Q_INVOKABLE void openMember(const QString& memberId);
     // The member's options over `context`, then the chosen step.
-    Q_INVOKABLE void openActions(const QString& memberId, QQuickItem* context);
+    // `anchor`, when given, is the control the options open at on the desktop; the steps
+    // after them open over `context` (the page), which outlives a reloaded row.
+    Q_INVOKABLE void openActions(
+        const QString& memberId, QQuickItem* context, QQuickItem* anchor = nullptr);
 
 Q_SIGNALS:
     void stateChanged();
@@ -89,7 +92,8 @@ Q_SIGNALS:
 
 private:
     OwnedTask<> doLoad();
-    OwnedTask<> doActions(QString memberId, QPointer<QQuickItem> context);
+    OwnedTask<> doActions(
+        QString memberId, QPointer<QQuickItem> context, QPointer<QQuickItem> anchor);
     OwnedTask<bool> changeOwner(GroupMember member, QPointer<QQuickItem> context);
     OwnedTask<bool> toggleManager(GroupMember member, QPointer<QQuickItem> context);
     OwnedTask<bool> applyNoSpeak(GroupMember member, QPointer<QQuickItem> context);

@@ -31,7 +31,7 @@ Rectangle {
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            font.pixelSize: Theme.rpxFontSizeBody * Rpx.unit
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, Rpx.unit, DesktopFlags.features)
             color: Theme.textSecondary
         }
     }

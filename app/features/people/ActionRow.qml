@@ -46,7 +46,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: row.label
             textFormat: Text.PlainText
-            font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSubhead, Rpx.unit, DesktopFlags.features)
             color: Theme.link
         }
     }

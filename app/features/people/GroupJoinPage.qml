@@ -50,7 +50,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
-                font.pixelSize: Theme.rpxFontSizeBody * page.unit
+                font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, page.unit, DesktopFlags.features)
                 color: Theme.textBody
             }
 
@@ -88,7 +88,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
-                font.pixelSize: Theme.rpxFontSizeSubhead * page.unit
+                font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSubhead, page.unit, DesktopFlags.features)
                 color: Theme.textBody
             }
 
@@ -110,7 +110,7 @@ Rectangle {
                     visible: !page.controller.joining
                     text: page.controller.joined ? I18n.t("group.goto") : I18n.t("group.join")
                     textFormat: Text.PlainText
-                    font.pixelSize: Theme.rpxFontSizeSubhead * page.unit
+                    font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSubhead, page.unit, DesktopFlags.features)
                     color: Theme.textInverse
                 }
 

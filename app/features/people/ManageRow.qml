@@ -27,7 +27,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         text: row.label
         textFormat: Text.PlainText
-        font.pixelSize: Theme.rpxFontSizeSubhead * Rpx.unit
+        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSubhead, Rpx.unit, DesktopFlags.features)
         color: row.labelColor
     }
 
@@ -42,7 +42,7 @@ Rectangle {
         elide: Text.ElideRight
         maximumLineCount: 1
         horizontalAlignment: Text.AlignRight
-        font.pixelSize: Theme.rpxFontSizeFootnote * Rpx.unit
+        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeFootnote, Rpx.unit, DesktopFlags.features)
         color: row.valueColor
     }
 

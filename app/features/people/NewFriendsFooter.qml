@@ -29,7 +29,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: foot.controller ? foot.controller.pagerText : ""
             textFormat: Text.PlainText
-            font.pixelSize: Theme.rpxFontSizeFootnote * Rpx.unit
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeFootnote, Rpx.unit, DesktopFlags.features)
             color: Theme.textMuted
         }
 

@@ -81,7 +81,7 @@ Rectangle {
                     anchors.centerIn: parent
                     text: I18n.t(tab.modelData)
                     textFormat: Text.PlainText
-                    font.pixelSize: Theme.rpxFontSizeBody * page.unit
+                    font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, page.unit, DesktopFlags.features)
                     color: tab.current ? Theme.primary : Theme.textSecondary
                 }
 
@@ -176,7 +176,7 @@ Rectangle {
                         visible: page.controller.tab === 1
                         text: I18n.t("friend.apply") + " "
                         textFormat: Text.PlainText
-                        font.pixelSize: Theme.rpxFontSizeBody * page.unit
+                        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, page.unit, DesktopFlags.features)
                         color: Theme.textSecondary
                     }
 
@@ -185,7 +185,7 @@ Rectangle {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         width: Math.min(implicitWidth, texts.width * 0.6)
-                        font.pixelSize: Theme.rpxFontSizeBody * page.unit
+                        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, page.unit, DesktopFlags.features)
                         color: Theme.primary
                     }
 
@@ -193,7 +193,7 @@ Rectangle {
                         text: " " + (page.controller.tab === 1 ? I18n.t("friend.forFriend")
                                                                 : I18n.t("friend.applyFriend"))
                         textFormat: Text.PlainText
-                        font.pixelSize: Theme.rpxFontSizeBody * page.unit
+                        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, page.unit, DesktopFlags.features)
                         color: Theme.textSecondary
                     }
                 }
@@ -204,7 +204,7 @@ Rectangle {
                     text: row.detail
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    font.pixelSize: Theme.rpxFontSizeSmall * page.unit
+                    font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSmall, page.unit, DesktopFlags.features)
                     color: Theme.textSecondary
                 }
 
@@ -241,7 +241,7 @@ Rectangle {
                         anchors.centerIn: parent
                         text: I18n.t("common.option")
                         textFormat: Text.PlainText
-                        font.pixelSize: Theme.rpxFontSizeSmall * page.unit
+                        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSmall, page.unit, DesktopFlags.features)
                         color: Theme.textInverse
                     }
 
@@ -261,7 +261,7 @@ Rectangle {
                         : row.action === "send" ? I18n.t("message.send")
                         : row.action === "refused" ? I18n.t("friend.refused") : ""
                     textFormat: Text.PlainText
-                    font.pixelSize: Theme.rpxFontSizeFootnote * page.unit
+                    font.pixelSize: Theme.typeSize(Theme.rpxFontSizeFootnote, page.unit, DesktopFlags.features)
                     color: row.action === "wait" ? Theme.warning
                          : row.action === "send" ? Theme.primary : Theme.error
 

@@ -115,7 +115,7 @@ Rectangle {
                 visible: row.kind === "header"
                 text: row.kind === "header" ? I18n.t(row.title) : ""
                 textFormat: Text.PlainText
-                font.pixelSize: Theme.rpxFontSizeSmall * page.unit
+                font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSmall, page.unit, DesktopFlags.features)
                 color: Theme.textSecondary
             }
 
@@ -142,7 +142,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: Theme.rpxFontSizeSubhead * page.unit
+                font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSubhead, page.unit, DesktopFlags.features)
                 color: Theme.text
             }
 

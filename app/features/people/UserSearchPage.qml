@@ -135,7 +135,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: Theme.rpxFontSizeSubhead * page.unit
+                font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSubhead, page.unit, DesktopFlags.features)
                 color: Theme.text
             }
 
@@ -167,7 +167,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.action === "send" ? I18n.t("message.send") : I18n.t("common.view")
                 textFormat: Text.PlainText
-                font.pixelSize: Theme.rpxFontSizeFootnote * page.unit
+                font.pixelSize: Theme.typeSize(Theme.rpxFontSizeFootnote, page.unit, DesktopFlags.features)
                 color: Theme.primary
 
                 TapHandler {

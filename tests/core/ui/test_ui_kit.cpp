@@ -222,6 +222,40 @@ Item {
         QCOMPARE(root->property("overlay").value<QColor>(), QColor::fromRgba(0x14000000));
     }
 
+    // A size of the phone scale takes its step of the desktop scale on the desktop, and its
+    // design units times the unit elsewhere.
+    void typeSizeMapsTheScales_data()
+    {
+        QTest::addColumn<QString>("rpx");
+        QTest::addColumn<double>("desktop");
+        QTest::newRow("tiny") << "rpxFontSizeTiny" << 12.0;
+        QTest::newRow("caption") << "rpxFontSizeCaption" << 12.0;
+        QTest::newRow("small") << "rpxFontSizeSmall" << 13.0;
+        QTest::newRow("footnote") << "rpxFontSizeFootnote" << 13.0;
+        QTest::newRow("body") << "rpxFontSizeBody" << 14.0;
+        QTest::newRow("subhead") << "rpxFontSizeSubhead" << 15.0;
+        QTest::newRow("item") << "rpxFontSizeItem" << 16.0;
+        QTest::newRow("large") << "rpxFontSizeLarge" << 16.0;
+        QTest::newRow("dialog") << "rpxFontSizeDialog" << 16.0;
+        QTest::newRow("title") << "rpxFontSizeTitle" << 17.0;
+        QTest::newRow("headline") << "rpxFontSizeHeadline" << 20.0;
+        QTest::newRow("display") << "rpxFontSizeDisplay" << 20.0;
+    }
+    void typeSizeMapsTheScales()
+    {
+        QFETCH(QString, rpx);
+        QFETCH(double, desktop);
+        const QByteArray qml = QByteArrayLiteral("import QtQuick\nimport Vantorell.Ui\nItem {\n")
+            + "    property real units: Theme." + rpx.toLatin1() + "\n"
+            + "    property real onDesktop: Theme.typeSize(Theme." + rpx.toLatin1()
+            + ", 0.56, true)\n" + "    property real onPhone: Theme.typeSize(Theme."
+            + rpx.toLatin1() + ", 0.56, false)\n}";
+        std::unique_ptr<QObject> root(create(qml));
+        QVERIFY(root);
+        QCOMPARE(root->property("onDesktop").toDouble(), desktop);
+        QCOMPARE(root->property("onPhone").toDouble(), root->property("units").toDouble() * 0.56);
+    }
+
     void coverCropsTheMiddle_data()
     {
         QTest::addColumn<QSizeF>("image");

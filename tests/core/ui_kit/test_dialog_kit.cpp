@@ -17,6 +17,26 @@ Rectangle {
     color: "#EDEDED"
     Item { objectName: "anchor"; x: 40; y: 100; width: 120; height: 30 }
     Item { objectName: "lowAnchor"; x: 300; y: 740; width: 80; height: 30 }
+    Item { objectName: "rightAnchor"; x: 1200; y: 100; width: 36; height: 36 }
+}
+)";
+
+// A sheet's content with a desktop form of its own: it answers which form it was made in.
+const QByteArray kFormContent = R"(
+import QtQuick
+Rectangle {
+    id: content
+    signal done(var result)
+    property bool desktop: false
+    implicitWidth: 240
+    implicitHeight: 160
+    color: "transparent"
+    MouseArea {
+        objectName: "formChoice"
+        anchors.centerIn: parent
+        width: 100; height: 40
+        onClicked: content.done(content.desktop ? "desktop" : "phone")
+    }
 }
 )";
 
@@ -454,6 +474,75 @@ private Q_SLOTS:
         QVERIFY(f.popupOpen());
         f.click(f.find(QStringLiteral("appMenuRow1")));
         QCOMPARE(settle(task), QVariant(QStringLiteral("picked")));
+    }
+
+    // A sheet with a header of its own: on the wide desktop layout a popover at its control,
+    // under it (above it when the window has no room below) and right-aligned to a control in
+    // the window's right half, its content in the desktop form; elsewhere the sheet.
+    void anchoredSheetIsAPopoverAtItsControlOnTheDesktop_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<QString>("anchorName");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("1280") << 1280 << true << "anchor"
+                              << "below, left";
+        QTest::newRow("1280 right-hand control") << 1280 << true << "rightAnchor"
+                                                 << "below, right";
+        QTest::newRow("1280 near the bottom") << 1280 << true << "lowAnchor"
+                                              << "above, left";
+        QTest::newRow("899") << 899 << true << "anchor"
+                             << "sheet";
+        QTest::newRow("1280 without desktop features") << 1280 << false << "anchor"
+                                                       << "sheet";
+    }
+    void anchoredSheetIsAPopoverAtItsControlOnTheDesktop()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(bool, desktop);
+        QFETCH(QString, anchorName);
+        QFETCH(QString, expected);
+        KitFixture f(desktop);
+        QVERIFY(f.load(kPage, windowWidth));
+        QQuickItem* anchor = f.find(anchorName);
+        QVERIFY(anchor);
+        auto content = f.component(kFormContent);
+        auto task
+            = f.dialogs().showAnchoredSheet(anchor, content.get(), {}, Qt::white, { false, 12 });
+        QTRY_VERIFY(f.popupOpen());
+        if (expected == u"sheet") {
+            QVERIFY(!f.find(QStringLiteral("anchoredPopover")));
+            QVERIFY(f.find(QStringLiteral("appBottomSheet")));
+            f.click(f.find(QStringLiteral("formChoice")));
+            QCOMPARE(settle(task), QVariant(QStringLiteral("phone")));
+            return;
+        }
+        QQuickItem* card = f.find(QStringLiteral("anchoredPopover"));
+        QVERIFY(card);
+        const QRectF box = anchor->mapRectToScene(QRectF(0, 0, anchor->width(), anchor->height()));
+        const QRectF shown = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        if (expected.endsWith(u"left")) {
+            QCOMPARE(shown.left(), box.left());
+        } else {
+            QCOMPARE(shown.right(), box.right());
+        }
+        if (expected.startsWith(u"below")) {
+            QCOMPARE(shown.top(), box.bottom() + Dialogs::kMenuGap);
+        } else {
+            QCOMPARE(shown.bottom(), box.top() - Dialogs::kMenuGap);
+        }
+        QVERIFY(!shown.intersects(box));
+        QVERIFY(shown.bottom() <= f.window->height() && shown.right() <= f.window->width());
+        // The content fills the card and answers in its desktop form; Escape dismisses.
+        QVERIFY(f.find(QStringLiteral("formChoice")));
+        f.click(f.find(QStringLiteral("formChoice")));
+        QCOMPARE(settle(task), QVariant(QStringLiteral("desktop")));
+
+        auto dismissed
+            = f.dialogs().showAnchoredSheet(anchor, content.get(), {}, Qt::white, { false, 12 });
+        QTRY_VERIFY(f.popupOpen());
+        QTest::keyClick(f.window.get(), Qt::Key_Escape);
+        QVERIFY(!settle(dismissed).isValid());
     }
 
     void withoutAWindowNothingOpens()

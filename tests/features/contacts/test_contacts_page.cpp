@@ -1,6 +1,7 @@
 // The contact book and the group list on the engine as the app builds it, against the
 // loopback demo backend: what the pages show, what they ask of the server, where taps go.
 #include "app_fixture.h"
+#include "screen_window.h"
 #include "test_main.h"
 
 #include "core/i18n/app_i18n.h"
@@ -314,6 +315,8 @@ private Q_SLOTS:
                 return nullptr;
             };
             QTRY_VERIFY(rowOf(u"10002"_qs));
+            // The friend's name shows: drawn over the row's background, not hidden under it.
+            QTRY_VERIFY(showsInk(*app.window, findNamed(rowOf(u"10002"_qs), u"rowTitle"_qs)));
             QQuickItem* header = nullptr;
             for (int i = 0; i < page->model()->rowCount() && !header; ++i) {
                 if (page->model()->rowAt(i).kind == ContactBookModel::Header) {

@@ -455,6 +455,8 @@ private Q_SLOTS:
         QCOMPARE(preview->x(), name->x());
         QVERIFY(name->x() + name->width() <= part(u"tileTime")->x());
         QVERIFY(!part(u"tilePrefix"));
+        // The name shows: drawn over the row's background, not hidden under it.
+        QTRY_VERIFY(showsInk(*m_app->window, name));
 
         auto& repo = m_app->get<ConversationRepository>();
         vt::test::await(repo.saveDraft(id, u"half"_qs));

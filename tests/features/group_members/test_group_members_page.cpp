@@ -330,6 +330,84 @@ private Q_SLOTS:
         QVERIFY(!demoGroup().member(kBobId));
     }
 
+    // On a wide desktop window the options open as a popover at the row's "more" button, the
+    // member's header inside; Escape dismisses it and a clicked entry leads to its step.
+    void desktopOptionsAtTheirControl()
+    {
+        m_app->beforeStart = [](QQuickWindow&, Engine& engine) {
+            engine.container().get<DesktopFlags>().setFeatures(true);
+        };
+        openMembers(QSize(1280, 800));
+        QQuickWindow* window = m_app->window.get();
+        QQuickItem* more = nullptr;
+        QTRY_VERIFY((more = findVisibleItem(
+                         findVisibleItem(m_page, u"memberRow_"_qs + kBobId), u"memberMore"_qs)));
+        const auto clickOn = [window](QQuickItem* item) {
+            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        };
+        QSignalSpy finished(m_members, &GroupMembersController::actionFinished);
+
+        // The router view takes no press while the page slides in.
+        QQuickItem* routerView = nullptr;
+        for (QQuickItem* item = m_page; item && !routerView; item = item->parentItem()) {
+            routerView = item->property("routerView").value<QQuickItem*>();
+        }
+        QVERIFY(routerView);
+        QTRY_VERIFY(!routerView->property("busy").toBool());
+        clickOn(more);
+        QObject* content = nextSheet();
+        QVERIFY(content);
+        QObject* popup = m_popupOf.value(content);
+        QQuickItem* card = findVisibleItem(window->contentItem(), u"anchoredPopover"_qs);
+        QVERIFY(card);
+        QVERIFY(!findVisibleItem(window->contentItem(), u"appBottomSheet"_qs));
+        const QRectF button = more->mapRectToScene(QRectF(0, 0, more->width(), more->height()));
+        const QRectF shown = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        // Under the button, right edges flush (the button ends the row).
+        QCOMPARE(shown.top(), button.bottom() + Dialogs::kMenuGap);
+        QCOMPARE(shown.right(), button.right());
+        QVERIFY(shown.bottom() <= window->height());
+        // The header with the member inside it, then the entries of an owner's options on a
+        // manager, without the phone sheet's cancel row.
+        auto* sheet = qobject_cast<QQuickItem*>(content);
+        QQuickItem* header = findVisibleItem(sheet, u"memberOptionsHeader"_qs);
+        QVERIFY(header);
+        QVERIFY(shown.contains(header->mapRectToScene(QRectF(0, 0, header->width(), 1))));
+        QCOMPARE(content->property("name").toString(), row(kBobId)->member.displayName);
+        QVERIFY(content->property("manager").toBool());
+        QVERIFY(!findVisibleItem(sheet, u"memberOptionCancel"_qs));
+        for (const char* answer : { "owner", "manager", "nospeak", "remove" }) {
+            QQuickItem* entry = findVisibleItem(sheet, u"memberOption_"_qs + QLatin1String(answer));
+            QVERIFY2(entry, answer);
+            QVERIFY(shown.contains(entry->mapRectToScene(QRectF(0, 0, entry->width(), 1))));
+        }
+
+        // Escape dismisses it: no step.
+        m_answered.append(popup);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toString(), QString());
+        QVERIFY(!m_app->get<Dialogs>().currentPopup()
+            || answered(m_app->get<Dialogs>().currentPopup()));
+
+        // A clicked entry goes on to its step: dismiss the manager, confirmed.
+        clickOn(more);
+        content = nextSheet();
+        QVERIFY(content);
+        m_answered.append(m_popupOf.value(content));
+        clickOn(findVisibleItem(qobject_cast<QQuickItem*>(content), u"memberOption_manager"_qs));
+        QObject* box = nextSheet();
+        QVERIFY(box);
+        QCOMPARE(box->property("message").toString(), text("group.cancelManageTips"));
+        answer(box, true);
+        QTRY_COMPARE(finished.count(), 2);
+        QCOMPARE(finished.at(1).at(0).toString(), u"manager"_qs);
+        QCOMPARE(lastBody(u"/enterprise/group/setManager"_qs),
+            (QJsonObject { { "id", group }, { "user_id", kBobId }, { "role", 3 } }));
+        QTRY_VERIFY(!m_members->loading() && row(kBobId)->roleTagKey.isEmpty());
+    }
+
     // A cancelled confirmation posts nothing; a refused step is toasted and the list stays.
     void cancelledAndRefusedSteps()
     {
