@@ -152,7 +152,7 @@ void setUp()
     qputenv("VANTORELL_TUNORA_URL", "https://127.0.0.1:9");
     for (int i = 0; i < kBanners + kSheets + kSingers; ++i) {
         const QString path = QStringLiteral("/bench/cover-%1.jpg").arg(i);
-        QFile picture(QStringLiteral(":/vantorell-backend/music/cover-%1.jpg").arg(i % 6 + 1));
+        QFile picture(QStringLiteral(":/vantorell-backend/music/song-%1.jpg").arg(1001 + i % 6));
         if (!picture.open(QIODevice::ReadOnly)) {
             std::abort();
         }
