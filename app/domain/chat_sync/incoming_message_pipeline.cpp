@@ -408,6 +408,10 @@ void IncomingMessagePipeline::releaseLeftovers()
         return;
     }
     auto leftovers = std::make_shared<Leftovers>(std::exchange(m_leftovers, {}));
+    // The next batch is likely as big as this one (a burst): room for it at once, instead of
+    // growing step by step.
+    m_leftovers.events.reserve(leftovers->events.size());
+    m_leftovers.answered.reserve(leftovers->answered.size());
     m_disposer.start([leftovers] {
         // Freed here, whoever lets go of the last reference to the holder.
         [[maybe_unused]] const Leftovers freed = std::exchange(*leftovers, {});
