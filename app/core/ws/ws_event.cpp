@@ -186,14 +186,19 @@ private:
         return m_p != start;
     }
 
+    // The decoder refuses a number whose value has no double (1e999): whether one has is
+    // its to say, so an exponent or a very long integer part is left to it.
+    static constexpr qsizetype kMaxPlainDigits = 300;
+
     bool number()
     {
         if (*m_p == u'-') {
             ++m_p;
         }
+        const QChar* const start = m_p;
         if (m_p != m_end && *m_p == u'0') {
             ++m_p;
-        } else if (!digits()) {
+        } else if (!digits() || m_p - start > kMaxPlainDigits) {
             return false;
         }
         if (m_p != m_end && *m_p == u'.') {
@@ -202,16 +207,7 @@ private:
                 return false;
             }
         }
-        if (m_p != m_end && (*m_p == u'e' || *m_p == u'E')) {
-            ++m_p;
-            if (m_p != m_end && (*m_p == u'+' || *m_p == u'-')) {
-                ++m_p;
-            }
-            if (!digits()) {
-                return false;
-            }
-        }
-        return true;
+        return m_p == m_end || (*m_p != u'e' && *m_p != u'E');
     }
 
     bool word(QStringView w)

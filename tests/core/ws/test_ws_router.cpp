@@ -106,6 +106,11 @@ private Q_SLOTS:
         QTest::newRow("trailing comma") << R"({"type":"x",})";
         QTest::newRow("bad number") << R"({"type":"x","data":{"a":01}})";
         QTest::newRow("bare word") << R"({"type":"x","data":{"a":nul}})";
+        // Numbers the decoder refuses for their size, not their form.
+        QTest::newRow("number too big") << R"({"type":"x","data":{"a":12221.2E1111111111}})";
+        QTest::newRow("number too small") << R"({"type":"x","data":{"a":1e-999}})";
+        QTest::newRow("very long integer") << QStringLiteral("{\"type\":\"x\",\"data\":{\"a\":")
+                + QString(400, u'9') + QStringLiteral("}}");
         QTest::newRow("control character") << QStringLiteral("{\"type\":\"x\ty\"}");
         QTest::newRow("deep") << QStringLiteral("{\"type\":\"d\",\"data\":") + QString(600, u'[')
                 + QString(600, u']') + QStringLiteral("}");
@@ -155,6 +160,8 @@ private Q_SLOTS:
         QTest::newRow("escaped quote before the value")
             << "{\"data\":{\"k\":\"v\\\\\"},\"type\":\"simple\"}" << true << false;
         QTest::newRow("bad number") << R"({"data":{"a":01},"type":"simple"})" << true << true;
+        QTest::newRow("number too big")
+            << R"({"data":{"id":12221.2E1111111111},"type":"simple"})" << true << true;
         QTest::newRow("data left open") << R"({"data":{"a":1,"type":"simple"})" << true << true;
         QTest::newRow("comma before a brace")
             << R"({"data":{"a":1,},"type":"simple"})" << true << true;
