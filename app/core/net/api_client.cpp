@@ -152,6 +152,14 @@ ApiClient::ApiClient(const AppConfig& config, CredentialStore& store, Clock& clo
     , m_locales(locales ? locales : m_ownLocales.get())
 {
     NetworkAccess::ensureTrustedCa();
+    const auto forget = [this] { m_acceptLanguage.reset(); };
+    connect(&m_store, &CredentialStore::valueChanged, this, [forget](const QString& key) {
+        if (key == QLatin1String("language")) {
+            forget();
+        }
+    });
+    connect(&m_store, &CredentialStore::openEnded, this, forget);
+    connect(m_locales, &SystemLocales::changed, this, forget);
 }
 
 ApiClient::~ApiClient() = default;
@@ -197,8 +205,11 @@ QList<QPair<QByteArray, QByteArray>> ApiClient::buildHeaders() const
     if (const auto cid = nonEmpty(m_store.cid())) {
         headers.append({ "cid", cid->toUtf8() });
     }
-    const auto language = nonEmpty(m_store.language());
-    headers.append({ "accept-language", (language ? *language : systemLanguageCode()).toUtf8() });
+    if (!m_acceptLanguage) {
+        const auto language = nonEmpty(m_store.language());
+        m_acceptLanguage = (language ? *language : systemLanguageCode()).toUtf8();
+    }
+    headers.append({ "accept-language", *m_acceptLanguage });
     return headers;
 }
 

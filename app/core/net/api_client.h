@@ -133,6 +133,10 @@ private:
     QPointer<NoticeBus> m_bus;
     std::unique_ptr<SystemLocales> m_ownLocales;
     SystemLocales* m_locales;
+    // The "accept-language" value, worked out on the first request and again only after the
+    // app's language or the system's languages change: reading the system locale on every
+    // request cost more than the rest of the headers together.
+    mutable std::optional<QByteArray> m_acceptLanguage;
 };
 
 } // namespace vt

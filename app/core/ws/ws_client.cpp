@@ -218,7 +218,7 @@ void WsClient::onChannelLost(QWebSocket* socket, bool isError)
 void WsClient::onText(const QString& text)
 {
     m_lastFrameMs = m_clock.nowMs();
-    auto event = WsEvent::tryParse(text);
+    auto event = WsEvent::tryParse(text, m_lateChecked);
     if (!event) {
         // Never the whole frame: it may be huge, or carry someone's message.
         log::warn(u"[WS]", u"无法解析的报文", log::excerpt(text));

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <QCoroTask>
@@ -52,6 +53,11 @@ public:
     // Ends everything; no signal is emitted afterwards.
     void dispose();
 
+    // Frames of these types reach their handlers on a quick look at their "type" alone
+    // (WsEvent::tryParse): their handlers decode every frame anyway, off this thread, and
+    // refuse one that reads malformed().
+    void setLateCheckedTypes(QSet<QString> types) { m_lateChecked = std::move(types); }
+
     [[nodiscard]] WsStatus status() const { return m_status; }
     [[nodiscard]] const QString& url() const { return m_url; }
     [[nodiscard]] int attempts() const { return m_attempts; }
@@ -89,6 +95,7 @@ private:
     quint64 m_generation = 0;
     std::optional<qint64> m_lastFrameMs;
     std::mt19937 m_rng;
+    QSet<QString> m_lateChecked;
 };
 
 // The engine's main connection, on AppConfig's websocket address.

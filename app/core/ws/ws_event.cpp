@@ -17,9 +17,13 @@ namespace vt {
 // The received text and, once someone reads it, its decoded form.
 struct WsEvent::Body {
     QString text; // empty for an event built from parts
+    // The type a quick look found, to be confirmed by the decoding; empty when the frame was
+    // checked whole before it was taken.
+    QString unconfirmedType;
     mutable std::once_flag decoded;
     mutable QJsonObject frame;
     mutable QJsonObject data;
+    mutable bool malformed = false;
 
     void decode() const
     {
@@ -27,7 +31,15 @@ struct WsEvent::Body {
             if (text.isEmpty()) {
                 return;
             }
-            frame = json::decodeObject(text.toUtf8()).value_or(QJsonObject {});
+            std::optional<QJsonObject> whole = json::decodeObject(text.toUtf8());
+            if (!unconfirmedType.isEmpty()
+                && (!whole
+                    || json::asText(whole->value(QLatin1String("type"))) != unconfirmedType)) {
+                // Refused as the full check refuses it: nothing of it is read.
+                malformed = true;
+                return;
+            }
+            frame = std::move(whole).value_or(QJsonObject {});
             if (const QJsonValue d = frame.value(QLatin1String("data")); d.isObject()) {
                 data = d.toObject();
             }
@@ -174,14 +186,19 @@ private:
         return m_p != start;
     }
 
+    // The decoder refuses a number whose value has no double (1e999): whether one has is
+    // its to say, so an exponent or a very long integer part is left to it.
+    static constexpr qsizetype kMaxPlainDigits = 300;
+
     bool number()
     {
         if (*m_p == u'-') {
             ++m_p;
         }
+        const QChar* const start = m_p;
         if (m_p != m_end && *m_p == u'0') {
             ++m_p;
-        } else if (!digits()) {
+        } else if (!digits() || m_p - start > kMaxPlainDigits) {
             return false;
         }
         if (m_p != m_end && *m_p == u'.') {
@@ -190,16 +207,7 @@ private:
                 return false;
             }
         }
-        if (m_p != m_end && (*m_p == u'e' || *m_p == u'E')) {
-            ++m_p;
-            if (m_p != m_end && (*m_p == u'+' || *m_p == u'-')) {
-                ++m_p;
-            }
-            if (!digits()) {
-                return false;
-            }
-        }
-        return true;
+        return m_p == m_end || (*m_p != u'e' && *m_p != u'E');
     }
 
     bool word(QStringView w)
@@ -338,6 +346,79 @@ private:
     std::optional<QStringView> m_type;
 };
 
+// The value of the text's last member when that member is "type" with a plain value:
+// `{ ..., "type": "simple" }`. Read backwards from the end, so it costs a few characters
+// whatever the frame holds. Plain means printable ASCII without quote or backslash, and no
+// quote of the member may follow a backslash. For a text that is valid JSON such a member
+// belongs to the top-level object and is its last "type", which is the one the decoder keeps;
+// whether the text is valid JSON is left to the decoding.
+std::optional<QStringView> lastPlainType(QStringView text)
+{
+    const QChar* const begin = text.data();
+    const QChar* p = begin + text.size();
+    const auto skipBlank = [&] {
+        while (
+            p != begin && (p[-1] == u' ' || p[-1] == u'\n' || p[-1] == u'\r' || p[-1] == u'\t')) {
+            --p;
+        }
+    };
+    // One unit back from p when it is `c`.
+    const auto back = [&](char16_t c) {
+        if (p == begin || p[-1] != c) {
+            return false;
+        }
+        --p;
+        return true;
+    };
+    const auto escaped = [&] { return p != begin && p[-1] == u'\\'; };
+    skipBlank();
+    if (!back(u'}')) {
+        return std::nullopt;
+    }
+    skipBlank();
+    if (!back(u'"') || escaped()) {
+        return std::nullopt;
+    }
+    const QChar* const valueEnd = p;
+    while (p != begin && p[-1] != u'"') {
+        const char16_t c = p[-1].unicode();
+        if (c < 0x20 || c > 0x7E || c == u'\\') {
+            return std::nullopt;
+        }
+        --p;
+    }
+    const QChar* const valueBegin = p;
+    if (valueBegin == valueEnd || !back(u'"') || escaped()) {
+        return std::nullopt;
+    }
+    skipBlank();
+    if (!back(u':')) {
+        return std::nullopt;
+    }
+    skipBlank();
+    for (const char16_t c : { u'"', u'e', u'p', u'y', u't', u'"' }) {
+        if (!back(c)) {
+            return std::nullopt;
+        }
+    }
+    if (escaped()) {
+        return std::nullopt;
+    }
+    skipBlank();
+    if (!back(u',') && !back(u'{')) {
+        return std::nullopt;
+    }
+    // The text must at least open as an object; the rest is the decoder's to judge.
+    const QChar* q = begin;
+    while (q != p && (*q == u' ' || *q == u'\n' || *q == u'\r' || *q == u'\t')) {
+        ++q;
+    }
+    if (q == begin + text.size() || *q != u'{') {
+        return std::nullopt;
+    }
+    return QStringView(valueBegin, valueEnd);
+}
+
 } // namespace
 
 WsEvent::WsEvent(QString type, QJsonObject data, QJsonObject frame)
@@ -372,6 +453,39 @@ std::optional<WsEvent> WsEvent::tryParse(const QString& text)
     }
     event.m_body = std::move(body);
     return event;
+}
+
+std::optional<WsEvent> WsEvent::tryParse(const QString& text, const QSet<QString>& lateTypes)
+{
+    if (!lateTypes.isEmpty()) {
+        if (const auto look = lastPlainType(text)) {
+            QString type = look->toString();
+            if (lateTypes.contains(type)) {
+                auto body = std::make_shared<Body>();
+                body->text = text;
+                body->unconfirmedType = type;
+                WsEvent event;
+                event.type = std::move(type);
+                event.m_body = std::move(body);
+                return event;
+            }
+        }
+    }
+    return tryParse(text);
+}
+
+bool WsEvent::malformed() const
+{
+    if (!m_body) {
+        return false;
+    }
+    m_body->decode();
+    return m_body->malformed;
+}
+
+QString WsEvent::text() const
+{
+    return m_body ? m_body->text : QString();
 }
 
 const QJsonObject& WsEvent::data() const

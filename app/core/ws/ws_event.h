@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -22,6 +23,18 @@ struct WsEvent {
 
     // A non-empty text holding a JSON object whose "type", in its text form, is not empty.
     [[nodiscard]] static std::optional<WsEvent> tryParse(const QString& text);
+    // As tryParse, except for frames whose last member is a plain "type" naming one of
+    // `lateTypes`: such a frame is taken on that look alone, and whether the text really is
+    // one JSON object is found when it is decoded (malformed()). For handlers that decode
+    // every frame anyway, off the thread that reads the socket.
+    [[nodiscard]] static std::optional<WsEvent> tryParse(
+        const QString& text, const QSet<QString>& lateTypes);
+
+    // True for a frame taken on a quick look whose text, once decoded, is not one JSON object
+    // with that "type": a frame tryParse would have refused. Decodes the frame.
+    [[nodiscard]] bool malformed() const;
+    // The frame as received; empty for an event built from parts.
+    [[nodiscard]] QString text() const;
 
     // "data" of the frame; empty when absent or not an object.
     [[nodiscard]] const QJsonObject& data() const;

@@ -12,13 +12,13 @@ WsRouter::WsRouter(QObject* parent)
 
 void WsRouter::registerHandler(const QString& type, Handler handler)
 {
-    m_handlers.insert(type, std::move(handler));
+    m_handlers.insert(type, std::make_shared<const Handler>(std::move(handler)));
 }
 
 void WsRouter::registerAll(const QHash<QString, Handler>& handlers)
 {
     for (auto it = handlers.begin(); it != handlers.end(); ++it) {
-        m_handlers.insert(it.key(), it.value());
+        registerHandler(it.key(), it.value());
     }
 }
 
@@ -48,12 +48,12 @@ QCoro::Task<> WsRouter::dispatch(WsEvent event)
         }
         co_return;
     }
-    // A copy: the handler may be replaced while it runs. Nothing of the router is touched
+    // Held: the handler may be replaced while it runs. Nothing of the router is touched
     // after the handler, which may outlive it.
-    const Handler handler = it.value();
+    const std::shared_ptr<const Handler> handler = it.value();
     const QString type = event.type;
     try {
-        co_await handler(event);
+        co_await (*handler)(event);
     } catch (const std::exception& e) {
         log::warnLine(QStringLiteral("[WS] 处理事件 %1 失败：%2")
                           .arg(log::clip(type, 64), QString::fromUtf8(e.what())));

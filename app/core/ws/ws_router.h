@@ -10,6 +10,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <type_traits>
 
 namespace vt {
@@ -40,7 +41,8 @@ public:
     QCoro::Task<> dispatch(WsEvent event);
 
 private:
-    QHash<QString, Handler> m_handlers;
+    // Shared, so a dispatch keeps the handler it started without copying the function.
+    QHash<QString, std::shared_ptr<const Handler>> m_handlers;
     QStringList m_unknownTypes;
     bool m_unknownTypesFull = false;
 };

@@ -51,6 +51,9 @@ void ChatSyncService::start()
     }
     m_started = true;
     const auto message = bound(&m_incoming, &IncomingMessagePipeline::onMessage);
+    // Messages are decoded whole on the pipeline's own thread, which refuses a frame that is
+    // not what its quick look said: the socket's thread need not check them first.
+    m_ws.client().setLateCheckedTypes({ QStringLiteral("simple"), QStringLiteral("group") });
     const auto event = [this](QCoro::Task<> (ChatEventHandlers::*handler)(const WsEvent&)) {
         return bound(&m_events, handler);
     };

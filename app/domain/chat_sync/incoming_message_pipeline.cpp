@@ -155,7 +155,7 @@ QCoro::Task<bool> IncomingMessagePipeline::handleIncoming(WsEvent event, bool al
     }
     QPointer<IncomingMessagePipeline> self(this);
     SlotAwaiter answer { slot }; // named: GCC 12 destroys an awaiter temporary twice
-    Result result = co_await answer;
+    const Result& result = co_await answer;
     if (result.aborted || !self) {
         co_return false;
     }
@@ -164,11 +164,14 @@ QCoro::Task<bool> IncomingMessagePipeline::handleIncoming(WsEvent event, bool al
     const auto leave = qScopeGuard([&] {
         if (self) {
             self->m_leftovers.events.append(std::move(event));
-            self->m_leftovers.results.append(std::move(result));
+            self->m_leftovers.answered.append(std::move(slot));
         }
     });
     if (result.dropped) {
-        if (event.data().isEmpty()) {
+        if (event.malformed()) {
+            // Refused as the socket's reader refuses a frame it cannot read.
+            log::warn(u"[WS]", u"无法解析的报文", log::excerpt(event.text()));
+        } else if (event.data().isEmpty()) {
             log::line(QStringLiteral("[聊天] ") + log::clip(event.type, 32)
                 + QStringLiteral(" 事件没有 data 字段，已跳过"));
         } else {
@@ -228,8 +231,13 @@ QCoro::Task<bool> IncomingMessagePipeline::handleIncoming(WsEvent event, bool al
 void IncomingMessagePipeline::resolve(const std::shared_ptr<Slot>& slot, Result result)
 {
     slot->result = std::move(result);
-    slot->done = true;
-    if (const auto waiter = std::exchange(slot->waiter, nullptr)) {
+    wake(*slot);
+}
+
+void IncomingMessagePipeline::wake(Slot& slot)
+{
+    slot.done = true;
+    if (const auto waiter = std::exchange(slot.waiter, nullptr)) {
         waiter.resume();
     }
 }
@@ -332,6 +340,8 @@ QCoro::Task<> IncomingMessagePipeline::drain()
         if (!m_queue.isEmpty()) {
             submitBatch();
         }
+        // Shared with the answer's future: written only for deferred messages, read const
+        // otherwise, so the list is not copied whole on this thread.
         QList<IncomingOutcome> outcomes = answer.outcomes;
         if (answer.error) {
             try {
@@ -344,7 +354,7 @@ QCoro::Task<> IncomingMessagePipeline::drain()
         // Messages that the full upsert must see go one by one, in order. A copy of one of
         // them in a later batch is deferred as well, so it meets the stored row here.
         for (qsizetype i = 0; i < outcomes.size() && self; ++i) {
-            if (outcomes[i].kind != Kind::deferred) {
+            if (std::as_const(outcomes)[i].kind != Kind::deferred) {
                 continue;
             }
             if (m_db.wipes() != batch.wipes) {
@@ -367,17 +377,20 @@ QCoro::Task<> IncomingMessagePipeline::drain()
             }
         }
         for (qsizetype i = 0; i < batch.waiting.size(); ++i) {
-            Result r;
+            // Written in place: the waiter reads it there.
+            Slot& slot = *batch.waiting[i];
+            Result& r = slot.result;
             if (i < outcomes.size()) {
-                r.kind = outcomes[i].kind;
-                r.conversation = std::move(outcomes[i].conversation);
+                const IncomingOutcome& outcome = std::as_const(outcomes)[i];
+                r.kind = outcome.kind;
+                r.conversation = outcome.conversation;
             }
             if (i < batch.items->size()) {
                 IncomingItem& item = (*batch.items)[i];
                 r.dropped = item.dropped;
                 r.message = std::move(item.message);
             }
-            resolve(batch.waiting[i], std::move(r));
+            wake(slot);
             if (!self) {
                 co_return;
             }
@@ -395,6 +408,10 @@ void IncomingMessagePipeline::releaseLeftovers()
         return;
     }
     auto leftovers = std::make_shared<Leftovers>(std::exchange(m_leftovers, {}));
+    // The next batch is likely as big as this one (a burst): room for it at once, instead of
+    // growing step by step.
+    m_leftovers.events.reserve(leftovers->events.size());
+    m_leftovers.answered.reserve(leftovers->answered.size());
     m_disposer.start([leftovers] {
         // Freed here, whoever lets go of the last reference to the holder.
         [[maybe_unused]] const Leftovers freed = std::exchange(*leftovers, {});

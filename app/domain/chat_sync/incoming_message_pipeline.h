@@ -108,8 +108,9 @@ private:
         std::shared_ptr<Slot> slot;
         [[nodiscard]] bool await_ready() const noexcept { return slot->done; }
         void await_suspend(std::coroutine_handle<> h) noexcept { slot->waiter = h; }
-        // One waiter per slot: the result (with its conversation) moves out, never copied.
-        Result await_resume() const { return std::move(slot->result); }
+        // One waiter per slot: it reads the result where the drain wrote it, and the slot goes
+        // to the leftovers whole, so the result (a message and its conversation) never moves.
+        Result& await_resume() const { return slot->result; }
     };
 
     // What answered frames leave behind: their text and decoded form, the read items and the
@@ -117,15 +118,17 @@ private:
     // socket, freeing memory the decoding threads allocated took about a quarter of its time.
     struct Leftovers {
         QList<WsEvent> events;
-        QList<Result> results;
+        QList<std::shared_ptr<Slot>> answered;
         QList<std::shared_ptr<QList<IncomingItem>>> items;
         [[nodiscard]] bool isEmpty() const
         {
-            return events.isEmpty() && results.isEmpty() && items.isEmpty();
+            return events.isEmpty() && answered.isEmpty() && items.isEmpty();
         }
     };
 
     void resolve(const std::shared_ptr<Slot>& slot, Result result);
+    // Wakes the slot's waiter; its result has been written in place.
+    static void wake(Slot& slot);
     // Hands the leftovers collected so far to the disposing thread.
     void releaseLeftovers();
     QCoro::Task<> drain();

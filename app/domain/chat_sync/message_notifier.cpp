@@ -18,23 +18,32 @@ MessageNotifier::MessageNotifier(MessageNotificationPresenter& presenter, Messag
 {
 }
 
-QCoro::Task<> MessageNotifier::onIncoming(
-    std::optional<Conversation> conversation, Message message, QString me, AppSetting setting)
+namespace {
+
+QCoro::Task<> noAlert()
+{
+    co_return;
+}
+
+} // namespace
+
+QCoro::Task<> MessageNotifier::onIncoming(const std::optional<Conversation>& conversation,
+    const Message& message, const QString& me, const AppSetting& setting)
 {
     if (message.isMine(me)) {
-        co_return;
+        return noAlert();
     }
     if (conversation && conversation->isNotice() == 0) {
-        co_return;
+        return noAlert();
     }
     if (m_foreground.value()) {
-        co_await m_alerter.alert(setting.vibrateStatus, setting.voiceStatus);
-        co_return;
+        return m_alerter.alert(setting.vibrateStatus, setting.voiceStatus);
     }
     const auto t = [this](const QString& key) { return m_i18n.t(key); };
     if (auto notification = messageNotificationOf(conversation, message, me, t)) {
-        co_await m_presenter.showMessageNotification(std::move(*notification));
+        return m_presenter.showMessageNotification(std::move(*notification));
     }
+    return noAlert();
 }
 
 } // namespace vt

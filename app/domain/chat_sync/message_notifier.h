@@ -28,9 +28,10 @@ public:
     MessageNotifier(MessageNotificationPresenter& presenter, MessageAlerter& alerter,
         AppForeground& foreground, AppI18n& i18n, QObject* parent = nullptr);
 
-    // `conversation` is none for system notices.
-    QCoro::Task<> onIncoming(
-        std::optional<Conversation> conversation, Message message, QString me, AppSetting setting);
+    // `conversation` is none for system notices. What to do is decided before this returns,
+    // so the arguments need not outlive the call: a burst of pushes copies none of them.
+    QCoro::Task<> onIncoming(const std::optional<Conversation>& conversation,
+        const Message& message, const QString& me, const AppSetting& setting);
 
 private:
     MessageNotificationPresenter& m_presenter;

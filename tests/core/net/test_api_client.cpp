@@ -59,6 +59,18 @@ struct SeenNotice {
     QString text;
 };
 
+// The system's languages as a test sets them, counting how often they are read.
+class CountedLocales : public SystemLocales {
+public:
+    QStringList languages { QStringLiteral("fr-FR") };
+    mutable int reads = 0;
+    [[nodiscard]] QStringList preferred() const override
+    {
+        ++reads;
+        return languages;
+    }
+};
+
 } // namespace
 
 class TestApiClient : public QObject {
@@ -414,6 +426,38 @@ private Q_SLOTS:
         QVERIFY(!h.contains("cid"));
         QCOMPARE(h.value("accept-language"),
             LocaleController::systemLocaleCode(SystemLocales()).toUtf8());
+    }
+
+    // The language is worked out once, yet a change of the app's language or of the system's
+    // shows in the very next request.
+    void languageChangeShowsInNextRequest()
+    {
+        CountedLocales system;
+        ApiClient api(AppConfig(m_backend.host(), {}), *m_store, *m_clock, m_net->manager(),
+            m_bus.get(), nullptr, &system);
+        const auto sent = [&] {
+            vt::test::await(api.postVoid(QStringLiteral("/t/lang")));
+            return m_backend.requestsTo(QStringLiteral("/t/lang"))
+                .constLast()
+                .headers.value("accept-language");
+        };
+        QCOMPARE(sent(), QByteArray("fr"));
+        QCOMPARE(sent(), QByteArray("fr"));
+        QCOMPARE(system.reads, 1);
+
+        vt::test::await(m_store->saveLanguage(QStringLiteral("ja")));
+        QCOMPARE(sent(), QByteArray("ja"));
+        vt::test::await(m_store->saveLanguage(QStringLiteral("zh-Hant")));
+        QCOMPARE(sent(), QByteArray("zh-Hant"));
+        // Back to following the system.
+        vt::test::await(m_store->saveLanguage(std::nullopt));
+        QCOMPARE(sent(), QByteArray("fr"));
+
+        system.languages = { QStringLiteral("de-AT") };
+        Q_EMIT system.changed();
+        QCOMPARE(sent(), QByteArray("de"));
+        QCOMPARE(sent(), QByteArray("de"));
+        QCOMPARE(system.reads, 3);
     }
 
     void tokenSavedJustNowIsUsed()

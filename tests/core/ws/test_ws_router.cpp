@@ -16,6 +16,35 @@ void run(WsRouter& router, const WsEvent& event)
     auto task = router.dispatch(event);
     QVERIFY(task.isReady());
 }
+
+// What a full decode of the frame says: its type, empty when it is refused.
+QString fullTypeOf(const QString& frame)
+{
+    const auto full = json::decodeObject(frame.toUtf8());
+    return full ? json::asText(full->value(u"type")) : QString();
+}
+
+// A frame taken with late-checked types agrees with the full decode: a frame the decode
+// accepts is taken with its type and contents; one it refuses is either not taken, or taken
+// as malformed with nothing readable in it.
+void checkLateLookAgrees(const QString& frame, const QSet<QString>& late)
+{
+    const QString fullType = fullTypeOf(frame);
+    const auto event = WsEvent::tryParse(frame, late);
+    if (!fullType.isEmpty()) {
+        QVERIFY(event);
+        QCOMPARE(event->type, fullType);
+        QVERIFY(!event->malformed());
+        const QJsonObject full = *json::decodeObject(frame.toUtf8());
+        QCOMPARE(event->frame(), full);
+        QCOMPARE(event->data(), full.value(u"data").toObject());
+    } else if (event) {
+        QVERIFY(event->malformed());
+        QVERIFY(late.contains(event->type));
+        QVERIFY(event->frame().isEmpty());
+        QVERIFY(event->data().isEmpty());
+    }
+}
 } // namespace
 
 class TestWsRouter : public QObject {
@@ -77,6 +106,11 @@ private Q_SLOTS:
         QTest::newRow("trailing comma") << R"({"type":"x",})";
         QTest::newRow("bad number") << R"({"type":"x","data":{"a":01}})";
         QTest::newRow("bare word") << R"({"type":"x","data":{"a":nul}})";
+        // Numbers the decoder refuses for their size, not their form.
+        QTest::newRow("number too big") << R"({"type":"x","data":{"a":12221.2E1111111111}})";
+        QTest::newRow("number too small") << R"({"type":"x","data":{"a":1e-999}})";
+        QTest::newRow("very long integer") << QStringLiteral("{\"type\":\"x\",\"data\":{\"a\":")
+                + QString(400, u'9') + QStringLiteral("}}");
         QTest::newRow("control character") << QStringLiteral("{\"type\":\"x\ty\"}");
         QTest::newRow("deep") << QStringLiteral("{\"type\":\"d\",\"data\":") + QString(600, u'[')
                 + QString(600, u']') + QStringLiteral("}");
@@ -84,6 +118,11 @@ private Q_SLOTS:
     void quickTypeAgreesWithFullDecode()
     {
         QFETCH(QString, frame);
+        // The same frames with every type they name checked late.
+        checkLateLookAgrees(frame,
+            { QStringLiteral("chat"), QStringLiteral("x"), QStringLiteral("n"), QStringLiteral("a"),
+                QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("inner"),
+                QStringLiteral("outer") });
         const auto full = json::decodeObject(frame.toUtf8());
         const QString fullType = full ? json::asText(full->value(u"type")) : QString();
         const auto event = WsEvent::tryParse(frame);
@@ -95,6 +134,72 @@ private Q_SLOTS:
             const WsEvent copy = *event; // copies share the decoded frame
             QCOMPARE(copy.data(), event->data());
         }
+    }
+
+    // Message frames are taken on a look at their last member when their type is checked
+    // late: only a plain "type" that closes the top-level object is taken so, and whatever
+    // the text really is shows when it is decoded.
+    void lateTypeLook_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<bool>("taken"); // an event comes out
+        QTest::addColumn<bool>("malformed"); // ... that the decoding refuses
+        QTest::newRow("type last")
+            << R"({"data":{"a":[1,{"b":null}]},"type":"simple"})" << true << false;
+        QTest::newRow("blanks") << " \n{ \"data\" : { } ,\t\"type\" : \"simple\" }\r\n"
+                                << true << false;
+        QTest::newRow("only type") << R"({"type":"simple"})" << true << false;
+        QTest::newRow("repeated, the late one last")
+            << R"({"type":"ping","data":{},"type":"simple"})" << true << false;
+        QTest::newRow("repeated, the late one first")
+            << R"({"type":"simple","data":{},"type":"ping"})" << true << false;
+        QTest::newRow("another type") << R"({"data":{},"type":"ping"})" << true << false;
+        QTest::newRow("type written in a string")
+            << "{\"data\":\"x\\\",\\\"type\\\":\\\"simple\\\"\",\"type\":\"ping\"}" << true
+            << false;
+        QTest::newRow("escaped quote before the value")
+            << "{\"data\":{\"k\":\"v\\\\\"},\"type\":\"simple\"}" << true << false;
+        QTest::newRow("bad number") << R"({"data":{"a":01},"type":"simple"})" << true << true;
+        QTest::newRow("number too big")
+            << R"({"data":{"id":12221.2E1111111111},"type":"simple"})" << true << true;
+        QTest::newRow("data left open") << R"({"data":{"a":1,"type":"simple"})" << true << true;
+        QTest::newRow("comma before a brace")
+            << R"({"data":{"a":1,},"type":"simple"})" << true << true;
+        QTest::newRow("two objects")
+            << R"({"type":"x"}{"data":{},"type":"simple"})" << true << true;
+        QTest::newRow("raw tab in a text (the decoder takes it)")
+            << QStringLiteral("{\"data\":{\"t\":\"a\tb\"},\"type\":\"simple\"}") << true << false;
+        QTest::newRow("only nested type") << R"({"data":{"type":"simple"}})" << false << false;
+        // Lying frames: what looks like a last "type" member lies inside the data's text.
+        QTest::newRow("type inside the data text")
+            << "{\"data\":\"a\\\",\\\"type\\\":\\\"simple\"}" << false << false;
+        QTest::newRow("type key inside the data text")
+            << "{\"data\":\"a\\\",\\\"type\\\":\"simple\"}" << false << false;
+        QTest::newRow("garbage after") << R"({"data":{},"type":"simple"} x)" << false << false;
+        QTest::newRow("not an object") << R"(["data",{"type":"simple"}])" << false << false;
+        QTest::newRow("escaped type key")
+            << "{\"data\":{},\"typ\\u0065\":\"simple\"}" << true << false;
+        QTest::newRow("escape in the value")
+            << "{\"data\":{},\"type\":\"sim\\u0070le\"}" << true << false;
+        QTest::newRow("empty type") << R"({"data":{},"type":""})" << false << false;
+        QTest::newRow("empty text") << "" << false << false;
+    }
+    void lateTypeLook()
+    {
+        QFETCH(QString, frame);
+        QFETCH(bool, taken);
+        QFETCH(bool, malformed);
+        const QSet<QString> late { QStringLiteral("simple"), QStringLiteral("group") };
+        const auto event = WsEvent::tryParse(frame, late);
+        QCOMPARE(event.has_value(), taken);
+        if (event) {
+            QCOMPARE(event->malformed(), malformed);
+            QCOMPARE(event->text(), frame);
+        }
+        checkLateLookAgrees(frame, late);
+        // Without late types the frame is judged whole at once.
+        const auto strict = WsEvent::tryParse(frame, {});
+        QCOMPARE(strict.has_value(), !fullTypeOf(frame).isEmpty());
     }
 
     void topAndIntValue()

@@ -2,6 +2,7 @@
 #include "log_capture.h"
 #include "test_main.h"
 
+#include "core/util/json.h"
 #include "data/db/contact_dao.h"
 #include "data/db/history_gap_dao.h"
 #include "data/store/cleared_chats_store.h"
@@ -954,6 +955,56 @@ private Q_SLOTS:
         for (const QString& line : log.lines()) {
             QVERIFY2(!line.contains(m.content), qPrintable(line)); // message text stays private
         }
+    }
+
+    // Message frames reach the pipeline on a quick look at their last member, "type", and are
+    // decoded whole on its own thread: a frame that is not one JSON object after all is
+    // refused there as the socket's reader refuses any other (one short log line, nothing
+    // stored), and the messages behind it still arrive.
+    void brokenMessageFramesAreRefused_data()
+    {
+        QTest::addColumn<QString>("flaw"); // what is done to the server's frame
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("intact") << QString() << true;
+        QTest::newRow("number with a leading zero") << QStringLiteral("zero") << false;
+        QTest::newRow("data left open") << QStringLiteral("open") << false;
+        QTest::newRow("comma before a brace") << QStringLiteral("comma") << false;
+        QTest::newRow("another object first") << QStringLiteral("two") << false;
+    }
+    void brokenMessageFramesAreRefused()
+    {
+        QFETCH(QString, flaw);
+        QFETCH(bool, stored);
+        auto& f = *m_f;
+        DemoMessage m;
+        m.from = dave;
+        m.to = alice;
+        m.content = QStringLiteral("坏掉的报文");
+        const DemoMessage sent = f.demo.store().addMessage(m);
+        // As the server writes it: keys in order, so "data" comes before "type".
+        QByteArray text = json::encode(f.frameOf(sent, alice));
+        QVERIFY(text.endsWith(R"(},"type":"simple"})"));
+        const QByteArray id = "\"id\":" + QByteArray::number(sent.serverId);
+        QVERIFY(text.contains(id));
+        if (flaw == u"zero") {
+            text.replace(id, "\"id\":0" + QByteArray::number(sent.serverId));
+        } else if (flaw == u"open") {
+            text.replace(R"(},"type":"simple"})", R"(,"type":"simple"})");
+        } else if (flaw == u"comma") {
+            text.replace(R"(},"type":"simple"})", R"(,},"type":"simple"})");
+        } else if (flaw == u"two") {
+            text.prepend(R"({"type":"simple"})");
+        }
+        vt::test::LogCapture log;
+        f.demo.loopback().pushText(text);
+        const qint64 before = unreadOf(f, bob);
+        f.send(bob, alice, QStringLiteral("后面一条"));
+        QTRY_COMPARE(unreadOf(f, bob), before + 1);
+
+        QCOMPARE(f.message(dave, sent.serverId).has_value(), stored);
+        QCOMPARE(log.count(QStringLiteral("[WS] 无法解析的报文：")), stored ? 0 : 1);
+        QCOMPARE(log.count(QStringLiteral("[聊天] simple 事件没有 data 字段")), 0);
+        QCOMPARE(log.count(QStringLiteral("[聊天] 消息没有归属会话")), 0);
     }
 
 private:
