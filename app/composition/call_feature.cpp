@@ -189,7 +189,7 @@ void registerCallFeature(Composition& app)
             [&c] {
                 if (c.has<TunoraPlayerNotifier>()) {
                     TunoraPlayerNotifier& player = c.get<TunoraPlayerNotifier>();
-                    spawn(&player, player.pause(), QStringLiteral("[Tunora]"));
+                    spawn(player.pause(), QStringLiteral("[Tunora]"));
                 }
             },
             // The record sits in the chat with the peer: the sender's, or for this user's own

@@ -200,7 +200,7 @@ void registerTunoraFeature(Composition& app)
                         return;
                     }
                     TunoraPlayerNotifier& player = container->get<TunoraPlayerNotifier>();
-                    spawn(&player, player.pause(), QStringLiteral("[Tunora]"));
+                    spawn(player.pause(), QStringLiteral("[Tunora]"));
                 });
             co_return;
         });

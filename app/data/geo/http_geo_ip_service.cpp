@@ -91,10 +91,12 @@ QCoro::Task<std::optional<QString>> HttpGeoIpService::countryCode()
         co_return result;
     }
     m_running = false;
-    // Kept for the process, "none" too: a failed lookup is not asked again, so sign-in taps
-    // offline never wait on the lookups a second time.
-    m_resolved = true;
-    m_cached = result;
+    // Only an answer is kept for the process: after a lookup where no service answered (say,
+    // offline) the next need asks again.
+    if (result) {
+        m_resolved = true;
+        m_cached = result;
+    }
     Q_EMIT lookupFinished(result.value_or(QString()));
     co_return result;
 }

@@ -13,8 +13,8 @@ class Clock;
 
 // Asks the public country-lookup services one after the other over HTTPS with plain GETs
 // on the engine's network manager (no session headers: this is not the backend) and keeps the first
-// answer for the life of the process. A lookup where no service answered is kept as "none" too,
-// so a sign-in tap while offline waits on the lookups only once.
+// answer for the life of the process. A lookup where no service answered is not kept: the next
+// need asks again. Needs that come while a lookup runs share it, whatever its outcome.
 class HttpGeoIpService final : public GeoIpService {
     Q_OBJECT
 public:

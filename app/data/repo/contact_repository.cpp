@@ -5,12 +5,11 @@
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
+#include "core/util/plain_task.h"
 #include "data/api/friend_api.h"
 #include "data/api/group_api.h"
 #include "data/db/app_database.h"
 #include "data/model/friend_apply.h"
-
-#include <QPointer>
 
 namespace vt {
 
@@ -38,21 +37,17 @@ ContactRepository::ContactRepository(
 {
 }
 
-QCoro::Task<> ContactRepository::syncHalf(bool groups)
+OwnedTask<> ContactRepository::syncHalf(bool groups)
 {
     // Rows written after this moment (websocket events while the list travels) are newer
     // than the list and stay.
     const qint64 requestedAt = m_clock.nowMs();
     const quint64 wipes = m_db.wipes();
-    const QPointer<ContactRepository> self(this);
     QList<QByteArray> entries;
     if (groups) {
         entries = co_await m_groups.groupListTexts();
     } else {
         entries = co_await m_friends.friendListTexts();
-    }
-    if (!self) {
-        co_return; // the engine went while the list travelled
     }
     if (m_db.wipes() != wipes) {
         log::line(QStringLiteral("[通讯录] 列表回来时本机数据已清空（换了账号），不写入"));
@@ -65,15 +60,15 @@ QCoro::Task<> ContactRepository::syncHalf(bool groups)
 
 QCoro::Task<> ContactRepository::syncFromServer()
 {
-    const QPointer<ContactRepository> self(this);
+    return plainTask(doSyncFromServer());
+}
+
+OwnedTask<> ContactRepository::doSyncFromServer()
+{
     try {
         co_await syncHalf(false);
     } catch (const ApiException& e) {
         log::warn(u"[通讯录]", u"好友列表同步失败", e.message());
-    }
-    // The engine may have gone while the friend list travelled.
-    if (!self) {
-        co_return;
     }
     try {
         co_await syncHalf(true);

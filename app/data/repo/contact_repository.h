@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/db/contact_dao.h"
 #include "data/db/conversation_dao.h"
 #include "data/model/contact.h"
@@ -76,7 +77,10 @@ public:
     QCoro::Task<int> pendingApplyCount();
 
 private:
-    QCoro::Task<> syncHalf(bool groups);
+    // The owned body of syncFromServer, which starts it at once and ends quietly when the
+    // repository goes first.
+    OwnedTask<> doSyncFromServer();
+    OwnedTask<> syncHalf(bool groups);
 
     AppDatabase& m_db;
     FriendApi& m_friends;

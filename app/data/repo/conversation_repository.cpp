@@ -2,8 +2,6 @@
 
 #include <QJsonDocument>
 
-#include <QPointer>
-
 #include <exception>
 
 #include "core/net/api_exception.h"
@@ -11,6 +9,7 @@
 #include "core/util/json.h"
 #include "core/util/log.h"
 #include "core/util/next_emission.h"
+#include "core/util/plain_task.h"
 #include "data/api/chat_api.h"
 #include "data/db/app_database.h"
 #include "data/db/contact_dao.h"
@@ -132,16 +131,17 @@ QCoro::Task<> ConversationRepository::clearPreview(QString id)
 
 QCoro::Task<> ConversationRepository::markReadLocally(QString id)
 {
+    return plainTask(doMarkReadLocally(std::move(id)));
+}
+
+OwnedTask<> ConversationRepository::doMarkReadLocally(QString id)
+{
     DbConversationsCompanion p;
     p.unread = 0;
     // Mentions count among unread messages, as the server counts them: once read, the list
     // no longer tags the row (the open chat keeps its own pill).
     p.isAt = 0;
-    const QPointer<ConversationRepository> self(this);
     co_await patch(id, std::move(p));
-    if (!self) {
-        co_return; // the engine went while the row was written
-    }
     co_await m_messages.markConversationRead(std::move(id));
 }
 
@@ -159,23 +159,25 @@ QCoro::Task<> ConversationRepository::removeLocal(QString id)
 
 QCoro::Task<> ConversationRepository::wipeLocal()
 {
-    const QPointer<ConversationRepository> self(this);
+    return plainTask(doWipeLocal());
+}
+
+OwnedTask<> ConversationRepository::doWipeLocal()
+{
     co_await m_conversations.clearConversations();
-    if (!self) {
-        co_return; // the engine went while the row was written
-    }
     co_await m_messages.clearMessages();
 }
 
 QCoro::Task<> ConversationRepository::setTop(QString id, bool isTop, int isGroup)
 {
-    const QPointer<ConversationRepository> self(this);
+    return plainTask(doSetTop(std::move(id), isTop, isGroup));
+}
+
+OwnedTask<> ConversationRepository::doSetTop(QString id, bool isTop, int isGroup)
+{
     DbConversationsCompanion p;
     p.isTop = isTop ? 1 : 0;
     co_await patch(id, std::move(p));
-    if (!self) {
-        co_return; // the engine went while the row was written
-    }
     try {
         co_await m_api.setChatTop(std::move(id), isTop, isGroup);
     } catch (const ApiException& e) {
@@ -185,13 +187,14 @@ QCoro::Task<> ConversationRepository::setTop(QString id, bool isTop, int isGroup
 
 QCoro::Task<> ConversationRepository::setNotice(QString id, bool isNotice, int isGroup)
 {
-    const QPointer<ConversationRepository> self(this);
+    return plainTask(doSetNotice(std::move(id), isNotice, isGroup));
+}
+
+OwnedTask<> ConversationRepository::doSetNotice(QString id, bool isNotice, int isGroup)
+{
     DbConversationsCompanion p;
     p.isNotice = isNotice ? 1 : 0;
     co_await patch(id, std::move(p));
-    if (!self) {
-        co_return; // the engine went while the row was written
-    }
     try {
         co_await m_api.isNotice(std::move(id), isNotice, isGroup);
     } catch (const ApiException& e) {
@@ -201,13 +204,14 @@ QCoro::Task<> ConversationRepository::setNotice(QString id, bool isNotice, int i
 
 QCoro::Task<> ConversationRepository::clearAt(QString id)
 {
-    const QPointer<ConversationRepository> self(this);
+    return plainTask(doClearAt(std::move(id)));
+}
+
+OwnedTask<> ConversationRepository::doClearAt(QString id)
+{
     DbConversationsCompanion p;
     p.isAt = 0;
     co_await patch(id, std::move(p));
-    if (!self) {
-        co_return; // the engine went while the row was written
-    }
     try {
         co_await m_api.readAtMsg(std::move(id));
     } catch (const ApiException& e) {
@@ -217,11 +221,12 @@ QCoro::Task<> ConversationRepository::clearAt(QString id)
 
 QCoro::Task<> ConversationRepository::remove(QString id, int isGroup)
 {
-    const QPointer<ConversationRepository> self(this);
+    return plainTask(doRemove(std::move(id), isGroup));
+}
+
+OwnedTask<> ConversationRepository::doRemove(QString id, int isGroup)
+{
     co_await removeLocal(id);
-    if (!self) {
-        co_return; // the engine went while the row was written
-    }
     try {
         co_await m_api.delChat(std::move(id), isGroup);
     } catch (const ApiException& e) {
@@ -231,13 +236,14 @@ QCoro::Task<> ConversationRepository::remove(QString id, int isGroup)
 
 QCoro::Task<int> ConversationRepository::syncFromServer()
 {
-    const QPointer<ConversationRepository> self(this);
+    return plainTask(doSyncFromServer(), 0);
+}
+
+OwnedTask<int> ConversationRepository::doSyncFromServer()
+{
     // One at a time: two lists in flight at once would hold two copies of a long list.
-    while (self && m_syncing) {
+    while (m_syncing) {
         co_await nextEmission(this, &ConversationRepository::listSyncFinished);
-    }
-    if (!self) {
-        co_return 0;
     }
     m_syncing = true;
     int count = 0;
@@ -247,26 +253,20 @@ QCoro::Task<int> ConversationRepository::syncFromServer()
     } catch (...) {
         error = std::current_exception();
     }
-    if (self) {
-        m_syncing = false;
-        Q_EMIT listSyncFinished();
-    }
+    m_syncing = false;
+    Q_EMIT listSyncFinished();
     if (error) {
         std::rethrow_exception(error);
     }
     co_return count;
 }
 
-QCoro::Task<int> ConversationRepository::fetchAndWriteList()
+OwnedTask<int> ConversationRepository::fetchAndWriteList()
 {
     // Rows written from this moment on are newer than the list the server is about to send.
     const qint64 requestedAt = m_clock.nowMs();
     const quint64 wipes = m_db.wipes();
-    const QPointer<ConversationRepository> self(this);
     QList<QByteArray> entries = co_await m_api.getContactsTexts();
-    if (!self) {
-        co_return 0; // the engine went while the list travelled
-    }
     if (m_db.wipes() != wipes) {
         // The account that asked has left; its list is not the next account's.
         log::line(QStringLiteral("[会话] 列表回来时本机数据已清空（换了账号），不写入"));

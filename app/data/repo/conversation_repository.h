@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/db/conversation_dao.h"
 #include "data/db/message_dao.h"
 #include "data/model/contact.h"
@@ -99,7 +100,16 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> patch(QString id, DbConversationsCompanion patch);
-    QCoro::Task<int> fetchAndWriteList();
+    OwnedTask<int> fetchAndWriteList();
+    // The owned bodies of the public calls of the same names, which start them at once and
+    // end quietly when the repository goes first.
+    OwnedTask<> doMarkReadLocally(QString id);
+    OwnedTask<> doWipeLocal();
+    OwnedTask<> doSetTop(QString id, bool isTop, int isGroup);
+    OwnedTask<> doSetNotice(QString id, bool isNotice, int isGroup);
+    OwnedTask<> doClearAt(QString id);
+    OwnedTask<> doRemove(QString id, int isGroup);
+    OwnedTask<int> doSyncFromServer();
 
     AppDatabase& m_db;
     ChatApi& m_api;

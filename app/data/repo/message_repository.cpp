@@ -4,11 +4,10 @@
 #include "core/util/json.h"
 #include "core/util/log.h"
 #include "core/util/log_excerpt.h"
+#include "core/util/plain_task.h"
 #include "data/api/chat_api.h"
 #include "data/db/app_database.h"
 #include "data/store/cleared_chats_store.h"
-
-#include <QPointer>
 
 #include <limits>
 
@@ -112,13 +111,19 @@ void MessageRepository::notifyExternalChange()
 QCoro::Task<MessagePage> MessageRepository::loadPage(
     QString toContactId, int isGroup, int page, QString lastId)
 {
+    return plainTask(
+        doLoadPage(std::move(toContactId), isGroup, page, std::move(lastId)), MessagePage {});
+}
+
+OwnedTask<MessagePage> MessageRepository::doLoadPage(
+    QString toContactId, int isGroup, int page, QString lastId)
+{
     const quint64 wipes = m_db.wipes();
-    const QPointer<MessageRepository> self(this);
     const QString askedBelow = lastId;
     const QList<QJsonObject> rows
         = co_await m_api.getMessageList(isGroup, toContactId, std::move(lastId), page);
     MessagePage result;
-    if (!self || m_db.wipes() != wipes) {
+    if (m_db.wipes() != wipes) {
         // Asked for the account that has left since: its history is not the next account's.
         co_return result;
     }
@@ -303,14 +308,17 @@ QCoro::Task<> MessageRepository::applyUndo(std::optional<QString> content, QStri
 QCoro::Task<bool> MessageRepository::settleCallRecord(
     QString conversationId, QString msgId, QString content)
 {
+    return plainTask(
+        doSettleCallRecord(std::move(conversationId), std::move(msgId), std::move(content)), false);
+}
+
+OwnedTask<bool> MessageRepository::doSettleCallRecord(
+    QString conversationId, QString msgId, QString content)
+{
     if (msgId.isEmpty() || content.isEmpty()) {
         co_return false;
     }
-    const QPointer<MessageRepository> self(this);
     const std::optional<Message> local = co_await find(conversationId, msgId);
-    if (!self) {
-        co_return false; // the engine went while the record was looked up
-    }
     if (!local || !local->localId() || local->type() != u"webrtc" || local->isUndo() != 0
         || local->content() == content) {
         co_return false;

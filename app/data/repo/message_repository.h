@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/db/history_gap_dao.h"
 #include "data/db/message_dao.h"
 #include "data/model/message.h"
@@ -121,6 +122,11 @@ public:
     QCoro::Task<QStringList> unreadSenders(QString conversationId, QString me);
 
 private:
+    // The owned bodies of the public calls of the same names, which start them at once and
+    // end quietly when the repository goes first.
+    OwnedTask<MessagePage> doLoadPage(QString toContactId, int isGroup, int page, QString lastId);
+    OwnedTask<bool> doSettleCallRecord(QString conversationId, QString msgId, QString content);
+
     struct Target {
         std::optional<Message> local;
         QString id; // server id, else the local client id; empty when unknown

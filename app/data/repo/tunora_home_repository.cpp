@@ -1,11 +1,10 @@
 #include "data/repo/tunora_home_repository.h"
 
 #include "core/util/log.h"
+#include "core/util/plain_task.h"
 #include "core/util/spawn.h"
 #include "data/repo/tunora_repository.h"
 #include "data/tunora/tunora_api.h"
-
-#include <QPointer>
 
 #include <vector>
 
@@ -75,7 +74,7 @@ TunoraHomeRepository::TunoraHomeRepository(TunoraApi& api, TunoraRepository& cac
     m_state.home = m_cache.cachedHome().value_or(TunoraHome {});
     m_state.pending = allSections();
     m_answered = false;
-    spawn(this, loadAll(++m_generation), QStringLiteral("[Tunora]"));
+    spawn(loadAll(++m_generation), QStringLiteral("[Tunora]"));
 }
 
 QString TunoraHomeRepository::sectionName(TunoraHomeSection section)
@@ -97,6 +96,11 @@ QString TunoraHomeRepository::sectionName(TunoraHomeSection section)
 
 QCoro::Task<> TunoraHomeRepository::refresh()
 {
+    return plainTask(doRefresh());
+}
+
+OwnedTask<> TunoraHomeRepository::doRefresh()
+{
     TunoraHomeState next = m_state;
     next.pending = allSections();
     next.failed = false;
@@ -107,30 +111,29 @@ QCoro::Task<> TunoraHomeRepository::refresh()
 
 void TunoraHomeRepository::reload()
 {
-    spawn(this, refresh(), QStringLiteral("[Tunora]"));
+    spawn(doRefresh(), QStringLiteral("[Tunora]"));
 }
 
-QCoro::Task<> TunoraHomeRepository::loadAll(quint64 generation)
+OwnedTask<> TunoraHomeRepository::loadAll(quint64 generation)
 {
+    // All sections at once: each starts here and is only collected below.
     std::vector<QCoro::Task<>> loads;
     for (TunoraHomeSection section : kSections) {
-        loads.push_back(load(section, generation));
+        loads.push_back(plainTask(load(section, generation)));
     }
-    QPointer<TunoraHomeRepository> self(this);
     for (QCoro::Task<>& task : loads) {
         co_await std::move(task);
     }
     // Written once the whole refresh has settled, only from answers, and never empty: a
     // partial or failed refresh leaves a good cache as it was.
-    if (!self || generation != m_generation || !m_answered || m_state.home.isEmpty()) {
+    if (generation != m_generation || !m_answered || m_state.home.isEmpty()) {
         co_return;
     }
     spawn(&m_cache, m_cache.saveHome(m_state.home), QStringLiteral("[Tunora]"));
 }
 
-QCoro::Task<> TunoraHomeRepository::load(TunoraHomeSection section, quint64 generation)
+OwnedTask<> TunoraHomeRepository::load(TunoraHomeSection section, quint64 generation)
 {
-    QPointer<TunoraHomeRepository> self(this);
     TunoraHome answer;
     bool answered = false;
     try {
@@ -140,7 +143,7 @@ QCoro::Task<> TunoraHomeRepository::load(TunoraHomeSection section, quint64 gene
             + QStringLiteral(" 拉取失败：") + QString::fromUtf8(e.what()));
     }
     // A refresh started since: this answer belongs to a superseded load.
-    if (!self || generation != m_generation) {
+    if (generation != m_generation) {
         co_return;
     }
     TunoraHomeState next = m_state;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/tunora_models.h"
 
 #include <QHashFunctions>
@@ -57,8 +58,11 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    QCoro::Task<> loadAll(quint64 generation);
-    QCoro::Task<> load(TunoraHomeSection section, quint64 generation);
+    // The owned body of refresh, which starts it at once and ends quietly when the repository
+    // goes first.
+    OwnedTask<> doRefresh();
+    OwnedTask<> loadAll(quint64 generation);
+    OwnedTask<> load(TunoraHomeSection section, quint64 generation);
     void publish(TunoraHomeState next);
 
     TunoraApi& m_api;

@@ -1,6 +1,7 @@
 #include "data/repo/tunora_repository.h"
 
 #include "core/util/json.h"
+#include "core/util/plain_task.h"
 #include "data/tunora/tunora_api.h"
 #include "data/tunora/tunora_client.h"
 #include "data/tunora/tunora_store.h"
@@ -60,17 +61,18 @@ bool TunoraRepository::isConfigured() const
 
 QCoro::Task<> TunoraRepository::ensureSession(bool force)
 {
+    return plainTask(doEnsureSession(force));
+}
+
+OwnedTask<> TunoraRepository::doEnsureSession(bool force)
+{
     if (!force && m_store.hasSession()) {
         co_return;
     }
     const QString id = m_store.anonymousId();
-    QPointer<TunoraRepository> self(this);
     const QString token = co_await m_api.anonymousLogin(id, id);
     if (token.isEmpty()) {
         throw UnknownApiException(QStringLiteral("Tunora登录失败"));
-    }
-    if (!self) {
-        co_return;
     }
     co_await m_store.saveSession(memberIdOfToken(token), token);
 }
@@ -314,19 +316,28 @@ void TunoraRepository::remember(qint64 songId, const TunoraLyric& lyric)
 
 QCoro::Task<TunoraLyric> TunoraRepository::quickLyric(TunoraSong song)
 {
+    return plainTask(doQuickLyric(std::move(song)), TunoraLyric {});
+}
+
+OwnedTask<TunoraLyric> TunoraRepository::doQuickLyric(TunoraSong song)
+{
     if (const auto known = m_lyrics.constFind(song.songId); known != m_lyrics.constEnd()) {
         co_return *known;
     }
-    QPointer<TunoraRepository> self(this);
     const Resolved resolved = co_await resolveLyric(song.lyric);
     // A failed download is not remembered, so the next look asks again.
-    if (self && !resolved.askAgain) {
+    if (!resolved.askAgain) {
         remember(song.songId, resolved.lyric);
     }
     co_return resolved.lyric;
 }
 
 QCoro::Task<TunoraLyric> TunoraRepository::timelineLyric(TunoraSong song)
+{
+    return plainTask(doTimelineLyric(std::move(song)), TunoraLyric {});
+}
+
+OwnedTask<TunoraLyric> TunoraRepository::doTimelineLyric(TunoraSong song)
 {
     const qint64 id = song.songId;
     if (const auto known = m_lyrics.constFind(id);
@@ -337,23 +348,19 @@ QCoro::Task<TunoraLyric> TunoraRepository::timelineLyric(TunoraSong song)
         co_return TunoraLyric {};
     }
     m_lyricAttempts.insert(id);
-    QPointer<TunoraRepository> self(this);
     QString field;
     bool askAgain = false;
-    QCoro::Task<QString> ask = guarded<QString>([this, id] { return m_api.lyricUrl(id); });
+    OwnedTask<QString> ask = underSession<QString>([this, id] { return m_api.lyricUrl(id); });
     try {
         field = co_await std::move(ask);
     } catch (const ApiException& e) {
         askAgain = worthAskingAgain(e);
     }
     TunoraLyric lyric;
-    if (!field.isEmpty() && self) {
+    if (!field.isEmpty()) {
         const Resolved resolved = co_await resolveLyric(field);
         askAgain = resolved.askAgain;
         lyric = resolved.lyric;
-    }
-    if (!self) {
-        co_return TunoraLyric {};
     }
     if (askAgain) {
         m_lyricAttempts.remove(id);

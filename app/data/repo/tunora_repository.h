@@ -2,13 +2,13 @@
 
 #include "core/net/api_exception.h"
 #include "core/util/log.h"
+#include "core/util/owned_task.h"
 #include "data/model/tunora_detail.h"
 #include "data/model/tunora_lyric.h"
 #include "data/model/tunora_models.h"
 
 #include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -48,34 +48,17 @@ public:
     // with one forced login and one more run; its failure, or the login's, passes on.
     template <typename T> QCoro::Task<T> guarded(std::function<QCoro::Task<T>()> call)
     {
-        QPointer<TunoraRepository> self(this);
-        co_await ensureSession();
-        if (!self) {
-            throw UnknownApiException(UnknownApiException::genericMessage());
-        }
+        // A repository that went while it waited answers as a failed exchange.
         try {
             if constexpr (std::is_void_v<T>) {
-                co_await call();
+                co_await underSession<T>(std::move(call));
                 co_return;
             } else {
-                co_return co_await call();
+                co_return co_await underSession<T>(std::move(call));
             }
-        } catch (const UnauthorizedException&) {
-            // Signed in again below: a coroutine cannot wait inside a handler.
+        } catch (const OwnerGone&) {
         }
-        if (!self) {
-            throw UnknownApiException(UnknownApiException::genericMessage());
-        }
-        log::line(QStringLiteral("[Tunora] 会话失效，重新匿名登录后重试"));
-        co_await ensureSession(true);
-        if (!self) {
-            throw UnknownApiException(UnknownApiException::genericMessage());
-        }
-        if constexpr (std::is_void_v<T>) {
-            co_await call();
-        } else {
-            co_return co_await call();
-        }
+        throw UnknownApiException(UnknownApiException::genericMessage());
     }
 
     // The member id inside a session token ("id" of its payload), 0 when there is none.
@@ -134,6 +117,33 @@ public:
     [[nodiscard]] static QString albumCacheKey(qint64 id);
 
 private:
+    template <typename T> OwnedTask<T> underSession(std::function<QCoro::Task<T>()> call)
+    {
+        co_await doEnsureSession(false);
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await call();
+                co_return;
+            } else {
+                co_return co_await call();
+            }
+        } catch (const UnauthorizedException&) {
+            // Signed in again below: a coroutine cannot wait inside a handler.
+        }
+        log::line(QStringLiteral("[Tunora] 会话失效，重新匿名登录后重试"));
+        co_await doEnsureSession(true);
+        if constexpr (std::is_void_v<T>) {
+            co_await call();
+        } else {
+            co_return co_await call();
+        }
+    }
+    // The owned bodies of the public calls of the same names, which start them at once and
+    // end quietly when the repository goes first.
+    OwnedTask<> doEnsureSession(bool force);
+    OwnedTask<TunoraLyric> doQuickLyric(TunoraSong song);
+    OwnedTask<TunoraLyric> doTimelineLyric(TunoraSong song);
+
     struct Resolved {
         TunoraLyric lyric;
         bool askAgain = false; // the exchange failed: worth asking again later

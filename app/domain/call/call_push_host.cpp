@@ -4,12 +4,11 @@
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
+#include "core/util/plain_task.h"
 #include "core/util/spawn.h"
 #include "domain/call/call_controller.h"
 #include "domain/call/call_sync_service.h"
 #include "domain/call/incoming_call_push.h"
-
-#include <QPointer>
 
 namespace vt {
 
@@ -27,17 +26,18 @@ CallPushHost::CallPushHost(MessageNotificationPresenter& presenter, CallSyncServ
 
 QCoro::Task<> CallPushHost::start()
 {
-    QPointer<CallPushHost> self(this);
+    return plainTask(readLaunchCall());
+}
+
+OwnedTask<> CallPushHost::readLaunchCall()
+{
     try {
         const std::optional<QString> launch = co_await m_presenter.takeLaunchIncomingCall();
-        if (self && launch && !launch->isEmpty()) {
+        if (launch && !launch->isEmpty()) {
             co_await deliver(*launch);
         }
     } catch (const std::exception& e) {
-        if (self) {
-            log::line(
-                QStringLiteral("[来电] 读冷启动的来电报文失败：") + QString::fromUtf8(e.what()));
-        }
+        log::line(QStringLiteral("[来电] 读冷启动的来电报文失败：") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -49,22 +49,15 @@ void CallPushHost::syncIncomingNotice()
     }
 }
 
-QCoro::Task<> CallPushHost::deliver(QString payloadText)
+OwnedTask<> CallPushHost::deliver(QString payloadText)
 {
-    QPointer<CallPushHost> self(this);
     bool signedIn = false;
     for (int check = 0; check < 20; ++check) {
-        if (!self) {
-            co_return;
-        }
         if (!m_selfId().isEmpty()) {
             signedIn = true;
             break;
         }
         co_await m_clock.sleep(100);
-    }
-    if (!self) {
-        co_return;
     }
     if (!signedIn) {
         log::line(QStringLiteral("[来电] 等了 2 秒还没恢复出登录用户，仍然试着接这通电话"));

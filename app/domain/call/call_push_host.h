@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -29,7 +30,8 @@ public:
     // Takes the launch payload, if any.
     QCoro::Task<> start();
     // One notification payload (the call's data object as JSON text).
-    QCoro::Task<> deliver(QString payloadText);
+    OwnedTask<> deliver(QString payloadText);
+    OwnedTask<> readLaunchCall();
 
 private:
     void syncIncomingNotice();

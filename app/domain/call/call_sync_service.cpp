@@ -1,6 +1,7 @@
 #include "domain/call/call_sync_service.h"
 
 #include "core/util/log.h"
+#include "core/util/plain_task.h"
 #include "core/util/spawn.h"
 #include "core/ws/ws_router.h"
 #include "domain/call/call_controller.h"
@@ -27,16 +28,17 @@ void CallSyncService::start()
         return;
     }
     m_started = true;
+    // The router outlives us: each signal asks whether we are still here.
     QPointer<CallSyncService> self(this);
     m_router.registerHandler(
         QStringLiteral("webrtc"), [self](const WsEvent& event) -> QCoro::Task<> {
             if (self) {
-                co_await self->onSignal(event);
+                co_await plainTask(self->onSignal(event));
             }
         });
 }
 
-QCoro::Task<> CallSyncService::onSignal(WsEvent event)
+OwnedTask<> CallSyncService::onSignal(WsEvent event)
 {
     if (event.data().isEmpty()) {
         // Sizes only: a frame may carry a description.
@@ -58,8 +60,7 @@ QCoro::Task<> CallSyncService::onSignal(WsEvent event)
     if (running) {
         co_return;
     }
-    QPointer<CallSyncService> self(this);
-    while (self) {
+    while (true) {
         QList<WsEvent>& queue = m_queues[key];
         if (queue.isEmpty()) {
             m_queues.remove(key);
@@ -71,15 +72,12 @@ QCoro::Task<> CallSyncService::onSignal(WsEvent event)
         } catch (const std::exception& e) {
             log::line(QStringLiteral("[通话] 处理信令失败：") + QString::fromUtf8(e.what()));
         }
-        if (self) {
-            m_queues[key].removeFirst();
-        }
+        m_queues[key].removeFirst();
     }
 }
 
-QCoro::Task<> CallSyncService::handle(WsEvent event)
+OwnedTask<> CallSyncService::handle(WsEvent event)
 {
-    QPointer<CallSyncService> self(this);
     const CallSignal signal = parseCallSignal(event.data());
     // This device's own signal of its call (not the peer's), come back with the call's
     // record: the record is all it brings.
@@ -93,12 +91,13 @@ QCoro::Task<> CallSyncService::handle(WsEvent event)
         if (m_storeCalling) {
             co_await m_storeCalling(event);
         }
-        if (!self || own) {
+        if (own) {
             co_return;
         }
     }
     // The record reads how the call went beside its ending, which may wait for the media.
     if (m_settleRecord && (signal.event == u"hangup" || signal.event == u"busy")) {
+        // A plain task: the record is settled even when this service goes meanwhile.
         spawn(this, m_settleRecord(event), QStringLiteral("[通话]"), QStringLiteral("通话记录"));
         if (own) {
             co_return;
@@ -107,7 +106,7 @@ QCoro::Task<> CallSyncService::handle(WsEvent event)
     co_await m_calls.remote(signal, m_calls.pageOpen());
 }
 
-QCoro::Task<> CallSyncService::handlePushedCalling(QJsonObject data)
+OwnedTask<> CallSyncService::handlePushedCalling(QJsonObject data)
 {
     if (data.isEmpty()) {
         co_return;
@@ -121,16 +120,13 @@ QCoro::Task<> CallSyncService::handlePushedCalling(QJsonObject data)
             QStringLiteral("[通话] 推送里的这通来电已有会话（长连接先到），只把通话页叫出来"));
         co_return;
     }
-    QPointer<CallSyncService> self(this);
     WsEvent event(QStringLiteral("webrtc"), data,
         QJsonObject { { QStringLiteral("type"), QStringLiteral("webrtc") },
             { QStringLiteral("data"), data } });
     if (m_storeCalling) {
         co_await m_storeCalling(event);
     }
-    if (self) {
-        co_await m_calls.remote(signal, m_calls.pageOpen());
-    }
+    co_await m_calls.remote(signal, m_calls.pageOpen());
 }
 
 } // namespace vt

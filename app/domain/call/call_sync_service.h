@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "core/ws/ws_event.h"
 
 #include <QHash>
@@ -39,13 +40,13 @@ public:
     [[nodiscard]] bool isStarted() const { return m_started; }
 
     // One "webrtc" event, as the router hands it over.
-    QCoro::Task<> onSignal(WsEvent event);
+    OwnedTask<> onSignal(WsEvent event);
     // A "calling" that arrived by push: stored and fed to the controller unless the
     // websocket delivered the call first. The music is not paused on this path.
-    QCoro::Task<> handlePushedCalling(QJsonObject data);
+    OwnedTask<> handlePushedCalling(QJsonObject data);
 
 private:
-    QCoro::Task<> handle(WsEvent event);
+    OwnedTask<> handle(WsEvent event);
 
     WsRouter& m_router;
     CallController& m_calls;

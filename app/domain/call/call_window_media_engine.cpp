@@ -102,6 +102,9 @@ QCoro::Task<std::optional<QVariant>> CallWindowMediaEngine::deliver(
     if (m_fellBack) {
         co_return std::nullopt;
     }
+    // Plain tasks, here and in the engine's calls below: the call waits on each and gets the
+    // window's answer, the fallback's, or a failure or default it can read, also when this
+    // engine went meanwhile; the guards mark what only a living engine does.
     QPointer<CallWindowMediaEngine> self(this);
     std::exception_ptr failure;
     try {
@@ -209,12 +212,11 @@ QCoro::Task<> CallWindowMediaEngine::addIceCandidate(QJsonObject candidate)
 void CallWindowMediaEngine::fire(const QString& method, bool enabled)
 {
     spawn(
-        this,
-        [](QPointer<CallWindowMediaEngine> self, QString method, bool enabled) -> QCoro::Task<> {
+        [](CallWindowMediaEngine* self, QString method, bool enabled) -> OwnedTask<> {
             try {
                 const QVariantMap args { { QStringLiteral("enabled"), enabled } };
                 const std::optional<QVariant> reply = co_await self->deliver(method, args);
-                if (!reply && self) {
+                if (!reply) {
                     CallMediaEngine& engine = self->useFallback();
                     if (method == u"setMicrophoneEnabled") {
                         engine.setMicrophoneEnabled(enabled);
@@ -226,7 +228,7 @@ void CallWindowMediaEngine::fire(const QString& method, bool enabled)
                 log::line(QStringLiteral("[通话窗口] %1 没送到：").arg(method)
                     + callMediaErrorText(std::current_exception()));
             }
-        }(QPointer<CallWindowMediaEngine>(this), method, enabled),
+        }(this, method, enabled),
         kProxyTag);
 }
 

@@ -6,6 +6,7 @@
 #include "core/platform/multi_window.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
+#include "core/util/plain_task.h"
 #include "core/util/spawn.h"
 #include "data/media/call_media_engine.h"
 
@@ -104,10 +105,10 @@ void MultiWindowCallWindowTransport::plan(CallWindowSpec planned)
         m_setUp.reset();
     }
     m_target = std::move(planned);
-    spawn(this, openEarly(), kTransportTag);
+    spawn(openEarly(), kTransportTag);
 }
 
-QCoro::Task<> MultiWindowCallWindowTransport::openEarly()
+OwnedTask<> MultiWindowCallWindowTransport::openEarly()
 {
     try {
         co_await ensureOpen();
@@ -119,6 +120,9 @@ QCoro::Task<> MultiWindowCallWindowTransport::openEarly()
 
 QCoro::Task<qint64> MultiWindowCallWindowTransport::ensureOpen()
 {
+    // Plain tasks, here and in create, sendSetup and invokeMedia: a media command of the call
+    // waits on them, and always gets its answer or a failure it can read, also when the
+    // transport went meanwhile; the guards mark what only a living transport does.
     QPointer<MultiWindowCallWindowTransport> self(this);
     if (!m_target) {
         if (m_answered) {
@@ -154,6 +158,7 @@ QCoro::Task<qint64> MultiWindowCallWindowTransport::ensureOpen()
 
 QCoro::Task<> MultiWindowCallWindowTransport::create(std::shared_ptr<CallWindowWait> creation)
 {
+    // The creation is finished whatever happens: callers share it and wait on it.
     QPointer<MultiWindowCallWindowTransport> self(this);
     try {
         if (!m_target) {
@@ -276,10 +281,14 @@ QCoro::Task<QVariant> MultiWindowCallWindowTransport::invokeMedia(QString method
 
 QCoro::Task<bool> MultiWindowCallWindowTransport::alive()
 {
+    return plainTask(ping(), false);
+}
+
+OwnedTask<bool> MultiWindowCallWindowTransport::ping()
+{
     if (!m_window) {
         co_return false;
     }
-    QPointer<MultiWindowCallWindowTransport> self(this);
     const qint64 id = *m_window;
     std::exception_ptr failure;
     try {
@@ -292,7 +301,7 @@ QCoro::Task<bool> MultiWindowCallWindowTransport::alive()
     }
     log::line(QStringLiteral("[通话窗口] 那颗窗叫不出来了，当作已经关掉：")
         + callMediaErrorText(failure));
-    if (self && m_window == id) {
+    if (m_window == id) {
         m_window.reset();
     }
     co_return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/channel/method_codec.h"
+#include "core/util/owned_task.h"
 #include "domain/call/call_window_protocol.h"
 
 #include <QObject>
@@ -73,7 +74,8 @@ public:
     [[nodiscard]] const std::optional<CallWindowSpec>& target() const { return m_target; }
 
 private:
-    QCoro::Task<> openEarly();
+    OwnedTask<> openEarly();
+    OwnedTask<bool> ping();
     QCoro::Task<qint64> ensureOpen();
     QCoro::Task<> sayBye(qint64 id);
     QCoro::Task<> create(std::shared_ptr<CallWindowWait> creation);

@@ -6,6 +6,7 @@
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/next_emission.h"
+#include "core/util/plain_task.h"
 #include "core/util/spawn.h"
 #include "core/ws/ws_service.h"
 #include "data/media/call_media_engine.h"
@@ -14,7 +15,6 @@
 #include "domain/call/call_ticker.h"
 #include "domain/call/one_to_one_call_parts.h"
 
-#include <QPointer>
 namespace vt {
 
 namespace {
@@ -41,8 +41,7 @@ OneToOneCallController::OneToOneCallController(
     m_ringTimer->setSingleShot(true);
     connect(m_ringTimer.get(), &ClockTimer::timeout, this, [this]() {
         if (!m_disposed) {
-            spawn(this, dispatch(m_machine.ringTimeout()), call_detail::kTag,
-                QStringLiteral("响铃超时"));
+            spawn(dispatch(m_machine.ringTimeout()), call_detail::kTag, QStringLiteral("响铃超时"));
         }
     });
     m_secureTimer->setSingleShot(true);
@@ -63,7 +62,7 @@ OneToOneCallController::OneToOneCallController(
         }
         m_recorder.localCandidate(candidate.value(u"candidate").toString());
         publishDiagnostics();
-        spawn(this, dispatch(m_machine.localIceCandidate(candidate)), call_detail::kTag);
+        spawn(dispatch(m_machine.localIceCandidate(candidate)), call_detail::kTag);
     };
     engine.onConnected = [this]() {
         if (m_disposed) {
@@ -73,7 +72,7 @@ OneToOneCallController::OneToOneCallController(
         m_secureTimer->stop();
         m_recorder.setConnected(true);
         publishDiagnostics();
-        spawn(this, dispatch(m_machine.mediaConnected()), call_detail::kTag);
+        spawn(dispatch(m_machine.mediaConnected()), call_detail::kTag);
     };
     engine.onConnectionFailed = [this](const CallMediaException& error) {
         onConnectionFailed(error, QStringLiteral("network.disconnect"));
@@ -191,12 +190,11 @@ void OneToOneCallController::settingsToast(const QString& key)
 
 // --- Dispatch -----------------------------------------------------------------------------
 
-QCoro::Task<> OneToOneCallController::dispatch(CallOutcome outcome, bool awaitHangup)
+OwnedTask<> OneToOneCallController::dispatch(CallOutcome outcome, bool awaitHangup)
 {
     if (m_disposed) {
         co_return;
     }
-    QPointer<OneToOneCallController> self(this);
     publishSession(outcome.session);
     syncRingTimer(outcome.session.phase);
     if (!m_machine.lock().isLocked()) {
@@ -211,24 +209,20 @@ QCoro::Task<> OneToOneCallController::dispatch(CallOutcome outcome, bool awaitHa
             continue;
         }
         co_await apply(std::move(effect), callId);
-        if (!self || m_disposed) {
+        if (m_disposed) {
             co_return;
         }
     }
     for (const CallEffect& post : hangups) {
         if (awaitHangup) {
             co_await sendSignal(post.request, callId);
-            if (!self) {
-                co_return;
-            }
         } else {
-            spawn(this, sendSignal(post.request, callId), call_detail::kTag,
-                QStringLiteral("挂断信令"));
+            spawn(sendSignal(post.request, callId), call_detail::kTag, QStringLiteral("挂断信令"));
         }
     }
 }
 
-QCoro::Task<> OneToOneCallController::apply(CallEffect effect, QString callId)
+OwnedTask<> OneToOneCallController::apply(CallEffect effect, QString callId)
 {
     switch (effect.kind) {
     case Kind::SendSignal:
@@ -288,9 +282,8 @@ QCoro::Task<> OneToOneCallController::apply(CallEffect effect, QString callId)
 
 // --- Signals ------------------------------------------------------------------------------
 
-QCoro::Task<> OneToOneCallController::sendSignal(QJsonObject request, QString callId)
+OwnedTask<> OneToOneCallController::sendSignal(QJsonObject request, QString callId)
 {
-    QPointer<OneToOneCallController> self(this);
     const QString event = request.value(u"event").toString();
     const bool busy = event == u"busy";
     m_recorder.signalSent(event);
@@ -298,16 +291,13 @@ QCoro::Task<> OneToOneCallController::sendSignal(QJsonObject request, QString ca
     QString failure;
     try {
         const QJsonObject reply = co_await m_s.repository.sendSignal(request);
-        if (!self || busy) {
+        if (busy) {
             co_return; // a busy reply's answer belongs to no call of ours
         }
         co_await dispatch(m_machine.signalAccepted(reply, callId));
         co_return;
     } catch (const std::exception& e) {
         failure = call_detail::errorText(e);
-    }
-    if (!self) {
-        co_return;
     }
     m_recorder.signalFailed(event, failure);
     publishDiagnostics();
@@ -321,15 +311,14 @@ void OneToOneCallController::queueCandidate(QJsonObject request, QString callId)
     }
     m_candidates.append({ std::move(request), std::move(callId) });
     if (!m_candidatesRunning) {
-        spawn(this, drainCandidates(), call_detail::kTag, QStringLiteral("候选发送"));
+        spawn(drainCandidates(), call_detail::kTag, QStringLiteral("候选发送"));
     }
 }
 
-QCoro::Task<> OneToOneCallController::drainCandidates()
+OwnedTask<> OneToOneCallController::drainCandidates()
 {
-    QPointer<OneToOneCallController> self(this);
     m_candidatesRunning = true;
-    while (self && !m_candidates.isEmpty()) {
+    while (!m_candidates.isEmpty()) {
         const auto [request, callId] = m_candidates.takeFirst();
         if (m_callEnded || m_disposed) {
             m_candidates.clear();
@@ -341,16 +330,10 @@ QCoro::Task<> OneToOneCallController::drainCandidates()
             QString failure;
             try {
                 const QJsonObject reply = co_await m_s.repository.sendSignal(request);
-                if (!self) {
-                    co_return;
-                }
                 co_await dispatch(m_machine.signalAccepted(reply, callId));
                 break;
             } catch (const std::exception& e) {
                 failure = call_detail::errorText(e);
-            }
-            if (!self) {
-                co_return;
             }
             if (attempt < 3) {
                 m_recorder.event(QStringLiteral("iceCandidate 第 %1 次未发出，重试：%2")
@@ -368,9 +351,7 @@ QCoro::Task<> OneToOneCallController::drainCandidates()
             log::line(QStringLiteral("[通话] iceCandidate 发送失败（已重试 3 次）：") + failure);
         }
     }
-    if (self) {
-        m_candidatesRunning = false;
-    }
+    m_candidatesRunning = false;
 }
 
 // --- Operations ---------------------------------------------------------------------------
@@ -381,18 +362,22 @@ QCoro::Task<> OneToOneCallController::start(QString peerAvatar, QString peerId, 
     if (m_disposed) {
         co_return;
     }
-    co_await dispatch(
-        m_machine.start(peerId, peerName, peerAvatar, simpleChatAllowed, callType, callsEnabled));
+    co_await plainTask(dispatch(
+        m_machine.start(peerId, peerName, peerAvatar, simpleChatAllowed, callType, callsEnabled)));
 }
 
 QCoro::Task<> OneToOneCallController::accept()
 {
+    return plainTask(doAccept());
+}
+
+OwnedTask<> OneToOneCallController::doAccept()
+{
     if (m_disposed) {
         co_return;
     }
-    QPointer<OneToOneCallController> self(this);
     const bool connected = co_await waitForWebsocket(kWebsocketWaitMs);
-    if (!self || m_disposed) {
+    if (m_disposed) {
         co_return;
     }
     if (!connected) {
@@ -408,7 +393,7 @@ QCoro::Task<> OneToOneCallController::hangup()
     }
     log::line(
         QStringLiteral("[通话] 本机挂断（阶段=%1）").arg(callPhaseName(m_view.session.phase)));
-    co_await dispatch(m_machine.hangup());
+    co_await plainTask(dispatch(m_machine.hangup()));
 }
 
 QCoro::Task<> OneToOneCallController::leave()
@@ -418,7 +403,7 @@ QCoro::Task<> OneToOneCallController::leave()
     }
     log::line(QStringLiteral("[通话] 退出登录前先挂断（阶段=%1）")
                   .arg(callPhaseName(m_machine.session().phase)));
-    co_await dispatch(m_machine.hangup(), true);
+    co_await plainTask(dispatch(m_machine.hangup(), true));
 }
 
 QCoro::Task<> OneToOneCallController::remote(CallSignal signal, bool pageOpen)
@@ -442,20 +427,20 @@ QCoro::Task<> OneToOneCallController::remote(CallSignal signal, bool pageOpen)
     if (m_machine.lock().isLocked() && (!wasLocked || ofLock)) {
         m_lockTimer->start(kLockIdleMs);
     }
-    co_await dispatch(std::move(outcome));
+    co_await plainTask(dispatch(std::move(outcome)));
 }
 
 QCoro::Task<> OneToOneCallController::peerOnline(QString peerId)
 {
     if (!m_disposed) {
-        co_await dispatch(m_machine.peerOnline(peerId));
+        co_await plainTask(dispatch(m_machine.peerOnline(peerId)));
     }
 }
 
 QCoro::Task<> OneToOneCallController::peerOffline(QString peerId)
 {
     if (!m_disposed) {
-        co_await dispatch(m_machine.peerOffline(peerId));
+        co_await plainTask(dispatch(m_machine.peerOffline(peerId)));
     }
 }
 
@@ -490,26 +475,19 @@ void OneToOneCallController::setSelfId(const QString& selfId)
 
 // --- Lifecycle ----------------------------------------------------------------------------
 
-QCoro::Task<> OneToOneCallController::reset()
+OwnedTask<> OneToOneCallController::reset()
 {
     if (m_disposed) {
         co_return;
     }
-    QPointer<OneToOneCallController> self(this);
     stopTimers();
     if (m_recorder.hasRecord() && !m_recorder.isFinished()) {
         m_recorder.finish(m_machine.session().callTime);
         publishDiagnostics();
     }
     co_await m_s.tones.stopRing();
-    if (!self) {
-        co_return;
-    }
     m_sharing = false;
     co_await m_s.engine.close();
-    if (!self) {
-        co_return;
-    }
     Q_EMIT mediaReleased();
     const CallOutcome outcome = m_machine.reset();
     CallViewState next;
@@ -517,21 +495,18 @@ QCoro::Task<> OneToOneCallController::reset()
     publishView(next);
 }
 
-QCoro::Task<> OneToOneCallController::dispose()
+OwnedTask<> OneToOneCallController::dispose()
 {
     if (m_disposed) {
         co_return;
     }
-    QPointer<OneToOneCallController> self(this);
     stopTimers();
     m_lockTimer->stop();
     m_disposed = true;
     m_sharing = false;
     m_candidates.clear();
     co_await m_s.tones.stopRing();
-    if (self) {
-        co_await m_s.engine.close();
-    }
+    co_await m_s.engine.close();
 }
 
 } // namespace vt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "domain/call/call_controller.h"
 #include "domain/call/call_diagnostics.h"
 #include "domain/call/call_machine.h"
@@ -74,13 +75,13 @@ public:
 
     void toggleMicrophone();
     void toggleCamera();
-    QCoro::Task<> toggleSpeaker();
-    QCoro::Task<> switchCamera();
+    OwnedTask<> toggleSpeaker();
+    OwnedTask<> switchCamera();
     void toggleLayout();
-    QCoro::Task<> toggleScreenShare(QString sourceId, bool withAudio = false);
+    OwnedTask<> toggleScreenShare(QString sourceId, bool withAudio = false);
     // Back to idle after the call page closed.
-    QCoro::Task<> reset();
-    QCoro::Task<> dispose();
+    OwnedTask<> reset();
+    OwnedTask<> dispose();
 
     // Another user signed in (or nobody is): the next call starts from a new machine.
     void setSelfId(const QString& selfId);
@@ -95,8 +96,9 @@ Q_SIGNALS:
 private:
     // Runs an outcome: publishes its session, then its effects in order. A hang-up post goes
     // after the local effects; it is awaited only when `awaitHangup`.
-    QCoro::Task<> dispatch(CallOutcome outcome, bool awaitHangup = false);
-    QCoro::Task<> apply(CallEffect effect, QString callId);
+    OwnedTask<> doAccept();
+    OwnedTask<> dispatch(CallOutcome outcome, bool awaitHangup = false);
+    OwnedTask<> apply(CallEffect effect, QString callId);
     void publishSession(const CallSession& session);
     void publishView(const CallViewState& next);
     void trackRecording(const CallSession& session);
@@ -105,18 +107,18 @@ private:
     void toast(const QString& key);
     void settingsToast(const QString& key);
 
-    QCoro::Task<> sendSignal(QJsonObject request, QString callId);
+    OwnedTask<> sendSignal(QJsonObject request, QString callId);
     void queueCandidate(QJsonObject request, QString callId);
-    QCoro::Task<> drainCandidates();
-    QCoro::Task<> openMedia(bool video);
-    QCoro::Task<> createOffer();
-    QCoro::Task<> acceptRemoteOffer(QString sdp);
-    QCoro::Task<> applyRemoteAnswer(QString sdp);
-    QCoro::Task<> failNegotiation(QString step, QString error);
-    QCoro::Task<> endCall();
-    QCoro::Task<> stopScreenShare();
-    QCoro::Task<> sampleStats();
-    QCoro::Task<bool> waitForWebsocket(qint64 ms);
+    OwnedTask<> drainCandidates();
+    OwnedTask<> openMedia(bool video);
+    OwnedTask<> createOffer();
+    OwnedTask<> acceptRemoteOffer(QString sdp);
+    OwnedTask<> applyRemoteAnswer(QString sdp);
+    OwnedTask<> failNegotiation(QString step, QString error);
+    OwnedTask<> endCall();
+    OwnedTask<> stopScreenShare();
+    OwnedTask<> sampleStats();
+    OwnedTask<bool> waitForWebsocket(qint64 ms);
     QCoro::Task<bool> finishesWithin(QCoro::Task<> task, qint64 ms);
     void syncRingTimer(CallPhase phase);
     void onTick();

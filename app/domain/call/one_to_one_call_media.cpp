@@ -14,8 +14,6 @@
 #include "domain/call/call_ticker.h"
 #include "domain/call/one_to_one_call_parts.h"
 
-#include <QPointer>
-
 // The call's media (opening it, the offer and answer, the secure deadline, the statistics)
 // and its timers.
 namespace vt {
@@ -62,14 +60,13 @@ QCoro::Task<bool> OneToOneCallController::finishesWithin(QCoro::Task<> task, qin
     co_return race->done;
 }
 
-QCoro::Task<> OneToOneCallController::openMedia(bool video)
+OwnedTask<> OneToOneCallController::openMedia(bool video)
 {
-    QPointer<OneToOneCallController> self(this);
     QString failureText;
     CallMediaFailure failure = CallMediaFailure::unknown;
     try {
         const bool opened = co_await finishesWithin(m_s.engine.open(video), kOpenMediaTimeoutMs);
-        if (!self || m_disposed) {
+        if (m_disposed) {
             co_return;
         }
         if (!opened) {
@@ -88,17 +85,11 @@ QCoro::Task<> OneToOneCallController::openMedia(bool video)
         publishView(next);
         try {
             co_await m_s.engine.setSpeakerEnabled(true);
-            if (!self) {
-                co_return;
-            }
             next = m_view;
             next.speakerEnabled = true;
             publishView(next);
         } catch (const std::exception& e) {
             log::line(QStringLiteral("[通话] 设置音频路由失败：") + call_detail::errorText(e));
-        }
-        if (!self) {
-            co_return;
         }
         if (m_machine.session().phase == CallPhase::outgoing) {
             m_dialTicks = 0;
@@ -113,15 +104,12 @@ QCoro::Task<> OneToOneCallController::openMedia(bool video)
         failureText = QString::fromUtf8(e.what());
         failure = classifyMediaFailure(failureText, video);
     }
-    if (!self || m_disposed) {
+    if (m_disposed) {
         co_return;
     }
     log::line(QStringLiteral("[通话] 取本机媒体失败：") + failureText);
     record(QStringLiteral("取本机媒体失败：") + failureText);
     co_await dispatch(m_machine.mediaFailed());
-    if (!self) {
-        co_return;
-    }
     switch (failure) {
     case CallMediaFailure::microphone:
         settingsToast(QStringLiteral("call.micAuth"));
@@ -143,37 +131,27 @@ QCoro::Task<> OneToOneCallController::openMedia(bool video)
     }
 }
 
-QCoro::Task<> OneToOneCallController::createOffer()
+OwnedTask<> OneToOneCallController::createOffer()
 {
-    QPointer<OneToOneCallController> self(this);
     QString failure;
     try {
         const QString sdp = co_await m_s.engine.createOffer(m_machine.session().type == 1);
-        if (!self) {
-            co_return;
-        }
         m_offerSdp = sdp;
         co_await dispatch(m_machine.localOffer(sdp));
         co_return;
     } catch (const std::exception& e) {
         failure = call_detail::errorText(e);
     }
-    if (self) {
-        co_await failNegotiation(QStringLiteral("创建 offer"), failure);
-    }
+    co_await failNegotiation(QStringLiteral("创建 offer"), failure);
 }
 
-QCoro::Task<> OneToOneCallController::acceptRemoteOffer(QString sdp)
+OwnedTask<> OneToOneCallController::acceptRemoteOffer(QString sdp)
 {
-    QPointer<OneToOneCallController> self(this);
     QString failure;
     m_offerSdp = sdp;
     try {
         const QString answer
             = co_await m_s.engine.acceptOffer(std::move(sdp), m_machine.session().type == 1);
-        if (!self) {
-            co_return;
-        }
         settleVideo(answer, false);
         startSecureDeadline();
         co_await dispatch(m_machine.localAnswer(answer));
@@ -181,12 +159,10 @@ QCoro::Task<> OneToOneCallController::acceptRemoteOffer(QString sdp)
     } catch (const std::exception& e) {
         failure = call_detail::errorText(e);
     }
-    if (self) {
-        co_await failNegotiation(QStringLiteral("响应 offer"), failure);
-    }
+    co_await failNegotiation(QStringLiteral("响应 offer"), failure);
 }
 
-QCoro::Task<> OneToOneCallController::failNegotiation(QString step, QString error)
+OwnedTask<> OneToOneCallController::failNegotiation(QString step, QString error)
 {
     log::line(call_detail::kTag + QLatin1Char(' ') + step + QStringLiteral("失败：") + error);
     if (m_machine.session().isActive()) {
@@ -195,14 +171,13 @@ QCoro::Task<> OneToOneCallController::failNegotiation(QString step, QString erro
     }
 }
 
-QCoro::Task<> OneToOneCallController::applyRemoteAnswer(QString sdp)
+OwnedTask<> OneToOneCallController::applyRemoteAnswer(QString sdp)
 {
-    QPointer<OneToOneCallController> self(this);
     // An answer that cannot be applied leaves the call connecting: the deadline ends it too.
     startSecureDeadline();
     try {
         co_await m_s.engine.applyAnswer(sdp);
-        if (self && !m_disposed) {
+        if (!m_disposed) {
             settleVideo(sdp, true);
         }
     } catch (const std::exception& e) {
@@ -267,40 +242,30 @@ void OneToOneCallController::onConnectionFailed(
     m_secureTimer->stop();
     if (m_machine.session().isActive()) {
         toast(toastKey);
-        spawn(this, dispatch(m_machine.hangup()), call_detail::kTag);
+        spawn(dispatch(m_machine.hangup()), call_detail::kTag);
     }
 }
 
-QCoro::Task<> OneToOneCallController::endCall()
+OwnedTask<> OneToOneCallController::endCall()
 {
-    QPointer<OneToOneCallController> self(this);
     m_callEnded = true;
     m_s.ticker.stop();
     m_secureTimer->stop();
     if (m_sharing) {
         co_await stopScreenShare();
-        if (!self) {
-            co_return;
-        }
     }
     co_await m_s.tones.stopRing();
-    if (!self) {
-        co_return;
-    }
     spawn(this, m_s.tones.playHangup(), call_detail::kTag, QStringLiteral("挂断音"));
     // The devices go with the call, not with the page that shows it.
     co_await m_s.engine.close();
-    if (self) {
-        Q_EMIT mediaReleased();
-    }
+    Q_EMIT mediaReleased();
 }
 
-QCoro::Task<> OneToOneCallController::sampleStats()
+OwnedTask<> OneToOneCallController::sampleStats()
 {
-    QPointer<OneToOneCallController> self(this);
     try {
         const CallMediaSample sample = co_await m_s.engine.sampleStats();
-        if (!self || m_disposed) {
+        if (m_disposed) {
             co_return;
         }
         log::line(QStringLiteral("[通话·媒体] %1 rtt=%2ms")
@@ -310,9 +275,7 @@ QCoro::Task<> OneToOneCallController::sampleStats()
         m_recorder.sample(sample);
         publishDiagnostics();
     } catch (const std::exception& e) {
-        if (self) {
-            log::line(QStringLiteral("[通话] 取媒体统计失败：") + call_detail::errorText(e));
-        }
+        log::line(QStringLiteral("[通话] 取媒体统计失败：") + call_detail::errorText(e));
     }
 }
 
@@ -338,15 +301,14 @@ void OneToOneCallController::onTick()
     switch (m_machine.session().phase) {
     case CallPhase::outgoing:
         if (++m_dialTicks == kDialTicks) {
-            spawn(
-                this, dispatch(m_machine.timeout()), call_detail::kTag, QStringLiteral("拨号超时"));
+            spawn(dispatch(m_machine.timeout()), call_detail::kTag, QStringLiteral("拨号超时"));
         }
         break;
     case CallPhase::connecting:
     case CallPhase::connected:
-        spawn(this, dispatch(m_machine.tick()), call_detail::kTag);
+        spawn(dispatch(m_machine.tick()), call_detail::kTag);
         if (++m_statsTicks % 3 == 0) {
-            spawn(this, sampleStats(), call_detail::kTag);
+            spawn(sampleStats(), call_detail::kTag);
         }
         break;
     case CallPhase::idle:
@@ -365,12 +327,11 @@ void OneToOneCallController::stopTimers()
     m_statsTicks = 0;
 }
 
-QCoro::Task<bool> OneToOneCallController::waitForWebsocket(qint64 ms)
+OwnedTask<bool> OneToOneCallController::waitForWebsocket(qint64 ms)
 {
     if (m_s.ws.isConnected()) {
         co_return true;
     }
-    QPointer<OneToOneCallController> self(this);
     auto pulse = std::make_unique<CallPulse>();
     std::unique_ptr<ClockTimer> limit = m_s.clock.createTimer();
     limit->setSingleShot(true);
@@ -382,7 +343,7 @@ QCoro::Task<bool> OneToOneCallController::waitForWebsocket(qint64 ms)
     });
     limit->start(ms);
     co_await nextEmission(pulse.get(), &CallPulse::fired);
-    co_return self&& m_s.ws.isConnected();
+    co_return m_s.ws.isConnected();
 }
 
 } // namespace vt

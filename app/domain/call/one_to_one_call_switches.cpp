@@ -8,8 +8,6 @@
 #include "data/media/call_media_engine.h"
 #include "domain/call/one_to_one_call_parts.h"
 
-#include <QPointer>
-
 // The call's switches: microphone, camera, speaker, layout and screen sharing.
 namespace vt {
 
@@ -36,35 +34,27 @@ void OneToOneCallController::toggleCamera()
     publishView(next);
 }
 
-QCoro::Task<> OneToOneCallController::toggleSpeaker()
+OwnedTask<> OneToOneCallController::toggleSpeaker()
 {
-    QPointer<OneToOneCallController> self(this);
     const bool wanted = !m_view.speakerEnabled;
     try {
         co_await m_s.engine.setSpeakerEnabled(wanted);
     } catch (const std::exception& e) {
-        if (self) {
-            log::line(QStringLiteral("[通话] 切换扬声器失败：") + call_detail::errorText(e));
-            toast(QStringLiteral("message.checkWebtc"));
-        }
+        log::line(QStringLiteral("[通话] 切换扬声器失败：") + call_detail::errorText(e));
+        toast(QStringLiteral("message.checkWebtc"));
         co_return;
     }
-    if (self) {
-        CallViewState next = m_view;
-        next.speakerEnabled = wanted;
-        publishView(next);
-    }
+    CallViewState next = m_view;
+    next.speakerEnabled = wanted;
+    publishView(next);
 }
 
-QCoro::Task<> OneToOneCallController::switchCamera()
+OwnedTask<> OneToOneCallController::switchCamera()
 {
-    QPointer<OneToOneCallController> self(this);
     try {
         co_await m_s.engine.toggleCamera();
     } catch (const std::exception&) {
-        if (self) {
-            toast(QStringLiteral("message.checkWebtc"));
-        }
+        toast(QStringLiteral("message.checkWebtc"));
     }
 }
 
@@ -75,7 +65,7 @@ void OneToOneCallController::toggleLayout()
     publishView(next);
 }
 
-QCoro::Task<> OneToOneCallController::toggleScreenShare(QString sourceId, bool withAudio)
+OwnedTask<> OneToOneCallController::toggleScreenShare(QString sourceId, bool withAudio)
 {
     if (m_disposed || !m_machine.session().isActive() || m_machine.session().type != 1) {
         co_return;
@@ -87,20 +77,16 @@ QCoro::Task<> OneToOneCallController::toggleScreenShare(QString sourceId, bool w
     if (!m_s.engine.supportsScreenShare()) {
         co_return;
     }
-    QPointer<OneToOneCallController> self(this);
     bool allowed = false;
     try {
         allowed = co_await m_s.engine.requestScreenSharePermission();
     } catch (const std::exception& e) {
-        if (self) {
-            log::line(QStringLiteral("[通话] 请求投屏授权失败：") + call_detail::errorText(e));
-            record(
-                QStringLiteral("共享屏幕失败（没能弹出投屏授权）：") + call_detail::errorText(e));
-            toast(QStringLiteral("call.shareFailed"));
-        }
+        log::line(QStringLiteral("[通话] 请求投屏授权失败：") + call_detail::errorText(e));
+        record(QStringLiteral("共享屏幕失败（没能弹出投屏授权）：") + call_detail::errorText(e));
+        toast(QStringLiteral("call.shareFailed"));
         co_return;
     }
-    if (!self || !m_machine.session().isActive()) {
+    if (!m_machine.session().isActive()) {
         co_return;
     }
     if (!allowed) {
@@ -112,14 +98,9 @@ QCoro::Task<> OneToOneCallController::toggleScreenShare(QString sourceId, bool w
     try {
         route = co_await m_s.engine.startScreenShare(sourceId, withAudio);
     } catch (const std::exception& e) {
-        if (self) {
-            log::line(QStringLiteral("[通话] 共享屏幕失败：") + call_detail::errorText(e));
-            record(QStringLiteral("共享屏幕失败：") + call_detail::errorText(e));
-            toast(QStringLiteral("call.shareFailed"));
-        }
-        co_return;
-    }
-    if (!self) {
+        log::line(QStringLiteral("[通话] 共享屏幕失败：") + call_detail::errorText(e));
+        record(QStringLiteral("共享屏幕失败：") + call_detail::errorText(e));
+        toast(QStringLiteral("call.shareFailed"));
         co_return;
     }
     m_sharing = true;
@@ -154,20 +135,14 @@ void OneToOneCallController::onScreenShareEnded()
     toast(QStringLiteral("call.shareFailed"));
 }
 
-QCoro::Task<> OneToOneCallController::stopScreenShare()
+OwnedTask<> OneToOneCallController::stopScreenShare()
 {
-    QPointer<OneToOneCallController> self(this);
     m_sharing = false;
     try {
         co_await m_s.engine.stopScreenShare();
     } catch (const std::exception& e) {
-        if (self) {
-            log::line(QStringLiteral("[通话] 停止共享屏幕失败：") + call_detail::errorText(e));
-            record(QStringLiteral("停止共享屏幕失败：") + call_detail::errorText(e));
-        }
-    }
-    if (!self) {
-        co_return;
+        log::line(QStringLiteral("[通话] 停止共享屏幕失败：") + call_detail::errorText(e));
+        record(QStringLiteral("停止共享屏幕失败：") + call_detail::errorText(e));
     }
     publishSharing(false);
     record(QStringLiteral("已停止共享屏幕"));

@@ -7,7 +7,6 @@
 #include "data/media/call_media_config.h"
 
 #include <QCoroSignal>
-#include <QPointer>
 #include <QRegularExpression>
 
 namespace vt {
@@ -108,21 +107,16 @@ void TurnCredentialService::start(const std::shared_ptr<TurnFetch>& fetch)
             settle(f, nullptr, QStringLiteral("请求超时（%1 秒）").arg(kRequestTimeoutMs / 1000));
         }
     });
-    spawn(this, request(fetch), QStringLiteral("[通话]"), QStringLiteral("取 TURN 凭据"));
+    spawn(request(fetch), QStringLiteral("[通话]"), QStringLiteral("取 TURN 凭据"));
 }
 
-QCoro::Task<> TurnCredentialService::request(std::shared_ptr<TurnFetch> fetch)
+OwnedTask<> TurnCredentialService::request(std::shared_ptr<TurnFetch> fetch)
 {
-    QPointer<TurnCredentialService> self(this);
     try {
         const QJsonObject reply = co_await m_fetch();
-        if (self) {
-            settle(fetch, &reply, {});
-        }
+        settle(fetch, &reply, {});
     } catch (const std::exception& e) {
-        if (self) {
-            settle(fetch, nullptr, QString::fromUtf8(e.what()));
-        }
+        settle(fetch, nullptr, QString::fromUtf8(e.what()));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -47,7 +48,7 @@ public:
 
 private:
     void start(const std::shared_ptr<TurnFetch>& fetch);
-    QCoro::Task<> request(std::shared_ptr<TurnFetch> fetch);
+    OwnedTask<> request(std::shared_ptr<TurnFetch> fetch);
     void settle(
         const std::shared_ptr<TurnFetch>& fetch, const QJsonObject* reply, const QString& error);
 

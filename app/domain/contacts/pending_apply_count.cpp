@@ -16,21 +16,20 @@ PendingApplyCount::~PendingApplyCount() = default;
 
 void PendingApplyCount::refresh()
 {
-    spawn(this, refreshTask(), QStringLiteral("[通讯录]"));
+    spawn(refreshTask(), QStringLiteral("[通讯录]"));
 }
 
-QCoro::Task<> PendingApplyCount::refreshTask()
+OwnedTask<> PendingApplyCount::refreshTask()
 {
     co_await reload();
 }
 
-QCoro::Task<int> PendingApplyCount::reload()
+OwnedTask<int> PendingApplyCount::reload()
 {
-    QPointer<PendingApplyCount> self(this);
     const quint64 generation = ++m_generation;
     setLoading(true);
     const int count = co_await m_repository.pendingApplyCount();
-    if (!self || generation != m_generation) {
+    if (generation != m_generation) {
         // A newer request owns the result.
         co_return count;
     }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QObject>
-#include <QPointer>
+#include "core/util/owned_task.h"
 
-#include <QCoroTask>
+#include <QObject>
 
 namespace vt {
 
@@ -26,14 +25,14 @@ public:
     // Asks the server again (not awaited).
     Q_INVOKABLE void refresh();
     // Asks the server and completes with the new count.
-    QCoro::Task<int> reload();
+    OwnedTask<int> reload();
 
 Q_SIGNALS:
     void countChanged();
     void loadingChanged();
 
 private:
-    QCoro::Task<> refreshTask();
+    OwnedTask<> refreshTask();
     void setLoading(bool loading);
 
     ContactRepository& m_repository;

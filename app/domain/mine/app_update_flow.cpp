@@ -30,23 +30,15 @@ AppUpdateFlow::AppUpdateFlow(const Services& services, TargetPlatform platform)
 {
 }
 
-QCoro::Task<> AppUpdateFlow::runAppUpdate(QPointer<QQuickItem> context, bool manual)
+OwnedTask<> AppUpdateFlow::runAppUpdate(QPointer<QQuickItem> context, bool manual)
 {
-    QPointer<AppUpdateFlow> self(this);
-    const auto done = [&] {
-        if (self) {
-            Q_EMIT finished(manual);
-        }
-    };
+    const auto done = [&] { Q_EMIT finished(manual); };
     std::optional<AppUpdateInfo> entry;
     QString failure;
     try {
         entry = co_await m_repository.check(m_platform);
     } catch (const std::exception& e) {
         failure = QString::fromStdString(e.what());
-    }
-    if (!self) {
-        co_return;
     }
     if (entry && !m_api.isOnUpdateHost(entry->url)) {
         // Only the configured host over https: never a local file or another site.
@@ -81,9 +73,6 @@ QCoro::Task<> AppUpdateFlow::runAppUpdate(QPointer<QQuickItem> context, bool man
     params.insert(QStringLiteral("version"), version);
     const QString question = m_i18n.t(QStringLiteral("app.updateConfirm"), params);
     const bool agreed = co_await m_dialogs.showZavixConfirm(context, question, options);
-    if (!self) {
-        co_return;
-    }
     if (agreed && context) {
         log::info(kTag, QStringLiteral("打开新版本"), entry->toString());
         m_launcher.launch(QUrl(entry->url, QUrl::StrictMode));
@@ -97,7 +86,7 @@ void AppUpdateFlow::runStartupUpdateCheck(QPointer<QQuickItem> context)
         return;
     }
     m_startupStarted = true;
-    spawn(this, runAppUpdate(std::move(context), false), kTag, QStringLiteral("检查失败"));
+    spawn(runAppUpdate(std::move(context), false), kTag, QStringLiteral("检查失败"));
 }
 
 } // namespace vt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/app_update_info.h"
 
 #include <QObject>
@@ -38,7 +39,7 @@ public:
     // One check and what follows it. `context` is the calling page: once it is gone a newer
     // build is not offered, but the failure and "no update" toasts of a manual check still
     // show. Never throws.
-    QCoro::Task<> runAppUpdate(QPointer<QQuickItem> context, bool manual);
+    OwnedTask<> runAppUpdate(QPointer<QQuickItem> context, bool manual);
     // The first call starts a silent check; later calls do nothing.
     void runStartupUpdateCheck(QPointer<QQuickItem> context);
 

@@ -29,7 +29,7 @@ NewsListController::NewsListController(NewsRepository& repository, Clock& clock,
     , m_clock(clock)
 {
     // The first read of the list fetches at once; it shows loading until the first frame.
-    spawn(this, refresh(), QStringLiteral("资讯"), QStringLiteral("抓取失败"));
+    spawn(refresh(), QStringLiteral("资讯"), QStringLiteral("抓取失败"));
 }
 
 NewsListController::~NewsListController()
@@ -116,9 +116,8 @@ void NewsListController::settle()
     }
 }
 
-QCoro::Task<> NewsListController::refresh()
+OwnedTask<> NewsListController::refresh()
 {
-    QPointer<NewsListController> self(this);
     const bool hadData = m_status == Status::Ready && m_data.has_value();
     if (!hadData) {
         m_data.reset();
@@ -131,10 +130,10 @@ QCoro::Task<> NewsListController::refresh()
         publish(std::move(state));
     }
     const quint64 subscription = subscribe();
-    while (self && m_ended < subscription) {
+    while (m_ended < subscription) {
         co_await nextEmission(this, &NewsListController::ended);
     }
-    if (!self || m_failed != subscription) {
+    if (m_failed != subscription) {
         co_return;
     }
     // The fetch failed without a frame: the list on show is still the old one.
@@ -149,7 +148,7 @@ QCoro::Task<> NewsListController::refresh()
     publish(std::move(state));
 }
 
-QCoro::Task<> NewsListController::refreshIfStale()
+OwnedTask<> NewsListController::refreshIfStale()
 {
     if (m_fetching || !isStale()) {
         co_return;
@@ -163,16 +162,15 @@ bool NewsListController::isStale() const
     return at == 0 || m_clock.nowMs() - at >= kStaleMs;
 }
 
-QCoro::Task<> NewsListController::markRead(QString id)
+OwnedTask<> NewsListController::markRead(QString id)
 {
-    QPointer<NewsListController> self(this);
     if (id.isEmpty()) {
         co_return;
     }
     // Kept even before any list is on show (an article window opened on its own): the next
     // frames carry the read flag from the repository.
     const bool added = co_await m_repository.markRead(id);
-    if (!self || !added || !m_data) {
+    if (!added || !m_data) {
         co_return;
     }
     NewsListState state = *m_data;
@@ -214,13 +212,12 @@ void NewsCoversNotifier::ensure(const QList<NewsArticle>& articles)
             return;
         }
         m_inFlight.insert(a.id);
-        spawn(this, resolve(a), QStringLiteral("媒体号"), QStringLiteral("补封面失败"));
+        spawn(resolve(a), QStringLiteral("媒体号"), QStringLiteral("补封面失败"));
     }
 }
 
-QCoro::Task<> NewsCoversNotifier::resolve(NewsArticle article)
+OwnedTask<> NewsCoversNotifier::resolve(NewsArticle article)
 {
-    QPointer<NewsCoversNotifier> self(this);
     QString cover;
     QString failure;
     try {
@@ -232,9 +229,6 @@ QCoro::Task<> NewsCoversNotifier::resolve(NewsArticle article)
         log::warn(QStringLiteral("媒体号"), QStringLiteral("补封面失败（%1）").arg(article.link),
             failure);
         cover.clear();
-    }
-    if (!self) {
-        co_return;
     }
     m_inFlight.remove(article.id);
     m_covers.insert(article.id, cover);

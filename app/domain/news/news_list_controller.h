@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/news_article.h"
 
 #include <QHash>
@@ -69,12 +70,12 @@ public:
     [[nodiscard]] bool isFetching() const { return m_fetching; }
 
     // Fetches everything again; the list on show stays until the first new frame.
-    QCoro::Task<> refresh();
+    OwnedTask<> refresh();
     // Refreshes when no fetch is running and the cache is stale.
-    QCoro::Task<> refreshIfStale();
+    OwnedTask<> refreshIfStale();
     [[nodiscard]] bool isStale() const;
     // Marks an article read, also before the first frame (later frames carry the mark).
-    QCoro::Task<> markRead(QString id);
+    OwnedTask<> markRead(QString id);
     // Shows 10 more articles of a source.
     void expand(const QString& key);
 
@@ -129,7 +130,7 @@ Q_SIGNALS:
     void coversChanged();
 
 private:
-    QCoro::Task<> resolve(NewsArticle article);
+    OwnedTask<> resolve(NewsArticle article);
 
     NewsRepository& m_repository;
     QHash<QString, QString> m_covers;

@@ -76,31 +76,23 @@ NewsFetch* NewsRepository::fetchStream()
     fetch->stream = new NewsFetch(this);
     fetch->generation = ++m_generation;
     NewsFetch* stream = fetch->stream;
-    spawn(this, runFetch(std::move(fetch)), kNews, QStringLiteral("抓取失败"));
+    spawn(runFetch(std::move(fetch)), kNews, QStringLiteral("抓取失败"));
     return stream;
 }
 
-QCoro::Task<> NewsRepository::runFetch(std::shared_ptr<Fetch> fetch)
+OwnedTask<> NewsRepository::runFetch(std::shared_ptr<Fetch> fetch)
 {
-    QPointer<NewsRepository> self(this);
     // The caller connects to the stream once this has returned to it.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!self) {
-        co_return;
-    }
     fetch->pending = int(newsFeeds().size());
     for (const NewsFeed& feed : newsFeeds()) {
-        spawn(this, runFeed(fetch, feed), kNews, QStringLiteral("抓取失败"));
+        spawn(runFeed(fetch, feed), kNews, QStringLiteral("抓取失败"));
     }
 }
 
-QCoro::Task<> NewsRepository::runFeed(std::shared_ptr<Fetch> fetch, NewsFeed feed)
+OwnedTask<> NewsRepository::runFeed(std::shared_ptr<Fetch> fetch, NewsFeed feed)
 {
-    QPointer<NewsRepository> self(this);
     QList<NewsArticle> articles = co_await fetchFeed(feed);
-    if (!self) {
-        co_return;
-    }
     --fetch->pending;
     if (articles.isEmpty()) {
         fetch->empty.append(feed.key);
@@ -123,9 +115,8 @@ QCoro::Task<> NewsRepository::runFeed(std::shared_ptr<Fetch> fetch, NewsFeed fee
     co_await finish(fetch);
 }
 
-QCoro::Task<> NewsRepository::finish(std::shared_ptr<Fetch> fetch)
+OwnedTask<> NewsRepository::finish(std::shared_ptr<Fetch> fetch)
 {
-    QPointer<NewsRepository> self(this);
     fetch->open = false;
     const bool nothingFresh = merge(fetch->fresh).isEmpty();
     const NewsFetchResult last = frame(*fetch, nothingFresh);
@@ -149,9 +140,6 @@ QCoro::Task<> NewsRepository::finish(std::shared_ptr<Fetch> fetch)
         // The whole final list, cached sources of failed feeds included: a failed feed never
         // empties its part of a good cache. A fetch that a newer one overtook writes nothing.
         co_await m_store.saveCache(m_clock.nowMs(), last.articles);
-        if (!self) {
-            co_return;
-        }
     }
     if (fetch->stream) {
         Q_EMIT fetch->stream->frame(last);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/news_article.h"
 #include "domain/news/news_feed.h"
 
@@ -65,10 +66,10 @@ public:
 
 private:
     struct Fetch;
-    QCoro::Task<> runFetch(std::shared_ptr<Fetch> fetch);
-    QCoro::Task<> runFeed(std::shared_ptr<Fetch> fetch, NewsFeed feed);
+    OwnedTask<> runFetch(std::shared_ptr<Fetch> fetch);
+    OwnedTask<> runFeed(std::shared_ptr<Fetch> fetch, NewsFeed feed);
     QCoro::Task<QList<NewsArticle>> fetchFeed(NewsFeed feed);
-    QCoro::Task<> finish(std::shared_ptr<Fetch> fetch);
+    OwnedTask<> finish(std::shared_ptr<Fetch> fetch);
     [[nodiscard]] NewsFetchResult frame(const Fetch& fetch, bool stale) const;
     [[nodiscard]] QList<NewsArticle> withReadState(QList<NewsArticle> articles) const;
     [[nodiscard]] bool cameFromFeeds(const NewsArticle& article) const;

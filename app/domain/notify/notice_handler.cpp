@@ -2,11 +2,9 @@
 
 #include "core/ui/toast_controller.h"
 #include "core/util/log.h"
+#include "core/util/spawn.h"
 #include "core/ws/ws_service.h"
 #include "data/store/session_store.h"
-
-#include <QPointer>
-#include <QScopeGuard>
 
 namespace vt {
 
@@ -27,12 +25,11 @@ void NoticeHandler::start()
     }
     m_started = true;
     connect(&m_bus, &NoticeBus::noticePosted, this,
-        [this](const AppNotice& notice) { auto task = handle(notice); });
+        [this](const AppNotice& notice) { spawn(handle(notice), QStringLiteral("[通知]")); });
 }
 
-QCoro::Task<> NoticeHandler::handle(AppNotice notice)
+OwnedTask<> NoticeHandler::handle(AppNotice notice)
 {
-    QPointer<NoticeHandler> self(this);
     try {
         if (const auto* t = std::get_if<ToastNotice>(&notice)) {
             m_toast.show(t->text, t->actionLabel, t->onAction);
@@ -45,23 +42,21 @@ QCoro::Task<> NoticeHandler::handle(AppNotice notice)
                 co_return;
             }
             m_signingOut = true;
-            const auto done = qScopeGuard([self] {
-                if (self) {
-                    self->m_signingOut = false;
+            try {
+                m_toast.show(r->text);
+                if (m_signOut) {
+                    // Copied first: the handler may be replaced while signing out.
+                    const SignOut signOut = m_signOut;
+                    co_await signOut();
+                } else {
+                    co_await m_ws.stop();
+                    m_session.clearSession();
                 }
-            });
-            m_toast.show(r->text);
-            if (m_signOut) {
-                // Copied first: the handler may be replaced while signing out.
-                const SignOut signOut = m_signOut;
-                co_await signOut();
-                co_return;
+            } catch (...) {
+                m_signingOut = false;
+                throw;
             }
-            co_await m_ws.stop();
-            if (!self) {
-                co_return;
-            }
-            m_session.clearSession();
+            m_signingOut = false;
         }
     } catch (const std::exception& e) {
         log::warn(u"[通知]", u"处理提示失败", QString::fromUtf8(e.what()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/notify/notice_bus.h"
+#include "core/util/owned_task.h"
 
 #include <QObject>
 
@@ -33,7 +34,7 @@ public:
     void setSignOut(SignOut signOut) { m_signOut = std::move(signOut); }
 
 private:
-    QCoro::Task<> handle(AppNotice notice);
+    OwnedTask<> handle(AppNotice notice);
 
     NoticeBus& m_bus;
     ToastController& m_toast;

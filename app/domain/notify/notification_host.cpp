@@ -33,14 +33,13 @@ void NotificationHost::start()
     m_foreground.update(m_window->isActive());
     connect(&m_presenter, &MessageNotificationPresenter::activated, this,
         &NotificationHost::onActivated);
-    spawn(this, startupStep(), QStringLiteral("[通知]"));
+    spawn(startupStep(), QStringLiteral("[通知]"));
 }
 
-QCoro::Task<> NotificationHost::startupStep()
+OwnedTask<> NotificationHost::startupStep()
 {
-    QPointer<NotificationHost> self(this);
     const std::optional<QString> launched = co_await m_presenter.initialize();
-    if (!self || !launched || launched->isEmpty()) {
+    if (!launched || launched->isEmpty()) {
         co_return;
     }
     log::line(QStringLiteral("[通知] 冷启动带回来的会话：") + *launched);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/owned_task.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -30,7 +32,7 @@ public:
     void openConversation(const QString& conversationId);
 
 private:
-    QCoro::Task<> startupStep();
+    OwnedTask<> startupStep();
     void onActivated(const QString& conversationId);
 
     QPointer<QWindow> m_window;

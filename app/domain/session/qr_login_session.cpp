@@ -5,9 +5,8 @@
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
+#include "core/util/spawn.h"
 #include "domain/session/session_service.h"
-
-#include <QPointer>
 
 namespace vt {
 
@@ -92,16 +91,15 @@ void QrLoginSession::onEvent(const WsEvent& event)
         log::line(QStringLiteral("[扫码登录] 二维码已就绪"));
         setState(url, QrLoginPhase::waiting, m_message);
     } else if (event.type == u"tokenLogin") {
-        auto applying = onTokenLogin(event.data());
+        spawn(onTokenLogin(event.data()), QStringLiteral("[扫码登录]"));
     }
 }
 
-QCoro::Task<> QrLoginSession::onTokenLogin(QJsonObject data)
+OwnedTask<> QrLoginSession::onTokenLogin(QJsonObject data)
 {
     if (m_done || data.isEmpty()) {
         co_return;
     }
-    QPointer<QrLoginSession> self(this);
     m_done = true;
     if (m_requestTimer) {
         m_requestTimer->stop();
@@ -115,9 +113,6 @@ QCoro::Task<> QrLoginSession::onTokenLogin(QJsonObject data)
         failure = e.toString();
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
-    }
-    if (!self) {
-        co_return;
     }
     if (failure.isEmpty()) {
         teardown();

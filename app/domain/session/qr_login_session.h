@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "core/ws/ws_client.h"
 
 #include <QJsonObject>
@@ -67,7 +68,7 @@ private:
     void requestQr();
     void onEvent(const WsEvent& event);
     void onStatus(WsStatus status);
-    QCoro::Task<> onTokenLogin(QJsonObject data);
+    OwnedTask<> onTokenLogin(QJsonObject data);
     void setState(QString qrUrl, QrLoginPhase phase, QString message);
     void teardown();
 

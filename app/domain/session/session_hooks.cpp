@@ -1,9 +1,8 @@
 #include "domain/session/session_hooks.h"
 
 #include "core/util/log.h"
+#include "core/util/plain_task.h"
 #include "core/util/spawn.h"
-
-#include <QPointer>
 
 #include <exception>
 
@@ -16,15 +15,14 @@ void SessionHooks::add(Point point, QString name, Hook hook)
 
 QCoro::Task<> SessionHooks::run(Point point)
 {
+    return plainTask(runOwned(point));
+}
+
+OwnedTask<> SessionHooks::runOwned(Point point)
+{
     // A copy: work added while this runs waits for the next time.
     const QList<Entry> entries = m_entries;
-    // The hooks reach the services by reference: once this object is gone (the engine is being
-    // torn down while a hook waited), the rest must not run.
-    const QPointer<SessionHooks> self(this);
     for (const Entry& entry : entries) {
-        if (!self) {
-            co_return;
-        }
         if (entry.point != point) {
             continue;
         }
@@ -40,7 +38,7 @@ QCoro::Task<> SessionHooks::run(Point point)
 
 void SessionHooks::start(Point point)
 {
-    spawn(this, run(point), QStringLiteral("[会话]"));
+    spawn(runOwned(point), QStringLiteral("[会话]"));
 }
 
 QStringList SessionHooks::names(Point point) const

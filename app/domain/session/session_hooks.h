@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/owned_task.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -35,7 +37,8 @@ public:
     // Adds work at a point, run after the work added before it.
     void add(Point point, QString name, Hook hook);
 
-    // Runs the point's work in order. A failure is logged and the next one still runs.
+    // Runs the point's work in order. A failure is logged and the next one still runs. Once
+    // this object is gone (the engine torn down while a hook waited) the rest does not run.
     QCoro::Task<> run(Point point);
     // The same, not awaited, bound to this object.
     void start(Point point);
@@ -43,6 +46,8 @@ public:
     [[nodiscard]] QStringList names(Point point) const;
 
 private:
+    OwnedTask<> runOwned(Point point);
+
     struct Entry {
         Point point;
         QString name;

@@ -11,6 +11,7 @@
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
+#include "core/util/plain_task.h"
 #include "core/util/spawn.h"
 #include "core/ws/ws_service.h"
 #include "data/api/auth_api.h"
@@ -22,6 +23,9 @@
 #include "data/store/session_store.h"
 #include "domain/session/bounded_wait.h"
 #include "domain/session/session_hooks.h"
+
+#include <exception>
+#include <utility>
 
 namespace vt {
 
@@ -49,6 +53,21 @@ bool rememberedLoginNames(const QJsonObject& entry, const UserInfo& user)
     return !typed.isEmpty()
         && (typed == user.account.trimmed() || typed == user.mobile.trimmed()
             || typed == user.email.trimmed());
+}
+
+// The reply, or its failure as a value: a failure that comes once the service has gone is
+// then nobody's to report, as a reply is not.
+QCoro::Task<std::pair<ApiResponse, std::exception_ptr>> failureAsValue(
+    QCoro::Task<ApiResponse> call)
+{
+    ApiResponse reply;
+    std::exception_ptr failure;
+    try {
+        reply = co_await std::move(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return std::pair { std::move(reply), failure };
 }
 
 bool isRetriedConfigFailure(const ApiException& e)
@@ -88,11 +107,13 @@ SessionService::~SessionService()
 
 QCoro::Task<> SessionService::bootstrap()
 {
+    // The websocket service outlives us: its handlers ask whether we are still here.
     QPointer<SessionService> self(this);
     m_ws.router().registerAll({
         { QStringLiteral("offline"),
             [self](const WsEvent& event) -> QCoro::Task<> {
-                return self ? self->onOffline(event) : []() -> QCoro::Task<> { co_return; }();
+                return self ? plainTask(self->onOffline(event))
+                            : []() -> QCoro::Task<> { co_return; }();
             } },
         { QStringLiteral("updateConfig"),
             [self](const WsEvent& event) -> QCoro::Task<> {
@@ -114,20 +135,21 @@ QCoro::Task<> SessionService::bootstrap()
 void SessionService::startConfigRefresh()
 {
     // Its value is kept by the task itself; only a failure is left to log.
-    spawn(
-        this,
-        [](QCoro::Task<GlobalConfig> task) -> QCoro::Task<> { co_await std::move(task); }(
-                                               refreshGlobalConfig()),
+    spawn([](SessionService* self) -> OwnedTask<> { co_await self->fetchGlobalConfig(); }(this),
         QStringLiteral("[会话]"), QStringLiteral("全局配置拉取失败"));
 }
 
 QCoro::Task<GlobalConfig> SessionService::refreshGlobalConfig()
 {
-    QPointer<SessionService> self(this);
+    return plainTask(fetchGlobalConfig(), m_session.state().config);
+}
+
+OwnedTask<GlobalConfig> SessionService::fetchGlobalConfig()
+{
     int attempt = 1;
     qint64 delay = kConfigRetryDelayMs;
     GlobalConfig remembered = m_session.state().config;
-    while (self) {
+    while (true) {
         remembered = m_session.state().config;
         bool retry = false;
         try {
@@ -135,10 +157,12 @@ QCoro::Task<GlobalConfig> SessionService::refreshGlobalConfig()
             // inside a co_await expression.
             const QJsonValue body = QJsonObject {};
             const ApiCallOptions quiet { .notify = false };
-            const ApiResponse reply = co_await m_api.post(kSystemInfoPath, body, quiet);
-            if (!self) {
-                co_return remembered;
+            const std::pair<ApiResponse, std::exception_ptr> answer
+                = co_await failureAsValue(m_api.post(kSystemInfoPath, body, quiet));
+            if (answer.second) {
+                std::rethrow_exception(answer.second);
             }
+            const ApiResponse& reply = answer.first;
             const QJsonObject data = json::asMap(reply.data);
             m_configLoaded = true;
             if (data.isEmpty()) {
@@ -149,14 +173,10 @@ QCoro::Task<GlobalConfig> SessionService::refreshGlobalConfig()
             m_session.applyConfig(config);
             co_return config;
         } catch (const ApiException& e) {
-            if (!self) {
-                // The service went away under the request: nothing to report or retry.
-                co_return remembered;
-            }
             log::line(QStringLiteral("[会话] 全局配置拉取失败（第 %1 次）：%2")
                           .arg(attempt)
                           .arg(e.message()));
-            retry = isRetriedConfigFailure(e) && attempt < kConfigAttempts && self;
+            retry = isRetriedConfigFailure(e) && attempt < kConfigAttempts;
         }
         if (!retry) {
             co_return remembered;
@@ -165,20 +185,17 @@ QCoro::Task<GlobalConfig> SessionService::refreshGlobalConfig()
         delay *= 2;
         ++attempt;
     }
-    co_return remembered;
 }
 
 // ---- device binding ----
 
 void SessionService::bindAfterInit(const QString& clientId)
 {
-    spawn(this, bindAfterInitTask(clientId), QStringLiteral("[会话]"),
-        QStringLiteral("设备绑定失败"));
+    spawn(bindAfterInitTask(clientId), QStringLiteral("[会话]"), QStringLiteral("设备绑定失败"));
 }
 
-QCoro::Task<> SessionService::bindAfterInitTask(QString clientId)
+OwnedTask<> SessionService::bindAfterInitTask(QString clientId)
 {
-    QPointer<SessionService> self(this);
     if (!m_configLoaded) {
         startConfigRefresh();
     }
@@ -192,20 +209,13 @@ QCoro::Task<> SessionService::bindAfterInitTask(QString clientId)
         log::line(QStringLiteral("[WS] 连接未就绪，bindUid 未发出（重连后的 init 会再绑一次）"));
     }
     co_await m_accounts.rememberClientId(userId, clientId);
-    if (!self) {
-        co_return;
-    }
     co_await waitAtMost(
         m_clock, kPushWaitMs, m_hooks.run(SessionHooks::Point::Bound), QStringLiteral("[推送]"));
-    if (!self) {
-        co_return;
-    }
     co_await bindDevice(clientId, userId);
 }
 
-QCoro::Task<> SessionService::bindDevice(QString clientId, QString userId)
+OwnedTask<> SessionService::bindDevice(QString clientId, QString userId)
 {
-    QPointer<SessionService> self(this);
     for (int attempt = 1; attempt <= kBindAttempts; ++attempt) {
         bool failed = false;
         try {
@@ -218,13 +228,10 @@ QCoro::Task<> SessionService::bindDevice(QString clientId, QString userId)
                           .arg(kBindAttempts)
                           .arg(e.message()));
         }
-        if (!failed || !self || attempt == kBindAttempts) {
+        if (!failed || attempt == kBindAttempts) {
             co_return;
         }
         co_await m_clock.sleep(attempt * 2000);
-        if (!self) {
-            co_return;
-        }
     }
 }
 
@@ -239,10 +246,9 @@ bool SessionService::sendWsBindUid(const QString& userId, const QString& token)
 
 // ---- sign-in ----
 
-QCoro::Task<UserInfo> SessionService::login(
+OwnedTask<UserInfo> SessionService::login(
     QString account, QString password, QString code, bool rememberMe)
 {
-    QPointer<SessionService> self(this);
     AuthApi::LoginRequest request;
     request.account = account;
     request.password = password;
@@ -258,13 +264,10 @@ QCoro::Task<UserInfo> SessionService::login(
         throw UnknownApiException(
             QStringLiteral("登录响应缺少 authToken / userInfo，请检查服务端协议"));
     }
-    if (!self) {
-        co_return UserInfo::fromJson(userJson);
-    }
     co_return co_await applyLoginToken(token, userJson);
 }
 
-QCoro::Task<UserInfo> SessionService::applyQrLogin(QJsonObject payload)
+OwnedTask<UserInfo> SessionService::applyQrLogin(QJsonObject payload)
 {
     const QString token = json::asText(payload.value(QLatin1String("authToken")));
     const QJsonObject userJson = json::asMap(payload.value(QLatin1String("userInfo")));
@@ -275,32 +278,22 @@ QCoro::Task<UserInfo> SessionService::applyQrLogin(QJsonObject payload)
     co_return co_await applyLoginToken(token, userJson);
 }
 
-QCoro::Task<UserInfo> SessionService::applyLoginToken(QString token, QJsonObject userJson)
+OwnedTask<UserInfo> SessionService::applyLoginToken(QString token, QJsonObject userJson)
 {
-    QPointer<SessionService> self(this);
     const UserInfo user = UserInfo::fromJson(userJson);
     co_await preserveCurrentAccount();
-    if (!self) {
-        co_return user;
-    }
     co_await resetLocalDataForAccount(user.userId, false);
-    if (!self) {
-        co_return user;
-    }
     m_session.applyLogin(user, token);
     // A sign-out stopped the connection; the new session needs it back (no-op when running).
     m_ws.start();
     co_await rememberAccount(user, token);
-    if (!self) {
-        co_return user;
-    }
     m_hooks.start(SessionHooks::Point::TokenApplied);
     // Not sent while disconnected: the next "init" binds again.
     sendWsBindUid(user.userId, token);
     co_return user;
 }
 
-QCoro::Task<> SessionService::preserveCurrentAccount()
+OwnedTask<> SessionService::preserveCurrentAccount()
 {
     const SessionState& state = m_session.state();
     const QString token = m_prefs.authToken().value_or(QString());
@@ -310,7 +303,7 @@ QCoro::Task<> SessionService::preserveCurrentAccount()
     co_await rememberAccount(*state.user, token);
 }
 
-QCoro::Task<> SessionService::rememberAccount(UserInfo user, QString token)
+OwnedTask<> SessionService::rememberAccount(UserInfo user, QString token)
 {
     if (user.userId.isEmpty()) {
         co_return;
@@ -325,9 +318,8 @@ QCoro::Task<> SessionService::rememberAccount(UserInfo user, QString token)
     co_await m_accounts.upsert(std::move(account));
 }
 
-QCoro::Task<> SessionService::resetLocalDataForAccount(QString userId, bool force)
+OwnedTask<> SessionService::resetLocalDataForAccount(QString userId, bool force)
 {
-    QPointer<SessionService> self(this);
     const QString last = m_prefs.lastUserId();
     if (!force && (last.isEmpty() || last == userId)) {
         co_await m_prefs.saveLastUserId(userId);
@@ -336,42 +328,22 @@ QCoro::Task<> SessionService::resetLocalDataForAccount(QString userId, bool forc
     log::line(
         QStringLiteral("[会话] 换账号登录（%1 → %2），清掉本机的会话与消息").arg(last, userId));
     co_await clearLocalChats();
-    if (!self) {
-        co_return;
-    }
     co_await clearLocalLists();
-    if (!self) {
-        co_return;
-    }
     co_await m_hooks.run(SessionHooks::Point::LocalDataReset);
     co_await m_prefs.saveLastUserId(userId);
 }
 
-QCoro::Task<> SessionService::clearLocalChats()
+OwnedTask<> SessionService::clearLocalChats()
 {
-    QPointer<SessionService> self(this);
     co_await m_conversations.clearConversations();
-    if (!self) {
-        co_return;
-    }
     co_await m_messages.clearMessages();
 }
 
-QCoro::Task<> SessionService::clearLocalLists()
+OwnedTask<> SessionService::clearLocalLists()
 {
-    QPointer<SessionService> self(this);
     co_await m_hidden.clear();
-    if (!self) {
-        co_return;
-    }
     co_await m_manualUnread.clearAll();
-    if (!self) {
-        co_return;
-    }
     co_await m_clearedChats.clearAll();
-    if (!self) {
-        co_return;
-    }
     co_await m_recentEmoji.clearAll();
 }
 
@@ -396,7 +368,7 @@ QCoro::Task<QJsonObject> SessionService::sendCode(QString account, int type)
 
 // ---- sign-out and switching ----
 
-QCoro::Task<> SessionService::hangUpBeforeLeaving()
+OwnedTask<> SessionService::hangUpBeforeLeaving()
 {
     // Best effort: the hooks log their own failures.
     co_await m_hooks.run(SessionHooks::Point::BeforeLeaving);
@@ -404,11 +376,12 @@ QCoro::Task<> SessionService::hangUpBeforeLeaving()
 
 QCoro::Task<> SessionService::logout()
 {
-    QPointer<SessionService> self(this);
+    return plainTask(leave());
+}
+
+OwnedTask<> SessionService::leave()
+{
     co_await hangUpBeforeLeaving();
-    if (!self) {
-        co_return;
-    }
     const QString clientId = m_prefs.clientId().value_or(QString());
     if (!clientId.isEmpty()) {
         try {
@@ -416,28 +389,15 @@ QCoro::Task<> SessionService::logout()
         } catch (const ApiException& e) {
             log::line(QStringLiteral("[会话] 登出接口失败（本地仍会清会话）：") + e.message());
         }
-        if (!self) {
-            co_return;
-        }
     }
     co_await m_ws.stop();
-    if (!self) {
-        co_return;
-    }
     co_await clearLocalLists();
-    if (!self) {
-        co_return;
-    }
     co_await forgetActiveAccountToken();
-    if (!self) {
-        co_return;
-    }
     m_session.clearSession();
 }
 
-QCoro::Task<> SessionService::logoutCancelledAccount(UserInfo user)
+OwnedTask<> SessionService::logoutCancelledAccount(UserInfo user)
 {
-    QPointer<SessionService> self(this);
     if (user.userId.isEmpty()) {
         co_return;
     }
@@ -448,26 +408,14 @@ QCoro::Task<> SessionService::logoutCancelledAccount(UserInfo user)
     // switch (the switch already cleared this one's).
     const bool ownsLocalData = active || m_prefs.lastUserId() == user.userId;
     if (active) {
-        co_await logout();
-        if (!self) {
-            co_return;
-        }
+        co_await leave();
     } else {
         log::line(QStringLiteral("[注销账号] 已不是当前账号，当前会话不动：") + user.userId);
     }
     co_await m_accounts.remove(user.userId);
-    if (!self) {
-        co_return;
-    }
     if (ownsLocalData) {
         co_await clearLocalChats();
-        if (!self) {
-            co_return;
-        }
         co_await m_hooks.run(SessionHooks::Point::LocalDataReset);
-        if (!self) {
-            co_return;
-        }
     }
     if (m_prefs.lastUserId() == user.userId) {
         co_await m_prefs.saveLastUserId(QString());
@@ -506,7 +454,7 @@ QCoro::Task<> SessionService::passwordChanged(UserInfo user, QString password)
     log::line(QStringLiteral("[修改密码] 已更新记住的登录信息：") + user.userId);
 }
 
-QCoro::Task<> SessionService::forgetActiveAccountToken()
+OwnedTask<> SessionService::forgetActiveAccountToken()
 {
     const QString userId = m_session.userId();
     if (userId.isEmpty()) {
@@ -521,7 +469,11 @@ QCoro::Task<> SessionService::forgetActiveAccountToken()
 
 QCoro::Task<AccountSwitchResult> SessionService::switchAccount(QString userId)
 {
-    QPointer<SessionService> self(this);
+    return plainTask(switchTo(std::move(userId)), AccountSwitchResult::unknown);
+}
+
+OwnedTask<AccountSwitchResult> SessionService::switchTo(QString userId)
+{
     const auto account = m_accounts.byId(userId);
     if (!account) {
         co_return AccountSwitchResult::unknown;
@@ -533,46 +485,27 @@ QCoro::Task<AccountSwitchResult> SessionService::switchAccount(QString userId)
         co_return AccountSwitchResult::needsLogin;
     }
     co_await hangUpBeforeLeaving();
-    if (!self) {
-        co_return AccountSwitchResult::unknown;
-    }
     co_await preserveCurrentAccount();
-    if (!self) {
-        co_return AccountSwitchResult::unknown;
-    }
     co_await m_ws.stop();
-    if (!self) {
-        co_return AccountSwitchResult::unknown;
-    }
     co_await resetLocalDataForAccount(account->user.userId, true);
-    if (!self) {
-        co_return AccountSwitchResult::unknown;
-    }
     co_await clearPreviousAccountTraces();
-    if (!self) {
-        co_return AccountSwitchResult::unknown;
-    }
     m_session.applyLogin(account->user, account->authToken);
     co_await m_accounts.touch(account->user.userId);
-    if (!self) {
-        co_return AccountSwitchResult::switched;
-    }
     m_ws.start();
     log::line(
         QStringLiteral("[会话] 已切换到 %1（%2）").arg(account->user.name(), account->user.userId));
     co_return AccountSwitchResult::switched;
 }
 
-QCoro::Task<> SessionService::clearPreviousAccountTraces()
+OwnedTask<> SessionService::clearPreviousAccountTraces()
 {
     co_await m_hooks.run(SessionHooks::Point::AccountLeft);
 }
 
 // ---- websocket events ----
 
-QCoro::Task<> SessionService::onOffline(WsEvent event)
+OwnedTask<> SessionService::onOffline(WsEvent event)
 {
-    QPointer<SessionService> self(this);
     const SessionState& state = m_session.state();
     if (state.config.sysInfo.multipleLogin == 1) {
         log::line(QStringLiteral("[WS] offline：服务端允许多端登录，忽略"));
@@ -600,13 +533,7 @@ QCoro::Task<> SessionService::onOffline(WsEvent event)
     }
     m_notices.toast(QStringLiteral("您的账号在其他设备登录，已被迫下线！"));
     co_await m_ws.stop();
-    if (!self) {
-        co_return;
-    }
     co_await clearLocalLists();
-    if (!self) {
-        co_return;
-    }
     // The remembered account keeps its token: another device took the session, not the user.
     m_session.clearSession();
 }

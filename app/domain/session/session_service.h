@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "core/ws/ws_event.h"
 #include "data/model/user_info.h"
 #include "domain/session/account_switch_result.h"
@@ -71,13 +72,13 @@ public:
     QCoro::Task<GlobalConfig> refreshGlobalConfig();
 
     // The signed-in user. ApiException on failure (already shown to the user).
-    QCoro::Task<UserInfo> login(QString account, QString password, QString code, bool rememberMe);
+    OwnedTask<UserInfo> login(QString account, QString password, QString code, bool rememberMe);
     // The reply data; signs nobody in.
     QCoro::Task<QJsonObject> registerAccount(
         QString account, QString code, QString password, QString realname, QString repass);
     QCoro::Task<QJsonObject> sendCode(QString account, int type);
     // The "tokenLogin" payload of the QR sign-in channel.
-    QCoro::Task<UserInfo> applyQrLogin(QJsonObject payload);
+    OwnedTask<UserInfo> applyQrLogin(QJsonObject payload);
     // Completes when the local session is cleared (a failed server call only logs).
     QCoro::Task<> logout();
     // After the server deleted `user`'s account, which may no longer be the active one: the
@@ -85,7 +86,7 @@ public:
     // entry and last user go where they name it. While it is still active it is also signed
     // out and its local data (conversations, messages, lists) cleared; another account that
     // became active meanwhile keeps its session and its data.
-    QCoro::Task<> logoutCancelledAccount(UserInfo user);
+    OwnedTask<> logoutCancelledAccount(UserInfo user);
     QCoro::Task<AccountSwitchResult> switchAccount(QString userId);
     // After `user`'s password changed (whether or not that user is still the active one): the
     // sign-in form's remembered entry, when it names that user and remembers a password, takes
@@ -95,22 +96,25 @@ public:
     [[nodiscard]] bool configLoaded() const { return m_configLoaded; }
 
 private:
-    QCoro::Task<UserInfo> applyLoginToken(QString token, QJsonObject userJson);
-    QCoro::Task<> preserveCurrentAccount();
-    QCoro::Task<> rememberAccount(UserInfo user, QString token);
-    QCoro::Task<> resetLocalDataForAccount(QString userId, bool force);
-    QCoro::Task<> clearLocalLists();
+    OwnedTask<GlobalConfig> fetchGlobalConfig();
+    OwnedTask<> leave();
+    OwnedTask<AccountSwitchResult> switchTo(QString userId);
+    OwnedTask<UserInfo> applyLoginToken(QString token, QJsonObject userJson);
+    OwnedTask<> preserveCurrentAccount();
+    OwnedTask<> rememberAccount(UserInfo user, QString token);
+    OwnedTask<> resetLocalDataForAccount(QString userId, bool force);
+    OwnedTask<> clearLocalLists();
     // The local conversations, then their messages.
-    QCoro::Task<> clearLocalChats();
-    QCoro::Task<> forgetActiveAccountToken();
-    QCoro::Task<> clearPreviousAccountTraces();
-    QCoro::Task<> hangUpBeforeLeaving();
+    OwnedTask<> clearLocalChats();
+    OwnedTask<> forgetActiveAccountToken();
+    OwnedTask<> clearPreviousAccountTraces();
+    OwnedTask<> hangUpBeforeLeaving();
     bool sendWsBindUid(const QString& userId, const QString& token);
 
     void bindAfterInit(const QString& clientId);
-    QCoro::Task<> bindAfterInitTask(QString clientId);
-    QCoro::Task<> bindDevice(QString clientId, QString userId);
-    QCoro::Task<> onOffline(WsEvent event);
+    OwnedTask<> bindAfterInitTask(QString clientId);
+    OwnedTask<> bindDevice(QString clientId, QString userId);
+    OwnedTask<> onOffline(WsEvent event);
     QCoro::Task<> onUpdateConfig(WsEvent event);
     void startConfigRefresh();
 

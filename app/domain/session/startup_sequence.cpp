@@ -2,8 +2,6 @@
 
 #include "domain/session/startup_hooks.h"
 
-#include <QPointer>
-
 namespace vt {
 
 namespace {
@@ -53,15 +51,11 @@ QStringList StartupSequence::stepNames()
     return out;
 }
 
-QCoro::Task<bool> StartupSequence::run()
+OwnedTask<bool> StartupSequence::run()
 {
-    QPointer<StartupSequence> self(this);
     // The UI binding is the engine's QML engine, made before we run.
     Q_EMIT stepStarted(kChildWindow);
     const bool childWindow = co_await m_hooks.runChildWindow(m_entryArgs);
-    if (!self) {
-        co_return false;
-    }
     Q_EMIT stepFinished(kChildWindow);
     if (childWindow) {
         co_return false;
@@ -69,9 +63,6 @@ QCoro::Task<bool> StartupSequence::run()
     for (const Step& step : mainWindowSteps()) {
         Q_EMIT stepStarted(step.name);
         co_await step.run();
-        if (!self) {
-            co_return false;
-        }
         Q_EMIT stepFinished(step.name);
     }
     co_return true;

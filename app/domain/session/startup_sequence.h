@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/owned_task.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -43,7 +45,7 @@ public:
     // False when this engine is a child window (it has handed over and nothing else ran);
     // true when the main window's root may be shown. Failures of the preference store or of
     // the language table reach the caller.
-    QCoro::Task<bool> run();
+    OwnedTask<bool> run();
 
     // Step names in running order, with the registered features' steps.
     [[nodiscard]] QStringList stepNames();

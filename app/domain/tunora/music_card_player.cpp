@@ -9,8 +9,6 @@
 #include "data/tunora/tunora_download.h"
 #include "domain/tunora/tunora_player.h"
 
-#include <QPointer>
-
 namespace vt {
 
 MusicCardPlayer::MusicCardPlayer(TunoraPlayerNotifier& player, TunoraRepository& repository,
@@ -24,9 +22,8 @@ MusicCardPlayer::MusicCardPlayer(TunoraPlayerNotifier& player, TunoraRepository&
 {
 }
 
-QCoro::Task<bool> MusicCardPlayer::play(MusicCard card)
+OwnedTask<bool> MusicCardPlayer::play(MusicCard card)
 {
-    QPointer<MusicCardPlayer> self(this);
     TunoraSong song = card.toSong();
     if (!isTunoraWebAddress(song.songCoverImage)) {
         song.songCoverImage.clear();
@@ -37,9 +34,6 @@ QCoro::Task<bool> MusicCardPlayer::play(MusicCard card)
             try {
                 QCoro::Task<TunoraSong> detail = m_repository.songDetail(song.songId);
                 const TunoraSong found = co_await std::move(detail);
-                if (!self) {
-                    co_return false;
-                }
                 if (found.songId == song.songId && isTunoraWebAddress(found.audioLink)) {
                     song.audioLink = found.audioLink;
                 }
@@ -47,9 +41,6 @@ QCoro::Task<bool> MusicCardPlayer::play(MusicCard card)
                     song.songCoverImage = found.songCoverImage;
                 }
             } catch (const ApiException& e) {
-                if (!self) {
-                    co_return false;
-                }
                 log::line(QStringLiteral("[Tunora] 卡片里的歌查不到：") + e.message());
             }
         }
@@ -59,7 +50,7 @@ QCoro::Task<bool> MusicCardPlayer::play(MusicCard card)
         co_return false;
     }
     const QString source = m_i18n.t(QStringLiteral("tunora.title"));
-    spawn(&m_player, m_player.playSong(song, std::nullopt, source), QStringLiteral("[Tunora]"));
+    spawn(m_player.playSong(song, std::nullopt, source), QStringLiteral("[Tunora]"));
     if (m_opened) {
         m_opened();
     }

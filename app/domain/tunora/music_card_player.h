@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "domain/tunora/music_card.h"
 
 #include <QObject>
@@ -26,7 +27,7 @@ public:
         AppI18n& i18n, std::function<void()> opened = {}, QObject* parent = nullptr);
 
     // True when the player took the song (it plays on without being awaited).
-    QCoro::Task<bool> play(MusicCard card);
+    OwnedTask<bool> play(MusicCard card);
 
 private:
     TunoraPlayerNotifier& m_player;

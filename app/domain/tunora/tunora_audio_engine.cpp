@@ -62,6 +62,8 @@ QCoro::Task<std::optional<qint64>> MediaTunoraEngine::setFile(QString path)
     ensurePlayer();
     const quint64 source = ++m_source;
     m_fetching.reset();
+    // A plain task, as in setUrl: the player waits on it and reads a failure both when
+    // another song took over and when the engine went meanwhile.
     QPointer<MediaTunoraEngine> self(this);
     MediaPlayback* player = m_player;
     m_ended = false;

@@ -2,6 +2,7 @@
 
 #include "core/net/api_exception.h"
 #include "core/util/log.h"
+#include "core/util/plain_task.h"
 #include "core/util/spawn.h"
 #include "data/repo/tunora_repository.h"
 #include "data/tunora/tunora_store.h"
@@ -65,8 +66,7 @@ TunoraDownloadsNotifier::TunoraDownloadsNotifier(Services services, QObject* par
     m_state.items = kept;
     if (kept.size() < catalogue.size()) {
         // Read and written with nothing awaited between: another window's entries stay.
-        spawn(this, saveCatalogue(kept), QStringLiteral("[Tunora]"),
-            QStringLiteral("记下载清单失败"));
+        spawn(saveCatalogue(kept), QStringLiteral("[Tunora]"), QStringLiteral("记下载清单失败"));
     }
 }
 
@@ -97,12 +97,17 @@ QHash<qint64, TunoraDownload> TunoraDownloadsNotifier::storedWith(const Catalogu
     return catalogue;
 }
 
-QCoro::Task<> TunoraDownloadsNotifier::saveCatalogue(QHash<qint64, TunoraDownload> catalogue)
+OwnedTask<> TunoraDownloadsNotifier::saveCatalogue(QHash<qint64, TunoraDownload> catalogue)
 {
     co_await m_store.saveDownloads(std::move(catalogue));
 }
 
 QCoro::Task<> TunoraDownloadsNotifier::download(TunoraSong song)
+{
+    return plainTask(doDownload(std::move(song)));
+}
+
+OwnedTask<> TunoraDownloadsNotifier::doDownload(TunoraSong song)
 {
     // Refused aloud: a quiet return would read as "downloaded" to the caller.
     requireTunoraDownloadable(song);
@@ -119,6 +124,7 @@ QCoro::Task<> TunoraDownloadsNotifier::download(TunoraSong song)
         next.failed.remove(id);
         publish(std::move(next));
     }
+    // Called by the download itself, which the end of the notifier cancels.
     QPointer<TunoraDownloadsNotifier> self(this);
     const auto onProgress = [self, id, token](double fraction) {
         if (!self || self->m_running.value(id) != token) {
@@ -138,9 +144,6 @@ QCoro::Task<> TunoraDownloadsNotifier::download(TunoraSong song)
         error = e.message();
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
-    }
-    if (!self) {
-        co_return; // cancelled by the end of the notifier: nothing to tell
     }
     if (m_running.value(id) == token) {
         m_running.remove(id);
@@ -184,6 +187,11 @@ bool TunoraDownloadsNotifier::insideFolder(const QString& path) const
 
 QCoro::Task<> TunoraDownloadsNotifier::remove(qint64 songId)
 {
+    return plainTask(doRemove(songId));
+}
+
+OwnedTask<> TunoraDownloadsNotifier::doRemove(qint64 songId)
+{
     const std::optional<QString> path = m_state.pathOf(songId);
     if (!path) {
         co_return;
@@ -199,17 +207,13 @@ QCoro::Task<> TunoraDownloadsNotifier::remove(qint64 songId)
     }
     const QHash<qint64, TunoraDownload> catalogue
         = storedWith([songId](QHash<qint64, TunoraDownload>& stored) { stored.remove(songId); });
-    QPointer<TunoraDownloadsNotifier> self(this);
     co_await m_store.saveDownloads(catalogue);
-    if (!self) {
-        co_return;
-    }
     TunoraDownloads next = m_state;
     next.items = catalogue;
     publish(std::move(next));
 }
 
-QCoro::Task<> TunoraDownloadsNotifier::enrichMissing()
+OwnedTask<> TunoraDownloadsNotifier::enrichMissing()
 {
     QList<qint64> ids;
     for (auto it = m_state.items.cbegin(); it != m_state.items.cend(); ++it) {
@@ -221,20 +225,13 @@ QCoro::Task<> TunoraDownloadsNotifier::enrichMissing()
         }
     }
     std::sort(ids.begin(), ids.end());
-    QPointer<TunoraDownloadsNotifier> self(this);
     QHash<qint64, TunoraSong> found;
     for (const qint64 id : ids) {
         try {
             QCoro::Task<TunoraSong> detail = m_repository.songDetail(id);
             const TunoraSong song = co_await std::move(detail);
-            if (!self) {
-                co_return;
-            }
             found.insert(id, song);
         } catch (const ApiException& e) {
-            if (!self) {
-                co_return;
-            }
             log::line(QStringLiteral("[Tunora] 补全下载记录失败 %1（不影响本地播放）：").arg(id)
                 + e.message());
         }

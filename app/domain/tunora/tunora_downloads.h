@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/tunora_models.h"
 #include "data/tunora/tunora_download.h"
 
@@ -69,7 +70,7 @@ public:
     // Deletes the file (only inside the music folder) and the catalogue entry.
     QCoro::Task<> remove(qint64 songId);
     // Fills empty fields of catalogue entries from the service's song detail.
-    QCoro::Task<> enrichMissing();
+    OwnedTask<> enrichMissing();
 
 Q_SIGNALS:
     void stateChanged();
@@ -81,7 +82,11 @@ private:
     [[nodiscard]] bool insideFolder(const QString& path) const;
     // The stored catalogue with `change` applied (not yet saved).
     [[nodiscard]] QHash<qint64, TunoraDownload> storedWith(const CatalogueChange& change);
-    QCoro::Task<> saveCatalogue(QHash<qint64, TunoraDownload> catalogue);
+    OwnedTask<> saveCatalogue(QHash<qint64, TunoraDownload> catalogue);
+    // The owned bodies of download and remove, which start them at once and end quietly when
+    // the notifier goes first.
+    OwnedTask<> doDownload(TunoraSong song);
+    OwnedTask<> doRemove(qint64 songId);
 
     TunoraStore& m_store;
     TunoraRepository& m_repository;

@@ -89,7 +89,7 @@ void TunoraPlayerNotifier::publish(TunoraPlayerState next)
     Q_EMIT stateChanged();
 }
 
-QCoro::Task<> TunoraPlayerNotifier::playSong(
+OwnedTask<> TunoraPlayerNotifier::playSong(
     TunoraSong song, std::optional<QList<TunoraSong>> queue, QString source)
 {
     const QList<TunoraSong> list = queue ? *queue : QList<TunoraSong> { song };
@@ -108,8 +108,7 @@ QCoro::Task<> TunoraPlayerNotifier::playSong(
     co_await playQueue(list, std::move(source), start);
 }
 
-QCoro::Task<> TunoraPlayerNotifier::playQueue(
-    QList<TunoraSong> songs, QString source, int startIndex)
+OwnedTask<> TunoraPlayerNotifier::playQueue(QList<TunoraSong> songs, QString source, int startIndex)
 {
     QList<TunoraSong> kept;
     for (const TunoraSong& s : songs) {
@@ -120,14 +119,10 @@ QCoro::Task<> TunoraPlayerNotifier::playQueue(
     if (kept.isEmpty()) {
         co_return;
     }
-    QPointer<TunoraPlayerNotifier> self(this);
     try {
         co_await m_voice.stopAsync();
     } catch (const std::exception& e) {
         log::line(kTag + QStringLiteral(" 停语音失败：") + errorText(e));
-    }
-    if (!self) {
-        co_return;
     }
     TunoraPlayerState next = m_state;
     next.index = std::clamp(startIndex, 0, int(kept.size()) - 1);
@@ -159,7 +154,7 @@ QCoro::Task<> TunoraPlayerNotifier::openAudioSession()
     }
 }
 
-QCoro::Task<> TunoraPlayerNotifier::startCurrent()
+OwnedTask<> TunoraPlayerNotifier::startCurrent()
 {
     const std::optional<TunoraSong> song = m_state.current();
     if (!song) {
@@ -174,15 +169,13 @@ QCoro::Task<> TunoraPlayerNotifier::startCurrent()
     m_notificationLyric = {};
     m_lastLyricLine.clear();
     syncSession(true);
-    QPointer<TunoraPlayerNotifier> self(this);
-    const auto current = [&]() { return self && m_generation == generation; };
+    const auto current = [&]() { return m_generation == generation; };
     try {
         co_await openAudioSession();
         if (!current()) {
             co_return;
         }
-        QCoro::Task<std::optional<qint64>> started = startEngine(*song, generation);
-        const std::optional<qint64> duration = co_await std::move(started);
+        const std::optional<qint64> duration = co_await startEngine(*song, generation);
         if (!current()) {
             co_return;
         }
@@ -197,7 +190,7 @@ QCoro::Task<> TunoraPlayerNotifier::startCurrent()
         if (play) {
             startClock();
         }
-        spawn(this, loadNotificationLyric(*song), kTag);
+        spawn(loadNotificationLyric(*song), kTag);
         if (song->songId > 0 && song->songId != m_lastReportedId) {
             m_lastReportedId = song->songId;
             spawn(nullptr, m_repository.reportPlay(*song), kTag);
@@ -214,12 +207,11 @@ QCoro::Task<> TunoraPlayerNotifier::startCurrent()
     }
 }
 
-QCoro::Task<std::optional<qint64>> TunoraPlayerNotifier::startEngine(
+OwnedTask<std::optional<qint64>> TunoraPlayerNotifier::startEngine(
     TunoraSong song, quint64 generation)
 {
     ensureEngine();
     TunoraAudioEngine* engine = m_engine.get();
-    QPointer<TunoraAudioEngine> alive(engine);
     const std::optional<QString> path = m_downloads.state().pathOf(song.songId);
     std::optional<qint64> duration;
     if (path && !path->isEmpty()) {
@@ -229,7 +221,7 @@ QCoro::Task<std::optional<qint64>> TunoraPlayerNotifier::startEngine(
         QCoro::Task<std::optional<qint64>> set = engine->setUrl(song.audioLink);
         duration = co_await std::move(set);
     }
-    if (alive && m_generation == generation && m_pausedStart != generation) {
+    if (m_generation == generation && m_pausedStart != generation) {
         spawn(engine, engine->play(), kTag, QStringLiteral("开始播放失败"));
     }
     co_return duration;
@@ -263,11 +255,11 @@ void TunoraPlayerNotifier::onPlayerState(bool playing, bool completed)
         syncSession();
     }
     if (completed) {
-        spawn(this, next(true), kTag);
+        spawn(next(true), kTag);
     }
 }
 
-QCoro::Task<> TunoraPlayerNotifier::next(bool autoAdvance)
+OwnedTask<> TunoraPlayerNotifier::next(bool autoAdvance)
 {
     if (m_state.queue.isEmpty()) {
         co_return;
@@ -303,7 +295,7 @@ int TunoraPlayerNotifier::nextIndex()
     return m_state.index + 1 >= n ? 0 : m_state.index + 1;
 }
 
-QCoro::Task<> TunoraPlayerNotifier::previous()
+OwnedTask<> TunoraPlayerNotifier::previous()
 {
     if (m_state.queue.isEmpty()) {
         co_return;
@@ -325,15 +317,14 @@ QCoro::Task<> TunoraPlayerNotifier::previous()
     co_await seek(0);
 }
 
-QCoro::Task<> TunoraPlayerNotifier::restartCurrent()
+OwnedTask<> TunoraPlayerNotifier::restartCurrent()
 {
     if (!m_engine) {
         co_return;
     }
-    QPointer<TunoraPlayerNotifier> self(this);
     TunoraAudioEngine* engine = m_engine.get();
     co_await engine->seek(0);
-    if (!self || !m_engine) {
+    if (!m_engine) {
         co_return;
     }
     spawn(engine, engine->play(), kTag, QStringLiteral("开始播放失败"));
@@ -345,23 +336,19 @@ QCoro::Task<> TunoraPlayerNotifier::restartCurrent()
     syncSession();
 }
 
-QCoro::Task<> TunoraPlayerNotifier::seek(qint64 ms)
+OwnedTask<> TunoraPlayerNotifier::seek(qint64 ms)
 {
     if (!m_state.hasSong() || !m_engine) {
         co_return;
     }
-    QPointer<TunoraPlayerNotifier> self(this);
     co_await m_engine->seek(ms);
-    if (!self) {
-        co_return;
-    }
     TunoraPlayerState next = m_state;
     next.positionMs = ms;
     publish(std::move(next));
     syncSession();
 }
 
-QCoro::Task<> TunoraPlayerNotifier::toggle()
+OwnedTask<> TunoraPlayerNotifier::toggle()
 {
     if (!m_state.hasSong()) {
         co_return;
@@ -373,29 +360,28 @@ QCoro::Task<> TunoraPlayerNotifier::toggle()
     }
 }
 
-QCoro::Task<> TunoraPlayerNotifier::pause()
+OwnedTask<> TunoraPlayerNotifier::pause()
 {
     if (m_state.playing) {
         co_await pauseNow();
     }
 }
 
-QCoro::Task<> TunoraPlayerNotifier::resume()
+OwnedTask<> TunoraPlayerNotifier::resume()
 {
     m_pausedStart = 0;
     if (!m_state.hasSong() || !m_engine) {
         co_return;
     }
-    QPointer<TunoraPlayerNotifier> self(this);
     const bool atEnd = m_state.durationMs > 0 && m_state.positionMs >= m_state.durationMs;
     if (atEnd) {
         co_await m_engine->seek(0);
-        if (!self || !m_engine) {
+        if (!m_engine) {
             co_return;
         }
     }
     co_await openAudioSession();
-    if (!self || !m_engine) {
+    if (!m_engine) {
         co_return;
     }
     TunoraAudioEngine* engine = m_engine.get();
@@ -410,18 +396,14 @@ QCoro::Task<> TunoraPlayerNotifier::resume()
     syncSession();
 }
 
-QCoro::Task<> TunoraPlayerNotifier::pauseNow()
+OwnedTask<> TunoraPlayerNotifier::pauseNow()
 {
     // A start still loading keeps the pause instead of playing when it has loaded.
     m_pausedStart = m_generation;
     if (!m_engine) {
         co_return;
     }
-    QPointer<TunoraPlayerNotifier> self(this);
     co_await m_engine->pause();
-    if (!self) {
-        co_return;
-    }
     reportElapsed();
     TunoraPlayerState next = m_state;
     next.playing = false;
@@ -488,36 +470,36 @@ void TunoraPlayerNotifier::syncSession(bool withQueue)
 
 void TunoraPlayerNotifier::bindMediaSession()
 {
+    // The session keeps the buttons and may outlive us: each press asks whether we are here.
     QPointer<TunoraPlayerNotifier> self(this);
     SystemMediaSession::Buttons buttons;
     buttons.next = [self]() {
         if (self) {
-            spawn(self, self->next(), kTag);
+            spawn(self->next(), kTag);
         }
     };
     buttons.pause = [self]() {
         if (self) {
-            spawn(self, self->pauseNow(), kTag);
+            spawn(self->pauseNow(), kTag);
         }
     };
     buttons.play = [self]() {
         if (self) {
-            spawn(self, self->resume(), kTag);
+            spawn(self->resume(), kTag);
         }
     };
     buttons.previous = [self]() {
         if (self) {
-            spawn(self, self->previous(), kTag);
+            spawn(self->previous(), kTag);
         }
     };
     m_session.bind(std::move(buttons));
 }
 
-QCoro::Task<> TunoraPlayerNotifier::loadNotificationLyric(TunoraSong song)
+OwnedTask<> TunoraPlayerNotifier::loadNotificationLyric(TunoraSong song)
 {
-    QPointer<TunoraPlayerNotifier> self(this);
     const auto stillCurrent = [&]() {
-        const std::optional<TunoraSong> now = self ? m_state.current() : std::nullopt;
+        const std::optional<TunoraSong> now = m_state.current();
         return now && now->songId == song.songId;
     };
     try {

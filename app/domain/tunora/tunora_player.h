@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/tunora_lyric.h"
 #include "data/model/tunora_models.h"
 
@@ -72,17 +73,17 @@ public:
     [[nodiscard]] bool isPlayable(const TunoraSong& song) const;
 
     // Plays `song` within `queue` (default: that song alone).
-    QCoro::Task<> playSong(TunoraSong song, std::optional<QList<TunoraSong>> queue = std::nullopt,
+    OwnedTask<> playSong(TunoraSong song, std::optional<QList<TunoraSong>> queue = std::nullopt,
         QString source = {});
     // The playable songs become the queue; nothing changes when there is none.
-    QCoro::Task<> playQueue(QList<TunoraSong> songs, QString source, int startIndex = 0);
+    OwnedTask<> playQueue(QList<TunoraSong> songs, QString source, int startIndex = 0);
     // `autoAdvance` only for the move after a song completed.
-    QCoro::Task<> next(bool autoAdvance = false);
+    OwnedTask<> next(bool autoAdvance = false);
     // The previous song within the first 3 seconds, else back to the start.
-    QCoro::Task<> previous();
-    QCoro::Task<> seek(qint64 ms);
-    QCoro::Task<> toggle();
-    QCoro::Task<> pause();
+    OwnedTask<> previous();
+    OwnedTask<> seek(qint64 ms);
+    OwnedTask<> toggle();
+    OwnedTask<> pause();
     void cycleMode();
 
 Q_SIGNALS:
@@ -90,18 +91,18 @@ Q_SIGNALS:
 
 private:
     void publish(TunoraPlayerState next);
-    QCoro::Task<> startCurrent();
-    QCoro::Task<std::optional<qint64>> startEngine(TunoraSong song, quint64 generation);
-    QCoro::Task<> restartCurrent();
-    QCoro::Task<> resume();
-    QCoro::Task<> pauseNow();
+    OwnedTask<> startCurrent();
+    OwnedTask<std::optional<qint64>> startEngine(TunoraSong song, quint64 generation);
+    OwnedTask<> restartCurrent();
+    OwnedTask<> resume();
+    OwnedTask<> pauseNow();
     QCoro::Task<> openAudioSession();
     [[nodiscard]] int nextIndex();
     void startClock();
     void reportElapsed();
     void syncSession(bool withQueue = false);
     void bindMediaSession();
-    QCoro::Task<> loadNotificationLyric(TunoraSong song);
+    OwnedTask<> loadNotificationLyric(TunoraSong song);
     void pushLyricLine();
     void onPosition(qint64 ms);
     void onDuration(qint64 ms);

@@ -5,6 +5,7 @@
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/next_emission.h"
+#include "core/util/plain_task.h"
 #include "core/util/spawn.h"
 
 #include <QCoroSignal>
@@ -47,34 +48,31 @@ private:
 constexpr qint64 kStartingRetryMs = 50;
 
 // Asks until an answer, a real failure, or the race is settled by its time limit. A window
-// still starting (no handler on its channel yet) is asked again: it is alive.
-QCoro::Task<> ping(QPointer<MultiWindow> windows, QPointer<Clock> clock, qint64 id, QString channel,
-    std::shared_ptr<QPointer<PingRace>> race)
+// still starting (no handler on its channel yet) is asked again: it is alive. It belongs to
+// the race: once the waiting side has dropped it, no answer is read any more.
+OwnedTask<> ping(PingRace* race, QPointer<MultiWindow> windows, QPointer<Clock> clock, qint64 id,
+    QString channel)
 {
-    const auto settle = [&race](bool answered, const QString& error) {
-        if (*race) {
-            (*race)->finish(answered, error);
-        }
-    };
-    while (*race && !(*race)->isSettled()) {
+    while (!race->isSettled()) {
         bool starting = false;
         try {
+            // The window component and the clock are the engine's, not the race's.
             if (!windows) {
                 throw MissingPluginException("no multi-window component");
             }
             const QString method = QStringLiteral("ping");
             const QVariant none;
             co_await windows->invokeMethod(id, channel, method, none);
-            settle(true, {});
+            race->finish(true);
             co_return;
         } catch (const PlatformException& e) {
             starting = e.code() == u"NO_HANDLER" && clock;
             if (!starting) {
-                settle(false, QString::fromUtf8(e.what()));
+                race->finish(false, QString::fromUtf8(e.what()));
                 co_return;
             }
         } catch (const std::exception& e) {
-            settle(false, QString::fromUtf8(e.what()));
+            race->finish(false, QString::fromUtf8(e.what()));
             co_return;
         }
         const qint64 pause = kStartingRetryMs;
@@ -106,7 +104,7 @@ QCoro::Task<> DesktopWindowService::openArticle(
     args.id = std::move(id);
     args.title = std::move(title);
     args.card = std::move(shared);
-    return open(std::move(args));
+    return plainTask(open(std::move(args)));
 }
 
 QCoro::Task<> DesktopWindowService::openNews(QString title)
@@ -114,7 +112,7 @@ QCoro::Task<> DesktopWindowService::openNews(QString title)
     DesktopWindowArgs args;
     args.kind = DesktopWindowKind::news;
     args.title = std::move(title);
-    return open(std::move(args));
+    return plainTask(open(std::move(args)));
 }
 
 QCoro::Task<> DesktopWindowService::openTunora(QString title)
@@ -122,7 +120,7 @@ QCoro::Task<> DesktopWindowService::openTunora(QString title)
     DesktopWindowArgs args;
     args.kind = DesktopWindowKind::tunora;
     args.title = std::move(title);
-    return open(std::move(args));
+    return plainTask(open(std::move(args)));
 }
 
 QCoro::Task<> DesktopWindowService::openWeb(QString title, QString url)
@@ -131,17 +129,13 @@ QCoro::Task<> DesktopWindowService::openWeb(QString title, QString url)
     args.kind = DesktopWindowKind::web;
     args.title = std::move(title);
     args.url = std::move(url);
-    return open(std::move(args));
+    return plainTask(open(std::move(args)));
 }
 
-QCoro::Task<> DesktopWindowService::open(DesktopWindowArgs args)
+OwnedTask<> DesktopWindowService::open(DesktopWindowArgs args)
 {
-    QPointer<DesktopWindowService> self(this);
-    while (self && m_opening) {
+    while (m_opening) {
         co_await nextEmission(this, &DesktopWindowService::openFinished);
-    }
-    if (!self) {
-        co_return;
     }
     m_opening = true;
     const QString kind = nameOf(args.kind);
@@ -151,24 +145,16 @@ QCoro::Task<> DesktopWindowService::open(DesktopWindowArgs args)
         log::line(QStringLiteral("[窗口] 开 ") + kind + QStringLiteral(" 窗口失败：")
             + QString::fromUtf8(e.what()));
     }
-    if (self) {
-        m_opening = false;
-        Q_EMIT openFinished();
-    }
+    m_opening = false;
+    Q_EMIT openFinished();
 }
 
-QCoro::Task<> DesktopWindowService::openNow(DesktopWindowArgs args)
+OwnedTask<> DesktopWindowService::openNow(DesktopWindowArgs args)
 {
-    QPointer<DesktopWindowService> self(this);
     const std::optional<qint64> alive = co_await findAlive(args.kind);
-    if (!self) {
-        co_return;
-    }
     if (alive) {
         co_await m_windows.show(*alive);
-        if (self) {
-            co_await tell(*alive, args);
-        }
+        co_await tell(*alive, args);
         co_return;
     }
     const QString launchArg = args.encode();
@@ -177,15 +163,11 @@ QCoro::Task<> DesktopWindowService::openNow(DesktopWindowArgs args)
         + args.title);
 }
 
-QCoro::Task<std::optional<qint64>> DesktopWindowService::findAlive(DesktopWindowKind kind)
+OwnedTask<std::optional<qint64>> DesktopWindowService::findAlive(DesktopWindowKind kind)
 {
-    QPointer<DesktopWindowService> self(this);
     const QList<MultiWindow::Window> windows = co_await m_windows.windows();
     for (const MultiWindow::Window& window : windows) {
         const std::optional<DesktopWindowArgs> args = DesktopWindowArgs::decode(window.launchArg);
-        if (!self) {
-            co_return std::nullopt;
-        }
         if (!args || args->kind != kind) {
             continue;
         }
@@ -197,17 +179,15 @@ QCoro::Task<std::optional<qint64>> DesktopWindowService::findAlive(DesktopWindow
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> DesktopWindowService::revive(qint64 id, DesktopWindowKind kind)
+OwnedTask<bool> DesktopWindowService::revive(qint64 id, DesktopWindowKind kind)
 {
     co_await m_windows.show(id);
-    auto race = std::make_unique<PingRace>();
-    auto handle = std::make_shared<QPointer<PingRace>>(race.get());
+    const auto race = std::make_unique<PingRace>();
     PingRace* raw = race.get();
     m_clock.singleShot(kPingLimitMs, raw,
         [raw] { raw->finish(false, QStringLiteral("%1 ms 内没有回应").arg(kPingLimitMs)); });
-    spawn(nullptr,
-        ping(QPointer<MultiWindow>(&m_windows), QPointer<Clock>(&m_clock), id, channelOf(kind),
-            handle),
+    spawn(ping(raw, QPointer<MultiWindow>(&m_windows), QPointer<Clock>(&m_clock), id,
+              channelOf(kind)),
         QStringLiteral("[窗口]"));
     if (!raw->isSettled()) {
         co_await qCoro(raw, &PingRace::settled);
@@ -219,7 +199,7 @@ QCoro::Task<bool> DesktopWindowService::revive(qint64 id, DesktopWindowKind kind
     co_return raw->answered();
 }
 
-QCoro::Task<> DesktopWindowService::tell(qint64 id, const DesktopWindowArgs& args)
+OwnedTask<> DesktopWindowService::tell(qint64 id, const DesktopWindowArgs& args)
 {
     const QString channel = channelOf(args.kind);
     if (args.kind == DesktopWindowKind::article) {

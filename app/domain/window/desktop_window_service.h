@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "domain/window/desktop_window_args.h"
 
 #include <QObject>
@@ -39,11 +40,11 @@ Q_SIGNALS:
     void openFinished();
 
 private:
-    QCoro::Task<> open(DesktopWindowArgs args);
-    QCoro::Task<> openNow(DesktopWindowArgs args);
-    QCoro::Task<std::optional<qint64>> findAlive(DesktopWindowKind kind);
-    QCoro::Task<bool> revive(qint64 id, DesktopWindowKind kind);
-    QCoro::Task<> tell(qint64 id, const DesktopWindowArgs& args);
+    OwnedTask<> open(DesktopWindowArgs args);
+    OwnedTask<> openNow(DesktopWindowArgs args);
+    OwnedTask<std::optional<qint64>> findAlive(DesktopWindowKind kind);
+    OwnedTask<bool> revive(qint64 id, DesktopWindowKind kind);
+    OwnedTask<> tell(qint64 id, const DesktopWindowArgs& args);
 
     MultiWindow& m_windows;
     Clock& m_clock;

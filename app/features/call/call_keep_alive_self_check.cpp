@@ -56,27 +56,26 @@ void CallKeepAliveSelfCheck::append(const QString& line)
 
 void CallKeepAliveSelfCheck::start(bool video)
 {
-    spawn(this, doStart(video), kCallKeepAliveSelfCheckTag, QStringLiteral("保活自检"));
+    spawn(doStart(video), kCallKeepAliveSelfCheckTag, QStringLiteral("保活自检"));
 }
 
 void CallKeepAliveSelfCheck::stop()
 {
-    spawn(this, doStop(), kCallKeepAliveSelfCheckTag, QStringLiteral("保活自检"));
+    spawn(doStop(), kCallKeepAliveSelfCheckTag, QStringLiteral("保活自检"));
 }
 
 void CallKeepAliveSelfCheck::status()
 {
-    spawn(this, doStatus(), kCallKeepAliveSelfCheckTag, QStringLiteral("保活自检"));
+    spawn(doStatus(), kCallKeepAliveSelfCheckTag, QStringLiteral("保活自检"));
 }
 
 void CallKeepAliveSelfCheck::permission(bool request)
 {
-    spawn(this, doPermission(request), kCallKeepAliveSelfCheckTag, QStringLiteral("保活自检"));
+    spawn(doPermission(request), kCallKeepAliveSelfCheckTag, QStringLiteral("保活自检"));
 }
 
-QCoro::Task<> CallKeepAliveSelfCheck::doStart(bool video)
+OwnedTask<> CallKeepAliveSelfCheck::doStart(bool video)
 {
-    QPointer<CallKeepAliveSelfCheck> self(this);
     append(QStringLiteral("起服务（%1）…")
                .arg(video ? QStringLiteral("视频") : QStringLiteral("语音")));
     QString failure;
@@ -85,17 +84,13 @@ QCoro::Task<> CallKeepAliveSelfCheck::doStart(bool video)
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (!self) {
-        co_return;
-    }
     append(failure.isEmpty() ? QStringLiteral("start 调用成功")
                              : QStringLiteral("start 抛异常：") + failure);
     co_await doStatus();
 }
 
-QCoro::Task<> CallKeepAliveSelfCheck::doStop()
+OwnedTask<> CallKeepAliveSelfCheck::doStop()
 {
-    QPointer<CallKeepAliveSelfCheck> self(this);
     append(QStringLiteral("停服务…"));
     QString failure;
     try {
@@ -103,39 +98,26 @@ QCoro::Task<> CallKeepAliveSelfCheck::doStop()
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (!self) {
-        co_return;
-    }
     append(failure.isEmpty() ? QStringLiteral("stop 调用成功")
                              : QStringLiteral("stop 抛异常：") + failure);
     co_await doStatus();
 }
 
-QCoro::Task<> CallKeepAliveSelfCheck::doStatus()
+OwnedTask<> CallKeepAliveSelfCheck::doStatus()
 {
-    QPointer<CallKeepAliveSelfCheck> self(this);
     const bool running = co_await m_keepAlive.isRunning();
-    if (self) {
-        append(QStringLiteral("isRunning = ") + yesNo(running));
-    }
+    append(QStringLiteral("isRunning = ") + yesNo(running));
 }
 
-QCoro::Task<> CallKeepAliveSelfCheck::doPermission(bool request)
+OwnedTask<> CallKeepAliveSelfCheck::doPermission(bool request)
 {
-    QPointer<CallKeepAliveSelfCheck> self(this);
     const bool before = co_await m_keepAlive.hasNotificationPermission();
-    if (!self) {
-        co_return;
-    }
     if (!request) {
         append(QStringLiteral("通知权限 = ") + yesNo(before));
         co_return;
     }
     const bool after = co_await m_keepAlive.requestNotificationPermission();
-    if (self) {
-        append(
-            QStringLiteral("申请通知权限：调用前 %1 → 调用后 %2").arg(yesNo(before), yesNo(after)));
-    }
+    append(QStringLiteral("申请通知权限：调用前 %1 → 调用后 %2").arg(yesNo(before), yesNo(after)));
 }
 
 QCoro::Task<> showCallKeepAliveSelfCheck(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/call_self_check_sheet.h"
+#include "core/util/owned_task.h"
 
 #include <QObject>
 #include <QPointer>
@@ -47,10 +48,10 @@ Q_SIGNALS:
 
 private:
     void append(const QString& line);
-    QCoro::Task<> doStart(bool video);
-    QCoro::Task<> doStop();
-    QCoro::Task<> doStatus();
-    QCoro::Task<> doPermission(bool request);
+    OwnedTask<> doStart(bool video);
+    OwnedTask<> doStop();
+    OwnedTask<> doStatus();
+    OwnedTask<> doPermission(bool request);
 
     CallKeepAlive& m_keepAlive;
     QStringList m_log;

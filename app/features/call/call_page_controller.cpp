@@ -4,6 +4,7 @@
 #include "core/notify/notice_bus.h"
 #include "core/ui/dialogs.h"
 #include "core/util/log.h"
+#include "core/util/plain_task.h"
 #include "core/util/spawn.h"
 #include "data/media/call_media_engine.h"
 #include "domain/call/one_to_one_call_controller.h"
@@ -32,7 +33,7 @@ CallPageController::~CallPageController()
 {
     releaseVideo(m_s.engine);
     m_s.calls.setPageOpen(false);
-    spawn(&m_s.calls, m_s.calls.reset(), kCallPageTag, QStringLiteral("通话页关闭"));
+    spawn(m_s.calls.reset(), kCallPageTag, QStringLiteral("通话页关闭"));
 }
 
 const CallViewState& CallPageController::shownState() const
@@ -57,7 +58,7 @@ void CallPageController::toggleMicrophone()
 
 void CallPageController::toggleSpeaker()
 {
-    spawn(&m_s.calls, m_s.calls.toggleSpeaker(), kCallPageTag, QStringLiteral("扬声器"));
+    spawn(m_s.calls.toggleSpeaker(), kCallPageTag, QStringLiteral("扬声器"));
 }
 
 void CallPageController::toggleCamera()
@@ -70,7 +71,7 @@ void CallPageController::toggleCamera()
 void CallPageController::switchCamera()
 {
     if (!m_s.calls.viewState().screenSharing) {
-        spawn(&m_s.calls, m_s.calls.switchCamera(), kCallPageTag, QStringLiteral("切换摄像头"));
+        spawn(m_s.calls.switchCamera(), kCallPageTag, QStringLiteral("切换摄像头"));
     }
 }
 
@@ -81,10 +82,10 @@ void CallPageController::toggleLayout()
 
 QCoro::QmlTask CallPageController::toggleScreenShare(QQuickItem* context)
 {
-    return shareScreen(QPointer<QQuickItem>(context));
+    return plainTask(shareScreen(QPointer<QQuickItem>(context)));
 }
 
-QCoro::Task<> CallPageController::shareScreen(QPointer<QQuickItem> context)
+OwnedTask<> CallPageController::shareScreen(QPointer<QQuickItem> context)
 {
     OneToOneCallController& calls = m_s.calls;
     if (calls.viewState().screenSharing) {
@@ -94,12 +95,9 @@ QCoro::Task<> CallPageController::shareScreen(QPointer<QQuickItem> context)
     if (!calls.viewState().canShareScreen || m_picking) {
         co_return;
     }
-    QPointer<CallPageController> self(this);
     m_picking = true;
+    // A pick that arrives after the page went is dropped.
     const std::optional<ScreenShareChoice> choice = co_await m_s.picker.show(context, true);
-    if (!self) {
-        co_return; // a pick that arrives after the page went is dropped
-    }
     m_picking = false;
     if (!choice || !context) {
         co_return;

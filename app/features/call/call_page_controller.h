@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "features/call/call_page_view.h"
 
 #include <QObject>
@@ -66,7 +67,7 @@ protected:
     CallMediaEngine& pictureEngine() override { return m_s.engine; }
 
 private:
-    QCoro::Task<> shareScreen(QPointer<QQuickItem> context);
+    OwnedTask<> shareScreen(QPointer<QQuickItem> context);
     QCoro::Task<> showDiagnostics(QPointer<QQuickItem> context);
 
     CallPageServices m_s;

@@ -145,12 +145,11 @@ void CallWindowHost::planIfNeeded()
     }
     m_planKey = key;
     m_token = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    spawn(this, plan(key, m_token), kHostTag);
+    spawn(plan(key, m_token), kHostTag);
 }
 
-QCoro::Task<> CallWindowHost::plan(QString key, QString token)
+OwnedTask<> CallWindowHost::plan(QString key, QString token)
 {
-    QPointer<CallWindowHost> self(this);
     QJsonArray ice;
     bool haveBase = false;
     try {
@@ -171,7 +170,7 @@ QCoro::Task<> CallWindowHost::plan(QString key, QString token)
         }
     }
     // A plan that a newer or ended call overtook is dropped.
-    if (!self || m_planKey != key || m_token != token || !m_s.transport) {
+    if (m_planKey != key || m_token != token || !m_s.transport) {
         co_return;
     }
     const CallSession& s = m_s.calls.session();
@@ -242,8 +241,7 @@ void CallWindowHost::onWindowAction(const QString& action, const QVariantMap& pa
             = source.typeId() == QMetaType::QString ? source.toString() : QString();
         const QVariant audio = payload.value(QStringLiteral("withAudio"));
         const bool withAudio = audio.typeId() == QMetaType::Bool && audio.toBool();
-        spawn(calls, calls->toggleScreenShare(sourceId, withAudio), kHostTag,
-            QStringLiteral("共享屏幕"));
+        spawn(calls->toggleScreenShare(sourceId, withAudio), kHostTag, QStringLiteral("共享屏幕"));
     } else if (action == u"mic" && calls) {
         calls->toggleMicrophone();
     } else if (action == u"camera" && calls) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "domain/call/call_window_protocol.h"
 
 #include <QJsonArray>
@@ -66,7 +67,7 @@ Q_SIGNALS:
 private:
     void sync();
     void planIfNeeded();
-    QCoro::Task<> plan(QString key, QString token);
+    OwnedTask<> plan(QString key, QString token);
     void pushState();
     void onWindowLost();
     void closeWindow();

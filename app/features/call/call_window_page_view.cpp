@@ -2,6 +2,7 @@
 
 #include "core/i18n/app_i18n.h"
 #include "core/platform/desktop_window_native.h"
+#include "core/util/plain_task.h"
 #include "core/util/spawn.h"
 #include "data/media/call_media_engine.h"
 #include "features/call/desktop_call_window.h"
@@ -76,10 +77,10 @@ void CallWindowPageView::openDiagnostics()
 
 QCoro::QmlTask CallWindowPageView::toggleScreenShare(QQuickItem* context)
 {
-    return shareScreen(QPointer<QQuickItem>(context));
+    return plainTask(shareScreen(QPointer<QQuickItem>(context)));
 }
 
-QCoro::Task<> CallWindowPageView::shareScreen(QPointer<QQuickItem> context)
+OwnedTask<> CallWindowPageView::shareScreen(QPointer<QQuickItem> context)
 {
     if (m_window.state().screenSharing) {
         m_window.shareScreen(QString(), false);
@@ -88,12 +89,8 @@ QCoro::Task<> CallWindowPageView::shareScreen(QPointer<QQuickItem> context)
     if (!m_window.state().canShareScreen || m_picking) {
         co_return;
     }
-    QPointer<CallWindowPageView> self(this);
     m_picking = true;
     const std::optional<ScreenShareChoice> choice = co_await m_picker.show(context, true);
-    if (!self) {
-        co_return;
-    }
     m_picking = false;
     // A share starts only from a source the user picked.
     if (!choice || !context || !choice->sourceId || choice->sourceId->isEmpty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "features/call/call_page_view.h"
 
 #include <QPointer>
@@ -54,7 +55,7 @@ protected:
     CallMediaEngine& pictureEngine() override;
 
 private:
-    QCoro::Task<> shareScreen(QPointer<QQuickItem> context);
+    OwnedTask<> shareScreen(QPointer<QQuickItem> context);
 
     DesktopCallWindow& m_window;
     DesktopWindowNative& m_native;

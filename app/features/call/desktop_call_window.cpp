@@ -149,11 +149,12 @@ void DesktopCallWindow::start()
     }
     m_started = true;
     engine();
-    spawn(this, setUp(), kWindowTag, QStringLiteral("通话窗设置失败"));
+    spawn(setUp(), kWindowTag, QStringLiteral("通话窗设置失败"));
 }
 
-QCoro::Task<> DesktopCallWindow::setUp()
+OwnedTask<> DesktopCallWindow::setUp()
 {
+    // The window's callbacks and channel may outlive us: they ask whether we are still here.
     QPointer<DesktopCallWindow> self(this);
     m_s.window.onCloseRequested([self] {
         if (self) {
@@ -163,23 +164,11 @@ QCoro::Task<> DesktopCallWindow::setUp()
     const QString name = outside::shownName(m_args.title);
     const QString title = name.isEmpty() ? QStringLiteral("Vantorell") : name;
     co_await m_s.window.setTitle(title);
-    if (!self) {
-        co_return;
-    }
     const double width = m_args.video ? 600 : 420;
     const double height = m_args.video ? 700 : 620;
     co_await m_s.window.setSize(width, height);
-    if (!self) {
-        co_return;
-    }
     co_await m_s.window.center();
-    if (!self) {
-        co_return;
-    }
     co_await m_s.window.show();
-    if (!self) {
-        co_return;
-    }
     if (m_s.end) {
         m_fromMain = new MethodChannel(callwindow::kWindowChannel, m_s.end, this);
         m_fromMain->setMethodCallHandler(
@@ -194,7 +183,6 @@ QCoro::Task<> DesktopCallWindow::setUp()
 
 QCoro::Task<MethodResult> DesktopCallWindow::answer(MethodCall call)
 {
-    QPointer<DesktopCallWindow> self(this);
     const QVariantMap args = call.arguments.typeId() == QMetaType::QVariantMap
         ? call.arguments.toMap()
         : QVariantMap();
@@ -243,7 +231,7 @@ QCoro::Task<MethodResult> DesktopCallWindow::answer(MethodCall call)
     }
     if (method == u"bye") {
         if (!m_closing) {
-            spawn(this, onBye(), kWindowTag);
+            spawn(onBye(), kWindowTag);
         }
         co_return ok();
     }
@@ -253,6 +241,8 @@ QCoro::Task<MethodResult> DesktopCallWindow::answer(MethodCall call)
 
 QCoro::Task<QVariant> DesktopCallWindow::media(QString method, QVariantMap args)
 {
+    // A plain task, not an owned one: the main window's call waits for its answer, which
+    // still goes back when this window closes meanwhile; only our own updates need us.
     QPointer<DesktopCallWindow> self(this);
     CallMediaEngine& e = engine();
     QPointer<CallMediaEngine> guard(&e);
@@ -399,12 +389,11 @@ void DesktopCallWindow::closeRequested()
     }
     m_closing = true;
     action(QStringLiteral("hangup"));
-    spawn(this, closeFromButton(), kWindowTag);
+    spawn(closeFromButton(), kWindowTag);
 }
 
-QCoro::Task<> DesktopCallWindow::closeFromButton()
+OwnedTask<> DesktopCallWindow::closeFromButton()
 {
-    QPointer<DesktopCallWindow> self(this);
     auto race = std::shared_ptr<CallWindowCloseRace>(
         new CallWindowCloseRace, [](CallWindowCloseRace* r) { r->deleteLater(); });
     m_s.clock.singleShot(kCloseLimitMs, race.get(),
@@ -417,34 +406,27 @@ QCoro::Task<> DesktopCallWindow::closeFromButton()
         log::line(
             QStringLiteral("[通话窗口] ✕ 收摊时放媒体没放干净（照样关窗）：") + race->error());
     }
-    if (self) {
-        co_await m_s.window.close();
-    }
+    co_await m_s.window.close();
 }
 
-QCoro::Task<> DesktopCallWindow::onBye()
+OwnedTask<> DesktopCallWindow::onBye()
 {
-    QPointer<DesktopCallWindow> self(this);
     if (m_engine) {
         co_await m_engine->close();
     }
-    if (self && !m_closing) {
+    if (!m_closing) {
         co_await m_s.window.close();
     }
 }
 
 void DesktopCallWindow::togglePip()
 {
-    spawn(this, setPip(!m_pip), kWindowTag);
+    spawn(setPip(!m_pip), kWindowTag);
 }
 
-QCoro::Task<> DesktopCallWindow::setPip(bool on)
+OwnedTask<> DesktopCallWindow::setPip(bool on)
 {
-    QPointer<DesktopCallWindow> self(this);
     const bool changed = co_await m_s.window.setPip(on, kPipWidth, kPipHeight);
-    if (!self) {
-        co_return;
-    }
     if (changed) {
         m_pip = on;
         Q_EMIT pipChanged();

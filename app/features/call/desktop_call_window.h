@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/channel/method_codec.h"
+#include "core/util/owned_task.h"
 #include "domain/call/call_view_state.h"
 #include "domain/window/desktop_window_args.h"
 
@@ -76,11 +77,11 @@ Q_SIGNALS:
     void readied();
 
 private:
-    QCoro::Task<> setUp();
+    OwnedTask<> setUp();
     QCoro::Task<QVariant> media(QString method, QVariantMap args);
-    QCoro::Task<> onBye();
-    QCoro::Task<> closeFromButton();
-    QCoro::Task<> setPip(bool on);
+    OwnedTask<> onBye();
+    OwnedTask<> closeFromButton();
+    OwnedTask<> setPip(bool on);
     void report(const QString& event, QVariantMap entries = {});
     void reportCapabilities();
     void send(const QString& method, QVariantMap payload, const QString& kind);

@@ -22,6 +22,10 @@ std::function<std::optional<QImage>()> askFor(DesktopCaptureSources& sources, co
     return [&sources, id]() { return sources.thumbnail(id, kThumbnailSize); };
 }
 
+// One row's picture, for as long as its rows are shown.
+OwnedTask<> fetchThumbnail(ScreenShareSourceModel* model, int row,
+    std::function<std::optional<QImage>()> ask, Clock* clock);
+
 } // namespace
 
 QList<ScreenShareEntry> labelScreenShareEntries(
@@ -127,15 +131,18 @@ ScreenSharePicker::ScreenSharePicker(
 {
 }
 
-QCoro::Task<> ScreenSharePicker::fetchThumbnail(
-    QPointer<ScreenShareSourceModel> model, int row, QString id)
+namespace {
+
+OwnedTask<> fetchThumbnail(ScreenShareSourceModel* model, int row,
+    std::function<std::optional<QImage>()> ask, Clock* clock)
 {
-    std::function<std::optional<QImage>()> ask = askFor(m_sources, id);
-    const std::optional<QImage> image = co_await sourceThumbnail(std::move(ask), m_clock);
-    if (model && image) {
+    const std::optional<QImage> image = co_await sourceThumbnail(std::move(ask), *clock);
+    if (image) {
         model->setThumbnail(row, *image);
     }
 }
+
+} // namespace
 
 QCoro::Task<std::optional<ScreenShareChoice>> ScreenSharePicker::show(
     QQuickItem* context, bool allowAudio)
@@ -158,7 +165,8 @@ QCoro::Task<std::optional<ScreenShareChoice>> ScreenSharePicker::show(
     auto* model = new ScreenShareSourceModel(labelScreenShareEntries(listed, m_i18n), this);
     QPointer<ScreenShareSourceModel> rows(model);
     for (int row = 0; row < model->rowCount(); ++row) {
-        spawn(model, fetchThumbnail(rows, row, model->entries().at(row).source.id),
+        spawn(fetchThumbnail(
+                  model, row, askFor(m_sources, model->entries().at(row).source.id), &m_clock),
             QStringLiteral("[通话]"), QStringLiteral("缩略图"));
     }
     SheetOptions options;

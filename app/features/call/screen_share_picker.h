@@ -86,8 +86,6 @@ public:
     QCoro::Task<std::optional<ScreenShareChoice>> show(QQuickItem* context, bool allowAudio = true);
 
 private:
-    QCoro::Task<> fetchThumbnail(QPointer<ScreenShareSourceModel> model, int row, QString id);
-
     DesktopCaptureSources& m_sources;
     Dialogs& m_dialogs;
     AppI18n& m_i18n;

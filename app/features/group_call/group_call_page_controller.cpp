@@ -6,6 +6,7 @@
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/outside_text.h"
+#include "core/util/plain_task.h"
 #include "core/util/spawn.h"
 #include "domain/group_call/group_call_presence_tracker.h"
 #include "domain/group_call/group_call_session_host.h"
@@ -85,6 +86,7 @@ GroupCallSession* GroupCallPageController::session() const
 QCoro::Task<> GroupCallPageController::open()
 {
     // No permission to ask for on this platform: the microphone is always allowed.
+    // A plain task: when the page goes while the host opens it, the opening is undone here.
     QPointer<GroupCallPageController> self(this);
     GroupCallSessionHost& host = m_s.host;
     GroupCallPageTurn& turn = m_s.turn;
@@ -247,15 +249,16 @@ void GroupCallPageController::toggleMicrophone()
 
 QCoro::QmlTask GroupCallPageController::toggleScreenShare(QQuickItem* context)
 {
-    return shareScreen(QPointer<QQuickItem>(context));
+    return plainTask(shareScreen(QPointer<QQuickItem>(context)));
 }
 
-QCoro::Task<> GroupCallPageController::shareScreen(QPointer<QQuickItem> context)
+OwnedTask<> GroupCallPageController::shareScreen(QPointer<QQuickItem> context)
 {
     GroupCallSession* s = session();
     if (!s || !joined()) {
         co_return;
     }
+    // The call's controller may end before the page does.
     QPointer<GroupCallController> controller(&s->controller());
     if (m_view.screenSharing || m_view.sharer) {
         // Stops my share, or is refused because another member shares.
@@ -265,12 +268,9 @@ QCoro::Task<> GroupCallPageController::shareScreen(QPointer<QQuickItem> context)
     if (m_picking) {
         co_return;
     }
-    QPointer<GroupCallPageController> self(this);
     m_picking = true;
+    // A pick that arrives after the page went is dropped.
     const std::optional<GroupCallShareChoice> choice = co_await m_s.pickScreen(context);
-    if (!self) {
-        co_return; // a pick that arrives after the page went is dropped
-    }
     m_picking = false;
     focusBack(context);
     if (!choice || !context || !controller) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "domain/group_call/group_call_view.h"
 #include "features/group_call/group_call_member_model.h"
 #include "features/group_call/group_call_screen_video.h"
@@ -147,7 +148,7 @@ Q_SIGNALS:
 private:
     [[nodiscard]] GroupCallSession* session() const;
     QCoro::Task<> open();
-    QCoro::Task<> shareScreen(QPointer<QQuickItem> context);
+    OwnedTask<> shareScreen(QPointer<QQuickItem> context);
     QCoro::Task<> showMembers(QPointer<QQuickItem> context);
     QCoro::Task<> showDiagnostics(QPointer<QQuickItem> context);
     void sync();

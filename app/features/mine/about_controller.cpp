@@ -105,7 +105,7 @@ void AboutController::openComplaint()
 
 void AboutController::checkUpdate(QQuickItem* context)
 {
-    spawn(&m_updates, m_updates.runAppUpdate(context, true), QStringLiteral("[更新]"),
+    spawn(m_updates.runAppUpdate(context, true), QStringLiteral("[更新]"),
         QStringLiteral("检查失败"));
 }
 

@@ -87,7 +87,7 @@ NewsDetailPageController::NewsDetailPageController(
     // An article from a chat card is never marked read; one from the list is, also before
     // this window has a list (the mark is kept and later frames carry it).
     if (!m_card) {
-        spawn(&m_s.list, m_s.list.markRead(m_id), kNewsTag, QStringLiteral("标记已读失败"));
+        spawn(m_s.list.markRead(m_id), kNewsTag, QStringLiteral("标记已读失败"));
     }
 }
 
@@ -194,7 +194,7 @@ void NewsDetailPageController::ensureCoverNow()
 
 void NewsDetailPageController::retry()
 {
-    spawn(&m_s.list, m_s.list.refresh(), kNewsTag, QStringLiteral("刷新失败"));
+    spawn(m_s.list.refresh(), kNewsTag, QStringLiteral("刷新失败"));
 }
 
 void NewsDetailPageController::readOriginal()

@@ -172,12 +172,12 @@ void NewsListPageController::setSearchText(const QString& text)
 
 void NewsListPageController::retry()
 {
-    spawn(&m_s.list, m_s.list.refresh(), kTag, QStringLiteral("refresh"));
+    spawn(m_s.list.refresh(), kTag, QStringLiteral("refresh"));
 }
 
 void NewsListPageController::refreshIfStale()
 {
-    spawn(&m_s.list, m_s.list.refreshIfStale(), kTag, QStringLiteral("refreshIfStale"));
+    spawn(m_s.list.refreshIfStale(), kTag, QStringLiteral("refreshIfStale"));
 }
 
 void NewsListPageController::expand(const QString& key)
@@ -191,7 +191,7 @@ void NewsListPageController::open(const QString& id, bool wide)
 {
     // The article page marks it read too; doing it here greys the row even when the article
     // shows in its own window, whose list is not this one.
-    spawn(&m_s.list, m_s.list.markRead(id), kTag, QStringLiteral("markRead"));
+    spawn(m_s.list.markRead(id), kTag, QStringLiteral("markRead"));
     if (wide) {
         const auto state = newsShownState(m_s.list, m_s.repository.cachedArticles());
         const auto article = newsArticleById(state, id);

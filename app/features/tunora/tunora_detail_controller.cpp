@@ -3,6 +3,7 @@
 #include "core/i18n/app_i18n.h"
 #include "core/router/router.h"
 #include "core/util/log.h"
+#include "core/util/plain_task.h"
 #include "core/util/spawn.h"
 #include "data/repo/tunora_repository.h"
 #include "features/tunora/tunora_player_view.h"
@@ -50,7 +51,7 @@ TunoraDetailController::TunoraDetailController(
     connect(&m_s.i18n, &AppI18n::changed, this, &TunoraDetailController::changed);
     m_state.value = m_s.repository.cachedDetail(kind, id);
     m_state.stage = int(tunoraDetailPieces(kind).size());
-    spawn(this, load(), kDetailTag);
+    spawn(load(), kDetailTag);
 }
 
 QString TunoraDetailController::t(const QString& key, const QVariantMap& params) const
@@ -58,7 +59,7 @@ QString TunoraDetailController::t(const QString& key, const QVariantMap& params)
     return m_s.i18n.t(key, params);
 }
 
-QCoro::Task<> TunoraDetailController::refresh()
+OwnedTask<> TunoraDetailController::refresh()
 {
     m_state.stage = int(tunoraDetailPieces(m_kind).size());
     m_state.failed = false;
@@ -68,24 +69,25 @@ QCoro::Task<> TunoraDetailController::refresh()
 
 void TunoraDetailController::reload()
 {
-    spawn(this, refresh(), kDetailTag);
+    spawn(refresh(), kDetailTag);
 }
 
-QCoro::Task<> TunoraDetailController::load()
+OwnedTask<> TunoraDetailController::load()
 {
     // Every piece asked at once, then each awaited.
     std::vector<QCoro::Task<>> pieces;
     for (TunoraDetailPiece which : tunoraDetailPieces(m_kind)) {
-        pieces.push_back(piece(which));
+        pieces.push_back(plainTask(piece(which)));
     }
     for (QCoro::Task<>& task : pieces) {
         co_await std::move(task);
     }
 }
 
-QCoro::Task<> TunoraDetailController::piece(TunoraDetailPiece which)
+OwnedTask<> TunoraDetailController::piece(TunoraDetailPiece which)
 {
-    QPointer<TunoraDetailController> self(this);
+    // Once the page has gone nothing is shown or cached. The repository is the engine's and
+    // may go on its own in a teardown.
     TunoraRepository* repository = &m_s.repository;
     QPointer<TunoraRepository> repo(repository);
     const qint64 id = m_id;
@@ -95,10 +97,6 @@ QCoro::Task<> TunoraDetailController::piece(TunoraDetailPiece which)
         answer = co_await std::move(task);
     } catch (const std::exception& e) {
         log::line(failureLine(which).arg(id) + QString::fromUtf8(e.what()));
-    }
-    // The page has gone: nothing shown, nothing cached.
-    if (!self) {
-        co_return;
     }
     apply(answer, true);
     if (answer && repo) {
@@ -113,9 +111,6 @@ QCoro::Task<> TunoraDetailController::piece(TunoraDetailPiece which)
     try {
         QCoro::Task<TunoraDetail> task = repository->detailPiece(*next, id, *answer);
         const TunoraDetail rest = co_await std::move(task);
-        if (!self) {
-            co_return;
-        }
         apply(rest, false);
         if (repo) {
             spawn(repo, repo->saveDetail(id, rest), kDetailTag);

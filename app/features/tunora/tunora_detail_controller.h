@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "features/tunora/tunora_player_view.h"
 
 #include "data/model/tunora_detail.h"
@@ -85,7 +86,7 @@ public:
     [[nodiscard]] int skeletonRows() const { return m_kind == TunoraDetailKind::singer ? 4 : 6; }
 
     // Completes when the reload has settled.
-    QCoro::Task<> refresh();
+    OwnedTask<> refresh();
     Q_INVOKABLE void reload();
     Q_INVOKABLE void playAll();
     Q_INVOKABLE void openSinger(double id);
@@ -96,8 +97,8 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<> load();
-    QCoro::Task<> piece(TunoraDetailPiece which);
+    OwnedTask<> load();
+    OwnedTask<> piece(TunoraDetailPiece which);
     // Lays an answer over the page's record and counts its load as settled (`settles`).
     void apply(const std::optional<TunoraDetail>& answer, bool settles);
     [[nodiscard]] QString t(const QString& key, const QVariantMap& params = {}) const;

@@ -10,8 +10,6 @@
 #include "features/tunora/tunora_player_view.h"
 #include "features/tunora/tunora_song_maps.h"
 
-#include <QPointer>
-
 namespace vt {
 
 TunoraDownloadsPageController::TunoraDownloadsPageController(Services services, QObject* parent)
@@ -21,7 +19,7 @@ TunoraDownloadsPageController::TunoraDownloadsPageController(Services services, 
     connect(&m_s.downloads, &TunoraDownloadsNotifier::stateChanged, this,
         &TunoraDownloadsPageController::changed);
     // Entries lacking a name, singer, cover or address are completed in the background.
-    spawn(&m_s.downloads, m_s.downloads.enrichMissing(), QStringLiteral("[Tunora]"));
+    spawn(m_s.downloads.enrichMissing(), QStringLiteral("[Tunora]"));
 }
 
 QVariantList TunoraDownloadsPageController::songs() const
@@ -36,19 +34,17 @@ void TunoraDownloadsPageController::play(int row)
         return;
     }
     TunoraPlayerNotifier& player = m_s.player.player();
-    spawn(&player,
-        player.playQueue(songs, m_s.i18n.t(QStringLiteral("tunora.downloadsTitle")), row),
+    spawn(player.playQueue(songs, m_s.i18n.t(QStringLiteral("tunora.downloadsTitle")), row),
         QStringLiteral("[Tunora]"));
 }
 
 void TunoraDownloadsPageController::askRemove(QQuickItem* context, int row)
 {
-    spawn(this, removeNow(context, row), QStringLiteral("[Tunora]"));
+    spawn(removeNow(context, row), QStringLiteral("[Tunora]"));
 }
 
-QCoro::Task<> TunoraDownloadsPageController::removeNow(QQuickItem* context, int row)
+OwnedTask<> TunoraDownloadsPageController::removeNow(QQuickItem* context, int row)
 {
-    QPointer<TunoraDownloadsPageController> self(this);
     const TunoraDownloads& state = m_s.downloads.state();
     const QList<TunoraSong> songs = state.songs();
     if (row < 0 || row >= songs.size()) {
@@ -66,14 +62,13 @@ QCoro::Task<> TunoraDownloadsPageController::removeNow(QQuickItem* context, int 
     options.danger = true;
     QCoro::Task<bool> asking = m_s.dialogs.showZavixConfirm(context, message, options);
     const bool confirmed = co_await std::move(asking);
-    if (!self || !confirmed) {
+    if (!confirmed) {
         co_return;
     }
+    // A plain task: once asked, the file goes even when the page is left meanwhile.
     QCoro::Task<> removing = m_s.downloads.remove(songId);
     co_await std::move(removing);
-    if (self) {
-        m_s.notices.toast(m_s.i18n.t(QStringLiteral("tunora.deletedDownload")));
-    }
+    m_s.notices.toast(m_s.i18n.t(QStringLiteral("tunora.deletedDownload")));
 }
 
 void TunoraDownloadsPageController::back()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "features/tunora/tunora_player_view.h"
 
 #include <QObject>
@@ -45,7 +46,7 @@ public:
     Q_INVOKABLE void back();
 
     // Completes when the dialog closed and, when confirmed, the entry is gone.
-    QCoro::Task<> removeNow(QQuickItem* context, int row);
+    OwnedTask<> removeNow(QQuickItem* context, int row);
 
 Q_SIGNALS:
     void changed();

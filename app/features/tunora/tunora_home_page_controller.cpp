@@ -8,8 +8,6 @@
 #include "features/tunora/tunora_home_controller.h"
 #include "features/tunora/tunora_player_view.h"
 
-#include <QPointer>
-
 namespace vt {
 
 TunoraHomePageController::TunoraHomePageController(Services services, QObject* parent)
@@ -52,24 +50,22 @@ void TunoraHomePageController::openSinger(double id)
 
 void TunoraHomePageController::tapBanner(double songId)
 {
-    spawn(this, playBanner(qRound64(songId)), QStringLiteral("[Tunora]"));
+    spawn(playBanner(qRound64(songId)), QStringLiteral("[Tunora]"));
 }
 
-QCoro::Task<> TunoraHomePageController::playBanner(qint64 songId)
+OwnedTask<> TunoraHomePageController::playBanner(qint64 songId)
 {
     if (songId <= 0) {
         co_return;
     }
-    QPointer<TunoraHomePageController> self(this);
     try {
         QCoro::Task<TunoraSong> asking = m_s.repository.songDetailUnguarded(songId);
         TunoraSong song = co_await std::move(asking);
-        if (!self || (song.songId == 0 && song.songName.isEmpty())) {
+        if (song.songId == 0 && song.songName.isEmpty()) {
             co_return;
         }
         TunoraPlayerNotifier& player = m_s.player.player();
-        QCoro::Task<> playing = player.playSong(std::move(song));
-        co_await std::move(playing);
+        co_await player.playSong(std::move(song));
     } catch (const std::exception& e) {
         log::line(QStringLiteral("[Tunora] banner 打开失败：") + QString::fromUtf8(e.what()));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "features/tunora/tunora_home_controller.h"
 #include "features/tunora/tunora_player_view.h"
 
@@ -45,7 +46,7 @@ public:
     // A banner that names a song plays it alone; any other does nothing.
     Q_INVOKABLE void tapBanner(double songId);
 
-    QCoro::Task<> playBanner(qint64 songId);
+    OwnedTask<> playBanner(qint64 songId);
 
 Q_SIGNALS:
     void canGoBackChanged();

@@ -22,7 +22,7 @@ TunoraLyricController::TunoraLyricController(
         m_status = Status::loaded;
         return;
     }
-    spawn(this, build(*m_song, m_generation), QStringLiteral("[Tunora]"));
+    spawn(build(*m_song, m_generation), QStringLiteral("[Tunora]"));
 }
 
 void TunoraLyricController::follow()
@@ -38,32 +38,31 @@ void TunoraLyricController::follow()
         return;
     }
     // A reload keeps showing the lyric before it until the new one is there.
-    spawn(this, build(*song, generation), QStringLiteral("[Tunora]"));
+    spawn(build(*song, generation), QStringLiteral("[Tunora]"));
 }
 
-QCoro::Task<> TunoraLyricController::build(TunoraSong song, quint64 generation)
+OwnedTask<> TunoraLyricController::build(TunoraSong song, quint64 generation)
 {
-    QPointer<TunoraLyricController> self(this);
+    // The repository is the engine's and may go on its own in a teardown.
     TunoraRepository* repository = &m_repository;
     QPointer<TunoraRepository> repo(repository);
     QCoro::Task<TunoraLyric> quickTask = repository->quickLyric(song);
     const TunoraLyric quick = co_await std::move(quickTask);
-    if (!self || generation != m_generation) {
+    if (generation != m_generation) {
         co_return;
     }
     publish(Status::loaded, quick);
     if (!quick.isTimed() && repo) {
-        spawn(this, upgrade(repo, song, generation), QStringLiteral("[Tunora]"));
+        spawn(upgrade(repo, song, generation), QStringLiteral("[Tunora]"));
     }
 }
 
-QCoro::Task<> TunoraLyricController::upgrade(
+OwnedTask<> TunoraLyricController::upgrade(
     TunoraRepository* repository, TunoraSong song, quint64 generation)
 {
-    QPointer<TunoraLyricController> self(this);
     QCoro::Task<TunoraLyric> timedTask = repository->timelineLyric(song);
     const TunoraLyric timed = co_await std::move(timedTask);
-    if (!self || generation != m_generation || !timed.isTimed()) {
+    if (generation != m_generation || !timed.isTimed()) {
         co_return;
     }
     const auto current = m_player.state().current();

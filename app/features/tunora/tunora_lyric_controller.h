@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/tunora_lyric.h"
 #include "data/model/tunora_models.h"
 
@@ -33,8 +34,8 @@ Q_SIGNALS:
 
 private:
     void follow();
-    QCoro::Task<> build(TunoraSong song, quint64 generation);
-    QCoro::Task<> upgrade(TunoraRepository* repository, TunoraSong song, quint64 generation);
+    OwnedTask<> build(TunoraSong song, quint64 generation);
+    OwnedTask<> upgrade(TunoraRepository* repository, TunoraSong song, quint64 generation);
     void publish(Status status, TunoraLyric lyric);
 
     TunoraPlayerNotifier& m_player;

@@ -33,6 +33,34 @@ Conversation conversationOf(const ForwardTarget& target)
         QStringLiteral("text"), target.isGroup, 0, 0, 0, 1, 0, 0, 0, QString(), QJsonObject());
 }
 
+// Every chat picked gets its card, also when the page is left meanwhile: a plain task, which
+// its page's owned share awaits but does not stop. The number of chats the card reached.
+QCoro::Task<int> sendCards(QPointer<MessageSender> sender, QPointer<AppI18n> i18n, MusicCard card,
+    QList<ForwardTarget> targets, UserInfo user)
+{
+    const MessageSender::Translate t
+        = [i18n](const QString& key) { return i18n ? i18n->t(key) : key; };
+    int sent = 0;
+    for (const ForwardTarget& target : targets) {
+        // The sender is the engine's, not the page's.
+        if (!sender) {
+            break;
+        }
+        try {
+            const Conversation conversation = conversationOf(target);
+            QCoro::Task<SendResult> sending = sender->sendMusicCard(card, conversation, user, t);
+            const SendResult result = co_await std::move(sending);
+            if (result.ok) {
+                ++sent;
+            }
+        } catch (const std::exception& e) {
+            log::line(QStringLiteral("[Tunora] 分享失败（") + target.displayName
+                + QStringLiteral("）：") + QString::fromUtf8(e.what()));
+        }
+    }
+    co_return sent;
+}
+
 } // namespace
 
 TunoraPlayerPageController::TunoraPlayerPageController(Services services, QObject* parent)
@@ -79,24 +107,21 @@ void TunoraPlayerPageController::lookUpDetail()
         return;
     }
     m_asked.insert(current->songId);
-    spawn(this, fetchDetail(current->songId), kPageTag);
+    spawn(fetchDetail(current->songId), kPageTag);
 }
 
-QCoro::Task<> TunoraPlayerPageController::fetchDetail(qint64 songId)
+OwnedTask<> TunoraPlayerPageController::fetchDetail(qint64 songId)
 {
-    QPointer<TunoraPlayerPageController> self(this);
     try {
         QCoro::Task<TunoraSong> task = m_s.repository.songDetail(songId);
         const TunoraSong detail = co_await std::move(task);
-        if (!self || detail.songId != songId || detail.songName.isEmpty()) {
+        if (detail.songId != songId || detail.songName.isEmpty()) {
             co_return;
         }
         m_details.insert(songId, detail);
         Q_EMIT changed();
     } catch (const std::exception& e) {
-        if (self) {
-            log::line(QStringLiteral("[Tunora] 歌曲详情拉取失败：") + QString::fromUtf8(e.what()));
-        }
+        log::line(QStringLiteral("[Tunora] 歌曲详情拉取失败：") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -239,12 +264,11 @@ void TunoraPlayerPageController::seekLine(int line)
 
 void TunoraPlayerPageController::download()
 {
-    spawn(this, downloadNow(), kPageTag);
+    spawn(downloadNow(), kPageTag);
 }
 
-QCoro::Task<> TunoraPlayerPageController::downloadNow()
+OwnedTask<> TunoraPlayerPageController::downloadNow()
 {
-    QPointer<TunoraPlayerPageController> self(this);
     const auto shown = displayed();
     if (!shown) {
         co_return;
@@ -262,9 +286,6 @@ QCoro::Task<> TunoraPlayerPageController::downloadNow()
         if (failure.isEmpty()) {
             failure = QStringLiteral("?");
         }
-    }
-    if (!self) {
-        co_return;
     }
     if (failure.isEmpty()) {
         m_s.notices.toast(m_s.i18n.t(QStringLiteral("tunora.downloaded")));
@@ -289,15 +310,13 @@ void TunoraPlayerPageController::copyLyric()
 
 void TunoraPlayerPageController::share(QQuickItem* context)
 {
-    QCoro::Task<> task = [](TunoraPlayerPageController* self, QQuickItem* at) -> QCoro::Task<> {
-        co_await self->shareNow(at);
-    }(this, context);
-    spawn(this, std::move(task), kPageTag);
+    spawn([](TunoraPlayerPageController* self,
+              QQuickItem* at) -> OwnedTask<> { co_await self->shareNow(at); }(this, context),
+        kPageTag);
 }
 
-QCoro::Task<std::optional<int>> TunoraPlayerPageController::shareNow(QQuickItem* context)
+OwnedTask<std::optional<int>> TunoraPlayerPageController::shareNow(QQuickItem* context)
 {
-    QPointer<TunoraPlayerPageController> self(this);
     const auto shown = displayed();
     if (!shown || !m_s.pickTargets || !m_s.sender || !m_s.session) {
         co_return std::nullopt;
@@ -305,37 +324,13 @@ QCoro::Task<std::optional<int>> TunoraPlayerPageController::shareNow(QQuickItem*
     const TunoraSong song = *shown;
     QCoro::Task<std::optional<QList<ForwardTarget>>> picking = m_s.pickTargets(context);
     const std::optional<QList<ForwardTarget>> picked = co_await std::move(picking);
-    if (!self || !picked || picked->isEmpty() || !m_s.session->state().user) {
+    if (!picked || picked->isEmpty() || !m_s.session->state().user) {
         co_return std::nullopt;
     }
     const UserInfo user = *m_s.session->state().user;
-    const MusicCard card = MusicCard::fromSong(song);
-    QPointer<AppI18n> i18n(&m_s.i18n);
-    const MessageSender::Translate t
-        = [i18n](const QString& key) { return i18n ? i18n->t(key) : key; };
-    QPointer<MessageSender> sender(m_s.sender);
-    int sent = 0;
-    // Every chat picked gets its card, also when the page is left meanwhile: only the toast
-    // needs the page. From here on the loop touches no member.
-    for (const ForwardTarget& target : *picked) {
-        if (!sender) {
-            break;
-        }
-        try {
-            const Conversation conversation = conversationOf(target);
-            QCoro::Task<SendResult> sending = sender->sendMusicCard(card, conversation, user, t);
-            const SendResult result = co_await std::move(sending);
-            if (result.ok) {
-                ++sent;
-            }
-        } catch (const std::exception& e) {
-            log::line(QStringLiteral("[Tunora] 分享失败（") + target.displayName
-                + QStringLiteral("）：") + QString::fromUtf8(e.what()));
-        }
-    }
-    if (!self) {
-        co_return sent;
-    }
+    // Only the toast needs the page.
+    const int sent = co_await sendCards(
+        QPointer<MessageSender>(m_s.sender), &m_s.i18n, MusicCard::fromSong(song), *picked, user);
     if (sent > 0) {
         m_s.notices.toast(m_s.i18n.t(QStringLiteral("tunora.sharedCount"),
             { { QStringLiteral("count"), QString::number(sent) } }));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "features/tunora/tunora_player_view.h"
 
 #include "data/model/forward_target.h"
@@ -110,9 +111,9 @@ public:
     Q_INVOKABLE void back();
 
     // Completes when the download ended (and its toast was shown).
-    QCoro::Task<> downloadNow();
+    OwnedTask<> downloadNow();
     // The number of chats the card reached; none when nothing was sent.
-    QCoro::Task<std::optional<int>> shareNow(QQuickItem* context);
+    OwnedTask<std::optional<int>> shareNow(QQuickItem* context);
 
 Q_SIGNALS:
     void changed();
@@ -120,7 +121,7 @@ Q_SIGNALS:
 
 private:
     void lookUpDetail();
-    QCoro::Task<> fetchDetail(qint64 songId);
+    OwnedTask<> fetchDetail(qint64 songId);
 
     Services m_s;
     TunoraLyricController* m_lyric;

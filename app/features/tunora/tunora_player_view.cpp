@@ -108,10 +108,10 @@ void TunoraPlayerView::playSongs(const QVariantList& songs, int index, const QSt
     if (index > 0 && index < list.size()) {
         // playSong keeps the playable ones and starts at this song.
         TunoraSong start = list.at(index);
-        spawn(&m_player, m_player.playSong(std::move(start), std::move(list), source), kPlayerTag);
+        spawn(m_player.playSong(std::move(start), std::move(list), source), kPlayerTag);
         return;
     }
-    spawn(&m_player, m_player.playQueue(std::move(list), source), kPlayerTag);
+    spawn(m_player.playQueue(std::move(list), source), kPlayerTag);
 }
 
 void TunoraPlayerView::playSong(
@@ -119,7 +119,7 @@ void TunoraPlayerView::playSong(
 {
     TunoraSong one = tunoraSongOf(song);
     QList<TunoraSong> list = queue.isEmpty() ? QList<TunoraSong> { one } : tunoraSongsOf(queue);
-    spawn(&m_player, m_player.playSong(std::move(one), std::move(list), source), kPlayerTag);
+    spawn(m_player.playSong(std::move(one), std::move(list), source), kPlayerTag);
 }
 
 void TunoraPlayerView::playQueueRow(int row)
@@ -128,27 +128,27 @@ void TunoraPlayerView::playQueueRow(int row)
     if (row < 0 || row >= state.queue.size()) {
         return;
     }
-    spawn(&m_player, m_player.playQueue(state.queue, state.source, row), kPlayerTag);
+    spawn(m_player.playQueue(state.queue, state.source, row), kPlayerTag);
 }
 
 void TunoraPlayerView::toggle()
 {
-    spawn(&m_player, m_player.toggle(), kPlayerTag);
+    spawn(m_player.toggle(), kPlayerTag);
 }
 
 void TunoraPlayerView::next()
 {
-    spawn(&m_player, m_player.next(), kPlayerTag);
+    spawn(m_player.next(), kPlayerTag);
 }
 
 void TunoraPlayerView::previous()
 {
-    spawn(&m_player, m_player.previous(), kPlayerTag);
+    spawn(m_player.previous(), kPlayerTag);
 }
 
 void TunoraPlayerView::seek(double ms)
 {
-    spawn(&m_player, m_player.seek(qRound64(ms)), kPlayerTag);
+    spawn(m_player.seek(qRound64(ms)), kPlayerTag);
 }
 
 void TunoraPlayerView::cycleMode()

@@ -4,11 +4,10 @@
 #include "core/router/router.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
+#include "core/util/plain_task.h"
 #include "core/util/spawn.h"
 #include "data/repo/tunora_repository.h"
 #include "features/tunora/tunora_song_maps.h"
-
-#include <QPointer>
 
 namespace vt {
 
@@ -38,7 +37,7 @@ TunoraSearchController::TunoraSearchController(Services services, QObject* paren
 {
     m_debounce->setSingleShot(true);
     connect(m_debounce.get(), &ClockTimer::timeout, this,
-        [this] { spawn(this, suggest(m_pendingText), kSearchTag); });
+        [this] { spawn(suggest(m_pendingText), kSearchTag); });
     connect(&m_s.i18n, &AppI18n::changed, this, &TunoraSearchController::changed);
     m_history = m_s.repository.searchHistory();
 }
@@ -61,14 +60,13 @@ void TunoraSearchController::typed(const QString& text)
     }
 }
 
-QCoro::Task<> TunoraSearchController::suggest(QString text)
+OwnedTask<> TunoraSearchController::suggest(QString text)
 {
-    QPointer<TunoraSearchController> self(this);
     const quint64 number = ++m_suggestNumber;
     try {
         QCoro::Task<QStringList> asking = m_s.repository.suggest(text);
         const QStringList answer = co_await std::move(asking);
-        if (!self || number != m_suggestNumber) {
+        if (number != m_suggestNumber) {
             co_return;
         }
         m_suggestions = answer;
@@ -80,12 +78,11 @@ QCoro::Task<> TunoraSearchController::suggest(QString text)
 
 void TunoraSearchController::search(const QString& keyword)
 {
-    spawn(this, searchNow(keyword), kSearchTag);
+    spawn(searchNow(keyword), kSearchTag);
 }
 
-QCoro::Task<> TunoraSearchController::searchNow(QString raw)
+OwnedTask<> TunoraSearchController::searchNow(QString raw)
 {
-    QPointer<TunoraSearchController> self(this);
     const QString keyword = raw.trimmed();
     if (keyword.isEmpty()) {
         co_return;
@@ -105,14 +102,15 @@ QCoro::Task<> TunoraSearchController::searchNow(QString raw)
     m_history = repo.searchHistory();
     Q_EMIT changed();
 
-    QCoro::Task<bool> songs = piece(TunoraSearchTab::song, keyword, number);
-    QCoro::Task<bool> singers = piece(TunoraSearchTab::singer, keyword, number);
-    QCoro::Task<bool> sheets = piece(TunoraSearchTab::sheet, keyword, number);
+    // All three asked at once, then each awaited.
+    QCoro::Task<bool> songs = plainTask(piece(TunoraSearchTab::song, keyword, number), true);
+    QCoro::Task<bool> singers = plainTask(piece(TunoraSearchTab::singer, keyword, number), true);
+    QCoro::Task<bool> sheets = plainTask(piece(TunoraSearchTab::sheet, keyword, number), true);
     int failures = 0;
     failures += (co_await std::move(songs)) ? 0 : 1;
     failures += (co_await std::move(singers)) ? 0 : 1;
     failures += (co_await std::move(sheets)) ? 0 : 1;
-    if (!self || number != m_searchNumber) {
+    if (number != m_searchNumber) {
         co_return;
     }
     m_loading = false;
@@ -122,10 +120,8 @@ QCoro::Task<> TunoraSearchController::searchNow(QString raw)
     Q_EMIT changed();
 }
 
-QCoro::Task<bool> TunoraSearchController::piece(
-    TunoraSearchTab kind, QString keyword, quint64 number)
+OwnedTask<bool> TunoraSearchController::piece(TunoraSearchTab kind, QString keyword, quint64 number)
 {
-    QPointer<TunoraSearchController> self(this);
     TunoraSearchResult answer;
     try {
         QCoro::Task<TunoraSearchResult> asking = m_s.repository.search(kind, keyword);
@@ -135,7 +131,7 @@ QCoro::Task<bool> TunoraSearchController::piece(
         co_return false;
     }
     // Only the newest search may change the page.
-    if (!self || number != m_searchNumber) {
+    if (number != m_searchNumber) {
         co_return true;
     }
     m_result

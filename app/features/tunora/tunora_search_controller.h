@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "features/tunora/tunora_player_view.h"
 
 #include "data/model/tunora_models.h"
@@ -84,7 +85,7 @@ public:
     Q_INVOKABLE void back();
 
     // Completes when every kind of the search has ended.
-    QCoro::Task<> searchNow(QString keyword);
+    OwnedTask<> searchNow(QString keyword);
 
 Q_SIGNALS:
     void changed();
@@ -92,8 +93,8 @@ Q_SIGNALS:
     void keywordPut(const QString& keyword);
 
 private:
-    QCoro::Task<> suggest(QString text);
-    QCoro::Task<bool> piece(TunoraSearchTab kind, QString keyword, quint64 number);
+    OwnedTask<> suggest(QString text);
+    OwnedTask<bool> piece(TunoraSearchTab kind, QString keyword, quint64 number);
 
     Services m_s;
     std::unique_ptr<ClockTimer> m_debounce;

@@ -196,9 +196,9 @@ private Q_SLOTS:
         QCOMPARE(lookup(), std::nullopt);
     }
 
-    // A lookup where nobody answered stays "none" for the process: later needs get it at
-    // once, without asking the services again, even once one of them would answer.
-    void failureIsKept()
+    // A lookup where nobody answered is not kept: the next need asks the services again, in
+    // their order, and the first answer from then on is kept for the process.
+    void failureIsAskedAgain()
     {
         m_backend.setReply(kOne, text("", 500));
         m_backend.setReply(kTwo, text("", 502));
@@ -207,11 +207,20 @@ private Q_SLOTS:
         QCOMPARE(
             (QList<int> { asked(kOne), asked(kTwo), asked(kThree) }), (QList<int> { 1, 1, 1 }));
 
+        // Still nobody: asked once more, and still not kept.
+        QCOMPARE(lookup(), std::nullopt);
+        QCOMPARE(
+            (QList<int> { asked(kOne), asked(kTwo), asked(kThree) }), (QList<int> { 2, 2, 2 }));
+
         m_backend.setReply(kTwo, text(R"({"country_code":"CA"})"));
+        QCOMPARE(lookup(), std::optional<QString>(QStringLiteral("CA")));
+        QCOMPARE(
+            (QList<int> { asked(kOne), asked(kTwo), asked(kThree) }), (QList<int> { 3, 3, 2 }));
+        m_backend.clearRequests();
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(lookup(), std::nullopt);
+            QCOMPARE(lookup(), std::optional<QString>(QStringLiteral("CA")));
         }
-        QCOMPARE(m_backend.requests().size(), 3);
+        QVERIFY(m_backend.requests().isEmpty());
         QCOMPARE(m_clock->activeTimers(), 0);
     }
 
@@ -288,6 +297,15 @@ private Q_SLOTS:
         QCOMPARE(first->code, std::nullopt);
         QCOMPARE(second->code, std::nullopt);
         QCOMPARE(m_backend.requests().size(), 3);
+
+        // The shared failure is not kept: callers that come afterwards share one new lookup.
+        m_backend.setReply(kThree, text(R"({"country_code":"NZ"})"));
+        auto third = start(*m_service);
+        auto fourth = start(*m_service);
+        QVERIFY(QTest::qWaitFor([&] { return third->done && fourth->done; }, 20000));
+        QCOMPARE(third->code, std::optional<QString>(QStringLiteral("NZ")));
+        QCOMPARE(fourth->code, std::optional<QString>(QStringLiteral("NZ")));
+        QCOMPARE(m_backend.requests().size(), 6);
     }
 };
 

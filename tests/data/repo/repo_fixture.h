@@ -39,6 +39,11 @@ template <typename T> T finish(QCoro::Task<T> task)
     return vt::test::await(std::move(task));
 }
 
+template <typename T> T finish(OwnedTask<T> task)
+{
+    return vt::test::await(std::move(task));
+}
+
 // One engine: container, backend, database file, preferences.
 class RepoEnv {
 public:

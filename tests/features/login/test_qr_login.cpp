@@ -179,7 +179,8 @@ private Q_SLOTS:
             QTRY_VERIFY(m_demo.pendingQrCodes().isEmpty());
             return;
         }
-        // The answer is kept for the process, "none" too: a second tap asks no service again.
+        // An answer is kept for the process: a second tap asks no service again. No answer is
+        // not kept: the second tap asks the services again, and is refused again.
         const auto geoAsked = [this] {
             auto& backend = m_demo.loopback();
             return backend.requestsTo(kGeoOne).size() + backend.requestsTo(kGeoTwo).size()
@@ -189,7 +190,7 @@ private Q_SLOTS:
         QVERIFY(asked >= 1);
         await(view->openPasswordLoginTask());
         QCOMPARE(refused.count(), 2);
-        QCOMPARE(geoAsked(), asked);
+        QCOMPARE(geoAsked(), country.isEmpty() ? 2 * asked : asked);
     }
 
     // Back from the form: a new session from the connecting state, with a new code.

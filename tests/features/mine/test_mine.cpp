@@ -198,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(f->toasts.isEmpty());
         QVERIFY(f->launcher->launched.isEmpty());
         // A manual check afterwards still runs and says so.
-        spawn(nullptr, flow().runAppUpdate(&context, true), u"[test]"_qs);
+        spawn(flow().runAppUpdate(&context, true), u"[test]"_qs);
         QVERIFY(done.wait(15000));
         QTRY_COMPARE(f->toasts, QStringList { f->tr("app.checkFail") });
     }
@@ -220,7 +220,7 @@ private Q_SLOTS:
         LogCapture log;
         QSignalSpy done(&flow(), &AppUpdateFlow::finished);
         QQuickItem context;
-        spawn(nullptr, flow().runAppUpdate(&context, true), u"[test]"_qs);
+        spawn(flow().runAppUpdate(&context, true), u"[test]"_qs);
         QVERIFY(done.wait(15000));
         QVERIFY(f->launcher->launched.isEmpty());
         QTRY_COMPARE(f->toasts, QStringList { f->tr("app.checkFail") });

@@ -2,6 +2,7 @@
 // backend's music plane: the home's cached-then-fresh lists and what offline leaves of them,
 // the staged detail pages, the search's debounce and numbering, the player page's slider,
 // download reason and lyric, the downloads page's queue.
+#include "core/util/plain_task.h"
 #include "test_main.h"
 #include "tunora_fixture.h"
 
@@ -280,8 +281,8 @@ private Q_SLOTS:
         const int once = int(search->songs().size());
         QVERIFY(once > 0);
         // The same keyword twice while the first still runs: one result's rows.
-        QCoro::Task<> first = search->searchNow(u" Harbor "_qs);
-        QCoro::Task<> second = search->searchNow(u"Harbor"_qs);
+        QCoro::Task<> first = vt::plainTask(search->searchNow(u" Harbor "_qs));
+        QCoro::Task<> second = vt::plainTask(search->searchNow(u"Harbor"_qs));
         await(std::move(first));
         await(std::move(second));
         QCOMPARE(int(search->songs().size()), once);
