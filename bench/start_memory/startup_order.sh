@@ -22,7 +22,7 @@ export QT_LOGGING_RULES="qt.qml.import.debug=true"
 # settle: under callgrind the client runs some fifty times slower, and the bench's three seconds
 # after the screen (the catch-up after sign-in among them) take minutes.
 profile() { # label pattern...
-    local label=$1 log=$work/$1.log
+    local label=$1 log=$work/$1.profile.log
     shift
     valgrind --tool=callgrind --demangle=no --dump-instr=no --dump-line=no \
         --callgrind-out-file="$work/$label.cg" "$client" >"$log" 2>&1 &
@@ -83,8 +83,8 @@ signin, home = functions(work + "/signin.cg"), functions(work + "/home.cg")
 if not signin or not home:
     sys.exit("no functions of the app library in the profiles")
 lines = sorted(signin) + sorted(home - signin)
-data = qml_data(work + "/signin.log")
-lines += data + [d for d in qml_data(work + "/home.log") if d not in data]
+data = qml_data(work + "/signin.profile.log")
+lines += data + [d for d in qml_data(work + "/home.profile.log") if d not in data]
 with open(output, "w") as out:
     out.write("\n".join(lines) + "\n")
 print("%d functions (%d at sign-in), %d QML files" % (len(signin | home), len(signin), len(lines) - len(signin | home)))
