@@ -3,6 +3,17 @@ add_library(vt_warnings INTERFACE)
 target_compile_options(vt_warnings INTERFACE
     $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wno-missing-field-initializers>)
 
+# vt_startup_sections(<target>): each function and each constant in a section of its own, so
+# the app library's link can lay out the code that runs at start-up together (its start-up
+# order, app/CMakeLists.txt). The kernel maps 64 kB around every page first touched: with each
+# object's functions in one block, the few hundred that run at start kept nearly all of the
+# library's code resident.
+function(vt_startup_sections target)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
+    endif()
+endfunction()
+
 # vt_add_area(<target> [SOURCES ...] [LIBS ...])
 # One static library per area folder, linked whole into the vantorell_app shared library.
 set_property(GLOBAL PROPERTY VT_AREAS "")
@@ -16,6 +27,7 @@ function(vt_add_area target)
     vt_unity_sources(${target} ${A_SOURCES})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/app)
     target_link_libraries(${target} PUBLIC ${A_LIBS} PRIVATE vt_warnings)
+    vt_startup_sections(${target})
     set_property(GLOBAL APPEND PROPERTY VT_AREAS ${target})
 endfunction()
 
@@ -44,6 +56,7 @@ function(vt_add_qml_area target)
     vt_unity_sources(${target} ${A_SOURCES})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/app)
     target_link_libraries(${target} PUBLIC ${A_LIBS} Qt6::Quick Qt6::Qml PRIVATE vt_warnings)
+    vt_startup_sections(${target})
     set_property(GLOBAL APPEND PROPERTY VT_AREAS ${target} ${target}plugin)
     string(REPLACE "." "_" plugin_class "${A_URI}Plugin")
     set_property(GLOBAL APPEND PROPERTY VT_QML_PLUGINS ${plugin_class})
