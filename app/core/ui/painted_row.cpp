@@ -41,10 +41,32 @@ const RowPalette& RowPalette::of(QQmlEngine* engine)
             palette.fontSubhead = real("rpxFontSizeSubhead");
             palette.radiusSmall = real("rpxRadiusSmall");
             palette.radiusMedium = real("rpxRadiusMedium");
+            const std::array<std::pair<const char*, const char*>, 6> steps { {
+                { "rpxFontSizeCaption", "fontSizeCaption" },
+                { "rpxFontSizeFootnote", "fontSizeFootnote" },
+                { "rpxFontSizeBody", "fontSizeBody" },
+                { "rpxFontSizeSubhead", "fontSizeSubhead" },
+                { "rpxFontSizeDialog", "fontSizeLarge" },
+                { "rpxFontSizeTitle", "fontSizeTitle" },
+            } };
+            for (std::size_t i = 0; i < steps.size(); ++i) {
+                palette.desktopSteps[i] = { real(steps[i].first), real(steps[i].second) };
+            }
+            palette.desktopLargest = real("fontSizeHeadline");
             read = true;
         }
     }
     return palette;
+}
+
+qreal RowPalette::desktopFontSize(qreal designSize) const
+{
+    for (const TypeStep& step : desktopSteps) {
+        if (designSize <= step.upTo) {
+            return step.size;
+        }
+    }
+    return desktopLargest;
 }
 
 RowParts::RowParts(QQuickItem* row)
@@ -84,6 +106,22 @@ void PaintedRow::setUnit(qreal unit)
     Q_EMIT unitChanged();
 }
 
+void PaintedRow::setDesktopType(bool on)
+{
+    if (m_desktopType == on) {
+        return;
+    }
+    m_desktopType = on;
+    unitSet();
+    relayout();
+    Q_EMIT desktopTypeChanged();
+}
+
+qreal PaintedRow::typeSize(qreal designSize) const
+{
+    return m_desktopType ? palette().desktopFontSize(designSize) : designSize * m_unit;
+}
+
 QColor PaintedRow::tinted(const QColor& base, const QColor& tint)
 {
     if (tint.alpha() == 255) {
@@ -119,11 +157,13 @@ const RowPalette& PaintedRow::palette() const
 bool PaintedRow::fontsDue(int variant)
 {
     if (qmlEngine(this) == nullptr
-        || (m_fontVariant == variant && qFuzzyCompare(m_fontUnit, m_unit))) {
+        || (m_fontVariant == variant && qFuzzyCompare(m_fontUnit, m_unit)
+            && m_fontDesktopType == m_desktopType)) {
         return false;
     }
     m_fontVariant = variant;
     m_fontUnit = m_unit;
+    m_fontDesktopType = m_desktopType;
     return true;
 }
 

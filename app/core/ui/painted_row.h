@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <QColor>
 #include <QPointer>
 #include <QQuickItem>
@@ -37,6 +39,17 @@ struct RowPalette {
     qreal fontSubhead = 30;
     qreal radiusSmall = 8;
     qreal radiusMedium = 10;
+    // The desktop type scale, step for step as Theme.desktopFontSize maps the design sizes:
+    // a design size up to `upTo` shows at `size` pixels; above the last step, `largest`.
+    struct TypeStep {
+        qreal upTo;
+        qreal size;
+    };
+    std::array<TypeStep, 6> desktopSteps { { { 22, 12 }, { 26, 13 }, { 28, 14 }, { 30, 15 },
+        { 33, 16 }, { 34, 17 } } };
+    qreal desktopLargest = 20;
+
+    [[nodiscard]] qreal desktopFontSize(qreal designSize) const;
 
     // The palette of `engine`'s Theme, read on the first call that has an engine.
     [[nodiscard]] static const RowPalette& of(QQmlEngine* engine);
@@ -110,10 +123,15 @@ class PaintedRow : public QQuickItem {
     QML_ANONYMOUS
     // The page's layout unit: rows attach none of their own.
     Q_PROPERTY(qreal unit READ unit WRITE setUnit NOTIFY unitChanged)
+    // Texts on the desktop type scale, as the rest of a desktop window's screens, rather than
+    // design sizes times the unit.
+    Q_PROPERTY(bool desktopType READ desktopType WRITE setDesktopType NOTIFY desktopTypeChanged)
     Q_PROPERTY(vt::RowParts* parts READ parts CONSTANT)
 public:
     [[nodiscard]] qreal unit() const { return m_unit; }
     void setUnit(qreal unit);
+    [[nodiscard]] bool desktopType() const { return m_desktopType; }
+    void setDesktopType(bool on);
     [[nodiscard]] RowParts* parts() const { return m_parts; }
 
     // As Qt.tint: `tint` laid over `base` by its alpha.
@@ -124,6 +142,7 @@ public:
 
 Q_SIGNALS:
     void unitChanged();
+    void desktopTypeChanged();
 
 protected:
     // `partsFolder`: the module's folder the seldom-shown parts' files are in. A row that
@@ -139,6 +158,8 @@ protected:
     virtual void pictureStatusChanged() { showAvatar(); }
 
     [[nodiscard]] const RowPalette& palette() const;
+    // A text size given in design units as this row shows it.
+    [[nodiscard]] qreal typeSize(qreal designSize) const;
     // True once per unit and `variant` (what else the fonts depend on): the texts' fonts are
     // due. Set before the texts complete, a font costs them no layout.
     [[nodiscard]] bool fontsDue(int variant = 0);
@@ -169,6 +190,8 @@ private:
     qreal m_unit = 1;
     qreal m_fontUnit = -1;
     int m_fontVariant = -1;
+    bool m_desktopType = false;
+    bool m_fontDesktopType = false;
     bool m_followsHeight;
     bool m_avatarShown = false;
 };

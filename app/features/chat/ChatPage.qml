@@ -116,6 +116,7 @@ Rectangle {
             id: rowHub
 
             unit: page.u
+            desktopType: DesktopFlags.features
             rowWidth: list.width
             circleAvatar: page.messageWindow.circleAvatar
             online: page.header.online

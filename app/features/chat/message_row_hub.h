@@ -11,14 +11,15 @@ namespace vt {
 
 class ChatMessageActions;
 
-// What every row of a chat page shares: the page's unit, the avatars' shape, the peer's
-// presence, the voice clip playing, the rows' width and the actions behind the re-edit link;
+// What every row of a chat page shares: the page's unit and type scale, the avatars' shape, the
+// peer's presence, the voice clip playing, the rows' width and the actions behind the re-edit link;
 // and what a row asks of the page, with the row's number. One object for the page rather
 // than the same bindings and handlers on every row.
 class MessageRowHub : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(qreal unit MEMBER m_unit NOTIFY changed)
+    Q_PROPERTY(bool desktopType MEMBER m_desktopType NOTIFY changed)
     Q_PROPERTY(qreal rowWidth MEMBER m_rowWidth NOTIFY changed)
     Q_PROPERTY(bool circleAvatar MEMBER m_circleAvatar NOTIFY changed)
     Q_PROPERTY(bool online MEMBER m_online NOTIFY changed)
@@ -28,6 +29,7 @@ public:
     using QObject::QObject;
 
     [[nodiscard]] qreal unit() const { return m_unit; }
+    [[nodiscard]] bool desktopType() const { return m_desktopType; }
     [[nodiscard]] qreal rowWidth() const { return m_rowWidth; }
     [[nodiscard]] bool circleAvatar() const { return m_circleAvatar; }
     [[nodiscard]] bool online() const { return m_online; }
@@ -51,6 +53,7 @@ Q_SIGNALS:
 
 private:
     qreal m_unit = 1;
+    bool m_desktopType = false;
     qreal m_rowWidth = 0;
     bool m_circleAvatar = false;
     bool m_online = false;

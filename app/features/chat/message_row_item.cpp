@@ -91,6 +91,7 @@ void MessageRowItem::followHub()
         return;
     }
     setUnit(m_hub->unit());
+    setDesktopType(m_hub->desktopType());
     setWidth(m_hub->rowWidth());
     setCircleAvatar(m_hub->circleAvatar());
     setOnline(m_hub->online());
@@ -208,9 +209,9 @@ void MessageRowItem::applyFonts()
         return;
     }
     const RowPalette& colours = palette();
-    rowparts::setPixelSize(p.title(), colours.fontSmall * unit());
-    rowparts::setPixelSize(p.corner(), colours.fontCaption * unit());
-    rowparts::setPixelSize(p.body(), colours.fontSubhead * unit());
+    rowparts::setPixelSize(p.title(), typeSize(colours.fontSmall));
+    rowparts::setPixelSize(p.corner(), typeSize(colours.fontCaption));
+    rowparts::setPixelSize(p.body(), typeSize(colours.fontSubhead));
     p.title()->setProperty("color", colours.textTertiary);
     p.corner()->setProperty("color", colours.textPlaceholder);
     p.body()->setProperty("color", colours.text);

@@ -126,6 +126,7 @@ Rectangle {
 
             width: list.width
             unit: page.u
+            desktopType: DesktopFlags.features
             circular: page.controller.circleAvatar
             presence: page.controller.presence
             badge: page.controller.pendingBadge

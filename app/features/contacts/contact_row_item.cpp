@@ -91,7 +91,7 @@ void ContactRowItem::applyTitleFont()
         return;
     }
     const RowPalette& colours = palette();
-    rowparts::setPixelSize(title, (header ? colours.fontSmall : colours.fontSubhead) * unit());
+    rowparts::setPixelSize(title, typeSize(header ? colours.fontSmall : colours.fontSubhead));
     title->setProperty("color", header ? colours.textMuted : colours.text);
 }
 

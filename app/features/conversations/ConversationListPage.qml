@@ -180,6 +180,7 @@ Rectangle {
                 width: list.width
                 unit: page.u
                 desktop: page.desktopMode
+                desktopType: page.desktopMode
                 circleAvatar: page.controller.circleAvatar
                 hairline: page.hairline
                 selected: key.length > 0 && key === page.selectedId

@@ -13,5 +13,5 @@ Text {
     elide: Text.ElideRight
     textFormat: Text.PlainText
     color: Theme.danger
-    font.pixelSize: 25 * unit
+    font.pixelSize: Theme.typeSize(25, unit, DesktopFlags.features)
 }

@@ -81,9 +81,9 @@ void ConversationRowItem::applyFonts()
         return;
     }
     const RowPalette& colours = palette();
-    rowparts::setPixelSize(p.title(), colours.fontItem * unit());
-    rowparts::setPixelSize(p.subtitle(), 27 * unit());
-    rowparts::setPixelSize(p.corner(), colours.fontSmall * unit());
+    rowparts::setPixelSize(p.title(), typeSize(colours.fontItem));
+    rowparts::setPixelSize(p.subtitle(), typeSize(27));
+    rowparts::setPixelSize(p.corner(), typeSize(colours.fontSmall));
     p.title()->setProperty("color", colours.text);
     p.corner()->setProperty("color", colours.textHint);
 }

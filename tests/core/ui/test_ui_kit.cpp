@@ -1,6 +1,7 @@
 #include "composition/services/services.h"
 #include "core/i18n/app_i18n.h"
 #include "core/ui/app_size_context.h"
+#include "core/ui/painted_row.h"
 #include "core/ui/rounded_image.h"
 #include "core/ui/rpx.h"
 #include "core/util/service_container.h"
@@ -254,6 +255,10 @@ Item {
         QVERIFY(root);
         QCOMPARE(root->property("onDesktop").toDouble(), desktop);
         QCOMPARE(root->property("onPhone").toDouble(), root->property("units").toDouble() * 0.56);
+        // The painted rows' copy of the scale maps alike.
+        QCOMPARE(RowPalette::of(qmlEngine(root.get()))
+                     .desktopFontSize(root->property("units").toDouble()),
+            desktop);
     }
 
     void coverCropsTheMiddle_data()

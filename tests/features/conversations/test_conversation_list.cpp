@@ -472,6 +472,21 @@ private Q_SLOTS:
         QCOMPARE(preview->property("text").toString(), u"hi 20021"_qs);
     }
 
+    // On a desktop window the painted texts are on the desktop type scale, as the list's other
+    // texts: the name 16, the preview 14, the time 13 pixels (not design sizes times the unit).
+    void rowTextsOnTheDesktopScale()
+    {
+        openSignedIn();
+        QVERIFY(waitSettled(kCarolId));
+        const auto size = [&](const char16_t* name) {
+            QQuickItem* text = findVisibleItem(rowItem(kCarolId), QString::fromUtf16(name));
+            return text ? text->property("font").value<QFont>().pixelSize() : -1;
+        };
+        QCOMPARE(size(u"tileName"), 16);
+        QCOMPARE(size(u"tilePreview"), 14);
+        QCOMPARE(size(u"tileTime"), 13);
+    }
+
     // The mention prefix stands whole on a window at its minimum width in every language; the
     // preview after it is what gives way, and keeps clear of the prefix.
     void mentionPrefixWholeInEveryLanguage_data() { addLanguageRows(); }
