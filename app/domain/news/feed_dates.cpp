@@ -166,6 +166,32 @@ public:
         m_i += n;
         return value;
     }
+    struct Clock {
+        int hour = 0;
+        int minute = 0;
+        int second = 0;
+    };
+    // "H:MM" (the hour at least `hourDigits` long, at most two), then ":SS" if given.
+    std::optional<Clock> clock(qsizetype hourDigits)
+    {
+        const std::optional<int> hour = number(hourDigits, 2);
+        if (!hour || !take(u':')) {
+            return std::nullopt;
+        }
+        const std::optional<int> minute = number(2, 2);
+        if (!minute) {
+            return std::nullopt;
+        }
+        int second = 0;
+        if (take(u':')) {
+            const std::optional<int> s = number(2, 2);
+            if (!s) {
+                return std::nullopt;
+            }
+            second = *s;
+        }
+        return Clock { *hour, *minute, second };
+    }
     struct Offset {
         int hours = 0;
         int minutes = 0;
@@ -264,21 +290,9 @@ std::optional<QDateTime> commonRfc822(QStringView t)
     if (r.spaces() == 0) {
         return std::nullopt;
     }
-    const std::optional<int> hour = r.number(1, 2);
-    if (!hour || !r.take(u':')) {
+    const std::optional<DateReader::Clock> clock = r.clock(1);
+    if (!clock) {
         return std::nullopt;
-    }
-    const std::optional<int> minute = r.number(2, 2);
-    if (!minute) {
-        return std::nullopt;
-    }
-    int second = 0;
-    if (r.take(u':')) {
-        const std::optional<int> s = r.number(2, 2);
-        if (!s) {
-            return std::nullopt;
-        }
-        second = *s;
     }
     r.spaces();
     int offset = 8 * 3600;
@@ -304,7 +318,7 @@ std::optional<QDateTime> commonRfc822(QStringView t)
             return std::nullopt;
         }
     }
-    return instant(year, month, *day, *hour, *minute, second, offset);
+    return instant(year, month, *day, clock->hour, clock->minute, clock->second, offset);
 }
 
 // "2024-01-02", or with " 03:04[:05]" or "T03:04[:05]" and an optional zone after it ("Z", a
@@ -332,23 +346,8 @@ std::optional<QDateTime> commonIso(QStringView t)
     if (!r.take(u'T') && !r.take(u' ')) {
         return std::nullopt;
     }
-    const std::optional<int> hour = r.number(2, 2);
-    if (!hour || !r.take(u':')) {
-        return std::nullopt;
-    }
-    const std::optional<int> minute = r.number(2, 2);
-    if (!minute) {
-        return std::nullopt;
-    }
-    int second = 0;
-    if (r.take(u':')) {
-        const std::optional<int> s = r.number(2, 2);
-        if (!s) {
-            return std::nullopt;
-        }
-        second = *s;
-    }
-    if (*hour > 23 || *minute > 59 || second > 59) {
+    const std::optional<DateReader::Clock> clock = r.clock(2);
+    if (!clock || clock->hour > 23 || clock->minute > 59 || clock->second > 59) {
         return std::nullopt;
     }
     r.spaces();
@@ -371,7 +370,7 @@ std::optional<QDateTime> commonIso(QStringView t)
             return std::nullopt;
         }
     }
-    return instant(*year, *month, *day, *hour, *minute, second, offset);
+    return instant(*year, *month, *day, clock->hour, clock->minute, clock->second, offset);
 }
 
 std::optional<QDateTime> byPatterns(const QString& t);
