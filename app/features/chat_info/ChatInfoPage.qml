@@ -184,7 +184,7 @@ Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: page.controller.memberSummary.viewAllText
                                 textFormat: Text.PlainText
-                                font.pixelSize: Theme.rpxFontSizeBody * page.u
+                                font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, page.u, DesktopFlags.features)
                                 color: Theme.textMuted
                             }
 
@@ -284,7 +284,7 @@ Rectangle {
                     text: page.controller.leaveText
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    font.pixelSize: Theme.rpxFontSizeTitle * page.u
+                    font.pixelSize: Theme.typeSize(Theme.rpxFontSizeTitle, page.u, DesktopFlags.features)
                     color: Theme.danger
                 }
 

@@ -32,7 +32,7 @@ Rectangle {
         text: row.label
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        font.pixelSize: Theme.rpxFontSizeTitle * Rpx.unit
+        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeTitle, Rpx.unit, DesktopFlags.features)
         color: Theme.textBody
     }
 
@@ -47,7 +47,7 @@ Rectangle {
         elide: Text.ElideRight
         maximumLineCount: 1
         horizontalAlignment: Text.AlignRight
-        font.pixelSize: Theme.rpxFontSizeLarge * Rpx.unit
+        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeLarge, Rpx.unit, DesktopFlags.features)
         color: Theme.textSecondary
     }
 

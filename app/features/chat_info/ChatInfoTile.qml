@@ -74,7 +74,7 @@ Item {
         elide: Text.ElideRight
         maximumLineCount: 1
         horizontalAlignment: Text.AlignHCenter
-        font.pixelSize: Theme.rpxFontSizeFootnote * Rpx.unit
+        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeFootnote, Rpx.unit, DesktopFlags.features)
         color: Theme.textSecondary
     }
 

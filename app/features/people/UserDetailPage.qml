@@ -193,7 +193,7 @@ Rectangle {
                             text: page.controller.card.displayName
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
-                            font.pixelSize: Theme.rpxFontSizeDisplay * page.unit
+                            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeDisplay, page.unit, DesktopFlags.features)
                             font.weight: Font.DemiBold
                             color: Theme.text
                         }
@@ -204,7 +204,7 @@ Rectangle {
                             text: I18n.t("common.labelValue", { label: I18n.t("user.zavixId"), value: page.controller.card.account })
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
-                            font.pixelSize: Theme.rpxFontSizeBody * page.unit
+                            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, page.unit, DesktopFlags.features)
                             color: Theme.textMuted
                         }
 
@@ -214,7 +214,7 @@ Rectangle {
                             text: I18n.t("common.labelValue", { label: I18n.t("user.region"), value: page.controller.card.location })
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
-                            font.pixelSize: Theme.rpxFontSizeBody * page.unit
+                            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, page.unit, DesktopFlags.features)
                             color: Theme.textMuted
                         }
                     }
@@ -246,7 +246,7 @@ Rectangle {
                         Text {
                             text: I18n.t("user.friendData")
                             textFormat: Text.PlainText
-                            font.pixelSize: Theme.rpxFontSizeBody * page.unit
+                            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, page.unit, DesktopFlags.features)
                             color: Theme.textBody
                         }
 
@@ -256,7 +256,7 @@ Rectangle {
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             lineHeight: 1.3
-                            font.pixelSize: Theme.rpxFontSizeSmall * page.unit
+                            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSmall, page.unit, DesktopFlags.features)
                             color: Theme.textSecondary
                         }
                     }
@@ -317,7 +317,7 @@ Rectangle {
                         text: page.controller.manage.groupName
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        font.pixelSize: Theme.rpxFontSizeSubhead * page.unit
+                        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSubhead, page.unit, DesktopFlags.features)
                         color: Theme.textBody
                     }
 
@@ -329,7 +329,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         text: I18n.t("group.managementUser")
                         textFormat: Text.PlainText
-                        font.pixelSize: Theme.rpxFontSizeSmall * page.unit
+                        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeSmall, page.unit, DesktopFlags.features)
                         color: Theme.textSecondary
                     }
                 }
