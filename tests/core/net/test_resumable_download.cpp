@@ -29,7 +29,7 @@ QByteArray song()
     return bytes;
 }
 
-QByteArray readAll(const QString& path)
+QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -86,7 +86,7 @@ private Q_SLOTS:
         QCOMPARE(r.resumedFrom, 0);
         QCOMPARE(r.declaredTotal, std::optional<qint64>(song().size()));
         QCOMPARE(r.size, song().size());
-        QCOMPARE(readAll(m_part), song());
+        QCOMPARE(fileBytes(m_part), song());
         QCOMPARE(lastKept, song().size());
         // No part file yet: no range asked.
         QVERIFY(!m_backend.requestsTo(kPath).first().headers.contains("range"));
@@ -117,7 +117,7 @@ private Q_SLOTS:
         QCOMPARE(b.status, 206);
         QCOMPARE(b.resumedFrom, half);
         QCOMPARE(b.declaredTotal, std::optional<qint64>(song().size()));
-        QCOMPARE(readAll(m_part), song());
+        QCOMPARE(fileBytes(m_part), song());
         QCOMPARE(m_backend.requestsTo(kPath).last().headers.value("range"),
             "bytes=" + QByteArray::number(half) + '-');
     }
@@ -156,7 +156,7 @@ private Q_SLOTS:
         QVERIFY(!r.accepted);
         QCOMPARE(r.restart, restart);
         QCOMPARE(r.status, status);
-        QCOMPARE(readAll(m_part), start);
+        QCOMPARE(fileBytes(m_part), start);
     }
 
     // What the server declares is reported as declared, beside what really came; a body past
@@ -200,7 +200,7 @@ private Q_SLOTS:
         const ResumableDownload::Result r = await(round.run());
         QVERIFY(!r.opened);
         QVERIFY(!r.fileError.isEmpty());
-        QCOMPARE(readAll(m_part), QByteArray("someone else's"));
+        QCOMPARE(fileBytes(m_part), QByteArray("someone else's"));
         QCOMPARE(m_backend.requestsTo(kPath).size(), 0);
     }
 

@@ -84,7 +84,7 @@ template <typename T> std::optional<SfuFailure> sfuFailureOf(QCoro::Task<T> task
     return std::nullopt;
 }
 
-using Call = std::function<QCoro::Task<>(SfuApi&)>;
+using SfuCall = std::function<QCoro::Task<>(SfuApi&)>;
 
 QList<SfuApi::PublishTrack> micAndScreen()
 {
@@ -98,7 +98,7 @@ QList<SfuApi::SubscribeTrack> micOf(const QString& session)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Call)
+Q_DECLARE_METATYPE(SfuCall)
 Q_DECLARE_METATYPE(vt::test::ScriptedReply)
 
 class TestSfuApi : public QObject {
@@ -150,48 +150,48 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QJsonObject>("body");
-        QTest::addColumn<Call>("call");
+        QTest::addColumn<SfuCall>("call");
         // clang-format off
         QTest::newRow("session") << s("/enterprise/sfu/session")
             << obj(R"({"room_id":"1","purpose":"publish"})")
-            << Call([](SfuApi& a) -> QCoro::Task<> { co_await a.createSession(s("1"), s("publish")); });
+            << SfuCall([](SfuApi& a) -> QCoro::Task<> { co_await a.createSession(s("1"), s("publish")); });
         QTest::newRow("publish") << s("/enterprise/sfu/publish")
             << obj(R"({"session_id":"p1","sdp_offer":"v=0","tracks":[{"track_name":"mic","mid":"0"},{"track_name":"screen","mid":""}]})")
-            << Call([](SfuApi& a) -> QCoro::Task<> {
+            << SfuCall([](SfuApi& a) -> QCoro::Task<> {
                    co_await a.publish(s("p1"), s("v=0"), micAndScreen()); });
         QTest::newRow("subscribe") << s("/enterprise/sfu/subscribe")
             << obj(R"({"session_id":"r1","tracks":[{"session_id":"p9","track_name":"mic"}]})")
-            << Call([](SfuApi& a) -> QCoro::Task<> {
+            << SfuCall([](SfuApi& a) -> QCoro::Task<> {
                    co_await a.subscribe(s("r1"), micOf(s("p9"))); });
         QTest::newRow("renegotiate") << s("/enterprise/sfu/renegotiate")
             << obj(R"({"session_id":"r1","sdp_answer":"v=0 answer"})")
-            << Call([](SfuApi& a) -> QCoro::Task<> { co_await a.renegotiate(s("r1"), s("v=0 answer")); });
+            << SfuCall([](SfuApi& a) -> QCoro::Task<> { co_await a.renegotiate(s("r1"), s("v=0 answer")); });
         QTest::newRow("close with offer") << s("/enterprise/sfu/close")
             << obj(R"({"session_id":"p1","mids":["0","1"],"sdp_offer":"v=0 o","force":false})")
-            << Call([](SfuApi& a) -> QCoro::Task<> {
+            << SfuCall([](SfuApi& a) -> QCoro::Task<> {
                    const QStringList mids { s("0"), s("1") };
                    co_await a.closeTracks(s("p1"), mids, s("v=0 o"), false); });
         QTest::newRow("close without offer") << s("/enterprise/sfu/close")
             << obj(R"({"session_id":"r1","mids":["2"],"force":true})")
-            << Call([](SfuApi& a) -> QCoro::Task<> {
+            << SfuCall([](SfuApi& a) -> QCoro::Task<> {
                    const QStringList mids { s("2") };
                    co_await a.closeTracks(s("r1"), mids, std::nullopt, true); });
         QTest::newRow("leave") << s("/enterprise/sfu/leave")
             << obj(R"({"room_id":"1","session_ids":["p1","r1"],"closing":false})")
-            << Call([](SfuApi& a) -> QCoro::Task<> {
+            << SfuCall([](SfuApi& a) -> QCoro::Task<> {
                    const QStringList ids { s("p1"), s("r1") };
                    co_await a.leave(s("1"), ids); });
         QTest::newRow("leave closing") << s("/enterprise/sfu/leave")
             << obj(R"({"room_id":"1","session_ids":[],"closing":true})")
-            << Call([](SfuApi& a) -> QCoro::Task<> {
+            << SfuCall([](SfuApi& a) -> QCoro::Task<> {
                    const QStringList none;
                    co_await a.leave(s("1"), none, true); });
         QTest::newRow("heartbeat") << s("/enterprise/sfu/heartbeat") << obj(R"({"room_id":"1"})")
-            << Call([](SfuApi& a) -> QCoro::Task<> { co_await a.heartbeat(s("1")); });
+            << SfuCall([](SfuApi& a) -> QCoro::Task<> { co_await a.heartbeat(s("1")); });
         QTest::newRow("mute") << s("/enterprise/sfu/mute") << obj(R"({"room_id":"1","muted":true})")
-            << Call([](SfuApi& a) -> QCoro::Task<> { co_await a.setMuted(s("1"), true); });
+            << SfuCall([](SfuApi& a) -> QCoro::Task<> { co_await a.setMuted(s("1"), true); });
         QTest::newRow("room") << s("/enterprise/sfu/room") << obj(R"({"room_id":"1"})")
-            << Call([](SfuApi& a) -> QCoro::Task<> { co_await a.roomState(s("1")); });
+            << SfuCall([](SfuApi& a) -> QCoro::Task<> { co_await a.roomState(s("1")); });
         // clang-format on
     }
 
@@ -199,7 +199,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QFETCH(QJsonObject, body);
-        QFETCH(Call, call);
+        QFETCH(SfuCall, call);
         backend().setReply(path, ScriptedReply::envelope(0, QJsonObject {}));
         vt::test::await(call(*m_alice->sfu));
         const auto sent = backend().requests();

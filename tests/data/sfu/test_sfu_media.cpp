@@ -60,7 +60,7 @@ struct User {
 };
 
 // No STUN or TURN: both ends see each other's host candidates on the veth pair.
-QCoro::Task<QJsonArray> noServers()
+QCoro::Task<QJsonArray> noIceServers()
 {
     co_return QJsonArray {};
 }
@@ -115,7 +115,7 @@ class TestSfuMedia : public QObject {
 
     std::unique_ptr<WebrtcSfuPeerConnection> connection(SfuTrackLookup lookup = {})
     {
-        return std::make_unique<WebrtcSfuPeerConnection>(&noServers, std::move(lookup), m_clock);
+        return std::make_unique<WebrtcSfuPeerConnection>(&noIceServers, std::move(lookup), m_clock);
     }
 
 private Q_SLOTS:
@@ -330,7 +330,7 @@ private Q_SLOTS:
 
         // Bob's connection as the app makes it, its webrtcbin side kept at hand for the counts.
         av::SfuRtcConnection* rtc = nullptr;
-        auto receiver = std::make_unique<WebrtcSfuPeerConnection>(&noServers, SfuTrackLookup {},
+        auto receiver = std::make_unique<WebrtcSfuPeerConnection>(&noIceServers, SfuTrackLookup {},
             m_clock, WebrtcSfuPeerConnection::kGatherCapMs,
             [&rtc](const av::RtcConfig& config, QString& error) {
                 auto made = av::sfuRtcBackend().createSfuConnection(config, error);

@@ -19,7 +19,7 @@ GroupMember member(const QString& id, const QString& name, qint64 role = 3, QStr
 }
 
 // JSON written with single quotes, for readability here.
-QList<QJsonObject> rows(const char* json)
+QList<QJsonObject> memberRows(const char* json)
 {
     QList<QJsonObject> out;
     const QByteArray text = QByteArray(json).replace('\'', '"');
@@ -39,7 +39,7 @@ private Q_SLOTS:
     void parse()
     {
         const QList<QJsonObject> input
-            = rows("["
+            = memberRows("["
                    "{'role': 1, 'userInfo': {'id': 10001, 'displayName': 'Ann', 'avatar': "
                    "'https://a/1.png',"
                    "'name_py': 'ann'}, 'no_speak_time': '1700000000', 'no_speak_day': 3},"

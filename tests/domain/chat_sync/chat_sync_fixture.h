@@ -1,5 +1,7 @@
 #pragma once
 
+#include "demo_people.h"
+
 // The database's row helpers look qHash up where they are defined: before the model headers.
 #include "composition/services/services.h"
 #include "data/db/conversation_dao.h"
@@ -31,9 +33,6 @@
 
 namespace vt::test {
 
-inline const QString alice = QStringLiteral("10001");
-inline const QString bob = QStringLiteral("10002");
-inline const QString carol = QStringLiteral("10003");
 inline const QString dave = QStringLiteral("10004");
 inline const QString productGroup = QStringLiteral("group-1");
 

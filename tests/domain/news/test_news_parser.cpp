@@ -276,22 +276,22 @@ private Q_SLOTS:
 
     void entities()
     {
-        QCOMPARE(detail::unescape(u"&nbsp;&lt;&gt;&quot;&apos;&ldquo;&rdquo;&lsquo;&rsquo;"
+        QCOMPARE(news::detail::unescape(u"&nbsp;&lt;&gt;&quot;&apos;&ldquo;&rdquo;&lsquo;&rsquo;"
                                   u"&mdash;&ndash;&hellip;&middot;&amp;"_qs),
             u" <>\"'\u201C\u201D\u2018\u2019\u2014\u2013\u2026\u00B7&"_qs);
-        QCOMPARE(detail::unescape(u"&NBSP;&AMP;&Amp;"_qs), u" &&Amp;"_qs);
-        QCOMPARE(detail::unescape(u"&amp;lt;"_qs), u"&lt;"_qs);
-        QCOMPARE(detail::unescape(u"&#65;&#x42;&#x1F600;&#0;&#x110000;&#99999999999;"_qs),
+        QCOMPARE(news::detail::unescape(u"&NBSP;&AMP;&Amp;"_qs), u" &&Amp;"_qs);
+        QCOMPARE(news::detail::unescape(u"&amp;lt;"_qs), u"&lt;"_qs);
+        QCOMPARE(news::detail::unescape(u"&#65;&#x42;&#x1F600;&#0;&#x110000;&#99999999999;"_qs),
             u"AB\U0001F600"_qs);
-        QCOMPARE(detail::unescape(u"no entity"_qs), u"no entity"_qs);
+        QCOMPARE(news::detail::unescape(u"no entity"_qs), u"no entity"_qs);
         // The HTML table beyond the reader's own fourteen, as the standard spells each name;
         // nothing else (a name a document declares stays as written).
-        QCOMPARE(detail::unescape(u"&uuml;&Uuml;&eacute;&copy;&frac12;&euro;&yen;&NotEqualTilde;"
+        QCOMPARE(news::detail::unescape(u"&uuml;&Uuml;&eacute;&copy;&frac12;&euro;&yen;&NotEqualTilde;"
                                   u"&boom;&uuml &UUML;&CounterClockwiseContourIntegral;"_qs),
             u"üÜé©½€¥\u2242\u0338&boom;&uuml &UUML;\u2233"_qs);
-        QCOMPARE(detail::unescape(u"&amp;uuml;"_qs), u"&uuml;"_qs);
+        QCOMPARE(news::detail::unescape(u"&amp;uuml;"_qs), u"&uuml;"_qs);
         // A byte order mark by number reads as nothing; two-unit entities stay whole.
-        QCOMPARE(detail::unescape(u"a&#xFEFF;b&#65279;c&#x1F600;&NotEqualTilde;&lt"_qs),
+        QCOMPARE(news::detail::unescape(u"a&#xFEFF;b&#65279;c&#x1F600;&NotEqualTilde;&lt"_qs),
             u"abc\U0001F600\u2242\u0338&lt"_qs);
     }
 
@@ -319,8 +319,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, body);
         qint64 steps = 0;
-        const QString text = detail::unescape(body, &steps);
-        const QString marked = detail::markBreaks(text, &steps);
+        const QString text = news::detail::unescape(body, &steps);
+        const QString marked = news::detail::markBreaks(text, &steps);
         QVERIFY(!marked.isEmpty());
         QVERIFY2(steps <= 8 * body.size(),
             qPrintable(QStringLiteral("%1 steps for %2 characters").arg(steps).arg(body.size())));
@@ -407,14 +407,14 @@ private Q_SLOTS:
 
     void helpers()
     {
-        QCOMPARE(detail::tagText(
+        QCOMPARE(news::detail::tagText(
                      u"<content:encoded>x</content:encoded><content>y</content>"_qs, u"content"_qs),
             u"y"_qs);
-        QCOMPARE(detail::tagText(u"<dc:date>d</dc:date>"_qs, u"dc:date"_qs), u"d"_qs);
-        QCOMPARE(detail::attr(u"<img data-src=\"a\" src=\"b\">"_qs, u"img"_qs, u"src"_qs), u"a"_qs);
-        QCOMPARE(detail::attr(u"<img src=b><img src=''><img src='c'>"_qs, u"img"_qs, u"src"_qs),
+        QCOMPARE(news::detail::tagText(u"<dc:date>d</dc:date>"_qs, u"dc:date"_qs), u"d"_qs);
+        QCOMPARE(news::detail::attr(u"<img data-src=\"a\" src=\"b\">"_qs, u"img"_qs, u"src"_qs), u"a"_qs);
+        QCOMPARE(news::detail::attr(u"<img src=b><img src=''><img src='c'>"_qs, u"img"_qs, u"src"_qs),
             u"c"_qs);
-        QCOMPARE(detail::linkIdentity(u" HTTPS://A.example/P/?utm_a=1#f "_qs),
+        QCOMPARE(news::detail::linkIdentity(u" HTTPS://A.example/P/?utm_a=1#f "_qs),
             u"https://a.example/p"_qs);
     }
 
@@ -446,7 +446,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QString, found);
-        QCOMPARE(detail::tagText(text, u"title"_qs), found);
+        QCOMPARE(news::detail::tagText(text, u"title"_qs), found);
     }
 
     // ---- the model ----

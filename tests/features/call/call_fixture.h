@@ -1,5 +1,7 @@
 #pragma once
 
+#include "demo_people.h"
+
 // Clients of the demo backend composed as the app composes its main window, each signed in
 // as one seed user on its own store and clock, with a fake media engine and fake tones.
 #include "data/db/conversation_dao.h"
@@ -40,10 +42,6 @@
 #include <variant>
 
 namespace vt::test {
-
-inline const QString alice = QStringLiteral("10001");
-inline const QString bob = QStringLiteral("10002");
-inline const QString carol = QStringLiteral("10003");
 
 // Media without devices: descriptions name their side, candidates come when the test says.
 class FakeCallEngine final : public CallMediaEngine {
