@@ -40,17 +40,17 @@ private Q_SLOTS:
     {
         const QList<QJsonObject> input
             = memberRows("["
-                   "{'role': 1, 'userInfo': {'id': 10001, 'displayName': 'Ann', 'avatar': "
-                   "'https://a/1.png',"
-                   "'name_py': 'ann'}, 'no_speak_time': '1700000000', 'no_speak_day': 3},"
-                   "{'role': 3},"
-                   "{'role': 3, 'userInfo': '10002'},"
-                   "{'role': 3, 'userInfo': {'displayName': 'No id'}},"
-                   "{'role': 3, 'userInfo': {'id': ''}},"
-                   "{'role': '2', 'userInfo': {'id': '10003', 'displayName': 'Bo'}},"
-                   "{'role': 'boss', 'userInfo': {'id': '10004'}},"
-                   "{'userInfo': {'id': '10005', 'displayName': 'Me'}}"
-                   "]");
+                         "{'role': 1, 'userInfo': {'id': 10001, 'displayName': 'Ann', 'avatar': "
+                         "'https://a/1.png',"
+                         "'name_py': 'ann'}, 'no_speak_time': '1700000000', 'no_speak_day': 3},"
+                         "{'role': 3},"
+                         "{'role': 3, 'userInfo': '10002'},"
+                         "{'role': 3, 'userInfo': {'displayName': 'No id'}},"
+                         "{'role': 3, 'userInfo': {'id': ''}},"
+                         "{'role': '2', 'userInfo': {'id': '10003', 'displayName': 'Bo'}},"
+                         "{'role': 'boss', 'userInfo': {'id': '10004'}},"
+                         "{'userInfo': {'id': '10005', 'displayName': 'Me'}}"
+                         "]");
         const QList<GroupMember> all = parseGroupMembers(input);
         QStringList ids;
         for (const GroupMember& m : all) {

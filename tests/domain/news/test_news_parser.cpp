@@ -277,7 +277,7 @@ private Q_SLOTS:
     void entities()
     {
         QCOMPARE(news::detail::unescape(u"&nbsp;&lt;&gt;&quot;&apos;&ldquo;&rdquo;&lsquo;&rsquo;"
-                                  u"&mdash;&ndash;&hellip;&middot;&amp;"_qs),
+                                        u"&mdash;&ndash;&hellip;&middot;&amp;"_qs),
             u" <>\"'\u201C\u201D\u2018\u2019\u2014\u2013\u2026\u00B7&"_qs);
         QCOMPARE(news::detail::unescape(u"&NBSP;&AMP;&Amp;"_qs), u" &&Amp;"_qs);
         QCOMPARE(news::detail::unescape(u"&amp;lt;"_qs), u"&lt;"_qs);
@@ -286,8 +286,9 @@ private Q_SLOTS:
         QCOMPARE(news::detail::unescape(u"no entity"_qs), u"no entity"_qs);
         // The HTML table beyond the reader's own fourteen, as the standard spells each name;
         // nothing else (a name a document declares stays as written).
-        QCOMPARE(news::detail::unescape(u"&uuml;&Uuml;&eacute;&copy;&frac12;&euro;&yen;&NotEqualTilde;"
-                                  u"&boom;&uuml &UUML;&CounterClockwiseContourIntegral;"_qs),
+        QCOMPARE(
+            news::detail::unescape(u"&uuml;&Uuml;&eacute;&copy;&frac12;&euro;&yen;&NotEqualTilde;"
+                                   u"&boom;&uuml &UUML;&CounterClockwiseContourIntegral;"_qs),
             u"üÜé©½€¥\u2242\u0338&boom;&uuml &UUML;\u2233"_qs);
         QCOMPARE(news::detail::unescape(u"&amp;uuml;"_qs), u"&uuml;"_qs);
         // A byte order mark by number reads as nothing; two-unit entities stay whole.
@@ -411,8 +412,10 @@ private Q_SLOTS:
                      u"<content:encoded>x</content:encoded><content>y</content>"_qs, u"content"_qs),
             u"y"_qs);
         QCOMPARE(news::detail::tagText(u"<dc:date>d</dc:date>"_qs, u"dc:date"_qs), u"d"_qs);
-        QCOMPARE(news::detail::attr(u"<img data-src=\"a\" src=\"b\">"_qs, u"img"_qs, u"src"_qs), u"a"_qs);
-        QCOMPARE(news::detail::attr(u"<img src=b><img src=''><img src='c'>"_qs, u"img"_qs, u"src"_qs),
+        QCOMPARE(news::detail::attr(u"<img data-src=\"a\" src=\"b\">"_qs, u"img"_qs, u"src"_qs),
+            u"a"_qs);
+        QCOMPARE(
+            news::detail::attr(u"<img src=b><img src=''><img src='c'>"_qs, u"img"_qs, u"src"_qs),
             u"c"_qs);
         QCOMPARE(news::detail::linkIdentity(u" HTTPS://A.example/P/?utm_a=1#f "_qs),
             u"https://a.example/p"_qs);
