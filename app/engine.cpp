@@ -61,7 +61,7 @@ CredentialStore& processPreferences()
 // The keyring answers over D-Bus: asked before the splash is made, the answers are in by the
 // time the first frame is, when the preference step awaits the same opening. A failure is the
 // step's to report (it tries once more).
-QCoro::Task<> openEarly(CredentialStore& store)
+OwnedTask<> openEarly(CredentialStore& store)
 {
     try {
         co_await store.open();
@@ -149,7 +149,7 @@ void Engine::prepareQmlEngine(QQmlEngine& engine, ServiceContainer& container)
 void Engine::start()
 {
     CredentialStore& store = m_container->get<CredentialStore>();
-    spawn(nullptr, openEarly(store), QStringLiteral("[存储]"));
+    spawn(openEarly(store), QStringLiteral("[存储]"));
     // Read from the plain file as the opening began. No user stored: the route will be the
     // sign-in page. A signed-in start pays nothing for it.
     const bool signInAhead = !m_child && m_window && !store.hasStoredUser();
@@ -174,27 +174,19 @@ void Engine::start()
     // After the host has shown the window: what waits on other processes or threads starts
     // while the render thread draws the first frame, which the start-up steps wait for.
     QTimer::singleShot(0, this, &Engine::warmUp);
-    // The start-up checks its QPointer to this engine after each step.
-    spawn(this, startUp(), QStringLiteral("[启动]"), QStringLiteral("启动失败"));
+    spawn(startUp(), QStringLiteral("[启动]"), QStringLiteral("启动失败"));
 }
 
-QCoro::Task<> Engine::startUp()
+OwnedTask<> Engine::startUp()
 {
-    QPointer<Engine> self(this);
     try {
         // The splash reaches the screen before any start-up work can hold the event loop.
         co_await firstFrame();
-        if (!self) {
-            co_return;
-        }
         // The services come up in their fixed order (preferences and language first); a child
         // window hands over instead and shows no root of ours.
         const std::unique_ptr<StartupSequence> sequence
             = startupSequence(*m_container, m_entryArgs);
         const bool mainWindow = co_await sequence->run();
-        if (!self) {
-            co_return;
-        }
         if (!mainWindow) {
             if (m_child) {
                 showChildRoot();
@@ -212,9 +204,7 @@ QCoro::Task<> Engine::startUp()
         m_container->get<TrayNative>().follow(m_container->get<AppI18n>());
     } catch (const std::exception& e) {
         log::warn(u"[启动]", u"启动失败", QString::fromUtf8(e.what()));
-        if (self) {
-            Q_EMIT self->startFailed(QString::fromUtf8(e.what()));
-        }
+        Q_EMIT startFailed(QString::fromUtf8(e.what()));
     }
 }
 
@@ -237,15 +227,14 @@ void Engine::showSplash()
     fill(m_splash);
 }
 
-QCoro::Task<> Engine::firstFrame()
+OwnedTask<> Engine::firstFrame()
 {
-    QPointer<Engine> self(this);
     QPointer<QQuickWindow> window(m_window);
     if (window && !window->isVisible()) {
         // The host shows its window right after starting the engine: one turn of the loop.
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     }
-    if (!self || !m_splash || !window || !window->isVisible()) {
+    if (!m_splash || !window || !window->isVisible()) {
         co_return; // nothing on screen to wait for (a window started hidden)
     }
     // frameSwapped comes from the render thread; the wait resumes on this one, once, even

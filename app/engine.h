@@ -3,6 +3,7 @@
 #include "vantorell_app.h"
 
 #include "core/ui/rounded_image.h"
+#include "core/util/owned_task.h"
 
 #include <QObject>
 #include <QPointer>
@@ -54,9 +55,9 @@ Q_SIGNALS:
     void startFailed(const QString& error);
 
 private:
-    QCoro::Task<> startUp();
+    OwnedTask<> startUp();
     void showSplash();
-    QCoro::Task<> firstFrame();
+    OwnedTask<> firstFrame();
     void warmUp();
     void fill(QQuickItem* item);
     void showRoot();

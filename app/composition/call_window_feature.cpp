@@ -29,7 +29,6 @@
 #include "features/call/screen_share_picker.h"
 #include "features/shell/host_layers.h"
 
-#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -93,15 +92,13 @@ void registerCallWindowFeature(Composition& app)
             // Once the sheet is closed the call window comes back in front of the main
             // window, so a running call is never left hidden behind it.
             spawn(
-                calls,
-                [](CallDiagnosticsSheetServices sheet,
-                    CallWindowTransport& transport) -> QCoro::Task<> {
-                    QPointer<CallController> calls(&sheet.calls);
+                [](OneToOneCallController* calls, CallDiagnosticsSheetServices sheet,
+                    CallWindowTransport& transport) -> OwnedTask<> {
                     co_await showCallDiagnosticsSheet(sheet, nullptr);
-                    if (calls && calls->viewState().isActive()) {
+                    if (calls->viewState().isActive()) {
                         co_await transport.showWindow();
                     }
-                }(sheet, c.get<CallWindowTransport>()),
+                }(calls, sheet, c.get<CallWindowTransport>()),
                 QStringLiteral("[通话窗口]"));
             return true;
         };

@@ -57,6 +57,7 @@ public:
     }
     void runPermissionPrompt() override
     {
+        // Plain: the prompt is the engine's services' and runs to its end once asked.
         spawn(this, runStartupPermissionPrompt(m_services), QStringLiteral("[权限]"),
             QStringLiteral("权限提示失败"));
     }

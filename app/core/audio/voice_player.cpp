@@ -7,6 +7,7 @@
 #include "core/media/media_downloader.h"
 #include "core/util/log.h"
 #include "core/util/next_emission.h"
+#include "core/util/plain_task.h"
 #include "core/util/spawn.h"
 
 #include <QFileInfo>
@@ -52,7 +53,7 @@ void VoicePlayerNotifier::ensurePlayer()
 
 void VoicePlayerNotifier::toggle(const QString& url)
 {
-    spawn(this, toggleAsync(url), QStringLiteral("[语音]"), QStringLiteral("播放失败"));
+    spawn(toggleNow(url), QStringLiteral("[语音]"), QStringLiteral("播放失败"));
 }
 
 void VoicePlayerNotifier::stop()
@@ -97,6 +98,11 @@ QCoro::Task<QString> VoicePlayerNotifier::localSourceOf(QString url)
 
 QCoro::Task<> VoicePlayerNotifier::toggleAsync(QString url)
 {
+    return plainTask(toggleNow(std::move(url)));
+}
+
+OwnedTask<> VoicePlayerNotifier::toggleNow(QString url)
+{
     if (url.isEmpty()) {
         co_return;
     }
@@ -107,8 +113,7 @@ QCoro::Task<> VoicePlayerNotifier::toggleAsync(QString url)
     co_await stopAsync();
     const quint64 generation = ++m_generation;
     publish(url);
-    QPointer<VoicePlayerNotifier> self(this);
-    const auto current = [&]() { return self && m_generation == generation; };
+    const auto current = [&]() { return m_generation == generation; };
     try {
         const QString local = co_await localSourceOf(url);
         if (!current()) {
@@ -140,9 +145,6 @@ QCoro::Task<> VoicePlayerNotifier::toggleAsync(QString url)
             throw AudioError(player->errorText());
         }
     } catch (const std::exception& e) {
-        if (!self) {
-            co_return;
-        }
         log::line(QStringLiteral("[语音] 播放失败：") + QString::fromUtf8(e.what()));
         if (m_generation == generation && m_playingUrl == url) {
             publish({});

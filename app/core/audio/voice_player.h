@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/util/owned_task.h"
+
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
@@ -37,6 +38,7 @@ private:
     void publish(const QString& url);
     void ensurePlayer();
     QCoro::Task<QString> localSourceOf(QString url);
+    OwnedTask<> toggleNow(QString url);
 
     MediaDownloader& m_downloader;
     QString m_playingUrl;

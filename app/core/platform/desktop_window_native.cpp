@@ -69,19 +69,19 @@ QCoro::Task<> DesktopWindowNative::close()
     return guarded(QStringLiteral("close"), {});
 }
 
-QCoro::Task<> DesktopWindowNative::dragBegin()
+OwnedTask<> DesktopWindowNative::dragBegin()
 {
-    return guarded(QStringLiteral("dragBegin"), {});
+    co_await guarded(QStringLiteral("dragBegin"), {});
 }
 
-QCoro::Task<> DesktopWindowNative::dragUpdate()
+OwnedTask<> DesktopWindowNative::dragUpdate()
 {
-    return guarded(QStringLiteral("dragUpdate"), {});
+    co_await guarded(QStringLiteral("dragUpdate"), {});
 }
 
-QCoro::Task<> DesktopWindowNative::dragEnd()
+OwnedTask<> DesktopWindowNative::dragEnd()
 {
-    return guarded(QStringLiteral("dragEnd"), {});
+    co_await guarded(QStringLiteral("dragEnd"), {});
 }
 
 QCoro::Task<bool> DesktopWindowNative::setPip(bool on, double w, double h)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/owned_task.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -28,9 +30,10 @@ public:
     QCoro::Task<> center();
     QCoro::Task<> show();
     QCoro::Task<> close();
-    QCoro::Task<> dragBegin();
-    QCoro::Task<> dragUpdate();
-    QCoro::Task<> dragEnd();
+    // Started by a pointer, awaited by no one.
+    OwnedTask<> dragBegin();
+    OwnedTask<> dragUpdate();
+    OwnedTask<> dragEnd();
     // Whether the window changed; false on any failure.
     QCoro::Task<bool> setPip(bool on, double w, double h);
 

@@ -14,12 +14,12 @@ namespace vt {
 // caught and logged as "[tag] what：error"; nothing crosses the event loop.
 void spawn(OwnedTask<> task, QString tag, QString what = {});
 
-// The older form, for a plain QCoro::Task: starts a task that nobody awaits, bound to `owner`.
-// Every failure is caught and logged as
-// "[tag] what：error"; nothing crosses the event loop. The task keeps to the house rule of
-// checking a QPointer to its owner after each co_await; the helper itself touches the owner
-// only while it exists, and tells in the log when a task failed after its owner had gone.
-// A task that belongs to no object (it touches none) passes a null owner.
+// The plain form, for a QCoro::Task that nobody awaits and that runs to its end whatever
+// becomes of `owner`: work that belongs to no object (a null owner), or work meant to outlive
+// the object that starts it (a send, a save, a close, a tidy-up after its owner went). Every
+// failure is caught and logged as "[tag] what：error"; nothing crosses the event loop. The
+// helper touches the owner only while it exists, and tells in the log when a task failed after
+// its owner had gone. Work bound to its owner is an OwnedTask, started by the form above.
 void spawn(QObject* owner, QCoro::Task<> task, QString tag, QString what = {});
 
 } // namespace vt

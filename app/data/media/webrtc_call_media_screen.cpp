@@ -83,8 +83,11 @@ QCoro::Task<ScreenShareAudioRoute> WebrtcCallMediaEngine::startScreenShare(
                 QMetaObject::invokeMethod(
                     self,
                     [self] {
-                        spawn(self, self->recaptureScreenShare(), QStringLiteral("通话"),
-                            QStringLiteral("重新截取共享窗口"));
+                        spawn(
+                            [](WebrtcCallMediaEngine* engine) -> OwnedTask<> {
+                                co_await engine->recaptureScreenShare();
+                            }(self),
+                            QStringLiteral("通话"), QStringLiteral("重新截取共享窗口"));
                     },
                     Qt::QueuedConnection);
             },

@@ -241,8 +241,7 @@ void WebrtcSfuLocalMedia::watchScreenWindow()
         m_screenSource,
         [self] {
             QMetaObject::invokeMethod(
-                self,
-                [self] { spawn(self, self->rebuildScreenCapture(), QStringLiteral("[群通话]")); },
+                self, [self] { spawn(self->rebuildScreenCapture(), QStringLiteral("[群通话]")); },
                 Qt::QueuedConnection);
         },
         [self] {
@@ -270,7 +269,7 @@ void WebrtcSfuLocalMedia::tellListeners()
     }
 }
 
-QCoro::Task<> WebrtcSfuLocalMedia::rebuildScreenCapture()
+OwnedTask<> WebrtcSfuLocalMedia::rebuildScreenCapture()
 {
     if (!m_screen || m_rebuilding || !m_capture.recapture) {
         co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/sfu/sfu_peer_connection.h"
 
 #include <QList>
@@ -106,7 +107,7 @@ public:
 
 private:
     void watchScreenWindow();
-    QCoro::Task<> rebuildScreenCapture();
+    OwnedTask<> rebuildScreenCapture();
     // The shared window is gone: the share ends here and the listeners hear of it.
     void screenWindowGone();
     void tellListeners();

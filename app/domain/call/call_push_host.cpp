@@ -45,6 +45,7 @@ void CallPushHost::syncIncomingNotice()
 {
     if (m_delivered && m_calls.phase() != CallPhase::incoming) {
         m_delivered = false;
+        // Plain: the ringing notice goes also when the host went meanwhile.
         spawn(this, m_presenter.cancelIncomingCall(), QStringLiteral("[来电]"));
     }
 }

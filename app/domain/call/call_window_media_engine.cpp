@@ -80,6 +80,7 @@ void CallWindowMediaEngine::reportWindowLost(const QString& method)
     log::line(QStringLiteral("[通话窗口] 那颗窗已经被关掉了（%1）：这一通按结束收尾").arg(method));
     // The call ends; it is not carried on here, so no page is shown for it.
     m_fellBack = true;
+    // Plain: the window is told to go also when this engine went meanwhile.
     spawn(this, m_transport.closeWindow(), kProxyTag);
     if (onWindowLost) {
         onWindowLost();
@@ -90,6 +91,7 @@ void CallWindowMediaEngine::fallBack()
 {
     const bool was = m_fellBack;
     m_fellBack = true;
+    // Plain: the window is told to go also when this engine went meanwhile.
     spawn(this, m_transport.closeWindow(), kProxyTag);
     if (!was) {
         Q_EMIT fellBackChanged();

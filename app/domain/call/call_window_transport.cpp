@@ -144,6 +144,8 @@ QCoro::Task<qint64> MultiWindowCallWindowTransport::ensureOpen()
     if (!creation) {
         creation = makeWait();
         m_creation = creation;
+        // Plain: callers share the creation and wait on it, so it ends also when the transport
+        // went.
         spawn(this, create(creation), kTransportTag);
     }
     co_await wait(creation);
@@ -174,6 +176,7 @@ QCoro::Task<> MultiWindowCallWindowTransport::create(std::shared_ptr<CallWindowW
         }
         if (m_creation != creation) {
             // Closed while it was being made: the new window goes at once.
+            // Plain: the window made too late is told to go whatever becomes of the transport.
             spawn(this, sayBye(id), kTransportTag);
             creation->finish({}, std::make_exception_ptr(CallWindowCallEnded()));
             co_return;
@@ -195,6 +198,7 @@ QCoro::Task<QVariant> MultiWindowCallWindowTransport::call(
     m_clock.singleShot(timeoutMs, race.get(), [r = race.get(), method, timeoutMs] {
         r->finish({}, std::make_exception_ptr(CallWindowTimeout(method, timeoutMs)));
     });
+    // Null owner: it settles the race whatever goes first, so no caller is left waiting.
     spawn(nullptr, relay(QPointer<MultiWindow>(&m_windows), id, method, std::move(args), race),
         kTransportTag);
     co_await wait(race);

@@ -469,6 +469,7 @@ void OneToOneCallController::setSelfId(const QString& selfId)
     m_machine = CallMachine(selfId);
     publishView(CallViewState {});
     publishDiagnostics();
+    // Plain: the ring stops and the devices close also when the controller went.
     spawn(this, m_s.tones.stopRing(), call_detail::kTag);
     spawn(this, m_s.engine.close(), call_detail::kTag);
 }

@@ -255,6 +255,7 @@ OwnedTask<> OneToOneCallController::endCall()
         co_await stopScreenShare();
     }
     co_await m_s.tones.stopRing();
+    // Plain: the tone plays out after the call and its controller went.
     spawn(this, m_s.tones.playHangup(), call_detail::kTag, QStringLiteral("挂断音"));
     // The devices go with the call, not with the page that shows it.
     co_await m_s.engine.close();

@@ -3,6 +3,7 @@
 #include "core/net/api_exception.h"
 #include "core/util/log.h"
 #include "core/util/log_excerpt.h"
+#include "core/util/plain_task.h"
 #include "core/util/spawn.h"
 #include "core/ws/ws_service.h"
 #include "data/db/app_database.h"
@@ -10,8 +11,6 @@
 #include "data/repo/conversation_repository.h"
 #include "data/repo/message_repository.h"
 #include "data/store/session_store.h"
-
-#include <QPointer>
 
 #include <algorithm>
 #include <utility>
@@ -62,7 +61,7 @@ void ChatCatchUp::catchUpIfLive()
         return; // this edge has its catch-up already
     }
     m_caughtUpFor = key;
-    spawn(this, catchUp(), QStringLiteral("[聊天]"), QStringLiteral("补齐失败"));
+    spawn(catchUpNow(), QStringLiteral("[聊天]"), QStringLiteral("补齐失败"));
 }
 
 void ChatCatchUp::onDatabaseRecovered()
@@ -71,58 +70,54 @@ void ChatCatchUp::onDatabaseRecovered()
     m_refill = true;
     if (m_ws.status() == WsStatus::connected && m_session.signedIn()) {
         log::warn(u"[聊天]", u"本地数据库已重建，重新从服务器同步");
-        spawn(this, catchUp(), QStringLiteral("[聊天]"), QStringLiteral("补齐失败"));
+        spawn(catchUpNow(), QStringLiteral("[聊天]"), QStringLiteral("补齐失败"));
     }
 }
 
 QCoro::Task<> ChatCatchUp::catchUp()
 {
-    QPointer<ChatCatchUp> self(this);
+    return plainTask(catchUpNow());
+}
+
+OwnedTask<> ChatCatchUp::catchUpNow()
+{
     try {
         co_await m_conversations.syncFromServer();
     } catch (const ApiException& e) {
         log::warn(u"[聊天]", u"会话同步失败：", e.message());
     }
-    if (!self) {
-        co_return;
-    }
     co_await m_contacts.syncFromServer();
-    if (!self) {
-        co_return;
-    }
-    co_await syncMissedMessages();
+    co_await missedPasses();
 }
 
 QCoro::Task<> ChatCatchUp::syncMissedMessages()
+{
+    return plainTask(missedPasses());
+}
+
+OwnedTask<> ChatCatchUp::missedPasses()
 {
     if (m_busy) {
         m_passRequested = true;
         co_return;
     }
     m_busy = true;
-    QPointer<ChatCatchUp> self(this);
     try {
         do {
             m_passRequested = false;
             co_await missedPass();
-            if (!self) {
-                co_return;
-            }
         } while (m_passRequested);
     } catch (...) {
-        if (self) {
-            m_busy = false;
-            m_passRequested = false;
-        }
+        m_busy = false;
+        m_passRequested = false;
         throw;
     }
     m_busy = false;
     Q_EMIT missedMessagesSynced();
 }
 
-QCoro::Task<> ChatCatchUp::missedPass()
+OwnedTask<> ChatCatchUp::missedPass()
 {
-    QPointer<ChatCatchUp> self(this);
     const bool refill = std::exchange(m_refill, false);
     // The pass belongs to the account whose unread list it read: once the store is emptied
     // for another account, the rest of that list is not asked for under the next one.
@@ -130,9 +125,6 @@ QCoro::Task<> ChatCatchUp::missedPass()
     // Only the rows with unread messages: the whole list can be tens of thousands of rows.
     const QList<Conversation> unread = co_await m_conversations.withUnread();
     for (const Conversation& c : unread) {
-        if (!self) {
-            co_return;
-        }
         if (m_db.wipes() != wipes) {
             log::line(QStringLiteral("[聊天] 本机数据已清空（换了账号），这一轮补齐停下"));
             co_return;
@@ -157,16 +149,10 @@ QCoro::Task<> ChatCatchUp::missedPass()
             try {
                 const MessagePage last
                     = co_await m_messages.loadPage(c.id(), int(c.isGroup()), page, below);
-                if (!self) {
-                    co_return;
-                }
                 if (last.oldestMsgId.isEmpty() || page == pages) {
                     break;
                 }
                 const std::optional<HistoryGap> gap = co_await m_messages.newestGap(c.id());
-                if (!self) {
-                    co_return;
-                }
                 if (!gap) {
                     break; // nothing of the conversation is missing
                 }

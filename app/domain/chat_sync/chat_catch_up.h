@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "core/ws/ws_status.h"
 
 #include <QObject>
@@ -60,7 +61,9 @@ Q_SIGNALS:
 private:
     void onStatusChanged(WsStatus status);
     void onDatabaseRecovered();
-    QCoro::Task<> missedPass();
+    OwnedTask<> catchUpNow();
+    OwnedTask<> missedPasses();
+    OwnedTask<> missedPass();
 
     WsService& m_ws;
     SessionStore& m_session;

@@ -94,7 +94,7 @@ QCoro::Task<> GroupCallHub::onRoomChanged(std::optional<qint64> epoch, QString r
     }
 }
 
-QCoro::Task<> GroupCallHub::onReconnected()
+OwnedTask<> GroupCallHub::onReconnected()
 {
     if (GroupCallHubRoom* room = m_room) {
         std::shared_ptr<SlotRoom> keep = slotHeld();

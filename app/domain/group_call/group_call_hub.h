@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "domain/group_call/group_call_room_slot.h"
 
 #include <QObject>
@@ -44,7 +45,7 @@ public:
     // Refreshes the hub's room with `epoch` when its id is `roomId`.
     QCoro::Task<> onRoomChanged(std::optional<qint64> epoch, QString roomId);
     // Refreshes the hub's room, if any, without an epoch.
-    QCoro::Task<> onReconnected();
+    OwnedTask<> onReconnected();
 
 private:
     class SlotRoom;

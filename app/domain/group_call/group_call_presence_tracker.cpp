@@ -3,10 +3,10 @@
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
+#include "core/util/plain_task.h"
 #include "core/util/spawn.h"
 
 #include <QHashFunctions>
-#include <QPointer>
 
 namespace vt {
 
@@ -215,13 +215,17 @@ void GroupCallPresenceTracker::syncTimer()
     }
     m_timer = m_clock.createTimer(this);
     connect(m_timer.get(), &ClockTimer::timeout, this,
-        [this] { spawn(this, verify(), kPresenceTag, QStringLiteral("回查房间")); });
+        [this] { spawn(checkRooms(), kPresenceTag, QStringLiteral("回查房间")); });
     m_timer->start(kVerifyIntervalMs);
 }
 
 QCoro::Task<> GroupCallPresenceTracker::verify()
 {
-    const QPointer<GroupCallPresenceTracker> self(this);
+    return plainTask(checkRooms());
+}
+
+OwnedTask<> GroupCallPresenceTracker::checkRooms()
+{
     const QList<GroupCallLive> round = m_entries;
     const RoomChecker checker = m_checker;
     for (const GroupCallLive& entry : round) {
@@ -232,15 +236,9 @@ QCoro::Task<> GroupCallPresenceTracker::verify()
         try {
             answer = co_await checker(entry.roomId);
         } catch (const std::exception& e) {
-            if (!self) {
-                co_return;
-            }
             log::line(QStringLiteral("[群通话] 回查房间失败（保持原状）：")
                 + QString::fromUtf8(e.what()));
             continue;
-        }
-        if (!self) {
-            co_return;
         }
         // By conversation: an entry an event replaced meanwhile goes too.
         if (answer == false && forget(entry.conversationId)) {

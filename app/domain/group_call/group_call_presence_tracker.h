@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/owned_task.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -74,6 +76,8 @@ public:
     void onRoomEvent(const QJsonObject& data, const QString& currentRoomId);
     // Asks the checker about every entry, one after the other, and drops the empty rooms.
     QCoro::Task<> verify();
+    // The same, bound to the tracker: for work started and not awaited.
+    OwnedTask<> checkRooms();
     // Forgets everything (sign-out).
     void reset();
 

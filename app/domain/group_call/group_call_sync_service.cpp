@@ -52,9 +52,9 @@ void GroupCallSyncService::onStatusChanged(WsStatus status)
     if (!fresh) {
         return;
     }
-    spawn(this, m_hub.onReconnected(), kSyncTag, QStringLiteral("重连后对账"));
+    spawn(m_hub.onReconnected(), kSyncTag, QStringLiteral("重连后对账"));
     if (m_tracker) {
-        spawn(m_tracker, m_tracker->verify(), kSyncTag, QStringLiteral("重连后回查房间"));
+        spawn(m_tracker->checkRooms(), kSyncTag, QStringLiteral("重连后回查房间"));
     }
 }
 

@@ -54,6 +54,7 @@ void NotificationHost::openConversation(const QString& conversationId)
     }
     log::line(QStringLiteral("[通知] 点通知进会话：") + conversationId);
     // The chat opens now: its other notifications have done their job.
+    // Plain: the notices go also when the host went meanwhile.
     spawn(this, m_presenter.clearConversation(conversationId), QStringLiteral("[通知]"));
     m_router.push(QStringLiteral("/message/chat?id=")
         + QString::fromUtf8(QUrl::toPercentEncoding(conversationId)));

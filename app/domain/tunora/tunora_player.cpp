@@ -26,6 +26,12 @@ QString errorText(const std::exception& e)
 {
     return QString::fromUtf8(e.what());
 }
+
+// Starts the engine: its own step, bound to it.
+OwnedTask<> playOn(TunoraAudioEngine* engine)
+{
+    co_await engine->play();
+}
 } // namespace
 
 std::optional<TunoraSong> TunoraPlayerState::current() const
@@ -193,6 +199,7 @@ OwnedTask<> TunoraPlayerNotifier::startCurrent()
         spawn(loadNotificationLyric(*song), kTag);
         if (song->songId > 0 && song->songId != m_lastReportedId) {
             m_lastReportedId = song->songId;
+            // The report is the repository's and owed to no object of ours: it runs to its end.
             spawn(nullptr, m_repository.reportPlay(*song), kTag);
         }
     } catch (const std::exception& e) {
@@ -222,7 +229,7 @@ OwnedTask<std::optional<qint64>> TunoraPlayerNotifier::startEngine(
         duration = co_await std::move(set);
     }
     if (m_generation == generation && m_pausedStart != generation) {
-        spawn(engine, engine->play(), kTag, QStringLiteral("开始播放失败"));
+        spawn(playOn(engine), kTag, QStringLiteral("开始播放失败"));
     }
     co_return duration;
 }
@@ -327,7 +334,7 @@ OwnedTask<> TunoraPlayerNotifier::restartCurrent()
     if (!m_engine) {
         co_return;
     }
-    spawn(engine, engine->play(), kTag, QStringLiteral("开始播放失败"));
+    spawn(playOn(engine), kTag, QStringLiteral("开始播放失败"));
     startClock();
     TunoraPlayerState next = m_state;
     next.playing = true;
@@ -385,7 +392,7 @@ OwnedTask<> TunoraPlayerNotifier::resume()
         co_return;
     }
     TunoraAudioEngine* engine = m_engine.get();
-    spawn(engine, engine->play(), kTag, QStringLiteral("开始播放失败"));
+    spawn(playOn(engine), kTag, QStringLiteral("开始播放失败"));
     startClock();
     TunoraPlayerState next = m_state;
     next.playing = true;
@@ -434,6 +441,7 @@ void TunoraPlayerNotifier::reportElapsed()
     m_clockStartMs.reset();
     const std::optional<TunoraSong> song = m_state.current();
     if (song && seconds > 0) {
+        // The report is the repository's and owed to no object of ours: it runs to its end.
         spawn(nullptr, m_repository.reportPlayTime(*song, seconds), kTag);
     }
 }

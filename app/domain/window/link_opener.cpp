@@ -65,6 +65,7 @@ bool LinkOpener::openExternalLinkWindow(const QString& url)
         log::line(QStringLiteral("[链接] 网页窗只开 http/https 地址，这个不交过去"));
         return false;
     }
+    // Plain: the window opens whatever becomes of the opener.
     spawn(this, m_windows.openWeb(webWindowTitleOf(url), url), QStringLiteral("[窗口]"),
         QStringLiteral("开网页窗失败"));
     return true;

@@ -40,10 +40,8 @@ void CallMiniBarView::reopen()
     if (!m_transport) {
         return;
     }
-    spawn(
-        this,
-        [](CallWindowTransport& transport) -> QCoro::Task<> { co_await transport.showWindow(); }(
-                                               *m_transport),
+    spawn([](CallWindowTransport* transport) -> OwnedTask<> { co_await transport->showWindow(); }(
+                                                 m_transport),
         kMiniBarTag, QStringLiteral("回到通话窗"));
 }
 

@@ -61,8 +61,7 @@ CallWindowHost::CallWindowHost(CallWindowHostServices services, QObject* parent)
         };
         m_listener = std::make_unique<CallWindowListener>(m_s.end, std::move(sink));
         spawn(
-            this,
-            [](CallWindowListener* listener) -> QCoro::Task<> {
+            [](CallWindowListener* listener) -> OwnedTask<> {
                 try {
                     co_await listener->attach();
                 } catch (const std::exception& e) {
@@ -82,6 +81,7 @@ CallWindowHost::~CallWindowHost()
         m_windowEngine->onWindowLost = nullptr;
     }
     if (m_listener) {
+        // Null owner: the host is going, and the unhooking is nobody's once it has.
         spawn(nullptr, m_listener->detach(), kHostTag);
     }
 }
@@ -130,6 +130,7 @@ void CallWindowHost::closeWindow()
     m_planKey.clear();
     m_token.clear();
     if (m_s.transport) {
+        // Plain: the window is told to go also when the host went meanwhile.
         spawn(this, m_s.transport->closeWindow(), kHostTag);
     }
 }
@@ -192,6 +193,7 @@ void CallWindowHost::pushState()
     if (!m_s.transport || !m_windowActive) {
         return;
     }
+    // Plain: the transport's push never fails and touches no host.
     spawn(this, m_s.transport->pushState(callStatePayload(m_s.calls.viewState())), kHostTag);
 }
 

@@ -106,17 +106,17 @@ void CallWindowPageView::togglePip()
 
 void CallWindowPageView::dragBegin()
 {
-    spawn(this, m_native.dragBegin(), QStringLiteral("[通话窗口]"));
+    spawn(m_native.dragBegin(), QStringLiteral("[通话窗口]"));
 }
 
 void CallWindowPageView::dragUpdate()
 {
-    spawn(this, m_native.dragUpdate(), QStringLiteral("[通话窗口]"));
+    spawn(m_native.dragUpdate(), QStringLiteral("[通话窗口]"));
 }
 
 void CallWindowPageView::dragEnd()
 {
-    spawn(this, m_native.dragEnd(), QStringLiteral("[通话窗口]"));
+    spawn(m_native.dragEnd(), QStringLiteral("[通话窗口]"));
 }
 
 } // namespace vt

@@ -92,6 +92,7 @@ DesktopCallWindow::~DesktopCallWindow()
 {
     if (m_engine) {
         CallMediaEngine* engine = m_engine.release();
+        // Null owner: the window is going; the released engine closes on its own.
         spawn(
             nullptr,
             [](std::unique_ptr<CallMediaEngine> engine) -> QCoro::Task<> {
@@ -329,6 +330,7 @@ void DesktopCallWindow::send(const QString& method, QVariantMap payload, const Q
 {
     payload.insert(QStringLiteral("token"), m_token);
     QPointer<MultiWindow> windows(&m_s.windows);
+    // Null owner: a report or an action for the main window is sent whatever becomes of this.
     spawn(
         nullptr,
         [](QPointer<MultiWindow> windows, QString method, QVariantMap payload,
@@ -398,6 +400,7 @@ OwnedTask<> DesktopCallWindow::closeFromButton()
         new CallWindowCloseRace, [](CallWindowCloseRace* r) { r->deleteLater(); });
     m_s.clock.singleShot(kCloseLimitMs, race.get(),
         [r = race.get()] { r->finish(QStringLiteral("%1 ms 内没关完").arg(kCloseLimitMs)); });
+    // Null owner: it settles the race whatever goes first, so the close never waits forever.
     spawn(nullptr, closeEngine(QPointer<CallMediaEngine>(m_engine.get()), race), kWindowTag);
     if (!race->isDone()) {
         co_await qCoro(race.get(), &CallWindowCloseRace::done);

@@ -366,6 +366,7 @@ void ComposerController::sendSticker(text::CustomEmoji sticker)
     if (!mayPost() || !m_callbacks.sendSticker) {
         return;
     }
+    // Plain: a send goes on after the chat closes; the bar only names it in the log.
     spawn(this, m_callbacks.sendSticker(std::move(sticker)), kComposerTag,
         QStringLiteral("发送表情"));
 }
@@ -375,6 +376,7 @@ void ComposerController::sendMedia(PickedMedia media)
     if (!mayPost() || !m_callbacks.sendMedia) {
         return;
     }
+    // Plain: a send goes on after the chat closes; the bar only names it in the log.
     spawn(this, m_callbacks.sendMedia(std::move(media)), kComposerTag, QStringLiteral("发送文件"));
 }
 
@@ -418,6 +420,7 @@ void ComposerController::sendFiles(const QList<QUrl>& files)
             media << mediaAt(path, SystemMediaPicker::kindOfName(path), 0);
         }
     }
+    // Plain: a send goes on after the chat closes; the bar only names it in the log.
     spawn(this, sendInOrder(m_callbacks.sendMedia, std::move(media)), kComposerTag,
         QStringLiteral("发送文件"));
 }
@@ -438,6 +441,7 @@ void ComposerController::sendContactCard(ContactCard card)
     if (!mayPost() || !m_callbacks.sendContactCard) {
         return;
     }
+    // Plain: a send goes on after the chat closes; the bar only names it in the log.
     spawn(this, m_callbacks.sendContactCard(std::move(card)), kComposerTag,
         QStringLiteral("发送名片"));
 }

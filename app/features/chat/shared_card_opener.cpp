@@ -42,10 +42,11 @@ void ChatCardOpener::openMusic(const Message& message)
         m_others.openMusic(message);
         return;
     }
-    QCoro::Task<> played = [](MusicCardPlayer* player, MusicCard card) -> QCoro::Task<> {
-        co_await player->play(std::move(card));
-    }(music, musicCardOf(message));
-    spawn(music, std::move(played), QStringLiteral("[Tunora]"));
+    spawn(
+        [](MusicCardPlayer* player, MusicCard card) -> OwnedTask<> {
+            co_await player->play(std::move(card));
+        }(music, musicCardOf(message)),
+        QStringLiteral("[Tunora]"));
 }
 
 void ChatCardOpener::openNews(const Message& message)

@@ -83,8 +83,12 @@ void EmojiPanelController::chooseSticker(int row)
         m_notices.toast(m_i18n.t(QStringLiteral("group.noSpeakNoSend")));
         return;
     }
-    spawn(m_target, m_target->sendSticker(m_stickers.stickers().at(row)), QStringLiteral("聊天"),
-        QStringLiteral("发送表情失败："));
+    // The chat's send, bound to the chat: it goes on after the panel closes.
+    spawn(
+        [](PanelTarget* target, text::CustomEmoji sticker) -> OwnedTask<> {
+            co_await target->sendSticker(std::move(sticker));
+        }(m_target, m_stickers.stickers().at(row)),
+        QStringLiteral("聊天"), QStringLiteral("发送表情失败："));
 }
 
 void EmojiPanelController::retryStickers()

@@ -200,6 +200,7 @@ void MorePanelController::openContactPicker()
         m_friends, m_notices, m_i18n, m_options.circularAvatars, this);
     connect(m_picker, &ContactCardPickerController::chosen, this, [this](const Contact& c) {
         closeContactPicker();
+        // Plain: a send goes on after the panel closes.
         spawn(this, sendCard(c), kMorePanelTag, QStringLiteral("发送名片失败："));
     });
     connect(m_picker, &ContactCardPickerController::cancelled, this,

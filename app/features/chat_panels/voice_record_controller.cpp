@@ -74,6 +74,7 @@ VoiceRecordController::Zone VoiceRecordController::zoneAt(
 
 void VoiceRecordController::press()
 {
+    // Plain on purpose (see pressNow): the recorder is tidied also when the bar went.
     spawn(this, pressNow(), kVoiceRecordTag, QStringLiteral("开始录音失败："));
 }
 
@@ -83,6 +84,7 @@ void VoiceRecordController::release()
         m_releasedWhileStarting = true;
         return;
     }
+    // Plain on purpose (see pressNow): the clip is discarded also when the bar went.
     spawn(this, finishNow(), kVoiceRecordTag, QStringLiteral("结束录音失败："));
 }
 
@@ -181,6 +183,7 @@ void VoiceRecordController::onTick()
     ++m_seconds;
     Q_EMIT secondsChanged();
     if (m_seconds >= kCapSeconds) {
+        // Plain on purpose (see pressNow): the clip is discarded also when the bar went.
         spawn(this, finishNow(), kVoiceRecordTag, QStringLiteral("结束录音失败："));
     }
 }

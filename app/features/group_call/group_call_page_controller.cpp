@@ -64,6 +64,7 @@ GroupCallPageController::GroupCallPageController(
     connect(&m_s.host, &GroupCallSessionHost::changed, this, &GroupCallPageController::sync);
     connect(&m_s.i18n, &AppI18n::changed, this, &GroupCallPageController::sync);
     sync();
+    // Plain on purpose (see open): a page gone meanwhile undoes its opening.
     spawn(this, open(), kPageTag, QStringLiteral("打开群通话页"));
     // Once the page stands, this conversation's live-call entry and invitation go.
     QMetaObject::invokeMethod(

@@ -99,6 +99,7 @@ bool SettingController::callSelfCheckRow() const
 void SettingController::openCallSelfCheck(QQuickItem* context)
 {
     if (callSelfCheckRow()) {
+        // Plain: the sheet is its own once shown and may outlive the page.
         spawn(this, m_selfCheckSheet.show(context), kSettingTag, QStringLiteral("保活自检打不开"));
     }
 }

@@ -19,6 +19,12 @@ namespace {
 
 const QString kDetailTag = QStringLiteral("[Tunora]");
 
+// The repository's save, bound to it: it outlives the page on purpose.
+OwnedTask<> cacheDetail(TunoraRepository* repository, qint64 id, TunoraDetail detail)
+{
+    co_await repository->saveDetail(id, std::move(detail));
+}
+
 // The log line of a piece that failed; %1 is the page's id.
 QString failureLine(TunoraDetailPiece piece)
 {
@@ -100,7 +106,7 @@ OwnedTask<> TunoraDetailController::piece(TunoraDetailPiece which)
     }
     apply(answer, true);
     if (answer && repo) {
-        spawn(repo, repo->saveDetail(id, *answer), kDetailTag);
+        spawn(cacheDetail(repo, id, *answer), kDetailTag);
     }
     const std::optional<TunoraDetailPiece> next
         = answer ? tunoraDetailFollowUp(*answer) : std::nullopt;
@@ -113,7 +119,7 @@ OwnedTask<> TunoraDetailController::piece(TunoraDetailPiece which)
         const TunoraDetail rest = co_await std::move(task);
         apply(rest, false);
         if (repo) {
-            spawn(repo, repo->saveDetail(id, rest), kDetailTag);
+            spawn(cacheDetail(repo, id, rest), kDetailTag);
         }
     } catch (const std::exception& e) {
         log::line(failureLine(*next).arg(id) + QString::fromUtf8(e.what()));

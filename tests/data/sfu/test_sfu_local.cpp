@@ -11,6 +11,7 @@
 #include "manual_clock.h"
 #include "test_main.h"
 #include "test_text.h"
+#include "waits.h"
 #include "xvfb_display.h"
 
 #include <QProcess>
@@ -42,13 +43,32 @@ QStringList names(const QList<SfuLocalTrack>& tracks)
 
 // A desktop whose captures the test decides: how many screen captures ran, whether the next
 // one brings sound or a picture at all, and the watch's callback to play a window coming back.
+// With `slow`, a capture takes a second on that clock. The captures keep nothing of the
+// functions that start them, which go with the media.
 struct FakeDesktop {
     int captures = 0;
     bool sound = true;
     bool picture = true;
+    Clock* slow = nullptr;
     std::function<void()> windowBack;
     int watches = 0;
     QPointer<QObject> watch;
+
+    static QCoro::Task<SfuStream> screenCapture(FakeDesktop* desktop, bool withAudio)
+    {
+        ++desktop->captures;
+        if (desktop->slow) {
+            co_await desktop->slow->sleep(1000);
+        }
+        SfuStream stream;
+        if (desktop->picture) {
+            stream.video << track("screen", "video");
+        }
+        if (withAudio && desktop->sound) {
+            stream.audio << track("screen-audio", "audio");
+        }
+        co_return stream;
+    }
 
     SfuCapture capture()
     {
@@ -58,22 +78,10 @@ struct FakeDesktop {
             stream.audio << track("mic-1", "audio");
             co_return stream;
         };
-        c.screen = [this](QString, bool withAudio) -> QCoro::Task<SfuStream> {
-            ++captures;
-            SfuStream stream;
-            if (picture) {
-                stream.video << track("screen", "video");
-            }
-            if (withAudio && sound) {
-                stream.audio << track("screen-audio", "audio");
-            }
-            co_return stream;
-        };
-        c.recapture = [c](QString id, bool withAudio,
-                          std::function<void()> prelude) -> QCoro::Task<SfuStream> {
+        c.screen = [this](QString, bool withAudio) { return screenCapture(this, withAudio); };
+        c.recapture = [this](QString, bool withAudio, std::function<void()> prelude) {
             prelude();
-            SfuStream stream = co_await c.screen(id, withAudio);
-            co_return stream;
+            return screenCapture(this, withAudio);
         };
         c.watchSharedWindow = [this](QString, std::function<void()> onBack, std::function<void()>) {
             ++watches;
@@ -306,6 +314,29 @@ private Q_SLOTS:
         QCOMPARE(log.count(s("（这一趟共享就此结束）")), 1);
         media.removeScreenTrackReplacedListener(id);
         QCOMPARE(names(media.publishableTracks()), QStringList { s("mic") });
+    }
+
+    // The media go while a rebuild waits for its new capture: the late capture touches nothing
+    // of them (no track taken, no listener told, no line logged for them).
+    void goneDuringRebuild()
+    {
+        vt::test::LogCapture log;
+        vt::test::ManualClock clock;
+        FakeDesktop desktop;
+        auto media = std::make_unique<WebrtcSfuLocalMedia>(desktop.capture());
+        vt::test::await(media->startScreen(s("4242"), true));
+        int told = 0;
+        media->addScreenTrackReplacedListener([&] { ++told; });
+        desktop.slow = &clock;
+        QVERIFY(desktop.windowBack);
+        desktop.windowBack();
+        QTRY_COMPARE(desktop.captures, 2);
+        media.reset();
+        clock.advance(1000);
+        vt::test::drainEvents();
+        QCOMPARE(told, 0);
+        QCOMPARE(log.count(s("共享窗口回来")), 0);
+        QCOMPARE(clock.activeTimers(), 0);
     }
 
     // The capture over GStreamer as the app builds it, on a desktop the test describes: a
