@@ -25,6 +25,7 @@ Rectangle {
     Text {
         id: labelText
 
+        objectName: "infoRowLabel"
         anchors.left: parent.left
         anchors.leftMargin: 30 * Rpx.unit
         anchors.verticalCenter: parent.verticalCenter

@@ -23,6 +23,7 @@ Rectangle {
     Text {
         id: labelText
 
+        objectName: "infoRowLabel"
         anchors.left: parent.left
         anchors.leftMargin: 30 * Rpx.unit
         anchors.verticalCenter: parent.verticalCenter
@@ -31,7 +32,7 @@ Rectangle {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
-        font.pixelSize: Theme.rpxFontSizeTitle * Rpx.unit
+        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeTitle, Rpx.unit, DesktopFlags.features)
         color: Theme.textBody
     }
 
@@ -56,7 +57,7 @@ Rectangle {
         elide: Text.ElideRight
         maximumLineCount: 1
         horizontalAlignment: Text.AlignRight
-        font.pixelSize: Theme.rpxFontSizeLarge * Rpx.unit
+        font.pixelSize: Theme.typeSize(Theme.rpxFontSizeLarge, Rpx.unit, DesktopFlags.features)
         color: Theme.textSecondary
     }
 

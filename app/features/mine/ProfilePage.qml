@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Window
 import Vantorell.Ui
 import Vantorell.Mine
 
@@ -11,6 +12,8 @@ Rectangle {
     required property ProfileController controller
 
     readonly property real u: Rpx.unit
+    // The rows take the desktop scale on a desktop window; their fields and the motto follow.
+    readonly property bool desktopType: DesktopFlags.features && Window.width >= 900
 
     objectName: "profilePage"
     color: Theme.pageBackground
@@ -26,17 +29,20 @@ Rectangle {
         signal edited(string text)
 
         Item {
-            width: 360 * page.u
+            // At most a little over half the row, so a long label keeps its room on the
+            // narrow pane of a window at its minimum width.
+            width: Math.min(360 * page.u, editable.width * 0.55)
             height: editable.height
 
             TextInput {
                 id: field
 
+                objectName: "profileFieldInput"
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width
                 clip: true
                 horizontalAlignment: TextInput.AlignRight
-                font.pixelSize: Theme.rpxFontSizeBody * page.u
+                font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, page.u, page.desktopType)
                 color: Theme.text
                 selectionColor: Theme.positiveSelection
                 selectedTextColor: Theme.text
@@ -53,7 +59,7 @@ Rectangle {
                 text: editable.hint
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font.pixelSize: Theme.rpxFontSizeBody * page.u
+                font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, page.u, page.desktopType)
                 color: Theme.textHint
             }
         }
@@ -70,10 +76,11 @@ Rectangle {
         height: 96 * page.u
 
         Text {
+            objectName: "profileGenderLabel"
             anchors.verticalCenter: parent.verticalCenter
             text: choice.label
             textFormat: Text.PlainText
-            font.pixelSize: Theme.rpxFontSizeBody * page.u
+            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, page.u, page.desktopType)
             color: Theme.text
         }
         Rectangle {
@@ -221,9 +228,10 @@ Rectangle {
                         spacing: 12 * page.u
 
                         Text {
+                            objectName: "profileMottoTitle"
                             text: I18n.t("user.motto")
                             textFormat: Text.PlainText
-                            font.pixelSize: Theme.rpxFontSizeLarge * page.u
+                            font.pixelSize: Theme.typeSize(Theme.rpxFontSizeLarge, page.u, page.desktopType)
                             color: Theme.text
                         }
                         Item {
@@ -237,7 +245,7 @@ Rectangle {
                                 width: parent.width
                                 wrapMode: TextEdit.Wrap
                                 textFormat: TextEdit.PlainText
-                                font.pixelSize: Theme.rpxFontSizeBody * page.u
+                                font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, page.u, page.desktopType)
                                 color: Theme.text
                                 selectionColor: Theme.positiveSelection
                                 selectedTextColor: Theme.text
@@ -251,7 +259,7 @@ Rectangle {
                                 text: I18n.t("user.inputMotto")
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
-                                font.pixelSize: Theme.rpxFontSizeBody * page.u
+                                font.pixelSize: Theme.typeSize(Theme.rpxFontSizeBody, page.u, page.desktopType)
                                 color: Theme.textHint
                             }
                         }

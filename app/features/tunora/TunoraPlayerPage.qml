@@ -382,10 +382,15 @@ Rectangle {
         Row {
             id: controls
 
+            // A pane narrower than the width it reports (Discover's beside its 500-wide list
+            // on a 900 window) closes the gaps so the row stays within the slider's width.
+            readonly property real buttonsWidth: tunoraPlayerMode.width + tunoraPlayerPrevious.width
+                + tunoraPlayerToggle.width + tunoraPlayerNext.width + tunoraPlayerQueue.width
+
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 50 * page.unit + Rpx.bottomSafeHeight
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 40 * page.unit
+            spacing: Math.max(0, Math.min(40 * page.unit, (sliderRow.width - buttonsWidth) / 4))
 
             ToolButton {
                 id: tunoraPlayerMode

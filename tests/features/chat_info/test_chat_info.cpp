@@ -24,6 +24,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QFont>
 #include <QImage>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
@@ -496,6 +497,15 @@ private Q_SLOTS:
         QTRY_VERIFY((clearRow = findItem(slot, u"chatInfoClear"_qs)));
         // 112 design units inside a 300 px scope.
         QCOMPARE(clearRow->height(), 112 * 300.0 / 750.0);
+        // The group's card above and the rows below it read on one type scale.
+        QQuickItem* nameRow = nullptr;
+        QTRY_VERIFY((nameRow = findItem(slot, u"groupCardName"_qs)));
+        const auto labelSize = [](QQuickItem* row) {
+            QQuickItem* label = findItem(row, u"infoRowLabel"_qs);
+            return label ? label->property("font").value<QFont>().pixelSize() : -1;
+        };
+        QVERIFY(labelSize(clearRow) > 0);
+        QCOMPARE(labelSize(nameRow), labelSize(clearRow));
         QQuickItem* panelPage = findItem(slot, u"chatInfoPanelPage"_qs);
         QVERIFY(panelPage);
         auto* info = qobject_cast<ChatInfoController*>(

@@ -20,6 +20,7 @@
 #include "features/mine/setting_controller.h"
 #include "waits.h"
 
+#include <QFont>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -719,6 +720,53 @@ private Q_SLOTS:
         QCOMPARE(f->router().path(), u"/mine/webview"_qs); // nothing handed over here
         QCOMPARE(w.find(u"webViewNoData"_qs) != nullptr, !loads);
         QCOMPARE(w.find(u"fallbackLoader"_qs) != nullptr, loads);
+    }
+
+    // The profile page reached from the rail's avatar on a desktop window, wide and at the
+    // minimum width: its fields, gender choices and motto read on the desktop scale of the
+    // rows around them, not on the phone's sizes.
+    void profileOnTheDesktopScale_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("wide") << 1280 << u"zh-Hans"_qs;
+        QTest::newRow("minimum") << 900 << u"en"_qs;
+        QTest::newRow("minimum-ja") << 900 << u"ja"_qs;
+    }
+    void profileOnTheDesktopScale()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, language);
+        makeFixture();
+        layout(true);
+        f->container->get<AppI18n>().loadNow(language);
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(width, 800));
+        f->router().go(u"/"_qs);
+        click(waitFor(w, u"railAvatar"_qs));
+        QVERIFY(waitFor(w, u"profilePage"_qs));
+        QVERIFY(waitFor(w, u"profileAccount"_qs));
+        QTRY_VERIFY(w.settled());
+        const auto size = [](QQuickItem* item) {
+            return item ? item->property("font").value<QFont>().pixelSize() : -1;
+        };
+        const int value = size(w.find(u"mineRowValue"_qs, w.find(u"profileAccount"_qs)));
+        const int title = size(w.find(u"mineRowTitle"_qs, w.find(u"profileAccount"_qs)));
+        QVERIFY(value > 0 && title > value);
+        QCOMPARE(size(w.find(u"profileFieldInput"_qs, w.find(u"profileName"_qs))), value);
+        QCOMPARE(size(w.find(u"profileFieldInput"_qs, w.find(u"profileEmail"_qs))), value);
+        QCOMPARE(size(w.find(u"profileGenderLabel"_qs)), value);
+        QCOMPARE(size(w.find(u"profileMotto"_qs)), value);
+        QCOMPARE(size(w.find(u"profileMottoTitle"_qs)), title);
+        // Each field ends inside the page, its label whole beside it.
+        QQuickItem* page = w.find(u"profilePage"_qs);
+        const QRectF area = page->mapRectToScene(page->boundingRect());
+        for (const QString& row : { u"profileName"_qs, u"profileEmail"_qs }) {
+            QQuickItem* field = w.find(u"profileFieldInput"_qs, w.find(row));
+            QVERIFY2(area.contains(field->mapRectToScene(field->boundingRect())), qPrintable(row));
+            const QStringList cut = cutTexts(w.find(row));
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u" | "_qs)));
+        }
     }
 
     // The settings in the desktop pane of a window at its minimum width, in every language:

@@ -225,6 +225,45 @@ private Q_SLOTS:
         QTRY_VERIFY(f.top().startsWith(u"/tunora/sheet?id="_qs));
     }
 
+    // On a 900 window the player opens in Discover's pane beside its 500-wide list, narrower
+    // than the width the pane lays pages out for: every button of the control row stays inside
+    // the pane and answers a click.
+    void playerControlsInsideTheNarrowDiscoverPane()
+    {
+        QTest::failOnWarning(QRegularExpression(u"Vantorell/Tunora/"_qs));
+        TunoraFixture f;
+        f.container->get<DesktopFlags>().setFeatures(true);
+        f.container->get<DesktopFlags>().setShell(true);
+        f.start();
+        f.router().go(u"/"_qs);
+        ScreenWindow w(*f.container);
+        installNetImages(w.engine, *f.container);
+        QVERIFY(w.showApp(900));
+        await(f.player().playSong(f.song(1001)));
+        QTRY_VERIFY(f.player().state().playing);
+        f.router().push(u"/tunora/player"_qs);
+        QTRY_VERIFY(w.settled() && w.find(u"tunoraPlayerToggle"_qs));
+        QQuickItem* pane = w.find(u"desktopPane"_qs);
+        QVERIFY(pane);
+        QVERIFY(pane->isAncestorOf(w.find(u"tunoraPlayerToggle"_qs)));
+        QVERIFY(pane->width() < 500);
+        const QRectF area = pane->mapRectToScene(pane->boundingRect());
+        for (const QString& name : { u"tunoraPlayerMode"_qs, u"tunoraPlayerPrevious"_qs,
+                 u"tunoraPlayerToggle"_qs, u"tunoraPlayerNext"_qs, u"tunoraPlayerQueue"_qs }) {
+            QQuickItem* button = w.find(name);
+            QVERIFY2(button, qPrintable(name));
+            const QRectF at = button->mapRectToScene(button->boundingRect());
+            QVERIFY2(area.contains(at), qPrintable(name));
+        }
+        w.screenshot(u"tunora-player-pane-900"_qs);
+
+        clickNamed(w, u"tunoraPlayerToggle"_qs);
+        QTRY_VERIFY(!f.player().state().playing);
+        const TunoraPlayMode mode = f.player().state().mode;
+        clickNamed(w, u"tunoraPlayerMode"_qs);
+        QTRY_VERIFY(f.player().state().mode != mode);
+    }
+
     void detailPagesPlayAll_data() { widths(); }
     void detailPagesPlayAll()
     {
