@@ -233,6 +233,16 @@ private:
     qsizetype m_i = 0;
 };
 
+// A zone name of one to four letters at the reader, as seconds east of UTC; none for any other.
+std::optional<int> namedZone(DateReader& r)
+{
+    const QStringView name = r.letters();
+    if (name.isEmpty() || name.size() > 4) {
+        return std::nullopt;
+    }
+    return zoneNameSeconds(name);
+}
+
 int monthOf(QStringView abbreviation)
 {
     static constexpr QStringView months[] = { u"jan", u"feb", u"mar", u"apr", u"may", u"jun",
@@ -300,11 +310,11 @@ std::optional<QDateTime> commonRfc822(QStringView t)
         if (const auto numeric = r.numericZone()) {
             offset = numeric->seconds();
         } else {
-            const QStringView name = r.letters();
-            if (name.isEmpty() || name.size() > 4) {
+            const std::optional<int> named = namedZone(r);
+            if (!named) {
                 return std::nullopt;
             }
-            offset = zoneNameSeconds(name);
+            offset = *named;
             r.spaces();
             if (!r.atEnd()) {
                 const auto after = r.numericZone();
@@ -360,11 +370,11 @@ std::optional<QDateTime> commonIso(QStringView t)
             }
             offset = numeric->seconds();
         } else {
-            const QStringView name = r.letters();
-            if (name.isEmpty() || name.size() > 4) {
+            const std::optional<int> named = namedZone(r);
+            if (!named) {
                 return std::nullopt;
             }
-            offset = zoneNameSeconds(name);
+            offset = *named;
         }
         if (!r.atEnd()) {
             return std::nullopt;
