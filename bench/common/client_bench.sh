@@ -2,6 +2,8 @@
 # Sourced by the benchmarks that run the whole client against the demo backend: a private
 # home, the backend with its command pipe on fd 3, one sign-in by QR and timed starts.
 # The caller sets `client` and `backend` first, and `settle` (seconds) when it has its own.
+# The signed-in client's window is driven by xdotool (use_window, open_rows, visit_tabs), at the
+# pace of `step` (seconds after each click).
 # Sets `work` (removed on exit), `backend_pid` and `client_pid` (both ended on exit).
 work=$(mktemp -d)
 backend_pid=
@@ -129,4 +131,47 @@ timed_start() { # label run route_pattern settle_s [frame_pattern]
     local rss
     rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$err")
     echo "$1 $2 ${rss:-0} $ms$frame"
+}
+
+# The client's window (its first visible one) at 0,0 and 1280x800, the size the positions below
+# are taken at.
+use_window() { # pid
+    window=$(xdotool search --sync --onlyvisible --pid "$1" | head -1)
+    xdotool windowmove "$window" 0 0 windowsize "$window" 1280 800
+}
+
+# The rail's tabs from the top (message, contacts, compass, mine) and the conversation rows of
+# the list column, in the window's pixels.
+rail_y() { echo $(( 94 + 52 * $1 )); }
+row_x=200
+row_y0=${VT_BENCH_ROW_Y0:-54}
+row_h=${VT_BENCH_ROW_H:-71}
+
+# A click in the window; a caller's `clicked` function, when it has one, runs after it.
+click() { # x y
+    xdotool mousemove --window "$window" "$1" "$2" click 1
+    sleep "${step:-1.5}"
+    if [ "$(type -t clicked)" = function ]; then clicked "click $1,$2"; fi
+}
+
+# Opens the chats of the ten rows on the list's first screen.
+open_rows() {
+    local i
+    for i in $(seq 0 9); do click "$row_x" $(( row_y0 + row_h * i + row_h / 2 )); done
+}
+
+# Scrolls the list down by ten rows' worth of wheel steps.
+scroll_rows() {
+    xdotool mousemove --window "$window" "$row_x" 400
+    for _ in $(seq 10); do
+        xdotool click 5
+        sleep 0.05
+    done
+    sleep "${step:-1.5}"
+}
+
+# Goes to each tab in turn (contacts, compass, mine) and back to messages.
+visit_tabs() {
+    local tab
+    for tab in 1 2 3 0; do click 30 "$(rail_y "$tab")"; done
 }

@@ -25,12 +25,6 @@ shot() { # name
     import -window root "$shots/$1.png" 2>/dev/null || true
 }
 
-click() { # x y, inside the window
-    xdotool mousemove --window "$window" "$1" "$2" click 1
-    sleep "$step"
-    [ -z "${VT_BENCH_TRACE:-}" ] || trace "click $1,$2"
-}
-
 # With VT_BENCH_TRACE set, the resident memory after each step on stderr; with a folder in
 # VT_BENCH_SMAPS, the process's mappings too, numbered by step.
 steps=0
@@ -42,13 +36,7 @@ trace() { # what
         cp "/proc/$client_pid/smaps" "$VT_BENCH_SMAPS/$steps"
     fi
 }
-
-# The rail's tabs from the top (message, contacts, compass, mine) and the conversation rows
-# of the list column, in the window's pixels at a 1280x800 window.
-rail_y() { echo $(( 94 + 52 * $1 )); }
-row_x=200
-row_y0=${VT_BENCH_ROW_Y0:-54}
-row_h=${VT_BENCH_ROW_H:-71}
+clicked() { [ -z "${VT_BENCH_TRACE:-}" ] || trace "$1"; }
 
 measure() { # run -> "run start chats tab_contacts tab_compass tab_mine tab_message again" (kB)
     local log=$work/client.log
@@ -60,20 +48,17 @@ measure() { # run -> "run start chats tab_contacts tab_compass tab_mine tab_mess
         sleep 0.02
     done
     home_shown "$log" || { echo "home not shown" >&2; tail -20 "$log" >&2; exit 1; }
-    window=$(xdotool search --sync --onlyvisible --pid "$client_pid" | head -1)
-    xdotool windowmove "$window" 0 0 windowsize "$window" 1280 800
+    use_window "$client_pid"
     sleep "$settle"
     local start chats
     start=$(rss_kb)
     [ -z "${VT_BENCH_TRACE:-}" ] || trace start
     shot "run$1-start"
     # Ten rows on the first screen, then ten more after scrolling the list down.
-    for i in $(seq 0 9); do click "$row_x" $(( row_y0 + row_h * i + row_h / 2 )); done
+    open_rows
     shot "run$1-chats1"
-    xdotool mousemove --window "$window" "$row_x" 400
-    for _ in $(seq 10); do xdotool click 5; sleep 0.05; done
-    sleep "$step"
-    for i in $(seq 0 9); do click "$row_x" $(( row_y0 + row_h * i + row_h / 2 )); done
+    scroll_rows
+    open_rows
     shot "run$1-chats2"
     sleep "$settle"
     chats=$(rss_kb)
@@ -84,9 +69,8 @@ measure() { # run -> "run start chats tab_contacts tab_compass tab_mine tab_mess
         shot "run$1-tab$tab"
         line="$line $(rss_kb)"
     done
-    for _ in 1 2; do
-        for tab in 1 2 3 0; do click 30 "$(rail_y "$tab")"; done
-    done
+    visit_tabs
+    visit_tabs
     sleep "$settle"
     line="$line $(rss_kb)"
     echo "$line"
