@@ -45,7 +45,7 @@ void GroupCallController::releaseHub()
     }
 }
 
-QCoro::Task<> GroupCallController::start()
+OwnedTask<> GroupCallController::start()
 {
     if (m_disposed) {
         co_return;
@@ -81,7 +81,7 @@ QCoro::Task<> GroupCallController::start()
     sync();
 }
 
-QCoro::Task<> GroupCallController::loadRoster()
+OwnedTask<> GroupCallController::loadRoster()
 {
     if (!m_deps.loadRoster) {
         co_return;
@@ -198,7 +198,7 @@ void GroupCallController::onDropped(const SfuIncomingMedia& media)
     }
 }
 
-QCoro::Task<> GroupCallController::toggleMicrophone()
+OwnedTask<> GroupCallController::toggleMicrophone()
 {
     if (m_disposed) {
         co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "data/model/group_member.h"
 #include "domain/group_call/group_call_room_slot.h"
 #include "domain/group_call/group_call_view.h"
@@ -41,8 +42,8 @@ public:
     [[nodiscard]] const GroupCallView& view() const { return m_view; }
     [[nodiscard]] bool isDisposed() const { return m_disposed; }
 
-    QCoro::Task<> start();
-    QCoro::Task<> toggleMicrophone();
+    OwnedTask<> start();
+    OwnedTask<> toggleMicrophone();
     QCoro::Task<> toggleScreenShare(std::optional<QString> sourceId, bool withAudio);
     QCoro::Task<> hangup();
     QCoro::Task<> dispose();
@@ -55,7 +56,7 @@ private:
     void noteDepartures();
     void onIncoming(const SfuIncomingMedia& media);
     void onDropped(const SfuIncomingMedia& media);
-    QCoro::Task<> loadRoster();
+    OwnedTask<> loadRoster();
     QCoro::Task<> stopScreenShare();
     QCoro::Task<> writeCallRecord();
     void releaseHub();

@@ -2,6 +2,7 @@
 
 #include "core/util/clock.h"
 #include "core/util/memory_release.h"
+#include "core/util/spawn.h"
 #include "data/sfu/sfu_log.h"
 #include "domain/group_call/sfu_room.h"
 
@@ -165,11 +166,7 @@ QCoro::Task<GroupCallSession*> GroupCallSessionHost::join(QString conversationId
     connect(made, &GroupCallSession::changed, this, &GroupCallSessionHost::onSessionChanged);
     notifySoon();
     // The join runs on while the page already shows the session's view.
-    [](QPointer<GroupCallController> c) -> QCoro::Task<> {
-        if (c) {
-            co_await c->start();
-        }
-    }(started);
+    spawn(started->start(), QStringLiteral("[群通话]"), QStringLiteral("进群通话"));
     co_return made;
 }
 

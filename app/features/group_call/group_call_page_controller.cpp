@@ -245,7 +245,7 @@ void GroupCallPageController::toggleMicrophone()
         return;
     }
     GroupCallController& controller = s->controller();
-    spawn(&controller, controller.toggleMicrophone(), kPageTag, QStringLiteral("切换麦克风"));
+    spawn(controller.toggleMicrophone(), kPageTag, QStringLiteral("切换麦克风"));
 }
 
 QCoro::QmlTask GroupCallPageController::toggleScreenShare(QQuickItem* context)
@@ -293,7 +293,8 @@ void GroupCallPageController::hangup()
         return;
     }
     m_leaving = true;
-    // The host drops the session at once; its controller leaves the room meanwhile.
+    // The host drops the session at once; its controller leaves the room meanwhile. Plain: a
+    // sign-out and the next join wait on the same end and count on it finishing.
     GroupCallSessionHost& host = m_s.host;
     spawn(&host, host.end(), kPageTag, QStringLiteral("挂断群通话"));
     closeSoon();
@@ -317,7 +318,7 @@ void GroupCallPageController::retry()
         return;
     }
     GroupCallController& controller = s->controller();
-    spawn(&controller, controller.start(), kPageTag, QStringLiteral("重新加入群通话"));
+    spawn(controller.start(), kPageTag, QStringLiteral("重新加入群通话"));
 }
 
 QCoro::QmlTask GroupCallPageController::openMembers(QQuickItem* context)

@@ -1,6 +1,7 @@
 // The group-call controller and the session host on the room's stand-ins and the injected
 // clock: the member list, the departure notes, the call record, one call at a time.
 #include "await.h"
+#include "core/util/spawn.h"
 #include "domain/group_call/group_call_controller.h"
 #include "domain/group_call/group_call_hub.h"
 #include "domain/group_call/group_call_session_host.h"
@@ -50,6 +51,13 @@ QStringList rowsOf(const QList<GroupCallMember>& members)
         out << m.userId + u':' + m.name + u':' + flags;
     }
     return out;
+}
+
+// A roster that comes once the gate opens; it holds nothing of the controller that asked.
+QCoro::Task<QList<GroupMember>> rosterAfter(Gate gate, QList<GroupMember> roster)
+{
+    co_await gate.wait();
+    co_return roster;
 }
 
 void settle()
@@ -260,6 +268,27 @@ private Q_SLOTS:
         QVERIFY(!c->view().microphoneEnabled);
         QVERIFY(!c->view().members.first().micOn);
         await(c->dispose());
+    }
+
+    // The controller goes while its roster is still coming (a call dropped as it started): the
+    // roster's answer resumes nothing of it, and no join follows.
+    void startEndsWithItsController()
+    {
+        CallFixture f;
+        f.setMembers({ roomMember("10001", "pub-1") }, 1);
+        const Gate roster;
+        GroupCallControllerDeps deps;
+        deps.loadRoster = [roster, list = f.roster] { return rosterAfter(roster, list); };
+        auto c = std::make_unique<GroupCallController>(
+            s("七组"), f.makeRoom(groupCallRoomId(s("group-7"))), std::move(deps));
+        spawn(c->start(), s("[群通话]"));
+        settle();
+        QVERIFY(f.api.operations().isEmpty());
+
+        c.reset();
+        roster.open();
+        settle();
+        QVERIFY(f.api.operations().isEmpty());
     }
 
     // Twice the same conversation: one session; another one: the old call leaves and is
