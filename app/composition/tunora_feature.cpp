@@ -173,7 +173,7 @@ void registerTunoraFeature(Composition& app)
     s.factory<TunoraAudioHandler>([](ServiceContainer& c) {
         SystemMediaSession& session = c.get<SystemMediaSession>();
         return std::make_unique<TunoraAudioHandler>([&session](const QString& line) {
-            spawn(&session, session.lyric(line), QStringLiteral("[Tunora]"));
+            spawn(session.lyric(line), QStringLiteral("[Tunora]"));
         });
     });
     app.onStartup(

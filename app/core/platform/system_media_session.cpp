@@ -18,7 +18,7 @@ SystemMediaSession::SystemMediaSession(MessengerEnd* end, QObject* parent)
 
 SystemMediaSession::~SystemMediaSession() = default;
 
-QCoro::Task<> SystemMediaSession::update(MediaSessionState state)
+OwnedTask<> SystemMediaSession::update(MediaSessionState state)
 {
     QVariantMap args {
         { QStringLiteral("title"), state.title },
@@ -42,7 +42,7 @@ QCoro::Task<> SystemMediaSession::update(MediaSessionState state)
     }
 }
 
-QCoro::Task<> SystemMediaSession::clear()
+OwnedTask<> SystemMediaSession::clear()
 {
     try {
         const QString method = QStringLiteral("clear");
@@ -54,7 +54,7 @@ QCoro::Task<> SystemMediaSession::clear()
     }
 }
 
-QCoro::Task<> SystemMediaSession::lyric(QString line)
+OwnedTask<> SystemMediaSession::lyric(QString line)
 {
     try {
         const QString method = QStringLiteral("lyric");

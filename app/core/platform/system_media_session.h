@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/owned_task.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -41,10 +43,11 @@ public:
     explicit SystemMediaSession(MessengerEnd* end, QObject* parent = nullptr);
     ~SystemMediaSession() override;
 
-    QCoro::Task<> update(MediaSessionState state);
-    QCoro::Task<> clear();
+    // Started by the player, awaited by no one.
+    OwnedTask<> update(MediaSessionState state);
+    OwnedTask<> clear();
     // The lyric line shown with the track ("" for none).
-    QCoro::Task<> lyric(QString line);
+    OwnedTask<> lyric(QString line);
     // A later call replaces the buttons.
     void bind(Buttons buttons);
 

@@ -104,13 +104,10 @@ QCoro::Task<> WsService::stop()
     co_await m_client.close(true);
 }
 
-QCoro::Task<> WsService::restart()
+OwnedTask<> WsService::restart()
 {
-    QPointer<WsService> self(this);
     co_await stop();
-    if (self) {
-        start();
-    }
+    start();
 }
 
 bool WsService::send(const QJsonObject& frame)

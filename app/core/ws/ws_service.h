@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "core/ws/ws_client.h"
 #include "core/ws/ws_router.h"
 
@@ -34,7 +35,8 @@ public:
     // Forgets the client id and closes the connection gracefully. The closing status is not
     // relayed.
     QCoro::Task<> stop();
-    QCoro::Task<> restart();
+    // Started by the list page, awaited by no one.
+    OwnedTask<> restart();
     bool send(const QJsonObject& frame);
 
     [[nodiscard]] bool isStarted() const { return m_started; }

@@ -139,7 +139,7 @@ QCoro::Task<std::optional<ChatBackgroundRepository::Choice>> ChatBackgroundRepos
     co_return load(conversationId);
 }
 
-QCoro::Task<> ChatBackgroundRepository::remove(QString conversationId)
+OwnedTask<> ChatBackgroundRepository::remove(QString conversationId)
 {
     deleteFilesOf(conversationId);
     co_await m_store.saveChatBackground(conversationId, QString());

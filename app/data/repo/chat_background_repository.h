@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/store/credential_store.h"
+#include "core/util/owned_task.h"
 
 #include <QObject>
 #include <QString>
@@ -39,7 +40,7 @@ public:
     // and leaves the setting and the old picture as they were.
     QCoro::Task<std::optional<Choice>> pickImage(QString conversationId);
     // Deletes the conversation's pictures and clears its setting.
-    QCoro::Task<> remove(QString conversationId);
+    OwnedTask<> remove(QString conversationId);
     // Every setting and the whole folder (the account's local data is reset).
     QCoro::Task<> clearAll();
 

@@ -461,7 +461,7 @@ void TunoraPlayerNotifier::syncSession(bool withQueue)
         }
     }
     if (!song) {
-        spawn(&m_session, m_session.clear(), kTag);
+        spawn(m_session.clear(), kTag);
         return;
     }
     MediaSessionState s;
@@ -473,7 +473,7 @@ void TunoraPlayerNotifier::syncSession(bool withQueue)
     s.playing = m_state.playing;
     s.position = double(m_state.positionMs) / 1000.0;
     s.duration = double(m_state.durationMs) / 1000.0;
-    spawn(&m_session, m_session.update(s), kTag);
+    spawn(m_session.update(s), kTag);
 }
 
 void TunoraPlayerNotifier::bindMediaSession()

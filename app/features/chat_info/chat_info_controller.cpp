@@ -293,7 +293,8 @@ void ChatInfoController::setMuted(bool on)
     if (!m_conversation || on == muted()) {
         return;
     }
-    // The repository's work, not the page's: a switch flipped as the page closes still lands.
+    // Plain: the repository's own work (bound to it inside); a switch flipped as the page
+    // closes still lands.
     spawn(&m_services.conversations,
         m_services.conversations.setNotice(
             m_conversation->id(), !on, int(m_conversation->isGroup())),
@@ -305,6 +306,7 @@ void ChatInfoController::setPinned(bool on)
     if (!m_conversation || on == pinned()) {
         return;
     }
+    // Plain: the repository's own work (bound to it inside) lands also when the page goes.
     spawn(&m_services.conversations,
         m_services.conversations.setTop(m_conversation->id(), on, int(m_conversation->isGroup())),
         kTag, QStringLiteral("置顶"));
@@ -443,8 +445,7 @@ OwnedTask<> ChatInfoController::pickBackgroundNow()
 
 void ChatInfoController::removeBackground()
 {
-    spawn(&m_services.backgrounds, m_services.backgrounds.remove(m_conversationId), kTag,
-        QStringLiteral("删背景失败"));
+    spawn(m_services.backgrounds.remove(m_conversationId), kTag, QStringLiteral("删背景失败"));
 }
 
 void ChatInfoController::leave(QQuickItem* context)

@@ -183,8 +183,7 @@ void ConversationListController::reconnect()
 {
     m_services.notices.toast(m_services.i18n.t(QStringLiteral("chat.reConnected")));
     // Not awaited; the websocket belongs to the engine, not to this page.
-    spawn(&m_services.ws, m_services.ws.restart(), QStringLiteral("[WS]"),
-        QStringLiteral("重连失败"));
+    spawn(m_services.ws.restart(), QStringLiteral("[WS]"), QStringLiteral("重连失败"));
 }
 
 void ConversationListController::open(const QString& conversationId)

@@ -66,12 +66,17 @@ void WebWindowController::tabsChanged()
         // The page chose its title: the window's title bar shows it by the one rule.
         const QString label = outside::shownName(active->label());
         log::line(QStringLiteral("[网页窗] %1 个标签，当前=").arg(m_tabs->tabs().size()) + label);
-        spawn(&m_window, m_window.setTitle(label), QStringLiteral("[网页窗]"));
+        spawn(
+            [](DesktopWindowNative* window, QString title) -> OwnedTask<> {
+                co_await window->setTitle(std::move(title));
+            }(&m_window, label),
+            QStringLiteral("[网页窗]"));
         return;
     }
     if (m_tabs->isEmpty() && !m_closing) {
         m_closing = true;
         log::line(QStringLiteral("[网页窗] 标签关光了，这扇窗跟着关"));
+        // Plain: a close runs to its end once asked.
         spawn(&m_window, m_window.close(), QStringLiteral("[网页窗]"));
     }
 }
