@@ -67,6 +67,7 @@ public:
                     return;
                 }
                 ImageCache& cache = lookup();
+                // Plain: the engine waits on finished(), which comes also when the cache went.
                 spawn(&cache, run(&cache, address, size), QStringLiteral("[图片]"));
             },
             Qt::QueuedConnection);

@@ -129,6 +129,7 @@ OwnedTask<> TunoraHomeRepository::loadAll(quint64 generation)
     if (generation != m_generation || !m_answered || m_state.home.isEmpty()) {
         co_return;
     }
+    // Plain: a save runs to its end.
     spawn(&m_cache, m_cache.saveHome(m_state.home), QStringLiteral("[Tunora]"));
 }
 

@@ -47,6 +47,7 @@ void CallMiniBarView::reopen()
 
 void CallMiniBarView::hangup()
 {
+    // Plain: a hang-up runs to its end; the devices close whatever becomes of the bar.
     spawn(&m_calls, m_calls.hangup(), kMiniBarTag, QStringLiteral("挂断"));
 }
 

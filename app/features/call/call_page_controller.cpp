@@ -43,11 +43,13 @@ const CallViewState& CallPageController::shownState() const
 
 void CallPageController::accept()
 {
+    // Plain: the controller's own work behind its interface, bound to it inside.
     spawn(&m_s.calls, m_s.calls.accept(), kCallPageTag, QStringLiteral("接听"));
 }
 
 void CallPageController::hangup()
 {
+    // Plain: a hang-up runs to its end; the devices close whatever becomes of the page.
     spawn(&m_s.calls, m_s.calls.hangup(), kCallPageTag, QStringLiteral("挂断"));
 }
 

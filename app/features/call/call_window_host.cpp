@@ -234,8 +234,10 @@ void CallWindowHost::onWindowAction(const QString& action, const QVariantMap& pa
     }
     auto* calls = qobject_cast<OneToOneCallController*>(&m_s.calls);
     if (action == u"accept") {
+        // Plain: the controller's own work behind its interface, bound to it inside.
         spawn(&m_s.calls, m_s.calls.accept(), kHostTag, QStringLiteral("接听"));
     } else if (action == u"hangup") {
+        // Plain: a hang-up runs to its end; the devices close whatever becomes of the window.
         spawn(&m_s.calls, m_s.calls.hangup(), kHostTag, QStringLiteral("挂断"));
     } else if (action == u"screenShare" && calls) {
         const QVariant source = payload.value(QStringLiteral("sourceId"));
@@ -269,6 +271,7 @@ void CallWindowHost::onWindowLost()
     m_planKey.clear();
     m_token.clear();
     log::line(QStringLiteral("[通话窗口] 通话窗被关掉了，按挂断收尾"));
+    // Plain: a hang-up runs to its end; the devices close whatever becomes of the window.
     spawn(&m_s.calls, m_s.calls.hangup(), kHostTag, QStringLiteral("挂断"));
 }
 

@@ -222,7 +222,7 @@ OwnedTask<> ChatSending::resend(Message message)
 
 void ChatSending::saveDraft(const QString& text)
 {
-    // Bound to the repository, not to this page: the draft of a closing page still lands.
+    // Plain: a save; the draft of a closing page still lands.
     ConversationRepository& conversations = m_services.conversations;
     spawn(&conversations, conversations.saveDraft(m_conversationId, text), kChatSendingTag,
         QStringLiteral("保存草稿"));

@@ -256,6 +256,7 @@ void ChatWindowController::markShownMentionsSeen()
     // All of them seen: the pill goes, and the server hears the mentions were read.
     m_pillMentions = 0;
     Q_EMIT conversationChanged();
+    // Plain: the repository's own work (bound to it inside) lands also when the chat closes.
     spawn(&m_services.conversations, m_services.conversations.clearAt(m_conversation.id()),
         kWindowTag);
 }

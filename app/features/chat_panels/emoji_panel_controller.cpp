@@ -69,7 +69,7 @@ void EmojiPanelController::chooseEmoji(const QString& glyph)
     if (m_target) {
         m_target->insertAtCaret(glyph);
     }
-    // The store's work, not the panel's: the pick is kept when the panel goes meanwhile.
+    // Plain: a save; the pick is kept when the panel goes meanwhile.
     spawn(&m_recent, m_recent.use(glyph).then([](bool) {}), QStringLiteral("表情"),
         QStringLiteral("保存最近表情失败："));
 }

@@ -38,7 +38,7 @@ VoiceRecordController::~VoiceRecordController()
 {
     m_timer->stop();
     if (m_recording) {
-        // The recorder is the engine's and outlives this controller.
+        // Plain: a tidy-up; the recorder is the engine's and outlives this controller.
         spawn(&m_recorder, m_recorder.cancel(), kVoiceRecordTag, QStringLiteral("取消录音失败："));
     }
 }

@@ -142,6 +142,7 @@ void GroupCallMiniBarController::reopen()
 
 void GroupCallMiniBarController::hangup()
 {
+    // Plain: a sign-out and the next join wait on the same end and count on it finishing.
     spawn(&m_host, m_host.end(), QStringLiteral("[群通话]"), QStringLiteral("挂断"));
 }
 

@@ -19,7 +19,8 @@ void CompassController::openMusic(bool wide)
         m_s.router.push(QStringLiteral("/tunora/index"));
         return;
     }
-    // The window takes the title the entry shows, in the language of the moment.
+    // The window takes the title the entry shows, in the language of the moment. Plain: the
+    // service's own opening (bound to it inside); the window opens whatever becomes of this.
     spawn(&m_s.windows, m_s.windows.openTunora(m_s.i18n.t(QStringLiteral("tunora.title"))),
         QStringLiteral("[窗口]"), QStringLiteral("开音乐窗失败"));
 }
@@ -30,6 +31,7 @@ void CompassController::openNews(bool wide)
         m_s.router.push(QStringLiteral("/news/index"));
         return;
     }
+    // Plain: the service's own opening (bound to it inside).
     spawn(&m_s.windows, m_s.windows.openNews(m_s.i18n.t(QStringLiteral("news.title"))),
         QStringLiteral("[窗口]"), QStringLiteral("开资讯窗失败"));
 }

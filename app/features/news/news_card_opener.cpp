@@ -26,6 +26,7 @@ void NewsCardOpener::open(const NewsCard& card)
     }
     // The desktop frame is mounted only while the main window is wide.
     if (m_flags.features() && m_flags.frameCount() > 0) {
+        // Plain: the service's own opening (bound to it inside); it outlives the card.
         spawn(&m_windows, m_windows.openArticle(card.id, card.title, card),
             QStringLiteral("[窗口]"), QStringLiteral("开文章窗失败"));
         return;

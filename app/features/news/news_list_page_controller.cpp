@@ -196,6 +196,7 @@ void NewsListPageController::open(const QString& id, bool wide)
         const auto state = newsShownState(m_s.list, m_s.repository.cachedArticles());
         const auto article = newsArticleById(state, id);
         const QString title = article ? article->title : QString();
+        // Plain: the service's own opening (bound to it inside); it outlives the list.
         spawn(&m_s.windows, m_s.windows.openArticle(id, title, std::nullopt),
             QStringLiteral("[窗口]"), QStringLiteral("开文章窗失败"));
         return;
