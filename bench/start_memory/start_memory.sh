@@ -34,7 +34,9 @@ done | tee "$work/figures"
 if [ -n "$client" ]; then
     start_backend
     # Each client start right after a bare window's, so a ratio compares two starts made under
-    # the same load, not starts a minute apart.
+    # the same load, not starts a minute apart. Memory is measured beside that bare window too:
+    # the first bare start of a fresh home also compiles its shaders into the cache, which
+    # takes it 6-7 MB above the later ones.
     for run in $(seq "$runs"); do
         measure "$bare" pair "$run"
         timed_start signin "$run" '\[路由\] /login' $(( VT_BENCH_SETTLE_MS / 1000 )) \
@@ -48,7 +50,7 @@ fi
 awk '
     $1 == "bare" { brss[$2] = $3; bms[$2] = $4 }
     $1 == "app" { arss[$2] = $3; ams[$2] = $4 }
-    $1 == "pair" { pms[$2] = $4 }
+    $1 == "pair" { prss[$2] = $3; pms[$2] = $4 }
     $1 == "signin" { srss[$2] = $3; sms[$2] = $4; sfs[$2] = $5 }
     $1 == "home" { hrss[$2] = $3; hms[$2] = $4 }
     END {
@@ -60,11 +62,11 @@ awk '
             if (r in srss) {
                 printf "RATIO run %d: vantorell: sign-in page %.1f MB above a bare window, " \
                     "route shown %.0f ms / bare first frame just before %.0f ms = %.2f (goal <= 1.5); ", \
-                    r, (srss[r] - brss[r]) / 1024, sms[r], pms[r], (pms[r] > 0 ? sms[r] / pms[r] : 0)
-                printf "sign-in page on screen %.0f ms = %.2f; ", \
+                    r, (srss[r] - prss[r]) / 1024, sms[r], pms[r], (pms[r] > 0 ? sms[r] / pms[r] : 0)
+                printf "sign-in page on screen %.0f ms = %.2f (goal <= 1.3); ", \
                     sfs[r], (pms[r] > 0 ? sfs[r] / pms[r] : 0)
-                printf "signed-in home %.1f MB above a bare window (goal <= 40), home route %.0f ms\n", \
-                    (hrss[r] - brss[r]) / 1024, hms[r]
+                printf "signed-in home %.1f MB above a bare window (goal <= 30), home route %.0f ms\n", \
+                    (hrss[r] - prss[r]) / 1024, hms[r]
             }
         }
     }' "$work/figures"
