@@ -277,6 +277,8 @@ OwnedTask<> WebrtcSfuLocalMedia::rebuildScreenCapture()
     m_rebuilding = true;
     m_watch.reset();
     try {
+        // A capture that comes after the media went is dropped with this frame unstopped: its
+        // tracks are only descriptions that no connection has looked up, so nothing runs them.
         SfuStream stream = co_await m_capture.recapture(m_screenSource, m_screenWithAudio,
             [this] { disposeStream(std::exchange(m_screen, std::nullopt)); });
         if (stream.video.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "core/util/clock.h"
 #include "core/util/memory_release.h"
+#include "core/util/plain_task.h"
 #include "core/util/spawn.h"
 #include "data/sfu/sfu_log.h"
 #include "domain/group_call/sfu_room.h"
@@ -40,6 +41,15 @@ QCoro::Task<bool> finishSession(
     }
     gone->deleteLater();
     co_return true;
+}
+
+// Returns once every one of these leaves has finished. It holds nothing of the host: the
+// leaves outlive it, and so does an end that waits on them (a sign-out counts on it).
+QCoro::Task<> allLeft(std::vector<sfu_detail::Flight<bool>> leaving)
+{
+    for (const sfu_detail::Flight<bool>& flight : leaving) {
+        co_await flight;
+    }
 }
 
 } // namespace
@@ -113,15 +123,17 @@ GroupCallSession* GroupCallSessionHost::sessionFor(const QString& conversationId
 
 QCoro::Task<GroupCallSession*> GroupCallSessionHost::openPage(QString conversationId, QString name)
 {
+    return plainTask<GroupCallSession*>(
+        doOpenPage(std::move(conversationId), std::move(name)), nullptr);
+}
+
+OwnedTask<GroupCallSession*> GroupCallSessionHost::doOpenPage(QString conversationId, QString name)
+{
     // A page without a group id, or for a conversation that is no known group, joins nothing
     // and leaves a running call alone.
-    QPointer<GroupCallSessionHost> self(this);
     bool known = isGroupConversationId(conversationId);
     if (known && m_deps.knownGroup) {
         known = co_await m_deps.knownGroup(conversationId);
-        if (!self) {
-            co_return nullptr;
-        }
     }
     if (!known) {
         sfuLog(QStringLiteral("不是已知的群，不进群通话：") + conversationId);
@@ -131,9 +143,9 @@ QCoro::Task<GroupCallSession*> GroupCallSessionHost::openPage(QString conversati
         m_pageOpen = true;
         notifySoon();
     }
-    GroupCallSession* session = co_await join(std::move(conversationId), std::move(name));
+    GroupCallSession* session = co_await doJoin(std::move(conversationId), std::move(name));
     // Ending another conversation's call cleared the flag; this page is open.
-    if (self && !m_pageOpen) {
+    if (!m_pageOpen) {
         m_pageOpen = true;
         notifySoon();
     }
@@ -142,17 +154,19 @@ QCoro::Task<GroupCallSession*> GroupCallSessionHost::openPage(QString conversati
 
 QCoro::Task<GroupCallSession*> GroupCallSessionHost::join(QString conversationId, QString name)
 {
+    return plainTask<GroupCallSession*>(
+        doJoin(std::move(conversationId), std::move(name)), nullptr);
+}
+
+OwnedTask<GroupCallSession*> GroupCallSessionHost::doJoin(QString conversationId, QString name)
+{
     if (GroupCallSession* running = sessionFor(conversationId)) {
         co_return running;
     }
-    QPointer<GroupCallSessionHost> self(this);
     // The old call leaves its room and is released before the new one joins; so does a call
     // dropped just before (a one-to-one call ended it) that is still leaving.
     while (m_session || endingCount() > 0) {
         co_await end();
-        if (!self) {
-            co_return nullptr;
-        }
         if (GroupCallSession* running = sessionFor(conversationId)) {
             co_return running; // another caller joined it meanwhile
         }
@@ -212,6 +226,7 @@ void GroupCallSessionHost::oneToOneChanged()
 
 void GroupCallSessionHost::spawnEnd()
 {
+    // Plain: a sign-out and the next join wait on the same end and count on it finishing.
     [](GroupCallSessionHost* host) -> QCoro::Task<> { co_await host->end(); }(this);
 }
 
@@ -232,19 +247,7 @@ QCoro::Task<> GroupCallSessionHost::end()
     }
     // A session dropped earlier (a one-to-one call ended it just before a sign-out) may still
     // be leaving: whoever asks to end waits for that leave too.
-    co_await endingsLeft();
-}
-
-QCoro::Task<> GroupCallSessionHost::endingsLeft()
-{
-    const std::vector<sfu_detail::Flight<bool>> leaving = m_endings;
-    QPointer<GroupCallSessionHost> self(this);
-    for (const sfu_detail::Flight<bool>& flight : leaving) {
-        co_await flight;
-    }
-    if (self) {
-        std::erase_if(m_endings, [](const sfu_detail::Flight<bool>& f) { return f.done(); });
-    }
+    co_await allLeft(m_endings);
 }
 
 int GroupCallSessionHost::endingCount() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/owned_task.h"
 #include "domain/group_call/group_call_controller.h"
 #include "domain/group_call/sfu_flight.h"
 
@@ -84,7 +85,8 @@ public:
     [[nodiscard]] bool pageOpen() const { return m_pageOpen; }
     [[nodiscard]] bool busy() const { return m_session != nullptr; }
 
-    // Called by the group-call page when it opens; none when the page may not join.
+    // Called by the group-call page when it opens; none when the page may not join. Both give
+    // none when the host goes meanwhile.
     QCoro::Task<GroupCallSession*> openPage(QString conversationId, QString name);
     QCoro::Task<GroupCallSession*> join(QString conversationId, QString name);
     void closePage();
@@ -108,8 +110,8 @@ private:
     void endIfNobodyWatching();
     void setSession(std::unique_ptr<GroupCallSession> session);
     void spawnEnd();
-    // Returns once every dropped session has left its room.
-    QCoro::Task<> endingsLeft();
+    OwnedTask<GroupCallSession*> doOpenPage(QString conversationId, QString name);
+    OwnedTask<GroupCallSession*> doJoin(QString conversationId, QString name);
 
     GroupCallSessionHostDeps m_deps;
     std::unique_ptr<GroupCallSession> m_session;

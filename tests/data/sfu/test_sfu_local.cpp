@@ -1,6 +1,7 @@
 // The SFU media pieces that need no network: statistics readers, the gathering barrier on the
 // injected clock, and the local media's tracks, sharing and capture rebuilds.
 #include "await.h"
+#include "core/audio/sfu_rtc_backend.h"
 #include "core/platform/desktop_capture_sources.h"
 #include "core/platform/shared_window_watch.h"
 #include "data/sfu/ice_gather_barrier.h"
@@ -14,6 +15,7 @@
 #include "waits.h"
 #include "xvfb_display.h"
 
+#include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -122,6 +124,22 @@ struct SfuDesktopFixture {
         return d;
     }
 };
+
+// The capture over GStreamer again after the old picture is let go, but a second late on the
+// clock, as on a slow desktop (the real one answers at once). It notes the tracks it made and
+// keeps nothing of the functions that start it, which go with the media.
+QCoro::Task<SfuStream> slowRecapture(Clock* clock,
+    std::function<QCoro::Task<SfuStream>(QString, bool)> screen, QString sourceId, bool withAudio,
+    std::function<void()> prelude, QList<std::weak_ptr<SfuLiveTrack>>* made)
+{
+    prelude();
+    co_await clock->sleep(1000);
+    SfuStream stream = co_await screen(sourceId, withAudio);
+    for (const auto& t : stream.video + stream.audio) {
+        made->append(t);
+    }
+    co_return stream;
+}
 
 WebrtcSfuLocalMedia::Desktop testDesktop(const QString& systemSound)
 {
@@ -337,6 +355,79 @@ private Q_SLOTS:
         QCOMPARE(told, 0);
         QCOMPARE(log.count(s("共享窗口回来")), 0);
         QCOMPARE(clock.activeTimers(), 0);
+    }
+
+    // The same on the capture over GStreamer, its sound already sent by a real connection: the
+    // late capture's tracks are freed with the rebuild and never reach a connection, so no
+    // GStreamer source starts for them; every track the media had is stopped, and the
+    // connection's sources are its own to release.
+    void goneDuringRebuildLeavesNothingRunning()
+    {
+        vt::test::ManualClock clock;
+        SfuDesktopFixture desktop;
+        desktop.clock = &clock;
+        SfuCapture capture = WebrtcSfuLocalMedia::gstreamerCapture(
+            desktop.desktop(s("audiotestsrc is-live=true")));
+        QList<std::weak_ptr<SfuLiveTrack>> late;
+        capture.recapture = [&clock, &late, screen = capture.screen](
+                                QString sourceId, bool withAudio, std::function<void()> prelude) {
+            return slowRecapture(&clock, screen, sourceId, withAudio, prelude, &late);
+        };
+        auto media = std::make_unique<WebrtcSfuLocalMedia>(std::move(capture));
+        int told = 0;
+        media->addScreenTrackReplacedListener([&] { ++told; });
+        vt::test::await(media->startMicrophone());
+        vt::test::await(media->startScreen(s("4242"), true));
+        const QList<std::shared_ptr<SfuLiveTrack>> had { media->trackOf(s("mic")),
+            media->trackOf(s("screen")), media->trackOf(s("screen-audio")) };
+        QVERIFY(had[0] && had[1] && had[2]);
+
+        // The sounds go out as a call sends them (the picture would need a display).
+        av::SfuRtcBackend& backend = av::sfuRtcBackend();
+        const QPointer<WebrtcSfuLocalMedia> tracks(media.get());
+        auto connection = std::make_unique<WebrtcSfuPeerConnection>(
+            []() -> QCoro::Task<QJsonArray> { co_return QJsonArray(); },
+            [tracks](const QString& name) { return tracks ? tracks->trackOf(name) : nullptr; },
+            clock);
+        bool published = false;
+        const QList<SfuLocalTrack> sounds { { s("mic"), s("audio") },
+            { s("screen-audio"), s("audio") } };
+        auto publish = [&]() -> QCoro::Task<> {
+            co_await connection->preparePublish(sounds);
+            published = true;
+        };
+        QCoro::Task<> publishing = publish();
+        QTRY_COMPARE(backend.liveSources(), 2);
+        clock.advance(WebrtcSfuPeerConnection::kGatherCapMs); // gathered or not
+        QTRY_VERIFY(published);
+
+        // The window comes back; its new capture is still under way when the media go.
+        desktop.states[4242] = DesktopWindowState::hidden;
+        clock.advance(SharedWindowWatch::kPollMs);
+        desktop.states[4242] = DesktopWindowState::shown;
+        for (int i = 0; i < 3; ++i) {
+            clock.advance(SharedWindowWatch::kPollMs);
+        }
+        QTRY_VERIFY(had[1]->isStopped());
+        QVERIFY(late.isEmpty());
+        media.reset();
+        clock.advance(1000);
+        vt::test::drainEvents();
+
+        QCOMPARE(late.size(), 2); // the picture and the sound, made after the media went
+        for (const std::weak_ptr<SfuLiveTrack>& t : std::as_const(late)) {
+            QVERIFY(t.expired());
+        }
+        for (const std::shared_ptr<SfuLiveTrack>& t : had) {
+            QVERIFY2(t->isStopped(), qPrintable(t->launch()));
+        }
+        QCOMPARE(told, 0);
+        QCOMPARE(backend.liveSources(), 2);
+        QCOMPARE(clock.activeTimers(), 0);
+
+        connection.reset();
+        QTRY_COMPARE(backend.liveSources(), 0);
+        QTRY_COMPARE(backend.livePipelines(), 0);
     }
 
     // The capture over GStreamer as the app builds it, on a desktop the test describes: a

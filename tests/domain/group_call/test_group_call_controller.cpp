@@ -60,6 +60,13 @@ QCoro::Task<QList<GroupMember>> rosterAfter(Gate gate, QList<GroupMember> roster
     co_return roster;
 }
 
+// A group check answered once the gate opens; it holds nothing of the host that asked.
+QCoro::Task<bool> knownAfter(Gate gate)
+{
+    co_await gate.wait();
+    co_return true;
+}
+
 void settle()
 {
     for (int i = 0; i < 20; ++i) {
@@ -467,6 +474,59 @@ private Q_SLOTS:
         f.api.gates.remove(s("leave"));
         leave.open();
         QTRY_VERIFY(ending.isNull());
+    }
+
+    // The engine winds down while a page's opening waits: on the group check, or on the old
+    // call's leave before another group's call joins. The page gets none, nothing of the gone
+    // host is touched, no call joins, and a leave under way still runs to its finish.
+    void hostGoesWhileOpening_data()
+    {
+        QTest::addColumn<bool>("oldCallLeaving");
+        QTest::newRow("group check") << false;
+        QTest::newRow("old call leaving") << true;
+    }
+    void hostGoesWhileOpening()
+    {
+        QFETCH(bool, oldCallLeaving);
+        CallFixture f;
+        f.setMembers({ roomMember("10001", "pub-1") }, 1);
+        const Gate known;
+        auto host = std::make_unique<GroupCallSessionHost>(GroupCallSessionHostDeps {
+            [&f](const QString& id, const QString& name) { return f.makeController(id, name); },
+            f.clock, [] { return false; }, [known](QString) { return knownAfter(known); },
+            nullptr });
+        QPointer<GroupCallSession> old;
+        const Gate leave;
+        if (oldCallLeaving) {
+            known.open();
+            old = await(host->openPage(s("group-7"), s("七组")));
+            QVERIFY(old);
+            QTRY_COMPARE(old->view().phase, SfuRoomPhase::joined);
+            f.api.gates.insert(s("leave"), leave);
+        }
+
+        bool finished = false;
+        GroupCallSession* opened = nullptr;
+        auto open = [&]() -> QCoro::Task<> {
+            opened = co_await host->openPage(s("group-8"), s("八组"));
+            finished = true;
+        };
+        QCoro::Task<> opening = open();
+        QTRY_COMPARE(f.api.callsOf(s("leave")).size(), oldCallLeaving ? 1 : 0);
+        settle();
+        QVERIFY(!finished);
+
+        const qsizetype sessions = f.api.callsOf(s("session")).size();
+        host.reset();
+        known.open();
+        f.api.gates.remove(s("leave"));
+        leave.open();
+        QTRY_VERIFY(finished);
+        QCOMPARE(opened, nullptr);
+        QCOMPARE(f.made, oldCallLeaving ? QStringList { s("group-7") } : QStringList());
+        QTRY_VERIFY(old.isNull());
+        settle();
+        QCOMPARE(f.api.callsOf(s("session")).size(), sessions);
     }
 
     // The hub is the calls' room slot: it holds the running call's room, refreshes it on that
