@@ -4,6 +4,9 @@
 
 #include <QCoroTask>
 
+#include <concepts>
+#include <exception>
+#include <type_traits>
 #include <utility>
 
 namespace vt {
@@ -28,6 +31,23 @@ template <typename T> QCoro::Task<T> plainTask(OwnedTask<T> task, T ifOwnerGone)
     } catch (const OwnerGone&) {
     }
     co_return ifOwnerGone;
+}
+
+// The same for a caller that hears of work cut short as an error: `ifOwnerGone` is thrown
+// when the owner went first (the error it threw before its work was owned).
+template <typename T, std::derived_from<std::exception> E>
+QCoro::Task<T> plainTaskOrThrow(OwnedTask<T> task, E ifOwnerGone)
+{
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            co_return;
+        } else {
+            co_return co_await std::move(task);
+        }
+    } catch (const OwnerGone&) {
+    }
+    throw ifOwnerGone;
 }
 
 } // namespace vt

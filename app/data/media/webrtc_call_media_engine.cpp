@@ -6,7 +6,9 @@
 #include "core/audio/rtc_ice_servers.h"
 #include "core/audio/rtc_steps.h"
 #include "core/config/settings.h"
+#include "core/util/bound_call.h"
 #include "core/util/log.h"
+#include "core/util/plain_task.h"
 #include "core/util/spawn.h"
 #include "data/media/call_media_config.h"
 
@@ -20,6 +22,10 @@ namespace vt {
 namespace {
 
 const QString kNoConnection = QStringLiteral("PeerConnection 还没建立");
+const QString kEndedWhileOpening = QStringLiteral("取流途中通话已结束");
+const QString kOfferFailed = QStringLiteral("创建 offer 失败");
+const QString kAcceptFailed = QStringLiteral("响应 offer 失败");
+const QString kAnswerFailed = QStringLiteral("设置对方 answer 失败");
 
 void logLine(const QString& text)
 {
@@ -32,6 +38,12 @@ QString textOf(const std::exception& e)
         return media->toString();
     }
     return QString::fromUtf8(e.what());
+}
+
+// A step the engine's end cut short fails as one whose connection closed under it.
+template <typename T> QCoro::Task<T> closedIfGone(OwnedTask<T> step, const QString& failed)
+{
+    return plainTaskOrThrow(std::move(step), CallMediaException(failed, QStringLiteral("closed")));
 }
 
 } // namespace
@@ -61,7 +73,6 @@ WebrtcCallMediaEngine::WebrtcCallMediaEngine(IceReader baseIceServers, TurnReade
 
 WebrtcCallMediaEngine::~WebrtcCallMediaEngine()
 {
-    ++m_generation;
     m_pc.reset();
 }
 
@@ -104,13 +115,22 @@ QCoro::Task<> WebrtcCallMediaEngine::open(bool video)
     }
     auto opening = std::make_shared<RtcOpening>();
     m_opening = opening;
-    co_await doOpen(video, opening);
-    if (opening->error) {
-        std::rethrow_exception(opening->error);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> opened
+            = plainTaskOrThrow(doOpen(video, opening), CallMediaException(kEndedWhileOpening));
+        co_await std::move(opened);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Every caller hears the end, also of an open that the engine's end cut short.
+    opening->finish(failure);
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 
-QCoro::Task<> WebrtcCallMediaEngine::doOpen(bool video, std::shared_ptr<RtcOpening> opening)
+OwnedTask<> WebrtcCallMediaEngine::doOpen(bool video, std::shared_ptr<RtcOpening> opening)
 {
     const quint64 generation = m_generation;
     av::RtcPeerConnection* pc = nullptr;
@@ -120,7 +140,7 @@ QCoro::Task<> WebrtcCallMediaEngine::doOpen(bool video, std::shared_ptr<RtcOpeni
         m_resolved = servers;
         // A close while the TURN list was awaited ends this open: no connection outlives it.
         if (m_generation != generation) {
-            throw CallMediaException(QStringLiteral("取流途中通话已结束"));
+            throw CallMediaException(kEndedWhileOpening);
         }
         const av::RtcConfig config { av::rtcIceServers(servers), m_relayOnly };
         const auto make = [this](const av::RtcConfig& c, QString& error) {
@@ -145,7 +165,7 @@ QCoro::Task<> WebrtcCallMediaEngine::doOpen(bool video, std::shared_ptr<RtcOpeni
         const QString acquired = co_await av::awaitDone(acquire);
         if (m_generation != generation || m_pc.get() != pc) {
             pc = nullptr; // released by close
-            throw CallMediaException(QStringLiteral("取流途中通话已结束"));
+            throw CallMediaException(kEndedWhileOpening);
         }
         if (!acquired.isEmpty()) {
             throw std::runtime_error(acquired.toStdString());
@@ -173,29 +193,32 @@ QCoro::Task<> WebrtcCallMediaEngine::doOpen(bool video, std::shared_ptr<RtcOpeni
     if (m_opening == opening) {
         m_opening.reset();
     }
-    opening->finish(failure);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 void WebrtcCallMediaEngine::bind(av::RtcPeerConnection& pc, quint64 generation)
 {
-    QPointer<WebrtcCallMediaEngine> self(this);
+    // Events of a connection that a close has replaced meanwhile are dropped.
+    const auto current = [this, generation] { return m_generation == generation; };
     av::RtcPeerConnection::Listener listener;
-    const auto current = [self, generation] { return self && self->m_generation == generation; };
-    listener.candidate = [self, current](int index, const QString& mid, const QString& text) {
+    listener.candidate
+        = boundTo(this, [this, current](int index, const QString& mid, const QString& text) {
+              if (current()) {
+                  onLocalCandidate(index, mid, text);
+              }
+          });
+    listener.state = boundTo(this, [this, current](av::RtcPeerConnection::State state) {
         if (current()) {
-            self->onLocalCandidate(index, mid, text);
+            onState(state);
         }
-    };
-    listener.state = [self, current](av::RtcPeerConnection::State state) {
+    });
+    listener.track = boundTo(this, [this, current](const av::RtcTrack& track) {
         if (current()) {
-            self->onState(state);
+            onRemoteTrack(track);
         }
-    };
-    listener.track = [self, current](const av::RtcTrack& track) {
-        if (current()) {
-            self->onRemoteTrack(track);
-        }
-    };
+    });
     pc.setListener(std::move(listener));
 }
 
@@ -243,6 +266,11 @@ void WebrtcCallMediaEngine::adoptSpareAudio()
 QCoro::Task<QString> WebrtcCallMediaEngine::createOffer(bool video)
 {
     Q_UNUSED(video);
+    return closedIfGone(makeOffer(), kOfferFailed);
+}
+
+OwnedTask<QString> WebrtcCallMediaEngine::makeOffer()
+{
     av::RtcPeerConnection& pc = needConnection();
     const quint64 generation = m_generation;
     try {
@@ -265,13 +293,18 @@ QCoro::Task<QString> WebrtcCallMediaEngine::createOffer(bool video)
     } catch (const CallMediaException&) {
         throw;
     } catch (const std::exception& e) {
-        throw CallMediaException(QStringLiteral("创建 offer 失败"), QString::fromUtf8(e.what()));
+        throw CallMediaException(kOfferFailed, QString::fromUtf8(e.what()));
     }
 }
 
 QCoro::Task<QString> WebrtcCallMediaEngine::acceptOffer(QString sdp, bool video)
 {
     Q_UNUSED(video);
+    return closedIfGone(answerOffer(std::move(sdp)), kAcceptFailed);
+}
+
+OwnedTask<QString> WebrtcCallMediaEngine::answerOffer(QString sdp)
+{
     av::RtcPeerConnection& pc = needConnection();
     const quint64 generation = m_generation;
     try {
@@ -305,11 +338,16 @@ QCoro::Task<QString> WebrtcCallMediaEngine::acceptOffer(QString sdp, bool video)
     } catch (const CallMediaException&) {
         throw;
     } catch (const std::exception& e) {
-        throw CallMediaException(QStringLiteral("响应 offer 失败"), QString::fromUtf8(e.what()));
+        throw CallMediaException(kAcceptFailed, QString::fromUtf8(e.what()));
     }
 }
 
 QCoro::Task<> WebrtcCallMediaEngine::applyAnswer(QString sdp)
+{
+    return closedIfGone(takeAnswer(std::move(sdp)), kAnswerFailed);
+}
+
+OwnedTask<> WebrtcCallMediaEngine::takeAnswer(QString sdp)
 {
     av::RtcPeerConnection& pc = needConnection();
     const quint64 generation = m_generation;
@@ -325,7 +363,7 @@ QCoro::Task<> WebrtcCallMediaEngine::applyAnswer(QString sdp)
         logSenders(QStringLiteral("正式协商后"));
         co_await addPendingCandidates();
     } catch (const std::exception& e) {
-        throw CallMediaException(QStringLiteral("设置对方 answer 失败"), textOf(e));
+        throw CallMediaException(kAnswerFailed, textOf(e));
     }
 }
 
@@ -371,7 +409,7 @@ QCoro::Task<> WebrtcCallMediaEngine::addCandidateNow(QJsonObject candidate)
     }
 }
 
-QCoro::Task<> WebrtcCallMediaEngine::addPendingCandidates()
+OwnedTask<> WebrtcCallMediaEngine::addPendingCandidates()
 {
     if (!m_pc || m_pending.isEmpty()) {
         co_return;

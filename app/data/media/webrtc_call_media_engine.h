@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/audio/rtc_backend.h"
+#include "core/util/owned_task.h"
 #include "data/media/call_media_engine.h"
 
 #include <QJsonArray>
@@ -116,12 +117,17 @@ public:
     [[nodiscard]] int livePipelines() const;
 
 private:
-    QCoro::Task<> doOpen(bool video, std::shared_ptr<RtcOpening> opening);
+    // The steps, bound to this engine: one that outlives it ends where it waits, and its
+    // caller hears what a call ended meanwhile answers.
+    OwnedTask<> doOpen(bool video, std::shared_ptr<RtcOpening> opening);
+    OwnedTask<QString> makeOffer();
+    OwnedTask<QString> answerOffer(QString sdp);
+    OwnedTask<> takeAnswer(QString sdp);
     av::RtcPeerConnection& needConnection() const;
     void bind(av::RtcPeerConnection& pc, quint64 generation);
     void addSpareTransceiver();
     void adoptSpareAudio();
-    QCoro::Task<> addPendingCandidates();
+    OwnedTask<> addPendingCandidates();
     QCoro::Task<> addCandidateNow(QJsonObject candidate);
     void onLocalCandidate(int mLineIndex, const QString& mid, const QString& candidate);
     void onRemoteTrack(const av::RtcTrack& track);

@@ -3,13 +3,14 @@
 #include "core/audio/ice_candidates.h"
 #include "core/audio/rtc_ice_servers.h"
 #include "core/audio/rtc_steps.h"
+#include "core/util/bound_call.h"
 #include "core/util/clock.h"
 #include "core/util/pending.h"
+#include "core/util/plain_task.h"
 #include "data/sfu/sfu_live_track.h"
 #include "data/sfu/sfu_log.h"
 
 #include <QJsonObject>
-#include <QPointer>
 
 #include <cmath>
 
@@ -45,6 +46,12 @@ av::SfuSource sourceOf(const SfuLiveTrack& live)
     return source;
 }
 
+// A request the connection's end cut short answers as one a closed connection refuses.
+template <typename T> QCoro::Task<T> closedIfGone(OwnedTask<T> step)
+{
+    return plainTaskOrThrow(std::move(step), SfuStateError(kClosed));
+}
+
 } // namespace
 
 struct WebrtcSfuPeerConnection::StateWaiter {
@@ -67,22 +74,10 @@ WebrtcSfuPeerConnection::WebrtcSfuPeerConnection(IceServerSource iceServers, Sfu
     }
 }
 
-WebrtcSfuPeerConnection::~WebrtcSfuPeerConnection()
-{
-    *m_alive = false;
-}
+WebrtcSfuPeerConnection::~WebrtcSfuPeerConnection() = default;
 
-void WebrtcSfuPeerConnection::checkAlive(const std::shared_ptr<bool>& alive) const
+void WebrtcSfuPeerConnection::checkAnswered() const
 {
-    // A step that outlived its connection ends here without touching it.
-    if (!*alive) {
-        throw SfuStateError(kClosed);
-    }
-}
-
-void WebrtcSfuPeerConnection::checkAnswered(const std::shared_ptr<bool>& alive) const
-{
-    checkAlive(alive);
     // Closed while the stack worked: whatever it answered, the request ends as closed.
     if (m_closed) {
         throw SfuStateError(kClosed);
@@ -134,7 +129,7 @@ void WebrtcSfuPeerConnection::onState(State state)
     }
 }
 
-QCoro::Task<av::SfuRtcConnection*> WebrtcSfuPeerConnection::connection()
+OwnedTask<av::SfuRtcConnection*> WebrtcSfuPeerConnection::connection()
 {
     if (m_rtc) {
         co_return m_rtc.get();
@@ -142,9 +137,7 @@ QCoro::Task<av::SfuRtcConnection*> WebrtcSfuPeerConnection::connection()
     if (m_closed) {
         throw SfuStateError(kClosed);
     }
-    const std::shared_ptr<bool> alive = m_alive;
     const QJsonArray servers = co_await m_iceServers();
-    checkAlive(alive);
     if (m_rtc) {
         co_return m_rtc.get();
     }
@@ -159,31 +152,23 @@ QCoro::Task<av::SfuRtcConnection*> WebrtcSfuPeerConnection::connection()
     if (m_closed) {
         throw SfuStateError(kClosed);
     }
-    const QPointer<WebrtcSfuPeerConnection> self(this);
     av::SfuRtcConnection::Listener listener;
-    listener.gathering = [this, self](bool complete) {
-        if (!self) {
-            return;
-        }
+    listener.gathering = boundTo(this, [this](bool complete) {
         m_gatheringComplete = complete;
         if (complete && m_gathering) {
             m_gathering->complete();
         }
-    };
-    listener.state = [this, self](State state) {
-        if (self) {
-            onState(state);
-        }
-    };
-    listener.track = [this, self](const av::RtcTrack& track) {
-        if (!self || m_closed) {
+    });
+    listener.state = boundTo(this, [this](State state) { onState(state); });
+    listener.track = boundTo(this, [this](const av::RtcTrack& track) {
+        if (m_closed) {
             return;
         }
         // A track without a stream of its own is wrapped in one named after it.
         const QString stream = track.streamIds.isEmpty() ? QStringLiteral("sfu-") + track.id
                                                          : track.streamIds.constFirst();
         Q_EMIT incomingTrack({ track.mid, track.kind, stream });
-    };
+    });
     made.connection->setListener(std::move(listener));
     m_gathering = std::make_unique<IceGatherBarrier>(
         m_clock, m_gatherCapMs, [this] { return m_gatheringComplete; });
@@ -192,12 +177,11 @@ QCoro::Task<av::SfuRtcConnection*> WebrtcSfuPeerConnection::connection()
     co_return m_rtc.get();
 }
 
-QCoro::Task<> WebrtcSfuPeerConnection::setDescription(bool local, QString type, QString sdp)
+OwnedTask<> WebrtcSfuPeerConnection::setDescription(bool local, QString type, QString sdp)
 {
     av::SfuRtcConnection* rtc = co_await connection();
-    const std::shared_ptr<bool> alive = m_alive;
     const QString error = co_await av::awaitSetDescription(*rtc, local, type, sdp);
-    checkAnswered(alive);
+    checkAnswered();
     if (!error.isEmpty()) {
         throw SfuStateError(error);
     }
@@ -232,20 +216,17 @@ QString WebrtcSfuPeerConnection::midOfTrack(const QString& name) const
     return {};
 }
 
-QCoro::Task<SfuPreparedSdp> WebrtcSfuPeerConnection::swapOffer(
-    QList<QPair<QString, QString>> entries)
+OwnedTask<SfuPreparedSdp> WebrtcSfuPeerConnection::swapOffer(QList<QPair<QString, QString>> entries)
 {
     av::SfuRtcConnection* rtc = co_await connection();
-    const std::shared_ptr<bool> alive = m_alive;
     const av::RtcDescription offer = co_await av::awaitDescription(*rtc, true);
-    checkAnswered(alive);
+    checkAnswered();
     if (!offer.error.isEmpty()) {
         throw SfuStateError(offer.error);
     }
     m_gatheringComplete = false;
     co_await setDescription(true, QStringLiteral("offer"), offer.sdp);
     co_await m_gathering->wait();
-    checkAlive(alive);
     // Read back: the local description now holds the candidates gathered.
     QString sdp = m_rtc ? m_rtc->localDescription() : QString();
     if (sdp.isEmpty()) {
@@ -263,6 +244,11 @@ QCoro::Task<SfuPreparedSdp> WebrtcSfuPeerConnection::swapOffer(
 }
 
 QCoro::Task<SfuPreparedSdp> WebrtcSfuPeerConnection::preparePublish(QList<SfuLocalTrack> tracks)
+{
+    return closedIfGone(publish(std::move(tracks)));
+}
+
+OwnedTask<SfuPreparedSdp> WebrtcSfuPeerConnection::publish(QList<SfuLocalTrack> tracks)
 {
     av::SfuRtcConnection* rtc = co_await connection();
     QList<QPair<QString, QString>> entries;
@@ -286,9 +272,7 @@ QCoro::Task<SfuPreparedSdp> WebrtcSfuPeerConnection::preparePublish(QList<SfuLoc
         follow(*live);
         entries.append({ t.name, rtc->transceivers(nullptr).value(index).mid });
     }
-    const std::shared_ptr<bool> alive = m_alive;
     SfuPreparedSdp prepared = co_await swapOffer(entries);
-    checkAlive(alive);
     for (const auto& entry : std::as_const(prepared.trackMids)) {
         m_published.removeIf([&](const auto& p) { return p.first == entry.first; });
         m_published.append(entry);
@@ -298,16 +282,20 @@ QCoro::Task<SfuPreparedSdp> WebrtcSfuPeerConnection::preparePublish(QList<SfuLoc
 
 QCoro::Task<> WebrtcSfuPeerConnection::applyAnswer(QString sdp)
 {
-    co_await setDescription(false, QStringLiteral("answer"), sdp);
+    return closedIfGone(setDescription(false, QStringLiteral("answer"), std::move(sdp)));
 }
 
 QCoro::Task<QString> WebrtcSfuPeerConnection::answerSfuOffer(QString sdp)
 {
+    return closedIfGone(answerOffer(std::move(sdp)));
+}
+
+OwnedTask<QString> WebrtcSfuPeerConnection::answerOffer(QString sdp)
+{
     av::SfuRtcConnection* rtc = co_await connection();
-    const std::shared_ptr<bool> alive = m_alive;
     co_await setDescription(false, QStringLiteral("offer"), sdp);
     const av::RtcDescription answer = co_await av::awaitDescription(*rtc, false);
-    checkAnswered(alive);
+    checkAnswered();
     if (!answer.error.isEmpty()) {
         throw SfuStateError(answer.error);
     }
@@ -317,7 +305,6 @@ QCoro::Task<QString> WebrtcSfuPeerConnection::answerSfuOffer(QString sdp)
     m_gatheringComplete = false;
     co_await setDescription(true, QStringLiteral("answer"), answer.sdp);
     co_await m_gathering->wait();
-    checkAlive(alive);
     // Like an offer, the answer leaves with the candidates it gathered.
     QString local = m_rtc ? m_rtc->localDescription() : QString();
     if (local.isEmpty()) {
@@ -328,11 +315,16 @@ QCoro::Task<QString> WebrtcSfuPeerConnection::answerSfuOffer(QString sdp)
 
 QCoro::Task<bool> WebrtcSfuPeerConnection::waitConnected(qint64 timeoutMs)
 {
+    // A connection gone while its state was awaited never connected.
+    return plainTask(settledConnected(timeoutMs), false);
+}
+
+OwnedTask<bool> WebrtcSfuPeerConnection::settledConnected(qint64 timeoutMs)
+{
     av::SfuRtcConnection* rtc = co_await connection();
     if (rtc->state() == State::Connected) {
         co_return true;
     }
-    const std::shared_ptr<bool> alive = m_alive;
     try {
         auto waiter = std::make_shared<StateWaiter>();
         m_stateWaiters.append(waiter);
@@ -344,9 +336,6 @@ QCoro::Task<bool> WebrtcSfuPeerConnection::waitConnected(qint64 timeoutMs)
         const Pending<bool> settled = waiter->settled;
         co_await settled;
         limit->stop();
-        if (!*alive) {
-            co_return false;
-        }
         m_stateWaiters.removeAll(waiter);
     } catch (const std::exception& e) {
         sfuLog(QStringLiteral("等 ICE 连通时出错：") + QString::fromUtf8(e.what()));
@@ -356,6 +345,11 @@ QCoro::Task<bool> WebrtcSfuPeerConnection::waitConnected(qint64 timeoutMs)
 }
 
 QCoro::Task<std::optional<SfuPreparedSdp>> WebrtcSfuPeerConnection::prepareClose(QStringList mids)
+{
+    return closedIfGone(closeMids(std::move(mids)));
+}
+
+OwnedTask<std::optional<SfuPreparedSdp>> WebrtcSfuPeerConnection::closeMids(QStringList mids)
 {
     av::SfuRtcConnection* rtc = co_await connection();
     int stopped = 0;
@@ -369,13 +363,16 @@ QCoro::Task<std::optional<SfuPreparedSdp>> WebrtcSfuPeerConnection::prepareClose
         co_return std::nullopt;
     }
     m_published.removeIf([&](const auto& p) { return mids.contains(p.second); });
-    const std::shared_ptr<bool> alive = m_alive;
     SfuPreparedSdp prepared = co_await swapOffer({});
-    checkAlive(alive);
     co_return prepared;
 }
 
 QCoro::Task<bool> WebrtcSfuPeerConnection::replaceTrackByName(QString name)
+{
+    return closedIfGone(replaceTrack(std::move(name)));
+}
+
+OwnedTask<bool> WebrtcSfuPeerConnection::replaceTrack(QString name)
 {
     av::SfuRtcConnection* rtc = co_await connection();
     const std::shared_ptr<SfuLiveTrack> live = m_lookup ? m_lookup(name) : nullptr;
@@ -414,18 +411,25 @@ QCoro::Task<bool> WebrtcSfuPeerConnection::replaceTrackByName(QString name)
     co_return true;
 }
 
+// A read the connection's end cut short finds nothing.
 QCoro::Task<QHash<QString, double>> WebrtcSfuPeerConnection::audioLevels()
+{
+    return plainTask(readAudioLevels(), QHash<QString, double> {});
+}
+
+QCoro::Task<QHash<QString, qint64>> WebrtcSfuPeerConnection::inboundVideoCounters()
+{
+    return plainTask(readVideoCounters(), QHash<QString, qint64> {});
+}
+
+OwnedTask<QHash<QString, double>> WebrtcSfuPeerConnection::readAudioLevels()
 {
     QHash<QString, double> levels;
     if (!m_rtc || m_closed) {
         co_return levels;
     }
-    const std::shared_ptr<bool> alive = m_alive;
     try {
         const QList<av::RtcStatsReport> reports = co_await av::awaitStats(*m_rtc);
-        if (!*alive) {
-            co_return levels;
-        }
         for (const av::RtcStatsReport& r : reports) {
             const QString mid = r.values.value(QStringLiteral("mid")).toString();
             if (r.type != u"inbound-rtp" || kindOf(r.values) != u"audio" || mid.isEmpty()) {
@@ -442,18 +446,14 @@ QCoro::Task<QHash<QString, double>> WebrtcSfuPeerConnection::audioLevels()
     co_return levels;
 }
 
-QCoro::Task<QHash<QString, qint64>> WebrtcSfuPeerConnection::inboundVideoCounters()
+OwnedTask<QHash<QString, qint64>> WebrtcSfuPeerConnection::readVideoCounters()
 {
     QHash<QString, qint64> counters;
     if (!m_rtc || m_closed) {
         co_return counters;
     }
-    const std::shared_ptr<bool> alive = m_alive;
     try {
         const QList<av::RtcStatsReport> reports = co_await av::awaitStats(*m_rtc);
-        if (!*alive) {
-            co_return counters;
-        }
         for (const av::RtcStatsReport& r : reports) {
             const QString mid = r.values.value(QStringLiteral("mid")).toString();
             if (r.type != u"inbound-rtp" || kindOf(r.values) != u"video" || mid.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "core/audio/sfu_rtc_backend.h"
 #include "core/media/video_sink_table.h"
+#include "core/util/owned_task.h"
 #include "data/sfu/ice_gather_barrier.h"
 #include "data/sfu/sfu_peer_connection.h"
 
@@ -70,14 +71,22 @@ public:
     [[nodiscard]] static QString kindOf(const QVariantMap& values);
 
 private:
-    QCoro::Task<av::SfuRtcConnection*> connection();
-    QCoro::Task<SfuPreparedSdp> swapOffer(QList<QPair<QString, QString>> entries);
-    QCoro::Task<> setDescription(bool local, QString type, QString sdp);
+    // The steps, bound to this connection: one that outlives it ends where it waits, and
+    // its caller hears what a closed connection answers.
+    OwnedTask<av::SfuRtcConnection*> connection();
+    OwnedTask<SfuPreparedSdp> swapOffer(QList<QPair<QString, QString>> entries);
+    OwnedTask<> setDescription(bool local, QString type, QString sdp);
+    OwnedTask<SfuPreparedSdp> publish(QList<SfuLocalTrack> tracks);
+    OwnedTask<QString> answerOffer(QString sdp);
+    OwnedTask<bool> settledConnected(qint64 timeoutMs);
+    OwnedTask<std::optional<SfuPreparedSdp>> closeMids(QStringList mids);
+    OwnedTask<bool> replaceTrack(QString name);
+    OwnedTask<QHash<QString, double>> readAudioLevels();
+    OwnedTask<QHash<QString, qint64>> readVideoCounters();
     [[nodiscard]] QString midOfTrack(const QString& name) const;
     void follow(const SfuLiveTrack& live);
-    void checkAlive(const std::shared_ptr<bool>& alive) const;
-    // After a completion of the stack: also when close() came meanwhile.
-    void checkAnswered(const std::shared_ptr<bool>& alive) const;
+    // After a completion of the stack: a close() that came meanwhile ends the request.
+    void checkAnswered() const;
     void onState(av::SfuRtcConnection::State state);
     struct StateWaiter;
 
@@ -94,7 +103,6 @@ private:
     QList<QPair<QString, QString>> m_published;
     QList<std::shared_ptr<StateWaiter>> m_stateWaiters;
     VideoSinkTable m_videoSinks;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace vt

@@ -114,6 +114,79 @@ private Q_SLOTS:
         QCOMPARE(log.lines(), QStringList());
     }
 
+    // For callers that know work cut short as an error: an owner that goes first ends the
+    // wait with the error given, of its own type; the work's own failure passes unchanged.
+    void ownerGoneEndsWithTheGivenError_data()
+    {
+        QTest::addColumn<bool>("ownerGoes");
+        QTest::addColumn<bool>("fail");
+        QTest::addColumn<std::optional<int>>("value");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("owner stays") << false << false << std::optional<int>(7) << QString();
+        QTest::newRow("owner stays, the work fails")
+            << false << true << std::optional<int>() << QStringLiteral("boom");
+        QTest::newRow("owner goes")
+            << true << false << std::optional<int>() << QStringLiteral("went");
+        QTest::newRow("owner goes, the work would fail")
+            << true << true << std::optional<int>() << QStringLiteral("went");
+    }
+    void ownerGoneEndsWithTheGivenError()
+    {
+        QFETCH(bool, ownerGoes);
+        QFETCH(bool, fail);
+        QFETCH(std::optional<int>, value);
+        QFETCH(QString, failure);
+        test::LogCapture log;
+        PlainGate gate;
+        auto worker = std::make_unique<PlainWorker>();
+        std::optional<QString> gone; // set when the given error arrives as itself
+        auto outcome = std::make_shared<PlainOutcome>();
+        [](QCoro::Task<int> t, std::shared_ptr<PlainOutcome> o,
+            std::optional<QString>& g) -> QCoro::Task<> {
+            try {
+                o->value = co_await std::move(t);
+            } catch (const std::logic_error& e) {
+                g = QString::fromUtf8(e.what());
+                o->failure = *g;
+            } catch (const std::exception& e) {
+                o->failure = QString::fromUtf8(e.what());
+            }
+            o->done = true;
+        }(plainTaskOrThrow(worker->answer(&gate, 7, fail), std::logic_error("went")), outcome,
+                                           gone);
+        QCOMPARE(worker->started, 1);
+        if (ownerGoes) {
+            worker.reset();
+        }
+        Q_EMIT gate.open();
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(outcome->value, value);
+        QCOMPARE(outcome->failure, failure);
+        QCOMPARE(gone.has_value(), ownerGoes);
+        QCOMPARE(log.lines(), QStringList());
+
+        // Without a value, the same.
+        auto other = std::make_unique<PlainWorker>();
+        bool thrown = false;
+        [](QCoro::Task<> t, bool& out) -> QCoro::Task<> {
+            try {
+                co_await std::move(t);
+            } catch (const std::logic_error&) {
+                out = true;
+            }
+        }(plainTaskOrThrow(other->touch(&gate), std::logic_error("went")), thrown);
+        if (ownerGoes) {
+            other.reset();
+        }
+        Q_EMIT gate.open();
+        if (ownerGoes) {
+            QTRY_VERIFY(thrown);
+        } else {
+            QTRY_COMPARE(other->finished, 1);
+            QVERIFY(!thrown);
+        }
+    }
+
     // Without a value: two started side by side run together, and an awaiter of one whose
     // owner went simply goes on.
     void voidTasksRunSideBySide()

@@ -3,6 +3,7 @@
 // veth pair.
 #include "await.h"
 #include "core/audio/media_module.h"
+#include "core/util/pending.h"
 #include "data/media/call_media_config.h"
 #include "data/media/webrtc_call_media_engine.h"
 #include "log_capture.h"
@@ -41,6 +42,28 @@ av::RtcDevices testDevices()
 QJsonArray noServers()
 {
     return {};
+}
+
+// TURN servers that come once the test lets them through: none.
+QCoro::Task<QJsonArray> turnOf(Pending<QJsonArray> gate)
+{
+    co_return co_await gate;
+}
+
+// How a caller's request ended: "none" when it did not fail, else the engine's failure as
+// "message" or "message: cause".
+template <typename T> void hearFailure(QCoro::Task<T> request, QStringList& heard)
+{
+    [](QCoro::Task<T> r, QStringList& out) -> QCoro::Task<> {
+        try {
+            co_await std::move(r);
+            out << u"none"_qs;
+        } catch (const CallMediaException& e) {
+            out << (e.cause().isEmpty() ? e.message() : e.message() + u": "_qs + e.cause());
+        } catch (const std::exception& e) {
+            out << QString::fromUtf8(e.what());
+        }
+    }(std::move(request), heard);
 }
 
 // Two engines wired to each other as the controller wires them through the signals.
@@ -377,6 +400,66 @@ private Q_SLOTS:
         QCOMPARE(e.livePipelines(), 1);
         vt::test::await(e.close());
         QTRY_COMPARE(e.livePipelines(), 0);
+    }
+
+    // The engine goes without close() (its window torn down) while a step waits on the TURN
+    // servers or on webrtcbin: each caller hears what a call ended under it always answered,
+    // a second open joined to the first as well, nothing of the step runs on in the freed
+    // engine, and its pipeline goes with it.
+    void goneWhileAStepWaits_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QStringList>("heard");
+        const QString ended = u"取流途中通话已结束"_qs;
+        QTest::newRow("open, TURN servers still coming")
+            << u"turn"_qs << QStringList { ended, ended };
+        QTest::newRow("open, devices starting") << u"open"_qs << QStringList { ended, ended };
+        QTest::newRow("offer") << u"offer"_qs << QStringList { u"创建 offer 失败: closed"_qs };
+        QTest::newRow("answer to the peer's offer")
+            << u"accept"_qs << QStringList { u"响应 offer 失败: closed"_qs };
+        QTest::newRow("the peer's answer")
+            << u"apply"_qs << QStringList { u"设置对方 answer 失败: closed"_qs };
+    }
+
+    void goneWhileAStepWaits()
+    {
+        QFETCH(QString, step);
+        QFETCH(QStringList, heard);
+        const Pending<QJsonArray> turn;
+        const bool gated = step == u"turn";
+        WebrtcCallMediaEngine::TurnReader reader;
+        if (gated) {
+            reader = [turn] { return turnOf(turn); };
+        }
+        auto e = std::make_unique<WebrtcCallMediaEngine>(&noServers, reader, testDevices());
+        WebrtcCallMediaEngine peer(&noServers, {}, testDevices());
+        QStringList ends;
+        if (step == u"turn" || step == u"open") {
+            hearFailure(e->open(false), ends);
+            hearFailure(e->open(false), ends); // joins the first
+        } else if (step == u"offer") {
+            vt::test::await(e->open(false));
+            hearFailure(e->createOffer(false), ends);
+        } else if (step == u"accept") {
+            vt::test::await(peer.open(false));
+            const QString offer = vt::test::await(peer.createOffer(false));
+            vt::test::await(e->open(false));
+            hearFailure(e->acceptOffer(offer, false), ends);
+        } else {
+            vt::test::await(e->open(false));
+            const QString offer = vt::test::await(e->createOffer(false));
+            vt::test::await(peer.open(false));
+            const QString answer = vt::test::await(peer.acceptOffer(offer, false));
+            hearFailure(e->applyAnswer(answer), ends);
+        }
+        QCOMPARE(ends, QStringList());
+        e.reset();
+        if (gated) {
+            turn.resolve(QJsonArray {});
+        }
+        QTRY_COMPARE(ends, heard);
+        vt::test::await(peer.close());
+        QTRY_COMPARE(av::rtcBackend().livePipelines(), 0);
     }
 
     // A peer that turns one section down (port 0, credentials of its own, as a browser

@@ -1,9 +1,11 @@
 // The SFU media pieces that need no network: statistics readers, the gathering barrier on the
-// injected clock, and the local media's tracks, sharing and capture rebuilds.
+// injected clock, the connection going while a request waits, and the local media's tracks,
+// sharing and capture rebuilds.
 #include "await.h"
 #include "core/audio/sfu_rtc_backend.h"
 #include "core/platform/desktop_capture_sources.h"
 #include "core/platform/shared_window_watch.h"
+#include "core/util/pending.h"
 #include "data/sfu/ice_gather_barrier.h"
 #include "data/sfu/sfu_live_track.h"
 #include "data/sfu/sfu_local_media.h"
@@ -147,6 +149,45 @@ WebrtcSfuLocalMedia::Desktop testDesktop(const QString& systemSound)
     return fixture.desktop(systemSound);
 }
 
+// No ICE servers, at once or once the test lets them through.
+QCoro::Task<QJsonArray> serversOf(Pending<QJsonArray> gate, bool gated)
+{
+    if (gated) {
+        co_return co_await gate;
+    }
+    co_return QJsonArray {};
+}
+
+QString heardOf(const SfuPreparedSdp& prepared)
+{
+    return prepared.sdp.isEmpty() ? s("no sdp") : s("sdp");
+}
+QString heardOf(const QString& sdp)
+{
+    return sdp.isEmpty() ? s("no sdp") : s("sdp");
+}
+QString heardOf(const QHash<QString, double>& levels)
+{
+    return levels.isEmpty() ? s("{}") : QString::number(levels.size());
+}
+QString heardOf(bool value)
+{
+    return value ? s("true") : s("false");
+}
+
+// What the caller of a request hears: its answer in short, or its error.
+template <typename T> void hear(QCoro::Task<T> request, std::optional<QString>& heard)
+{
+    [](QCoro::Task<T> r, std::optional<QString>& out) -> QCoro::Task<> {
+        try {
+            const T value = co_await std::move(r);
+            out = heardOf(value);
+        } catch (const std::exception& e) {
+            out = QString::fromUtf8(e.what());
+        }
+    }(std::move(request), heard);
+}
+
 } // namespace
 
 class TestSfuLocal : public QObject {
@@ -243,6 +284,69 @@ private Q_SLOTS:
         QVERIFY(!older);
         clock.advance(5000);
         QCOMPARE(older, std::optional<bool>(false));
+    }
+
+    // The connection goes without close() (its room torn down) while a request waits on the
+    // ICE servers, on webrtcbin or on the clock: the caller hears what a connection gone
+    // under it always answered, and nothing of the request runs on in the freed connection.
+    void goneWhileAStepWaits_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("heard");
+        const QString closed = s("这条会话已经关掉了");
+        QTest::newRow("offer, ICE servers still coming") << s("servers") << closed;
+        QTest::newRow("offer from webrtcbin") << s("offer") << closed;
+        QTest::newRow("answer to the SFU's offer") << s("answer") << closed;
+        QTest::newRow("audio levels") << s("levels") << s("{}");
+        QTest::newRow("connected, on the clock") << s("connected") << s("false");
+    }
+
+    void goneWhileAStepWaits()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, heard);
+        vt::test::ManualClock clock;
+        const Pending<QJsonArray> servers;
+        const bool gated = step == u"servers";
+        const WebrtcSfuPeerConnection::IceServerSource source
+            = [servers, gated] { return serversOf(servers, gated); };
+        auto pc = std::make_unique<WebrtcSfuPeerConnection>(source, SfuTrackLookup {}, clock);
+
+        std::optional<QString> answer;
+        if (step == u"servers" || step == u"offer") {
+            hear(pc->preparePublish({}), answer);
+        } else if (step == u"answer") {
+            // The SFU's offer: another connection's, gathered or capped on the clock.
+            WebrtcSfuPeerConnection sfu(source, SfuTrackLookup {}, clock);
+            std::optional<SfuPreparedSdp> offer;
+            [](WebrtcSfuPeerConnection& c, std::optional<SfuPreparedSdp>& out) -> QCoro::Task<> {
+                out = co_await c.preparePublish({});
+            }(sfu, offer);
+            QVERIFY(vt::test::advanceUntil(
+                clock, [&offer] { return offer.has_value(); },
+                WebrtcSfuPeerConnection::kGatherCapMs));
+            vt::test::await(sfu.close());
+            hear(pc->answerSfuOffer(offer->sdp), answer);
+        } else {
+            QVERIFY(!vt::test::await(pc->prepareClose({}))); // the connection stands
+            if (step == u"levels") {
+                hear(pc->audioLevels(), answer);
+            } else {
+                hear(pc->waitConnected(1000), answer);
+            }
+        }
+        QVERIFY(!answer);
+        pc.reset();
+        if (gated) {
+            servers.resolve(QJsonArray {});
+        }
+        clock.advance(1000);
+        QTRY_COMPARE(answer, std::optional<QString>(heard));
+        vt::test::drainEvents();
+        QCOMPARE(clock.activeTimers(), 0);
+        if (step != u"servers") {
+            QTRY_COMPARE(av::sfuRtcBackend().livePipelines(), 0);
+        }
     }
 
     void tracksAndSharing()
