@@ -156,6 +156,17 @@ DesktopFrameScope {
     readonly property string activeSection: activeId === "message" || activeId === "contacts"
                                             ? activeId : "panel"
 
+    // The section whose body is on screen. It follows the active section in two steps: the
+    // body that goes is hidden before the one that comes shows. The scene graph then takes the
+    // shown body's nodes back with their opacity already restored, in one pass of the renderer
+    // over them; shown first, they came back hidden and were gone over twice more.
+    property string bodyOn: ""
+    onActiveSectionChanged: {
+        bodyOn = ""
+        bodyOn = activeSection
+    }
+    Component.onCompleted: bodyOn = activeSection
+
     // Each section's body is built on its first visit and then kept, hidden while another
     // section shows, so coming back to it takes one frame and finds its scroll position and
     // selection as they were.
@@ -176,7 +187,7 @@ DesktopFrameScope {
             x: rail.width + railDivider.width
             width: frame.width - x
             height: frame.height
-            visible: shown
+            visible: frame.bodyOn === modelData.section
 
             function build() {
                 if (shown && !item && status === Loader.Null)

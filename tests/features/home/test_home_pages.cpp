@@ -24,6 +24,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 // Qt's table of hooks for inspection tools (exported by QtCore, declared in its private
@@ -414,6 +415,27 @@ private Q_SLOTS:
         list->setProperty("contentY", top + 700);
         QTRY_COMPARE(list->property("contentY").toReal(), top + 700);
 
+        // The body that goes is hidden before the one that comes shows: never two at once
+        // (the scene graph then takes the shown body back in one pass).
+        int overlaps = 0;
+        const QStringList bodyNames { u"frameBody_message"_qs, u"frameBody_contacts"_qs,
+            u"frameBody_panel"_qs };
+        QList<QQuickItem*> bodies;
+        for (const QString& name : bodyNames) {
+            bodies << findItem(w.window.contentItem(), name);
+            QVERIFY2(bodies.last(), qPrintable(name));
+        }
+        // Declared after what it watches, so its connections go first.
+        QObject watching;
+        for (QQuickItem* body : std::as_const(bodies)) {
+            QObject::connect(body, &QQuickItem::visibleChanged, &watching, [&bodies, &overlaps] {
+                const auto shown = std::count_if(
+                    bodies.begin(), bodies.end(), [](QQuickItem* b) { return b->isVisible(); });
+                if (shown > 1) {
+                    ++overlaps;
+                }
+            });
+        }
         for (const int tab : { 1, 2, 3 }) {
             home->chooseRailTab(tab, false);
             QVERIFY(!list->isVisible());
@@ -427,6 +449,7 @@ private Q_SLOTS:
         QVERIFY(chat->isVisible());
         QCOMPARE(w.find(u"conversationList"_qs), list.data());
         QCOMPARE(list->property("contentY").toReal(), top + 700);
+        QCOMPARE(overlaps, 0);
         QCOMPARE(
             w.find(u"messageColumn"_qs)->property("item").value<QObject*>()->property("selectedId"),
             QVariant(u"30005"_qs));
