@@ -502,8 +502,11 @@ private Q_SLOTS:
         };
         QCoro::Task<> publishing = publish();
         QTRY_COMPARE(backend.liveSources(), 2);
-        clock.advance(WebrtcSfuPeerConnection::kGatherCapMs); // gathered or not
-        QTRY_VERIFY(published);
+        // Gathered or not: the cap's timer starts only once the offer is set, which may come
+        // after this line on a slow run, so the clock moves on until the publish is through.
+        QVERIFY(vt::test::advanceUntil(
+            clock, [&published] { return published; }, WebrtcSfuPeerConnection::kGatherCapMs,
+            vt::test::scaledMs(200)));
 
         // The window comes back; its new capture is still under way when the media go.
         desktop.states[4242] = DesktopWindowState::hidden;
