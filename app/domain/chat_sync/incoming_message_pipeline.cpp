@@ -117,6 +117,10 @@ struct IncomingMessagePipeline::StoreQueue
         qint64 now = 0;
         quint64 wipes = 0;
         QFutureInterface<AppDatabaseOutcome> answer;
+        // The worker's jobs queued before it was handed over: it is stored after all of them,
+        // as if it had been queued itself then (a wipe or a deletion the user asked for before
+        // the frame arrived is never undone by it).
+        quint64 after = 0;
     };
     // The batches one job took, and what each came to.
     struct Taken {
@@ -132,6 +136,7 @@ struct IncomingMessagePipeline::StoreQueue
     // On the decoding thread, in batch order.
     void hand(Entry entry, AppDatabase& db, std::shared_ptr<FirstPushMarks> marks)
     {
+        entry.after = db.jobsQueued();
         {
             const std::lock_guard lock(mutex);
             waiting.push_back(std::move(entry));
@@ -146,8 +151,12 @@ struct IncomingMessagePipeline::StoreQueue
     void schedule(AppDatabase& db, std::shared_ptr<FirstPushMarks> marks)
     {
         auto taken = std::make_shared<Taken>();
-        auto done = db.submit([self = shared_from_this(), db = &db, marks, taken](
-                                  SqlConnection& c) { self->storeWaiting(c, *db, marks, *taken); });
+        // This job's place in the worker's queue, or an earlier one when another job is queued
+        // meanwhile: it takes only batches handed over before any job queued after it.
+        const quint64 place = db.jobsQueued() + 1;
+        auto done = db.submit(
+            [self = shared_from_this(), db = &db, marks, taken, place](
+                SqlConnection& c) { self->storeWaiting(c, *db, marks, place, *taken); });
         done.then([taken](const AppDatabase::Outcome<AppDatabase::Unit>&) {
             for (std::size_t i = 0; i < taken->entries.size(); ++i) {
                 auto& answer = taken->entries[i].answer;
@@ -160,13 +169,16 @@ struct IncomingMessagePipeline::StoreQueue
 
     // On the worker.
     void storeWaiting(SqlConnection& c, AppDatabase& db,
-        const std::shared_ptr<FirstPushMarks>& marks, Taken& taken)
+        const std::shared_ptr<FirstPushMarks>& marks, quint64 place, Taken& taken)
     {
         {
             const std::lock_guard lock(mutex);
             qsizetype count = 0;
             while (!waiting.empty()) {
                 const Entry& next = waiting.front();
+                if (next.after > place) {
+                    break; // handed over after another job was queued: in a job after it
+                }
                 if (!taken.entries.empty()
                     && (next.cache != taken.entries.front().cache
                         || count + next.items->size() > kMaxPerCommit)) {
@@ -191,6 +203,9 @@ struct IncomingMessagePipeline::StoreQueue
             }
         });
         const std::size_t n = taken.entries.size();
+        if (n == 0) {
+            return;
+        }
         taken.outcomes.resize(n);
         taken.errors.resize(n);
         try {

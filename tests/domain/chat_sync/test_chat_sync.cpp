@@ -713,6 +713,56 @@ private Q_SLOTS:
         QTRY_COMPARE(commits(), 2);
     }
 
+    // Frames read after the user's deletion of a conversation was queued are stored after
+    // it, even when the worker meets them together with batches read before it: those go
+    // with the deletion, these stay.
+    void framesReadAfterADeletionOutliveIt()
+    {
+        auto& f = *m_f;
+        const auto push = [&](qint64 id) {
+            return WsEvent(QStringLiteral("simple"),
+                QJsonObject { { QStringLiteral("id"), id },
+                    { QStringLiteral("msg_id"), QStringLiteral("after-%1").arg(id) },
+                    { QStringLiteral("toContactId"), alice }, { QStringLiteral("toUser"), bob },
+                    { QStringLiteral("fromUser"), QJsonObject { { QStringLiteral("id"), bob } } },
+                    { QStringLiteral("type"), QStringLiteral("text") },
+                    { QStringLiteral("content"), QStringLiteral("删后 %1").arg(id) } });
+        };
+        std::promise<void> go;
+        auto held
+            = f.db().submit([wait = go.get_future().share()](SqlConnection&) { wait.wait(); });
+        constexpr qint64 first = 550000;
+        constexpr qint64 batch = IncomingMessagePipeline::kMaxBatch;
+        std::vector<QCoro::Task<bool>> tasks;
+        // The first frame alone, then a full batch: read before the deletion.
+        for (qint64 i = 0; i <= batch; ++i) {
+            tasks.push_back(f.sync().handleIncoming(push(first + i)));
+        }
+        QTRY_COMPARE(f.sync().incoming().batchesWaitingForStore(), qsizetype(2));
+        auto deleted = f.db().submit(
+            [](SqlConnection& c) { c.transaction([&] { MessageDao::deleteMessagesOn(c, bob); }); });
+        for (qint64 i = batch + 1; i <= 2 * batch; ++i) {
+            tasks.push_back(f.sync().handleIncoming(push(first + i)));
+        }
+        QTRY_COMPARE(f.sync().incoming().batchesWaitingForStore(), qsizetype(3));
+        go.set_value();
+        for (auto& task : tasks) {
+            QVERIFY(vt::test::await(std::move(task)));
+        }
+        QList<qint64> stored;
+        for (const Message& m : f.messages(bob)) {
+            if (m.serverId() && *m.serverId() >= first && *m.serverId() <= first + 2 * batch) {
+                stored << *m.serverId();
+            }
+        }
+        std::sort(stored.begin(), stored.end());
+        QList<qint64> expected;
+        for (qint64 i = batch + 1; i <= 2 * batch; ++i) {
+            expected << first + i;
+        }
+        QCOMPARE(stored, expected);
+    }
+
     // A batch is read by several threads, a share each: rows are still stored in the order the
     // frames came, each row's extra column is its own frame's, and a copy in another share of
     // the same batch is stored and counted once.
