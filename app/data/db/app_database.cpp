@@ -160,7 +160,6 @@ void AppDatabase::enqueueJob(std::unique_ptr<Job> job)
     {
         const std::lock_guard lock(m_queueMutex);
         m_queue.push_back(std::move(job));
-        m_queued.fetch_add(1);
     }
     m_queueReady.notify_one();
 }

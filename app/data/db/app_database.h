@@ -101,10 +101,6 @@ public:
         co_return co_await run(std::move(fn));
     }
 
-    // How many units of work have been queued so far. One queued after this read n runs
-    // after every unit counted in n (the worker takes them in order).
-    [[nodiscard]] quint64 jobsQueued() const { return m_queued.load(); }
-
     // True while there is no file and nothing queued for the worker: nothing was ever stored
     // here, so there is nothing to delete either.
     [[nodiscard]] bool neverWritten() const;
@@ -221,7 +217,6 @@ private:
     std::unique_ptr<QThread> m_worker;
     // Jobs queued or running; the owner's thread reads here only when there are none.
     std::atomic<int> m_pending { 0 };
-    std::atomic<quint64> m_queued { 0 };
     // Which opening of the file the worker holds; 0 while it holds none.
     std::atomic<quint64> m_openGeneration { 0 };
     std::atomic<quint64> m_wipes { 0 };

@@ -65,7 +65,6 @@ public:
     {
         return m_incoming.handleIncoming(std::move(event), alert);
     }
-    [[nodiscard]] const IncomingMessagePipeline& incoming() const { return m_incoming; }
     // Conversation list, contact book, then the missed messages; REST errors are logged.
     QCoro::Task<> catchUp() { return m_catchUp.catchUp(); }
     // A catch-up (not awaited) when signed in and connected, once per edge into that state.

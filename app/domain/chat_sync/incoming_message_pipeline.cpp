@@ -19,9 +19,7 @@
 #include <QThread>
 
 #include <algorithm>
-#include <deque>
 #include <latch>
-#include <mutex>
 #include <vector>
 
 namespace vt {
@@ -104,167 +102,6 @@ QList<IncomingItem> readPushes(const QList<IncomingMessagePipeline::Input>& inpu
 
 } // namespace
 
-// Decoded batches in the order they were made, waiting for the database worker. At most one
-// worker job is queued for them at a time: it takes every batch waiting then (up to
-// kMaxPerCommit messages) into one transaction, and queues the next job when more came
-// meanwhile. Each batch is answered after its job, as the worker answers any job.
-struct IncomingMessagePipeline::StoreQueue
-    : std::enable_shared_from_this<IncomingMessagePipeline::StoreQueue> {
-    struct Entry {
-        std::shared_ptr<QList<IncomingItem>> items;
-        // Of the drain run that made it: batches of one run share it.
-        std::shared_ptr<IncomingIngestCache> cache;
-        qint64 now = 0;
-        quint64 wipes = 0;
-        QFutureInterface<AppDatabaseOutcome> answer;
-        // The worker's jobs queued before it was handed over: it is stored after all of them,
-        // as if it had been queued itself then (a wipe or a deletion the user asked for before
-        // the frame arrived is never undone by it).
-        quint64 after = 0;
-    };
-    // The batches one job took, and what each came to.
-    struct Taken {
-        std::vector<Entry> entries;
-        std::vector<QList<IncomingOutcome>> outcomes;
-        std::vector<std::exception_ptr> errors;
-    };
-
-    std::mutex mutex;
-    std::deque<Entry> waiting;
-    bool queued = false; // a worker job will take what is waiting
-
-    // On the decoding thread, in batch order.
-    void hand(Entry entry, AppDatabase& db, std::shared_ptr<FirstPushMarks> marks)
-    {
-        entry.after = db.jobsQueued();
-        {
-            const std::lock_guard lock(mutex);
-            waiting.push_back(std::move(entry));
-            if (queued) {
-                return;
-            }
-            queued = true;
-        }
-        schedule(db, std::move(marks));
-    }
-
-    void schedule(AppDatabase& db, std::shared_ptr<FirstPushMarks> marks)
-    {
-        auto taken = std::make_shared<Taken>();
-        // This job's place in the worker's queue, or an earlier one when another job is queued
-        // meanwhile: it takes only batches handed over before any job queued after it.
-        const quint64 place = db.jobsQueued() + 1;
-        auto done = db.submit(
-            [self = shared_from_this(), db = &db, marks, taken, place](
-                SqlConnection& c) { self->storeWaiting(c, *db, marks, place, *taken); });
-        done.then([taken](const AppDatabase::Outcome<AppDatabase::Unit>&) {
-            for (std::size_t i = 0; i < taken->entries.size(); ++i) {
-                auto& answer = taken->entries[i].answer;
-                answer.reportAndMoveResult(AppDatabaseOutcome {
-                    std::move(taken->outcomes[i]), std::move(taken->errors[i]) });
-                answer.reportFinished();
-            }
-        });
-    }
-
-    // On the worker.
-    void storeWaiting(SqlConnection& c, AppDatabase& db,
-        const std::shared_ptr<FirstPushMarks>& marks, quint64 place, Taken& taken)
-    {
-        {
-            const std::lock_guard lock(mutex);
-            qsizetype count = 0;
-            while (!waiting.empty()) {
-                const Entry& next = waiting.front();
-                if (next.after > place) {
-                    break; // handed over after another job was queued: in a job after it
-                }
-                if (!taken.entries.empty()
-                    && (next.cache != taken.entries.front().cache
-                        || count + next.items->size() > kMaxPerCommit)) {
-                    break;
-                }
-                count += next.items->size();
-                taken.entries.push_back(std::move(waiting.front()));
-                waiting.pop_front();
-            }
-        }
-        // What came meanwhile, or did not fit, goes in a job of its own, queued even when this
-        // one fails.
-        const auto next = qScopeGuard([&] {
-            bool more = false;
-            {
-                const std::lock_guard lock(mutex);
-                more = !waiting.empty();
-                queued = more;
-            }
-            if (more) {
-                schedule(db, marks);
-            }
-        });
-        const std::size_t n = taken.entries.size();
-        if (n == 0) {
-            return;
-        }
-        taken.outcomes.resize(n);
-        taken.errors.resize(n);
-        try {
-            c.transaction([&] {
-                for (std::size_t i = 0; i < n; ++i) {
-                    taken.outcomes[i] = storeOn(c, db, taken.entries[i], *marks);
-                }
-            });
-            marks->commit();
-            return;
-        } catch (...) {
-            for (const Entry& entry : taken.entries) {
-                forget(entry, *marks);
-            }
-            if (n == 1) {
-                taken.errors[0] = std::current_exception();
-                throw; // the worker judges whether the file needs recovery
-            }
-        }
-        // Each batch on its own, so one that cannot be stored does not fail the others.
-        std::exception_ptr last;
-        for (std::size_t i = 0; i < n; ++i) {
-            taken.outcomes[i].clear();
-            try {
-                taken.outcomes[i]
-                    = c.transaction([&] { return storeOn(c, db, taken.entries[i], *marks); });
-                marks->commit();
-            } catch (...) {
-                forget(taken.entries[i], *marks);
-                taken.errors[i] = last = std::current_exception();
-            }
-        }
-        if (last) {
-            std::rethrow_exception(last);
-        }
-    }
-
-    static QList<IncomingOutcome> storeOn(
-        SqlConnection& c, const AppDatabase& db, const Entry& entry, FirstPushMarks& marks)
-    {
-        if (db.wipes() != entry.wipes) {
-            return {}; // each frame answers as skipped
-        }
-        return ingestIncomingOn(c, *entry.items, entry.now, entry.cache.get(), &marks);
-    }
-
-    // After a rollback.
-    static void forget(const Entry& entry, FirstPushMarks& marks)
-    {
-        *entry.cache = IncomingIngestCache(); // it saw rows that were rolled back
-        // And gaps that were not written: the next message of each of these conversations
-        // carries the gap below it instead.
-        marks.pending.clear();
-        for (const IncomingItem& item : std::as_const(*entry.items)) {
-            marks.marked.remove(item.message.conversationId());
-        }
-    }
-};
-
 IncomingMessagePipeline::IncomingMessagePipeline(const Services& services, QObject* parent)
     : QObject(parent)
     , m_messages(services.messages)
@@ -274,7 +111,6 @@ IncomingMessagePipeline::IncomingMessagePipeline(const Services& services, QObje
     , m_hidden(services.hidden)
     , m_db(services.db)
     , m_clock(services.clock)
-    , m_store(std::make_shared<StoreQueue>())
 {
     m_decoder.setMaxThreadCount(1);
     m_disposer.setMaxThreadCount(1);
@@ -297,12 +133,6 @@ IncomingMessagePipeline::~IncomingMessagePipeline()
     for (const Pending& p : std::exchange(m_queue, {})) {
         resolve(p.slot, gone);
     }
-}
-
-qsizetype IncomingMessagePipeline::batchesWaitingForStore() const
-{
-    const std::lock_guard lock(m_store->mutex);
-    return qsizetype(m_store->waiting.size());
 }
 
 QCoro::Task<> IncomingMessagePipeline::onMessage(const WsEvent& event)
@@ -444,7 +274,7 @@ void IncomingMessagePipeline::submitBatch()
     const ClearedChatMarks cleared = m_messages.clearedMarks();
     auto marks = m_marks;
     m_decoder.start([inputs = std::move(inputs), cleared, items, cache, marks, now, db, helpers,
-                        answer, wipes, gone = m_gone, store = m_store]() mutable {
+                        answer, wipes, gone = m_gone]() mutable {
         const auto finish = [&answer](AppDatabaseOutcome out) {
             answer.reportAndMoveResult(std::move(out));
             answer.reportFinished();
@@ -460,8 +290,32 @@ void IncomingMessagePipeline::submitBatch()
             return;
         }
         inputs.clear();
-        store->hand({ std::move(items), std::move(cache), now, wipes, std::move(answer) }, *db,
-            std::move(marks));
+        // The worker runs batches in order; each is one transaction.
+        auto stored = db->submit([items, cache, marks, now, db, wipes](SqlConnection& c) {
+            if (db->wipes() != wipes) {
+                return QList<IncomingOutcome>(); // each frame answers as skipped
+            }
+            try {
+                auto out = c.transaction(
+                    [&] { return ingestIncomingOn(c, *items, now, cache.get(), marks.get()); });
+                marks->commit();
+                return out;
+            } catch (...) {
+                *cache = IncomingIngestCache(); // it saw rows that were rolled back
+                // And gaps that were not written: the next message of each of these
+                // conversations carries the gap below it instead.
+                marks->pending.clear();
+                for (const IncomingItem& item : std::as_const(*items)) {
+                    marks->marked.remove(item.message.conversationId());
+                }
+                throw;
+            }
+        });
+        stored.then([answer](const AppDatabase::Outcome<QList<IncomingOutcome>>& out) mutable {
+            answer.reportAndMoveResult(
+                AppDatabaseOutcome { out.value.value_or(QList<IncomingOutcome>()), out.error });
+            answer.reportFinished();
+        });
     });
 }
 

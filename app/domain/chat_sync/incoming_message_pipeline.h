@@ -34,20 +34,15 @@ class MessageRepository;
 class SessionStore;
 
 // Turns each pushed message into a stored row, an updated conversation and an alert.
-// Messages are stored in batches: the duplicate test, the insert and the count happen in one
-// transaction, so a message pushed twice counts and alerts once. A batch's frames are decoded
-// on a thread of their own before it goes to the database worker, in the order the batches
-// were made, so the thread reading the socket only queues them. The worker stores every
-// decoded batch that is waiting when it gets to them in one transaction: while it commits
-// one, the next ones gather, so a burst takes a few commits instead of one per batch.
+// Messages are stored in batches, one database step each: the duplicate test, the insert and
+// the count happen together, so a message pushed twice counts and alerts once. A batch's
+// frames are decoded on a thread of their own before it goes to the database worker, in the
+// order the batches were made, so the thread reading the socket only queues them.
 class IncomingMessagePipeline : public QObject {
     Q_OBJECT
 public:
-    // Incoming messages decoded and answered together at most.
+    // Incoming messages stored in one database step at most.
     static constexpr qsizetype kMaxBatch = 500;
-    // Incoming messages stored in one transaction at most (several batches), so the write
-    // lock that a child window's engine may wait for is never held long.
-    static constexpr qsizetype kMaxPerCommit = 8 * kMaxBatch;
 
     // A frame as it arrived, read later on the decoding thread.
     struct Input {
@@ -85,9 +80,6 @@ public:
     // True when the message went through the pipeline (stored, or dropped by the cleared-chat
     // filter); false when it was skipped as empty, without a conversation, or repeated.
     QCoro::Task<bool> handleIncoming(WsEvent event, bool alert = true);
-
-    // Decoded batches waiting for the database worker to take them (any thread).
-    [[nodiscard]] qsizetype batchesWaitingForStore() const;
 
 private:
     struct Result {
@@ -145,9 +137,6 @@ private:
     void submitBatch();
     QCoro::Task<Result> storeOne(IncomingItem item);
 
-    // Decoded batches waiting for the database worker (defined with the pipeline).
-    struct StoreQueue;
-
     MessageRepository& m_messages;
     ConversationRepository& m_conversations;
     MessageNotifier& m_notifier;
@@ -163,8 +152,6 @@ private:
     // Read and written on the database worker only.
     std::shared_ptr<FirstPushMarks> m_marks = std::make_shared<FirstPushMarks>();
     bool m_draining = false;
-    // Shared with the decoding thread and the database worker, which may outlive this object.
-    std::shared_ptr<StoreQueue> m_store;
     // Set when this pipeline goes: batches not yet decoded are not stored.
     std::shared_ptr<std::atomic<bool>> m_gone = std::make_shared<std::atomic<bool>>(false);
     Leftovers m_leftovers;

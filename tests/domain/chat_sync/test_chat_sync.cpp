@@ -21,7 +21,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <future>
 #include <vector>
 
 using namespace vt;
@@ -642,125 +641,6 @@ private Q_SLOTS:
             rows += m.serverId() && *m.serverId() >= first && *m.serverId() <= first + between;
         }
         QCOMPARE(rows, between + 1);
-    }
-
-    // Batches that find the database worker busy wait for it decoded, and it stores them all
-    // in one transaction: a copy of a message in a later batch of the same transaction, and
-    // one in a batch stored after it, are still stored and counted once.
-    void batchesMeetingABusyWorkerAreStoredTogether()
-    {
-        auto& f = *m_f;
-        const qint64 before = unreadOf(f, bob);
-        const auto push = [&](qint64 id) {
-            return WsEvent(QStringLiteral("simple"),
-                QJsonObject { { QStringLiteral("id"), id },
-                    { QStringLiteral("msg_id"), QStringLiteral("held-%1").arg(id) },
-                    { QStringLiteral("toContactId"), alice }, { QStringLiteral("toUser"), bob },
-                    { QStringLiteral("fromUser"), QJsonObject { { QStringLiteral("id"), bob } } },
-                    { QStringLiteral("type"), QStringLiteral("text") },
-                    { QStringLiteral("content"), QStringLiteral("排队 %1").arg(id) } });
-        };
-        // The worker is held until three batches wait: the first frame alone, then two full
-        // ones; the frames after them wait for the first answer, so they go in a transaction
-        // of their own.
-        std::promise<void> go;
-        auto held
-            = f.db().submit([wait = go.get_future().share()](SqlConnection&) { wait.wait(); });
-        constexpr qint64 first = 660000;
-        constexpr qint64 count = 3 * IncomingMessagePipeline::kMaxBatch;
-        const QList<std::pair<qint64, qint64>> copies = {
-            { 2 * IncomingMessagePipeline::kMaxBatch - 1, first + 5 }, // two batches later
-            { count - 1, first + 7 }, // in the transaction after
-        };
-        std::vector<QCoro::Task<bool>> tasks;
-        QSet<qint64> expected;
-        for (qint64 i = 0; i < count; ++i) {
-            qint64 id = first + i;
-            for (const auto& [at, copyOf] : copies) {
-                id = i == at ? copyOf : id;
-            }
-            expected.insert(id);
-            tasks.push_back(f.sync().handleIncoming(push(id)));
-        }
-        QTRY_COMPARE(f.sync().incoming().batchesWaitingForStore(), qsizetype(3));
-        QSignalSpy written(&f.db(), &AppDatabase::tablesChanged);
-        go.set_value();
-        QList<bool> answers;
-        for (auto& task : tasks) {
-            answers << vt::test::await(std::move(task));
-        }
-        QCOMPARE(qint64(answers.count(true)), count - copies.size());
-        for (const auto& [at, copyOf] : copies) {
-            QVERIFY2(!answers.at(at), qPrintable(QString::number(at)));
-        }
-        QCOMPARE(unreadOf(f, bob), before + count - copies.size());
-        QSet<qint64> stored;
-        qint64 rows = 0;
-        for (const Message& m : f.messages(bob)) {
-            if (m.serverId() && *m.serverId() >= first && *m.serverId() < first + count) {
-                stored.insert(*m.serverId());
-                ++rows;
-            }
-        }
-        QCOMPARE(rows, qint64(expected.size()));
-        QCOMPARE(stored, expected);
-        // Two transactions wrote (the three held batches, then the rest), not one per batch.
-        // (A copy's answer marks every table changed, without writing.)
-        const auto commits = [&written] {
-            return std::count_if(written.cbegin(), written.cend(),
-                [](const QList<QVariant>& args) { return args.at(0).toUInt() != kAllTables; });
-        };
-        QTRY_COMPARE(commits(), 2);
-    }
-
-    // Frames read after the user's deletion of a conversation was queued are stored after
-    // it, even when the worker meets them together with batches read before it: those go
-    // with the deletion, these stay.
-    void framesReadAfterADeletionOutliveIt()
-    {
-        auto& f = *m_f;
-        const auto push = [&](qint64 id) {
-            return WsEvent(QStringLiteral("simple"),
-                QJsonObject { { QStringLiteral("id"), id },
-                    { QStringLiteral("msg_id"), QStringLiteral("after-%1").arg(id) },
-                    { QStringLiteral("toContactId"), alice }, { QStringLiteral("toUser"), bob },
-                    { QStringLiteral("fromUser"), QJsonObject { { QStringLiteral("id"), bob } } },
-                    { QStringLiteral("type"), QStringLiteral("text") },
-                    { QStringLiteral("content"), QStringLiteral("删后 %1").arg(id) } });
-        };
-        std::promise<void> go;
-        auto held
-            = f.db().submit([wait = go.get_future().share()](SqlConnection&) { wait.wait(); });
-        constexpr qint64 first = 550000;
-        constexpr qint64 batch = IncomingMessagePipeline::kMaxBatch;
-        std::vector<QCoro::Task<bool>> tasks;
-        // The first frame alone, then a full batch: read before the deletion.
-        for (qint64 i = 0; i <= batch; ++i) {
-            tasks.push_back(f.sync().handleIncoming(push(first + i)));
-        }
-        QTRY_COMPARE(f.sync().incoming().batchesWaitingForStore(), qsizetype(2));
-        auto deleted = f.db().submit(
-            [](SqlConnection& c) { c.transaction([&] { MessageDao::deleteMessagesOn(c, bob); }); });
-        for (qint64 i = batch + 1; i <= 2 * batch; ++i) {
-            tasks.push_back(f.sync().handleIncoming(push(first + i)));
-        }
-        QTRY_COMPARE(f.sync().incoming().batchesWaitingForStore(), qsizetype(3));
-        go.set_value();
-        for (auto& task : tasks) {
-            QVERIFY(vt::test::await(std::move(task)));
-        }
-        QList<qint64> stored;
-        for (const Message& m : f.messages(bob)) {
-            if (m.serverId() && *m.serverId() >= first && *m.serverId() <= first + 2 * batch) {
-                stored << *m.serverId();
-            }
-        }
-        std::sort(stored.begin(), stored.end());
-        QList<qint64> expected;
-        for (qint64 i = batch + 1; i <= 2 * batch; ++i) {
-            expected << first + i;
-        }
-        QCOMPARE(stored, expected);
     }
 
     // A batch is read by several threads, a share each: rows are still stored in the order the
