@@ -10,6 +10,7 @@
 
 #include "../store_common/instructions.h"
 #include "../store_common/store_bench.h"
+#include "../store_common/thread_times.h"
 
 #include "core/audio/message_alerter.h"
 #include "core/config/app_config.h"
@@ -108,6 +109,7 @@ public:
     BackendThread()
     {
         m_context.moveToThread(&m_thread);
+        m_thread.setObjectName(QStringLiteral("vt-backend"));
         m_thread.start();
     }
     ~BackendThread()
@@ -214,6 +216,7 @@ void BM_PipelineIngest(benchmark::State& state)
     QLoggingCategory::setFilterRules(QStringLiteral("vantorell.*.info=false"));
     double total = 0;
     double afterBurst = 0;
+    ThreadTimes threads;
     for (auto _ : state) {
         state.PauseTiming();
         Rig rig;
@@ -222,6 +225,7 @@ void BM_PipelineIngest(benchmark::State& state)
             return;
         }
         const int connection = rig.server.connections().constLast();
+        const ThreadTimes::Snapshot before = ThreadTimes::now();
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
@@ -238,6 +242,7 @@ void BM_PipelineIngest(benchmark::State& state)
         const qint64 elapsed = t.nsecsElapsed();
         counted.reset();
         state.PauseTiming();
+        threads.add(before, ThreadTimes::now());
         total += double(elapsed) / 1e9;
         afterBurst += double(elapsed - queued) / 1e9;
         const auto conversations
@@ -254,6 +259,7 @@ void BM_PipelineIngest(benchmark::State& state)
     QLoggingCategory::setFilterRules(QString());
     dumpCounted("pipeline");
     seconds()["pipeline"] = total / double(state.iterations());
+    threads.print("pipeline", seconds()["pipeline"]);
     seconds()["pipeline_client"] = afterBurst / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * kFrames);
 }

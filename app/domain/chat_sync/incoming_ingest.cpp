@@ -156,7 +156,9 @@ QList<IncomingOutcome> ingestIncomingOn(SqlConnection& c, const QList<IncomingIt
             order << id;
         }
         outcome.conversation = state->current;
-        out << outcome;
+        // Moved: a copy takes a reference on each of its texts, which the thread answering the
+        // batch then gives back.
+        out << std::move(outcome);
     }
 
     for (const QString& id : order) {
