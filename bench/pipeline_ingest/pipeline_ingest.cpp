@@ -34,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace vt;
@@ -209,6 +210,22 @@ struct Rig {
     ~Rig() { container.reset(); }
 };
 
+// The burst as a server writes it: frames on from `from`, a hundred each turn of the backend's
+// event loop, so its socket sends between them. Pushed all in one turn, Qt's TLS socket
+// encrypted the whole burst (about 7 MB) into one buffer before its first byte left, and the
+// client sat idle for 40-110 ms of the backend's work.
+void pushFrom(Rig& rig, const QList<QByteArray>& frames, int connection, qsizetype from)
+{
+    constexpr qsizetype kPerTurn = 100;
+    const qsizetype to = std::min(frames.size(), from + kPerTurn);
+    for (qsizetype i = from; i < to; ++i) {
+        rig.server.backend().pushText(frames[i], connection);
+    }
+    if (to < frames.size()) {
+        rig.server.post([&rig, &frames, connection, to] { pushFrom(rig, frames, connection, to); });
+    }
+}
+
 void BM_PipelineIngest(benchmark::State& state)
 {
     const QList<QByteArray> frames = makeFrames();
@@ -232,11 +249,7 @@ void BM_PipelineIngest(benchmark::State& state)
         // Counted on this thread only: the client's side on the GUI thread, without the
         // backend's thread and the database worker.
         std::optional<Counted> counted(std::in_place);
-        rig.server.post([&rig, &frames, connection] {
-            for (const QByteArray& frame : frames) {
-                rig.server.backend().pushText(frame, connection);
-            }
-        });
+        rig.server.post([&rig, &frames, connection] { pushFrom(rig, frames, connection, 0); });
         const qint64 queued = t.nsecsElapsed();
         pumpUntil([&] { return rig.stored >= kFrames; });
         const qint64 elapsed = t.nsecsElapsed();
