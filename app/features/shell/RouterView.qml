@@ -79,7 +79,8 @@ FocusScope {
     }
 
     // Slides `entering` in and `exiting` out; no slide when either is missing or when the
-    // change is immediate.
+    // change is immediate. The animators move only what is drawn: both pages keep x = 0 while
+    // they slide, so a place read from a page mid-slide is where a press lands once it ends.
     function run(entering, exiting, dropExiting, forward, immediate) {
         view.leaving = exiting
         view.leavingDropped = dropExiting
@@ -96,7 +97,6 @@ FocusScope {
         exitSlide.target = exiting
         exitSlide.from = 0
         exitSlide.to = -sign * view.width
-        entering.x = enterSlide.from
         slide.start()
     }
 

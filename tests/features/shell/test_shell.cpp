@@ -260,7 +260,8 @@ private Q_SLOTS:
 
     // Only the top page shows once a slide ends; a popped or replaced page goes, a page pushed
     // over stays hidden and comes back where it was; a change during a slide ends that slide
-    // first; pages fill the view at any size.
+    // first; pages fill the view at any size. A page sliding in already stands where it comes to
+    // rest: a test (or a user) reading a place on it mid-slide presses there once it ends.
     void routerViewKeepsOnlyTheTopPageShown()
     {
         ShellFixture f;
@@ -272,10 +273,12 @@ private Q_SLOTS:
         QVERIFY(view);
         const auto current = [view] { return view->property("currentItem").value<QQuickItem*>(); };
         const auto busy = [view] { return view->property("busy").toBool(); };
-        // Where a page stands once the view is still: shown at the view's origin and size.
+        // Where a page stands, sliding or still: shown at the view's origin and size, and so
+        // mapped into the window where the view is.
         const auto restsShown = [view](QQuickItem* page) {
             return page && page->isVisible() && page->x() == 0 && page->width() == view->width()
-                && page->height() == view->height();
+                && page->height() == view->height()
+                && page->mapToScene(QPointF(0, 0)) == view->mapToScene(QPointF(0, 0));
         };
         QTRY_VERIFY(classOf(current()).startsWith(QLatin1String("HomeShell")));
         QPointer<QQuickItem> home = current();
@@ -285,6 +288,7 @@ private Q_SLOTS:
         QPointer<QQuickItem> qrcode = current();
         QVERIFY(qrcode && qrcode != home);
         QVERIFY(busy());
+        QVERIFY(restsShown(qrcode));
         QVERIFY(home->isVisible()); // slides out beside the page coming in
         QTRY_VERIFY(!busy());
         QVERIFY(restsShown(qrcode));
@@ -308,6 +312,8 @@ private Q_SLOTS:
 
         QVERIFY(router.pop());
         QCOMPARE(current(), home.data());
+        QVERIFY(busy());
+        QVERIFY(restsShown(home));
         QTRY_VERIFY(!busy());
         QVERIFY(restsShown(home));
 
