@@ -125,6 +125,11 @@ timed_start() { # label run route_pattern settle_s [frame_pattern]
     fi
     sleep "$4"
     if [ -n "$pid" ]; then
+        # With a folder in VT_BENCH_SMAPS, the settled process's mappings as <label>-<run>.
+        if [ -n "${VT_BENCH_SMAPS:-}" ]; then
+            mkdir -p "$VT_BENCH_SMAPS"
+            cp "/proc/$pid/smaps" "$VT_BENCH_SMAPS/$1-$2" 2>/dev/null || true
+        fi
         kill "$pid" 2>/dev/null || true
     fi
     wait "$tpid" 2>/dev/null || true

@@ -1,6 +1,7 @@
 // The client's first screen started as the host starts it, through the app library itself:
 // it maps none of the libraries that only playing, recording or a shown QR code need, nor the
-// desktop controls style that only a toast with an action uses, and it draws no canvas.
+// desktop controls style that only a toast with an action uses, nor the controls' templates
+// (the router view is a plain item), and it draws no canvas.
 #include "core/util/engine_settings.h"
 #include "log_capture.h"
 #include "test_main.h"
@@ -91,8 +92,9 @@ private Q_SLOTS:
         QVERIFY(libraries.contains(QStringLiteral("libvantorell_app.so")));
         QStringList unwanted;
         for (const QString& file : libraries) {
-            for (const char* name : { "libQt6Multimedia", "libgst", "libZXing", "libpulse",
-                     "vantorell_media", "vantorell_qr", "libqtquickcontrols2fusionstyle" }) {
+            for (const char* name :
+                { "libQt6Multimedia", "libgst", "libZXing", "libpulse", "vantorell_media",
+                    "vantorell_qr", "libqtquickcontrols2fusionstyle", "libQt6QuickTemplates2" }) {
                 if (file.startsWith(QLatin1String(name))) {
                     unwanted << file;
                 }

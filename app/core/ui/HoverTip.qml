@@ -3,7 +3,7 @@ import QtQuick
 // A control's tooltip: the window's one shared tip (the kit's KitToolTip) shows `text` beside
 // `target` once `shown` has held for 500 ms, and hides when it turns false. `placement` says
 // on which side ("above", "below", "right"). Unlike the attached ToolTip, a control carrying
-// one loads no controls style and owns no popup.
+// one loads no controls style and owns no popup; nor does the shared tip.
 QtObject {
     id: tip
 

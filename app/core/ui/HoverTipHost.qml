@@ -2,8 +2,8 @@ pragma Singleton
 
 import QtQuick
 
-// The one tooltip popup every HoverTip shares, made the first time a pointer has rested on a
-// control and reused after, so a screen nobody hovers never loads the controls style.
+// The one tooltip every HoverTip shares, made the first time a pointer has rested on a control
+// and reused after.
 QtObject {
     id: host
 
@@ -49,7 +49,7 @@ QtObject {
         if (!host.popup) {
             host.popup = Qt.createComponent("HoverTipPopup.qml").createObject(host)
         }
-        host.popup.parent = host.current.target
+        host.popup.target = host.current.target
         host.popup.placement = host.current.placement
         host.popup.text = host.current.text
         host.popup.open()

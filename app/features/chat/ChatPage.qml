@@ -356,11 +356,14 @@ Rectangle {
         Repeater {
             model: infoPanel.shown && page.info.controller ? [page.info.controller] : []
 
-            ChatInfoPanel {
+            // Loaded by its file once shown: named here, the panel's page and its switches
+            // would bring in the controls' style and templates with every chat opened.
+            Loader {
                 required property ChatInfoController modelData
 
                 height: infoPanel.height
-                controller: modelData
+                Component.onCompleted: setSource("qrc:/qt/qml/Vantorell/ChatInfo/ChatInfoPanel.qml",
+                                                 { controller: modelData })
             }
         }
     }

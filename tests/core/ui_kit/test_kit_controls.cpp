@@ -110,6 +110,13 @@ Item {
         HoverHandler { id: secondHover }
         HoverTip { target: second; text: page.secondText; shown: secondHover.hovered }
     }
+    Rectangle {
+        id: corner
+        objectName: "corner"
+        width: 30; height: 30
+        HoverHandler { id: cornerHover }
+        HoverTip { target: corner; text: "Back to the list"; shown: cornerHover.hovered }
+    }
 }
 )";
 
@@ -192,7 +199,7 @@ private Q_SLOTS:
         auto tipShown = [&](QQuickItem* over, const QString& text) {
             QObject* tip = popup();
             return tip && tip->property("visible").toBool()
-                && tip->property("parent").value<QQuickItem*>() == over
+                && tip->property("target").value<QQuickItem*>() == over
                 && tip->property("text").toString() == text;
         };
         QTest::mouseMove(f.window.get(), away);
@@ -204,8 +211,14 @@ private Q_SLOTS:
         QTRY_VERIFY(tipShown(first, QStringLiteral("Refresh")));
         QVERIFY(rested.elapsed() >= 450);
         QObject* made = popup();
-        // Centred above its control, as the attached tooltip sits.
-        QVERIFY(made->property("y").toReal() + made->property("height").toReal() < 0);
+        // Centred above its control, as the attached tooltip sits, over the window's content.
+        auto* shown = qobject_cast<QQuickItem*>(made);
+        QVERIFY(shown);
+        const QRectF tipBox = shown->mapRectToScene(shown->boundingRect());
+        const QRectF control = first->mapRectToScene(first->boundingRect());
+        QVERIFY(tipBox.bottom() < control.top());
+        QVERIFY(qAbs(tipBox.center().x() - control.center().x()) <= 1);
+        QCOMPARE(shown->parentItem(), f.window->contentItem());
 
         if (!straightAcross) {
             QTest::mouseMove(f.window.get(), away);
@@ -219,6 +232,15 @@ private Q_SLOTS:
 
         QTest::mouseMove(f.window.get(), away);
         QTRY_VERIFY(!made->property("visible").toBool());
+
+        // At the window's top left corner: below its control, 4 px inside the window's edge.
+        QQuickItem* corner = f.find(QStringLiteral("corner"));
+        QVERIFY(corner);
+        QTest::mouseMove(f.window.get(), centre(corner));
+        QTRY_VERIFY(tipShown(corner, QStringLiteral("Back to the list")));
+        const QRectF cornerTip = shown->mapRectToScene(shown->boundingRect());
+        QVERIFY(cornerTip.top() > corner->height());
+        QCOMPARE(cornerTip.left(), 4.0);
     }
 
     void greenButtonPresses_data()

@@ -60,6 +60,18 @@ public:
     QCoro::Task<QList<PickedMedia>> pickFiles() override { co_return QList<PickedMedia> {}; }
 };
 
+// Whether a library whose file name starts with `name` is mapped into this process.
+bool mapped(const QString& name)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QStringList lines = QString::fromUtf8(maps.readAll()).split(u'\n');
+    return std::any_of(lines.begin(), lines.end(),
+        [&name](const QString& line) { return line.section(u'/', -1).startsWith(name); });
+}
+
 QStringList kinds(const ChatInfoTileModel& model)
 {
     QStringList out;
@@ -173,6 +185,27 @@ private Q_SLOTS:
         f->container->override<MediaPicker, OnePicture>(std::move(picker));
     }
     void cleanup() { f.reset(); }
+
+    // A desktop chat opens without the controls' style and templates: the information panel,
+    // whose switches need them, is loaded by its file once it shows. First of the cases here,
+    // as a library once mapped stays for the rest of the process.
+    void desktopChatLoadsNoControlsUntilItsPanelShows()
+    {
+        f->start();
+        receive(productGroup, 2);
+        f->container->get<DesktopFlags>().setFeatures(true);
+        Screen screen(*f->container);
+        QVERIFY(screen.showChat(productGroup));
+        auto* chat = shownChat(screen.root);
+        QTRY_VERIFY(chat && chat->header()->exists());
+        QTRY_VERIFY(screen.item(u"chatTitle"_qs));
+        QVERIFY(!mapped(u"libQt6QuickTemplates2"_qs));
+        QVERIFY(!mapped(u"libqtquickcontrols2basicstyleplugin"_qs));
+
+        chat->header()->toggleInfoPanel();
+        QTRY_VERIFY(findItem(screen.item(u"chatInfoPanel"_qs), u"chatInfoPanelPage"_qs));
+        QVERIFY(mapped(u"libQt6QuickTemplates2"_qs));
+    }
 
     // The owner of a group of 30: 18 members, add and remove, the count in the title; the
     // owner is known from the stored role before the list arrives. Without "is_group" the

@@ -77,7 +77,8 @@ struct PageWindow {
     [[nodiscard]] bool settled() const
     {
         for (QQuickItem* item : root->findChildren<QQuickItem*>()) {
-            if (item->inherits("QQuickStackView") && item->property("busy").toBool()) {
+            auto* view = item->property("routerView").value<QQuickItem*>();
+            if (view && view->property("busy").toBool()) {
                 window->update();
                 return false;
             }

@@ -258,6 +258,71 @@ private Q_SLOTS:
         QCOMPARE(depth(), 1);
     }
 
+    // Only the top page shows once a slide ends; a popped or replaced page goes, a page pushed
+    // over stays hidden and comes back where it was; a change during a slide ends that slide
+    // first; pages fill the view at any size. A page sliding in already stands where it comes to
+    // rest: a test (or a user) reading a place on it mid-slide presses there once it ends.
+    void routerViewKeepsOnlyTheTopPageShown()
+    {
+        ShellFixture f;
+        auto& guard = f.container->get<SessionGuard>();
+        auto& router = f.container->get<AppRouter>();
+        guard.update(true, true);
+        QVERIFY(f.load(kRootQml, 1280));
+        auto* view = f.root->property("routerView").value<QQuickItem*>();
+        QVERIFY(view);
+        const auto current = [view] { return view->property("currentItem").value<QQuickItem*>(); };
+        const auto busy = [view] { return view->property("busy").toBool(); };
+        // Where a page stands, sliding or still: shown at the view's origin and size, and so
+        // mapped into the window where the view is.
+        const auto restsShown = [view](QQuickItem* page) {
+            return page && page->isVisible() && page->x() == 0 && page->width() == view->width()
+                && page->height() == view->height()
+                && page->mapToScene(QPointF(0, 0)) == view->mapToScene(QPointF(0, 0));
+        };
+        QTRY_VERIFY(classOf(current()).startsWith(QLatin1String("HomeShell")));
+        QPointer<QQuickItem> home = current();
+        QVERIFY(restsShown(home));
+
+        router.push(QStringLiteral("/index/qrcode"));
+        QPointer<QQuickItem> qrcode = current();
+        QVERIFY(qrcode && qrcode != home);
+        QVERIFY(busy());
+        QVERIFY(restsShown(qrcode));
+        QVERIFY(home->isVisible()); // slides out beside the page coming in
+        QTRY_VERIFY(!busy());
+        QVERIFY(restsShown(qrcode));
+        QVERIFY(home && !home->isVisible());
+
+        // Pushed and at once popped, mid-slide: the first slide ends before the pop starts.
+        router.push(QStringLiteral("/compass/moments"));
+        QPointer<QQuickItem> moments = current();
+        QVERIFY(busy());
+        QVERIFY(router.pop());
+        QCOMPARE(current(), qrcode.data());
+        QTRY_VERIFY(!busy());
+        QTRY_VERIFY(moments.isNull());
+        QVERIFY(restsShown(qrcode));
+        QVERIFY(!home->isVisible());
+
+        router.replace(QStringLiteral("/compass/moments"));
+        QTRY_VERIFY(!busy());
+        QTRY_VERIFY(qrcode.isNull());
+        QCOMPARE(view->property("depth").toInt(), 2);
+
+        QVERIFY(router.pop());
+        QCOMPARE(current(), home.data());
+        QVERIFY(busy());
+        QVERIFY(restsShown(home));
+        QTRY_VERIFY(!busy());
+        QVERIFY(restsShown(home));
+
+        // The page follows the window.
+        f.resize(1000);
+        QTRY_COMPARE(home->width(), 1000.0);
+        QCOMPARE(home->height(), view->height());
+    }
+
     void routerViewStartsFromTheWholeStack()
     {
         ShellFixture f(false);
