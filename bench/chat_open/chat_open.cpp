@@ -110,15 +110,19 @@ double objectsPerRow(QQuickItem* list)
 
 // Creates `component` in the window and waits for the first frame rendered after the list
 // named "messageList" holds `rows` delegates. Returns the seconds it took; `perRow`, when
-// given, gets the mean number of objects per shown row.
+// given, gets the mean number of objects per shown row. A warm-up open (`count` false) is
+// left out of the instruction counts.
 double openAndRender(QQuickWindow& window, QQmlComponent& component, QQmlContext* context,
-    const QVariantMap& properties, int rows, double* perRow = nullptr)
+    const QVariantMap& properties, int rows, double* perRow = nullptr, bool count = true)
 {
     if (!component.isReady()) {
         qFatal("%s", qPrintable(component.errorString()));
     }
     const auto start = std::chrono::steady_clock::now();
-    std::optional<Counted> counted(std::in_place);
+    std::optional<Counted> counted;
+    if (count) {
+        counted.emplace();
+    }
     QObject* made = component.createWithInitialProperties(properties, context);
     auto* item = qobject_cast<QQuickItem*>(made);
     item->setParentItem(window.contentItem());
@@ -203,6 +207,14 @@ void BM_ChatPage(benchmark::State& state)
     int c = 0;
     double total = 0;
     double perRow = 0;
+    {
+        // Once before the runs: what the first page of the process alone pays (its fonts,
+        // its components) is no part of opening a chat.
+        auto owner = std::make_unique<QObject>();
+        openAndRender(*g_env->window, component, nullptr,
+            chatPageObjects(*g_env->container, QStringLiteral("c0"), false, owner.get()), kWindow,
+            nullptr, false);
+    }
     for (auto _ : state) {
         const QString id = QStringLiteral("c%1").arg(1 + (c++ % (kConversations - 1)));
         // The page's objects as the chat slot builds them, owned by one object per page.
@@ -236,6 +248,9 @@ void BM_BareList(benchmark::State& state)
                       "   textFormat: Text.PlainText } } }",
         QUrl(QStringLiteral("qrc:/bench/BareList.qml")));
     double total = 0;
+    // Once before the runs, as the chat page's: the font lookup of the process's first text.
+    openAndRender(*g_env->window, component, nullptr,
+        { { QStringLiteral("texts"), QVariant::fromValue(&model) } }, kWindow, nullptr, false);
     for (auto _ : state) {
         const double s = openAndRender(*g_env->window, component, nullptr,
             { { QStringLiteral("texts"), QVariant::fromValue(&model) } }, kWindow);
@@ -253,6 +268,9 @@ BENCHMARK(BM_ChatPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char** argv)
 {
+    // The platform waits 5 ms before each frame asked for, from when it was asked: without
+    // that wait a run times the frame's work, not the wait (as tab_return does).
+    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     const auto start = std::chrono::steady_clock::now();
@@ -262,7 +280,7 @@ int main(int argc, char** argv)
     setUp();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printRatio("chat page open / bare list (time to first frame)", "chat", "bare", "goal <= 1.5");
+    printRatio("chat page open / bare list (time to first frame)", "chat", "bare", "goal <= 1.25");
     g_env->window.reset();
     g_env->engine.reset();
     g_env->container.reset();
