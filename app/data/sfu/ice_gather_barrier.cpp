@@ -9,20 +9,18 @@ struct IceGatherBarrier::Waiter {
     Pending<bool> released;
 };
 
-IceGatherBarrier::IceGatherBarrier(Clock& clock, qint64 capMs, std::function<bool()> isComplete)
-    : m_clock(clock)
+IceGatherBarrier::IceGatherBarrier(
+    Clock& clock, qint64 capMs, std::function<bool()> isComplete, QObject* parent)
+    : QObject(parent)
+    , m_clock(clock)
     , m_capMs(capMs)
     , m_isComplete(std::move(isComplete))
 {
 }
 
-IceGatherBarrier::~IceGatherBarrier()
-{
-    // A waiter still pending ends with its cap, without touching this barrier.
-    *m_alive = false;
-}
+IceGatherBarrier::~IceGatherBarrier() = default;
 
-QCoro::Task<bool> IceGatherBarrier::wait()
+OwnedTask<bool> IceGatherBarrier::wait()
 {
     if (m_isComplete()) {
         co_return true;
@@ -39,10 +37,9 @@ QCoro::Task<bool> IceGatherBarrier::wait()
         cap.get(), &ClockTimer::timeout, cap.get(), [waiter] { waiter->released.resolve(false); });
     cap->start(m_capMs);
     const Pending<bool> released = waiter->released;
-    const std::shared_ptr<bool> alive = m_alive;
     const bool result = co_await released;
     cap->stop();
-    if (*alive && m_pending == waiter) {
+    if (m_pending == waiter) {
         m_pending.reset();
     }
     co_return result;

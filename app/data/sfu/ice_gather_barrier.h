@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QCoroTask>
+#include "core/util/owned_task.h"
+
+#include <QObject>
 
 #include <functional>
 #include <memory>
@@ -10,14 +12,17 @@ namespace vt {
 class Clock;
 
 // Waits, at most the cap, until ICE gathering of a new local description has completed.
-// At most one waiter at a time: a second wait replaces the first.
-class IceGatherBarrier {
+// At most one waiter at a time: a second wait replaces the first. A wait belongs to the
+// barrier: once the barrier went, it ends with it.
+class IceGatherBarrier : public QObject {
+    Q_OBJECT
 public:
-    IceGatherBarrier(Clock& clock, qint64 capMs, std::function<bool()> isComplete);
-    ~IceGatherBarrier();
+    IceGatherBarrier(
+        Clock& clock, qint64 capMs, std::function<bool()> isComplete, QObject* parent = nullptr);
+    ~IceGatherBarrier() override;
 
     // True when gathering completed (at once or when told), false when the cap ran out.
-    QCoro::Task<bool> wait();
+    OwnedTask<bool> wait();
     void complete();
 
 private:
@@ -26,7 +31,6 @@ private:
     qint64 m_capMs;
     std::function<bool()> m_isComplete;
     std::shared_ptr<Waiter> m_pending;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace vt

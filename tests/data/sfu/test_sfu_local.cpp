@@ -284,6 +284,26 @@ private Q_SLOTS:
         QVERIFY(!older);
         clock.advance(5000);
         QCOMPARE(older, std::optional<bool>(false));
+
+        // A wait ends with its barrier: when the cap runs out after the barrier went, the
+        // waiter hears that its owner went and nothing of the barrier is touched.
+        auto gone = std::make_unique<IceGatherBarrier>(clock, 5000, [] { return false; });
+        std::optional<bool> orphan;
+        bool cut = false;
+        auto waitGone = [&]() -> QCoro::Task<> {
+            try {
+                orphan = co_await gone->wait();
+            } catch (const OwnerGone&) {
+                cut = true;
+            }
+        };
+        auto e = waitGone();
+        gone.reset();
+        QVERIFY(!cut);
+        clock.advance(5000);
+        QVERIFY(cut);
+        QVERIFY(!orphan);
+        QCOMPARE(clock.activeTimers(), 0);
     }
 
     // The connection goes without close() (its room torn down) while a request waits on the
