@@ -95,7 +95,8 @@ QString pageLink(const QString& item, const ItemMarkup& markup, const QUrl& base
     return first;
 }
 
-std::optional<NewsArticle> parseItem(const QString& whole, const QUrl& base, const NewsFeed& feed)
+std::optional<NewsArticle> parseItem(
+    const QString& whole, const QUrl& base, const NewsFeed& feed, detail::Instants& instants)
 {
     const QString item = withoutSources(whole);
     const ItemMarkup markup(item);
@@ -125,7 +126,7 @@ std::optional<NewsArticle> parseItem(const QString& whole, const QUrl& base, con
     a.image = webUrlOrEmpty(resolved(image, base));
 
     for (const QString& name : { u"pubDate"_qs, u"published"_qs, u"updated"_qs, u"dc:date"_qs }) {
-        a.published = detail::parseDate(markup.tagText(name));
+        a.published = detail::parseDate(markup.tagText(name), &instants);
         if (a.published) {
             break;
         }
@@ -298,13 +299,14 @@ QList<NewsArticle> parseFeedXml(const QString& raw, const NewsFeed& feed, const 
     std::optional<QUrl> base;
     QList<NewsArticle> out;
     QSet<QString> seen;
+    detail::Instants instants;
     scanElements(text, { u"item"_qs, u"entry"_qs }, Opening::boundary, [&](const Element& e) {
         if (!base) {
             base = documentBase(text.left(e.start), address);
         }
         const QUrl itemBase = baseOf(*base, QStringView(text).mid(e.start, e.openEnd - e.start));
         std::optional<NewsArticle> a
-            = parseItem(text.mid(e.openEnd, e.closeStart - e.openEnd), itemBase, feed);
+            = parseItem(text.mid(e.openEnd, e.closeStart - e.openEnd), itemBase, feed, instants);
         if (a && !seen.contains(a->id)) {
             seen.insert(a->id);
             out.append(std::move(*a));
