@@ -118,7 +118,9 @@ std::optional<NewsArticle> parseItem(
     }
     a.summary = clip(htmlToText(body, a.link), kSummaryLimit);
 
-    QString image = mediaUrl(item);
+    // Most items name no picture of their own: their tags say so without a search.
+    QString image
+        = markup.mayHold(u"media:") || markup.mayHold(u"enclosure") ? mediaUrl(item) : QString();
     if (image.isEmpty() && !encoded.trimmed().isEmpty()) {
         image = firstImageUrl(cdata(encoded));
     }

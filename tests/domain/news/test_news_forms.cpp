@@ -450,6 +450,9 @@ private Q_SLOTS:
             noise + u"<title>a</title>"_qs + noise,
             noise + u"<title>a</tit"_qs,
             u"<\u0130d>x</\u0130d><\u212Aey>k</key>"_qs,
+            u"<MEDIA:Content url=\"u\"/><Enclosure url=\"e\">"_qs,
+            u"<media<media:thumbnail url=\"u\"/>"_qs,
+            u"media:content enclosure <media"_qs,
             // More tags than the one pass keeps: the whole item is searched.
             u"<b>"_qs.repeated(5000) + u"<title>many</title><guid>g</guid>"_qs,
             QString(),
@@ -466,6 +469,14 @@ private Q_SLOTS:
                  u"content:encoded"_qs, u"content"_qs, u"description"_qs, u"dc:date"_qs,
                  u"pubDate"_qs, u"published"_qs, u"key"_qs, u"b"_qs }) {
             QCOMPARE(markup.tagText(name), detail::tagText(item, name));
+        }
+        // A tag's start is known from the one pass too; an item of very many tags, searched
+        // as a whole, may hold anything.
+        const bool many = item.count(u'<') > 4000;
+        for (const QString& start :
+            { u"media:"_qs, u"enclosure"_qs, u"title"_qs, u"\u212Aey"_qs }) {
+            const bool there = findMarkup(item, u'<' + start, 0) >= 0;
+            QVERIFY2(markup.mayHold(start) == (there || many), qPrintable(start));
         }
     }
 
