@@ -98,8 +98,14 @@ QString pageLink(const QString& item, const ItemMarkup& markup, const QUrl& base
 std::optional<NewsArticle> parseItem(
     const QString& whole, const QUrl& base, const NewsFeed& feed, detail::Instants& instants)
 {
-    const QString item = withoutSources(whole);
-    const ItemMarkup markup(item);
+    // The tags of the whole item serve it as it is when none is a <source>, as nearly always.
+    const ItemMarkup wholeMarkup(whole);
+    const QString item = wholeMarkup.mayHold(u"source") ? withoutSources(whole) : whole;
+    std::optional<ItemMarkup> ownMarkup;
+    if (!item.isSharedWith(whole)) {
+        ownMarkup.emplace(item);
+    }
+    const ItemMarkup& markup = ownMarkup ? *ownMarkup : wholeMarkup;
     NewsArticle a;
     a.title = plain(markup.tagText(u"title"));
     if (a.title.isEmpty()) {
@@ -109,10 +115,12 @@ std::optional<NewsArticle> parseItem(
 
     const QString encoded = markup.tagText(u"content:encoded");
     QString body;
+    bool bodyIsEncoded = false;
     for (const QStringView name : { u"", u"description", u"content", u"summary" }) {
         const QString t = (name.isEmpty() ? encoded : markup.tagText(name)).trimmed();
         if (!t.isEmpty()) {
             body = cdata(t);
+            bodyIsEncoded = name.isEmpty();
             break;
         }
     }
@@ -121,8 +129,10 @@ std::optional<NewsArticle> parseItem(
     // Most items name no picture of their own: their tags say so without a search.
     QString image
         = markup.mayHold(u"media:") || markup.mayHold(u"enclosure") ? mediaUrl(item) : QString();
-    if (image.isEmpty() && !encoded.trimmed().isEmpty()) {
-        image = firstImageUrl(cdata(encoded));
+    // The body read from content:encoded differs from its CDATA only by blanks at its ends,
+    // which hold no picture.
+    if (image.isEmpty() && bodyIsEncoded) {
+        image = firstImageUrl(body);
     }
     // Pictures are shown from the web only.
     a.image = webUrlOrEmpty(resolved(image, base));
@@ -164,9 +174,6 @@ bool isFeedNamespace(QStringView uri)
 // channel holds an "atom:link" stays as it is.
 QString withoutFeedPrefixes(const QString& text)
 {
-    if (!text.contains(u"xmlns:")) {
-        return text;
-    }
     // Each declaration `xmlns:P = "uri"` (or in single quotes) in order, read where its
     // "xmlns:" stands; the next search starts after it.
     QSet<QString> bound;
