@@ -69,23 +69,45 @@ int zoneOffsetSeconds(const QString& name, const QString& numeric)
     return zoneNameSeconds(name.toLower());
 }
 
-// year-month-day hour:minute:second at `offset`, out-of-range values rolling over.
-std::optional<QDateTime> instant(
+// Seconds since the epoch of year-month-day hour:minute:second at `offset`, by plain
+// arithmetic so that out-of-range parts roll over; none for a month that is no month.
+std::optional<qint64> epochSeconds(
     int year, int month, int day, int hour, int minute, int second, int offset)
 {
     const QDate first(year, month, 1);
     if (!first.isValid()) {
         return std::nullopt;
     }
-    // Seconds since the epoch by plain arithmetic, so out-of-range parts roll over.
     const qint64 days = first.toJulianDay() - QDate(1970, 1, 1).toJulianDay() + day - 1;
-    const qint64 seconds
-        = days * 86400 + qint64(hour) * 3600 + qint64(minute) * 60 + second - offset;
+    return days * 86400 + qint64(hour) * 3600 + qint64(minute) * 60 + second - offset;
+}
+
+// The local time of an instant. Making one asks the system for its zone (a file status call
+// each time): the instants a document repeats are made once, from `made` when given.
+std::optional<QDateTime> localAt(qint64 seconds, detail::Instants* made)
+{
+    if (made) {
+        if (const auto found = made->constFind(seconds); found != made->cend()) {
+            return *found;
+        }
+    }
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(seconds * 1000, Qt::LocalTime);
     if (!at.isValid()) {
         return std::nullopt;
     }
+    if (made) {
+        made->insert(seconds, at);
+    }
     return at;
+}
+
+// year-month-day hour:minute:second at `offset`, out-of-range values rolling over.
+std::optional<QDateTime> instant(
+    int year, int month, int day, int hour, int minute, int second, int offset)
+{
+    const std::optional<qint64> seconds
+        = epochSeconds(year, month, day, hour, minute, second, offset);
+    return seconds ? localAt(*seconds, nullptr) : std::nullopt;
 }
 
 // A left-to-right reader of the common date forms, in ASCII only.
@@ -257,8 +279,8 @@ int monthOf(QStringView abbreviation)
 
 // "[Tue, ]2 Jan 2024 03:04[:05][ zone]" with the whole text read, zone a numeric offset or a
 // name of up to four letters with an optional offset after it: the instant the RFC 822
-// pattern gives. None for any other text.
-std::optional<QDateTime> commonRfc822(QStringView t)
+// pattern gives, in seconds since the epoch. None for any other text.
+std::optional<qint64> commonRfc822(QStringView t)
 {
     DateReader r(t);
     if (DateReader::isLetter(r.peek(), false)) {
@@ -328,13 +350,14 @@ std::optional<QDateTime> commonRfc822(QStringView t)
             return std::nullopt;
         }
     }
-    return instant(year, month, *day, clock->hour, clock->minute, clock->second, offset);
+    return epochSeconds(year, month, *day, clock->hour, clock->minute, clock->second, offset);
 }
 
 // "2024-01-02", or with " 03:04[:05]" or "T03:04[:05]" and an optional zone after it ("Z", a
 // numeric offset, or a name of up to four letters), the whole text read and the parts in
-// range: the instant the ISO parse or the ISO pattern gives. None for any other text.
-std::optional<QDateTime> commonIso(QStringView t)
+// range: the instant the ISO parse or the ISO pattern gives, in seconds since the epoch. None
+// for any other text.
+std::optional<qint64> commonIso(QStringView t)
 {
     DateReader r(t);
     const std::optional<int> year = r.number(4, 4);
@@ -351,7 +374,7 @@ std::optional<QDateTime> commonIso(QStringView t)
         return std::nullopt;
     }
     if (r.atEnd()) {
-        return instant(*year, *month, *day, 0, 0, 0, 8 * 3600);
+        return epochSeconds(*year, *month, *day, 0, 0, 0, 8 * 3600);
     }
     if (!r.take(u'T') && !r.take(u' ')) {
         return std::nullopt;
@@ -380,7 +403,7 @@ std::optional<QDateTime> commonIso(QStringView t)
             return std::nullopt;
         }
     }
-    return instant(*year, *month, *day, clock->hour, clock->minute, clock->second, offset);
+    return epochSeconds(*year, *month, *day, clock->hour, clock->minute, clock->second, offset);
 }
 
 std::optional<QDateTime> byPatterns(const QString& t);
@@ -389,7 +412,7 @@ std::optional<QDateTime> byPatterns(const QString& t);
 
 namespace detail {
 
-std::optional<QDateTime> parseDate(const QString& text)
+std::optional<QDateTime> parseDate(const QString& text, Instants* made)
 {
     const QString t = plain(text);
     if (t.isEmpty()) {
@@ -397,11 +420,15 @@ std::optional<QDateTime> parseDate(const QString& text)
     }
     // The forms feeds write nearly always, read by hand; the patterns read the rest.
     if (DateReader::isDigit(t.front().unicode()) && t.size() >= 5 && t[4] == u'-') {
-        if (auto at = commonIso(t)) {
+        if (const auto seconds = commonIso(t)) {
+            if (auto at = localAt(*seconds, made)) {
+                return at;
+            }
+        }
+    } else if (const auto seconds = commonRfc822(t)) {
+        if (auto at = localAt(*seconds, made)) {
             return at;
         }
-    } else if (auto at = commonRfc822(t)) {
-        return at;
     }
     return byPatterns(t);
 }

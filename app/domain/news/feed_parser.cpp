@@ -95,10 +95,17 @@ QString pageLink(const QString& item, const ItemMarkup& markup, const QUrl& base
     return first;
 }
 
-std::optional<NewsArticle> parseItem(const QString& whole, const QUrl& base, const NewsFeed& feed)
+std::optional<NewsArticle> parseItem(
+    const QString& whole, const QUrl& base, const NewsFeed& feed, detail::Instants& instants)
 {
-    const QString item = withoutSources(whole);
-    const ItemMarkup markup(item);
+    // The tags of the whole item serve it as it is when none is a <source>, as nearly always.
+    const ItemMarkup wholeMarkup(whole);
+    const QString item = wholeMarkup.mayHold(u"source") ? withoutSources(whole) : whole;
+    std::optional<ItemMarkup> ownMarkup;
+    if (!item.isSharedWith(whole)) {
+        ownMarkup.emplace(item);
+    }
+    const ItemMarkup& markup = ownMarkup ? *ownMarkup : wholeMarkup;
     NewsArticle a;
     a.title = plain(markup.tagText(u"title"));
     if (a.title.isEmpty()) {
@@ -108,24 +115,30 @@ std::optional<NewsArticle> parseItem(const QString& whole, const QUrl& base, con
 
     const QString encoded = markup.tagText(u"content:encoded");
     QString body;
+    bool bodyIsEncoded = false;
     for (const QStringView name : { u"", u"description", u"content", u"summary" }) {
         const QString t = (name.isEmpty() ? encoded : markup.tagText(name)).trimmed();
         if (!t.isEmpty()) {
             body = cdata(t);
+            bodyIsEncoded = name.isEmpty();
             break;
         }
     }
     a.summary = clip(htmlToText(body, a.link), kSummaryLimit);
 
-    QString image = mediaUrl(item);
-    if (image.isEmpty() && !encoded.trimmed().isEmpty()) {
-        image = firstImageUrl(cdata(encoded));
+    // Most items name no picture of their own: their tags say so without a search.
+    QString image
+        = markup.mayHold(u"media:") || markup.mayHold(u"enclosure") ? mediaUrl(item) : QString();
+    // The body read from content:encoded differs from its CDATA only by blanks at its ends,
+    // which hold no picture.
+    if (image.isEmpty() && bodyIsEncoded) {
+        image = firstImageUrl(body);
     }
     // Pictures are shown from the web only.
     a.image = webUrlOrEmpty(resolved(image, base));
 
     for (const QString& name : { u"pubDate"_qs, u"published"_qs, u"updated"_qs, u"dc:date"_qs }) {
-        a.published = detail::parseDate(markup.tagText(name));
+        a.published = detail::parseDate(markup.tagText(name), &instants);
         if (a.published) {
             break;
         }
@@ -161,9 +174,6 @@ bool isFeedNamespace(QStringView uri)
 // channel holds an "atom:link" stays as it is.
 QString withoutFeedPrefixes(const QString& text)
 {
-    if (!text.contains(u"xmlns:")) {
-        return text;
-    }
     // Each declaration `xmlns:P = "uri"` (or in single quotes) in order, read where its
     // "xmlns:" stands; the next search starts after it.
     QSet<QString> bound;
@@ -298,13 +308,14 @@ QList<NewsArticle> parseFeedXml(const QString& raw, const NewsFeed& feed, const 
     std::optional<QUrl> base;
     QList<NewsArticle> out;
     QSet<QString> seen;
+    detail::Instants instants;
     scanElements(text, { u"item"_qs, u"entry"_qs }, Opening::boundary, [&](const Element& e) {
         if (!base) {
             base = documentBase(text.left(e.start), address);
         }
         const QUrl itemBase = baseOf(*base, QStringView(text).mid(e.start, e.openEnd - e.start));
         std::optional<NewsArticle> a
-            = parseItem(text.mid(e.openEnd, e.closeStart - e.openEnd), itemBase, feed);
+            = parseItem(text.mid(e.openEnd, e.closeStart - e.openEnd), itemBase, feed, instants);
         if (a && !seen.contains(a->id)) {
             seen.insert(a->id);
             out.append(std::move(*a));

@@ -4,6 +4,7 @@
 #include "domain/news/news_feed.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -31,7 +32,10 @@ namespace detail {
 [[nodiscard]] QString markBreaks(const QString& text, qint64* steps = nullptr);
 [[nodiscard]] QString normalizeLink(const QString& text);
 [[nodiscard]] QString linkIdentity(const QString& text);
-[[nodiscard]] std::optional<QDateTime> parseDate(const QString& text);
+// The local times already made while reading one document, by their second since the epoch.
+using Instants = QHash<qint64, QDateTime>;
+// `made`, when given, is asked first and keeps what is made.
+[[nodiscard]] std::optional<QDateTime> parseDate(const QString& text, Instants* made = nullptr);
 // The general forms of the three above (QUrl, the date patterns), which the common forms
 // skip: each gives exactly what its fast form gives.
 [[nodiscard]] QString normalizeLinkByUrl(const QString& text);

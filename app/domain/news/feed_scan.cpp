@@ -289,6 +289,28 @@ QString ItemMarkup::tagText(QStringView name) const
     return {};
 }
 
+bool ItemMarkup::mayHold(QStringView start) const
+{
+    if (!m_indexed) {
+        return true;
+    }
+    const QStringView text(m_text);
+    for (const qsizetype at : m_opens) {
+        if (at + 1 + start.size() > text.size()) {
+            break;
+        }
+        qsizetype i = 0;
+        while (i < start.size()
+            && asciiLower(text[at + 1 + i].unicode()) == asciiLower(start[i].unicode())) {
+            ++i;
+        }
+        if (i == start.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 namespace detail {
 
 QString tagText(const QString& text, const QString& name)

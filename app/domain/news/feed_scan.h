@@ -52,6 +52,9 @@ public:
     explicit ItemMarkup(const QString& item);
     // What detail::tagText(item, name) gives.
     [[nodiscard]] QString tagText(QStringView name) const;
+    // Whether some "<" is followed by `start` (ASCII letters in either case); always true for
+    // an item searched as a whole.
+    [[nodiscard]] bool mayHold(QStringView start) const;
 
 private:
     const QString& m_text;

@@ -292,9 +292,23 @@ QString tagsToSpaces(const QString& text)
     return out;
 }
 
+// Whether "<script" or "<style" (ASCII letters in either case) stands anywhere: one search
+// for "<s" serves both.
+bool mayHoldScripts(QStringView html)
+{
+    for (qsizetype at = findMarkup(html, u"<s", 0); at >= 0; at = findMarkup(html, u"<s", at + 1)) {
+        const QStringView rest = html.mid(at);
+        if (rest.startsWith(u"<script", Qt::CaseInsensitive)
+            || rest.startsWith(u"<style", Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QString dropScripts(const QString& html)
 {
-    if (findMarkup(html, u"<script", 0) < 0 && findMarkup(html, u"<style", 0) < 0) {
+    if (!mayHoldScripts(html)) {
         return html;
     }
     QString out;

@@ -394,10 +394,13 @@ private Q_SLOTS:
         }
     }
 
-    // The hand reader's instants themselves, beside the patterns'.
+    // The hand reader's instants themselves, beside the patterns'. Read again through one
+    // document's made instants, each form gives the same local time, and another instant is
+    // not taken for it.
     void commonDatesKeepTheirMeaning()
     {
         const QDateTime same(QDate(2024, 1, 1), QTime(19, 4, 5), Qt::UTC);
+        detail::Instants made;
         for (const QString& text :
             { u"Tue, 02 Jan 2024 03:04:05 +0800"_qs, u"2024-01-01T19:04:05Z"_qs,
                 u"2024-01-02 03:04:05"_qs, u"Mon, 01 Jan 2024 14:04:05 EST"_qs }) {
@@ -405,7 +408,17 @@ private Q_SLOTS:
             QVERIFY2(at, qPrintable(text));
             QCOMPARE(at->toUTC(), same);
             QCOMPARE(at->timeSpec(), Qt::LocalTime);
+            const auto again = detail::parseDate(text, &made);
+            QVERIFY2(again, qPrintable(text));
+            QCOMPARE(*again, *at);
+            QCOMPARE(again->timeSpec(), Qt::LocalTime);
+            QCOMPARE(again->toString(Qt::ISODateWithMs), at->toString(Qt::ISODateWithMs));
         }
+        QCOMPARE(made.size(), 1);
+        const auto next = detail::parseDate(u"Tue, 02 Jan 2024 03:04:06 +0800"_qs, &made);
+        QVERIFY(next);
+        QCOMPARE(next->toUTC(), same.addSecs(1));
+        QCOMPARE(made.size(), 2);
     }
 
     // ---- elements of an item ----
@@ -437,6 +450,9 @@ private Q_SLOTS:
             noise + u"<title>a</title>"_qs + noise,
             noise + u"<title>a</tit"_qs,
             u"<\u0130d>x</\u0130d><\u212Aey>k</key>"_qs,
+            u"<MEDIA:Content url=\"u\"/><Enclosure url=\"e\">"_qs,
+            u"<media<media:thumbnail url=\"u\"/>"_qs,
+            u"media:content enclosure <media"_qs,
             // More tags than the one pass keeps: the whole item is searched.
             u"<b>"_qs.repeated(5000) + u"<title>many</title><guid>g</guid>"_qs,
             QString(),
@@ -453,6 +469,14 @@ private Q_SLOTS:
                  u"content:encoded"_qs, u"content"_qs, u"description"_qs, u"dc:date"_qs,
                  u"pubDate"_qs, u"published"_qs, u"key"_qs, u"b"_qs }) {
             QCOMPARE(markup.tagText(name), detail::tagText(item, name));
+        }
+        // A tag's start is known from the one pass too; an item of very many tags, searched
+        // as a whole, may hold anything.
+        const bool many = item.count(u'<') > 4000;
+        for (const QString& start :
+            { u"media:"_qs, u"enclosure"_qs, u"title"_qs, u"\u212Aey"_qs }) {
+            const bool there = findMarkup(item, u'<' + start, 0) >= 0;
+            QVERIFY2(markup.mayHold(start) == (there || many), qPrintable(start));
         }
     }
 

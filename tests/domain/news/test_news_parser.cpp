@@ -187,6 +187,10 @@ private Q_SLOTS:
             << u"<description><![CDATA[<p>Text <a href=\"https://a.example/p?from=rss\">"
                u"Read more</a></p>]]></description>"_qs
             << u"https://a.example/p"_qs << u"Text Read more"_qs;
+        QTest::newRow("a style alone, in capitals, after other <s tags")
+            << u"<description><![CDATA[<span>a</span><s>b</s><STYLE>p{}</STYLE>c"
+               u"]]></description>"_qs
+            << QString() << u"a b c"_qs;
         QTest::newRow("unclosed script keeps the text")
             << u"<description><![CDATA[<script>x <p>y</p>]]></description>"_qs << QString()
             << u"x y"_qs;
