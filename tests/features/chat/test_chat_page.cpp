@@ -830,8 +830,11 @@ private Q_SLOTS:
 
         // Scrolled away, a new mention raises it until the newest rows are shown.
         const int count = rows->rowCount();
+        const int readsBefore = requests(kRead);
         f->send(bob, productGroup, u"@陈晓雨 看这里"_qs, { alice });
         QTRY_COMPARE(rows->rowCount(), count + 1);
+        // Its read report lands before the next count starts: on a loaded run it came late.
+        QTRY_COMPARE(requests(kRead), readsBefore + 1);
         QTRY_VERIFY(pill->isVisible());
         QCOMPARE(c->window()->mentionCount(), 1);
         QMetaObject::invokeMethod(list, "positionViewAtBeginning");
