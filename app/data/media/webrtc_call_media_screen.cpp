@@ -2,7 +2,6 @@
 
 #include "core/audio/audio_settings.h"
 #include "core/audio/media_module.h"
-#include "core/util/bound_call.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
 
@@ -77,19 +76,21 @@ QCoro::Task<ScreenShareAudioRoute> WebrtcCallMediaEngine::startScreenShare(
     m_shared = source;
     m_watch.reset();
     if (m_windowWatch && source.kind == av::RtcVideoSource::Kind::window) {
-        // Queued: a failed recapture drops the watch, which is still in its tick here.
-        const auto recapture = [this] {
-            spawn(
-                [](WebrtcCallMediaEngine* engine) -> OwnedTask<> {
-                    co_await engine->recaptureScreenShare();
-                }(this),
-                QStringLiteral("通话"), QStringLiteral("重新截取共享窗口"));
-        };
-        m_watch = m_windowWatch(boundTo(this,
-                                    [this, recapture] {
-                                        QMetaObject::invokeMethod(
-                                            this, recapture, Qt::QueuedConnection);
-                                    }),
+        // Queued: a failed recapture drops the watch, which is still in its tick here. The
+        // watch goes with this engine, and so does a call queued to it.
+        m_watch = m_windowWatch(
+            [this] {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        spawn(
+                            [](WebrtcCallMediaEngine* engine) -> OwnedTask<> {
+                                co_await engine->recaptureScreenShare();
+                            }(this),
+                            QStringLiteral("通话"), QStringLiteral("重新截取共享窗口"));
+                    },
+                    Qt::QueuedConnection);
+            },
             id);
     }
     shareLog(source.kind == av::RtcVideoSource::Kind::area

@@ -9,8 +9,6 @@
 #include "data/sfu/sfu_live_track.h"
 #include "data/sfu/sfu_log.h"
 
-#include <QPointer>
-
 #include <stdexcept>
 
 namespace vt {
@@ -235,18 +233,18 @@ void WebrtcSfuLocalMedia::watchScreenWindow()
     if (!m_capture.watchSharedWindow) {
         return;
     }
-    // Queued: both end or replace the watch, which is still in its tick when it calls.
-    QPointer<WebrtcSfuLocalMedia> self(this);
+    // Queued: both end or replace the watch, which is still in its tick when it calls. The
+    // watch goes with these media, and so does a call queued to them.
     m_watch = m_capture.watchSharedWindow(
         m_screenSource,
-        [self] {
+        [this] {
             QMetaObject::invokeMethod(
-                self, [self] { spawn(self->rebuildScreenCapture(), QStringLiteral("[群通话]")); },
+                this, [this] { spawn(rebuildScreenCapture(), QStringLiteral("[群通话]")); },
                 Qt::QueuedConnection);
         },
-        [self] {
+        [this] {
             QMetaObject::invokeMethod(
-                self, [self] { self->screenWindowGone(); }, Qt::QueuedConnection);
+                this, [this] { screenWindowGone(); }, Qt::QueuedConnection);
         });
 }
 
