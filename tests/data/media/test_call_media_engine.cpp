@@ -490,10 +490,13 @@ private Q_SLOTS:
             QVERIFY(rejected.contains(u"a=ice-ufrag:rejectedUfrag"_qs));
             vt::test::await(p.a.applyAnswer(rejected));
             QVERIFY2(p.connect(), qPrintable(kind));
-            QTRY_VERIFY_WITH_TIMEOUT(vt::test::await(p.a.sampleStats()).bytesReceived
-                        - vt::test::await(p.a.sampleStats()).videoBytesReceived
-                    > 1000,
-                20000);
+            // Both figures from one reading: pictures keep coming between two readings
+            // and can outgrow the sound that came in all along.
+            const auto soundIn = [&p] {
+                const auto stats = vt::test::await(p.a.sampleStats());
+                return stats.bytesReceived - stats.videoBytesReceived;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(soundIn() > 1000, 20000);
             if (kind == u"spare") {
                 QTRY_VERIFY_WITH_TIMEOUT(
                     p.a.remoteFramesDecoded() > 5 && p.b.remoteFramesDecoded() > 5, 20000);
@@ -583,7 +586,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(p.b.remoteFramesDecoded() > before + 3, 10000);
         QCOMPARE(p.b.remoteFrameSize(), QSize(320, 240));
 
-        QCOMPARE(p.b.remoteAudioTracks(), 1); // the microphone
+        // The microphone: its track shows with its first packet, which may trail the pictures.
+        QTRY_COMPARE_WITH_TIMEOUT(p.b.remoteAudioTracks(), 1, 20000);
         p.a.setCameraEnabled(false);
         QCOMPARE(vt::test::await(p.a.startScreenShare(u"screen:0"_qs, true)),
             ScreenShareAudioRoute::separate);
