@@ -59,12 +59,13 @@ inline bool untilQuiet(
 
 // Moves `clock` on by `stepMs` whenever `done` does not hold and nothing real (a socket,
 // another thread) has made it hold within a short while, at most `maxSteps` times. For code
-// that waits on the clock and on the network by turns, such as retries of a request.
+// that waits on the clock and on the network by turns, such as retries of a request. The while
+// stretches with the run's time scale, as the real work does.
 inline bool advanceUntil(
     ManualClock& clock, const std::function<bool()>& done, qint64 stepMs, int maxSteps = 200)
 {
     for (int step = 0; step < maxSteps; ++step) {
-        if (QTest::qWaitFor(done, 20)) {
+        if (QTest::qWaitFor(done, scaledMs(20))) {
             return true;
         }
         clock.advance(stepMs);
