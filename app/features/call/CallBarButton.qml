@@ -31,6 +31,7 @@ Item {
         showLabel: !slotItem.compact
         tooltip: slotItem.compact ? label : ""
         labelSize: Theme.callLabelSize
+        labelWidth: slotItem.slot - 6
         gap: 6
         onTapped: slotItem.tapped()
     }

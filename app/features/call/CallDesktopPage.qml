@@ -193,10 +193,14 @@ Item {
         }
     }
 
-    // The small-window peer: the avatar, the name and the clock, centred.
+    // The small-window peer, where no picture shows big (a voice call among them): the avatar,
+    // the name and the clock, centred.
     Column {
-        visible: desk.pip && desk.view.bigStream === ""
+        objectName: "callPipPeer"
+        visible: desk.pip && !slot1.shown
+        // Centred in the room above the buttons.
         anchors.centerIn: parent
+        anchors.verticalCenterOffset: bar.visible ? -bar.height / 2 : 0
         width: parent.width - 16
         spacing: 4
 

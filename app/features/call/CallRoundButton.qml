@@ -14,6 +14,9 @@ Item {
     property string label
     property real labelSize: Theme.callLabelSize
     property real gap: 6
+    // A width to wrap the label in (two lines at most), where the button sits in a slot beside
+    // others; 0 lets the label take its own width.
+    property real labelWidth: 0
     property bool active: true
     property bool showLabel: label.length > 0
     // Shown on hover when the label is not drawn.
@@ -21,7 +24,8 @@ Item {
 
     signal tapped
 
-    implicitWidth: Math.max(size, labelText.visible ? labelText.implicitWidth : 0)
+    implicitWidth: Math.max(size, !labelText.visible ? 0
+        : button.labelWidth > 0 ? button.labelWidth : labelText.implicitWidth)
     implicitHeight: size + (labelText.visible ? gap + labelText.implicitHeight : 0)
     opacity: active ? 1 : 0.35
 
@@ -46,6 +50,11 @@ Item {
     Text {
         id: labelText
 
+        objectName: "callButtonLabel"
+        width: button.labelWidth > 0 ? button.labelWidth : implicitWidth
+        wrapMode: button.labelWidth > 0 ? Text.Wrap : Text.NoWrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
         anchors.top: circle.bottom
         anchors.topMargin: button.gap
         anchors.horizontalCenter: parent.horizontalCenter

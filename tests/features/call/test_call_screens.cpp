@@ -114,6 +114,24 @@ class TestCallScreens : public QObject {
         QTRY_COMPARE(a->phase(), CallPhase::connected);
     }
 
+    // A call of `type` answered, its page alone in a small window as the call window shows it.
+    void showSmallWindow(int type)
+    {
+        ring(type);
+        vt::test::await(b->calls().accept());
+        QTRY_COMPARE(b->phase(), CallPhase::connected);
+        ServiceContainer& c = *b->c;
+        auto* view = new CallPageController(CallPageServices { b->calls(), c.get<CallMediaEngine>(),
+            c.get<AppI18n>(), c.get<NoticeBus>(), c.get<Dialogs>(), c.get<ScreenSharePicker>(),
+            c.get<MediaSaver>(), c.get<Clock>() });
+        w = std::make_unique<ScreenWindow>(c);
+        QVERIFY(w->show("import QtQuick\nimport Vantorell.Call\nCallDesktopPage {\n"
+                        "    required property CallPageController controller\n"
+                        "    view: controller\n    pip: true\n    pipOffered: true\n}\n",
+            320, { { u"controller"_qs, QVariant::fromValue(view) } }, 180));
+        view->setParent(w->root);
+    }
+
     // The content of the sheet that opens while `act` runs.
     QQuickItem* sheetOpenedBy(const std::function<bool()>& act)
     {
@@ -284,6 +302,41 @@ private Q_SLOTS:
         QTRY_COMPARE(a->phase(), CallPhase::ended);
         QTRY_COMPARE(b->phase(), CallPhase::idle);
         QCOMPARE(pops, 1);
+    }
+
+    // The desktop bar's labels in each language: whole, and each within its own slot, so that
+    // a long one wraps under its button instead of running into the next.
+    void barLabelsInTheirSlots_data() { addLanguageRows(); }
+    void barLabelsInTheirSlots()
+    {
+        QFETCH(QString, language);
+        b->c->get<AppI18n>().loadNow(language);
+        open(true);
+        ring(1);
+        answer();
+        QTRY_VERIFY(item(u"callHangup"_qs));
+        const QStringList cut = cutTexts(item(u"callControls"_qs));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u" | "_qs)));
+        // The small-window button shows only in a call window of its own; the same bar
+        // button draws it there.
+        int checked = 0;
+        for (const QString& name : { u"callMicrophone"_qs, u"callCamera"_qs, u"callShare"_qs,
+                 u"callPip"_qs, u"callHangup"_qs }) {
+            QQuickItem* slot = item(name);
+            if (!slot || !slot->isVisible()) {
+                continue;
+            }
+            QQuickItem* label = item(u"callButtonLabel"_qs, slot);
+            QVERIFY2(label, qPrintable(name));
+            const QRectF slotBox = slot->mapRectToScene(QRectF(0, 0, slot->width(), 1));
+            const qreal inked = label->property("contentWidth").toReal();
+            const QPointF centre = label->mapToScene(QPointF(label->width() / 2, 0));
+            QVERIFY2(centre.x() - inked / 2 >= slotBox.left() - 0.5
+                    && centre.x() + inked / 2 <= slotBox.right() + 0.5,
+                qPrintable(name + u": "_qs + label->property("text").toString()));
+            ++checked;
+        }
+        QVERIFY(checked >= 4);
     }
 
     // The compact layout of a voice call: microphone, hang-up and speaker, the speaker on the
@@ -465,19 +518,7 @@ private Q_SLOTS:
     // (Looked at only: the call window that uses it comes with its own issue.)
     void smallWindowLayout()
     {
-        ring(1);
-        vt::test::await(b->calls().accept());
-        QTRY_COMPARE(b->phase(), CallPhase::connected);
-        ServiceContainer& c = *b->c;
-        auto* view = new CallPageController(CallPageServices { b->calls(), c.get<CallMediaEngine>(),
-            c.get<AppI18n>(), c.get<NoticeBus>(), c.get<Dialogs>(), c.get<ScreenSharePicker>(),
-            c.get<MediaSaver>(), c.get<Clock>() });
-        w = std::make_unique<ScreenWindow>(c);
-        QVERIFY(w->show("import QtQuick\nimport Vantorell.Call\nCallDesktopPage {\n"
-                        "    required property CallPageController controller\n"
-                        "    view: controller\n    pip: true\n    pipOffered: true\n}\n",
-            320, { { u"controller"_qs, QVariant::fromValue(view) } }, 180));
-        view->setParent(w->root);
+        showSmallWindow(1);
         for (const QString& name :
             { u"callMicrophone"_qs, u"callCamera"_qs, u"callHangup"_qs, u"callPipRestore"_qs }) {
             QTRY_VERIFY2(item(name), qPrintable(name));
@@ -486,6 +527,17 @@ private Q_SLOTS:
         QVERIFY(!item(u"callPip"_qs));
         QTRY_VERIFY(pixelsLike(FrameCallEngine::kRemote) > 300);
         w->screenshot(u"call-small-window"_qs);
+    }
+
+    // A voice call in the small window: the peer's avatar, name and clock, as no picture
+    // shows there.
+    void smallWindowVoiceCall()
+    {
+        showSmallWindow(0);
+        QTRY_VERIFY(item(u"callPipRestore"_qs));
+        QTRY_VERIFY(item(u"callPipPeer"_qs) && item(u"callPipPeer"_qs)->isVisible());
+        QVERIFY(!item(u"callBigVideo"_qs) || !item(u"callBigVideo"_qs)->property("shown").toBool());
+        w->screenshot(u"call-small-window-voice"_qs);
     }
 
     // With VT_SCREENSHOT_DIR set: every state of the page in the screenshot languages and two
