@@ -1,9 +1,15 @@
 #include "test_main.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace vt::test {
 
@@ -30,6 +36,28 @@ bool matches(const TestEntry& entry, std::string_view selector)
 }
 
 } // namespace
+
+void watchDeadline()
+{
+    // CTest kills a program that runs past its limit without a word of where it stood. A
+    // little before that limit the program ends itself as Qt Test's own function timeout does:
+    // every thread's stack (through gdb, where installed), then a fatal message that names the
+    // test function.
+    const int seconds = qEnvironmentVariableIntValue("VANTORELL_TEST_DEADLINE_S");
+    if (seconds <= 0)
+        return;
+    std::thread([seconds] {
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        std::fprintf(stderr, "\n=== still running after %d s: every thread's stack ===\n", seconds);
+        std::fflush(stderr);
+        const std::string gdb = "gdb --nx --batch -ex 'thread apply all bt' --pid "
+            + std::to_string(getpid()) + " 1>&2 2>/dev/null";
+        // Its result does not matter: the fatal message below says enough without it.
+        [[maybe_unused]] const int traced = std::system(gdb.c_str());
+        std::fprintf(stderr, "=== end of the stacks ===\n");
+        qFatal("the test program still runs after %d s: it hangs, or waits far too long", seconds);
+    }).detach();
+}
 
 int registerTest(const TestEntry& entry)
 {

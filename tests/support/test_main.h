@@ -41,6 +41,9 @@ struct TestEntry {
 // Adds the class to this program's tests; returns a token for the static initialiser.
 int registerTest(const TestEntry& entry);
 
+// Ends the program with stacks when it runs past VANTORELL_TEST_DEADLINE_S (set by CTest).
+void watchDeadline();
+
 template <typename App, typename TestObject> int runTest(int argc, char** argv, const char* file)
 {
     QTest::Internal::callInitMain<TestObject>();
@@ -48,6 +51,7 @@ template <typename App, typename TestObject> int runTest(int argc, char** argv, 
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestObject test;
     QTest::setMainSourcePath(file);
+    watchDeadline();
     return QTest::qExec(&test, argc, argv);
 }
 
