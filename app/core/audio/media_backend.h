@@ -45,7 +45,7 @@ public:
     [[nodiscard]] virtual qint64 durationMs() const = 0;
     // The picture's size from the file, else from the output; empty while unknown.
     [[nodiscard]] virtual QSize pictureSize() const = 0;
-    // The Qt Multimedia player itself (tests look at it).
+    // The player's own Qt object, a child of `parent` (tests look at it).
     [[nodiscard]] virtual QObject* native() const = 0;
 };
 

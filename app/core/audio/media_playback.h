@@ -36,7 +36,7 @@ public:
     [[nodiscard]] qint64 positionMs() const { return m_player->positionMs(); }
     [[nodiscard]] qint64 durationMs() const { return m_player->durationMs(); }
     [[nodiscard]] QSize pictureSize() const { return m_player->pictureSize(); }
-    // The Qt Multimedia player (a child of this object).
+    // The player's own Qt object (a child of this object).
     [[nodiscard]] QObject* native() const { return m_player->native(); }
 
 Q_SIGNALS:

@@ -1,4 +1,5 @@
 #include "await.h"
+#include "core/audio/media_playback.h"
 #include "core/audio/message_alerter.h"
 #include "core/audio/voice_player.h"
 #include "core/audio/voice_recorder.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -82,15 +82,18 @@ ClipFacts discover(const QString& path)
     return facts;
 }
 
-// A clip of `seconds` made as fast as the machine goes (not in real time).
-bool makeClip(const QString& path, double seconds)
+// A clip of `seconds` made as fast as the machine goes (not in real time): AAC in MP4 as voice
+// messages are, or Vorbis in Ogg as the songs are.
+bool makeClip(const QString& path, double seconds, bool ogg = false)
 {
     const int buffers = std::max(1, int(seconds * 16000 / 1024));
     const QString description = QStringLiteral(
         "audiotestsrc num-buffers=%1 samplesperbuffer=1024 ! audio/x-raw,rate=16000,channels=1 "
-        "! audioconvert ! avenc_aac ! mp4mux ! filesink location=\"%2\"")
+        "! audioconvert ! %3 ! filesink location=\"%2\"")
                                     .arg(buffers)
-                                    .arg(path);
+                                    .arg(path,
+                                        ogg ? QStringLiteral("vorbisenc ! oggmux")
+                                            : QStringLiteral("avenc_aac ! mp4mux"));
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
     if (!pipeline) {
@@ -139,6 +142,12 @@ private Q_SLOTS:
         QVERIFY(makeClip(m_long, 20));
         QVERIFY(makeClip(m_other, 20));
         QVERIFY(makeClip(m_short, 0.3));
+        m_twoSeconds = m_dir.path() + QStringLiteral("/two.m4a");
+        QVERIFY(makeClip(m_twoSeconds, 2));
+        for (int i = 0; i < 3; ++i) {
+            m_songs << m_dir.filePath(QStringLiteral("song-%1.ogg").arg(i));
+            QVERIFY(makeClip(m_songs.last(), 1 + i, true));
+        }
     }
 
     void encoderAvailable()
@@ -242,6 +251,77 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, vt::test::await(recorder.start()));
         QVERIFY(!recorder.isRecording());
         qputenv("VANTORELL_AUDIO_SOURCE", "audiotestsrc");
+    }
+
+    // The module's player keeps the states and statuses its callers wait on: loaded with a
+    // length, paused where asked, seeks, the end, play again from the start, stop.
+    void playerWalksThroughASong()
+    {
+        MediaPlayback player(true, true);
+        player.setSource(m_twoSeconds);
+        QCOMPARE(player.status(), MediaPlayback::Status::Loading);
+        QCOMPARE(player.state(), MediaPlayback::State::Stopped);
+        QTRY_COMPARE_WITH_TIMEOUT(player.status(), MediaPlayback::Status::Loaded, 10000);
+        QVERIFY2(qAbs(player.durationMs() - 1984) < 150,
+            qPrintable(QString::number(player.durationMs())));
+
+        player.play();
+        QCOMPARE(player.state(), MediaPlayback::State::Playing);
+        QTRY_VERIFY_WITH_TIMEOUT(player.positionMs() > 0, 10000);
+        player.pause();
+        QCOMPARE(player.state(), MediaPlayback::State::Paused);
+        player.setPosition(1500);
+        QCOMPARE(player.positionMs(), 1500);
+        player.play();
+        QTRY_COMPARE_WITH_TIMEOUT(player.status(), MediaPlayback::Status::Ended, 10000);
+        QCOMPARE(player.state(), MediaPlayback::State::Stopped);
+        QCOMPARE(player.positionMs(), player.durationMs());
+        QVERIFY(!player.hasError());
+
+        // Play after the end starts again from the start.
+        player.play();
+        QCOMPARE(player.status(), MediaPlayback::Status::Loaded);
+        QCOMPARE(player.state(), MediaPlayback::State::Playing);
+        QTRY_VERIFY_WITH_TIMEOUT(player.positionMs() > 0 && player.positionMs() < 1500, 10000);
+        player.stop();
+        QCOMPARE(player.state(), MediaPlayback::State::Stopped);
+        QCOMPARE(player.status(), MediaPlayback::Status::Loaded);
+        QCOMPARE(player.positionMs(), 0);
+        // What the song had queued before the stop does not end it afterwards.
+        vt::test::negativeCheckPause(100); // proves no stale end arrives after the stop
+        QCOMPARE(player.status(), MediaPlayback::Status::Loaded);
+        player.play();
+        QTRY_COMPARE_WITH_TIMEOUT(player.status(), MediaPlayback::Status::Ended, 10000);
+    }
+
+    // Songs changed one after another while the last one still loads, plays or seeks: each
+    // loads, and none holds the caller's thread (Qt's own player of Qt 6.4 could lock up here
+    // for good on a loaded machine: a new file's outputs were linked on a streaming thread
+    // while setSource seeked on the caller's).
+    void switchingSongsNeverLocks()
+    {
+        MediaPlayback player(true, true);
+        const QStringList songs = m_songs + QStringList { m_twoSeconds, m_short };
+        for (int i = 0; i < 120; ++i) {
+            player.setSource(songs[i % songs.size()]);
+            switch (i % 3) {
+            case 0:
+                player.play();
+                break;
+            case 1:
+                player.setPosition(100);
+                player.pause();
+                break;
+            default:
+                break;
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(player.status() != MediaPlayback::Status::Loading, 10000);
+            QVERIFY2(!player.hasError(), qPrintable(player.errorText()));
+            if (i % 2 == 0) {
+                player.play();
+                player.setPosition(50);
+            }
+        }
     }
 
     void toggleSwitchesMessages()
@@ -388,8 +468,8 @@ private:
     // Whether the notifier's media player is playing now.
     static bool findChildPlaying(const VoicePlayerNotifier& notifier)
     {
-        const auto players = notifier.findChildren<QMediaPlayer*>();
-        return !players.isEmpty() && players.first()->playbackState() == QMediaPlayer::PlayingState;
+        const auto players = notifier.findChildren<MediaPlayback*>();
+        return !players.isEmpty() && players.first()->state() == MediaPlayback::State::Playing;
     }
 
     QTemporaryDir m_dir;
@@ -399,6 +479,8 @@ private:
     QString m_long;
     QString m_other;
     QString m_short;
+    QString m_twoSeconds;
+    QStringList m_songs;
 };
 
 VT_TEST_MAIN(TestAudio)

@@ -115,8 +115,8 @@ private Q_SLOTS:
         QCOMPARE(candidates.last(), QStringLiteral(VT_TEST_MODULE_DIR "/vantorell_media"));
     }
 
-    // A player through the module: its Qt Multimedia player is a child of the playback, and a
-    // file that is not media fails instead of hanging.
+    // A player through the module: its own object is a child of the playback, and a file that
+    // is not media fails instead of hanging.
     void playerReportsInvalidMedia()
     {
         QTemporaryDir dir;
@@ -127,7 +127,6 @@ private Q_SLOTS:
         QObject* native = playback.native();
         QVERIFY(native);
         QCOMPARE(native->parent(), &playback);
-        QCOMPARE(QByteArray(native->metaObject()->className()), QByteArray("QMediaPlayer"));
         QCOMPARE(playback.state(), MediaPlayback::State::Stopped);
         playback.setSource(path);
         QTRY_VERIFY_WITH_TIMEOUT(

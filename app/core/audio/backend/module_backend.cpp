@@ -1,5 +1,6 @@
 #include "core/audio/backend/module_backend.h"
 
+#include "core/audio/backend/gst_audio_player.h"
 #include "core/audio/backend/gst_camera.h"
 #include "core/audio/backend/gst_pipeline.h"
 #include "core/audio/backend/qt_player.h"
@@ -28,7 +29,13 @@ void ensureGstreamer()
 
 std::unique_ptr<Player> ModuleBackend::createPlayer(QObject* parent, bool withAudio, bool muted)
 {
-    return std::make_unique<QtPlayer>(parent, withAudio, muted);
+    // Sound through playbin; a picture (the video preview, which has no sound) through Qt's
+    // player and its video sink.
+    if (withAudio) {
+        ensureGstreamer();
+        return std::make_unique<GstAudioPlayer>(parent, muted);
+    }
+    return std::make_unique<QtPlayer>(parent, false, muted);
 }
 
 bool ModuleBackend::hasElement(const QString& factory)

@@ -4,7 +4,7 @@
 
 namespace vt::av {
 
-// What the media module serves: Qt Multimedia players, GStreamer pipelines and the
+// What the media module serves: the players, GStreamer pipelines, the camera and the
 // discoverer.
 class ModuleBackend final : public Backend {
 public:

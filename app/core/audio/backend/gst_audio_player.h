@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/audio/media_backend.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+
+class QTimer;
+typedef struct _GstElement GstElement;
+typedef struct _GstMessage GstMessage;
+
+namespace vt::av {
+
+// A sound-only player on GStreamer's playbin, with the states and statuses of Qt's player.
+// Qt Multimedia's own player (6.4) links a new file's outputs on a streaming thread while
+// setSource seeks on the caller's thread, and the two can lock each other for good: the window
+// froze on a song change. playbin links inside GStreamer, and this player seeks only once the
+// pipeline has prerolled.
+class GstAudioPlayer final : public Player {
+public:
+    // `muted` plays in real time into a fake sink (no device is opened).
+    GstAudioPlayer(QObject* parent, bool muted);
+    ~GstAudioPlayer() override;
+
+    void setListener(std::function<void(Change)> listener) override;
+    void setSource(const QString& localPath) override;
+    void play() override;
+    void pause() override;
+    void stop() override;
+    void setPosition(qint64 ms) override;
+    // Sound only: a picture has nowhere to go.
+    void setVideoOutput(QObject* output) override;
+
+    [[nodiscard]] Status status() const override { return m_status; }
+    [[nodiscard]] State state() const override { return m_state; }
+    [[nodiscard]] bool hasError() const override { return !m_error.isEmpty(); }
+    [[nodiscard]] QString errorText() const override { return m_error; }
+    [[nodiscard]] qint64 positionMs() const override { return m_positionMs; }
+    [[nodiscard]] qint64 durationMs() const override { return m_durationMs; }
+    [[nodiscard]] QSize pictureSize() const override { return {}; }
+    [[nodiscard]] QObject* native() const override { return m_object; }
+
+private:
+    enum class Note { Prerolled, Ended, Failed, DurationKnown };
+
+    static int onBusMessage(void* bus, GstMessage* message, void* self);
+    void take(Note note, quint64 generation, const QString& text);
+    // Drops what the pipeline still had queued for this object: notes of an earlier source.
+    void forgetQueuedNotes();
+    void seekTo(qint64 ms);
+    void readPosition();
+    void readDuration();
+    void setStatus(Status status);
+    void setState(State state);
+    void setPositionMs(qint64 ms);
+    void tell(Change change) const;
+
+    // A child of the caller's object: the bus's notes and the position clock run on its thread.
+    QPointer<QObject> m_object;
+    // The same object for GStreamer's threads, which only post to it; it outlives them.
+    QObject* m_context = nullptr;
+    QTimer* m_clock = nullptr;
+    GstElement* m_playbin = nullptr;
+    std::atomic<quint64> m_generation { 0 };
+    std::function<void(Change)> m_listener;
+
+    Status m_status = Status::NoMedia;
+    State m_state = State::Stopped;
+    QString m_error;
+    bool m_prerolled = false;
+    qint64 m_pendingSeekMs = -1;
+    qint64 m_positionMs = 0;
+    // 0 while unknown, as Qt's player says.
+    qint64 m_durationMs = 0;
+};
+
+} // namespace vt::av
