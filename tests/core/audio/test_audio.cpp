@@ -17,6 +17,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QtTest>
 
 #include <gst/gst.h>
@@ -82,20 +84,12 @@ ClipFacts discover(const QString& path)
     return facts;
 }
 
-// A clip of `seconds` made as fast as the machine goes (not in real time): AAC in MP4 as voice
-// messages are, or Vorbis in Ogg as the songs are.
-bool makeClip(const QString& path, double seconds, bool ogg = false)
+// Runs a gst-launch description to its end; whether it got there.
+bool runPipeline(const QString& description)
 {
-    const int buffers = std::max(1, int(seconds * 16000 / 1024));
-    const QString description = QStringLiteral(
-        "audiotestsrc num-buffers=%1 samplesperbuffer=1024 ! audio/x-raw,rate=16000,channels=1 "
-        "! audioconvert ! %3 ! filesink location=\"%2\"")
-                                    .arg(buffers)
-                                    .arg(path,
-                                        ogg ? QStringLiteral("vorbisenc ! oggmux")
-                                            : QStringLiteral("avenc_aac ! mp4mux"));
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
+    g_clear_error(&error);
     if (!pipeline) {
         return false;
     }
@@ -111,6 +105,20 @@ bool makeClip(const QString& path, double seconds, bool ogg = false)
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
     return ok;
+}
+
+// A clip of `seconds` made as fast as the machine goes (not in real time): AAC in MP4 as voice
+// messages are, or Vorbis in Ogg as the songs are.
+bool makeClip(const QString& path, double seconds, bool ogg = false)
+{
+    const int buffers = std::max(1, int(seconds * 16000 / 1024));
+    return runPipeline(
+        QStringLiteral("audiotestsrc num-buffers=%1 samplesperbuffer=1024 ! "
+                       "audio/x-raw,rate=16000,channels=1 ! audioconvert ! %3 ! "
+                       "filesink location=\"%2\"")
+            .arg(buffers)
+            .arg(path,
+                ogg ? QStringLiteral("vorbisenc ! oggmux") : QStringLiteral("avenc_aac ! mp4mux")));
 }
 
 QByteArray readFile(const QString& path)
@@ -292,6 +300,44 @@ private Q_SLOTS:
         QCOMPARE(player.status(), MediaPlayback::Status::Loaded);
         player.play();
         QTRY_COMPARE_WITH_TIMEOUT(player.status(), MediaPlayback::Status::Ended, 10000);
+    }
+
+    // Without sound the player shows pictures: the first one as soon as the file has loaded
+    // (paused), then the rest while it plays, into the output's video sink, and the size for
+    // the page's shape.
+    void playerShowsPicturesIntoTheSink()
+    {
+        const QString clip = m_dir.filePath(QStringLiteral("clip.webm"));
+        QVERIFY(runPipeline(QStringLiteral("videotestsrc num-buffers=15 ! video/x-raw,width=160,"
+                                           "height=96,framerate=15/1 ! vp8enc ! webmmux ! "
+                                           "filesink location=\"%1\"")
+                                .arg(clip)));
+        QVideoSink sink;
+        QObject output;
+        output.setProperty("videoSink", QVariant::fromValue(&sink));
+        MediaPlayback player(false, false);
+        QSignalSpy pictures(&player, &MediaPlayback::pictureChanged);
+        player.setVideoOutput(&output);
+        player.setSource(clip);
+        QTRY_COMPARE_WITH_TIMEOUT(player.status(), MediaPlayback::Status::Loaded, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sink.videoFrame().isValid(), 10000);
+        QCOMPARE(sink.videoFrame().size(), QSize(160, 96));
+        QCOMPARE(player.pictureSize(), QSize(160, 96));
+        QVERIFY(!pictures.isEmpty());
+        QCOMPARE(player.state(), MediaPlayback::State::Stopped);
+
+        int frames = 0;
+        connect(&sink, &QVideoSink::videoFrameChanged, this, [&frames]() { ++frames; });
+        player.play();
+        QTRY_COMPARE_WITH_TIMEOUT(player.status(), MediaPlayback::Status::Ended, 10000);
+        QVERIFY2(frames >= 5, qPrintable(QString::number(frames)));
+        // Let go of the output: nothing more is drawn into it.
+        player.setVideoOutput(nullptr);
+        QCOMPARE(player.native()->property("videoSink").value<QObject*>(), nullptr);
+        frames = 0;
+        player.play();
+        QTRY_COMPARE_WITH_TIMEOUT(player.status(), MediaPlayback::Status::Ended, 10000);
+        QCOMPARE(frames, 0);
     }
 
     // Songs changed one after another while the last one still loads, plays or seeks: each

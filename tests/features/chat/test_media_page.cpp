@@ -27,7 +27,6 @@
 #include "features/media_viewer/video_preview_controller.h"
 
 #include <QDir>
-#include <QMediaPlayer>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -356,7 +355,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(clip.state(), VideoPreviewController::Ready, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(clip.playing(), 10000);
         QTRY_VERIFY(clip.duration() > 0);
-        QCOMPARE(qobject_cast<QMediaPlayer*>(clip.player())->source().scheme(), u"file"_qs);
+        // Played from the downloaded copy.
+        QVERIFY(QFileInfo::exists(f->container->get<MediaDownloader>().cachePathFor(
+            args.value(u"url"_qs).toString(), u"clip.webm"_qs)));
         clip.toggle();
         QTRY_VERIFY(!clip.playing());
         clip.toggle();
@@ -378,7 +379,6 @@ private Q_SLOTS:
         // same port would have left this clip there, and it would open at once.
         const QString url = base() + u"/slow/clip.webm"_qs;
         QFile::remove(f->container->get<MediaDownloader>().cachePathFor(url, u"clip.webm"_qs));
-        QPointer<QMediaPlayer> made;
         {
             auto* video = new VideoPreviewController(url, {},
                 { f->container->get<MediaSaver>(), f->container->get<NoticeBus>(),

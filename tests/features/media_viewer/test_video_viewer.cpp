@@ -5,6 +5,7 @@
 #include "../../domain/chat_sync/chat_sync_fixture.h"
 
 #include "composition/composition.h"
+#include "core/audio/media_playback.h"
 #include "core/i18n/app_i18n.h"
 #include "core/net/network_access.h"
 #include "core/router/app_router.h"
@@ -13,7 +14,6 @@
 #include "waits.h"
 
 #include <QGuiApplication>
-#include <QMediaPlayer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -59,13 +59,21 @@ QVideoSink* sinkOf(QQuickItem* page)
 }
 
 // Whether the player had let the output's sink go by the time the output was destroyed.
-std::shared_ptr<std::optional<bool>> watchRelease(QQuickItem* page, QMediaPlayer* player)
+std::shared_ptr<std::optional<bool>> watchRelease(QQuickItem* page, QObject* player)
 {
     auto released = std::make_shared<std::optional<bool>>();
-    QPointer<QMediaPlayer> watched(player);
-    QObject::connect(outputOf(page), &QObject::destroyed,
-        [released, watched] { *released = !watched || watched->videoSink() == nullptr; });
+    QPointer<QObject> watched(player);
+    QObject::connect(outputOf(page), &QObject::destroyed, [released, watched] {
+        *released = !watched || watched->property("videoSink").value<QObject*>() == nullptr;
+    });
     return released;
+}
+
+// Whether the preview's player (its own object, a child of the playback) has played to the end.
+bool ended(QObject* player)
+{
+    const auto* playback = player ? qobject_cast<MediaPlayback*>(player->parent()) : nullptr;
+    return playback && playback->status() == MediaPlayback::Status::Ended;
 }
 
 } // namespace
@@ -172,17 +180,16 @@ private Q_SLOTS:
             QVERIFY(sink);
             QTRY_COMPARE_WITH_TIMEOUT(video->state(), VideoPreviewController::Ready, 10000);
             QTRY_VERIFY_WITH_TIMEOUT(video->playing(), 10000);
-            QPointer<QMediaPlayer> player = qobject_cast<QMediaPlayer*>(video->player());
+            QPointer<QObject> player = video->player();
             QTRY_VERIFY_WITH_TIMEOUT(sink->videoFrame().isValid(), 10000);
             QVERIFY(sink->videoFrame().size().width() > 0);
             // Drawn, and left playing for a while in the later rounds: more frames each round,
             // or to the clip's end, which a busy machine reaches with fewer frames drawn.
             QSignalSpy swapped(window.get(), &QQuickWindow::frameSwapped);
             window->update(); // a frame even when the clip has ended already
-            QTRY_VERIFY(swapped.size() >= 2 + round * 10
-                || (!swapped.isEmpty() && player->mediaStatus() == QMediaPlayer::EndOfMedia));
+            QTRY_VERIFY(swapped.size() >= 2 + round * 10 || (!swapped.isEmpty() && ended(player)));
             // The clip lasts two seconds: on a slow machine it may have ended by now.
-            QVERIFY(video->playing() || player->mediaStatus() == QMediaPlayer::EndOfMedia);
+            QVERIFY(video->playing() || ended(player));
             const auto released = watchRelease(page, player);
 
             QVERIFY2(closeAndWait(*window, page), qPrintable(u"round %1"_qs.arg(round)));
@@ -201,10 +208,10 @@ private Q_SLOTS:
             QVERIFY(page);
             auto* video = page->property("controller").value<VideoPreviewController*>();
             QTRY_VERIFY_WITH_TIMEOUT(sinkOf(page)->videoFrame().isValid(), 10000);
-            QPointer<QMediaPlayer> player = qobject_cast<QMediaPlayer*>(video->player());
+            QPointer<QObject> player = video->player();
             QVERIFY(player);
             // Longer into the clip each round.
-            QTRY_VERIFY_WITH_TIMEOUT(player->position() >= 200 * round, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(video->position() >= 200 * round, 10000);
             const auto released = watchRelease(page, player);
             delete page.data();
             QCOMPARE(*released, std::optional<bool>(true));
@@ -242,7 +249,7 @@ private Q_SLOTS:
             QVERIFY(page);
             auto* video = page->property("controller").value<VideoPreviewController*>();
             QTRY_VERIFY_WITH_TIMEOUT(video->player(), 10000);
-            QPointer<QMediaPlayer> player = qobject_cast<QMediaPlayer*>(video->player());
+            QPointer<QObject> player = video->player();
             QVERIFY(closeAndWait(*window, page));
             QTRY_VERIFY(player.isNull());
         }

@@ -1,13 +1,11 @@
 #include "core/audio/backend/gst_camera.h"
 
-#include <QVideoFrame>
-#include <QVideoFrameFormat>
+#include "core/audio/backend/gst_frames.h"
+
 #include <QVideoSink>
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
-
-#include <cstring>
 
 namespace vt::av {
 
@@ -32,20 +30,6 @@ GstElement* systemCamera()
     }
     gst_object_unref(monitor);
     return element;
-}
-
-QVideoFrame frameOf(const QImage& picture)
-{
-    QVideoFrame frame(QVideoFrameFormat(picture.size(), QVideoFrameFormat::Format_RGBA8888));
-    if (!frame.map(QVideoFrame::WriteOnly)) {
-        return {};
-    }
-    const qsizetype row = qsizetype(picture.width()) * 4;
-    for (int y = 0; y < picture.height(); ++y) {
-        std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), picture.constScanLine(y), row);
-    }
-    frame.unmap();
-    return frame;
 }
 
 } // namespace
@@ -211,34 +195,20 @@ int GstCamera::onSample(GstAppSink* appsink, void* data)
     if (!sample) {
         return GST_FLOW_OK;
     }
-    GstCaps* caps = gst_sample_get_caps(sample);
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    const GstStructure* s = caps ? gst_caps_get_structure(caps, 0) : nullptr;
-    int width = 0;
-    int height = 0;
-    GstMapInfo map;
-    if (s && buffer && gst_structure_get_int(s, "width", &width)
-        && gst_structure_get_int(s, "height", &height) && width > 0 && height > 0
-        && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        const int stride = GST_ROUND_UP_4(width * 4);
-        if (gsize(stride) * gsize(height) <= map.size) {
-            // A deep copy: the buffer goes back to the pipeline below.
-            const QImage picture
-                = QImage(map.data, width, height, stride, QImage::Format_RGBA8888).copy();
-            {
-                const QMutexLocker lock(&self->m_pictureLock);
-                self->m_picture = picture;
-            }
-            QMetaObject::invokeMethod(
-                self,
-                [self, picture] {
-                    if (auto* sink = qobject_cast<QVideoSink*>(self->m_sink.data())) {
-                        sink->setVideoFrame(frameOf(picture));
-                    }
-                },
-                Qt::QueuedConnection);
+    const QImage picture = pictureOf(sample);
+    if (!picture.isNull()) {
+        {
+            const QMutexLocker lock(&self->m_pictureLock);
+            self->m_picture = picture;
         }
-        gst_buffer_unmap(buffer, &map);
+        QMetaObject::invokeMethod(
+            self,
+            [self, picture] {
+                if (auto* sink = qobject_cast<QVideoSink*>(self->m_sink.data())) {
+                    sink->setVideoFrame(frameOf(picture));
+                }
+            },
+            Qt::QueuedConnection);
     }
     gst_sample_unref(sample);
     return GST_FLOW_OK;

@@ -1,9 +1,8 @@
 #include "core/audio/backend/module_backend.h"
 
-#include "core/audio/backend/gst_audio_player.h"
 #include "core/audio/backend/gst_camera.h"
 #include "core/audio/backend/gst_pipeline.h"
-#include "core/audio/backend/qt_player.h"
+#include "core/audio/backend/gst_player.h"
 
 #include <QUrl>
 #include <QtGlobal>
@@ -29,13 +28,8 @@ void ensureGstreamer()
 
 std::unique_ptr<Player> ModuleBackend::createPlayer(QObject* parent, bool withAudio, bool muted)
 {
-    // Sound through playbin; a picture (the video preview, which has no sound) through Qt's
-    // player and its video sink.
-    if (withAudio) {
-        ensureGstreamer();
-        return std::make_unique<GstAudioPlayer>(parent, muted);
-    }
-    return std::make_unique<QtPlayer>(parent, false, muted);
+    ensureGstreamer();
+    return std::make_unique<GstPlayer>(parent, withAudio, muted);
 }
 
 bool ModuleBackend::hasElement(const QString& factory)

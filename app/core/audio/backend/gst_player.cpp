@@ -1,8 +1,13 @@
-#include "core/audio/backend/gst_audio_player.h"
+#include "core/audio/backend/gst_player.h"
+
+#include "core/audio/backend/gst_frames.h"
 
 #include <QTimer>
 #include <QUrl>
+#include <QVariant>
+#include <QVideoSink>
 
+#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
 #include <optional>
@@ -12,14 +17,16 @@ namespace vt::av {
 
 namespace {
 
-// playbin's flags: sound, and its volume in software; no picture, text or visualisation.
+// playbin's flags: pictures, or sound with its volume in software; never text or a
+// visualisation.
+constexpr guint kPlayVideo = 1u << 0;
 constexpr guint kPlayAudio = 1u << 1;
 constexpr guint kPlaySoftVolume = 1u << 4;
 constexpr int kPositionTickMs = 100;
 
 } // namespace
 
-GstAudioPlayer::GstAudioPlayer(QObject* parent, bool muted)
+GstPlayer::GstPlayer(QObject* parent, bool withAudio, bool muted)
     : m_object(new QObject(parent))
     , m_context(m_object)
     , m_clock(new QTimer(m_object))
@@ -38,8 +45,13 @@ GstAudioPlayer::GstAudioPlayer(QObject* parent, bool muted)
         return;
     }
     m_playbin = GST_ELEMENT(gst_object_ref_sink(playbin));
-    g_object_set(m_playbin, "flags", kPlayAudio | kPlaySoftVolume, nullptr);
-    if (muted) {
+    g_object_set(
+        m_playbin, "flags", withAudio ? kPlayAudio | kPlaySoftVolume : kPlayVideo, nullptr);
+    if (!withAudio) {
+        if (GstElement* pictures = makePictureSink()) {
+            g_object_set(m_playbin, "video-sink", pictures, nullptr);
+        }
+    } else if (muted) {
         // In step with the clock, as a device would take it.
         GstElement* sink = gst_element_factory_make("fakesink", nullptr);
         g_object_set(sink, "sync", TRUE, nullptr);
@@ -47,11 +59,11 @@ GstAudioPlayer::GstAudioPlayer(QObject* parent, bool muted)
     }
     GstBus* bus = gst_element_get_bus(m_playbin);
     gst_bus_set_sync_handler(
-        bus, reinterpret_cast<GstBusSyncHandler>(&GstAudioPlayer::onBusMessage), this, nullptr);
+        bus, reinterpret_cast<GstBusSyncHandler>(&GstPlayer::onBusMessage), this, nullptr);
     gst_object_unref(bus);
 }
 
-GstAudioPlayer::~GstAudioPlayer()
+GstPlayer::~GstPlayer()
 {
     if (m_playbin) {
         // NULL waits for the streaming threads, so nothing posts to the context after this.
@@ -65,9 +77,9 @@ GstAudioPlayer::~GstAudioPlayer()
     delete m_object.data();
 }
 
-int GstAudioPlayer::onBusMessage(void*, GstMessage* message, void* data)
+int GstPlayer::onBusMessage(void*, GstMessage* message, void* data)
 {
-    auto* self = static_cast<GstAudioPlayer*>(data);
+    auto* self = static_cast<GstPlayer*>(data);
     const bool fromPipeline = GST_MESSAGE_SRC(message) == GST_OBJECT(self->m_playbin);
     std::optional<Note> note;
     QString text;
@@ -109,7 +121,71 @@ int GstAudioPlayer::onBusMessage(void*, GstMessage* message, void* data)
     return GST_BUS_DROP;
 }
 
-void GstAudioPlayer::take(Note note, quint64 generation, const QString& text)
+GstElement* GstPlayer::makePictureSink()
+{
+    GError* error = nullptr;
+    GstElement* bin = gst_parse_bin_from_description(
+        "videoconvert ! video/x-raw,format=RGBA ! appsink name=pictures sync=true", TRUE, &error);
+    g_clear_error(&error);
+    if (!bin) {
+        return nullptr;
+    }
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(bin), "pictures");
+    GstAppSinkCallbacks callbacks {};
+    callbacks.new_sample
+        = reinterpret_cast<GstFlowReturn (*)(GstAppSink*, gpointer)>(&GstPlayer::onSample);
+    // The first picture shows while paused, as soon as the file has loaded.
+    callbacks.new_preroll
+        = reinterpret_cast<GstFlowReturn (*)(GstAppSink*, gpointer)>(&GstPlayer::onPreroll);
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+    gst_object_unref(sink);
+    return bin;
+}
+
+int GstPlayer::onSample(GstAppSink* sink, void* self)
+{
+    if (GstSample* sample = gst_app_sink_pull_sample(sink)) {
+        static_cast<GstPlayer*>(self)->post(sample);
+    }
+    return GST_FLOW_OK;
+}
+
+int GstPlayer::onPreroll(GstAppSink* sink, void* self)
+{
+    if (GstSample* sample = gst_app_sink_pull_preroll(sink)) {
+        static_cast<GstPlayer*>(self)->post(sample);
+    }
+    return GST_FLOW_OK;
+}
+
+void GstPlayer::post(GstSample* sample)
+{
+    const QImage picture = pictureOf(sample);
+    gst_sample_unref(sample);
+    if (picture.isNull()) {
+        return;
+    }
+    const quint64 generation = m_generation.load();
+    QMetaObject::invokeMethod(
+        m_context, [this, picture, generation]() { show(picture, generation); },
+        Qt::QueuedConnection);
+}
+
+void GstPlayer::show(const QImage& picture, quint64 generation)
+{
+    if (generation != m_generation.load()) {
+        return;
+    }
+    if (m_sink) {
+        m_sink->setVideoFrame(frameOf(picture));
+    }
+    if (picture.size() != m_pictureSize) {
+        m_pictureSize = picture.size();
+        tell(Change::Picture);
+    }
+}
+
+void GstPlayer::take(Note note, quint64 generation, const QString& text)
 {
     if (generation != m_generation.load()) {
         return;
@@ -170,17 +246,17 @@ void GstAudioPlayer::take(Note note, quint64 generation, const QString& text)
     }
 }
 
-void GstAudioPlayer::forgetQueuedNotes()
+void GstPlayer::forgetQueuedNotes()
 {
     ++m_generation;
 }
 
-void GstAudioPlayer::setListener(std::function<void(Change)> listener)
+void GstPlayer::setListener(std::function<void(Change)> listener)
 {
     m_listener = std::move(listener);
 }
 
-void GstAudioPlayer::setSource(const QString& localPath)
+void GstPlayer::setSource(const QString& localPath)
 {
     if (!m_playbin) {
         tell(Change::Error);
@@ -192,7 +268,7 @@ void GstAudioPlayer::setSource(const QString& localPath)
     forgetQueuedNotes();
     m_prerolled = false;
     m_pendingSeekMs = -1;
-    const bool hadError = !m_error.isEmpty();
+    // Cleared without a word: Error tells of a new failure only.
     m_error.clear();
     setState(State::Stopped);
     setPositionMs(0);
@@ -200,8 +276,9 @@ void GstAudioPlayer::setSource(const QString& localPath)
         m_durationMs = 0;
         tell(Change::Duration);
     }
-    if (hadError) {
-        tell(Change::Error);
+    if (m_pictureSize.isValid()) {
+        m_pictureSize = {};
+        tell(Change::Picture);
     }
     if (localPath.isEmpty()) {
         setStatus(Status::NoMedia);
@@ -210,12 +287,12 @@ void GstAudioPlayer::setSource(const QString& localPath)
     const QByteArray uri = QUrl::fromLocalFile(localPath).toEncoded();
     g_object_set(m_playbin, "uri", uri.constData(), nullptr);
     setStatus(Status::Loading);
-    // Prerolls: the first picture of the sound, its length, then Loaded. A file that cannot
-    // play says so on the bus.
+    // Prerolls (the first buffer waits at the sink), then Loaded with the length. A file that
+    // cannot play says so on the bus.
     gst_element_set_state(m_playbin, GST_STATE_PAUSED);
 }
 
-void GstAudioPlayer::play()
+void GstPlayer::play()
 {
     if (!m_playbin || m_status == Status::NoMedia || m_state == State::Playing) {
         return;
@@ -229,7 +306,7 @@ void GstAudioPlayer::play()
     setState(State::Playing);
 }
 
-void GstAudioPlayer::pause()
+void GstPlayer::pause()
 {
     if (!m_playbin || m_status == Status::NoMedia || m_state == State::Paused) {
         return;
@@ -244,7 +321,7 @@ void GstAudioPlayer::pause()
     setState(State::Paused);
 }
 
-void GstAudioPlayer::stop()
+void GstPlayer::stop()
 {
     if (!m_playbin || m_state == State::Stopped) {
         return;
@@ -262,7 +339,7 @@ void GstAudioPlayer::stop()
     }
 }
 
-void GstAudioPlayer::setPosition(qint64 ms)
+void GstPlayer::setPosition(qint64 ms)
 {
     if (!m_playbin || m_status == Status::NoMedia) {
         return;
@@ -275,7 +352,7 @@ void GstAudioPlayer::setPosition(qint64 ms)
     }
 }
 
-void GstAudioPlayer::seekTo(qint64 ms)
+void GstPlayer::seekTo(qint64 ms)
 {
     // A seek before the preroll is refused or lost; it waits for it instead.
     if (!m_prerolled) {
@@ -286,9 +363,14 @@ void GstAudioPlayer::seekTo(qint64 ms)
         GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), ms * GST_MSECOND);
 }
 
-void GstAudioPlayer::setVideoOutput(QObject*) { }
+void GstPlayer::setVideoOutput(QObject* output)
+{
+    m_sink = output ? output->property("videoSink").value<QVideoSink*>() : nullptr;
+    // What it draws into, for a look from outside.
+    m_object->setProperty("videoSink", QVariant::fromValue<QObject*>(m_sink.data()));
+}
 
-void GstAudioPlayer::readPosition()
+void GstPlayer::readPosition()
 {
     gint64 ns = 0;
     if (m_prerolled && gst_element_query_position(m_playbin, GST_FORMAT_TIME, &ns) && ns >= 0) {
@@ -296,7 +378,7 @@ void GstAudioPlayer::readPosition()
     }
 }
 
-void GstAudioPlayer::readDuration()
+void GstPlayer::readDuration()
 {
     gint64 ns = 0;
     if (gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &ns) && ns > 0) {
@@ -308,7 +390,7 @@ void GstAudioPlayer::readDuration()
     }
 }
 
-void GstAudioPlayer::setStatus(Status status)
+void GstPlayer::setStatus(Status status)
 {
     if (status != m_status) {
         m_status = status;
@@ -316,7 +398,7 @@ void GstAudioPlayer::setStatus(Status status)
     }
 }
 
-void GstAudioPlayer::setState(State state)
+void GstPlayer::setState(State state)
 {
     if (state != m_state) {
         m_state = state;
@@ -324,7 +406,7 @@ void GstAudioPlayer::setState(State state)
     }
 }
 
-void GstAudioPlayer::setPositionMs(qint64 ms)
+void GstPlayer::setPositionMs(qint64 ms)
 {
     if (ms != m_positionMs) {
         m_positionMs = ms;
@@ -332,7 +414,7 @@ void GstAudioPlayer::setPositionMs(qint64 ms)
     }
 }
 
-void GstAudioPlayer::tell(Change change) const
+void GstPlayer::tell(Change change) const
 {
     if (m_listener) {
         m_listener(change);
