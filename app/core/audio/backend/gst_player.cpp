@@ -179,10 +179,7 @@ void GstPlayer::show(const QImage& picture, quint64 generation)
     if (m_sink) {
         m_sink->setVideoFrame(frameOf(picture));
     }
-    if (picture.size() != m_pictureSize) {
-        m_pictureSize = picture.size();
-        tell(Change::Picture);
-    }
+    update(m_pictureSize, picture.size(), Change::Picture);
 }
 
 void GstPlayer::take(Note note, quint64 generation, const QString& text)
@@ -272,14 +269,8 @@ void GstPlayer::setSource(const QString& localPath)
     m_error.clear();
     setState(State::Stopped);
     setPositionMs(0);
-    if (m_durationMs != 0) {
-        m_durationMs = 0;
-        tell(Change::Duration);
-    }
-    if (m_pictureSize.isValid()) {
-        m_pictureSize = {};
-        tell(Change::Picture);
-    }
+    update(m_durationMs, qint64(0), Change::Duration);
+    update(m_pictureSize, QSize(), Change::Picture);
     if (localPath.isEmpty()) {
         setStatus(Status::NoMedia);
         return;
@@ -382,36 +373,23 @@ void GstPlayer::readDuration()
 {
     gint64 ns = 0;
     if (gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &ns) && ns > 0) {
-        const qint64 ms = ns / GST_MSECOND;
-        if (ms != m_durationMs) {
-            m_durationMs = ms;
-            tell(Change::Duration);
-        }
+        update(m_durationMs, qint64(ns / GST_MSECOND), Change::Duration);
     }
 }
 
 void GstPlayer::setStatus(Status status)
 {
-    if (status != m_status) {
-        m_status = status;
-        tell(Change::Status);
-    }
+    update(m_status, status, Change::Status);
 }
 
 void GstPlayer::setState(State state)
 {
-    if (state != m_state) {
-        m_state = state;
-        tell(Change::State);
-    }
+    update(m_state, state, Change::State);
 }
 
 void GstPlayer::setPositionMs(qint64 ms)
 {
-    if (ms != m_positionMs) {
-        m_positionMs = ms;
-        tell(Change::Position);
-    }
+    update(m_positionMs, ms, Change::Position);
 }
 
 void GstPlayer::tell(Change change) const

@@ -66,6 +66,14 @@ private:
     void setState(State state);
     void setPositionMs(qint64 ms);
     void tell(Change change) const;
+    // Sets `field`, and tells of it when that changed it.
+    template <typename T> void update(T& field, T value, Change change)
+    {
+        if (field != value) {
+            field = value;
+            tell(change);
+        }
+    }
 
     // A child of the caller's object: the bus's notes and the position clock run on its thread.
     QPointer<QObject> m_object;
