@@ -42,6 +42,8 @@ NewsListPageController::NewsListPageController(Services services, QObject* paren
     : QObject(parent)
     , m_s(services)
 {
+    // First, so every later listener (the page's bindings too) reads what changed.
+    connect(this, &NewsListPageController::changed, this, &NewsListPageController::forget);
     connect(&m_s.list, &NewsListController::stateChanged, this, &NewsListPageController::changed);
     connect(
         &m_s.covers, &NewsCoversNotifier::coversChanged, this, &NewsListPageController::changed);
@@ -49,6 +51,30 @@ NewsListPageController::NewsListPageController(Services services, QObject* paren
     connect(&m_s.router, &Router::changed, this, &NewsListPageController::changed);
     connect(this, &NewsListPageController::changed, this, &NewsListPageController::updateCardKeys);
     updateCardKeys();
+}
+
+std::optional<NewsListState> NewsListPageController::shown() const
+{
+    if (!m_shown) {
+        m_shown = std::make_shared<const std::optional<NewsListState>>(
+            newsShownState(m_s.list, m_s.repository.cachedArticles()));
+        // Kept for this turn of the event loop only: the article cache also changes without
+        // a word (a fetch writing it while the list loads, an article read elsewhere).
+        if (!m_forgetQueued) {
+            m_forgetQueued = true;
+            QMetaObject::invokeMethod(
+                const_cast<NewsListPageController*>(this), [this]() { forget(); },
+                Qt::QueuedConnection);
+        }
+    }
+    return *m_shown;
+}
+
+void NewsListPageController::forget() const
+{
+    m_shown.reset();
+    m_cards.reset();
+    m_forgetQueued = false;
 }
 
 void NewsListPageController::updateCardKeys()
@@ -65,13 +91,13 @@ void NewsListPageController::updateCardKeys()
 
 QString NewsListPageController::body() const
 {
-    const auto state = newsShownState(m_s.list, m_s.repository.cachedArticles());
+    const auto state = shown();
     return bodyName(newsListBody(state, m_s.list.status(), m_searching, m_searchText));
 }
 
 bool NewsListPageController::updating() const
 {
-    const auto state = newsShownState(m_s.list, m_s.repository.cachedArticles());
+    const auto state = shown();
     return state && state->updating;
 }
 
@@ -94,7 +120,15 @@ QString NewsListPageController::sourceName(const QString& key) const
 
 QVariantList NewsListPageController::cards() const
 {
-    const auto state = newsShownState(m_s.list, m_s.repository.cachedArticles());
+    if (!m_cards) {
+        m_cards = makeCards();
+    }
+    return *m_cards;
+}
+
+QVariantList NewsListPageController::makeCards() const
+{
+    const auto state = shown();
     QVariantList cards;
     if (!state) {
         return cards;
@@ -126,7 +160,7 @@ QVariantList NewsListPageController::cards() const
 
 QVariantList NewsListPageController::results() const
 {
-    const auto state = newsShownState(m_s.list, m_s.repository.cachedArticles());
+    const auto state = shown();
     QVariantList rows;
     if (!state) {
         return rows;
@@ -193,7 +227,7 @@ void NewsListPageController::open(const QString& id, bool wide)
     // shows in its own window, whose list is not this one.
     spawn(m_s.list.markRead(id), kTag, QStringLiteral("markRead"));
     if (wide) {
-        const auto state = newsShownState(m_s.list, m_s.repository.cachedArticles());
+        const auto state = shown();
         const auto article = newsArticleById(state, id);
         const QString title = article ? article->title : QString();
         // Plain: the service's own opening (bound to it inside); it outlives the list.
@@ -215,7 +249,7 @@ void NewsListPageController::ensureCovers(const QString& key)
 
 void NewsListPageController::ensureCoversNow(const QString& key)
 {
-    const auto state = newsShownState(m_s.list, m_s.repository.cachedArticles());
+    const auto state = shown();
     if (!state) {
         return;
     }

@@ -6,6 +6,9 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+#include <optional>
+
 namespace vt {
 
 class AppI18n;
@@ -13,6 +16,7 @@ class Clock;
 class DesktopWindowService;
 class NewsCoversNotifier;
 class NewsListController;
+struct NewsListState;
 class NewsRepository;
 class Router;
 
@@ -75,6 +79,11 @@ Q_SIGNALS:
 private:
     void ensureCoversNow(const QString& key);
     void updateCardKeys();
+    // The list as the page shows it, made once per change (it decodes the article cache); a
+    // copy, which a change while it is in use leaves whole.
+    [[nodiscard]] std::optional<NewsListState> shown() const;
+    [[nodiscard]] QVariantList makeCards() const;
+    void forget() const;
     [[nodiscard]] QString timeText(const std::optional<QDateTime>& at) const;
     [[nodiscard]] QString sourceName(const QString& key) const;
 
@@ -82,6 +91,11 @@ private:
     bool m_searching = false;
     QString m_searchText;
     QStringList m_cardKeys;
+    // Made once for all the reads of one turn, and on a change again: QML reads `cards` anew
+    // for each index it looks at.
+    mutable std::shared_ptr<const std::optional<NewsListState>> m_shown;
+    mutable std::optional<QVariantList> m_cards;
+    mutable bool m_forgetQueued = false;
 };
 
 } // namespace vt

@@ -71,13 +71,17 @@ private Q_SLOTS:
         };
         QCOMPARE(ithome().value(u"articles"_qs).toList().size(), 3);
         QCOMPARE(ithome().value(u"hidden"_qs).toInt(), DemoNews::kItemsPerFeed - 3);
-        // The card can still move while pictures decode: tap again until it has unfolded.
-        QTRY_VERIFY([&] {
-            if (QQuickItem* more = w.findOnPage(u"newsMore_ithome"_qs)) {
-                click(w, more->objectName());
-            }
-            return ithome().value(u"articles"_qs).toList().size() == DemoNews::kItemsPerFeed;
-        }());
+        // The card can still move while covers come in and decode: tap it where it rests, again
+        // until it has unfolded.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const auto more = [&] { return w.findOnPage(u"newsMore_ithome"_qs); };
+                if (const auto at = more() ? settledCentre(more, 1000) : std::nullopt) {
+                    QTest::mouseClick(&w.window, Qt::LeftButton, {}, at->toPoint());
+                }
+                return ithome().value(u"articles"_qs).toList().size() == DemoNews::kItemsPerFeed;
+            }(),
+            15000);
         QTRY_VERIFY(!w.findOnPage(u"newsMore_ithome"_qs));
 
         // An opened article is read when the list shows again: its dot is gone.
