@@ -228,9 +228,11 @@ private Q_SLOTS:
             kMediaWaitMs);
 
         // Her picture stands still between frames: after 8 s it is withdrawn on both, and it
-        // comes back once it moves again.
-        QTRY_VERIFY_WITH_TIMEOUT(bob.seen.droppedOf(s("10001")) >= 1, kMediaWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(carol.seen.droppedOf(s("10001")) >= 1, kMediaWaitMs);
+        // comes back once it moves again. The 8 s start over with every late frame, which a
+        // starved machine delivers for a while (44 s in all, once, beside CPU hogs).
+        constexpr int kWithdrawWaitMs = 2 * kMediaWaitMs;
+        QTRY_VERIFY_WITH_TIMEOUT(bob.seen.droppedOf(s("10001")) >= 1, kWithdrawWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(carol.seen.droppedOf(s("10001")) >= 1, kWithdrawWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(bob.seen.count(s("10001"), s("screen")) >= 2, kMediaWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(carol.seen.count(s("10001"), s("screen")) >= 2, kMediaWaitMs);
         QCOMPARE(bob.seen.dropped.value(0).trackName, s("screen"));
