@@ -219,10 +219,7 @@ void GstPlayer::take(Note note, quint64 generation, const QString& text)
         setStatus(Status::Ended);
         break;
     case Note::Failed: {
-        m_clock->stop();
-        gst_element_set_state(m_playbin, GST_STATE_READY);
-        forgetQueuedNotes();
-        m_prerolled = false;
+        halt(GST_STATE_READY);
         // All of it holds before anyone hears of it: a listener may stop or start again.
         const bool wasPlaying = m_state != State::Stopped;
         const bool loading = m_status == Status::Loading;
@@ -243,9 +240,14 @@ void GstPlayer::take(Note note, quint64 generation, const QString& text)
     }
 }
 
-void GstPlayer::forgetQueuedNotes()
+void GstPlayer::halt(int state)
 {
+    m_clock->stop();
+    gst_element_set_state(m_playbin, GstState(state));
+    // Notes the pipeline still had queued for this object belong to what ran before.
     ++m_generation;
+    m_prerolled = false;
+    m_pendingSeekMs = -1;
 }
 
 void GstPlayer::setListener(std::function<void(Change)> listener)
@@ -259,12 +261,8 @@ void GstPlayer::setSource(const QString& localPath)
         tell(Change::Error);
         return;
     }
-    m_clock->stop();
     // NULL waits for the old file's streaming threads; their notes are dropped after it.
-    gst_element_set_state(m_playbin, GST_STATE_NULL);
-    forgetQueuedNotes();
-    m_prerolled = false;
-    m_pendingSeekMs = -1;
+    halt(GST_STATE_NULL);
     // Cleared without a word: Error tells of a new failure only.
     m_error.clear();
     setState(State::Stopped);
@@ -317,12 +315,8 @@ void GstPlayer::stop()
     if (!m_playbin || m_state == State::Stopped) {
         return;
     }
-    m_clock->stop();
     // READY lets go of the device and the file's threads; play() prerolls again from the start.
-    gst_element_set_state(m_playbin, GST_STATE_READY);
-    forgetQueuedNotes();
-    m_prerolled = false;
-    m_pendingSeekMs = -1;
+    halt(GST_STATE_READY);
     setPositionMs(0);
     setState(State::Stopped);
     if (m_status != Status::Invalid) {

@@ -57,8 +57,9 @@ private:
     void show(const QImage& picture, quint64 generation);
     GstElement* makePictureSink();
     void take(Note note, quint64 generation, const QString& text);
-    // Drops what the pipeline still had queued for this object: notes of an earlier source.
-    void forgetQueuedNotes();
+    // Stops the clock and the pipeline (to NULL or READY), drops the notes it still had queued
+    // and starts over from an unprerolled pipeline.
+    void halt(int state);
     void seekTo(qint64 ms);
     void readPosition();
     void readDuration();
