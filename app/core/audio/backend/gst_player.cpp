@@ -31,7 +31,7 @@ GstPlayer::GstPlayer(QObject* parent, bool withAudio, bool muted)
     , m_context(m_object)
     , m_clock(new QTimer(m_object))
 {
-    m_object->setObjectName(QStringLiteral("audio-player"));
+    m_object->setObjectName(QStringLiteral("player"));
     m_clock->setInterval(kPositionTickMs);
     QObject::connect(m_clock, &QTimer::timeout, m_object, [this]() {
         readPosition();
