@@ -7,6 +7,14 @@
 
 using namespace vt;
 
+namespace {
+
+// webrtcbin's work (a certificate made for the first offer, elements set up and torn down)
+// took 7 s once on two cores beside CPU hogs.
+constexpr int kRtcWaitMs = 30'000;
+
+} // namespace
+
 class TestSfuModule : public QObject {
     Q_OBJECT
 
@@ -44,7 +52,7 @@ private Q_SLOTS:
             connection->setLocalDescription(u"offer"_qs, sdp,
                 [&](const QString& result) { described = result.isEmpty() ? u"ok"_qs : result; });
         });
-        QTRY_VERIFY(!described.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!described.isEmpty(), kRtcWaitMs);
         QCOMPARE(described, u"ok"_qs);
         const QList<av::RtcTransceiver> senders = connection->transceivers(&error);
         const QString mid = senders.value(index).mid;
@@ -55,14 +63,14 @@ private Q_SLOTS:
                      { QStringLiteral("screen"), QStringLiteral("video"),
                          QStringLiteral("videotestsrc is-live=true pattern=ball"), true }),
             QString());
-        QTRY_COMPARE(backend.liveSources(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(backend.liveSources(), 2, kRtcWaitMs);
         // A sender ended as well (the microphone off for good).
         QVERIFY(connection->stop(voiceMid));
-        QTRY_COMPARE(backend.liveSources(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(backend.liveSources(), 1, kRtcWaitMs);
 
         connection.reset();
-        QTRY_COMPARE(backend.liveSources(), 0);
-        QTRY_COMPARE(backend.livePipelines(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(backend.liveSources(), 0, kRtcWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(backend.livePipelines(), 0, kRtcWaitMs);
     }
 
     // Requests still owed when the connection goes are answered anyway, each once, on the
@@ -80,7 +88,7 @@ private Q_SLOTS:
             >= 0);
         QString offer;
         source->createOffer([&](const QString& sdp, const QString&) { offer = sdp; });
-        QTRY_VERIFY(!offer.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!offer.isEmpty(), kRtcWaitMs);
         source.reset();
 
         std::unique_ptr<av::SfuRtcConnection> connection
@@ -99,15 +107,15 @@ private Q_SLOTS:
         connection->stats([&](const QList<av::RtcStatsReport>&) { ++stats; });
         // Gone before the loop turned once: nothing it owed may be lost with it.
         connection.reset();
-        QTRY_COMPARE(stats, 1);
-        QTRY_COMPARE(offers.size(), 1);
-        QTRY_COMPARE(remotes.size(), 1);
-        QTRY_COMPARE(answers.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(stats, 1, kRtcWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(offers.size(), 1, kRtcWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(remotes.size(), 1, kRtcWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, kRtcWaitMs);
         // The offer either came or did not: "closed", or webrtcbin's own word for it.
         QVERIFY(!offers.first().isEmpty());
         QCoreApplication::processEvents();
         QCOMPARE(offers.size() + remotes.size() + answers.size() + stats, 4);
-        QTRY_COMPARE(backend.livePipelines(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(backend.livePipelines(), 0, kRtcWaitMs);
     }
 
     // An offer asked for before the sender's source has produced anything (a pipeline slow
