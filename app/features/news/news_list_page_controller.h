@@ -79,8 +79,9 @@ Q_SIGNALS:
 private:
     void ensureCoversNow(const QString& key);
     void updateCardKeys();
-    // The list as the page shows it, made once per change (it decodes the article cache); a
-    // copy, which a change while it is in use leaves whole.
+    // The list as the page shows it, made once per turn of the event loop and again after a
+    // change (it decodes the article cache); a copy, which a change while it is in use leaves
+    // whole.
     [[nodiscard]] std::optional<NewsListState> shown() const;
     [[nodiscard]] QVariantList makeCards() const;
     void forget() const;
