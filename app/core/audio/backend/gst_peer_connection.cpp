@@ -179,6 +179,9 @@ GstPeerConnection::~GstPeerConnection()
             if (local.out) {
                 gst_object_unref(local.out);
             }
+            if (local.sink) {
+                gst_object_unref(local.sink);
+            }
             if (local.transceiver) {
                 gst_object_unref(local.transceiver);
             }
@@ -311,11 +314,22 @@ bool GstPeerConnection::adoptSpareAudio(QString* senderId, QString* error)
 
 void GstPeerConnection::createOffer(SdpDone done)
 {
+    if (const QString error = linkLocalTracks(); !error.isEmpty()) {
+        const auto op = track([done](const QString& e) { done({}, e); });
+        Completions::fail(op, error);
+        return;
+    }
     makeDescription(true, std::move(done));
 }
 
 void GstPeerConnection::createAnswer(SdpDone done)
 {
+    followOfferedPayloads();
+    if (const QString error = linkLocalTracks(); !error.isEmpty()) {
+        const auto op = track([done](const QString& e) { done({}, e); });
+        Completions::fail(op, error);
+        return;
+    }
     makeDescription(false, std::move(done));
 }
 

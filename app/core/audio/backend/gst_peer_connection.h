@@ -73,8 +73,11 @@ private:
         GstElement* source = nullptr; // the device or capture (video)
         GstElement* convert = nullptr; // what the source feeds (video)
         GstElement* shape = nullptr; // size and rate of the sent picture (video)
+        GstElement* pay = nullptr; // the payloader
         GstPad* out = nullptr; // the payloader's src pad (ref)
+        GstPad* sink = nullptr; // webrtcbin's pad for the track, once requested (ref)
         quint32 ssrc = 0; // what the payloader sends with, named in the offer
+        int payload = 0; // the payload number it sends with
         unsigned long probe = 0;
         bool enabled = true;
         bool flowing = false;
@@ -87,11 +90,17 @@ private:
         GstElement* bin = nullptr; // owned by the pipeline
         GstElement* head = nullptr; // what a sound source feeds
         GstElement* source = nullptr; // the sound being sent, or none
+        GstElement* pay = nullptr; // the payloader
         GstPad* out = nullptr; // the payloader's src pad (ref)
+        quint32 ssrc = 0;
         GstWebRTCRTPTransceiver* transceiver = nullptr;
     };
 
     std::shared_ptr<Op> track(std::function<void(const QString&)> fail);
+    // Our senders take the payload numbers of the remote offer for the codecs they send.
+    void followOfferedPayloads();
+    // Links the tracks' chains to their pads of webrtcbin: from the first description on.
+    QString linkLocalTracks();
     // Links the spare chain to `existing` (a transceiver of the remote offer) or a new one.
     QString linkSpare(GstWebRTCRTPTransceiver* existing, QString* senderId);
     [[nodiscard]] GstElement* makeMicrophone() const;

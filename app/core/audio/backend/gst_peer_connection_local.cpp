@@ -89,6 +89,8 @@ GstElement* GstPeerConnection::makeLocal(const QString& kind, QString& error)
             return nullptr;
         }
         g_object_set(pay, "pt", kOpusPayload, "ssrc", guint(local.ssrc), nullptr);
+        local.pay = pay;
+        local.payload = kOpusPayload;
         gst_bin_add_many(
             GST_BIN(bin), source, convert, resample, gate, queue, encoder, pay, nullptr);
         gst_element_link_many(source, convert, resample, gate, queue, encoder, pay, nullptr);
@@ -141,6 +143,8 @@ GstElement* GstPeerConnection::makeLocal(const QString& kind, QString& error)
             8, nullptr);
         gst_util_set_object_arg(G_OBJECT(encoder), "error-resilient", "default");
         g_object_set(pay, "pt", kVp8Payload, "ssrc", guint(local.ssrc), nullptr);
+        local.pay = pay;
+        local.payload = kVp8Payload;
         GstCaps* rgba = gst_caps_from_string("video/x-raw,format=RGBA");
         g_object_set(view, "caps", rgba, "sync", FALSE, "max-buffers", 2, "drop", TRUE, nullptr);
         gst_caps_unref(rgba);
@@ -267,6 +271,10 @@ void GstPeerConnection::localFailed(const QString& error)
 
 QString GstPeerConnection::addLocalTracks()
 {
+    // Each track gets its transceiver now, so that an offer names it; its chain is linked
+    // only with the first description (linkLocalTracks), so that the payload numbers can
+    // still follow a remote offer: once a chain is linked, webrtcbin holds its first buffer
+    // until the transport is up, with its format fixed.
     std::lock_guard lock(m_mutex);
     for (Local& local : m_locals) {
         if (local.transceiver) {
@@ -278,19 +286,32 @@ QString GstPeerConnection::addLocalTracks()
         }
         GstWebRTCRTPTransceiver* t = nullptr;
         g_object_get(sink, "transceiver", &t, nullptr);
-        if (t) {
-            // Both audio sections carry the same payload type: a peer that routes by SSRC
-            // and payload type can only tell the microphone from the spare by the SSRC
-            // the offer names for it.
-            GstCaps* caps = withSsrc(local.kind == u"audio" ? opusCaps() : vp8Caps(), local.ssrc);
-            g_object_set(t, "codec-preferences", caps, nullptr);
-            gst_caps_unref(caps);
-            gst_util_set_object_arg(G_OBJECT(t), "direction", "sendrecv");
-            local.transceiver = t;
+        if (!t) {
+            gst_element_release_request_pad(m_webrtc, sink);
+            gst_object_unref(sink);
+            return QStringLiteral("the %1 track gets no transceiver").arg(local.kind);
         }
-        const GstPadLinkReturn linked = gst_pad_link(local.out, sink);
-        gst_object_unref(sink);
-        if (linked != GST_PAD_LINK_OK) {
+        local.sink = sink;
+        local.transceiver = t;
+        // Both audio sections carry the same payload type: a peer that routes by SSRC and
+        // payload type can only tell the microphone from the spare by the SSRC the offer
+        // names for it.
+        GstCaps* caps = withSsrc(local.kind == u"audio" ? opusCaps() : vp8Caps(), local.ssrc);
+        g_object_set(t, "codec-preferences", caps, nullptr);
+        gst_caps_unref(caps);
+        gst_util_set_object_arg(G_OBJECT(t), "direction", "sendrecv");
+    }
+    return {};
+}
+
+QString GstPeerConnection::linkLocalTracks()
+{
+    std::lock_guard lock(m_mutex);
+    for (Local& local : m_locals) {
+        if (!local.sink || gst_pad_is_linked(local.out)) {
+            continue;
+        }
+        if (gst_pad_link(local.out, local.sink) != GST_PAD_LINK_OK) {
             return QStringLiteral("the %1 track does not link").arg(local.kind);
         }
         if (local.probe) {
@@ -303,6 +324,83 @@ QString GstPeerConnection::addLocalTracks()
         }
     }
     return {};
+}
+
+void GstPeerConnection::followOfferedPayloads()
+{
+    GstWebRTCSessionDescription* remote = description(false);
+    if (!remote || !remote->sdp || remote->type != GST_WEBRTC_SDP_TYPE_OFFER) {
+        if (remote) {
+            gst_webrtc_session_description_free(remote);
+        }
+        return;
+    }
+    // The sections of each kind that take part (a rejected one does not), in offer order.
+    QHash<QString, QList<const GstSDPMedia*>> sections;
+    for (guint i = 0; i < gst_sdp_message_medias_len(remote->sdp); ++i) {
+        const GstSDPMedia* media = gst_sdp_message_get_media(remote->sdp, i);
+        if (gst_sdp_media_get_port(media) == 0
+            && !gst_sdp_media_get_attribute_val(media, "bundle-only")) {
+            continue;
+        }
+        sections[QString::fromUtf8(gst_sdp_media_get_media(media))] << media;
+    }
+    const auto payloadIn = [](const GstSDPMedia* media, const QString& kind) {
+        return kind == u"audio" ? offeredPayload(media, QStringLiteral("opus"), 48000, 2)
+                                : offeredPayload(media, QStringLiteral("VP8"), 90000, 0);
+    };
+    // Our n-th track of a kind answers the offer's n-th section of that kind: where that
+    // section lacks the codec, the first section that has it gives the number.
+    const auto wanted = [&](const QString& kind, qsizetype ordinal) {
+        const QList<const GstSDPMedia*>& list = sections.value(kind);
+        if (ordinal < list.size()) {
+            if (const int pt = payloadIn(list.at(ordinal), kind); pt >= 0) {
+                return pt;
+            }
+        }
+        for (const GstSDPMedia* media : list) {
+            if (const int pt = payloadIn(media, kind); pt >= 0) {
+                return pt;
+            }
+        }
+        return -1;
+    };
+    const auto renumber = [](GstElement* pay, GstWebRTCRTPTransceiver* t, const QString& kind,
+                              quint32 ssrc, int payload) {
+        g_object_set(pay, "pt", guint(payload), nullptr);
+        GstCaps* caps
+            = withPayload(withSsrc(kind == u"audio" ? opusCaps() : vp8Caps(), ssrc), payload);
+        g_object_set(t, "codec-preferences", caps, nullptr);
+        gst_caps_unref(caps);
+    };
+    std::lock_guard lock(m_mutex);
+    QHash<QString, qsizetype> ordinals;
+    for (Local& local : m_locals) {
+        if (!local.transceiver || !local.pay || gst_pad_is_linked(local.out)) {
+            continue;
+        }
+        const int pt = wanted(local.kind, ordinals[local.kind]++);
+        if (pt >= 0 && pt != local.payload) {
+            renumber(local.pay, local.transceiver, local.kind, local.ssrc, pt);
+            local.payload = pt;
+        }
+    }
+    if (m_spare.transceiver && m_spare.pay) {
+        // The spare answers the audio section it was adopted for, else the next one.
+        guint mline = G_MAXUINT;
+        g_object_get(m_spare.transceiver, "mlineindex", &mline, nullptr);
+        int pt = -1;
+        if (mline < gst_sdp_message_medias_len(remote->sdp)) {
+            pt = payloadIn(gst_sdp_message_get_media(remote->sdp, mline), QStringLiteral("audio"));
+        }
+        if (pt < 0) {
+            pt = wanted(QStringLiteral("audio"), ordinals[QStringLiteral("audio")]);
+        }
+        if (pt >= 0) {
+            renumber(m_spare.pay, m_spare.transceiver, QStringLiteral("audio"), m_spare.ssrc, pt);
+        }
+    }
+    gst_webrtc_session_description_free(remote);
 }
 
 QList<RtcLocalTrack> GstPeerConnection::localTracks() const
@@ -348,8 +446,11 @@ void GstPeerConnection::releaseLocalMedia()
         // A call ended while it connects: the sender's thread is held in webrtcbin.
         removeWaking(m_pipeline, local.bin, peer ? local.out : nullptr, peer);
         if (peer) {
-            gst_element_release_request_pad(m_webrtc, peer);
             gst_object_unref(peer);
+        }
+        if (local.sink) {
+            gst_element_release_request_pad(m_webrtc, local.sink);
+            gst_object_unref(local.sink);
         }
         gst_object_unref(local.out);
         if (local.transceiver) {

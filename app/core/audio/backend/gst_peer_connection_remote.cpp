@@ -6,6 +6,8 @@
 #include <QVideoFrameFormat>
 #include <QVideoSink>
 
+#include <cstring>
+
 // The remote side of a peer connection: the peer's streams decoded to the picture and the
 // sound output, and the pictures (the peer's and the own preview) handed to the video sinks.
 namespace vt::av {
@@ -77,7 +79,8 @@ void GstPeerConnection::remotePad(GstPad* pad)
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(pad), "msid")) {
         gchar* msid = nullptr;
         g_object_get(pad, "msid", &msid, nullptr);
-        if (msid && *msid) {
+        // "a=msid:- <track>" names no stream (RFC 8830).
+        if (msid && *msid && std::strcmp(msid, "-") != 0) {
             streams << QString::fromUtf8(msid);
         }
         g_free(msid);

@@ -192,6 +192,8 @@ QString GstPeerConnection::linkSpare(GstWebRTCRTPTransceiver* existing, QString*
     gst_util_set_object_arg(G_OBJECT(t), "direction", "sendrecv");
     gst_element_sync_state_with_parent(bin);
     m_spare.bin = bin;
+    m_spare.pay = pay;
+    m_spare.ssrc = ssrc;
     m_spare.head = convert;
     m_spare.out = GST_PAD(gst_object_ref(ghost));
     m_spare.transceiver = t;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QStringList>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 
@@ -64,6 +65,39 @@ GstCaps* withSsrc(GstCaps* caps, quint32 ssrc)
     caps = gst_caps_make_writable(caps);
     gst_caps_set_simple(caps, "ssrc", G_TYPE_UINT, guint(ssrc), nullptr);
     return caps;
+}
+
+GstCaps* withPayload(GstCaps* caps, int payload)
+{
+    caps = gst_caps_make_writable(caps);
+    gst_caps_set_simple(caps, "payload", G_TYPE_INT, payload, nullptr);
+    return caps;
+}
+
+int offeredPayload(const GstSDPMedia* media, const QString& encoding, int clockRate, int channels)
+{
+    for (guint i = 0; i < gst_sdp_media_attributes_len(media); ++i) {
+        const GstSDPAttribute* a = gst_sdp_media_get_attribute(media, i);
+        if (std::strcmp(a->key, "rtpmap") != 0 || !a->value) {
+            continue;
+        }
+        // "109 opus/48000/2"
+        const QString value = QString::fromUtf8(a->value).simplified();
+        bool numbered = false;
+        const int payload = value.section(u' ', 0, 0).toInt(&numbered);
+        const QStringList codec = value.section(u' ', 1, 1).split(u'/');
+        if (!numbered || payload < 0 || payload > 127 || codec.size() < 2
+            || codec.at(0).compare(encoding, Qt::CaseInsensitive) != 0
+            || codec.at(1).toInt() != clockRate) {
+            continue;
+        }
+        // Audio without a channel count has one channel (RFC 4566).
+        const int offeredChannels = channels > 0 ? codec.value(2, QStringLiteral("1")).toInt() : 0;
+        if (offeredChannels == channels) {
+            return payload;
+        }
+    }
+    return -1;
 }
 
 quint32 ssrcOf(GstCaps* caps)
@@ -173,12 +207,14 @@ int shareBundleCredentials(GstSDPMessage* sdp)
     // The bundle's first mid ("a=group:BUNDLE 0 1 2") names the section whose transport the
     // bundle uses.
     QByteArray tag;
+    QList<QByteArray> bundled;
     for (guint i = 0; i < gst_sdp_message_attributes_len(sdp); ++i) {
         const GstSDPAttribute* a = gst_sdp_message_get_attribute(sdp, i);
         if (std::strcmp(a->key, "group") == 0 && a->value) {
             const QList<QByteArray> words = QByteArray(a->value).simplified().split(' ');
             if (words.size() > 1 && words.first() == "BUNDLE") {
                 tag = words.at(1);
+                bundled = words.mid(1);
                 break;
             }
         }
@@ -202,8 +238,10 @@ int shareBundleCredentials(GstSDPMessage* sdp)
     int rewritten = 0;
     for (guint i = 0; i < gst_sdp_message_medias_len(sdp); ++i) {
         auto* media = const_cast<GstSDPMedia*>(gst_sdp_message_get_media(sdp, i));
-        if (gst_sdp_media_get_port(media) != 0
-            || gst_sdp_media_get_attribute_val(media, "bundle-only")) {
+        const char* mid = gst_sdp_media_get_attribute_val(media, "mid");
+        const bool rejected = gst_sdp_media_get_port(media) == 0
+            && !gst_sdp_media_get_attribute_val(media, "bundle-only");
+        if (!rejected && !(mid && bundled.contains(QByteArray(mid)))) {
             continue;
         }
         QByteArray u;
