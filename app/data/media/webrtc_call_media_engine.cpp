@@ -517,6 +517,12 @@ void WebrtcCallMediaEngine::setMicrophoneEnabled(bool enabled)
 
 void WebrtcCallMediaEngine::setCameraEnabled(bool enabled)
 {
+    if (m_sharing) {
+        // The shared picture runs on the video sender: the switch says only what the camera
+        // does once the share stops.
+        m_cameraEnabled = enabled;
+        return;
+    }
     if (m_pc && m_localOpen) {
         m_pc->setTrackEnabled(QStringLiteral("video"), enabled);
     }
@@ -524,7 +530,8 @@ void WebrtcCallMediaEngine::setCameraEnabled(bool enabled)
 
 bool WebrtcCallMediaEngine::hasLocalVideo() const
 {
-    if (!m_pc || !m_localOpen) {
+    // A shared screen is no camera picture.
+    if (!m_pc || !m_localOpen || m_sharing) {
         return false;
     }
     for (const av::RtcLocalTrack& track : m_pc->localTracks()) {

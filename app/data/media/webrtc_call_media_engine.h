@@ -159,7 +159,7 @@ private:
     std::unique_ptr<QObject> m_watch; // on the shared window while it is shared
     bool m_sharing = false;
     av::RtcVideoSource m_shared; // what the share captures
-    bool m_cameraEnabled = true; // the camera switch before a share
+    bool m_cameraEnabled = true; // the camera switch while a share holds the sender
     ScreenShareAudioRoute m_soundRoute = ScreenShareAudioRoute::off; // where shared sound goes
     QPointer<QObject> m_remoteSink;
     QPointer<QObject> m_localSink;

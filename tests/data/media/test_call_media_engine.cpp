@@ -594,7 +594,7 @@ private Q_SLOTS:
         // The computer's sound reaches the peer as a sound of its own, beside the microphone.
         QTRY_COMPARE_WITH_TIMEOUT(p.b.remoteAudioTracks(), 2, 20000);
         QVERIFY(p.a.isSharingScreen());
-        QVERIFY(p.a.hasLocalVideo());
+        QVERIFY(!p.a.hasLocalVideo()); // a shared screen is no camera picture
         QTRY_COMPARE_WITH_TIMEOUT(p.b.remoteFrameSize(), QSize(320, 200), 20000);
         // A recapture (the shared window came back) keeps the share and its picture.
         vt::test::await(p.a.recaptureScreenShare());
@@ -613,6 +613,28 @@ private Q_SLOTS:
         vt::test::await(p.a.stopScreenShare());
         QVERIFY(!p.a.hasLocalVideo());
         p.a.setCameraEnabled(true);
+        QTRY_COMPARE_WITH_TIMEOUT(p.b.remoteFrameSize(), QSize(320, 240), 20000);
+
+        // The camera switch never touches a share: turned off during one, the shared picture
+        // goes on, and the camera stays off once the share stops; turned on during one, the
+        // camera sends once it stops.
+        QCOMPARE(vt::test::await(p.a.startScreenShare(u"screen:0"_qs, false)),
+            ScreenShareAudioRoute::off);
+        QTRY_COMPARE_WITH_TIMEOUT(p.b.remoteFrameSize(), QSize(320, 200), 20000);
+        p.a.setCameraEnabled(false);
+        const qint64 shared = p.b.remoteFramesDecoded();
+        QTRY_VERIFY_WITH_TIMEOUT(p.b.remoteFramesDecoded() > shared + 10, 10000);
+        QCOMPARE(p.b.remoteFrameSize(), QSize(320, 200));
+        vt::test::await(p.a.stopScreenShare());
+        QVERIFY(!p.a.hasLocalVideo());
+        QVERIFY(untilQuiet([&] { return p.b.remoteFramesDecoded(); }, 300, 10000));
+        QCOMPARE(vt::test::await(p.a.startScreenShare(u"screen:0"_qs, false)),
+            ScreenShareAudioRoute::off);
+        p.a.setCameraEnabled(true);
+        QVERIFY(!p.a.hasLocalVideo());
+        QTRY_COMPARE_WITH_TIMEOUT(p.b.remoteFrameSize(), QSize(320, 200), 20000);
+        vt::test::await(p.a.stopScreenShare());
+        QVERIFY(p.a.hasLocalVideo());
         QTRY_COMPARE_WITH_TIMEOUT(p.b.remoteFrameSize(), QSize(320, 240), 20000);
 
         // Where the computer's sound cannot be had, the picture alone is shared.
