@@ -104,6 +104,47 @@ private Q_SLOTS:
             run(meta), third.songName + u'|' + third.singerName + u'|' + third.albumName, 10000);
     }
 
+    // A song from the cache loads while the user looks on: the change of song is never shown
+    // as a pause (to the screens, and so to the desktop's media controls), and a pause pressed
+    // during the load holds once the song has loaded.
+    void pauseWhileTheNextSongLoadsHolds()
+    {
+        test::HostedApp hosted(m_demo);
+        TunoraPlayerNotifier& player = hosted.app.get<TunoraPlayerNotifier>();
+        // Both songs played once, so both are in the cache.
+        test::await(player.playQueue({ song(1002), song(1003) }, QStringLiteral("demo")));
+        QTRY_VERIFY_WITH_TIMEOUT(player.state().playing && player.state().durationMs > 0, 30000);
+        test::await(player.next());
+        QTRY_VERIFY_WITH_TIMEOUT(player.state().playing && player.state().positionMs > 0, 30000);
+        QCOMPARE(player.state().index, 1);
+
+        QList<bool> shown;
+        QObject scope;
+        connect(&player, &TunoraPlayerNotifier::stateChanged, &scope,
+            [&] { shown << player.state().playing; });
+        bool loaded = false;
+        [](TunoraPlayerNotifier* p, bool* done) -> QCoro::Task<> {
+            co_await p->next();
+            *done = true;
+        }(&player, &loaded);
+        QVERIFY(!loaded);
+        QVERIFY(player.state().playing);
+        QVERIFY(!shown.contains(false));
+        test::await(player.toggle());
+        QVERIFY(!player.state().playing);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded, 20000);
+        QCOMPARE(player.state().index, 0);
+        QVERIFY(player.state().durationMs > 0);
+        QVERIFY(!player.state().playing);
+        // Playing until the pause, paused from then on.
+        const qsizetype paused = shown.indexOf(false);
+        QVERIFY(paused >= 0);
+        QVERIFY2(!shown.mid(paused).contains(true), qPrintable(QDebug::toString(shown)));
+        // Play goes on with the loaded song.
+        test::await(player.toggle());
+        QTRY_VERIFY_WITH_TIMEOUT(player.state().playing && player.state().positionMs > 0, 20000);
+    }
+
     void voiceMessagesAndMusicNeverPlayTogether()
     {
         test::HostedApp hosted(m_demo);

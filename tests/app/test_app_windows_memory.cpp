@@ -1,6 +1,7 @@
 // A closed child window gives its engine back: twenty web windows opened (with the real web
 // engine showing a loopback page) and closed leave the process's own memory where the first
 // one left it, within a small margin. Memory, not time, is measured.
+#include "child_guard.h"
 #include "hosted_app.h"
 
 #include "core/i18n/app_i18n.h"
@@ -184,6 +185,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    vt::test::guardChildren();
     // Chromium's own sandbox refuses to run for root (the build machine's user).
     if (::geteuid() == 0) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

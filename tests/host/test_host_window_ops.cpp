@@ -1,3 +1,4 @@
+#include "child_guard.h"
 #include "fakes.h"
 #include "manual_clock.h"
 
@@ -260,6 +261,7 @@ void TestHostWindowOps::fontFilesMappedOnceForAllThreads()
 
 int main(int argc, char* argv[])
 {
+    vt::test::guardChildren();
     // Run under xvfb-run: the real X platform, not the offscreen one the tests default to.
     qputenv("QT_QPA_PLATFORM", "xcb");
     // Fonts as a Chinese desktop picks them: the Chinese face of a collection, not its first.

@@ -1,5 +1,7 @@
 #include "test_main.h"
 
+#include "child_guard.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +71,7 @@ int registerTest(const TestEntry& entry)
 
 int main(int argc, char* argv[])
 {
+    vt::test::guardChildren();
     using vt::test::entries;
     const vt::test::TestEntry* chosen = nullptr;
     if (argc > 1) {

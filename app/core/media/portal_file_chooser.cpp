@@ -13,6 +13,7 @@
 #include <QCoroDBusPendingCall>
 #include <QCoroSignal>
 
+#include <limits>
 #include <memory>
 
 namespace vt {
@@ -52,6 +53,8 @@ const QString kFileChooser = QStringLiteral("org.freedesktop.portal.FileChooser"
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 const QString kResponse = QStringLiteral("Response");
 constexpr uint kGlobRule = 0;
+// libdbus's "no timeout" (DBUS_TIMEOUT_INFINITE).
+constexpr int kNoTimeout = std::numeric_limits<int>::max();
 constexpr uint kChosen = 0;
 
 void registerTypes()
@@ -190,7 +193,11 @@ QCoro::Task<QList<QUrl>> PortalFileChooser::chooseFiles(QString filter)
     QDBusMessage call = QDBusMessage::createMethodCall(
         portal, kPortalPath, kFileChooser, QStringLiteral("OpenFile"));
     call << QString() << QString() << options;
-    QDBusPendingCall pending = bus.asyncCall(call);
+    // No limit of our own: a portal the bus is still starting gets the call once it runs, and
+    // a pick given up on before then would come back as the portal's dialog beside ours. The
+    // bus answers for a portal that does not start (its own start limit), and a portal that
+    // leaves ends the pick (the watcher above).
+    QDBusPendingCall pending = bus.asyncCall(call, kNoTimeout);
     auto replied = qCoro(pending).waitForFinished();
     const QDBusMessage reply = co_await std::move(replied);
 

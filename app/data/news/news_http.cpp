@@ -197,6 +197,86 @@ bool looksLikeGb18030(const QByteArray& body)
     return pairs > 0 && common * 10 >= pairs * 9;
 }
 
+enum class EucScript { none, japanese, korean };
+
+// Japanese or Korean in their EUC forms without a declaration, which GB18030 would read as
+// Chinese that says nothing: every byte above ASCII in a well-formed EUC sequence, and the
+// script's own signs among the characters. Japanese writes kana (rows 4 and 5 of JIS X 0208,
+// or JIS X 0201's half-width ones) in a good part of its text, Chinese nearly never. Korean
+// writes Hangul syllables (KS X 1001's rows 16 to 40, bytes B0 to C8) and hardly anything in
+// the rows after them, where Chinese in GB2312 has a good third of its characters.
+EucScript eucScriptOf(const QByteArray& body)
+{
+    qsizetype characters = 0;
+    qsizetype kana = 0;
+    qsizetype syllableRows = 0;
+    qsizetype laterRows = 0;
+    bool korean = true; // no JIS single shift seen
+    const auto* b = reinterpret_cast<const uchar*>(body.constData());
+    const qsizetype n = body.size();
+    const auto isEucByte = [](uchar c) { return c >= 0xA1 && c <= 0xFE; };
+    for (qsizetype i = 0; i < n;) {
+        const uchar lead = b[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (lead == 0x8E) {
+            if (i + 1 >= n || b[i + 1] < 0xA1 || b[i + 1] > 0xDF) {
+                return EucScript::none;
+            }
+            korean = false;
+            ++characters;
+            ++kana;
+            i += 2;
+            continue;
+        }
+        if (lead == 0x8F) {
+            if (i + 2 >= n || !isEucByte(b[i + 1]) || !isEucByte(b[i + 2])) {
+                return EucScript::none;
+            }
+            korean = false;
+            ++characters;
+            i += 3;
+            continue;
+        }
+        if (!isEucByte(lead) || i + 1 >= n || !isEucByte(b[i + 1])) {
+            return EucScript::none;
+        }
+        ++characters;
+        if (lead == 0xA4 || lead == 0xA5) {
+            ++kana;
+        } else if (lead >= 0xB0 && lead <= 0xC8) {
+            ++syllableRows;
+        } else if (lead > 0xC8) {
+            ++laterRows;
+        }
+        i += 2;
+    }
+    if (characters == 0) {
+        return EucScript::none;
+    }
+    if (kana * 5 >= characters) {
+        return EucScript::japanese;
+    }
+    if (korean && syllableRows >= 20 && laterRows * 20 <= syllableRows) {
+        return EucScript::korean;
+    }
+    return EucScript::none;
+}
+
+// The text of `body` in `encoding` by the first converter that the system has, or a null text.
+QString decodedAs(const QString& encoding, const QByteArray& body)
+{
+    for (const QByteArray& name : converterNames(encoding)) {
+        QStringDecoder decoder(name.constData(), QStringConverter::Flag::Stateless);
+        if (decoder.isValid()) {
+            return decoder.decode(body);
+        }
+    }
+    return {};
+}
+
 // GBK writes the euro sign as the one byte 0x80, which GB18030 converters refuse: that byte,
 // where a character starts, becomes GB18030's two bytes for it.
 QByteArray withGb18030Euro(const QByteArray& body)
@@ -269,11 +349,22 @@ QString charsetOf(const QByteArray& body, const QByteArray& contentType)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-// Bytes that say nothing usable of their encoding: UTF-8 when they are, else GB18030 when
-// they clearly are that, else UTF-8 with replacement characters.
+// Bytes that say nothing usable of their encoding: UTF-8 when they are, else Japanese or
+// Korean EUC, or GB18030, when they clearly are that, else UTF-8 with replacement characters.
 QString undeclared(const QByteArray& body)
 {
-    if (!isValidUtf8(body) && looksLikeGb18030(body)) {
+    if (isValidUtf8(body)) {
+        return QString::fromUtf8(body);
+    }
+    if (const EucScript script = eucScriptOf(body); script != EucScript::none) {
+        const QString text = decodedAs(
+            script == EucScript::japanese ? QStringLiteral("euc-jp") : QStringLiteral("euc-kr"),
+            body);
+        if (!text.isNull()) {
+            return text;
+        }
+    }
+    if (looksLikeGb18030(body)) {
         QStringDecoder gb("GB18030");
         if (gb.isValid()) {
             return gb.decode(withGb18030Euro(body));

@@ -57,10 +57,11 @@ int zoneNameSeconds(QStringView name)
 }
 
 // The offset of a zone as feeds write it: a numeric offset ("+0800", "+08:00", "-05") wins,
-// also after a name ("GMT+0800"); else the name's. No zone is read as UTC+08:00.
+// also after a name, where the hour may have one digit ("GMT+0800", "UTC+8"); else the
+// name's. No zone is read as UTC+08:00.
 int zoneOffsetSeconds(const QString& name, const QString& numeric)
 {
-    static const QRegularExpression offset(uR"(^([+-])(\d{2}):?(\d{2})?$)"_qs);
+    static const QRegularExpression offset(uR"(^([+-])(\d{1,2})(?::?(\d{2}))?$)"_qs);
     const QRegularExpressionMatch m = offset.match(numeric);
     if (m.hasMatch()) {
         const int seconds = m.captured(2).toInt() * 3600 + m.captured(3).toInt() * 60;
@@ -376,7 +377,7 @@ std::optional<qint64> commonIso(QStringView t)
     if (r.atEnd()) {
         return epochSeconds(*year, *month, *day, 0, 0, 0, 8 * 3600);
     }
-    if (!r.take(u'T') && !r.take(u' ')) {
+    if (!r.take(u'T') && !r.take(u't') && !r.take(u' ')) {
         return std::nullopt;
     }
     const std::optional<DateReader::Clock> clock = r.clock(2);
@@ -449,16 +450,25 @@ namespace {
 // Plain text that is not empty, read by the patterns.
 std::optional<QDateTime> byPatterns(const QString& t)
 {
-    static const QRegularExpression zoned(uR"((Z|[+-]\d{2}:?\d{2})$)"_qs);
+    static const QRegularExpression zoned(uR"(([Zz]|[+-]\d{2}:?\d{2})$)"_qs);
     if (zoned.match(t).hasMatch()) {
-        if (auto at = parseIso(t)) {
+        // The standard allows its "T" and "Z" in lower case; the parse takes capitals only.
+        QString upper = t;
+        if (upper.size() > 10 && upper[10] == u't') {
+            upper[10] = u'T';
+        }
+        if (upper.back() == u'z') {
+            upper.back() = u'Z';
+        }
+        if (auto at = parseIso(upper)) {
             return at;
         }
     }
-    // A zone after the time: a numeric offset, or a name with an optional offset after it.
+    // A zone after the time: a numeric offset, or a name with an optional offset after it
+    // (its hour may have one digit there: "GMT+8").
     // Two- and three-digit years are read as RFC 2822 says (00-49: 2000s, else +1900).
     static const QRegularExpression rfc822(
-        uR"((\d{1,2})\s+([A-Za-z]{3})[a-z]*\.?\s+(\d{4}|\d{2,3})\s+(\d{1,2}):(\d{2})(?::(\d{2}))?(?:\s*(?:([+-]\d{2}:?\d{2})|([A-Za-z]{1,4})(?:\s*([+-]\d{2}:?\d{2}))?))?)"_qs);
+        uR"((\d{1,2})\s+([A-Za-z]{3})[a-z]*\.?\s+(\d{4}|\d{2,3})\s+(\d{1,2}):(\d{2})(?::(\d{2}))?(?:\s*(?:([+-]\d{2}:?\d{2})|([A-Za-z]{1,4})(?:\s*([+-]\d{1,2}(?::?\d{2})?))?))?)"_qs);
     const QRegularExpressionMatch r = rfc822.match(t);
     if (r.hasMatch()) {
         static const QStringList months { u"jan"_qs, u"feb"_qs, u"mar"_qs, u"apr"_qs, u"may"_qs,
@@ -478,10 +488,10 @@ std::optional<QDateTime> byPatterns(const QString& t)
             r.captured(5).toInt(), r.captured(6).toInt(),
             zoneOffsetSeconds(r.captured(8), numeric));
     }
-    // The ISO form, also with a blank before its zone or a zone the standard parse refuses
-    // ("+0800", "UTC"); without a zone it is China time.
+    // The ISO form, also with a blank before its zone, a zone the standard parse refuses
+    // ("+0800", "UTC", "UTC+8") or its letters in lower case; without a zone it is China time.
     static const QRegularExpression iso(
-        uR"((\d{4})-(\d{2})-(\d{2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:[.,]\d+)?)?(?:\s*(?:([+-]\d{2}(?::?\d{2})?)|([A-Za-z]{1,4}))\b)?)?)"_qs);
+        uR"((\d{4})-(\d{2})-(\d{2})(?:[ Tt](\d{1,2}):(\d{2})(?::(\d{2})(?:[.,]\d+)?)?(?:\s*(?:([+-]\d{2}(?::?\d{2})?)|([A-Za-z]{1,4})([+-]\d{1,2}(?::?\d{2})?)?)\b)?)?)"_qs);
     const QRegularExpressionMatch m = iso.match(t);
     if (m.hasMatch()) {
         const int month = m.captured(2).toInt();
@@ -490,7 +500,8 @@ std::optional<QDateTime> byPatterns(const QString& t)
         }
         return instant(m.captured(1).toInt(), month, m.captured(3).toInt(), m.captured(4).toInt(),
             m.captured(5).toInt(), m.captured(6).toInt(),
-            zoneOffsetSeconds(m.captured(8), m.captured(7)));
+            zoneOffsetSeconds(
+                m.captured(8), m.captured(7).isEmpty() ? m.captured(9) : m.captured(7)));
     }
     return std::nullopt;
 }

@@ -107,7 +107,7 @@ std::optional<NewsArticle> parseItem(
     }
     const ItemMarkup& markup = ownMarkup ? *ownMarkup : wholeMarkup;
     NewsArticle a;
-    a.title = plain(markup.tagText(u"title"));
+    a.title = plain(markup.ownTagText(u"title"));
     if (a.title.isEmpty()) {
         return std::nullopt;
     }

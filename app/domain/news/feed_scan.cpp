@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -287,6 +288,93 @@ QString ItemMarkup::tagText(QStringView name) const
         }
     }
     return {};
+}
+
+QString ItemMarkup::ownTagText(QStringView name) const
+{
+    // The item's elements in order, read leniently: a closing tag also closes what was left
+    // open inside its element (a <br> in a body written as markup), one that closes nothing
+    // near the top is passed over, and CDATA sections, comments and declarations hold no
+    // markup. Only the elements open at a point are kept, by where their names stand.
+    constexpr qsizetype kDeepestLook = 64;
+    const QStringView text(m_text);
+    const auto nameEnd = [&text](qsizetype from) {
+        while (from < text.size() && !isPcreSpace(text[from]) && text[from] != u'>'
+            && text[from] != u'/') {
+            ++from;
+        }
+        return from;
+    };
+    struct Open {
+        qsizetype at = 0;
+        qsizetype size = 0;
+    };
+    QList<Open> open;
+    qsizetype k = 0; // the next indexed "<"
+    const auto nextOpening = [&](qsizetype from) -> qsizetype {
+        if (!m_indexed) {
+            return text.indexOf(u'<', from);
+        }
+        while (k < m_opens.size() && m_opens[k] < from) {
+            ++k;
+        }
+        return k < m_opens.size() ? m_opens[k] : -1;
+    };
+    // The first ">" at or after a point, searched for once for all the "<" before it: -2 not
+    // searched yet, -1 none after the last search.
+    qsizetype gt = -2;
+    const auto closingFrom = [&](qsizetype from) {
+        if (gt == -1 || gt >= from) {
+            return gt;
+        }
+        gt = text.indexOf(u'>', from);
+        return gt;
+    };
+    for (qsizetype at = nextOpening(0); at >= 0;) {
+        const QStringView rest = text.mid(at);
+        if (rest.startsWith(u"<![CDATA[") || rest.startsWith(u"<!--")) {
+            const bool section = rest.startsWith(u"<![CDATA[");
+            const qsizetype end = text.indexOf(section ? u"]]>" : u"-->", at + 4);
+            if (end < 0) {
+                break;
+            }
+            at = nextOpening(end + 3);
+            continue;
+        }
+        const qsizetype tagEnd = closingFrom(at + 1);
+        if (tagEnd < 0) {
+            break;
+        }
+        if (rest.startsWith(u"</")) {
+            const qsizetype end = nameEnd(at + 2);
+            const QStringView closing = text.mid(at + 2, end - at - 2);
+            const qsizetype deepest = std::max<qsizetype>(0, open.size() - kDeepestLook);
+            for (qsizetype i = open.size() - 1; i >= deepest; --i) {
+                if (text.mid(open[i].at, open[i].size).compare(closing, Qt::CaseInsensitive) == 0) {
+                    open.resize(i);
+                    break;
+                }
+            }
+        } else if (!rest.startsWith(u"<!") && !rest.startsWith(u"<?")) {
+            if (at + 1 >= text.size() || !(isAsciiWord(text[at + 1]) || text[at + 1] == u':')) {
+                at = nextOpening(at + 1); // a "<" that begins no tag
+                continue;
+            }
+            const qsizetype end = nameEnd(at + 1);
+            if (open.isEmpty()
+                && text.mid(at + 1, end - at - 1).compare(name, Qt::CaseInsensitive) == 0
+                && end < text.size() && (text[end] == u'>' || isPcreSpace(text[end]))) {
+                const QString close = QStringLiteral("</") + name.toString() + QLatin1Char('>');
+                const qsizetype closeAt = findMarkup(text, close, tagEnd + 1);
+                return closeAt < 0 ? QString() : m_text.mid(tagEnd + 1, closeAt - tagEnd - 1);
+            }
+            if (text[tagEnd - 1] != u'/') {
+                open.append({ at + 1, end - at - 1 });
+            }
+        }
+        at = nextOpening(tagEnd + 1);
+    }
+    return tagText(name);
 }
 
 bool ItemMarkup::mayHold(QStringView start) const

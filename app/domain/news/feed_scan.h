@@ -52,6 +52,10 @@ public:
     explicit ItemMarkup(const QString& item);
     // What detail::tagText(item, name) gives.
     [[nodiscard]] QString tagText(QStringView name) const;
+    // The same for the item's own element of that name, one that no other element of the item
+    // holds (an <image> or a media group has a title of its own); the first one anywhere when
+    // the item's elements cannot be told apart.
+    [[nodiscard]] QString ownTagText(QStringView name) const;
     // Whether some "<" is followed by `start` (ASCII letters in either case); always true for
     // an item searched as a whole.
     [[nodiscard]] bool mayHold(QStringView start) const;

@@ -145,9 +145,9 @@ Q_ALWAYS_INLINE qsizetype nextAmpersand(QStringView text, qsizetype from)
     return nextOf(text, u'&', from);
 }
 
-// Every "&#x" hex ";" (or "&#" digits ";") reference as its character when its code point
-// lies in 1..0x10FFFF, removed otherwise, in one pass: the digits after one "&#" end before
-// the next "&".
+// Every "&#x" (or "&#X") hex ";" (or "&#" digits ";") reference as its character when its
+// code point lies in 1..0x10FFFF, removed otherwise, in one pass: the digits after one "&#"
+// end before the next "&".
 QString numericReferences(const QString& in, bool hexadecimal, qint64* steps)
 {
     const QStringView lead = hexadecimal ? QStringView(u"&#x") : QStringView(u"&#");
@@ -155,7 +155,7 @@ QString numericReferences(const QString& in, bool hexadecimal, qint64* steps)
     qsizetype copied = 0;
     qsizetype from = 0;
     while (true) {
-        const qsizetype at = in.indexOf(lead, from);
+        const qsizetype at = hexadecimal ? findMarkup(in, lead, from) : in.indexOf(lead, from);
         count(steps, (at < 0 ? in.size() : at) - from);
         if (at < 0) {
             break;

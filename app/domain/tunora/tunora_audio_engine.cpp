@@ -42,6 +42,12 @@ void MediaTunoraEngine::ensurePlayer()
         Q_EMIT durationChanged(ms > 0 ? ms : -1);
     });
     connect(m_player, &MediaPlayback::stateChanged, this, [this]() {
+        // A new source stops the player until it has loaded: the song is changing, not
+        // pausing, and the music goes on as playing meanwhile.
+        if (m_loading != 0 && m_loading == m_source
+            && m_player->state() == MediaPlayback::State::Stopped) {
+            return;
+        }
         Q_EMIT playerStateChanged(m_player->state() == MediaPlayback::State::Playing, false);
     });
     connect(m_player, &MediaPlayback::statusChanged, this, [this]() {
@@ -67,6 +73,7 @@ QCoro::Task<std::optional<qint64>> MediaTunoraEngine::setFile(QString path)
     QPointer<MediaTunoraEngine> self(this);
     MediaPlayback* player = m_player;
     m_ended = false;
+    m_loading = source;
     player->setSource(path);
     while (self && m_source == source && !player->hasError()
         && (player->status() == MediaPlayback::Status::Loading
@@ -76,6 +83,7 @@ QCoro::Task<std::optional<qint64>> MediaTunoraEngine::setFile(QString path)
     if (!self || m_source != source) {
         throw AudioError(QStringLiteral("已换了别的歌"));
     }
+    m_loading = 0;
     if (player->hasError() || player->status() == MediaPlayback::Status::Invalid) {
         throw AudioError(
             player->errorText().isEmpty() ? QStringLiteral("无法播放") : player->errorText());

@@ -59,6 +59,7 @@ private:
     MediaPlayback* m_player = nullptr;
     quint64 m_source = 0; // moves on with every source, so a late load never reports
     bool m_ended = false;
+    quint64 m_loading = 0; // the source whose file is loading, while it is the latest
 };
 
 } // namespace vt

@@ -61,7 +61,7 @@ Rectangle {
                     meta: page.controller.meta
                     circle: page.controller.circle
                     background: page.controller.background
-                    playLabel: I18n.t("tunora.playAll")
+                    playLabel: I18n.t("tunora.playAllCount", { count: String(page.songs.length) })
                     canPlay: page.songs.length > 0
                     extraLabel: page.controller.singerId !== 0 ? page.controller.singerName : ""
                     unit: page.unit

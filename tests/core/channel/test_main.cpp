@@ -1,3 +1,4 @@
+#include "child_guard.h"
 #include "test_method_channel.h"
 #include "test_method_codec.h"
 
@@ -6,6 +7,7 @@
 
 int main(int argc, char* argv[])
 {
+    vt::test::guardChildren();
     QCoreApplication app(argc, argv);
     int rc = 0;
     {

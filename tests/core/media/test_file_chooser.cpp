@@ -1,5 +1,6 @@
 #include "../ui_kit/kit_fixture.h"
 #include "await.h"
+#include "child_guard.h"
 #include "core/media/media_picker.h"
 #include "core/media/portal_file_chooser.h"
 #include "core/media/quick_file_chooser.h"
@@ -9,13 +10,17 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <csignal>
 
 Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
 
@@ -30,12 +35,40 @@ QString s(const char* text)
 
 const QString kPortalPath = s("/org/freedesktop/portal/desktop");
 
-// A dbus-daemon of our own, so the portal this test offers is the only one on the bus.
+// A dbus-daemon of our own, so the portal this test offers is the only one on the bus: its
+// configuration names no service folder but the test's own, so the desktop's portal (where
+// one is installed) is never started beside the test's.
 class PrivateBus {
 public:
     bool start()
     {
-        m_daemon.start(s("dbus-daemon"), { s("--session"), s("--nofork"), s("--print-address=1") });
+        if (!m_dir.isValid() || !QDir(m_dir.path()).mkpath(s("services"))) {
+            return false;
+        }
+        QFile config(m_dir.filePath(s("bus.conf")));
+        if (!config.open(QIODevice::WriteOnly)) {
+            return false;
+        }
+        // The start limit is the desktop's usual one, longer than a call's own 25 s.
+        config.write(QStringLiteral(
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig>\n"
+            "  <type>session</type>\n"
+            "  <listen>unix:tmpdir=%1</listen>\n"
+            "  <servicedir>%2</servicedir>\n"
+            "  <policy context=\"default\">\n"
+            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+            "    <allow eavesdrop=\"true\"/>\n"
+            "    <allow own=\"*\"/>\n"
+            "  </policy>\n"
+            "  <limit name=\"service_start_timeout\">120000</limit>\n"
+            "</busconfig>\n")
+                         .arg(m_dir.path(), servicesDir())
+                         .toUtf8());
+        config.close();
+        m_daemon.start(s("dbus-daemon"),
+            { s("--config-file=") + config.fileName(), s("--nofork"), s("--print-address=1") });
         if (!m_daemon.waitForStarted(10000)) {
             return false;
         }
@@ -50,8 +83,10 @@ public:
         m_daemon.waitForFinished(5000);
     }
     [[nodiscard]] QString address() const { return m_address; }
+    [[nodiscard]] QString servicesDir() const { return m_dir.filePath(s("services")); }
 
 private:
+    QTemporaryDir m_dir;
     QProcess m_daemon;
     QString m_address;
 };
@@ -132,6 +167,49 @@ private:
         signal << response << results;
         from.send(signal);
     }
+};
+
+// While it lives, the bus has a desktop portal to start that never comes up: a call to the
+// portal waits on the bus as it does for a portal slow to start.
+class StartingPortal {
+public:
+    StartingPortal()
+        : m_service(g_bus->servicesDir() + s("/org.freedesktop.portal.Desktop.service"))
+        , m_pidFile(g_bus->servicesDir() + s("/starting.pid"))
+    {
+        QFile file(m_service);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QStringLiteral("[D-BUS Service]\nName=%1\n"
+                                      "Exec=/bin/sh -c 'echo $$ > %2; exec sleep 600'\n")
+                           .arg(QString::fromLatin1(PortalFileChooser::kService), m_pidFile)
+                           .toUtf8());
+        }
+        file.close();
+        reload();
+    }
+    ~StartingPortal()
+    {
+        QFile::remove(m_service);
+        reload();
+        QFile pid(m_pidFile);
+        if (pid.open(QIODevice::ReadOnly)) {
+            const qint64 started = pid.readAll().trimmed().toLongLong();
+            if (started > 0) {
+                ::kill(pid_t(started), SIGTERM);
+            }
+        }
+        QFile::remove(m_pidFile);
+    }
+
+private:
+    static void reload()
+    {
+        QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(s("org.freedesktop.DBus"),
+            s("/org/freedesktop/DBus"), s("org.freedesktop.DBus"), s("ReloadConfig")));
+    }
+
+    QString m_service;
+    QString m_pidFile;
 };
 
 // The fallback in the portal tests: hands out nothing and remembers that it was asked.
@@ -273,6 +351,29 @@ private Q_SLOTS:
         QVERIFY(!fake.lastOptions.contains(s("filters")));
     }
 
+    // A portal the bus is still starting gets the pick once it runs, however long that takes:
+    // past a call's usual limit (25 s) the chooser neither gives up on it nor opens a dialog of
+    // its own beside the portal's.
+    void portalStillStartingGetsTheOnlyRequest()
+    {
+        StartingPortal starting;
+        FakePortal fake;
+        fake.uris = { s("file:///home/a/one.png") };
+        auto fallback = std::make_unique<CountingChooser>();
+        CountingChooser* counting = fallback.get();
+        PortalFileChooser chooser(QDBusConnection::sessionBus(), std::move(fallback));
+        auto task = chooser.chooseFiles(QString());
+        // The portal comes up once a call's usual limit has passed, or as soon as the chooser
+        // gave up on it.
+        [[maybe_unused]] const bool gaveUp
+            = QTest::qWaitFor([counting] { return !counting->filters.isEmpty(); }, 26000);
+        QVERIFY(fake.join());
+        const QList<QUrl> urls = vt::test::await(std::move(task));
+        QCOMPARE(counting->filters, QStringList());
+        QVERIFY2(fake.calls == 1, qPrintable(fake.callers.join(u", ")));
+        QCOMPARE(urls, QList<QUrl> { QUrl(s("file:///home/a/one.png")) });
+    }
+
     void portalLeavingWithoutAnswerEndsThePick()
     {
         FakePortal fake;
@@ -360,6 +461,7 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
+    vt::test::guardChildren();
     PrivateBus bus;
     if (!bus.start()) {
         qCritical("could not start a private dbus-daemon");

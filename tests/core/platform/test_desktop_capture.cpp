@@ -1,5 +1,6 @@
 // The desktop capture sources, the window handle of a source id, the window probe and the
 // watch that asks for a new capture once a shared window is back.
+#include "child_guard.h"
 #include "core/platform/desktop_capture_sources.h"
 #include "core/platform/shared_window_watch.h"
 
@@ -217,6 +218,7 @@ private Q_SLOTS:
 
 int main(int argc, char* argv[])
 {
+    vt::test::guardChildren();
     // Run under xvfb-run: the real X platform, not the offscreen one the tests default to.
     if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "xcb");

@@ -72,6 +72,19 @@ private Q_SLOTS:
             << u"undeclared-gbk.xml"_qs << QByteArray() << QString()
             << QStringList { u"国产开源桌面客户端发布新版本"_qs } << none << none << none
             << QStringList { u"这是一段摘要，介绍本次更新。"_qs } << none;
+        // Japanese and Korean in their EUC forms are not read as Chinese.
+        QTest::newRow("undeclared EUC-KR")
+            << u"undeclared-euc-kr.xml"_qs << QByteArray() << QString()
+            << QStringList { u"서울시 새 교통 정책 발표"_qs } << none << none << none
+            << QStringList { u"서울시는 오늘 새로운 교통 정책을 발표했습니다. 전문가들은 이 정책이 "
+                             u"도시 환경 개선에 큰 도움이 될 것이라고 말했습니다."_qs }
+            << none;
+        QTest::newRow("undeclared EUC-JP")
+            << u"undeclared-euc-jp.xml"_qs << QByteArray() << QString()
+            << QStringList { u"東京都、新しい交通政策を発表"_qs } << none << none << none
+            << QStringList { u"東京都は本日、新しい交通政策を発表しました。専門家は、都市環境の"
+                             u"改善に大きく役立つだろうと述べています。"_qs }
+            << none;
         QTest::newRow("UTF-16 with its mark, over the header's label")
             << u"utf16le-bom.xml"_qs << QByteArray("text/xml; charset=gbk") << QString()
             << QStringList { kChinese } << none << none << none << none << none;
@@ -86,7 +99,8 @@ private Q_SLOTS:
         const QString same = u"2024-01-01T19:04:05Z"_qs;
         QTest::newRow("zones") << u"zones.xml"_qs << QByteArray() << QString() << none << none
                                << QStringList { same, same, same, same, same, same, same, same,
-                                      same, same, u"1999-12-31T23:00:00Z"_qs }
+                                      same, same, u"1999-12-31T23:00:00Z"_qs, same, same, same,
+                                      same, same, same, same }
                                << none << none << none;
 
         // ---- the entry's own title, date, link and id ----
@@ -94,6 +108,10 @@ private Q_SLOTS:
             << u"atom-source.xml"_qs << QByteArray() << QString()
             << QStringList { u"条目自己的标题"_qs } << QStringList { u"https://own.example/1"_qs }
             << QStringList { same } << none << none << QStringList { u"urn:entry-1"_qs };
+        QTest::newRow("a title inside another element is not the item's")
+            << u"nested-title.xml"_qs << QByteArray() << QString()
+            << QStringList { u"条目一"_qs, u"条目二"_qs, u"条目三"_qs, u"条目四"_qs } << none
+            << none << none << none << none;
         QTest::newRow("atom links: quotes, position, xml:base")
             << u"links.xml"_qs << QByteArray() << u"https://feeds.example/atom.xml"_qs << none
             << QStringList { u"https://a.example/alt"_qs, u"https://a.example/own"_qs,
@@ -109,8 +127,8 @@ private Q_SLOTS:
         // ---- entities: the HTML table, nothing a document declares ----
         QTest::newRow("entities")
             << u"entities.xml"_qs << QByteArray() << QString()
-            << QStringList { u"Müller — Café… 中文 标题 ½ &boom; &notanentity;"_qs } << none << none
-            << none << QStringList { u"Grüße… “引号” © 2024"_qs } << none;
+            << QStringList { u"Müller — Café… 中文 标题 中文 ½ &boom; &notanentity;"_qs } << none
+            << none << none << QStringList { u"Grüße… “引号” © 2024"_qs } << none;
 
         // ---- prefixed namespaces ----
         QTest::newRow("RSS 1.0 with a prefix")

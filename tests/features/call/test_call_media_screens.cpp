@@ -4,6 +4,7 @@
 // over a veth pair) under xvfb-run (a real X display for the window, the video output and the
 // shared windows).
 #include "call_fixture.h"
+#include "child_guard.h"
 
 #include "composition/features.h"
 
@@ -280,6 +281,7 @@ private Q_SLOTS:
 
 int main(int argc, char* argv[])
 {
+    vt::test::guardChildren();
     // Run under xvfb-run: a real X display, where the video output draws and windows exist.
     if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "xcb");

@@ -1,5 +1,6 @@
 // The rules behind the call screens: the video fit, the diagnostics sheet's lines, the
 // picker's rows and its thumbnail retries.
+#include "child_guard.h"
 #include "core/i18n/app_i18n.h"
 #include "core/platform/noop_adapters.h"
 #include "features/call/call_diagnostics_view.h"
@@ -245,6 +246,7 @@ private Q_SLOTS:
 
 int main(int argc, char* argv[])
 {
+    vt::test::guardChildren();
     QGuiApplication app(argc, argv);
     TestCallScreenRules test;
     return QTest::qExec(&test, argc, argv);

@@ -2,6 +2,7 @@
 // app composes it, with the real call controller and an engine that paints test pictures.
 // Clicks go through the real window on a virtual X display.
 #include "call_fixture.h"
+#include "child_guard.h"
 #include "frame_call_engine.h"
 
 #include "core/i18n/app_i18n.h"
@@ -617,6 +618,7 @@ private Q_SLOTS:
 
 int main(int argc, char* argv[])
 {
+    vt::test::guardChildren();
     // Run under xvfb-run: a real X display, where the video output draws and windows exist.
     if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "xcb");

@@ -3,6 +3,7 @@
 // the page's video output, then closed while it is still being fetched, on its first picture
 // and while it plays, several times over.
 #include "../../domain/chat_sync/chat_sync_fixture.h"
+#include "child_guard.h"
 
 #include "composition/composition.h"
 #include "core/audio/media_playback.h"
@@ -268,6 +269,7 @@ private Q_SLOTS:
 
 int main(int argc, char* argv[])
 {
+    vt::test::guardChildren();
     // Run under xvfb-run: a real X display and OpenGL, where the video output draws.
     if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "xcb");

@@ -1,3 +1,4 @@
+#include "child_guard.h"
 #include "shell_fixture.h"
 
 #include "features/shell/web_view_host.h"
@@ -100,6 +101,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    vt::test::guardChildren();
     // Chromium's own sandbox refuses to run for root (the build machine's user).
     if (::geteuid() == 0) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -279,6 +279,16 @@ private Q_SLOTS:
 
         f.router().push(u"/tunora/sheet?id=301"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(w.settled() && w.find(u"tunoraDetailSong_0"_qs), 15000);
+        // The button says how many songs it plays.
+        int rows = 0;
+        while (w.find(u"tunoraDetailSong_"_qs + QString::number(rows))) {
+            ++rows;
+        }
+        QVERIFY(rows > 1);
+        const QString label = f.container->get<AppI18n>().t(
+            u"tunora.playAllCount"_qs, { { u"count"_qs, QString::number(rows) } });
+        QVERIFY2(label.contains(QString::number(rows)), qPrintable(label));
+        QCOMPARE(w.find(u"tunoraDetailPlay"_qs)->property("text").toString(), label);
         clickNamed(w, u"tunoraDetailPlay"_qs);
         QTRY_VERIFY(f.player().state().hasSong());
         QCOMPARE(f.player().state().index, 0);
