@@ -4,8 +4,8 @@
 // ListView showing the same number of texts from a plain list model. Offscreen.
 
 #include "../common/find_named.h"
+#include "../common/screen_times.h"
 #include "../store_common/instructions.h"
-#include "../store_common/store_bench.h"
 #include "composition/services/services.h"
 
 #include "composition/chat_pages.h"
@@ -109,18 +109,18 @@ double objectsPerRow(QQuickItem* list)
 }
 
 // Creates `component` in the window and waits for the first frame rendered after the list
-// named "messageList" holds `rows` delegates. Returns the seconds it took; `perRow`, when
-// given, gets the mean number of objects per shown row. A warm-up open (`count` false) is
-// left out of the instruction counts.
+// named "messageList" holds `rows` delegates. Adds the run to `totals` (when given: a
+// warm-up open leaves them and the instruction counts alone) and returns its wall seconds;
+// `perRow`, when given, gets the mean number of objects per shown row.
 double openAndRender(QQuickWindow& window, QQmlComponent& component, QQmlContext* context,
-    const QVariantMap& properties, int rows, double* perRow = nullptr, bool count = true)
+    const QVariantMap& properties, int rows, RunTotals* totals, double* perRow = nullptr)
 {
     if (!component.isReady()) {
         qFatal("%s", qPrintable(component.errorString()));
     }
-    const auto start = std::chrono::steady_clock::now();
+    const RunTimer run;
     std::optional<Counted> counted;
-    if (count) {
+    if (totals) {
         counted.emplace();
     }
     QObject* made = component.createWithInitialProperties(properties, context);
@@ -143,8 +143,7 @@ double openAndRender(QQuickWindow& window, QQmlComponent& component, QQmlContext
     });
     QTimer::singleShot(0, &window, [&window] { window.update(); });
     loop.exec();
-    const double seconds
-        = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = totals ? totals->add(run) : run.wall();
     counted.reset();
     if (perRow) {
         *perRow = objectsPerRow(findNamed(item, QStringLiteral("messageList")));
@@ -205,7 +204,7 @@ void BM_ChatPage(benchmark::State& state)
     component.setData("import QtQuick\nimport Vantorell.Chat\nChatPage { }",
         QUrl(QStringLiteral("qrc:/bench/ChatOpen.qml")));
     int c = 0;
-    double total = 0;
+    RunTotals totals;
     double perRow = 0;
     {
         // Once before the runs: what the first page of the process alone pays (its fonts,
@@ -213,20 +212,18 @@ void BM_ChatPage(benchmark::State& state)
         auto owner = std::make_unique<QObject>();
         openAndRender(*g_env->window, component, nullptr,
             chatPageObjects(*g_env->container, QStringLiteral("c0"), false, owner.get()), kWindow,
-            nullptr, false);
+            nullptr);
     }
     for (auto _ : state) {
         const QString id = QStringLiteral("c%1").arg(1 + (c++ % (kConversations - 1)));
         // The page's objects as the chat slot builds them, owned by one object per page.
         auto owner = std::make_unique<QObject>();
         const QVariantMap parts = chatPageObjects(*g_env->container, id, false, owner.get());
-        const double s = openAndRender(
-            *g_env->window, component, nullptr, parts, kWindow, c == 1 ? &perRow : nullptr);
-        state.SetIterationTime(s);
-        total += s;
+        state.SetIterationTime(openAndRender(*g_env->window, component, nullptr, parts, kWindow,
+            &totals, c == 1 ? &perRow : nullptr));
     }
     dumpCounted("chat");
-    seconds()["chat"] = total / double(state.iterations());
+    totals.keepAs("chat");
     std::printf("objects per shown row: %.1f\n", perRow);
 }
 
@@ -247,18 +244,16 @@ void BM_BareList(benchmark::State& state)
                       "   width: ListView.view.width; height: 60; text: display\n"
                       "   textFormat: Text.PlainText } } }",
         QUrl(QStringLiteral("qrc:/bench/BareList.qml")));
-    double total = 0;
     // Once before the runs, as the chat page's: the font lookup of the process's first text.
     openAndRender(*g_env->window, component, nullptr,
-        { { QStringLiteral("texts"), QVariant::fromValue(&model) } }, kWindow, nullptr, false);
+        { { QStringLiteral("texts"), QVariant::fromValue(&model) } }, kWindow, nullptr);
+    RunTotals totals;
     for (auto _ : state) {
-        const double s = openAndRender(*g_env->window, component, nullptr,
-            { { QStringLiteral("texts"), QVariant::fromValue(&model) } }, kWindow);
-        state.SetIterationTime(s);
-        total += s;
+        state.SetIterationTime(openAndRender(*g_env->window, component, nullptr,
+            { { QStringLiteral("texts"), QVariant::fromValue(&model) } }, kWindow, &totals));
     }
     dumpCounted("bare");
-    seconds()["bare"] = total / double(state.iterations());
+    totals.keepAs("bare");
 }
 
 } // namespace
@@ -268,9 +263,7 @@ BENCHMARK(BM_ChatPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char** argv)
 {
-    // The platform waits 5 ms before each frame asked for, from when it was asked: without
-    // that wait a run times the frame's work, not the wait (as tab_return does).
-    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+    noFrameWait();
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     const auto start = std::chrono::steady_clock::now();
@@ -280,7 +273,7 @@ int main(int argc, char** argv)
     setUp();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printRatio("chat page open / bare list (time to first frame)", "chat", "bare", "goal <= 1.25");
+    printTimes("chat page open / bare list (time to first frame)", "chat", "bare", "goal <= 1.25");
     g_env->window.reset();
     g_env->engine.reset();
     g_env->container.reset();

@@ -4,8 +4,8 @@
 // model. Offscreen.
 
 #include "../common/find_named.h"
+#include "../common/screen_times.h"
 #include "../store_common/instructions.h"
-#include "../store_common/store_bench.h"
 #include "composition/services/services.h"
 
 #include "core/config/app_config.h"
@@ -36,7 +36,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <optional>
 
 Q_IMPORT_QML_PLUGIN(Vantorell_UiPlugin)
@@ -62,11 +61,17 @@ QString nameOf(int i)
 }
 
 // Creates `component` in the window and waits for the first frame rendered after the list
-// named "contactList" holds delegates. Returns the seconds it took, from before `make`.
-double openAndRender(QQuickWindow& window, const std::function<QObject*()>& make)
+// named "contactList" holds delegates. Adds the run, from before `make`, to `totals` (when
+// given: a warm-up open leaves them and the instruction counts alone) and returns its wall
+// seconds.
+double openAndRender(
+    QQuickWindow& window, const std::function<QObject*()>& make, RunTotals* totals = nullptr)
 {
-    const auto start = std::chrono::steady_clock::now();
-    std::optional<Counted> counted(std::in_place);
+    const RunTimer run;
+    std::optional<Counted> counted;
+    if (totals) {
+        counted.emplace();
+    }
     auto* item = qobject_cast<QQuickItem*>(make());
     item->setParentItem(window.contentItem());
     item->setSize(window.size());
@@ -85,8 +90,7 @@ double openAndRender(QQuickWindow& window, const std::function<QObject*()>& make
     });
     QTimer::singleShot(0, &window, [&window] { window.update(); });
     loop.exec();
-    const double seconds
-        = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = totals ? totals->add(run) : run.wall();
     counted.reset();
     delete item;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -173,22 +177,23 @@ void BM_ContactsPage(benchmark::State& state)
     QQmlComponent component(g_env->engine.get(),
         QUrl(QStringLiteral("qrc:/qt/qml/Vantorell/Contacts/ContactsPage.qml")));
     ServiceContainer& c = *g_env->container;
-    double total = 0;
+    const auto make = [&]() -> QObject* {
+        auto* controller = new ContactsController(c.get<ContactLists>(), c.get<PendingApplyCount>(),
+            c.get<ContactRepository>(), c.get<SessionStore>(), c.get<AppRouter>());
+        QObject* page = component.createWithInitialProperties(
+            { { QStringLiteral("controller"), QVariant::fromValue(controller) } });
+        controller->setParent(page);
+        return page;
+    };
+    // Once before the runs: what the process's first page alone pays (its fonts, its
+    // components) is no part of showing the contacts.
+    openAndRender(*g_env->window, make);
+    RunTotals totals;
     for (auto _ : state) {
-        const double s = openAndRender(*g_env->window, [&]() -> QObject* {
-            auto* controller
-                = new ContactsController(c.get<ContactLists>(), c.get<PendingApplyCount>(),
-                    c.get<ContactRepository>(), c.get<SessionStore>(), c.get<AppRouter>());
-            QObject* page = component.createWithInitialProperties(
-                { { QStringLiteral("controller"), QVariant::fromValue(controller) } });
-            controller->setParent(page);
-            return page;
-        });
-        state.SetIterationTime(s);
-        total += s;
+        state.SetIterationTime(openAndRender(*g_env->window, make, &totals));
     }
     dumpCounted("contacts");
-    seconds()["contacts"] = total / double(state.iterations());
+    totals.keepAs("contacts");
 }
 
 void BM_BareList(benchmark::State& state)
@@ -202,21 +207,22 @@ void BM_BareList(benchmark::State& state)
                       "   width: ListView.view.width; height: 48; text: display\n"
                       "   textFormat: Text.PlainText } } }",
         QUrl(QStringLiteral("qrc:/bench/BareList.qml")));
-    double total = 0;
+    const auto make = [&]() -> QObject* {
+        // The same names, put into a plain model as part of the work.
+        auto* model = new QStringListModel(g_env->names);
+        QObject* page = component.createWithInitialProperties(
+            { { QStringLiteral("names"), QVariant::fromValue(model) } });
+        model->setParent(page);
+        return page;
+    };
+    // Once before the runs, as the page's.
+    openAndRender(*g_env->window, make);
+    RunTotals totals;
     for (auto _ : state) {
-        const double s = openAndRender(*g_env->window, [&]() -> QObject* {
-            // The same names, put into a plain model as part of the work.
-            auto* model = new QStringListModel(g_env->names);
-            QObject* page = component.createWithInitialProperties(
-                { { QStringLiteral("names"), QVariant::fromValue(model) } });
-            model->setParent(page);
-            return page;
-        });
-        state.SetIterationTime(s);
-        total += s;
+        state.SetIterationTime(openAndRender(*g_env->window, make, &totals));
     }
     dumpCounted("bare");
-    seconds()["bare"] = total / double(state.iterations());
+    totals.keepAs("bare");
 }
 
 } // namespace
@@ -229,12 +235,13 @@ BENCHMARK(BM_ContactsPage)
 
 int main(int argc, char** argv)
 {
+    noFrameWait();
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     setUp();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printRatio(
+    printTimes(
         "contacts page / bare list (sections and first frame)", "contacts", "bare", "goal <= 1.5");
     g_env->window.reset();
     g_env->engine.reset();

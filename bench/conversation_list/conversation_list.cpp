@@ -10,8 +10,8 @@
 //   thread runs outside the count, so the wall times say the whole of it.
 
 #include "../common/find_named.h"
+#include "../common/screen_times.h"
 #include "../store_common/instructions.h"
-#include "../store_common/store_bench.h"
 #include "composition/feature_services.h"
 #include "composition/services/services.h"
 
@@ -39,6 +39,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <optional>
 
 using namespace vt;
 using namespace vt::bench;
@@ -203,51 +204,72 @@ bool listShows(QQuickItem* item, int rows)
     return list && list->property("count").toInt() >= rows;
 }
 
+// Shows the list page to its first frame; the run goes into `totals` when given (a warm-up
+// showing leaves them and the instruction counts alone).
+double showListOnce(QQmlComponent& component, RunTotals* totals)
+{
+    const RunTimer run;
+    QQuickItem* item = nullptr;
+    {
+        std::optional<Counted> counted;
+        if (totals) {
+            counted.emplace();
+        }
+        ConversationListController* controller = nullptr;
+        item = showList(component, controller);
+        renderUntil(*g_env->window, [item] { return listShows(item, kConversations); });
+    }
+    const double s = totals ? totals->add(run) : run.wall();
+    drop(item);
+    return s;
+}
+
+double showBareOnce(QQmlComponent& component, RunTotals* totals)
+{
+    const RunTimer run;
+    QQuickItem* item = nullptr;
+    {
+        std::optional<Counted> counted;
+        if (totals) {
+            counted.emplace();
+        }
+        item = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            { { QStringLiteral("titles"), QVariant::fromValue(bareModel()) } }));
+        item->setParentItem(g_env->window->contentItem());
+        item->setSize(g_env->window->size());
+        renderUntil(*g_env->window, [item] { return listShows(item, kConversations); });
+    }
+    const double s = totals ? totals->add(run) : run.wall();
+    drop(item);
+    return s;
+}
+
 void BM_ListFirstFrame(benchmark::State& state)
 {
     // Compiled once, before the runs: the app compiles the page once per process.
     QQmlComponent* component = listComponent();
-    double total = 0;
+    // Shown once before the runs: what the process's first page alone pays (its fonts, its
+    // components) is no part of showing the list.
+    showListOnce(*component, nullptr);
+    RunTotals totals;
     for (auto _ : state) {
-        const auto start = Steady::now();
-        QQuickItem* item = nullptr;
-        {
-            const Counted counted;
-            ConversationListController* controller = nullptr;
-            item = showList(*component, controller);
-            renderUntil(*g_env->window, [item] { return listShows(item, kConversations); });
-        }
-        const double s = since(start);
-        state.SetIterationTime(s);
-        total += s;
-        drop(item);
+        state.SetIterationTime(showListOnce(*component, &totals));
     }
     dumpCounted("list");
-    seconds()["list"] = total / double(state.iterations());
+    totals.keepAs("list");
 }
 
 void BM_BareFirstFrame(benchmark::State& state)
 {
     QQmlComponent* component = bareComponent();
-    double total = 0;
+    // Once before the runs, as the list's.
+    showBareOnce(*component, nullptr);
+    RunTotals totals;
     for (auto _ : state) {
-        const auto start = Steady::now();
-        QQuickItem* item = nullptr;
-        {
-            const Counted counted;
-            item = qobject_cast<QQuickItem*>(component->createWithInitialProperties(
-                { { QStringLiteral("titles"), QVariant::fromValue(bareModel()) } }));
-            item->setParentItem(g_env->window->contentItem());
-            item->setSize(g_env->window->size());
-            renderUntil(*g_env->window, [item] { return listShows(item, kConversations); });
-        }
-        const double s = since(start);
-        state.SetIterationTime(s);
-        total += s;
-        drop(item);
+        state.SetIterationTime(showBareOnce(*component, &totals));
     }
     dumpCounted("bare");
-    seconds()["bare"] = total / double(state.iterations());
+    totals.keepAs("bare");
 }
 
 // A message for the conversation at the bottom: it is written, then the time from the end of
@@ -260,7 +282,7 @@ void BM_ListMove(benchmark::State& state)
     ConversationDao dao(g_env->container->get<AppDatabase>());
     ConversationListModel* model = controller->model();
     qint64 sendTime = kT0 + 1000;
-    double total = 0;
+    RunTotals totals;
     double commits = 0;
     for (auto _ : state) {
         const int last = model->rowCount() - 1;
@@ -270,8 +292,8 @@ void BM_ListMove(benchmark::State& state)
         sendTime += 1000;
         const auto start = Steady::now();
         wait(dao.upsertConversation(conversationAt(n, sendTime, QStringLiteral("news"))));
-        const auto committed = Steady::now();
-        commits += std::chrono::duration<double>(committed - start).count();
+        commits += since(start);
+        const RunTimer run;
         {
             const Counted counted;
             renderUntil(*g_env->window, [model, id] {
@@ -279,9 +301,7 @@ void BM_ListMove(benchmark::State& state)
                     == id;
             });
         }
-        const double s = since(committed);
-        state.SetIterationTime(s);
-        total += s;
+        state.SetIterationTime(totals.add(run));
     }
     dumpCounted("listMove");
     // The list's own share: laying a list with one row moved over the 10 000 rows.
@@ -294,7 +314,7 @@ void BM_ListMove(benchmark::State& state)
     }
     seconds()["diff"] = since(diffStart) / kDiffs;
     drop(item);
-    seconds()["listMove"] = total / double(state.iterations());
+    totals.keepAs("listMove");
     seconds()["commit"] = commits / double(state.iterations());
 }
 
@@ -306,23 +326,21 @@ void BM_BareMove(benchmark::State& state)
     item->setSize(g_env->window->size());
     QStringListModel* model = bareModel();
     renderUntil(*g_env->window, [item] { return listShows(item, kConversations); });
-    double total = 0;
+    RunTotals totals;
     for (auto _ : state) {
         const QString last = model->data(model->index(model->rowCount() - 1)).toString();
-        const auto start = Steady::now();
+        const RunTimer run;
         {
             const Counted counted;
             model->moveRows({}, model->rowCount() - 1, 1, {}, 0);
             renderUntil(*g_env->window,
                 [model, last] { return model->data(model->index(0)).toString() == last; });
         }
-        const double s = since(start);
-        state.SetIterationTime(s);
-        total += s;
+        state.SetIterationTime(totals.add(run));
     }
     dumpCounted("bareMove");
     drop(item);
-    seconds()["bareMove"] = total / double(state.iterations());
+    totals.keepAs("bareMove");
 }
 
 } // namespace
@@ -340,14 +358,15 @@ BENCHMARK(BM_ListMove)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char** argv)
 {
+    noFrameWait();
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     setUp();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printRatio(
+    printTimes(
         "conversation list / bare list (time to first frame)", "list", "bare", "goal <= 1.5");
-    printRatio("list move after commit / bare move (time to the frame)", "listMove", "bareMove",
+    printTimes("list move after commit / bare move (time to the frame)", "listMove", "bareMove",
         "goal <= 1.5");
     std::printf("commit of one conversation row: %.2f ms; list move after it: %.2f ms; bare "
                 "move: %.2f ms; the list model's diff of one move: %.2f ms\n",

@@ -4,7 +4,7 @@
 // window's centred column, as wide as the window first opens). Both count as shown at the
 // first frame in which every picture they have made has loaded.
 
-#include "../store_common/store_bench.h"
+#include "../common/screen_times.h"
 #include "composition/features.h"
 #include "composition/services/services.h"
 
@@ -32,7 +32,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -41,16 +40,9 @@ using namespace vt::bench;
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
-
 constexpr int kBanners = 5;
 constexpr int kSheets = 20;
 constexpr int kSingers = 15;
-
-double since(Steady::time_point start)
-{
-    return std::chrono::duration<double>(Steady::now() - start).count();
-}
 
 struct Env {
     QTemporaryDir dir;
@@ -274,75 +266,61 @@ void drop(QQuickItem* item)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// One untimed showing fetches every picture into the image cache.
-void warm(QQuickItem* (*show)())
+bool anyFrame(QQuickItem*)
+{
+    return true;
+}
+
+// One untimed showing of `show` to the first frame where `ready` holds.
+void showOnce(QQuickItem* (*show)(), bool (*ready)(QQuickItem*))
 {
     QQuickItem* item = show();
-    renderUntil(*g_env->window, [item] { return allLoaded(item); });
+    renderUntil(*g_env->window, [item, ready] { return ready(item); });
     drop(item);
 }
 
-void BM_HomeFirstFrame(benchmark::State& state)
+// Timed showings of `show` to the first frame where `ready` holds, kept under `name`.
+void timeShowings(benchmark::State& state, QQuickItem* (*show)(), bool (*ready)(QQuickItem*),
+    const std::string& name)
 {
-    warm(&showHome);
-    double total = 0;
+    RunTotals totals;
     for (auto _ : state) {
-        const auto start = Steady::now();
-        QQuickItem* item = showHome();
-        renderUntil(*g_env->window, [item] { return allLoaded(item); });
-        const double s = since(start);
-        state.SetIterationTime(s);
-        total += s;
+        const RunTimer run;
+        QQuickItem* item = show();
+        renderUntil(*g_env->window, [item, ready] { return ready(item); });
+        state.SetIterationTime(totals.add(run));
         drop(item);
     }
-    seconds()["home"] = total / double(state.iterations());
+    totals.keepAs(name);
+}
+
+// Each side is shown once before its runs: the first showing fetches every picture into the
+// image cache.
+void BM_HomeFirstFrame(benchmark::State& state)
+{
+    showOnce(&showHome, &allLoaded);
+    timeShowings(state, &showHome, &allLoaded, "home");
 }
 
 void BM_BareFirstFrame(benchmark::State& state)
 {
-    warm(&showBare);
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = Steady::now();
-        QQuickItem* item = showBare();
-        renderUntil(*g_env->window, [item] { return allLoaded(item); });
-        const double s = since(start);
-        state.SetIterationTime(s);
-        total += s;
-        drop(item);
-    }
-    seconds()["bare"] = total / double(state.iterations());
+    showOnce(&showBare, &allLoaded);
+    timeShowings(state, &showBare, &allLoaded, "bare");
 }
 
-// The same showings to their first rendered frame, pictures loaded or not.
+// The same showings to their first rendered frame, pictures loaded or not. Each side is shown
+// once before its runs: what the process's first showing alone pays (its fonts, its
+// components) is no part of either.
 void BM_HomeLayoutFrame(benchmark::State& state)
 {
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = Steady::now();
-        QQuickItem* item = showHome();
-        renderUntil(*g_env->window, [] { return true; });
-        const double s = since(start);
-        state.SetIterationTime(s);
-        total += s;
-        drop(item);
-    }
-    seconds()["homeLayout"] = total / double(state.iterations());
+    showOnce(&showHome, &anyFrame);
+    timeShowings(state, &showHome, &anyFrame, "homeLayout");
 }
 
 void BM_BareLayoutFrame(benchmark::State& state)
 {
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = Steady::now();
-        QQuickItem* item = showBare();
-        renderUntil(*g_env->window, [] { return true; });
-        const double s = since(start);
-        state.SetIterationTime(s);
-        total += s;
-        drop(item);
-    }
-    seconds()["bareLayout"] = total / double(state.iterations());
+    showOnce(&showBare, &anyFrame);
+    timeShowings(state, &showBare, &anyFrame, "bareLayout");
 }
 
 } // namespace
@@ -354,14 +332,15 @@ BENCHMARK(BM_HomeFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 
 int main(int argc, char** argv)
 {
+    noFrameWait();
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     setUp();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printRatio("music home / bare list (first frame, cached home, covers from the local cache)",
+    printTimes("music home / bare list (first frame, cached home, covers from the local cache)",
         "home", "bare", "goal <= 2");
-    printRatio("music home / bare list (first rendered frame, pictures loaded or not)",
+    printTimes("music home / bare list (first rendered frame, pictures loaded or not)",
         "homeLayout", "bareLayout", "for reference");
     g_env->window.reset();
     g_env->engine.reset();

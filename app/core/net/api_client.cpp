@@ -3,8 +3,8 @@
 #include "core/config/app_config.h"
 #include "core/i18n/locale_controller.h"
 #include "core/i18n/system_locales.h"
+#include "core/net/limited_reply.h"
 #include "core/net/network_access.h"
-#include "core/net/reply_finished.h"
 #include "core/net/reply_verdict.h"
 #include "core/notify/notice_bus.h"
 #include "core/store/credential_store.h"
@@ -22,7 +22,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <utility>
@@ -249,53 +248,38 @@ QCoro::Task<ApiResponse> ApiClient::attempt(const Request& request)
         co_return fail(UnknownApiException());
     }
 
-    QPointer<QNetworkReply> reply;
+    QNetworkReply* sent = nullptr;
     if (request.form) {
         QHttpMultiPart* multi = buildMultipart(*request.form);
-        reply = m_manager->post(req, multi);
-        multi->setParent(reply);
+        sent = m_manager->post(req, multi);
+        multi->setParent(sent);
     } else {
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        reply = m_manager->post(req, encodeBody(request.body));
+        sent = m_manager->post(req, encodeBody(request.body));
     }
-    const auto releaseReply = qScopeGuard([&reply] {
-        if (reply) {
-            reply->deleteLater();
-        }
-    });
+    // The body the reply fills goes after the reply's handlers, which end with the wait.
+    QByteArray received;
+    LimitedReply limited(sent, m_clock);
 
     // JSON calls have a deadline; uploads an inactivity limit that restarts whenever bytes
     // move in either direction.
-    bool timedOut = false;
-    std::unique_ptr<ClockTimer> limit = m_clock.createTimer();
-    limit->setSingleShot(true);
-    QObject::connect(
-        limit.get(), &ClockTimer::timeout, reply.data(), [&timedOut, r = reply.data()] {
-            timedOut = true;
-            r->abort();
-        });
+    limited.limit(request.timeoutMs);
     if (request.form) {
-        auto restart = [t = limit.get(), ms = request.timeoutMs](qint64, qint64) { t->start(ms); };
-        QObject::connect(reply.data(), &QNetworkReply::uploadProgress, limit.get(), restart);
-        QObject::connect(reply.data(), &QNetworkReply::downloadProgress, limit.get(), restart);
+        limited.restartOn(&QNetworkReply::uploadProgress, request.timeoutMs);
+        limited.restartOn(&QNetworkReply::downloadProgress, request.timeoutMs);
     }
-    limit->start(request.timeoutMs);
-
     // The body is taken as it arrives: left in the reply, a long list would sit there in
-    // pieces until the end and be copied whole once more by readAll. The receiver goes with
-    // this frame, before the body it fills.
-    QByteArray received;
-    auto drain = std::make_unique<QObject>();
-    QObject::connect(reply.data(), &QIODevice::readyRead, drain.get(),
-        [&received, r = reply.data()] { appendAvailable(received, *r); });
+    // pieces until the end and be copied whole once more by readAll.
+    limited.whileWaiting(
+        &QIODevice::readyRead, [&received, sent] { appendAvailable(received, *sent); });
 
     QPointer<ApiClient> self(this);
-    co_await ReplyFinished(reply.data());
-    limit.reset();
-    drain.reset();
+    co_await limited.finished();
+    QNetworkReply* reply = limited.reply();
     if (!self || !reply) {
         co_return fail(UnknownApiException());
     }
+    const bool timedOut = limited.timedOut();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     ReplyVerdict verdict = judgeReply(status, reply->error(), timedOut);

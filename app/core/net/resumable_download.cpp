@@ -1,9 +1,12 @@
 #include "core/net/resumable_download.h"
 
+#include "core/net/part_file_writer.h"
 #include "core/net/reply_finished.h"
 
+#include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QScopeGuard>
@@ -79,20 +82,40 @@ QCoro::Task<ResumableDownload::Result> ResumableDownload::run()
 {
     Result result;
     const QString partPath = m_request.partPath;
-    QFile file(partPath);
-    if (m_request.createNew
-        && !file.open(QIODevice::WriteOnly | QIODevice::NewOnly, m_request.permissions)) {
-        result.opened = false;
-        result.fileError = file.errorString();
-        co_return result;
+    const auto sizeNow
+        = [&partPath] { return QFileInfo::exists(partPath) ? QFileInfo(partPath).size() : 0; };
+    const qint64 have = m_request.resume && !m_request.createNew && QFile::exists(partPath)
+        ? QFile(partPath).size()
+        : 0;
+    // The file is made, opened and written on a pool thread: a slow disk never holds up the
+    // thread the reply arrives on. Every way out waits for it to close, so the caller finds
+    // the part file as the round left it.
+    PartFileWriter writer(partPath,
+        have > 0 ? QIODevice::WriteOnly | QIODevice::Append
+                 : QIODevice::WriteOnly | QIODevice::Truncate,
+        m_request.permissions);
+    QPointer<ResumableDownload> self(this);
+    if (m_request.createNew) {
+        QFuture<QString> making = writer.create();
+        result.fileError = co_await making;
+        if (!result.fileError.isEmpty()) {
+            result.opened = false;
+            co_return result;
+        }
+        if (!self) {
+            result.finished = false;
+            QFuture<QString> closing = writer.close();
+            co_await closing;
+            co_return result;
+        }
     }
-    const qint64 have
-        = m_request.resume && !m_request.createNew && QFile::exists(partPath) ? file.size() : 0;
     result.resumedFrom = have;
     if (!m_manager || m_cancelled) {
         result.finished = m_manager != nullptr;
         result.cancelled = m_cancelled;
-        result.size = QFileInfo(partPath).exists() ? QFileInfo(partPath).size() : 0;
+        QFuture<QString> closing = writer.close();
+        co_await closing;
+        result.size = sizeNow();
         co_return result;
     }
 
@@ -116,11 +139,9 @@ QCoro::Task<ResumableDownload::Result> ResumableDownload::run()
         }
     });
     QObject scope; // the round's connections reach its locals: they end with it
-    QPointer<ResumableDownload> self(this);
 
     bool decided = false;
     const qint64 maxBytes = m_request.maxBytes;
-    const QFileDevice::Permissions permissions = m_request.permissions;
     // The answer is judged once, on its status line.
     const auto decide = [&decided, &result, reply, have]() {
         if (decided || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
@@ -144,30 +165,35 @@ QCoro::Task<ResumableDownload::Result> ResumableDownload::run()
             reply->abort();
         }
     };
-    // Checked as the body streams in, so an endless body never fills the disk.
-    const auto take = [&result, &file, reply, have, maxBytes, permissions](const QByteArray& data) {
-        if (!result.accepted || data.isEmpty() || result.tooBig || !result.fileError.isEmpty()) {
-            return;
-        }
-        if (!file.isOpen()) {
-            const QIODevice::OpenMode mode = have > 0 ? QIODevice::WriteOnly | QIODevice::Append
-                                                      : QIODevice::WriteOnly | QIODevice::Truncate;
-            if (!file.open(mode, permissions)) {
-                result.fileError = file.errorString();
-                reply->abort();
+    // The writer's first failure stops the reply; nothing more is handed over.
+    bool writeFailed = false;
+    QFutureWatcher<void> failure;
+    connect(&failure, &QFutureWatcherBase::finished, &scope,
+        [&failure, &writeFailed, owned = QPointer<QNetworkReply>(reply)] {
+            if (failure.isCanceled()) {
                 return;
             }
-        }
-        if (maxBytes > 0 && file.size() + data.size() > maxBytes) {
-            result.tooBig = true;
-            reply->abort();
-            return;
-        }
-        if (file.write(data) != data.size()) {
-            result.fileError = file.errorString();
-            reply->abort();
-        }
-    };
+            writeFailed = true;
+            if (owned && !owned->isFinished()) {
+                owned->abort();
+            }
+        });
+    failure.setFuture(writer.failed());
+    // The cap is checked as the body streams in, so an endless body never fills the disk.
+    qint64 handed = 0;
+    const auto take
+        = [&result, &writer, &handed, &writeFailed, reply, have, maxBytes](QByteArray data) {
+              if (!result.accepted || data.isEmpty() || result.tooBig || writeFailed) {
+                  return;
+              }
+              if (maxBytes > 0 && have + handed + data.size() > maxBytes) {
+                  result.tooBig = true;
+                  reply->abort();
+                  return;
+              }
+              handed += data.size();
+              writer.write(std::move(data));
+          };
     connect(reply, &QNetworkReply::metaDataChanged, &scope, decide);
     connect(reply, &QNetworkReply::readyRead, &scope, [reply, decide, take]() {
         decide();
@@ -183,16 +209,18 @@ QCoro::Task<ResumableDownload::Result> ResumableDownload::run()
     const bool finished = co_await ReplyFinished(reply);
     if (!self) {
         // Destroyed half way: its reply went with it.
-        file.close();
         result.finished = false;
+        QFuture<QString> closing = writer.close();
+        result.fileError = co_await closing;
         co_return result;
     }
     if (!finished) {
         // The reply went with its manager: nothing of it may be touched.
-        file.close();
         result.finished = false;
         result.cancelled = m_cancelled;
-        result.size = QFileInfo::exists(partPath) ? QFileInfo(partPath).size() : 0;
+        QFuture<QString> closing = writer.close();
+        result.fileError = co_await closing;
+        result.size = sizeNow();
         co_return result;
     }
     decide();
@@ -200,7 +228,6 @@ QCoro::Task<ResumableDownload::Result> ResumableDownload::run()
     if (reply->isOpen() && reply->bytesAvailable() > 0) {
         take(reply->readAll());
     }
-    file.close();
     reply->disconnect(&scope);
     result.cancelled = m_cancelled;
     result.status = statusOf(reply);
@@ -210,8 +237,11 @@ QCoro::Task<ResumableDownload::Result> ResumableDownload::run()
     result.declaredTotal = have > 0
         ? positiveNumber(contentRange.mid(contentRange.lastIndexOf('/') + 1))
         : positiveNumber(reply->rawHeader("content-length"));
-    result.size = QFileInfo::exists(partPath) ? QFileInfo(partPath).size() : 0;
     m_reply.clear();
+    // Neither this object nor the reply is touched past here: either may go meanwhile.
+    QFuture<QString> closing = writer.close();
+    result.fileError = co_await closing;
+    result.size = sizeNow();
     co_return result;
 }
 

@@ -18,10 +18,11 @@ namespace vt {
 // One request of a download into a ".part" file. When the part file already holds a start
 // and resuming is asked for, only the rest is asked for by Range, and the answer's body is
 // kept only when the server goes on from the part file's end (a 206 whose Content-Range
-// starts there); a fresh download keeps only a 200's body. The body is written as it streams
-// in, never past the cap. The reply is awaited so that the network manager going first ends
-// the round instead of hanging it, and it goes with this object. What the caller makes of
-// the round (retries, checks of the length, the rename) is the caller's.
+// starts there); a fresh download keeps only a 200's body. The body is handed to a writer on
+// a pool thread as it streams in, never past the cap, and the round ends once the file is
+// closed. The reply is awaited so that the network manager going first ends the round
+// instead of hanging it, and it goes with this object. What the caller makes of the round
+// (retries, checks of the length, the rename) is the caller's.
 class ResumableDownload : public QObject {
     Q_OBJECT
 public:

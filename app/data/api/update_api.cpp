@@ -1,8 +1,8 @@
 #include "data/api/update_api.h"
 
 #include "core/config/settings.h"
+#include "core/net/limited_reply.h"
 #include "core/net/network_access.h"
-#include "core/net/reply_finished.h"
 #include "core/util/clock.h"
 
 #include <QJsonDocument>
@@ -11,7 +11,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QScopeGuard>
 
 namespace vt {
 
@@ -78,33 +77,18 @@ QCoro::Task<QJsonObject> UpdateApi::fetchManifest()
     QNetworkRequest request(address);
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QPointer<QNetworkReply> reply = m_manager->get(request);
-    const auto release = qScopeGuard([&reply] {
-        if (reply) {
-            reply->deleteLater();
-        }
-    });
-
+    LimitedReply limited(m_manager->get(request), m_clock);
     // Ten seconds to the first answer, then fifteen without bytes moving.
-    bool timedOut = false;
-    std::unique_ptr<ClockTimer> limit = m_clock.createTimer();
-    limit->setSingleShot(true);
-    QObject::connect(
-        limit.get(), &ClockTimer::timeout, reply.data(), [&timedOut, r = reply.data()] {
-            timedOut = true;
-            r->abort();
-        });
-    QObject::connect(reply.data(), &QNetworkReply::downloadProgress, limit.get(),
-        [t = limit.get()](qint64, qint64) { t->start(kReceiveTimeoutMs); });
-    limit->start(kConnectTimeoutMs);
+    limited.limit(kConnectTimeoutMs);
+    limited.restartOn(&QNetworkReply::downloadProgress, kReceiveTimeoutMs);
 
     QPointer<UpdateApi> self(this);
-    const bool finished = co_await ReplyFinished(reply.data());
-    limit.reset();
+    const bool finished = co_await limited.finished();
+    QNetworkReply* reply = limited.reply();
     if (!self || !finished || !reply) {
         throw UpdateCheckError("更新检查已取消");
     }
-    if (timedOut) {
+    if (limited.timedOut()) {
         throw UpdateCheckError("更新清单超时");
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -1,14 +1,13 @@
 #include "data/news/news_http.h"
 
+#include "core/net/limited_reply.h"
 #include "core/net/network_access.h"
-#include "core/net/reply_finished.h"
 #include "core/util/clock.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -450,63 +449,36 @@ QCoro::Task<NewsHttp::Answer> NewsHttp::get(QString url)
     request.setRawHeader("User-Agent", "VantorellIM/1.0 (+news)");
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QPointer<QNetworkReply> reply = m_manager->get(request);
-    const auto release = qScopeGuard([&reply] {
-        if (reply) {
-            reply->deleteLater();
-        }
-    });
-
-    // 12 seconds to the first bytes, then 12 seconds without bytes while receiving, and the
-    // whole exchange within its deadline however steadily a server trickles.
-    bool timedOut = false;
-    bool overDeadline = false;
-    bool receiving = false;
     bool capped = false;
     QByteArray body;
-    std::unique_ptr<ClockTimer> limit = m_clock.createTimer();
-    limit->setSingleShot(true);
-    std::unique_ptr<ClockTimer> deadline = m_clock.createTimer();
-    deadline->setSingleShot(true);
-    QNetworkReply* r = reply.data();
-    QObject::connect(limit.get(), &ClockTimer::timeout, r, [&timedOut, r] {
-        timedOut = true;
-        r->abort();
-    });
-    QObject::connect(deadline.get(), &ClockTimer::timeout, r, [&overDeadline, r] {
-        overDeadline = true;
-        r->abort();
-    });
-    QObject::connect(
-        r, &QNetworkReply::metaDataChanged, limit.get(), [&receiving, t = limit.get()] {
-            receiving = true;
-            t->start(kTimeoutMs);
-        });
-    QObject::connect(r, &QIODevice::readyRead, limit.get(), [&, t = limit.get()] {
-        receiving = true;
-        t->start(kTimeoutMs);
+    QNetworkReply* r = m_manager->get(request);
+    LimitedReply limited(r, m_clock);
+    // 12 seconds to the first bytes, then 12 seconds without bytes while receiving, and the
+    // whole exchange within its deadline however steadily a server trickles.
+    limited.limit(kTimeoutMs);
+    limited.deadline(kDeadlineMs);
+    limited.restartOn(&QNetworkReply::metaDataChanged, kTimeoutMs);
+    limited.restartOn(&QIODevice::readyRead, kTimeoutMs);
+    limited.whileWaiting(&QIODevice::readyRead, [&body, &capped, r] {
         body += r->read(kMaxBody - body.size());
         if (body.size() >= kMaxBody && !capped) {
             capped = true;
             r->abort();
         }
     });
-    limit->start(kTimeoutMs);
-    deadline->start(kDeadlineMs);
 
     QPointer<NewsHttp> self(this);
-    const bool finished = co_await ReplyFinished(r);
-    limit.reset();
-    deadline.reset();
+    const bool finished = co_await limited.finished();
+    QNetworkReply* reply = limited.reply();
     if (!self || !finished || !reply) {
         throw NewsHttpError(QStringLiteral("unknown"));
     }
-    if (overDeadline) {
+    if (limited.overDeadline()) {
         throw NewsHttpError(QStringLiteral("totalTimeout"));
     }
-    if (timedOut) {
-        throw NewsHttpError(
-            receiving ? QStringLiteral("receiveTimeout") : QStringLiteral("connectionTimeout"));
+    if (limited.timedOut()) {
+        throw NewsHttpError(limited.moved() ? QStringLiteral("receiveTimeout")
+                                            : QStringLiteral("connectionTimeout"));
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // Below 200 the exchange itself broke (connection, TLS, proxy), also after the status

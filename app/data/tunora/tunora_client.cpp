@@ -2,8 +2,8 @@
 
 #include "core/config/settings.h"
 #include "core/net/api_exception.h"
+#include "core/net/limited_reply.h"
 #include "core/net/network_access.h"
-#include "core/net/reply_finished.h"
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
@@ -11,7 +11,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QScopeGuard>
 #include <QUrl>
 
 namespace vt {
@@ -124,42 +123,28 @@ QCoro::Task<TunoraClient::Reply> TunoraClient::exchange(
         throw UnknownApiException(UnknownApiException::genericMessage());
     }
     QNetworkRequest request(url);
-    QPointer<QNetworkReply> reply;
+    QNetworkReply* sent = nullptr;
     if (method == "GET") {
-        reply = m_manager->get(request);
+        sent = m_manager->get(request);
     } else {
         request.setHeader(
             QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        reply = m_manager->sendCustomRequest(request, method, body.value_or(QByteArray()));
+        sent = m_manager->sendCustomRequest(request, method, body.value_or(QByteArray()));
     }
-    const auto release = qScopeGuard([&reply] {
-        if (reply) {
-            reply->deleteLater();
-        }
-    });
-
+    LimitedReply limited(sent, m_clock);
     // The limit restarts whenever bytes move, so it covers connecting, sending and
     // receiving alike.
-    bool timedOut = false;
-    std::unique_ptr<ClockTimer> limit = m_clock.createTimer();
-    limit->setSingleShot(true);
-    QObject::connect(
-        limit.get(), &ClockTimer::timeout, reply.data(), [&timedOut, r = reply.data()] {
-            timedOut = true;
-            r->abort();
-        });
-    const auto restart = [t = limit.get()](qint64, qint64) { t->start(kTimeoutMs); };
-    QObject::connect(reply.data(), &QNetworkReply::uploadProgress, limit.get(), restart);
-    QObject::connect(reply.data(), &QNetworkReply::downloadProgress, limit.get(), restart);
-    limit->start(kTimeoutMs);
+    limited.limit(kTimeoutMs);
+    limited.restartOn(&QNetworkReply::uploadProgress, kTimeoutMs);
+    limited.restartOn(&QNetworkReply::downloadProgress, kTimeoutMs);
 
     QPointer<TunoraClient> self(this);
-    const bool finished = co_await ReplyFinished(reply.data());
-    limit.reset();
+    const bool finished = co_await limited.finished();
+    QNetworkReply* reply = limited.reply();
     if (!self || !finished || !reply) {
         throw UnknownApiException(UnknownApiException::genericMessage());
     }
-    if (timedOut) {
+    if (limited.timedOut()) {
         throw NetworkUnavailableException(NetworkUnavailableException::timeoutMessage());
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

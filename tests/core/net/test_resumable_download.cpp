@@ -12,8 +12,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 using namespace vt;
 using namespace vt::test;
@@ -202,6 +208,78 @@ private Q_SLOTS:
         QVERIFY(!r.fileError.isEmpty());
         QCOMPARE(fileBytes(m_part), QByteArray("someone else's"));
         QCOMPARE(m_backend.requestsTo(kPath).size(), 0);
+    }
+
+    // The part file is written off the thread the reply arrives on: while the file takes
+    // nothing (a pipe nobody reads yet), the whole body still arrives, and once it takes the
+    // bytes they land whole and in order before the round ends.
+    void slowDiskHoldsNoReply()
+    {
+        const QString pipe = m_dir.filePath(QStringLiteral("slow-disk.part"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QByteArray body = "0123456789abcdefghij";
+        ScriptedReply slow;
+        slow.body = body;
+        slow.contentType = "audio/mpeg";
+        slow.trickleMs = 2;
+        m_backend.setReply(kPath, slow);
+        ResumableDownload::Request r = request(false);
+        r.partPath = pipe;
+        ResumableDownload round(&m_network->manager(), r);
+
+        // The reader opens the pipe once the whole body has arrived here; a round that stops
+        // at the first write never gets there, and the reader opens it after all, late.
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool arrived = false;
+        bool openedOnArrival = false;
+        QByteArray written;
+        std::thread reader([&] {
+            {
+                std::unique_lock lock(mutex);
+                openedOnArrival = changed.wait_for(
+                    lock, std::chrono::seconds(20), [&arrived] { return arrived; });
+            }
+            QFile end(pipe);
+            if (end.open(QIODevice::ReadOnly)) {
+                written = end.readAll();
+            }
+        });
+        connect(
+            &round, &ResumableDownload::progressed, this, [&](qint64 received, qint64, bool kept) {
+                if (kept && received == body.size()) {
+                    const std::lock_guard lock(mutex);
+                    arrived = true;
+                    changed.notify_all();
+                }
+            });
+        const ResumableDownload::Result result = await(round.run());
+        reader.join();
+        QVERIFY(openedOnArrival);
+        QVERIFY(result.accepted && result.fileError.isEmpty());
+        QCOMPARE(result.error, QNetworkReply::NoError);
+        QCOMPARE(written, body);
+    }
+
+    // A part file that cannot be written ends the round with the failure while the body is
+    // still on its way.
+    void unwritablePartFileStopsTheReply()
+    {
+        ScriptedReply slow;
+        slow.body = song();
+        slow.contentType = "audio/mpeg";
+        slow.trickleMs = 20;
+        m_backend.setReply(kPath, slow);
+        ResumableDownload::Request r = request(false);
+        r.partPath = m_dir.filePath(QStringLiteral("no-such-folder/song.mp3.part"));
+        ResumableDownload round(&m_network->manager(), r);
+        std::optional<ResumableDownload::Result> result;
+        runInto(&round, &result);
+        QTRY_VERIFY(result.has_value()); // long before the whole body
+        QVERIFY(result->accepted);
+        QVERIFY(!result->fileError.isEmpty());
+        QCOMPARE(result->error, QNetworkReply::OperationCanceledError);
+        QVERIFY(!QFile::exists(r.partPath));
     }
 
     // The engine's network manager going mid-download ends the round (its reply went with
