@@ -141,8 +141,18 @@ ComposerPanels* makeComposerPanels(
 // What a row's tap works with, on the chat page and on the history search page.
 ChatContentActions::Services contentServices(const ChatServices& s)
 {
-    return { s.conversations, s.session, s.i18n, s.router, s.notices, s.groupCallPresence, s.voice,
-        s.saver, s.cards, s.seams };
+    return {
+        .conversations = s.conversations,
+        .session = s.session,
+        .i18n = s.i18n,
+        .router = s.router,
+        .notices = s.notices,
+        .groupCallPresence = s.groupCallPresence,
+        .voice = s.voice,
+        .saver = s.saver,
+        .cards = s.cards,
+        .seams = s.seams,
+    };
 }
 
 } // namespace
@@ -155,17 +165,46 @@ ChatController* makeChatController(
     parts.conversation
         = new ChatConversation(conversationId, services.conversations, services.session);
     parts.sending = new ChatSending(conversationId,
-        { services.conversations, services.messages, services.session, services.i18n,
-            services.notices, services.sender, services.compressor, services.cleared,
-            services.dialogs, services.videoLength });
+        {
+            .conversations = services.conversations,
+            .messages = services.messages,
+            .session = services.session,
+            .i18n = services.i18n,
+            .notices = services.notices,
+            .sender = services.sender,
+            .compressor = services.compressor,
+            .cleared = services.cleared,
+            .dialogs = services.dialogs,
+            .videoLength = services.videoLength,
+        });
     parts.window = new ChatWindowController(*parts.conversation, *parts.sending,
-        { services.conversations, services.messages, services.manualUnread, services.session,
-            services.i18n, services.clock, services.backgrounds, services.voice, services.links });
+        {
+            .conversations = services.conversations,
+            .messages = services.messages,
+            .manualUnread = services.manualUnread,
+            .session = services.session,
+            .i18n = services.i18n,
+            .clock = services.clock,
+            .backgrounds = services.backgrounds,
+            .voice = services.voice,
+            .links = services.links,
+        });
     parts.header = new ChatHeaderController(*parts.conversation, *parts.window, embedded,
-        { services.conversations, services.session, services.i18n, services.router,
-            services.notices, services.callBusy, services.groupCallBusy, services.calls,
-            services.groupCallPresence, services.groupCallSessions, s.get<PermissionGuide>(),
-            s.get<BackgroundHealth>(), s.get<CredentialStore>() });
+        {
+            .conversations = services.conversations,
+            .session = services.session,
+            .i18n = services.i18n,
+            .router = services.router,
+            .notices = services.notices,
+            .callBusy = services.callBusy,
+            .groupCallBusy = services.groupCallBusy,
+            .calls = services.calls,
+            .groupCallPresence = services.groupCallPresence,
+            .groupCallSessions = services.groupCallSessions,
+            .permissions = s.get<PermissionGuide>(),
+            .health = s.get<BackgroundHealth>(),
+            .prefs = s.get<CredentialStore>(),
+        });
     MessageListModel& rows = *parts.window->messages();
     const QPointer<ChatHeaderController> header(parts.header);
     parts.window->setRowActions(new ChatContentActions(
@@ -177,8 +216,17 @@ ChatController* makeChatController(
                                     },
                                     parts.window),
         new ChatMessageActions(conversationId,
-            { services.messages, services.session, services.i18n, services.clock, services.notices,
-                services.dialogs, services.emojis, services.forwardPicker, services.seams },
+            {
+                .messages = services.messages,
+                .session = services.session,
+                .i18n = services.i18n,
+                .clock = services.clock,
+                .notices = services.notices,
+                .dialogs = services.dialogs,
+                .emojis = services.emojis,
+                .forwardPicker = services.forwardPicker,
+                .seams = services.seams,
+            },
             rows, *parts.sending, parts.window));
     parts.composer = new ComposerController(conversationId, QString(),
         ChatController::composerCallbacks(parts.sending), services.members, services.notices,
@@ -234,8 +282,15 @@ void registerChatFeature(Composition& app)
         [](ServiceContainer& c, const QVariantMap& args) -> QObject* {
             return new ChatRecordController(args.value(QStringLiteral("conversationId")).toString(),
                 args.value(QStringLiteral("isGroup")).toInt(),
-                { c.get<ConversationRepository>(), c.get<SessionStore>(), c.get<AppI18n>(),
-                    c.get<Clock>(), c.get<AppRouter>(), c.get<NoticeBus>(), c.get<LinkOpener>() },
+                {
+                    .conversations = c.get<ConversationRepository>(),
+                    .session = c.get<SessionStore>(),
+                    .i18n = c.get<AppI18n>(),
+                    .clock = c.get<Clock>(),
+                    .router = c.get<AppRouter>(),
+                    .notices = c.get<NoticeBus>(),
+                    .links = c.get<LinkOpener>(),
+                },
                 contentServices(chatServices(c)), c.get<SearchRepository>());
         });
     app.onStartup(

@@ -6,23 +6,17 @@
 #include "core/media/media_picker.h"
 #include "core/media/media_saver.h"
 #include "core/notify/notice_bus.h"
-#include "core/platform/platform_adapters.h"
 #include "core/platform/system_health_notifier.h"
 #include "core/router/app_router.h"
-#include "core/store/credential_store.h"
 #include "core/ui/dialogs.h"
-#include "core/ui/permission_guide.h"
 #include "core/util/clock.h"
 #include "core/util/service_container.h"
 #include "core/ws/ws_service.h"
 #include "data/api/emoji_api.h"
 #include "data/api/group_api.h"
 #include "data/repo/chat_background_repository.h"
-#include "data/repo/contact_repository.h"
 #include "data/repo/conversation_repository.h"
-#include "data/repo/friend_apply_repository.h"
 #include "data/repo/message_repository.h"
-#include "data/repo/search_repository.h"
 #include "data/store/cleared_chats_store.h"
 #include "data/store/hidden_conversations_notifier.h"
 #include "data/store/manual_unread_notifier.h"
@@ -33,10 +27,8 @@
 #include "domain/chat/group_members_provider.h"
 #include "domain/chat/message_sender.h"
 #include "domain/chat_repo/visible_conversations.h"
-#include "domain/contacts/pending_apply_count.h"
 #include "domain/group_admin/group_admin_repository.h"
 #include "domain/group_admin/group_picker_results.h"
-#include "domain/group_admin/member_admin_actions.h"
 #include "domain/group_call/group_call_presence_tracker.h"
 #include "domain/report/report_opener.h"
 #include "domain/window/link_opener.h"
@@ -46,9 +38,6 @@
 #include "features/chat/shared_card_opener.h"
 #include "features/chat_info/chat_info_services.h"
 #include "features/conversations/conversation_list_services.h"
-#include "features/group_card/group_card_services.h"
-#include "features/people/people_services.h"
-#include "features/people/profile_seams.h"
 
 namespace vt {
 
@@ -93,13 +82,6 @@ ChatInfoServices chatInfoServices(ServiceContainer& c)
         c.get<NoticeBus>(), c.get<Dialogs>(), c.get<ReportOpener>(), c.get<GroupPickerResults>() };
 }
 
-GroupCardServices groupCardServices(ServiceContainer& c)
-{
-    return { c.get<ConversationRepository>(), c.get<GroupAdminRepository>(),
-        c.get<ContactRepository>(), c.get<SessionStore>(), c.get<AppI18n>(), c.get<AppRouter>(),
-        c.get<NoticeBus>(), c.get<GroupPickerResults>(), c.get<Dialogs>() };
-}
-
 ConversationListServices conversationListServices(ServiceContainer& c)
 {
     return {
@@ -117,16 +99,6 @@ ConversationListServices conversationListServices(ServiceContainer& c)
         c.get<AppRouter>(),
         c.get<SystemHealthNotifier>(),
     };
-}
-
-PeopleServices peopleServices(ServiceContainer& c)
-{
-    return { c.get<ContactRepository>(), c.get<ConversationRepository>(), c.get<SearchRepository>(),
-        c.get<FriendApplyRepository>(), c.get<PendingApplyCount>(), c.get<GroupAdminRepository>(),
-        c.get<MemberAdminActions>(), c.get<SessionStore>(), c.get<AppI18n>(), c.get<AppRouter>(),
-        c.get<NoticeBus>(), c.get<Clock>(), c.get<CallController>(), c.get<GroupCallBusy>(),
-        c.get<UrlLauncher>(), c.get<ProfileSeams>(), c.get<FriendDataResults>(), c.get<Dialogs>(),
-        c.get<PermissionGuide>(), c.get<BackgroundHealth>(), c.get<CredentialStore>() };
 }
 
 } // namespace vt

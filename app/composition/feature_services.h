@@ -6,9 +6,7 @@ namespace vt {
 
 class ServiceContainer;
 struct ChatInfoServices;
-struct GroupCardServices;
 struct ConversationListServices;
-struct PeopleServices;
 
 // The chat page's services as the composition reads them once per page; each part of the page
 // is handed only those it uses.
@@ -45,8 +43,6 @@ struct ChatServices {
 // The service bundles of the features' controllers, from an engine's services.
 [[nodiscard]] ChatServices chatServices(ServiceContainer& services);
 [[nodiscard]] ChatInfoServices chatInfoServices(ServiceContainer& services);
-[[nodiscard]] GroupCardServices groupCardServices(ServiceContainer& services);
 [[nodiscard]] ConversationListServices conversationListServices(ServiceContainer& services);
-[[nodiscard]] PeopleServices peopleServices(ServiceContainer& services);
 
 } // namespace vt

@@ -25,8 +25,7 @@ const QString kGroupCardTag = QStringLiteral("[聊天信息]");
 
 } // namespace
 
-GroupCardController::GroupCardController(
-    GroupCardServices services, QString groupId, QObject* parent)
+GroupCardController::GroupCardController(Services services, QString groupId, QObject* parent)
     : QObject(parent)
     , m_services(services)
     , m_groupId(std::move(groupId))

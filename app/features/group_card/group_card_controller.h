@@ -2,7 +2,6 @@
 
 #include "core/util/owned_task.h"
 #include "data/model/conversation.h"
-#include "features/group_card/group_card_services.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -17,6 +16,13 @@
 #include <optional>
 
 namespace vt {
+
+class AppI18n;
+class AppRouter;
+class ConversationRepository;
+class Dialogs;
+class GroupAdminRepository;
+class NoticeBus;
 
 template <typename T> class Watch;
 
@@ -47,7 +53,17 @@ class GroupCardController : public QObject {
     Q_PROPERTY(QVariantMap draftSwitches READ draftSwitches NOTIFY draftChanged)
     Q_PROPERTY(int draftNoSpeak READ draftNoSpeak NOTIFY draftChanged)
 public:
-    GroupCardController(GroupCardServices services, QString groupId, QObject* parent = nullptr);
+    // What the card works with.
+    struct Services {
+        ConversationRepository& conversations;
+        GroupAdminRepository& groups;
+        AppI18n& i18n;
+        AppRouter& router;
+        NoticeBus& notices;
+        Dialogs& dialogs;
+    };
+
+    GroupCardController(Services services, QString groupId, QObject* parent = nullptr);
     ~GroupCardController() override;
 
     [[nodiscard]] QString groupId() const { return m_groupId; }
@@ -105,7 +121,7 @@ private:
     OwnedTask<> doOpenSettings(QPointer<QQuickItem> context);
     [[nodiscard]] QJsonObject extra() const;
 
-    GroupCardServices m_services;
+    Services m_services;
     QString m_groupId;
     std::unique_ptr<Watch<std::optional<Conversation>>> m_watch;
     std::optional<Conversation> m_conversation;

@@ -21,7 +21,7 @@ const QString kGroupMemberPickerTag = QStringLiteral("[添加成员]");
 } // namespace
 
 GroupMemberPickerController::GroupMemberPickerController(
-    GroupCardServices services, QString groupId, QObject* parent)
+    Services services, QString groupId, QObject* parent)
     : QObject(parent)
     , m_services(services)
     , m_groupId(std::move(groupId))

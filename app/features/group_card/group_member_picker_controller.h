@@ -3,7 +3,6 @@
 #include "core/util/owned_task.h"
 #include "data/model/contact.h"
 #include "domain/contacts/friend_pick_model.h"
-#include "features/group_card/group_card_services.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -14,6 +13,12 @@
 #include <memory>
 
 namespace vt {
+
+class AppRouter;
+class ContactRepository;
+class GroupAdminRepository;
+class GroupPickerResults;
+class NoticeBus;
 
 template <typename T> class Watch;
 
@@ -35,8 +40,16 @@ class GroupMemberPickerController : public QObject {
     Q_PROPERTY(bool canComplete READ canComplete NOTIFY stateChanged)
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY canGoBackChanged)
 public:
-    GroupMemberPickerController(
-        GroupCardServices services, QString groupId, QObject* parent = nullptr);
+    // What the page works with.
+    struct Services {
+        GroupAdminRepository& groups;
+        ContactRepository& contacts;
+        AppRouter& router;
+        NoticeBus& notices;
+        GroupPickerResults& pickerResults;
+    };
+
+    GroupMemberPickerController(Services services, QString groupId, QObject* parent = nullptr);
     ~GroupMemberPickerController() override;
 
     [[nodiscard]] QString groupId() const { return m_groupId; }
@@ -75,7 +88,7 @@ private:
     OwnedTask<> loadMembers();
     OwnedTask<> doSubmit(QStringList ids);
 
-    GroupCardServices m_services;
+    Services m_services;
     QString m_groupId;
     FriendPickModel m_model;
     std::unique_ptr<Watch<QList<Contact>>> m_friendsWatch;

@@ -19,7 +19,7 @@ const QString kGroupNoticeTag = QStringLiteral("[群公告]");
 } // namespace
 
 GroupNoticeController::GroupNoticeController(
-    GroupCardServices services, QString groupId, bool editable, QObject* parent)
+    Services services, QString groupId, bool editable, QObject* parent)
     : QObject(parent)
     , m_services(services)
     , m_groupId(std::move(groupId))

@@ -1,13 +1,18 @@
 #pragma once
 
 #include "core/util/owned_task.h"
-#include "features/group_card/group_card_services.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
 namespace vt {
+
+class AppI18n;
+class AppRouter;
+class ConversationRepository;
+class GroupAdminRepository;
+class NoticeBus;
 
 // A group's notice: read from the stored conversation and, for owners and managers (the
 // route's "auth" 1), changed and saved to the server and back into the stored copy.
@@ -23,8 +28,17 @@ class GroupNoticeController : public QObject {
     Q_PROPERTY(QString notice READ notice NOTIFY stateChanged)
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY canGoBackChanged)
 public:
+    // What the page works with.
+    struct Services {
+        ConversationRepository& conversations;
+        GroupAdminRepository& groups;
+        AppI18n& i18n;
+        AppRouter& router;
+        NoticeBus& notices;
+    };
+
     GroupNoticeController(
-        GroupCardServices services, QString groupId, bool editable, QObject* parent = nullptr);
+        Services services, QString groupId, bool editable, QObject* parent = nullptr);
 
     [[nodiscard]] QString groupId() const { return m_groupId; }
     [[nodiscard]] bool editable() const { return m_editable; }
@@ -49,7 +63,7 @@ private:
     OwnedTask<> doLoad();
     OwnedTask<> doSave(QString notice);
 
-    GroupCardServices m_services;
+    Services m_services;
     QString m_groupId;
     bool m_editable = false;
     bool m_loading = true;

@@ -8,6 +8,7 @@
 #include "core/util/log.h"
 #include "core/util/spawn.h"
 #include "data/repo/contact_repository.h"
+#include "features/people/friend_data_results.h"
 
 #include <QPointer>
 
@@ -19,8 +20,9 @@ const QString kFriendDataTag = QStringLiteral("[朋友资料]");
 
 } // namespace
 
-FriendDataController::FriendDataController(PeopleServices services, QString userId, QObject* parent)
-    : PeoplePageController(services, parent)
+FriendDataController::FriendDataController(Services services, QString userId, QObject* parent)
+    : PeoplePageController(services.router, parent)
+    , m_services(services)
     , m_userId(std::move(userId))
 {
 }

@@ -15,6 +15,13 @@
 
 namespace vt {
 
+class AppI18n;
+class AppRouter;
+class ContactRepository;
+class Dialogs;
+class FriendDataResults;
+class NoticeBus;
+
 // What the user keeps about one friend: the remark (editable), the motto and the gender.
 // Closing it tells the profile card whether the remark changed, however it closes.
 class FriendDataController : public vt::PeoplePageController {
@@ -33,7 +40,17 @@ class FriendDataController : public vt::PeoplePageController {
     Q_PROPERTY(bool changed READ changed NOTIFY stateChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY stateChanged)
 public:
-    FriendDataController(PeopleServices services, QString userId, QObject* parent = nullptr);
+    // What the page works with.
+    struct Services {
+        ContactRepository& contacts;
+        AppI18n& i18n;
+        AppRouter& router;
+        NoticeBus& notices;
+        Dialogs& dialogs;
+        FriendDataResults& friendData;
+    };
+
+    FriendDataController(Services services, QString userId, QObject* parent = nullptr);
     ~FriendDataController() override;
 
     [[nodiscard]] QString userId() const { return m_userId; }
@@ -66,6 +83,7 @@ private:
     OwnedTask<> doSave(QString nickname);
     OwnedTask<> doEditRemark(QPointer<QQuickItem> context);
 
+    Services m_services;
     QString m_userId;
     ProfileLoad m_profile;
     bool m_changed = false;

@@ -17,8 +17,9 @@ const QString kGroupJoinTag = QStringLiteral("[群资料]");
 } // namespace
 
 GroupJoinController::GroupJoinController(
-    PeopleServices services, QString groupId, std::optional<GroupJoinInfo> info, QObject* parent)
-    : PeoplePageController(services, parent)
+    Services services, QString groupId, std::optional<GroupJoinInfo> info, QObject* parent)
+    : PeoplePageController(services.router, parent)
+    , m_services(services)
     , m_groupId(std::move(groupId))
     , m_info(std::move(info))
     , m_given(m_info.has_value())
@@ -111,7 +112,7 @@ OwnedTask<> GroupJoinController::doJoin(GroupJoinInfo info)
 
 void GroupJoinController::openChat()
 {
-    m_services.router.push(m_services.location("/message/chat", m_groupId));
+    pushPage("/message/chat", m_groupId);
 }
 
 } // namespace vt

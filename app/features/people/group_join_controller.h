@@ -12,6 +12,11 @@
 
 namespace vt {
 
+class AppI18n;
+class AppRouter;
+class GroupAdminRepository;
+class NoticeBus;
+
 // A group's card from a scanned or shared code: its picture, name and size, and one button
 // that joins it (when invitations are open) or, for a member, opens its chat.
 class GroupJoinController : public vt::PeoplePageController {
@@ -28,7 +33,15 @@ class GroupJoinController : public vt::PeoplePageController {
     Q_PROPERTY(bool joined READ joined NOTIFY stateChanged)
     Q_PROPERTY(bool joining READ joining NOTIFY stateChanged)
 public:
-    GroupJoinController(PeopleServices services, QString groupId, std::optional<GroupJoinInfo> info,
+    // What the page works with.
+    struct Services {
+        GroupAdminRepository& groups;
+        AppI18n& i18n;
+        AppRouter& router;
+        NoticeBus& notices;
+    };
+
+    GroupJoinController(Services services, QString groupId, std::optional<GroupJoinInfo> info,
         QObject* parent = nullptr);
 
     [[nodiscard]] QString groupId() const { return m_groupId; }
@@ -55,6 +68,7 @@ private:
     OwnedTask<> doJoin(GroupJoinInfo info);
     void openChat();
 
+    Services m_services;
     QString m_groupId;
     std::optional<GroupJoinInfo> m_info;
     bool m_given = false;

@@ -9,8 +9,9 @@
 namespace vt {
 
 LocalSearchController::LocalSearchController(
-    PeopleServices services, LocalSearchType type, QObject* parent)
-    : PeoplePageController(services, parent)
+    Services services, LocalSearchType type, QObject* parent)
+    : PeoplePageController(services.router, parent)
+    , m_services(services)
     , m_type(type)
 {
     m_friendWatch = m_services.contacts.watchFriends(this);
@@ -70,7 +71,7 @@ void LocalSearchController::open(int row)
         return;
     }
     if (m_type == LocalSearchType::contacts && r->kind == u"friend") {
-        m_services.router.push(m_services.location("/contacts/detail", r->id));
+        pushPage("/contacts/detail", r->id);
         Q_EMIT opened();
         return;
     }
@@ -81,7 +82,7 @@ OwnedTask<> LocalSearchController::doOpenChat(Contact contact)
 {
     const QString id = contact.id();
     co_await m_services.conversations.ensureFromContact(std::move(contact));
-    m_services.router.push(m_services.location("/message/chat", id));
+    pushPage("/message/chat", id);
     Q_EMIT opened();
 }
 

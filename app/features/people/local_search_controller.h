@@ -14,6 +14,10 @@
 
 namespace vt {
 
+class AppRouter;
+class ContactRepository;
+class ConversationRepository;
+
 template <typename T> class Watch;
 
 // Searches the local contact book as the user types: friends (unless only groups are asked
@@ -27,7 +31,14 @@ class LocalSearchController : public vt::PeoplePageController {
     Q_PROPERTY(QString keyword READ keyword WRITE setKeyword NOTIFY keywordChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY resultsChanged)
 public:
-    LocalSearchController(PeopleServices services, LocalSearchType type, QObject* parent = nullptr);
+    // What the page works with.
+    struct Services {
+        ContactRepository& contacts;
+        ConversationRepository& conversations;
+        AppRouter& router;
+    };
+
+    LocalSearchController(Services services, LocalSearchType type, QObject* parent = nullptr);
     ~LocalSearchController() override;
 
     [[nodiscard]] PeopleRowModel* results() { return &m_results; }
@@ -49,6 +60,7 @@ private:
     void rebuild();
     OwnedTask<> doOpenChat(Contact contact);
 
+    Services m_services;
     LocalSearchType m_type;
     PeopleRowModel m_results;
     std::unique_ptr<Watch<QList<Contact>>> m_friendWatch;

@@ -38,8 +38,9 @@ QCoro::Task<> sendApplyAnswer(FriendApplyRepository& applies, NoticeBus& notices
 
 } // namespace
 
-NewFriendsController::NewFriendsController(PeopleServices services, QObject* parent)
-    : PeoplePageController(services, parent)
+NewFriendsController::NewFriendsController(Services services, QObject* parent)
+    : PeoplePageController(services.router, parent)
+    , m_services(services)
 {
 }
 
@@ -186,7 +187,7 @@ OwnedTask<> NewFriendsController::doRespond(QString requestId, bool agree)
 void NewFriendsController::openUser(const QString& userId)
 {
     if (!userId.isEmpty()) {
-        m_services.router.push(m_services.location("/contacts/detail", userId));
+        pushPage("/contacts/detail", userId);
     }
 }
 
@@ -202,7 +203,7 @@ OwnedTask<> NewFriendsController::doOpenChat(PeopleRow row)
     Contact contact(row.id, row.title, QString(), row.avatar, 0, QString(), QString(), QString(), 0,
         0, QString(), QJsonObject());
     co_await m_services.conversations.ensureFromContact(std::move(contact));
-    m_services.router.push(m_services.location("/message/chat", row.id));
+    pushPage("/message/chat", row.id);
 }
 
 void NewFriendsController::openSearch()

@@ -13,6 +13,14 @@
 
 namespace vt {
 
+class AppRouter;
+class ConversationRepository;
+class Dialogs;
+class FriendApplyRepository;
+class NoticeBus;
+class PendingApplyCount;
+class SessionStore;
+
 // Friend requests in two tabs (received, sent), ten to a page, and the answer to a received
 // one; after each answer the contacts badge is counted again and the page reloaded.
 class NewFriendsController : public vt::PeoplePageController {
@@ -34,7 +42,18 @@ class NewFriendsController : public vt::PeoplePageController {
     Q_PROPERTY(bool answering READ answering NOTIFY stateChanged)
     Q_PROPERTY(bool circleAvatar READ circleAvatar CONSTANT)
 public:
-    NewFriendsController(PeopleServices services, QObject* parent = nullptr);
+    // What the page works with.
+    struct Services {
+        FriendApplyRepository& applies;
+        PendingApplyCount& pendingApplies;
+        ConversationRepository& conversations;
+        SessionStore& session;
+        AppRouter& router;
+        NoticeBus& notices;
+        Dialogs& dialogs;
+    };
+
+    NewFriendsController(Services services, QObject* parent = nullptr);
 
     [[nodiscard]] PeopleRowModel* rows() { return &m_rows; }
     [[nodiscard]] int tab() const { return m_tab == ApplyTab::received ? 0 : 1; }
@@ -75,6 +94,7 @@ private:
     OwnedTask<> doAnswer(QString requestId, QPointer<QQuickItem> context);
     OwnedTask<> doOpenChat(PeopleRow row);
 
+    Services m_services;
     PeopleRowModel m_rows;
     ApplyTab m_tab = ApplyTab::received;
     int m_page = 1;

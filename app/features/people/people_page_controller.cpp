@@ -4,21 +4,26 @@
 
 namespace vt {
 
-PeoplePageController::PeoplePageController(PeopleServices services, QObject* parent)
+PeoplePageController::PeoplePageController(AppRouter& router, QObject* parent)
     : QObject(parent)
-    , m_services(services)
+    , m_router(router)
 {
-    connect(&m_services.router, &Router::changed, this, &PeoplePageController::canGoBackChanged);
+    connect(&m_router, &Router::changed, this, &PeoplePageController::canGoBackChanged);
 }
 
 bool PeoplePageController::canGoBack() const
 {
-    return m_services.router.canPop();
+    return m_router.canPop();
 }
 
 void PeoplePageController::goBack()
 {
-    m_services.router.pop();
+    m_router.pop();
+}
+
+void PeoplePageController::pushPage(const char* path, const QString& id)
+{
+    m_router.push(m_router.locationOf(QString::fromLatin1(path), { { QStringLiteral("id"), id } }));
 }
 
 } // namespace vt

@@ -1,19 +1,20 @@
 #pragma once
 
-#include "features/people/people_services.h"
-
 #include <QObject>
+#include <QString>
 #include <QtQml/qqmlregistration.h>
 
 namespace vt {
 
-// What every people page's controller shares: its services and the way back.
+class AppRouter;
+
+// What every people page's controller shares: the way back and the way to another page.
 class PeoplePageController : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY canGoBackChanged)
 public:
-    explicit PeoplePageController(PeopleServices services, QObject* parent = nullptr);
+    explicit PeoplePageController(AppRouter& router, QObject* parent = nullptr);
 
     [[nodiscard]] bool canGoBack() const;
     Q_INVOKABLE virtual void goBack();
@@ -22,7 +23,11 @@ Q_SIGNALS:
     void canGoBackChanged();
 
 protected:
-    PeopleServices m_services;
+    // Opens "<path>?id=<encoded id>".
+    void pushPage(const char* path, const QString& id);
+
+private:
+    AppRouter& m_router;
 };
 
 } // namespace vt

@@ -17,6 +17,7 @@
 #include "domain/call/call_busy.h"
 #include "domain/call/call_controller.h"
 #include "domain/group_admin/member_admin_actions.h"
+#include "features/people/friend_data_results.h"
 #include "features/people/profile_seams.h"
 
 #include <QColor>
@@ -35,8 +36,9 @@ const QString kUserDetailTag = QStringLiteral("[用户详情]");
 } // namespace
 
 UserDetailController::UserDetailController(
-    PeopleServices services, QString userId, QString groupId, bool embedded, QObject* parent)
-    : PeoplePageController(services, parent)
+    Services services, QString userId, QString groupId, bool embedded, QObject* parent)
+    : PeoplePageController(services.router, parent)
+    , m_services(services)
     , m_userId(std::move(userId))
     , m_groupId(std::move(groupId))
     , m_embedded(embedded)
@@ -202,8 +204,7 @@ void UserDetailController::openAvatar()
 void UserDetailController::openFriendData()
 {
     if (showFriendData()) {
-        m_services.router.push(
-            m_services.location("/contacts/detail/friend", m_profile.detail->id()));
+        pushPage("/contacts/detail/friend", m_profile.detail->id());
     }
 }
 
@@ -220,7 +221,7 @@ OwnedTask<> UserDetailController::doSend()
     const QString id = m_profile.detail->id();
     Contact contact = m_profile.detail->toContact();
     co_await m_services.conversations.ensureFromContact(std::move(contact));
-    m_services.router.push(m_services.location("/message/chat", id));
+    pushPage("/message/chat", id);
     Q_EMIT actionFinished(QStringLiteral("send"));
 }
 

@@ -23,6 +23,24 @@ class QQuickItem;
 
 namespace vt {
 
+class AppI18n;
+class AppRouter;
+class BackgroundHealth;
+class CallController;
+class Clock;
+class ContactRepository;
+class ConversationRepository;
+class CredentialStore;
+class Dialogs;
+class FriendDataResults;
+class GroupCallBusy;
+class MemberAdminActions;
+class NoticeBus;
+class PermissionGuide;
+class ProfileSeams;
+class SessionStore;
+class UrlLauncher;
+
 // A user's profile card: loads the user's details (the latest load wins), offers the actions
 // the run mode and friendship allow and carries them out. Routed, or embedded in the desktop
 // contacts pane.
@@ -38,7 +56,28 @@ class UserDetailController : public vt::PeoplePageController {
     Q_PROPERTY(vt::UserDetailOffers* offers READ offers CONSTANT)
     Q_PROPERTY(vt::UserDetailManage* manage READ manage CONSTANT)
 public:
-    UserDetailController(PeopleServices services, QString userId, QString groupId, bool embedded,
+    // What the card works with.
+    struct Services {
+        ContactRepository& contacts;
+        ConversationRepository& conversations;
+        MemberAdminActions& memberAdmin;
+        SessionStore& session;
+        AppI18n& i18n;
+        AppRouter& router;
+        NoticeBus& notices;
+        Clock& clock;
+        CallController& calls;
+        GroupCallBusy& groupCallBusy;
+        UrlLauncher& launcher;
+        ProfileSeams& seams;
+        FriendDataResults& friendData;
+        Dialogs& dialogs;
+        PermissionGuide& permissions;
+        BackgroundHealth& health;
+        const CredentialStore& prefs;
+    };
+
+    UserDetailController(Services services, QString userId, QString groupId, bool embedded,
         QObject* parent = nullptr);
 
     [[nodiscard]] QString userId() const { return m_userId; }
@@ -122,6 +161,7 @@ private:
     void setBusy(bool on);
     void leave();
 
+    Services m_services;
     QString m_userId;
     QString m_groupId;
     bool m_embedded = false;

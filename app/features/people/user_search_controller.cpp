@@ -14,8 +14,9 @@ const QString kUserSearchTag = QStringLiteral("[搜索用户]");
 
 } // namespace
 
-UserSearchController::UserSearchController(PeopleServices services, QObject* parent)
-    : PeoplePageController(services, parent)
+UserSearchController::UserSearchController(Services services, QObject* parent)
+    : PeoplePageController(services.router, parent)
+    , m_services(services)
 {
 }
 
@@ -79,7 +80,7 @@ void UserSearchController::act(int row)
 void UserSearchController::openProfile(int row)
 {
     if (const PeopleRow* r = m_results.at(row)) {
-        m_services.router.push(m_services.location("/contacts/detail", r->id));
+        pushPage("/contacts/detail", r->id);
     }
 }
 
@@ -87,7 +88,7 @@ OwnedTask<> UserSearchController::doSend(QString userId)
 {
     const bool ready = co_await m_services.search.ensureChatWith(userId);
     if (ready) {
-        m_services.router.push(m_services.location("/message/chat", userId));
+        pushPage("/message/chat", userId);
     } else {
         m_services.notices.toast(m_services.i18n.t(QStringLiteral("group.noContact")));
     }

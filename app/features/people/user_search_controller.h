@@ -11,6 +11,11 @@
 
 namespace vt {
 
+class AppI18n;
+class AppRouter;
+class NoticeBus;
+class SearchRepository;
+
 // Finds users on the server by keyword; a found friend can be messaged, anyone's profile
 // opened. A newer search's answer wins over an older one.
 class UserSearchController : public vt::PeoplePageController {
@@ -24,7 +29,15 @@ class UserSearchController : public vt::PeoplePageController {
     // "friend.searchNoData" after a search, "common.none" before.
     Q_PROPERTY(QString emptyKey READ emptyKey NOTIFY stateChanged)
 public:
-    UserSearchController(PeopleServices services, QObject* parent = nullptr);
+    // What the page works with.
+    struct Services {
+        SearchRepository& search;
+        AppI18n& i18n;
+        AppRouter& router;
+        NoticeBus& notices;
+    };
+
+    UserSearchController(Services services, QObject* parent = nullptr);
 
     [[nodiscard]] PeopleRowModel* results() { return &m_results; }
     [[nodiscard]] QString keyword() const { return m_keyword; }
@@ -48,6 +61,7 @@ private:
     OwnedTask<> doSearch(QString keyword);
     OwnedTask<> doSend(QString userId);
 
+    Services m_services;
     PeopleRowModel m_results;
     QString m_keyword;
     bool m_loading = false;
