@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace vt::av {
 
@@ -11,6 +12,10 @@ namespace {
 // it waits for a source that does not start.
 constexpr int kSenderCheckMs = 10;
 constexpr int kSenderWaitMs = 10'000;
+// A video that decodes no picture asks its sender for a key frame this often, this many times
+// (an SFU lets at most one request a second through to the sender).
+constexpr int kKeyFrameAskMs = 1000;
+constexpr int kKeyFrameAsks = 10;
 
 } // namespace
 
@@ -27,6 +32,8 @@ GstSfuConnection::GstSfuConnection(const RtcConfig& config)
     m_senderCheck.setInterval(kSenderCheckMs);
     QObject::connect(
         &m_senderCheck, &QTimer::timeout, &m_senderCheck, [this] { describeWaiting(); });
+    m_keyFrames.setInterval(kKeyFrameAskMs);
+    QObject::connect(&m_keyFrames, &QTimer::timeout, &m_keyFrames, [this] { askKeyFrames(); });
     start("the pipeline does not start");
 }
 
@@ -42,6 +49,80 @@ GstSfuConnection::~GstSfuConnection()
         }
     }
     unrefAll(m_stopped);
+}
+
+bool GstSfuConnection::requestKeyFrame(const QString& mid)
+{
+    quint32 ssrc = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_inbound.find(mid);
+        if (it == m_inbound.end() || it->kind != u"video" || it->ended || !m_webrtc) {
+            return false;
+        }
+        it->keyFrameAsks = kKeyFrameAsks;
+        ssrc = it->ssrc;
+    }
+    m_keyFrames.start();
+    if (ssrc == 0) {
+        return true; // asked again once packets name their sender
+    }
+    // A picture loss indication (no "all-headers": not a full intra request) for that
+    // stream, handed to the receive session itself: the request a depayloader sends
+    // upstream does not get past webrtcbin's receive chain.
+    GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(m_webrtc), "rtpbin");
+    GstElement* session = nullptr;
+    if (rtpbin) {
+        g_signal_emit_by_name(rtpbin, "get-session", 0U, &session);
+    }
+    GstPad* out = session ? gst_element_get_static_pad(session, "recv_rtp_src") : nullptr;
+    if (out) {
+        gst_pad_send_event(out,
+            gst_event_new_custom(GST_EVENT_CUSTOM_UPSTREAM,
+                gst_structure_new("GstForceKeyUnit", "running-time", GST_TYPE_CLOCK_TIME,
+                    GST_CLOCK_TIME_NONE, "all-headers", G_TYPE_BOOLEAN, FALSE, "ssrc", G_TYPE_UINT,
+                    guint(ssrc), nullptr)));
+        gst_object_unref(out);
+    }
+    if (session) {
+        gst_object_unref(session);
+    }
+    if (rtpbin) {
+        gst_object_unref(rtpbin);
+    }
+    return true;
+}
+
+void GstSfuConnection::askKeyFrames()
+{
+    QStringList owed;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_inbound.begin(); it != m_inbound.end(); ++it) {
+            if (it->keyFrameAsks > 0 && !it->ended) {
+                owed << it.key();
+            }
+        }
+    }
+    int asked = 0;
+    for (const QString& mid : std::as_const(owed)) {
+        int left = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            left = m_inbound.value(mid).keyFrameAsks - 1;
+        }
+        if (left > 0 && requestKeyFrame(mid)) {
+            std::lock_guard lock(m_mutex);
+            m_inbound[mid].keyFrameAsks = left;
+            ++asked;
+        } else {
+            std::lock_guard lock(m_mutex);
+            m_inbound[mid].keyFrameAsks = 0;
+        }
+    }
+    if (asked == 0) {
+        m_keyFrames.stop();
+    }
 }
 
 QString GstSfuConnection::midOf(GstWebRTCRTPTransceiver* t) const
@@ -229,25 +310,123 @@ void GstSfuConnection::describe(const QString& type, const QString& sdp, bool lo
                                                                : QList<QPair<QString, QString>>();
     // webrtcbin keeps a revived transceiver's pad (and our decoder behind it) and feeds it the
     // new stream: no pad comes, so its track is announced once the offer is applied.
-    std::function<void()> applied;
-    if (!revived.isEmpty()) {
-        applied = [this, revived] { announceRevived(revived); };
-    }
+    std::function<void()> applied = [this, revived] {
+        orderFeedback();
+        if (!revived.isEmpty()) {
+            announceRevived(revived);
+        }
+    };
     applyDescription(local, type, message, std::move(done), std::move(applied));
+}
+
+namespace {
+
+quint32 readWord(const guint8* at)
+{
+    return (quint32(at[0]) << 24) | (quint32(at[1]) << 16) | (quint32(at[2]) << 8) | quint32(at[3]);
+}
+
+// In a compound RTCP packet that asks for a key frame (PLI, FIR) or for lost packets (NACK),
+// the report block of that stream goes first in the report. Returns whether one moved.
+bool feedbackStreamFirst(guint8* data, gsize size)
+{
+    constexpr guint8 kSenderReport = 200;
+    constexpr guint8 kReceiverReport = 201;
+    constexpr guint8 kTransportFeedback = 205; // NACK is format 1
+    constexpr guint8 kPayloadFeedback = 206; // PLI is format 1, FIR format 4
+    constexpr gsize kBlock = 24;
+    gsize report = size;
+    quint32 wanted = 0;
+    int rank = 3; // 0: PLI or FIR, 1: NACK
+    for (gsize at = 0; at + 4 <= size;) {
+        const guint8 format = data[at] & 0x1f;
+        const guint8 type = data[at + 1];
+        const gsize length = (gsize((data[at + 2] << 8) | data[at + 3]) + 1) * 4;
+        if (at + length > size) {
+            return false;
+        }
+        if ((type == kSenderReport || type == kReceiverReport) && report == size) {
+            report = at;
+        } else if (length >= 12 && type == kPayloadFeedback && (format == 1 || format == 4)
+            && rank > 0) {
+            wanted = readWord(data + at + 8);
+            rank = 0;
+        } else if (length >= 12 && type == kTransportFeedback && format == 1 && rank > 1) {
+            wanted = readWord(data + at + 8);
+            rank = 1;
+        }
+        at += length;
+    }
+    if (report == size || rank == 3) {
+        return false;
+    }
+    const gsize blocks = report + (data[report + 1] == kSenderReport ? 28 : 8);
+    const int count = data[report] & 0x1f;
+    for (int i = 1; i < count && blocks + (i + 1) * kBlock <= size; ++i) {
+        guint8* block = data + blocks + i * kBlock;
+        if (readWord(block) == wanted) {
+            guint8 first[kBlock];
+            std::memcpy(first, data + blocks, kBlock);
+            std::memcpy(data + blocks, block, kBlock);
+            std::memcpy(block, first, kBlock);
+            return true;
+        }
+    }
+    return false;
+}
+
+GstPadProbeReturn onOutgoingRtcp(GstPad*, GstPadProbeInfo* info, gpointer)
+{
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!buffer) {
+        return GST_PAD_PROBE_OK;
+    }
+    buffer = gst_buffer_make_writable(buffer);
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    GstMapInfo map;
+    if (gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) {
+        feedbackStreamFirst(map.data, map.size);
+        gst_buffer_unmap(buffer, &map);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+} // namespace
+
+void GstSfuConnection::orderFeedback()
+{
+    // One session carries every stream (max-bundle), and each report it sends starts with
+    // the block of whichever stream comes first. An SFU that tells which stream a packet is
+    // about by that first block took our key-frame requests and losses for that stream's,
+    // often a sound's, and passed them on to no one: the stream they name goes first.
+    if (m_feedbackOrdered || !m_webrtc) {
+        return;
+    }
+    GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(m_webrtc), "rtpbin");
+    GstPad* out = rtpbin ? gst_element_get_static_pad(rtpbin, "send_rtcp_src_0") : nullptr;
+    if (out) {
+        gst_pad_add_probe(out, GST_PAD_PROBE_TYPE_BUFFER, &onOutgoingRtcp, nullptr, nullptr);
+        m_feedbackOrdered = true;
+        gst_object_unref(out);
+    }
+    if (rtpbin) {
+        gst_object_unref(rtpbin);
+    }
 }
 
 void GstSfuConnection::announceRevived(const QList<QPair<QString, QString>>& revived)
 {
-    if (!m_listener.track) {
-        return;
-    }
     for (const auto& [mid, stream] : revived) {
         QString kind;
         {
             std::lock_guard lock(m_mutex);
             kind = m_inbound.value(mid).kind;
         }
-        if (!kind.isEmpty()) {
+        // The revived video starts with the new sender's next key frame: asked for at once.
+        if (kind == u"video") {
+            requestKeyFrame(mid);
+        }
+        if (!kind.isEmpty() && m_listener.track) {
             m_listener.track(trackOf(kind, mid, stream));
         }
     }
@@ -278,6 +457,12 @@ QList<QPair<QString, QString>> GstSfuConnection::reviveOffered(const GstSDPMessa
             }
             g_object_set(t, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY, nullptr);
             gst_object_unref(m_stopped.takeAt(k));
+            {
+                std::lock_guard lock(m_mutex);
+                if (const auto in = m_inbound.find(QString::fromUtf8(mid)); in != m_inbound.end()) {
+                    in->ended = false;
+                }
+            }
             revived.append(
                 { QString::fromUtf8(mid), rtc::streamOfMid(offer, QString::fromUtf8(mid)) });
             break;
