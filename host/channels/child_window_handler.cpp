@@ -5,6 +5,7 @@
 #include "channels/child_window_registry.h"
 #include "platform/window_ops.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vt::host {
@@ -120,16 +121,35 @@ MethodResult ChildWindowHandler::setSize(const QVariant& args)
     if (!isMap(args) || !w || !h || !m_window || !m_ops || !m_ops->exists()) {
         return MethodResult::error(kChildBadArgs, QStringLiteral("setSize 需要一个 {w,h}"));
     }
-    m_ops->resize(std::max(truncated(*w), 1), std::max(truncated(*h), 1));
+    // Never larger than the work area, frame and all: on a low screen the window is first
+    // seen whole instead of running off its bottom.
+    const QRect area = m_ops->workArea();
+    const QMargins room = frameRoom();
+    int width = std::max(truncated(*w), 1);
+    int height = std::max(truncated(*h), 1);
+    if (area.isValid()) {
+        width = std::clamp(area.width() - room.left() - room.right(), 1, width);
+        height = std::clamp(area.height() - room.top() - room.bottom(), 1, height);
+    }
+    m_ops->resize(width, height);
     return MethodResult::success();
+}
+
+QMargins ChildWindowHandler::frameRoom() const
+{
+    const QMargins frame = m_ops->frame();
+    return frame.isNull() ? QMargins(0, kTitleBarRoom, 0, 0) : frame;
 }
 
 MethodResult ChildWindowHandler::center()
 {
+    // The frame's place, with room for the title bar a window not framed yet will get.
     const QRect bounds = m_ops->bounds();
+    const QSize outer
+        = m_ops->frame().isNull() ? bounds.marginsAdded(frameRoom()).size() : bounds.size();
     const QRect area = m_ops->workArea();
-    const int x = std::max(area.left() + (area.width() - bounds.width()) / 2, area.left());
-    const int y = std::max(area.top() + (area.height() - bounds.height()) / 2, area.top());
+    const int x = std::max(area.left() + (area.width() - outer.width()) / 2, area.left());
+    const int y = std::max(area.top() + (area.height() - outer.height()) / 2, area.top());
     m_ops->move(QPoint(x, y));
     return MethodResult::success();
 }

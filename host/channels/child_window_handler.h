@@ -20,6 +20,9 @@ class ChildWindowHandler {
 public:
     static inline const QString kChannel = QStringLiteral("vantorellim/child_window");
     static constexpr int kPipMargin = 24;
+    // The title bar a window system adds to a window not yet framed, kept free when sizing and
+    // centring it so that it is first seen whole.
+    static constexpr int kTitleBarRoom = 32;
 
     ChildWindowHandler(
         QWindow* window, std::unique_ptr<platform::WindowOps> ops, ChildWindowRegistry& registry);
@@ -36,6 +39,7 @@ private:
     MethodResult setSize(const QVariant& args);
     MethodResult center();
     MethodResult setPip(const QVariant& args);
+    [[nodiscard]] QMargins frameRoom() const;
     MethodResult dragBegin();
     MethodResult dragUpdate();
 

@@ -84,10 +84,11 @@ void TestHostWindowOps::sizeCentreAndPip()
     makeWindow();
     call("setSize", QVariantMap { { "w", 800 }, { "h", 600.0 } });
     QTRY_COMPARE(m_window->size(), QSize(800, 600));
+    // No window manager frames it: centred with room for a title bar.
     call("center");
-    QTRY_COMPARE(m_window->position(), QPoint(240, 100));
+    QTRY_COMPARE(m_window->position(), QPoint(240, 84));
     QCOMPARE(call("bounds").value,
-        QVariant(QVariantMap { { "x", 240 }, { "y", 100 }, { "w", 800 }, { "h", 600 } }));
+        QVariant(QVariantMap { { "x", 240 }, { "y", 84 }, { "w", 800 }, { "h", 600 } }));
 
     call("setPip", QVariantMap { { "on", true }, { "w", 320 }, { "h", 180 } });
     QTRY_COMPARE(m_window->geometry(), QRect(1280 - 24 - 320, 800 - 24 - 180, 320, 180));
@@ -95,9 +96,17 @@ void TestHostWindowOps::sizeCentreAndPip()
     QVERIFY(m_window->flags() & Qt::FramelessWindowHint);
     QVERIFY(m_window->isVisible());
     call("setPip", QVariantMap { { "on", false }, { "w", 0 }, { "h", 0 } });
-    QTRY_COMPARE(m_window->geometry(), QRect(240, 100, 800, 600));
+    QTRY_COMPARE(m_window->geometry(), QRect(240, 84, 800, 600));
     QVERIFY(!(m_window->flags() & Qt::WindowStaysOnTopHint));
     QVERIFY(m_window->isVisible());
+
+    // The news window's 560 × 760 on this 800-high screen: whole, with its title bar's room.
+    call("setSize", QVariantMap { { "w", 560 }, { "h", 900 } });
+    QTRY_COMPARE(m_window->size(), QSize(560, 800 - host::ChildWindowHandler::kTitleBarRoom));
+    call("setSize", QVariantMap { { "w", 560 }, { "h", 760 } });
+    QTRY_COMPARE(m_window->size(), QSize(560, 760));
+    call("center");
+    QTRY_COMPARE(m_window->position(), QPoint(360, 4));
 }
 
 void TestHostWindowOps::dragStopsAtTheEdge()
