@@ -9,9 +9,9 @@
 // (for example: bench/instructions.sh --ratio ours reader -- build/bin/news_merge
 // --benchmark_filter=Versus).
 #include "../store_common/instructions.h"
-#include "domain/news/feed_parser.h"
-#include "domain/news/news_feed.h"
-#include "domain/news/news_repository.h"
+#include "data/news/feed_parser.h"
+#include "data/news/news_feed.h"
+#include "data/repo/news_repository.h"
 
 #include <QElapsedTimer>
 #include <QXmlStreamReader>

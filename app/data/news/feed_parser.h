@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/model/news_article.h"
-#include "domain/news/news_feed.h"
+#include "data/news/news_feed.h"
 
 #include <QDateTime>
 #include <QHash>

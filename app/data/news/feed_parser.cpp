@@ -1,5 +1,5 @@
 // RSS 2.0, RSS 1.0 and Atom documents read into articles.
-#include "domain/news/feed_scan.h"
+#include "data/news/feed_scan.h"
 
 #include "core/util/web_url.h"
 

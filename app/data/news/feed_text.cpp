@@ -1,5 +1,5 @@
 // Markup and character references to plain text.
-#include "domain/news/feed_scan.h"
+#include "data/news/feed_scan.h"
 
 #include "core/util/web_url.h"
 
@@ -55,7 +55,7 @@ struct HtmlEntity {
     char32_t second;
 };
 constexpr HtmlEntity kHtmlEntities[] = {
-#include "domain/news/html_entities.inc"
+#include "data/news/html_entities.inc"
 };
 constexpr qsizetype kLongestEntityName = 31;
 

@@ -1,7 +1,7 @@
 #include "data/model/news_article.h"
 #include "data/model/news_card.h"
-#include "domain/news/feed_parser.h"
-#include "domain/news/news_feed.h"
+#include "data/news/feed_parser.h"
+#include "data/news/news_feed.h"
 #include "test_main.h"
 
 #include <QElapsedTimer>

@@ -1,12 +1,12 @@
 #include "await.h"
 #include "core/net/network_access.h"
+#include "data/news/news_feed.h"
 #include "data/news/news_http.h"
 #include "data/news/news_store.h"
+#include "data/repo/news_repository.h"
 #include "demo_backend.h"
-#include "domain/news/news_feed.h"
-#include "domain/news/news_list_controller.h"
-#include "domain/news/news_list_view.h"
-#include "domain/news/news_repository.h"
+#include "features/news/news_list_controller.h"
+#include "features/news/news_list_view.h"
 #include "log_capture.h"
 #include "manual_clock.h"
 #include "prefs.h"
@@ -728,7 +728,7 @@ private Q_SLOTS:
         }
         QCOMPARE(shown.size(), 10);
         shown.insert(1, pictured);
-        NewsCoversNotifier covers(*m_repo);
+        NewsCoversService covers(*m_repo);
         int rounds = 0;
         while (covers.covers().size() < 10) {
             const qsizetype before = covers.covers().size();
@@ -742,8 +742,8 @@ private Q_SLOTS:
         QVERIFY(!covers.covers().contains(pictured.id));
         QCOMPARE(requests(QUrl(pictured.link).path()), 0);
         QCOMPARE(newsImageOf(pictured, covers.covers()), pictured.image);
-        // A second notifier starts from what was found.
-        NewsCoversNotifier again(*m_repo);
+        // A second service starts from what was found.
+        NewsCoversService again(*m_repo);
         QCOMPARE(again.covers(), covers.covers());
     }
 
