@@ -177,8 +177,9 @@ ChatController* makeChatController(
                                     },
                                     parts.window),
         new ChatMessageActions(conversationId,
-            { services.messages, services.session, services.i18n, services.clock, services.notices,
-                services.dialogs, services.emojis, services.forwardPicker, services.seams },
+            { services.messages, services.conversations, services.session, services.i18n,
+                services.clock, services.notices, services.dialogs, services.emojis,
+                services.forwardPicker, services.seams },
             rows, *parts.sending, parts.window));
     parts.composer = new ComposerController(conversationId, QString(),
         ChatController::composerCallbacks(parts.sending), services.members, services.notices,

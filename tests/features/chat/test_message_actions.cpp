@@ -11,6 +11,7 @@
 #include "core/notify/notice_bus.h"
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
+#include "data/repo/conversation_repository.h"
 #include "domain/group_call/group_call_presence_tracker.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_conversation.h"
@@ -636,6 +637,53 @@ private Q_SLOTS:
         const QJsonObject body = f->demo.loopback().requestsTo(kForward).constLast().json();
         QCOMPARE(body.value(u"msg_id").toString(), msgId);
         QCOMPARE(body.value(u"user_ids").toArray(), QJsonArray({ productGroup, carol }));
+    }
+
+    // No push brings a forward's copies back to this device: the targets' list rows still
+    // move to the forwarded message, a person's and a group's alike.
+    void forwardMovesTargetRows()
+    {
+        showChat(bob);
+        ChatController* c = controller();
+        const QString content = u"晚上一起吃饭吗？"_qs;
+        const int row = rowOf(content);
+        QVERIFY(row >= 0);
+        auto& conversations = f->container->get<ConversationRepository>();
+        QHash<QString, qint64> before;
+        for (const QString& id : { carol, productGroup }) {
+            const std::optional<Conversation> stored = vt::test::await(conversations.find(id));
+            QVERIFY(stored);
+            QVERIFY(stored->lastContent() != content);
+            before.insert(id, stored->lastSendTime());
+        }
+        // A moment after the rows were stored.
+        f->clock->advance(1000);
+        QSignalSpy opened(&f->container->get<ForwardPicker>(), &ForwardPicker::opened);
+        choose(row, MessageAction::forward);
+        QTRY_COMPARE(opened.size(), 1);
+        auto* model = opened.at(0).at(0).value<ForwardPickerModel*>();
+        QTRY_VERIFY(!model->loading());
+        for (int i = 0; i < model->rowCount(); ++i) {
+            const QString id = model->data(model->index(i), ForwardPickerModel::IdRole).toString();
+            if (id == carol || id == productGroup) {
+                model->toggle(i);
+            }
+        }
+        QCOMPARE(model->selectedCount(), 2);
+        QObject* sheet = nullptr;
+        QTRY_VERIFY((sheet = dialogs().currentPopup()) != nullptr);
+        QMetaObject::invokeMethod(sheet, "done", Q_ARG(QVariant, true));
+        for (const QString& id : { carol, productGroup }) {
+            std::optional<Conversation> now;
+            QTRY_VERIFY2_WITH_TIMEOUT((now = vt::test::await(conversations.find(id)))
+                    && now->lastContent() == content && now->lastSendTime() > before.value(id),
+                qPrintable(id + u' ' + (now ? now->lastContent() : QString()) + u' '
+                    + QString::number(now ? now->lastSendTime() : -1) + u' '
+                    + QString::number(before.value(id))),
+                10000);
+        }
+        // The chat the message came from keeps its own row.
+        QCOMPARE(c->conversationId(), bob);
     }
 
     // Five picks at most; unpicking one makes room again.
