@@ -308,6 +308,46 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialogs().currentPopup());
     }
 
+    // Choosing Quote hands the keyboard to the composer's field, from the desktop's menu and
+    // from the phone's card, also when voice mode had hidden the field: typing goes on there.
+    void quoteFocusesTheField_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("voice");
+        QTest::newRow("desktop menu") << true << 1280 << false;
+        QTest::newRow("phone card") << false << 420 << false;
+        QTest::newRow("phone card from voice mode") << false << 420 << true;
+    }
+    void quoteFocusesTheField()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(int, width);
+        QFETCH(bool, voice);
+        f->container->get<DesktopFlags>().setFeatures(desktop);
+        showChat(bob, QSize(width, 800));
+        ChatController* c = controller();
+        const int row = rowOf(u"晚上一起吃饭吗？"_qs);
+        QVERIFY(row >= 0);
+        QQuickItem* field = findItem(root(), u"composerField"_qs);
+        QVERIFY(field);
+        if (voice) {
+            c->composer()->toggleVoice();
+            QTRY_VERIFY(c->composer()->voiceMode());
+        }
+        // The field does not hold the keyboard when the menu opens.
+        field->setFocus(false);
+        QTRY_VERIFY(!field->hasActiveFocus());
+        choose(row, MessageAction::quote);
+        QTRY_VERIFY(!dialogs().currentPopup());
+        QTRY_VERIFY(!c->composer()->quoteText().isEmpty());
+        QTRY_VERIFY(!c->composer()->voiceMode());
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(window(), 'o');
+        QTest::keyClick(window(), 'k');
+        QTRY_COMPARE(c->composer()->text(), u"ok"_qs);
+    }
+
     // The phone card of the user's own text on a 420 window in each language: every label
     // whole ("Zurückziehen" shrinks a little rather than lose its end).
     void cardLabelsWhole_data() { addLanguageRows(); }
