@@ -3,6 +3,7 @@
 // by a right click on a row and answered through the popup it opened.
 #include "chat_screen.h"
 #include "composition/services/services.h"
+#include "hostile_name.h"
 #include "signed_in_fixture.h"
 #include "test_main.h"
 
@@ -778,6 +779,41 @@ private Q_SLOTS:
         vt::test::await(c->window()->actions()->run(page(), shown, MessageAction::forward));
         QCOMPARE(opened.size(), 0);
         QVERIFY(!dialogs().currentPopup());
+    }
+
+    // The record's sheet shows a group name that its members chose as every screen does:
+    // without direction overrides, cut to one short line.
+    void groupCallRecordShowsShownName()
+    {
+        vt::test::await(
+            f->container->get<ConversationRepository>().renameLocal(productGroup, hostileName()));
+        const qint64 now = f->clock->nowMs();
+        const Message record(std::nullopt, 990002, u"call-record-2"_qs, std::nullopt, productGroup,
+            bob, u"王博"_qs, {}, productGroup, alice, u"webrtc"_qs, u"00:42"_qs, now - 60'000, {},
+            QJsonObject { { u"type"_qs, 0 }, { u"group_call"_qs, 1 }, { u"callTime"_qs, 42 },
+                { u"participants"_qs, 1 } },
+            1, 1, 0, 0, u"sent"_qs, {});
+        vt::test::await(MessageDao(f->db()).upsertMessages({ record }));
+        showChat(productGroup);
+        ChatController* c = controller();
+        int row = -1;
+        QTRY_VERIFY((row = [c] {
+            for (int i = 0; i < c->window()->messages()->rowCount(); ++i) {
+                if (c->window()->messages()->messageAt(i).type() == u"webrtc") {
+                    return i;
+                }
+            }
+            return -1;
+        }()) >= 0);
+        QSignalSpy opened(&dialogs(), &Dialogs::popupOpened);
+        c->window()->content()->open(row);
+        QTRY_COMPARE(opened.size(), 1);
+        QTRY_COMPARE(visibleItems(window()->contentItem(), u"recordGroupName"_qs).size(), 1);
+        QCOMPARE(visibleItems(window()->contentItem(), u"recordGroupName"_qs)
+                     .at(0)
+                     ->property("text")
+                     .toString(),
+            hostileNameShown());
     }
 
     // A tap on a group-call record opens its sheet; its button opens the group-call page.

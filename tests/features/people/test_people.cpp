@@ -1,6 +1,7 @@
 // Profiles, friend requests, searches, friend data and group joining through the real
 // composition: alice's engine against the demo backend, each page's controller built by the
 // route table's factory, and the pages themselves in a window.
+#include "hostile_name.h"
 #include "screen_window.h"
 #include "signed_in_fixture.h"
 #include "test_main.h"
@@ -548,6 +549,24 @@ private Q_SLOTS:
         QCOMPARE(scanned->title(), u"Scan"_qs);
         negativeCheckPause(50); // a toast would have been delivered by now
         QCOMPARE(f->toasts.size(), toasts);
+    }
+    // A group's name comes from whoever named it: the join page's title shows it as every
+    // screen does, with the member count after it.
+    void joinTitleTakesShownName()
+    {
+        QJsonObject given { { u"id"_qs, u"group-98"_qs }, { u"name"_qs, hostileName() } };
+        f->router().push(u"/message/group/info?group_id=group-98"_qs,
+            QVariant::fromValue(GroupJoinInfo::fromJson(given)));
+        auto* scanned = f->current<GroupJoinController>();
+        QVERIFY(scanned && scanned->hasInfo());
+        QCOMPARE(scanned->title(), hostileNameShown());
+        given.insert(u"groupUserCount"_qs, 3);
+        f->router().pop();
+        f->router().push(u"/message/group/info?group_id=group-98"_qs,
+            QVariant::fromValue(GroupJoinInfo::fromJson(given)));
+        scanned = f->current<GroupJoinController>();
+        QVERIFY(scanned && scanned->hasInfo());
+        QCOMPARE(scanned->title(), hostileNameShown() + u" (3)"_qs);
     }
     // The desktop contacts pane's slot: the selected contact's card, embedded; deleting the
     // friend closes the pane through the frame.
