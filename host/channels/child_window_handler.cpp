@@ -23,11 +23,12 @@ int truncated(double v)
 
 } // namespace
 
-ChildWindowHandler::ChildWindowHandler(
-    QWindow* window, std::unique_ptr<platform::WindowOps> ops, ChildWindowRegistry& registry)
+ChildWindowHandler::ChildWindowHandler(QWindow* window, std::unique_ptr<platform::WindowOps> ops,
+    ChildWindowRegistry& registry, KeepClear keepClear)
     : m_window(window)
     , m_ops(std::move(ops))
     , m_registry(registry)
+    , m_keepClear(std::move(keepClear))
 {
 }
 
@@ -42,13 +43,23 @@ QRect ChildWindowHandler::clamped(const QRect& bounds, const QRect& area)
     return QRect(QPoint(x, y), bounds.size());
 }
 
-QRect ChildWindowHandler::pipBounds(const QSize& size, const QRect& area)
+QRect ChildWindowHandler::pipBounds(const QSize& size, const QRect& area, const QRect& keepClear)
 {
     const int cx = std::max(size.width(), 1);
     const int cy = std::max(size.height(), 1);
-    const int x = std::max(area.left(), area.x() + area.width() - kPipMargin - cx);
-    const int y = std::max(area.top(), area.y() + area.height() - kPipMargin - cy);
-    return QRect(x, y, cx, cy);
+    const int left = area.left() + kPipMargin;
+    const int right = std::max(area.left(), area.x() + area.width() - kPipMargin - cx);
+    const int top = area.top() + kPipMargin;
+    const int bottom = std::max(area.top(), area.y() + area.height() - kPipMargin - cy);
+    for (const QPoint corner :
+        { QPoint(right, bottom), QPoint(right, top), QPoint(left, bottom), QPoint(left, top) }) {
+        const QRect bounds(corner, QSize(cx, cy));
+        if (keepClear.isEmpty() || !bounds.intersects(keepClear)) {
+            return bounds;
+        }
+    }
+    const int middle = std::max(area.top(), area.y() + (area.height() - cy) / 2);
+    return QRect(right, middle, cx, cy);
 }
 
 MethodResult ChildWindowHandler::handle(const MethodCall& call)
@@ -170,7 +181,8 @@ MethodResult ChildWindowHandler::setPip(const QVariant& args)
         const QSize size(truncated(numberArg(map.value(QStringLiteral("w"))).value_or(0)),
             truncated(numberArg(map.value(QStringLiteral("h"))).value_or(0)));
         m_ops->setPipStyle(true);
-        m_ops->setGeometry(pipBounds(size, m_ops->workArea()));
+        const QRect keepClear = m_keepClear ? m_keepClear() : QRect();
+        m_ops->setGeometry(pipBounds(size, m_ops->workArea(), keepClear));
         m_ops->show();
     } else if (saved) {
         const QRect before = saved->bounds;

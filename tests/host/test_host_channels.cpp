@@ -62,6 +62,8 @@ private Q_SLOTS:
     void childWindowWithoutWindow();
     void centreAndPip();
     void windowFitsALowScreen();
+    void pipKeepsClearOfTheMainWindow_data();
+    void pipKeepsClearOfTheMainWindow();
     void dragStaysInTheWorkArea();
 };
 
@@ -353,6 +355,34 @@ void TestHostChannels::windowFitsALowScreen()
     // A window that fits keeps its size.
     viaCodec(h, "setSize", QVariantMap { { "w", 520 }, { "h", 700 } });
     QCOMPARE(o->rect.size(), QSize(520, 700));
+}
+
+void TestHostChannels::pipKeepsClearOfTheMainWindow_data()
+{
+    QTest::addColumn<QRect>("keepClear");
+    QTest::addColumn<QRect>("expected");
+    const QSize pip(320, 180);
+    const QRect bottomRight(QPoint(2560 - 24 - 320, 1400 - 24 - 180), pip);
+    QTest::newRow("no main window") << QRect() << bottomRight;
+    QTest::newRow("main window at the top left") << QRect(0, 0, 1280, 800) << bottomRight;
+    QTest::newRow("main window at the bottom right")
+        << QRect(1200, 500, 1360, 900) << QRect(QPoint(2560 - 24 - 320, 24), pip);
+    QTest::newRow("main window on the right half")
+        << QRect(1280, 0, 1280, 1400) << QRect(QPoint(24, 1400 - 24 - 180), pip);
+    QTest::newRow("main window all but the top left")
+        << QRect(400, 0, 2160, 1400) << QRect(QPoint(24, 1400 - 24 - 180), pip);
+    QTest::newRow("main window across the bottom")
+        << QRect(0, 700, 2560, 700) << QRect(QPoint(2560 - 24 - 320, 24), pip);
+    QTest::newRow("main window filling the screen")
+        << QRect(0, 0, 2560, 1400) << QRect(QPoint(2560 - 24 - 320, (1400 - 180) / 2), pip);
+}
+
+void TestHostChannels::pipKeepsClearOfTheMainWindow()
+{
+    QFETCH(QRect, keepClear);
+    QFETCH(QRect, expected);
+    QCOMPARE(ChildWindowHandler::pipBounds(QSize(320, 180), QRect(0, 0, 2560, 1400), keepClear),
+        expected);
 }
 
 void TestHostChannels::dragStaysInTheWorkArea()
