@@ -495,6 +495,49 @@ void GstSfuConnection::announceRevived(const QList<QPair<QString, QString>>& rev
     }
 }
 
+namespace {
+
+// The fields of webrtcbin 1.22's transceiver up to its negotiated direction, as its private
+// header lays them out.
+struct TransceiverHead {
+    GstObject parent;
+    guint mline;
+    gchar* mid;
+    gboolean stopped;
+    gpointer sender;
+    gpointer receiver;
+    GstWebRTCRTPTransceiverDirection direction;
+    GstWebRTCRTPTransceiverDirection currentDirection;
+};
+
+} // namespace
+
+void GstSfuConnection::forgetNegotiatedDirection(GstWebRTCRTPTransceiver* t)
+{
+    // webrtcbin 1.22 refuses to take a negotiated section from inactive back to receiving
+    // ("transceiver direction changes are not implemented"), which is what a section the
+    // SFU hands on needs. A section never negotiated takes any direction: the revived one
+    // forgets its last. Written only where every field read through the properties matches
+    // the layout, so another webrtcbin is left as it is (and the room rebuilds instead).
+    // (Its "current-direction" property does not tell the field webrtcbin compares.)
+    guint mline = G_MAXUINT;
+    gchar* mid = nullptr;
+    GstWebRTCRTPTransceiverDirection direction = GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_NONE;
+    g_object_get(t, "mlineindex", &mline, "mid", &mid, "direction", &direction, nullptr);
+    auto* head = reinterpret_cast<TransceiverHead*>(t);
+    const bool matches = head->mline == mline && mid && g_strcmp0(head->mid, mid) == 0
+        && head->direction == direction
+        && direction == GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY
+        && head->currentDirection >= GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_NONE
+        && head->currentDirection <= GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV;
+    g_free(mid);
+    if (matches) {
+        GST_OBJECT_LOCK(t);
+        head->currentDirection = GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_NONE;
+        GST_OBJECT_UNLOCK(t);
+    }
+}
+
 QList<QPair<QString, QString>> GstSfuConnection::reviveOffered(const GstSDPMessage* offer)
 {
     // Janus hands an ended subscription's m-line, mid and all, to the next subscription.
@@ -519,6 +562,7 @@ QList<QPair<QString, QString>> GstSfuConnection::reviveOffered(const GstSDPMessa
                 continue;
             }
             g_object_set(t, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY, nullptr);
+            forgetNegotiatedDirection(t);
             gst_object_unref(m_stopped.takeAt(k));
             {
                 std::lock_guard lock(m_mutex);
