@@ -1,5 +1,7 @@
 #include "core/audio/backend/gst_sfu_connection.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -326,16 +328,15 @@ quint32 readWord(const guint8* at)
     return (quint32(at[0]) << 24) | (quint32(at[1]) << 16) | (quint32(at[2]) << 8) | quint32(at[3]);
 }
 
-// In a compound RTCP packet that asks for a key frame (PLI, FIR) or for lost packets (NACK),
-// the report block of that stream goes first in the report. Returns whether one moved.
-bool feedbackStreamFirst(guint8* data, gsize size)
+// The stream that the feedback of a compound RTCP packet is about: a key-frame request (PLI,
+// FIR) before a loss report (NACK); 0 for none. `report`: the offset of its SR or RR.
+quint32 feedbackStream(const guint8* data, gsize size, gsize* report)
 {
     constexpr guint8 kSenderReport = 200;
     constexpr guint8 kReceiverReport = 201;
     constexpr guint8 kTransportFeedback = 205; // NACK is format 1
     constexpr guint8 kPayloadFeedback = 206; // PLI is format 1, FIR format 4
-    constexpr gsize kBlock = 24;
-    gsize report = size;
+    *report = size;
     quint32 wanted = 0;
     int rank = 3; // 0: PLI or FIR, 1: NACK
     for (gsize at = 0; at + 4 <= size;) {
@@ -343,50 +344,112 @@ bool feedbackStreamFirst(guint8* data, gsize size)
         const guint8 type = data[at + 1];
         const gsize length = (gsize((data[at + 2] << 8) | data[at + 3]) + 1) * 4;
         if (at + length > size) {
-            return false;
+            return 0;
         }
-        if ((type == kSenderReport || type == kReceiverReport) && report == size) {
-            report = at;
-        } else if (length >= 12 && type == kPayloadFeedback && (format == 1 || format == 4)
-            && rank > 0) {
+        if ((type == kSenderReport || type == kReceiverReport) && *report == size) {
+            *report = at;
+        } else if (type == kPayloadFeedback && format == 1 && length >= 12 && rank > 0) {
             wanted = readWord(data + at + 8);
             rank = 0;
-        } else if (length >= 12 && type == kTransportFeedback && format == 1 && rank > 1) {
+        } else if (type == kPayloadFeedback && format == 4 && length >= 20 && rank > 0) {
+            wanted = readWord(data + at + 12); // FIR names its stream in its entry
+            rank = 0;
+        } else if (type == kTransportFeedback && format == 1 && length >= 12 && rank > 1) {
             wanted = readWord(data + at + 8);
             rank = 1;
         }
         at += length;
     }
-    if (report == size || rank == 3) {
-        return false;
+    return *report == size ? 0 : wanted;
+}
+
+// A compound RTCP packet rewritten for an SFU that sends a stream's feedback where the
+// packet's first report block points: its report starts with the block of the stream that
+// the feedback is about (moved to the front or, in a report without blocks, an early one,
+// added with nothing counted), and a full intra request (FIR) goes as a picture loss
+// indication (PLI), which such an SFU passes on. Null when it stays as it is.
+GstBuffer* feedbackStreamFirst(GstBuffer* buffer)
+{
+    constexpr gsize kBlock = 24;
+    constexpr guint8 kPayloadFeedback = 206;
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        return nullptr;
     }
-    const gsize blocks = report + (data[report + 1] == kSenderReport ? 28 : 8);
-    const int count = data[report] & 0x1f;
-    for (int i = 1; i < count && blocks + (i + 1) * kBlock <= size; ++i) {
-        guint8* block = data + blocks + i * kBlock;
-        if (readWord(block) == wanted) {
-            guint8 first[kBlock];
-            std::memcpy(first, data + blocks, kBlock);
-            std::memcpy(data + blocks, block, kBlock);
-            std::memcpy(block, first, kBlock);
-            return true;
+    gsize report = 0;
+    const quint32 wanted = feedbackStream(map.data, map.size, &report);
+    if (wanted == 0) {
+        gst_buffer_unmap(buffer, &map);
+        return nullptr;
+    }
+    QByteArray out;
+    out.reserve(qsizetype(map.size + kBlock));
+    bool changed = false;
+    for (gsize at = 0; at + 4 <= map.size;) {
+        const gsize length = (gsize((map.data[at + 2] << 8) | map.data[at + 3]) + 1) * 4;
+        const auto* part = reinterpret_cast<const char*>(map.data + at);
+        const guint8 format = map.data[at] & 0x1f;
+        if (at == report) {
+            const gsize head = map.data[at + 1] == 200 ? 28 : 8;
+            const int count = format;
+            QByteArray rewritten(part, qsizetype(length));
+            int found = -1;
+            for (int i = 0; i < count && head + gsize(i + 1) * kBlock <= length; ++i) {
+                const auto* block = reinterpret_cast<const guint8*>(rewritten.constData()) + head
+                    + gsize(i) * kBlock;
+                found = found < 0 && readWord(block) == wanted ? i : found;
+            }
+            if (found > 0) {
+                char* blocks = rewritten.data() + head;
+                char first[kBlock];
+                std::memcpy(first, blocks, kBlock);
+                std::memcpy(blocks, blocks + gsize(found) * kBlock, kBlock);
+                std::memcpy(blocks + gsize(found) * kBlock, first, kBlock);
+                changed = true;
+            } else if (count == 0 && head <= length) {
+                QByteArray block(kBlock, '\0');
+                for (int i = 0; i < 4; ++i) {
+                    block[i] = char(wanted >> (24 - 8 * i));
+                }
+                rewritten.insert(qsizetype(head), block);
+                const guint words = guint(rewritten.size() / 4 - 1);
+                rewritten[0] = char((guint8(rewritten[0]) & 0xe0) | 1);
+                rewritten[2] = char(words >> 8);
+                rewritten[3] = char(words);
+                changed = true;
+            }
+            out += rewritten;
+        } else if (map.data[at + 1] == kPayloadFeedback && format == 4 && length >= 20) {
+            // PLI: the header, our SSRC, and the stream the FIR's entry names.
+            QByteArray pli(part, 12);
+            pli[0] = char((guint8(pli[0]) & 0xe0) | 1);
+            pli[2] = 0;
+            pli[3] = 2;
+            std::memcpy(pli.data() + 8, part + 12, 4);
+            out += pli;
+            changed = true;
+        } else {
+            out += QByteArray(part, qsizetype(length));
         }
+        at += length;
     }
-    return false;
+    GstBuffer* rewritten = nullptr;
+    if (changed) {
+        rewritten = gst_buffer_new_allocate(nullptr, gsize(out.size()), nullptr);
+        gst_buffer_fill(rewritten, 0, out.constData(), gsize(out.size()));
+        gst_buffer_copy_into(
+            rewritten, buffer, GstBufferCopyFlags(GST_BUFFER_COPY_METADATA), 0, -1);
+    }
+    gst_buffer_unmap(buffer, &map);
+    return rewritten;
 }
 
 GstPadProbeReturn onOutgoingRtcp(GstPad*, GstPadProbeInfo* info, gpointer)
 {
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-    if (!buffer) {
-        return GST_PAD_PROBE_OK;
-    }
-    buffer = gst_buffer_make_writable(buffer);
-    GST_PAD_PROBE_INFO_DATA(info) = buffer;
-    GstMapInfo map;
-    if (gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) {
-        feedbackStreamFirst(map.data, map.size);
-        gst_buffer_unmap(buffer, &map);
+    if (GstBuffer* changed = buffer ? feedbackStreamFirst(buffer) : nullptr) {
+        gst_buffer_unref(buffer);
+        GST_PAD_PROBE_INFO_DATA(info) = changed;
     }
     return GST_PAD_PROBE_OK;
 }
@@ -432,6 +495,49 @@ void GstSfuConnection::announceRevived(const QList<QPair<QString, QString>>& rev
     }
 }
 
+namespace {
+
+// The fields of webrtcbin 1.22's transceiver up to its negotiated direction, as its private
+// header lays them out.
+struct TransceiverHead {
+    GstObject parent;
+    guint mline;
+    gchar* mid;
+    gboolean stopped;
+    gpointer sender;
+    gpointer receiver;
+    GstWebRTCRTPTransceiverDirection direction;
+    GstWebRTCRTPTransceiverDirection currentDirection;
+};
+
+} // namespace
+
+void GstSfuConnection::forgetNegotiatedDirection(GstWebRTCRTPTransceiver* t)
+{
+    // webrtcbin 1.22 refuses to take a negotiated section from inactive back to receiving
+    // ("transceiver direction changes are not implemented"), which is what a section the
+    // SFU hands on needs. A section never negotiated takes any direction: the revived one
+    // forgets its last. Written only where every field read through the properties matches
+    // the layout, so another webrtcbin is left as it is (and the room rebuilds instead).
+    // (Its "current-direction" property does not tell the field webrtcbin compares.)
+    guint mline = G_MAXUINT;
+    gchar* mid = nullptr;
+    GstWebRTCRTPTransceiverDirection direction = GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_NONE;
+    g_object_get(t, "mlineindex", &mline, "mid", &mid, "direction", &direction, nullptr);
+    auto* head = reinterpret_cast<TransceiverHead*>(t);
+    const bool matches = head->mline == mline && mid && g_strcmp0(head->mid, mid) == 0
+        && head->direction == direction
+        && direction == GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY
+        && head->currentDirection >= GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_NONE
+        && head->currentDirection <= GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV;
+    g_free(mid);
+    if (matches) {
+        GST_OBJECT_LOCK(t);
+        head->currentDirection = GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_NONE;
+        GST_OBJECT_UNLOCK(t);
+    }
+}
+
 QList<QPair<QString, QString>> GstSfuConnection::reviveOffered(const GstSDPMessage* offer)
 {
     // Janus hands an ended subscription's m-line, mid and all, to the next subscription.
@@ -456,6 +562,7 @@ QList<QPair<QString, QString>> GstSfuConnection::reviveOffered(const GstSDPMessa
                 continue;
             }
             g_object_set(t, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY, nullptr);
+            forgetNegotiatedDirection(t);
             gst_object_unref(m_stopped.takeAt(k));
             {
                 std::lock_guard lock(m_mutex);

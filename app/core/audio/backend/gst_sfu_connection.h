@@ -91,6 +91,8 @@ private:
     // receive again. Their mids, each with the stream the offer names for it.
     QList<QPair<QString, QString>> reviveOffered(const GstSDPMessage* offer);
     void announceRevived(const QList<QPair<QString, QString>>& revived);
+    // A revived transceiver takes the SFU's section again as if never negotiated.
+    static void forgetNegotiatedDirection(GstWebRTCRTPTransceiver* t);
     // Puts the report block of the stream that feedback names first in every RTCP packet
     // that leaves (once the session stands).
     void orderFeedback();
