@@ -867,7 +867,8 @@ private Q_SLOTS:
         covers.ensure({ page });
         QTRY_VERIFY(covers.covers().contains(page.id));
         QCOMPARE(covers.covers().value(page.id),
-            m_demo->loopback().apiBase() + u"/demo/media/poster.jpg"_qs);
+            m_demo->loopback().apiBase() + u"/demo/media/"_qs
+                + DemoNews::coverName(u"infoq"_qs, 4));
         QVERIFY(!list.isStale());
         // Marked read through the engine, kept in the preferences.
         vt::test::await(list.markRead(page.id));
