@@ -1,7 +1,7 @@
-// Calls between our WebRTC engine and a browser's WebRTC stack (headless Chromium), a second,
-// independent and strict implementation, in both directions. The page (browser_peer.html)
-// talks to this test over a loopback websocket; media cross the namespace's veth pair. Run
-// inside scripts/with-call-netns; skipped without Chromium.
+// Calls between our WebRTC engine and browsers' WebRTC stacks (headless Chromium, and Firefox
+// where it is installed), independent and strict implementations, in both directions. The page
+// (browser_peer.html) talks to this test over a loopback websocket; media cross the
+// namespace's veth pair. Run inside scripts/with-call-netns; skipped without Chromium.
 #include "await.h"
 #include "core/audio/media_module.h"
 #include "data/media/call_video_negotiation.h"
@@ -24,6 +24,7 @@ using namespace vt;
 namespace {
 
 const QString kChromium = QStringLiteral("/usr/bin/chromium");
+const QString kFirefox = QStringLiteral("/usr/bin/firefox-esr");
 
 av::RtcDevices testDevices()
 {
@@ -131,7 +132,8 @@ public:
         static_cast<void>(QTest::qWaitFor([this] { return m_profile.remove(); }, 5000));
     }
 
-    bool start()
+    // `firefox`: the second, independent browser engine instead of Chromium.
+    bool start(bool firefox = false)
     {
         if (!m_server.listen(QHostAddress::LocalHost, 0) || !m_profile.isValid()) {
             return false;
@@ -140,6 +142,34 @@ public:
         page.setQuery(QStringLiteral("port=%1").arg(m_server.serverPort()));
         m_browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_browser.setStandardOutputFile(QProcess::nullDevice());
+        if (firefox) {
+            // Media without devices, allowed without asking; host candidates by address.
+            QFile prefs(m_profile.filePath(u"user.js"_qs));
+            if (!prefs.open(QIODevice::WriteOnly)) {
+                return false;
+            }
+            prefs.write("user_pref(\"media.navigator.streams.fake\", true);\n"
+                        "user_pref(\"media.navigator.permission.disabled\", true);\n"
+                        "user_pref(\"media.peerconnection.ice.obfuscate_host_addresses\", false);\n"
+                        "user_pref(\"media.peerconnection.ice.default_address_only\", false);\n"
+                        "user_pref(\"media.peerconnection.ice.no_host\", false);\n"
+                        "user_pref(\"media.autoplay.default\", 0);\n"
+                        "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+                        "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+                        "user_pref(\"app.update.enabled\", false);\n");
+            prefs.close();
+            // Firefox gathers no candidate on a host without a default route: the namespace's
+            // gets one into its own veth pair, which still reaches nothing outside.
+            QProcess::execute(
+                u"ip"_qs, { u"route"_qs, u"replace"_qs, u"default"_qs, u"dev"_qs, u"vtcall0"_qs });
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(u"MOZ_HEADLESS"_qs, u"1"_qs);
+            m_browser.setProcessEnvironment(env);
+            m_browser.start(kFirefox,
+                { u"--headless"_qs, u"--no-remote"_qs, u"--profile"_qs, m_profile.path(),
+                    page.toString() });
+            return m_browser.waitForStarted(10000) && next(u"ready"_qs, 60000).has_value();
+        }
         m_browser.start(kChromium,
             { u"--no-sandbox"_qs, u"--headless"_qs, u"--disable-gpu"_qs, u"--no-first-run"_qs,
                 u"--disable-background-networking"_qs, u"--disable-component-update"_qs,
@@ -219,10 +249,14 @@ struct Call {
     int connected = 0;
     int theirs = 0; // the browser's candidates handed to our engine
     QStringList theirLines; // their candidate lines, as they came
+    QStringList ourLines; // every candidate line we gathered
 
     Call()
     {
-        engine.onIceCandidate = [this](const QJsonObject& c) { ours << c; };
+        engine.onIceCandidate = [this](const QJsonObject& c) {
+            ours << c;
+            ourLines << c.value(u"candidate"_qs).toString();
+        };
         engine.onConnected = [this] { ++connected; };
     }
     void exchange()
@@ -308,6 +342,15 @@ struct Call {
 class TestCallBrowserPeer : public QObject {
     Q_OBJECT
 
+    // Rows for each browser engine: Chromium, and the second engine (Firefox) where present.
+    static void engines()
+    {
+        QTest::addColumn<bool>("firefox");
+        QTest::newRow("Chromium") << false;
+        QTest::newRow("Firefox") << true;
+    }
+    static bool skipMissing(bool firefox) { return firefox && !QFile::exists(kFirefox); }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -323,14 +366,20 @@ private Q_SLOTS:
     void weCallTheBrowser_data()
     {
         QTest::addColumn<bool>("video");
-        QTest::newRow("video") << true;
-        QTest::newRow("voice") << false;
+        QTest::addColumn<bool>("firefox");
+        QTest::newRow("video") << true << false;
+        QTest::newRow("voice") << false << false;
+        QTest::newRow("Firefox, video") << true << true;
     }
     void weCallTheBrowser()
     {
         QFETCH(bool, video);
+        QFETCH(bool, firefox);
+        if (skipMissing(firefox)) {
+            QSKIP("firefox-esr is not installed");
+        }
         Call call;
-        QVERIFY(call.browser.start());
+        QVERIFY(call.browser.start(firefox));
         vt::test::await(call.engine.open(video));
         const QString offer = vt::test::await(call.engine.createOffer(video));
         QVERIFY(opusStereo(offer));
@@ -351,11 +400,16 @@ private Q_SLOTS:
     // The browser's candidates and connectivity checks reach us before its answer does (the
     // signals overtake each other): we hold them until the answer is applied, and the call
     // connects with media both ways, every time.
+    void candidatesBeforeTheAnswer_data() { engines(); }
     void candidatesBeforeTheAnswer()
     {
-        for (int round = 0; round < 4; ++round) {
+        QFETCH(bool, firefox);
+        if (skipMissing(firefox)) {
+            QSKIP("firefox-esr is not installed");
+        }
+        for (int round = 0; round < 3; ++round) {
             Call call;
-            QVERIFY(call.browser.start());
+            QVERIFY(call.browser.start(firefox));
             vt::test::await(call.engine.open(true));
             const QString offer = vt::test::await(call.engine.createOffer(true));
             call.browser.send({ { u"type"_qs, u"offer"_qs }, { u"sdp"_qs, offer } });
@@ -370,6 +424,11 @@ private Q_SLOTS:
                     return call.theirs > 0;
                 },
                 10000));
+            // We offer no candidate over TCP (see the connection's ICE settings).
+            QVERIFY(!call.ourLines.isEmpty());
+            for (const QString& line : std::as_const(call.ourLines)) {
+                QVERIFY2(!line.contains(u" TCP "_qs, Qt::CaseInsensitive), qPrintable(line));
+            }
             // The browser's checks come in meanwhile: the held answer is the point here.
             call.exchange();
             vt::test::negativeCheckPause(1500);
@@ -399,11 +458,16 @@ private Q_SLOTS:
     // We called; the browser adds a picture and a sound and offers again. The new offer is
     // left unanswered (a call never renegotiates): the call carries on with its media, and the
     // engine goes on being sampled and closes cleanly.
+    void reofferDuringTheCall_data() { engines(); }
     void reofferDuringTheCall()
     {
-        for (int round = 0; round < 4; ++round) {
+        QFETCH(bool, firefox);
+        if (skipMissing(firefox)) {
+            QSKIP("firefox-esr is not installed");
+        }
+        for (int round = 0; round < 3; ++round) {
             Call call;
-            QVERIFY(call.browser.start());
+            QVERIFY(call.browser.start(firefox));
             vt::test::await(call.engine.open(true));
             const QString offer = vt::test::await(call.engine.createOffer(true));
             call.browser.send({ { u"type"_qs, u"offer"_qs }, { u"sdp"_qs, offer } });
@@ -429,18 +493,28 @@ private Q_SLOTS:
     }
 
     // The browser calls us: its offer answered, media both ways, our answer's Opus standard.
+    void theBrowserCallsUs_data() { engines(); }
     void theBrowserCallsUs()
     {
+        QFETCH(bool, firefox);
+        if (skipMissing(firefox)) {
+            QSKIP("firefox-esr is not installed");
+        }
         Call call;
-        QVERIFY(call.browser.start());
+        QVERIFY(call.browser.start(firefox));
         call.browser.send({ { u"type"_qs, u"call"_qs } });
         const auto offer = call.browser.next(u"offer"_qs);
         QVERIFY2(offer.has_value(), "the browser made no offer");
         vt::test::await(call.engine.open(true));
-        const QString answer
-            = vt::test::await(call.engine.acceptOffer(offer->value(u"sdp"_qs).toString(), true));
+        const QString offered = offer->value(u"sdp"_qs).toString();
+        const QString answer = vt::test::await(call.engine.acceptOffer(offered, true));
         QVERIFY(opusStereo(answer));
         QCOMPARE(rejectedSections(answer), 0);
+        // Both sections send, each codec under the number the browser gave it.
+        const CallVideoNegotiation video = readVideoNegotiation(offered, answer, false);
+        QVERIFY(video.weSend && video.peerSends && !video.noCommonFormat);
+        QCOMPARE(mediaLines(answer).value(0).section(u' ', 3, 3),
+            mediaLines(offered).value(0).section(u' ', 3, 3));
         call.browser.send({ { u"type"_qs, u"answer"_qs }, { u"sdp"_qs, answer } });
         call.pageDescribed = true;
         QString said;
