@@ -646,6 +646,49 @@ private Q_SLOTS:
         }
     }
 
+    // The QR code page keeps margins beside its block wherever it shows: in the desktop
+    // pane at the minimum window width (a pane laid out for 500 but 340 wide), at 1280 and
+    // on the phone layout.
+    void qrCodeBlockKeepsItsMargins_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("900") << 900 << true;
+        QTest::newRow("1280") << 1280 << true;
+        QTest::newRow("420") << 420 << false;
+    }
+    void qrCodeBlockKeepsItsMargins()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        makeFixture();
+        layout(wide);
+        // Alice's code as the server issues it at sign-in.
+        QJsonObject user = f->session().state().user->toJson();
+        user.insert(u"qrUrl"_qs, f->demo.loopback().apiBase() + u"/scan/user/"_qs + alice);
+        f->session().applyLogin(UserInfo::fromJson(user));
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(width, 800));
+        f->router().go(u"/"_qs);
+        f->router().push(u"/index/qrcode"_qs);
+        QQuickItem* page = waitFor(w, u"qrcodePage"_qs);
+        QVERIFY(page);
+        QQuickItem* block = nullptr;
+        QTRY_VERIFY((block = w.find(u"qrcodeBlock"_qs)) && block->isVisible() && w.settled());
+        const QRectF shown = block->mapRectToScene(QRectF(0, 0, block->width(), block->height()));
+        const QRectF room = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
+        QVERIFY2(shown.left() >= room.left() + 16 && shown.right() <= room.right() - 16,
+            qPrintable(QStringLiteral("block %1..%2 in page %3..%4")
+                           .arg(shown.left())
+                           .arg(shown.right())
+                           .arg(room.left())
+                           .arg(room.right())));
+        QQuickItem* code = w.find(u"qrcodeCode"_qs);
+        QVERIFY(code);
+        QCOMPARE(code->width(), code->height());
+        QVERIFY(shown.contains(code->mapRectToScene(QRectF(0, 0, code->width(), code->height()))));
+    }
+
     // About: the host's version, the update check that asks with the version before opening
     // the update host's page, and "latest" when nothing is newer; the help page's e-mail.
     void aboutAndUpdate()
