@@ -67,6 +67,16 @@ public:
         return future;
     }
 
+    // Queues fn(connection) on the worker and hands its outcome to done there, right after it.
+    // For a worker job whose answer another thread waits for: Qt 6.4's QFuture::then, attached
+    // while the worker finishes the future, can run its continuation on a torn-down promise.
+    template <typename F, typename D> void submit(F fn, D done)
+    {
+        enqueue([this, fn = std::move(fn), done = std::move(done)]() mutable {
+            done(perform(fn));
+        });
+    }
+
     // Runs fn(connection) on the worker and resumes the caller on its own thread with the
     // result, or rethrows the failure there.
     template <typename F> QCoro::Task<ResultOf<F>> run(F fn)

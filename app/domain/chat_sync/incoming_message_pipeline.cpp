@@ -291,7 +291,8 @@ void IncomingMessagePipeline::submitBatch()
         }
         inputs.clear();
         // The worker runs batches in order; each is one transaction.
-        auto stored = db->submit([items, cache, marks, now, db, wipes](SqlConnection& c) {
+        db->submit(
+            [items, cache, marks, now, db, wipes](SqlConnection& c) {
             if (db->wipes() != wipes) {
                 return QList<IncomingOutcome>(); // each frame answers as skipped
             }
@@ -310,12 +311,12 @@ void IncomingMessagePipeline::submitBatch()
                 }
                 throw;
             }
-        });
-        stored.then([answer](const AppDatabase::Outcome<QList<IncomingOutcome>>& out) mutable {
-            answer.reportAndMoveResult(
-                AppDatabaseOutcome { out.value.value_or(QList<IncomingOutcome>()), out.error });
-            answer.reportFinished();
-        });
+            },
+            [answer](AppDatabase::Outcome<QList<IncomingOutcome>> out) mutable {
+                answer.reportAndMoveResult(AppDatabaseOutcome {
+                    std::move(out.value).value_or(QList<IncomingOutcome>()), out.error });
+                answer.reportFinished();
+            });
     });
 }
 
