@@ -186,9 +186,9 @@ private:
         QVERIFY(untilQuiet([this] { return qint64(backend().requests().size()); }));
     }
 
-    // One catch-up: each list once, and each history page of a conversation once. The
-    // conversation list asks for its list once more on its first frame, for each list page
-    // the flow put on screen (`listPages`).
+    // One catch-up: each list once, and each history page of a conversation (its number and
+    // the message it lies below) once. The conversation list asks for its list once more on
+    // its first frame, for each list page the flow put on screen (`listPages`).
     void verifyOneCatchUp(const char* flow, int listPages) const
     {
         const CatchUpCounts seen = counts();
@@ -197,7 +197,8 @@ private:
         for (const RecordedRequest& r : backend().requestsTo(kHistory)) {
             const QJsonObject body = r.json();
             pages.insert(body.value(u"toContactId").toVariant().toString() + u'#'
-                + body.value(u"page").toVariant().toString());
+                + body.value(u"page").toVariant().toString() + u'#'
+                + body.value(u"last_id").toVariant().toString());
         }
         QVERIFY(seen.history >= 1);
         QCOMPARE(seen, (CatchUpCounts { 1 + listPages, 1, 1, int(pages.size()) }));

@@ -196,7 +196,9 @@ OwnedTask<MessagePage> MessageRepository::doLoadPage(
     result.added = stored.inserted;
     result.metStored = stored.inserted < offered;
     result.gapBelow = stored.gapBelow;
-    if (stored.inserted == 0) {
+    // An empty page is the server's word that nothing lies below: it ends the stretch and is
+    // no reason to stop asking.
+    if (stored.inserted == 0 && !rows.isEmpty()) {
         noteAddedNothing(toContactId, askedBelow, epoch);
     }
     if (result.gapBelow) {

@@ -87,9 +87,9 @@ public:
     // another account is not stored and comes back empty.
     // A page counts only for what it proves: one holding rows of another conversation, or rows
     // that are not below `lastId`, is refused whole. A page below `lastId` that adds nothing
-    // (refused, empty, or all stored already) spends that message: paging below it stops
-    // until the next connection (isSpent), so a server that answers the same page forever is
-    // asked once per connection.
+    // (refused, or all stored already) spends that message: paging below it stops until the
+    // next connection (isSpent), so a server that answers the same page forever is asked once
+    // per connection. An empty page is the server's end below `lastId`.
     QCoro::Task<MessagePage> loadPage(
         QString toContactId, int isGroup, int page, QString lastId = {});
     QCoro::Task<MessagePage> refreshNewest(QString toContactId, int isGroup);

@@ -157,6 +157,23 @@ Rectangle {
                 if (moving && count > 0 && towardsOldest < 400)
                     page.messageWindow.loadHistory()
             }
+            // Once the user has scrolled, each step of older history that has shown asks for
+            // the next while the list still stands near its oldest end: a wheel held at the
+            // top moves nothing, so no scroll would ask again.
+            function askOlderAgain() {
+                if (!scrolled || count === 0 || page.messageWindow.loadingHistory)
+                    return
+                forceLayout()
+                if (towardsOldest < 400)
+                    page.messageWindow.loadHistory()
+            }
+            Connections {
+                target: page.messageWindow
+
+                function onOlderRowsShown() {
+                    list.askOlderAgain()
+                }
+            }
             onContentYChanged: {
                 reportScroll()
                 reportRows()

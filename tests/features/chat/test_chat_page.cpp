@@ -31,11 +31,14 @@
 #include "waits.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QWheelEvent>
 
 using namespace vt;
 using namespace vt::test;
@@ -108,21 +111,22 @@ private:
     {
         vt::test::await(MessageDao(f->db()).upsertMessages(std::move(messages)));
     }
-    // Bob's numbered message "gap-<n>" to alice on the server, n seconds after `base`.
-    const DemoMessage& addNumbered(int n, qint64 base)
+    // Bob's (or `peer`'s) numbered message "gap-<n>" to alice on the server, n seconds after
+    // `base`.
+    const DemoMessage& addNumbered(int n, qint64 base, const QString& peer = bob)
     {
         DemoMessage m;
-        m.from = bob;
+        m.from = peer;
         m.to = alice;
         m.content = QStringLiteral("gap-%1").arg(n);
         m.sendTime = base + qint64(n) * 1000;
         return f->demo.store().addMessage(m);
     }
-    // The numbers of bob's numbered messages in the store, oldest first.
-    [[nodiscard]] QList<int> storedNumbers() const
+    // The numbers of bob's (or `peer`'s) numbered messages in the store, oldest first.
+    [[nodiscard]] QList<int> storedNumbers(const QString& peer = bob) const
     {
         QList<int> out;
-        for (const Message& m : f->messages(bob)) {
+        for (const Message& m : f->messages(peer)) {
             if (m.content().startsWith(u"gap-")) {
                 out << m.content().mid(4).toInt();
             }
@@ -1095,6 +1099,63 @@ private Q_SLOTS:
         QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
         QTRY_COMPARE(c->window()->newCount(), 0);
         QTRY_VERIFY(!pill->isVisible());
+    }
+
+    // The wheel held up at the top of the list in the real window, through 1 000 stored rows
+    // with a stretch of 100 missing among them (a gap below message 621) and 20 more on the
+    // server below the oldest stored: older rows keep coming, from the store and from the
+    // server, down to the server's first message, without the user ever scrolling down and up
+    // again. At the top the wheel moves nothing, so no scroll asks again: each step that has
+    // shown its rows asks for the next while the list stands near its oldest end, also when a
+    // step added nothing (the window widened over a store it already held whole).
+    void wheelHeldAtTheTopNeverStalls()
+    {
+        const QString peer = dave; // no history of its own on the server
+        const qint64 base = QDateTime::currentMSecsSinceEpoch() - 7200'000;
+        QList<Message> rows;
+        QHash<int, DemoMessage> onServer;
+        for (int n = 1; n <= 1120; ++n) {
+            const DemoMessage m = addNumbered(n, base, peer);
+            onServer.insert(n, m);
+            if ((n > 20 && n <= 520) || n > 620) {
+                rows << Message::fromServerJson(f->demo.store().messageJson(m, alice), peer);
+            }
+        }
+        putConversation(peer, 0, 0);
+        putMessages(rows);
+        QCOMPARE(storedNumbers(peer).size(), 1000);
+        HistoryGapDao gaps(f->db());
+        vt::test::await(
+            gaps.open({ peer, onServer.value(621).msgId, onServer.value(621).sendTime }));
+
+        ScreenWindow w(*f->container);
+        auto* c = showChatPage(w, peer, 420);
+        QVERIFY(c);
+        QTRY_VERIFY(c->window()->entered());
+        QQuickItem* list = findItem(w.root, u"messageList"_qs);
+        QVERIFY(list);
+        // The wheel's own pace is not what is tested here.
+        list->setProperty("maximumFlickVelocity", 100000);
+        const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        QElapsedTimer stamp;
+        stamp.start();
+        const auto wheelUp = [&] {
+            QWheelEvent wheel(at, w.window.mapToGlobal(at.toPoint()), {}, QPoint(0, 120 * 8),
+                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            wheel.setTimestamp(ulong(stamp.elapsed()) + 1000);
+            QCoreApplication::sendEvent(&w.window, &wheel);
+        };
+        QTimer held;
+        held.setInterval(8);
+        connect(&held, &QTimer::timeout, this, wheelUp);
+        held.start();
+        QTRY_VERIFY_WITH_TIMEOUT(c->window()->messages()->rowCount() >= 1120
+                && c->window()->noMore() && !c->window()->loadingHistory(),
+            120000);
+        held.stop();
+        QVERIFY(vt::test::await(gaps.gapsOf(peer)).isEmpty());
+        QCOMPARE(storedNumbers(peer), numbers(1, 1120));
+        QCOMPARE(c->window()->messages()->messageAt(1119).content(), QStringLiteral("gap-1"));
     }
 
     // The page on screen: the route's page built by the factory shows plain outside text,
