@@ -13,6 +13,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVariantMap>
 
 #include <functional>
@@ -100,6 +101,14 @@ struct RtcTrack {
     QString kind;
     QStringList streamIds;
     QString mid;
+};
+
+// One media section ("m=") of a session description, as the module reads it.
+struct RtcMediaSection {
+    QString kind; // "audio", "video", "application", ...
+    bool rejected = false; // port 0 without "bundle-only"
+    QString direction = QStringLiteral("sendrecv"); // as the section names it, else sendrecv
+    QStringList codecs; // the encoding names of its "rtpmap" lines, in upper case
 };
 
 // One local track of the connection.
@@ -195,6 +204,13 @@ public:
         = 0;
     // GStreamer objects of call pipelines alive in the process (leak checks).
     [[nodiscard]] virtual int livePipelines() const = 0;
+
+    // Session descriptions are read and written by the module's SDP parser, never split by
+    // hand: the media sections of `sdp` in order (none for a text with no section), and `sdp`
+    // without the candidates ("candidate:…") `keep` turns down, as it was when it loses none.
+    [[nodiscard]] virtual QList<RtcMediaSection> mediaSections(const QString& sdp) const = 0;
+    [[nodiscard]] virtual QString withoutCandidates(
+        const QString& sdp, const std::function<bool(QStringView candidate)>& keep) const = 0;
 
 protected:
     ~RtcBackend() = default;

@@ -339,8 +339,7 @@ void GstPeerConnection::followOfferedPayloads()
     QHash<QString, QList<const GstSDPMedia*>> sections;
     for (guint i = 0; i < gst_sdp_message_medias_len(remote->sdp); ++i) {
         const GstSDPMedia* media = gst_sdp_message_get_media(remote->sdp, i);
-        if (gst_sdp_media_get_port(media) == 0
-            && !gst_sdp_media_get_attribute_val(media, "bundle-only")) {
+        if (sectionRejected(media)) {
             continue;
         }
         sections[QString::fromUtf8(gst_sdp_media_get_media(media))] << media;
