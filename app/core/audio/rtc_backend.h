@@ -4,9 +4,11 @@
 // in a library loaded on the first call (see media_module.h), so a start without a call never
 // maps them. Only these abstract classes and Qt value types cross it.
 //
-// Every completion and every event of a connection reaches the thread that made it (the
-// engine's event loop), queued, never inside the call that started it. Completions come
-// exactly once, also when the connection is destroyed first (with the error "closed").
+// Every event of a connection (the listener's calls) reaches the thread that made it; every
+// completion is posted to the application object, so it runs on the main thread, where the
+// engines make their connections. Both come queued, never inside the call that started them.
+// Completions come exactly once, also when the connection is destroyed first (with the error
+// "closed"); events stop with the connection.
 
 #include <QList>
 #include <QRect>

@@ -201,9 +201,9 @@ GstElement* GstPeerConnection::makeLocal(const QString& kind, QString& error)
 
 void GstPeerConnection::acquireLocalMedia(bool video, Done done)
 {
-    auto op = track([done](const QString& e) { done(e); });
+    auto op = owe([done](const QString& e) { done(e); });
     if (!m_buildError.isEmpty()) {
-        finish(op, [done, e = m_buildError] { done(e); });
+        Completions::finish(op, [done, e = m_buildError] { done(e); });
         return;
     }
     {
@@ -236,7 +236,7 @@ void GstPeerConnection::acquireLocalMedia(bool video, Done done)
 
 void GstPeerConnection::localFlowing(const QString& kind)
 {
-    std::shared_ptr<Op> op;
+    Completions::OpPtr op;
     {
         std::lock_guard lock(m_mutex);
         bool all = !m_locals.empty();
@@ -252,20 +252,20 @@ void GstPeerConnection::localFlowing(const QString& kind)
     }
     if (op) {
         auto fail = op->fail;
-        finish(op, [fail] { fail(QString()); });
+        Completions::finish(op, [fail] { fail(QString()); });
     }
 }
 
 void GstPeerConnection::localFailed(const QString& error)
 {
-    std::shared_ptr<Op> op;
+    Completions::OpPtr op;
     {
         std::lock_guard lock(m_mutex);
         op.swap(m_acquire);
     }
     if (op) {
         auto fail = op->fail;
-        finish(op, [fail, error] { fail(error); });
+        Completions::finish(op, [fail, error] { fail(error); });
     }
 }
 
