@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Writes app/domain/news/html_entities.inc: the HTML named character references that end
+"""Writes app/data/news/html_entities.inc: the HTML named character references that end
 in ";" (the HTML standard's table, as Python's html.entities carries it), sorted by name for
 a binary search. Run again only when the table should change:
 
-    python3 cmake/html_entities.py > app/domain/news/html_entities.inc
+    python3 cmake/html_entities.py > app/data/news/html_entities.inc
 """
 import html.entities
 

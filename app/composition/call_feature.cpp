@@ -187,8 +187,8 @@ void registerCallFeature(Composition& app)
             },
             // A ringing call pauses the music (nothing when no song was ever played here).
             [&c] {
-                if (c.has<TunoraPlayerNotifier>()) {
-                    TunoraPlayerNotifier& player = c.get<TunoraPlayerNotifier>();
+                if (c.has<TunoraPlayerService>()) {
+                    TunoraPlayerService& player = c.get<TunoraPlayerService>();
                     spawn(player.pause(), QStringLiteral("[Tunora]"));
                 }
             },

@@ -10,13 +10,12 @@
 #include "core/util/clock.h"
 #include "core/util/service_container.h"
 #include "data/model/message.h"
+#include "data/news/news_feed.h"
 #include "data/news/news_http.h"
 #include "data/news/news_store.h"
+#include "data/repo/news_repository.h"
 #include "data/store/session_store.h"
 #include "domain/chat/message_sender.h"
-#include "domain/news/news_feed.h"
-#include "domain/news/news_list_controller.h"
-#include "domain/news/news_repository.h"
 #include "domain/tunora/music_card_player.h"
 #include "domain/window/desktop_window_service.h"
 #include "domain/window/link_opener.h"
@@ -26,6 +25,7 @@
 #include "features/news/compass_controller.h"
 #include "features/news/news_card_opener.h"
 #include "features/news/news_detail_page_controller.h"
+#include "features/news/news_list_controller.h"
 #include "features/news/news_list_page_controller.h"
 
 namespace vt {
@@ -46,8 +46,8 @@ void registerNewsServices(ServiceContainer& services)
     services.factory<NewsListController>([](ServiceContainer& c) {
         return std::make_unique<NewsListController>(c.get<NewsRepository>(), c.get<Clock>());
     });
-    services.factory<NewsCoversNotifier>([](ServiceContainer& c) {
-        return std::make_unique<NewsCoversNotifier>(c.get<NewsRepository>());
+    services.factory<NewsCoversService>([](ServiceContainer& c) {
+        return std::make_unique<NewsCoversService>(c.get<NewsRepository>());
     });
 }
 
@@ -56,7 +56,7 @@ void registerNewsPages(Composition& app)
     app.page(QStringLiteral("/news/index"), Composition::qml("News", "NewsListPage"),
         [](ServiceContainer& c, const QVariantMap&) -> QObject* {
             return new NewsListPageController({ c.get<NewsListController>(),
-                c.get<NewsCoversNotifier>(), c.get<NewsRepository>(), c.get<AppI18n>(),
+                c.get<NewsCoversService>(), c.get<NewsRepository>(), c.get<AppI18n>(),
                 c.get<AppRouter>(), c.get<Clock>(), c.get<DesktopWindowService>() });
         });
     app.page(QStringLiteral("/news/detail"), Composition::qml("News", "NewsDetailPage"),
@@ -68,7 +68,7 @@ void registerNewsPages(Composition& app)
             }
             // The picker and the sender are made on the first share only.
             NewsDetailPageController::Services services { c.get<NewsListController>(),
-                c.get<NewsCoversNotifier>(), c.get<AppI18n>(), c.get<AppRouter>(), c.get<Clock>(),
+                c.get<NewsCoversService>(), c.get<AppI18n>(), c.get<AppRouter>(), c.get<Clock>(),
                 c.get<LinkOpener>(), c.get<NoticeBus>(), c.get<SessionStore>(),
                 [&c]() -> MessageSender& { return c.get<MessageSender>(); },
                 [&c](QQuickItem* context, QString exclude) {

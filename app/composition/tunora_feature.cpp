@@ -58,20 +58,20 @@ void registerTunoraServices(ServiceContainer& services)
         return std::make_unique<TunoraRepository>(
             c.get<TunoraApi>(), c.get<TunoraClient>(), c.get<TunoraStore>());
     });
-    services.factory<TunoraDownloadsNotifier>([](ServiceContainer& c) {
+    services.factory<TunoraDownloadsService>([](ServiceContainer& c) {
         const QString documents
             = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        return std::make_unique<TunoraDownloadsNotifier>(
-            TunoraDownloadsNotifier::Services { c.get<TunoraStore>(), c.get<TunoraRepository>(),
+        return std::make_unique<TunoraDownloadsService>(
+            TunoraDownloadsService::Services { c.get<TunoraStore>(), c.get<TunoraRepository>(),
                 c.get<NetworkAccess>().manager(), c.get<Clock>(), tunoraMusicFolder(documents) });
     });
-    services.factory<TunoraPlayerNotifier>([](ServiceContainer& c) {
+    services.factory<TunoraPlayerService>([](ServiceContainer& c) {
         // The background media service is the main window's only.
         TunoraAudioHandler* handler
             = c.has<TunoraAudioHandler>() ? &c.get<TunoraAudioHandler>() : nullptr;
         MediaDownloader& downloader = c.get<MediaDownloader>();
-        return std::make_unique<TunoraPlayerNotifier>(TunoraPlayerNotifier::Services {
-            c.get<TunoraRepository>(), c.get<TunoraDownloadsNotifier>(),
+        return std::make_unique<TunoraPlayerService>(TunoraPlayerService::Services {
+            c.get<TunoraRepository>(), c.get<TunoraDownloadsService>(),
             c.get<VoicePlayerNotifier>(), c.get<SystemMediaSession>(),
             c.get<AudioSessionConfigurator>(), c.get<Clock>(),
             [&downloader] { return std::make_unique<MediaTunoraEngine>(downloader); }, handler });
@@ -79,13 +79,12 @@ void registerTunoraServices(ServiceContainer& services)
     services.factory<MusicCardPlayer>([](ServiceContainer& c) {
         // A card that plays opens the full player.
         AppRouter& router = c.get<AppRouter>();
-        return std::make_unique<MusicCardPlayer>(c.get<TunoraPlayerNotifier>(),
+        return std::make_unique<MusicCardPlayer>(c.get<TunoraPlayerService>(),
             c.get<TunoraRepository>(), c.get<NoticeBus>(), c.get<AppI18n>(),
             [&router] { openTunoraPlayer(router); });
     });
     services.factory<TunoraPlayerView>([](ServiceContainer& c) {
-        return std::make_unique<TunoraPlayerView>(
-            c.get<TunoraPlayerNotifier>(), c.get<AppRouter>());
+        return std::make_unique<TunoraPlayerView>(c.get<TunoraPlayerService>(), c.get<AppRouter>());
     });
     services.factory<TunoraHomeRepository>([](ServiceContainer& c) {
         return std::make_unique<TunoraHomeRepository>(
@@ -136,7 +135,7 @@ void registerTunoraPages(Composition& app)
     app.page(QStringLiteral("/tunora/player"), Composition::qml("Tunora", "TunoraPlayerPage"),
         [](ServiceContainer& c, const QVariantMap&) -> QObject* {
             TunoraPlayerPageController::Services s { c.get<TunoraPlayerView>(),
-                c.get<TunoraDownloadsNotifier>(), c.get<TunoraRepository>(), c.get<AppI18n>(),
+                c.get<TunoraDownloadsService>(), c.get<TunoraRepository>(), c.get<AppI18n>(),
                 c.get<NoticeBus>(), c.get<AppRouter>() };
             // Sharing reaches the chats: only where a session runs (the main window).
             if (c.has<SessionStore>() && c.hasFactory<MessageSender>()) {
@@ -151,7 +150,7 @@ void registerTunoraPages(Composition& app)
     app.page(QStringLiteral("/tunora/downloads"), Composition::qml("Tunora", "TunoraDownloadsPage"),
         [](ServiceContainer& c, const QVariantMap&) -> QObject* {
             return new TunoraDownloadsPageController(
-                { c.get<TunoraDownloadsNotifier>(), c.get<TunoraPlayerView>(), c.get<Dialogs>(),
+                { c.get<TunoraDownloadsService>(), c.get<TunoraPlayerView>(), c.get<Dialogs>(),
                     c.get<NoticeBus>(), c.get<AppI18n>(), c.get<AppRouter>() });
         });
 }
@@ -196,10 +195,10 @@ void registerTunoraFeature(Composition& app)
             QObject::connect(
                 &voice, &VoicePlayerNotifier::playingUrlChanged, &voice, [container, &voice]() {
                     if (!container || voice.playingUrl().isEmpty()
-                        || !container->has<TunoraPlayerNotifier>()) {
+                        || !container->has<TunoraPlayerService>()) {
                         return;
                     }
-                    TunoraPlayerNotifier& player = container->get<TunoraPlayerNotifier>();
+                    TunoraPlayerService& player = container->get<TunoraPlayerService>();
                     spawn(player.pause(), QStringLiteral("[Tunora]"));
                 });
             co_return;

@@ -26,6 +26,7 @@
 #include "data/repo/contact_repository.h"
 #include "data/repo/conversation_repository.h"
 #include "data/repo/message_repository.h"
+#include "data/repo/news_repository.h"
 #include "data/repo/tunora_repository.h"
 #include "data/store/saved_accounts_store.h"
 #include "data/store/session_store.h"
@@ -33,9 +34,8 @@
 #include "domain/chat/message_sender.h"
 #include "domain/chat_sync/chat_sync_service.h"
 #include "domain/chat_sync/push_registrar.h"
-#include "domain/news/news_list_controller.h"
-#include "domain/news/news_repository.h"
 #include "domain/session/session_service.h"
+#include "features/news/news_list_controller.h"
 #include "waits.h"
 
 #include <QCoroSignal>
@@ -863,11 +863,12 @@ private Q_SLOTS:
                 page = a;
             }
         }
-        NewsCoversNotifier& covers = app.get<NewsCoversNotifier>();
+        NewsCoversService& covers = app.get<NewsCoversService>();
         covers.ensure({ page });
         QTRY_VERIFY(covers.covers().contains(page.id));
         QCOMPARE(covers.covers().value(page.id),
-            m_demo->loopback().apiBase() + u"/demo/media/poster.jpg"_qs);
+            m_demo->loopback().apiBase() + u"/demo/media/"_qs
+                + DemoNews::coverName(u"infoq"_qs, 4));
         QVERIFY(!list.isStale());
         // Marked read through the engine, kept in the preferences.
         vt::test::await(list.markRead(page.id));

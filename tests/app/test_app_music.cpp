@@ -51,7 +51,7 @@ private Q_SLOTS:
     void cardPlaysToItsEndAndTheDesktopDrivesIt()
     {
         test::HostedApp hosted(m_demo, false, true);
-        TunoraPlayerNotifier& player = hosted.app.get<TunoraPlayerNotifier>();
+        TunoraPlayerService& player = hosted.app.get<TunoraPlayerService>();
 
         // A card in a chat starts the song; the rest of the queue comes after it.
         const TunoraSong first = song(1001);
@@ -110,7 +110,7 @@ private Q_SLOTS:
     void pauseWhileTheNextSongLoadsHolds()
     {
         test::HostedApp hosted(m_demo);
-        TunoraPlayerNotifier& player = hosted.app.get<TunoraPlayerNotifier>();
+        TunoraPlayerService& player = hosted.app.get<TunoraPlayerService>();
         // Both songs played once, so both are in the cache.
         test::await(player.playQueue({ song(1002), song(1003) }, QStringLiteral("demo")));
         QTRY_VERIFY_WITH_TIMEOUT(player.state().playing && player.state().durationMs > 0, 30000);
@@ -120,10 +120,10 @@ private Q_SLOTS:
 
         QList<bool> shown;
         QObject scope;
-        connect(&player, &TunoraPlayerNotifier::stateChanged, &scope,
+        connect(&player, &TunoraPlayerService::stateChanged, &scope,
             [&] { shown << player.state().playing; });
         bool loaded = false;
-        [](TunoraPlayerNotifier* p, bool* done) -> QCoro::Task<> {
+        [](TunoraPlayerService* p, bool* done) -> QCoro::Task<> {
             co_await p->next();
             *done = true;
         }(&player, &loaded);
@@ -148,7 +148,7 @@ private Q_SLOTS:
     void voiceMessagesAndMusicNeverPlayTogether()
     {
         test::HostedApp hosted(m_demo);
-        TunoraPlayerNotifier& player = hosted.app.get<TunoraPlayerNotifier>();
+        TunoraPlayerService& player = hosted.app.get<TunoraPlayerService>();
         VoicePlayerNotifier& voice = hosted.app.get<VoicePlayerNotifier>();
         test::await(player.playSong(song(1002)));
         QTRY_VERIFY_WITH_TIMEOUT(player.state().playing && player.state().durationMs > 0, 30000);
@@ -166,7 +166,7 @@ private Q_SLOTS:
     {
         test::HostedApp hosted(m_demo, true);
         hosted.settle();
-        TunoraPlayerNotifier& player = hosted.app.get<TunoraPlayerNotifier>();
+        TunoraPlayerService& player = hosted.app.get<TunoraPlayerService>();
         test::await(player.playSong(song(1002)));
         QTRY_VERIFY_WITH_TIMEOUT(player.state().playing && player.state().durationMs > 0, 30000);
         QVERIFY(test::DemoCalls::of(m_demo)->call(QStringLiteral("bob"), QStringLiteral("alice")));

@@ -3,6 +3,8 @@
 // backend) opens and reuses them through the window service, and links go where their
 // safety class says.
 #include "hosted_app.h"
+
+#include "channels/child_window_handler.h"
 #include "log_capture.h"
 #include "test_main.h"
 
@@ -15,9 +17,8 @@
 #include "core/ws/ws_service.h"
 #include "data/db/app_database.h"
 #include "data/db/message_dao.h"
+#include "data/repo/news_repository.h"
 #include "domain/chat/message_sender.h"
-#include "domain/news/news_list_controller.h"
-#include "domain/news/news_repository.h"
 #include "domain/window/desktop_window_service.h"
 #include "domain/window/link_opener.h"
 #include "features/chat/chat_controller.h"
@@ -27,6 +28,7 @@
 #include "features/home/home_pages.h"
 #include "features/link/link_page_controller.h"
 #include "features/news/compass_controller.h"
+#include "features/news/news_list_controller.h"
 #include "features/news/news_list_page_controller.h"
 #include "features/window/web_tabs_controller.h"
 #include "waits.h"
@@ -83,7 +85,11 @@ private Q_SLOTS:
         QTRY_VERIFY(h.tabsOf(0));
         QQuickWindow* window = h.host->multiWindow().window(h.live().constFirst());
         QTRY_VERIFY(window->isVisible());
-        QCOMPARE(window->size(), QSize(1000, 720));
+        // Its kind's size, inside the screen with room for a title bar.
+        const QRect area = window->screen()->availableGeometry();
+        QCOMPARE(window->size(),
+            QSize(1000, 720).boundedTo(
+                area.size() - QSize(0, host::ChildWindowHandler::kTitleBarRoom)));
         QCOMPARE(window->title(), QStringLiteral("www.vantorell.com"));
         QCOMPARE(h.tabsOf(0)->tabs().size(), 1);
 
@@ -320,7 +326,7 @@ private Q_SLOTS:
         AppRouter& router = h.app.get<AppRouter>();
         const QString before = router.path();
         NewsListPageController page({ h.app.get<NewsListController>(),
-            h.app.get<NewsCoversNotifier>(), h.app.get<NewsRepository>(), h.app.get<AppI18n>(),
+            h.app.get<NewsCoversService>(), h.app.get<NewsRepository>(), h.app.get<AppI18n>(),
             router, h.app.get<Clock>(), windows });
         NewsListPageController* list = &page;
         list->open(u"a1"_qs, true);

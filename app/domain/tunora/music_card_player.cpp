@@ -11,7 +11,7 @@
 
 namespace vt {
 
-MusicCardPlayer::MusicCardPlayer(TunoraPlayerNotifier& player, TunoraRepository& repository,
+MusicCardPlayer::MusicCardPlayer(TunoraPlayerService& player, TunoraRepository& repository,
     NoticeBus& notices, AppI18n& i18n, std::function<void()> opened, QObject* parent)
     : QObject(parent)
     , m_player(player)

@@ -13,7 +13,7 @@ namespace vt {
 
 class AppI18n;
 class NoticeBus;
-class TunoraPlayerNotifier;
+class TunoraPlayerService;
 class TunoraRepository;
 
 // A tap on a music card in a chat: the song plays, or a toast says it cannot. The card comes
@@ -23,14 +23,14 @@ class MusicCardPlayer : public QObject {
     Q_OBJECT
 public:
     // `opened` runs once the player took a card's song (the screens open the full player).
-    MusicCardPlayer(TunoraPlayerNotifier& player, TunoraRepository& repository, NoticeBus& notices,
+    MusicCardPlayer(TunoraPlayerService& player, TunoraRepository& repository, NoticeBus& notices,
         AppI18n& i18n, std::function<void()> opened = {}, QObject* parent = nullptr);
 
     // True when the player took the song (it plays on without being awaited).
     OwnedTask<bool> play(MusicCard card);
 
 private:
-    TunoraPlayerNotifier& m_player;
+    TunoraPlayerService& m_player;
     TunoraRepository& m_repository;
     NoticeBus& m_notices;
     AppI18n& m_i18n;

@@ -47,7 +47,7 @@ QList<TunoraSong> TunoraDownloads::songs() const
     return out;
 }
 
-TunoraDownloadsNotifier::TunoraDownloadsNotifier(Services services, QObject* parent)
+TunoraDownloadsService::TunoraDownloadsService(Services services, QObject* parent)
     : QObject(parent)
     , m_store(services.store)
     , m_repository(services.repository)
@@ -70,7 +70,7 @@ TunoraDownloadsNotifier::TunoraDownloadsNotifier(Services services, QObject* par
     }
 }
 
-TunoraDownloadsNotifier::~TunoraDownloadsNotifier()
+TunoraDownloadsService::~TunoraDownloadsService()
 {
     const QHash<qint64, TunoraCancelToken> running = std::exchange(m_running, {});
     for (const TunoraCancelToken& token : running) {
@@ -78,7 +78,7 @@ TunoraDownloadsNotifier::~TunoraDownloadsNotifier()
     }
 }
 
-void TunoraDownloadsNotifier::publish(TunoraDownloads next)
+void TunoraDownloadsService::publish(TunoraDownloads next)
 {
     if (next == m_state) {
         return;
@@ -87,27 +87,27 @@ void TunoraDownloadsNotifier::publish(TunoraDownloads next)
     Q_EMIT stateChanged();
 }
 
-QHash<qint64, TunoraDownload> TunoraDownloadsNotifier::storedWith(const CatalogueChange& change)
+QHash<qint64, TunoraDownload> TunoraDownloadsService::storedWith(const CatalogueChange& change)
 {
-    // The other window's notifier writes the same key: a change goes onto the catalogue as
-    // stored now, never onto this notifier's copy, which may be older. Callers save the
+    // The other window's service writes the same key: a change goes onto the catalogue as
+    // stored now, never onto this service's copy, which may be older. Callers save the
     // result with nothing awaited in between, so two windows' writes never interleave.
     QHash<qint64, TunoraDownload> catalogue = m_store.downloads();
     change(catalogue);
     return catalogue;
 }
 
-OwnedTask<> TunoraDownloadsNotifier::saveCatalogue(QHash<qint64, TunoraDownload> catalogue)
+OwnedTask<> TunoraDownloadsService::saveCatalogue(QHash<qint64, TunoraDownload> catalogue)
 {
     co_await m_store.saveDownloads(std::move(catalogue));
 }
 
-QCoro::Task<> TunoraDownloadsNotifier::download(TunoraSong song)
+QCoro::Task<> TunoraDownloadsService::download(TunoraSong song)
 {
     return plainTask(doDownload(std::move(song)));
 }
 
-OwnedTask<> TunoraDownloadsNotifier::doDownload(TunoraSong song)
+OwnedTask<> TunoraDownloadsService::doDownload(TunoraSong song)
 {
     // Refused aloud: a quiet return would read as "downloaded" to the caller.
     requireTunoraDownloadable(song);
@@ -124,8 +124,8 @@ OwnedTask<> TunoraDownloadsNotifier::doDownload(TunoraSong song)
         next.failed.remove(id);
         publish(std::move(next));
     }
-    // Called by the download itself, which the end of the notifier cancels.
-    QPointer<TunoraDownloadsNotifier> self(this);
+    // Called by the download itself, which the end of the service cancels.
+    QPointer<TunoraDownloadsService> self(this);
     const auto onProgress = [self, id, token](double fraction) {
         if (!self || self->m_running.value(id) != token) {
             return;
@@ -178,19 +178,19 @@ OwnedTask<> TunoraDownloadsNotifier::doDownload(TunoraSong song)
     }
 }
 
-bool TunoraDownloadsNotifier::insideFolder(const QString& path) const
+bool TunoraDownloadsService::insideFolder(const QString& path) const
 {
     const QString folder = QFileInfo(m_folder).canonicalFilePath();
     const QString file = QFileInfo(path).canonicalFilePath();
     return !folder.isEmpty() && !file.isEmpty() && file.startsWith(folder + u'/');
 }
 
-QCoro::Task<> TunoraDownloadsNotifier::remove(qint64 songId)
+QCoro::Task<> TunoraDownloadsService::remove(qint64 songId)
 {
     return plainTask(doRemove(songId));
 }
 
-OwnedTask<> TunoraDownloadsNotifier::doRemove(qint64 songId)
+OwnedTask<> TunoraDownloadsService::doRemove(qint64 songId)
 {
     const std::optional<QString> path = m_state.pathOf(songId);
     if (!path) {
@@ -213,7 +213,7 @@ OwnedTask<> TunoraDownloadsNotifier::doRemove(qint64 songId)
     publish(std::move(next));
 }
 
-OwnedTask<> TunoraDownloadsNotifier::enrichMissing()
+OwnedTask<> TunoraDownloadsService::enrichMissing()
 {
     QList<qint64> ids;
     for (auto it = m_state.items.cbegin(); it != m_state.items.cend(); ++it) {

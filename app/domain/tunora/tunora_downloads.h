@@ -42,9 +42,9 @@ struct TunoraDownloads {
 
 // Starts song downloads, publishes their progress, keeps the download catalogue (stored whole
 // in the music store) and the failed marks, removes downloads and drops entries whose file
-// has gone. One per engine; its end cancels what runs. The windows' notifiers share the
+// has gone. One per engine; its end cancels what runs. The windows' services share the
 // stored catalogue: each change is applied to it as stored at that moment.
-class TunoraDownloadsNotifier : public QObject {
+class TunoraDownloadsService : public QObject {
     Q_OBJECT
 public:
     struct Services {
@@ -57,13 +57,13 @@ public:
 
     // Reads the catalogue (throws std::logic_error when the preference store is not open) and
     // starts dropping entries whose file is gone.
-    explicit TunoraDownloadsNotifier(Services services, QObject* parent = nullptr);
-    ~TunoraDownloadsNotifier() override;
+    explicit TunoraDownloadsService(Services services, QObject* parent = nullptr);
+    ~TunoraDownloadsService() override;
 
     [[nodiscard]] const TunoraDownloads& state() const { return m_state; }
     [[nodiscard]] const QString& folder() const { return m_folder; }
 
-    // Completes when the download ended; a failure passes on while the notifier lives. A song
+    // Completes when the download ended; a failure passes on while the service lives. A song
     // without an id or a web address throws TunoraDownloadError at once; one running or done
     // is left alone.
     QCoro::Task<> download(TunoraSong song);
@@ -84,7 +84,7 @@ private:
     [[nodiscard]] QHash<qint64, TunoraDownload> storedWith(const CatalogueChange& change);
     OwnedTask<> saveCatalogue(QHash<qint64, TunoraDownload> catalogue);
     // The owned bodies of download and remove, which start them at once and end quietly when
-    // the notifier goes first.
+    // the service goes first.
     OwnedTask<> doDownload(TunoraSong song);
     OwnedTask<> doRemove(qint64 songId);
 

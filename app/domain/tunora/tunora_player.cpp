@@ -56,7 +56,7 @@ QString TunoraPlayerState::debugText() const
         .arg(playing ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
-TunoraPlayerNotifier::TunoraPlayerNotifier(Services services, QObject* parent)
+TunoraPlayerService::TunoraPlayerService(Services services, QObject* parent)
     : QObject(parent)
     , m_repository(services.repository)
     , m_downloads(services.downloads)
@@ -71,13 +71,13 @@ TunoraPlayerNotifier::TunoraPlayerNotifier(Services services, QObject* parent)
     bindMediaSession();
 }
 
-TunoraPlayerNotifier::~TunoraPlayerNotifier()
+TunoraPlayerService::~TunoraPlayerService()
 {
     m_clockStartMs.reset();
     m_engine.reset();
 }
 
-bool TunoraPlayerNotifier::isPlayable(const TunoraSong& song) const
+bool TunoraPlayerService::isPlayable(const TunoraSong& song) const
 {
     if (isTunoraWebAddress(song.audioLink)) {
         return true;
@@ -86,7 +86,7 @@ bool TunoraPlayerNotifier::isPlayable(const TunoraSong& song) const
     return path && !path->isEmpty();
 }
 
-void TunoraPlayerNotifier::publish(TunoraPlayerState next)
+void TunoraPlayerService::publish(TunoraPlayerState next)
 {
     if (next == m_state) {
         return;
@@ -95,7 +95,7 @@ void TunoraPlayerNotifier::publish(TunoraPlayerState next)
     Q_EMIT stateChanged();
 }
 
-OwnedTask<> TunoraPlayerNotifier::playSong(
+OwnedTask<> TunoraPlayerService::playSong(
     TunoraSong song, std::optional<QList<TunoraSong>> queue, QString source)
 {
     const QList<TunoraSong> list = queue ? *queue : QList<TunoraSong> { song };
@@ -114,7 +114,7 @@ OwnedTask<> TunoraPlayerNotifier::playSong(
     co_await playQueue(list, std::move(source), start);
 }
 
-OwnedTask<> TunoraPlayerNotifier::playQueue(QList<TunoraSong> songs, QString source, int startIndex)
+OwnedTask<> TunoraPlayerService::playQueue(QList<TunoraSong> songs, QString source, int startIndex)
 {
     QList<TunoraSong> kept;
     for (const TunoraSong& s : songs) {
@@ -138,20 +138,20 @@ OwnedTask<> TunoraPlayerNotifier::playQueue(QList<TunoraSong> songs, QString sou
     co_await startCurrent();
 }
 
-void TunoraPlayerNotifier::ensureEngine()
+void TunoraPlayerService::ensureEngine()
 {
     if (m_engine) {
         return;
     }
     m_engine = m_makeEngine();
     TunoraAudioEngine* engine = m_engine.get();
-    connect(engine, &TunoraAudioEngine::positionChanged, this, &TunoraPlayerNotifier::onPosition);
-    connect(engine, &TunoraAudioEngine::durationChanged, this, &TunoraPlayerNotifier::onDuration);
+    connect(engine, &TunoraAudioEngine::positionChanged, this, &TunoraPlayerService::onPosition);
+    connect(engine, &TunoraAudioEngine::durationChanged, this, &TunoraPlayerService::onDuration);
     connect(
-        engine, &TunoraAudioEngine::playerStateChanged, this, &TunoraPlayerNotifier::onPlayerState);
+        engine, &TunoraAudioEngine::playerStateChanged, this, &TunoraPlayerService::onPlayerState);
 }
 
-QCoro::Task<> TunoraPlayerNotifier::openAudioSession()
+QCoro::Task<> TunoraPlayerService::openAudioSession()
 {
     try {
         co_await m_audioSession.configureForMusic();
@@ -160,7 +160,7 @@ QCoro::Task<> TunoraPlayerNotifier::openAudioSession()
     }
 }
 
-OwnedTask<> TunoraPlayerNotifier::startCurrent()
+OwnedTask<> TunoraPlayerService::startCurrent()
 {
     const std::optional<TunoraSong> song = m_state.current();
     if (!song) {
@@ -214,7 +214,7 @@ OwnedTask<> TunoraPlayerNotifier::startCurrent()
     }
 }
 
-OwnedTask<std::optional<qint64>> TunoraPlayerNotifier::startEngine(
+OwnedTask<std::optional<qint64>> TunoraPlayerService::startEngine(
     TunoraSong song, quint64 generation)
 {
     ensureEngine();
@@ -234,7 +234,7 @@ OwnedTask<std::optional<qint64>> TunoraPlayerNotifier::startEngine(
     co_return duration;
 }
 
-void TunoraPlayerNotifier::onPosition(qint64 ms)
+void TunoraPlayerService::onPosition(qint64 ms)
 {
     TunoraPlayerState next = m_state;
     next.positionMs = ms;
@@ -242,7 +242,7 @@ void TunoraPlayerNotifier::onPosition(qint64 ms)
     pushLyricLine();
 }
 
-void TunoraPlayerNotifier::onDuration(qint64 ms)
+void TunoraPlayerService::onDuration(qint64 ms)
 {
     if (ms < 0) {
         return;
@@ -253,7 +253,7 @@ void TunoraPlayerNotifier::onDuration(qint64 ms)
     syncSession();
 }
 
-void TunoraPlayerNotifier::onPlayerState(bool playing, bool completed)
+void TunoraPlayerService::onPlayerState(bool playing, bool completed)
 {
     if (playing != m_state.playing) {
         TunoraPlayerState next = m_state;
@@ -266,7 +266,7 @@ void TunoraPlayerNotifier::onPlayerState(bool playing, bool completed)
     }
 }
 
-OwnedTask<> TunoraPlayerNotifier::next(bool autoAdvance)
+OwnedTask<> TunoraPlayerService::next(bool autoAdvance)
 {
     if (m_state.queue.isEmpty()) {
         co_return;
@@ -288,7 +288,7 @@ OwnedTask<> TunoraPlayerNotifier::next(bool autoAdvance)
     co_await startCurrent();
 }
 
-int TunoraPlayerNotifier::nextIndex()
+int TunoraPlayerService::nextIndex()
 {
     const int n = int(m_state.queue.size());
     if (n < 2) {
@@ -302,7 +302,7 @@ int TunoraPlayerNotifier::nextIndex()
     return m_state.index + 1 >= n ? 0 : m_state.index + 1;
 }
 
-OwnedTask<> TunoraPlayerNotifier::previous()
+OwnedTask<> TunoraPlayerService::previous()
 {
     if (m_state.queue.isEmpty()) {
         co_return;
@@ -324,7 +324,7 @@ OwnedTask<> TunoraPlayerNotifier::previous()
     co_await seek(0);
 }
 
-OwnedTask<> TunoraPlayerNotifier::restartCurrent()
+OwnedTask<> TunoraPlayerService::restartCurrent()
 {
     if (!m_engine) {
         co_return;
@@ -343,7 +343,7 @@ OwnedTask<> TunoraPlayerNotifier::restartCurrent()
     syncSession();
 }
 
-OwnedTask<> TunoraPlayerNotifier::seek(qint64 ms)
+OwnedTask<> TunoraPlayerService::seek(qint64 ms)
 {
     if (!m_state.hasSong() || !m_engine) {
         co_return;
@@ -355,7 +355,7 @@ OwnedTask<> TunoraPlayerNotifier::seek(qint64 ms)
     syncSession();
 }
 
-OwnedTask<> TunoraPlayerNotifier::toggle()
+OwnedTask<> TunoraPlayerService::toggle()
 {
     if (!m_state.hasSong()) {
         co_return;
@@ -367,14 +367,14 @@ OwnedTask<> TunoraPlayerNotifier::toggle()
     }
 }
 
-OwnedTask<> TunoraPlayerNotifier::pause()
+OwnedTask<> TunoraPlayerService::pause()
 {
     if (m_state.playing) {
         co_await pauseNow();
     }
 }
 
-OwnedTask<> TunoraPlayerNotifier::resume()
+OwnedTask<> TunoraPlayerService::resume()
 {
     m_pausedStart = 0;
     if (!m_state.hasSong() || !m_engine) {
@@ -403,7 +403,7 @@ OwnedTask<> TunoraPlayerNotifier::resume()
     syncSession();
 }
 
-OwnedTask<> TunoraPlayerNotifier::pauseNow()
+OwnedTask<> TunoraPlayerService::pauseNow()
 {
     // A start still loading keeps the pause instead of playing when it has loaded.
     m_pausedStart = m_generation;
@@ -418,7 +418,7 @@ OwnedTask<> TunoraPlayerNotifier::pauseNow()
     syncSession();
 }
 
-void TunoraPlayerNotifier::cycleMode()
+void TunoraPlayerService::cycleMode()
 {
     TunoraPlayerState next = m_state;
     next.mode = next.mode == TunoraPlayMode::order ? TunoraPlayMode::single
@@ -427,12 +427,12 @@ void TunoraPlayerNotifier::cycleMode()
     publish(std::move(next));
 }
 
-void TunoraPlayerNotifier::startClock()
+void TunoraPlayerService::startClock()
 {
     m_clockStartMs = m_clock.nowMs();
 }
 
-void TunoraPlayerNotifier::reportElapsed()
+void TunoraPlayerService::reportElapsed()
 {
     if (!m_clockStartMs) {
         return;
@@ -446,7 +446,7 @@ void TunoraPlayerNotifier::reportElapsed()
     }
 }
 
-void TunoraPlayerNotifier::syncSession(bool withQueue)
+void TunoraPlayerService::syncSession(bool withQueue)
 {
     const std::optional<TunoraSong> song = m_state.current();
     if (m_handler) {
@@ -476,10 +476,10 @@ void TunoraPlayerNotifier::syncSession(bool withQueue)
     spawn(m_session.update(s), kTag);
 }
 
-void TunoraPlayerNotifier::bindMediaSession()
+void TunoraPlayerService::bindMediaSession()
 {
     // The session keeps the buttons and may outlive us: each press asks whether we are here.
-    QPointer<TunoraPlayerNotifier> self(this);
+    QPointer<TunoraPlayerService> self(this);
     SystemMediaSession::Buttons buttons;
     buttons.next = [self]() {
         if (self) {
@@ -504,7 +504,7 @@ void TunoraPlayerNotifier::bindMediaSession()
     m_session.bind(std::move(buttons));
 }
 
-OwnedTask<> TunoraPlayerNotifier::loadNotificationLyric(TunoraSong song)
+OwnedTask<> TunoraPlayerService::loadNotificationLyric(TunoraSong song)
 {
     const auto stillCurrent = [&]() {
         const std::optional<TunoraSong> now = m_state.current();
@@ -532,7 +532,7 @@ OwnedTask<> TunoraPlayerNotifier::loadNotificationLyric(TunoraSong song)
     }
 }
 
-void TunoraPlayerNotifier::pushLyricLine()
+void TunoraPlayerService::pushLyricLine()
 {
     if (!m_handler) {
         return;

@@ -21,7 +21,7 @@ class Clock;
 class SystemMediaSession;
 class TunoraAudioEngine;
 class TunoraAudioHandler;
-class TunoraDownloadsNotifier;
+class TunoraDownloadsService;
 class TunoraRepository;
 class VoicePlayerNotifier;
 
@@ -49,12 +49,12 @@ struct TunoraPlayerState {
 // and the two usage reports (a play once per song, play time in whole seconds). Music stops a
 // playing voice message, and keeps the desktop's media controls (and, in the main window, the
 // background media service) up to date; their buttons drive it.
-class TunoraPlayerNotifier : public QObject {
+class TunoraPlayerService : public QObject {
     Q_OBJECT
 public:
     struct Services {
         TunoraRepository& repository;
-        TunoraDownloadsNotifier& downloads;
+        TunoraDownloadsService& downloads;
         VoicePlayerNotifier& voice;
         SystemMediaSession& session;
         AudioSessionConfigurator& audioSession;
@@ -65,8 +65,8 @@ public:
         std::function<int(int n)> random;
     };
 
-    explicit TunoraPlayerNotifier(Services services, QObject* parent = nullptr);
-    ~TunoraPlayerNotifier() override;
+    explicit TunoraPlayerService(Services services, QObject* parent = nullptr);
+    ~TunoraPlayerService() override;
 
     [[nodiscard]] const TunoraPlayerState& state() const { return m_state; }
     // Playable: a web address, or a downloaded file.
@@ -110,7 +110,7 @@ private:
     void ensureEngine();
 
     TunoraRepository& m_repository;
-    TunoraDownloadsNotifier& m_downloads;
+    TunoraDownloadsService& m_downloads;
     VoicePlayerNotifier& m_voice;
     SystemMediaSession& m_session;
     AudioSessionConfigurator& m_audioSession;

@@ -8,10 +8,10 @@
 #include "core/util/clock.h"
 #include "core/util/outside_text.h"
 #include "data/model/news_card.h"
+#include "data/news/news_feed.h"
 #include "domain/chat/conversation_rules.h"
 #include "domain/message_actions/message_actions.h"
 #include "domain/message_actions/message_payloads.h"
-#include "domain/news/news_feed.h"
 #include "domain/tunora/music_card.h"
 #include "features/chat/bubble_layout.h"
 

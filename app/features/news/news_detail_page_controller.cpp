@@ -8,12 +8,12 @@
 #include "core/util/log.h"
 #include "core/util/spawn.h"
 #include "data/model/conversation.h"
+#include "data/news/news_feed.h"
 #include "data/store/session_store.h"
 #include "domain/chat/message_sender.h"
-#include "domain/news/news_feed.h"
-#include "domain/news/news_list_controller.h"
-#include "domain/news/news_list_view.h"
 #include "domain/window/link_opener.h"
+#include "features/news/news_list_controller.h"
+#include "features/news/news_list_view.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -81,7 +81,7 @@ NewsDetailPageController::NewsDetailPageController(
 {
     connect(&m_s.list, &NewsListController::stateChanged, this, &NewsDetailPageController::changed);
     connect(
-        &m_s.covers, &NewsCoversNotifier::coversChanged, this, &NewsDetailPageController::changed);
+        &m_s.covers, &NewsCoversService::coversChanged, this, &NewsDetailPageController::changed);
     connect(&m_s.i18n, &AppI18n::changed, this, &NewsDetailPageController::changed);
     connect(&m_s.router, &Router::changed, this, &NewsDetailPageController::changed);
     // An article from a chat card is never marked read; one from the list is, also before

@@ -24,7 +24,7 @@ class AppI18n;
 class Clock;
 class LinkOpener;
 class MessageSender;
-class NewsCoversNotifier;
+class NewsCoversService;
 class NewsListController;
 class NoticeBus;
 class Router;
@@ -56,7 +56,7 @@ public:
 
     struct Services {
         NewsListController& list;
-        NewsCoversNotifier& covers;
+        NewsCoversService& covers;
         AppI18n& i18n;
         Router& router;
         Clock& clock;

@@ -5,11 +5,11 @@
 #include "core/router/router.h"
 #include "core/util/clock.h"
 #include "core/util/spawn.h"
-#include "domain/news/news_feed.h"
-#include "domain/news/news_list_controller.h"
-#include "domain/news/news_list_view.h"
-#include "domain/news/news_repository.h"
+#include "data/news/news_feed.h"
+#include "data/repo/news_repository.h"
 #include "domain/window/desktop_window_service.h"
+#include "features/news/news_list_controller.h"
+#include "features/news/news_list_view.h"
 
 #include <QUrl>
 
@@ -45,8 +45,7 @@ NewsListPageController::NewsListPageController(Services services, QObject* paren
     // First, so every later listener (the page's bindings too) reads what changed.
     connect(this, &NewsListPageController::changed, this, &NewsListPageController::forget);
     connect(&m_s.list, &NewsListController::stateChanged, this, &NewsListPageController::changed);
-    connect(
-        &m_s.covers, &NewsCoversNotifier::coversChanged, this, &NewsListPageController::changed);
+    connect(&m_s.covers, &NewsCoversService::coversChanged, this, &NewsListPageController::changed);
     connect(&m_s.i18n, &AppI18n::changed, this, &NewsListPageController::changed);
     connect(&m_s.router, &Router::changed, this, &NewsListPageController::changed);
     connect(this, &NewsListPageController::changed, this, &NewsListPageController::updateCardKeys);

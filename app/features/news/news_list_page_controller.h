@@ -14,7 +14,7 @@ namespace vt {
 class AppI18n;
 class Clock;
 class DesktopWindowService;
-class NewsCoversNotifier;
+class NewsCoversService;
 class NewsListController;
 struct NewsListState;
 class NewsRepository;
@@ -40,7 +40,7 @@ class NewsListPageController : public QObject {
 public:
     struct Services {
         NewsListController& list;
-        NewsCoversNotifier& covers;
+        NewsCoversService& covers;
         NewsRepository& repository;
         AppI18n& i18n;
         Router& router;

@@ -16,7 +16,7 @@ TunoraDownloadsPageController::TunoraDownloadsPageController(Services services, 
     : QObject(parent)
     , m_s(services)
 {
-    connect(&m_s.downloads, &TunoraDownloadsNotifier::stateChanged, this,
+    connect(&m_s.downloads, &TunoraDownloadsService::stateChanged, this,
         &TunoraDownloadsPageController::changed);
     // Entries lacking a name, singer, cover or address are completed in the background.
     spawn(m_s.downloads.enrichMissing(), QStringLiteral("[Tunora]"));
@@ -33,7 +33,7 @@ void TunoraDownloadsPageController::play(int row)
     if (row < 0 || row >= songs.size()) {
         return;
     }
-    TunoraPlayerNotifier& player = m_s.player.player();
+    TunoraPlayerService& player = m_s.player.player();
     spawn(player.playQueue(songs, m_s.i18n.t(QStringLiteral("tunora.downloadsTitle")), row),
         QStringLiteral("[Tunora]"));
 }

@@ -16,7 +16,7 @@ class AppI18n;
 class Dialogs;
 class NoticeBus;
 class Router;
-class TunoraDownloadsNotifier;
+class TunoraDownloadsService;
 
 // The downloads page: the catalogue's songs (row i is song i of the queue it plays), a tap
 // plays the whole catalogue from that row, and a delete asks first.
@@ -28,7 +28,7 @@ class TunoraDownloadsPageController : public QObject {
     Q_PROPERTY(QVariantList songs READ songs NOTIFY changed)
 public:
     struct Services {
-        TunoraDownloadsNotifier& downloads;
+        TunoraDownloadsService& downloads;
         TunoraPlayerView& player;
         Dialogs& dialogs;
         NoticeBus& notices;

@@ -64,7 +64,7 @@ OwnedTask<> TunoraHomePageController::playBanner(qint64 songId)
         if (song.songId == 0 && song.songName.isEmpty()) {
             co_return;
         }
-        TunoraPlayerNotifier& player = m_s.player.player();
+        TunoraPlayerService& player = m_s.player.player();
         co_await player.playSong(std::move(song));
     } catch (const std::exception& e) {
         log::line(QStringLiteral("[Tunora] banner 打开失败：") + QString::fromUtf8(e.what()));

@@ -10,12 +10,12 @@
 namespace vt {
 
 TunoraLyricController::TunoraLyricController(
-    TunoraPlayerNotifier& player, TunoraRepository& repository, QObject* parent)
+    TunoraPlayerService& player, TunoraRepository& repository, QObject* parent)
     : QObject(parent)
     , m_player(player)
     , m_repository(repository)
 {
-    connect(&m_player, &TunoraPlayerNotifier::stateChanged, this, &TunoraLyricController::follow);
+    connect(&m_player, &TunoraPlayerService::stateChanged, this, &TunoraLyricController::follow);
     m_song = m_player.state().current();
     ++m_generation;
     if (!m_song) {

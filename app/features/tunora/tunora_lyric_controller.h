@@ -12,7 +12,7 @@
 
 namespace vt {
 
-class TunoraPlayerNotifier;
+class TunoraPlayerService;
 class TunoraRepository;
 
 // The lyric of the player's current song: what is known at once (the song's own field or the
@@ -24,7 +24,7 @@ public:
     enum class Status { loading, loaded, failed };
 
     TunoraLyricController(
-        TunoraPlayerNotifier& player, TunoraRepository& repository, QObject* parent = nullptr);
+        TunoraPlayerService& player, TunoraRepository& repository, QObject* parent = nullptr);
 
     [[nodiscard]] Status status() const { return m_status; }
     [[nodiscard]] const TunoraLyric& lyric() const { return m_lyric; }
@@ -38,7 +38,7 @@ private:
     OwnedTask<> upgrade(TunoraRepository* repository, TunoraSong song, quint64 generation);
     void publish(Status status, TunoraLyric lyric);
 
-    TunoraPlayerNotifier& m_player;
+    TunoraPlayerService& m_player;
     TunoraRepository& m_repository;
     std::optional<TunoraSong> m_song;
     Status m_status = Status::loading;

@@ -72,7 +72,7 @@ TunoraPlayerPageController::TunoraPlayerPageController(Services services, QObjec
         lookUpDetail();
         Q_EMIT changed();
     });
-    connect(&m_s.downloads, &TunoraDownloadsNotifier::stateChanged, this,
+    connect(&m_s.downloads, &TunoraDownloadsService::stateChanged, this,
         &TunoraPlayerPageController::changed);
     connect(m_lyric, &TunoraLyricController::changed, this, [this] {
         Q_EMIT lyricChanged();

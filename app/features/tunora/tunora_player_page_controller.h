@@ -26,7 +26,7 @@ class MessageSender;
 class NoticeBus;
 class Router;
 class SessionStore;
-class TunoraDownloadsNotifier;
+class TunoraDownloadsService;
 class TunoraLyricController;
 class TunoraRepository;
 
@@ -65,7 +65,7 @@ public:
 
     struct Services {
         TunoraPlayerView& player;
-        TunoraDownloadsNotifier& downloads;
+        TunoraDownloadsService& downloads;
         TunoraRepository& repository;
         AppI18n& i18n;
         NoticeBus& notices;

@@ -22,13 +22,13 @@ QList<qint64> idsOf(const QList<TunoraSong>& songs)
 
 } // namespace
 
-TunoraPlayerView::TunoraPlayerView(TunoraPlayerNotifier& player, Router& router, QObject* parent)
+TunoraPlayerView::TunoraPlayerView(TunoraPlayerService& player, Router& router, QObject* parent)
     : QObject(parent)
     , m_player(player)
     , m_router(router)
 {
     m_queueIds = idsOf(m_player.state().queue);
-    connect(&m_player, &TunoraPlayerNotifier::stateChanged, this, [this] {
+    connect(&m_player, &TunoraPlayerService::stateChanged, this, [this] {
         Q_EMIT changed();
         // Position events come many a second: the queue's rows rebuild only when it changed.
         QList<qint64> ids = idsOf(m_player.state().queue);

@@ -9,7 +9,7 @@
 namespace vt {
 
 class Router;
-class TunoraPlayerNotifier;
+class TunoraPlayerService;
 
 // The window's music player as the music screens see it: the current song and its progress
 // for the mini player and the song rows, and the transport actions. One per engine; every
@@ -30,7 +30,7 @@ class TunoraPlayerView : public QObject {
     Q_PROPERTY(QVariantList queue READ queue NOTIFY queueChanged)
     Q_PROPERTY(int index READ index NOTIFY changed)
 public:
-    TunoraPlayerView(TunoraPlayerNotifier& player, Router& router, QObject* parent = nullptr);
+    TunoraPlayerView(TunoraPlayerService& player, Router& router, QObject* parent = nullptr);
 
     [[nodiscard]] bool hasSong() const;
     [[nodiscard]] QVariantMap song() const;
@@ -46,7 +46,7 @@ public:
     [[nodiscard]] QVariantList queue() const;
     [[nodiscard]] int index() const;
 
-    [[nodiscard]] TunoraPlayerNotifier& player() { return m_player; }
+    [[nodiscard]] TunoraPlayerService& player() { return m_player; }
 
     // `songs` (rows' song maps) with the one at `index` first: the player keeps the playable.
     Q_INVOKABLE void playSongs(const QVariantList& songs, int index, const QString& source);
@@ -68,7 +68,7 @@ Q_SIGNALS:
     void queueChanged();
 
 private:
-    TunoraPlayerNotifier& m_player;
+    TunoraPlayerService& m_player;
     Router& m_router;
     qsizetype m_queueSize = -1;
     QList<qint64> m_queueIds;

@@ -7,6 +7,7 @@
 #include "data/media/call_video_negotiation.h"
 #include "data/media/webrtc_call_media_engine.h"
 #include "test_main.h"
+#include "waits.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -216,6 +217,8 @@ struct Call {
     QList<QJsonObject> ours; // our candidates, held until the page has a description
     bool pageDescribed = false;
     int connected = 0;
+    int theirs = 0; // the browser's candidates handed to our engine
+    QStringList theirLines; // their candidate lines, as they came
 
     Call()
     {
@@ -238,6 +241,8 @@ struct Call {
             QJsonObject candidate { { u"candidate"_qs, c.value(u"candidate"_qs) },
                 { u"sdpMLineIndex"_qs, c.value(u"sdpMLineIndex"_qs).toInt() } };
             vt::test::await(engine.addIceCandidate(candidate));
+            ++theirs;
+            theirLines << c.value(u"candidate"_qs).toString();
         }
     }
     // Connected on both sides, then media flowing both ways: the browser's inbound counters
@@ -341,6 +346,86 @@ private Q_SLOTS:
         QVERIFY2(call.mediaBothWays(video, &said), qPrintable(said));
         vt::test::await(call.engine.close());
         QTRY_COMPARE(call.engine.livePipelines(), 0);
+    }
+
+    // The browser's candidates and connectivity checks reach us before its answer does (the
+    // signals overtake each other): we hold them until the answer is applied, and the call
+    // connects with media both ways, every time.
+    void candidatesBeforeTheAnswer()
+    {
+        for (int round = 0; round < 4; ++round) {
+            Call call;
+            QVERIFY(call.browser.start());
+            vt::test::await(call.engine.open(true));
+            const QString offer = vt::test::await(call.engine.createOffer(true));
+            call.browser.send({ { u"type"_qs, u"offer"_qs }, { u"sdp"_qs, offer } });
+            const auto answer = call.browser.next(u"answer"_qs);
+            QVERIFY2(answer.has_value(), "the browser did not answer");
+            // Our candidates go at once: the browser checks them while its answer is away, and
+            // its own candidates come before the answer.
+            call.pageDescribed = true;
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    call.exchange();
+                    return call.theirs > 0;
+                },
+                10000));
+            // The browser's checks come in meanwhile: the held answer is the point here.
+            call.exchange();
+            vt::test::negativeCheckPause(1500);
+            call.exchange();
+            // Every other round the answer carries them too, as an engine writes an answer
+            // made after its gathering: each candidate then reaches us twice.
+            QString sdp = answer->value(u"sdp"_qs).toString();
+            if (round % 2 == 1) {
+                QStringList lines = sdp.split(u"\r\n"_qs);
+                qsizetype mid = -1;
+                for (qsizetype i = 0; i < lines.size() && mid < 0; ++i) {
+                    mid = lines.at(i).startsWith(u"a=mid:"_qs) ? i : -1;
+                }
+                QVERIFY(mid > 0);
+                for (const QString& line : std::as_const(call.theirLines)) {
+                    lines.insert(mid + 1, line.startsWith(u"a="_qs) ? line : u"a="_qs + line);
+                }
+                sdp = lines.join(u"\r\n"_qs);
+            }
+            vt::test::await(call.engine.applyAnswer(sdp));
+            QString said;
+            QVERIFY2(call.mediaBothWays(true, &said), qPrintable(said));
+            vt::test::await(call.engine.close());
+        }
+    }
+
+    // We called; the browser adds a picture and a sound and offers again. The new offer is
+    // left unanswered (a call never renegotiates): the call carries on with its media, and the
+    // engine goes on being sampled and closes cleanly.
+    void reofferDuringTheCall()
+    {
+        for (int round = 0; round < 4; ++round) {
+            Call call;
+            QVERIFY(call.browser.start());
+            vt::test::await(call.engine.open(true));
+            const QString offer = vt::test::await(call.engine.createOffer(true));
+            call.browser.send({ { u"type"_qs, u"offer"_qs }, { u"sdp"_qs, offer } });
+            const auto answer = call.browser.next(u"answer"_qs);
+            QVERIFY2(answer.has_value(), "the browser did not answer");
+            vt::test::await(call.engine.applyAnswer(answer->value(u"sdp"_qs).toString()));
+            call.pageDescribed = true;
+            QString said;
+            QVERIFY2(call.mediaBothWays(true, &said), qPrintable(said));
+            call.browser.send({ { u"type"_qs, u"reoffer"_qs } });
+            QVERIFY2(call.browser.next(u"offer"_qs).has_value(), "the browser made no new offer");
+            const qint64 before = call.engine.remoteFramesDecoded();
+            for (int i = 0; i < 10; ++i) {
+                call.exchange();
+                static_cast<void>(vt::test::await(call.engine.sampleStats()));
+                vt::test::negativeCheckPause(300);
+            }
+            QVERIFY(call.engine.remoteFramesDecoded() > before);
+            QVERIFY(!call.browser.errors());
+            vt::test::await(call.engine.close());
+            QTRY_COMPARE(call.engine.livePipelines(), 0);
+        }
     }
 
     // The browser calls us: its offer answered, media both ways, our answer's Opus standard.

@@ -21,7 +21,8 @@ using namespace vt::test;
 
 namespace {
 
-QCoro::Task<QJsonArray> noIceServers()
+// Bob's end needs no STUN or TURN: both ends see host candidates on the veth pair.
+QCoro::Task<QJsonArray> bobIceServers()
 {
     co_return QJsonArray {};
 }
@@ -78,7 +79,7 @@ private Q_SLOTS:
         ApiClient bobClient(
             AppConfig(f.demo.loopback().host(), {}), *prefs, clock, network.manager(), nullptr);
         SfuApi bob(bobClient);
-        WebrtcSfuPeerConnection receiver(&noIceServers, {}, clock);
+        WebrtcSfuPeerConnection receiver(&bobIceServers, {}, clock);
         const QString sub = vt::test::await(bob.createSession(s("1"), s("receive")));
         QList<SfuApi::SubscribeTrack> wanted { { pub, s("mic") } };
         const SfuExchangeResult offered = vt::test::await(bob.subscribe(sub, wanted));

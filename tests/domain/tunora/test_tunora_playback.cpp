@@ -108,7 +108,7 @@ private:
     std::unique_ptr<TunoraApi> m_api;
     std::unique_ptr<TunoraStore> m_store;
     std::unique_ptr<TunoraRepository> m_repo;
-    std::unique_ptr<TunoraDownloadsNotifier> m_downloads;
+    std::unique_ptr<TunoraDownloadsService> m_downloads;
     std::unique_ptr<MediaDownloader> m_media;
     std::unique_ptr<VoicePlayerNotifier> m_voice;
     std::unique_ptr<Messenger> m_messenger;
@@ -116,7 +116,7 @@ private:
     std::unique_ptr<SystemMediaSession> m_session;
     std::unique_ptr<NoopAudioSessionConfigurator> m_audioSession;
     std::unique_ptr<TunoraAudioHandler> m_handler;
-    std::unique_ptr<TunoraPlayerNotifier> m_player;
+    std::unique_ptr<TunoraPlayerService> m_player;
     QPointer<FakeEngine> m_engine;
     QList<MethodCall> m_hostCalls;
     QStringList m_lyricLines;
@@ -135,12 +135,12 @@ private:
     }
     void makeDownloads()
     {
-        m_downloads = std::make_unique<TunoraDownloadsNotifier>(TunoraDownloadsNotifier::Services {
+        m_downloads = std::make_unique<TunoraDownloadsService>(TunoraDownloadsService::Services {
             *m_store, *m_repo, m_net->manager(), *m_clock, folder() });
     }
     void makePlayer()
     {
-        m_player = std::make_unique<TunoraPlayerNotifier>(TunoraPlayerNotifier::Services { *m_repo,
+        m_player = std::make_unique<TunoraPlayerService>(TunoraPlayerService::Services { *m_repo,
             *m_downloads, *m_voice, *m_session, *m_audioSession, *m_clock,
             [this] {
                 auto engine = std::make_unique<FakeEngine>();
@@ -174,12 +174,11 @@ private:
         return out;
     }
     // Runs a download to its end while the manual clock walks through the watchdog and waits.
-    QString downloadFailure(const TunoraSong& s, TunoraDownloadsNotifier* through = nullptr)
+    QString downloadFailure(const TunoraSong& s, TunoraDownloadsService* through = nullptr)
     {
         QString failure;
         bool done = false;
-        [](TunoraDownloadsNotifier* d, TunoraSong s, QString* failure,
-            bool* done) -> QCoro::Task<> {
+        [](TunoraDownloadsService* d, TunoraSong s, QString* failure, bool* done) -> QCoro::Task<> {
             try {
                 co_await d->download(s);
             } catch (const TunoraDownloadError& e) {
@@ -264,7 +263,7 @@ private Q_SLOTS:
     void freshDownloadIsCatalogued()
     {
         const TunoraSong s = song(1001);
-        QSignalSpy changes(m_downloads.get(), &TunoraDownloadsNotifier::stateChanged);
+        QSignalSpy changes(m_downloads.get(), &TunoraDownloadsService::stateChanged);
         QCOMPARE(downloadFailure(s), QString());
         const QString target = folder() + QStringLiteral("/1001.mp3");
         QFile file(target);
@@ -414,8 +413,7 @@ private Q_SLOTS:
         vt::test::LogCapture log;
         QString failure;
         bool done = false;
-        [](TunoraDownloadsNotifier* d, TunoraSong s, QString* failure,
-            bool* done) -> QCoro::Task<> {
+        [](TunoraDownloadsService* d, TunoraSong s, QString* failure, bool* done) -> QCoro::Task<> {
             try {
                 co_await d->download(s);
             } catch (const TunoraDownloadError& e) {
@@ -594,7 +592,7 @@ private Q_SLOTS:
         TunoraSong s = song(1001);
         s.songId = songId;
         s.audioLink = audio;
-        QSignalSpy changes(m_downloads.get(), &TunoraDownloadsNotifier::stateChanged);
+        QSignalSpy changes(m_downloads.get(), &TunoraDownloadsService::stateChanged);
         QCOMPARE(downloadFailure(s), failure);
         QCOMPARE(changes.size(), 0);
         QCOMPARE(m_downloads->state(), TunoraDownloads {});
@@ -631,11 +629,11 @@ private Q_SLOTS:
         QVERIFY(m_store->downloads().isEmpty());
     }
 
-    // The main window and the music window each have a notifier over the one stored
+    // The main window and the music window each have a service over the one stored
     // catalogue: what one writes never drops what the other wrote.
     void twoWindowsKeepEachOthersDownloads()
     {
-        TunoraDownloadsNotifier other(TunoraDownloadsNotifier::Services {
+        TunoraDownloadsService other(TunoraDownloadsService::Services {
             *m_store, *m_repo, m_net->manager(), *m_clock, folder() });
         const auto stored = [this] {
             QList<qint64> ids = m_store->downloads().keys();
@@ -809,7 +807,7 @@ private Q_SLOTS:
         m_engine->hold = true;
         bool firstDone = false;
         bool secondDone = false;
-        const auto run = [](TunoraPlayerNotifier* p, bool* done) -> QCoro::Task<> {
+        const auto run = [](TunoraPlayerService* p, bool* done) -> QCoro::Task<> {
             co_await p->next();
             *done = true;
         };
@@ -834,7 +832,7 @@ private Q_SLOTS:
         QTRY_COMPARE(playReports(), QList<qint64> { 1001 });
         m_engine->hold = true;
         bool started = false;
-        [](TunoraPlayerNotifier* p, bool* done) -> QCoro::Task<> {
+        [](TunoraPlayerService* p, bool* done) -> QCoro::Task<> {
             co_await p->next();
             *done = true;
         }(m_player.get(), &started);

@@ -2,7 +2,7 @@
 // payload each message kind hands its bubble, and the shared song and article readers.
 #include "core/i18n/app_i18n.h"
 #include "data/model/news_card.h"
-#include "domain/news/news_feed.h"
+#include "data/news/news_feed.h"
 #include "domain/tunora/music_card.h"
 #include "features/chat/bubble_layout.h"
 #include "features/chat/chat_content_actions.h"

@@ -473,7 +473,7 @@ private Q_SLOTS:
         }
         opened.sort();
         QCOMPARE(opened, (QStringList { u"/news/detail"_qs, u"/tunora/player"_qs }));
-        TunoraPlayerNotifier& player = f->container->get<TunoraPlayerNotifier>();
+        TunoraPlayerService& player = f->container->get<TunoraPlayerService>();
         QTRY_COMPARE(player.state().queue.size(), 1);
         QCOMPARE(player.state().current()->songId, 186016);
         QVERIFY(f->toasts.isEmpty());

@@ -598,10 +598,10 @@ private Q_SLOTS:
         QTRY_COMPARE(f->top(), u"/"_qs);
     }
 
-    // On a wide desktop window "add account" opens a menu under the add row instead of the
-    // phone's sheet (no registration there); its entry still leads to the sign-in page in
-    // add-account mode, and dismissing it leaves the page as it was.
-    void addAccountMenuOnTheDesktop()
+    // On a wide desktop window "add account" opens the centred sheet window (500 wide, at most
+    // 90 % of the window high; no registration there); its entry still leads to the sign-in
+    // page in add-account mode, and its cancel row leaves the page as it was.
+    void addAccountSheetWindowOnTheDesktop()
     {
         makeFixture();
         layout(true);
@@ -620,28 +620,27 @@ private Q_SLOTS:
 
         for (const bool choose : { false, true }) {
             click(add);
-            QObject* menu = openedPopup();
-            QVERIFY(menu);
-            QVERIFY(!w.find(u"addAccountLogin"_qs)); // no sheet
-            QStringList labels;
-            for (const QVariant& item : menu->property("items").toList()) {
-                labels << item.toMap().value(u"label"_qs).toString();
-            }
-            QCOMPARE(labels, QStringList { f->tr("user.loginOtherAccount") });
-            const QRectF row = add->mapRectToScene(QRectF(0, 0, add->width(), add->height()));
-            QQuickItem* entry = w.find(u"appMenuRow0"_qs);
-            QVERIFY(entry);
-            const QPointF corner = entry->mapToScene(QPointF(0, 0));
-            QCOMPARE(corner.x(), row.left());
-            QVERIFY(corner.y() > row.bottom());
-            QVERIFY(corner.y() < row.bottom() + 24);
+            QVERIFY(openedPopup());
+            QQuickItem* surface = waitFor(w, u"desktopSheetWindow"_qs);
+            QVERIFY(surface);
+            QVERIFY(!w.find(u"appMenuRow0"_qs)); // no menu
+            QTRY_COMPARE(surface->width(), 500.0);
+            QCOMPARE(surface->property("radius").toReal(), 10.0);
+            QVERIFY(surface->height() <= w.window.height() * 0.9 + 0.5);
+            QQuickItem* login = waitFor(w, u"addAccountLogin"_qs);
+            QVERIFY(login);
+            QVERIFY(!w.find(u"addAccountRegister"_qs)
+                || !w.find(u"addAccountRegister"_qs)->isVisible());
+            const QRectF shown
+                = surface->mapRectToScene(QRectF(0, 0, surface->width(), surface->height()));
+            QVERIFY(shown.contains(login->mapRectToScene(QRectF(0, 0, login->width(), 1))));
             if (!choose) {
-                QTest::keyClick(&w.window, Qt::Key_Escape);
+                click(waitFor(w, u"addAccountCancel"_qs));
                 QTRY_VERIFY(f->container->get<Dialogs>().currentPopup() == nullptr);
                 QCOMPARE(f->top(), u"/mine/accounts"_qs);
                 continue;
             }
-            click(entry);
+            click(login);
             QTRY_COMPARE(f->router().path(), u"/mine/accounts/add"_qs);
             QCOMPARE(f->router().current().args.value(u"mode"_qs).toString(), u"addAccount"_qs);
         }

@@ -11,16 +11,16 @@
 
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
+#include "data/news/feed_parser.h"
+#include "data/news/news_feed.h"
 #include "data/news/news_store.h"
-#include "domain/news/feed_parser.h"
-#include "domain/news/news_feed.h"
-#include "domain/news/news_list_controller.h"
-#include "domain/news/news_repository.h"
+#include "data/repo/news_repository.h"
 #include "features/chat/forward_picker.h"
 #include "features/chat/forward_picker_model.h"
 #include "features/home/home_controller.h"
 #include "features/news/news_card_opener.h"
 #include "features/news/news_detail_page_controller.h"
+#include "features/news/news_list_controller.h"
 #include "features/news/news_list_page_controller.h"
 
 #include "demo_news.h"
@@ -206,7 +206,7 @@ private Q_SLOTS:
         QVERIFY(w.findOnPage(u"newsShare"_qs));
         QVERIFY(!f.container->get<NewsStore>().readIds().contains(card.id));
         // Look-ups start when asked for, so none is running or done for the card.
-        NewsCoversNotifier& covers = f.container->get<NewsCoversNotifier>();
+        NewsCoversService& covers = f.container->get<NewsCoversService>();
         QCOMPARE(covers.inFlight(), 0);
         QVERIFY(!covers.covers().contains(card.id));
         QCOMPARE(f.demo.loopback().requestsTo(pagePath).size(), 0);
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QVERIFY(f.toasts.isEmpty());
     }
 
-    // An article page opened while four look-ups of the list fill the covers notifier asks
+    // An article page opened while four look-ups of the list fill the covers service asks
     // again once they end, so its own cover is still looked up.
     void articleCoverWaitsForItsTurn()
     {
@@ -230,7 +230,7 @@ private Q_SLOTS:
         ComposedFixture& f = app.f;
         ScreenWindow& w = app.w;
         NewsListController& list = f.container->get<NewsListController>();
-        NewsCoversNotifier& covers = f.container->get<NewsCoversNotifier>();
+        NewsCoversService& covers = f.container->get<NewsCoversService>();
         QTRY_VERIFY_WITH_TIMEOUT(list.data() && !list.isFetching(), 15000);
         QList<NewsArticle> bare;
         for (const NewsArticle& a : list.data()->result.articles) {
@@ -238,9 +238,9 @@ private Q_SLOTS:
                 bare << a;
             }
         }
-        QVERIFY(bare.size() > NewsCoversNotifier::kMaxInFlight);
-        // Four slow pages fill the notifier.
-        for (int i = 0; i < NewsCoversNotifier::kMaxInFlight; ++i) {
+        QVERIFY(bare.size() > NewsCoversService::kMaxInFlight);
+        // Four slow pages fill the service.
+        for (int i = 0; i < NewsCoversService::kMaxInFlight; ++i) {
             const QStringList parts = QUrl(bare[i].link).path().split(u'/'); // /news/a/key/n.html
             QCOMPARE(parts.size(), 5);
             ScriptedReply slow = ScriptedReply::json({}, 200);
@@ -249,14 +249,14 @@ private Q_SLOTS:
             slow.delayMs = 4000;
             f.demo.loopback().setReply(QUrl(bare[i].link).path(), slow);
         }
-        covers.ensure(bare.mid(0, NewsCoversNotifier::kMaxInFlight));
-        QCOMPARE(covers.inFlight(), NewsCoversNotifier::kMaxInFlight);
+        covers.ensure(bare.mid(0, NewsCoversService::kMaxInFlight));
+        QCOMPARE(covers.inFlight(), NewsCoversService::kMaxInFlight);
 
-        const NewsArticle& mine = bare[NewsCoversNotifier::kMaxInFlight];
+        const NewsArticle& mine = bare[NewsCoversService::kMaxInFlight];
         f.router().push(
             u"/news/detail?id="_qs + QString::fromLatin1(QUrl::toPercentEncoding(mine.id)));
         QTRY_VERIFY(w.settled() && w.findOnPage(u"newsDetailBody"_qs));
-        if (covers.inFlight() == NewsCoversNotifier::kMaxInFlight) {
+        if (covers.inFlight() == NewsCoversService::kMaxInFlight) {
             QVERIFY(!covers.covers().contains(mine.id));
         }
         QTRY_VERIFY_WITH_TIMEOUT(covers.covers().contains(mine.id), 30000);

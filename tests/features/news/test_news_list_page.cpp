@@ -7,7 +7,7 @@
 #include "test_main.h"
 
 #include "core/ui/desktop_flags.h"
-#include "domain/news/news_list_controller.h"
+#include "features/news/news_list_controller.h"
 #include "features/news/news_list_page_controller.h"
 
 #include "demo_news.h"
@@ -125,7 +125,7 @@ private Q_SLOTS:
 
     // Every article a card shows without a picture gets its cover looked up, four at a time:
     // the page asks again after each change it draws, so each finished look-up lets the
-    // next one start. Nothing here asks the covers notifier itself.
+    // next one start. Nothing here asks the covers service itself.
     void coversFollowOneAnotherOnThePage()
     {
         QTest::failOnWarning(QRegularExpression(u"Vantorell/News/"_qs));
@@ -136,7 +136,7 @@ private Q_SLOTS:
         f.router().push(u"/news/index"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(w.findOnPage(u"newsCard_ithome"_qs), 15000);
         auto& list = f.container->get<NewsListController>();
-        auto& covers = f.container->get<NewsCoversNotifier>();
+        auto& covers = f.container->get<NewsCoversService>();
         QTRY_VERIFY_WITH_TIMEOUT(list.data() && !list.updating(), 15000);
         QList<NewsArticle> wanting;
         for (const NewsFeedGroup& group : list.data()->groups()) {
@@ -146,7 +146,7 @@ private Q_SLOTS:
                 }
             }
         }
-        QVERIFY2(wanting.size() > 2 * NewsCoversNotifier::kMaxInFlight,
+        QVERIFY2(wanting.size() > 2 * NewsCoversService::kMaxInFlight,
             qPrintable(QString::number(wanting.size())));
         int most = 0;
         const auto done = [&] {
@@ -155,7 +155,7 @@ private Q_SLOTS:
                 [&](const NewsArticle& a) { return covers.covers().contains(a.id); });
         };
         QTRY_VERIFY_WITH_TIMEOUT(done(), 30000);
-        QVERIFY(most <= NewsCoversNotifier::kMaxInFlight);
+        QVERIFY(most <= NewsCoversService::kMaxInFlight);
         // Found covers show on the cards.
         int shownCovers = 0;
         for (const QVariant& card :
@@ -168,7 +168,7 @@ private Q_SLOTS:
                 shownCovers += looked && a.value(u"image"_qs).toString().startsWith(u"https://");
             }
         }
-        QVERIFY(shownCovers > NewsCoversNotifier::kMaxInFlight);
+        QVERIFY(shownCovers > NewsCoversService::kMaxInFlight);
     }
 
     // The list opened on a narrow window moves into the discover pane when the window grows,

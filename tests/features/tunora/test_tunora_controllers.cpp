@@ -397,7 +397,7 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_qs);
     }
 
-    // A song the notifier refuses (here one without an id) is never reported as downloaded.
+    // A song the service refuses (here one without an id) is never reported as downloaded.
     void refusedDownloadToastsTheFailure()
     {
         TunoraFixture f;
@@ -412,7 +412,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f.toasts,
             QStringList {
                 f.tr("tunora.downloadFailed") + u"："_qs + tunoraReasonOf(u"歌曲编号无效：0"_qs) });
-        QVERIFY(f.container->get<TunoraDownloadsNotifier>().state().items.isEmpty());
+        QVERIFY(f.container->get<TunoraDownloadsService>().state().items.isEmpty());
     }
 
     void timedLyricFollowsThePosition()
@@ -449,7 +449,7 @@ private Q_SLOTS:
     {
         TunoraFixture f;
         f.start();
-        auto& downloads = f.container->get<TunoraDownloadsNotifier>();
+        auto& downloads = f.container->get<TunoraDownloadsService>();
         for (const qint64 id : { 1001, 1002, 1003, 1004 }) {
             await(downloads.download(f.song(id)));
         }

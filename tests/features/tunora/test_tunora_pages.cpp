@@ -314,7 +314,7 @@ private Q_SLOTS:
         TunoraFixture f;
         layoutFor(f, width);
         f.start();
-        auto& downloads = f.container->get<TunoraDownloadsNotifier>();
+        auto& downloads = f.container->get<TunoraDownloadsService>();
         for (const qint64 id : { 1001, 1002, 1003, 1004 }) {
             await(downloads.download(f.song(id)));
         }

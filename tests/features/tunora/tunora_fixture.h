@@ -59,16 +59,16 @@ struct TunoraFixture : ComposedFixture {
         })
     {
         // Downloads in the test's own folder, not the user's documents.
-        container->factory<TunoraDownloadsNotifier>([this](ServiceContainer& c) {
-            return std::make_unique<TunoraDownloadsNotifier>(TunoraDownloadsNotifier::Services {
+        container->factory<TunoraDownloadsService>([this](ServiceContainer& c) {
+            return std::make_unique<TunoraDownloadsService>(TunoraDownloadsService::Services {
                 c.get<TunoraStore>(), c.get<TunoraRepository>(), c.get<NetworkAccess>().manager(),
                 c.get<Clock>(), dir.filePath(QStringLiteral("Documents/tunora")) });
         });
         // The app's player, on the silent engine.
-        container->factory<TunoraPlayerNotifier>([this](ServiceContainer& c) {
-            return std::make_unique<TunoraPlayerNotifier>(
-                TunoraPlayerNotifier::Services { c.get<TunoraRepository>(),
-                    c.get<TunoraDownloadsNotifier>(), c.get<VoicePlayerNotifier>(),
+        container->factory<TunoraPlayerService>([this](ServiceContainer& c) {
+            return std::make_unique<TunoraPlayerService>(
+                TunoraPlayerService::Services { c.get<TunoraRepository>(),
+                    c.get<TunoraDownloadsService>(), c.get<VoicePlayerNotifier>(),
                     c.get<SystemMediaSession>(), c.get<AudioSessionConfigurator>(), c.get<Clock>(),
                     [this] {
                         auto made = std::make_unique<SilentEngine>();
@@ -80,7 +80,7 @@ struct TunoraFixture : ComposedFixture {
         });
     }
 
-    [[nodiscard]] TunoraPlayerNotifier& player() { return container->get<TunoraPlayerNotifier>(); }
+    [[nodiscard]] TunoraPlayerService& player() { return container->get<TunoraPlayerService>(); }
     [[nodiscard]] TunoraRepository& repository() { return container->get<TunoraRepository>(); }
     [[nodiscard]] DemoMusic& music() { return demo.music(); }
     [[nodiscard]] TunoraSong song(qint64 id) { return TunoraSong::fromJson(music().songJson(id)); }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/model/news_article.h"
-#include "domain/news/news_list_controller.h"
+#include "features/news/news_list_controller.h"
 
 #include <QColor>
 #include <QString>

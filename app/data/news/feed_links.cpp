@@ -1,5 +1,5 @@
 // Article addresses: their identity, and relative ones made absolute.
-#include "domain/news/feed_scan.h"
+#include "data/news/feed_scan.h"
 
 #include "core/util/web_url.h"
 

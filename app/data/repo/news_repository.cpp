@@ -1,11 +1,11 @@
-#include "domain/news/news_repository.h"
+#include "data/repo/news_repository.h"
 
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/spawn.h"
+#include "data/news/feed_parser.h"
 #include "data/news/news_http.h"
 #include "data/news/news_store.h"
-#include "domain/news/feed_parser.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>

@@ -1,4 +1,4 @@
-#include "domain/news/news_feed.h"
+#include "data/news/news_feed.h"
 
 #include "core/config/settings.h"
 

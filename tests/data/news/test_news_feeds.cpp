@@ -2,10 +2,10 @@
 // their labels, time zones, an entry's own title and links, entities, prefixed namespaces and
 // pictures that are not on the web. Each file goes through the decoder and the parser as a
 // fetched feed does.
+#include "data/news/feed_parser.h"
+#include "data/news/news_feed.h"
 #include "data/news/news_http.h"
-#include "domain/news/feed_parser.h"
-#include "domain/news/news_feed.h"
-#include "domain/news/news_list_controller.h"
+#include "features/news/news_list_controller.h"
 #include "test_main.h"
 
 #include <QFile>

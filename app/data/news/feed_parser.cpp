@@ -1,5 +1,5 @@
 // RSS 2.0, RSS 1.0 and Atom documents read into articles.
-#include "domain/news/feed_scan.h"
+#include "data/news/feed_scan.h"
 
 #include "core/util/web_url.h"
 
@@ -124,7 +124,7 @@ std::optional<NewsArticle> parseItem(
             break;
         }
     }
-    a.summary = clip(htmlToText(body, a.link), kSummaryLimit);
+    a.summary = detail::htmlSummary(body, a.link, kSummaryLimit);
 
     // Most items name no picture of their own: their tags say so without a search.
     QString image

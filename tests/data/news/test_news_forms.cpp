@@ -2,9 +2,9 @@
 // hand and leaves the rest to their general forms (QUrl, the date patterns, the attribute
 // patterns). Over many forms, the real ones of the feed samples included, the two give exactly
 // the same: the hand readers must never change what a feed shows.
+#include "data/news/feed_parser.h"
+#include "data/news/feed_scan.h"
 #include "data/news/news_http.h"
-#include "domain/news/feed_parser.h"
-#include "domain/news/feed_scan.h"
 #include "test_main.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "core/util/owned_task.h"
 #include "data/model/news_article.h"
-#include "domain/news/news_feed.h"
+#include "data/news/news_feed.h"
 
 #include <QHash>
 #include <QObject>

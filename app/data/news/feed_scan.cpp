@@ -1,5 +1,5 @@
 // The markup scans the feed and page readers share.
-#include "domain/news/feed_scan.h"
+#include "data/news/feed_scan.h"
 
 #include "core/util/web_url.h"
 

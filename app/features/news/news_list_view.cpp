@@ -1,6 +1,6 @@
-#include "domain/news/news_list_view.h"
+#include "features/news/news_list_view.h"
 
-#include "domain/news/news_feed.h"
+#include "data/news/news_feed.h"
 
 #include <QHash>
 

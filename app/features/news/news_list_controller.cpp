@@ -1,11 +1,11 @@
-#include "domain/news/news_list_controller.h"
+#include "features/news/news_list_controller.h"
 
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/next_emission.h"
 #include "core/util/spawn.h"
 #include "core/util/web_url.h"
-#include "domain/news/news_repository.h"
+#include "data/repo/news_repository.h"
 
 namespace vt {
 
@@ -192,16 +192,16 @@ void NewsListController::expand(const QString& key)
     publish(std::move(state));
 }
 
-NewsCoversNotifier::NewsCoversNotifier(NewsRepository& repository, QObject* parent)
+NewsCoversService::NewsCoversService(NewsRepository& repository, QObject* parent)
     : QObject(parent)
     , m_repository(repository)
     , m_covers(repository.cachedCovers())
 {
 }
 
-NewsCoversNotifier::~NewsCoversNotifier() = default;
+NewsCoversService::~NewsCoversService() = default;
 
-void NewsCoversNotifier::ensure(const QList<NewsArticle>& articles)
+void NewsCoversService::ensure(const QList<NewsArticle>& articles)
 {
     for (const NewsArticle& a : articles) {
         if (!webUrlOrEmpty(a.image).isEmpty() || m_covers.contains(a.id)
@@ -216,7 +216,7 @@ void NewsCoversNotifier::ensure(const QList<NewsArticle>& articles)
     }
 }
 
-OwnedTask<> NewsCoversNotifier::resolve(NewsArticle article)
+OwnedTask<> NewsCoversService::resolve(NewsArticle article)
 {
     QString cover;
     QString failure;

@@ -1,5 +1,5 @@
 // The dates feeds write, read as instants.
-#include "domain/news/feed_scan.h"
+#include "data/news/feed_scan.h"
 
 #include "core/util/web_url.h"
 

@@ -109,13 +109,13 @@ private:
 
 // Cover look-ups for articles shown without a picture, at most four at a time. Its map
 // starts from the covers found in earlier runs.
-class NewsCoversNotifier : public QObject {
+class NewsCoversService : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaxInFlight = 4;
 
-    explicit NewsCoversNotifier(NewsRepository& repository, QObject* parent = nullptr);
-    ~NewsCoversNotifier() override;
+    explicit NewsCoversService(NewsRepository& repository, QObject* parent = nullptr);
+    ~NewsCoversService() override;
 
     // id -> address; an empty address: nothing was found.
     [[nodiscard]] const QHash<QString, QString>& covers() const { return m_covers; }

@@ -1,5 +1,5 @@
 // The pictures of an article: from its feed item and from its page.
-#include "domain/news/feed_scan.h"
+#include "data/news/feed_scan.h"
 
 #include "core/util/web_url.h"
 

@@ -1,12 +1,12 @@
 #include "await.h"
 #include "core/net/network_access.h"
+#include "data/news/news_feed.h"
 #include "data/news/news_http.h"
 #include "data/news/news_store.h"
+#include "data/repo/news_repository.h"
 #include "demo_backend.h"
-#include "domain/news/news_feed.h"
-#include "domain/news/news_list_controller.h"
-#include "domain/news/news_list_view.h"
-#include "domain/news/news_repository.h"
+#include "features/news/news_list_controller.h"
+#include "features/news/news_list_view.h"
 #include "log_capture.h"
 #include "manual_clock.h"
 #include "prefs.h"
@@ -451,9 +451,12 @@ private Q_SLOTS:
             QString cover;
         };
         const QList<Case> cases {
-            { find(u"sspai"_qs, 4), media + u"poster.jpg"_qs }, // relative og:image
-            { find(u"sspai"_qs, 1), media + u"photo.jpg"_qs }, // twitter:image only
-            { find(u"sspai"_qs, 2), media + u"cover.jpg"_qs }, // content picture after a logo
+            // relative og:image
+            { find(u"sspai"_qs, 4), media + DemoNews::coverName(u"sspai"_qs, 4) },
+            // twitter:image only
+            { find(u"sspai"_qs, 1), media + DemoNews::coverName(u"sspai"_qs, 1) },
+            // content picture after a logo
+            { find(u"sspai"_qs, 2), media + DemoNews::coverName(u"sspai"_qs, 2) },
             { find(u"sspai"_qs, 3), QString() }, // none
         };
         for (const Case& c : cases) {
@@ -491,7 +494,8 @@ private Q_SLOTS:
         QCOMPARE(vt::test::await(m_repo->resolveCover(failing)), QString());
         QVERIFY(!m_repo->cachedCovers().contains(failing.id));
         QCOMPARE(log.count(u"[媒体号] 取封面失败（"_qs + failing.link + u"）："_qs), 1);
-        QCOMPARE(vt::test::await(m_repo->resolveCover(failing)), media + u"poster.jpg"_qs);
+        QCOMPARE(vt::test::await(m_repo->resolveCover(failing)),
+            media + DemoNews::coverName(u"infoq"_qs, 4));
     }
 
     void coversKeepTheLast200()
@@ -724,7 +728,7 @@ private Q_SLOTS:
         }
         QCOMPARE(shown.size(), 10);
         shown.insert(1, pictured);
-        NewsCoversNotifier covers(*m_repo);
+        NewsCoversService covers(*m_repo);
         int rounds = 0;
         while (covers.covers().size() < 10) {
             const qsizetype before = covers.covers().size();
@@ -738,8 +742,8 @@ private Q_SLOTS:
         QVERIFY(!covers.covers().contains(pictured.id));
         QCOMPARE(requests(QUrl(pictured.link).path()), 0);
         QCOMPARE(newsImageOf(pictured, covers.covers()), pictured.image);
-        // A second notifier starts from what was found.
-        NewsCoversNotifier again(*m_repo);
+        // A second service starts from what was found.
+        NewsCoversService again(*m_repo);
         QCOMPARE(again.covers(), covers.covers());
     }
 

@@ -2,7 +2,7 @@
 
 // The pieces the feed reader's files share: ASCII markup scans that never backtrack, and the
 // few text and address helpers more than one of them needs. Inside the news area only.
-#include "domain/news/feed_parser.h"
+#include "data/news/feed_parser.h"
 
 #include <QList>
 #include <QRegularExpression>
