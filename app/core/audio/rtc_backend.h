@@ -109,7 +109,7 @@ struct RtcTrack {
 struct RtcMediaSection {
     QString kind; // "audio", "video", "application", ...
     bool rejected = false; // port 0 without "bundle-only"
-    QString direction = QStringLiteral("sendrecv"); // as the section names it, else sendrecv
+    QString direction; // "sendrecv", "sendonly", "recvonly", "inactive"; "" when it names none
     QStringList codecs; // the encoding names of its "rtpmap" lines, in upper case
 };
 

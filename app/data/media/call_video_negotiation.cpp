@@ -20,14 +20,15 @@ QList<av::RtcMediaSection> sectionsOf(const QString& sdp)
     }
 }
 
+// A section that names no direction sends and receives.
 bool directionSends(const QString& direction)
 {
-    return direction == u"sendrecv" || direction == u"sendonly";
+    return direction.isEmpty() || direction == u"sendrecv" || direction == u"sendonly";
 }
 
 bool directionReceives(const QString& direction)
 {
-    return direction == u"sendrecv" || direction == u"recvonly";
+    return direction.isEmpty() || direction == u"sendrecv" || direction == u"recvonly";
 }
 
 } // namespace
