@@ -1,6 +1,8 @@
 #include "core/audio/ice_candidates.h"
 
-#include <QStringList>
+#include "core/audio/media_module.h"
+
+#include <QList>
 
 namespace vt::av {
 
@@ -39,14 +41,7 @@ QString withoutUnusableCandidates(const QString& sdp)
     if (!sdp.contains(u"candidate:")) {
         return sdp;
     }
-    const QString ending = sdp.contains(u"\r\n") ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    QStringList kept;
-    for (const QString& line : sdp.split(ending)) {
-        if (!line.startsWith(u"a=candidate:") || usableCandidate(line)) {
-            kept.append(line);
-        }
-    }
-    return kept.join(ending);
+    return rtcBackend().withoutCandidates(sdp, usableCandidate);
 }
 
 } // namespace vt::av

@@ -11,7 +11,8 @@ namespace vt::av {
 // every other candidate, and a line that does not parse as one, is left to the peer.
 [[nodiscard]] bool usableCandidate(QStringView line);
 
-// The description without the candidate lines that the peer cannot use.
+// The description without the candidate lines that the peer cannot use, written by the call
+// module's SDP parser (which it loads); as it was when it has none.
 [[nodiscard]] QString withoutUnusableCandidates(const QString& sdp);
 
 } // namespace vt::av

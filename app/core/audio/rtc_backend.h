@@ -4,15 +4,18 @@
 // in a library loaded on the first call (see media_module.h), so a start without a call never
 // maps them. Only these abstract classes and Qt value types cross it.
 //
-// Every completion and every event of a connection reaches the thread that made it (the
-// engine's event loop), queued, never inside the call that started it. Completions come
-// exactly once, also when the connection is destroyed first (with the error "closed").
+// Every event of a connection (the listener's calls) reaches the thread that made it; every
+// completion is posted to the application object, so it runs on the main thread, where the
+// engines make their connections. Both come queued, never inside the call that started them.
+// Completions come exactly once, also when the connection is destroyed first (with the error
+// "closed"); events stop with the connection.
 
 #include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVariantMap>
 
 #include <functional>
@@ -100,6 +103,14 @@ struct RtcTrack {
     QString kind;
     QStringList streamIds;
     QString mid;
+};
+
+// One media section ("m=") of a session description, as the module reads it.
+struct RtcMediaSection {
+    QString kind; // "audio", "video", "application", ...
+    bool rejected = false; // port 0 without "bundle-only"
+    QString direction; // "sendrecv", "sendonly", "recvonly", "inactive"; "" when it names none
+    QStringList codecs; // the encoding names of its "rtpmap" lines, in upper case
 };
 
 // One local track of the connection.
@@ -195,6 +206,13 @@ public:
         = 0;
     // GStreamer objects of call pipelines alive in the process (leak checks).
     [[nodiscard]] virtual int livePipelines() const = 0;
+
+    // Session descriptions are read and written by the module's SDP parser, never split by
+    // hand: the media sections of `sdp` in order (none for a text with no section), and `sdp`
+    // without the candidates ("candidate:…") `keep` turns down, as it was when it loses none.
+    [[nodiscard]] virtual QList<RtcMediaSection> mediaSections(const QString& sdp) const = 0;
+    [[nodiscard]] virtual QString withoutCandidates(
+        const QString& sdp, const std::function<bool(QStringView candidate)>& keep) const = 0;
 
 protected:
     ~RtcBackend() = default;

@@ -2,9 +2,9 @@
 
 // The group call's side of the call media module: one webrtcbin connection per SFU session,
 // the shared connection of rtc_backend.h with what group calls add. Like there, only these
-// abstract classes and Qt value types cross the module's boundary, and every completion and
-// event reaches the thread that made the connection, queued, exactly once (also when the
-// connection goes first, with the error "closed").
+// abstract classes and Qt value types cross the module's boundary; events reach the thread
+// that made the connection and completions the main thread, queued, each completion exactly
+// once (also when the connection goes first, with the error "closed").
 
 #include "core/audio/rtc_backend.h"
 

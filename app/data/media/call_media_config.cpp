@@ -1,5 +1,7 @@
 #include "data/media/call_media_config.h"
 
+#include "core/audio/audio_error.h"
+#include "core/audio/media_module.h"
 #include "core/config/settings.h"
 #include "data/model/global_config.h"
 
@@ -116,24 +118,14 @@ QString describeSdpDirections(const QString& sdp)
     if (sdp.isEmpty()) {
         return QStringLiteral("（空 SDP）");
     }
-    static const QRegularExpression lineBreak(QStringLiteral("\\r?\\n"));
     QStringList items;
-    QString kind;
-    for (const QString& raw : sdp.split(lineBreak)) {
-        const QString line = raw.trimmed();
-        if (line.startsWith(u"m=")) {
-            kind = line.mid(2).section(u' ', 0, 0);
-            items << kind + QStringLiteral("/?");
-            continue;
+    try {
+        for (const av::RtcMediaSection& section : av::rtcBackend().mediaSections(sdp)) {
+            items << section.kind + u'/'
+                    + (section.direction.isEmpty() ? QStringLiteral("?") : section.direction);
         }
-        if (items.isEmpty() || !line.startsWith(u"a=")) {
-            continue;
-        }
-        const QString rest = line.mid(2);
-        if (rest == u"sendrecv" || rest == u"sendonly" || rest == u"recvonly"
-            || rest == u"inactive") {
-            items.last() = kind + u'/' + rest;
-        }
+    } catch (const AudioError&) {
+        // No call module, so no call whose description this is: nothing read.
     }
     if (items.isEmpty()) {
         return QStringLiteral("认不出（没有 m= 行）");

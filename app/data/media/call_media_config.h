@@ -31,7 +31,8 @@ public:
 };
 
 // "3 条：audio/sendrecv, audio/sendrecv, video/sendrecv": the media sections of an SDP and
-// their directions, for logs (never the SDP itself).
+// their directions ("?" where a section names none) as the call module's SDP parser reads
+// them, for logs (never the SDP itself).
 [[nodiscard]] QString describeSdpDirections(const QString& sdp);
 
 // Only "candidate", "sdpMLineIndex" and "sdpMid", as far as present.

@@ -1,64 +1,34 @@
 #include "data/media/call_video_negotiation.h"
 
+#include "core/audio/audio_error.h"
+#include "core/audio/media_module.h"
+
 #include <QList>
-#include <QRegularExpression>
-#include <QStringList>
 
 namespace vt {
 
 namespace {
 
-struct SdpSection {
-    QString kind;
-    bool portZero = false;
-    bool bundleOnly = false; // port 0 then only says "on the bundle's transport"
-    bool rejected = false; // port 0 without "bundle-only"
-    QString direction = QStringLiteral("sendrecv");
-    QStringList codecs; // encoding names of the rtpmap lines, in upper case
-};
-
-QList<SdpSection> sdpSectionsOf(const QString& sdp)
+// The media sections of a description as the call module's SDP parser reads them; none when
+// the module cannot be loaded (then no call has media either).
+QList<av::RtcMediaSection> sectionsOf(const QString& sdp)
 {
-    static const QRegularExpression lineBreak(QStringLiteral("\\r?\\n"));
-    QList<SdpSection> out;
-    for (const QString& raw : sdp.split(lineBreak)) {
-        const QString line = raw.trimmed();
-        if (line.startsWith(u"m=")) {
-            const QStringList words = line.mid(2).split(u' ', Qt::SkipEmptyParts);
-            SdpSection s;
-            s.kind = words.value(0);
-            s.portZero = words.value(1) == u"0";
-            out << s;
-            continue;
-        }
-        if (out.isEmpty() || !line.startsWith(u"a=")) {
-            continue;
-        }
-        const QString rest = line.mid(2);
-        if (rest == u"bundle-only") {
-            out.last().bundleOnly = true;
-        } else if (rest == u"sendrecv" || rest == u"sendonly" || rest == u"recvonly"
-            || rest == u"inactive") {
-            out.last().direction = rest;
-        } else if (rest.startsWith(u"rtpmap:")) {
-            // "rtpmap:96 VP8/90000"
-            out.last().codecs << rest.section(u' ', 1, 1).section(u'/', 0, 0).toUpper();
-        }
+    try {
+        return av::rtcBackend().mediaSections(sdp);
+    } catch (const AudioError&) {
+        return {};
     }
-    for (SdpSection& s : out) {
-        s.rejected = s.portZero && !s.bundleOnly;
-    }
-    return out;
 }
 
+// A section that names no direction sends and receives.
 bool directionSends(const QString& direction)
 {
-    return direction == u"sendrecv" || direction == u"sendonly";
+    return direction.isEmpty() || direction == u"sendrecv" || direction == u"sendonly";
 }
 
 bool directionReceives(const QString& direction)
 {
-    return direction == u"sendrecv" || direction == u"recvonly";
+    return direction.isEmpty() || direction == u"sendrecv" || direction == u"recvonly";
 }
 
 } // namespace
@@ -67,8 +37,8 @@ CallVideoNegotiation readVideoNegotiation(
     const QString& offer, const QString& answer, bool weOffered)
 {
     CallVideoNegotiation out;
-    const QList<SdpSection> offered = sdpSectionsOf(offer);
-    const QList<SdpSection> answered = sdpSectionsOf(answer);
+    const QList<av::RtcMediaSection> offered = sectionsOf(offer);
+    const QList<av::RtcMediaSection> answered = sectionsOf(answer);
     out.readable = !offered.isEmpty() && !answered.isEmpty();
     qsizetype index = -1;
     for (qsizetype i = 0; i < offered.size(); ++i) {
@@ -81,11 +51,11 @@ CallVideoNegotiation readVideoNegotiation(
         return out;
     }
     out.video = true;
-    const SdpSection& o = offered.at(index);
+    const av::RtcMediaSection& o = offered.at(index);
     if (index >= answered.size() || answered.at(index).kind != u"video") {
         return out;
     }
-    const SdpSection& a = answered.at(index);
+    const av::RtcMediaSection& a = answered.at(index);
     const bool vp8 = a.codecs.contains(QStringLiteral("VP8"));
     // Whether the peer asked for our picture: its answer as the answerer, its offer else.
     const bool peerWants = weOffered ? (a.rejected || directionReceives(a.direction))

@@ -17,8 +17,9 @@ struct CallVideoNegotiation {
     bool operator==(const CallVideoNegotiation&) const = default;
 };
 
-// Reads the first video section of `offer` and the section at the same place in `answer`;
-// `weOffered` says which side we are. Never fails: a text it cannot read gives no video.
+// Reads the first video section of `offer` and the section at the same place in `answer`
+// through the call module's SDP parser; `weOffered` says which side we are. Never fails: a text
+// it cannot read gives no video.
 [[nodiscard]] CallVideoNegotiation readVideoNegotiation(
     const QString& offer, const QString& answer, bool weOffered);
 

@@ -63,6 +63,16 @@ private Q_SLOTS:
                              "a=candidate:1 1 UDP 2015363327 10.77.0.1 41234 typ host\r\n"
                              "a=end-of-candidates\r\n");
         QCOMPARE(av::withoutUnusableCandidates(sdp), expected);
+        // A description written with bare line feeds keeps them.
+        QString bare = sdp;
+        QString bareExpected = expected;
+        bare.replace(u"\r\n"_qs, u"\n"_qs);
+        bareExpected.replace(u"\r\n"_qs, u"\n"_qs);
+        QCOMPARE(av::withoutUnusableCandidates(bare), bareExpected);
+        // Nothing to drop: the text stays byte for byte, however it was written.
+        const QString usable = u"v=0\ns=-\nm=audio 9 UDP/TLS/RTP/SAVPF 111\n"
+                               "a=candidate:1 1 UDP 2015363327 10.77.0.1 41234 typ host\n\n"_qs;
+        QCOMPARE(av::withoutUnusableCandidates(usable), usable);
         const QString plain = QStringLiteral("v=0\r\ns=-\r\n");
         QCOMPARE(av::withoutUnusableCandidates(plain), plain);
     }

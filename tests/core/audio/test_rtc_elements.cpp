@@ -120,7 +120,8 @@ private Q_SLOTS:
     }
 
     // A remote description whose peer rejected one section: that section takes the bundle's
-    // credentials, whatever its place; accepted, "bundle-only" and unbundled descriptions
+    // credentials, whatever its place; so does a bundled section that names a transport of its
+    // own ("bundle-only" or not). Sections that share the bundle's, and unbundled descriptions,
     // stay as they are.
     void rejectedSectionSharesBundleCredentials()
     {
@@ -152,7 +153,7 @@ private Q_SLOTS:
             { "bundle-only",
                 head + "a=group:BUNDLE 0 1\r\n" + section("9", "0", "bun")
                     + section("0", "1", "own", "a=bundle-only\r\n"),
-                0, { "bun", "own" } },
+                1, { "bun", "bun" } },
             { "no bundle", head + section("9", "0", "one") + section("0", "1", "two"), 0,
                 { "one", "two" } },
         };

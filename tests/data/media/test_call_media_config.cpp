@@ -287,6 +287,14 @@ private Q_SLOTS:
             { "bundle-only offer", sdp(vp8(u"0"_qs, u"sendrecv"_qs) + u"a=bundle-only\r\n"_qs),
                 sdp(vp8(u"9"_qs, u"sendrecv"_qs)), false, { true, true, true, true, false } },
             { "not a description", u"v=0 offer"_qs, u"v=0 answer"_qs, true, {} },
+            // Bare line feeds, a codec name in lower case and a direction before the codecs
+            // read the same.
+            { "bare line feeds",
+                u"v=0\nm=audio 9 RTP/SAVPF 111\nm=video 9 RTP/SAVPF 96\na=sendrecv\n"
+                "a=rtpmap:96 vp8/90000\n"_qs,
+                u"v=0\nm=audio 9 RTP/SAVPF 111\nm=video 9 RTP/SAVPF 96\na=recvonly\n"
+                "a=rtpmap:96 vp8/90000\n"_qs,
+                true, { true, true, true, false, false } },
         };
         for (const Case& c : cases) {
             const CallVideoNegotiation got = readVideoNegotiation(c.offer, c.answer, c.weOffered);

@@ -197,17 +197,6 @@ GstPeerConnection::~GstPeerConnection()
     // What is still owed (the acquisition among it) answers "closed" as the wrapper goes.
 }
 
-std::shared_ptr<GstPeerConnection::Op> GstPeerConnection::track(
-    std::function<void(const QString&)> fail)
-{
-    return owe(std::move(fail));
-}
-
-void GstPeerConnection::finish(const std::shared_ptr<Op>& op, std::function<void()> result)
-{
-    rtc::Completions::finish(op, std::move(result));
-}
-
 QList<RtcTransceiver> GstPeerConnection::transceivers(QString* error) const
 {
     if (!m_webrtc) {
@@ -315,7 +304,7 @@ bool GstPeerConnection::adoptSpareAudio(QString* senderId, QString* error)
 void GstPeerConnection::createOffer(SdpDone done)
 {
     if (const QString error = linkLocalTracks(); !error.isEmpty()) {
-        const auto op = track([done](const QString& e) { done({}, e); });
+        const auto op = owe([done](const QString& e) { done({}, e); });
         Completions::fail(op, error);
         return;
     }
@@ -326,7 +315,7 @@ void GstPeerConnection::createAnswer(SdpDone done)
 {
     followOfferedPayloads();
     if (const QString error = linkLocalTracks(); !error.isEmpty()) {
-        const auto op = track([done](const QString& e) { done({}, e); });
+        const auto op = owe([done](const QString& e) { done({}, e); });
         Completions::fail(op, error);
         return;
     }
@@ -360,7 +349,7 @@ void GstPeerConnection::setRemoteDescription(const QString& type, const QString&
 
 void GstPeerConnection::addIceCandidate(int mLineIndex, const QString& candidate, Done done)
 {
-    auto op = track([done](const QString& e) { done(e); });
+    auto op = owe([done](const QString& e) { done(e); });
     // webrtcbin takes the line as the SDP attribute ("a=" optional) and reports no result.
     QString line = candidate.trimmed();
     if (line.startsWith(u"a=")) {
@@ -368,12 +357,12 @@ void GstPeerConnection::addIceCandidate(int mLineIndex, const QString& candidate
     }
     g_signal_emit_by_name(
         m_webrtc, "add-ice-candidate", guint(qMax(0, mLineIndex)), line.toUtf8().constData());
-    finish(op, [done] { done(QString()); });
+    Completions::finish(op, [done] { done(QString()); });
 }
 
 void GstPeerConnection::stats(StatsDone done)
 {
-    auto op = track([done](const QString&) { done({}); });
+    auto op = owe([done](const QString&) { done({}); });
     // webrtcbin 1.22 labels the streams of a bundle with one codec; the kinds come from the
     // SSRCs of our own packers and of the remote pads instead.
     QHash<quint32, QString> kinds;
@@ -452,7 +441,7 @@ void GstPeerConnection::stats(StatsDone done)
                 countedSent = true;
             }
         }
-        self->finish(op, [done, reports] { done(reports); });
+        Completions::finish(op, [done, reports] { done(reports); });
     };
     GstPromise* promise = gst_promise_new_with_change_func(&statsChanged, data, &statsPromiseFree);
     g_signal_emit_by_name(m_webrtc, "get-stats", nullptr, promise);

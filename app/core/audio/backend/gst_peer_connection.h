@@ -25,7 +25,7 @@ namespace vt::av {
 // One peer connection of a one-to-one call, on the shared webrtcbin wrapper: what it adds
 // are the local sources feeding Opus and VP8 payloaders, the spare audio section, the remote
 // streams decoded to appsinks and the sound output, and webrtcbin's statistics. GStreamer's threads
-// only post to the thread that made it.
+// only post: events to the thread that made it, completions to the main thread.
 class GstPeerConnection final : public RtcPeerConnection, public GstWebrtcConnection {
 public:
     GstPeerConnection(const RtcConfig& config, const RtcDevices& devices);
@@ -55,9 +55,6 @@ public:
 
     // Pipelines of calls alive in the process.
     static std::atomic<int> s_live;
-
-    // An operation whose completion is owed exactly once (see rtc_backend.h).
-    using Op = rtc::Completions::Op;
 
     // Called by the appsinks' streaming threads.
     void remoteSample(GstSample* sample);
@@ -96,7 +93,6 @@ private:
         GstWebRTCRTPTransceiver* transceiver = nullptr;
     };
 
-    std::shared_ptr<Op> track(std::function<void(const QString&)> fail);
     // Our senders take the payload numbers of the remote offer for the codecs they send.
     void followOfferedPayloads();
     // Links the tracks' chains to their pads of webrtcbin: from the first description on.
@@ -104,7 +100,6 @@ private:
     // Links the spare chain to `existing` (a transceiver of the remote offer) or a new one.
     QString linkSpare(GstWebRTCRTPTransceiver* existing, QString* senderId);
     [[nodiscard]] GstElement* makeMicrophone() const;
-    void finish(const std::shared_ptr<Op>& op, std::function<void()> result);
     GstElement* makeLocal(const QString& kind, QString& error);
     [[nodiscard]] GstElement* makeVideoSource(const RtcVideoSource& source) const;
     [[nodiscard]] GstCaps* shapeCaps(const RtcVideoSource& source) const;
@@ -128,7 +123,7 @@ private:
     mutable std::mutex m_mutex; // ops, locals' flags, sinks as seen by streaming threads
     std::vector<Local> m_locals;
     QHash<quint32, QString> m_ssrcKinds; // remote streams by SSRC: "audio" or "video"
-    std::shared_ptr<Op> m_acquire;
+    rtc::Completions::OpPtr m_acquire;
     QString m_acquireError;
     std::atomic<qint64> m_framesDecoded { 0 };
     // Pictures our encoder made, and pictures of the peer that arrived whole (the RTP packets

@@ -211,9 +211,9 @@ GstElement* GstPeerConnection::makeLocal(const QString& kind, QString& error)
 
 void GstPeerConnection::acquireLocalMedia(bool video, Done done)
 {
-    auto op = track([done](const QString& e) { done(e); });
+    auto op = owe([done](const QString& e) { done(e); });
     if (!m_buildError.isEmpty()) {
-        finish(op, [done, e = m_buildError] { done(e); });
+        Completions::finish(op, [done, e = m_buildError] { done(e); });
         return;
     }
     {
@@ -246,7 +246,7 @@ void GstPeerConnection::acquireLocalMedia(bool video, Done done)
 
 void GstPeerConnection::localFlowing(const QString& kind)
 {
-    std::shared_ptr<Op> op;
+    Completions::OpPtr op;
     {
         std::lock_guard lock(m_mutex);
         bool all = !m_locals.empty();
@@ -262,20 +262,20 @@ void GstPeerConnection::localFlowing(const QString& kind)
     }
     if (op) {
         auto fail = op->fail;
-        finish(op, [fail] { fail(QString()); });
+        Completions::finish(op, [fail] { fail(QString()); });
     }
 }
 
 void GstPeerConnection::localFailed(const QString& error)
 {
-    std::shared_ptr<Op> op;
+    Completions::OpPtr op;
     {
         std::lock_guard lock(m_mutex);
         op.swap(m_acquire);
     }
     if (op) {
         auto fail = op->fail;
-        finish(op, [fail, error] { fail(error); });
+        Completions::finish(op, [fail, error] { fail(error); });
     }
 }
 
@@ -349,8 +349,7 @@ void GstPeerConnection::followOfferedPayloads()
     QHash<QString, QList<const GstSDPMedia*>> sections;
     for (guint i = 0; i < gst_sdp_message_medias_len(remote->sdp); ++i) {
         const GstSDPMedia* media = gst_sdp_message_get_media(remote->sdp, i);
-        if (gst_sdp_media_get_port(media) == 0
-            && !gst_sdp_media_get_attribute_val(media, "bundle-only")) {
+        if (sectionRejected(media)) {
             continue;
         }
         sections[QString::fromUtf8(gst_sdp_media_get_media(media))] << media;

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
-#include <QStringList>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 
@@ -72,32 +71,6 @@ GstCaps* withPayload(GstCaps* caps, int payload)
     caps = gst_caps_make_writable(caps);
     gst_caps_set_simple(caps, "payload", G_TYPE_INT, payload, nullptr);
     return caps;
-}
-
-int offeredPayload(const GstSDPMedia* media, const QString& encoding, int clockRate, int channels)
-{
-    for (guint i = 0; i < gst_sdp_media_attributes_len(media); ++i) {
-        const GstSDPAttribute* a = gst_sdp_media_get_attribute(media, i);
-        if (std::strcmp(a->key, "rtpmap") != 0 || !a->value) {
-            continue;
-        }
-        // "109 opus/48000/2"
-        const QString value = QString::fromUtf8(a->value).simplified();
-        bool numbered = false;
-        const int payload = value.section(u' ', 0, 0).toInt(&numbered);
-        const QStringList codec = value.section(u' ', 1, 1).split(u'/');
-        if (!numbered || payload < 0 || payload > 127 || codec.size() < 2
-            || codec.at(0).compare(encoding, Qt::CaseInsensitive) != 0
-            || codec.at(1).toInt() != clockRate) {
-            continue;
-        }
-        // Audio without a channel count has one channel (RFC 4566).
-        const int offeredChannels = channels > 0 ? codec.value(2, QStringLiteral("1")).toInt() : 0;
-        if (offeredChannels == channels) {
-            return payload;
-        }
-    }
-    return -1;
 }
 
 quint32 ssrcOf(GstCaps* caps)
@@ -172,90 +145,6 @@ void removeWaking(GstElement* parent, GstElement* element, GstPad* out, GstPad* 
     }
 }
 
-namespace {
-
-// The ICE credentials a section names itself, or none.
-bool ownCredentials(const GstSDPMedia* media, QByteArray* ufrag, QByteArray* pwd)
-{
-    const char* u = gst_sdp_media_get_attribute_val(media, "ice-ufrag");
-    const char* p = gst_sdp_media_get_attribute_val(media, "ice-pwd");
-    if (!u || !p) {
-        return false;
-    }
-    *ufrag = u;
-    *pwd = p;
-    return true;
-}
-
-void replaceAttribute(GstSDPMedia* media, const char* key, const QByteArray& value)
-{
-    for (guint i = 0; i < gst_sdp_media_attributes_len(media); ++i) {
-        if (std::strcmp(gst_sdp_media_get_attribute(media, i)->key, key) == 0) {
-            GstSDPAttribute attribute {};
-            gst_sdp_attribute_set(&attribute, key, value.constData());
-            gst_sdp_media_replace_attribute(media, i, &attribute);
-            return;
-        }
-    }
-    gst_sdp_media_add_attribute(media, key, value.constData());
-}
-
-} // namespace
-
-int shareBundleCredentials(GstSDPMessage* sdp)
-{
-    // The bundle's first mid ("a=group:BUNDLE 0 1 2") names the section whose transport the
-    // bundle uses.
-    QByteArray tag;
-    QList<QByteArray> bundled;
-    for (guint i = 0; i < gst_sdp_message_attributes_len(sdp); ++i) {
-        const GstSDPAttribute* a = gst_sdp_message_get_attribute(sdp, i);
-        if (std::strcmp(a->key, "group") == 0 && a->value) {
-            const QList<QByteArray> words = QByteArray(a->value).simplified().split(' ');
-            if (words.size() > 1 && words.first() == "BUNDLE") {
-                tag = words.at(1);
-                bundled = words.mid(1);
-                break;
-            }
-        }
-    }
-    if (tag.isEmpty()) {
-        return 0;
-    }
-    QByteArray ufrag;
-    QByteArray pwd;
-    bool found = false;
-    for (guint i = 0; i < gst_sdp_message_medias_len(sdp) && !found; ++i) {
-        const GstSDPMedia* media = gst_sdp_message_get_media(sdp, i);
-        const char* mid = gst_sdp_media_get_attribute_val(media, "mid");
-        if (mid && tag == mid) {
-            found = ownCredentials(media, &ufrag, &pwd);
-        }
-    }
-    if (!found) {
-        return 0; // the session's own credentials serve every section
-    }
-    int rewritten = 0;
-    for (guint i = 0; i < gst_sdp_message_medias_len(sdp); ++i) {
-        auto* media = const_cast<GstSDPMedia*>(gst_sdp_message_get_media(sdp, i));
-        const char* mid = gst_sdp_media_get_attribute_val(media, "mid");
-        const bool rejected = gst_sdp_media_get_port(media) == 0
-            && !gst_sdp_media_get_attribute_val(media, "bundle-only");
-        if (!rejected && !(mid && bundled.contains(QByteArray(mid)))) {
-            continue;
-        }
-        QByteArray u;
-        QByteArray p;
-        if (ownCredentials(media, &u, &p) && u == ufrag && p == pwd) {
-            continue;
-        }
-        replaceAttribute(media, "ice-ufrag", ufrag);
-        replaceAttribute(media, "ice-pwd", pwd);
-        ++rewritten;
-    }
-    return rewritten;
-}
-
 bool FrameMailbox::put(QVideoFrame frame)
 {
     std::lock_guard lock(m_mutex);
@@ -301,48 +190,6 @@ QVideoFrame rgbaFrame(GstSample* sample, QSize* size)
     }
     gst_buffer_unmap(buffer, &map);
     return frame;
-}
-
-QString sdpText(const GstSDPMessage* sdp)
-{
-    if (!sdp) {
-        return {};
-    }
-    gchar* text = gst_sdp_message_as_text(sdp);
-    QString out = QString::fromUtf8(text);
-    g_free(text);
-    return out;
-}
-
-GstSDPMessage* parseSdp(const QString& text)
-{
-    GstSDPMessage* message = nullptr;
-    gst_sdp_message_new(&message);
-    const QByteArray bytes = text.toUtf8();
-    if (gst_sdp_message_parse_buffer(
-            reinterpret_cast<const guint8*>(bytes.constData()), guint(bytes.size()), message)
-        != GST_SDP_OK) {
-        gst_sdp_message_free(message);
-        return nullptr;
-    }
-    return message;
-}
-
-QString streamOfMid(const GstSDPMessage* sdp, const QString& mid)
-{
-    if (!sdp || mid.isEmpty()) {
-        return {};
-    }
-    const QByteArray wanted = mid.toUtf8();
-    for (guint i = 0; i < gst_sdp_message_medias_len(sdp); ++i) {
-        const GstSDPMedia* media = gst_sdp_message_get_media(sdp, i);
-        if (g_strcmp0(gst_sdp_media_get_attribute_val(media, "mid"), wanted.constData()) != 0) {
-            continue;
-        }
-        const char* msid = gst_sdp_media_get_attribute_val(media, "msid");
-        return msid ? QString::fromUtf8(msid).section(u' ', 0, 0) : QString();
-    }
-    return {};
 }
 
 QString directionName(GstWebRTCRTPTransceiverDirection direction)

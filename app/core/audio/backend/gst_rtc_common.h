@@ -2,6 +2,8 @@
 
 // What the peer connection's source files share: caps of the two codecs, element and
 // transceiver helpers, the appsinks' callbacks. Internal to the call media module.
+#include "core/audio/backend/gst_description.h"
+
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -14,7 +16,6 @@
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
-#include <gst/sdp/sdp.h>
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 
@@ -38,12 +39,6 @@ inline constexpr int kVideoBitrate = 800'000;
 [[nodiscard]] GstCaps* withSsrc(GstCaps* caps, quint32 ssrc);
 // `caps` (taken) with every structure naming `payload` as its payload number.
 [[nodiscard]] GstCaps* withPayload(GstCaps* caps, int payload);
-// The payload number that a section of a description gives a codec ("opus", 48000, 2 for
-// "a=rtpmap:109 opus/48000/2"; the name in any letter case, channels 0 for video), or -1 when
-// the section does not list it. An answer takes the offer's number for each codec it sends
-// (RFC 3264), so a peer that numbers its codecs otherwise gets what it asked for.
-[[nodiscard]] int offeredPayload(
-    const GstSDPMedia* media, const QString& encoding, int clockRate, int channels);
 // The SSRC that RTP caps name, or 0.
 [[nodiscard]] quint32 ssrcOf(GstCaps* caps);
 // The transceivers of a webrtcbin, each with a reference the caller drops.
@@ -65,24 +60,8 @@ void removeStopped(GstElement* parent, GstElement* element);
 // downstream that stays, then gets the flush's end. Either pad may be null.
 void removeWaking(GstElement* parent, GstElement* element, GstPad* out, GstPad* resume);
 
-// The text of a description, "" for none.
-[[nodiscard]] QString sdpText(const GstSDPMessage* sdp);
-// A description parsed from its text (the caller frees it), or null when it does not parse.
-[[nodiscard]] GstSDPMessage* parseSdp(const QString& text);
-// The stream a description names for the section of `mid` ("a=msid:<stream> <track>"), or "".
-[[nodiscard]] QString streamOfMid(const GstSDPMessage* sdp, const QString& mid);
 // "sendrecv", "sendonly", "recvonly", "inactive", or "" for none.
 [[nodiscard]] QString directionName(GstWebRTCRTPTransceiverDirection direction);
-
-// A remote description made safe for webrtcbin's bundle: a section the peer rejected (port 0,
-// not "bundle-only"), and every section of the bundle group, gets the ICE credentials of the
-// bundle's first section. webrtcbin 1.22 sets the remote credentials of the one bundled
-// transport from every section that is not "bundle-only", the last one winning, so a rejected
-// section's own credentials (which a browser writes) would answer the peer's checks with a
-// user name it does not know; and it refuses an offer whose bundled sections each name a
-// transport of their own, which an offerer may write (RFC 8843: the answerer takes the first
-// section's transport). Returns the number of sections rewritten.
-int shareBundleCredentials(GstSDPMessage* sdp);
 
 // The completions a connection owes (see rtc_backend.h): each exactly once, queued on the
 // thread of the application's loop, where the engines and their connections live. A reply

@@ -20,8 +20,9 @@ namespace vt::av {
 // of call adds only what differs: the local devices and the spare audio section
 // (GstPeerConnection), the send-only sources and the SFU's subscriptions (GstSfuConnection).
 //
-// GStreamer calls back on its own threads; what reaches the owner's thread goes through
-// post(), which shutdown() closes before it stops the pipeline.
+// GStreamer calls back on its own threads; events reach the owner's thread through post(),
+// which shutdown() closes before it stops the pipeline, and completions the main thread
+// through rtc::Completions (see rtc_backend.h).
 class GstWebrtcConnection : public virtual RtcConnection {
 public:
     // Whether the pipeline could be built; the error text when not.
@@ -60,7 +61,8 @@ protected:
     // Makes an offer or an answer; `done(sdp, error)`.
     void makeDescription(bool offer, SdpDone done);
     // Sets `message` (taken) as the local or remote description. When webrtcbin took it,
-    // `applied` runs on the owner's thread just before `done` (while the connection stands).
+    // `applied` is posted to the owner's thread (dropped once the connection is gone) before
+    // `done` is posted to the main thread; an owner on the main thread runs it first.
     void applyDescription(bool local, const QString& type, GstSDPMessage* message, Done done,
         std::function<void()> applied = {});
     // The local or the remote description as it stands (the caller frees it), or null.

@@ -1,4 +1,5 @@
 // The call media module: WebRTC peer connections over GStreamer's webrtcbin.
+#include "core/audio/backend/gst_description.h"
 #include "core/audio/backend/gst_peer_connection.h"
 #include "core/audio/rtc_backend.h"
 
@@ -46,6 +47,17 @@ public:
     }
 
     [[nodiscard]] int livePipelines() const override { return GstPeerConnection::s_live; }
+
+    [[nodiscard]] QList<RtcMediaSection> mediaSections(const QString& sdp) const override
+    {
+        return rtc::mediaSections(sdp);
+    }
+
+    [[nodiscard]] QString withoutCandidates(
+        const QString& sdp, const std::function<bool(QStringView)>& keep) const override
+    {
+        return rtc::withoutCandidates(sdp, keep);
+    }
 
 private:
     static void ensure()
