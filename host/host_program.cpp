@@ -14,6 +14,8 @@
 #include "core/channel/method_channel.h"
 #include "core/util/clock.h"
 
+#include <QPointer>
+
 #include <memory>
 
 namespace vt::host {
@@ -158,8 +160,14 @@ void HostProgram::attachChildWindow(QQuickWindow* window, Messenger* messenger)
         return;
     }
     auto* channel = new MethodChannel(ChildWindowHandler::kChannel, messenger->host(), messenger);
-    auto handler
-        = std::make_shared<ChildWindowHandler>(window, m_parts.makeWindowOps(window), *m_children);
+    // A picture-in-picture leaves the main window's controls uncovered where it can.
+    auto keepClear = [main = QPointer<MainWindow>(m_main.get())] {
+        return main && main->isVisible() && !(main->windowStates() & Qt::WindowMinimized)
+            ? main->frameGeometry()
+            : QRect();
+    };
+    auto handler = std::make_shared<ChildWindowHandler>(
+        window, m_parts.makeWindowOps(window), *m_children, std::move(keepClear));
     channel->setSyncMethodCallHandler(
         [handler](const MethodCall& call) { return handler->handle(call); });
     m_children->add(window, channel);

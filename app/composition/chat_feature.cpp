@@ -218,6 +218,7 @@ ChatController* makeChatController(
         new ChatMessageActions(conversationId,
             {
                 .messages = services.messages,
+                .conversations = services.conversations,
                 .session = services.session,
                 .i18n = services.i18n,
                 .clock = services.clock,

@@ -1,9 +1,10 @@
 // Twelve feeds of 200 items each, parsed and merged from memory, beside a bare
 // QXmlStreamReader pass over the same bytes that only collects titles and links. The
 // "ratio" counter of BM_ParseAndMergeVersusReader is the figure to watch (goal: at most 2).
-// BM_HostileVersusOrdinary parses 2 MB bodies built on the patterns that once made the
-// parser quadratic beside an ordinary 2 MB feed; its "worst" counter is the slower hostile
-// body's time over the ordinary one's (goal: at most 2).
+// BM_HostileVersusOrdinary parses nine feeds of one 2 MB body built on the patterns that once
+// made the parser slow (entities and list items, in the text and in CDATA, nested blocks,
+// anchors, scripts, a long article) beside an ordinary 2 MB feed; its "worst" counter is the
+// slowest hostile feed's time over the ordinary one's (goal: at most 2).
 // Under bench/instructions.sh the two sides of the ratio are counted as "ours" and "reader"
 // (for example: bench/instructions.sh --ratio ours reader -- build/bin/news_merge
 // --benchmark_filter=Versus).
@@ -181,23 +182,59 @@ const QString& ordinaryBody()
     return text;
 }
 
-// "& " repeated, then one ";", in a title: every "&" once began a search for ";".
-const QString& ampersandBody()
+// One item whose body is `body`, filled to about 2 MB by repeating `unit` between `head` and
+// `tail`.
+QString bodyFeed(const QString& head, const QString& unit, const QString& tail)
 {
-    static const QString text = rssOf(QStringLiteral("<item><title>")
-        + QString(QStringLiteral("& ")).repeated(kTwoMegabytes / 2 - 64)
-        + QStringLiteral(";</title><guid>g</guid></item>"));
-    return text;
+    const qsizetype room = kTwoMegabytes - head.size() - tail.size() - 256;
+    return rssOf(QStringLiteral("<item><title>t</title><guid>g</guid>"
+                                "<link>https://a.example/self</link><description>")
+        + head + QString(unit).repeated(std::max<qsizetype>(room / unit.size(), 1)) + tail
+        + QStringLiteral("</description></item>"));
 }
 
-// "&lt;li " repeated in a well-formed description: every "<li" once began a search for ">".
-const QString& listItemBody()
+// Bodies built on the patterns that once made the parser slow: a title, a well-formed
+// description and CDATA bodies of 2 MB.
+struct Hostile {
+    const char* name;
+    QString text;
+};
+
+const QList<Hostile>& hostileBodies()
 {
-    static const QString text = rssOf(QStringLiteral("<item><title>t</title><guid>g</guid>"
-                                                     "<description>")
-        + QString(QStringLiteral("&lt;li ")).repeated(kTwoMegabytes / 7 - 16)
-        + QStringLiteral("</description></item>"));
-    return text;
+    static const QList<Hostile> bodies = [] {
+        QList<Hostile> out;
+        // "& " repeated, then one ";", in a title: every "&" once began a search for ";".
+        out.append({ "ampersands",
+            rssOf(QStringLiteral("<item><title>")
+                + QString(QStringLiteral("& ")).repeated(kTwoMegabytes / 2 - 64)
+                + QStringLiteral(";</title><guid>g</guid></item>")) });
+        // "&lt;li " repeated in a well-formed description: every "<li" once began a search
+        // for ">".
+        out.append({ "listItems", bodyFeed({}, QStringLiteral("&lt;li "), {}) });
+        const QString open = QStringLiteral("<![CDATA[");
+        const QString close = QStringLiteral("]]>");
+        out.append({ "cdataAmpersands", bodyFeed(open, QStringLiteral("& "), close) });
+        out.append({ "cdataListItems", bodyFeed(open, QStringLiteral("<li "), close) });
+        out.append({ "nestedDivs",
+            bodyFeed(open + QStringLiteral("<div>").repeated(10000),
+                QStringLiteral("开源桌面客户端发布新版本 "),
+                QStringLiteral("</div>").repeated(10000) + close) });
+        out.append({ "bulkEntities",
+            bodyFeed(open, QStringLiteral("&amp;&lt;&gt;&quot;&hellip;&#x4E2D;&#25991;"), close) });
+        out.append({ "selfLinks",
+            bodyFeed(open,
+                QStringLiteral("<a href=\"https://a.example/self?utm_source=x\">原文</a> "),
+                close) });
+        out.append({ "openScripts", bodyFeed(open, QStringLiteral("<script>a"), close) });
+        out.append({ "longArticle",
+            bodyFeed(open,
+                QStringLiteral("<p>正文一段，讲述发布的细节与背景 &amp; 影响。<br/>"
+                               "The release brings faster start-up and many fixes.</p>"),
+                close) });
+        return out;
+    }();
+    return bodies;
 }
 
 qsizetype parseOne(const QString& text)
@@ -207,13 +244,11 @@ qsizetype parseOne(const QString& text)
 
 void BM_HostileVersusOrdinary(benchmark::State& state)
 {
+    const QList<Hostile>& bodies = hostileBodies();
     qint64 ordinary = 0;
-    qint64 ampersands = 0;
-    qint64 listItems = 0;
+    QList<qint64> hostile(bodies.size(), 0);
     // Built outside the counts.
     ordinaryBody();
-    ampersandBody();
-    listItemBody();
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -223,25 +258,23 @@ void BM_HostileVersusOrdinary(benchmark::State& state)
         }
         dumpCounted("ordinary");
         ordinary += t.nsecsElapsed();
-        t.restart();
-        {
-            const Counted counted;
-            benchmark::DoNotOptimize(parseOne(ampersandBody()));
+        for (qsizetype i = 0; i < bodies.size(); ++i) {
+            t.restart();
+            {
+                const Counted counted;
+                benchmark::DoNotOptimize(parseOne(bodies[i].text));
+            }
+            dumpCounted(bodies[i].name);
+            hostile[i] += t.nsecsElapsed();
         }
-        dumpCounted("ampersands");
-        ampersands += t.nsecsElapsed();
-        t.restart();
-        {
-            const Counted counted;
-            benchmark::DoNotOptimize(parseOne(listItemBody()));
-        }
-        dumpCounted("listItems");
-        listItems += t.nsecsElapsed();
     }
     const double base = ordinary > 0 ? double(ordinary) : 1.0;
-    state.counters["ampersands"] = double(ampersands) / base;
-    state.counters["listItems"] = double(listItems) / base;
-    state.counters["worst"] = double(std::max(ampersands, listItems)) / base;
+    qint64 worst = 0;
+    for (qsizetype i = 0; i < bodies.size(); ++i) {
+        state.counters[bodies[i].name] = double(hostile[i]) / base;
+        worst = std::max(worst, hostile[i]);
+    }
+    state.counters["worst"] = double(worst) / base;
 }
 BENCHMARK(BM_HostileVersusOrdinary)->Unit(benchmark::kMillisecond)->Apply(fixedUnderCallgrind);
 

@@ -5,6 +5,7 @@
 #include "channels/child_window_registry.h"
 #include "platform/window_ops.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vt::host {
@@ -22,11 +23,12 @@ int truncated(double v)
 
 } // namespace
 
-ChildWindowHandler::ChildWindowHandler(
-    QWindow* window, std::unique_ptr<platform::WindowOps> ops, ChildWindowRegistry& registry)
+ChildWindowHandler::ChildWindowHandler(QWindow* window, std::unique_ptr<platform::WindowOps> ops,
+    ChildWindowRegistry& registry, KeepClear keepClear)
     : m_window(window)
     , m_ops(std::move(ops))
     , m_registry(registry)
+    , m_keepClear(std::move(keepClear))
 {
 }
 
@@ -41,13 +43,23 @@ QRect ChildWindowHandler::clamped(const QRect& bounds, const QRect& area)
     return QRect(QPoint(x, y), bounds.size());
 }
 
-QRect ChildWindowHandler::pipBounds(const QSize& size, const QRect& area)
+QRect ChildWindowHandler::pipBounds(const QSize& size, const QRect& area, const QRect& keepClear)
 {
     const int cx = std::max(size.width(), 1);
     const int cy = std::max(size.height(), 1);
-    const int x = std::max(area.left(), area.x() + area.width() - kPipMargin - cx);
-    const int y = std::max(area.top(), area.y() + area.height() - kPipMargin - cy);
-    return QRect(x, y, cx, cy);
+    const int left = area.left() + kPipMargin;
+    const int right = std::max(area.left(), area.x() + area.width() - kPipMargin - cx);
+    const int top = area.top() + kPipMargin;
+    const int bottom = std::max(area.top(), area.y() + area.height() - kPipMargin - cy);
+    for (const QPoint corner :
+        { QPoint(right, bottom), QPoint(right, top), QPoint(left, bottom), QPoint(left, top) }) {
+        const QRect bounds(corner, QSize(cx, cy));
+        if (keepClear.isEmpty() || !bounds.intersects(keepClear)) {
+            return bounds;
+        }
+    }
+    const int middle = std::max(area.top(), area.y() + (area.height() - cy) / 2);
+    return QRect(right, middle, cx, cy);
 }
 
 MethodResult ChildWindowHandler::handle(const MethodCall& call)
@@ -120,16 +132,35 @@ MethodResult ChildWindowHandler::setSize(const QVariant& args)
     if (!isMap(args) || !w || !h || !m_window || !m_ops || !m_ops->exists()) {
         return MethodResult::error(kChildBadArgs, QStringLiteral("setSize 需要一个 {w,h}"));
     }
-    m_ops->resize(std::max(truncated(*w), 1), std::max(truncated(*h), 1));
+    // Never larger than the work area, frame and all: on a low screen the window is first
+    // seen whole instead of running off its bottom.
+    const QRect area = m_ops->workArea();
+    const QMargins room = frameRoom();
+    int width = std::max(truncated(*w), 1);
+    int height = std::max(truncated(*h), 1);
+    if (area.isValid()) {
+        width = std::clamp(area.width() - room.left() - room.right(), 1, width);
+        height = std::clamp(area.height() - room.top() - room.bottom(), 1, height);
+    }
+    m_ops->resize(width, height);
     return MethodResult::success();
+}
+
+QMargins ChildWindowHandler::frameRoom() const
+{
+    const QMargins frame = m_ops->frame();
+    return frame.isNull() ? QMargins(0, kTitleBarRoom, 0, 0) : frame;
 }
 
 MethodResult ChildWindowHandler::center()
 {
+    // The frame's place, with room for the title bar a window not framed yet will get.
     const QRect bounds = m_ops->bounds();
+    const QSize outer
+        = m_ops->frame().isNull() ? bounds.marginsAdded(frameRoom()).size() : bounds.size();
     const QRect area = m_ops->workArea();
-    const int x = std::max(area.left() + (area.width() - bounds.width()) / 2, area.left());
-    const int y = std::max(area.top() + (area.height() - bounds.height()) / 2, area.top());
+    const int x = std::max(area.left() + (area.width() - outer.width()) / 2, area.left());
+    const int y = std::max(area.top() + (area.height() - outer.height()) / 2, area.top());
     m_ops->move(QPoint(x, y));
     return MethodResult::success();
 }
@@ -150,7 +181,8 @@ MethodResult ChildWindowHandler::setPip(const QVariant& args)
         const QSize size(truncated(numberArg(map.value(QStringLiteral("w"))).value_or(0)),
             truncated(numberArg(map.value(QStringLiteral("h"))).value_or(0)));
         m_ops->setPipStyle(true);
-        m_ops->setGeometry(pipBounds(size, m_ops->workArea()));
+        const QRect keepClear = m_keepClear ? m_keepClear() : QRect();
+        m_ops->setGeometry(pipBounds(size, m_ops->workArea(), keepClear));
         m_ops->show();
     } else if (saved) {
         const QRect before = saved->bounds;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -19,6 +20,8 @@ public:
     virtual void setTitle(const QString& title) = 0;
     // Outer rectangle, frame included when the window system tells it.
     [[nodiscard]] virtual QRect bounds() const = 0;
+    // The frame around the client area; none until the window system has framed the window.
+    [[nodiscard]] virtual QMargins frame() const = 0;
     // Client size; the top-left corner stays.
     virtual void resize(int width, int height) = 0;
     virtual void move(const QPoint& topLeft) = 0;

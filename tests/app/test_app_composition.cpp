@@ -12,6 +12,7 @@
 #include "core/net/api_client.h"
 #include "core/notify/notice_bus.h"
 #include "core/platform/app_foreground.h"
+#include "core/platform/message_notification_presenter.h"
 #include "core/router/app_router.h"
 #include "core/store/credential_store.h"
 #include "core/store/secret_vault.h"
@@ -665,9 +666,11 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale::c());
     }
 
-    // A message that arrives while the window is not active raises a desktop notification;
-    // clicking it brings the window forward on that chat. In front, no notification.
-    void notificationWhileAwayOpensTheChat()
+    // A message that arrives while the window is not active raises no desktop notification:
+    // as on the Windows build the session's notification service is never called, in front
+    // or away; the message waits in the list with its unread count. A tap that a platform's
+    // presenter reports still opens that chat.
+    void noDesktopNotificationWhileAway()
     {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected()) {
@@ -692,11 +695,6 @@ private Q_SLOTS:
         QTRY_VERIFY(app.get<AppForeground>().value());
         sendAs(u"bob"_qs, idOf(u"alice"_qs), u"in front"_qs);
         settle();
-        const auto shownWith = [&](const QString& text) {
-            return std::count_if(server.shown.cbegin(), server.shown.cend(),
-                [&](const auto& n) { return n.body.contains(text); });
-        };
-        QCOMPARE(shownWith(u"in front"_qs), 0);
 
         // Another window takes the focus.
         QWindow elsewhere;
@@ -705,38 +703,29 @@ private Q_SLOTS:
         elsewhere.requestActivate();
         QTRY_VERIFY(!app.window->isActive());
         QTRY_VERIFY(!app.get<AppForeground>().value());
+        auto& conversations = app.get<ConversationRepository>();
+        const auto before = vt::test::await(conversations.find(idOf(u"bob"_qs)));
+        QVERIFY(before.has_value());
         sendAs(u"bob"_qs, idOf(u"alice"_qs), u"are you there?"_qs);
-        QTRY_COMPARE(shownWith(u"are you there?"_qs), 1);
-        // Titled with the conversation's name as alice's list shows it.
-        const auto chat = vt::test::await(app.get<ConversationRepository>().find(idOf(u"bob"_qs)));
-        QVERIFY(chat.has_value());
-        QCOMPARE(server.shown.last().summary, chat->displayName());
-        QVERIFY(server.shown.last().body.contains(u"are you there?"_qs));
+        QTRY_VERIFY([&] {
+            const auto now = vt::test::await(conversations.find(idOf(u"bob"_qs)));
+            return now && now->unread() == before->unread() + 1;
+        }());
+        vt::test::negativeCheckPause(200); // a call on the bus would have arrived by now
+        QVERIFY(server.shown.isEmpty());
+        QVERIFY(server.closed.isEmpty());
 
-        Q_EMIT server.ActionInvoked(server.lastId, u"default"_qs);
+        Q_EMIT app.get<MessageNotificationPresenter>().activated(idOf(u"bob"_qs));
         QTRY_COMPARE(app.get<AppRouter>().path(), u"/message/chat"_qs);
         QCOMPARE(app.get<AppRouter>().location(), u"/message/chat?id="_qs + idOf(u"bob"_qs));
         QTRY_VERIFY(app.window->isActive());
-        QTRY_VERIFY(app.get<AppForeground>().value());
-        // Opening the chat closed its notification.
-        QTRY_COMPARE(server.closed, QList<uint> { server.lastId });
     }
 
     // The session's hooks do their work in the app: push registration at start, and an
-    // account switch clears notifications, stops voice playback and deletes the chat
-    // backgrounds of the account it leaves.
+    // account switch stops voice playback and deletes the chat backgrounds of the account it
+    // leaves.
     void sessionHooksDoTheirWork()
     {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected()) {
-            QSKIP("no session bus (run under scripts/with-session-bus)");
-        }
-        FakeNotificationServer server;
-        QVERIFY(server.registerOn(bus));
-        const auto release = qScopeGuard([&] {
-            bus.unregisterService(u"org.freedesktop.Notifications"_qs);
-            bus.unregisterObject(u"/org/freedesktop/Notifications"_qs);
-        });
         LogCapture log;
         AppFixture app(*m_demo);
         app.storeSession(QStringLiteral("alice"));
@@ -749,17 +738,10 @@ private Q_SLOTS:
             QStringLiteral("bob"), QStringLiteral("bob-demo-2"), QString(), false));
         settle();
 
-        // Bob's account has a shown notification, a chat background and a voice message
-        // playing (its download is held).
+        // Bob's account has a chat background and a voice message playing (its download is
+        // held).
         QTRY_VERIFY(app.get<WsService>().clientId().has_value());
         QTRY_VERIFY(!m_demo->connectionsOf(idOf(u"bob"_qs)).isEmpty());
-        QWindow elsewhere;
-        elsewhere.resize(200, 200);
-        elsewhere.show();
-        elsewhere.requestActivate();
-        QTRY_VERIFY(!app.get<AppForeground>().value());
-        sendAs(u"alice"_qs, idOf(u"bob"_qs), u"see you"_qs);
-        QTRY_COMPARE(server.shown.size(), 1);
 
         auto& backgrounds = app.get<ChatBackgroundRepository>();
         QVERIFY(QDir().mkpath(backgrounds.folder()));
@@ -780,7 +762,6 @@ private Q_SLOTS:
         QCOMPARE(vt::test::await(app.get<SessionService>().switchAccount(idOf(u"alice"_qs))),
             AccountSwitchResult::switched);
         QVERIFY(voice.playingUrl().isEmpty());
-        QTRY_COMPARE(server.closed, QList<uint> { server.lastId });
         QVERIFY(!QFile::exists(picture));
         QVERIFY(backgrounds.load(idOf(u"alice"_qs)).image.isEmpty());
         QVERIFY(log.count(u"[推送] 没拿到设备标识（推送通道不可用？），这次不登记"_qs) >= 2);
@@ -867,7 +848,8 @@ private Q_SLOTS:
         covers.ensure({ page });
         QTRY_VERIFY(covers.covers().contains(page.id));
         QCOMPARE(covers.covers().value(page.id),
-            m_demo->loopback().apiBase() + u"/demo/media/poster.jpg"_qs);
+            m_demo->loopback().apiBase() + u"/demo/media/"_qs
+                + DemoNews::coverName(u"infoq"_qs, 4));
         QVERIFY(!list.isStale());
         // Marked read through the engine, kept in the preferences.
         vt::test::await(list.markRead(page.id));

@@ -3,6 +3,8 @@
 // backend) opens and reuses them through the window service, and links go where their
 // safety class says.
 #include "hosted_app.h"
+
+#include "channels/child_window_handler.h"
 #include "log_capture.h"
 #include "test_main.h"
 
@@ -83,7 +85,11 @@ private Q_SLOTS:
         QTRY_VERIFY(h.tabsOf(0));
         QQuickWindow* window = h.host->multiWindow().window(h.live().constFirst());
         QTRY_VERIFY(window->isVisible());
-        QCOMPARE(window->size(), QSize(1000, 720));
+        // Its kind's size, inside the screen with room for a title bar.
+        const QRect area = window->screen()->availableGeometry();
+        QCOMPARE(window->size(),
+            QSize(1000, 720).boundedTo(
+                area.size() - QSize(0, host::ChildWindowHandler::kTitleBarRoom)));
         QCOMPARE(window->title(), QStringLiteral("www.vantorell.com"));
         QCOMPARE(h.tabsOf(0)->tabs().size(), 1);
 

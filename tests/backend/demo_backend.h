@@ -83,6 +83,19 @@ public:
     [[nodiscard]] const QString& transcript() const { return m_transcript; }
     void setTranscript(const QString& text) { m_transcript = text; }
 
+    // How the history list answers: truthfully, or as a broken server might. `replayNewest`
+    // answers every request with the newest page of the conversation asked, whatever its
+    // "last_id" and "page"; `otherChat` answers with the newest page of another conversation
+    // of the caller (`other`, else the one of the caller's latest message elsewhere).
+    enum class HistoryLie { none, replayNewest, otherChat };
+    void setHistoryLie(HistoryLie lie, const QString& other = {})
+    {
+        m_historyLie = lie;
+        m_lieOther = other;
+    }
+    [[nodiscard]] HistoryLie historyLie() const { return m_historyLie; }
+    [[nodiscard]] const QString& lieOther() const { return m_lieOther; }
+
     // For the route tables.
     using Handler = std::function<ScriptedReply(const RecordedRequest&, const DemoCaller&)>;
     void route(const QString& path, Handler handler, bool needsSession = true);
@@ -131,6 +144,8 @@ private:
     QString m_updateVersion; // empty: the running build's
     qint64 m_qrSerial = 0;
     QString m_transcript = QStringLiteral("今天下午三点开会");
+    HistoryLie m_historyLie = HistoryLie::none;
+    QString m_lieOther;
 };
 
 // Envelopes of the demo's answers.

@@ -199,7 +199,7 @@ void installMessageRoutes(DemoBackend& demo)
     // History ({"toContactId", "is_group", "last_id", "page", "limit"}) or the record search
     // ({"toContactId", "is_group", "type", "keywords", "page", "limit"}).
     demo.route(im + QStringLiteral("getMessageList"),
-        [&store](const RecordedRequest& request, const DemoCaller& caller) {
+        [&demo, &store](const RecordedRequest& request, const DemoCaller& caller) {
             const QJsonObject body = request.json();
             const QString conversation = demoText(body.value(u"toContactId"));
             if (!mayOpen(store, caller.id(), conversation)) {
@@ -210,6 +210,23 @@ void installMessageRoutes(DemoBackend& demo)
             const bool search = body.contains(u"keywords") || body.contains(u"type");
             const qint64 limit
                 = std::clamp<qint64>(demoInt(body.value(u"limit"), search ? 10 : 20), 1, 100);
+            if (!search && demo.historyLie() != DemoBackend::HistoryLie::none) {
+                QString from = conversation;
+                if (demo.historyLie() == DemoBackend::HistoryLie::otherChat) {
+                    from = demo.lieOther();
+                    const QList<DemoMessage>& all = store.messages();
+                    for (auto it = all.crbegin(); from.isEmpty() && it != all.crend(); ++it) {
+                        if (store.canSee(caller.id(), *it)
+                            && it->conversationFor(caller.id()) != conversation) {
+                            from = it->conversationFor(caller.id());
+                        }
+                    }
+                }
+                const QList<const DemoMessage*> lied = store.history(caller.id(), from);
+                const qsizetype start = std::max<qsizetype>(0, lied.size() - limit);
+                return ScriptedReply::page(
+                    messageRows(store, lied.mid(start), caller.id()), lied.size());
+            }
             if (search) {
                 const QString keywords = demoText(body.value(u"keywords")).trimmed();
                 const QString type = demoText(body.value(u"type")).trimmed();

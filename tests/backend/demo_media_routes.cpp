@@ -1,6 +1,7 @@
 // Media the seeded messages point at ("/demo/media/"): pictures and a video clip made with
 // GStreamer at build time, a voice clip and a small PDF.
 #include "demo_backend.h"
+#include "demo_news.h"
 
 #include <QFile>
 
@@ -55,6 +56,11 @@ void installSeedMediaRoutes(DemoBackend& demo)
         const QString name = QString::fromLatin1(file.name);
         demo.loopback().serveFile(
             QStringLiteral("/demo/media/") + name, demoMediaFile(name), file.type);
+    }
+    for (int k = 1; k <= DemoNews::kCoverCount; ++k) {
+        const QString name = QStringLiteral("news-%1.jpg").arg(k);
+        demo.loopback().serveFile(
+            QStringLiteral("/demo/media/") + name, demoMediaFile(name), "image/jpeg");
     }
 }
 

@@ -19,6 +19,8 @@ namespace vt::test {
 class DemoNews {
 public:
     static constexpr int kItemsPerFeed = 8;
+    // The titled covers under "/demo/media/news-<k>.jpg" (k from 1), one per topic.
+    static constexpr int kCoverCount = 8;
 
     DemoNews() = default;
     void setBaseUrl(const QString& base) { m_base = base; }
@@ -31,6 +33,9 @@ public:
     [[nodiscard]] QString feedUrl(const QString& key) const { return m_base + feedPath(key); }
     // The page of item `n` (1-based) of a feed.
     [[nodiscard]] static QString articlePath(const QString& key, int n);
+    // The file name of the picture of item `n`, in its feed and on its page (the headline and
+    // its picture go together).
+    [[nodiscard]] static QString coverName(const QString& key, int n);
 
     // The feed document or article page of a "/news/" request.
     [[nodiscard]] std::optional<ScriptedReply> answer(const RecordedRequest& request) const;

@@ -108,6 +108,12 @@ QString DemoNews::articlePath(const QString& key, int n)
     return QStringLiteral("/news/a/%1/%2.html").arg(key).arg(n);
 }
 
+QString DemoNews::coverName(const QString& key, int n)
+{
+    const int index = int(std::max<qsizetype>(keys().indexOf(key), 0));
+    return QStringLiteral("news-%1.jpg").arg((index * 5 + n - 1) % kCoverCount + 1);
+}
+
 QByteArray DemoNews::feed(const QString& key) const
 {
     int index = -1;
@@ -141,15 +147,14 @@ QByteArray DemoNews::feed(const QString& key) const
             QString picture;
             if (n % 4 == 1) {
                 picture = QStringLiteral("<media:content url=\"%1\" medium=\"image\"/>")
-                              .arg(media + QStringLiteral("news.jpg"));
+                              .arg(media + coverName(key, n));
             } else if (n % 4 == 2) {
                 picture = QStringLiteral("<enclosure url=\"%1\" type=\"image/jpeg\" length=\"1\"/>")
-                              .arg(media + QStringLiteral("cover.jpg"));
+                              .arg(media + coverName(key, n));
             }
             const QString content = n % 4 == 3
                 ? QStringLiteral("<img src=\"%1\" width=\"1\" height=\"1\"/><img src=\"%2\"/>")
-                        .arg(m_base + QStringLiteral("/news/pixel.gif"),
-                            media + QStringLiteral("photo.jpg"))
+                        .arg(m_base + QStringLiteral("/news/pixel.gif"), media + coverName(key, n))
                     + body
                 : body;
             items += QStringLiteral("<item>\n<title>%1</title>\n<link>%2</link>\n"
@@ -223,18 +228,18 @@ QByteArray DemoNews::articlePage(const QString& key, int n) const
     QString body = QStringLiteral("<p>演示文章正文。</p>");
     switch (n % 4) {
     case 0:
-        head = QStringLiteral(
-            "<meta property=\"og:image\" content=\"../../../demo/media/poster.jpg\">");
+        head = QStringLiteral("<meta property=\"og:image\" content=\"../../../demo/media/%1\">")
+                   .arg(coverName(key, n));
         break;
     case 1:
-        head = QStringLiteral("<meta name=\"twitter:image\" content=\"%1/demo/media/photo.jpg\">")
-                   .arg(m_base);
+        head = QStringLiteral("<meta name=\"twitter:image\" content=\"%1/demo/media/%2\">")
+                   .arg(m_base, coverName(key, n));
         break;
     case 2:
         body += QStringLiteral("<img src=\"/news/logo.png\" width=\"120\" height=\"40\">"
                                "<img src=\"%1\" data-src=\"//127.0.0.1/never.gif\" width=\"800\" "
                                "height=\"600\">")
-                    .arg(m_base + QStringLiteral("/demo/media/cover.jpg"));
+                    .arg(m_base + QStringLiteral("/demo/media/") + coverName(key, n));
         break;
     default:
         break;

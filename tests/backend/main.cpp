@@ -185,6 +185,11 @@ int main(int argc, char* argv[])
         QStringLiteral("Starts a Janus gateway of its own for the group calls' media "
                        "(stopped with the backend)."));
     parser.addOption(janusOption);
+    const QCommandLineOption historyLieOption(QStringLiteral("history-lie"),
+        QStringLiteral("Answers history requests as a broken server: \"replay\" (the newest "
+                       "page for every request) or \"other-chat\" (another chat's rows)."),
+        QStringLiteral("mode"));
+    parser.addOption(historyLieOption);
     parser.process(app);
 
     bool ok = false;
@@ -203,6 +208,17 @@ int main(int argc, char* argv[])
     if (!seeded) {
         std::fprintf(stderr, "vantorell-backend: bad seed: %s\n", qPrintable(seedError));
         return 2;
+    }
+    if (parser.isSet(historyLieOption)) {
+        const QString mode = parser.value(historyLieOption);
+        if (mode == u"replay") {
+            demo.setHistoryLie(vt::test::DemoBackend::HistoryLie::replayNewest);
+        } else if (mode == u"other-chat") {
+            demo.setHistoryLie(vt::test::DemoBackend::HistoryLie::otherChat);
+        } else {
+            std::fprintf(stderr, "vantorell-backend: bad --history-lie %s\n", qPrintable(mode));
+            return 2;
+        }
     }
     if (parser.isSet(scaleOption)) {
         const QStringList parts = parser.value(scaleOption).split(u':');

@@ -1,4 +1,5 @@
 #include "demo_backend.h"
+#include "demo_news.h"
 #include "demo_scale.h"
 #include "test_main.h"
 
@@ -90,6 +91,25 @@ private:
     QList<QJsonObject> m_frames;
     qsizetype m_read = 0;
 };
+
+} // namespace
+
+namespace {
+
+// How far the most colourful pixel's channels lie apart (0 for grey).
+int colourOf(const QImage& image)
+{
+    int most = 0;
+    for (int y = 0; y < image.height(); y += 7) {
+        for (int x = 0; x < image.width(); x += 7) {
+            const QColor c = image.pixelColor(x, y);
+            most = std::max(most,
+                std::max({ c.red(), c.green(), c.blue() })
+                    - std::min({ c.red(), c.green(), c.blue() }));
+        }
+    }
+    return most;
+}
 
 } // namespace
 
@@ -640,19 +660,6 @@ private Q_SLOTS:
             QNetworkReply* reply = finish(m_nam->get(get));
             return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
         };
-        // How far the most colourful pixel's channels lie apart (0 for grey).
-        const auto colourOf = [](const QImage& image) {
-            int most = 0;
-            for (int y = 0; y < image.height(); y += 7) {
-                for (int x = 0; x < image.width(); x += 7) {
-                    const QColor c = image.pixelColor(x, y);
-                    most = std::max(most,
-                        std::max({ c.red(), c.green(), c.blue() })
-                            - std::min({ c.red(), c.green(), c.blue() }));
-                }
-            }
-            return most;
-        };
         for (const QString& name : { QStringLiteral("song-1001.jpg"),
                  QStringLiteral("song-1002.jpg"), QStringLiteral("album-201.jpg"),
                  QStringLiteral("sheet-306.jpg"), QStringLiteral("singer-108.jpg"),
@@ -666,6 +673,50 @@ private Q_SLOTS:
         QVERIFY(
             picture(QStringLiteral("song-1001.jpg")) != picture(QStringLiteral("song-1002.jpg")));
         QVERIFY(picture(QStringLiteral("song-9999.jpg")).isEmpty());
+    }
+
+    // The news feeds' pictures look like a news site's: titled colour covers, a few different
+    // ones in a feed, the same on the article pages; the shared news card's too.
+    void newsPicturesInColour()
+    {
+        const QString caFile = m_demo->loopback().caFile();
+        const QString base = m_demo->loopback().apiBase();
+        const auto get = [&](const QString& path) {
+            QNetworkRequest request(QUrl(base + path));
+            request.setSslConfiguration(trusting(caFile));
+            QNetworkReply* reply = finish(m_nam->get(request));
+            return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+        };
+        static const QRegularExpression media(QStringLiteral("/demo/media/([\\w.-]+)"));
+        const auto picturesIn = [](const QByteArray& text) {
+            QStringList names;
+            for (const auto& m : media.globalMatch(QString::fromUtf8(text))) {
+                names << m.captured(1);
+            }
+            return names;
+        };
+        QStringList names = picturesIn(get(vt::test::DemoNews::feedPath(QStringLiteral("ithome"))));
+        for (const int n : { 1, 2, 4 }) {
+            const QStringList onPage
+                = picturesIn(get(vt::test::DemoNews::articlePath(QStringLiteral("sspai"), n)));
+            QCOMPARE(
+                onPage, QStringList { vt::test::DemoNews::coverName(QStringLiteral("sspai"), n) });
+            names << onPage;
+        }
+        names.removeDuplicates();
+        QVERIFY2(names.size() >= 3, qPrintable(names.join(u' ')));
+        names << QStringLiteral("news.jpg");
+        QByteArray first;
+        for (const QString& name : names) {
+            QVERIFY2(name.startsWith(u"news"), qPrintable(name));
+            const QByteArray bytes = get(QStringLiteral("/demo/media/") + name);
+            const QImage image = QImage::fromData(bytes, "JPG");
+            QVERIFY2(!image.isNull(), qPrintable(name));
+            QCOMPARE(image.size(), QSize(400, 300));
+            QVERIFY2(colourOf(image) > 80, qPrintable(name));
+            QVERIFY(bytes != first);
+            first = bytes;
+        }
     }
 
     // The QR channel: "codeLoginQr" with a top-level "qrurl", then "tokenLogin" once a phone

@@ -67,10 +67,14 @@ class FakeWindowOps final : public platform::WindowOps {
 public:
     [[nodiscard]] bool exists() const override { return alive; }
     void setTitle(const QString& t) override { title = t; }
-    [[nodiscard]] QRect bounds() const override { return rect; }
+    [[nodiscard]] QRect bounds() const override { return rect.marginsAdded(framed); }
+    [[nodiscard]] QMargins frame() const override { return framed; }
     void resize(int w, int h) override { rect.setSize(QSize(w, h)); }
-    void move(const QPoint& p) override { rect.moveTopLeft(p); }
-    void setGeometry(const QRect& r) override { rect = r; }
+    void move(const QPoint& p) override
+    {
+        rect.moveTopLeft(p + QPoint(framed.left(), framed.top()));
+    }
+    void setGeometry(const QRect& r) override { rect = r.marginsRemoved(framed); }
     [[nodiscard]] QRect workArea() const override { return area; }
     [[nodiscard]] std::optional<QPoint> cursorPos() const override { return cursor; }
     void show() override { ++shows; }
@@ -78,7 +82,8 @@ public:
 
     bool alive = true;
     QString title;
-    QRect rect { 100, 100, 400, 300 };
+    QRect rect { 100, 100, 400, 300 }; // the client area
+    QMargins framed; // none: not framed yet
     QRect area { 0, 0, 2560, 1400 };
     std::optional<QPoint> cursor = QPoint(0, 0);
     int shows = 0;

@@ -61,6 +61,9 @@ private Q_SLOTS:
     void childWindowArguments();
     void childWindowWithoutWindow();
     void centreAndPip();
+    void windowFitsALowScreen();
+    void pipKeepsClearOfTheMainWindow_data();
+    void pipKeepsClearOfTheMainWindow();
     void dragStaysInTheWorkArea();
 };
 
@@ -302,8 +305,9 @@ void TestHostChannels::centreAndPip()
     ChildWindowHandler handler(&window, std::move(ops), registry);
     auto h = [&handler](const MethodCall& c) { return handler.handle(c); };
 
+    // Not framed yet: centred with room for the title bar it will get.
     viaCodec(h, "center");
-    QCOMPARE(o->rect, QRect(1080, 550, 400, 300));
+    QCOMPARE(o->rect, QRect(1080, 534, 400, 300));
 
     // On twice, then off: back to the state before the first "on".
     const QRect before = o->rect;
@@ -322,6 +326,63 @@ void TestHostChannels::centreAndPip()
     // A zero size is still a 1 × 1 window.
     QCOMPARE(
         ChildWindowHandler::pipBounds(QSize(0, 0), QRect(0, 0, 100, 100)), QRect(75, 75, 1, 1));
+}
+
+// On an 800-high screen with a panel, a window asked for taller than the work area allows is
+// made to fit, frame and all, before it is first shown and once framed.
+void TestHostChannels::windowFitsALowScreen()
+{
+    test::ManualClock clock;
+    host::ChildWindowRegistry registry(clock);
+    QWindow window;
+    registry.add(&window, nullptr);
+    auto ops = std::make_unique<FakeWindowOps>();
+    FakeWindowOps* o = ops.get();
+    o->area = QRect(0, 30, 1280, 770);
+    ChildWindowHandler handler(&window, std::move(ops), registry);
+    auto h = [&handler](const MethodCall& c) { return handler.handle(c); };
+
+    viaCodec(h, "setSize", QVariantMap { { "w", 560 }, { "h", 760 } });
+    viaCodec(h, "center");
+    QCOMPARE(o->rect, QRect(360, 30, 560, 770 - ChildWindowHandler::kTitleBarRoom));
+
+    o->framed = QMargins(1, 28, 1, 1);
+    viaCodec(h, "setSize", QVariantMap { { "w", 560 }, { "h", 760 } });
+    viaCodec(h, "center");
+    QCOMPARE(o->bounds(), QRect(359, 30, 562, 770));
+    QVERIFY(o->area.contains(o->bounds()));
+
+    // A window that fits keeps its size.
+    viaCodec(h, "setSize", QVariantMap { { "w", 520 }, { "h", 700 } });
+    QCOMPARE(o->rect.size(), QSize(520, 700));
+}
+
+void TestHostChannels::pipKeepsClearOfTheMainWindow_data()
+{
+    QTest::addColumn<QRect>("keepClear");
+    QTest::addColumn<QRect>("expected");
+    const QSize pip(320, 180);
+    const QRect bottomRight(QPoint(2560 - 24 - 320, 1400 - 24 - 180), pip);
+    QTest::newRow("no main window") << QRect() << bottomRight;
+    QTest::newRow("main window at the top left") << QRect(0, 0, 1280, 800) << bottomRight;
+    QTest::newRow("main window at the bottom right")
+        << QRect(1200, 500, 1360, 900) << QRect(QPoint(2560 - 24 - 320, 24), pip);
+    QTest::newRow("main window on the right half")
+        << QRect(1280, 0, 1280, 1400) << QRect(QPoint(24, 1400 - 24 - 180), pip);
+    QTest::newRow("main window all but the top left")
+        << QRect(400, 0, 2160, 1400) << QRect(QPoint(24, 1400 - 24 - 180), pip);
+    QTest::newRow("main window across the bottom")
+        << QRect(0, 700, 2560, 700) << QRect(QPoint(2560 - 24 - 320, 24), pip);
+    QTest::newRow("main window filling the screen")
+        << QRect(0, 0, 2560, 1400) << QRect(QPoint(2560 - 24 - 320, (1400 - 180) / 2), pip);
+}
+
+void TestHostChannels::pipKeepsClearOfTheMainWindow()
+{
+    QFETCH(QRect, keepClear);
+    QFETCH(QRect, expected);
+    QCOMPARE(ChildWindowHandler::pipBounds(QSize(320, 180), QRect(0, 0, 2560, 1400), keepClear),
+        expected);
 }
 
 void TestHostChannels::dragStaysInTheWorkArea()

@@ -2,8 +2,11 @@
 #include "fakes.h"
 #include "manual_clock.h"
 
+#include "await.h"
 #include "channels/child_window_handler.h"
 #include "channels/child_window_registry.h"
+#include "core/channel/messenger.h"
+#include "core/platform/desktop_window_native.h"
 #include "host_program.h"
 #include "main_window.h"
 #include "platform/fonts.h"
@@ -42,6 +45,7 @@ private Q_SLOTS:
     void initTestCase();
     void sizeCentreAndPip();
     void dragStopsAtTheEdge();
+    void pipLeavesTheMainWindowUncovered();
     void noTrayHostMeansCloseQuits();
     // Last: it changes where the process's fonts are read from.
     void fontFilesMappedOnceForAllThreads();
@@ -84,10 +88,11 @@ void TestHostWindowOps::sizeCentreAndPip()
     makeWindow();
     call("setSize", QVariantMap { { "w", 800 }, { "h", 600.0 } });
     QTRY_COMPARE(m_window->size(), QSize(800, 600));
+    // No window manager frames it: centred with room for a title bar.
     call("center");
-    QTRY_COMPARE(m_window->position(), QPoint(240, 100));
+    QTRY_COMPARE(m_window->position(), QPoint(240, 84));
     QCOMPARE(call("bounds").value,
-        QVariant(QVariantMap { { "x", 240 }, { "y", 100 }, { "w", 800 }, { "h", 600 } }));
+        QVariant(QVariantMap { { "x", 240 }, { "y", 84 }, { "w", 800 }, { "h", 600 } }));
 
     call("setPip", QVariantMap { { "on", true }, { "w", 320 }, { "h", 180 } });
     QTRY_COMPARE(m_window->geometry(), QRect(1280 - 24 - 320, 800 - 24 - 180, 320, 180));
@@ -95,9 +100,17 @@ void TestHostWindowOps::sizeCentreAndPip()
     QVERIFY(m_window->flags() & Qt::FramelessWindowHint);
     QVERIFY(m_window->isVisible());
     call("setPip", QVariantMap { { "on", false }, { "w", 0 }, { "h", 0 } });
-    QTRY_COMPARE(m_window->geometry(), QRect(240, 100, 800, 600));
+    QTRY_COMPARE(m_window->geometry(), QRect(240, 84, 800, 600));
     QVERIFY(!(m_window->flags() & Qt::WindowStaysOnTopHint));
     QVERIFY(m_window->isVisible());
+
+    // The news window's 560 × 760 on this 800-high screen: whole, with its title bar's room.
+    call("setSize", QVariantMap { { "w", 560 }, { "h", 900 } });
+    QTRY_COMPARE(m_window->size(), QSize(560, 800 - host::ChildWindowHandler::kTitleBarRoom));
+    call("setSize", QVariantMap { { "w", 560 }, { "h", 760 } });
+    QTRY_COMPARE(m_window->size(), QSize(560, 760));
+    call("center");
+    QTRY_COMPARE(m_window->position(), QPoint(360, 4));
 }
 
 void TestHostWindowOps::dragStopsAtTheEdge()
@@ -116,6 +129,51 @@ void TestHostWindowOps::dragStopsAtTheEdge()
     QTRY_COMPARE(m_window->position(), QPoint(0, 80));
     call("dragEnd");
     QCOMPARE(call("dragUpdate").value, QVariant(false));
+}
+
+// A call's small window (always on top) leaves the main window's controls uncovered: beside
+// the main window where a corner of the screen is free of it; over a main window that fills
+// the screen, halfway down its right edge, clear of its top bar and of the composer and its
+// Send button along its bottom.
+void TestHostWindowOps::pipLeavesTheMainWindowUncovered()
+{
+    test::ManualClock clock;
+    host::HostParts parts;
+    parts.makeTray = &platform::createTrayIcon;
+    parts.makeMediaControls
+        = [](QWindow*, int) { return std::make_unique<test::FakeMediaControls>(); };
+    parts.makeWindowOps = &platform::createWindowOps;
+    parts.clock = &clock;
+    host::HostProgram host(std::move(parts));
+    host.start({}, QRect(0, 0, 900, 600));
+    MainWindow* main = host.mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+
+    auto* child = new QQuickWindow;
+    auto* messenger = new Messenger(child);
+    DesktopWindowNative app(messenger->app());
+    host.attachChildWindow(child, messenger);
+    child->setGeometry(200, 150, 420, 620);
+    child->show();
+    QVERIFY(QTest::qWaitForWindowExposed(child));
+
+    // The screen's bottom-right corner is free: the small window goes there.
+    QVERIFY(test::await(app.setPip(true, 320, 180)));
+    QTRY_COMPARE(child->geometry(), QRect(1280 - 24 - 320, 800 - 24 - 180, 320, 180));
+    QVERIFY(!child->geometry().intersects(main->frameGeometry()));
+    QVERIFY(test::await(app.setPip(false, 0, 0)));
+    QTRY_COMPARE(child->geometry(), QRect(200, 150, 420, 620));
+
+    // The main window fills the screen.
+    main->setGeometry(QRect(0, 0, 1280, 800));
+    QTRY_COMPARE(main->frameGeometry(), QRect(0, 0, 1280, 800));
+    QVERIFY(test::await(app.setPip(true, 320, 180)));
+    QTRY_COMPARE(child->geometry(), QRect(1280 - 24 - 320, (800 - 180) / 2, 320, 180));
+    const QRect pip = child->geometry();
+    QVERIFY(!pip.intersects(QRect(0, 0, 1280, 120)));
+    QVERIFY(!pip.intersects(QRect(0, 800 - 220, 1280, 220)));
+    QVERIFY(child->flags() & Qt::WindowStaysOnTopHint);
+    delete child;
 }
 
 void TestHostWindowOps::noTrayHostMeansCloseQuits()

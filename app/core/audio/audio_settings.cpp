@@ -30,4 +30,12 @@ bool silentPlayback()
     return sink == u"null" || sink == u"fakesink";
 }
 
+QString playbackSink()
+{
+    if (silentPlayback()) {
+        return QStringLiteral("fakesink");
+    }
+    return setting("VANTORELL_AUDIO_SINK", QStringLiteral("autoaudiosink")).trimmed();
+}
+
 } // namespace vt::audio

@@ -16,4 +16,8 @@ namespace vt::audio {
 // VANTORELL_AUDIO_SINK "null" or "fakesink": playback runs its course without sound (tests).
 [[nodiscard]] bool silentPlayback();
 
+// The sink factory that calls play their sound into: VANTORELL_AUDIO_SINK, by default the
+// desktop's output ("autoaudiosink"); "fakesink" when playback is silent.
+[[nodiscard]] QString playbackSink();
+
 } // namespace vt::audio

@@ -4,6 +4,7 @@
 #include "core/audio/media_playback.h"
 #include "core/media/media_downloader.h"
 #include "core/util/log.h"
+#include "core/util/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,7 @@ namespace {
 QString ringToneFile()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    QDir().mkpath(dir);
+    (void)files::makeFolders(dir);
     const QString path = dir + QStringLiteral("/calling.mp3");
     QFile packaged(QStringLiteral(":/assets/audio/calling.mp3"));
     if (QFile::exists(path) && QFileInfo(path).size() == packaged.size()) {

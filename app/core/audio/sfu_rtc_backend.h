@@ -44,6 +44,14 @@ public:
     // Where the decoded pictures of the remote video on that mid go: a QVideoSink, or none.
     // Only the pictures of a mid with a sink are converted for the screen.
     virtual void setVideoSink(const QString& mid, QObject* sink) = 0;
+    // Where the SFU's sound plays, one stream per mid: a GStreamer sink factory
+    // ("autoaudiosink", "pulsesink"); "" (the default) plays nothing. The level is measured
+    // either way. Set before the first remote description; an ended mid falls silent.
+    virtual void setAudioSink(const QString& factory) = 0;
+    // Asks the sender of the remote video on that mid for a key frame (RTCP PLI), again each
+    // second until a picture decodes; false when no video arrives on it. A new video asks by
+    // itself.
+    virtual bool requestKeyFrame(const QString& mid) = 0;
 };
 
 class SfuRtcBackend {

@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 namespace vt {
 
@@ -88,16 +91,37 @@ QString SystemVoiceRecorder::clipPathFor(qint64 startMs) const
         + QStringLiteral(".m4a");
 }
 
+QFuture<SystemVoiceRecorder::Readiness> SystemVoiceRecorder::readiness()
+{
+    if (!m_readiness) {
+        const QString source = audio::sourceElement();
+        m_readiness = QtConcurrent::run([source] {
+            Readiness found;
+            try {
+                found.source = av::backend().hasElement(source);
+                found.encoder = encoderElement();
+            } catch (const AudioError& e) {
+                found.error = e.message();
+            }
+            return found;
+        });
+    }
+    return *m_readiness;
+}
+
+QCoro::Task<> SystemVoiceRecorder::prepare()
+{
+    co_await readiness();
+}
+
 QCoro::Task<bool> SystemVoiceRecorder::hasPermission()
 {
     // The desktop has no microphone permission of its own: the source must exist.
-    bool found = false;
-    try {
-        found = av::backend().hasElement(audio::sourceElement());
-    } catch (const AudioError& e) {
-        log::warn(u"[录音]", u"无法检查录音设备", e.message());
+    const Readiness ready = co_await readiness();
+    if (!ready.error.isEmpty()) {
+        log::warn(u"[录音]", u"无法检查录音设备", ready.error);
     }
-    co_return found;
+    co_return ready.source;
 }
 
 void SystemVoiceRecorder::dropPipeline()
@@ -117,12 +141,20 @@ QCoro::Task<> SystemVoiceRecorder::start()
             throw AudioError(e.message());
         }
     }
-    const qint64 startMs = m_clock.nowMs();
-    const QString path = clipPathFor(startMs);
-    const QString encoderName = encoderElement();
+    QPointer<SystemVoiceRecorder> alive(this);
+    const Readiness ready = co_await readiness();
+    if (!alive) {
+        co_return;
+    }
+    if (!ready.error.isEmpty()) {
+        throw AudioError(ready.error);
+    }
+    const QString encoderName = ready.encoder;
     if (encoderName.isEmpty()) {
         throw AudioError(QStringLiteral("没有可用的 AAC 编码器"));
     }
+    const qint64 startMs = m_clock.nowMs();
+    const QString path = clipPathFor(startMs);
 
     const av::RecordSettings settings { audio::sourceElement(), encoderName, path, kSampleRate,
         kBitRate, kLevelIntervalNs };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -34,6 +35,9 @@ class VoiceRecorder : public QObject {
 public:
     using QObject::QObject;
 
+    // Makes ready what recording needs, off the GUI thread, so that a press later starts at
+    // once; a start before it ends waits for it without blocking. Nothing by default.
+    virtual QCoro::Task<> prepare() { co_return; }
     virtual QCoro::Task<bool> hasPermission() = 0;
     virtual QCoro::Task<> start() = 0;
     // The clip, or none when nothing was being recorded.
@@ -61,6 +65,10 @@ public:
     explicit SystemVoiceRecorder(Clock& clock, QString folder = {}, QObject* parent = nullptr);
     ~SystemVoiceRecorder() override;
 
+    // Loads the media module and looks the source and the encoder up on a worker thread: the
+    // first load reads the plugin registry, seconds on a cold machine, during which the window
+    // would stand still and a hold would end before its clip began. Once per recorder.
+    QCoro::Task<> prepare() override;
     QCoro::Task<bool> hasPermission() override;
     QCoro::Task<> start() override;
     QCoro::Task<std::optional<Recording>> stop() override;
@@ -74,9 +82,18 @@ public:
     [[nodiscard]] static QString encoderElement();
 
 private:
+    // What prepare finds: whether the source exists, the encoder ("" for none), or why the
+    // media module could not be loaded.
+    struct Readiness {
+        bool source = false;
+        QString encoder;
+        QString error;
+    };
+    QFuture<Readiness> readiness();
     void dropPipeline();
 
     Clock& m_clock;
+    std::optional<QFuture<Readiness>> m_readiness;
     QString m_folder;
     std::unique_ptr<audio::PipelineBridge> m_bridge;
     std::optional<QString> m_path;

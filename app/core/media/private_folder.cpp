@@ -1,6 +1,7 @@
 #include "core/media/private_folder.h"
 
 #include "core/media/media_error.h"
+#include "core/util/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,8 +28,9 @@ void ensurePrivateFolder(const QString& path)
 {
     QFileInfo info(path);
     if (!info.exists() && !info.isSymLink()) {
+        // Every level made here is the user's alone, not only the last one.
         const QString parent = info.absolutePath();
-        if (!QDir().mkpath(parent) || !QDir().mkdir(path, kPrivateFolder)) {
+        if (!files::makeFolders(parent) || !QDir().mkdir(path, kPrivateFolder)) {
             // Made meanwhile by someone else: judged below like any existing folder.
             info.refresh();
             if (!info.exists()) {

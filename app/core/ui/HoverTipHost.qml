@@ -47,7 +47,11 @@ QtObject {
             return
         }
         if (!host.popup) {
-            host.popup = Qt.createComponent("HoverTipPopup.qml").createObject(host)
+            // Made on the window's content, where it draws: a tip made under this plain object
+            // would be a visual item outside any scene.
+            const target = host.current.target
+            const layer = target && target.Window.window ? target.Window.window.contentItem : null
+            host.popup = Qt.createComponent("HoverTipPopup.qml").createObject(layer)
         }
         host.popup.target = host.current.target
         host.popup.placement = host.current.placement

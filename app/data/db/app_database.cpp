@@ -107,6 +107,11 @@ constexpr const char* kMarkStoredHistoryUnsure
       "SELECT conversation_id, msg_id, send_time FROM db_messages "
       "WHERE msg_id IS NOT NULL AND msg_id <> ''";
 
+// Paging finds the gap a window has reached by its time.
+constexpr const char* kCreateGapTimeIndex
+    = "CREATE INDEX IF NOT EXISTS idx_history_gaps_time "
+      "ON db_history_gaps (conversation_id, before_send_time)";
+
 constexpr const char* kCreateConversationIndex
     = "CREATE INDEX idx_messages_conversation ON db_messages (conversation_id, send_time)";
 constexpr const char* kCreateMsgIdIndex
@@ -432,6 +437,7 @@ void AppDatabase::migrate()
             m_conn.execScript(kCreateMessages);
             m_conn.execScript(kCreateContacts);
             m_conn.execScript(kCreateHistoryGaps);
+            m_conn.execScript(kCreateGapTimeIndex);
             m_conn.execScript(kCreateConversationIndex);
             m_conn.execScript(kCreateMsgIdIndex);
             m_conn.execScript(kCreateGoingIndex);
@@ -471,6 +477,12 @@ void AppDatabase::migrate()
         m_conn.transaction([this] {
             m_conn.execScript(kMarkStoredHistoryUnsure);
             m_conn.setUserVersion(6);
+        });
+        [[fallthrough]];
+    case 6:
+        m_conn.transaction([this] {
+            m_conn.execScript(kCreateGapTimeIndex);
+            m_conn.setUserVersion(7);
         });
         [[fallthrough]];
     case schemaVersion:

@@ -32,7 +32,7 @@ namespace vt {
 class AppDatabase : public QObject {
     Q_OBJECT
 public:
-    static constexpr int schemaVersion = 6;
+    static constexpr int schemaVersion = 7;
     static constexpr const char* fileName = "vantorell_im.sqlite";
 
     // The file lives in `folder`; empty means the user's documents folder. Nothing is opened

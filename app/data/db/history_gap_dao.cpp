@@ -48,18 +48,72 @@ void HistoryGapDao::notePageOn(SqlConnection& c, const HistoryPageSpan& span, bo
 }
 
 QCoro::Task<std::optional<HistoryGap>> HistoryGapDao::reachedBy(
-    QString conversationId, qint64 sendTime)
+    QString conversationId, qint64 sendTime, QStringList skipped)
 {
     return m_db.run([=](SqlConnection& c) -> std::optional<HistoryGap> {
-        auto st = c.prepare("SELECT conversation_id, before_msg_id, before_send_time "
-                            "FROM db_history_gaps WHERE conversation_id = ? "
-                            "AND before_send_time >= ? ORDER BY before_send_time DESC LIMIT 1");
+        QByteArray sql = "SELECT conversation_id, before_msg_id, before_send_time "
+                         "FROM db_history_gaps WHERE conversation_id = ? "
+                         "AND before_send_time >= ?";
+        if (!skipped.isEmpty()) {
+            sql += " AND before_msg_id NOT IN (?";
+            sql += QByteArray(", ?").repeated(skipped.size() - 1);
+            sql += ')';
+        }
+        sql += " ORDER BY before_send_time DESC LIMIT 1";
+        auto st = c.prepare(sql);
         st.bind(1, conversationId).bind(2, sendTime);
+        int at = 3;
+        for (const QString& msgId : skipped) {
+            st.bind(at++, msgId);
+        }
         if (st.next()) {
             return readGap(st);
         }
         return std::nullopt;
     });
+}
+
+std::optional<qint64> HistoryGapDao::sendTimeOn(
+    SqlConnection& c, const QString& conversationId, const QString& msgId)
+{
+    auto st = c.prepare("SELECT before_send_time FROM db_history_gaps "
+                        "WHERE conversation_id = ? AND before_msg_id = ?");
+    st.bind(1, conversationId).bind(2, msgId);
+    if (st.next()) {
+        return st.integer(0);
+    }
+    return std::nullopt;
+}
+
+void HistoryGapDao::moveOffOn(SqlConnection& c, qint64 localId)
+{
+    auto row = c.prepare(
+        "SELECT conversation_id, msg_id, send_time FROM db_messages WHERE local_id = ?");
+    row.bind(1, localId);
+    if (!row.next()) {
+        return;
+    }
+    const QString conversationId = row.text(0);
+    const QString msgId = row.text(1);
+    const qint64 sendTime = row.integer(2);
+    row.reset();
+    if (msgId.isEmpty() || !sendTimeOn(c, conversationId, msgId)) {
+        return;
+    }
+    auto drop
+        = c.prepare("DELETE FROM db_history_gaps WHERE conversation_id = ? AND before_msg_id = ?");
+    drop.bind(1, conversationId).bind(2, msgId).exec();
+    // The next newer row the server knows by its msg_id, in the window's order.
+    auto newer = c.prepare("SELECT msg_id, send_time FROM db_messages "
+                           "WHERE conversation_id = ? AND msg_id IS NOT NULL AND msg_id <> '' "
+                           "AND (send_time > ? OR (send_time = ? AND local_id > ?)) "
+                           "ORDER BY send_time ASC, local_id ASC LIMIT 1");
+    newer.bind(1, conversationId).bind(2, sendTime).bind(3, sendTime).bind(4, localId);
+    if (newer.next()) {
+        const HistoryGap moved { conversationId, newer.text(0), newer.integer(1) };
+        newer.reset();
+        openOn(c, moved);
+    }
 }
 
 QCoro::Task<QList<HistoryGap>> HistoryGapDao::gapsOf(QString conversationId)

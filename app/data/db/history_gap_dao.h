@@ -38,6 +38,11 @@ struct HistoryPageSpan {
     QStringList aboveOldest;
     // The request's last id: the page lies directly below it, so its gap is filled too.
     QString askedBelow;
+    // What the page holds, to test that it lies below `askedBelow`: its oldest msg_id, the
+    // newest send time of its messages and their server ids.
+    QString oldestMsgId;
+    qint64 newestSendTime = 0;
+    QList<qint64> serverIds;
     // The gap below the page's oldest message, opened when the server has older messages and
     // that message was not stored before (the page did not reach the stored history).
     std::optional<HistoryGap> below;
@@ -54,8 +59,10 @@ public:
     // Records a gap (a gap at the same message is recorded once).
     QCoro::Task<> open(HistoryGap gap);
     // The newest gap of the conversation at or above `sendTime` (the oldest message shown):
-    // the first one that paging up to that message has reached. None when there is none.
-    QCoro::Task<std::optional<HistoryGap>> reachedBy(QString conversationId, qint64 sendTime);
+    // the first one that paging up to that message has reached, passing over those below the
+    // messages in `skipped`. None when there is none.
+    QCoro::Task<std::optional<HistoryGap>> reachedBy(
+        QString conversationId, qint64 sendTime, QStringList skipped = {});
     // Every gap of the conversation, newest first.
     QCoro::Task<QList<HistoryGap>> gapsOf(QString conversationId);
 
@@ -64,6 +71,14 @@ public:
     static void notePageOn(SqlConnection& c, const HistoryPageSpan& span, bool openBelow);
     // A gap below one message, recorded once.
     static void openOn(SqlConnection& c, const HistoryGap& gap);
+    // The send time recorded with the gap below that message, none when it has no gap.
+    static std::optional<qint64> sendTimeOn(
+        SqlConnection& c, const QString& conversationId, const QString& msgId);
+    // Before the row `localId` is deleted: the gap below it (the stretch down to the next
+    // older stored message) now lies below the next newer stored message, which the server
+    // can still page below. Without a newer one the stretch joins what lies above the newest
+    // stored message, which the newest page brings, and the gap goes.
+    static void moveOffOn(SqlConnection& c, qint64 localId);
     // The gaps go with the messages they lie between.
     static void deleteOn(SqlConnection& c, const QString& conversationId);
     static void clearOn(SqlConnection& c);

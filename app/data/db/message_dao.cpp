@@ -406,6 +406,35 @@ void keepCommitted(SqlConnection& c, BatchIndexCache& cache, const QList<Message
     }
 }
 
+// A page asked below a message holds only older ones: that message itself, or anything sent
+// after it, shows the server answered another question (a replayed page, the newest page for
+// an id it does not know), which proves nothing of the stretch below that message. Judged by
+// the stored message, else by the time recorded with its gap; unknown, nothing is refused.
+bool liesBelowAsked(SqlConnection& c, const HistoryPageSpan& span)
+{
+    if (span.askedBelow.isEmpty()) {
+        return true;
+    }
+    std::optional<qint64> askedTime;
+    std::optional<qint64> askedServerId;
+    if (const auto asked = byMsgId(c, span.conversationId, span.askedBelow)) {
+        askedTime = asked->sendTime;
+        askedServerId = asked->serverId;
+    } else {
+        askedTime = HistoryGapDao::sendTimeOn(c, span.conversationId, span.askedBelow);
+    }
+    if (!askedTime) {
+        return true;
+    }
+    if (span.aboveOldest.contains(span.askedBelow) || span.oldestMsgId == span.askedBelow) {
+        return false;
+    }
+    if (askedServerId && span.serverIds.contains(*askedServerId)) {
+        return false;
+    }
+    return span.newestSendTime <= *askedTime;
+}
+
 QList<Message> readMessages(SqlStatement& st, qsizetype expected = 0)
 {
     QList<Message> out;
@@ -440,6 +469,10 @@ QCoro::Task<MessageDao::StoredPage> MessageDao::storePage(
             auto& cache = c.attached<BatchIndexCache>();
             const StoredPage stored = c.transaction([&] {
                 StoredPage out;
+                if (!liesBelowAsked(c, span)) {
+                    out.refused = true;
+                    return out;
+                }
                 bool reached = false;
                 if (span.below) {
                     const QString& conv = span.conversationId;
@@ -518,9 +551,12 @@ QCoro::Task<> MessageDao::patchMessage(qint64 localId, DbMessagesCompanion patch
 QCoro::Task<> MessageDao::deleteMessage(qint64 localId)
 {
     return m_db.run([=](SqlConnection& c) {
-        followNewestOn(c, localId, [&c, localId] {
-            auto st = c.prepare("DELETE FROM db_messages WHERE local_id = ?");
-            st.bind(1, localId).exec();
+        c.transaction([&] {
+            followNewestOn(c, localId, [&c, localId] {
+                HistoryGapDao::moveOffOn(c, localId);
+                auto st = c.prepare("DELETE FROM db_messages WHERE local_id = ?");
+                st.bind(1, localId).exec();
+            });
         });
     });
 }

@@ -28,11 +28,15 @@ public:
         int inserted = 0;
         // The page did not reach the stored history: a gap now lies below its oldest message.
         bool gapBelow = false;
+        // The page does not lie below the message it was asked below: nothing of it was
+        // stored and no gap changed.
+        bool refused = false;
     };
     // A history page: its messages stored as upsertMessages stores them, and the gaps it
     // fills or leaves (HistoryGapDao::notePageOn), in one transaction, so a page is never
     // stored without what it says of the stretch below it. The gap below opens only when the
     // page's oldest message (`belowServerId`, else the gap's msg_id) was not stored before.
+    // A page that does not lie below `span.askedBelow` is refused whole.
     QCoro::Task<StoredPage> storePage(
         QList<Message> messages, HistoryPageSpan span, std::optional<qint64> belowServerId);
     // One row of the conversation by the first key given: server id, else a non-empty msg_id,

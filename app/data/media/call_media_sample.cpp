@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vt {
@@ -82,6 +83,13 @@ bool isVideo(const QJsonObject& values)
     return statText(values.value(u"mediaType")) == u"video";
 }
 
+// Packets lost as a count: a receiver report counts duplicates against losses, so the number
+// can go below zero, which no loss is.
+qint64 lostOf(const QJsonValue& v)
+{
+    return std::max<qint64>(0, integerOf(v));
+}
+
 QString kilobytes(qint64 bytes)
 {
     return QStringLiteral("%1KB").arg(std::llround(double(bytes) / 1024.0));
@@ -136,10 +144,13 @@ CallMediaSample parseCallMediaSample(const QList<CallStatsReport>& reports)
         const CallStatsReport* c = byId.value(id);
         return c ? statText(c->values.value(u"candidateType")) : QString();
     };
+    bool pairTripMissing = true;
     if (pair) {
         s.localCandidateType = candidateType(statText(pair->values.value(u"localCandidateId")));
         s.remoteCandidateType = candidateType(statText(pair->values.value(u"remoteCandidateId")));
-        s.roundTripMs = millisecondsOf(pair->values.value(u"currentRoundTripTime"));
+        const QJsonValue trip = pair->values.value(u"currentRoundTripTime");
+        pairTripMissing = trip.isUndefined() || trip.isNull();
+        s.roundTripMs = millisecondsOf(trip);
         s.protocol = statText(pair->values.value(u"protocol"));
     }
     for (const CallStatsReport& r : reports) {
@@ -154,7 +165,7 @@ CallMediaSample parseCallMediaSample(const QList<CallStatsReport>& reports)
             }
         } else if (r.type == u"inbound-rtp") {
             s.bytesReceived += integerOf(v.value(u"bytesReceived"));
-            s.packetsLost += integerOf(v.value(u"packetsLost"));
+            s.packetsLost += lostOf(v.value(u"packetsLost"));
             s.jitterMs += millisecondsOf(v.value(u"jitter"));
             if (isVideo(v)) {
                 s.videoFramesReceived += integerOf(v.value(u"framesReceived"));
@@ -164,7 +175,13 @@ CallMediaSample parseCallMediaSample(const QList<CallStatsReport>& reports)
                     = std::max(s.framesPerSecond, integerOf(v.value(u"framesPerSecond")));
             }
         } else if (r.type == u"remote-inbound-rtp") {
-            s.packetsLost += integerOf(v.value(u"packetsLost"));
+            s.packetsLost += lostOf(v.value(u"packetsLost"));
+            // The peer's receiver reports give the round trip where the pair does not.
+            if (pairTripMissing) {
+                if (const QJsonValue trip = v.value(u"roundTripTime"); !trip.isUndefined()) {
+                    s.roundTripMs = std::max(s.roundTripMs.value_or(0), millisecondsOf(trip));
+                }
+            }
         }
     }
     return s;

@@ -124,7 +124,7 @@ std::optional<NewsArticle> parseItem(
             break;
         }
     }
-    a.summary = clip(htmlToText(body, a.link), kSummaryLimit);
+    a.summary = detail::htmlSummary(body, a.link, kSummaryLimit);
 
     // Most items name no picture of their own: their tags say so without a search.
     QString image

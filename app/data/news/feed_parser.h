@@ -27,6 +27,10 @@ namespace vt::news {
 
 // The helpers' rules, for their tests.
 namespace detail {
+// clip(htmlToText(html, link), limit), from as little of a long body as gives it: starts of
+// `firstTake` characters (16 × limit when 0), then sixteen times more, then the whole.
+[[nodiscard]] QString htmlSummary(
+    const QString& html, const QString& link, qsizetype limit, qsizetype firstTake = 0);
 // `steps`, when given, grows by the characters the scans look at (linear in the text).
 [[nodiscard]] QString unescape(const QString& text, qint64* steps = nullptr);
 [[nodiscard]] QString markBreaks(const QString& text, qint64* steps = nullptr);

@@ -237,6 +237,9 @@ QString stripSelfLinks(const QString& html, const QString& link)
     }
     // The article's own identity is worked out at the first anchor: most bodies have none.
     std::optional<QString> self;
+    // An address repeated anchor after anchor is compared once.
+    QString lastHref;
+    bool lastIsSelf = false;
     QString out;
     qsizetype copied = 0;
     scanElements(html, { u"a"_qs }, Opening::boundary, [&](const Element& e) {
@@ -248,7 +251,11 @@ QString stripSelfLinks(const QString& html, const QString& link)
         if (!self) {
             self = detail::linkIdentity(link);
         }
-        if (detail::linkIdentity(href) == *self) {
+        if (href != lastHref || lastHref.isEmpty()) {
+            lastHref = href;
+            lastIsSelf = detail::linkIdentity(href) == *self;
+        }
+        if (lastIsSelf) {
             out += QStringView(html).mid(copied, e.start - copied);
             out += u' ';
             copied = e.end;
@@ -499,20 +506,11 @@ QString plain(const QString& text)
     return detail::unescape(cdata(text)).trimmed();
 }
 
-QString htmlToText(const QString& html, const QString& link)
-{
-    if (html.isEmpty()) {
-        return {};
-    }
-    QString text = detail::unescape(dropScripts(html));
-    if (!link.isEmpty()) {
-        text = stripSelfLinks(text, link);
-    }
-    text = detail::markBreaks(text);
-    text = tagsToSpaces(text);
-    text = detail::unescape(text);
+namespace {
 
-    // The lines with their blanks folded, empty ones dropped; one empty line where any were.
+// The lines with their blanks folded, empty ones dropped; one empty line where any were.
+QString foldLines(const QString& text)
+{
     QString out;
     out.reserve(text.size());
     QString folding;
@@ -533,5 +531,126 @@ QString htmlToText(const QString& html, const QString& link)
     }
     return out;
 }
+
+// Where a text given only in part must be cut so that what is left reads as in the whole:
+// before a "<" whose tag may end only further on (no ">" after it here, while one may still
+// come), and before an anchor whose end may come only further on.
+qsizetype beforeOpenMarkup(QStringView text, bool mayClose, bool anchors)
+{
+    if (!mayClose) {
+        return text.size();
+    }
+    qsizetype cut = text.size();
+    const qsizetype lastGt = text.lastIndexOf(u'>');
+    const qsizetype open = text.indexOf(u'<', lastGt + 1);
+    if (open >= 0) {
+        cut = open;
+    }
+    if (anchors && findMarkup(text, u"<a", 0) >= 0) {
+        // The anchors as stripSelfLinks reads them: past the last whole one, the next opening
+        // has no end here.
+        qsizetype after = 0;
+        scanElements(text, { u"a"_qs }, Opening::boundary, [&after](const Element& e) {
+            after = e.end;
+            return true;
+        });
+        for (qsizetype at = findMarkup(text, u"<a", after); at >= 0 && at < cut;
+             at = findMarkup(text, u"<a", at + 1)) {
+            if (at + 2 < text.size() && !isAsciiWord(text[at + 2])
+                && text.indexOf(u'>', at + 2) >= 0) {
+                cut = at;
+                break;
+            }
+        }
+    }
+    return cut;
+}
+
+// Before an "&" whose reference may run on past the end of the text given.
+qsizetype beforeOpenReference(QStringView text, qsizetype end)
+{
+    qsizetype i = end;
+    while (i > 0 && (isAsciiWord(text[i - 1]) || text[i - 1] == u'#')) {
+        --i;
+    }
+    return i > 0 && text[i - 1] == u'&' ? i - 1 : end;
+}
+
+// Before a script or style element that runs on past `end` in `html`.
+qsizetype outsideScripts(const QString& html, qsizetype end)
+{
+    // An opening whose name the end cuts counts too.
+    if (!mayHoldScripts(QStringView(html).left(std::min(html.size(), end + 7)))) {
+        return end;
+    }
+    scanElements(html, { u"script"_qs, u"style"_qs }, Opening::boundary, [&end](const Element& e) {
+        if (e.start >= end) {
+            return false;
+        }
+        if (e.end > end) {
+            end = e.start;
+            return false;
+        }
+        return true;
+    });
+    return end;
+}
+
+// The text of the first `take` characters of `html` (or a few less), which is the start of the
+// whole html's text: each step is given only what it reads as the whole does.
+QString textOfStart(const QString& html, const QString& link, qsizetype take)
+{
+    // A reference the cut splits is left for the last step to find (the first one leaves it
+    // as written).
+    const qsizetype cut = outsideScripts(html, take);
+    // What follows can still end a tag or an anchor only with a ">", written or as a reference
+    // that may stand for one.
+    const bool mayClose = html.indexOf(u'>', cut) >= 0 || findMarkup(html, u"&gt", cut) >= 0
+        || findMarkup(html, u"&#", cut) >= 0;
+    QString text = detail::unescape(dropScripts(html.left(cut)));
+    if (!link.isEmpty()) {
+        text.truncate(beforeOpenMarkup(text, mayClose, true));
+        text = stripSelfLinks(text, link);
+    }
+    text.truncate(beforeOpenMarkup(text, mayClose, false));
+    text = detail::markBreaks(text);
+    text.truncate(beforeOpenMarkup(text, mayClose, false));
+    text = tagsToSpaces(text);
+    text.truncate(beforeOpenReference(text, text.size()));
+    return foldLines(detail::unescape(text));
+}
+
+} // namespace
+
+QString htmlToText(const QString& html, const QString& link)
+{
+    if (html.isEmpty()) {
+        return {};
+    }
+    QString text = detail::unescape(dropScripts(html));
+    if (!link.isEmpty()) {
+        text = stripSelfLinks(text, link);
+    }
+    text = detail::markBreaks(text);
+    text = tagsToSpaces(text);
+    return foldLines(detail::unescape(text));
+}
+
+namespace detail {
+
+QString htmlSummary(const QString& html, const QString& link, qsizetype limit, qsizetype firstTake)
+{
+    // A long body's summary comes from its start: larger starts until one gives more text than
+    // the summary keeps, else the whole.
+    for (qsizetype take = firstTake > 0 ? firstTake : 16 * limit; take < html.size(); take *= 16) {
+        const QString start = textOfStart(html, link, take);
+        if (start.size() > limit) {
+            return clip(start, limit);
+        }
+    }
+    return clip(htmlToText(html, link), limit);
+}
+
+} // namespace detail
 
 } // namespace vt::news

@@ -9,6 +9,7 @@
 #include "data/db/app_database.h"
 #include "data/store/cleared_chats_store.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace vt {
@@ -119,6 +120,7 @@ OwnedTask<MessagePage> MessageRepository::doLoadPage(
     QString toContactId, int isGroup, int page, QString lastId)
 {
     const quint64 wipes = m_db.wipes();
+    const quint64 epoch = m_pagingEpoch;
     const QString askedBelow = lastId;
     const QList<QJsonObject> rows
         = co_await m_api.getMessageList(isGroup, toContactId, std::move(lastId), page);
@@ -127,6 +129,16 @@ OwnedTask<MessagePage> MessageRepository::doLoadPage(
         // Asked for the account that has left since: its history is not the next account's.
         co_return result;
     }
+    for (const QJsonObject& row : rows) {
+        if (!isOfConversation(row, toContactId, isGroup)) {
+            // Another conversation's history: none of it is stored here, and it says nothing
+            // of this conversation's stretches.
+            log::warn(u"[消息]", u"历史页里有别的会话的消息，整页不用", log::clip(toContactId, 64));
+            result.refused = true;
+            noteAddedNothing(toContactId, askedBelow, epoch);
+            co_return result;
+        }
+    }
     QList<Message> kept;
     kept.reserve(rows.size());
     // The page is one stretch of the server's history: every message it holds but the oldest
@@ -134,10 +146,16 @@ OwnedTask<MessagePage> MessageRepository::doLoadPage(
     QStringList pageIds;
     std::optional<qint64> oldestServerId;
     bool oldestCleared = false;
+    HistoryPageSpan span;
+    span.newestSendTime = std::numeric_limits<qint64>::min();
     for (const QJsonObject& row : rows) {
         Message m = Message::fromServerJson(row, toContactId);
         const QString msgId = m.msgId().value_or(QString());
         const bool cleared = isCleared(m);
+        span.newestSendTime = std::max(span.newestSendTime, m.sendTime());
+        if (m.serverId()) {
+            span.serverIds << *m.serverId();
+        }
         if (!msgId.isEmpty()) {
             pageIds << msgId;
             if (result.oldestMsgId.isEmpty() || m.sendTime() < result.oldestSendTime) {
@@ -157,8 +175,8 @@ OwnedTask<MessagePage> MessageRepository::doLoadPage(
     const qsizetype offered = kept.size();
     // A full page from the server means older pages may follow, whatever was dropped here.
     result.hasMore = rows.size() >= kPageSize;
-    HistoryPageSpan span;
     span.conversationId = toContactId;
+    span.oldestMsgId = result.oldestMsgId;
     pageIds.removeOne(result.oldestMsgId);
     span.aboveOldest = std::move(pageIds);
     span.askedBelow = askedBelow;
@@ -168,29 +186,104 @@ OwnedTask<MessagePage> MessageRepository::doLoadPage(
     }
     const MessageDao::StoredPage stored
         = co_await m_dao.storePage(std::move(kept), std::move(span), oldestServerId);
+    if (stored.refused) {
+        log::warn(u"[消息]", u"历史页不在所问的消息之下，不用", log::clip(toContactId, 64));
+        result = MessagePage {};
+        result.refused = true;
+        noteAddedNothing(toContactId, askedBelow, epoch);
+        co_return result;
+    }
+    result.added = stored.inserted;
     result.metStored = stored.inserted < offered;
     result.gapBelow = stored.gapBelow;
+    if (stored.inserted == 0) {
+        noteAddedNothing(toContactId, askedBelow, epoch);
+    }
     if (result.gapBelow) {
         log::info(u"[消息]", u"历史页没有接上本地记录，记下缺口", log::clip(toContactId, 64));
     }
     co_return result;
 }
 
+bool MessageRepository::isOfConversation(
+    const QJsonObject& row, const QString& conversationId, int isGroup)
+{
+    // Only one-to-one chats and groups say whose a row is; nothing else is judged.
+    if (isGroup != 0 && isGroup != 1) {
+        return true;
+    }
+    const QString to = json::asText(row.value(u"toContactId"));
+    if (to.isEmpty()) {
+        return true; // nothing says otherwise
+    }
+    const QJsonValue kind = row.value(u"is_group");
+    if (!kind.isUndefined() && !kind.isNull() && (json::asInt(kind, 0) == 1) != (isGroup == 1)) {
+        return false;
+    }
+    if (isGroup == 1) {
+        return to == conversationId;
+    }
+    // Between me and the peer, either way round.
+    const Message m = Message::fromServerJson(row, conversationId);
+    return to == conversationId || m.fromUserId() == conversationId
+        || json::asText(row.value(u"toUser")) == conversationId;
+}
+
+void MessageRepository::noteAddedNothing(
+    const QString& conversationId, const QString& below, quint64 epoch)
+{
+    if (!below.isEmpty() && epoch == m_pagingEpoch) {
+        m_spent.insert(spentKey(conversationId, below));
+    }
+}
+
+QString MessageRepository::spentKey(const QString& conversationId, const QString& below)
+{
+    return conversationId + u'\n' + below;
+}
+
+bool MessageRepository::isSpent(const QString& conversationId, const QString& below) const
+{
+    return !below.isEmpty() && m_spent.contains(spentKey(conversationId, below));
+}
+
+QStringList MessageRepository::spentBelow(const QString& conversationId) const
+{
+    QStringList out;
+    const QString prefix = conversationId + u'\n';
+    for (const QString& key : m_spent) {
+        if (key.startsWith(prefix)) {
+            out << key.mid(prefix.size());
+        }
+    }
+    return out;
+}
+
+void MessageRepository::newConnection()
+{
+    ++m_pagingEpoch;
+    m_spent.clear();
+    Q_EMIT pagingRenewed();
+}
+
 QCoro::Task<std::optional<HistoryGap>> MessageRepository::reachedGap(
     QString conversationId, qint64 oldestShown)
 {
-    return m_gaps.reachedBy(std::move(conversationId), oldestShown);
+    QStringList spent = spentBelow(conversationId);
+    return m_gaps.reachedBy(std::move(conversationId), oldestShown, std::move(spent));
 }
 
 QCoro::Task<std::optional<HistoryGap>> MessageRepository::newestGap(QString conversationId)
 {
-    return m_gaps.reachedBy(std::move(conversationId), std::numeric_limits<qint64>::min());
+    QStringList spent = spentBelow(conversationId);
+    return m_gaps.reachedBy(
+        std::move(conversationId), std::numeric_limits<qint64>::min(), std::move(spent));
 }
 
 QCoro::Task<bool> MessageRepository::fillReachedGap(
     QString conversationId, int isGroup, qint64 oldestShown)
 {
-    const std::optional<HistoryGap> gap = co_await m_gaps.reachedBy(conversationId, oldestShown);
+    const std::optional<HistoryGap> gap = co_await reachedGap(conversationId, oldestShown);
     if (!gap) {
         co_return false;
     }

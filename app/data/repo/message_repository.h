@@ -7,6 +7,7 @@
 #include "data/store/cleared_chat_marks.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <QCoroTask>
@@ -33,12 +34,18 @@ struct MessagePage {
     // The oldest message of the page: a gap below the page lies below it.
     QString oldestMsgId;
     qint64 oldestSendTime = 0;
+    // Rows the page brought that were not stored before.
+    int added = 0;
+    // The page proved nothing (rows of another conversation, or not below the message it was
+    // asked below): nothing of it was stored, no gap changed, and `hasMore` says nothing.
+    bool refused = false;
 };
 
 // The message history for everything but sending: pages history from the server into the
 // local store, reads and watches the local history, stores incoming messages past the
 // cleared-chat filter, recalls and deletes (server first), applies recalls made elsewhere,
-// forwards and reports read messages. Holds no state of its own.
+// forwards and reports read messages. Holds no state of its own but the messages below which
+// history paging is spent until the next connection.
 class MessageRepository : public QObject {
     Q_OBJECT
 public:
@@ -78,14 +85,25 @@ public:
     // page lies below (the oldest shown, or a gap's), empty for the newest page. REST errors pass
     // on (already shown by the REST layer). A page that answers after the store was emptied for
     // another account is not stored and comes back empty.
+    // A page counts only for what it proves: one holding rows of another conversation, or rows
+    // that are not below `lastId`, is refused whole. A page below `lastId` that adds nothing
+    // (refused, empty, or all stored already) spends that message: paging below it stops
+    // until the next connection (isSpent), so a server that answers the same page forever is
+    // asked once per connection.
     QCoro::Task<MessagePage> loadPage(
         QString toContactId, int isGroup, int page, QString lastId = {});
     QCoro::Task<MessagePage> refreshNewest(QString toContactId, int isGroup);
 
+    // Whether paging below that message has been spent on this connection.
+    [[nodiscard]] bool isSpent(const QString& conversationId, const QString& below) const;
+    // A new connection: paging may ask again below every message.
+    void newConnection();
+
     // The newest gap at or above the oldest shown message (its send time): the first one that
-    // paging up to that message has reached. None when there is none.
+    // paging up to that message has reached, past the spent ones. None when there is none.
     QCoro::Task<std::optional<HistoryGap>> reachedGap(QString conversationId, qint64 oldestShown);
-    // The conversation's newest gap; none when nothing is known to be missing.
+    // The conversation's newest gap that is not spent; none when nothing is known to be
+    // missing.
     QCoro::Task<std::optional<HistoryGap>> newestGap(QString conversationId);
     // History paging over a gap: once the oldest shown message has reached a gap, the page
     // below the gap comes from the server first. The gap closes when that page meets the
@@ -121,7 +139,18 @@ public:
     // Senders (not me) of unread local messages, newest first, at most 20 distinct.
     QCoro::Task<QStringList> unreadSenders(QString conversationId, QString me);
 
+Q_SIGNALS:
+    // A new connection: what was spent may be asked again.
+    void pagingRenewed();
+
 private:
+    // Whether a history row belongs to the conversation asked, by the ids it carries itself.
+    [[nodiscard]] static bool isOfConversation(
+        const QJsonObject& row, const QString& conversationId, int isGroup);
+    void noteAddedNothing(const QString& conversationId, const QString& below, quint64 epoch);
+    [[nodiscard]] static QString spentKey(const QString& conversationId, const QString& below);
+    [[nodiscard]] QStringList spentBelow(const QString& conversationId) const;
+
     // The owned bodies of the public calls of the same names, which start them at once and
     // end quietly when the repository goes first.
     OwnedTask<MessagePage> doLoadPage(QString toContactId, int isGroup, int page, QString lastId);
@@ -141,6 +170,9 @@ private:
     ClearedChatsStore& m_cleared;
     MessageDao m_dao;
     HistoryGapDao m_gaps;
+    // Messages below which a page added nothing on this connection ("conversation\nmsg_id").
+    QSet<QString> m_spent;
+    quint64 m_pagingEpoch = 0;
 };
 
 } // namespace vt

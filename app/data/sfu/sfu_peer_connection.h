@@ -67,6 +67,10 @@ public:
         static_cast<void>(sink);
     }
 
+    // Asks the sender of the remote video on `mid` for a key frame. A connection that
+    // decodes nothing ignores it.
+    virtual void requestKeyFrame(const QString& mid) { static_cast<void>(mid); }
+
 Q_SIGNALS:
     // Every remote track as it arrives.
     void incomingTrack(const vt::SfuIncomingTrack& track);

@@ -1,5 +1,6 @@
 #include "data/sfu/webrtc_sfu_peer_connection.h"
 
+#include "core/audio/audio_settings.h"
 #include "core/audio/ice_candidates.h"
 #include "core/audio/rtc_ice_servers.h"
 #include "core/audio/rtc_steps.h"
@@ -170,6 +171,7 @@ OwnedTask<av::SfuRtcConnection*> WebrtcSfuPeerConnection::connection()
         Q_EMIT incomingTrack({ track.mid, track.kind, stream });
     });
     made.connection->setListener(std::move(listener));
+    made.connection->setAudioSink(audio::playbackSink());
     m_gathering = std::make_unique<IceGatherBarrier>(
         m_clock, m_gatherCapMs, [this] { return m_gatheringComplete; });
     m_rtc = std::move(made.connection);
@@ -202,6 +204,16 @@ void WebrtcSfuPeerConnection::follow(const SfuLiveTrack& live)
     });
 }
 
+void WebrtcSfuPeerConnection::expectGathering(const av::SfuRtcConnection& rtc)
+{
+    // Only a first description opens the transport (max-bundle): later ones go over the one
+    // that stands, gather nothing and hear of no new gathering, so they wait for nothing more
+    // than the first gathering did.
+    if (rtc.localDescription().isEmpty()) {
+        m_gatheringComplete = false;
+    }
+}
+
 QString WebrtcSfuPeerConnection::midOfTrack(const QString& name) const
 {
     const std::shared_ptr<SfuLiveTrack> track = m_lookup ? m_lookup(name) : nullptr;
@@ -224,7 +236,7 @@ OwnedTask<SfuPreparedSdp> WebrtcSfuPeerConnection::swapOffer(QList<QPair<QString
     if (!offer.error.isEmpty()) {
         throw SfuStateError(offer.error);
     }
-    m_gatheringComplete = false;
+    expectGathering(*rtc);
     co_await setDescription(true, QStringLiteral("offer"), offer.sdp);
     co_await m_gathering->wait();
     // Read back: the local description now holds the candidates gathered.
@@ -302,7 +314,7 @@ OwnedTask<QString> WebrtcSfuPeerConnection::answerOffer(QString sdp)
     if (answer.sdp.isEmpty()) {
         throw SfuStateError(QStringLiteral("本机 answer 是空的"));
     }
-    m_gatheringComplete = false;
+    expectGathering(*rtc);
     co_await setDescription(true, QStringLiteral("answer"), answer.sdp);
     co_await m_gathering->wait();
     // Like an offer, the answer leaves with the candidates it gathered.
@@ -477,6 +489,13 @@ void WebrtcSfuPeerConnection::setVideoSink(const QString& mid, QObject* sink)
     }
     if (m_rtc) {
         m_rtc->setVideoSink(mid, sink);
+    }
+}
+
+void WebrtcSfuPeerConnection::requestKeyFrame(const QString& mid)
+{
+    if (m_rtc && !m_closed) {
+        m_rtc->requestKeyFrame(mid);
     }
 }
 

@@ -55,6 +55,7 @@ public:
     QCoro::Task<> close() override;
     // Kept until the connection stands, then handed on.
     void setVideoSink(const QString& mid, QObject* sink) override;
+    void requestKeyFrame(const QString& mid) override;
 
     // Every track put on the connection by preparePublish, less those prepareClose removed.
     [[nodiscard]] const QList<QPair<QString, QString>>& publishedMids() const
@@ -84,6 +85,8 @@ private:
     OwnedTask<QHash<QString, double>> readAudioLevels();
     OwnedTask<QHash<QString, qint64>> readVideoCounters();
     [[nodiscard]] QString midOfTrack(const QString& name) const;
+    // Before a local description: whether it is to wait for a gathering of its own.
+    void expectGathering(const av::SfuRtcConnection& rtc);
     void follow(const SfuLiveTrack& live);
     // After a completion of the stack: a close() that came meanwhile ends the request.
     void checkAnswered() const;

@@ -155,6 +155,7 @@ void CallDiagnosticsRecorder::begin(
     m_sampleCount = 0;
     m_connected = false;
     m_notSecured = false;
+    m_undescribed = false;
     m_finished = false;
     m_iceServers = iceServers;
     event(isCaller ? QStringLiteral("开始拨号") : QStringLiteral("收到来电"));
@@ -191,9 +192,10 @@ void CallDiagnosticsRecorder::setConnected(bool connected)
     event(connected ? QStringLiteral("ICE 已连通") : QStringLiteral("ICE 连接中断"));
 }
 
-void CallDiagnosticsRecorder::markNotSecured()
+void CallDiagnosticsRecorder::markNotSecured(bool described)
 {
     m_notSecured = true;
+    m_undescribed = !described;
 }
 
 void CallDiagnosticsRecorder::localCandidate(const QString& candidate)
@@ -268,7 +270,10 @@ CallDiagnostics CallDiagnosticsRecorder::snapshot() const
     d.sampleCount = m_sampleCount;
     d.iceServers = m_iceServers;
     d.connected = m_connected;
-    d.hint = m_notSecured && !m_connected
+    d.hint = m_notSecured && !m_connected && m_undescribed ? QStringLiteral(
+                 "连接没能建立：对方接听了，但 offer/answer 在时限内没有交换完（信令没送到），"
+                 "没有媒体流过")
+        : m_notSecured && !m_connected
         ? QStringLiteral("连接没能安全建立：双方交换了候选，但 ICE/DTLS 在时限内没有连通，"
                          "没有媒体流过（不是 STUN 的问题；看对方是否拒收了某条媒体）")
         : callVerdict(m_startedAt.has_value(), m_connected, m_localKinds, m_lastSample);

@@ -70,7 +70,8 @@ public:
     void setConnected(bool connected);
     // The connection was not secured within its deadline: the verdict says so instead of
     // guessing from the candidates.
-    void markNotSecured();
+    // `described`: both descriptions were set (else the answer or the offer never came).
+    void markNotSecured(bool described = true);
     void localCandidate(const QString& candidate);
     void remoteCandidate(const QString& candidate);
     void signalSent(const QString& name);
@@ -104,6 +105,7 @@ private:
     int m_sampleCount = 0;
     bool m_connected = false;
     bool m_notSecured = false;
+    bool m_undescribed = false; // the deadline passed before the descriptions were set
     QStringList m_iceServers;
     bool m_finished = false;
 };

@@ -151,6 +151,12 @@ QVariantMap callSamplePayload(const CallMediaSample& sample)
         { QStringLiteral("packetsLost"), sample.packetsLost },
         { QStringLiteral("jitterMs"), sample.jitterMs },
         { QStringLiteral("framesPerSecond"), sample.framesPerSecond },
+        // The picture's own counters, which the call's log line and the sheet show.
+        { QStringLiteral("videoFramesSent"), sample.videoFramesSent },
+        { QStringLiteral("videoFramesReceived"), sample.videoFramesReceived },
+        { QStringLiteral("videoFramesDecoded"), sample.videoFramesDecoded },
+        { QStringLiteral("videoBytesSent"), sample.videoBytesSent },
+        { QStringLiteral("videoBytesReceived"), sample.videoBytesReceived },
     };
 }
 
@@ -169,6 +175,11 @@ CallMediaSample callSampleFrom(const QVariantMap& p)
     sample.packetsLost = integerOf(p, QStringLiteral("packetsLost"));
     sample.jitterMs = integerOf(p, QStringLiteral("jitterMs"));
     sample.framesPerSecond = integerOf(p, QStringLiteral("framesPerSecond"));
+    sample.videoFramesSent = integerOf(p, QStringLiteral("videoFramesSent"));
+    sample.videoFramesReceived = integerOf(p, QStringLiteral("videoFramesReceived"));
+    sample.videoFramesDecoded = integerOf(p, QStringLiteral("videoFramesDecoded"));
+    sample.videoBytesSent = integerOf(p, QStringLiteral("videoBytesSent"));
+    sample.videoBytesReceived = integerOf(p, QStringLiteral("videoBytesReceived"));
     return sample;
 }
 

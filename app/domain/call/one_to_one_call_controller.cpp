@@ -125,6 +125,10 @@ void OneToOneCallController::publishView(const CallViewState& next)
 
 void OneToOneCallController::publishSession(const CallSession& session)
 {
+    // From the accept on, the descriptions and the connection have the deadline: an answer
+    // (or an offer) that never comes ends the call as surely as a connection that never forms.
+    const bool accepted = session.phase == CallPhase::connecting
+        && m_view.session.phase != CallPhase::connecting && session.isActive();
     CallViewState next = m_view;
     next.session = session;
     if (session.isFree()) {
@@ -137,6 +141,9 @@ void OneToOneCallController::publishSession(const CallSession& session)
         next.cameraBlocked = false;
     }
     publishView(next);
+    if (accepted) {
+        startSecureDeadline();
+    }
 }
 
 void OneToOneCallController::trackRecording(const CallSession& session)
@@ -150,6 +157,7 @@ void OneToOneCallController::trackRecording(const CallSession& session)
         session.peerName.isEmpty() ? session.peerId : session.peerName, session.type == 1);
     m_callEnded = false;
     m_mediaConnected = false;
+    m_described = false;
     m_offerSdp.clear();
     // Every new call starts with its microphone, camera and speaker on.
     m_view.microphoneEnabled = true;

@@ -49,9 +49,9 @@ public:
     static constexpr qint64 kWebsocketWaitMs = 5'000;
     static constexpr qint64 kLockIdleMs = 120'000;
     static constexpr int kDialTicks = 60;
-    // From the answer to a connection that carries media (ICE and DTLS): measured on one
-    // machine and across a namespace's veth pair well under two seconds, so a call still
-    // connecting after this never will.
+    // From the accept to the descriptions, and from the answer to a connection that carries
+    // media (ICE and DTLS): measured on one machine and across a namespace's veth pair well
+    // under two seconds, so a call still connecting after this never will.
     static constexpr qint64 kSecureDeadlineMs = 30'000;
 
     OneToOneCallController(
@@ -123,7 +123,8 @@ private:
     void syncRingTimer(CallPhase phase);
     void onTick();
     void onConnectionFailed(const CallMediaException& error, const QString& toastKey);
-    // The answer is in: the connection has kSecureDeadlineMs to carry media.
+    // The call was accepted, or the answer is in: the connection has kSecureDeadlineMs to carry
+    // media (an answer restarts it).
     void startSecureDeadline();
     void secureDeadlinePassed();
     // What the offer and the answer settled for the picture of a video call.
@@ -144,6 +145,8 @@ private:
     std::unique_ptr<ClockTimer> m_secureTimer;
     QString m_offerSdp; // the offer of this call, ours or the peer's
     bool m_mediaConnected = false;
+    bool m_described = false; // both descriptions of this call are set
+
     CallPhase m_ringPhase = CallPhase::idle;
     int m_dialTicks = 0;
     int m_statsTicks = 0;

@@ -152,6 +152,7 @@ OwnedTask<> OneToOneCallController::acceptRemoteOffer(QString sdp)
     try {
         const QString answer
             = co_await m_s.engine.acceptOffer(std::move(sdp), m_machine.session().type == 1);
+        m_described = true;
         settleVideo(answer, false);
         startSecureDeadline();
         co_await dispatch(m_machine.localAnswer(answer));
@@ -178,6 +179,7 @@ OwnedTask<> OneToOneCallController::applyRemoteAnswer(QString sdp)
     try {
         co_await m_s.engine.applyAnswer(sdp);
         if (!m_disposed) {
+            m_described = true;
             settleVideo(sdp, true);
         }
     } catch (const std::exception& e) {
@@ -223,11 +225,20 @@ void OneToOneCallController::secureDeadlinePassed()
     if (m_disposed || m_mediaConnected || !m_machine.session().isActive()) {
         return;
     }
-    m_recorder.markNotSecured();
-    onConnectionFailed(CallMediaException(QStringLiteral("连接没能安全建立（answer 之后 %1 秒内 "
-                                                         "ICE/DTLS 没有连通）")
-                                              .arg(kSecureDeadlineMs / 1000)),
-        QStringLiteral("call.notSecured"));
+    m_recorder.markNotSecured(m_described);
+    const QString seconds = QString::number(kSecureDeadlineMs / 1000);
+    QString reason;
+    if (m_described) {
+        reason = QStringLiteral("连接没能安全建立（answer 之后 %1 秒内 ICE/DTLS 没有连通）")
+                     .arg(seconds);
+    } else if (m_machine.session().caller) {
+        reason = QStringLiteral("连接没能建立（对方接听后 %1 秒内没有收到对方的 answer）")
+                     .arg(seconds);
+    } else {
+        reason
+            = QStringLiteral("连接没能建立（接听后 %1 秒内 offer/answer 没有交换完）").arg(seconds);
+    }
+    onConnectionFailed(CallMediaException(reason), QStringLiteral("call.notSecured"));
 }
 
 void OneToOneCallController::onConnectionFailed(

@@ -46,6 +46,8 @@ void ChatCatchUp::onStatusChanged(WsStatus status)
     m_lastStatus = status;
     if (edge) {
         ++m_connection;
+        // History below which a page added nothing may be asked again.
+        m_messages.newConnection();
         catchUpIfLive();
     }
 }
@@ -143,13 +145,15 @@ OwnedTask<> ChatCatchUp::missedPass()
         // was sent while the client was away, pushes may have been stored above it before
         // the first page came). Each page records in its own transaction the gaps it fills
         // and the one it leaves below itself, so wherever this stops, what is missing is a
-        // gap, fetched when scrolled to.
+        // gap, fetched when scrolled to. Each page is asked as the window asks below a gap:
+        // the first page below that message, so a server that reads both the page number and
+        // the last id skips nothing.
         QString below;
         for (int page = 1; page <= pages; ++page) {
             try {
                 const MessagePage last
-                    = co_await m_messages.loadPage(c.id(), int(c.isGroup()), page, below);
-                if (last.oldestMsgId.isEmpty() || page == pages) {
+                    = co_await m_messages.loadPage(c.id(), int(c.isGroup()), 1, below);
+                if (last.refused || last.oldestMsgId.isEmpty() || page == pages) {
                     break;
                 }
                 const std::optional<HistoryGap> gap = co_await m_messages.newestGap(c.id());

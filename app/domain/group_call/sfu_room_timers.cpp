@@ -163,24 +163,22 @@ QCoro::Task<> SfuRoom::pollScreenHealth()
             reviveStalledScreen(mid);
         }
     }
-    // The statistics come unordered: the subscriptions' order first, then the rest by mid.
+    // Only the screens subscribed now are watched, in the subscriptions' order: the
+    // statistics still count the mids closed before, and a mid the SFU hands on to a new
+    // subscription starts afresh.
     QList<QPair<QString, qint64>> ordered;
+    QStringList watched;
     for (const auto& [key, sub] : m_subscriptions.entries()) {
+        if (sub.trackName != u"screen" || sub.mid.isEmpty()) {
+            continue;
+        }
+        watched << sub.mid;
         const auto it = counters.constFind(sub.mid);
         if (it != counters.constEnd()) {
             ordered.append({ sub.mid, *it });
         }
     }
-    QStringList rest;
-    for (auto it = counters.constBegin(); it != counters.constEnd(); ++it) {
-        if (!m_subscriptions.ownerOfMid(it.key())) {
-            rest << it.key();
-        }
-    }
-    rest.sort();
-    for (const QString& mid : std::as_const(rest)) {
-        ordered.append({ mid, counters.value(mid) });
-    }
+    m_streams.keep(watched);
     const QStringList frozen = m_streams.tick(ordered, m_clock.nowMs());
     for (const QString& mid : frozen) {
         const qint64 count = counters.value(mid, -1);
@@ -191,6 +189,8 @@ QCoro::Task<> SfuRoom::pollScreenHealth()
         } else {
             m_stalled.append({ mid, count });
         }
+        // Its sender is asked for a key frame: a picture lost on the way starts again with it.
+        side->connection->requestKeyFrame(mid);
         dropStalledScreen(mid);
     }
 }

@@ -320,7 +320,8 @@ Item {
                 size: buttons.circle
                 compact: desk.pip
                 on: desk.view.cameraEnabled
-                active: desk.pip || !desk.view.screenSharing
+                // As in the full bar: during a share the sender carries the shared picture.
+                active: !desk.view.screenSharing
                 icon: on ? "camera" : "cameraOff"
                 label: I18n.t(on ? "call.cameraOnState" : "call.cameraOffState")
                 onTapped: desk.cameraRequested()

@@ -8,6 +8,7 @@
 #include "core/notify/notice_bus.h"
 #include "core/router/app_router.h"
 #include "core/util/log.h"
+#include "core/util/outside_text.h"
 #include "core/util/spawn.h"
 #include "data/repo/conversation_repository.h"
 #include "data/store/session_store.h"
@@ -168,7 +169,7 @@ OwnedTask<> ChatContentActions::showGroupCallRecord(Message message)
     const bool live = m_services.groupCallPresence.liveIn(id).has_value();
     const QVariantMap record {
         { QStringLiteral("conversationId"), id },
-        { QStringLiteral("groupName"), conversation->displayName() },
+        { QStringLiteral("groupName"), outside::shownName(conversation->displayName()) },
         { QStringLiteral("duration"), format::formatCallRecordDuration(call.callTime) },
         { QStringLiteral("live"), live },
         { QStringLiteral("participants"), int(call.participants) },

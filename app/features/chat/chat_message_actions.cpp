@@ -8,6 +8,7 @@
 #include "core/util/log.h"
 #include "core/util/spawn.h"
 #include "data/api/emoji_api.h"
+#include "data/repo/conversation_repository.h"
 #include "data/repo/message_repository.h"
 #include "data/store/session_store.h"
 #include "features/chat/chat_action_seams.h"
@@ -280,6 +281,14 @@ OwnedTask<> ChatMessageActions::forward(QQuickItem* context, Message message)
     } catch (const ApiException& e) {
         log::warn(u"[消息]", u"转发失败", e.message());
         toast("common.noData");
+        co_return;
+    }
+    // The copies reach the targets but no push brings them back to this device: the list is
+    // read again so the targets' rows show them as their last message.
+    try {
+        co_await m_services.conversations.syncFromServer();
+    } catch (const ApiException& e) {
+        log::warn(u"[消息]", u"转发后刷新会话列表失败", e.message());
     }
 }
 

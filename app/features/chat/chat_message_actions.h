@@ -37,6 +37,7 @@ class ChatMessageActions : public QObject {
 public:
     struct Services {
         MessageRepository& messages;
+        ConversationRepository& conversations;
         SessionStore& session;
         AppI18n& i18n;
         Clock& clock;

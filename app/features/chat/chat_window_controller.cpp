@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace vt {
 
@@ -46,6 +47,12 @@ ChatWindowController::ChatWindowController(
     watchWindow();
     connect(&m_services.backgrounds, &ChatBackgroundRepository::versionChanged, this,
         &ChatWindowController::loadBackground);
+    // Connected again: the server may be asked once more, and the list, when it stands at its
+    // oldest end, asks at once.
+    connect(&m_services.messages, &MessageRepository::pagingRenewed, this, [this] {
+        m_serverPaused = false;
+        Q_EMIT olderRowsShown();
+    });
     loadBackground();
 }
 
@@ -136,6 +143,9 @@ void ChatWindowController::onWindow()
     m_lastMessages = m_window->result();
     m_model->setWindow(m_lastMessages, hasMore());
     Q_EMIT windowDelivered();
+    if (std::exchange(m_widened, false)) {
+        Q_EMIT olderRowsShown();
+    }
     spawn(onIncoming(m_lastMessages), kWindowTag);
 }
 
@@ -177,6 +187,7 @@ OwnedTask<> ChatWindowController::enterNow()
             co_await messages.refreshNewest(id, isGroup);
         } catch (const ApiException& e) {
             log::warn(kWindowTag, u"补最新消息失败", e.message());
+            pauseServer();
         }
     }
     const QStringList senders = co_await messages.unreadSenders(id, myId);
@@ -271,66 +282,67 @@ OwnedTask<> ChatWindowController::loadHistoryNow()
     if (m_loadingHistory) {
         co_return;
     }
-    const QString id = m_conversation.id();
-    if (m_noMore) {
-        // Nothing older on the server, but a stretch inside the stored history may still be
-        // missing (recorded after the end was reached): only that is asked for.
-        const QList<Message> cached = co_await m_services.messages.cached(id, m_limit);
-        if (cached.isEmpty()) {
-            co_return;
-        }
-        const auto gap
-            = co_await m_services.messages.reachedGap(id, cached.constFirst().sendTime());
-        if (!gap || m_loadingHistory) {
-            co_return;
-        }
-    }
     m_loadingHistory = true;
     Q_EMIT historyChanged();
+    const QString id = m_conversation.id();
+    MessageRepository& messages = m_services.messages;
+    bool widen = false;
     try {
-        const QList<Message> cached = co_await m_services.messages.cached(id, m_limit);
-        // A stretch the server holds and the store lacks, reached by the window: it comes
-        // from the server before anything older is shown.
-        bool filled = false;
-        if (!cached.isEmpty()) {
+        const QList<Message> cached = co_await messages.cached(id, m_limit);
+        std::optional<HistoryGap> gap;
+        if (!cached.isEmpty() && !m_serverPaused) {
+            gap = co_await messages.reachedGap(id, cached.constFirst().sendTime());
+        }
+        if (gap) {
+            // A stretch the server holds and the store lacks, reached by the window: asked
+            // for first. Whatever the answer, the window then widens over the stored rows
+            // below it; a gap that could not be filled stays for later.
+            widen = true;
             const auto& stored = m_conversation.stored();
             const int isGroup = int(stored ? stored->isGroup() : cached.constLast().isGroup());
-            filled = co_await m_services.messages.fillReachedGap(
-                id, isGroup, cached.constFirst().sendTime());
-        }
-        if (filled) {
-            m_limit += kWindowStep;
-            watchWindow();
-        } else if (m_noMore) {
-            // Filled meanwhile: nothing more to ask.
+            co_await messages.loadPage(id, isGroup, 1, gap->beforeMsgId);
         } else if (cached.size() >= m_limit) {
             // The store may hold older rows: widen the window first.
-            m_limit += kWindowStep;
-            watchWindow();
-        } else {
-            const std::optional<Conversation> conversation
-                = co_await m_services.conversations.find(id);
+            widen = true;
+        } else if (!m_noMore && !m_serverPaused) {
+            const QString lastId
+                = cached.isEmpty() ? QString() : cached.constFirst().msgId().value_or(QString());
+            // Below a message where the server's page added nothing, nothing is asked again
+            // until the next connection.
+            std::optional<Conversation> conversation;
+            if (!messages.isSpent(id, lastId)) {
+                conversation = co_await m_services.conversations.find(id);
+            }
             if (conversation) {
-                const QString lastId = cached.isEmpty()
-                    ? QString()
-                    : cached.constFirst().msgId().value_or(QString());
                 const int isGroup = int(conversation->isGroup());
                 const int page = m_page;
-                const MessagePage result
-                    = co_await m_services.messages.loadPage(id, isGroup, page, lastId);
+                const MessagePage result = co_await messages.loadPage(id, isGroup, page, lastId);
                 ++m_page;
-                if (!result.hasMore) {
+                // A refused page says nothing of the server's end.
+                if (!result.hasMore && !result.refused) {
                     m_noMore = true;
                 }
-                m_limit += kWindowStep;
-                watchWindow();
+                widen = true;
             }
         }
     } catch (const ApiException& e) {
         log::warn(kWindowTag, u"加载历史失败", e.message());
+        pauseServer();
+    }
+    if (widen) {
+        m_limit += kWindowStep;
+        m_widened = true;
+        watchWindow();
     }
     m_loadingHistory = false;
     Q_EMIT historyChanged();
+}
+
+void ChatWindowController::pauseServer()
+{
+    // Offline, or the server refused: nothing more is asked of it until the next connection,
+    // so one failure shows one toast, while the stored rows keep coming from the store.
+    m_serverPaused = true;
 }
 
 OwnedTask<> ChatWindowController::onIncoming(QList<Message> list)

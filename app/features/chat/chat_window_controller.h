@@ -128,9 +128,13 @@ Q_SIGNALS:
     void mentionPanelRequested();
     // Each delivery of the message window, after the rows changed.
     void windowDelivered();
+    // A step of history paging has shown what it brought (or the server may be asked again):
+    // a list still standing near its oldest end asks for the next step.
+    void olderRowsShown();
 
 private:
     [[nodiscard]] bool hasMore() const;
+    void pauseServer();
     void watchWindow();
     void onWindow();
     OwnedTask<> onIncoming(QList<Message> list);
@@ -154,6 +158,10 @@ private:
     int m_limit = kWindowStep;
     int m_page = 1;
     bool m_noMore = false;
+    // A server request of this page failed: until the next connection only the store is read.
+    bool m_serverPaused = false;
+    // The window was widened and its larger rows have not been delivered yet.
+    bool m_widened = false;
     bool m_loadingHistory = false;
     bool m_enterStarted = false;
     bool m_entered = false;

@@ -128,6 +128,11 @@ void ComposerController::setQuote(const QString& text, const std::optional<Group
     if (text != m_quoteText) {
         m_quoteText = text;
         Q_EMIT quoteTextChanged();
+        // A quote goes with the next text: the field shows and takes the keyboard.
+        if (!text.isEmpty()) {
+            setVoiceMode(false);
+            Q_EMIT focusRequested(true);
+        }
     }
     // A new author in a group is mentioned once; one's own quotes mention nobody.
     if (m_isGroup && author && author->id != m_selfId && author != m_quoteAuthor

@@ -28,6 +28,8 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: label.text
 
+    Component.onCompleted: controller.prepare()
+
     function hintFor(zoneName) {
         return I18n.t(zoneName === "cancel" ? "chat.touchCancel"
                       : (zoneName === "transcribe" ? "chat.releaseToTranscribe" : "chat.touchEnd"))

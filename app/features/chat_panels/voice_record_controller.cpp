@@ -72,6 +72,12 @@ VoiceRecordController::Zone VoiceRecordController::zoneAt(
     return x >= width / 2 ? Zone::transcribe : Zone::cancel;
 }
 
+void VoiceRecordController::prepare()
+{
+    // Plain: the recorder is the engine's and keeps what it prepared.
+    spawn(&m_recorder, m_recorder.prepare(), kVoiceRecordTag, QStringLiteral("录音准备失败："));
+}
+
 void VoiceRecordController::press()
 {
     // Plain on purpose (see pressNow): the recorder is tidied also when the bar went.

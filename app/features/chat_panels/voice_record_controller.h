@@ -64,6 +64,9 @@ public:
     // the left half "cancel".
     [[nodiscard]] static Zone zoneAt(qreal x, qreal y, qreal width, qreal height, qreal sendBand);
 
+    // The talk button is on screen: the recorder gets ready in the background, so that the
+    // first press records at once.
+    Q_INVOKABLE void prepare();
     // Pointer down on the talk button (or Space pressed on it).
     Q_INVOKABLE void press();
     // The pointer moved, in window coordinates.

@@ -199,8 +199,10 @@ QString GroupCallPageController::subtitle() const
 {
     switch (m_view.phase) {
     case SfuRoomPhase::joined: {
-        QString text = m_s.i18n.t(QStringLiteral("group.callPeople"),
-            { { QStringLiteral("n"), QString::number(m_inCall.count()) } });
+        const int people = m_inCall.count();
+        QString text = m_s.i18n.t(people == 1 ? QStringLiteral("group.callPeople.one")
+                                              : QStringLiteral("group.callPeople"),
+            { { QStringLiteral("n"), QString::number(people) } });
         const GroupCallSession* s = session();
         const qint64 seconds = s ? s->elapsedMs() / 1000 : 0;
         if (seconds > 0) {

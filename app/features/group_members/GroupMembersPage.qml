@@ -264,7 +264,7 @@ Rectangle {
 
                     TapHandler {
                         enabled: !page.controller.busy
-                        onTapped: page.controller.openActions(row.memberId, page, more)
+                        onTapped: page.controller.openActions(row.memberId, page)
                     }
                 }
 

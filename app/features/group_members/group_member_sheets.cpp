@@ -26,7 +26,7 @@ GroupMemberSheets::GroupMemberSheets(Dialogs& dialogs, AppI18n& i18n, QObject* p
 }
 
 QCoro::Task<QVariant> GroupMemberSheets::show(
-    QQuickItem* context, const char* file, QVariantMap properties, bool anchored)
+    QQuickItem* context, const char* file, QVariantMap properties)
 {
     if (!context || !qmlEngine(context)) {
         co_return QVariant();
@@ -39,9 +39,8 @@ QCoro::Task<QVariant> GroupMemberSheets::show(
     SheetOptions options;
     options.topRadius = 12;
     const QColor white(Qt::white);
-    const QVariant answer = anchored
-        ? co_await m_dialogs.showAnchoredSheet(context, url, std::move(properties), white, options)
-        : co_await m_dialogs.showAppSheet(context, url, std::move(properties), white, options);
+    const QVariant answer
+        = co_await m_dialogs.showAppSheet(context, url, std::move(properties), white, options);
     if (self) {
         disconnect(opened);
     }
@@ -67,8 +66,7 @@ QCoro::Task<QString> GroupMemberSheets::showMemberOptions(
         { QStringLiteral("avatar"), member.avatar },
         { QStringLiteral("manager"), member.role == 2 },
     };
-    const QVariant answer
-        = co_await show(context, "MemberOptionsSheet", std::move(properties), true);
+    const QVariant answer = co_await show(context, "MemberOptionsSheet", std::move(properties));
     co_return answer.toString();
 }
 

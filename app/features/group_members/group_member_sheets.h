@@ -52,9 +52,7 @@ Q_SIGNALS:
     void sheetOpened(QObject* content);
 
 private:
-    // `anchored`: a popover at `context` on the wide desktop layout (Dialogs::showAnchoredSheet).
-    QCoro::Task<QVariant> show(
-        QQuickItem* context, const char* file, QVariantMap properties, bool anchored = false);
+    QCoro::Task<QVariant> show(QQuickItem* context, const char* file, QVariantMap properties);
 
     Dialogs& m_dialogs;
     AppI18n& m_i18n;

@@ -154,17 +154,15 @@ void GroupMembersController::openMember(const QString& memberId)
     }
 }
 
-void GroupMembersController::openActions(
-    const QString& memberId, QQuickItem* context, QQuickItem* anchor)
+void GroupMembersController::openActions(const QString& memberId, QQuickItem* context)
 {
     if (m_busy) {
         return;
     }
-    spawn(doActions(memberId, context, anchor), kGroupMembersTag, QStringLiteral("成员操作失败"));
+    spawn(doActions(memberId, context), kGroupMembersTag, QStringLiteral("成员操作失败"));
 }
 
-OwnedTask<> GroupMembersController::doActions(
-    QString memberId, QPointer<QQuickItem> context, QPointer<QQuickItem> anchor)
+OwnedTask<> GroupMembersController::doActions(QString memberId, QPointer<QQuickItem> context)
 {
     const GroupMember* found = find(memberId);
     if (!found) {
@@ -176,8 +174,8 @@ OwnedTask<> GroupMembersController::doActions(
     if (!flags.open) {
         co_return;
     }
-    QQuickItem* at = anchor ? anchor.data() : context.data();
-    const QString answer = co_await m_services.sheets.showMemberOptions(at, member, flags);
+    const QString answer
+        = co_await m_services.sheets.showMemberOptions(context.data(), member, flags);
     bool ok = false;
     if (answer == u"owner") {
         ok = co_await changeOwner(member, context);

@@ -75,10 +75,7 @@ public:
     // The member's profile when the group allows it, else the "group.userAuth" toast.
     Q_INVOKABLE void openMember(const QString& memberId);
     // The member's options over `context`, then the chosen step.
-    // `anchor`, when given, is the control the options open at on the desktop; the steps
-    // after them open over `context` (the page), which outlives a reloaded row.
-    Q_INVOKABLE void openActions(
-        const QString& memberId, QQuickItem* context, QQuickItem* anchor = nullptr);
+    Q_INVOKABLE void openActions(const QString& memberId, QQuickItem* context);
 
 Q_SIGNALS:
     void stateChanged();
@@ -92,8 +89,7 @@ Q_SIGNALS:
 
 private:
     OwnedTask<> doLoad();
-    OwnedTask<> doActions(
-        QString memberId, QPointer<QQuickItem> context, QPointer<QQuickItem> anchor);
+    OwnedTask<> doActions(QString memberId, QPointer<QQuickItem> context);
     OwnedTask<bool> changeOwner(GroupMember member, QPointer<QQuickItem> context);
     OwnedTask<bool> toggleManager(GroupMember member, QPointer<QQuickItem> context);
     OwnedTask<bool> applyNoSpeak(GroupMember member, QPointer<QQuickItem> context);

@@ -292,7 +292,8 @@ Rectangle {
                         id: pickedAvatar
 
                         required property var modelData
-                        anchors.verticalCenter: parent.verticalCenter
+                        // Not anchored: a Repeater's delegate has no parent while it is made.
+                        y: (pickedRow.height - height) / 2
                         width: 80 * Rpx.unit
                         height: 80 * Rpx.unit
                         radius: width / 2

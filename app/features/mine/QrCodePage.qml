@@ -78,25 +78,29 @@ Rectangle {
                 id: block
 
                 objectName: "qrcodeBlock"
+                // The design's units, shrunk where the page is narrower than the block and
+                // its margins (a desktop pane is laid out for 500 but can be 340 wide).
+                readonly property real unit: page.u * Math.min(1,
+                    (codeView.width - 2 * 40 * page.u) / ((504 + 2 * 30) * page.u))
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: Math.max(0, Math.min(276 * page.u,
                     actionRow.y - 40 * page.u - height))
-                width: 504 * page.u + 2 * 30 * page.u
-                height: blockColumn.height + 2 * 30 * page.u
-                radius: Theme.rpxRadiusLarge * page.u
+                width: 504 * block.unit + 2 * 30 * block.unit
+                height: blockColumn.height + 2 * 30 * block.unit
+                radius: Theme.rpxRadiusLarge * block.unit
                 color: Theme.surface
 
                 Column {
                     id: blockColumn
 
-                    x: 30 * page.u
-                    y: 30 * page.u
-                    width: 504 * page.u
-                    spacing: 30 * page.u
+                    x: 30 * block.unit
+                    y: 30 * block.unit
+                    width: 504 * block.unit
+                    spacing: 30 * block.unit
 
                     Row {
                         width: parent.width
-                        spacing: 21 * page.u
+                        spacing: 21 * block.unit
 
                         ContactAvatar {
                             id: avatar
@@ -113,7 +117,7 @@ Rectangle {
                             maximumLineCount: 1
                             textFormat: Text.PlainText
                             text: page.controller.name
-                            font.pixelSize: Theme.rpxFontSizeTitle * page.u
+                            font.pixelSize: Theme.rpxFontSizeTitle * block.unit
                             color: Theme.text
                         }
                     }
@@ -126,12 +130,12 @@ Rectangle {
                     Text {
                         objectName: "qrcodeHint"
                         width: parent.width
-                        topPadding: 12 * page.u
+                        topPadding: 12 * block.unit
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
                         textFormat: Text.PlainText
                         text: page.controller.hint
-                        font.pixelSize: Theme.rpxFontSizeSmall * page.u
+                        font.pixelSize: Theme.rpxFontSizeSmall * block.unit
                         color: Theme.textSecondary
                     }
                 }

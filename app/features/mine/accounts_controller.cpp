@@ -179,15 +179,8 @@ OwnedTask<> AccountsController::addOver(QPointer<QQuickItem> context)
     const bool canRegister = !m_flags.features();
     QVariantMap properties;
     properties.insert(QStringLiteral("canRegister"), canRegister);
-    // The same choices as the sheet; the sheet's cancel row is the menu's dismissal.
-    QList<AppMenuItem> items;
-    if (canRegister) {
-        items.append(
-            { QStringLiteral("register"), m_i18n.t(QStringLiteral("user.registerNewAccount")) });
-    }
-    items.append({ QStringLiteral("login"), m_i18n.t(QStringLiteral("user.loginOtherAccount")) });
-    const QVariant chosen = co_await m_dialogs.showChoice(
-        context, std::move(items), &sheet, properties, QColor(Qt::white), look);
+    const QVariant chosen
+        = co_await m_dialogs.showAppSheet(context, &sheet, properties, QColor(Qt::white), look);
     if (!chosen.isValid() || chosen.isNull()) {
         co_return;
     }

@@ -5,6 +5,7 @@
 #include "core/notify/notice_bus.h"
 #include "core/router/app_router.h"
 #include "core/util/log.h"
+#include "core/util/outside_text.h"
 #include "core/util/spawn.h"
 #include "domain/group_admin/group_admin_repository.h"
 
@@ -37,9 +38,9 @@ QString GroupJoinController::title() const
     if (!m_info) {
         return {};
     }
-    return m_info->memberCount < 1
-        ? m_info->name
-        : QStringLiteral("%1 (%2)").arg(m_info->name).arg(m_info->memberCount);
+    const QString name = outside::shownName(m_info->name);
+    return m_info->memberCount < 1 ? name
+                                   : QStringLiteral("%1 (%2)").arg(name).arg(m_info->memberCount);
 }
 
 void GroupJoinController::load()

@@ -422,14 +422,8 @@ OwnedTask<> UserDetailController::doChooseCall(QPointer<QQuickItem> context)
     options.topRadius = 12;
     const QUrl sheet(QStringLiteral("qrc:/qt/qml/Vantorell/People/CallChoiceSheet.qml"));
     const QColor white(Qt::white);
-    // The sheet's voice and video rows; its cancel row is the menu's dismissal.
-    const AppI18n& i18n = m_services.i18n;
-    QList<AppMenuItem> items {
-        { false, i18n.t(QStringLiteral("message.voiceCall")) },
-        { true, i18n.t(QStringLiteral("message.videoCall")) },
-    };
-    const QVariant video = co_await m_services.dialogs.showChoice(
-        context.data(), std::move(items), sheet, QVariantMap(), white, options);
+    const QVariant video = co_await m_services.dialogs.showAppSheet(
+        context.data(), sheet, QVariantMap(), white, options);
     if (video.metaType() == QMetaType::fromType<bool>()) {
         startCall(video.toBool() ? 1 : 0, context);
     }

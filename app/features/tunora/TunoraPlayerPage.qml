@@ -315,17 +315,10 @@ Rectangle {
                 contentItem: TunoraIcon { glyph: "more"; size: 44 * page.unit; color: Theme.textInverse; lineWidth: 3 }
                 onClicked: {
                     const c = page.controller
-                    // A menu at the button on the desktop; the same entries as the sheet.
-                    Dialogs.showChoice(tunoraPlayerMore, [
-                                           { value: "singer", label: I18n.t("tunora.viewSinger"),
-                                             enabled: c.canViewSinger },
-                                           { value: "album", label: I18n.t("tunora.viewAlbum"),
-                                             enabled: c.canViewAlbum },
-                                           { value: "lyric", label: I18n.t("tunora.copyLyric") }
-                                       ], moreSheet, Theme.surface,
-                                       { isScrollControlled: true, topRadius: 12,
-                                         properties: { canViewSinger: c.canViewSinger,
-                                                       canViewAlbum: c.canViewAlbum } })
+                    Dialogs.showAppSheet(tunoraPlayerMore, moreSheet, Theme.surface,
+                                         { isScrollControlled: true, topRadius: 12,
+                                           properties: { canViewSinger: c.canViewSinger,
+                                                         canViewAlbum: c.canViewAlbum } })
                         .then(function(choice) {
                             if (choice === "singer")
                                 c.viewSinger()

@@ -24,6 +24,8 @@ public:
 
     [[nodiscard]] QRect bounds() const override { return m_window->frameGeometry(); }
 
+    [[nodiscard]] QMargins frame() const override { return m_window->frameMargins(); }
+
     void resize(int width, int height) override { m_window->resize(width, height); }
 
     void move(const QPoint& topLeft) override { m_window->setFramePosition(topLeft); }

@@ -8,6 +8,7 @@
 #include "core/media/video_sink_table.h"
 #include "core/net/network_access.h"
 #include "core/util/service_container.h"
+#include "file_mode.h"
 #include "loopback_backend.h"
 #include "test_env.h"
 #include "test_main.h"
@@ -393,6 +394,29 @@ private Q_SLOTS:
         }
         QCOMPARE(QFileInfo(path).permissions() & others, QFileDevice::Permissions());
         QCOMPARE(QFileInfo(path).permissions() & ownerOnly, ownerOnly);
+    }
+
+    // Under a usual umask, every folder level the downloader makes below an existing one is
+    // owner-only, not only the last: the app's folder in the cache location and its parents
+    // are made by the app as well.
+    void everyFolderLevelMadeIsPrivate()
+    {
+        const vt::test::UsualUmask umask;
+        const QString base = m_tmp.path() + QStringLiteral("/levels-") + QString::number(m_round);
+        QVERIFY(QDir().mkpath(base));
+        QVERIFY(QFile::setPermissions(base, QFileDevice::Permissions(0x7755)));
+        const QString root = base + QStringLiteral("/cache/Vantorell/media");
+        MediaDownloader downloader(m_network->manager(), root);
+        m_backend.serveFile(QStringLiteral("/m/levels.png"), "png", "image/png");
+        const QString path = wait(downloader.fetch(
+            m_backend.apiBase() + QStringLiteral("/m/levels.png"), QStringLiteral("levels.png")));
+        QVERIFY(path.startsWith(root + u'/'));
+        for (QString folder = QFileInfo(path).absolutePath(); folder != base;
+             folder = QFileInfo(folder).absolutePath()) {
+            QCOMPARE(QString::number(vt::test::modeOf(folder), 8), QStringLiteral("700"));
+        }
+        // The folder that was there keeps its bits.
+        QCOMPARE(QString::number(vt::test::modeOf(base), 8), QStringLiteral("755"));
     }
 
     // The app's downloader keeps its files in the user's cache location (below the user's

@@ -173,8 +173,9 @@ private Q_SLOTS:
         QVERIFY(!layer->isVisible());
     }
 
-    // One popup for every tip, made only once a pointer rests; it follows the pointer from one
-    // control to the next, straight across or through empty space.
+    // One popup for every tip, made only once a pointer rests (over the window's content, so
+    // its making logs nothing); it follows the pointer from one control to the next, straight
+    // across or through empty space.
     void hoverTipsShareOnePopup_data()
     {
         QTest::addColumn<bool>("straightAcross");
@@ -184,6 +185,8 @@ private Q_SLOTS:
     void hoverTipsShareOnePopup()
     {
         QFETCH(bool, straightAcross);
+        QTest::failOnWarning(
+            QRegularExpression(QStringLiteral("not placed in the graphics scene")));
         KitFixture f;
         QVERIFY(f.load(kTips, 420));
         auto* host = f.root->property("host").value<QObject*>();

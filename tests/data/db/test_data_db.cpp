@@ -96,10 +96,11 @@ private Q_SLOTS:
             QCOMPARE(settings, QStringList({ QStringLiteral("0"), QStringLiteral("16777216") }));
         }
         RawDb raw(path());
-        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("6"));
+        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("7"));
         QCOMPARE(raw.one("PRAGMA journal_mode"), QStringLiteral("wal"));
         QCOMPARE(indexesOf(raw),
-            QStringLiteral("idx_messages_conversation,idx_messages_going,idx_messages_msg_id"));
+            QStringLiteral("idx_history_gaps_time,idx_messages_conversation,idx_messages_going,"
+                           "idx_messages_msg_id"));
         QCOMPARE(raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
                             "LIKE 'db_%' ORDER BY rowid"),
             QStringList({ QStringLiteral("db_conversations"), QStringLiteral("db_messages"),
@@ -172,16 +173,17 @@ private Q_SLOTS:
             QCOMPARE(conv->draft(), QStringLiteral("half typed"));
         }
         RawDb raw(path());
-        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("6"));
+        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("7"));
         QCOMPARE(raw.one("SELECT count(*) FROM db_contacts"), QStringLiteral("0"));
         QCOMPARE(raw.one("SELECT count(*) FROM db_messages"), version == 2 ? u"4"_qs : u"3"_qs);
         // Nothing stored before is known complete: a gap below each message with a msg_id.
         QCOMPARE(raw.column("SELECT conversation_id || ' ' || before_msg_id || ' ' || "
                             "before_send_time FROM db_history_gaps"),
             QStringList { QStringLiteral("c1 m11 1000") });
-        // The upgrade adds the unsettled-sends index and re-creates neither of the others.
+        // The upgrade adds the unsettled-sends and gap-time indexes and re-creates neither of
+        // the others.
         QStringList expected = indexesBefore.split(u',', Qt::SkipEmptyParts);
-        expected << QStringLiteral("idx_messages_going");
+        expected << QStringLiteral("idx_messages_going") << QStringLiteral("idx_history_gaps_time");
         expected.sort();
         QCOMPARE(indexesOf(raw), expected.join(u','));
     }
@@ -205,7 +207,7 @@ private Q_SLOTS:
         QCOMPARE(
             wait(db.run([](SqlConnection& c) { return MessageDao::failInterruptedOn(c); })), 2);
         RawDb raw(path());
-        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("6"));
+        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("7"));
         QCOMPARE(raw.column("SELECT status FROM db_messages ORDER BY send_time"),
             QStringList({ u"failed"_qs, u"sent"_qs, u"failed"_qs, u"failed"_qs }));
         // The sweep's statement.
@@ -214,6 +216,45 @@ private Q_SLOTS:
                                     3)
                                  .join(u' ');
         QVERIFY2(plan.contains(u"idx_messages_going"), qPrintable(plan));
+    }
+
+    // A file of the previous version (one gap per stored message after its upgrade) gains the
+    // gap-time index, and the lookup of the gap a window has reached uses it instead of
+    // reading every gap of the conversation.
+    void gapLookupUsesTheTimeIndex()
+    {
+        {
+            AppDatabase db(m_dir->path());
+            wait(db.run([](SqlConnection&) {}));
+        }
+        {
+            RawDb raw(path());
+            raw.exec("DROP INDEX idx_history_gaps_time; PRAGMA user_version = 6");
+            raw.exec("INSERT INTO db_history_gaps (conversation_id, before_msg_id, "
+                     "before_send_time) VALUES ('c1', 'm1', 1000), ('c1', 'm2', 2000), "
+                     "('c2', 'm3', 3000)");
+        }
+        AppDatabase db(m_dir->path());
+        HistoryGapDao gaps(db);
+        const auto reached = wait(gaps.reachedBy(QStringLiteral("c1"), 1500));
+        QVERIFY(reached);
+        QCOMPARE(reached->beforeMsgId, QStringLiteral("m2"));
+        // Passing over a spent one finds none above the time asked.
+        QVERIFY(!wait(gaps.reachedBy(QStringLiteral("c1"), 1500, { QStringLiteral("m2") })));
+        QCOMPARE(
+            wait(gaps.reachedBy(QStringLiteral("c1"), 0, { QStringLiteral("m2") }))->beforeMsgId,
+            QStringLiteral("m1"));
+        RawDb raw(path());
+        QCOMPARE(raw.one("PRAGMA user_version"), QStringLiteral("7"));
+        const QString plan
+            = raw.column("EXPLAIN QUERY PLAN SELECT conversation_id, before_msg_id, "
+                         "before_send_time FROM db_history_gaps WHERE conversation_id = 'c1' "
+                         "AND before_send_time >= 1500 AND before_msg_id NOT IN ('x') "
+                         "ORDER BY before_send_time DESC LIMIT 1",
+                     3)
+                  .join(u' ');
+        QVERIFY2(plan.contains(u"idx_history_gaps_time"), qPrintable(plan));
+        QVERIFY2(!plan.contains(u"TEMP B-TREE"), qPrintable(plan));
     }
 
     void newerFileIsUsedAsItIs()

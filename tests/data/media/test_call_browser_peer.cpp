@@ -1,12 +1,13 @@
-// Calls between our WebRTC engine and a browser's WebRTC stack (headless Chromium), a second,
-// independent and strict implementation, in both directions. The page (browser_peer.html)
-// talks to this test over a loopback websocket; media cross the namespace's veth pair. Run
-// inside scripts/with-call-netns; skipped without Chromium.
+// Calls between our WebRTC engine and browsers' WebRTC stacks (headless Chromium, and Firefox
+// where it is installed), independent and strict implementations, in both directions. The page
+// (browser_peer.html) talks to this test over a loopback websocket; media cross the
+// namespace's veth pair. Run inside scripts/with-call-netns; skipped without Chromium.
 #include "await.h"
 #include "core/audio/media_module.h"
 #include "data/media/call_video_negotiation.h"
 #include "data/media/webrtc_call_media_engine.h"
 #include "test_main.h"
+#include "waits.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -23,6 +24,7 @@ using namespace vt;
 namespace {
 
 const QString kChromium = QStringLiteral("/usr/bin/chromium");
+const QString kFirefox = QStringLiteral("/usr/bin/firefox-esr");
 
 av::RtcDevices testDevices()
 {
@@ -130,7 +132,8 @@ public:
         static_cast<void>(QTest::qWaitFor([this] { return m_profile.remove(); }, 5000));
     }
 
-    bool start()
+    // `firefox`: the second, independent browser engine instead of Chromium.
+    bool start(bool firefox = false)
     {
         if (!m_server.listen(QHostAddress::LocalHost, 0) || !m_profile.isValid()) {
             return false;
@@ -139,6 +142,34 @@ public:
         page.setQuery(QStringLiteral("port=%1").arg(m_server.serverPort()));
         m_browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_browser.setStandardOutputFile(QProcess::nullDevice());
+        if (firefox) {
+            // Media without devices, allowed without asking; host candidates by address.
+            QFile prefs(m_profile.filePath(u"user.js"_qs));
+            if (!prefs.open(QIODevice::WriteOnly)) {
+                return false;
+            }
+            prefs.write("user_pref(\"media.navigator.streams.fake\", true);\n"
+                        "user_pref(\"media.navigator.permission.disabled\", true);\n"
+                        "user_pref(\"media.peerconnection.ice.obfuscate_host_addresses\", false);\n"
+                        "user_pref(\"media.peerconnection.ice.default_address_only\", false);\n"
+                        "user_pref(\"media.peerconnection.ice.no_host\", false);\n"
+                        "user_pref(\"media.autoplay.default\", 0);\n"
+                        "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+                        "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+                        "user_pref(\"app.update.enabled\", false);\n");
+            prefs.close();
+            // Firefox gathers no candidate on a host without a default route: the namespace's
+            // gets one into its own veth pair, which still reaches nothing outside.
+            QProcess::execute(
+                u"ip"_qs, { u"route"_qs, u"replace"_qs, u"default"_qs, u"dev"_qs, u"vtcall0"_qs });
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(u"MOZ_HEADLESS"_qs, u"1"_qs);
+            m_browser.setProcessEnvironment(env);
+            m_browser.start(kFirefox,
+                { u"--headless"_qs, u"--no-remote"_qs, u"--profile"_qs, m_profile.path(),
+                    page.toString() });
+            return m_browser.waitForStarted(10000) && next(u"ready"_qs, 60000).has_value();
+        }
         m_browser.start(kChromium,
             { u"--no-sandbox"_qs, u"--headless"_qs, u"--disable-gpu"_qs, u"--no-first-run"_qs,
                 u"--disable-background-networking"_qs, u"--disable-component-update"_qs,
@@ -216,10 +247,16 @@ struct Call {
     QList<QJsonObject> ours; // our candidates, held until the page has a description
     bool pageDescribed = false;
     int connected = 0;
+    int theirs = 0; // the browser's candidates handed to our engine
+    QStringList theirLines; // their candidate lines, as they came
+    QStringList ourLines; // every candidate line we gathered
 
     Call()
     {
-        engine.onIceCandidate = [this](const QJsonObject& c) { ours << c; };
+        engine.onIceCandidate = [this](const QJsonObject& c) {
+            ours << c;
+            ourLines << c.value(u"candidate"_qs).toString();
+        };
         engine.onConnected = [this] { ++connected; };
     }
     void exchange()
@@ -238,6 +275,8 @@ struct Call {
             QJsonObject candidate { { u"candidate"_qs, c.value(u"candidate"_qs) },
                 { u"sdpMLineIndex"_qs, c.value(u"sdpMLineIndex"_qs).toInt() } };
             vt::test::await(engine.addIceCandidate(candidate));
+            ++theirs;
+            theirLines << c.value(u"candidate"_qs).toString();
         }
     }
     // Connected on both sides, then media flowing both ways: the browser's inbound counters
@@ -303,6 +342,15 @@ struct Call {
 class TestCallBrowserPeer : public QObject {
     Q_OBJECT
 
+    // Rows for each browser engine: Chromium, and the second engine (Firefox) where present.
+    static void engines()
+    {
+        QTest::addColumn<bool>("firefox");
+        QTest::newRow("Chromium") << false;
+        QTest::newRow("Firefox") << true;
+    }
+    static bool skipMissing(bool firefox) { return firefox && !QFile::exists(kFirefox); }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -318,14 +366,20 @@ private Q_SLOTS:
     void weCallTheBrowser_data()
     {
         QTest::addColumn<bool>("video");
-        QTest::newRow("video") << true;
-        QTest::newRow("voice") << false;
+        QTest::addColumn<bool>("firefox");
+        QTest::newRow("video") << true << false;
+        QTest::newRow("voice") << false << false;
+        QTest::newRow("Firefox, video") << true << true;
     }
     void weCallTheBrowser()
     {
         QFETCH(bool, video);
+        QFETCH(bool, firefox);
+        if (skipMissing(firefox)) {
+            QSKIP("firefox-esr is not installed");
+        }
         Call call;
-        QVERIFY(call.browser.start());
+        QVERIFY(call.browser.start(firefox));
         vt::test::await(call.engine.open(video));
         const QString offer = vt::test::await(call.engine.createOffer(video));
         QVERIFY(opusStereo(offer));
@@ -343,19 +397,124 @@ private Q_SLOTS:
         QTRY_COMPARE(call.engine.livePipelines(), 0);
     }
 
+    // The browser's candidates and connectivity checks reach us before its answer does (the
+    // signals overtake each other): we hold them until the answer is applied, and the call
+    // connects with media both ways, every time.
+    void candidatesBeforeTheAnswer_data() { engines(); }
+    void candidatesBeforeTheAnswer()
+    {
+        QFETCH(bool, firefox);
+        if (skipMissing(firefox)) {
+            QSKIP("firefox-esr is not installed");
+        }
+        for (int round = 0; round < 3; ++round) {
+            Call call;
+            QVERIFY(call.browser.start(firefox));
+            vt::test::await(call.engine.open(true));
+            const QString offer = vt::test::await(call.engine.createOffer(true));
+            call.browser.send({ { u"type"_qs, u"offer"_qs }, { u"sdp"_qs, offer } });
+            const auto answer = call.browser.next(u"answer"_qs);
+            QVERIFY2(answer.has_value(), "the browser did not answer");
+            // Our candidates go at once: the browser checks them while its answer is away, and
+            // its own candidates come before the answer.
+            call.pageDescribed = true;
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    call.exchange();
+                    return call.theirs > 0;
+                },
+                10000));
+            // We offer no candidate over TCP (see the connection's ICE settings).
+            QVERIFY(!call.ourLines.isEmpty());
+            for (const QString& line : std::as_const(call.ourLines)) {
+                QVERIFY2(!line.contains(u" TCP "_qs, Qt::CaseInsensitive), qPrintable(line));
+            }
+            // The browser's checks come in meanwhile: the held answer is the point here.
+            call.exchange();
+            vt::test::negativeCheckPause(1500);
+            call.exchange();
+            // Every other round the answer carries them too, as an engine writes an answer
+            // made after its gathering: each candidate then reaches us twice.
+            QString sdp = answer->value(u"sdp"_qs).toString();
+            if (round % 2 == 1) {
+                QStringList lines = sdp.split(u"\r\n"_qs);
+                qsizetype mid = -1;
+                for (qsizetype i = 0; i < lines.size() && mid < 0; ++i) {
+                    mid = lines.at(i).startsWith(u"a=mid:"_qs) ? i : -1;
+                }
+                QVERIFY(mid > 0);
+                for (const QString& line : std::as_const(call.theirLines)) {
+                    lines.insert(mid + 1, line.startsWith(u"a="_qs) ? line : u"a="_qs + line);
+                }
+                sdp = lines.join(u"\r\n"_qs);
+            }
+            vt::test::await(call.engine.applyAnswer(sdp));
+            QString said;
+            QVERIFY2(call.mediaBothWays(true, &said), qPrintable(said));
+            vt::test::await(call.engine.close());
+        }
+    }
+
+    // We called; the browser adds a picture and a sound and offers again. The new offer is
+    // left unanswered (a call never renegotiates): the call carries on with its media, and the
+    // engine goes on being sampled and closes cleanly.
+    void reofferDuringTheCall_data() { engines(); }
+    void reofferDuringTheCall()
+    {
+        QFETCH(bool, firefox);
+        if (skipMissing(firefox)) {
+            QSKIP("firefox-esr is not installed");
+        }
+        for (int round = 0; round < 3; ++round) {
+            Call call;
+            QVERIFY(call.browser.start(firefox));
+            vt::test::await(call.engine.open(true));
+            const QString offer = vt::test::await(call.engine.createOffer(true));
+            call.browser.send({ { u"type"_qs, u"offer"_qs }, { u"sdp"_qs, offer } });
+            const auto answer = call.browser.next(u"answer"_qs);
+            QVERIFY2(answer.has_value(), "the browser did not answer");
+            vt::test::await(call.engine.applyAnswer(answer->value(u"sdp"_qs).toString()));
+            call.pageDescribed = true;
+            QString said;
+            QVERIFY2(call.mediaBothWays(true, &said), qPrintable(said));
+            call.browser.send({ { u"type"_qs, u"reoffer"_qs } });
+            QVERIFY2(call.browser.next(u"offer"_qs).has_value(), "the browser made no new offer");
+            const qint64 before = call.engine.remoteFramesDecoded();
+            for (int i = 0; i < 10; ++i) {
+                call.exchange();
+                static_cast<void>(vt::test::await(call.engine.sampleStats()));
+                vt::test::negativeCheckPause(300);
+            }
+            QVERIFY(call.engine.remoteFramesDecoded() > before);
+            QVERIFY(!call.browser.errors());
+            vt::test::await(call.engine.close());
+            QTRY_COMPARE(call.engine.livePipelines(), 0);
+        }
+    }
+
     // The browser calls us: its offer answered, media both ways, our answer's Opus standard.
+    void theBrowserCallsUs_data() { engines(); }
     void theBrowserCallsUs()
     {
+        QFETCH(bool, firefox);
+        if (skipMissing(firefox)) {
+            QSKIP("firefox-esr is not installed");
+        }
         Call call;
-        QVERIFY(call.browser.start());
+        QVERIFY(call.browser.start(firefox));
         call.browser.send({ { u"type"_qs, u"call"_qs } });
         const auto offer = call.browser.next(u"offer"_qs);
         QVERIFY2(offer.has_value(), "the browser made no offer");
         vt::test::await(call.engine.open(true));
-        const QString answer
-            = vt::test::await(call.engine.acceptOffer(offer->value(u"sdp"_qs).toString(), true));
+        const QString offered = offer->value(u"sdp"_qs).toString();
+        const QString answer = vt::test::await(call.engine.acceptOffer(offered, true));
         QVERIFY(opusStereo(answer));
         QCOMPARE(rejectedSections(answer), 0);
+        // Both sections send, each codec under the number the browser gave it.
+        const CallVideoNegotiation video = readVideoNegotiation(offered, answer, false);
+        QVERIFY(video.weSend && video.peerSends && !video.noCommonFormat);
+        QCOMPARE(mediaLines(answer).value(0).section(u' ', 3, 3),
+            mediaLines(offered).value(0).section(u' ', 3, 3));
         call.browser.send({ { u"type"_qs, u"answer"_qs }, { u"sdp"_qs, answer } });
         call.pageDescribed = true;
         QString said;

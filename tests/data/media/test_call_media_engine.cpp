@@ -252,6 +252,14 @@ private Q_SLOTS:
             QVERIFY2(sample.videoFramesDecoded > 0, qPrintable(sample.toString()));
             QVERIFY(sample.bytesSent > 0);
             QCOMPARE(sample.localCandidateType, u"host"_qs);
+            // Both ways of the picture count, and the peer's receiver reports give the round
+            // trip (webrtcbin's pairs carry none) once they come, a few seconds in.
+            QVERIFY2(sample.videoFramesSent > 0 && sample.videoFramesReceived > 0
+                    && sample.videoBytesSent > 0 && sample.videoBytesReceived > 0,
+                qPrintable(sample.toString()));
+            QVERIFY(sample.packetsLost >= 0);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                vt::test::await(p.b.sampleStats()).roundTripMs.value_or(0) > 0, 20000);
 
             // The camera switch goes off and on; the picture goes on flowing after.
             p.a.setCameraEnabled(false);

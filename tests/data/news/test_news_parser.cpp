@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QtConcurrent>
 #include <QtTest>
 
@@ -545,6 +546,39 @@ private Q_SLOTS:
         QVERIFY(!newsFeedByKey(u"ITHOME"_qs));
         QCOMPARE(newsFeedByKey(u"ithome"_qs)->key, u"ithome"_qs);
         QVERIFY(!newsFeedByKey(u"corvane"_qs)->coverLookup);
+    }
+
+    // The summary read from the start of a long body is the whole body's summary, wherever the
+    // start ends: bodies of markup pieces put together at random (a fixed seed), each read with
+    // starts far shorter than itself, with and without the article's own link.
+    void summaryFromTheStartIsTheWholeOnes()
+    {
+        const QStringList pieces { u"text "_qs, u"长文本"_qs, u"\n"_qs, u"  "_qs, u"<p>"_qs,
+            u"</p>"_qs, u"<br/>"_qs, u"<br >"_qs, u"<li>"_qs, u"<li "_qs, u"</li>"_qs, u"<tr>"_qs,
+            u"</div >"_qs, u"<"_qs, u">"_qs, u"&"_qs, u";"_qs, u"&amp;"_qs, u"&lt;"_qs, u"&gt;"_qs,
+            u"&amp;lt;"_qs, u"&#x4E2D;"_qs, u"&#X6587;"_qs, u"&#65;"_qs, u"&#"_qs, u"x"_qs,
+            u"123"_qs, u"amp"_qs, u"<a href=\"https://a.example/self\">"_qs,
+            u"<a href=\"https://b.example/\">"_qs, u"</a>"_qs, u"<a "_qs, u"<script>"_qs,
+            u"</script>"_qs, u"<style>"_qs, u"</style>"_qs, u"<b>"_qs, u"\u3000"_qs };
+        QRandomGenerator random(87);
+        for (int round = 0; round < 4000; ++round) {
+            QString body;
+            const int n = random.bounded(5, 160);
+            for (int i = 0; i < n; ++i) {
+                body += pieces[random.bounded(int(pieces.size()))];
+            }
+            const qsizetype limit = random.bounded(1, 40);
+            const qsizetype take = random.bounded(1, 80);
+            for (const QString& link : { u"https://a.example/self"_qs, QString() }) {
+                const QString whole = clip(htmlToText(body, link), limit);
+                const QString fromStart = news::detail::htmlSummary(body, link, limit, take);
+                QVERIFY2(fromStart == whole,
+                    qPrintable(
+                        u"limit %1, start %2, link %3\nbody: %4\nwhole: %5\nstart: %6"_qs.arg(limit)
+                            .arg(take)
+                            .arg(link, body, whole, fromStart)));
+            }
+        }
     }
 
     // ---- hostile bodies ----

@@ -451,9 +451,12 @@ private Q_SLOTS:
             QString cover;
         };
         const QList<Case> cases {
-            { find(u"sspai"_qs, 4), media + u"poster.jpg"_qs }, // relative og:image
-            { find(u"sspai"_qs, 1), media + u"photo.jpg"_qs }, // twitter:image only
-            { find(u"sspai"_qs, 2), media + u"cover.jpg"_qs }, // content picture after a logo
+            // relative og:image
+            { find(u"sspai"_qs, 4), media + DemoNews::coverName(u"sspai"_qs, 4) },
+            // twitter:image only
+            { find(u"sspai"_qs, 1), media + DemoNews::coverName(u"sspai"_qs, 1) },
+            // content picture after a logo
+            { find(u"sspai"_qs, 2), media + DemoNews::coverName(u"sspai"_qs, 2) },
             { find(u"sspai"_qs, 3), QString() }, // none
         };
         for (const Case& c : cases) {
@@ -491,7 +494,8 @@ private Q_SLOTS:
         QCOMPARE(vt::test::await(m_repo->resolveCover(failing)), QString());
         QVERIFY(!m_repo->cachedCovers().contains(failing.id));
         QCOMPARE(log.count(u"[媒体号] 取封面失败（"_qs + failing.link + u"）："_qs), 1);
-        QCOMPARE(vt::test::await(m_repo->resolveCover(failing)), media + u"poster.jpg"_qs);
+        QCOMPARE(vt::test::await(m_repo->resolveCover(failing)),
+            media + DemoNews::coverName(u"infoq"_qs, 4));
     }
 
     void coversKeepTheLast200()

@@ -15,6 +15,7 @@
 #include "demo_backend.h"
 #include "demo_sfu.h"
 #include "demo_sfu_janus.h"
+#include "manual_clock.h"
 #include "prefs.h"
 #include "test_main.h"
 #include "test_text.h"
@@ -378,6 +379,72 @@ private Q_SLOTS:
         vt::test::await(m_bob->sfu->leave(kRoom, { sub }, true));
         vt::test::await(m_alice->sfu->leave(kRoom, { pub }, true));
         vt::test::await(receiver->close());
+        vt::test::await(publisher->close());
+        vt::test::await(media.stopScreen());
+    }
+
+    // Only a first answer opens the transport and waits for its gathering; a later one goes
+    // over the transport that stands, where nothing is gathered, and leaves at once: with
+    // the connection's clock standing still (its gathering cap never runs out), bob's answer
+    // for a second subscription still comes, and the picture it brings arrives.
+    void answerOverTheStandingTransportWaitsForNoGathering()
+    {
+        WebrtcSfuLocalMedia& media = *m_media;
+        vt::test::await(media.startMicrophone());
+        vt::test::await(media.startScreen(s("screen:0"), false));
+        auto publisher = connection([&media](const QString& name) { return media.trackOf(name); });
+        const QString pub = vt::test::await(m_alice->sfu->createSession(kRoom, s("publish")));
+        const SfuPreparedSdp prepared
+            = vt::test::await(publisher->preparePublish(media.publishableTracks()));
+        QList<SfuApi::PublishTrack> tracks;
+        for (const auto& [name, mid] : prepared.trackMids) {
+            tracks.append({ name, mid });
+        }
+        const SfuExchangeResult published
+            = vt::test::await(m_alice->sfu->publish(pub, prepared.sdp, tracks));
+        QVERIFY(published.answerSdp);
+        vt::test::await(publisher->applyAnswer(*published.answerSdp));
+        QVERIFY(vt::test::await(publisher->waitConnected(kConnectMs)));
+
+        vt::test::ManualClock still;
+        WebrtcSfuPeerConnection receiver(&noIceServers, SfuTrackLookup {}, still);
+        const QString sub = vt::test::await(m_bob->sfu->createSession(kRoom, s("receive")));
+        const auto answered
+            = [&receiver](const QString& offer, std::optional<QString>& out) -> QCoro::Task<> {
+            out = co_await receiver.answerSfuOffer(offer);
+        };
+
+        // The first answer: released by its gathering, not by the clock.
+        const SfuExchangeResult first
+            = vt::test::await(m_bob->sfu->subscribe(sub, { { pub, s("mic") } }));
+        QVERIFY(first.offerSdp);
+        std::optional<QString> answer;
+        answered(*first.offerSdp, answer);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 20'000);
+        QVERIFY(answer->contains(s("a=candidate")));
+        vt::test::await(m_bob->sfu->renegotiate(sub, *answer));
+        bool connected = false;
+        [](WebrtcSfuPeerConnection& c, bool& out) -> QCoro::Task<> {
+            out = co_await c.waitConnected(kConnectMs);
+        }(receiver, connected);
+        QTRY_VERIFY_WITH_TIMEOUT(connected, 20'000);
+
+        // The second one over the same transport.
+        const SfuExchangeResult second
+            = vt::test::await(m_bob->sfu->subscribe(sub, { { pub, s("screen") } }));
+        QVERIFY(second.offerSdp);
+        QCOMPARE(second.tracks.size(), 1);
+        const QString screenIn = second.tracks[0].mid.value_or(QString());
+        answer.reset();
+        answered(*second.offerSdp, answer);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 20'000);
+        vt::test::await(m_bob->sfu->renegotiate(sub, *answer));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            vt::test::await(receiver.inboundVideoCounters()).value(screenIn, 0) > 0, 20'000);
+
+        vt::test::await(m_bob->sfu->leave(kRoom, { sub }, true));
+        vt::test::await(m_alice->sfu->leave(kRoom, { pub }, true));
+        vt::test::await(receiver.close());
         vt::test::await(publisher->close());
         vt::test::await(media.stopScreen());
     }

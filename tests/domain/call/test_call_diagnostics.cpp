@@ -200,6 +200,32 @@ private Q_SLOTS:
         QVERIFY(!parseCallMediaSample({}).roundTripMs);
     }
 
+    // webrtcbin's reports: its pairs carry no round trip, which the peer's receiver reports
+    // give instead; a receiver report may count more duplicates than losses, and a loss
+    // below zero reads as none.
+    void statisticsAsWebrtcbinWritesThem()
+    {
+        const QList<CallStatsReport> reports {
+            report("P1", "candidate-pair",
+                { { u"selected"_qs, true }, { u"protocol"_qs, u"udp"_qs } }),
+            report("I1", "inbound-rtp",
+                { { u"kind"_qs, u"audio"_qs }, { u"bytesReceived"_qs, 900 },
+                    { u"packetsLost"_qs, -1 } }),
+            report("X1", "remote-inbound-rtp",
+                { { u"packetsLost"_qs, -1 }, { u"roundTripTime"_qs, 0.0031 } }),
+            report("X2", "remote-inbound-rtp",
+                { { u"packetsLost"_qs, 4 }, { u"roundTripTime"_qs, 0.012 } }),
+        };
+        const CallMediaSample s = parseCallMediaSample(reports);
+        QCOMPARE(*s.roundTripMs, 12);
+        QCOMPARE(s.packetsLost, 4);
+        QCOMPARE(s.bytesReceived, 900);
+        // A pair that names its own round trip keeps it.
+        QList<CallStatsReport> own = reports;
+        own[0].values.insert(u"currentRoundTripTime"_qs, 0.05);
+        QCOMPARE(*parseCallMediaSample(own).roundTripMs, 50);
+    }
+
     void iceServersAndMediaFailures()
     {
         const QJsonArray servers {

@@ -11,7 +11,6 @@
 #include "core/audio/message_alerter.h"
 #include "core/config/app_config.h"
 #include "core/platform/app_foreground.h"
-#include "core/platform/local_message_notification_presenter.h"
 #include "core/store/credential_store.h"
 #include "core/store/memory_vault.h"
 #include "core/util/service_container.h"
@@ -22,6 +21,7 @@
 #include "domain/chat_sync/chat_sync_service.h"
 #include "manual_clock.h"
 #include "prefs.h"
+#include "recording_presenter.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -79,6 +79,8 @@ struct ChatSyncFixture {
         alerter = &container->override<MessageAlerter, CountingAlerter>(
             std::make_unique<CountingAlerter>());
         foreground = &container->override<AppForeground>(std::make_unique<AppForeground>(true));
+        container->override<MessageNotificationPresenter>(
+            std::make_unique<vt::test::RecordingPresenter>());
         binder = QObject::connect(&demo.loopback(), &LoopbackBackend::clientConnected, &demo,
             [this](int connection) { demo.bind(connection, alice); });
     }
@@ -92,9 +94,9 @@ struct ChatSyncFixture {
     [[nodiscard]] WsService& ws() const { return container->get<WsService>(); }
     [[nodiscard]] SessionStore& session() const { return container->get<SessionStore>(); }
     [[nodiscard]] AppDatabase& db() const { return container->get<AppDatabase>(); }
-    [[nodiscard]] LocalMessageNotificationPresenter& presenter() const
+    [[nodiscard]] vt::test::RecordingPresenter& presenter() const
     {
-        return static_cast<LocalMessageNotificationPresenter&>(
+        return static_cast<vt::test::RecordingPresenter&>(
             container->get<MessageNotificationPresenter>());
     }
 

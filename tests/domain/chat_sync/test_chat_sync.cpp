@@ -258,10 +258,10 @@ private Q_SLOTS:
     {
         auto& f = *m_f;
         f.foreground->update(false);
-        QSignalSpy shown(&f.presenter(), &LocalMessageNotificationPresenter::messageShown);
+        const QList<MessageNotification>& shown = f.presenter().shown;
         f.send(bob, productGroup, QStringLiteral("下午开会"));
-        QTRY_COMPARE(shown.count(), 1);
-        const auto n = shown.at(0).at(0).value<MessageNotification>();
+        QTRY_COMPARE(shown.size(), 1);
+        const MessageNotification n = shown.at(0);
         QCOMPARE(n.conversationId, productGroup);
         QCOMPARE(n.title, QStringLiteral("产品小组"));
         QVERIFY(n.body.endsWith(QStringLiteral(": 下午开会")));

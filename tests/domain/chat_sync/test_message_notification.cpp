@@ -2,11 +2,11 @@
 #include "core/audio/message_alerter.h"
 #include "core/i18n/app_i18n.h"
 #include "core/platform/app_foreground.h"
-#include "core/platform/local_message_notification_presenter.h"
 #include "core/util/json.h"
 #include "domain/chat_sync/message_notification.h"
 #include "domain/chat_sync/message_notifier.h"
 #include "hostile_name.h"
+#include "recording_presenter.h"
 #include "test_main.h"
 
 #include <QSignalSpy>
@@ -233,12 +233,12 @@ private Q_SLOTS:
 
     void notifierPicksSoundOrNotification()
     {
-        LocalMessageNotificationPresenter presenter;
+        vt::test::RecordingPresenter presenter;
         TallyAlerter alerter;
         AppForeground foreground(true);
         AppI18n i18n;
         MessageNotifier notifier(presenter, alerter, foreground, i18n);
-        QSignalSpy shown(&presenter, &LocalMessageNotificationPresenter::messageShown);
+        const QList<MessageNotification>& shown = presenter.shown;
         const Message fromBob
             = message(QStringLiteral("text"), QStringLiteral("hi"), QStringLiteral("10002"), {});
         const Conversation open = conversation(QStringLiteral("10002"), QStringLiteral("博哥"));
@@ -255,8 +255,8 @@ private Q_SLOTS:
         vt::test::await(notifier.onIncoming(open, fromBob, me, {}));
         vt::test::await(notifier.onIncoming(muted, fromBob, me, {}));
         QCOMPARE(alerter.alerts, 1);
-        QCOMPARE(shown.count(), 1);
-        QCOMPARE(shown.at(0).at(0).value<MessageNotification>().title, QStringLiteral("博哥"));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).title, QStringLiteral("博哥"));
     }
 
     void foregroundNotifiesOnlyOnChange()

@@ -303,6 +303,7 @@ public:
         }
     }
     QHash<QString, QObject*> sinks; // the pictures' sinks by mid, as handed over
+    void requestKeyFrame(const QString& mid) override { note(QStringLiteral("keyframe ") + mid); }
 
     void deliver(const QString& mid, const QString& kind)
     {

@@ -10,9 +10,11 @@
 #include "domain/group_call/group_call_hub.h"
 #include "domain/group_call/group_call_session_host.h"
 #include "domain/group_call/sfu_room.h"
+#include "domain/group_call/sfu_room_diagnostics.h"
 #include "domain/session/session_service.h"
 #include "domain/session/startup_hooks.h"
 #include "features/chat/chat_action_seams.h"
+#include "heard_sink.h"
 #include "live_group_call_fixture.h"
 #include "test_main.h"
 #include "test_text.h"
@@ -27,6 +29,19 @@ namespace {
 constexpr int kWaitMs = 30'000;
 const QString kEngineRoom = QStringLiteral("1"); // group-1: alice, bob and carol
 const QString kBobName = QStringLiteral("王博");
+
+// The mid of a member's microphone as the room's diagnostics list it ("<user>|mic → <mid>（发布者
+// 会话 <session>）"), or "" while it is not subscribed.
+QString micMidOf(const SfuRoomDiagnostics& d, const QString& user)
+{
+    const QString head = user + QStringLiteral("|mic → ");
+    for (const QString& line : d.subscriptions) {
+        if (line.startsWith(head)) {
+            return line.mid(head.size()).section(QStringLiteral("（"), 0, 0);
+        }
+    }
+    return {};
+}
 
 } // namespace
 
@@ -103,6 +118,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
+        // The members' sound plays into a sink that the test reads.
+        QVERIFY(HeardSinks::install());
+        qputenv("VANTORELL_AUDIO_SINK", HeardSinks::kFactory);
         qRegisterMetaType<SfuRoomView>();
         qRegisterMetaType<SfuIncomingMedia>();
     }
@@ -319,6 +337,38 @@ private Q_SLOTS:
         }
         QCOMPARE(speakers.at(2), speakers.at(0));
         QVERIFY(speakers.at(1) != speakers.at(0));
+    }
+
+    // Every member's sound plays where the desktop's sound goes (here a sink that the test
+    // reads), one stream each, while the speaker is still found; a member who leaves falls
+    // silent there while the others go on.
+    void everyMemberIsHeardAtTheOutput()
+    {
+        QVERIFY(f->bobAndCarolJoin(kWaitMs));
+        GroupCallSession* session = joinGroup();
+        QVERIFY(session);
+        QTRY_VERIFY_WITH_TIMEOUT(f->threeInTheCall(), kWaitMs);
+        SfuRoom& room = session->controller().room();
+        const auto output = [&room](const QString& user) {
+            const QString mid = micMidOf(room.diagnostics(), user);
+            return mid.isEmpty() ? QString() : s("play-") + mid;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!output(bob).isEmpty() && !output(carol).isEmpty(), kWaitMs);
+        const QString bobOut = output(bob);
+        const QString carolOut = output(carol);
+        // The bots pause in turn: each is heard within a few turns.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            HeardSinks::of(bobOut).loud > 0 && HeardSinks::of(carolOut).loud > 0,
+            qPrintable(HeardSinks::names().join(u' ')), 60'000);
+        QTRY_VERIFY_WITH_TIMEOUT(session->view().activeSpeaker.has_value(), kWaitMs);
+
+        QVERIFY(bots().leave(QStringLiteral("carol")));
+        QTRY_VERIFY_WITH_TIMEOUT(output(carol).isEmpty(), kWaitMs);
+        const qint64 carolHeard = HeardSinks::of(carolOut).loud;
+        // Two seconds more of bob's voice (20 ms a packet), and not a sound of carol's.
+        const qint64 bobHeard = HeardSinks::of(bobOut).loud;
+        QTRY_VERIFY_WITH_TIMEOUT(HeardSinks::of(bobOut).loud >= bobHeard + 100, 60'000);
+        QCOMPARE(HeardSinks::of(carolOut).loud, carolHeard);
     }
 
     // A page for what is not a known group of alice's refuses and leaves her call running.

@@ -663,6 +663,82 @@ private Q_SLOTS:
         QCOMPARE(f.dropped.size(), 1);
     }
 
+    // The watch looks only at the screens subscribed now. A closed share's mid, still in the
+    // statistics with its last count, is not reported while another share is watched, and
+    // when the SFU hands that mid on to a new share, the new share starts afresh instead of
+    // being withdrawn at once. A share that does freeze asks its sender for a key frame.
+    void frozenWatchForgetsClosedMids()
+    {
+        RoomFixture f;
+        const QStringList screen { s("mic"), s("screen") };
+        f.api.state = roomOf({ member("10001", "pub-1", kMic), member("10002", "pub-b", screen),
+                                 member("10003", "pub-c", screen) },
+            1);
+        f.join();
+        const auto midOf = [&f](const QString& key) {
+            for (const QString& line : f.room->diagnostics().subscriptions) {
+                if (line.startsWith(key + s(" → "))) {
+                    return line.mid(key.size() + 3).section(s("（"), 0, 0);
+                }
+            }
+            return QString();
+        };
+        const QString bobScreen = midOf(s("10002|screen"));
+        const QString carolScreen = midOf(s("10003|screen"));
+        QVERIFY(!bobScreen.isEmpty() && !carolScreen.isEmpty());
+        FakePeerConnection* receive = f.pcs->made[1];
+        receive->deliver(bobScreen, s("video"));
+        receive->deliver(carolScreen, s("video"));
+        qint64 carolFrames = 10;
+        f.pcs->counters = { { bobScreen, 50 }, { carolScreen, carolFrames } };
+        f.clock.advance(2000);
+        f.settle();
+
+        // Bob's share ends; carol's goes on for 12 s while the statistics still count bob's.
+        f.api.state = roomOf({ member("10001", "pub-1", kMic), member("10002", "pub-b", kMic),
+                                 member("10003", "pub-c", screen) },
+            2);
+        vt::test::await(f.room->refreshRoomState());
+        f.settle();
+        QVERIFY(midOf(s("10002|screen")).isEmpty());
+        for (int i = 0; i < 6; ++i) {
+            carolFrames += 30;
+            f.pcs->counters = { { bobScreen, 50 }, { carolScreen, carolFrames } };
+            f.clock.advance(2000);
+            f.settle();
+        }
+        QVERIFY(f.dropped.isEmpty());
+        QVERIFY(!f.traced(s("共享屏卡死")));
+
+        // Bob shares again and gets his old mid back, its count where it stood.
+        f.api.nextMid = bobScreen.toInt();
+        f.api.state = roomOf({ member("10001", "pub-1", kMic), member("10002", "pub-b", screen),
+                                 member("10003", "pub-c", screen) },
+            3);
+        vt::test::await(f.room->refreshRoomState());
+        f.settle();
+        QCOMPARE(midOf(s("10002|screen")), bobScreen);
+        receive->deliver(bobScreen, s("video"));
+        carolFrames += 30;
+        f.pcs->counters = { { bobScreen, 50 }, { carolScreen, carolFrames } };
+        f.clock.advance(2000);
+        f.settle();
+        QVERIFY(f.dropped.isEmpty());
+        QVERIFY(!f.pcs->log.contains(s("1:keyframe ") + bobScreen));
+
+        // His picture never comes: withdrawn once 8 s have passed, and a key frame asked for.
+        for (int i = 0; i < 4; ++i) {
+            carolFrames += 30;
+            f.pcs->counters = { { bobScreen, 50 }, { carolScreen, carolFrames } };
+            f.clock.advance(2000);
+            f.settle();
+        }
+        QCOMPARE(f.dropped.size(), 1);
+        QCOMPARE(f.dropped[0].userId, s("10002"));
+        QVERIFY(f.pcs->log.contains(s("1:keyframe ") + bobScreen));
+        QVERIFY(!f.pcs->log.contains(s("1:keyframe ") + carolScreen));
+    }
+
     // A picture's sink goes to the receive side for its mid, also when it was handed over
     // before that side stood, and again to a receive side made anew; taking it back
     // reaches the side that has it.

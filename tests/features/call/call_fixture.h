@@ -54,6 +54,7 @@ public:
     int opens = 0;
     int closes = 0;
     bool hangOpen = false; // open never completes
+    bool hangAccept = false; // acceptOffer never completes: the answer never leaves
     QString failOpen; // open fails with this text
     QStringList acceptedOffers;
     QStringList appliedAnswers;
@@ -88,6 +89,10 @@ public:
     QCoro::Task<QString> acceptOffer(QString sdp, bool) override
     {
         acceptedOffers << sdp;
+        if (hangAccept) {
+            CallPulse never;
+            co_await qCoro(&never, &CallPulse::fired);
+        }
         co_return answer();
     }
     QCoro::Task<> applyAnswer(QString sdp) override

@@ -530,6 +530,22 @@ private Q_SLOTS:
         w->screenshot(u"call-small-window"_qs);
     }
 
+    // A share shown in the small window: its camera button is as the full bar has it during a
+    // share, not to be used, and comes back with the share's end.
+    void smallWindowWhileSharing()
+    {
+        showSmallWindow(1);
+        QTRY_VERIFY(item(u"callCamera"_qs));
+        QVERIFY(item(u"callCamera"_qs)->property("active").toBool());
+        vt::test::await(b->calls().toggleScreenShare(u"screen:0"_qs, false));
+        QTRY_VERIFY(b->calls().viewState().screenSharing);
+        QTRY_VERIFY(!item(u"callCamera"_qs)->property("active").toBool());
+        QVERIFY(item(u"callCamera"_qs)->property("on").toBool());
+        vt::test::await(b->calls().toggleScreenShare(QString(), false));
+        QTRY_VERIFY(!b->calls().viewState().screenSharing);
+        QTRY_VERIFY(item(u"callCamera"_qs)->property("active").toBool());
+    }
+
     // A voice call in the small window: the peer's avatar, name and clock, as no picture
     // shows there.
     void smallWindowVoiceCall()

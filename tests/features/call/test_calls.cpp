@@ -185,6 +185,47 @@ private Q_SLOTS:
         QCOMPARE(b->tones->hangups, 1);
     }
 
+    // The peer accepts but its answer never comes: the call ends by the same deadline,
+    // counted from the accept, with a reason that names the missing answer, and the peer is
+    // told. A callee whose answer never leaves ends by its own deadline.
+    void missingAnswerEnds()
+    {
+        LogCapture log;
+        ring();
+        // Bob's accept reaches Alice; his answer is lost on the way.
+        f->inject(alice, bob, a->session().id, u"acceptRtc"_qs, 904);
+        QTRY_COMPARE(a->phase(), CallPhase::connecting);
+        a->clock->advance(OneToOneCallController::kSecureDeadlineMs - 1);
+        QCOMPARE(a->phase(), CallPhase::connecting);
+        QVERIFY(a->engine->appliedAnswers.isEmpty());
+        a->clock->advance(1);
+        QTRY_COMPARE(a->phase(), CallPhase::ended);
+        QCOMPARE(a->session().code, 906);
+        QTRY_VERIFY(a->toasts.contains(a->tr("call.notSecured")));
+        const CallDiagnostics& d = a->calls().diagnostics();
+        QVERIFY2(d.hint.contains(u"offer/answer 在时限内没有交换完"_qs), qPrintable(d.hint));
+        QVERIFY(std::any_of(d.events.begin(), d.events.end(), [](const CallDiagnosticsEvent& e) {
+            return e.text.startsWith(u"连接失败：CallMediaException(连接没能建立（对方接听后"_qs);
+        }));
+        QVERIFY(
+            log.lines().join(u'\n').contains(u"[通话] 连接失败：CallMediaException(连接没能建立"
+                                             u"（对方接听后 30 秒内没有收到对方的 answer）)"_qs));
+        QTRY_COMPARE(f->posted(*a, u"hangup"_qs).size(), 1);
+        QTRY_COMPARE(b->phase(), CallPhase::ended);
+        QCOMPARE(a->engine->closes, 1);
+
+        // Bob accepts, and making his answer never ends.
+        b->engine->hangAccept = true;
+        ring();
+        vt::test::await(b->calls().accept());
+        QCOMPARE(b->phase(), CallPhase::connecting);
+        b->clock->advance(OneToOneCallController::kSecureDeadlineMs);
+        QTRY_COMPARE(b->phase(), CallPhase::ended);
+        QVERIFY(log.lines().join(u'\n').contains(
+            u"连接没能建立（接听后 30 秒内 offer/answer 没有交换完）"_qs));
+        QTRY_COMPARE(a->phase(), CallPhase::ended);
+    }
+
     // A call still connecting 30 s after the answer (ICE or DTLS never came up) ends with
     // its reason on screen and in the diagnostics, and the peer is told; the callee, whose
     // deadline also runs from the answer, ends with it. A connected call is left alone.

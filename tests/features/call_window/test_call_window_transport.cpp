@@ -471,13 +471,19 @@ void TestCallWindowTransport::payloads()
     CallMediaSample sample;
     sample.protocol = QStringLiteral("udp");
     sample.bytesSent = 1000;
+    sample.videoFramesSent = 45;
+    sample.videoFramesReceived = 31;
     sample.videoFramesDecoded = 30;
+    sample.videoBytesSent = 70000;
+    sample.videoBytesReceived = 60000;
     const QVariantMap samplePayload = callSamplePayload(sample);
-    QCOMPARE(samplePayload.size(), 9);
+    // The nine entries and the picture's own counters: what the window's engine
+    // measured reaches the main window's log line and sheet whole.
+    QCOMPARE(samplePayload.size(), 14);
     const CallMediaSample sampleBack = callSampleFrom(samplePayload);
     QVERIFY(!sampleBack.roundTripMs);
     QCOMPARE(sampleBack.bytesSent, 1000);
-    QCOMPARE(sampleBack.videoFramesDecoded, 0);
+    QCOMPARE(sampleBack.videoFlowSummary(), sample.videoFlowSummary());
     QCOMPARE(sampleBack.protocol, QStringLiteral("udp"));
 }
 

@@ -14,6 +14,7 @@
 #include "core/ws/ws_service.h"
 #include "data/db/history_gap_dao.h"
 #include "data/repo/conversation_repository.h"
+#include "data/repo/message_repository.h"
 #include "domain/call/call_busy.h"
 #include "domain/call/call_sync_service.h"
 #include "domain/call/group_call_session_board.h"
@@ -351,11 +352,13 @@ private Q_SLOTS:
         ScriptedReply failed;
         failed.status = 500;
         failed.body = "down";
+        const qsizetype askedBefore = server.requestsTo(kList).size();
+        int bobPages = 0;
         connect(&server, &LoopbackBackend::requestReceived, this,
-            [&server, failed](const RecordedRequest& r) {
+            [&server, &bobPages, failed](const RecordedRequest& r) {
                 const QJsonObject body = r.json();
                 if (r.path == kList && body.value(u"toContactId").toString() == bob
-                    && body.value(u"page").toVariant().toInt() == 3) {
+                    && ++bobPages == 3) {
                     server.queueReply(kList, failed);
                 }
             });
@@ -363,6 +366,28 @@ private Q_SLOTS:
         f->reconnect();
         QTRY_VERIFY_WITH_TIMEOUT(synced.count() >= 1, 20000);
         QCOMPARE(storedNumbers(), numbers(1, 30) + numbers(51, 90));
+        // Each page below the newest is asked as the window asks below a gap: page 1 with the
+        // gap's message, so a server that reads both skips nothing.
+        QStringList asked;
+        for (const RecordedRequest& r : server.requestsTo(kList).mid(askedBefore)) {
+            const QJsonObject body = r.json();
+            if (body.value(u"toContactId").toString() == bob) {
+                QCOMPARE(body.value(u"page").toVariant().toInt(), 1);
+                asked << body.value(u"last_id").toString();
+            }
+        }
+        QCOMPARE(int(asked.size()), 3);
+        QVERIFY(asked.at(0).isEmpty());
+        const auto numbered = [this](int n) {
+            for (const DemoMessage& m : f->demo.store().messages()) {
+                if (m.content == QStringLiteral("gap-%1").arg(n)) {
+                    return m.msgId;
+                }
+            }
+            return QString();
+        };
+        QCOMPARE(asked.at(1), numbered(71));
+        QCOMPARE(asked.at(2), numbered(51));
         // The newest gap lies below the second page; the other one below message 1, the first
         // pushed on its connection.
         const QList<HistoryGap> gaps = vt::test::await(HistoryGapDao(f->db()).gapsOf(bob));
@@ -379,6 +404,153 @@ private Q_SLOTS:
             vt::test::await(c->window()->loadHistoryNow());
         }
         QCOMPARE(storedNumbers(), numbers(1, 90));
+    }
+
+    // A server whose history list lies: it replays its newest page for every request, or
+    // answers with another chat's rows. Bob's newest 20 of 400 messages are stored with a gap
+    // below them; scrolling on keeps that gap, stores nothing in the wrong chat and asks once
+    // per connection, however long the user scrolls. Once the server answers truthfully on a
+    // new connection, scrolling brings every message.
+    void lyingHistoryLosesNoGap_data()
+    {
+        QTest::addColumn<int>("lie");
+        QTest::newRow("replays its newest page") << int(DemoBackend::HistoryLie::replayNewest);
+        QTest::newRow("answers with another chat") << int(DemoBackend::HistoryLie::otherChat);
+    }
+    void lyingHistoryLosesNoGap()
+    {
+        QFETCH(int, lie);
+        const qint64 base = QDateTime::currentMSecsSinceEpoch() - 3600'000;
+        QList<DemoMessage> onServer;
+        for (int n = 1; n <= 400; ++n) {
+            onServer << addNumbered(n, base);
+        }
+        for (int n = 1; n <= 25; ++n) {
+            f->send(carol, alice, QStringLiteral("carol-%1").arg(n));
+        }
+        QTRY_VERIFY(f->messages(carol).size() >= 25);
+        putConversation(bob, 0, 0);
+        auto c = open(bob);
+        enter(*c);
+        QCOMPARE(storedNumbers(), numbers(381, 400));
+        HistoryGapDao gaps(f->db());
+        const auto hasGapAt381 = [&] {
+            for (const HistoryGap& g : vt::test::await(gaps.gapsOf(bob))) {
+                if (g.beforeMsgId == onServer.at(380).msgId) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        QVERIFY(hasGapAt381());
+
+        f->demo.setHistoryLie(DemoBackend::HistoryLie(lie), carol);
+        const int asked = requests(kList);
+        const qsizetype carolRows = f->messages(carol).size();
+        for (int step = 0; step < 40; ++step) {
+            vt::test::await(c->window()->loadHistoryNow());
+        }
+        // Once below the gap and once below the oldest stored row (bob's seed history under
+        // it), then no more on this connection.
+        const int lied = requests(kList) - asked;
+        QVERIFY2(lied >= 1 && lied <= 2, qPrintable(QString::number(lied)));
+        for (int step = 0; step < 40; ++step) {
+            vt::test::await(c->window()->loadHistoryNow());
+        }
+        QCOMPARE(requests(kList) - asked, lied);
+        QVERIFY(hasGapAt381());
+        QCOMPARE(storedNumbers(), numbers(381, 400));
+        for (const Message& m : f->messages(bob)) {
+            QVERIFY2(m.fromUserId() != carol, qPrintable(m.content()));
+        }
+        QCOMPARE(f->messages(carol).size(), carolRows);
+
+        // Truthful again, on a new connection: paging goes on below the gap.
+        f->demo.setHistoryLie(DemoBackend::HistoryLie::none);
+        f->dropAndReconnect();
+        for (int step = 0; step < 80 && storedNumbers().size() < 400; ++step) {
+            vt::test::await(c->window()->loadHistoryNow());
+        }
+        QCOMPARE(storedNumbers(), numbers(1, 400));
+    }
+
+    // Deleting the message a gap lies below moves the gap up to the next newer stored message,
+    // which the server still knows: paging then fetches the stretch (21-40) below it, where
+    // asking below the deleted one would get the server's newest page instead.
+    void deletedMessageAboveAGap()
+    {
+        const qint64 base = QDateTime::currentMSecsSinceEpoch() - 3600'000;
+        QList<Message> rows;
+        QHash<int, DemoMessage> onServer;
+        for (int n = 1; n <= 60; ++n) {
+            const DemoMessage m = addNumbered(n, base);
+            onServer.insert(n, m);
+            if (n <= 20 || n > 40) {
+                rows << Message::fromServerJson(f->demo.store().messageJson(m, alice), bob);
+            }
+        }
+        putConversation(bob, 0, 0);
+        putMessages(rows);
+        HistoryGapDao gaps(f->db());
+        vt::test::await(gaps.open({ bob, onServer.value(41).msgId, onServer.value(41).sendTime }));
+        auto c = open(bob);
+        enter(*c);
+
+        vt::test::await(f->container->get<MessageRepository>().deleteMessage(
+            bob, onServer.value(41).msgId, onServer.value(41).serverId));
+        const QList<HistoryGap> moved = vt::test::await(gaps.gapsOf(bob));
+        QCOMPARE(int(moved.size()), 1);
+        QCOMPARE(moved.constFirst().beforeMsgId, onServer.value(42).msgId);
+        QCOMPARE(moved.constFirst().beforeSendTime, onServer.value(42).sendTime);
+
+        for (int step = 0; step < 10 && !vt::test::await(gaps.gapsOf(bob)).isEmpty(); ++step) {
+            vt::test::await(c->window()->loadHistoryNow());
+        }
+        QVERIFY(vt::test::await(gaps.gapsOf(bob)).isEmpty());
+        QList<int> expected = numbers(1, 60);
+        expected.removeOne(41);
+        QCOMPARE(storedNumbers(), expected);
+    }
+
+    // Offline with a store upgraded from before gaps were recorded (a gap below every stored
+    // message): the window still widens over the stored rows down to the oldest, and the
+    // history's failure shows one toast (at entry), not one more per step.
+    void offlineUpgradedStoreShowsStoredRows()
+    {
+        const qint64 base = QDateTime::currentMSecsSinceEpoch() - 3600'000;
+        QList<Message> rows;
+        for (int n = 1; n <= 100; ++n) {
+            rows << Message::fromServerJson(
+                f->demo.store().messageJson(addNumbered(n, base), alice), bob);
+        }
+        putConversation(bob, 0, 0);
+        putMessages(rows);
+        HistoryGapDao gaps(f->db());
+        for (const Message& m : std::as_const(rows)) {
+            vt::test::await(gaps.open({ bob, *m.msgId(), m.sendTime() }));
+        }
+        f->demo.loopback().stop();
+        QTRY_VERIFY(f->ws().status() != WsStatus::connected);
+
+        auto c = open(bob);
+        // A request that cannot connect is tried once more after a while on the clock. The
+        // refresh of the newest page fails: its toast is the history's one.
+        c->window()->enter();
+        QVERIFY(advanceUntil(
+            *f->clock, [&] { return c->window()->entered(); }, 700));
+        const qsizetype toastsBefore = f->toasts.size();
+        for (int step = 0; step < 30 && c->window()->messages()->rowCount() < 100; ++step) {
+            c->window()->loadHistory();
+            QVERIFY(advanceUntil(
+                *f->clock, [&] { return !c->window()->loadingHistory(); }, 700));
+            QTRY_COMPARE(c->window()->messages()->rowCount(),
+                std::min<int>(c->window()->windowSize(), int(storedNumbers().size())));
+        }
+        QCOMPARE(c->window()->messages()->rowCount(), 100);
+        QCOMPARE(c->window()->messages()->messageAt(99).content(), QStringLiteral("gap-1"));
+        QVERIFY2(f->toasts.size() == toastsBefore, qPrintable(f->toasts.join(u'|')));
+        // The gaps stay for when the server can be asked again.
+        QCOMPARE(int(vt::test::await(gaps.gapsOf(bob)).size()), 100);
     }
 
     // Unread 3 from two senders: one report per sender, the stored count falls to 0 (the

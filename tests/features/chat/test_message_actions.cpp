@@ -3,6 +3,7 @@
 // by a right click on a row and answered through the popup it opened.
 #include "chat_screen.h"
 #include "composition/services/services.h"
+#include "hostile_name.h"
 #include "signed_in_fixture.h"
 #include "test_main.h"
 
@@ -11,6 +12,7 @@
 #include "core/notify/notice_bus.h"
 #include "core/ui/desktop_flags.h"
 #include "core/ui/dialogs.h"
+#include "data/repo/conversation_repository.h"
 #include "domain/group_call/group_call_presence_tracker.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_conversation.h"
@@ -305,6 +307,46 @@ private Q_SLOTS:
             QStringList({ t("message.undo"), t("message.copy"), t("message.forward"),
                 t("message.quote"), t("common.del") }));
         QTRY_VERIFY(!dialogs().currentPopup());
+    }
+
+    // Choosing Quote hands the keyboard to the composer's field, from the desktop's menu and
+    // from the phone's card, also when voice mode had hidden the field: typing goes on there.
+    void quoteFocusesTheField_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("voice");
+        QTest::newRow("desktop menu") << true << 1280 << false;
+        QTest::newRow("phone card") << false << 420 << false;
+        QTest::newRow("phone card from voice mode") << false << 420 << true;
+    }
+    void quoteFocusesTheField()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(int, width);
+        QFETCH(bool, voice);
+        f->container->get<DesktopFlags>().setFeatures(desktop);
+        showChat(bob, QSize(width, 800));
+        ChatController* c = controller();
+        const int row = rowOf(u"晚上一起吃饭吗？"_qs);
+        QVERIFY(row >= 0);
+        QQuickItem* field = findItem(root(), u"composerField"_qs);
+        QVERIFY(field);
+        if (voice) {
+            c->composer()->toggleVoice();
+            QTRY_VERIFY(c->composer()->voiceMode());
+        }
+        // The field does not hold the keyboard when the menu opens.
+        field->setFocus(false);
+        QTRY_VERIFY(!field->hasActiveFocus());
+        choose(row, MessageAction::quote);
+        QTRY_VERIFY(!dialogs().currentPopup());
+        QTRY_VERIFY(!c->composer()->quoteText().isEmpty());
+        QTRY_VERIFY(!c->composer()->voiceMode());
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(window(), 'o');
+        QTest::keyClick(window(), 'k');
+        QTRY_COMPARE(c->composer()->text(), u"ok"_qs);
     }
 
     // The phone card of the user's own text on a 420 window in each language: every label
@@ -638,6 +680,53 @@ private Q_SLOTS:
         QCOMPARE(body.value(u"user_ids").toArray(), QJsonArray({ productGroup, carol }));
     }
 
+    // No push brings a forward's copies back to this device: the targets' list rows still
+    // move to the forwarded message, a person's and a group's alike.
+    void forwardMovesTargetRows()
+    {
+        showChat(bob);
+        ChatController* c = controller();
+        const QString content = u"晚上一起吃饭吗？"_qs;
+        const int row = rowOf(content);
+        QVERIFY(row >= 0);
+        auto& conversations = f->container->get<ConversationRepository>();
+        QHash<QString, qint64> before;
+        for (const QString& id : { carol, productGroup }) {
+            const std::optional<Conversation> stored = vt::test::await(conversations.find(id));
+            QVERIFY(stored);
+            QVERIFY(stored->lastContent() != content);
+            before.insert(id, stored->lastSendTime());
+        }
+        // A moment after the rows were stored.
+        f->clock->advance(1000);
+        QSignalSpy opened(&f->container->get<ForwardPicker>(), &ForwardPicker::opened);
+        choose(row, MessageAction::forward);
+        QTRY_COMPARE(opened.size(), 1);
+        auto* model = opened.at(0).at(0).value<ForwardPickerModel*>();
+        QTRY_VERIFY(!model->loading());
+        for (int i = 0; i < model->rowCount(); ++i) {
+            const QString id = model->data(model->index(i), ForwardPickerModel::IdRole).toString();
+            if (id == carol || id == productGroup) {
+                model->toggle(i);
+            }
+        }
+        QCOMPARE(model->selectedCount(), 2);
+        QObject* sheet = nullptr;
+        QTRY_VERIFY((sheet = dialogs().currentPopup()) != nullptr);
+        QMetaObject::invokeMethod(sheet, "done", Q_ARG(QVariant, true));
+        for (const QString& id : { carol, productGroup }) {
+            std::optional<Conversation> now;
+            QTRY_VERIFY2_WITH_TIMEOUT((now = vt::test::await(conversations.find(id)))
+                    && now->lastContent() == content && now->lastSendTime() > before.value(id),
+                qPrintable(id + u' ' + (now ? now->lastContent() : QString()) + u' '
+                    + QString::number(now ? now->lastSendTime() : -1) + u' '
+                    + QString::number(before.value(id))),
+                10000);
+        }
+        // The chat the message came from keeps its own row.
+        QCOMPARE(c->conversationId(), bob);
+    }
+
     // Five picks at most; unpicking one makes room again.
     void sixthPickRefused()
     {
@@ -690,6 +779,41 @@ private Q_SLOTS:
         vt::test::await(c->window()->actions()->run(page(), shown, MessageAction::forward));
         QCOMPARE(opened.size(), 0);
         QVERIFY(!dialogs().currentPopup());
+    }
+
+    // The record's sheet shows a group name that its members chose as every screen does:
+    // without direction overrides, cut to one short line.
+    void groupCallRecordShowsShownName()
+    {
+        vt::test::await(
+            f->container->get<ConversationRepository>().renameLocal(productGroup, hostileName()));
+        const qint64 now = f->clock->nowMs();
+        const Message record(std::nullopt, 990002, u"call-record-2"_qs, std::nullopt, productGroup,
+            bob, u"王博"_qs, {}, productGroup, alice, u"webrtc"_qs, u"00:42"_qs, now - 60'000, {},
+            QJsonObject { { u"type"_qs, 0 }, { u"group_call"_qs, 1 }, { u"callTime"_qs, 42 },
+                { u"participants"_qs, 1 } },
+            1, 1, 0, 0, u"sent"_qs, {});
+        vt::test::await(MessageDao(f->db()).upsertMessages({ record }));
+        showChat(productGroup);
+        ChatController* c = controller();
+        int row = -1;
+        QTRY_VERIFY((row = [c] {
+            for (int i = 0; i < c->window()->messages()->rowCount(); ++i) {
+                if (c->window()->messages()->messageAt(i).type() == u"webrtc") {
+                    return i;
+                }
+            }
+            return -1;
+        }()) >= 0);
+        QSignalSpy opened(&dialogs(), &Dialogs::popupOpened);
+        c->window()->content()->open(row);
+        QTRY_COMPARE(opened.size(), 1);
+        QTRY_COMPARE(visibleItems(window()->contentItem(), u"recordGroupName"_qs).size(), 1);
+        QCOMPARE(visibleItems(window()->contentItem(), u"recordGroupName"_qs)
+                     .at(0)
+                     ->property("text")
+                     .toString(),
+            hostileNameShown());
     }
 
     // A tap on a group-call record opens its sheet; its button opens the group-call page.

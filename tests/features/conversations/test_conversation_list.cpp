@@ -514,6 +514,57 @@ private Q_SLOTS:
         }
     }
 
+    // A row's second line keeps room for its text in every language, at the desktop's
+    // minimum width and at 1280: after a mention prefix nearly a third of the line (30 %) is
+    // left to the preview, and the live group-call label stands whole.
+    void secondLineKeepsItsTextInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        const QStringList languages { u"zh-Hans"_qs, u"zh-Hant"_qs, u"en"_qs, u"ja"_qs, u"es"_qs,
+            u"fr"_qs, u"de"_qs };
+        for (const int width : { 900, 1280 }) {
+            for (const QString& language : languages) {
+                QTest::addRow("%s %d", qPrintable(language), width) << language << width;
+            }
+        }
+    }
+    void secondLineKeepsItsTextInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        openSignedIn(QSize(width, 800));
+        m_app->get<AppI18n>().loadNow(language);
+        const QString id = u"20032"_qs;
+        for (const qint64 mentions : { 1, 12 }) {
+            store(Conversation(id, u"产品小组"_qs, {}, u"@陈晓雨 明天的评审几点？还有别的安排吗"_qs,
+                m_app->clock->nowMs() + 1000, u"text"_qs, 1, mentions, mentions, 0, 1, 0, 0, 0, {},
+                {}));
+            QQuickItem* prefix = nullptr;
+            QTRY_VERIFY((prefix = findVisibleItem(rowItem(id), u"tilePrefix"_qs))
+                && prefix->property("text").toString().startsWith(
+                    u'[' + QString::number(mentions)));
+            QQuickItem* preview = findVisibleItem(rowItem(id), u"tilePreview"_qs);
+            QQuickItem* name = findVisibleItem(rowItem(id), u"tileName"_qs);
+            QVERIFY(preview && name);
+            const qreal line = findVisibleItem(rowItem(id), u"tileTime"_qs)->x() - name->x();
+            QVERIFY2(preview->width() >= line * 0.3,
+                qPrintable(prefix->property("text").toString() + u' '
+                    + QString::number(preview->width()) + u'/' + QString::number(line)));
+        }
+        // A call runs in a group whose mentions were read.
+        const QString group = u"group-1"_qs;
+        store(Conversation(group, u"产品小组"_qs, {}, u"好的"_qs, m_app->clock->nowMs() + 2000,
+            u"text"_qs, 1, 0, 0, 0, 1, 0, 0, 0, {}, {}));
+        m_app->get<GroupCallPresenceTracker>().onRoomEvent(
+            { { u"room_id"_qs, group }, { u"live"_qs, true }, { u"members"_qs, 3 } }, {});
+        QQuickItem* live = nullptr;
+        QTRY_VERIFY((live = findVisibleItem(rowItem(group), u"tileLiveCall"_qs))
+            && live->property("text").toString() == text("group.callInProgress"));
+        QVERIFY(!findVisibleItem(rowItem(group), u"tilePrefix"_qs));
+        QTRY_VERIFY2(cutTexts(live).isEmpty(), qPrintable(text("group.callInProgress")));
+    }
+
     // On the desktop a row opens beside the list and is shown selected; on the phone layout
     // it opens the chat route with its id encoded.
     void openingARow()

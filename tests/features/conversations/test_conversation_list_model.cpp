@@ -143,12 +143,12 @@ private Q_SLOTS:
         QCOMPARE(both.preview, u"half written"_qs);
 
         const ConversationTile mention = tile({ .id = u"a"_qs, .isAt = 2 });
-        QCOMPARE(mention.prefix, u"[2 mentions of you]"_qs);
+        QCOMPARE(mention.prefix, u"[2 mentions]"_qs);
         QCOMPARE(mention.preview, u"hello"_qs);
 
         const ConversationTile live = tile({ .id = u"a"_qs, .isGroup = 1, .isAt = 1 }, false, true);
-        QCOMPARE(live.prefix, u"[1 mention of you]"_qs);
-        QCOMPARE(live.liveCall, u"Group call in progress"_qs);
+        QCOMPARE(live.prefix, u"[1 mention]"_qs);
+        QCOMPARE(live.liveCall, u"Live group call"_qs);
         QVERIFY(live.preview.isEmpty());
 
         QCOMPARE(tile({ .id = u"system"_qs, .isGroup = 2 }).name, u"System notices"_qs);
@@ -272,7 +272,7 @@ private Q_SLOTS:
         model.setLiveCallLookup([&live](const QString& id) { return live && id == u"g"; });
         QCOMPARE(changed.count(), 2);
         QCOMPARE(model.data(model.index(1), ConversationListModel::LiveCallRole).toString(),
-            u"Group call in progress"_qs);
+            u"Live group call"_qs);
         live = false;
         model.liveCallsChanged();
         QCOMPARE(

@@ -189,6 +189,18 @@ private Q_SLOTS:
         parts.reset();
     }
 
+    // Alone in the call, the count reads in the singular.
+    void aloneCountsOnePerson()
+    {
+        setMembers({});
+        show(true, 1280);
+        router().push(pageLocation(kGroup, u"产品小组"_qs));
+        QTRY_VERIFY(host().sessionFor(kGroup));
+        QTRY_COMPARE(host().sessionFor(kGroup)->view().phase, SfuRoomPhase::joined);
+        QTRY_COMPARE(textOf(u"groupCallSubtitle"_qs),
+            f->tr("group.callPeople.one").replace(u"{n}"_qs, u"1"_qs));
+    }
+
     // The joined call as an avatar wall: the name, the count and, after a second, the time;
     // the microphone switch goes to the server; the presentations follow the window.
     void wallHeaderAndMicrophone_data()

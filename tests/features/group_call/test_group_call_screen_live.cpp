@@ -18,7 +18,7 @@ using namespace vt::test;
 
 namespace {
 
-constexpr int kMediaWaitMs = 30'000;
+constexpr int kScreenMediaWaitMs = 30'000;
 
 // The pictures a video output's sink received, counted as they come. The count is let go of
 // when the sink changes and when the count goes, so a late picture writes nothing.
@@ -75,11 +75,11 @@ class TestGroupCallScreenLive : public QObject {
     // Alice on group-1's page with bob and carol, both heard through the SFU.
     void joinWithBots()
     {
-        QVERIFY(f->bobAndCarolJoin(kMediaWaitMs));
+        QVERIFY(f->bobAndCarolJoin(kScreenMediaWaitMs));
         AppRouter& router = f->router();
         router.push(router.locationOf(u"/message/group/call"_qs,
             { { u"id"_qs, u"group-1"_qs }, { u"name"_qs, u"产品小组"_qs } }));
-        QTRY_VERIFY_WITH_TIMEOUT(f->threeInTheCall(), kMediaWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(f->threeInTheCall(), kScreenMediaWaitMs);
     }
 
 private Q_SLOTS:
@@ -119,7 +119,7 @@ private Q_SLOTS:
     {
         joinWithBots();
         QCOMPARE(bots().share(u"bob"_qs, u"group-1"_qs), u"sharing"_qs);
-        QTRY_VERIFY_WITH_TIMEOUT(onScreen(), kMediaWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(onScreen(), kScreenMediaWaitMs);
         QQuickItem* chip = w->find(u"groupCallSharerChip"_qs);
         QVERIFY(chip);
         const QString sharing = f->tr("group.callIsSharing").replace(u"{name}"_qs, u"王博"_qs);
@@ -130,18 +130,18 @@ private Q_SLOTS:
         QVERIFY2(named, qPrintable(sharing));
 
         Frames frames;
-        QTRY_VERIFY_WITH_TIMEOUT(screenOutput(), kMediaWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screenOutput(), kScreenMediaWaitMs);
         QQuickItem* output = screenOutput();
         // Contain: the whole picture inside the view, never cropped.
         QCOMPARE(output->property("fillMode").toInt(), 1); // VideoOutput.PreserveAspectFit
         frames.watch(output);
         QVERIFY(frames.sink);
-        QTRY_VERIFY_WITH_TIMEOUT(frames.count > 3, kMediaWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count > 3, kScreenMediaWaitMs);
         QCOMPARE(frames.size, QSize(640, 360));
 
         // Bob's bot leaves: the screen goes with him and the view lets go of its sink.
         QVERIFY(bots().leave(u"bob"_qs));
-        QTRY_VERIFY_WITH_TIMEOUT(!onScreen(), kMediaWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!onScreen(), kScreenMediaWaitMs);
         QTRY_VERIFY(!screenOutput());
     }
 
@@ -151,24 +151,24 @@ private Q_SLOTS:
     {
         joinWithBots();
         QCOMPARE(bots().share(u"carol"_qs, u"group-1"_qs), u"sharing"_qs);
-        QTRY_VERIFY_WITH_TIMEOUT(onScreen(), kMediaWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(onScreen(), kScreenMediaWaitMs);
         Frames first;
-        QTRY_VERIFY_WITH_TIMEOUT(screenOutput(), kMediaWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screenOutput(), kScreenMediaWaitMs);
         first.watch(screenOutput());
-        QTRY_VERIFY_WITH_TIMEOUT(first.count > 0, kMediaWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(first.count > 0, kScreenMediaWaitMs);
 
         f->toasts.clear();
         QVERIFY(bots().holdScreen(u"carol"_qs, true));
         const QString lost = f->tr("group.callShareLost").replace(u"{name}"_qs, u"李卡洛"_qs);
-        QTRY_VERIFY_WITH_TIMEOUT(!onScreen(), kMediaWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!onScreen(), kScreenMediaWaitMs);
         QTRY_VERIFY(f->toasts.contains(lost));
 
         QVERIFY(bots().holdScreen(u"carol"_qs, false));
-        QTRY_VERIFY_WITH_TIMEOUT(onScreen(), kMediaWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(onScreen(), kScreenMediaWaitMs);
         Frames again;
-        QTRY_VERIFY_WITH_TIMEOUT(screenOutput(), kMediaWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screenOutput(), kScreenMediaWaitMs);
         again.watch(screenOutput());
-        QTRY_VERIFY_WITH_TIMEOUT(again.count > 0, kMediaWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(again.count > 0, kScreenMediaWaitMs);
     }
 };
 

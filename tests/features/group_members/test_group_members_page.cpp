@@ -330,9 +330,10 @@ private Q_SLOTS:
         QVERIFY(!demoGroup().member(kBobId));
     }
 
-    // On a wide desktop window the options open as a popover at the row's "more" button, the
-    // member's header inside; Escape dismisses it and a clicked entry leads to its step.
-    void desktopOptionsAtTheirControl()
+    // On a wide desktop window the options open in the centred sheet window (500 wide, corner
+    // radius 10, at most 90 % of the window high) with the member's header, the entries and
+    // the cancel row; cancel dismisses it and a clicked entry leads to its step.
+    void desktopOptionsInTheSheetWindow()
     {
         m_app->beforeStart = [](QQuickWindow&, Engine& engine) {
             engine.container().get<DesktopFlags>().setFeatures(true);
@@ -359,33 +360,33 @@ private Q_SLOTS:
         QObject* content = nextSheet();
         QVERIFY(content);
         QObject* popup = m_popupOf.value(content);
-        QQuickItem* card = findVisibleItem(window->contentItem(), u"anchoredPopover"_qs);
-        QVERIFY(card);
+        QQuickItem* surface = nullptr;
+        QTRY_VERIFY((surface = findVisibleItem(window->contentItem(), u"desktopSheetWindow"_qs)));
         QVERIFY(!findVisibleItem(window->contentItem(), u"appBottomSheet"_qs));
+        QVERIFY(!findVisibleItem(window->contentItem(), u"anchoredPopover"_qs));
+        QTRY_COMPARE(surface->width(), 500.0);
+        QCOMPARE(surface->property("radius").toReal(), 10.0);
+        QVERIFY(surface->height() <= window->height() * 0.9 + 0.5);
+        const QRectF shown
+            = surface->mapRectToScene(QRectF(0, 0, surface->width(), surface->height()));
+        // Not hung at the button: the button stays uncovered beside the window.
         const QRectF button = more->mapRectToScene(QRectF(0, 0, more->width(), more->height()));
-        const QRectF shown = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
-        // Under the button, right edges flush (the button ends the row).
-        QCOMPARE(shown.top(), button.bottom() + Dialogs::kMenuGap);
-        QCOMPARE(shown.right(), button.right());
-        QVERIFY(shown.bottom() <= window->height());
-        // The header with the member inside it, then the entries of an owner's options on a
-        // manager, without the phone sheet's cancel row.
+        QVERIFY(!shown.intersects(button));
+        // The member, the entries of an owner's options on a manager, then cancel.
         auto* sheet = qobject_cast<QQuickItem*>(content);
-        QQuickItem* header = findVisibleItem(sheet, u"memberOptionsHeader"_qs);
-        QVERIFY(header);
-        QVERIFY(shown.contains(header->mapRectToScene(QRectF(0, 0, header->width(), 1))));
         QCOMPARE(content->property("name").toString(), row(kBobId)->member.displayName);
         QVERIFY(content->property("manager").toBool());
-        QVERIFY(!findVisibleItem(sheet, u"memberOptionCancel"_qs));
         for (const char* answer : { "owner", "manager", "nospeak", "remove" }) {
             QQuickItem* entry = findVisibleItem(sheet, u"memberOption_"_qs + QLatin1String(answer));
             QVERIFY2(entry, answer);
             QVERIFY(shown.contains(entry->mapRectToScene(QRectF(0, 0, entry->width(), 1))));
         }
+        QQuickItem* cancel = findVisibleItem(sheet, u"memberOptionCancel"_qs);
+        QVERIFY(cancel);
 
-        // Escape dismisses it: no step.
+        // Cancel dismisses it: no step.
         m_answered.append(popup);
-        QTest::keyClick(window, Qt::Key_Escape);
+        clickOn(cancel);
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(0).toString(), QString());
         QVERIFY(!m_app->get<Dialogs>().currentPopup()

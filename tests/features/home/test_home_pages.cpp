@@ -935,9 +935,11 @@ private Q_SLOTS:
     }
 
     // The selection page lists the friends; tapping a row ticks it, fills the picked bar and
-    // enables the complete button. On a wide window it sits in the message section's pane.
+    // enables the complete button; picking and unpicking logs no script error. On a wide
+    // window it sits in the message section's pane.
     void selectionPage()
     {
+        QTest::failOnWarning(QRegularExpression(u"TypeError|not placed in the graphics scene"_qs));
         auto f = fixture(m_demo);
         f->storeFriends({ { u"10002"_qs, u"王博"_qs }, { u"10003"_qs, u"Carol Li"_qs },
             { u"10004"_qs, u"Dave"_qs } });
@@ -951,6 +953,18 @@ private Q_SLOTS:
         QQuickItem* row = w.findUnder(w.page(), u"selectionRow_10002"_qs);
         QTest::mouseClick(&w.window, Qt::LeftButton, {},
             row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+        QTRY_COMPARE(w.findUnder(w.page(), u"pickedCount"_qs)->property("text").toString(),
+            f->tr("common.checked") + u" 2 "_qs + f->tr("group.per"));
+        const auto tap = [&](const QString& id) {
+            QQuickItem* r = w.findUnder(w.page(), u"selectionRow_"_qs + id);
+            QVERIFY(r);
+            QTest::mouseClick(&w.window, Qt::LeftButton, {},
+                r->mapToScene(QPointF(r->width() / 2, r->height() / 2)).toPoint());
+        };
+        tap(u"10003"_qs);
+        QTRY_COMPARE(w.findUnder(w.page(), u"pickedCount"_qs)->property("text").toString(),
+            f->tr("common.checked") + u" 3 "_qs + f->tr("group.per"));
+        tap(u"10003"_qs);
         QTRY_COMPARE(w.findUnder(w.page(), u"pickedCount"_qs)->property("text").toString(),
             f->tr("common.checked") + u" 2 "_qs + f->tr("group.per"));
         w.screenshot(u"selection-420"_qs);

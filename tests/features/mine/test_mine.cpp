@@ -598,10 +598,10 @@ private Q_SLOTS:
         QTRY_COMPARE(f->top(), u"/"_qs);
     }
 
-    // On a wide desktop window "add account" opens a menu under the add row instead of the
-    // phone's sheet (no registration there); its entry still leads to the sign-in page in
-    // add-account mode, and dismissing it leaves the page as it was.
-    void addAccountMenuOnTheDesktop()
+    // On a wide desktop window "add account" opens the centred sheet window (500 wide, at most
+    // 90 % of the window high; no registration there); its entry still leads to the sign-in
+    // page in add-account mode, and its cancel row leaves the page as it was.
+    void addAccountSheetWindowOnTheDesktop()
     {
         makeFixture();
         layout(true);
@@ -620,31 +620,73 @@ private Q_SLOTS:
 
         for (const bool choose : { false, true }) {
             click(add);
-            QObject* menu = openedPopup();
-            QVERIFY(menu);
-            QVERIFY(!w.find(u"addAccountLogin"_qs)); // no sheet
-            QStringList labels;
-            for (const QVariant& item : menu->property("items").toList()) {
-                labels << item.toMap().value(u"label"_qs).toString();
-            }
-            QCOMPARE(labels, QStringList { f->tr("user.loginOtherAccount") });
-            const QRectF row = add->mapRectToScene(QRectF(0, 0, add->width(), add->height()));
-            QQuickItem* entry = w.find(u"appMenuRow0"_qs);
-            QVERIFY(entry);
-            const QPointF corner = entry->mapToScene(QPointF(0, 0));
-            QCOMPARE(corner.x(), row.left());
-            QVERIFY(corner.y() > row.bottom());
-            QVERIFY(corner.y() < row.bottom() + 24);
+            QVERIFY(openedPopup());
+            QQuickItem* surface = waitFor(w, u"desktopSheetWindow"_qs);
+            QVERIFY(surface);
+            QVERIFY(!w.find(u"appMenuRow0"_qs)); // no menu
+            QTRY_COMPARE(surface->width(), 500.0);
+            QCOMPARE(surface->property("radius").toReal(), 10.0);
+            QVERIFY(surface->height() <= w.window.height() * 0.9 + 0.5);
+            QQuickItem* login = waitFor(w, u"addAccountLogin"_qs);
+            QVERIFY(login);
+            QVERIFY(!w.find(u"addAccountRegister"_qs)
+                || !w.find(u"addAccountRegister"_qs)->isVisible());
+            const QRectF shown
+                = surface->mapRectToScene(QRectF(0, 0, surface->width(), surface->height()));
+            QVERIFY(shown.contains(login->mapRectToScene(QRectF(0, 0, login->width(), 1))));
             if (!choose) {
-                QTest::keyClick(&w.window, Qt::Key_Escape);
+                click(waitFor(w, u"addAccountCancel"_qs));
                 QTRY_VERIFY(f->container->get<Dialogs>().currentPopup() == nullptr);
                 QCOMPARE(f->top(), u"/mine/accounts"_qs);
                 continue;
             }
-            click(entry);
+            click(login);
             QTRY_COMPARE(f->router().path(), u"/mine/accounts/add"_qs);
             QCOMPARE(f->router().current().args.value(u"mode"_qs).toString(), u"addAccount"_qs);
         }
+    }
+
+    // The QR code page keeps margins beside its block wherever it shows: in the desktop
+    // pane at the minimum window width (a pane laid out for 500 but 340 wide), at 1280 and
+    // on the phone layout.
+    void qrCodeBlockKeepsItsMargins_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("900") << 900 << true;
+        QTest::newRow("1280") << 1280 << true;
+        QTest::newRow("420") << 420 << false;
+    }
+    void qrCodeBlockKeepsItsMargins()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        makeFixture();
+        layout(wide);
+        // Alice's code as the server issues it at sign-in.
+        QJsonObject user = f->session().state().user->toJson();
+        user.insert(u"qrUrl"_qs, f->demo.loopback().apiBase() + u"/scan/user/"_qs + alice);
+        f->session().applyLogin(UserInfo::fromJson(user));
+        ScreenWindow w(*f->container);
+        QVERIFY(w.showApp(width, 800));
+        f->router().go(u"/"_qs);
+        f->router().push(u"/index/qrcode"_qs);
+        QQuickItem* page = waitFor(w, u"qrcodePage"_qs);
+        QVERIFY(page);
+        QQuickItem* block = nullptr;
+        QTRY_VERIFY((block = w.find(u"qrcodeBlock"_qs)) && block->isVisible() && w.settled());
+        const QRectF shown = block->mapRectToScene(QRectF(0, 0, block->width(), block->height()));
+        const QRectF room = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
+        QVERIFY2(shown.left() >= room.left() + 16 && shown.right() <= room.right() - 16,
+            qPrintable(QStringLiteral("block %1..%2 in page %3..%4")
+                           .arg(shown.left())
+                           .arg(shown.right())
+                           .arg(room.left())
+                           .arg(room.right())));
+        QQuickItem* code = w.find(u"qrcodeCode"_qs);
+        QVERIFY(code);
+        QCOMPARE(code->width(), code->height());
+        QVERIFY(shown.contains(code->mapRectToScene(QRectF(0, 0, code->width(), code->height()))));
     }
 
     // About: the host's version, the update check that asks with the version before opening

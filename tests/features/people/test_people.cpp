@@ -1,6 +1,7 @@
 // Profiles, friend requests, searches, friend data and group joining through the real
 // composition: alice's engine against the demo backend, each page's controller built by the
 // route table's factory, and the pages themselves in a window.
+#include "hostile_name.h"
 #include "screen_window.h"
 #include "signed_in_fixture.h"
 #include "test_main.h"
@@ -549,6 +550,24 @@ private Q_SLOTS:
         negativeCheckPause(50); // a toast would have been delivered by now
         QCOMPARE(f->toasts.size(), toasts);
     }
+    // A group's name comes from whoever named it: the join page's title shows it as every
+    // screen does, with the member count after it.
+    void joinTitleTakesShownName()
+    {
+        QJsonObject given { { u"id"_qs, u"group-98"_qs }, { u"name"_qs, hostileName() } };
+        f->router().push(u"/message/group/info?group_id=group-98"_qs,
+            QVariant::fromValue(GroupJoinInfo::fromJson(given)));
+        auto* scanned = f->current<GroupJoinController>();
+        QVERIFY(scanned && scanned->hasInfo());
+        QCOMPARE(scanned->title(), hostileNameShown());
+        given.insert(u"groupUserCount"_qs, 3);
+        f->router().pop();
+        f->router().push(u"/message/group/info?group_id=group-98"_qs,
+            QVariant::fromValue(GroupJoinInfo::fromJson(given)));
+        scanned = f->current<GroupJoinController>();
+        QVERIFY(scanned && scanned->hasInfo());
+        QCOMPARE(scanned->title(), hostileNameShown() + u" (3)"_qs);
+    }
     // The desktop contacts pane's slot: the selected contact's card, embedded; deleting the
     // friend closes the pane through the frame.
     void contactPaneSlot()
@@ -620,9 +639,9 @@ private Q_SLOTS:
         QCOMPARE(sizes(), embedded);
     }
 
-    // On a wide desktop window the profile's call row offers voice and video in a menu right
-    // under its label instead of the phone's sheet; dismissing it starts nothing.
-    void callChoiceIsAMenuOnTheDesktop()
+    // On a wide desktop window the profile's call row offers voice and video in the centred
+    // sheet window (500 wide, at most 90 % of the window high); its cancel row starts nothing.
+    void callChoiceIsTheSheetWindowOnTheDesktop()
     {
         f->container->get<DesktopFlags>().setFeatures(true);
         f->container->get<DesktopFlags>().setShell(true);
@@ -638,25 +657,28 @@ private Q_SLOTS:
         QVERIFY(at);
         QTest::mouseClick(&w.window, Qt::LeftButton, {}, at->toPoint());
         QVERIFY(opened.count() == 1 || opened.wait(5000));
-        QObject* menu = opened.at(0).at(0).value<QObject*>();
+        QQuickItem* surface = nullptr;
+        QTRY_VERIFY((surface = w.find(u"desktopSheetWindow"_qs)) && w.settled());
+        QVERIFY(!w.find(u"appMenuRow0"_qs)); // no menu
+        QCOMPARE(surface->width(), 500.0);
+        QCOMPARE(surface->property("radius").toReal(), 10.0);
+        QVERIFY(surface->height() <= w.window.height() * 0.9 + 0.5);
+        const QRectF shown
+            = surface->mapRectToScene(QRectF(0, 0, surface->width(), surface->height()));
         QStringList labels;
-        for (const QVariant& item : menu->property("items").toList()) {
-            labels << item.toMap().value(u"label"_qs).toString();
+        for (int i = 0; i < 3; ++i) {
+            QQuickItem* row = w.find(u"callChoice"_qs + QString::number(i));
+            QVERIFY(row);
+            QVERIFY(shown.contains(row->mapRectToScene(QRectF(0, 0, row->width(), 1))));
+            // The row's label is its first child.
+            labels << row->childItems().value(0)->property("text").toString();
         }
-        QCOMPARE(labels, (QStringList { f->tr("message.voiceCall"), f->tr("message.videoCall") }));
-        QVERIFY(!menu->property("contentObject").isValid()); // a menu, not a sheet
-        // Under the row's icon and label, which sit in the middle of the row.
-        auto* content = call->property("content").value<QQuickItem*>();
-        QVERIFY(content);
-        QQuickItem* first = nullptr;
-        QTRY_VERIFY((first = w.find(u"appMenuRow0"_qs)) && menu->property("opened").toBool());
-        const QRectF label
-            = content->mapRectToScene(QRectF(0, 0, content->width(), content->height()));
-        const QPointF corner = first->mapToScene(QPointF(0, 0));
-        QCOMPARE(corner.x(), label.left());
-        QVERIFY(corner.y() > label.bottom());
-        QVERIFY(corner.y() < label.bottom() + 24);
-        QTest::keyClick(&w.window, Qt::Key_Escape);
+        QCOMPARE(labels,
+            (QStringList {
+                f->tr("message.voiceCall"), f->tr("message.videoCall"), f->tr("user.cancel") }));
+        const auto cancel = settledCentre([&] { return w.find(u"callChoice2"_qs); });
+        QVERIFY(cancel);
+        QTest::mouseClick(&w.window, Qt::LeftButton, {}, cancel->toPoint());
         QTRY_VERIFY(dialogs.currentPopup() == nullptr);
         QVERIFY(f->toasts.isEmpty());
     }

@@ -404,7 +404,7 @@ void GstPeerConnection::stats(StatsDone done)
                 }
             }
         }
-        // The decoder's count, which webrtcbin does not keep, on the inbound video stream.
+        // The picture counters, which webrtcbin does not keep, on the video streams.
         QHash<QString, QString> codecKinds;
         for (const RtcStatsReport& r : reports) {
             if (r.type == u"codec") {
@@ -420,6 +420,7 @@ void GstPeerConnection::stats(StatsDone done)
             }
         }
         bool counted = false;
+        bool countedSent = false;
         for (RtcStatsReport& r : reports) {
             if (r.type == u"candidate-pair" && selected.contains(r.id)) {
                 r.values.insert(QStringLiteral("selected"), true);
@@ -442,7 +443,13 @@ void GstPeerConnection::stats(StatsDone done)
             if (r.type == u"inbound-rtp" && !counted
                 && r.values.value(QStringLiteral("kind")).toString() == u"video") {
                 r.values.insert(QStringLiteral("framesDecoded"), self->m_framesDecoded.load());
+                r.values.insert(QStringLiteral("framesReceived"), self->m_framesReceived.load());
                 counted = true;
+            }
+            if (r.type == u"outbound-rtp" && !countedSent
+                && r.values.value(QStringLiteral("kind")).toString() == u"video") {
+                r.values.insert(QStringLiteral("framesSent"), self->m_framesSent.load());
+                countedSent = true;
             }
         }
         self->finish(op, [done, reports] { done(reports); });

@@ -117,6 +117,7 @@ private:
     [[nodiscard]] QString senderIdOf(GstWebRTCRTPTransceiver* transceiver) const;
 
     static void onDecodedPad(GstElement*, GstPad* pad, void* self);
+    static GstPadProbeReturn onRemoteVideoPacket(GstPad*, GstPadProbeInfo* info, void* self);
 
     RtcDevices m_devices;
     QPointer<QObject> m_remoteSink;
@@ -130,6 +131,10 @@ private:
     std::shared_ptr<Op> m_acquire;
     QString m_acquireError;
     std::atomic<qint64> m_framesDecoded { 0 };
+    // Pictures our encoder made, and pictures of the peer that arrived whole (the RTP packets
+    // that end one): webrtcbin counts neither.
+    std::atomic<qint64> m_framesSent { 0 };
+    std::atomic<qint64> m_framesReceived { 0 };
     std::atomic<int> m_frameWidth { 0 };
     std::atomic<int> m_frameHeight { 0 };
     std::atomic<bool> m_remoteShown { false };

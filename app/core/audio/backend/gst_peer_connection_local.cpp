@@ -143,6 +143,16 @@ GstElement* GstPeerConnection::makeLocal(const QString& kind, QString& error)
             8, nullptr);
         gst_util_set_object_arg(G_OBJECT(encoder), "error-resilient", "default");
         g_object_set(pay, "pt", kVp8Payload, "ssrc", guint(local.ssrc), nullptr);
+        if (GstPad* encoded = gst_element_get_static_pad(encoder, "src")) {
+            gst_pad_add_probe(
+                encoded, GST_PAD_PROBE_TYPE_BUFFER,
+                [](GstPad*, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
+                    ++static_cast<GstPeerConnection*>(data)->m_framesSent;
+                    return GST_PAD_PROBE_OK;
+                },
+                this, nullptr);
+            gst_object_unref(encoded);
+        }
         local.pay = pay;
         local.payload = kVp8Payload;
         GstCaps* rgba = gst_caps_from_string("video/x-raw,format=RGBA");

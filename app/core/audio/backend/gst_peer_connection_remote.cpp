@@ -6,6 +6,8 @@
 #include <QVideoFrameFormat>
 #include <QVideoSink>
 
+#include <gst/rtp/gstrtpbuffer.h>
+
 #include <cstring>
 
 // The remote side of a peer connection: the peer's streams decoded to the picture and the
@@ -85,6 +87,11 @@ void GstPeerConnection::remotePad(GstPad* pad)
         }
         g_free(msid);
     }
+    if (kind == u"video") {
+        gst_pad_add_probe(pad,
+            GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+            &GstPeerConnection::onRemoteVideoPacket, this, nullptr);
+    }
     GstElement* decode = make("decodebin");
     g_signal_connect(decode, "pad-added", G_CALLBACK(&GstPeerConnection::onDecodedPad), this);
     gst_bin_add(GST_BIN(m_pipeline), decode);
@@ -97,6 +104,30 @@ void GstPeerConnection::remotePad(GstPad* pad)
             m_listener.track(track);
         }
     });
+}
+
+GstPadProbeReturn GstPeerConnection::onRemoteVideoPacket(GstPad*, GstPadProbeInfo* info, void* data)
+{
+    // A picture's last RTP packet carries the marker bit.
+    const auto ends = [](GstBuffer* buffer) {
+        GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+        if (!gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp)) {
+            return false;
+        }
+        const bool marker = gst_rtp_buffer_get_marker(&rtp);
+        gst_rtp_buffer_unmap(&rtp);
+        return marker;
+    };
+    auto* self = static_cast<GstPeerConnection*>(data);
+    if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        buffer && (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER)) {
+        self->m_framesReceived += ends(buffer) ? 1 : 0;
+    } else if (GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info)) {
+        for (guint i = 0; i < gst_buffer_list_length(list); ++i) {
+            self->m_framesReceived += ends(gst_buffer_list_get(list, i)) ? 1 : 0;
+        }
+    }
+    return GST_PAD_PROBE_OK;
 }
 
 void GstPeerConnection::onDecodedPad(GstElement*, GstPad* pad, void* data)

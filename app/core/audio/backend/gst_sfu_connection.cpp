@@ -1,7 +1,10 @@
 #include "core/audio/backend/gst_sfu_connection.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace vt::av {
 
@@ -11,6 +14,10 @@ namespace {
 // it waits for a source that does not start.
 constexpr int kSenderCheckMs = 10;
 constexpr int kSenderWaitMs = 10'000;
+// A video that decodes no picture asks its sender for a key frame this often, this many times
+// (an SFU lets at most one request a second through to the sender).
+constexpr int kKeyFrameAskMs = 1000;
+constexpr int kKeyFrameAsks = 10;
 
 } // namespace
 
@@ -27,6 +34,8 @@ GstSfuConnection::GstSfuConnection(const RtcConfig& config)
     m_senderCheck.setInterval(kSenderCheckMs);
     QObject::connect(
         &m_senderCheck, &QTimer::timeout, &m_senderCheck, [this] { describeWaiting(); });
+    m_keyFrames.setInterval(kKeyFrameAskMs);
+    QObject::connect(&m_keyFrames, &QTimer::timeout, &m_keyFrames, [this] { askKeyFrames(); });
     start("the pipeline does not start");
 }
 
@@ -42,6 +51,80 @@ GstSfuConnection::~GstSfuConnection()
         }
     }
     unrefAll(m_stopped);
+}
+
+bool GstSfuConnection::requestKeyFrame(const QString& mid)
+{
+    quint32 ssrc = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_inbound.find(mid);
+        if (it == m_inbound.end() || it->kind != u"video" || it->ended || !m_webrtc) {
+            return false;
+        }
+        it->keyFrameAsks = kKeyFrameAsks;
+        ssrc = it->ssrc;
+    }
+    m_keyFrames.start();
+    if (ssrc == 0) {
+        return true; // asked again once packets name their sender
+    }
+    // A picture loss indication (no "all-headers": not a full intra request) for that
+    // stream, handed to the receive session itself: the request a depayloader sends
+    // upstream does not get past webrtcbin's receive chain.
+    GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(m_webrtc), "rtpbin");
+    GstElement* session = nullptr;
+    if (rtpbin) {
+        g_signal_emit_by_name(rtpbin, "get-session", 0U, &session);
+    }
+    GstPad* out = session ? gst_element_get_static_pad(session, "recv_rtp_src") : nullptr;
+    if (out) {
+        gst_pad_send_event(out,
+            gst_event_new_custom(GST_EVENT_CUSTOM_UPSTREAM,
+                gst_structure_new("GstForceKeyUnit", "running-time", GST_TYPE_CLOCK_TIME,
+                    GST_CLOCK_TIME_NONE, "all-headers", G_TYPE_BOOLEAN, FALSE, "ssrc", G_TYPE_UINT,
+                    guint(ssrc), nullptr)));
+        gst_object_unref(out);
+    }
+    if (session) {
+        gst_object_unref(session);
+    }
+    if (rtpbin) {
+        gst_object_unref(rtpbin);
+    }
+    return true;
+}
+
+void GstSfuConnection::askKeyFrames()
+{
+    QStringList owed;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_inbound.begin(); it != m_inbound.end(); ++it) {
+            if (it->keyFrameAsks > 0 && !it->ended) {
+                owed << it.key();
+            }
+        }
+    }
+    int asked = 0;
+    for (const QString& mid : std::as_const(owed)) {
+        int left = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            left = m_inbound.value(mid).keyFrameAsks - 1;
+        }
+        if (left > 0 && requestKeyFrame(mid)) {
+            std::lock_guard lock(m_mutex);
+            m_inbound[mid].keyFrameAsks = left;
+            ++asked;
+        } else {
+            std::lock_guard lock(m_mutex);
+            m_inbound[mid].keyFrameAsks = 0;
+        }
+    }
+    if (asked == 0) {
+        m_keyFrames.stop();
+    }
 }
 
 QString GstSfuConnection::midOf(GstWebRTCRTPTransceiver* t) const
@@ -229,27 +312,229 @@ void GstSfuConnection::describe(const QString& type, const QString& sdp, bool lo
                                                                : QList<QPair<QString, QString>>();
     // webrtcbin keeps a revived transceiver's pad (and our decoder behind it) and feeds it the
     // new stream: no pad comes, so its track is announced once the offer is applied.
-    std::function<void()> applied;
-    if (!revived.isEmpty()) {
-        applied = [this, revived] { announceRevived(revived); };
-    }
+    std::function<void()> applied = [this, revived] {
+        orderFeedback();
+        if (!revived.isEmpty()) {
+            announceRevived(revived);
+        }
+    };
     applyDescription(local, type, message, std::move(done), std::move(applied));
+}
+
+namespace {
+
+quint32 readWord(const guint8* at)
+{
+    return (quint32(at[0]) << 24) | (quint32(at[1]) << 16) | (quint32(at[2]) << 8) | quint32(at[3]);
+}
+
+// The stream that the feedback of a compound RTCP packet is about: a key-frame request (PLI,
+// FIR) before a loss report (NACK); 0 for none. `report`: the offset of its SR or RR.
+quint32 feedbackStream(const guint8* data, gsize size, gsize* report)
+{
+    constexpr guint8 kSenderReport = 200;
+    constexpr guint8 kReceiverReport = 201;
+    constexpr guint8 kTransportFeedback = 205; // NACK is format 1
+    constexpr guint8 kPayloadFeedback = 206; // PLI is format 1, FIR format 4
+    *report = size;
+    quint32 wanted = 0;
+    int rank = 3; // 0: PLI or FIR, 1: NACK
+    for (gsize at = 0; at + 4 <= size;) {
+        const guint8 format = data[at] & 0x1f;
+        const guint8 type = data[at + 1];
+        const gsize length = (gsize((data[at + 2] << 8) | data[at + 3]) + 1) * 4;
+        if (at + length > size) {
+            return 0;
+        }
+        if ((type == kSenderReport || type == kReceiverReport) && *report == size) {
+            *report = at;
+        } else if (type == kPayloadFeedback && format == 1 && length >= 12 && rank > 0) {
+            wanted = readWord(data + at + 8);
+            rank = 0;
+        } else if (type == kPayloadFeedback && format == 4 && length >= 20 && rank > 0) {
+            wanted = readWord(data + at + 12); // FIR names its stream in its entry
+            rank = 0;
+        } else if (type == kTransportFeedback && format == 1 && length >= 12 && rank > 1) {
+            wanted = readWord(data + at + 8);
+            rank = 1;
+        }
+        at += length;
+    }
+    return *report == size ? 0 : wanted;
+}
+
+// A compound RTCP packet rewritten for an SFU that sends a stream's feedback where the
+// packet's first report block points: its report starts with the block of the stream that
+// the feedback is about (moved to the front or, in a report without blocks, an early one,
+// added with nothing counted), and a full intra request (FIR) goes as a picture loss
+// indication (PLI), which such an SFU passes on. Null when it stays as it is.
+GstBuffer* feedbackStreamFirst(GstBuffer* buffer)
+{
+    constexpr gsize kBlock = 24;
+    constexpr guint8 kPayloadFeedback = 206;
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        return nullptr;
+    }
+    gsize report = 0;
+    const quint32 wanted = feedbackStream(map.data, map.size, &report);
+    if (wanted == 0) {
+        gst_buffer_unmap(buffer, &map);
+        return nullptr;
+    }
+    QByteArray out;
+    out.reserve(qsizetype(map.size + kBlock));
+    bool changed = false;
+    for (gsize at = 0; at + 4 <= map.size;) {
+        const gsize length = (gsize((map.data[at + 2] << 8) | map.data[at + 3]) + 1) * 4;
+        const auto* part = reinterpret_cast<const char*>(map.data + at);
+        const guint8 format = map.data[at] & 0x1f;
+        if (at == report) {
+            const gsize head = map.data[at + 1] == 200 ? 28 : 8;
+            const int count = format;
+            QByteArray rewritten(part, qsizetype(length));
+            int found = -1;
+            for (int i = 0; i < count && head + gsize(i + 1) * kBlock <= length; ++i) {
+                const auto* block = reinterpret_cast<const guint8*>(rewritten.constData()) + head
+                    + gsize(i) * kBlock;
+                found = found < 0 && readWord(block) == wanted ? i : found;
+            }
+            if (found > 0) {
+                char* blocks = rewritten.data() + head;
+                char first[kBlock];
+                std::memcpy(first, blocks, kBlock);
+                std::memcpy(blocks, blocks + gsize(found) * kBlock, kBlock);
+                std::memcpy(blocks + gsize(found) * kBlock, first, kBlock);
+                changed = true;
+            } else if (count == 0 && head <= length) {
+                QByteArray block(kBlock, '\0');
+                for (int i = 0; i < 4; ++i) {
+                    block[i] = char(wanted >> (24 - 8 * i));
+                }
+                rewritten.insert(qsizetype(head), block);
+                const guint words = guint(rewritten.size() / 4 - 1);
+                rewritten[0] = char((guint8(rewritten[0]) & 0xe0) | 1);
+                rewritten[2] = char(words >> 8);
+                rewritten[3] = char(words);
+                changed = true;
+            }
+            out += rewritten;
+        } else if (map.data[at + 1] == kPayloadFeedback && format == 4 && length >= 20) {
+            // PLI: the header, our SSRC, and the stream the FIR's entry names.
+            QByteArray pli(part, 12);
+            pli[0] = char((guint8(pli[0]) & 0xe0) | 1);
+            pli[2] = 0;
+            pli[3] = 2;
+            std::memcpy(pli.data() + 8, part + 12, 4);
+            out += pli;
+            changed = true;
+        } else {
+            out += QByteArray(part, qsizetype(length));
+        }
+        at += length;
+    }
+    GstBuffer* rewritten = nullptr;
+    if (changed) {
+        rewritten = gst_buffer_new_allocate(nullptr, gsize(out.size()), nullptr);
+        gst_buffer_fill(rewritten, 0, out.constData(), gsize(out.size()));
+        gst_buffer_copy_into(
+            rewritten, buffer, GstBufferCopyFlags(GST_BUFFER_COPY_METADATA), 0, -1);
+    }
+    gst_buffer_unmap(buffer, &map);
+    return rewritten;
+}
+
+GstPadProbeReturn onOutgoingRtcp(GstPad*, GstPadProbeInfo* info, gpointer)
+{
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (GstBuffer* changed = buffer ? feedbackStreamFirst(buffer) : nullptr) {
+        gst_buffer_unref(buffer);
+        GST_PAD_PROBE_INFO_DATA(info) = changed;
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+} // namespace
+
+void GstSfuConnection::orderFeedback()
+{
+    // One session carries every stream (max-bundle), and each report it sends starts with
+    // the block of whichever stream comes first. An SFU that tells which stream a packet is
+    // about by that first block took our key-frame requests and losses for that stream's,
+    // often a sound's, and passed them on to no one: the stream they name goes first.
+    if (m_feedbackOrdered || !m_webrtc) {
+        return;
+    }
+    GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(m_webrtc), "rtpbin");
+    GstPad* out = rtpbin ? gst_element_get_static_pad(rtpbin, "send_rtcp_src_0") : nullptr;
+    if (out) {
+        gst_pad_add_probe(out, GST_PAD_PROBE_TYPE_BUFFER, &onOutgoingRtcp, nullptr, nullptr);
+        m_feedbackOrdered = true;
+        gst_object_unref(out);
+    }
+    if (rtpbin) {
+        gst_object_unref(rtpbin);
+    }
 }
 
 void GstSfuConnection::announceRevived(const QList<QPair<QString, QString>>& revived)
 {
-    if (!m_listener.track) {
-        return;
-    }
     for (const auto& [mid, stream] : revived) {
         QString kind;
         {
             std::lock_guard lock(m_mutex);
             kind = m_inbound.value(mid).kind;
         }
-        if (!kind.isEmpty()) {
+        // The revived video starts with the new sender's next key frame: asked for at once.
+        if (kind == u"video") {
+            requestKeyFrame(mid);
+        }
+        if (!kind.isEmpty() && m_listener.track) {
             m_listener.track(trackOf(kind, mid, stream));
         }
+    }
+}
+
+namespace {
+
+// The fields of webrtcbin 1.22's transceiver up to its negotiated direction, as its private
+// header lays them out.
+struct TransceiverHead {
+    GstObject parent;
+    guint mline;
+    gchar* mid;
+    gboolean stopped;
+    gpointer sender;
+    gpointer receiver;
+    GstWebRTCRTPTransceiverDirection direction;
+    GstWebRTCRTPTransceiverDirection currentDirection;
+};
+
+} // namespace
+
+void GstSfuConnection::forgetNegotiatedDirection(GstWebRTCRTPTransceiver* t)
+{
+    // webrtcbin 1.22 refuses to take a negotiated section from inactive back to receiving
+    // ("transceiver direction changes are not implemented"), which is what a section the
+    // SFU hands on needs. A section never negotiated takes any direction: the revived one
+    // forgets its last. Written only where every field read through the properties matches
+    // the layout, so another webrtcbin is left as it is (and the room rebuilds instead).
+    // (Its "current-direction" property does not tell the field webrtcbin compares.)
+    guint mline = G_MAXUINT;
+    gchar* mid = nullptr;
+    GstWebRTCRTPTransceiverDirection direction = GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_NONE;
+    g_object_get(t, "mlineindex", &mline, "mid", &mid, "direction", &direction, nullptr);
+    auto* head = reinterpret_cast<TransceiverHead*>(t);
+    const bool matches = head->mline == mline && mid && g_strcmp0(head->mid, mid) == 0
+        && head->direction == direction
+        && direction == GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY
+        && head->currentDirection >= GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_NONE
+        && head->currentDirection <= GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV;
+    g_free(mid);
+    if (matches) {
+        GST_OBJECT_LOCK(t);
+        head->currentDirection = GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_NONE;
+        GST_OBJECT_UNLOCK(t);
     }
 }
 
@@ -277,7 +562,14 @@ QList<QPair<QString, QString>> GstSfuConnection::reviveOffered(const GstSDPMessa
                 continue;
             }
             g_object_set(t, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY, nullptr);
+            forgetNegotiatedDirection(t);
             gst_object_unref(m_stopped.takeAt(k));
+            {
+                std::lock_guard lock(m_mutex);
+                if (const auto in = m_inbound.find(QString::fromUtf8(mid)); in != m_inbound.end()) {
+                    in->ended = false;
+                }
+            }
             revived.append(
                 { QString::fromUtf8(mid), rtc::streamOfMid(offer, QString::fromUtf8(mid)) });
             break;

@@ -42,6 +42,8 @@ public:
     QString replaceSource(const QString& mid, const SfuSource& source) override;
     void setSourceEnabled(const QString& trackId, bool enabled) override;
     void setVideoSink(const QString& mid, QObject* sink) override;
+    void setAudioSink(const QString& factory) override;
+    bool requestKeyFrame(const QString& mid) override;
     void stats(StatsDone done) override;
 
     static std::atomic<int> s_live;
@@ -66,16 +68,22 @@ private:
     };
     struct Inbound {
         QString kind;
+        bool ended = false; // stopped: its sound is no longer played nor measured
         double level = -1;
         qint64 frames = 0; // decoded
         qint64 converted = 0; // of those, converted for a sink
         qint64 packets = 0;
+        quint32 ssrc = 0; // of the packets that come, 0 before the first
+        int keyFrameAsks = 0; // left until a picture decodes; 0: none awaited
     };
 
     void remotePad(GstPad* pad) override;
     // The track of a stream the SFU sends on `mid`: named after both, in the stream the
     // description names for it (none when it names none).
     static RtcTrack trackOf(const QString& kind, const QString& mid, const QString& stream);
+    // The decoding chain of a remote stream, as a bin with a sink pad; null when it does not
+    // build.
+    GstElement* receiveChain(bool audio, const QString& mid);
     static GstPadProbeReturn onInboundBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self);
     static GstFlowReturn onPicture(GstAppSink* sink, gpointer data);
     void describe(const QString& type, const QString& sdp, bool local, Done done);
@@ -83,11 +91,18 @@ private:
     // receive again. Their mids, each with the stream the offer names for it.
     QList<QPair<QString, QString>> reviveOffered(const GstSDPMessage* offer);
     void announceRevived(const QList<QPair<QString, QString>>& revived);
+    // A revived transceiver takes the SFU's section again as if never negotiated.
+    static void forgetNegotiatedDirection(GstWebRTCRTPTransceiver* t);
+    // Puts the report block of the stream that feedback names first in every RTCP packet
+    // that leaves (once the session stands).
+    void orderFeedback();
     // Describes once webrtcbin knows the format (and SSRC) of every live sender.
     void describeWhenSendersKnown(bool offer, SdpDone done);
     void describe(bool offer, SdpDone done);
     [[nodiscard]] bool sendersKnown() const;
     void describeWaiting();
+    // Sends the key-frame requests still owed; stops the timer once none is.
+    void askKeyFrames();
     void preferRemoteCodecs();
     GstElement* sourceBin(const SfuSource& source, QString* error);
     [[nodiscard]] QString midOf(GstWebRTCRTPTransceiver* t) const;
@@ -99,9 +114,12 @@ private:
     mutable std::mutex m_mutex; // m_inbound and m_shown, shared with the streaming threads
     QHash<QString, Inbound> m_inbound; // by mid
     QSet<QString> m_shown; // mids whose pictures a sink takes
+    QString m_audioSink; // under m_mutex: remote pads come on streaming threads
     VideoSinkTable m_videoSinks; // the owning thread only
     QList<Waiting> m_waiting; // in the order asked
     QTimer m_senderCheck;
+    QTimer m_keyFrames; // asks again while a video awaits its key frame
+    bool m_feedbackOrdered = false;
 };
 
 } // namespace vt::av

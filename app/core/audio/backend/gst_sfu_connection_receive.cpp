@@ -40,8 +40,19 @@ GstPadProbeReturn GstSfuConnection::onInboundBuffer(GstPad*, GstPadProbeInfo* in
     GstSfuConnection* c = data->self;
     switch (data->kind) {
     case ProbeData::packets: {
+        quint32 ssrc = 0;
+        GstMapInfo map;
+        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            if (map.size >= 12) {
+                ssrc = (quint32(map.data[8]) << 24) | (quint32(map.data[9]) << 16)
+                    | (quint32(map.data[10]) << 8) | quint32(map.data[11]);
+            }
+            gst_buffer_unmap(buffer, &map);
+        }
         std::lock_guard lock(c->m_mutex);
-        ++c->m_inbound[data->mid].packets;
+        Inbound& in = c->m_inbound[data->mid];
+        ++in.packets;
+        in.ssrc = ssrc ? ssrc : in.ssrc;
         return GST_PAD_PROBE_OK;
     }
     case ProbeData::pictures: {
@@ -51,6 +62,7 @@ GstPadProbeReturn GstSfuConnection::onInboundBuffer(GstPad*, GstPadProbeInfo* in
         std::lock_guard lock(c->m_mutex);
         Inbound& in = c->m_inbound[data->mid];
         ++in.frames;
+        in.keyFrameAsks = 0; // it came
         if (!c->m_shown.contains(data->mid)) {
             return GST_PAD_PROBE_DROP;
         }
@@ -60,6 +72,14 @@ GstPadProbeReturn GstSfuConnection::onInboundBuffer(GstPad*, GstPadProbeInfo* in
     case ProbeData::sound:
         break;
     }
+    {
+        // An ended subscription falls silent at once, whatever is still on its way.
+        std::lock_guard lock(c->m_mutex);
+        if (c->m_inbound.value(data->mid).ended) {
+            return GST_PAD_PROBE_DROP;
+        }
+    }
+    // The decoder's sound: interleaved S16, whatever the channels.
     double level = -1;
     GstMapInfo map;
     if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
@@ -131,36 +151,29 @@ void GstSfuConnection::remotePad(GstPad* pad)
         gst_caps_unref(caps);
     }
     const bool audio = kind == u"audio";
-    const char* chain = audio
-        ? "rtpopusdepay ! opusdec ! audioconvert ! audioresample ! capsfilter "
-          "caps=\"audio/x-raw,format=S16LE,channels=1\" ! fakesink name=out sync=false async=false"
-        : "rtpvp8depay ! vp8dec name=decode ! videoconvert ! appsink name=out sync=false "
-          "async=false "
-          "max-buffers=2 drop=true caps=\"video/x-raw,format=RGBA\"";
-    GError* error = nullptr;
-    GstElement* bin = gst_parse_bin_from_description(chain, TRUE, &error);
+    GstElement* bin = receiveChain(audio, mid);
     if (!bin) {
-        g_clear_error(&error);
         return;
     }
     {
         std::lock_guard lock(c->m_mutex);
-        c->m_inbound[mid].kind = audio ? QStringLiteral("audio") : QStringLiteral("video");
+        Inbound& in = c->m_inbound[mid];
+        in.kind = audio ? QStringLiteral("audio") : QStringLiteral("video");
+        in.ended = false;
     }
     gst_bin_add(GST_BIN(c->m_pipeline), bin);
-    GstElement* out = gst_bin_get_by_name(GST_BIN(bin), "out");
-    // Sound is measured where it leaves; pictures are counted (and held back while nobody
-    // looks) where they leave the decoder.
-    GstElement* measured = out;
     if (!audio) {
+        GstElement* out = gst_bin_get_by_name(GST_BIN(bin), "out");
         GstAppSinkCallbacks callbacks {};
         callbacks.new_sample = &GstSfuConnection::onPicture;
         gst_app_sink_set_callbacks(GST_APP_SINK(out), &callbacks, new PictureData { c, mid },
             [](gpointer p) { delete static_cast<PictureData*>(p); });
-        measured = gst_bin_get_by_name(GST_BIN(bin), "decode");
         gst_object_unref(out);
     }
-    GstPad* measuredPad = gst_element_get_static_pad(measured, audio ? "sink" : "src");
+    // Sound is measured (and held back once its subscription ended) and pictures are counted
+    // (and held back while nobody looks) where they leave the decoder.
+    GstElement* measured = gst_bin_get_by_name(GST_BIN(bin), "decode");
+    GstPad* measuredPad = gst_element_get_static_pad(measured, "src");
     gst_pad_add_probe(measuredPad, GST_PAD_PROBE_TYPE_BUFFER, &GstSfuConnection::onInboundBuffer,
         new ProbeData { c, mid, audio ? ProbeData::sound : ProbeData::pictures },
         [](gpointer p) { delete static_cast<ProbeData*>(p); });
@@ -179,11 +192,81 @@ void GstSfuConnection::remotePad(GstPad* pad)
     if (remote) {
         gst_webrtc_session_description_free(remote);
     }
-    post([this, track = trackOf(kind, mid, stream)] {
+    post([this, audio, mid, track = trackOf(kind, mid, stream)] {
+        // A sender that joined a running stream sends its next key frame only when asked: the
+        // picture starts now, not seconds later.
+        if (!audio) {
+            requestKeyFrame(mid);
+        }
         if (m_listener.track) {
             m_listener.track(track);
         }
     });
+}
+
+GstElement* GstSfuConnection::receiveChain(bool audio, const QString& mid)
+{
+    GError* error = nullptr;
+    if (!audio) {
+        GstElement* bin = gst_parse_bin_from_description(
+            "rtpvp8depay wait-for-keyframe=true ! vp8dec name=decode ! videoconvert ! appsink "
+            "name=out sync=false "
+            "async=false max-buffers=2 drop=true caps=\"video/x-raw,format=RGBA\"",
+            TRUE, &error);
+        g_clear_error(&error);
+        return bin;
+    }
+    GstElement* bin = gst_parse_bin_from_description(
+        "rtpopusdepay name=depay ! opusdec name=decode ! audioconvert ! audioresample name=tail",
+        FALSE, &error);
+    g_clear_error(&error);
+    if (!bin) {
+        return nullptr;
+    }
+    QString factory;
+    {
+        std::lock_guard lock(m_mutex);
+        factory = m_audioSink;
+    }
+    // Every member's sound plays where one-to-one calls play theirs, one stream each.
+    GstElement* play = factory.isEmpty()
+        ? nullptr
+        : rtc::make(factory.toUtf8().constData(), ("play-" + mid.toUtf8()).constData());
+    if (!play) {
+        play = rtc::make("fakesink", ("play-" + mid.toUtf8()).constData());
+    }
+    for (const char* property : { "sync", "async" }) {
+        if (play && g_object_class_find_property(G_OBJECT_GET_CLASS(play), property)) {
+            g_object_set(play, property, FALSE, nullptr);
+        }
+    }
+    GstElement* tail = gst_bin_get_by_name(GST_BIN(bin), "tail");
+    GstElement* depay = gst_bin_get_by_name(GST_BIN(bin), "depay");
+    GstPad* in = depay ? gst_element_get_static_pad(depay, "sink") : nullptr;
+    bool built = play && tail && in;
+    if (built) {
+        gst_bin_add(GST_BIN(bin), play);
+        built = gst_element_link(tail, play)
+            && gst_element_add_pad(bin, gst_ghost_pad_new("sink", in));
+    } else if (play) {
+        gst_object_unref(gst_object_ref_sink(play));
+    }
+    for (GstObject* o : { GST_OBJECT(tail), GST_OBJECT(depay), GST_OBJECT(in) }) {
+        if (o) {
+            gst_object_unref(o);
+        }
+    }
+    if (!built) {
+        gst_object_unref(gst_object_ref_sink(bin));
+        return nullptr;
+    }
+    return bin;
+}
+
+void GstSfuConnection::setAudioSink(const QString& factory)
+{
+    std::lock_guard lock(m_mutex);
+    m_audioSink = factory.trimmed();
 }
 
 RtcTrack GstSfuConnection::trackOf(const QString& kind, const QString& mid, const QString& stream)

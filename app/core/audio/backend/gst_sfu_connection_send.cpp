@@ -139,6 +139,14 @@ bool GstSfuConnection::stop(const QString& mid)
         // webrtcbin cannot stop a transceiver: it goes inactive and sends nothing more.
         g_object_set(t, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_INACTIVE, nullptr);
         m_stopped << GST_WEBRTC_RTP_TRANSCEIVER(gst_object_ref(t));
+        {
+            // A subscription ended: its member is heard no more from now on.
+            std::lock_guard lock(m_mutex);
+            if (const auto in = m_inbound.find(mid); in != m_inbound.end()) {
+                in->ended = true;
+                in->level = -1;
+            }
+        }
         for (Send& s : m_sends) {
             if (s.transceiver == t && !s.stopped && s.source) {
                 s.stopped = true;

@@ -106,6 +106,16 @@ GstWebrtcConnection::GstWebrtcConnection(const RtcConfig& config, std::atomic<in
     gst_bin_add(GST_BIN(m_pipeline), m_webrtc);
     countAlive(m_webrtc, live);
     gst_util_set_object_arg(G_OBJECT(m_webrtc), "bundle-policy", "max-bundle");
+    // No ICE over TCP: libnice 0.1.21 aborts the process (conncheck.c:987, a nominated pair
+    // whose state it changed itself) when a peer's "tcptype active" candidates connect to our
+    // passive ones from two addresses, as a browser does whose checks come before its answer.
+    // Calls go over UDP, or through TURN (over UDP or TCP) where UDP is blocked.
+    GstWebRTCICE* ice = nullptr;
+    g_object_get(m_webrtc, "ice-agent", &ice, nullptr);
+    if (ice) {
+        g_object_set(ice, "ice-tcp", FALSE, nullptr);
+        gst_object_unref(ice);
+    }
     if (config.relayOnly) {
         gst_util_set_object_arg(G_OBJECT(m_webrtc), "ice-transport-policy", "relay");
     }
