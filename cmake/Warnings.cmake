@@ -3,6 +3,14 @@ add_library(vt_warnings INTERFACE)
 target_compile_options(vt_warnings INTERFACE
     $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wno-missing-field-initializers>)
 
+# A QCoro::Task started and dropped loses its failure: our sources see the type as
+# [[nodiscard]] (app/core/util/task_nodiscard.h, included ahead of each of them) and a dropped
+# one fails the build. Only the app and the host: the tests' precompiled header must come first.
+add_library(vt_task_checks INTERFACE)
+target_compile_options(vt_task_checks INTERFACE
+    "$<$<CXX_COMPILER_ID:GNU,Clang>:SHELL:-include ${PROJECT_SOURCE_DIR}/app/core/util/task_nodiscard.h>"
+    $<$<CXX_COMPILER_ID:GNU,Clang>:-Werror=unused-result>)
+
 # vt_startup_sections(<target>): each function and each constant in a section of its own, so
 # the app library's link can lay out the code that runs at start-up together (its start-up
 # order, app/CMakeLists.txt). The kernel maps 64 kB around every page first touched: with each
@@ -26,7 +34,7 @@ function(vt_add_area target)
     add_library(${target} STATIC ${A_SOURCES})
     vt_unity_sources(${target} ${A_SOURCES})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/app)
-    target_link_libraries(${target} PUBLIC ${A_LIBS} PRIVATE vt_warnings)
+    target_link_libraries(${target} PUBLIC ${A_LIBS} PRIVATE vt_warnings vt_task_checks)
     vt_startup_sections(${target})
     set_property(GLOBAL APPEND PROPERTY VT_AREAS ${target})
 endfunction()
@@ -55,7 +63,8 @@ function(vt_add_qml_area target)
     vt_qml_plugin_class(${target})
     vt_unity_sources(${target} ${A_SOURCES})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/app)
-    target_link_libraries(${target} PUBLIC ${A_LIBS} Qt6::Quick Qt6::Qml PRIVATE vt_warnings)
+    target_link_libraries(${target} PUBLIC ${A_LIBS} Qt6::Quick Qt6::Qml PRIVATE vt_warnings
+        vt_task_checks)
     vt_startup_sections(${target})
     set_property(GLOBAL APPEND PROPERTY VT_AREAS ${target} ${target}plugin)
     string(REPLACE "." "_" plugin_class "${A_URI}Plugin")

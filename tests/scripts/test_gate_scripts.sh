@@ -133,4 +133,17 @@ printf 'void A::go()\n{\n    QCoro::connect(load(), this, [] {});\n}\n' >"$tree/
 expect 1 "starts: QCoro::connect fails" env VT_CHECK_ROOT="$tree" "$repo/scripts/check-starts"
 grep -q "app/features/a/a.cpp:3" <<<"$LAST_OUTPUT" || { echo "FAIL: the bare start is not named"; failures=$((failures + 1)); }
 
+# A call of a task cast to void fails, named; other calls cast to void pass.
+mkdir -p "$tree/app/core/b"
+printf 'class Store {\n    QCoro::Task<bool> save(QString v);\n    OwnedTask<> load();\n};\n' \
+    >"$tree/app/core/b/store.h"
+printf 'void A::go()\n{\n    (void)files::makeFolders(path);\n    (void)QtConcurrent::run(save, v);\n    spawn(this, m_store.save(v), tag);\n}\n' \
+    >"$tree/app/features/a/a.cpp"
+expect 0 "starts: other calls cast to void pass" env VT_CHECK_ROOT="$tree" "$repo/scripts/check-starts"
+for cast in '(void)m_store.save(v);' 'static_cast<void>(store->load());' '(void) Store::save(v);'; do
+    printf 'void A::go()\n{\n    %s\n}\n' "$cast" >"$tree/app/features/a/a.cpp"
+    expect 1 "starts: $cast fails" env VT_CHECK_ROOT="$tree" "$repo/scripts/check-starts"
+    grep -q "app/features/a/a.cpp:3" <<<"$LAST_OUTPUT" || { echo "FAIL: $cast is not named"; failures=$((failures + 1)); }
+done
+
 exit $((failures > 0))

@@ -4,14 +4,26 @@
 
 #include <QPointer>
 
+#include <coroutine>
 #include <exception>
 
 namespace vt {
 
 namespace {
 
-QCoro::Task<> guarded(
-    QPointer<QObject> owner, bool owned, QCoro::Task<> task, QString tag, QString what)
+// The frame of a started plain task: it runs at once, holds itself, and goes when it ends.
+// Its body lets no failure out, so nothing is left to await.
+struct Detached {
+    struct promise_type {
+        Detached get_return_object() const noexcept { return {}; }
+        std::suspend_never initial_suspend() const noexcept { return {}; }
+        std::suspend_never final_suspend() const noexcept { return {}; }
+        void return_void() const noexcept { }
+        void unhandled_exception() const noexcept { std::terminate(); }
+    };
+};
+
+Detached guarded(QPointer<QObject> owner, bool owned, QCoro::Task<> task, QString tag, QString what)
 {
     QString error;
     try {

@@ -7,6 +7,8 @@
 
 #include <QCoroTask>
 
+#include <utility>
+
 namespace vt {
 
 // Starts an owned task that nobody awaits: it runs until it ends, or until a step it waits on
@@ -21,5 +23,14 @@ void spawn(OwnedTask<> task, QString tag, QString what = {});
 // helper touches the owner only while it exists, and tells in the log when a task failed after
 // its owner had gone. Work bound to its owner is an OwnedTask, started by the form above.
 void spawn(QObject* owner, QCoro::Task<> task, QString tag, QString what = {});
+
+// The same for a task whose value nobody reads (a write whose success is not waited for).
+template <typename T>
+void spawn(QObject* owner, QCoro::Task<T> task, QString tag, QString what = {})
+{
+    spawn(
+        owner, [](QCoro::Task<T> t) -> QCoro::Task<> { co_await std::move(t); }(std::move(task)),
+        std::move(tag), std::move(what));
+}
 
 } // namespace vt

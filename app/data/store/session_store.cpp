@@ -2,8 +2,15 @@
 
 #include "core/store/credential_store.h"
 #include "core/util/log.h"
+#include "core/util/spawn.h"
 
 namespace vt {
+
+namespace {
+
+const QString kTag = QStringLiteral("[会话]");
+
+} // namespace
 
 SessionStore::SessionStore(CredentialStore& prefs, QObject* parent)
     : QObject(parent)
@@ -28,9 +35,9 @@ void SessionStore::applyLogin(const UserInfo& user, const std::optional<QString>
     // Writes are not awaited: the in-memory values change at once, so listeners of the new
     // state already read them.
     if (authToken) {
-        (void)store.saveAuthToken(*authToken);
+        spawn(this, store.saveAuthToken(*authToken), kTag, QStringLiteral("保存登录凭证失败"));
     }
-    (void)store.saveUserInfo(user.toJson());
+    spawn(this, store.saveUserInfo(user.toJson()), kTag, QStringLiteral("保存用户信息失败"));
     // A token counts only when one is really held (the given one or the stored one).
     publish(m_state.copyWith({ .user = user, .ready = true, .hasToken = store.hasSession() }));
     log::line(
@@ -39,20 +46,21 @@ void SessionStore::applyLogin(const UserInfo& user, const std::optional<QString>
 
 void SessionStore::clearSession()
 {
-    (void)m_prefs.clearSession();
+    spawn(this, m_prefs.clearSession(), kTag, QStringLiteral("清除本地会话失败"));
     publish(m_state.copyWith({ .hasToken = false, .clearUser = true }));
     log::line(QStringLiteral("[会话] 已清除本地会话"));
 }
 
 void SessionStore::applySetting(const AppSetting& setting)
 {
-    (void)m_prefs.saveAppSetting(setting.toJson());
+    spawn(this, m_prefs.saveAppSetting(setting.toJson()), kTag, QStringLiteral("保存设置失败"));
     publish(m_state.copyWith({ .setting = setting }));
 }
 
 void SessionStore::applyConfig(const GlobalConfig& config)
 {
-    (void)m_prefs.saveGlobalConfig(config.toJson());
+    spawn(
+        this, m_prefs.saveGlobalConfig(config.toJson()), kTag, QStringLiteral("保存全局配置失败"));
     publish(m_state.copyWith({ .config = config }));
 }
 

@@ -4,6 +4,7 @@
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
+#include "core/util/spawn.h"
 
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -11,6 +12,12 @@
 #include <stdexcept>
 
 namespace vt {
+
+namespace {
+
+const QString kTag = QStringLiteral("[Tunora]");
+
+} // namespace
 
 TunoraStore::TunoraStore(CredentialStore& prefs, Clock& clock)
     : m_prefs(prefs)
@@ -45,7 +52,7 @@ QString TunoraStore::anonymousId()
     }
     const QString id
         = QStringLiteral("vantorell-%1-%2").arg(QString::number(m_clock.nowMs(), 16), tail);
-    (void)m_prefs.setString(kAnonymousId, id);
+    spawn(nullptr, m_prefs.setString(kAnonymousId, id), kTag, QStringLiteral("保存匿名标识失败"));
     return id;
 }
 
@@ -104,7 +111,8 @@ void TunoraStore::addSearchHistory(const QString& keyword)
             next.append(old);
         }
     }
-    (void)m_prefs.setString(kSearchHistory, QString::fromUtf8(json::encode(next)));
+    spawn(nullptr, m_prefs.setString(kSearchHistory, QString::fromUtf8(json::encode(next))), kTag,
+        QStringLiteral("保存搜索记录失败"));
 }
 
 void TunoraStore::removeSearchHistory(const QString& keyword)
@@ -115,12 +123,13 @@ void TunoraStore::removeSearchHistory(const QString& keyword)
             next.append(old);
         }
     }
-    (void)m_prefs.setString(kSearchHistory, QString::fromUtf8(json::encode(next)));
+    spawn(nullptr, m_prefs.setString(kSearchHistory, QString::fromUtf8(json::encode(next))), kTag,
+        QStringLiteral("保存搜索记录失败"));
 }
 
 void TunoraStore::clearSearchHistory()
 {
-    (void)m_prefs.remove(kSearchHistory);
+    spawn(nullptr, m_prefs.remove(kSearchHistory), kTag, QStringLiteral("清除搜索记录失败"));
 }
 
 QHash<qint64, TunoraDownload> TunoraStore::downloads() const

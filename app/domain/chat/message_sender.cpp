@@ -4,6 +4,7 @@
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
+#include "core/util/spawn.h"
 #include "data/api/chat_api.h"
 #include "data/db/app_database.h"
 
@@ -40,7 +41,7 @@ MessageSender::MessageSender(
 {
     // The database runs its work in order, so this lands before any send made here.
     if (interrupted == Interrupted::failOnStart) {
-        recoverOnStart();
+        spawn(this, recoverOnStart(), kTag.toString(), QStringLiteral("未发完的消息没能标为失败"));
     }
 }
 

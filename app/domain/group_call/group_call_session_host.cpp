@@ -227,7 +227,7 @@ void GroupCallSessionHost::oneToOneChanged()
 void GroupCallSessionHost::spawnEnd()
 {
     // Plain: a sign-out and the next join wait on the same end and count on it finishing.
-    [](GroupCallSessionHost* host) -> QCoro::Task<> { co_await host->end(); }(this);
+    spawn(this, end(), QStringLiteral("[群通话]"), QStringLiteral("结束群通话"));
 }
 
 QCoro::Task<> GroupCallSessionHost::end()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/spawn.h"
+
 #include <QCoroTask>
 
 #include <coroutine>
@@ -22,7 +24,10 @@ public:
     }
 
     // `task` has started already (tasks run eagerly): launch right after making it.
-    void launch(QCoro::Task<T> task) const { run(std::move(task), m_state); }
+    void launch(QCoro::Task<T> task) const
+    {
+        spawn(nullptr, run(std::move(task), m_state), QStringLiteral("[群通话]"));
+    }
 
     [[nodiscard]] bool done() const { return m_state->done; }
     void setOnDone(std::function<void()> hook) const

@@ -1,6 +1,7 @@
 #include "domain/group_call/sfu_room.h"
 
 #include "core/util/clock.h"
+#include "core/util/spawn.h"
 #include "data/api/sfu_api.h"
 #include "data/sfu/sfu_local_media.h"
 #include "domain/group_call/sfu_room_parts.h"
@@ -81,14 +82,15 @@ void SfuRoom::noteFailure(const SfuFailure& failure)
 
 void SfuRoom::spawnBackground(QCoro::Task<> task, QString what)
 {
-    [](SfuRoom* room, QCoro::Task<> t, QString w) -> QCoro::Task<> {
+    auto guarded = [](SfuRoom* room, QCoro::Task<> t, QString w) -> QCoro::Task<> {
         Busy busy(*room);
         try {
             co_await std::move(t);
         } catch (const std::exception& e) {
             sfuLog(w + errorText(e));
         }
-    }(this, std::move(task), std::move(what));
+    };
+    spawn(this, guarded(this, std::move(task), std::move(what)), QStringLiteral("[群通话]"));
 }
 
 QCoro::Task<SfuRoom::SidePtr> SfuRoom::ensurePublish()

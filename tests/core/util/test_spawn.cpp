@@ -29,6 +29,17 @@ QCoro::Task<> failAfter(Gate* gate, int kind)
     }
 }
 
+// The same with a value nobody reads: true once the gate opens, unless told to fail.
+QCoro::Task<bool> answerAfter(Gate* gate, int kind, bool* answered)
+{
+    co_await qCoro(gate, &Gate::open);
+    if (kind == 1) {
+        throw std::runtime_error("disk full");
+    }
+    *answered = true;
+    co_return true;
+}
+
 } // namespace
 
 class TestSpawn : public QObject {
@@ -59,6 +70,30 @@ private Q_SLOTS:
         }
         Q_EMIT gate.open();
         QTRY_COMPARE(log.lines(), QStringList { line });
+    }
+
+    // A task with a value runs to its end as well, and its failure is logged, not lost.
+    void valueTasksRunAndLog_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("answers") << 0 << QStringList {};
+        QTest::newRow("fails") << 1 << QStringList { "[测试] 保存失败：disk full" };
+    }
+    void valueTasksRunAndLog()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, lines);
+        test::LogCapture log;
+        Gate gate;
+        bool answered = false;
+        spawn(nullptr, answerAfter(&gate, kind, &answered), QStringLiteral("[测试]"),
+            QStringLiteral("保存失败"));
+        QVERIFY(!answered);
+        Q_EMIT gate.open();
+        QTRY_VERIFY(answered || !log.lines().isEmpty());
+        QCOMPARE(answered, kind == 0);
+        QCOMPARE(log.lines(), lines);
     }
 };
 
