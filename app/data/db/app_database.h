@@ -72,9 +72,8 @@ public:
     // while the worker finishes the future, can run its continuation on a torn-down promise.
     template <typename F, typename D> void submit(F fn, D done)
     {
-        enqueue([this, fn = std::move(fn), done = std::move(done)]() mutable {
-            done(perform(fn));
-        });
+        enqueue(
+            [this, fn = std::move(fn), done = std::move(done)]() mutable { done(perform(fn)); });
     }
 
     // Runs fn(connection) on the worker and resumes the caller on its own thread with the

@@ -293,24 +293,24 @@ void IncomingMessagePipeline::submitBatch()
         // The worker runs batches in order; each is one transaction.
         db->submit(
             [items, cache, marks, now, db, wipes](SqlConnection& c) {
-            if (db->wipes() != wipes) {
-                return QList<IncomingOutcome>(); // each frame answers as skipped
-            }
-            try {
-                auto out = c.transaction(
-                    [&] { return ingestIncomingOn(c, *items, now, cache.get(), marks.get()); });
-                marks->commit();
-                return out;
-            } catch (...) {
-                *cache = IncomingIngestCache(); // it saw rows that were rolled back
-                // And gaps that were not written: the next message of each of these
-                // conversations carries the gap below it instead.
-                marks->pending.clear();
-                for (const IncomingItem& item : std::as_const(*items)) {
-                    marks->marked.remove(item.message.conversationId());
+                if (db->wipes() != wipes) {
+                    return QList<IncomingOutcome>(); // each frame answers as skipped
                 }
-                throw;
-            }
+                try {
+                    auto out = c.transaction(
+                        [&] { return ingestIncomingOn(c, *items, now, cache.get(), marks.get()); });
+                    marks->commit();
+                    return out;
+                } catch (...) {
+                    *cache = IncomingIngestCache(); // it saw rows that were rolled back
+                    // And gaps that were not written: the next message of each of these
+                    // conversations carries the gap below it instead.
+                    marks->pending.clear();
+                    for (const IncomingItem& item : std::as_const(*items)) {
+                        marks->marked.remove(item.message.conversationId());
+                    }
+                    throw;
+                }
             },
             [answer](AppDatabase::Outcome<QList<IncomingOutcome>> out) mutable {
                 answer.reportAndMoveResult(AppDatabaseOutcome {
