@@ -58,6 +58,13 @@ private Q_SLOTS:
                                      .startsWith(f.tr("group.callPeople").section(u'{', 0, 0)),
             kLostCallMediaWaitMs);
 
+        // Both of alice's connections stand: her microphone is published and bob and carol
+        // are subscribed.
+        const SfuRoom& room = f.host().session()->controller().room();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            room.view().micPublished && room.diagnostics().subscriptions.size() == 2,
+            kLostCallMediaWaitMs);
+
         f.janus.kill();
         QTRY_VERIFY_WITH_TIMEOUT(w.find(u"groupCallFailedView"_qs), kLostWaitMs);
         QCOMPARE(f.host().session()->view().phase, SfuRoomPhase::failed);
