@@ -158,7 +158,9 @@ void SfuRoom::watchPoison(const SidePtr& side)
 
 void SfuRoom::onConnectionFailed(const Side* side)
 {
-    if (roomLeft() || m_signInLost) {
+    // A join in progress sees its own connection fail where it waits for it.
+    if (roomLeft() || m_signInLost
+        || (m_view.phase != SfuRoomPhase::joined && m_view.phase != SfuRoomPhase::rebuilding)) {
         return;
     }
     const bool publish = m_publish && m_publish.get() == side;
