@@ -234,6 +234,18 @@ void JanusProcess::stop()
     m_process.reset();
 }
 
+void JanusProcess::kill()
+{
+    if (!m_process) {
+        return;
+    }
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+    m_process.reset();
+}
+
 bool JanusProcess::running() const
 {
     return m_process && m_process->state() == QProcess::Running;

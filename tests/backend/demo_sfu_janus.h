@@ -34,6 +34,8 @@ public:
     // Starts Janus and waits until its HTTP API answers; false with `error` set otherwise.
     bool start(QString* error = nullptr);
     void stop();
+    // Ends Janus at once, as a crash would: it says goodbye to nobody.
+    void kill();
     [[nodiscard]] bool running() const;
     // "http://127.0.0.1:<port>/janus"
     [[nodiscard]] QString url() const;

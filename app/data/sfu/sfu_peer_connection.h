@@ -74,6 +74,8 @@ public:
 Q_SIGNALS:
     // Every remote track as it arrives.
     void incomingTrack(const vt::SfuIncomingTrack& track);
+    // The connection stopped reaching the server (ICE failed) while it was not being closed.
+    void connectionFailed();
 };
 
 // Makes one connection per server session.

@@ -120,7 +120,11 @@ QString WebrtcSfuPeerConnection::kindOf(const QVariantMap& values)
 
 void WebrtcSfuPeerConnection::onState(State state)
 {
+    const bool failedNow = state == State::Failed && m_lastState != State::Failed;
     m_lastState = state;
+    if (failedNow && !m_closed) {
+        Q_EMIT connectionFailed();
+    }
     if (state != State::Connected && state != State::Failed && state != State::Closed) {
         return;
     }

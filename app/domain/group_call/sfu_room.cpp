@@ -37,6 +37,7 @@ SfuRoom::~SfuRoom()
     for (const SidePtr& side : { m_publish, m_receive }) {
         if (side) {
             disconnect(side->incoming);
+            disconnect(side->lost);
         }
     }
     removeShareListener();
@@ -128,6 +129,8 @@ QCoro::Task<SfuRoom::SidePtr> SfuRoom::createSide(QString purpose)
     auto side = std::make_shared<Side>(purpose, id, m_deps.connections());
     side->incoming = connect(side->connection.get(), &SfuPeerConnection::incomingTrack, this,
         [this, purpose](const SfuIncomingTrack& track) { onIncomingTrack(purpose, track); });
+    side->lost = connect(side->connection.get(), &SfuPeerConnection::connectionFailed, this,
+        [this, s = side.get()] { onConnectionFailed(s); });
     if (m_disposed) {
         // The room went while the session was being made: it must not stay on the server.
         co_await discardSide(side);
@@ -153,6 +156,39 @@ void SfuRoom::watchPoison(const SidePtr& side)
             spawnBackground(startReceiveRebuild(), QStringLiteral("重建接收会话失败："));
         }
     });
+}
+
+void SfuRoom::onConnectionFailed(const Side* side)
+{
+    // A join in progress sees its own connection fail where it waits for it.
+    if (roomLeft() || m_signInLost
+        || (m_view.phase != SfuRoomPhase::joined && m_view.phase != SfuRoomPhase::rebuilding)) {
+        return;
+    }
+    const bool publish = m_publish && m_publish.get() == side;
+    const bool receive = m_receive && m_receive.get() == side;
+    if ((!publish && !receive) || (publish && m_publishRebuild) || (receive && m_receiveRebuild)) {
+        return;
+    }
+    traceLine(QStringLiteral("连接断了（") + side->purpose + QStringLiteral(" 会话 ")
+            + side->sessionId + QStringLiteral("）→ 重建"),
+        true);
+    SfuRoomView v = m_view;
+    v.phase = SfuRoomPhase::rebuilding;
+    publishView(v);
+    if (publish) {
+        spawnBackground(startPublishRebuild(), QStringLiteral("重建发布会话失败："));
+        return;
+    }
+    spawnBackground(
+        [](SfuRoom* room) -> QCoro::Task<> {
+            co_await room->startReceiveRebuild();
+            // What the lost connection carried is subscribed again on a new one.
+            if (!room->roomLeft() && room->m_view.phase == SfuRoomPhase::joined) {
+                co_await room->refreshRoomState(std::nullopt, true);
+            }
+        }(this),
+        QStringLiteral("重建接收会话失败："));
 }
 
 QCoro::Task<> SfuRoom::publishMutation(QString label, SideAction action)
@@ -347,6 +383,7 @@ QCoro::Task<> SfuRoom::discardSide(SidePtr side)
         co_return;
     }
     disconnect(side->incoming);
+    disconnect(side->lost);
     try {
         const QStringList ids { side->sessionId };
         co_await m_api.leave(m_roomId, ids, false);
@@ -439,6 +476,7 @@ QCoro::Task<> SfuRoom::dispose()
     for (const SidePtr& side : { m_publish, m_receive }) {
         if (side) {
             disconnect(side->incoming);
+            disconnect(side->lost);
         }
     }
     // Whatever of the room still runs ends on its own (each step is bounded); wait for it.

@@ -167,6 +167,8 @@ private:
     QCoro::Task<SidePtr> openReceive();
     void prewarmReceive();
     void onIncomingTrack(const QString& purpose, const SfuIncomingTrack& track);
+    // A side's connection stopped reaching the server: that side is rebuilt.
+    void onConnectionFailed(const Side* side);
     void reconcileAfterPublishChange();
     void scheduleReconcileRetry();
     void resetReconcileRetry();

@@ -26,6 +26,7 @@ struct SfuRoom::Side {
     std::unique_ptr<SfuPeerConnection> connection;
     SfuSessionQueue queue;
     QMetaObject::Connection incoming;
+    QMetaObject::Connection lost;
 
     [[nodiscard]] bool usable() const { return !queue.poisoned(); }
 };

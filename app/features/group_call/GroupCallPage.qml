@@ -195,7 +195,8 @@ FocusScope {
                 Text {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: I18n.t("group.callFailed")
+                    objectName: "groupCallFailedTitle"
+                    text: body.controller.failedTitle
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: Theme.callText
@@ -204,10 +205,10 @@ FocusScope {
                 }
                 Text {
                     objectName: "groupCallError"
-                    visible: body.controller.error !== ""
+                    visible: body.controller.failedReason !== ""
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: body.controller.error
+                    text: body.controller.failedReason
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: Theme.callTextDim

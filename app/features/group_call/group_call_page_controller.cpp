@@ -118,6 +118,11 @@ void GroupCallPageController::sync()
     } else {
         m_view = s->view();
     }
+    if (m_view.phase == SfuRoomPhase::joined || m_view.phase == SfuRoomPhase::rebuilding) {
+        m_wasLive = true;
+    } else if (m_view.phase == SfuRoomPhase::joining || m_view.phase == SfuRoomPhase::idle) {
+        m_wasLive = false;
+    }
     QList<GroupCallMemberRow> all;
     QList<GroupCallMemberRow> inCall;
     for (const GroupCallMember& m : m_view.members) {
@@ -212,9 +217,30 @@ QString GroupCallPageController::subtitle() const
     }
     case SfuRoomPhase::rebuilding:
         return m_s.i18n.t(QStringLiteral("group.callReconnecting"));
+    case SfuRoomPhase::failed:
+        return m_s.i18n.t(QStringLiteral("group.callNotConnected"));
     default:
         return m_s.i18n.t(QStringLiteral("group.callJoining"));
     }
+}
+
+QString GroupCallPageController::failedTitle() const
+{
+    return m_s.i18n.t(
+        m_wasLive ? QStringLiteral("group.callLost") : QStringLiteral("group.callFailed"));
+}
+
+QString GroupCallPageController::failedReason() const
+{
+    if (m_view.error.isEmpty()) {
+        return {};
+    }
+    // The room's reasons are written in simplified Chinese: shown as they stand only to
+    // those who read it, a translated general reason to everyone else.
+    if (m_s.i18n.code() == u"zh-Hans") {
+        return m_view.error;
+    }
+    return m_s.i18n.t(QStringLiteral("group.callFailedReason"));
 }
 
 bool GroupCallPageController::micNotPublished() const

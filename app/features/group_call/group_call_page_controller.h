@@ -79,6 +79,10 @@ class GroupCallPageController : public QObject {
     // Another member shares a screen and I do not.
     Q_PROPERTY(bool otherSharing READ otherSharing NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
+    // The failed view's heading and the reason under it, in the user's language: a call that
+    // was live says its connection is lost, a join that never got there says it could not.
+    Q_PROPERTY(QString failedTitle READ failedTitle NOTIFY changed)
+    Q_PROPERTY(QString failedReason READ failedReason NOTIFY changed)
     Q_PROPERTY(int inCallCount READ inCallCount NOTIFY changed)
     // "screen", "myScreen", "speaker" or "wall"
     Q_PROPERTY(QString stage READ stage NOTIFY changed)
@@ -109,6 +113,8 @@ public:
     [[nodiscard]] bool screenSharing() const { return m_view.screenSharing; }
     [[nodiscard]] bool otherSharing() const;
     [[nodiscard]] QString error() const { return m_view.error; }
+    [[nodiscard]] QString failedTitle() const;
+    [[nodiscard]] QString failedReason() const;
     [[nodiscard]] int inCallCount() const { return m_inCall.count(); }
     [[nodiscard]] QString stage() const { return m_stage; }
     [[nodiscard]] QVariantMap speaker() const { return m_speaker; }
@@ -172,6 +178,7 @@ private:
     bool m_leaving = false;
     bool m_closing = false; // the system back asked to close the page
     bool m_picking = false;
+    bool m_wasLive = false; // the call got as far as joined since its last join began
 };
 
 } // namespace vt

@@ -234,6 +234,9 @@ public:
     {
     }
 
+    // The connection stops reaching the server.
+    void fail() { Q_EMIT connectionFailed(); }
+
     QCoro::Task<SfuPreparedSdp> preparePublish(QList<SfuLocalTrack> tracks) override
     {
         SfuPreparedSdp prepared;

@@ -319,6 +319,55 @@ private Q_SLOTS:
         QCOMPARE(f.room->trace().counts().rebuilds, 1);
     }
 
+    // A connection that stops reaching the server is rebuilt on a new session: the receive
+    // side subscribes everyone again and the room stays joined; the publish side, when no new
+    // session can be made (the server is down), leaves the room failed with the reason.
+    void lostConnectionRebuildsItsSide()
+    {
+        // The connection that took a step ("offer" for the receive side, "prepare" for the
+        // publish side).
+        const auto connectionThat = [](const RoomFixture& f, const QString& step) {
+            for (FakePeerConnection* pc : std::as_const(f.pcs->made)) {
+                const QString prefix = QString::number(f.pcs->made.indexOf(pc)) + u':' + step;
+                for (const QString& line : std::as_const(f.pcs->log)) {
+                    if (line.startsWith(prefix)) {
+                        return pc;
+                    }
+                }
+            }
+            return static_cast<FakePeerConnection*>(nullptr);
+        };
+        RoomFixture f;
+        f.api.state = roomOf({ member("10001", "pub-1", kMic), member("10002", "pub-b", kMic) }, 1);
+        f.join();
+        QCOMPARE(f.room->diagnostics().receiveSession, s("rec-1"));
+        FakePeerConnection* receive = connectionThat(f, s("offer"));
+        QVERIFY(receive);
+        f.views.clear();
+        receive->fail();
+        QTRY_COMPARE(f.room->diagnostics().receiveSession, s("rec-2"));
+        f.settle();
+        QCOMPARE(f.room->view().phase, SfuRoomPhase::joined);
+        QVERIFY(f.phases().contains(SfuRoomPhase::rebuilding));
+        QCOMPARE(f.api.callsOf(s("subscribe")).last().sessionId, s("rec-2"));
+        QCOMPARE(f.api.callsOf(s("subscribe")).last().items, QStringList { s("pub-b/mic") });
+        QVERIFY(f.traced(s("连接断了（receive 会话 rec-1）")));
+        QCOMPARE(f.room->diagnostics().publishSession, s("pub-1"));
+
+        FakePeerConnection* publish = connectionThat(f, s("prepare"));
+        QVERIFY(publish);
+        f.api.failures[s("session")].push_back(
+            { SfuFailureKind::unknownOutcome, s("SFU 不可用"), 4005, s("session") });
+        f.views.clear();
+        publish->fail();
+        QTRY_COMPARE(f.room->view().phase, SfuRoomPhase::failed);
+        QCOMPARE(f.room->view().error, s("SFU 不可用"));
+        QCOMPARE(f.phases().first(), SfuRoomPhase::rebuilding);
+        QVERIFY(f.traced(s("连接断了（publish 会话 pub-1）")));
+        // One rebuild for each lost side; the failed one starts no other.
+        QCOMPARE(f.room->trace().counts().rebuilds, 2);
+    }
+
     // The user leaves while a reconcile is on its way; leaving closes the receive session, so
     // the reconcile fails as "session gone". A room left opens no new session for it.
     void reconcileFailedByLeaving()

@@ -21,6 +21,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <algorithm>
+
 using namespace vt;
 using namespace vt::test;
 
@@ -540,8 +542,9 @@ private Q_SLOTS:
         const int depth = router().depth();
         router().push(pageLocation(kGroup, u"产品小组"_qs));
         QTRY_VERIFY(item(u"groupCallFailedView"_qs));
-        QCOMPARE(textOf(u"groupCallSubtitle"_qs), f->tr("group.callJoining"));
-        QVERIFY(!textOf(u"groupCallError"_qs).isEmpty());
+        QCOMPARE(textOf(u"groupCallSubtitle"_qs), f->tr("group.callNotConnected"));
+        QCOMPARE(textOf(u"groupCallFailedTitle"_qs), f->tr("group.callFailed"));
+        QCOMPARE(textOf(u"groupCallError"_qs), f->tr("group.callFailedReason"));
         QCOMPARE(item(u"group-call-mic"_qs)->property("active").toBool(), false);
         GroupCallController* first = &host().sessionFor(kGroup)->controller();
 
@@ -562,6 +565,58 @@ private Q_SLOTS:
         QVERIFY(click(u"groupCallBack"_qs));
         QTRY_COMPARE(router().depth(), depth);
         QVERIFY(!host().session());
+    }
+
+    // Joining while the call service is down: an English page reads English only, with a
+    // heading for the failure instead of the joining text; a live call whose connection is
+    // lost for good says so.
+    void sfuDownReadsInTheUsersLanguage()
+    {
+        const QString down = u"SFU 不可用：Janus 连不上"_qs;
+        api().failures[u"session"_qs].push_back(
+            SfuFailure(SfuFailureKind::unknownOutcome, down, 4005, u"session"_qs));
+        show(true, 1280);
+        router().push(pageLocation(kGroup, u"产品小组"_qs));
+        QTRY_VERIFY(item(u"groupCallFailedView"_qs));
+        const QString joining = f->tr("group.callJoining");
+        for (const QString& name :
+            { u"groupCallSubtitle"_qs, u"groupCallFailedTitle"_qs, u"groupCallError"_qs }) {
+            const QString text = textOf(name);
+            QVERIFY2(!text.isEmpty(), qPrintable(name));
+            QVERIFY2(text != joining, qPrintable(name + u": "_qs + text));
+            const bool chinese = std::any_of(text.begin(), text.end(),
+                [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+            QVERIFY2(!chinese, qPrintable(name + u": "_qs + text));
+        }
+        QCOMPARE(textOf(u"groupCallFailedTitle"_qs), f->tr("group.callFailed"));
+        QCOMPARE(controller()->error(), down);
+
+        // The same page in simplified Chinese shows the room's own reason.
+        f->container->get<AppI18n>().loadNow(u"zh-Hans"_qs);
+        QTRY_COMPARE(textOf(u"groupCallError"_qs), down);
+        f->container->get<AppI18n>().loadNow(u"en"_qs);
+
+        setMembers({ roomMember(kBob, u"pub-b"_qs, { u"mic"_qs }) });
+        QVERIFY(click(u"groupCallRetry"_qs));
+        QTRY_COMPARE(controller()->phase(), u"joined"_qs);
+        QVERIFY(!item(u"groupCallFailedView"_qs));
+
+        // The live call's connection goes and no new session can be made: the page says the
+        // connection is lost instead of showing a call that still looks live.
+        FakePeerConnection* publish = nullptr;
+        for (const QString& line : std::as_const(parts->pcs->log)) {
+            if (line.contains(u":prepare"_qs)) {
+                publish = parts->pcs->made.value(line.section(u':', 0, 0).toInt());
+            }
+        }
+        QVERIFY(publish);
+        api().failures[u"session"_qs].push_back(
+            SfuFailure(SfuFailureKind::unknownOutcome, down, 4005, u"session"_qs));
+        publish->fail();
+        QTRY_VERIFY(item(u"groupCallFailedView"_qs));
+        QCOMPARE(textOf(u"groupCallFailedTitle"_qs), f->tr("group.callLost"));
+        QCOMPARE(textOf(u"groupCallSubtitle"_qs), f->tr("group.callNotConnected"));
+        QCOMPARE(textOf(u"groupCallError"_qs), f->tr("group.callFailedReason"));
     }
 
     // The members sheet counts those in the call and lists the whole group, carol not in it.

@@ -19,6 +19,44 @@ constexpr int kSenderWaitMs = 10'000;
 constexpr int kKeyFrameAskMs = 1000;
 constexpr int kKeyFrameAsks = 10;
 
+// The ICE agent keeps the pair alive with requests that want an answer, so a server that
+// went away fails the connection instead of leaving it connected to nobody.
+void askKeepaliveAnswers(GstElement* webrtc)
+{
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(webrtc));
+    GValue item = G_VALUE_INIT;
+    bool done = false;
+    while (!done) {
+        switch (gst_iterator_next(it, &item)) {
+        case GST_ITERATOR_OK: {
+            auto* element = GST_ELEMENT(g_value_get_object(&item));
+            if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "agent")) {
+                GObject* agent = nullptr;
+                g_object_get(element, "agent", &agent, nullptr);
+                if (agent
+                    && g_object_class_find_property(
+                        G_OBJECT_GET_CLASS(agent), "keepalive-conncheck")) {
+                    g_object_set(agent, "keepalive-conncheck", TRUE, nullptr);
+                }
+                if (agent) {
+                    g_object_unref(agent);
+                }
+            }
+            g_value_reset(&item);
+            break;
+        }
+        case GST_ITERATOR_RESYNC:
+            gst_iterator_resync(it);
+            break;
+        default:
+            done = true;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+}
+
 } // namespace
 
 std::atomic<int> GstSfuConnection::s_live { 0 };
@@ -36,7 +74,21 @@ GstSfuConnection::GstSfuConnection(const RtcConfig& config)
         &m_senderCheck, &QTimer::timeout, &m_senderCheck, [this] { describeWaiting(); });
     m_keyFrames.setInterval(kKeyFrameAskMs);
     QObject::connect(&m_keyFrames, &QTimer::timeout, &m_keyFrames, [this] { askKeyFrames(); });
+    if (m_webrtc) {
+        connectWebrtc(
+            "notify::ice-connection-state", G_CALLBACK(&GstSfuConnection::onIceStateNotify), this);
+    }
     start("the pipeline does not start");
+}
+
+void GstSfuConnection::onIceStateNotify(GstElement* webrtc, GParamSpec*, gpointer)
+{
+    GstWebRTCICEConnectionState state = GST_WEBRTC_ICE_CONNECTION_STATE_NEW;
+    g_object_get(webrtc, "ice-connection-state", &state, nullptr);
+    if (state == GST_WEBRTC_ICE_CONNECTION_STATE_CONNECTED
+        || state == GST_WEBRTC_ICE_CONNECTION_STATE_COMPLETED) {
+        askKeepaliveAnswers(webrtc);
+    }
 }
 
 GstSfuConnection::~GstSfuConnection()
