@@ -93,7 +93,7 @@ private:
     void announceRevived(const QList<QPair<QString, QString>>& revived);
     // A revived transceiver takes the SFU's section again as if never negotiated.
     static void forgetNegotiatedDirection(GstWebRTCRTPTransceiver* t);
-    static void onIceStateNotify(GstElement* webrtc, GParamSpec* spec, gpointer self);
+    static void onIceStateNotify(GstElement* webrtc, GParamSpec* property, gpointer self);
     // Puts the report block of the stream that feedback names first in every RTCP packet
     // that leaves (once the session stands).
     void orderFeedback();
