@@ -452,8 +452,10 @@ void GstPeerConnection::releaseLocalMedia()
             gst_pad_remove_probe(local.out, local.probe);
         }
         GstPad* peer = gst_pad_get_peer(local.out);
-        // A call ended while it connects: the sender's thread is held in webrtcbin.
-        removeWaking(m_pipeline, local.bin, peer ? local.out : nullptr, peer);
+        // A call ended while it connects: the sender's thread is held in webrtcbin. No flush
+        // stop follows: the pad is released here and the connection right after, and a flush
+        // stop would wait inside webrtcbin on a lock another sender's held thread keeps.
+        removeWaking(m_pipeline, local.bin, peer ? local.out : nullptr, nullptr);
         if (peer) {
             gst_object_unref(peer);
         }
