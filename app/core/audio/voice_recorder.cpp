@@ -109,7 +109,7 @@ QFuture<SystemVoiceRecorder::Readiness> SystemVoiceRecorder::readiness()
     return *m_readiness;
 }
 
-QCoro::Task<> SystemVoiceRecorder::prepare()
+QCoro::Task<> SystemVoiceRecorder::warmUp()
 {
     co_await readiness();
 }

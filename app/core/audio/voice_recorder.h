@@ -37,7 +37,7 @@ public:
 
     // Makes ready what recording needs, off the GUI thread, so that a press later starts at
     // once; a start before it ends waits for it without blocking. Nothing by default.
-    virtual QCoro::Task<> prepare() { co_return; }
+    virtual QCoro::Task<> warmUp() { co_return; }
     virtual QCoro::Task<bool> hasPermission() = 0;
     virtual QCoro::Task<> start() = 0;
     // The clip, or none when nothing was being recorded.
@@ -68,7 +68,7 @@ public:
     // Loads the media module and looks the source and the encoder up on a worker thread: the
     // first load reads the plugin registry, seconds on a cold machine, during which the window
     // would stand still and a hold would end before its clip began. Once per recorder.
-    QCoro::Task<> prepare() override;
+    QCoro::Task<> warmUp() override;
     QCoro::Task<bool> hasPermission() override;
     QCoro::Task<> start() override;
     QCoro::Task<std::optional<Recording>> stop() override;
@@ -82,7 +82,7 @@ public:
     [[nodiscard]] static QString encoderElement();
 
 private:
-    // What prepare finds: whether the source exists, the encoder ("" for none), or why the
+    // What warmUp finds: whether the source exists, the encoder ("" for none), or why the
     // media module could not be loaded.
     struct Readiness {
         bool source = false;

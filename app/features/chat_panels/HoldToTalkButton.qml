@@ -28,7 +28,7 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: label.text
 
-    Component.onCompleted: controller.prepare()
+    Component.onCompleted: controller.warmUp()
 
     function hintFor(zoneName) {
         return I18n.t(zoneName === "cancel" ? "chat.touchCancel"

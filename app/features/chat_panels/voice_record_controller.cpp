@@ -72,10 +72,10 @@ VoiceRecordController::Zone VoiceRecordController::zoneAt(
     return x >= width / 2 ? Zone::transcribe : Zone::cancel;
 }
 
-void VoiceRecordController::prepare()
+void VoiceRecordController::warmUp()
 {
     // Plain: the recorder is the engine's and keeps what it prepared.
-    spawn(&m_recorder, m_recorder.prepare(), kVoiceRecordTag, QStringLiteral("录音准备失败："));
+    spawn(&m_recorder, m_recorder.warmUp(), kVoiceRecordTag, QStringLiteral("录音准备失败："));
 }
 
 void VoiceRecordController::press()

@@ -66,7 +66,7 @@ public:
 
     // The talk button is on screen: the recorder gets ready in the background, so that the
     // first press records at once.
-    Q_INVOKABLE void prepare();
+    Q_INVOKABLE void warmUp();
     // Pointer down on the talk button (or Space pressed on it).
     Q_INVOKABLE void press();
     // The pointer moved, in window coordinates.
