@@ -35,6 +35,19 @@ public:
         }
     }
 
+    // Like post, for a job whose answer the caller waits for.
+    QFuture<QString> ask(std::function<QString(Queue&)> job)
+    {
+        auto answer = std::make_shared<QPromise<QString>>();
+        QFuture<QString> done = answer->future();
+        answer->start();
+        post([answer, job = std::move(job)](Queue& queue) {
+            answer->addResult(job(queue));
+            answer->finish();
+        });
+        return done;
+    }
+
     QString create()
     {
         if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly, m_permissions)) {
@@ -116,14 +129,7 @@ PartFileWriter::~PartFileWriter()
 
 QFuture<QString> PartFileWriter::create()
 {
-    auto made = std::make_shared<QPromise<QString>>();
-    QFuture<QString> done = made->future();
-    made->start();
-    m_queue->post([made](Queue& queue) {
-        made->addResult(queue.create());
-        made->finish();
-    });
-    return done;
+    return m_queue->ask([](Queue& queue) { return queue.create(); });
 }
 
 void PartFileWriter::write(QByteArray data)
@@ -134,14 +140,7 @@ void PartFileWriter::write(QByteArray data)
 QFuture<QString> PartFileWriter::close()
 {
     m_closed = true;
-    auto closed = std::make_shared<QPromise<QString>>();
-    QFuture<QString> done = closed->future();
-    closed->start();
-    m_queue->post([closed](Queue& queue) {
-        closed->addResult(queue.close());
-        closed->finish();
-    });
-    return done;
+    return m_queue->ask([](Queue& queue) { return queue.close(); });
 }
 
 } // namespace vt
